@@ -2,6 +2,7 @@
 
 #include "app/lock/AppLock.h"
 #include "app/sessions/ExtraWindows.h"
+#include "app/sessions/LockState.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"
 #include "app/sessions/ServerWatch.h"
@@ -65,7 +66,7 @@ class SessionClock;
 // the services that live as long as the vault is open, the main window's tabs with their panes
 // and sessions, and the page shown; it ends them when the vault is left. Screens see it through
 // the narrow services it implements (OpenVault, SessionTabs, TabLayouts, Openers, TerminalLook,
-// ServerWatch, VaultEnding), whose own signals reach only the users of that aspect; every change also ends in
+// ServerWatch, VaultEnding, LockState), whose own signals reach only the users of that aspect; every change also ends in
 // changed().
 //
 // Services are members, made in the constructor in a fixed order and ended by endEverything()
@@ -80,7 +81,8 @@ class AppController final : public QObject,
                             public Openers,
                             public TerminalLook,
                             public ServerWatch,
-                            public VaultEnding {
+                            public VaultEnding,
+                            public LockState {
     Q_OBJECT
 
 public:
@@ -266,9 +268,9 @@ public:
     // --- the app lock (the root's) ---
     // Stops listening to the previous lock, listens to this one and reacts to it at once.
     void setAppLock(AppLock *lock);
-    AppLock *appLock() const { return _appLock; }
+    AppLock *appLock() const override { return _appLock; }
     // The lock state last acted upon.
-    bool locked() const { return _locked; }
+    bool locked() const override { return _locked; }
 
     // --- reconnection ---
     static const std::vector<int> &reconnectDelays();

@@ -5,8 +5,10 @@
 #include "app/kit/ModalHost.h"
 #include "app/kit/QvIcons.h"
 #include "app/kit/T.h"
-#include "app/sessions/AppController.h"
-#include "app/sessions/SessionOpeners.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/ServerWatch.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/shell/Commands.h"
 #include "app/shell/ShellSeams.h"
 #include "app/shell/ShellTexts.h"
@@ -43,9 +45,9 @@ constexpr char32_t shield = 0xe32a;
 } // namespace material
 
 // The front tab with a pane, else none.
-app::TerminalTab *frontTab(const app::AppController &controller)
+app::TerminalTab *frontTab(const app::SessionTabs &tabs)
 {
-    app::TerminalTab *tab = controller.currentTab();
+    app::TerminalTab *tab = tabs.currentTab();
     return tab && !tab->panes.empty() ? tab : nullptr;
 }
 
@@ -73,12 +75,12 @@ namespace {
 
 // A command of the table as an entry, when it is offered in the palette and may run now; its
 // hint is its chord, as the menus show it, else the palette's word for it.
-std::optional<PaletteEntry> paletteCommand(app::AppController &controller, QWidget *context, CommandId id,
+std::optional<PaletteEntry> paletteCommand(CommandServices services, QWidget *context, CommandId id,
                                            const CommandState &state)
 {
     const CommandEntry &c = command(id);
     if (!(c.places & inPalette) || !commandEnabled(id, state)) return std::nullopt;
-    const ShellTexts t(controller.language());
+    const ShellTexts t(state.language);
     PaletteEntry entry;
     if (c.paletteKey) {
         entry.title = t.t(QLatin1String(c.paletteKey));
@@ -94,10 +96,10 @@ std::optional<PaletteEntry> paletteCommand(app::AppController &controller, QWidg
     if (c.searchKey) search << t.t(QLatin1String(c.searchKey));
     entry.search = search.join(QLatin1Char(' '));
     entry.icon = c.icon;
-    QPointer<app::AppController> guard(&controller);
+    QPointer<QObject> alive(&services.get<app::SessionTabs>().lifetime());
     QPointer<QWidget> where(context);
-    entry.action = [guard, where, id] {
-        if (guard) runCommand(id, *guard, where);
+    entry.action = [alive, services, where, id] {
+        if (alive) runCommand(id, services, where);
     };
     entry.command = id;
     return entry;
@@ -105,30 +107,36 @@ std::optional<PaletteEntry> paletteCommand(app::AppController &controller, QWidg
 
 } // namespace
 
-std::vector<PaletteEntry> paletteEntries(app::AppController &controller, QWidget *context)
+std::vector<PaletteEntry> paletteEntries(CommandServices services, QWidget *context)
 {
-    const ShellTexts t(controller.language());
+    app::SessionTabs &tabs = services.get<app::SessionTabs>();
+    const QString language = tabs.language();
+    const ShellTexts t(language);
     const PaletteHooks &hooks = paletteHooks();
-    vault::AppData &data = controller.data();
-    app::AppController *c = &controller;
+    vault::AppData &data = services.get<app::OpenVault>().data();
+    const QPointer<QObject> alive(&tabs.lifetime());
+    app::SessionTabs *c = &tabs;
+    app::Openers *openers = &services.get<app::Openers>();
+    app::ServerWatch *servers = &services.get<app::ServerWatch>();
     QPointer<QWidget> where(context);
-    app::TerminalTab *tab = frontTab(controller);
+    app::TerminalTab *tab = frontTab(tabs);
     QPointer<terminal::TerminalSession> session = tab ? &tab->pane().session() : nullptr;
     const bool assist = appdata::DevicePrefs::shared().commandAssist;
-    const CommandState state = commandState(controller, tab);
+    const CommandState state = commandState(services, tab);
     std::vector<PaletteEntry> out;
     std::vector<bool> placed(size_t(commandCount), false);
     // A command of the table, where the palette lists it.
     const auto commandHere = [&](CommandId id) {
         placed[size_t(id)] = true;
-        if (auto entry = paletteCommand(controller, context, id, state)) out.push_back(std::move(*entry));
+        if (auto entry = paletteCommand(services, context, id, state)) out.push_back(std::move(*entry));
     };
 
     const auto hosts = data.shownHosts();
     for (const auto &host : hosts) {
         if (host->address.isEmpty()) continue;
-        out.push_back({hostEntry(*host, controller.language()), t.t(QStringLiteral("connectTo")) + host->address,
-                       host->tags.join(QLatin1Char(' ')), kit::QvGlyph::server, [c, host] { c->openServer(host); }});
+        out.push_back({hostEntry(*host, language), t.t(QStringLiteral("connectTo")) + host->address,
+                       host->tags.join(QLatin1Char(' ')), kit::QvGlyph::server,
+                       [openers, host] { openers->openServer(host); }});
     }
     if (tab) {
         const auto snippets = data.shownSnippets();
@@ -153,16 +161,15 @@ std::vector<PaletteEntry> paletteEntries(app::AppController &controller, QWidget
         const auto &host = tab->pane().host();
         if (host && host->protocol == vault::HostProtocol::ssh) {
             // As the tab menu does: the set-up offers the pane's server shell first.
-            QPointer<app::AppController> guard(c);
             std::weak_ptr<app::TerminalPane> pane = tab->pane().shared_from_this();
             out.push_back({t.t(QStringLiteral("enableIntegration")),
                            t.t(QStringLiteral("shellIntegration")),
                            {},
                            material::code,
-                           [where, guard, pane] {
+                           [where, alive, openers, pane] {
                                const auto held = pane.lock();
-                               if (where && guard && held && !held->disposed())
-                                   app::showShellIntegration(where, *guard, *held);
+                               if (where && alive && held && !held->disposed())
+                                   openers->showShellIntegration(where, *held);
                            }});
         }
         if (assist && hooks.askAssistant)
@@ -190,12 +197,12 @@ std::vector<PaletteEntry> paletteEntries(app::AppController &controller, QWidget
                  }});
     for (const auto &host : hosts) {
         if (host->address.isEmpty()) continue;
-        const QString name = host->title(controller.language());
+        const QString name = host->title(language);
         out.push_back({t.t(QStringLiteral("checkSecurity")) + name,
                        t.t(QStringLiteral("noLogin")),
                        {},
                        material::shield,
-                       [c, host] { c->checkServer(host); }});
+                       [servers, host] { servers->checkServer(host); }});
     }
     const QString goTo = t.t(QStringLiteral("goTo"));
     const auto place = [&](const QString &key, const kit::QvGlyph &glyph, app::VaultSection section) {
@@ -207,7 +214,7 @@ std::vector<PaletteEntry> paletteEntries(app::AppController &controller, QWidget
     commandHere(CommandId::snippets);
     place(QStringLiteral("fingerprints"), kit::QvGlyph::fingerprint, app::VaultSection::knownHosts);
     out.push_back({t.t(QStringLiteral("files")), goTo, {}, kit::QvGlyph::files, [c] { c->showSftp(); }});
-    out.push_back({l10n::PT(controller.language()).recent(), goTo, {}, kit::QvGlyph::recent, [c] {
+    out.push_back({l10n::PT(language).recent(), goTo, {}, kit::QvGlyph::recent, [c] {
                        c->showVault(app::VaultSection::recent);
                    }});
     place(QStringLiteral("team"), kit::QvGlyph::team, app::VaultSection::team);
@@ -221,8 +228,8 @@ std::vector<PaletteEntry> paletteEntries(app::AppController &controller, QWidget
     return out;
 }
 
-std::vector<PaletteEntry> paletteMatches(app::AppController &controller, QWidget *context,
-                                         const std::vector<PaletteEntry> &all, const QString &query)
+std::vector<PaletteEntry> paletteMatches(app::SessionTabs &tabs, QWidget *context, const std::vector<PaletteEntry> &all,
+                                         const QString &query)
 {
     const QString typed = query.trimmed();
     if (typed.isEmpty()) return all;
@@ -237,8 +244,8 @@ std::vector<PaletteEntry> paletteMatches(app::AppController &controller, QWidget
         if (std::all_of(words.begin(), words.end(), [&](const QString &word) { return text.contains(word); }))
             out.push_back(entry);
     }
-    if (frontTab(controller) && appdata::DevicePrefs::shared().commandAssist && paletteHooks().askAssistant) {
-        const ShellTexts t(controller.language());
+    if (frontTab(tabs) && appdata::DevicePrefs::shared().commandAssist && paletteHooks().askAssistant) {
+        const ShellTexts t(tabs.language());
         QPointer<QWidget> where(context);
         out.push_back({t.t(QStringLiteral("ask")) + typed,
                        t.t(QStringLiteral("inYourWords")),
@@ -325,11 +332,11 @@ private:
 
 // --- the palette ---
 
-CommandPalette::CommandPalette(app::AppController &controller, QWidget *context, QWidget *parent)
-    : QWidget(parent), _controller(controller), _context(context)
+CommandPalette::CommandPalette(CommandServices services, QWidget *context, QWidget *parent)
+    : QWidget(parent), _services(services), _context(context)
 {
     setObjectName(QStringLiteral("palette"));
-    const ShellTexts t(controller.language());
+    const ShellTexts t(services.get<app::SessionTabs>().language());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -391,7 +398,7 @@ QSize CommandPalette::sizeHint() const { return QSize(width, QWidget::sizeHint()
 
 void CommandPalette::rebuild()
 {
-    _matches = paletteMatches(_controller, _context, paletteEntries(_controller, _context), _field->text());
+    _matches = paletteMatches(_services, _context, paletteEntries(_services, _context), _field->text());
     _selected = std::clamp(_selected, 0, std::max(0, int(_matches.size()) - 1));
     const bool none = _matches.empty();
     _scroll->setVisible(!none);
@@ -463,10 +470,10 @@ void CommandPalette::keepPlace()
 void CommandPalette::moveEvent(QMoveEvent *) { keepPlace(); }
 void CommandPalette::resizeEvent(QResizeEvent *) { keepPlace(); }
 
-void showPalette(QWidget *context, app::AppController &controller)
+void showPalette(QWidget *context, CommandServices services)
 {
     if (!context) return;
-    auto *palette = new CommandPalette(controller, context);
+    auto *palette = new CommandPalette(services, context);
     kit::ModalOptions options;
     options.dismissible = true;
     kit::ModalRoute *route = kit::pushModal(context, palette, options);
@@ -475,7 +482,7 @@ void showPalette(QWidget *context, app::AppController &controller)
 
 void installFrameSeams()
 {
-    seams().showPalette = [](QWidget *context, app::AppController &controller) { showPalette(context, controller); };
+    seams().showPalette = [](QWidget *context, CommandServices services) { showPalette(context, services); };
 }
 
 } // namespace shell

@@ -17,7 +17,7 @@ class QLineEdit;
 class QScrollArea;
 
 namespace app {
-class AppController;
+class SessionTabs;
 }
 namespace vault {
 class Workgroup;
@@ -52,11 +52,11 @@ PaletteHooks &paletteHooks();
 // Everything the palette lists for the live state: hosts, the front session's commands, the
 // app's places, then the commands of the table that may run now, in a fixed order. A command
 // shows its chord as the menus do. `context` is the window actions open in.
-std::vector<PaletteEntry> paletteEntries(app::AppController &controller, QWidget *context);
+std::vector<PaletteEntry> paletteEntries(CommandServices services, QWidget *context);
 // The entries whose title, hint and search text hold every word of the query (a leading "#"
 // dropped), in list order, then the entry asking the assistant when it applies.
-std::vector<PaletteEntry> paletteMatches(app::AppController &controller, QWidget *context,
-                                         const std::vector<PaletteEntry> &all, const QString &query);
+std::vector<PaletteEntry> paletteMatches(app::SessionTabs &tabs, QWidget *context, const std::vector<PaletteEntry> &all,
+                                         const QString &query);
 
 // The command palette: a search field over the matching entries. Arrow keys move the selection,
 // Return runs the selected entry, Escape and a click beside it close it. Running an entry closes
@@ -69,7 +69,7 @@ public:
     static constexpr int rowHeight = 36;
     static constexpr int listMaxHeight = 340;
 
-    CommandPalette(app::AppController &controller, QWidget *context, QWidget *parent = nullptr);
+    CommandPalette(CommandServices services, QWidget *context, QWidget *parent = nullptr);
 
     QLineEdit *field() const { return _field; }
     int selected() const { return _selected; }
@@ -90,7 +90,7 @@ private:
     void rebuild();
     void keepPlace();
 
-    app::AppController &_controller;
+    CommandServices _services;
     QPointer<QWidget> _context;
     QPointer<kit::ModalRoute> _route;
     QLineEdit *_field;
@@ -104,7 +104,7 @@ private:
 };
 
 // Opens the palette over the context's window; nothing when one is already open there.
-void showPalette(QWidget *context, app::AppController &controller);
+void showPalette(QWidget *context, CommandServices services);
 // Points the shell's palette opener at this palette.
 void installFrameSeams();
 

@@ -4,10 +4,15 @@
 #include "app/kit/Rows.h"
 #include "app/kit/Toast.h"
 #include "app/lock/AppLock.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/LockState.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/sessions/TabLayouts.h"
+#include "app/sessions/TerminalLook.h"
 #include "app/sessions/alerts/AlertTexts.h"
 #include "app/sessions/tmux/KeptText.h"
-#include "app/sessions/tmux/TmuxService.h"
 #include "app/shell/DetachedWindow.h"
 #include "app/shell/MenuBarTexts.h"
 #include "app/shell/ShellSeams.h"
@@ -35,20 +40,6 @@ using Id = CommandId;
 constexpr char32_t materialArrowUp = 0xe5d8;
 constexpr char32_t materialArrowDown = 0xe5db;
 constexpr char32_t materialDownload = 0xe2c4;
-
-std::shared_ptr<terminal::TerminalSession> unowned(terminal::TerminalSession &session)
-{
-    return std::shared_ptr<terminal::TerminalSession>(&session, [](terminal::TerminalSession *) {});
-}
-
-app::PlainTab plainTab(app::TerminalTab &tab)
-{
-    app::PlainTab plain;
-    plain.host = tab.panes.empty() ? nullptr : tab.pane().host();
-    if (!tab.panes.empty()) plain.session = unowned(tab.pane().session());
-    plain.paneCount = int(tab.panes.size());
-    return plain;
-}
 
 terminal::TerminalView *terminalAround(QWidget *widget)
 {
@@ -79,13 +70,13 @@ void editFocused(Id id)
 }
 
 // The user's known_hosts into the vault's fingerprints, told in a toast over `where`.
-QCoro::Task<void> importKnownHosts(QPointer<QWidget> where, QPointer<app::AppController> controller)
+QCoro::Task<void> importKnownHosts(QPointer<QWidget> where, app::Guarded<app::OpenVault> held)
 {
     QString message;
     try {
         const wire::KnownHostsResult result = co_await hosts::HostImports::knownHosts(std::nullopt);
-        if (!controller) co_return;
-        vault::AppData &data = controller->data();
+        if (!held) co_return;
+        vault::AppData &data = held->data();
         int added = 0, there = 0;
         for (const wire::ImportedKnownHost &entry : result.hosts) {
             const QString host = QString::fromStdString(entry.host);
@@ -111,16 +102,16 @@ QCoro::Task<void> importKnownHosts(QPointer<QWidget> where, QPointer<app::AppCon
             (added == 1 ? QStringLiteral(" fingerprint added") : QStringLiteral(" fingerprints added")) +
             QStringLiteral(", ") + QString::number(there) + QStringLiteral(" already there");
     } catch (const std::exception &e) {
-        if (!controller) co_return;
-        message = MenuBarTexts(controller->language()).t("nothingImported") + core::shownError(e);
+        if (!held) co_return;
+        message = MenuBarTexts(held->language()).t("nothingImported") + core::shownError(e);
     }
-    if (!controller) co_return;
+    if (!held) co_return;
     if (where && where->isVisible()) kit::showToast(where, message);
 }
 
 void toServersPage(CommandScope &s, const QString &action)
 {
-    s.controller.showVault();
+    s.tabs().showVault();
     if (commandHooks().serversPage) commandHooks().serversPage(action);
 }
 
@@ -141,7 +132,7 @@ std::vector<CommandEntry> shellCommands()
     };
     const auto layout = [](vault::LayoutPreset preset, int most) {
         return CommandEntry{.enabled = [most](const CommandState &s) { return hasTab(s) && s.panes <= most; },
-                            .run = [preset](CommandScope &s) { s.controller.applyLayout(s.state.tab, preset); }};
+                            .run = [preset](CommandScope &s) { s.layouts().applyLayout(s.state.tab, preset); }};
     };
     const unsigned menu = inMenu;
     const unsigned both = inMenu | inPalette;
@@ -159,7 +150,7 @@ std::vector<CommandEntry> shellCommands()
          .places = both,
          .run = [](CommandScope &s) {
              if (seams().checkForUpdates) seams().checkForUpdates();
-             else if (seams().showSettings) seams().showSettings(s.where, s.controller, SettingsTab::about);
+             else if (seams().showSettings) seams().showSettings(s.where, s.services, SettingsTab::about);
          }});
     add(Id::settings,
         {.textKey = "settings",
@@ -170,7 +161,7 @@ std::vector<CommandEntry> shellCommands()
          .chords = {ctrl(Qt::Key_Comma)},
          .places = both | fromTerminal,
          .run = [](CommandScope &s) {
-             if (seams().showSettings) seams().showSettings(s.where, s.controller, SettingsTab::general);
+             if (seams().showSettings) seams().showSettings(s.where, s.services, SettingsTab::general);
          }});
     add(Id::lock,
         {.textKey = "lock",
@@ -181,7 +172,7 @@ std::vector<CommandEntry> shellCommands()
          .run =
              [](CommandScope &s) {
                  if (seams().lockApp) seams().lockApp();
-                 else if (s.controller.appLock()) s.controller.appLock()->lockNow();
+                 else if (s.lock().appLock()) s.lock().appLock()->lockNow();
              }});
     add(Id::quit, {.textKey = "quit", .icon = kit::QvGlyph::signout, .places = both, .run = [](CommandScope &s) {
                        WindowManager *m = s.state.windows;
@@ -202,20 +193,20 @@ std::vector<CommandEntry> shellCommands()
          .icon = kit::QvGlyph::add,
          .chords = {ctrlShift(Qt::Key_L)},
          .places = both,
-         .run = [](CommandScope &s) { s.controller.openLocal(); }});
+         .run = [](CommandScope &s) { s.openers().openLocal(); }});
     add(Id::newTab,
         {.textKey = "newTab",
          .icon = kit::QvGlyph::add,
          .chords = {ctrlShift(Qt::Key_T)},
          .places = both,
-         .run = [](CommandScope &s) { s.controller.showNewTab(); }});
+         .run = [](CommandScope &s) { s.tabs().showNewTab(); }});
     add(Id::reopenClosed,
         {.textKey = "reopenClosed",
          .icon = kit::QvGlyph::recent,
          .chords = {ctrlAltShift(Qt::Key_T)},
          .places = both,
          .enabled = [](const CommandState &s) { return s.closedTabs; },
-         .run = [](CommandScope &s) { s.controller.reopenClosedTab(); }});
+         .run = [](CommandScope &s) { s.tabs().reopenClosedTab(); }});
     add(Id::joinShared,
         {.textKey = "joinShared",
          .hintKey = "pasteLink",
@@ -231,8 +222,8 @@ std::vector<CommandEntry> shellCommands()
          .enabled = [](const CommandState &s) { return s.windows != nullptr; },
          .run =
              [](CommandScope &s) {
-                 s.controller.openLocal();
-                 if (!s.controller.tabs().empty()) s.state.windows->detachTab(s.controller.tabs().back().get());
+                 s.openers().openLocal();
+                 if (!s.tabs().tabs().empty()) s.state.windows->detachTab(s.tabs().tabs().back().get());
              }});
     for (const auto &[id, key, action] :
          {std::tuple{Id::importSshConfig, "importSshConfig", "sshConfig"},
@@ -245,7 +236,9 @@ std::vector<CommandEntry> shellCommands()
              .run = [action = QString::fromLatin1(action)](CommandScope &s) { toServersPage(s, action); }});
     add(Id::importKnownHosts,
         {.textKey = "importKnownHosts", .icon = kit::QvGlyph::fingerprint, .places = both, .run = [](CommandScope &s) {
-             importKnownHosts(s.where, &s.controller);
+             const QPointer<QWidget> where(s.where);
+             const app::Guarded<app::OpenVault> held(s.vault());
+             importKnownHosts(where, held);
          }});
     add(Id::closeTab,
         {.textKey = "closeTab",
@@ -257,8 +250,8 @@ std::vector<CommandEntry> shellCommands()
                  app::TerminalTab *tab = s.state.tab;
                  if (WindowManager::tabCloser())
                      WindowManager::tabCloser()(s.where, std::vector<app::TerminalTab *>{tab});
-                 else if (seams().closeTab) seams().closeTab(s.where, s.controller, tab);
-                 else s.controller.closeTab(tab);
+                 else if (seams().closeTab) seams().closeTab(s.where, s.tabs(), tab);
+                 else s.tabs().closeTab(tab);
              }});
     add(Id::closeWindow,
         {.textKey = "closeWindow",
@@ -300,13 +293,13 @@ std::vector<CommandEntry> shellCommands()
              [](CommandScope &s) {
                  if (app::TerminalTab *tab = s.state.tab) {
                      tab->findOpen = !tab->findOpen;
-                     s.controller.refresh();
+                     s.tabs().refresh();
                  } else {
                      toServersPage(s, QStringLiteral("search"));
                  }
              }});
     const auto showPalette = [](CommandScope &s) {
-        if (seams().showPalette) seams().showPalette(s.where, s.controller);
+        if (seams().showPalette) seams().showPalette(s.where, s.services);
     };
     add(Id::palette, {.textKey = "palette", .chords = {ctrlShift(Qt::Key_K)}, .places = menu, .run = showPalette});
     add(Id::ask,
@@ -337,20 +330,20 @@ std::vector<CommandEntry> shellCommands()
              [](CommandScope &s) {
                  WindowManager *m = s.state.windows;
                  if (m && m->windowOf(s.state.tab)) m->unsplit(s.state.tab);
-                 else s.controller.unsplit(s.state.tab);
+                 else s.layouts().unsplit(s.state.tab);
              }});
     add(Id::splitSide,
         {.textKey = "splitSide",
          .chords = {ctrlShift(Qt::Key_D)},
          .places = both | inPaneKeys,
          .enabled = hasTab,
-         .run = [](CommandScope &s) { s.controller.split(s.state.tab, false); }});
+         .run = [](CommandScope &s) { s.layouts().split(s.state.tab, false); }});
     add(Id::splitDown,
         {.textKey = "splitDown",
          .chords = {ctrlAltShift(Qt::Key_D)},
          .places = both | inPaneKeys,
          .enabled = hasTab,
-         .run = [](CommandScope &s) { s.controller.split(s.state.tab, true); }});
+         .run = [](CommandScope &s) { s.layouts().split(s.state.tab, true); }});
     const unsigned layouts = both | inPaneKeys | fromTerminal;
     auto preset = [&](Id id, const char *key, Qt::Key digit, vault::LayoutPreset which, int most) {
         CommandEntry c = layout(which, most);
@@ -368,39 +361,39 @@ std::vector<CommandEntry> shellCommands()
          .chords = {ctrlAlt(Qt::Key_0)},
          .places = layouts,
          .enabled = [](const CommandState &s) { return hasTab(s) && s.panes >= 2; },
-         .run = [](CommandScope &s) { s.controller.evenLayout(s.state.tab); }});
+         .run = [](CommandScope &s) { s.layouts().evenLayout(s.state.tab); }});
     add(Id::tile,
         {.textKey = "tileAll",
          .chords = {ctrlShift(Qt::Key_G)},
          .places = both,
          .enabled = [](const CommandState &s) { return !s.front && (s.mainTabs >= 2 || s.tiled); },
          .label = [](const CommandState &s) { return MenuBarTexts(s.language).t(s.tiled ? "backToTabs" : "tileAll"); },
-         .run = [](CommandScope &s) { s.controller.setTiled(!s.state.tiled); }});
+         .run = [](CommandScope &s) { s.layouts().setTiled(!s.state.tiled); }});
     add(Id::typeToAll,
         {.textKey = "typeToAll",
          .chords = {ctrlShift(Qt::Key_I)},
          .places = both,
          .enabled = [](const CommandState &s) { return !s.front && s.tiled && !s.tileWriting; },
-         .run = [](CommandScope &s) { s.controller.setTileWriting(true); }});
+         .run = [](CommandScope &s) { s.layouts().setTileWriting(true); }});
     // Plus needs Shift on most layouts, so Ctrl with "+" and with Shift zooms as well as Ctrl and "=".
     add(Id::zoomIn,
         {.textKey = "zoomIn",
          .chords = {ctrl(Qt::Key_Equal), ctrl(Qt::Key_Plus), ctrlShift(Qt::Key_Equal), ctrlShift(Qt::Key_Plus)},
          .places = both | fromTerminal,
-         .run = [](CommandScope &s) { s.controller.changeFontSize(1); }});
+         .run = [](CommandScope &s) { s.look().changeFontSize(1); }});
     add(Id::zoomOut,
         {.textKey = "zoomOut",
          .chords = {ctrl(Qt::Key_Minus)},
          .places = both | fromTerminal,
-         .run = [](CommandScope &s) { s.controller.changeFontSize(-1); }});
+         .run = [](CommandScope &s) { s.look().changeFontSize(-1); }});
     add(Id::actualSize,
         {.textKey = "actualSize",
          .chords = {ctrl(Qt::Key_0)},
          .places = both | fromTerminal,
-         .run = [](CommandScope &s) { s.controller.changeFontSize(13 - s.controller.font().size); }});
+         .run = [](CommandScope &s) { s.look().changeFontSize(13 - s.look().font().size); }});
     add(Id::connect, {.textKey = "connect", .places = menu, .run = showPalette});
     add(Id::reconnect, {.textKey = "reconnect", .places = both, .enabled = hasTab, .run = [](CommandScope &s) {
-                            s.controller.reconnect(s.state.tab, &s.state.tab->pane());
+                            s.openers().reconnect(s.state.tab, &s.state.tab->pane());
                         }});
     add(Id::disconnect,
         {.textKey = "disconnect",
@@ -418,8 +411,8 @@ std::vector<CommandEntry> shellCommands()
          .run =
              [](CommandScope &s) {
                  app::TerminalTab *tab = s.state.tab;
-                 if (tab->pane().host()) s.controller.connect(tab->pane().host());
-                 else s.controller.openLocal();
+                 if (tab->pane().host()) s.openers().connect(tab->pane().host());
+                 else s.openers().openLocal();
              }});
     add(Id::rename,
         {.textKey = "rename",
@@ -434,7 +427,7 @@ std::vector<CommandEntry> shellCommands()
              [](const CommandState &s) {
                  return s.keepLine ? s.keepLine->first : app::AlertTexts(s.language).t(QStringLiteral("keepThis"));
              },
-         .run = [](CommandScope &s) { s.controller.tmux().keepInPlace(plainTab(*s.state.tab)); }});
+         .run = [](CommandScope &s) { s.openers().keepSessionAsking(s.state.tab); }});
     add(Id::filesBeside,
         {.textKey = "filesBeside",
          .icon = kit::QvGlyph::files,
@@ -452,7 +445,7 @@ std::vector<CommandEntry> shellCommands()
          .run =
              [](CommandScope &s) {
                  if (s.state.tab) commandHooks().historyPicker(s.where, s.state.tab);
-                 else s.controller.showVault(app::VaultSection::logs);
+                 else s.tabs().showVault(app::VaultSection::logs);
              }});
     // Recordings and terminal sharing come with their own areas.
     add(Id::recording,
@@ -473,7 +466,7 @@ std::vector<CommandEntry> shellCommands()
              [](CommandScope &s) {
                  terminal::TerminalSession &session = s.state.tab->pane().session();
                  session.setHideSensitive(!session.hideSensitive());
-                 s.controller.refresh();
+                 s.tabs().refresh();
              }});
     add(Id::share,
         {.textKey = "share",
@@ -514,7 +507,7 @@ std::vector<CommandEntry> shellCommands()
              }});
     add(Id::shortcuts,
         {.textKey = "shortcuts", .icon = kit::QvGlyph::keyboard, .places = both, .run = [](CommandScope &s) {
-             if (seams().showSettings) seams().showSettings(s.where, s.controller, SettingsTab::keyboard);
+             if (seams().showSettings) seams().showSettings(s.where, s.services, SettingsTab::keyboard);
          }});
     add(Id::feedback,
         {.textKey = "feedback",
@@ -528,7 +521,7 @@ std::vector<CommandEntry> shellCommands()
     // Tabs in order, as terminal apps do on Linux.
     const auto cycle = [](int delta) {
         return [delta](CommandScope &s) {
-            app::AppController &c = s.controller;
+            app::SessionTabs &c = s.tabs();
             const int count = int(c.tabs().size());
             if (count == 0) return;
             if (c.active() < 0) c.showTab(0);
@@ -544,8 +537,8 @@ std::vector<CommandEntry> shellCommands()
         add(Id(int(Id::tab1) + n),
             {.chords = {QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + n))},
              .places = inKeyFilter,
-             .enabled = [n](const CommandState &s) { return s.controller && n < int(s.controller->tabs().size()); },
-             .run = [n](CommandScope &s) { s.controller.showTab(n); }});
+             .enabled = [n](const CommandState &s) { return s.tabs && n < int(s.tabs->tabs().size()); },
+             .run = [n](CommandScope &s) { s.tabs().showTab(n); }});
     const auto prompt = [](bool next) {
         return [next](CommandScope &s) { s.state.tab->pane().session().jumpToPrompt(next); };
     };
@@ -570,20 +563,20 @@ std::vector<CommandEntry> shellCommands()
          .icon = kit::QvGlyph::tunnel,
          .chords = {ctrlShift(Qt::Key_P)},
          .places = inPalette,
-         .run = [](CommandScope &s) { s.controller.showVault(app::VaultSection::portForwarding); }});
+         .run = [](CommandScope &s) { s.tabs().showVault(app::VaultSection::portForwarding); }});
     add(Id::snippets,
         {.paletteKey = "commands",
          .hintKey = "goTo",
          .icon = kit::QvGlyph::commands,
          .chords = {ctrlShift(Qt::Key_S)},
          .places = inPalette,
-         .run = [](CommandScope &s) { s.controller.showVault(app::VaultSection::snippets); }});
+         .run = [](CommandScope &s) { s.tabs().showVault(app::VaultSection::snippets); }});
     add(Id::sidePanel,
         {.chords = {ctrl(Qt::Key_Period)}, .places = inKeyFilter, .enabled = hasTab, .run = [](CommandScope &s) {
              app::TerminalTab *tab = s.state.tab;
              tab->sidePanel = !tab->sidePanel;
              if (tab->sidePanel) tab->sideMounted = true;
-             s.controller.refresh();
+             s.tabs().refresh();
          }});
     return out;
 }
@@ -639,13 +632,15 @@ QString chordText(CommandId id)
     return c.chords.isEmpty() ? QString() : c.chords.first().toString(QKeySequence::NativeText);
 }
 
-CommandState commandState(app::AppController &c, app::TerminalTab *tab)
+CommandState commandState(CommandServices services, app::TerminalTab *tab)
 {
+    app::SessionTabs &c = services.get<app::SessionTabs>();
+    const app::LockState &lock = services.get<app::LockState>();
     CommandState s;
-    s.controller = &c;
+    s.tabs = &c;
     s.language = c.language();
-    s.locked = c.locked();
-    s.lockSetUp = c.appLock() && c.appLock()->info().has_value();
+    s.locked = lock.locked();
+    s.lockSetUp = lock.appLock() && lock.appLock()->info().has_value();
     WindowManager *m = WindowManager::of(c);
     s.windows = m;
     s.front = m ? m->inFront() : nullptr;
@@ -660,11 +655,13 @@ CommandState commandState(app::AppController &c, app::TerminalTab *tab)
         s.shellIntegration = pane.session().hasShellIntegration();
         s.recording = pane.session().recording();
         s.hiding = pane.session().hideSensitive();
-        s.keepLine = app::kept::keepMenuLine(app::AlertTexts(s.language), c.tmux().keepChoice(plainTab(*s.tab)));
+        s.keepLine = app::kept::keepMenuLine(app::AlertTexts(s.language),
+                                             services.get<app::Openers>().keepChoice(s.tab));
     }
+    const app::TabLayouts &layouts = services.get<app::TabLayouts>();
     s.mainTabs = int(c.tabs().size());
-    s.tiled = c.tiled();
-    s.tileWriting = c.tileWriting();
+    s.tiled = layouts.tiled();
+    s.tileWriting = layouts.tileWriting();
     s.closedTabs = !c.closedTabs().empty();
     s.railHidden = commandHooks().railHidden && commandHooks().railHidden();
     return s;
@@ -686,9 +683,9 @@ bool commandEnabled(CommandId id, const CommandState &state)
     return !c.enabled || c.enabled(state);
 }
 
-bool runCommand(CommandId id, app::AppController &controller, QWidget *where, app::TerminalTab *tab)
+bool runCommand(CommandId id, CommandServices services, QWidget *where, app::TerminalTab *tab)
 {
-    CommandScope scope{controller, where, commandState(controller, tab)};
+    CommandScope scope{services, where, commandState(services, tab)};
     if (!commandEnabled(id, scope.state)) return false;
     // A copy: a command may replace the table's entries (an area joining) while it runs.
     const std::function<void(CommandScope &)> run = command(id).run;

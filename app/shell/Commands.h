@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/kit/AnyIcon.h"
+#include "app/shell/ShellSeams.h"
 
 #include <QKeySequence>
 #include <QList>
@@ -15,7 +16,7 @@ class QKeyEvent;
 class QWidget;
 
 namespace app {
-class AppController;
+class SessionTabs;
 class TerminalTab;
 } // namespace app
 
@@ -127,7 +128,7 @@ enum CommandPlace : unsigned {
 
 // What the commands' texts and enabled states follow: the window in front, its tab, the lock.
 struct CommandState {
-    app::AppController *controller = nullptr;
+    app::SessionTabs *tabs = nullptr;
     WindowManager *windows = nullptr;
     bool locked = false;
     bool lockSetUp = false;
@@ -150,15 +151,22 @@ struct CommandState {
     QString language;
 };
 
-// The state for the controller's window in front; `tab`, when given, stands for the front tab
+// The state for the open vault's window in front; `tab`, when given, stands for the front tab
 // (a context menu's or the pane keys' own tab).
-CommandState commandState(app::AppController &controller, app::TerminalTab *tab = nullptr);
+CommandState commandState(CommandServices services, app::TerminalTab *tab = nullptr);
 
-// Where a command runs: its state and the widget its dialogs open over.
+// Where a command runs: the open vault's services, its state and the widget its dialogs open over.
 struct CommandScope {
-    app::AppController &controller;
+    CommandServices services;
     QWidget *where = nullptr;
     CommandState state;
+
+    app::OpenVault &vault() const { return services.get<app::OpenVault>(); }
+    app::SessionTabs &tabs() const { return services.get<app::SessionTabs>(); }
+    app::TabLayouts &layouts() const { return services.get<app::TabLayouts>(); }
+    app::Openers &openers() const { return services.get<app::Openers>(); }
+    app::TerminalLook &look() const { return services.get<app::TerminalLook>(); }
+    app::LockState &lock() const { return services.get<app::LockState>(); }
 };
 
 // One user command, declared once: the menu bar, the palette, the key filter and the context
@@ -198,7 +206,7 @@ QString commandLabel(CommandId id, const CommandState &state);
 // Whether the command may run in this state: never while the app is locked (but quitting).
 bool commandEnabled(CommandId id, const CommandState &state);
 // Runs a command when it may run; true when it ran. The one place the app-lock check sits.
-bool runCommand(CommandId id, app::AppController &controller, QWidget *where, app::TerminalTab *tab = nullptr);
+bool runCommand(CommandId id, CommandServices services, QWidget *where, app::TerminalTab *tab = nullptr);
 
 // What other areas of the app lend the commands; a command whose hook is unset is disabled.
 struct CommandHooks {

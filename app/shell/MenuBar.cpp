@@ -5,10 +5,11 @@
 #include "app/kit/ThemeFollow.h"
 #include "app/kit/Toast.h"
 #include "app/lock/AppLock.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/LockState.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/sessions/TerminalLook.h"
 #include "app/sessions/alerts/AlertTexts.h"
 #include "app/sessions/tmux/KeptText.h"
-#include "app/sessions/tmux/TmuxService.h"
 #include "app/shell/DetachedWindow.h"
 #include "app/shell/MenuBarTexts.h"
 #include "app/shell/ShellSeams.h"
@@ -37,8 +38,8 @@ QKeySequence MenuBar::chord(Command command)
     return chords.isEmpty() ? QKeySequence() : chords.first();
 }
 
-MenuBar::MenuBar(app::AppController &controller, QWidget *window)
-    : QMenuBar(window), _controller(&controller), _window(window)
+MenuBar::MenuBar(CommandServices services, QWidget *window)
+    : QMenuBar(window), _services(services), _alive(&services.get<app::SessionTabs>().lifetime()), _window(window)
 {
     setObjectName(QStringLiteral("menu-bar"));
     setNativeMenuBar(false);
@@ -51,7 +52,10 @@ MenuBar::MenuBar(app::AppController &controller, QWidget *window)
         connect(action, &QAction::triggered, this, [this, c] { run(Command(c)); });
         _actions.insert(c, action);
     }
-    connect(&controller, &app::AppController::changed, this, &MenuBar::rebuild);
+    // The menus follow the tabs and the look (the device's terminal settings reach the look's
+    // listeners); the lock reaches both.
+    connect(&services.get<app::SessionTabs>().tabsNotifier(), &app::Notifier::changed, this, &MenuBar::rebuild);
+    connect(&services.get<app::TerminalLook>().lookNotifier(), &app::Notifier::changed, this, &MenuBar::rebuild);
     connect(qApp, &QApplication::focusChanged, this, &MenuBar::rebuild);
     if (WindowManager *m = manager()) connect(m, &WindowManager::changed, this, &MenuBar::rebuild);
     qApp->installEventFilter(this);
@@ -60,7 +64,10 @@ MenuBar::MenuBar(app::AppController &controller, QWidget *window)
 
 MenuBar::~MenuBar() { qApp->removeEventFilter(this); }
 
-WindowManager *MenuBar::manager() const { return _controller ? WindowManager::of(*_controller) : nullptr; }
+WindowManager *MenuBar::manager() const
+{
+    return _alive ? WindowManager::of(_services.get<app::SessionTabs>()) : nullptr;
+}
 
 QWidget *MenuBar::context() const
 {
@@ -89,7 +96,7 @@ QStringList MenuBar::menuTitles() const
 
 void MenuBar::rebuild()
 {
-    if (!_controller) return;
+    if (!_alive) return;
     // A menu on screen is not pulled from under the pointer: it is rebuilt once it closes.
     if (QApplication::activePopupWidget()) {
         _dirty = true;
@@ -97,8 +104,8 @@ void MenuBar::rebuild()
     }
     _dirty = false;
     restyle();
-    const CommandState s = commandState(*_controller);
-    const MenuBarTexts t(_controller->language());
+    const CommandState s = commandState(_services);
+    const MenuBarTexts t(_services.get<app::SessionTabs>().language());
     for (QAction *each : _actions) {
         // Actions stay in the window so that their shortcuts work while the menus are shut;
         // run() checks the lock and the state again.
@@ -164,8 +171,8 @@ void MenuBar::rebuild()
         provider->setEnabled(bool(hooks().serversPage));
         const QString action = QStringLiteral("cloud:") + QLatin1String(key);
         connect(provider, &QAction::triggered, this, [this, action] {
-            if (_controller && !_controller->locked() && hooks().serversPage) {
-                _controller->showVault();
+            if (_alive && !_services.get<app::LockState>().locked() && hooks().serversPage) {
+                _services.get<app::SessionTabs>().showVault();
                 hooks().serversPage(action);
             }
         });
@@ -233,7 +240,7 @@ void MenuBar::rebuild()
     window->addSeparator();
     item(window, Command::frontMain, s);
     if (WindowManager *m = manager()) {
-        const l10n::AppLocalizations names(_controller->language());
+        const l10n::AppLocalizations names(_services.get<app::SessionTabs>().language());
         for (DetachedWindow *each : m->windows()) {
             if (each->destroyed()) continue;
             app::TerminalTab *current = each->currentTab();
@@ -241,7 +248,7 @@ void MenuBar::rebuild()
             entry->setObjectName(QStringLiteral("menu-window-") + each->viewId());
             QPointer<DetachedWindow> target(each);
             connect(entry, &QAction::triggered, this, [this, target] {
-                if (_controller && !_controller->locked() && target) target->bringToFront();
+                if (_alive && !_services.get<app::LockState>().locked() && target) target->bringToFront();
             });
         }
     }
@@ -286,7 +293,7 @@ bool MenuBar::eventFilter(QObject *watched, QEvent *event)
 
 void MenuBar::run(Command command)
 {
-    if (_controller) runCommand(command, *_controller, context());
+    if (_alive) runCommand(command, _services, context());
 }
 
 } // namespace shell

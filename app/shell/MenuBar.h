@@ -12,9 +12,8 @@
 class QAction;
 
 namespace app {
-class AppController;
 class TerminalTab;
-} // namespace app
+}
 
 namespace shell {
 
@@ -23,8 +22,8 @@ class WindowManager;
 
 // The application's menus in the window they sit in (the main window and each detached
 // window have one): Quorvane, File, Edit, View, Session, Window, Help. They are rebuilt from
-// the state on every change of the controller, the window manager, the keyboard focus and the
-// app lock, so texts and enabled states follow the tab in front; each command of the table is one
+// the state on every change of the open vault's tabs and terminal look, the window manager, the
+// keyboard focus and the app lock, so texts and enabled states follow the tab in front; each command of the table is one
 // QAction made once, and runs through the table, which checks the lock. Shortcuts follow the Linux terminals: Ctrl+Shift where the plain Ctrl chord
 // belongs to the terminal, Ctrl elsewhere (those few are taken from a focused terminal too).
 // While the app is locked only the Quorvane menu remains, and no command runs.
@@ -38,7 +37,7 @@ public:
     using Hooks = CommandHooks;
     static Hooks &hooks() { return commandHooks(); }
 
-    MenuBar(app::AppController &controller, QWidget *window);
+    MenuBar(CommandServices services, QWidget *window);
     ~MenuBar() override;
 
     QAction *action(Command command) const { return _actions.value(int(command)); }
@@ -60,7 +59,9 @@ private:
     WindowManager *manager() const;
     void restyle();
 
-    QPointer<app::AppController> _controller;
+    CommandServices _services;
+    // The vault's controller, whose services these are: none once it is gone.
+    QPointer<QObject> _alive;
     QPointer<QWidget> _window;
     QHash<int, QAction *> _actions;
     bool _dirty = false;

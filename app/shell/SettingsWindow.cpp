@@ -6,7 +6,8 @@
 #include "app/kit/ThemeFollow.h"
 #include "app/kit/Toast.h"
 #include "app/lock/AppLock.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/LockState.h"
+#include "app/sessions/OpenVault.h"
 #include "app/shell/AboutSettingsPage.h"
 #include "app/shell/GeneralSettingsPage.h"
 #include "app/shell/SecuritySettingsPage.h"
@@ -84,8 +85,8 @@ appdata::ProfileRow fromSheetRow(const tablet::ProfileRow &row)
     return {K::group, appdata::SettingsGroup::general};
 }
 
-// The sheet's list and pages for a controller.
-tablet::TabletSettings::Pages sheetPages(app::AppController &controller, const QString &language)
+// The sheet's list and pages for an open vault.
+tablet::TabletSettings::Pages sheetPages(SettingsVault vault, const QString &language)
 {
     tablet::TabletSettings::Pages pages;
     pages.language = language;
@@ -101,9 +102,9 @@ tablet::TabletSettings::Pages sheetPages(app::AppController &controller, const Q
                          [list, target] { list->setShown(fromSheetRow(target->shown())); });
         return list;
     };
-    QPointer<app::AppController> owner(&controller);
-    pages.page = [owner, language](const tablet::ProfileRow &row) -> QWidget * {
-        return owner ? settingsPageOf(*owner, fromSheetRow(row), language) : nullptr;
+    QPointer<QObject> owner(&vault.get<app::OpenVault>().lifetime());
+    pages.page = [owner, vault, language](const tablet::ProfileRow &row) -> QWidget * {
+        return owner ? settingsPageOf(vault, fromSheetRow(row), language) : nullptr;
     };
     return pages;
 }
@@ -148,8 +149,8 @@ QCoro::Task<void> checkAndTell(QPointer<QWidget> where, QString language)
 void installSettingsSeams(SettingsServices given)
 {
     services() = std::move(given);
-    seams().showSettings = [](QWidget *context, app::AppController &controller, SettingsTab tab) {
-        showSettings(context, controller, tab);
+    seams().showSettings = [](QWidget *context, SettingsVault vault, SettingsTab tab) {
+        showSettings(context, vault, tab);
     };
     // The menu's check says what it found in the window in front, as the settings page does.
     seams().checkForUpdates = [] {
@@ -187,43 +188,44 @@ appdata::ProfileRow settingsRowOf(SettingsTab tab)
     return {K::group, appdata::SettingsGroup::general};
 }
 
-void showSettings(QWidget *context, app::AppController &controller, SettingsTab tab)
+void showSettings(QWidget *context, SettingsVault vault, SettingsTab tab)
 {
     const appdata::ProfileRow row = settingsRowOf(tab);
     if (!SettingsWindow::available()) {
-        tablet::TabletSettings::open(context, sheetPages(controller, settingsLanguage()), false, toSheetRow(row));
+        tablet::TabletSettings::open(context, sheetPages(vault, settingsLanguage()), false, toSheetRow(row));
         return;
     }
-    SettingsWindow::of(controller).open(row);
+    SettingsWindow::of(vault).open(row);
 }
 
-QWidget *settingsPageOf(app::AppController &controller, const appdata::ProfileRow &row, const QString &language)
+QWidget *settingsPageOf(SettingsVault vault, const appdata::ProfileRow &row, const QString &language)
 {
     using K = appdata::ProfileRow::Kind;
     if (row.kind == K::about) return new AboutSettingsPage(language);
     if (row.kind == K::group && row.group == appdata::SettingsGroup::general) return new GeneralSettingsPage(language);
     if (row.kind == K::group && row.group == appdata::SettingsGroup::security)
-        return new SecuritySettingsPage(controller, language);
+        return new SecuritySettingsPage(vault, language);
     if (row.kind == K::group && row.group == appdata::SettingsGroup::terminal)
-        return new TerminalSettingsPage(controller, language);
+        return new TerminalSettingsPage(vault, language);
     // The other groups and rows belong to their own areas; without them the sheet says the part
     // is not available yet.
-    return services().otherPage ? services().otherPage(controller, row) : nullptr;
+    return services().otherPage ? services().otherPage(vault, row) : nullptr;
 }
 
 // --- the window ------------------------------------------------------------------------------
 
-SettingsWindow &SettingsWindow::of(app::AppController &controller)
+SettingsWindow &SettingsWindow::of(SettingsVault vault)
 {
-    if (auto *window = controller.findChild<SettingsWindow *>(QString(), Qt::FindDirectChildrenOnly)) return *window;
-    auto *window = new SettingsWindow(controller);
-    window->setParent(&controller);
+    QObject &owner = vault.get<app::OpenVault>().lifetime();
+    if (auto *window = owner.findChild<SettingsWindow *>(QString(), Qt::FindDirectChildrenOnly)) return *window;
+    auto *window = new SettingsWindow(vault);
+    window->setParent(&owner);
     return *window;
 }
 
 bool SettingsWindow::available() { return services().windowsAvailable ? services().windowsAvailable() : true; }
 
-SettingsWindow::SettingsWindow(app::AppController &controller) : _controller(controller)
+SettingsWindow::SettingsWindow(SettingsVault vault) : _vault(vault)
 {
     connect(&l10n::LanguageSettings::instance(), &l10n::LanguageSettings::changed, this, [this] {
         if (_window) rebuild();
@@ -267,7 +269,7 @@ void SettingsWindow::create()
     connect(window, &QObject::destroyed, this, [this, window] { gone(window); });
     _window = window;
     _native = window;
-    if (app::AppLock *lock = _controller.appLock())
+    if (app::AppLock *lock = _vault.get<app::LockState>().appLock())
         connect(lock, &app::AppLock::changed, window, [this] { rebuild(); });
     rebuild();
     window->show();
@@ -297,10 +299,10 @@ void SettingsWindow::rebuild()
         child->deleteLater();
     }
     QWidget *content;
-    if (_controller.appLock() && _controller.appLock()->locked()) {
+    if (app::AppLock *lock = _vault.get<app::LockState>().appLock(); lock && lock->locked()) {
         content = new LockedCover(language, _window);
     } else {
-        content = new tablet::TabletSettings(toSheetRow(_row), sheetPages(_controller, language), _window);
+        content = new tablet::TabletSettings(toSheetRow(_row), sheetPages(_vault, language), _window);
         content->setObjectName(QStringLiteral("settings-window-") + QString::number(_openCount));
     }
     _window->layout()->addWidget(content);

@@ -48,7 +48,7 @@ QString settingsLanguage();
 
 appdata::ProfileRow settingsRowOf(SettingsTab tab);
 // In the settings window when windows are available, else as the settings sheet of the window.
-void showSettings(QWidget *context, app::AppController &controller, SettingsTab tab);
+void showSettings(QWidget *context, SettingsVault vault, SettingsTab tab);
 
 // The settings window of one open vault: a top-level window of its own, one at a time. Opening
 // it again brings it forward at the new row with its page started afresh; closing destroys it.
@@ -59,11 +59,11 @@ class SettingsWindow final : public QObject {
 public:
     static constexpr QSize kSize{860, 620}, kLeast{640, 440}, kMost{1600, 1200};
 
-    // The controller's settings window (one per controller, ending with it).
-    static SettingsWindow &of(app::AppController &controller);
+    // The open vault's settings window (one per vault's controller, ending with it).
+    static SettingsWindow &of(SettingsVault vault);
     static bool available();
 
-    explicit SettingsWindow(app::AppController &controller);
+    explicit SettingsWindow(SettingsVault vault);
     ~SettingsWindow() override;
 
     void open(appdata::ProfileRow row);
@@ -84,7 +84,7 @@ private:
     void rebuild();
     void gone(QWidget *window);
 
-    app::AppController &_controller;
+    SettingsVault _vault;
     QPointer<QWidget> _window;
     QWidget *_native = nullptr; // the current window, compared only, never used after it ends
     appdata::ProfileRow _row{appdata::ProfileRow::Kind::group, appdata::SettingsGroup::general};
@@ -92,6 +92,6 @@ private:
 };
 
 // The page of a settings row (the settings sheet's right side).
-QWidget *settingsPageOf(app::AppController &controller, const appdata::ProfileRow &row, const QString &language);
+QWidget *settingsPageOf(SettingsVault vault, const appdata::ProfileRow &row, const QString &language);
 
 } // namespace shell

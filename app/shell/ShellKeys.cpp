@@ -1,7 +1,8 @@
 #include "app/shell/ShellKeys.h"
 
 #include "app/lock/AppLock.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/LockState.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/shell/Commands.h"
 
 #include <QApplication>
@@ -23,8 +24,8 @@ bool takesFromView(const CommandEntry &command, const QKeyEvent &event)
 
 } // namespace
 
-ShellKeys::ShellKeys(app::AppController &controller, QWidget *shellView, QObject *parent)
-    : QObject(parent), _controller(controller), _view(shellView)
+ShellKeys::ShellKeys(CommandServices services, QWidget *shellView, QObject *parent)
+    : QObject(parent), _services(services), _view(shellView)
 { }
 
 ShellKeys::~ShellKeys() { remove(); }
@@ -63,7 +64,7 @@ bool ShellKeys::eventFilter(QObject *watched, QEvent *event)
 bool ShellKeys::mayAct(const QKeyEvent &event, QWidget *target) const
 {
     if (!_view) return false;
-    if (const app::AppLock *lock = _controller.appLock(); lock && lock->locked()) return false;
+    if (const app::AppLock *lock = _services.get<app::LockState>().appLock(); lock && lock->locked()) return false;
     if (event.isAutoRepeat()) return false;
     if (otherWindowInFront && otherWindowInFront()) return false;
     QWidget *window = _view->window();
@@ -80,20 +81,20 @@ bool ShellKeys::handle(const QKeyEvent &event, QWidget *target)
 
 void ShellKeys::cycle(int delta)
 {
-    if (delta != 0) runCommand(delta > 0 ? CommandId::nextTab : CommandId::previousTab, _controller, _view);
+    if (delta != 0) runCommand(delta > 0 ? CommandId::nextTab : CommandId::previousTab, _services, _view);
 }
 
 bool ShellKeys::act(const QKeyEvent &event, bool run)
 {
     // Without `run` it only tells whether the chord would be used.
-    const CommandState state = commandState(_controller);
+    const CommandState state = commandState(_services);
     if (const std::optional<CommandId> id = commandForKey(event, inMenu | inPalette | inPaneKeys | inKeyFilter, &state);
         id && takesFromView(command(*id), event)) {
-        if (run) runCommand(*id, _controller, _view);
+        if (run) runCommand(*id, _services, _view);
         return true;
     }
     // The workspace decides on the key press itself.
-    app::TerminalTab *tab = _controller.currentTab();
+    app::TerminalTab *tab = _services.get<app::SessionTabs>().currentTab();
     return tab && !tab->panes.empty() && paneKeys && run && paneKeys(event);
 }
 

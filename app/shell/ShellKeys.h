@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shell/ShellSeams.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -7,10 +9,6 @@
 
 class QKeyEvent;
 class QWidget;
-
-namespace app {
-class AppController;
-}
 
 namespace shell {
 
@@ -25,7 +23,7 @@ class ShellKeys final : public QObject {
     Q_OBJECT
 
 public:
-    ShellKeys(app::AppController &controller, QWidget *shellView, QObject *parent = nullptr);
+    ShellKeys(CommandServices services, QWidget *shellView, QObject *parent = nullptr);
     ~ShellKeys() override;
 
     // Listens to every key of the application, or stops.
@@ -49,7 +47,7 @@ private:
     bool act(const QKeyEvent &event, bool run);
     bool mayAct(const QKeyEvent &event, QWidget *target) const;
 
-    app::AppController &_controller;
+    CommandServices _services;
     QPointer<QWidget> _view;
     bool _installed = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/sessions/Uses.h"
+
 #include <QString>
 
 #include <functional>
@@ -7,11 +9,24 @@
 class QWidget;
 
 namespace app {
-class AppController;
+class LockState;
+class OpenVault;
+class Openers;
+class ServerWatch;
+class SessionTabs;
+class TabLayouts;
+class TerminalLook;
 class TerminalTab;
 } // namespace app
 
 namespace shell {
+
+// What the settings of an open vault work with: its model and language, its servers' audits, the
+// terminal look and the lock.
+using SettingsVault = app::Uses<app::OpenVault, app::ServerWatch, app::TerminalLook, app::LockState>;
+// What the commands of the table work with, and hand on to the palette and the settings.
+using CommandServices = app::Uses<app::OpenVault, app::SessionTabs, app::TabLayouts, app::Openers, app::TerminalLook,
+                                  app::ServerWatch, app::LockState>;
 
 // The page the settings window opens at.
 enum class SettingsTab { general, keyboard, account, linkDevice, team, about };
@@ -20,15 +35,15 @@ enum class SettingsTab { general, keyboard, account, linkDevice, team, about };
 // palette and the menu bar open settings and the palette through these; the root sets each one
 // once, when it builds the shell. Unset, an opener does nothing.
 struct ShellSeams {
-    std::function<void(QWidget *context, app::AppController &, SettingsTab)> showSettings;
-    std::function<void(QWidget *context, app::AppController &)> showPalette;
+    std::function<void(QWidget *context, SettingsVault, SettingsTab)> showSettings;
+    std::function<void(QWidget *context, CommandServices)> showPalette;
     // The native updater's check by hand; answers whether the host started one.
     std::function<void()> checkForUpdates;
     // Locks the app now (the app lock of the open vault).
     std::function<void()> lockApp;
     // Closes a tab asking what closing a tab asks (guests watching, a workgroup not saved);
     // unset, the tab closes at once.
-    std::function<void(QWidget *context, app::AppController &, app::TerminalTab *)> closeTab;
+    std::function<void(QWidget *context, app::SessionTabs &, app::TerminalTab *)> closeTab;
 };
 
 inline ShellSeams &seams()

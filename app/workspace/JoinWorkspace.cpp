@@ -59,8 +59,8 @@ void joinWorkspace()
         return true;
     }();
     (void)asksAboutLiveSessions;
-    shell::seams().closeTab = [](QWidget *context, AppController &controller, TerminalTab *tab) {
-        closeTabAsking(context, controller, tab);
+    shell::seams().closeTab = [](QWidget *context, app::SessionTabs &tabs, TerminalTab *tab) {
+        closeTabAsking(context, tabs, tab);
     };
     shell::commandHooks().rename = [](TerminalTab *tab) { RenameRequests::instance().request(tab); };
     hosts::pageHooks().detachLastTab = [](AppController &controller) -> QCoro::Task<void> {

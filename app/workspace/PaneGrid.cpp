@@ -329,13 +329,13 @@ void touchLayout(app::TerminalTab &tab)
     if (paneHooks().layoutTouched) paneHooks().layoutTouched(tab);
 }
 
-void focusPane(app::AppController &controller, app::TerminalTab &tab, app::TerminalPane &pane)
+void focusPane(app::SessionTabs &tabs, app::TerminalTab &tab, app::TerminalPane &pane)
 {
     const int index = tab.paneIndex(&pane);
     if (index < 0) return;
     tab.focus = index;
     if (terminal::TerminalView *view = terminalViewOf(&pane)) view->setFocus(Qt::MouseFocusReason);
-    controller.refresh();
+    tabs.refresh();
 }
 
 // --- StatusDot ---
@@ -797,7 +797,7 @@ void joinPaneCommands()
                            [](shell::CommandScope &s) {
                                s.state.tab->zoomed = !s.state.tab->zoomed;
                                touchLayout(*s.state.tab);
-                               s.controller.refresh();
+                               s.tabs().refresh();
                            }});
     // The focus moves take their chords from a focused terminal too.
     for (const auto &[id, key, direction] : {std::tuple{CommandId::focusLeft, Qt::Key_Left, Direction::left},
@@ -809,7 +809,7 @@ void joinPaneCommands()
                            .places = shell::inPaneKeys | shell::fromTerminal,
                            .enabled = hasTab,
                            .run = [direction = direction](shell::CommandScope &s) {
-                               focusPaneToward(s.controller, *s.state.tab, direction);
+                               focusPaneToward(s.tabs(), *s.state.tab, direction);
                            }});
 }
 
@@ -864,7 +864,7 @@ std::optional<int> paneToward(const QRect &c, const std::vector<std::optional<QR
     return best;
 }
 
-bool focusPaneToward(app::AppController &controller, app::TerminalTab &tab, Direction direction)
+bool focusPaneToward(app::SessionTabs &tabs, app::TerminalTab &tab, Direction direction)
 {
     if (tab.panes.empty()) return false;
     const auto rectOf = [](const app::TerminalPane *pane) -> std::optional<QRect> {
@@ -879,7 +879,7 @@ bool focusPaneToward(app::AppController &controller, app::TerminalTab &tab, Dire
     for (const auto &pane : tab.panes) rects.push_back(rectOf(pane.get()));
     const std::optional<int> to = paneToward(*from, rects, self, direction);
     if (!to) return false;
-    focusPane(controller, tab, *tab.panes[size_t(*to)]);
+    focusPane(tabs, tab, *tab.panes[size_t(*to)]);
     return true;
 }
 

@@ -18,7 +18,8 @@ class QHBoxLayout;
 
 namespace app {
 class AppController;
-}
+class SessionTabs;
+} // namespace app
 namespace terminal {
 class TerminalView;
 }
@@ -62,8 +63,8 @@ app::TerminalTab *tabHolding(const app::AppController &controller, const app::Te
 
 // Marks the tab's layout as changed for its workgroup.
 void touchLayout(app::TerminalTab &tab);
-// Makes the pane the tab's focused pane, gives its terminal the keyboard and tells the controller.
-void focusPane(app::AppController &controller, app::TerminalTab &tab, app::TerminalPane &pane);
+// Makes the pane the tab's focused pane, gives its terminal the keyboard and tells the tabs' listeners.
+void focusPane(app::SessionTabs &tabs, app::TerminalTab &tab, app::TerminalPane &pane);
 
 // The dot of a pane's attention: nothing for none, else a 7 px circle in the state's colour with
 // its text as tooltip.
@@ -229,7 +230,7 @@ bool handlePaneKeys(app::AppController &controller, app::TerminalTab &tab, const
 
 enum class Direction { up, right, down, left };
 // Moves the focus to the nearest pane that way on screen; true when it moved.
-bool focusPaneToward(app::AppController &controller, app::TerminalTab &tab, Direction direction);
+bool focusPaneToward(app::SessionTabs &tabs, app::TerminalTab &tab, Direction direction);
 // The pane the focus would move to from `from` among rectangles (index into `rects`, none if
 // nothing lies that way); rectangles without a value are not on screen.
 std::optional<int> paneToward(const QRect &from, const std::vector<std::optional<QRect>> &rects, int self,

@@ -54,7 +54,7 @@ protected:
         controller = std::make_unique<app::AppController>(model->data);
         shell::seams() = {};
         shell::installFrameSeams();
-        shell::seams().showSettings = [this](QWidget *, app::AppController &, shell::SettingsTab) { ++opened; };
+        shell::seams().showSettings = [this](QWidget *, shell::SettingsVault, shell::SettingsTab) { ++opened; };
         // The hosts page's actions, as the app gives them.
         shell::commandHooks().serversPage = [this](const QString &) { ++opened; };
         window = std::make_unique<QWidget>();

@@ -82,7 +82,7 @@ protected:
         controller = std::make_unique<app::AppController>(model->data);
         shell::seams() = {};
         shell::installFrameSeams();
-        shell::seams().showSettings = [this](QWidget *, app::AppController &, shell::SettingsTab tab) {
+        shell::seams().showSettings = [this](QWidget *, shell::SettingsVault, shell::SettingsTab tab) {
             settingsAsked.push_back(tab);
         };
     }
