@@ -7,6 +7,7 @@
 #include "app/files/panel/TerminalFilesPanel.h"
 #include "app/files/panel/TerminalUpload.h"
 #include "app/kit/Toast.h"
+#include "app/sessions/AppController.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/JoinShell.h"
 

@@ -131,7 +131,8 @@ AppShell::AppShell(app::AppController &controller, QWidget *parent)
     _panel->setPanel(_rail, QStringLiteral("rail"));
     column->addWidget(_panel, 1);
 
-    connect(&controller, &app::AppController::changed, this, [this] { rebuild(); });
+    // The deck shows the tabs and the page in front, and the rail follows the section.
+    connect(&controller.tabsNotifier(), &app::Notifier::changed, this, [this] { rebuild(); });
     // A pane asks for the keyboard once its view exists: after the rebuild this turn brings.
     connect(&controller, &app::AppController::focusRequested, this, [this](app::TerminalPane *pane) {
         if (!pane || pane->disposed()) return;

@@ -104,7 +104,8 @@ DetachedWindowView::DetachedWindowView(DetachedWindow &window)
         controller.closeTab(_window->tabs()[size_t(index)].get());
     });
     connect(&window, &DetachedWindow::changed, this, &DetachedWindowView::rebuild);
-    connect(&window.manager().controller(), &app::AppController::changed, this, &DetachedWindowView::rebuild);
+    // Tab names, the window's tabs and the lock reach the tabs' listeners.
+    connect(&window.manager().controller().tabsNotifier(), &app::Notifier::changed, this, &DetachedWindowView::rebuild);
     // A pane of this window that asks for the keys (a new split, a reconnection) gets them once
     // its view exists.
     connect(&window.manager().controller(), &app::AppController::focusRequested, this, [this](app::TerminalPane *pane) {

@@ -1,6 +1,7 @@
 #include "app/shell/JoinShell.h"
 
 #include "app/kit/Inspector.h"
+#include "app/sessions/AppController.h"
 #include "app/sessions/ScreenAwake.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/CommandPalette.h"

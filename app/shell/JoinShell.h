@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppEntry.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Tabs.h"
 
 #include <QObject>
 
@@ -9,6 +9,10 @@
 #include <vector>
 
 class QWidget;
+
+namespace app {
+class AppController;
+}
 
 namespace shell {
 

@@ -2,7 +2,8 @@
 
 #include "app/kit/HoverBox.h"
 #include "app/kit/T.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/shell/ShellSeams.h"
 #include "app/shell/ShellTexts.h"
 #include "data/vault/AppData.h"
@@ -268,7 +269,8 @@ void clearLayout(QVBoxLayout *layout)
 
 } // namespace
 
-ShellRail::ShellRail(app::AppController &controller, QWidget *parent) : QWidget(parent), _controller(controller)
+ShellRail::ShellRail(CommandServices services, QWidget *parent)
+    : QWidget(parent), _services(services), _vault(services), _tabs(services)
 {
     setObjectName(QStringLiteral("shell-rail"));
     setFixedWidth(width);
@@ -277,13 +279,13 @@ ShellRail::ShellRail(app::AppController &controller, QWidget *parent) : QWidget(
     column->setSpacing(0);
 
     auto *search = new kit::HoverBox({[this] {
-                                          if (seams().showPalette) seams().showPalette(this, _controller);
+                                          if (seams().showPalette) seams().showPalette(this, _services);
                                       },
                                       {},
                                       {},
                                       false});
     search->setObjectName(QStringLiteral("rail-search"));
-    search->setContent(new SearchBoxView(ShellTexts(controller.language()).t(QStringLiteral("findAnything"))));
+    search->setContent(new SearchBoxView(ShellTexts(_vault.language()).t(QStringLiteral("findAnything"))));
     connect(search, &kit::HoverBox::hoveredChanged, search, [search] { search->content()->update(); });
     auto *searchHolder = new QWidget;
     auto *searchLayout = new QVBoxLayout(searchHolder);
@@ -315,17 +317,17 @@ ShellRail::ShellRail(app::AppController &controller, QWidget *parent) : QWidget(
     _profile->setSpacing(0);
     column->addWidget(profileHost);
 
-    vault::SyncService &sync = controller.sync();
+    vault::SyncService &sync = _vault.sync();
     if (sync.state() == vault::SyncState::upToDate) _syncedAt = QDateTime::currentDateTimeUtc();
     connect(&sync, &vault::SyncService::changed, this, [this] {
-        const bool upToDate = _controller.sync().state() == vault::SyncState::upToDate;
+        const bool upToDate = _vault.sync().state() == vault::SyncState::upToDate;
         if (upToDate && !_wasUpToDate) _syncedAt = QDateTime::currentDateTimeUtc();
         _wasUpToDate = upToDate;
         rebuild();
     });
     _wasUpToDate = sync.state() == vault::SyncState::upToDate;
-    connect(&controller.data(), &vault::AppData::updated, this, [this] { buildList(); });
-    connect(&controller.tabsNotifier(), &app::Notifier::changed, this, [this] { buildList(); });
+    connect(&_vault.data(), &vault::AppData::updated, this, [this] { buildList(); });
+    connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, [this] { buildList(); });
     rebuild();
 }
 
@@ -338,16 +340,15 @@ void ShellRail::rebuild()
 void ShellRail::buildList()
 {
     clearLayout(_list);
-    const ShellTexts t(_controller.language());
-    vault::AppData &data = _controller.data();
-    const bool onVault = _controller.active() == app::pageVault;
+    const ShellTexts t(_vault.language());
+    vault::AppData &data = _vault.data();
+    const bool onVault = _tabs.active() == app::pageVault;
     const auto item = [&](const QString &name, const QString &label, const kit::QvGlyph &glyph,
                           app::VaultSection section, std::optional<int> count, int live = 0) {
-        const bool selected = onVault && _controller.section() == section;
+        const bool selected = onVault && _tabs.section() == section;
         auto *view = new RailRowView(glyph, label, selected, count, live);
         view->setLiveTip(t.t(QStringLiteral("connected")));
-        _list->addWidget(
-            railRow(QStringLiteral("rail-") + name, view, [this, section] { _controller.showVault(section); }));
+        _list->addWidget(railRow(QStringLiteral("rail-") + name, view, [this, section] { _tabs.showVault(section); }));
     };
     auto *vaults = new RailHeader(t.t(QStringLiteral("vaults")));
     vaults->setObjectName(QStringLiteral("rail-section-vaults"));
@@ -379,10 +380,10 @@ void ShellRail::buildList()
     item(QStringLiteral("connectionLog"), t.t(QStringLiteral("connectionLog")), kit::QvGlyph::recent,
          app::VaultSection::recent, std::nullopt);
     // The hook first: asking the core whether an account is linked is a call into it.
-    if (railHooks().sends && _controller.sync().linked()) {
+    if (railHooks().sends && _vault.sync().linked()) {
         auto *view = new RailRowView(kit::QvGlyph::download, t.t(QStringLiteral("inbox")), false, std::nullopt, 0);
         _list->addWidget(railRow(QStringLiteral("rail-sends"), view, [this] {
-            if (railHooks().sends) railHooks().sends(this, _controller);
+            if (railHooks().sends) railHooks().sends(this, _vault);
         }));
     }
     _list->addStretch(1);
@@ -391,8 +392,8 @@ void ShellRail::buildList()
 
 QString ShellRail::syncLine() const
 {
-    const ShellTexts t(_controller.language());
-    const vault::SyncService &sync = _controller.sync();
+    const ShellTexts t(_vault.language());
+    const vault::SyncService &sync = _vault.sync();
     if (sync.conflictCount() > 0) return t.count(QStringLiteral("conflicts"), sync.conflictCount());
     switch (sync.state()) {
     case vault::SyncState::upToDate: {
@@ -426,8 +427,8 @@ QString ShellRail::syncLine() const
 void ShellRail::buildProfile()
 {
     clearLayout(_profile);
-    const ShellTexts t(_controller.language());
-    const vault::SyncService &sync = _controller.sync();
+    const ShellTexts t(_vault.language());
+    const vault::SyncService &sync = _vault.sync();
     const ProfileState state = profileStateOf(sync);
     const SyncShow mark = syncShowOf(state.state, state.conflicts);
     const QString line = syncLine();
@@ -445,7 +446,7 @@ void ShellRail::buildProfile()
     }
     QString tooltip;
     if (!signedIn) {
-        tooltip = t.count(QStringLiteral("onlyHere"), int(_controller.data().hosts.size()));
+        tooltip = t.count(QStringLiteral("onlyHere"), int(_vault.data().hosts.size()));
     } else {
         tooltip = *state.email;
         if (mark != SyncShow::none) tooltip += QLatin1Char('\n') + line;
@@ -475,9 +476,9 @@ void ShellRail::buildProfile()
 QMenu *ShellRail::openProfileMenu()
 {
     if (!_profileRow) return nullptr;
-    const ShellTexts t(_controller.language());
+    const ShellTexts t(_vault.language());
     if (_menu) _menu->deleteLater();
-    ProfileState state = profileStateOf(_controller.sync());
+    ProfileState state = profileStateOf(_vault.sync());
     state.feedback = bool(railHooks().feedback);
     _menu = buildProfileMenu(this, profileMenuEntries(state, t), [this](ProfileMenuEntry::Kind kind) { choose(kind); });
     const int rowWidth = _profileRow->width();
@@ -497,30 +498,30 @@ void ShellRail::choose(ProfileMenuEntry::Kind kind)
         [this, kind] {
             switch (kind) {
             case Kind::account:
-                if (_controller.sync().state() == vault::SyncState::startedOver && railHooks().startedOver)
-                    railHooks().startedOver(this, _controller);
-                else if (seams().showSettings) seams().showSettings(this, _controller, SettingsTab::account);
+                if (_vault.sync().state() == vault::SyncState::startedOver && railHooks().startedOver)
+                    railHooks().startedOver(this, _vault);
+                else if (seams().showSettings) seams().showSettings(this, _services, SettingsTab::account);
                 break;
             case Kind::linkDevice:
-                if (seams().showSettings) seams().showSettings(this, _controller, SettingsTab::linkDevice);
+                if (seams().showSettings) seams().showSettings(this, _services, SettingsTab::linkDevice);
                 break;
             case Kind::syncNow:
-                _controller.sync().syncNow();
+                _vault.sync().syncNow();
                 break;
             case Kind::team:
-                _controller.showVault(app::VaultSection::team);
+                _tabs.showVault(app::VaultSection::team);
                 break;
             case Kind::settings:
-                if (seams().showSettings) seams().showSettings(this, _controller, SettingsTab::general);
+                if (seams().showSettings) seams().showSettings(this, _services, SettingsTab::general);
                 break;
             case Kind::conflicts:
                 fixSync();
                 break;
             case Kind::feedback:
-                if (railHooks().feedback) railHooks().feedback(this, _controller);
+                if (railHooks().feedback) railHooks().feedback(this, _vault);
                 break;
             case Kind::signOut:
-                if (railHooks().signOut) railHooks().signOut(this, _controller);
+                if (railHooks().signOut) railHooks().signOut(this, _vault);
                 break;
             case Kind::email:
             case Kind::update:
@@ -533,11 +534,11 @@ void ShellRail::choose(ProfileMenuEntry::Kind kind)
 
 void ShellRail::fixSync()
 {
-    const vault::SyncService &sync = _controller.sync();
+    const vault::SyncService &sync = _vault.sync();
     const RailHooks &hooks = railHooks();
-    if (sync.conflictCount() > 0 && hooks.conflicts) hooks.conflicts(this, _controller);
-    else if (sync.state() == vault::SyncState::startedOver && hooks.startedOver) hooks.startedOver(this, _controller);
-    else if (seams().showSettings) seams().showSettings(this, _controller, SettingsTab::account);
+    if (sync.conflictCount() > 0 && hooks.conflicts) hooks.conflicts(this, _vault);
+    else if (sync.state() == vault::SyncState::startedOver && hooks.startedOver) hooks.startedOver(this, _vault);
+    else if (seams().showSettings) seams().showSettings(this, _services, SettingsTab::account);
 }
 
 void ShellRail::watchPresses(QWidget *widget)
@@ -550,7 +551,7 @@ void ShellRail::watchPresses(QWidget *widget)
 bool ShellRail::eventFilter(QObject *, QEvent *event)
 {
     // Blank entries an open form left behind go before the press reaches its target.
-    if (event->type() == QEvent::MouseButtonPress) _controller.data().discardBlankEntries();
+    if (event->type() == QEvent::MouseButtonPress) _vault.data().discardBlankEntries();
     return false;
 }
 

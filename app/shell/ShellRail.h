@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/ProfileMenu.h"
+#include "app/shell/ShellSeams.h"
 
 #include <QDateTime>
 #include <QMenu>
@@ -11,17 +12,13 @@
 
 class QVBoxLayout;
 
-namespace app {
-class AppController;
-}
-
 namespace shell {
 
 // The openers of other areas that the rail and its menu lead to. Unset, the sends item and the
 // feedback entry are not listed, and conflicts and a started-over account lead to the account
 // settings.
 struct RailHooks {
-    using Opener = std::function<void(QWidget *context, app::AppController &controller)>;
+    using Opener = std::function<void(QWidget *context, app::OpenVault &vault)>;
     Opener sends;
     Opener conflicts;
     Opener startedOver;
@@ -40,9 +37,10 @@ class ShellRail final : public QWidget {
 public:
     static constexpr int width = 236;
 
-    explicit ShellRail(app::AppController &controller, QWidget *parent = nullptr);
+    // The palette and the settings it opens take the services they work with.
+    explicit ShellRail(CommandServices services, QWidget *parent = nullptr);
 
-    // Rebuilds the list and the profile block from the controller, the model and sync.
+    // Rebuilds the list and the profile block from the tabs, the model and sync.
     void rebuild();
     // Shows the profile menu above the profile row.
     QMenu *openProfileMenu();
@@ -62,7 +60,9 @@ private:
     QString syncLine() const;
     void watchPresses(QWidget *widget);
 
-    app::AppController &_controller;
+    CommandServices _services;
+    app::OpenVault &_vault;
+    app::SessionTabs &_tabs;
     QVBoxLayout *_list;
     QVBoxLayout *_profile;
     QPointer<QWidget> _profileRow;

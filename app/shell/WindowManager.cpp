@@ -91,8 +91,8 @@ WindowManager::WindowManager(app::AppController &controller, channels::BinaryMes
 {
     controller.setWindows(this);
     current() = &controller;
-    // Titles follow renames and the app lock, which the controller announces.
-    connect(&controller, &app::AppController::changed, this, [this] {
+    // Titles follow renames and the app lock, which reach the tabs' listeners.
+    connect(&controller.tabsNotifier(), &app::Notifier::changed, this, [this] {
         for (DetachedWindow *window : _windows) window->updateTitle();
     });
 }

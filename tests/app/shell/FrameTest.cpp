@@ -664,7 +664,7 @@ TEST_F(Frame, TheProfileBlockOfADeviceWithoutAnAccount)
     EXPECT_FALSE(shell.rail()->profileMenu()->findChild<QWidget *>(QStringLiteral("profile-menu-feedback")));
     shell.rail()->profileMenu()->close();
     int feedbackOpened = 0;
-    shell::railHooks().feedback = [&](QWidget *, app::AppController &) { ++feedbackOpened; };
+    shell::railHooks().feedback = [&](QWidget *, app::OpenVault &) { ++feedbackOpened; };
 
     QTest::mouseClick(profile, Qt::LeftButton);
     frameSettle();
