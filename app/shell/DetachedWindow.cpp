@@ -1,6 +1,7 @@
 #include "app/shell/DetachedWindow.h"
 
-#include "app/sessions/AppController.h"
+#include "app/sessions/LockState.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/shell/DetachedWindowView.h"
 #include "app/shell/WindowManager.h"
 #include "app/shell/WindowManagerGeometry.h"
@@ -37,7 +38,7 @@ void DetachedWindow::show(int index)
     _selected = _tabs.empty() ? 0 : std::clamp(index, 0, int(_tabs.size()) - 1);
     updateTitle();
     Q_EMIT changed();
-    _manager.controller().refresh();
+    _manager.sessionTabs().refresh();
     // The views of the tab exist once the page has rebuilt.
     QTimer::singleShot(0, this, [this] {
         app::TerminalTab *tab = currentTab();
@@ -57,7 +58,7 @@ void DetachedWindow::updateTitle()
 {
     if (!_view || _destroyed) return;
     app::TerminalTab *tab = currentTab();
-    const bool locked = _manager.controller().locked();
+    const bool locked = _manager.lockState().locked();
     _view->setWindowTitle(windowTitle(locked || !tab ? std::nullopt : std::optional(tab->name)));
 }
 
@@ -72,7 +73,7 @@ void DetachedWindow::moveTabToSlot(app::TerminalTab *tab, int slot)
     _tabs.insert(_tabs.begin() + to, moving);
     _selected = std::max(0, indexOf(shown));
     Q_EMIT changed();
-    _manager.controller().refresh();
+    _manager.sessionTabs().refresh();
 }
 
 DetachedWindowView *DetachedWindow::view() const { return _view; }

@@ -2,7 +2,8 @@
 
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/LockState.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/shell/DetachedWindow.h"
 #include "app/shell/MenuBar.h"
 #include "app/shell/MenuBarTexts.h"
@@ -44,7 +45,7 @@ DetachedWindowView::DetachedWindowView(DetachedWindow &window)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    _menuBar = new MenuBar(window.manager().controller(), this);
+    _menuBar = new MenuBar(window.manager().services(), this);
     column->setMenuBar(_menuBar);
     _page = new QWidget;
     _page->setObjectName(QStringLiteral("detached-page"));
@@ -99,16 +100,16 @@ DetachedWindowView::DetachedWindowView(DetachedWindow &window)
     });
     connect(_tabBar, &QTabBar::tabCloseRequested, this, [this](int index) {
         if (!_window || index < 0 || index >= int(_window->tabs().size())) return;
-        app::AppController &controller = _window->manager().controller();
-        if (controller.locked()) return;
-        controller.closeTab(_window->tabs()[size_t(index)].get());
+        if (_window->manager().lockState().locked()) return;
+        _window->manager().sessionTabs().closeTab(_window->tabs()[size_t(index)].get());
     });
     connect(&window, &DetachedWindow::changed, this, &DetachedWindowView::rebuild);
     // Tab names, the window's tabs and the lock reach the tabs' listeners.
-    connect(&window.manager().controller().tabsNotifier(), &app::Notifier::changed, this, &DetachedWindowView::rebuild);
+    connect(&window.manager().sessionTabs().tabsNotifier(), &app::Notifier::changed, this,
+            &DetachedWindowView::rebuild);
     // A pane of this window that asks for the keys (a new split, a reconnection) gets them once
     // its view exists.
-    connect(&window.manager().controller(), &app::AppController::focusRequested, this, [this](app::TerminalPane *pane) {
+    connect(&window.manager(), &WindowManager::focusRequested, this, [this](app::TerminalPane *pane) {
         QTimer::singleShot(0, this, [this, pane] {
             if (_window && _window->currentTab() && _window->currentTab()->holds(pane)) focusPane(pane);
         });
@@ -244,19 +245,19 @@ void DetachedWindowView::showTabViews()
 void DetachedWindowView::rebuild()
 {
     if (!_window || _window->destroyed()) return;
-    app::AppController &controller = _window->manager().controller();
+    const app::SessionTabs &tabs = _window->manager().sessionTabs();
     restyle();
-    const MenuBarTexts texts(controller.language());
+    const MenuBarTexts texts(tabs.language());
     _coverTitle->setText(texts.t("locked"));
     _coverNote->setText(texts.t("lockedNote"));
-    const bool locked = controller.locked();
+    const bool locked = _window->manager().lockState().locked();
     _body->setCurrentWidget(locked ? _cover : _content);
     _content->setVisible(!locked);
     // Tab names tell which servers are open: they go with the terminals.
     _tabBar->setVisible(!locked && !_strip);
     if (_strip) _strip->setVisible(!locked);
 
-    const l10n::AppLocalizations names(controller.language());
+    const l10n::AppLocalizations names(tabs.language());
     QString tabsShape = QString::number(_window->selected());
     for (const auto &tab : _window->tabs())
         tabsShape += QStringLiteral("|%1:%2").arg(quintptr(tab.get())).arg(tab->name);

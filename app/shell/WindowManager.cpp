@@ -95,9 +95,16 @@ WindowManager::WindowManager(app::AppController &controller, channels::BinaryMes
     connect(&controller.tabsNotifier(), &app::Notifier::changed, this, [this] {
         for (DetachedWindow *window : _windows) window->updateTitle();
     });
+    connect(&controller, &app::AppController::focusRequested, this, &WindowManager::focusRequested);
 }
 
 app::AppController &WindowManager::controller() const { return *_controller; }
+
+CommandServices WindowManager::services() const { return *_controller; }
+
+app::SessionTabs &WindowManager::sessionTabs() const { return *_controller; }
+
+const app::LockState &WindowManager::lockState() const { return *_controller; }
 
 WindowManager::~WindowManager()
 {

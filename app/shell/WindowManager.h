@@ -2,6 +2,7 @@
 
 #include "app/sessions/ExtraWindows.h"
 #include "app/sessions/Tabs.h"
+#include "app/shell/ShellSeams.h"
 #include "app/shell/WindowManagerChannel.h"
 
 #include <QHash>
@@ -19,6 +20,7 @@
 
 namespace app {
 class AppController;
+class LockState;
 class SessionTabs;
 } // namespace app
 
@@ -73,6 +75,10 @@ public:
     static app::AppController *currentController();
 
     app::AppController &controller() const;
+    // The controller's services, for the windows' own views.
+    CommandServices services() const;
+    app::SessionTabs &sessionTabs() const;
+    const app::LockState &lockState() const;
     const WindowManagerChannel &channel() const { return _channel; }
     // The main window, for focus and its content frame.
     void setMainWindow(QWidget *window) { _mainWindow = window; }
@@ -142,6 +148,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The controller's request that a pane get the keyboard once its view exists.
+    void focusRequested(app::TerminalPane *pane);
 
 private:
     DetachedWindow *create(QSize size);
