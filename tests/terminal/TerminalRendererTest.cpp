@@ -122,8 +122,9 @@ TEST_F(RendererTest, MarksAndTypedSpanDropOnlyTheirRows)
     }
 }
 
-// A paint clipped to some rows (a frame's changed rows) changes no pixel outside its clip, also
-// when it records many rows at once straight onto its image, and every pixel inside it.
+// A paint clipped to some rows (a frame's changed rows) or to part of them changes no pixel
+// outside its clip, also when it records many rows at once straight onto its image, and every
+// pixel inside it.
 TEST_F(RendererTest, AClippedPaintChangesOnlyItsClip)
 {
     TermFrame f = frame();
@@ -131,22 +132,26 @@ TEST_F(RendererTest, AClippedPaintChangesOnlyItsClip)
     for (int row = 0; row < 24; ++row) f = withRow(f, row, QStringLiteral("row %1 of the screen").arg(row));
     r.apply(f);
     const CellMetrics m = r.metrics(1.0);
-    const int width = int(r.cols() * m.width), rowHeight = int(m.height), margin = 10;
+    const int width = int(r.cols() * m.width), rowHeight = int(m.height), cell = int(m.width), margin = 10;
     QImage image(width + 2 * margin, 24 * rowHeight + 2 * margin, QImage::Format_RGB32);
     const QRgb marker = qRgb(255, 0, 255);
-    for (auto [firstRow, lastRow] : {std::pair{3, 15}, std::pair{15, 17}, std::pair{0, 24}}) {
-        SCOPED_TRACE(firstRow);
+    const QRect clips[] = {
+        QRect(0, 3 * rowHeight, width, 12 * rowHeight),                                   // whole rows
+        QRect(0, 15 * rowHeight, width, 2 * rowHeight),                                   // a few rows
+        QRect(3 * cell, 3 * rowHeight + rowHeight / 2, width - 6 * cell, 11 * rowHeight), // parts of rows
+        QRect(0, 0, width, 24 * rowHeight)};                                              // everything
+    for (const QRect &clip : clips) {
+        SCOPED_TRACE(clip.y());
         image.fill(marker);
         QPainter p(&image);
         p.translate(margin, margin);
-        p.setClipRect(QRectF(0, firstRow * m.height, width, (lastRow - firstRow) * m.height));
+        p.setClipRect(clip);
         r.paintGrid(p, QSizeF(width, 24 * m.height), 1.0);
         p.end();
         int inside = 0, outside = 0;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
-                const bool clipped = x >= margin && x < margin + width && y >= margin + firstRow * rowHeight &&
-                    y < margin + lastRow * rowHeight;
+                const bool clipped = clip.contains(x - margin, y - margin);
                 const bool untouched = image.pixel(x, y) == marker;
                 inside += clipped && untouched;
                 outside += !clipped && !untouched;
