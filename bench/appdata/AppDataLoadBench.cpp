@@ -300,7 +300,7 @@ int main(int argc, char **argv)
 
     // QV_BENCH_LOAD_RUNS gives more loads, for a profiler to see.
     const int loadRuns = std::max(1, qEnvironmentVariableIntValue("QV_BENCH_LOAD_RUNS"));
-    std::vector<double> loads, cpu, mainCpu;
+    std::vector<double> loads, cpu, mainCpu, faults;
     std::unique_ptr<Opened> opened;
     // The load's own marks, from the start of each load, for where its time goes.
     std::map<std::string, std::vector<double>> marks;
@@ -310,10 +310,12 @@ int main(int argc, char **argv)
         start = Clock::now();
         const double cpuStart = cpuMillis();
         const double mainStart = threadCpuMillis();
+        const long faultsStart = minorFaults();
         opened = load();
         loads.push_back(millisSince(start));
         cpu.push_back(cpuMillis() - cpuStart);
         mainCpu.push_back(threadCpuMillis() - mainStart);
+        faults.push_back(double(minorFaults() - faultsStart));
     }
     std::printf(
         "load into AppData (%zu hosts, %zu groups, %zu keys, %zu snippets): median %.1f ms of %d runs (min %.1f, max %.1f)\n",
@@ -329,6 +331,7 @@ int main(int argc, char **argv)
     std::printf("\n");
     std::printf("CPU time of a load, all threads: median %.1f ms\n", median(cpu));
     std::printf("CPU time of a load, main thread: median %.1f ms\n", median(mainCpu));
+    std::printf("minor page faults of a load: median %.0f\n", median(faults));
 
     // One host changed at a time, as a saved form writes it.
     // QV_BENCH_EDIT_RUNS gives more edits, for a profiler to see.

@@ -18,6 +18,9 @@ namespace vault {
 // vector deep-copies every member already in it, nested objects and all; a load parses tens of
 // thousands of entities. Members are gathered in scratch vectors kept between texts, so one
 // reader that parses many texts on one thread allocates little besides the values themselves.
+// Texts of the common forms (objects, arrays, texts, whole numbers, literals) are read straight
+// from their characters; any other text, or one that is no JSON, goes through
+// the stock parser's SAX interface, so every text reads exactly as the stock parser reads it.
 // Not for use by two threads at once.
 class SizedJsonReader final {
 public:
@@ -46,6 +49,12 @@ private:
         std::vector<Json> elements;
     };
     bool value(Json v);
+    // The direct reading: false where the text needs the stock parser, with `out` then undefined
+    // and the levels' scratch left for read() to clear.
+    bool readDirect(std::string_view text, Json &out);
+    bool directValue(const char *&at, const char *end, std::size_t depth, Json &out);
+    static bool directString(const char *&at, const char *end, std::string &out);
+    void clearLevels();
 
     std::vector<Level> _levels; // reused: the first `_depth` are open
     std::size_t _depth = 0;

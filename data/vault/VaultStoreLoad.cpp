@@ -71,9 +71,8 @@ struct VaultStore::Listing {
             for (size_t i = from; i < to; ++i) parsed[i] = reader.read(entities[i].content);
         };
         constexpr size_t kPerThread = 1000;
-        const size_t threads = std::min<size_t>({4, chunkThreadLimit().load(),
-                                                 std::max(1u, std::thread::hardware_concurrency()),
-                                                 entities.size() / kPerThread});
+        const size_t threads = std::min<size_t>(
+            {4, chunkThreadLimit().load(), usableCpus(), entities.size() / kPerThread});
         if (threads < 2) {
             parseRange(0, entities.size());
             return;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <string>
 #include <vector>
 
@@ -73,6 +75,63 @@ TEST(SizedJsonReader, ReadsEveryTextAsTheStockParser)
         R"({"a":tru})",
         R"({"a":"\x"})",
         R"({"a":[{"b":{"c":[1,2,)",
+        // Whole numbers at the edges of what is read directly, and numbers read otherwise.
+        R"([0,-0,7,-7,123456789012345678,-123456789012345678])",
+        R"([1234567890123456789,-1234567890123456789,-9223372036854775809,18446744073709551616])",
+        R"([0.0,-0.5,1e2,1E-2,2e+3])",
+        R"(01)",
+        R"([-])",
+        R"([1.])",
+        R"([.5])",
+        R"([+1])",
+        R"({"a":01})",
+        R"({"a":1x})",
+        // Texts: escapes, well-formed and ill-formed UTF-8, control characters.
+        R"({"a\"b":"x\/y\b\f\r","":"empty key"})",
+        "{\"euro\":\"\xE2\x82\xAC\",\"face\":\"\xF0\x9F\x98\x80\",\"del\":\"\x7F\",\"e\":\"\xC3\xA9\"}",
+        "\"\xC0\xAF\"",
+        "\"\xED\xA0\x80\"",
+        "\"\xF4\x90\x80\x80\"",
+        "\"\xF5\x80\x80\x80\"",
+        "\"\xE2\x82\"",
+        "\"\xE0\x9F\xBF\"",
+        "\"\xF0\x8F\xBF\xBF\"",
+        "\"\x80\"",
+        "{\"a\":\"x\x01y\"}",
+        "{\"a\":\"tab\there\"}",
+        // Escaped code points: both cases of hex, pairs, halves of a pair alone, short escapes.
+        R"(["\u0001qvsec:field:x", "\u00E9\u00e9", "\u20ac", "\ud83d\ude00", "\u0000", "\uFFFF"])",
+        R"(["\ud83d"])",
+        R"(["\ud83d\u0041"])",
+        R"(["\ude00"])",
+        R"(["\ud83d\ude0"])",
+        R"(["\u12"])",
+        R"(["\u12g4"])",
+        R"(["\ud83d\"])",
+        "\"unterminated",
+        "\"escape at the end\\",
+        // A byte-order mark, literals cut short or run on, stray commas and colons, blanks.
+        "\xEF\xBB\xBF{\"bom\":1}",
+        R"(truex)",
+        R"([nul])",
+        R"([true,false,null,fals])",
+        R"([1,])",
+        R"([,1])",
+        R"({"a"1})",
+        R"({"a":})",
+        R"({"a":1,,"b":2})",
+        "  ",
+        " \t\n\r[ 1 ,\n2 ]\r\n ",
+        std::string("{\"a\":1}\0", 8),
+        // Nesting past what is read directly.
+        std::string(70, '[') + std::string(70, ']'),
+        [] {
+            std::string deep;
+            for (int i = 0; i < 70; ++i) deep += R"({"d":)";
+            deep += "1";
+            for (int i = 0; i < 70; ++i) deep += "}";
+            return deep;
+        }(),
     };
     SizedJsonReader reader; // one reader for all: what a failed text leaves must not reach the next
     for (const std::string &text : texts) {
@@ -83,6 +142,44 @@ TEST(SizedJsonReader, ReadsEveryTextAsTheStockParser)
         // And again on a fresh reader, as each thread of a load has its own.
         expectSameForm(SizedJsonReader().read(text), want, text);
     }
+}
+
+// Texts a byte away from entities as the store reads them (bytes changed, cut out, put in) read
+// as the stock parser reads them, JSON or not.
+TEST(SizedJsonReader, ReadsAlteredTextsAsTheStockParser)
+{
+    const std::vector<std::string> seeds = {
+        R"({"address":"10.0.0.5","label":"caf\u00e9 db","group":null,"port":22,"ratio":0.5,"on":false,"tags":["a","b"]})",
+        "{\"label\":\"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC\",\"env\":[{\"name\":\"LANG\",\"value\":\"C\"}],\"n\":-12,\"x\":{}}",
+    };
+    const std::string alphabet = "{}[]:,\"\\-0123456789.eE+ \tunltrfasx\x01\x7F\x80\xBF\xC3\xE2\xF0";
+    std::mt19937 random(42);
+    SizedJsonReader reader;
+    int read = 0;
+    for (const std::string &seed : seeds)
+        for (int round = 0; round < 3000; ++round) {
+            std::string text = seed;
+            const size_t at = random() % text.size();
+            const char c = alphabet[random() % alphabet.size()];
+            switch (round % 3) {
+            case 0:
+                text[at] = c;
+                break;
+            case 1:
+                text.erase(at, 1 + random() % 3);
+                break;
+            default:
+                text.insert(at, 1, c);
+                break;
+            }
+            const Json want = Json::parse(text, nullptr, false);
+            const Json got = reader.read(text);
+            ASSERT_EQ(got.is_discarded(), want.is_discarded()) << text;
+            expectSameForm(got, want, text);
+            if (!want.is_discarded()) ++read;
+        }
+    // Enough of the altered texts are still JSON for the comparison to mean something.
+    EXPECT_GT(read, 500);
 }
 
 // Each object and array is made at its final size, with no room to spare.
