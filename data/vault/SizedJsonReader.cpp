@@ -244,10 +244,19 @@ bool SizedJsonReader::directValue(const char *&at, const char *end, std::size_t 
         Json object(Json::value_t::object);
         auto &map = object.get_ref<Json::object_t &>();
         map.reserve(members.size());
+        // A key given twice keeps its first place and takes the last value, as the stock parser.
+        // Keys are looked for among the earlier ones only where one of them has the same length
+        // and last character: comparing every pair was about an eighth of reading an entity.
+        uint64_t seen = 0;
         for (auto &[name, member] : members) {
-            // A key given twice keeps its first place and takes the last value, as the stock parser.
-            auto same = map.begin();
-            while (same != map.end() && same->first != name) ++same;
+            const unsigned last = name.empty() ? 0u : static_cast<unsigned char>(name.back());
+            const uint64_t mark = uint64_t(1) << ((name.size() * 7 + last) % 64);
+            auto same = map.end();
+            if (seen & mark) {
+                same = map.begin();
+                while (same != map.end() && same->first != name) ++same;
+            }
+            seen |= mark;
             if (same != map.end()) same->second = std::move(member);
             else map.emplace_back(std::move(name), std::move(member));
         }

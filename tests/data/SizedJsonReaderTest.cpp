@@ -56,6 +56,7 @@ TEST(SizedJsonReader, ReadsEveryTextAsTheStockParser)
         R"({"z":1,"a":2,"m":3})",
         R"({"a":1,"b":2,"a":3})",
         R"({"a":{"x":1},"b":2,"a":[1,2]})",
+        R"({"ab":1,"cb":2,"ab":3,"xb":4,"":5,"":6})",
         R"({"a":[1,2],"a":{"x":{"y":null}}})",
         R"({"env_variables":[{"name":"LANG","value":"C"},{"name":"TZ","value":"UTC"}],"n":[[],[[]],{}]})",
         R"({"sv_os":{"id":"ubuntu","version":"24.04","extra":{"deep":[1,{"deeper":[true,false,null]}]}}})",
