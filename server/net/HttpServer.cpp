@@ -21,12 +21,15 @@
 #include <nlohmann/json.hpp>
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
 #include <deque>
+#include <latch>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -42,6 +45,9 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
+// The niceness of the sign-in lane's threads (setpriority(2): each thread has its own on Linux).
+constexpr int kSignInNice = 10;
+
 struct HttpServer::Impl {
     ServerOptions options;
     Handler handler;
@@ -53,6 +59,9 @@ struct HttpServer::Impl {
     // Where requests run: apart from the network threads, since a request may wait on the store
     // (or on its turn at a vault) for longer than a page takes to write.
     std::optional<asio::thread_pool> workers;
+    // Where sign-in steps run, and how many of them wait or run now (ServerOptions).
+    std::optional<asio::thread_pool> signInWorkers;
+    std::atomic<size_t> signInBusy{0};
     std::vector<asio::ip::address> trustedProxies;
 
     // One open watch: what its coroutine waits on. Wake-ups queue here (from any thread); the
@@ -172,15 +181,16 @@ struct HttpServer::Impl {
         if (--watchesByAccount[grant.accountId] == 0) watchesByAccount.erase(grant.accountId);
     }
 
-    // Runs `work` on a worker, which hands its result to the function it is given (from any
-    // thread, at any time), and resumes the calling coroutine with that result on its own
-    // executor.
-    template<typename Result, typename Work> asio::awaitable<Result> onWorker(Work work)
+    // Runs `work` on a worker of `pool` (the workers unless given), which hands its result to the
+    // function it is given (from any thread, at any time), and resumes the calling coroutine with
+    // that result on its own executor.
+    template<typename Result, typename Work>
+    asio::awaitable<Result> onWorker(Work work, asio::thread_pool *pool = nullptr)
     {
-        auto initiate = [this, work = std::move(work)](auto completion) mutable {
+        auto initiate = [this, pool, work = std::move(work)](auto completion) mutable {
             auto executor = asio::get_associated_executor(completion);
             auto held = std::make_shared<decltype(completion)>(std::move(completion));
-            asio::post(*workers, [work = std::move(work), held, executor]() mutable {
+            asio::post(pool ? *pool : *workers, [work = std::move(work), held, executor]() mutable {
                 work([held, executor](Result result) {
                     asio::post(executor, [held, result = std::move(result)]() mutable { (*held)(std::move(result)); });
                 });
@@ -260,21 +270,44 @@ struct HttpServer::Impl {
                                     std::move(req.body()),
                                     client.to_string(),
                                     client.is_loopback()};
-                out = co_await onWorker<HttpResponse>([this, &request](auto done) {
-                    // The handler answers once; a handler that throws before it did gets a
-                    // failure answered for it.
-                    auto answered = std::make_shared<std::atomic<bool>>(false);
-                    Respond respond = [answered, done](HttpResponse response) {
-                        if (!answered->exchange(true)) done(std::move(response));
-                    };
-                    try {
-                        handler(request, respond);
-                    } catch (const std::exception &e) {
-                        std::fprintf(stderr, "quorvane-sync: %s %s failed: %s\n", request.method.c_str(),
-                                     request.path().c_str(), e.what());
-                        respond(Api::refusal(500, "internal", "The server could not complete the request"));
+                // A sign-in step over the lane's share is refused before any work is done.
+                struct LaneSeat {
+                    std::atomic<size_t> *busy = nullptr;
+                    ~LaneSeat()
+                    {
+                        if (busy) --*busy;
                     }
-                });
+                } seat;
+                asio::thread_pool *pool = nullptr;
+                bool refused = false;
+                if (Api::isSignInStep(request)) {
+                    if (++signInBusy > options.signInWaiting) {
+                        --signInBusy;
+                        refused = true;
+                    } else {
+                        seat.busy = &signInBusy;
+                        pool = &*signInWorkers;
+                    }
+                }
+                if (refused) out = Api::refusal(429, "rate_limited", "Try again in 1 second");
+                else
+                    out = co_await onWorker<HttpResponse>(
+                        [this, &request](auto done) {
+                            // The handler answers once; a handler that throws before it did gets a
+                            // failure answered for it.
+                            auto answered = std::make_shared<std::atomic<bool>>(false);
+                            Respond respond = [answered, done](HttpResponse response) {
+                                if (!answered->exchange(true)) done(std::move(response));
+                            };
+                            try {
+                                handler(request, respond);
+                            } catch (const std::exception &e) {
+                                std::fprintf(stderr, "quorvane-sync: %s %s failed: %s\n", request.method.c_str(),
+                                             request.path().c_str(), e.what());
+                                respond(Api::refusal(500, "internal", "The server could not complete the request"));
+                            }
+                        },
+                        pool);
                 close = !req.keep_alive();
             }
             // The head and the body go out in one gathered write: a shared page is sent from
@@ -599,6 +632,21 @@ void HttpServer::run()
     });
     const int workers = std::max(1, _impl->options.threads);
     _impl->workers.emplace(size_t(workers));
+    // The sign-in lane's threads run at a lower priority (nice 10: about a tenth of a busy
+    // core's share beside a worker of the default): its exponentiations go when the devices'
+    // requests leave the processor to them. Each thread takes one of these first tasks, since
+    // none ends before all have begun.
+    const int signInThreads = std::max(1, _impl->options.signInThreads);
+    _impl->signInWorkers.emplace(size_t(signInThreads));
+    {
+        std::latch begun(signInThreads);
+        for (int i = 0; i < signInThreads; ++i)
+            asio::post(*_impl->signInWorkers, [&begun] {
+                setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kSignInNice);
+                begun.arrive_and_wait();
+            });
+        begun.wait();
+    }
     // Reading and writing take processor time and never wait on anything but the sockets: one
     // thread for each core this process may run on is enough.
     cpu_set_t cores;
@@ -611,6 +659,8 @@ void HttpServer::run()
     // Requests still running finish before the server's objects go; those not begun are dropped.
     _impl->workers->stop();
     _impl->workers->join();
+    _impl->signInWorkers->stop();
+    _impl->signInWorkers->join();
 }
 
 void HttpServer::stop()

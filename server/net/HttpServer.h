@@ -17,7 +17,13 @@ class Wakes;
 struct ServerOptions {
     std::string address = "127.0.0.1";
     uint16_t port = 8443;
-    int threads = 4;            // workers that run requests (and wait on the store while they do)
+    int threads = 4; // workers that run requests (and wait on the store while they do)
+    // Sign-in steps (`Api::isSignInStep`: an exponentiation each, asked by anyone without a
+    // session) run on workers of their own, at a lower processor priority, and at most this many
+    // wait or run at once; one more is refused without work. A flood of them from rotating
+    // addresses then takes these threads' share of the processor, not the signed-in devices'.
+    int signInThreads = 1;
+    size_t signInWaiting = 32;
     std::string tlsCertificate; // PEM chain; TLS when set
     std::string tlsKey;         // PEM private key
     size_t bodyLimit = 1 << 20;

@@ -77,6 +77,14 @@ HttpResponse Api::refusal(int status, const std::string &code, const std::string
     return {status, json{{"error", error}}.dump()};
 }
 
+bool Api::isSignInStep(const HttpRequest &request)
+{
+    if (request.method != "POST") return false;
+    const std::string_view target(request.target);
+    const std::string_view path = target.substr(0, target.find('?'));
+    return path == "/api/v1/signin/start" || path == "/api/v1/signin/finish";
+}
+
 HttpResponse Api::failureAnswer(const HttpRequest &request, std::exception_ptr failure)
 {
     try {

@@ -76,6 +76,10 @@ public:
         std::string session;
     };
     std::variant<WatchAccess, HttpResponse> authorizeWatch(const HttpRequest &request);
+    // Whether a request is a step of signing in (its start or its finish): an exponentiation in
+    // the group that anyone may ask for without a session, which the front end runs apart from
+    // the signed-in devices' requests.
+    static bool isSignInStep(const HttpRequest &request);
     // The body of a refusal, as the front end also sends for requests it turns down itself
     // (too large, not HTTP).
     static HttpResponse refusal(int status, const std::string &code, const std::string &detail,

@@ -63,6 +63,50 @@ TEST_P(SignInAbuseTest, RefusedStartsTakeNoWriteAndPurgesGoByAnIndex)
     }
 }
 
+// Sign-in steps run on a lane of their own with a bounded line: while the store's writer is held
+// (SQLite's one writer; on PostgreSQL the start limit's row), starts that wait for it fill the line
+// and the rest are refused at once, and a signed-in device's pull is still answered on this
+// two-thread server. Once the writer is free every start that waited is answered.
+TEST_P(SignInAbuseTest, SignInStartsWaitInALineOfTheirOwnAndHoldUpNoDevice)
+{
+    Client client{*_server};
+    const std::string token = client.signUp("dev@example.com");
+    const std::string vault = _server->get("/api/v1/vaults", token).json()["vaults"][0]["id"];
+    ASSERT_EQ(start("first@example.com").status, 200);
+    const int64_t challenges = count("srp_challenges");
+
+    auto writer = open();
+    writer->begin();
+    if (GetParam() == Engine::Sqlite) writer->execute("UPDATE server_meta SET value = value WHERE name = 'none'");
+    else writer->one("SELECT hits FROM rate_limits WHERE name = 'signin-start-address:127.0.0.1' FOR UPDATE");
+    // The line holds 32 (ServerOptions::signInWaiting): 8 of these are refused.
+    constexpr int kStarts = 40;
+    std::vector<std::future<Reply>> starts;
+    for (int i = 0; i < kStarts; ++i)
+        starts.push_back(std::async(std::launch::async, [&, i] { return start("s" + std::to_string(i) + "@x.org"); }));
+    // Only refusals can be answered while the writer is held; they are taken as they come, the
+    // rest read below. Bounded only so that a server without the line fails rather than hangs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    int refused = 0;
+    while (refused < kStarts - 32 && std::chrono::steady_clock::now() < deadline)
+        for (auto &s : starts)
+            if (s.valid() && s.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready &&
+                s.get().code() == "rate_limited")
+                ++refused;
+    auto pulled = std::async(std::launch::async,
+                             [&] { return _server->get("/api/v1/vaults/" + vault + "/pull", token); });
+    const bool pulledWhileHeld = pulled.wait_for(std::chrono::seconds(8)) == std::future_status::ready;
+    writer->rollback();
+    EXPECT_EQ(refused, kStarts - 32);
+    EXPECT_TRUE(pulledWhileHeld) << "the device's pull waited behind sign-in starts";
+    EXPECT_EQ(pulled.get().status, 200);
+    int answered = 0;
+    for (auto &s : starts)
+        if (s.valid() && s.get().status == 200) ++answered;
+    EXPECT_EQ(answered, 32);
+    EXPECT_EQ(count("srp_challenges"), challenges + 32);
+}
+
 // Failed proofs count per address and client together: a stranger's wrong proofs from one client
 // lock that client out of the address, not the owner signing in from another.
 TEST_P(SignInAbuseTest, AStrangersWrongProofsDoNotRefuseTheOwnersRightOne)
