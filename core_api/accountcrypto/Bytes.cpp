@@ -2,9 +2,7 @@
 
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <openssl/kdf.h>
-#include <openssl/sha.h>
 #include <sodium.h>
 
 #include <stdexcept>
@@ -63,19 +61,28 @@ Bytes randomBytes(size_t size)
     return out;
 }
 
+// libsodium's SHA-256 and HMAC-SHA256 rather than OpenSSL's one-shot calls, which look the digest
+// up in the provider store (a lock and allocations) on every call: the server hashes a session
+// token on every request.
 Bytes sha256(std::span<const uint8_t> data)
 {
-    Bytes out(SHA256_DIGEST_LENGTH);
-    SHA256(data.data(), data.size(), out.data());
+    ensureSodium();
+    Bytes out(crypto_hash_sha256_BYTES);
+    crypto_hash_sha256(out.data(), data.data(), data.size());
     return out;
 }
 
 Bytes hmacSha256(std::span<const uint8_t> key, std::span<const uint8_t> data)
 {
-    Bytes out(32);
-    unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), data.data(), data.size(), out.data(), &length))
+    ensureSodium();
+    Bytes out(crypto_auth_hmacsha256_BYTES);
+    crypto_auth_hmacsha256_state state;
+    // Any length of key (RFC 2104), not only crypto_auth_hmacsha256's own 32 bytes.
+    if (crypto_auth_hmacsha256_init(&state, key.data(), key.size()) != 0 ||
+        crypto_auth_hmacsha256_update(&state, data.data(), data.size()) != 0 ||
+        crypto_auth_hmacsha256_final(&state, out.data()) != 0)
         throw std::runtime_error("HMAC-SHA256 failed");
+    sodium_memzero(&state, sizeof state);
     return out;
 }
 

@@ -481,8 +481,7 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
 
 SignedIn Accounts::authenticate(Database &db, const Caller &caller)
 {
-    const Refusal unauthorized(401, "unauthorized", "This device is not signed in");
-    if (caller.bearer.size() != 64) throw unauthorized;
+    if (caller.bearer.size() != 64) throw Refusal(401, "unauthorized", "This device is not signed in");
     const int64_t now = _clock.nowMs(db);
     const auto row = db.one("SELECT s.account_id, s.device_id, a.email, a.state, d.name, e.epoch FROM sessions s "
                             "JOIN devices d ON d.id = s.device_id JOIN accounts a ON a.id = s.account_id "
@@ -507,8 +506,7 @@ SignedIn Accounts::signedInFrom(Database &db, const Caller &caller, int64_t now,
 SignedIn Accounts::authenticateAt(Database &db, const Caller &caller, const std::string &vaultId,
                                   std::optional<VaultHead> &vault)
 {
-    const Refusal unauthorized(401, "unauthorized", "This device is not signed in");
-    if (caller.bearer.size() != 64) throw unauthorized;
+    if (caller.bearer.size() != 64) throw Refusal(401, "unauthorized", "This device is not signed in");
     const int64_t now = _clock.nowMs(db);
     const auto row = db.one(
         "SELECT s.account_id, s.device_id, a.email, a.state, m.role, v.revision, e.epoch "

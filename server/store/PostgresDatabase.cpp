@@ -251,7 +251,7 @@ private:
     {
         _beginPending = false;
         if (!PQenterPipelineMode(_conn)) throw StoreError(connectionMessage());
-        const std::string text(sql);
+        const std::string text(name ? std::string_view() : sql);
         const bool sent = PQsendQueryParams(_conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
             (name ? PQsendQueryPrepared(_conn, name->c_str(), parameters, values, nullptr, nullptr, 0)
                   : PQsendQueryParams(_conn, text.c_str(), parameters, nullptr, values, nullptr, nullptr, 0)) &&
@@ -285,9 +285,10 @@ private:
     // caller sees that failure; a statement that cannot be prepared throws the reason.
     const std::string *preparedName(std::string_view sql, int parameters)
     {
-        const std::string key(sql);
-        if (const auto found = _prepared.find(key); found != _prepared.end()) return &found->second;
+        // Looked up by the text as it stands, without a key made for every statement run.
+        if (const auto found = _prepared.find(sql); found != _prepared.end()) return &found->second;
         if (_prepared.size() >= kPreparedStatements || PQtransactionStatus(_conn) == PQTRANS_INERROR) return nullptr;
+        const std::string key(sql);
         std::string name = "qv" + std::to_string(_prepared.size() + 1);
         Result prepared(PQprepare(_conn, name.c_str(), key.c_str(), parameters, nullptr));
         check(prepared.get());
@@ -330,7 +331,12 @@ private:
     static constexpr size_t kPreparedStatements = 256;
 
     PGconn *_conn;
-    std::unordered_map<std::string, std::string> _prepared;
+    // Statements by their text, found by a view of it (C++20 heterogeneous lookup).
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> _prepared;
     // The wake-ups of the open transaction, sent with its COMMIT.
     std::string _notices;
     bool _inTransaction = false;

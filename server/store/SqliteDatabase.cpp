@@ -129,7 +129,7 @@ public:
     void beginExclusive() override { beginWriting(); }
     void commit() override
     {
-        script("COMMIT");
+        execute("COMMIT", {});
         endWriting();
         auto pending = std::exchange(_pending, {});
         for (auto &[channel, payload] : pending) LocalNotifications::publish(channel, payload);
@@ -138,7 +138,7 @@ public:
     {
         _pending.clear();
         try {
-            script("ROLLBACK");
+            execute("ROLLBACK", {});
         } catch (...) {
             endWriting();
             throw;
@@ -162,7 +162,7 @@ private:
         _writing = std::unique_lock(*_writers, std::defer_lock);
         if (!_writing.try_lock_for(std::chrono::seconds(10))) _writing = {};
         try {
-            script("BEGIN IMMEDIATE");
+            execute("BEGIN IMMEDIATE", {});
         } catch (...) {
             endWriting();
             throw;
@@ -256,8 +256,9 @@ private:
 
     sqlite3_stmt *prepared(std::string_view sql, bool &cached)
     {
-        const std::string key(sql);
-        const auto found = _statements.find(key);
+        // Looked up by the text as it stands: the server's statements are long, and a key made
+        // for each lookup was an allocation for every statement run.
+        const auto found = _statements.find(sql);
         if (found != _statements.end() && !sqlite3_stmt_busy(found->second)) {
             cached = true;
             return found->second;
@@ -268,7 +269,7 @@ private:
             fail(sqlite3_errcode(_db));
         // Statements are few and fixed in the server's code; the bound only guards the memory.
         cached = found == _statements.end() && _statements.size() < kCachedStatements;
-        if (cached) _statements.emplace(key, statement);
+        if (cached) _statements.emplace(std::string(sql), statement);
         return statement;
     }
 
@@ -289,7 +290,12 @@ private:
     std::unique_lock<std::timed_mutex> _writing;
     sqlite3 *_db = nullptr;
     std::vector<std::pair<std::string, std::string>> _pending;
-    std::unordered_map<std::string, sqlite3_stmt *> _statements;
+    // Statements by their text, found by a view of it (C++20 heterogeneous lookup).
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, sqlite3_stmt *, TextHash, std::equal_to<>> _statements;
 };
 
 } // namespace
