@@ -1,6 +1,7 @@
 #include "mobile/forms/ThemeStrip.h"
 
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/TerminalLook.h"
 #include "mobile/forms/PagesKit.h"
 #include "mobile/forms/PagesTexts.h"
 #include "mobile/kit/Haptic.h"
@@ -146,14 +147,15 @@ std::vector<terminal::TerminalTheme> ThemeStrip::shownForSettings(const terminal
     return out;
 }
 
-ThemeStrip::ThemeStrip(app::AppController &app, std::optional<QString> themeName, std::optional<QString> inheritedName,
+ThemeStrip::ThemeStrip(Services services, std::optional<QString> themeName, std::optional<QString> inheritedName,
                        std::function<void(std::optional<QString>)> onPick, std::function<void()> onAll,
                        const QString &keyPrefix, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(keyPrefix + QStringLiteral("-theme-strip"));
-    const PagesTexts t(app.language());
-    const std::vector<terminal::TerminalTheme> themes = app.themes();
+    const PagesTexts t(services.get<app::OpenVault>().language());
+    const app::TerminalLook &look = services.get<app::TerminalLook>();
+    const std::vector<terminal::TerminalTheme> themes = look.themes();
     const auto named = [&](const std::optional<QString> &name) -> std::optional<terminal::TerminalTheme> {
         if (!name) return std::nullopt;
         for (const auto &theme : themes)
@@ -164,7 +166,7 @@ ThemeStrip::ThemeStrip(app::AppController &app, std::optional<QString> themeName
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(16, 0, 16, 0);
     line->setSpacing(10);
-    const terminal::TerminalTheme followPreview = named(inheritedName).value_or(app.theme());
+    const terminal::TerminalTheme followPreview = named(inheritedName).value_or(look.theme());
     line->addWidget(new ThemeCard(keyPrefix + QStringLiteral("-theme-strip-follow"), followPreview,
                                   inheritedName ? cardName(*inheritedName) : t.t("appTheme"), !themeName,
                                   [onPick] { onPick(std::nullopt); }));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sessions/Uses.h"
 #include "terminal/TerminalTheme.h"
 
 #include <QWidget>
@@ -9,8 +10,9 @@
 #include <vector>
 
 namespace app {
-class AppController;
-}
+class OpenVault;
+class TerminalLook;
+} // namespace app
 
 namespace mobile::forms {
 
@@ -21,7 +23,9 @@ class ThemeStrip final : public QWidget {
     Q_OBJECT
 
 public:
-    ThemeStrip(app::AppController &app, std::optional<QString> themeName, std::optional<QString> inheritedName,
+    using Services = app::Uses<app::OpenVault, app::TerminalLook>;
+
+    ThemeStrip(Services app, std::optional<QString> themeName, std::optional<QString> inheritedName,
                std::function<void(std::optional<QString>)> onPick, std::function<void()> onAll,
                const QString &keyPrefix, QWidget *parent = nullptr);
 

@@ -1,7 +1,10 @@
 // The host and group items of the phone servers page, and moving a host by dragging it onto a
 // group.
 
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/sessions/Tabs.h"
 #include "data/vault/VaultView.h"
 #include "mobile/hosts/ServerCards.h"
 #include "mobile/hosts/ServersHooks.h"
@@ -31,7 +34,7 @@ constexpr double kDragTravel = 12;
 enum class Link { none, connected, reconnecting };
 
 // Whether the host has a connected or reconnecting pane.
-Link linkOf(const app::AppController &c, const QString &hostId)
+Link linkOf(const app::SessionTabs &c, const QString &hostId)
 {
     Link link = Link::none;
     for (const auto &tab : c.allTabs())
@@ -57,12 +60,12 @@ RoleColor environmentRole(vault::Environment environment)
 
 VaultCard *ServersPage::serverCard(const std::shared_ptr<vault::Host> &host, bool compact)
 {
-    vault::AppData &data = _c.data();
+    vault::AppData &data = _vault.data();
     const vault::Environment environment = ServersLayout::hostEnvironment(data, *host);
     const bool showEnv = environment != vault::Environment::none && environment != pageEnvironment();
     const RoleColor envColour = environmentRole(environment);
     const bool picked = _selected.contains(host->id);
-    const Link link = linkOf(_c, host->id);
+    const Link link = linkOf(_tabs, host->id);
     const vault::ListChoice choice = vault::ListChoices::of(vault::ListKind::servers());
 
     VaultCard::Parts parts;
@@ -150,7 +153,7 @@ QWidget *ServersPage::server(const std::shared_ptr<vault::Host> &host, bool tile
     }
     QPointer<ServersPage> self(this);
     QWidget *item = card;
-    if (!tiles && _c.data().canWriteIn(host->vaultId)) {
+    if (!tiles && _vault.data().canWriteIn(host->vaultId)) {
         std::vector<SwipeAction> actions;
         actions.push_back(SwipeAction{_texts.t("edit"), kit::QvGlyph::general, Ws::actionNeutral,
                                       [self, host] {
@@ -200,12 +203,12 @@ QWidget *ServersPage::server(const std::shared_ptr<vault::Host> &host, bool tile
 
 bool ServersPage::accepts(const vault::HostGroup &group, const vault::Host &host) const
 {
-    return host.groupId != group.id && host.vaultId == group.vaultId && _c.data().canWriteIn(group.vaultId);
+    return host.groupId != group.id && host.vaultId == group.vaultId && _vault.data().canWriteIn(group.vaultId);
 }
 
 QWidget *ServersPage::groupItem(const std::shared_ptr<vault::HostGroup> &group, bool tiles)
 {
-    vault::AppData &data = _c.data();
+    vault::AppData &data = _vault.data();
     const auto stats = vault::VaultView::groupStats(data, *group);
     const vault::Environment environment = ServersLayout::groupEnvironment(data, group->id);
     QString subtitle = _texts.count("serverCount", stats.hosts);

@@ -1,7 +1,10 @@
 // Selection, bulk connecting, moving hosts between groups, the tag row and quick connect of the
 // phone servers page.
 
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/sessions/Tabs.h"
 #include "data/vault/HostCopy.h"
 #include "data/vault/HostMoves.h"
 #include "data/vault/SyncService.h"
@@ -99,7 +102,7 @@ SheetAction moveEntry(const QString &label, const QString &value, const QString 
 
 // Opens the hosts in tabs of their own, a batch at a time with a pause between batches so that
 // the core and the network are not asked for every login at once.
-void openInBatches(QPointer<QObject> guard, app::AppController *c, vault::ItemList<vault::Host> hosts, size_t from)
+void openInBatches(QPointer<QObject> guard, app::Openers *c, vault::ItemList<vault::Host> hosts, size_t from)
 {
     const size_t to = std::min(hosts.size(), from + kBatch);
     for (size_t i = from; i < to; ++i) c->connect(hosts[i]);
@@ -114,7 +117,7 @@ void openInBatches(QPointer<QObject> guard, app::AppController *c, vault::ItemLi
 vault::ItemList<vault::Host> ServersPage::pickedHosts() const
 {
     vault::ItemList<vault::Host> out;
-    for (const auto &h : _c.data().hosts)
+    for (const auto &h : _vault.data().hosts)
         if (_selected.contains(h->id)) out.push_back(h);
     return out;
 }
@@ -139,7 +142,7 @@ QWidget *ServersPage::selectionBar()
                                         }),
                                    {.height = 46, .key = QStringLiteral("selection-connect")}),
                    1);
-    const l10n::PT pt(_c.language());
+    const l10n::PT pt(_vault.language());
     row->addWidget(new PhoneButton({},
                                    when(n >= 1,
                                         [self, picked] {
@@ -152,7 +155,7 @@ QWidget *ServersPage::selectionBar()
                                     .padding = QMargins(13, 0, 13, 0),
                                     .semanticLabel = pt.moveToGroup(),
                                     .key = QStringLiteral("selection-move")}));
-    if (_c.sync().linked()) {
+    if (_vault.sync().linked()) {
         QStringList ids;
         for (const auto &h : picked) ids << h->id;
         row->addWidget(new PhoneButton({},
@@ -202,14 +205,14 @@ QCoro::Task<void> ServersPage::connectMany(vault::ItemList<vault::Host> hosts)
         const QVariant answer = co_await PhoneDialogs::openAlert(this, alert);
         if (!self || !stillShown() || !answer.toBool()) co_return;
     }
-    const size_t before = _c.tabs().size();
-    openInBatches(QPointer<QObject>(&_c), &_c, kept, 0);
+    const size_t before = _tabs.tabs().size();
+    openInBatches(QPointer<QObject>(&_openers.lifetime()), &_openers, kept, 0);
     Haptic::light();
     _selecting = false;
     _selected.clear();
     scheduleRebuild();
-    if (_c.tabs().size() > before) {
-        app::TerminalTab *tab = _c.tabs()[before].get();
+    if (_tabs.tabs().size() > before) {
+        app::TerminalTab *tab = _tabs.tabs()[before].get();
         if (auto &open = ServersHooks::instance().openTerminal) open(this, _c, tab);
     }
 }
@@ -218,7 +221,7 @@ QCoro::Task<void> ServersPage::moveMany(vault::ItemList<vault::Host> hosts)
 {
     if (hosts.empty()) co_return;
     QPointer<ServersPage> self(this);
-    vault::AppData &data = _c.data();
+    vault::AppData &data = _vault.data();
     auto targets = vault::HostMoves::moveTargets(data, hosts.front()->vaultId);
     std::stable_sort(targets.begin(), targets.end(), [](const auto &a, const auto &b) {
         return vault::VaultView::naturalCompare(a->label, b->label) < 0;
@@ -228,7 +231,7 @@ QCoro::Task<void> ServersPage::moveMany(vault::ItemList<vault::Host> hosts)
     for (const auto &g : targets)
         entries.push_back(moveEntry(ServersLayout::groupName(*g, _texts), g->id, QStringLiteral("move-to-") + g->id,
                                     kit::QvGlyph::group));
-    const l10n::PT pt(_c.language());
+    const l10n::PT pt(_vault.language());
     const auto selectedCount = _texts.count("selectedCount", qint64(hosts.size()));
     const QVariant chosen = co_await PhoneDialogs::chooseAction(this, entries, pt.moveToGroup(), selectedCount);
     if (!self || !stillShown() || !chosen.isValid()) co_return;
@@ -249,7 +252,7 @@ QCoro::Task<void> ServersPage::moveMany(vault::ItemList<vault::Host> hosts)
 QCoro::Task<void> ServersPage::chooseGroup(std::shared_ptr<vault::Host> host)
 {
     QPointer<ServersPage> self(this);
-    vault::AppData &data = _c.data();
+    vault::AppData &data = _vault.data();
     vault::ItemList<vault::HostGroup> groups;
     for (const auto &g : data.groups)
         if (g->vaultId == host->vaultId) groups.push_back(g);
@@ -287,14 +290,14 @@ QCoro::Task<void> ServersPage::moveToNewGroup(std::shared_ptr<vault::Host> host)
     auto group = std::make_shared<vault::HostGroup>();
     group->vaultId = host->vaultId;
     group->label = name->trimmed();
-    _c.data().groups.push_back(group);
+    _vault.data().groups.push_back(group);
     move(host, group->id, group);
 }
 
 void ServersPage::move(const std::shared_ptr<vault::Host> &host, const std::optional<QString> &groupId,
                        std::shared_ptr<vault::HostGroup> created)
 {
-    vault::AppData &data = _c.data();
+    vault::AppData &data = _vault.data();
     const std::optional<QString> before = host->groupId;
     host->groupId = groupId;
     data.changed();
@@ -343,8 +346,8 @@ void ServersPage::flash(const vault::Host &host)
 
 void ServersPage::duplicate(const std::shared_ptr<vault::Host> &host)
 {
-    vault::AppData &data = _c.data();
-    const l10n::AppLocalizations texts(_c.language());
+    vault::AppData &data = _vault.data();
+    const l10n::AppLocalizations texts(_vault.language());
     auto copy = vault::HostCopy::duplicateHost(data, *host,
                                                [&](const QString &label) { return texts.hostCopyName(label); });
     data.hosts.push_back(copy);
@@ -406,12 +409,12 @@ void ServersPage::quickConnect()
 {
     // The same rule as the row: one "@", a bracketed IPv6 address allowed, ports 1 to 65535.
     if (!ServersLayout::parseQuick(_query)) return;
-    const auto host = _c.quickConnectHost(_query);
+    const auto host = _openers.quickConnectHost(_query);
     if (!host) return;
     _search->clear();
     _query.clear();
     scheduleRebuild();
-    app::TerminalTab *tab = _c.openServer(host);
+    app::TerminalTab *tab = _openers.openServer(host);
     if (!tab) return;
     if (auto &open = ServersHooks::instance().openTerminal) open(this, _c, tab);
 }

@@ -87,7 +87,8 @@ QWidget *pageRow(const QString &key, kit::AnyIcon::Source icon, const QString &t
 
 ServersPage::ServersPage(app::AppController &controller, ServersMenu *menu, std::optional<QString> groupId,
                          QWidget *parent)
-    : QWidget(parent), _c(controller), _menu(menu), _groupId(std::move(groupId)), _texts(controller.language())
+    : QWidget(parent), _c(controller), _vault(controller), _tabs(controller), _openers(controller), _menu(menu),
+      _groupId(std::move(groupId)), _texts(controller.language())
 {
     setObjectName(_groupId ? QStringLiteral("group-") + *_groupId : QStringLiteral("servers-page"));
     auto *outer = new QVBoxLayout(this);
@@ -190,9 +191,10 @@ ServersPage::ServersPage(app::AppController &controller, ServersMenu *menu, std:
         outer->addWidget(_page);
     }
 
-    connect(&_c.data(), &vault::AppData::updated, this, &ServersPage::scheduleRebuild);
+    connect(&_vault.data(), &vault::AppData::updated, this, &ServersPage::scheduleRebuild);
     connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &ServersPage::scheduleRebuild);
-    connect(&_c, &app::AppController::changed, this, &ServersPage::scheduleRebuild);
+    // The cards show which hosts have a connected or reconnecting pane.
+    connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, &ServersPage::scheduleRebuild);
     if (!_groupId && _menu) {
         _menu->action = [self] {
             if (self) self->startSelecting();
@@ -219,7 +221,7 @@ QScrollArea *ServersPage::scrollArea() const { return _page->scrollArea(); }
 
 QWidget *ServersPage::groupBar()
 {
-    const auto group = _c.data().group(_groupId);
+    const auto group = _vault.data().group(_groupId);
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("group-bar"));
     auto *row = new QHBoxLayout(bar);
@@ -240,7 +242,7 @@ QWidget *ServersPage::groupBar()
     title->setObjectName(QStringLiteral("group-title"));
     _groupTitle = title;
     texts->addWidget(title);
-    texts->addWidget(new TextBlock(ServersLayout::scopeLabel(_c.data(), _texts), Ws::footnote, Ws::secondary, 1));
+    texts->addWidget(new TextBlock(ServersLayout::scopeLabel(_vault.data(), _texts), Ws::footnote, Ws::secondary, 1));
     row->addLayout(texts, 1);
     row->addWidget(_addButton);
     row->addWidget(_doneButton);
@@ -301,7 +303,7 @@ void ServersPage::resizeEvent(QResizeEvent *event)
 vault::Environment ServersPage::pageEnvironment() const
 {
     if (!_groupId) return vault::Environment::none;
-    return ServersLayout::groupEnvironment(_c.data(), _groupId);
+    return ServersLayout::groupEnvironment(_vault.data(), _groupId);
 }
 
 void ServersPage::rebuild()
@@ -310,7 +312,7 @@ void ServersPage::rebuild()
     if (!_alive) return;
     // The lifted card stays until it is dropped; the end of the drag rebuilds.
     if (_dragged) return;
-    vault::AppData &data = _c.data();
+    vault::AppData &data = _vault.data();
     const vault::ListChoice choice = vault::ListChoices::of(vault::ListKind::servers());
     // A group page goes when its group does, leaves the scope, or grouping stops being by group.
     if (_groupId) {
@@ -394,7 +396,7 @@ void ServersPage::rebuild()
         if (elsewhere > 0)
             rows->addWidget(pageRow(QStringLiteral("search-all-vaults"), kit::QvGlyph::vault,
                                     _texts.t("searchAllVaults"), QString::number(elsewhere), [self] {
-                                        if (self) self->_c.data().chooseScope(std::nullopt);
+                                        if (self) self->_vault.data().chooseScope(std::nullopt);
                                     }));
         if (parts.empty() && !quick && elsewhere == 0) addEmpty(rows, f.filtering() ? 1 : 2);
         addSections(rows, parts, tiles);
@@ -435,8 +437,8 @@ void ServersPage::addEmpty(QVBoxLayout *rows, int which)
     } else if (which == 1) {
         view = new EmptyView(kit::QvGlyph::search, _texts.t("noMatchTitle"), _texts.t("noMatchText"));
     } else {
-        const auto group = _c.data().group(_groupId);
-        const bool writable = group && _c.data().canWriteIn(group->vaultId);
+        const auto group = _vault.data().group(_groupId);
+        const bool writable = group && _vault.data().canWriteIn(group->vaultId);
         const std::optional<QString> groupId = _groupId;
         view = new EmptyView(
             kit::QvGlyph::group, _texts.t("groupEmptyTitle"), _texts.t("groupEmptyText"),
@@ -515,7 +517,7 @@ void ServersPage::close()
 void ServersPage::connectHost(std::shared_ptr<vault::Host> host)
 {
     if (ServersLayout::connectable(*host)) {
-        app::TerminalTab *tab = _c.openServer(host);
+        app::TerminalTab *tab = _openers.openServer(host);
         if (!tab) return;
         if (auto &open = ServersHooks::instance().openTerminal) open(this, _c, tab);
         return;

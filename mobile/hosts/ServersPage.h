@@ -22,7 +22,10 @@ class QTimer;
 
 namespace app {
 class AppController;
-}
+class OpenVault;
+class Openers;
+class SessionTabs;
+} // namespace app
 
 namespace mobile {
 class LargePage;
@@ -134,6 +137,10 @@ private:
     QCoro::Task<void> listOptions();
 
     app::AppController &_c;
+    // The aspects the page's own code reads; the hooks take the controller as they are typed.
+    app::OpenVault &_vault;
+    app::SessionTabs &_tabs;
+    app::Openers &_openers;
     ServersMenu *_menu;
     std::optional<QString> _groupId;
     ServersTexts _texts;
