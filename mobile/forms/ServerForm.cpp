@@ -77,7 +77,8 @@ QJsonValue json(const std::optional<QString> &text) { return text ? QJsonValue(*
 // --- the state ---
 
 ServerForm::ServerForm(app::AppController &controller, Args args, QWidget *parent)
-    : QWidget(parent), FormAutoSaving(this), _c(controller), _args(std::move(args)), _texts(controller.language())
+    : QWidget(parent), FormAutoSaving(this), _c(controller), _vault(controller), _watch(controller), _look(controller),
+      _openers(controller), _args(std::move(args)), _texts(controller.language())
 {
     setObjectName(QStringLiteral("server-form"));
     startState();
@@ -87,7 +88,7 @@ ServerForm::ServerForm(app::AppController &controller, Args args, QWidget *paren
     _hold = new SheetHold(this);
     build();
     // The security section follows the controller's audits.
-    _auditWatch = connect(&_c.auditsNotifier(), &app::Notifier::changed, this, [this] {
+    _auditWatch = connect(&_watch.auditsNotifier(), &app::Notifier::changed, this, [this] {
         if (!_draft || !_draft->isSsh() || _closing) return;
         const QString seen = auditMark();
         if (seen == _auditSeen) return;
@@ -116,7 +117,7 @@ ServerForm::~ServerForm()
 
 void ServerForm::startState()
 {
-    vault::AppData &data = _c.data();
+    vault::AppData &data = _vault.data();
     const auto &host = _args.host;
     if (!host) {
         _draft = std::make_shared<vault::Host>();
@@ -152,8 +153,8 @@ void ServerForm::startState()
 
 QString ServerForm::auditMark() const
 {
-    const auto found = _c.audits().find(_draft->id);
-    if (found == _c.audits().end()) return {};
+    const auto found = _watch.audits().find(_draft->id);
+    if (found == _watch.audits().end()) return {};
     return QStringLiteral("%1|%2|%3|%4")
         .arg(int(found->running))
         .arg(found->result ? int(found->result->items.size()) : -1)
@@ -171,7 +172,7 @@ bool ServerForm::canConnect() const
 std::shared_ptr<vault::Identity> ServerForm::linked() const
 {
     if (isNew() || !_args.host) return nullptr;
-    return _c.data().identity(_args.host->ssh.identityId);
+    return _vault.data().identity(_args.host->ssh.identityId);
 }
 
 std::shared_ptr<vault::Identity> ServerForm::ownIdentity() const
@@ -182,7 +183,7 @@ std::shared_ptr<vault::Identity> ServerForm::ownIdentity() const
 
 std::shared_ptr<vault::Identity> ServerForm::inherited() const
 {
-    const vault::AppData &data = _c.data();
+    const vault::AppData &data = _vault.data();
     for (const auto &group : data.ancestors(_draft->groupId)) {
         const auto login = data.identity(group->ssh.identityId);
         if (login && login->usable()) return login;
@@ -259,7 +260,7 @@ void ServerForm::pick(const QString &title, const QVariant &current, std::vector
 
 std::shared_ptr<vault::Host> ServerForm::apply(bool quiet)
 {
-    vault::AppData &data = _c.data();
+    vault::AppData &data = _vault.data();
     vault::Host &draft = *_draft;
 
     // 1. The ports, and an address for every host that is not serial. The desktop form refuses
@@ -349,7 +350,7 @@ std::shared_ptr<vault::Host> ServerForm::apply(bool quiet)
     if (isNew() && !data.host(target->id)) data.hosts.push_back(target);
     data.changed();
     data.discardBlankEntries();
-    _c.setTheme(_c.theme());
+    _look.setTheme(_look.theme());
     return target;
 }
 
@@ -435,7 +436,8 @@ QCoro::Task<void> ServerForm::doneTask()
 {
     QPointer<ServerForm> self(this);
     // Done on a new form that holds nothing stores nothing.
-    if (isNew() && _c.data().isBlankHost(*_draft) && _user.isEmpty() && _password.isEmpty() && !_keyId && !_loginId) {
+    if (isNew() && _vault.data().isBlankHost(*_draft) && _user.isEmpty() && _password.isEmpty() && !_keyId &&
+        !_loginId) {
         Haptic::success();
         closeSheet();
         co_return;
@@ -466,9 +468,10 @@ QCoro::Task<void> ServerForm::connectTask()
     if (!host || !shown()) co_return;
     Haptic::success();
     app::AppController &controller = _c;
+    app::Openers &openers = _openers;
     QWidget *context = sheet() ? sheet()->parentWidget() : parentWidget();
     closeSheet();
-    app::TerminalTab *tab = controller.openServer(host);
+    app::TerminalTab *tab = openers.openServer(host);
     if (!tab) co_return;
     if (auto &open = hosts::ServersHooks::instance().openTerminal) open(context, controller, tab);
 }
@@ -488,7 +491,7 @@ QCoro::Task<void> ServerForm::remove()
     if (!self || !yes) co_return;
     // Nothing of the form is written: what was typed goes to the trash with the stored host.
     if (autoSaver()) autoSaver()->dispose();
-    if (_c.data().host(host->id)) _c.data().trash<vault::Host>(host);
+    if (_vault.data().host(host->id)) _vault.data().trash<vault::Host>(host);
     if (self && self->shown()) self->closeSheet();
 }
 

@@ -18,7 +18,11 @@ class QVBoxLayout;
 
 namespace app {
 class AppController;
-}
+class OpenVault;
+class Openers;
+class ServerWatch;
+class TerminalLook;
+} // namespace app
 namespace vault {
 class Host;
 class Identity;
@@ -118,6 +122,11 @@ private:
     QString auditMark() const;
 
     app::AppController &_c;
+    // The aspects the form's own code reads; the pages and hooks take the controller as typed.
+    app::OpenVault &_vault;
+    app::ServerWatch &_watch;
+    app::TerminalLook &_look;
+    app::Openers &_openers;
     Args _args;
     HostFormTexts _texts;
     std::shared_ptr<vault::Host> _draft;

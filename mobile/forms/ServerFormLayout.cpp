@@ -8,7 +8,7 @@
 #include "app/hosts/TagChips.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/AutoSaveSecret.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
 #include "app/sessions/ReconnectStatus.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
@@ -227,7 +227,7 @@ QWidget *ServerForm::actionBar()
 
 std::vector<QWidget *> ServerForm::sections()
 {
-    vault::AppData &data = _c.data();
+    vault::AppData &data = _vault.data();
     vault::Host &d = *_draft;
     const QString language = _texts.language();
     const l10n::P4 p4(language);
@@ -579,7 +579,7 @@ std::vector<QWidget *> ServerForm::sections()
                                         [self, &pages, unavailable, this] {
                                             if (!self) return;
                                             if (!pages.agentPage) return unavailable(_texts.t("agentForwarding"));
-                                            const vault::Inherited up(_c.data(), _draft->groupId);
+                                            const vault::Inherited up(_vault.data(), _draft->groupId);
                                             pages.agentPage(self, _c, _draft->ssh, up.agentForwarding(),
                                                             up.agentAllKeys(), up.agentConfirm(), [self] {
                                                                 if (self) self->edit([] {});
@@ -600,7 +600,7 @@ std::vector<QWidget *> ServerForm::sections()
                              [self, &pages, unavailable, this] {
                                  if (!self) return;
                                  if (!pages.chainPage) return unavailable(_texts.t("jumpServers"));
-                                 const vault::Inherited up(_c.data(), _draft->groupId);
+                                 const vault::Inherited up(_vault.data(), _draft->groupId);
                                  pages.chainPage(self, _c, _draft->ssh.chainHostIds, up.chain(), _draft->id, _vaultId,
                                                  [self](std::optional<QStringList> chain) {
                                                      if (self)
@@ -612,7 +612,7 @@ std::vector<QWidget *> ServerForm::sections()
                                     [self, &pages, unavailable, this] {
                                         if (!self) return;
                                         if (!pages.proxyPage) return unavailable(_texts.t("proxy"));
-                                        const vault::Inherited up(_c.data(), _draft->groupId);
+                                        const vault::Inherited up(_vault.data(), _draft->groupId);
                                         pages.proxyPage(self, _c, _draft->ssh, up.proxy(), [self] {
                                             if (self) self->edit([] {});
                                         });
@@ -684,7 +684,7 @@ std::vector<QWidget *> ServerForm::sections()
                     HostSettingsPages::envSummary(language, d.ssh.env, group.env()), [self, &pages, unavailable, this] {
                         if (!self) return;
                         if (!pages.envPage) return unavailable(_texts.t("envVars"));
-                        const vault::Inherited up(_c.data(), _draft->groupId);
+                        const vault::Inherited up(_vault.data(), _draft->groupId);
                         pages.envPage(self, _c, _draft->ssh.env, up.env(), [self](std::optional<vault::EnvVars> env) {
                             if (self) self->edit([&] { self->_draft->ssh.env = env; });
                         });

@@ -7,7 +7,7 @@
 #include "app/hosts/TilesTexts.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/Theme.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/ServerWatch.h"
 #include "data/vault/Host.h"
 #include "data/vault/SyncService.h"
 #include "mobile/hosts/ServersHooks.h"
@@ -52,8 +52,8 @@ QWidget *line(QWidget *icon, QWidget *title, QWidget *detail, const QString &key
 
 QWidget *ServerForm::securitySection()
 {
-    const auto found = _c.audits().find(_draft->id);
-    const app::HostAudit *audit = found == _c.audits().end() ? nullptr : &*found;
+    const auto found = _watch.audits().find(_draft->id);
+    const app::HostAudit *audit = found == _watch.audits().end() ? nullptr : &*found;
     const bool running = audit && audit->running;
     const ::hosts::TilesTexts tiles(_texts.language());
     const bool dark = Ws::isDark(this);
@@ -103,7 +103,7 @@ QWidget *ServerForm::securitySection()
         check = [self] {
             if (!self) return;
             // The form's own values are audited, saved or not.
-            self->_c.checkServer(std::make_shared<vault::Host>(*self->_draft));
+            self->_watch.checkServer(std::make_shared<vault::Host>(*self->_draft));
         };
     auto *checkRow = new ActionRow(
         running ? _texts.t("checking") : _texts.t("checkSecurity"), std::move(check),
