@@ -10,6 +10,7 @@
 #include "app/sessions/AppController.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/JoinShell.h"
+#include "app/workspace/TerminalSidePanel.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -36,7 +37,10 @@ void joinFiles(app::HostContext host)
         auto calling = channel.invokeMethod(method, argument);
         co_await std::move(calling);
     };
-    installTerminalFilesPanel();
+    workspace::sidePageHooks().files = [](app::AppController &controller, app::TerminalTab &tab,
+                                          app::TerminalPane &pane) -> QWidget * {
+        return new TerminalFilesPanel(controller, tab, pane);
+    };
     installTerminalUploads();
     TerminalUpload::setMessenger(host.messenger);
     TerminalUpload::notice() = [window = host.window](const QString &text) {

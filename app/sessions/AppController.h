@@ -6,11 +6,13 @@
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"
 #include "app/sessions/ServerWatch.h"
+#include "app/sessions/SessionMade.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/SshHops.h"
 #include "app/sessions/TabLayouts.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/TerminalLook.h"
+#include "app/sessions/ToolConnections.h"
 #include "app/sessions/VaultEnding.h"
 #include "core_api/wire/records/CommonRecords.h"
 #include "core_api/wire/records/ProtectRecords.h"
@@ -66,8 +68,8 @@ class SessionClock;
 // the services that live as long as the vault is open, the main window's tabs with their panes
 // and sessions, and the page shown; it ends them when the vault is left. Screens see it through
 // the narrow services it implements (OpenVault, SessionTabs, TabLayouts, Openers, TerminalLook,
-// ServerWatch, VaultEnding, LockState), whose own signals reach only the users of that aspect; every change also ends in
-// changed().
+// ServerWatch, VaultEnding, LockState, ToolConnections), whose own signals reach only the users
+// of that aspect; every change also ends in changed().
 //
 // Services are members, made in the constructor in a fixed order and ended by endEverything()
 // in the reverse one; further services hook in there the same way. The operations are grouped
@@ -82,7 +84,8 @@ class AppController final : public QObject,
                             public TerminalLook,
                             public ServerWatch,
                             public VaultEnding,
-                            public LockState {
+                            public LockState,
+                            public ToolConnections {
     Q_OBJECT
 
 public:
@@ -102,10 +105,10 @@ public:
     TmuxTabs &tmuxTabs() const { return *_tmuxTabs; }
     SessionAlerts &alerts() const { return *_alerts; }
     // The device's log of connections, for the life of the open vault.
-    appdata::ConnectionHistory &connectionHistory() const { return *_connectionHistory; }
+    appdata::ConnectionHistory &connectionHistory() const override { return *_connectionHistory; }
     // The history's server key and label of a host: a saved host's id and title, else its typed
     // target (user@address:port) and its label.
-    std::pair<QString, QString> connectionServerOf(const vault::Host &host) const;
+    std::pair<QString, QString> connectionServerOf(const vault::Host &host) const override;
     SessionClock &clock() const { return *_clock; }
     const SshHops &hops() const { return _hops; }
     // Seams: the loaded core library, the system clock and no dialogs by default. The shell sets
@@ -114,7 +117,7 @@ public:
     void setControllerCore(std::shared_ptr<ControllerCore> core) { _core = std::move(core); }
     void setClock(std::shared_ptr<SessionClock> clock) { _clock = std::move(clock); }
     void setAsker(std::shared_ptr<ConnectAsker> asker) { _asker = std::move(asker); }
-    const std::shared_ptr<ConnectAsker> &asker() const { return _asker; }
+    const std::shared_ptr<ConnectAsker> &asker() const override { return _asker; }
 
     // The user's language ("en", "es", "fr" or "it"), set by the shell.
     const QString &language() const override { return _language; }
@@ -230,19 +233,18 @@ public:
     // A session made with the device's terminal settings for a host (none: a local shell).
     terminal::TerminalSession *newSessionFor(const QString &label, const std::shared_ptr<vault::Host> &host);
     // With a host, a login password the user typed and asked to remember is kept for it.
-    std::shared_ptr<ConnectDelegate> delegateFor(std::shared_ptr<vault::Host> host = nullptr);
-    // Called with every session a controller makes; the composition root adds its listeners.
-    using SessionMade =
-        std::function<void(AppController &, terminal::TerminalSession &, const std::shared_ptr<vault::Host> &)>;
-    static SessionMade &sessionMade();
+    std::shared_ptr<ConnectDelegate> delegateFor(std::shared_ptr<vault::Host> host = nullptr) override;
+    // Called with every session a controller makes; the areas' joins add their listeners.
+    using SessionMade = app::SessionMade;
+    static SessionMade &sessionMade() { return app::sessionMade(); }
 
     // --- SSH hops (see SshHops) ---
     std::optional<wire::SshHop> hopFor(const vault::Host &host, const std::optional<QString> &username = {},
-                                       const std::optional<QString> &password = {}) const
+                                       const std::optional<QString> &password = {}) const override
     {
         return _hops.hopFor(host, username, password);
     }
-    std::vector<wire::SshHop> jumpsFor(const vault::Host &host) const { return _hops.jumpsFor(host); }
+    std::vector<wire::SshHop> jumpsFor(const vault::Host &host) const override { return _hops.jumpsFor(host); }
     std::optional<uint64_t> keepaliveFor(const vault::Host &host) const;
 
     // --- after connecting ---

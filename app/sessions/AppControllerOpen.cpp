@@ -118,7 +118,7 @@ terminal::TerminalSession *AppController::newSession(const QString &label, const
     return session;
 }
 
-AppController::SessionMade &AppController::sessionMade()
+SessionMade &sessionMade()
 {
     static SessionMade made;
     return made;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/sessions/Uses.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <QString>
@@ -14,7 +16,10 @@ class QWidget;
 namespace app {
 class AppController;
 class OpenVault;
+class Openers;
+class SessionTabs;
 class TerminalTab;
+class ToolConnections;
 } // namespace app
 namespace vault {
 class Host;
@@ -41,8 +46,11 @@ struct ServersHooks {
     std::function<void(Context, Controller, HostPtr host, std::optional<QString> groupId)> showServerForm;
     std::function<void(Context, Controller, GroupPtr group, std::optional<QString> vaultId)> showGroupForm;
     // Shows the tab and pushes the phone terminal page (the default only shows the tab).
-    std::function<void(Context, Controller, app::TerminalTab *tab)> openTerminal;
-    std::function<void(Context, Controller, HostPtr host, QString backLabel)> openFiles;
+    std::function<void(Context, app::SessionTabs &, app::TerminalTab *tab)> openTerminal;
+    // The phone's files of a host (what the file screens use of the open vault).
+    std::function<void(Context, app::Uses<app::OpenVault, app::SessionTabs, app::Openers, app::ToolConnections>,
+                       HostPtr host, QString backLabel)>
+        openFiles;
     std::function<void(Context, Controller, HostPtr host, QString backLabel)> openContainers;
     std::function<QCoro::Task<void>(Context, Controller, std::vector<HostPtr> hosts)> runOnHosts;
     std::function<QCoro::Task<void>(Context, Controller, QStringList hostIds, QStringList groupIds)> sendCopy;

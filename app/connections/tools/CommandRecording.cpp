@@ -1,8 +1,8 @@
 #include "app/connections/tools/CommandRecording.h"
 
 #include "app/connections/tools/CommandHistory.h"
-#include "app/sessions/AppController.h"
 #include "app/sessions/Guarded.h"
+#include "app/sessions/SessionMade.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/Host.h"
 #include "terminal/session/TerminalSession.h"
@@ -24,11 +24,11 @@ CommandHistory &commandHistoryOf(OpenVault &vault)
 
 void recordSessionCommands()
 {
-    AppController::SessionMade earlier = AppController::sessionMade();
-    AppController::sessionMade() = [earlier](AppController &controller, terminal::TerminalSession &session,
-                                             const std::shared_ptr<vault::Host> &host) {
-        if (earlier) earlier(controller, session, host);
-        QPointer<AppController> self(&controller);
+    SessionMade earlier = sessionMade();
+    sessionMade() = [earlier](SessionMadeIn services, terminal::TerminalSession &session,
+                              const std::shared_ptr<vault::Host> &host) {
+        if (earlier) earlier(services, session, host);
+        Guarded<OpenVault> self(services.get<OpenVault>());
         QPointer<terminal::TerminalSession> from(&session);
         const QString serverId = host ? host->id : QStringLiteral("local");
         const QString label = host ? host->title() : QStringLiteral("Local Terminal");

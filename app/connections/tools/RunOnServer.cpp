@@ -1,15 +1,14 @@
 #include "app/connections/tools/RunOnServer.h"
 
-#include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
+#include "app/sessions/Guarded.h"
 #include "app/sessions/SessionOpeners.h"
+#include "app/sessions/ToolConnections.h"
 #include "core_api/ShownText.h"
 #include "core_api/modules/Run.h"
 #include "core_api/modules/Terminal.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
-
-#include <QPointer>
 
 #include <qcoro/qcorosignal.h>
 
@@ -89,18 +88,18 @@ uint64_t runTimeoutSeconds(std::chrono::milliseconds timeout)
     return seconds < 1 ? 1 : uint64_t(seconds);
 }
 
-QCoro::Task<ServerRun> runOnServer(AppController &controller, const vault::Host &host, QString command,
+QCoro::Task<ServerRun> runOnServer(ToolConnections &connections, const vault::Host &host, QString command,
                                    ServerRunOptions options)
 {
-    const auto hop = controller.hopFor(host);
+    const auto hop = connections.hopFor(host);
     if (!hop) co_return ServerRun{QString(), QStringLiteral("login")};
     std::shared_ptr<terminal::SessionDelegate> delegate = options.delegate;
-    if (!delegate && !options.noDelegate && controller.asker() && controller.asker()->canAsk())
-        delegate = controller.delegateFor();
+    if (!delegate && !options.noDelegate && connections.asker() && connections.asker()->canAsk())
+        delegate = connections.delegateFor();
 
     wire::RunOptions run;
     run.hop = *hop;
-    run.jumps = controller.jumpsFor(host);
+    run.jumps = connections.jumpsFor(host);
     run.command = command.toStdString();
     run.timeout = runTimeoutSeconds(options.timeout);
     run.stdin = options.stdinBytes;
@@ -110,7 +109,7 @@ QCoro::Task<ServerRun> runOnServer(AppController &controller, const vault::Host 
     RunState *s = state.get();
     s->onOutput = std::move(options.onOutput);
     const auto hostCopy = std::make_shared<vault::Host>(host);
-    QPointer<AppController> c(&controller);
+    Guarded<ToolConnections> c(connections);
     std::optional<core::EventStream<wire::RunEvent>> stream;
     try {
         const uint64_t runId = options.runId ? *options.runId : core::terminal::newSessionId();

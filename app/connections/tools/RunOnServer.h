@@ -27,7 +27,7 @@ class Host;
 
 namespace app {
 
-class AppController;
+class ToolConnections;
 
 struct ServerRunOptions {
     // Answers host-key and login questions; by default the controller's dialogs when it can ask.
@@ -45,7 +45,7 @@ struct ServerRunOptions {
 // The collected output's limit: beyond it the run is cancelled with "too much output".
 constexpr qsizetype serverRunOutputLimit = 8 * 1024 * 1024;
 
-QCoro::Task<ServerRun> runOnServer(AppController &controller, const vault::Host &host, QString command,
+QCoro::Task<ServerRun> runOnServer(ToolConnections &connections, const vault::Host &host, QString command,
                                    ServerRunOptions options = {});
 
 // The whole seconds sent for a time-out: fractions dropped, at least one.

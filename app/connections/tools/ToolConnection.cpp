@@ -1,8 +1,9 @@
 #include "app/connections/tools/ToolConnection.h"
 
-#include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
+#include "app/sessions/Guarded.h"
 #include "app/sessions/SessionOpeners.h"
+#include "app/sessions/ToolConnections.h"
 #include "core_api/ShownText.h"
 #include "core_api/modules/Terminal.h"
 #include "core_api/modules/Tools.h"
@@ -65,10 +66,10 @@ QString text(const QString &language, const char *key, const QString &title = {}
 }
 
 // The controller's connection history entry of a side connection (its kinds have the same order).
-std::optional<ToolTrack> historyTrack(AppController &controller, const vault::Host &host, wire::ConnectionKind kind)
+std::optional<ToolTrack> historyTrack(ToolConnections &connections, const vault::Host &host, wire::ConnectionKind kind)
 {
-    const auto [key, label] = controller.connectionServerOf(host);
-    auto track = controller.connectionHistory().begin(appdata::ConnectionKind(int(kind)), key, label);
+    const auto [key, label] = connections.connectionServerOf(host);
+    auto track = connections.connectionHistory().begin(appdata::ConnectionKind(int(kind)), key, label);
     if (!track) return std::nullopt;
     return ToolTrack{[track] { track->connected(); }, [track](std::optional<QString> error) { track->end(error); }};
 }
@@ -125,28 +126,28 @@ std::vector<std::shared_ptr<vault::Host>> ToolConnection::openHosts()
 
 bool ToolConnection::anyOpen() { return !openSet().empty(); }
 
-QCoro::Task<std::shared_ptr<ToolConnection>> openToolConnection(AppController &controller,
+QCoro::Task<std::shared_ptr<ToolConnection>> openToolConnection(ToolConnections &connections,
                                                                 std::shared_ptr<vault::Host> host,
                                                                 std::optional<wire::ConnectionKind> recordAs)
 {
-    const QString language = controller.language();
+    const QString language = connections.language();
     if (!host->isSsh()) throw ToolConnectionError(text(language, "needsSsh").toStdString());
-    const auto hop = controller.hopFor(*host);
+    const auto hop = connections.hopFor(*host);
     if (!hop) throw ToolConnectionError(text(language, "needsUser", host->title()).toStdString());
-    const auto jumps = controller.jumpsFor(*host);
+    const auto jumps = connections.jumpsFor(*host);
     const uint64_t id = core::tools::newToolId();
     std::shared_ptr<terminal::SessionDelegate> delegate;
-    if (controller.asker() && controller.asker()->canAsk()) delegate = controller.delegateFor();
+    if (connections.asker() && connections.asker()->canAsk()) delegate = connections.delegateFor();
     std::optional<ToolTrack> track;
     if (recordAs) {
         track = toolConnectionHooks().beginConnection ? toolConnectionHooks().beginConnection(*host, *recordAs)
-                                                      : historyTrack(controller, *host, *recordAs);
+                                                      : historyTrack(connections, *host, *recordAs);
     }
 
     // Deleted later, never inside its own signal: the task resumes from within done().
     auto opening = std::unique_ptr<Opening, void (*)(Opening *)>(new Opening, [](Opening *o) { o->deleteLater(); });
     Opening *o = opening.get();
-    QPointer<AppController> c(&controller);
+    Guarded<ToolConnections> c(connections);
     auto endTrack = [track](std::optional<QString> error) mutable {
         if (track && track->end) std::exchange(track, std::nullopt)->end(std::move(error));
     };

@@ -31,7 +31,7 @@ class TerminalSession;
 
 namespace app {
 
-class AppController;
+class ToolConnections;
 
 class ToolConnectionError final : public std::runtime_error {
 public:
@@ -81,7 +81,7 @@ private:
 
 // Opens a side connection to the host; `recordAs` none records nothing.
 QCoro::Task<std::shared_ptr<ToolConnection>>
-openToolConnection(AppController &controller, std::shared_ptr<vault::Host> host,
+openToolConnection(ToolConnections &connections, std::shared_ptr<vault::Host> host,
                    std::optional<wire::ConnectionKind> recordAs = wire::ConnectionKind::Files);
 
 // A folder entry as the path completion lists it.

@@ -4,7 +4,6 @@
 #include "app/files/actions/FileListTexts.h"
 #include "app/files/service/FilesService.h"
 #include "app/kit/Toast.h"
-#include "app/sessions/AppController.h"
 #include "data/files/FolderPaths.h"
 #include "l10n/FileTexts.h"
 
@@ -33,8 +32,6 @@ void FileListActions::runOwnLine(const QString &, const FileItem *, const FileIt
 QString FileListActions::nameInFolder(const QString &, const QString &name) { return name; }
 
 void FileListActions::openFromMenu(const FileItem &item) { openFileItem(item); }
-
-QString FileListActions::filesLanguage() const { return filesController().language(); }
 
 void FileListActions::filesToast(const QString &text) const
 {

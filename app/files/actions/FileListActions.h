@@ -34,7 +34,7 @@ class QObject;
 class QWidget;
 
 namespace app {
-class AppController;
+class Openers;
 }
 namespace vault {
 class Host;
@@ -80,7 +80,10 @@ public:
     virtual std::optional<QString> filesFolder() const = 0;
     // The connection of every file operation; none for this computer.
     virtual std::optional<uint64_t> filesConnection() const = 0;
-    virtual app::AppController &filesController() const = 0;
+    // Opens terminals at the list's files (the menu's "Edit in terminal" and "Open terminal here").
+    virtual app::Openers &filesOpeners() const = 0;
+    // The app's language for the list's texts.
+    virtual QString filesLanguage() const = 0;
     virtual std::shared_ptr<vault::Host> filesHost() const = 0;
     virtual bool filesLocal() const = 0;
     // The listing as shown (filtered and sorted by the host), and the whole listing.
@@ -203,8 +206,6 @@ public:
     // The time the refresh rules read; the system clock unless a test sets another.
     static std::function<QDateTime()> &clock();
 
-    // The app's language for the list's texts.
-    QString filesLanguage() const;
     // A short message at the foot of the host's window (3 seconds).
     void filesToast(const QString &text) const;
 

@@ -5,7 +5,7 @@
 #include "app/files/actions/FileListActions.h"
 #include "app/files/actions/FileListInternal.h"
 #include "app/files/actions/FileListTexts.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Openers.h"
 #include "app/workspace/DesktopMenu.h"
 #include "data/DevicePrefs.h"
 #include "data/ShellQuote.h"
@@ -276,7 +276,7 @@ QCoro::Task<void> FileListActions::runFileAction(QString value, std::optional<Fi
     if (value.startsWith(QLatin1String("edit:")) && it && host) {
         const QString editor = value.mid(5);
         appdata::DevicePrefs::shared().change([&](appdata::DevicePrefs &prefs) { prefs.terminalEditor = editor; });
-        filesController().editInTerminal(host, QString::fromStdString(it->path), editor);
+        filesOpeners().editInTerminal(host, QString::fromStdString(it->path), editor);
         co_return;
     }
     if (value == QLatin1String("edit") && it) {
@@ -317,7 +317,7 @@ QCoro::Task<void> FileListActions::runFileAction(QString value, std::optional<Fi
         }
     } else if (value == QLatin1String("terminal") && host) {
         const QString folder = it ? QString::fromStdString(it->path) : filesFolder().value_or(QStringLiteral("~"));
-        filesController().openTerminalIn(host, folder);
+        filesOpeners().openTerminalIn(host, folder);
     } else if (value == QLatin1String("download")) {
         {
             auto step = downloadFiles(targets);

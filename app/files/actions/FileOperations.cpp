@@ -12,7 +12,6 @@
 #include "app/files/transfers/PermissionsDialog.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/Toast.h"
-#include "app/sessions/AppController.h"
 #include "core_api/ShownText.h"
 #include "data/ShellQuote.h"
 #include "data/files/AccountNames.h"

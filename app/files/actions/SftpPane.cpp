@@ -159,6 +159,10 @@ QString SftpPane::placeName() const
 
 void SftpPane::filesRepaint() { rebuild(); }
 
+app::Openers &SftpPane::filesOpeners() const { return _controller; }
+
+QString SftpPane::filesLanguage() const { return _controller.language(); }
+
 void SftpPane::rebuild()
 {
     // Keys move the cursor: keep its row on screen.

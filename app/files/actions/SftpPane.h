@@ -18,6 +18,7 @@ class QLineEdit;
 
 namespace app {
 class AppController;
+class Openers;
 class ToolConnection;
 } // namespace app
 
@@ -131,7 +132,8 @@ public:
     FileListKind filesKind() const override { return FileListKind::sftpPane; }
     std::optional<QString> filesFolder() const override { return _folder; }
     std::optional<uint64_t> filesConnection() const override;
-    app::AppController &filesController() const override { return _controller; }
+    app::Openers &filesOpeners() const override;
+    QString filesLanguage() const override;
     std::shared_ptr<vault::Host> filesHost() const override;
     bool filesLocal() const override { return _isLocal; }
     const FileItems &filesShown() const override { return _shown; }

@@ -11,7 +11,6 @@
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
-#include "app/sessions/AppController.h"
 #include "data/vault/Host.h"
 #include "l10n/EditorTexts.h"
 
@@ -148,7 +147,7 @@ private:
 
 } // namespace
 
-SftpPaneBars::SftpPaneBars(SftpPane &pane) : QObject(&pane), _pane(pane), _language(pane.filesController().language())
+SftpPaneBars::SftpPaneBars(SftpPane &pane) : QObject(&pane), _pane(pane), _language(pane.filesLanguage())
 {
     const FileListTexts texts(_language);
     _column = new QVBoxLayout(&pane);

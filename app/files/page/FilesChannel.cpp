@@ -6,7 +6,8 @@
 #include "app/files/page/RemoteDrag.h"
 #include "app/files/page/SftpPage.h"
 #include "app/lock/AppLock.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/sessions/ToolConnections.h"
 
 #include <algorithm>
 #include <vector>
@@ -35,19 +36,19 @@ QCoro::Task<void> tellAcceptDrops(channels::MethodChannel channel, bool accept)
 
 } // namespace
 
-QCoro::Task<QVariant> answerFilesCall(app::AppController &controller, QPointer<SftpPage> page,
-                                      channels::MethodCall call)
+QCoro::Task<QVariant> answerFilesCall(DropServices services, QPointer<SftpPage> page, channels::MethodCall call)
 {
     const QString &method = call.method;
-    if (controller.appLock() && controller.appLock()->locked()) {
+    const app::ToolConnections &tools = services.get<app::ToolConnections>();
+    if (tools.appLock() && tools.appLock()->locked()) {
         if (page) page->clearDesktopDrag();
         if (finderHooks().clearDropHover) finderHooks().clearDropHover();
         co_return method == QLatin1String("writePromise") ? QVariant(false) : QVariant();
     }
     if (method == QLatin1String("writePromise")) co_return QVariant(co_await DragOut::instance().keep(call.arguments));
-    const int active = controller.active();
+    const int active = services.get<app::SessionTabs>().active();
     if (active >= 0) {
-        if (finderHooks().fromFinder) co_await finderHooks().fromFinder(controller, call);
+        if (finderHooks().fromFinder) co_await finderHooks().fromFinder(services, call);
         else co_await RemoteDropZones::instance().route(call);
         co_return QVariant();
     }
@@ -61,8 +62,8 @@ QCoro::Task<QVariant> answerFilesCall(app::AppController &controller, QPointer<S
     co_return QVariant();
 }
 
-FilesChannel::FilesChannel(app::AppController &controller, channels::BinaryMessenger *messenger, QObject *parent)
-    : QObject(parent), _controller(controller), _messenger(messenger)
+FilesChannel::FilesChannel(DropServices services, channels::BinaryMessenger *messenger, QObject *parent)
+    : QObject(parent), _services(services), _messenger(messenger)
 {
     liveChannels().push_back(this);
     removeOldEditCopies();
@@ -95,10 +96,10 @@ FilesChannel::~FilesChannel()
     tellAcceptDrops(channel, false);
 }
 
-FilesChannel *FilesChannel::of(const app::AppController &controller)
+FilesChannel *FilesChannel::of(const app::ToolConnections &connections)
 {
     for (FilesChannel *channel : liveChannels())
-        if (&channel->_controller == &controller) return channel;
+        if (&channel->_services.get<app::ToolConnections>() == &connections) return channel;
     return nullptr;
 }
 
@@ -106,7 +107,7 @@ void FilesChannel::setPage(SftpPage *page) { _page = page; }
 
 QCoro::Task<QVariant> FilesChannel::handleCall(channels::MethodCall call)
 {
-    return answerFilesCall(_controller, _page, std::move(call));
+    return answerFilesCall(_services, _page, std::move(call));
 }
 
 SftpPage *FilesChannel::page() const { return _page; }

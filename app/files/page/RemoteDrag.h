@@ -5,6 +5,7 @@
 // remote items out as files that the app writes when the receiver asks for them.
 
 #include "app/channels/StandardCodec.h"
+#include "app/sessions/Uses.h"
 
 #include <QList>
 #include <QPointF>
@@ -20,8 +21,10 @@
 #include <vector>
 
 namespace app {
-class AppController;
-}
+class SessionTabs;
+class TabLayouts;
+class ToolConnections;
+} // namespace app
 namespace channels {
 class BinaryMessenger;
 }
@@ -89,11 +92,15 @@ private:
     qint64 _next = 0;
 };
 
+// What a drop from the desktop uses of the open vault: the page or tab in front, the question
+// before an upload to a production server, the upload's connection and transfer queue, the lock.
+using DropServices = app::Uses<app::SessionTabs, app::TabLayouts, app::ToolConnections>;
+
 // What the SFTP page, the one handler of the files channel, hands to others; set by the
 // composition root. While a terminal tab is in front the desktop's file drags go to
 // `fromFinder` (the terminal's uploads); unset, the drop zones get them.
 struct FinderHooks {
-    std::function<QCoro::Task<void>(app::AppController &, channels::MethodCall)> fromFinder;
+    std::function<QCoro::Task<void>(DropServices, channels::MethodCall)> fromFinder;
     // Clears the terminal pane that shows a drop.
     std::function<void()> clearDropHover;
 };

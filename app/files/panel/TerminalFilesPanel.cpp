@@ -9,8 +9,10 @@
 #include "app/kit/AnyIcon.h"
 #include "app/kit/KitText.h"
 #include "app/kit/T.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/sessions/Tabs.h"
+#include "app/sessions/ToolConnections.h"
 #include "app/workspace/TabView.h"
 #include "app/workspace/TerminalSidePanel.h"
 #include "core_api/ShownText.h"
@@ -256,9 +258,10 @@ QCoro::Task<std::optional<QString>> shellFolderOf(app::TerminalPane &paneRef)
     co_return folder;
 }
 
-TerminalFilesPanel::TerminalFilesPanel(app::AppController &controller, app::TerminalTab &tab, app::TerminalPane &pane,
+TerminalFilesPanel::TerminalFilesPanel(Services services, app::TerminalTab &tab, app::TerminalPane &pane,
                                        QWidget *parent)
-    : QWidget(parent), _controller(&controller), _tab(&tab), _pane(pane.weak_from_this())
+    : QWidget(parent), _sessionTabs(services.get<app::SessionTabs>()), _openers(services.get<app::Openers>()),
+      _tools(services.get<app::ToolConnections>()), _tab(&tab), _pane(pane.weak_from_this())
 {
     setObjectName(QStringLiteral("side-files"));
     setAccessibleName(QStringLiteral("files beside the terminal"));
@@ -275,7 +278,7 @@ TerminalFilesPanel::TerminalFilesPanel(app::AppController &controller, app::Term
 
     RemoteDropZones::instance().add(this);
     listen();
-    connect(&controller.tabsNotifier(), &app::Notifier::changed, this, [this] {
+    connect(&_sessionTabs->tabsNotifier(), &app::Notifier::changed, this, [this] {
         if (paneAlive() && session() != _session.data()) listen();
         frontCheck();
     });
@@ -299,7 +302,7 @@ terminal::TerminalSession *TerminalFilesPanel::session() const
 
 bool TerminalFilesPanel::paneAlive() const { return session() != nullptr; }
 
-app::AppController &TerminalFilesPanel::filesController() const { return *_controller; }
+QString TerminalFilesPanel::filesLanguage() const { return _tools ? _tools->language() : QString(); }
 
 std::optional<uint64_t> TerminalFilesPanel::filesConnection() const
 {
@@ -319,7 +322,10 @@ const FileItems &TerminalFilesPanel::filesListed() const
     return _listing ? *_listing : none;
 }
 
-bool TerminalFilesPanel::filesVisible() const { return isVisible() && _controller && _controller->frontTab() == _tab; }
+bool TerminalFilesPanel::filesVisible() const
+{
+    return isVisible() && _sessionTabs && _sessionTabs->frontTab() == _tab;
+}
 
 // ---- the session ----
 
@@ -482,7 +488,7 @@ void TerminalFilesPanel::runOwnLine(const QString &value, const FileItem *item, 
 QCoro::Task<bool> TerminalFilesPanel::transferFiles(TransferOrder order)
 {
     const std::shared_ptr<vault::Host> host = filesHost();
-    if (!host || order.sources.isEmpty() || !_controller) co_return false;
+    if (!host || order.sources.isEmpty() || !_tools) co_return false;
     const QString language = filesLanguage();
     const l10n::PT pt(language);
     const DT dt(language);
@@ -518,9 +524,8 @@ QCoro::Task<bool> TerminalFilesPanel::transferFiles(TransferOrder order)
         if (self) self->track(item, strip);
     };
     const QString where = host->title(language);
-    const bool ok = co_await transfers::runTransfer(*_controller, order.folder, order.folderConnection, label,
-                                                    order.sources, where, order.sourceConnection,
-                                                    !order.sourceConnection, options);
+    const bool ok = co_await transfers::runTransfer(*_tools, order.folder, order.folderConnection, label, order.sources,
+                                                    where, order.sourceConnection, !order.sourceConnection, options);
     if (!self) co_return ok;
     if (started) self->untrack(started);
     if (!ok) {
@@ -545,9 +550,9 @@ QCoro::Task<void> TerminalFilesPanel::createFile(const QString &name)
 void TerminalFilesPanel::editFile(const QString &path)
 {
     const std::shared_ptr<vault::Host> host = filesHost();
-    if (!host || !_controller) return;
-    _controller->pendingEditPath = path;
-    _controller->showFilesAt(host, parentOf(path));
+    if (!host || !_openers) return;
+    _openers->pendingEditPath = path;
+    _openers->showFilesAt(host, parentOf(path));
 }
 
 void TerminalFilesPanel::openFileItem(const FileItem &item)
@@ -577,7 +582,7 @@ void TerminalFilesPanel::pasteIntoTerminal(const QStringList &paths, app::Termin
 
 bool TerminalFilesPanel::hits(QPointF point)
 {
-    if (!isVisible() || !_folder || !_controller || _controller->frontTab() != _tab) return false;
+    if (!isVisible() || !_folder || !_sessionTabs || _sessionTabs->frontTab() != _tab) return false;
     const QRect area(mapTo(window(), QPoint(0, 0)), size());
     return area.contains(point.toPoint());
 }
@@ -747,14 +752,14 @@ QCoro::Task<void> TerminalFilesPanel::startDragOut(FileItems targets)
 QCoro::Task<bool> TerminalFilesPanel::keepPromise(FileItem item, QString target, QString name)
 {
     const std::shared_ptr<vault::Host> host = filesHost();
-    if (!host || !_controller) co_return false;
+    if (!host || !_tools) co_return false;
     QPointer<TerminalFilesPanel> self(this);
     const QString itemName = QString::fromStdString(item.name);
     const QString language = filesLanguage();
     const QString where = host->title(language);
     const std::optional<uint64_t> connection = filesConnection();
     FetchInto fetch = [self, item, itemName, where, connection, language](QString folder) -> QCoro::Task<bool> {
-        if (!self || !self->_controller) co_return false;
+        if (!self || !self->_tools) co_return false;
         transfers::RunOptions options;
         options.ask = [](QString) -> QCoro::Task<transfers::ConflictReply> {
             co_return transfers::ConflictReply{transfers::answerReplace, true};
@@ -765,8 +770,8 @@ QCoro::Task<bool> TerminalFilesPanel::keepPromise(FileItem item, QString target,
             if (self) self->track(made, DT(language).downloading(itemName));
         };
         const QStringList sources{QString::fromStdString(item.path)};
-        const bool ok = co_await transfers::runTransfer(*self->_controller, folder, std::nullopt, itemName, sources,
-                                                        where, connection, false, options);
+        const bool ok = co_await transfers::runTransfer(*self->_tools, folder, std::nullopt, itemName, sources, where,
+                                                        connection, false, options);
         if (self && started) self->untrack(started);
         co_return ok;
     };
@@ -843,7 +848,7 @@ void TerminalFilesPanel::paintEvent(QPaintEvent *)
 
 void TerminalFilesPanel::rebuild()
 {
-    const QString language = _controller ? _controller->language() : QString();
+    const QString language = filesLanguage();
     const l10n::PT pt(language);
     terminal::TerminalSession *s = session();
     const bool connected = s && s->state() == terminal::SessionState::connected;
@@ -902,7 +907,7 @@ void TerminalFilesPanel::rebuild()
            _folder.has_value(), [this](QWidget *b) { showActionsMenu(b); });
     button(glyph::open, pt.openInFiles(), QStringLiteral("side-files-open-page"), _folder && filesHost(),
            [this](QWidget *) {
-               if (_folder && _controller && filesHost()) _controller->showFilesAt(filesHost(), *_folder);
+               if (_folder && _openers && filesHost()) _openers->showFilesAt(filesHost(), *_folder);
            });
     column->addWidget(header);
 
@@ -947,10 +952,10 @@ void TerminalFilesPanel::rebuild()
     _count->setObjectName(QStringLiteral("side-files-count"));
     _count->setContentsMargins(12, 4, 12, 6);
     column->addWidget(_count);
-    if (_controller)
+    if (_tools)
         for (const auto &[item, text] : _tracked)
             column->addWidget(
-                new transfers::TransferStrip(transfers::transfersOf(*_controller), item, text, language, _body));
+                new transfers::TransferStrip(transfers::transfersOf(*_tools), item, text, language, _body));
     repaintState();
 }
 
@@ -991,7 +996,7 @@ FileRowsView *TerminalFilesPanel::makeRows()
         return _dropActive && path && _dropFolder == path;
     };
     handlers.toolTip = [shownPath](int row) { return shownName(shownPath(row).value_or(QString())); };
-    handlers.language = [this](const FileItem &) { return _controller ? _controller->language() : QString(); };
+    handlers.language = [this](const FileItem &) { return filesLanguage(); };
     auto *rows = new FileRowsView(handlers, _body, FileRowsView::Look::panel);
     *made = rows;
     rows->setObjectName(QStringLiteral("side-files-rows"));
@@ -1011,7 +1016,7 @@ FileRowsView *TerminalFilesPanel::makeRows()
 void TerminalFilesPanel::repaintState()
 {
     if (!_body) return;
-    const QString language = _controller ? _controller->language() : QString();
+    const QString language = filesLanguage();
     if (_rows) _rows->viewport()->update();
     if (_count) {
         const size_t selected = selectedFiles().size();
@@ -1035,14 +1040,6 @@ void TerminalFilesPanel::repaintState()
     } else {
         overlay->hide();
     }
-}
-
-void installTerminalFilesPanel()
-{
-    workspace::sidePageHooks().files = [](app::AppController &controller, app::TerminalTab &tab,
-                                          app::TerminalPane &pane) -> QWidget * {
-        return new TerminalFilesPanel(controller, tab, pane);
-    };
 }
 
 } // namespace files

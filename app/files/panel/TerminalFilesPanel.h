@@ -9,6 +9,8 @@
 #include "app/files/actions/FileListActions.h"
 #include "app/files/page/RemoteDrag.h"
 #include "app/kit/KitText.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/Uses.h"
 #include "core_api/wire/records/ShellRecords.h"
 #include "terminal/session/SessionState.h"
 
@@ -25,9 +27,11 @@ class QLabel;
 class QVBoxLayout;
 
 namespace app {
-class AppController;
+class Openers;
+class SessionTabs;
 class TerminalPane;
 class TerminalTab;
+class ToolConnections;
 } // namespace app
 namespace terminal {
 class TerminalSession;
@@ -52,8 +56,10 @@ class TerminalFilesPanel final : public QWidget, public FileListActions, public 
     Q_OBJECT
 
 public:
-    TerminalFilesPanel(app::AppController &controller, app::TerminalTab &tab, app::TerminalPane &pane,
-                       QWidget *parent = nullptr);
+    // The tabs tell of the pane's session and the tab in front; the openers open the files page;
+    // transfers run in the tool connections' queue.
+    using Services = app::Uses<app::SessionTabs, app::Openers, app::ToolConnections>;
+    TerminalFilesPanel(Services services, app::TerminalTab &tab, app::TerminalPane &pane, QWidget *parent = nullptr);
     ~TerminalFilesPanel() override;
 
     const std::optional<QString> &folder() const { return _folder; }
@@ -78,7 +84,8 @@ public:
     FileListKind filesKind() const override { return FileListKind::terminalPanel; }
     std::optional<QString> filesFolder() const override { return _folder; }
     std::optional<uint64_t> filesConnection() const override;
-    app::AppController &filesController() const override;
+    app::Openers &filesOpeners() const override { return *_openers; }
+    QString filesLanguage() const override;
     std::shared_ptr<vault::Host> filesHost() const override;
     bool filesLocal() const override { return false; }
     const FileItems &filesShown() const override { return _shown; }
@@ -141,7 +148,9 @@ private:
     void track(const std::shared_ptr<transfers::TransferItem> &item, const QString &text);
     void untrack(const std::shared_ptr<transfers::TransferItem> &item);
 
-    QPointer<app::AppController> _controller;
+    app::Guarded<app::SessionTabs> _sessionTabs;
+    app::Guarded<app::Openers> _openers;
+    app::Guarded<app::ToolConnections> _tools;
     app::TerminalTab *_tab;
     std::weak_ptr<app::TerminalPane> _pane;
     QPointer<terminal::TerminalSession> _session;
@@ -174,8 +183,5 @@ private:
     QWidget *_dropOverlay = nullptr;
     QPointer<kit::KitLabel> _count;
 };
-
-// Sets the side panel's Files page to this panel.
-void installTerminalFilesPanel();
 
 } // namespace files

@@ -7,7 +7,8 @@
 #include "app/files/service/FilesService.h"
 #include "app/files/transfers/TransferCenter.h"
 #include "app/kit/Toast.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/SessionMade.h"
 #include "app/sessions/Tabs.h"
 #include "app/workspace/TabView.h"
 #include "core_api/ShownText.h"
@@ -166,15 +167,16 @@ QCoro::Task<QStringList> TerminalUpload::stageCopies(QString staging, QStringLis
     co_return targets;
 }
 
-QCoro::Task<UploadOutcome> TerminalUpload::send(app::AppController &controllerRef, app::TerminalPane &paneRef,
-                                                QStringList paths, bool askFirst)
+QCoro::Task<UploadOutcome> TerminalUpload::send(DropServices services, app::TerminalPane &paneRef, QStringList paths,
+                                                bool askFirst)
 {
     if (paths.isEmpty()) co_return UploadOutcome::refused;
-    QPointer<app::AppController> controller(&controllerRef);
+    app::ToolConnections &tools = services.get<app::ToolConnections>();
+    const app::Guarded<app::ToolConnections> alive(tools);
     const std::weak_ptr<app::TerminalPane> pane = paneRef.weak_from_this();
     const std::shared_ptr<vault::Host> host = paneRef.host();
     terminal::TerminalSession *session = &paneRef.session();
-    const l10n::P4 texts(controllerRef.language());
+    const l10n::P4 texts(tools.language());
     if (!host || !host->isSsh()) {
         showNotice(texts.sendNotSsh());
         co_return UploadOutcome::notSsh;
@@ -186,26 +188,27 @@ QCoro::Task<UploadOutcome> TerminalUpload::send(app::AppController &controllerRe
     QString folder = appdata::uploadFolderOf(appdata::DevicePrefs::shared().uploadFolder);
     QStringList names;
     for (const QString &path : paths) names << appdata::safeUploadName(path);
-    const QString title = host->title(controllerRef.language());
+    const QString title = host->title(tools.language());
 
     const bool production = session->settings().production ||
-        controllerRef.data().effectiveEnvironment(*host) == QStringLiteral("production");
+        tools.data().effectiveEnvironment(*host) == QStringLiteral("production");
     if (askFirst || production) {
         const QString askTitle = texts.sendProductionTitle(title);
         QString askText;
         QStringList askLines;
         if (askFirst) {
             askText = paths.join(QLatin1Char('\n'));
-            askLines << appdata::pasteFilesText(controllerRef.language(), QStringLiteral("detail"));
+            askLines << appdata::pasteFilesText(tools.language(), QStringLiteral("detail"));
         } else {
             askText = names.size() == 1 ? childOf(folder, names.first())
                                         : texts.sendManyTo(QString::number(names.size()), folder);
             askLines << texts.sendProductionDetail();
         }
         const QString confirmLabel = texts.sendUpload();
-        const bool yes = co_await controllerRef.confirmInput(askTitle, askText, askLines, confirmLabel);
+        const bool yes = co_await services.get<app::TabLayouts>().confirmInput(askTitle, askText, askLines,
+                                                                               confirmLabel);
         if (!yes) co_return UploadOutcome::refused;
-        if (!controller || !sessionLive(pane, session)) co_return UploadOutcome::failed;
+        if (!alive || !sessionLive(pane, session)) co_return UploadOutcome::failed;
     }
 
     // The session's own connection when the core knows it; else a side connection of our own.
@@ -213,7 +216,7 @@ QCoro::Task<UploadOutcome> TerminalUpload::send(app::AppController &controllerRe
     uint64_t connection = session->id();
     if (!FilesService::onSessionConnection(session->id())) {
         try {
-            side = co_await app::openToolConnection(*controller, host);
+            side = co_await app::openToolConnection(*alive, host);
             connection = side->id();
         } catch (const std::exception &e) {
             showNotice(texts.sendFailed(core::shownError(e)));
@@ -235,9 +238,9 @@ QCoro::Task<UploadOutcome> TerminalUpload::send(app::AppController &controllerRe
         const QStringList staged = co_await stageCopies(staging, paths, names);
         const QString what = names.size() == 1 ? names.first() : texts.sendFiles(QString::number(names.size()));
         showNotice(texts.sendSending(what, folder));
-        if (!controller) throw std::runtime_error("the app closed");
+        if (!alive) throw std::runtime_error("the app closed");
 
-        transfers::TransferCenter &center = transfers::transfersOf(*controller);
+        transfers::TransferCenter &center = transfers::transfersOf(*alive);
         auto watch = std::make_unique<TransferWatch>();
         TransferWatch *w = watch.get();
         const transfers::TransferEvents events = center.start(folder, connection, what, staged, title, std::nullopt,
@@ -287,18 +290,17 @@ QCoro::Task<UploadOutcome> TerminalUpload::send(app::AppController &controllerRe
     co_return outcome;
 }
 
-QCoro::Task<UploadOutcome> TerminalUpload::sendPasted(app::AppController &controller, app::TerminalPane &pane,
-                                                      QStringList paths)
+QCoro::Task<UploadOutcome> TerminalUpload::sendPasted(DropServices services, app::TerminalPane &pane, QStringList paths)
 {
     const appdata::PastedFiles checked = appdata::checkPastedFiles(paths, qEnvironmentVariable("HOME"));
     if (!checked.refused.isEmpty()) {
         QStringList names;
         for (const QString &path : checked.refused) names << QFileInfo(path).fileName();
-        showNotice(appdata::pasteFilesText(controller.language(), QStringLiteral("refused"),
+        showNotice(appdata::pasteFilesText(services.get<app::ToolConnections>().language(), QStringLiteral("refused"),
                                            {{QStringLiteral("files"), names.join(QStringLiteral(", "))}}));
     }
     if (checked.allowed.isEmpty()) co_return UploadOutcome::refused;
-    co_return co_await send(controller, pane, checked.allowed, true);
+    co_return co_await send(services, pane, checked.allowed, true);
 }
 
 QCoro::Task<QStringList> TerminalUpload::clipboardFiles()
@@ -319,20 +321,20 @@ QCoro::Task<QStringList> TerminalUpload::clipboardFiles()
     co_return paths;
 }
 
-QCoro::Task<void> TerminalUpload::fromFinder(app::AppController &controllerRef, channels::MethodCall call)
+QCoro::Task<void> TerminalUpload::fromFinder(DropServices services, channels::MethodCall call)
 {
     UploadHover &hover = dropHover();
-    if (controllerRef.locked()) {
+    if (services.get<app::ToolConnections>().locked()) {
         hover.set(nullptr);
         co_return;
     }
-    QPointer<app::AppController> controller(&controllerRef);
+    const app::Guarded<app::SessionTabs> tabs(services.get<app::SessionTabs>());
     if (co_await RemoteDropZones::instance().route(call)) {
         hover.set(nullptr);
         co_return;
     }
-    if (!controller) co_return;
-    app::TerminalTab *tab = controller->frontTab();
+    if (!tabs) co_return;
+    app::TerminalTab *tab = tabs->frontTab();
     app::TerminalPane *pane = nullptr;
     if (tab) {
         const QVariantMap args = call.arguments.toMap();
@@ -360,35 +362,36 @@ QCoro::Task<void> TerminalUpload::fromFinder(app::AppController &controllerRef, 
         QStringList paths;
         for (const QVariant &path : call.arguments.toMap().value(QStringLiteral("paths")).toList())
             paths << path.toString();
-        co_await send(*controller, *pane, paths);
+        co_await send(services, *pane, paths);
     }
 }
 
 void installTerminalUploads()
 {
-    finderHooks().fromFinder = [](app::AppController &controller, channels::MethodCall call) -> QCoro::Task<void> {
-        co_await TerminalUpload::fromFinder(controller, std::move(call));
+    finderHooks().fromFinder = [](DropServices services, channels::MethodCall call) -> QCoro::Task<void> {
+        co_await TerminalUpload::fromFinder(services, std::move(call));
     };
     finderHooks().clearDropHover = [] { TerminalUpload::dropHover().set(nullptr); };
     workspace::tabViewHooks().dropHover = [] { return TerminalUpload::dropHover().pane(); };
     workspace::tabViewHooks().uploadFolder = [] {
         return appdata::uploadFolderOf(appdata::DevicePrefs::shared().uploadFolder);
     };
-    app::AppController::SessionMade earlier = app::AppController::sessionMade();
-    app::AppController::sessionMade() = [earlier](app::AppController &controllerRef, terminal::TerminalSession &session,
-                                                  const std::shared_ptr<vault::Host> &host) {
-        if (earlier) earlier(controllerRef, session, host);
+    app::SessionMade earlier = app::sessionMade();
+    app::sessionMade() = [earlier](app::SessionMadeIn made, terminal::TerminalSession &session,
+                                   const std::shared_ptr<vault::Host> &host) {
+        if (earlier) earlier(made, session, host);
         if (!host || !host->isSsh()) return;
-        QPointer<app::AppController> controller(&controllerRef);
+        const DropServices services(made);
+        const app::Guarded<app::SessionTabs> tabs(made.get<app::SessionTabs>());
         QPointer<terminal::TerminalSession> watched(&session);
-        session.hooks().onPaste = [controller, watched]() -> QCoro::Task<std::optional<bool>> {
+        session.hooks().onPaste = [services, tabs, watched]() -> QCoro::Task<std::optional<bool>> {
             const QStringList paths = co_await TerminalUpload::clipboardFiles();
             if (paths.isEmpty()) co_return false;
-            if (!controller || !watched) co_return true;
-            for (const auto &tab : controller->tabs())
+            if (!tabs || !watched) co_return true;
+            for (const auto &tab : tabs->tabs())
                 for (const auto &pane : tab->panes)
                     if (&pane->session() == watched.data()) {
-                        co_await TerminalUpload::sendPasted(*controller, *pane, paths);
+                        co_await TerminalUpload::sendPasted(services, *pane, paths);
                         co_return true;
                     }
             co_return true;

@@ -4,6 +4,8 @@
 // the app. Copies go through the transfer queue into the upload folder under new shell-safe names,
 // and their quoted paths are then typed at the prompt with a trailing space and no Return.
 
+#include "app/files/page/RemoteDrag.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -16,9 +18,8 @@
 #include <memory>
 
 namespace app {
-class AppController;
 class TerminalPane;
-} // namespace app
+}
 namespace channels {
 class BinaryMessenger;
 class MethodCall;
@@ -47,17 +48,16 @@ class TerminalUpload final {
 public:
     // The main entry: copies the files to the pane's server and types their paths. `askFirst`
     // asks on every server, not only on production ones.
-    static QCoro::Task<UploadOutcome> send(app::AppController &controller, app::TerminalPane &pane, QStringList paths,
+    static QCoro::Task<UploadOutcome> send(DropServices services, app::TerminalPane &pane, QStringList paths,
                                            bool askFirst = false);
     // Pasted files: those in secret folders are refused with a notice; the rest are sent after a
     // confirmation.
-    static QCoro::Task<UploadOutcome> sendPasted(app::AppController &controller, app::TerminalPane &pane,
-                                                 QStringList paths);
+    static QCoro::Task<UploadOutcome> sendPasted(DropServices services, app::TerminalPane &pane, QStringList paths);
     // The files on the clipboard, asked of the host; empty when there are none or the host cannot
     // tell.
     static QCoro::Task<QStringList> clipboardFiles();
     // A file-drag report of the host while a terminal tab is in front.
-    static QCoro::Task<void> fromFinder(app::AppController &controller, channels::MethodCall call);
+    static QCoro::Task<void> fromFinder(DropServices services, channels::MethodCall call);
     // Copies each path into the staging folder under its name: files owner-only (0600), folders
     // recursively (0700), links and other entries inside folders left out. Throws on a failure.
     static QCoro::Task<QStringList> stageCopies(QString staging, QStringList paths, QStringList names);

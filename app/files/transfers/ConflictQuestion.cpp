@@ -6,7 +6,7 @@
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/ToolConnections.h"
 #include "l10n/DragTexts.h"
 #include "l10n/TransferTexts.h"
 
@@ -94,11 +94,11 @@ QCoro::Task<bool> runTransfer(TransferCenter &center, QString targetFolder, std:
     co_return result;
 }
 
-QCoro::Task<bool> runTransfer(app::AppController &controller, QString targetFolder,
+QCoro::Task<bool> runTransfer(app::ToolConnections &connections, QString targetFolder,
                               std::optional<uint64_t> targetConnection, QString title, QStringList sources,
                               QString where, std::optional<uint64_t> sourceConnection, bool upload, RunOptions options)
 {
-    return runTransfer(transfersOf(controller), std::move(targetFolder), targetConnection, std::move(title),
+    return runTransfer(transfersOf(connections), std::move(targetFolder), targetConnection, std::move(title),
                        std::move(sources), std::move(where), sourceConnection, upload, std::move(options));
 }
 

@@ -56,7 +56,7 @@ struct RunOptions {
 QCoro::Task<bool> runTransfer(TransferCenter &center, QString targetFolder, std::optional<uint64_t> targetConnection,
                               QString title, QStringList sources, QString where,
                               std::optional<uint64_t> sourceConnection, bool upload, RunOptions options = {});
-QCoro::Task<bool> runTransfer(app::AppController &controller, QString targetFolder,
+QCoro::Task<bool> runTransfer(app::ToolConnections &connections, QString targetFolder,
                               std::optional<uint64_t> targetConnection, QString title, QStringList sources,
                               QString where, std::optional<uint64_t> sourceConnection, bool upload,
                               RunOptions options = {});

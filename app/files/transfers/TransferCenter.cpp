@@ -1,6 +1,8 @@
 #include "app/files/transfers/TransferCenter.h"
 
-#include "app/sessions/AppController.h"
+#include "app/lock/AppLock.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/ToolConnections.h"
 #include "core_api/ShownText.h"
 #include "core_api/modules/Tools.h"
 #include "l10n/TransferTexts.h"
@@ -332,16 +334,17 @@ QString byteSize(double n)
     return number + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 
-TransferCenter &transfersOf(app::AppController &controller)
+TransferCenter &transfersOf(app::ToolConnections &connections)
 {
     static const char *name = "quorvane-transfers";
-    if (auto *center = controller.findChild<TransferCenter *>(QLatin1String(name), Qt::FindDirectChildrenOnly))
+    QObject &lifetime = connections.lifetime();
+    if (auto *center = lifetime.findChild<TransferCenter *>(QLatin1String(name), Qt::FindDirectChildrenOnly))
         return *center;
-    QPointer<app::AppController> owner = &controller;
+    const app::Guarded<app::ToolConnections> owner(connections);
     auto *center = new TransferCenter(
         [owner] { return owner && owner->appLock() && owner->appLock()->locked(); },
         [owner] { return files::TransferTexts(owner ? owner->language() : QStringLiteral("en")).locked(); }, nullptr,
-        &controller);
+        &lifetime);
     center->setObjectName(QLatin1String(name));
     return *center;
 }

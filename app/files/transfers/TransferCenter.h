@@ -23,7 +23,7 @@
 #include <vector>
 
 namespace app {
-class AppController;
+class ToolConnections;
 }
 
 namespace transfers {
@@ -163,6 +163,6 @@ QString byteSize(double n);
 
 // The controller's one queue, made on first use and living as long as the controller: locked
 // while the controller's app lock is, refusing with "Quorvane is locked" in the app's language.
-TransferCenter &transfersOf(app::AppController &controller);
+TransferCenter &transfersOf(app::ToolConnections &connections);
 
 } // namespace transfers

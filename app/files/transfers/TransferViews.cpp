@@ -10,7 +10,7 @@
 #include "app/kit/QvIcon.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/ToolConnections.h"
 #include "core_api/ShownText.h"
 #include "l10n/DragTexts.h"
 #include "l10n/TransferTexts.h"
@@ -307,9 +307,9 @@ QCoro::Task<void> showTransfers(QWidget *context, TransferCenter &center, QStrin
     co_await openOwnDialog(context, card, options);
 }
 
-QCoro::Task<void> showTransfers(QWidget *context, app::AppController &controller)
+QCoro::Task<void> showTransfers(QWidget *context, app::ToolConnections &connections)
 {
-    return showTransfers(context, transfersOf(controller), controller.language());
+    return showTransfers(context, transfersOf(connections), connections.language());
 }
 
 // --- TransferStrip ---

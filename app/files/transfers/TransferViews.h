@@ -80,7 +80,7 @@ std::vector<std::pair<const TransferItem *, TransferState>> queueShape(const Tra
 
 // Opens the transfers dialog over the queue and completes when it closes.
 QCoro::Task<void> showTransfers(QWidget *context, TransferCenter &center, QString language);
-QCoro::Task<void> showTransfers(QWidget *context, app::AppController &controller);
+QCoro::Task<void> showTransfers(QWidget *context, app::ToolConnections &connections);
 
 // The compact view of one transfer in the terminal's files panel: the label (with the file count
 // from two files on), the file now moving, a bar and a cancel button.

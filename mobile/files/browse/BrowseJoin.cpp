@@ -13,25 +13,26 @@ namespace mobile::files {
 void joinBrowseScreens()
 {
     auto &servers = mobile::hosts::ServersHooks::instance();
-    servers.openFiles = [](QWidget *context, app::AppController &controller, std::shared_ptr<vault::Host> host,
-                           QString back) { openHostFiles(context, controller, std::move(host), back); };
+    servers.openFiles = [](QWidget *context, BrowseServices services, std::shared_ptr<vault::Host> host, QString back) {
+        openHostFiles(context, services, std::move(host), back);
+    };
     filesPageHooks().pickServer = [](QWidget *context, app::OpenVault &controller, std::optional<QString> current) {
         return mobile::hosts::pickServerForFiles(context, controller, std::move(current));
     };
-    folderPageHooks().openTerminal = [](QWidget *context, app::AppController &controller, app::TerminalTab *tab) {
-        if (const auto &open = mobile::hosts::ServersHooks::instance().openTerminal) open(context, controller, tab);
+    folderPageHooks().openTerminal = [](QWidget *context, app::SessionTabs &tabs, app::TerminalTab *tab) {
+        if (const auto &open = mobile::hosts::ServersHooks::instance().openTerminal) open(context, tabs, tab);
     };
 }
 
-QWidget *shellFolder(app::AppController &controller, QObject *handle, const QString &title)
+QWidget *shellFolder(BrowseServices services, QObject *handle, const QString &title)
 {
     const std::shared_ptr<BrowseSession> session = sessionOf(handle);
     if (!session) return nullptr;
     tablet::SplitPane *split = tablet::SplitPane::current();
-    if (split && split->session() == handle) return new FolderPane(controller, session, title);
+    if (split && split->session() == handle) return new FolderPane(services, session, title);
     // Moved out of the pane: its root page left the connection open and noted its folder.
     session->moved = false;
-    return folderRoute(controller, session, std::exchange(session->resumePath, std::nullopt), title);
+    return folderRoute(services, session, std::exchange(session->resumePath, std::nullopt), title);
 }
 
 } // namespace mobile::files

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "mobile/files/browse/BrowseSession.h"
+
 class QObject;
 class QString;
 class QWidget;
-
-namespace app {
-class AppController;
-}
 
 namespace mobile::files {
 
@@ -17,6 +15,6 @@ void joinBrowseScreens();
 // The phone shell's folder hook: the split pane's folder pane while the pane holds the session,
 // else (the window stopped being split) the session's root page as a page of its own, where the
 // pane left it. `title` is the back title the pane was opened with.
-QWidget *shellFolder(app::AppController &controller, QObject *session, const QString &title);
+QWidget *shellFolder(BrowseServices services, QObject *session, const QString &title);
 
 } // namespace mobile::files

@@ -3,7 +3,8 @@
 #include "app/connections/tools/ToolConnection.h"
 #include "app/files/transfers/TransferCenter.h"
 #include "app/kit/Rows.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/ToolConnections.h"
 #include "core_api/ShownText.h"
 #include "data/vault/Host.h"
 #include "l10n/gen/Texts.h"
@@ -84,9 +85,9 @@ BrowseHooks &browseHooks()
     return hooks;
 }
 
-QWidget *frontContext(app::AppController &controller)
+QWidget *frontContext(app::OpenVault &vault)
 {
-    if (const auto &hook = browseHooks().frontContext) return hook(controller);
+    if (const auto &hook = browseHooks().frontContext) return hook(vault);
     if (QWidget *active = QApplication::activeWindow()) return active;
     for (QWidget *top : QApplication::topLevelWidgets())
         if (top->isVisible() && top->isWindow() && top->windowType() != Qt::Popup && top->windowType() != Qt::ToolTip)
@@ -101,8 +102,8 @@ QString lastPathPart(const QString &path)
     return slash < 0 ? path : path.mid(slash + 1);
 }
 
-BrowseSession::BrowseSession(app::AppController &controller, std::shared_ptr<vault::Host> host, Options options)
-    : _controller(controller), _host(std::move(host))
+BrowseSession::BrowseSession(BrowseServices services, std::shared_ptr<vault::Host> host, Options options)
+    : _services(services), _host(std::move(host))
 {
     setObjectName(QStringLiteral("browse-session"));
     edit = std::move(options.edit);
@@ -112,10 +113,10 @@ BrowseSession::BrowseSession(app::AppController &controller, std::shared_ptr<vau
     upload = std::move(options.upload);
 }
 
-std::shared_ptr<BrowseSession> BrowseSession::create(app::AppController &controller, std::shared_ptr<vault::Host> host,
+std::shared_ptr<BrowseSession> BrowseSession::create(BrowseServices services, std::shared_ptr<vault::Host> host,
                                                      Options options)
 {
-    return std::shared_ptr<BrowseSession>(new BrowseSession(controller, std::move(host), std::move(options)));
+    return std::shared_ptr<BrowseSession>(new BrowseSession(services, std::move(host), std::move(options)));
 }
 
 BrowseSession::~BrowseSession()
@@ -163,8 +164,8 @@ void BrowseSession::closeConnection()
 bool BrowseSession::start(const QString &target, OnDone onDone, const QStringList &paths, bool upload,
                           std::function<void()> onFailed)
 {
-    QWidget *context = frontContext(_controller);
-    const BrowseTexts texts(_controller.language());
+    QWidget *context = frontContext(_services.get<app::OpenVault>());
+    const BrowseTexts texts(_services.get<app::OpenVault>().language());
     if (transfer) {
         toast(context, texts.t("waitTransfer"));
         return false;
@@ -174,8 +175,8 @@ bool BrowseSession::start(const QString &target, OnDone onDone, const QStringLis
     const std::optional<uint64_t> id = connectionId();
     const QString title = paths.size() == 1
         ? lastPathPart(paths.front())
-        : l10n::PT(_controller.language()).itemsCount(QString::number(paths.size()));
-    transfers::TransferCenter &center = transfers::transfersOf(_controller);
+        : l10n::PT(_services.get<app::OpenVault>().language()).itemsCount(QString::number(paths.size()));
+    transfers::TransferCenter &center = transfers::transfersOf(_services.get<app::ToolConnections>());
     const std::shared_ptr<transfers::TransferItem> before = center.items().empty() ? nullptr : center.items().front();
     _onDone = std::move(onDone);
     _onFailed = std::move(onFailed);
@@ -212,7 +213,7 @@ void BrowseSession::onEvent(uint64_t run, const wire::TransferEvent &event)
         });
     } else if (const auto *conflict = std::get_if<wire::TransferEventConflict>(&event)) {
         Haptic::medium();
-        QPointer<QWidget> context = frontContext(_controller);
+        QPointer<QWidget> context = frontContext(_services.get<app::OpenVault>());
         const uint64_t requestId = conflict->requestId;
         const QString name = QString::fromStdString(conflict->name);
         QPointer<BrowseSession> self(this);
@@ -220,7 +221,7 @@ void BrowseSession::onEvent(uint64_t run, const wire::TransferEvent &event)
            uint64_t run) -> QCoro::Task<void> {
             uint8_t answer = 3;
             if (context && context->isVisible() && self) {
-                const BrowseTexts texts(self->_controller.language());
+                const BrowseTexts texts(self->_services.get<app::OpenVault>().language());
                 std::vector<SheetAction> actions(3);
                 actions[0].label = texts.t("replace");
                 actions[0].value = 1;
@@ -250,9 +251,9 @@ void BrowseSession::onEvent(uint64_t run, const wire::TransferEvent &event)
         ++_run;
         update([&] { transfer.reset(); });
         if (onFailed) onFailed();
-        QWidget *context = frontContext(_controller);
+        QWidget *context = frontContext(_services.get<app::OpenVault>());
         if (!context) return;
-        const BrowseTexts texts(_controller.language());
+        const BrowseTexts texts(_services.get<app::OpenVault>().language());
         PhoneDialogs::showMessage(context, texts.t("couldNotFinish"),
                                   core::shownFromServer(QString::fromStdString(failed->message)));
     }
@@ -264,43 +265,44 @@ std::shared_ptr<BrowseSession> sessionOf(QObject *handle)
     return session ? session->weak_from_this().lock() : nullptr;
 }
 
-QWidget *folderRoute(app::AppController &controller, std::shared_ptr<BrowseSession> session,
-                     std::optional<QString> path, const QString &backTitle)
+QWidget *folderRoute(BrowseServices services, std::shared_ptr<BrowseSession> session, std::optional<QString> path,
+                     const QString &backTitle)
 {
     FolderPage::Options options;
     options.path = std::move(path);
     options.backTitle = backTitle;
     options.isRoot = true;
-    return new FolderPage(controller, std::move(session), options);
+    return new FolderPage(services, std::move(session), options);
 }
 
-void moveFolderToRoute(QWidget *context, app::AppController &controller, std::shared_ptr<BrowseSession> session,
+void moveFolderToRoute(QWidget *context, BrowseServices services, std::shared_ptr<BrowseSession> session,
                        std::optional<QString> path, const QString &backTitle)
 {
     if (PhoneNavigator *navigator = rootNavigator(context))
-        navigator->push(folderRoute(controller, std::move(session), std::move(path), backTitle));
+        navigator->push(folderRoute(services, std::move(session), std::move(path), backTitle));
 }
 
-void openHostFiles(QWidget *context, app::AppController &controller, std::shared_ptr<vault::Host> host,
+void openHostFiles(QWidget *context, BrowseServices services, std::shared_ptr<vault::Host> host,
                    const QString &backTitle, BrowseSession::Options options)
 {
     if (!host) return;
     tablet::SplitPane *split = tablet::SplitPane::current();
     if (!split || !split->on()) {
         const bool fromTerminal = options.fromTerminal;
-        auto session = BrowseSession::create(controller, std::move(host), std::move(options));
+        auto session = BrowseSession::create(services, std::move(host), std::move(options));
         PhoneNavigator *navigator = fromTerminal ? rootNavigator(context) : PhoneNavigator::of(context);
         if (!navigator) navigator = rootNavigator(context);
-        if (navigator) navigator->push(folderRoute(controller, std::move(session), std::nullopt, backTitle));
+        if (navigator) navigator->push(folderRoute(services, std::move(session), std::nullopt, backTitle));
         return;
     }
     auto held = sessionOf(split->session());
     if (held && held->transfer) {
-        toast(context ? context : frontContext(controller), BrowseTexts(controller.language()).t("waitTransfer"));
+        app::OpenVault &vault = services;
+        toast(context ? context : frontContext(vault), BrowseTexts(vault.language()).t("waitTransfer"));
         split->showFiles(true);
         return;
     }
-    auto session = BrowseSession::create(controller, std::move(host), std::move(options));
+    auto session = BrowseSession::create(services, std::move(host), std::move(options));
     SplitHold::of(split).held = session;
     split->openFiles(session.get(), backTitle);
 }

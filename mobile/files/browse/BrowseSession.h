@@ -5,6 +5,7 @@
 // uploaded, a file to open in the editor once the first folder is listed, and the one transfer
 // the visit runs at a time.
 
+#include "app/sessions/Uses.h"
 #include "core_api/wire/records/ToolsRecords.h"
 
 #include <QObject>
@@ -23,9 +24,12 @@
 class QWidget;
 
 namespace app {
-class AppController;
+class OpenVault;
+class Openers;
+class SessionTabs;
 class TerminalPane;
 class ToolConnection;
+class ToolConnections;
 } // namespace app
 namespace vault {
 class Host;
@@ -36,6 +40,10 @@ namespace mobile::files {
 class FolderPage;
 
 enum class FileSort { name, date, size };
+
+// What the phone's file screens use of the open vault: its hosts, the tabs and the terminals they
+// open, the side connections and the transfer queue.
+using BrowseServices = app::Uses<app::OpenVault, app::SessionTabs, app::Openers, app::ToolConnections>;
 
 // The running transfer of a visit as its transfer card draws it.
 struct Transfer {
@@ -50,12 +58,12 @@ struct Transfer {
 struct BrowseHooks {
     // The context of the window in front for dialogs and toasts. Unset: the active window, else
     // the first visible top-level window.
-    std::function<QWidget *(app::AppController &)> frontContext;
+    std::function<QWidget *(app::OpenVault &)> frontContext;
 };
 BrowseHooks &browseHooks();
 
 // The context the visit's results show in, or none when no window can show them.
-QWidget *frontContext(app::AppController &controller);
+QWidget *frontContext(app::OpenVault &vault);
 
 // What a visit starts with.
 struct BrowseOptions {
@@ -76,11 +84,11 @@ public:
     using OnDone = std::function<void(int64_t copied, QStringList failures, bool cancelled, bool keptBoth)>;
 
     // Does not connect: the first folder page does.
-    static std::shared_ptr<BrowseSession> create(app::AppController &controller, std::shared_ptr<vault::Host> host,
+    static std::shared_ptr<BrowseSession> create(BrowseServices services, std::shared_ptr<vault::Host> host,
                                                  Options options = {});
     ~BrowseSession() override;
 
-    app::AppController &controller() const { return _controller; }
+    const BrowseServices &services() const { return _services; }
     const std::shared_ptr<vault::Host> &host() const { return _host; }
 
     // Fields; sort, ascending, showHidden, upload and transfer change only through update().
@@ -118,10 +126,10 @@ Q_SIGNALS:
     void changed();
 
 private:
-    BrowseSession(app::AppController &controller, std::shared_ptr<vault::Host> host, Options options);
+    BrowseSession(BrowseServices services, std::shared_ptr<vault::Host> host, Options options);
     void onEvent(uint64_t run, const wire::TransferEvent &event);
 
-    app::AppController &_controller;
+    BrowseServices _services;
     std::shared_ptr<vault::Host> _host;
     OnDone _onDone;
     std::function<void()> _onFailed;
@@ -133,13 +141,13 @@ private:
 std::shared_ptr<BrowseSession> sessionOf(QObject *handle);
 
 // Opens a visit to the host: a root folder page on a navigator, or the split pane's files.
-void openHostFiles(QWidget *context, app::AppController &controller, std::shared_ptr<vault::Host> host,
+void openHostFiles(QWidget *context, BrowseServices services, std::shared_ptr<vault::Host> host,
                    const QString &backTitle, BrowseSession::Options options = {});
 // A root folder page of an existing session at `path`, as a page of its own (not in a pane).
-QWidget *folderRoute(app::AppController &controller, std::shared_ptr<BrowseSession> session,
-                     std::optional<QString> path, const QString &backTitle);
+QWidget *folderRoute(BrowseServices services, std::shared_ptr<BrowseSession> session, std::optional<QString> path,
+                     const QString &backTitle);
 // Pushes that page on the root navigator of the context.
-void moveFolderToRoute(QWidget *context, app::AppController &controller, std::shared_ptr<BrowseSession> session,
+void moveFolderToRoute(QWidget *context, BrowseServices services, std::shared_ptr<BrowseSession> session,
                        std::optional<QString> path, const QString &backTitle);
 
 // The last path component ("/" for the root folder).

@@ -2,8 +2,10 @@
 
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/sessions/Tabs.h"
+#include "app/sessions/ToolConnections.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/HostGroup.h"
@@ -123,15 +125,15 @@ FilesPageHooks &filesPageHooks()
     return hooks;
 }
 
-FilesPage::FilesPage(app::AppController &controller, QWidget *parent)
-    : QWidget(parent), _controller(controller), _language(controller.language())
+FilesPage::FilesPage(BrowseServices services, QWidget *parent)
+    : QWidget(parent), _services(services), _vault(services), _tabs(services), _language(_vault.language())
 {
     setObjectName(QStringLiteral("files-page"));
     _outer = new QVBoxLayout(this);
     _outer->setContentsMargins(0, 0, 0, 0);
     connect(&GroupFolds::shared(), &GroupFolds::changed, this, &FilesPage::scheduleRebuild);
-    connect(&_controller.data(), &vault::AppData::updated, this, &FilesPage::scheduleRebuild);
-    connect(&_controller.tabsNotifier(), &app::Notifier::changed, this, &FilesPage::follow);
+    connect(&_vault.data(), &vault::AppData::updated, this, &FilesPage::scheduleRebuild);
+    connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, &FilesPage::follow);
     if (tablet::SplitPane *split = tablet::SplitPane::current())
         connect(split, &tablet::SplitPane::changed, this, &FilesPage::scheduleRebuild);
     follow();
@@ -147,7 +149,7 @@ void FilesPage::changeEvent(QEvent *event)
 void FilesPage::follow()
 {
     // A shown pane's session that connects or closes moves its server between the sections.
-    for (const auto &tab : _controller.tabs())
+    for (const auto &tab : _tabs.tabs())
         for (const auto &pane : tab->panes)
             connect(&pane->session(), &terminal::TerminalSession::changed, this, &FilesPage::scheduleRebuild,
                     Qt::UniqueConnection);
@@ -166,7 +168,7 @@ void FilesPage::scheduleRebuild()
 
 QWidget *FilesPage::serverTile(const std::shared_ptr<vault::Host> &host, bool open)
 {
-    const vault::Environment environment = kit::widgets::environmentOf(_controller.data(), host.get());
+    const vault::Environment environment = kit::widgets::environmentOf(_vault.data(), host.get());
     Tile::Parts parts;
     parts.key = QStringLiteral("server-") + host->id;
     parts.leadingSize = 32;
@@ -176,8 +178,8 @@ QWidget *FilesPage::serverTile(const std::shared_ptr<vault::Host> &host, bool op
         ? mobile::hosts::ServersTexts(_language).t("newServer")
         : host->title();
     parts.title = new TextBlock(title, Ws::body, Ws::label, 1, 500);
-    parts.subtitle = new TextBlock(kit::widgets::hostLine(_controller.data(), *host, _language), Ws::footnote,
-                                   Ws::secondary, 1);
+    parts.subtitle = new TextBlock(kit::widgets::hostLine(_vault.data(), *host, _language), Ws::footnote, Ws::secondary,
+                                   1);
     auto *end = new QWidget;
     auto *row = new QHBoxLayout(end);
     row->setContentsMargins(0, 0, 0, 0);
@@ -209,7 +211,7 @@ void FilesPage::openServer(std::shared_ptr<vault::Host> host)
             return;
         }
     }
-    openHostFiles(this, _controller, std::move(host), BrowseTexts(_language).t("files"));
+    openHostFiles(this, _services, std::move(host), BrowseTexts(_language).t("files"));
 }
 
 QCoro::Task<void> FilesPage::search()
@@ -221,7 +223,7 @@ QCoro::Task<void> FilesPage::search()
         if (const auto held = sessionOf(split->session()); held && held->host()) current = held->host()->id;
     std::shared_ptr<bool> life = _life;
     QPointer<FilesPage> self(this);
-    auto host = co_await pick(this, _controller, current);
+    auto host = co_await pick(this, _vault, current);
     if (self && host) self->openServer(std::move(host));
 }
 
@@ -229,7 +231,7 @@ void FilesPage::rebuild()
 {
     _scheduled = false;
     const BrowseTexts texts(_language);
-    vault::AppData &data = _controller.data();
+    vault::AppData &data = _vault.data();
 
     std::vector<std::shared_ptr<vault::Host>> servers;
     for (const auto &host : data.hosts)
@@ -237,7 +239,7 @@ void FilesPage::rebuild()
     std::stable_sort(servers.begin(), servers.end(),
                      [](const auto &a, const auto &b) { return a->title().toLower() < b->title().toLower(); });
     QSet<QString> openIds;
-    for (const auto &tab : _controller.tabs())
+    for (const auto &tab : _tabs.tabs())
         if (connected(*tab) && tab->pane().host()) openIds.insert(tab->pane().host()->id);
 
     // The head: the search look-alike only while there are servers.
@@ -258,7 +260,8 @@ void FilesPage::rebuild()
             [self] {
                 if (!self) return;
                 if (PhoneNavigator *navigator = PhoneNavigator::of(self))
-                    navigator->push(new TransfersPage(self->_controller, BrowseTexts(self->_language).t("files")));
+                    navigator->push(new TransfersPage(self->_services.get<app::ToolConnections>(),
+                                                      BrowseTexts(self->_language).t("files")));
             },
             std::nullopt, QStringLiteral("files-transfers"));
         if (anyServers)
@@ -334,10 +337,9 @@ void FilesPage::rebuild()
     Q_EMIT rebuilt();
 }
 
-TerminalFilesPage::TerminalFilesPage(app::AppController &controller, app::TerminalTab &tab,
-                                     std::optional<QString> keptFolder,
+TerminalFilesPage::TerminalFilesPage(BrowseServices services, app::TerminalTab &tab, std::optional<QString> keptFolder,
                                      std::function<void(std::optional<QString>)> keep, QWidget *parent)
-    : QWidget(parent), _controller(controller), _kept(std::move(keptFolder)), _keep(std::move(keep))
+    : QWidget(parent), _services(services), _kept(std::move(keptFolder)), _keep(std::move(keep))
 {
     setObjectName(QStringLiteral("terminal-files-page"));
     auto *layout = new QVBoxLayout(this);
@@ -359,7 +361,7 @@ TerminalFilesPage::~TerminalFilesPage()
 void TerminalFilesPage::follow()
 {
     if (_session) return;
-    const BrowseTexts texts(_controller.language());
+    const BrowseTexts texts(_services.get<app::OpenVault>().language());
     const bool ready = _pane && _pane->host() && _pane->session().state() == terminal::SessionState::connected;
     if (!ready) {
         if (!_shown) {
@@ -374,13 +376,13 @@ void TerminalFilesPage::follow()
     options.fromTerminal = true;
     options.startAt = _pane;
     options.folder = _kept;
-    _session = BrowseSession::create(_controller, _pane->host(), std::move(options));
+    _session = BrowseSession::create(_services, _pane->host(), std::move(options));
     _session->inPanel = true;
     delete _shown;
     FolderPage::Options page;
     page.isRoot = true;
     auto *navigator = new PhoneNavigator;
-    navigator->push(new FolderPage(_controller, _session, page));
+    navigator->push(new FolderPage(_services, _session, page));
     layout()->addWidget(navigator);
     _shown = navigator;
 }

@@ -15,7 +15,6 @@
 class QVBoxLayout;
 
 namespace app {
-class AppController;
 class OpenVault;
 class TerminalTab;
 class TerminalPane;
@@ -42,7 +41,7 @@ class FilesPage final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit FilesPage(app::AppController &controller, QWidget *parent = nullptr);
+    explicit FilesPage(BrowseServices services, QWidget *parent = nullptr);
 
     // Opens a server's files: the split pane's files when it already shows this host, else a
     // new visit with the back title "Files".
@@ -62,7 +61,9 @@ private:
     QWidget *serverTile(const std::shared_ptr<vault::Host> &host, bool open);
     QCoro::Task<void> search();
 
-    app::AppController &_controller;
+    BrowseServices _services;
+    app::OpenVault &_vault;
+    app::SessionTabs &_tabs;
     QString _language;
     QVBoxLayout *_outer = nullptr;
     LargePage *_page = nullptr;
@@ -83,7 +84,7 @@ class TerminalFilesPage final : public QWidget {
 public:
     // `keptFolder` is where the tab's last files page was; `keep` receives this page's folder
     // when it goes (the terminal panel keeps it on its tab).
-    TerminalFilesPage(app::AppController &controller, app::TerminalTab &tab, std::optional<QString> keptFolder,
+    TerminalFilesPage(BrowseServices services, app::TerminalTab &tab, std::optional<QString> keptFolder,
                       std::function<void(std::optional<QString>)> keep = {}, QWidget *parent = nullptr);
     ~TerminalFilesPage() override;
 
@@ -92,7 +93,7 @@ public:
 private:
     void follow();
 
-    app::AppController &_controller;
+    BrowseServices _services;
     std::shared_ptr<app::TerminalPane> _pane;
     std::optional<QString> _kept;
     std::function<void(std::optional<QString>)> _keep;

@@ -7,7 +7,9 @@
 #include "app/files/transfers/ConflictQuestion.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/ToolConnections.h"
 #include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
 #include "data/PrivateFiles.h"
@@ -279,9 +281,9 @@ QCoro::Task<void> FolderPage::editInTerminal(wire::FileItem entry)
     if (!*life || !answer.isValid()) co_return;
     const QString editor = answer.toString();
     appdata::DevicePrefs::shared().change([&](appdata::DevicePrefs &prefs) { prefs.terminalEditor = editor; });
-    app::TerminalTab *tab = _controller.editInTerminal(_session->host(), qs(entry.path), editor);
+    app::TerminalTab *tab = _openers.editInTerminal(_session->host(), qs(entry.path), editor);
     if (tab && *life)
-        if (const auto &openTerminal = folderPageHooks().openTerminal) openTerminal(this, _controller, tab);
+        if (const auto &openTerminal = folderPageHooks().openTerminal) openTerminal(this, _tabs, tab);
 }
 
 void FolderPage::copyPath(const QString &text)
@@ -360,7 +362,7 @@ QCoro::Task<void> FolderPage::duplicate(FileItems entries)
     };
     std::shared_ptr<bool> life = _life;
     const QString where = _session->host() ? _session->host()->title() : QString();
-    const bool ok = co_await transfers::runTransfer(_controller, *_path, id, title, sources, where, id, false,
+    const bool ok = co_await transfers::runTransfer(_tools, *_path, id, title, sources, where, id, false,
                                                     std::move(options));
     if (!*life) co_return;
     if (ok) {
@@ -392,7 +394,7 @@ QCoro::Task<void> FolderPage::preview(wire::FileItem entry)
     }
     const QString name = qs(entry.name);
     const QString language = _language;
-    app::AppController *controller = &_controller;
+    app::OpenVault *controller = &_vault;
     const bool started = _session->start(
         folder,
         [self, life, folder, name, language, controller](int64_t copied, QStringList failures, bool cancelled, bool) {
@@ -449,14 +451,14 @@ QCoro::Task<void> FolderPage::openIn(wire::FileItem entry)
     }
     const QString name = qs(entry.name);
     const QString language = _language;
-    app::AppController *controller = &_controller;
+    app::OpenVault *controller = &_vault;
     const bool started = _session->start(
         folder,
         [self, folder, name, language, controller](int64_t copied, QStringList failures, bool cancelled, bool) {
             if (!cancelled && copied > 0) {
                 Haptic::success();
                 appdata::PrivateFiles::tightenTree(folder);
-                [](app::AppController *controller, QString folder, QString local) -> QCoro::Task<void> {
+                [](app::OpenVault *controller, QString folder, QString local) -> QCoro::Task<void> {
                     try {
                         if (const auto &share = folderPageHooks().share) {
                             QWidget *context = frontContext(*controller);
@@ -481,7 +483,7 @@ QCoro::Task<void> FolderPage::openIn(wire::FileItem entry)
 
 QCoro::Task<void> FolderPage::share(QString localPath)
 {
-    QWidget *context = frontContext(_controller);
+    QWidget *context = frontContext(_vault);
     const auto &share = folderPageHooks().share;
     if (!share) {
         toast(context, BrowseTexts(_language).t("notAvailable"));

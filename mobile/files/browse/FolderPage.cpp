@@ -5,8 +5,11 @@
 #include "app/files/service/FilesService.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/sessions/Tabs.h"
+#include "app/sessions/ToolConnections.h"
 #include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
 #include "data/editor/TextDocument.h"
@@ -328,10 +331,10 @@ FolderPageHooks &folderPageHooks()
     return hooks;
 }
 
-FolderPage::FolderPage(app::AppController &controller, std::shared_ptr<BrowseSession> session, Options options,
+FolderPage::FolderPage(BrowseServices services, std::shared_ptr<BrowseSession> session, Options options,
                        QWidget *parent)
-    : QWidget(parent), _controller(controller), _session(std::move(session)), _options(std::move(options)),
-      _path(_options.path), _language(controller.language())
+    : QWidget(parent), _services(services), _vault(services), _tabs(services), _openers(services), _tools(services),
+      _session(std::move(session)), _options(std::move(options)), _path(_options.path), _language(_vault.language())
 {
     setObjectName(QStringLiteral("folder-page"));
     const BrowseTexts texts(_language);
@@ -413,7 +416,7 @@ std::optional<uint64_t> FolderPage::connectionId() const { return _session->conn
 bool FolderPage::production() const
 {
     const auto &host = _session->host();
-    return host && _controller.data().effectiveEnvironment(*host) == QLatin1String("production");
+    return host && _vault.data().effectiveEnvironment(*host) == QLatin1String("production");
 }
 
 QScrollArea *FolderPage::scrollArea() const { return _page ? _page->scrollArea() : nullptr; }
@@ -485,7 +488,7 @@ QCoro::Task<void> FolderPage::openStart()
     QString home;
     try {
         if (!session->connection) {
-            auto connection = co_await app::openToolConnection(_controller, session->host());
+            auto connection = co_await app::openToolConnection(_tools, session->host());
             if (!*life) {
                 // Gone while it opened: the connection is nobody's, so it closes now.
                 co_await connection->close();
@@ -565,7 +568,7 @@ void FolderPage::push(const QString &path)
     Options options;
     options.path = path;
     options.backTitle = title();
-    navigator->push(new FolderPage(_controller, _session, options));
+    navigator->push(new FolderPage(_services, _session, options));
 }
 
 void FolderPage::jump(const QString &path)
@@ -601,21 +604,21 @@ void FolderPage::toTerminal()
     }
     const auto &host = _session->host();
     app::TerminalTab *found = nullptr;
-    for (const auto &tab : _controller.tabs())
+    for (const auto &tab : _tabs.tabs())
         if (!tab->panes.empty() && tab->pane().host() && host && tab->pane().host()->id == host->id) {
             found = tab.get();
             break;
         }
-    if (!found) found = _controller.openServer(host);
-    if (found && openTerminal) openTerminal(this, _controller, found);
+    if (!found) found = _openers.openServer(host);
+    if (found && openTerminal) openTerminal(this, _tabs, found);
 }
 
 void FolderPage::terminalFor(const QString &path)
 {
-    app::TerminalTab *tab = _controller.editInTerminal(_session->host(), path,
-                                                       appdata::DevicePrefs::shared().terminalEditor);
+    app::TerminalTab *tab = _openers.editInTerminal(_session->host(), path,
+                                                    appdata::DevicePrefs::shared().terminalEditor);
     if (!tab || !_alive) return;
-    if (const auto &openTerminal = folderPageHooks().openTerminal) openTerminal(this, _controller, tab);
+    if (const auto &openTerminal = folderPageHooks().openTerminal) openTerminal(this, _tabs, tab);
 }
 
 void FolderPage::filesDropped(const QStringList &paths)

@@ -27,9 +27,8 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace app {
-class AppController;
 class TerminalTab;
-} // namespace app
+}
 
 namespace mobile {
 class LargePage;
@@ -67,7 +66,7 @@ struct FolderPageHooks {
     // The system share sheet with one local file.
     std::function<QCoro::Task<void>(QWidget *context, QString localPath)> share;
     // The phone terminal page of a tab.
-    std::function<void(QWidget *context, app::AppController &, app::TerminalTab *)> openTerminal;
+    std::function<void(QWidget *context, app::SessionTabs &, app::TerminalTab *)> openTerminal;
     // The drop claim of the page in front, and whether a drag hovers over the app.
     std::function<void(FolderPage &, bool claim)> claimDrops;
     std::function<bool()> dropHovering;
@@ -87,11 +86,11 @@ public:
         bool inPane = false;
     };
 
-    FolderPage(app::AppController &controller, std::shared_ptr<BrowseSession> session, Options options,
+    FolderPage(BrowseServices services, std::shared_ptr<BrowseSession> session, Options options,
                QWidget *parent = nullptr);
     ~FolderPage() override;
 
-    app::AppController &controller() const { return _controller; }
+    const BrowseServices &services() const { return _services; }
     BrowseSession &session() const { return *_session; }
     const std::shared_ptr<BrowseSession> &sessionPtr() const { return _session; }
     const Options &options() const { return _options; }
@@ -190,7 +189,11 @@ private:
     QCoro::Task<void> openStart();
     QCoro::Task<void> showEditor(QString path, bool create);
 
-    app::AppController &_controller;
+    BrowseServices _services;
+    app::OpenVault &_vault;
+    app::SessionTabs &_tabs;
+    app::Openers &_openers;
+    app::ToolConnections &_tools;
     std::shared_ptr<BrowseSession> _session;
     Options _options;
     bool _alive = true;

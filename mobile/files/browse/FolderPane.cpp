@@ -8,7 +8,7 @@
 
 namespace mobile::files {
 
-FolderPane::FolderPane(app::AppController &controller, std::shared_ptr<BrowseSession> session, const QString &title,
+FolderPane::FolderPane(BrowseServices services, std::shared_ptr<BrowseSession> session, const QString &title,
                        QWidget *parent)
     : QWidget(parent), _session(std::move(session)), _navigator(new PhoneNavigator(this))
 {
@@ -22,7 +22,7 @@ FolderPane::FolderPane(app::AppController &controller, std::shared_ptr<BrowseSes
     options.backTitle = title;
     options.isRoot = true;
     options.inPane = true;
-    _navigator->push(new FolderPage(controller, _session, options));
+    _navigator->push(new FolderPage(services, _session, options));
 }
 
 FolderPane::~FolderPane()

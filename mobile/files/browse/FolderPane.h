@@ -19,7 +19,7 @@ class FolderPane final : public QWidget {
     Q_OBJECT
 
 public:
-    FolderPane(app::AppController &controller, std::shared_ptr<BrowseSession> session, const QString &title,
+    FolderPane(BrowseServices services, std::shared_ptr<BrowseSession> session, const QString &title,
                QWidget *parent = nullptr);
     ~FolderPane() override;
 

@@ -4,7 +4,7 @@
 #include "app/files/service/FilesService.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/Rows.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/ToolConnections.h"
 #include "core_api/ShownText.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
@@ -126,14 +126,14 @@ namespace copy_to {
 
 // One run of the sheet: what the pages share and the answer.
 struct Flow {
-    app::AppController &controller;
+    app::ToolConnections &connections;
     std::shared_ptr<vault::Host> source;
     bool move;
     QString subject;
     std::optional<Destination> chosen;
     QPointer<FittedSheet> sheet;
 
-    QString language() const { return controller.language(); }
+    QString language() const { return connections.language(); }
     void close()
     {
         if (sheet) sheet->close();
@@ -173,7 +173,7 @@ ServersPage::ServersPage(std::shared_ptr<Flow> flow, QWidget *parent) : QWidget(
     Section::Options here;
     here.header = pht.thisServer();
     parts.push_back(new Section({hostRow(_flow->source)}, here));
-    const auto others = candidates(_flow->controller, *_flow->source);
+    const auto others = candidates(_flow->connections, *_flow->source);
     if (!others.empty()) {
         std::vector<QWidget *> rows;
         for (const auto &host : others) rows.push_back(hostRow(host));
@@ -184,13 +184,13 @@ ServersPage::ServersPage(std::shared_ptr<Flow> flow, QWidget *parent) : QWidget(
     column->addWidget(new SheetList(parts, 24), 1);
 }
 
-std::vector<std::shared_ptr<vault::Host>> ServersPage::candidates(app::AppController &controller,
+std::vector<std::shared_ptr<vault::Host>> ServersPage::candidates(app::ToolConnections &connections,
                                                                   const vault::Host &source)
 {
     std::vector<std::shared_ptr<vault::Host>> out;
-    for (const auto &host : controller.data().hosts)
+    for (const auto &host : connections.data().hosts)
         if (host && host->isSsh() && !host->address.trimmed().isEmpty() && host->id != source.id) out.push_back(host);
-    const QString language = controller.language();
+    const QString language = connections.language();
     std::stable_sort(out.begin(), out.end(), [&](const auto &a, const auto &b) {
         return a->title(language).toLower() < b->title(language).toLower();
     });
@@ -199,7 +199,7 @@ std::vector<std::shared_ptr<vault::Host>> ServersPage::candidates(app::AppContro
 
 QWidget *ServersPage::hostRow(const std::shared_ptr<vault::Host> &host)
 {
-    const vault::Environment environment = kit::widgets::environmentOf(_flow->controller.data(), host.get());
+    const vault::Environment environment = kit::widgets::environmentOf(_flow->connections.data(), host.get());
     Tile::Parts parts;
     parts.key = QStringLiteral("dest-host-") + host->id;
     parts.leadingSize = 32;
@@ -253,7 +253,7 @@ QCoro::Task<void> FolderPicker::load()
     auto host = _host;
     try {
         if (!_shared) {
-            auto connection = co_await app::openToolConnection(flow->controller, host);
+            auto connection = co_await app::openToolConnection(flow->connections, host);
             auto link = std::make_shared<ToolLink>(connection);
             if (!self) {
                 closeLink(link);
@@ -378,11 +378,11 @@ void FolderPicker::choose()
 
 } // namespace copy_to
 
-QCoro::Task<std::optional<Destination>> chooseDestinationPhone(QWidget *context, app::AppController &controller,
+QCoro::Task<std::optional<Destination>> chooseDestinationPhone(QWidget *context, app::ToolConnections &connections,
                                                                std::shared_ptr<vault::Host> source, bool move,
                                                                QString subject)
 {
-    auto flow = std::make_shared<copy_to::Flow>(copy_to::Flow{controller, source, move, subject, std::nullopt, {}});
+    auto flow = std::make_shared<copy_to::Flow>(copy_to::Flow{connections, source, move, subject, std::nullopt, {}});
     FittedSheet *sheet = FittedSheet::open(context, new copy_to::ServersPage(flow));
     sheet->setObjectName(QStringLiteral("dest-sheet"));
     flow->sheet = sheet;

@@ -12,8 +12,8 @@
 #include <optional>
 
 namespace app {
-class AppController;
 class ToolConnection;
+class ToolConnections;
 } // namespace app
 namespace vault {
 class Host;
@@ -64,7 +64,7 @@ struct Destination {
 // Asks where items of the source host go: a server (this one or another SSH server of the vaults),
 // then a folder walked down to from the home folder over a side connection of its own. None when
 // the user cancelled or dismissed the sheet.
-QCoro::Task<std::optional<Destination>> chooseDestinationPhone(QWidget *context, app::AppController &controller,
+QCoro::Task<std::optional<Destination>> chooseDestinationPhone(QWidget *context, app::ToolConnections &connections,
                                                                std::shared_ptr<vault::Host> source, bool move,
                                                                QString subject);
 
@@ -80,7 +80,7 @@ class ServersPage final : public QWidget {
 public:
     explicit ServersPage(std::shared_ptr<Flow> flow, QWidget *parent = nullptr);
     // The hosts offered under "Servers": SSH, with an address, not the source; by title.
-    static std::vector<std::shared_ptr<vault::Host>> candidates(app::AppController &controller,
+    static std::vector<std::shared_ptr<vault::Host>> candidates(app::ToolConnections &connections,
                                                                 const vault::Host &source);
 
 private:

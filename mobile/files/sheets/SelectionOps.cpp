@@ -4,7 +4,9 @@
 #include "app/files/transfers/TransferCenter.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/Rows.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/ToolConnections.h"
 #include "core_api/ShownText.h"
 #include "data/AppFolders.h"
 #include "data/files/FilePreview.h"
@@ -67,7 +69,7 @@ void toast(QWidget *context, const QString &text, QString actionLabel = {}, std:
     PhoneToast::show(context, std::move(request));
 }
 
-QString languageOf(const FolderPage &page) { return page.controller().language(); }
+QString languageOf(const FolderPage &page) { return page.services().get<app::OpenVault>().language(); }
 
 QStringList pathsOf(const Entries &entries)
 {
@@ -353,8 +355,8 @@ QCoro::Task<void> copyOrMove(FolderPage &page, Entries entries, bool move)
 {
     if (entries.empty() || !page.path()) co_return;
     QPointer<FolderPage> self(&page);
-    app::AppController &controller = page.controller();
-    QPointer<app::AppController> alive(&controller);
+    app::ToolConnections &controller = page.services().get<app::ToolConnections>();
+    const app::Guarded<app::OpenVault> alive(page.services().get<app::OpenVault>());
     const QString language = controller.language();
     const std::shared_ptr<vault::Host> host = page.session().host();
     const std::optional<uint64_t> source = page.connectionId();
@@ -398,7 +400,7 @@ QCoro::Task<void> copyOrMove(FolderPage &page, Entries entries, bool move)
             PhoneDialogs::showMessage(front, SheetsTexts(language).t("couldNotFinish"), core::shownFromServer(message));
     };
     events.listen(
-        &controller,
+        &controller.lifetime(),
         [self, alive, core, language, move, finish, failed](const wire::TransferEvent &event) {
             if (const auto *conflict = std::get_if<wire::TransferEventConflict>(&event)) {
                 QPointer<QWidget> front = alive ? frontContext(*alive) : nullptr;
@@ -436,7 +438,7 @@ QCoro::Task<void> download(FolderPage &page, Entries entries)
     if (entries.empty()) co_return;
     QPointer<FolderPage> self(&page);
     const std::shared_ptr<BrowseSession> session = page.sessionPtr();
-    QPointer<app::AppController> controller(&page.controller());
+    const app::Guarded<app::OpenVault> controller(page.services().get<app::OpenVault>());
     const QString language = languageOf(page);
     const QString documents = documentsFolder()();
     std::optional<QString> staging;
@@ -535,7 +537,7 @@ void uploadPaths(FolderPage &page, QStringList paths)
 {
     if (paths.isEmpty() || !page.onScreen() || !page.path()) return;
     QPointer<FolderPage> self(&page);
-    QPointer<app::AppController> controller(&page.controller());
+    const app::Guarded<app::OpenVault> controller(page.services().get<app::OpenVault>());
     const QString language = languageOf(page);
     page.session().start(
         *page.path(),
@@ -622,7 +624,7 @@ void joinFolderPage()
     hooks.copyOrMove = &copyOrMove;
     hooks.permissions = [](QWidget *context, uint64_t connection, Entries entries) -> QCoro::Task<bool> {
         const auto *page = qobject_cast<FolderPage *>(context);
-        const QString language = page ? page->controller().language() : QStringLiteral("en");
+        const QString language = page ? languageOf(*page) : QStringLiteral("en");
         co_return co_await openPermissionsSheet(context, connection, std::move(entries), language);
     };
     hooks.canPreviewName = &::files::file_preview::canPreviewName;
@@ -644,13 +646,13 @@ void joinFolderPage()
 
 namespace mobile::files {
 
-void joinPhoneFiles(channels::BinaryMessenger *messenger, app::AppController &controller, QWidget *phoneShell)
+void joinPhoneFiles(channels::BinaryMessenger *messenger, app::ToolConnections &connections, QWidget *phoneShell)
 {
     selection::joinFolderPage();
-    QPointer<app::AppController> alive(&controller);
+    const app::Guarded<app::ToolConnections> alive(connections);
     PhoneDrops::lockedTest() = [alive] { return alive && alive->locked(); };
     PhoneDrops::instance().start(messenger);
-    auto *sheets = new ShareSheetsOnLock(controller.appLock(), messenger, {}, phoneShell);
+    auto *sheets = new ShareSheetsOnLock(connections.appLock(), messenger, {}, phoneShell);
     sheets->start();
 }
 

@@ -58,7 +58,7 @@ namespace channels {
 class BinaryMessenger;
 }
 namespace app {
-class AppController;
+class ToolConnections;
 }
 
 namespace mobile::files {
@@ -66,6 +66,6 @@ namespace mobile::files {
 // The phone shell's share of this area: the folder page's hooks, drops over "quorvane/drops"
 // (held back while the controller's app is locked) and share sheets closed on locking, for the
 // shell's life.
-void joinPhoneFiles(channels::BinaryMessenger *messenger, app::AppController &controller, QWidget *phoneShell);
+void joinPhoneFiles(channels::BinaryMessenger *messenger, app::ToolConnections &connections, QWidget *phoneShell);
 
 } // namespace mobile::files

@@ -3,7 +3,7 @@
 #include "app/files/transfers/TransferCenter.h"
 #include "app/files/transfers/TransferViews.h"
 #include "app/kit/AnyIcon.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/ToolConnections.h"
 #include "l10n/TransferTexts.h"
 #include "l10n/gen/Texts.h"
 #include "mobile/kit/BarButtons.h"
@@ -87,8 +87,8 @@ QWidget *itemRow(transfers::TransferCenter &center, const transfers::TransferIte
 
 } // namespace
 
-TransfersPage::TransfersPage(app::AppController &controller, const QString &back, QWidget *parent)
-    : TransfersPage(transfers::transfersOf(controller), controller.language(), back, parent)
+TransfersPage::TransfersPage(app::ToolConnections &connections, const QString &back, QWidget *parent)
+    : TransfersPage(transfers::transfersOf(connections), connections.language(), back, parent)
 { }
 
 TransfersPage::TransfersPage(transfers::TransferCenter &center, const QString &language, const QString &back,

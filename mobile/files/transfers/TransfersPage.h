@@ -13,7 +13,7 @@
 class QVBoxLayout;
 
 namespace app {
-class AppController;
+class ToolConnections;
 }
 namespace transfers {
 class TransferCenter;
@@ -29,7 +29,7 @@ class TransfersPage final : public QWidget {
 
 public:
     // `back` is the title of the page it was opened from ("Files").
-    TransfersPage(app::AppController &controller, const QString &back, QWidget *parent = nullptr);
+    TransfersPage(app::ToolConnections &connections, const QString &back, QWidget *parent = nullptr);
     TransfersPage(transfers::TransferCenter &center, const QString &language, const QString &back,
                   QWidget *parent = nullptr);
 

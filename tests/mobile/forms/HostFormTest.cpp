@@ -84,7 +84,7 @@ protected:
         audits = std::make_shared<FakeControllerCore>();
         controller->setControllerCore(audits);
         hosts::ServersHooks::instance() = hosts::ServersHooks{};
-        hosts::ServersHooks::instance().openTerminal = [this](QWidget *, app::AppController &, app::TerminalTab *tab) {
+        hosts::ServersHooks::instance().openTerminal = [this](QWidget *, app::SessionTabs &, app::TerminalTab *tab) {
             shownTabs.push_back(tab);
         };
         FormPages::instance() = FormPages{};

@@ -312,7 +312,7 @@ TEST_F(PhoneGroupForm, ConnectToAllOpensATabPerServerAndDeleteKeepsTheServers)
     model->data.hosts.push_back(serial);
     model->data.hosts.push_back(blank);
     std::vector<app::TerminalTab *> shown;
-    hosts::ServersHooks::instance().openTerminal = [&](QWidget *, app::AppController &, app::TerminalTab *tab) {
+    hosts::ServersHooks::instance().openTerminal = [&](QWidget *, app::SessionTabs &, app::TerminalTab *tab) {
         shown.push_back(tab);
     };
     GroupForm *form = show(ops);

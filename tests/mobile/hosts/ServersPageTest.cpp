@@ -108,7 +108,7 @@ protected:
         controller->setSessionCore(core);
         controller->setControllerCore(std::make_shared<FakeControllerCore>());
         ServersHooks::instance() = ServersHooks{};
-        ServersHooks::instance().openTerminal = [this](QWidget *, app::AppController &, app::TerminalTab *tab) {
+        ServersHooks::instance().openTerminal = [this](QWidget *, app::SessionTabs &, app::TerminalTab *tab) {
             shownTabs.push_back(tab);
         };
         window.resize(390, 844);

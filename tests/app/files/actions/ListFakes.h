@@ -89,7 +89,8 @@ public:
     files::FileListKind filesKind() const override { return _kind; }
     std::optional<QString> filesFolder() const override { return folder; }
     std::optional<uint64_t> filesConnection() const override { return connection; }
-    app::AppController &filesController() const override { return _controller; }
+    app::Openers &filesOpeners() const override { return _controller; }
+    QString filesLanguage() const override { return _controller.language(); }
     std::shared_ptr<vault::Host> filesHost() const override { return host; }
     bool filesLocal() const override { return local; }
     const FileItems &filesShown() const override { return _shown; }

@@ -296,7 +296,7 @@ TEST_F(PageLive, TheFilesChannelIsServedBeforeThePageExistsAndHandsItsDragsToThe
 
     // With a terminal tab in front the desktop's drags go to the terminal's uploads.
     QStringList toTerminal;
-    files::finderHooks().fromFinder = [&](AppController &, channels::MethodCall call) -> QCoro::Task<void> {
+    files::finderHooks().fromFinder = [&](files::DropServices, channels::MethodCall call) -> QCoro::Task<void> {
         toTerminal.append(call.method);
         co_return;
     };

@@ -376,7 +376,7 @@ TEST_F(FolderLive, AConflictNobodyAnswersStopsTheCopy)
     // No window can ask: stop as well, without a question.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     PhoneToast::current(&window)->leave();
-    browseHooks().frontContext = [](app::AppController &) -> QWidget * { return nullptr; };
+    browseHooks().frontContext = [](app::OpenVault &) -> QWidget * { return nullptr; };
     // The copy opens the destination's connection; the run may end before the toast is seen.
     const int before = int(app::ToolConnection::openHosts().size());
     copyIntoDest();
