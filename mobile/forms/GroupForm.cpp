@@ -104,11 +104,11 @@ GroupForm::Hooks &GroupForm::hooks()
 }
 
 GroupForm::GroupForm(app::AppController &app, GroupPtr group, std::optional<QString> vaultId, QWidget *parent)
-    : SettingsPage(QString(), QString(), parent), FormAutoSaving(this), _app(app), _group(std::move(group)),
-      _screenVaultId(std::move(vaultId)), _t(app.language())
+    : SettingsPage(QString(), QString(), parent), FormAutoSaving(this), _app(app), _vault(app), _look(app), _tabs(app),
+      _openers(app), _group(std::move(group)), _screenVaultId(std::move(vaultId)), _t(app.language())
 {
     setObjectName(QStringLiteral("group-form"));
-    vault::AppData &data = _app.data();
+    vault::AppData &data = _vault.data();
     if (_group) {
         _label = _group->label;
         _environment = _group->environment;
@@ -222,7 +222,7 @@ void GroupForm::touched()
         // The question the phone forms share.
         [](QCoro::Task<bool> ask, SheetHolds::Answer answer) -> QCoro::Task<void> {
             answer(co_await ask);
-        }(ServerForm::confirmDiscard(self, self->_app.language()), std::move(answer));
+        }(ServerForm::confirmDiscard(self, self->_vault.language()), std::move(answer));
     });
     watchForm();
 }
@@ -237,15 +237,15 @@ void GroupForm::edit(const std::function<void()> &change)
 
 std::shared_ptr<vault::Identity> GroupForm::inheritedLogin() const
 {
-    if (_app.data().identity(_loginId) || !_user.isEmpty() || !_password.isEmpty() || _keyId) return nullptr;
-    return vault::Inherited(_app.data(), _parentId).login();
+    if (_vault.data().identity(_loginId) || !_user.isEmpty() || !_password.isEmpty() || _keyId) return nullptr;
+    return vault::Inherited(_vault.data(), _parentId).login();
 }
 
 std::vector<std::shared_ptr<vault::Host>> GroupForm::hosts() const
 {
     std::vector<std::shared_ptr<vault::Host>> out;
     if (!_group) return out;
-    for (const auto &host : _app.data().hosts)
+    for (const auto &host : _vault.data().hosts)
         if (host->groupId == _group->id && (!host->address.isEmpty() || host->protocol == vault::HostProtocol::serial))
             out.push_back(host);
     return out;
@@ -253,12 +253,12 @@ std::vector<std::shared_ptr<vault::Host>> GroupForm::hosts() const
 
 QStringList GroupForm::hiddenChanges() const
 {
-    return ::forms::FormMore::hiddenChanges(_app.language(), _ssh, _environment);
+    return ::forms::FormMore::hiddenChanges(_vault.language(), _ssh, _environment);
 }
 
 bool GroupForm::apply(bool quiet)
 {
-    vault::AppData &data = _app.data();
+    vault::AppData &data = _vault.data();
     // 1. Ports.
     const bool proxyPortBad = _ssh.proxy && _ssh.proxy->kind != vault::ProxyKind::none && !portOk(_ssh.proxy->port);
     if (!portOk(_ssh.port) || proxyPortBad) {
@@ -334,7 +334,7 @@ bool GroupForm::apply(bool quiet)
     data.changed();
     data.discardBlankEntries();
     if (isNew && !data.group(target->id)) _group.reset();
-    _app.setTheme(_app.theme());
+    _look.setTheme(_look.theme());
     return true;
 }
 
@@ -372,11 +372,11 @@ void GroupForm::cancel()
 
 vault::ItemList<vault::HostGroup> GroupForm::parentChoices() const
 {
-    if (_group) return ::forms::parentChoices(_app.data(), *_group);
+    if (_group) return ::forms::parentChoices(_vault.data(), *_group);
     // A new group is in no tree yet: every group of its vault may hold it.
     vault::HostGroup fresh;
     fresh.vaultId = vaultId();
-    return ::forms::parentChoices(_app.data(), fresh);
+    return ::forms::parentChoices(_vault.data(), fresh);
 }
 
 QWidget *GroupForm::makeBar()
@@ -429,12 +429,12 @@ std::vector<QWidget *> GroupForm::build()
 {
     std::vector<QWidget *> sections;
     QPointer<GroupForm> self(this);
-    vault::AppData &data = _app.data();
+    vault::AppData &data = _vault.data();
     const vault::Inherited inherited(data, _parentId);
     const auto parent = data.group(_parentId);
     const auto chosenLogin = data.identity(_loginId);
     const auto login = inheritedLogin();
-    const QString language = _app.language();
+    const QString language = _vault.language();
     const auto valueRow = [](const QString &label, const QString &value, const QString &key,
                              std::function<void()> onTap) {
         return new ValueRow(label, {.value = value, .onTap = std::move(onTap), .key = key});
@@ -535,7 +535,7 @@ std::vector<QWidget *> GroupForm::build()
             c.inherited = self->inheritedLogin();
             c.keyMode = true;
             c.ownLogin = !c.inherited &&
-                (self->_app.data().identity(self->_loginId) || !self->_user.isEmpty() || !self->_password.isEmpty() ||
+                (self->_vault.data().identity(self->_loginId) || !self->_user.isEmpty() || !self->_password.isEmpty() ||
                  self->_keyId);
             c.vaultId = self->vaultId();
             c.keyId = self->_keyId;
@@ -581,9 +581,9 @@ std::vector<QWidget *> GroupForm::moreSections()
 {
     std::vector<QWidget *> sections;
     QPointer<GroupForm> self(this);
-    vault::AppData &data = _app.data();
+    vault::AppData &data = _vault.data();
     const vault::Inherited inherited(data, _parentId);
-    const QString language = _app.language();
+    const QString language = _vault.language();
     const OptionPick pick = [self](const QString &title, const QVariant &current, std::vector<Option> list,
                                    std::function<void(const QVariant &)> write, const QString &footer) {
         if (!self) return;
@@ -625,7 +625,7 @@ std::vector<QWidget *> GroupForm::moreSections()
     // Connection.
     const auto inheritedMosh = inherited.useMosh();
     const bool moshOn = _ssh.useMosh.value_or(inheritedMosh.value_or(false));
-    const QString moshFollow = ::forms::ConnectionFields::followLabel(_app.language(), inheritedMosh);
+    const QString moshFollow = ::forms::ConnectionFields::followLabel(_vault.language(), inheritedMosh);
     std::vector<QWidget *> connection;
     connection.push_back(valueRow(
         _t.t("mosh"), _ssh.useMosh ? ::forms::ConnectionFields::onOff(language, _ssh.useMosh) : moshFollow,
@@ -692,7 +692,7 @@ std::vector<QWidget *> GroupForm::moreSections()
         new Section({valueRow(_t.t("agentTitle"), agentValue, QStringLiteral("group-agent"),
                               [self, push, agentGroups] {
                                   if (!self) return;
-                                  push(new AgentPage(self->_app.language(), self->_ssh, agentGroups, [self] {
+                                  push(new AgentPage(self->_vault.language(), self->_ssh, agentGroups, [self] {
                                       if (self) self->edit([] {});
                                   }));
                               })},
@@ -708,17 +708,17 @@ std::vector<QWidget *> GroupForm::moreSections()
                               [self, push, inheritedChain] {
                                   if (!self) return;
                                   push(new ChainPage(
-                                      self->_app.data(), self->_app.language(), self->_ssh.chainHostIds, inheritedChain,
-                                      QString(), self->vaultId(),
+                                      self->_vault.data(), self->_vault.language(), self->_ssh.chainHostIds,
+                                      inheritedChain, QString(), self->vaultId(),
                                       [self](std::optional<QStringList> chain) {
                                           if (self) self->edit([&] { self->_ssh.chainHostIds = chain; });
                                       },
-                                      ChainPage::checkFor(self->_app.data(), QString(), self->_app.language())));
+                                      ChainPage::checkFor(self->_vault.data(), QString(), self->_vault.language())));
                               }),
                      valueRow(_t.t("proxy"), proxyValue, QStringLiteral("group-proxy"),
                               [self, push, inheritedProxy] {
                                   if (!self) return;
-                                  push(new ProxyPage(self->_app.language(), self->_ssh, inheritedProxy, [self] {
+                                  push(new ProxyPage(self->_vault.language(), self->_ssh, inheritedProxy, [self] {
                                       if (!self) return;
                                       self->_edited = true;
                                       self->rebuild();
@@ -772,10 +772,10 @@ std::vector<QWidget *> GroupForm::moreSections()
         }));
     startup.push_back(valueRow(_t.t("envTitle"), envValue, QStringLiteral("group-env"), [self, push, inheritedEnv] {
         if (!self) return;
-        push(
-            new EnvPage(self->_app.language(), self->_ssh.env, inheritedEnv, [self](std::optional<vault::EnvVars> env) {
-                if (self) self->edit([&] { self->_ssh.env = env; });
-            }));
+        push(new EnvPage(self->_vault.language(), self->_ssh.env, inheritedEnv,
+                         [self](std::optional<vault::EnvVars> env) {
+                             if (self) self->edit([&] { self->_ssh.env = env; });
+                         }));
     }));
     startup.push_back(OptionRows::codeAgentRow(language, QStringLiteral("group"), _ssh, inherited.codeAgent(), pick));
     const auto agent = _ssh.codeAgent ? _ssh.codeAgent : inherited.codeAgent();
@@ -863,7 +863,7 @@ void GroupForm::deleteGroup()
         // Nothing of the form is written: the group goes as it is stored; its servers stay.
         self->dispose();
         self->_hold->set(false);
-        if (self->_app.data().group(group->id)) self->_app.data().trash<vault::HostGroup>(group);
+        if (self->_vault.data().group(group->id)) self->_vault.data().trash<vault::HostGroup>(group);
         if (FittedSheet *fitted = self->sheet()) fitted->close();
     }(self, group, PhoneDialogs::confirmRemove(this, _t.t("deleteGroup"), message));
 }
@@ -875,12 +875,14 @@ void GroupForm::connectAll()
     if (list.empty()) return;
     Haptic::light();
     app::AppController &app = _app;
+    app::SessionTabs &tabs = _tabs;
+    app::Openers &openers = _openers;
     QPointer<QWidget> context = sheet() ? sheet()->parentWidget() : parentWidget();
     closeSheet();
-    const size_t before = app.tabs().size();
-    for (const auto &host : list) app.connect(host);
-    if (app.tabs().size() <= before) return;
-    app::TerminalTab *first = app.tabs()[before].get();
+    const size_t before = tabs.tabs().size();
+    for (const auto &host : list) openers.connect(host);
+    if (tabs.tabs().size() <= before) return;
+    app::TerminalTab *first = tabs.tabs()[before].get();
     if (auto &open = hosts::ServersHooks::instance().openTerminal; open && context) open(context, app, first);
 }
 
@@ -893,14 +895,14 @@ void GroupForm::share()
     const auto openTeam = [self, &hooks] {
         if (!self) return;
         if (hooks.openTeamPage) hooks.openTeamPage(self, self->_app);
-        else hosts::showUnavailable(self, self->_t.t("shareTeam"), self->_app.language());
+        else hosts::showUnavailable(self, self->_t.t("shareTeam"), self->_vault.language());
     };
     const auto move = [self, &hooks, group] {
         if (!self) return;
         if (hooks.transfer) hooks.transfer(self, self->_app, {}, {group->id}, group->vaultId);
-        else hosts::showUnavailable(self, self->_t.t("shareTeam"), self->_app.language());
+        else hosts::showUnavailable(self, self->_t.t("shareTeam"), self->_vault.language());
     };
-    ::forms::FormMore::shareWithTeam(_app.data(), openTeam, move);
+    ::forms::FormMore::shareWithTeam(_vault.data(), openTeam, move);
 }
 
 } // namespace mobile::forms

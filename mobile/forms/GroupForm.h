@@ -11,7 +11,11 @@
 
 namespace app {
 class AppController;
-}
+class OpenVault;
+class Openers;
+class SessionTabs;
+class TerminalLook;
+} // namespace app
 namespace vault {
 class Host;
 class HostGroup;
@@ -111,6 +115,11 @@ private:
     QStringList hiddenChanges() const;
 
     app::AppController &_app;
+    // The aspects the form's own code reads; the pages and hooks take the controller as typed.
+    app::OpenVault &_vault;
+    app::TerminalLook &_look;
+    app::SessionTabs &_tabs;
+    app::Openers &_openers;
     GroupPtr _group;
     std::optional<QString> _screenVaultId;
     PagesTexts _t;
