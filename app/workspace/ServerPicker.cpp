@@ -5,7 +5,7 @@
 #include "app/kit/HoverBox.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
 #include "app/workspace/NewTabPage.h"
 #include "app/workspace/PanelTexts.h"
 #include "app/workspace/PanelViews.h"
@@ -198,14 +198,14 @@ int ServerPickerPanel::contentHeight() const
     return height + layout()->spacing() * std::max(0, layout()->count() - 1);
 }
 
-ServerPickerPanel::ServerPickerPanel(app::AppController &controller, std::function<void(const PickedServer &)> onPick,
+ServerPickerPanel::ServerPickerPanel(app::OpenVault &openVault, std::function<void(const PickedServer &)> onPick,
                                      std::function<void()> onClose, bool localSelected,
                                      std::optional<QString> selectedHostId, QWidget *parent)
-    : QWidget(parent), _controller(controller), _onPick(std::move(onPick)), _onClose(std::move(onClose)),
+    : QWidget(parent), _vault(openVault), _onPick(std::move(onPick)), _onClose(std::move(onClose)),
       _localSelected(localSelected), _selectedHostId(std::move(selectedHostId))
 {
     setObjectName(QStringLiteral("server-picker"));
-    const PanelTexts texts(_controller.language());
+    const PanelTexts texts(_vault.language());
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
@@ -257,7 +257,7 @@ ServerPickerPanel::ServerPickerPanel(app::AppController &controller, std::functi
     inner->setAutoFillBackground(false);
     column->addWidget(_scroll, 1);
 
-    connect(&_controller.data(), &vault::AppData::updated, this, &ServerPickerPanel::rebuild);
+    connect(&_vault.data(), &vault::AppData::updated, this, &ServerPickerPanel::rebuild);
     connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &ServerPickerPanel::rebuild);
     rebuild();
     QTimer::singleShot(0, this, [self] {
@@ -271,8 +271,8 @@ void ServerPickerPanel::rebuild()
 {
     clearLayout(_list);
     _lineViews.clear();
-    const PanelTexts texts(_controller.language());
-    const vault::AppData &data = _controller.data();
+    const PanelTexts texts(_vault.language());
+    const vault::AppData &data = _vault.data();
     const vault::ListChoice choice = vault::ListChoices::of(vault::ListKind::servers());
     const QString query = _search->text().trimmed();
     const bool searching = !query.isEmpty();
@@ -518,7 +518,7 @@ bool ServerPickerPanel::eventFilter(QObject *watched, QEvent *event)
 
 void ServerPickerPanel::openSortMenu()
 {
-    const PanelTexts texts(_controller.language());
+    const PanelTexts texts(_vault.language());
     const vault::ListChoice choice = vault::ListChoices::of(vault::ListKind::servers());
     QMenu *menu = kit::makeMenu(this);
     menu->setObjectName(QStringLiteral("picker-sort-menu"));
@@ -532,7 +532,7 @@ void ServerPickerPanel::openSortMenu()
         connect(action, &QAction::triggered, this,
                 [sort] { vault::ListChoices::set(vault::ListKind::servers(), std::nullopt, sort, std::nullopt); });
     }
-    const std::vector<vault::ItemGroupBy> groupings = pickerGroupBys(_controller.data());
+    const std::vector<vault::ItemGroupBy> groupings = pickerGroupBys(_vault.data());
     if (groupings.size() >= 2) {
         menu->addSeparator();
         kit::addMenuHeading(menu, texts.t(QStringLiteral("groupBy")));
@@ -585,7 +585,7 @@ void ServerPickerPopover::hideEvent(QHideEvent *event)
     Q_EMIT finished();
 }
 
-QCoro::Task<std::optional<PickedServer>> showServerPicker(QWidget *anchor, app::AppController &controller,
+QCoro::Task<std::optional<PickedServer>> showServerPicker(QWidget *anchor, app::OpenVault &openVault,
                                                           std::optional<QString> selectedHostId, bool localSelected)
 {
     if (!anchor || !anchor->window()) co_return std::nullopt;
@@ -595,7 +595,7 @@ QCoro::Task<std::optional<PickedServer>> showServerPicker(QWidget *anchor, app::
     auto *layout = new QVBoxLayout(popover);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *panel = new ServerPickerPanel(
-        controller,
+        openVault,
         [popover, result](const PickedServer &value) {
             *result = value;
             if (popover) popover->hide();

@@ -17,7 +17,7 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace app {
-class AppController;
+class OpenVault;
 }
 
 namespace kit {
@@ -64,7 +64,7 @@ class ServerPickerPanel final : public QWidget {
     Q_OBJECT
 
 public:
-    ServerPickerPanel(app::AppController &controller, std::function<void(const PickedServer &)> onPick,
+    ServerPickerPanel(app::OpenVault &openVault, std::function<void(const PickedServer &)> onPick,
                       std::function<void()> onClose, bool localSelected, std::optional<QString> selectedHostId,
                       QWidget *parent = nullptr);
 
@@ -86,7 +86,7 @@ private:
     void reveal(bool atStart);
     void openSortMenu();
 
-    app::AppController &_controller;
+    app::OpenVault &_vault;
     std::function<void(const PickedServer &)> _onPick;
     std::function<void()> _onClose;
     bool _localSelected;
@@ -125,7 +125,7 @@ private:
 
 // Opens the picker under (or above) the anchor and completes with the choice, or none when it
 // was closed without one.
-QCoro::Task<std::optional<PickedServer>> showServerPicker(QWidget *anchor, app::AppController &controller,
+QCoro::Task<std::optional<PickedServer>> showServerPicker(QWidget *anchor, app::OpenVault &openVault,
                                                           std::optional<QString> selectedHostId, bool localSelected);
 
 } // namespace workspace

@@ -8,8 +8,10 @@
 #include "app/files/service/FilesService.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
-#include "app/sessions/AppController.h"
-#include "app/sessions/Tabs.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/sessions/ToolConnections.h"
 #include "app/workspace/ServerPicker.h"
 #include "core_api/ShownText.h"
 #include "data/editor/TextDocument.h"
@@ -79,9 +81,9 @@ FileItems sftpShownList(const FileItems &files, bool showHidden, const QString &
     return out;
 }
 
-SftpPane::SftpPane(SftpPanePage &page, app::AppController &controller, bool isLeft, QWidget *parent)
-    : QWidget(parent), _page(page), _controller(controller), _isLeft(isLeft),
-      _lastClickAt(QDateTime::fromSecsSinceEpoch(0))
+SftpPane::SftpPane(SftpPanePage &page, Services services, bool isLeft, QWidget *parent)
+    : QWidget(parent), _page(page), _vault(services), _tabs(services), _openers(services), _tools(services),
+      _isLeft(isLeft), _lastClickAt(QDateTime::fromSecsSinceEpoch(0))
 {
     setObjectName(isLeft ? QStringLiteral("sftp-pane-left") : QStringLiteral("sftp-pane-right"));
     FileRowsView::Handlers handlers;
@@ -96,7 +98,7 @@ SftpPane::SftpPane(SftpPanePage &page, app::AppController &controller, bool isLe
         return size_t(row) < _shown.size() &&
             fileSelection().contains(QString::fromStdString(_shown[size_t(row)].path));
     };
-    handlers.language = [this](const FileItem &) { return _controller.language(); };
+    handlers.language = [this](const FileItem &) { return _tools.language(); };
     handlers.intent = [this](const char *intent) {
         const QLatin1String name(intent);
         filesMenuIntent(name == QLatin1String("copy")        ? FilesMenuIntent::copy
@@ -145,23 +147,18 @@ std::optional<uint64_t> SftpPane::filesConnection() const
 
 std::shared_ptr<vault::Host> SftpPane::filesHost() const { return _connection ? _connection->host() : nullptr; }
 
-bool SftpPane::filesVisible() const
-{
-    return isVisible() && _page.panesShown() && _controller.active() == app::pageFiles;
-}
+bool SftpPane::filesVisible() const { return isVisible() && _page.panesShown() && _tabs.active() == app::pageFiles; }
 
 QString SftpPane::placeName() const
 {
-    if (_isLocal) return FileListTexts(_controller.language()).t(QStringLiteral("thisComputer"));
+    if (_isLocal) return FileListTexts(_tools.language()).t(QStringLiteral("thisComputer"));
     if (_connection && _connection->host()) return _connection->host()->title();
     return {};
 }
 
 void SftpPane::filesRepaint() { rebuild(); }
 
-app::Openers &SftpPane::filesOpeners() const { return _controller; }
-
-QString SftpPane::filesLanguage() const { return _controller.language(); }
+QString SftpPane::filesLanguage() const { return _tools.language(); }
 
 void SftpPane::rebuild()
 {
@@ -336,7 +333,7 @@ QCoro::Task<void> SftpPane::switchTo(std::shared_ptr<vault::Host> host, std::opt
             co_await std::move(listing);
             co_return;
         }
-        auto opening = app::openToolConnection(_controller, host);
+        auto opening = app::openToolConnection(_tools, host);
         std::shared_ptr<app::ToolConnection> connection = co_await std::move(opening);
         if (!alive || turn != _sideTurn) {
             if (connection) closeInBackground(std::move(connection));
@@ -387,7 +384,7 @@ QCoro::Task<void> SftpPane::chooseSide()
     const std::shared_ptr<vault::Host> current = filesHost();
     const std::optional<QString> currentId = current ? std::optional<QString>(current->id) : std::nullopt;
     QWidget *anchor = _bars->sidePicker();
-    auto picking = workspace::showServerPicker(anchor, _controller, currentId, _isLocal);
+    auto picking = workspace::showServerPicker(anchor, _vault, currentId, _isLocal);
     const std::optional<workspace::PickedServer> picked = co_await std::move(picking);
     if (!alive || !picked) co_return;
     if (const auto *local = std::get_if<QString>(&*picked)) {
@@ -410,7 +407,7 @@ std::vector<FileMenuLine> SftpPane::ownLines(const FileItem *item, const FileIte
     if (!item) return {};
     SftpPane *other = _page.otherThan(*this);
     if (!other || !other->folder()) return {};
-    const l10n::PT pt(_controller.language());
+    const l10n::PT pt(_tools.language());
     const QString what = targets.size() == 1 ? QString::fromStdString(item->name)
                                              : pt.itemsCount(QString::number(targets.size()));
     const QString where = other->placeName();

@@ -7,6 +7,7 @@
 // copies between the panes, the transfer runner, drags and files opened in a system app.
 
 #include "app/files/actions/FileListActions.h"
+#include "app/sessions/Uses.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -17,9 +18,11 @@ class QLabel;
 class QLineEdit;
 
 namespace app {
-class AppController;
+class OpenVault;
 class Openers;
+class SessionTabs;
 class ToolConnection;
+class ToolConnections;
 } // namespace app
 
 namespace files {
@@ -85,7 +88,10 @@ class SftpPane final : public QWidget, public FileListActions {
 
 public:
     // `copyLabel` is "Copy to right" on the left pane and "Copy to left" on the right one.
-    SftpPane(SftpPanePage &page, app::AppController &controller, bool isLeft, QWidget *parent = nullptr);
+    // The vault's hosts for the side picker, the page in front, the terminals the menu opens, the
+    // pane's side connection.
+    using Services = app::Uses<app::OpenVault, app::SessionTabs, app::Openers, app::ToolConnections>;
+    SftpPane(SftpPanePage &page, Services services, bool isLeft, QWidget *parent = nullptr);
     ~SftpPane() override;
 
     bool isLeft() const { return _isLeft; }
@@ -132,7 +138,7 @@ public:
     FileListKind filesKind() const override { return FileListKind::sftpPane; }
     std::optional<QString> filesFolder() const override { return _folder; }
     std::optional<uint64_t> filesConnection() const override;
-    app::Openers &filesOpeners() const override;
+    app::Openers &filesOpeners() const override { return _openers; }
     QString filesLanguage() const override;
     std::shared_ptr<vault::Host> filesHost() const override;
     bool filesLocal() const override { return _isLocal; }
@@ -183,7 +189,10 @@ private:
     void rowMenu(int row, QPoint windowPosition);
 
     SftpPanePage &_page;
-    app::AppController &_controller;
+    app::OpenVault &_vault;
+    app::SessionTabs &_tabs;
+    app::Openers &_openers;
+    app::ToolConnections &_tools;
     bool _isLeft;
     std::function<void()> _copyAcross;
     bool _dropTarget = false;

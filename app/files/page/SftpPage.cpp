@@ -16,7 +16,8 @@
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
 #include "app/kit/Toast.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/ToolConnections.h"
 #include "core_api/ShownText.h"
 #include "data/PrivateFiles.h"
 #include "data/editor/TextDocument.h"
@@ -217,8 +218,8 @@ private:
     bool _overTarget = false;
 };
 
-SftpPage::SftpPage(app::AppController &controller, QWidget *parent)
-    : QWidget(parent), _controller(controller), _language(controller.language())
+SftpPage::SftpPage(Services services, QWidget *parent)
+    : QWidget(parent), _services(services), _openers(services), _tools(services), _language(_tools.language())
 {
     setObjectName(QStringLiteral("sftp-page"));
     PageTexts::setAppLanguage(_language);
@@ -250,8 +251,8 @@ SftpPage::SftpPage(app::AppController &controller, QWidget *parent)
     auto *row = new QHBoxLayout(_panes);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(1);
-    _left = new SftpPane(*this, controller, true, _panes);
-    _right = new SftpPane(*this, controller, false, _panes);
+    _left = new SftpPane(*this, _services, true, _panes);
+    _right = new SftpPane(*this, _services, false, _panes);
     _left->setCopyAcross([self] {
         if (self) self->copy(*self->_left, *self->_right, false, self->_left->selectedPaths());
     });
@@ -265,18 +266,17 @@ SftpPage::SftpPage(app::AppController &controller, QWidget *parent)
     _foot = new PageFoot(
         t,
         [self] {
-            if (self) transfers::showTransfers(self, transfers::transfersOf(self->_controller), self->_language);
+            if (self) transfers::showTransfers(self, transfers::transfersOf(self->_tools), self->_language);
         },
         [self] {
-            if (self && self->_transfer)
-                transfers::transfersOf(self->_controller).coreHandle()->cancel(self->_transfer->id);
+            if (self && self->_transfer) transfers::transfersOf(self->_tools).coreHandle()->cancel(self->_transfer->id);
         },
         this);
     column->addWidget(_foot);
     _ghost = new DragGhost(this);
 
-    connect(&transfers::transfersOf(controller), &transfers::TransferCenter::changed, this, &SftpPage::refreshFoot);
-    connect(&controller.filesNotifier(), &app::Notifier::changed, this, [self] {
+    connect(&transfers::transfersOf(_tools), &transfers::TransferCenter::changed, this, &SftpPage::refreshFoot);
+    connect(&_openers.filesNotifier(), &app::Notifier::changed, this, [self] {
         if (self) self->serveFilesRequest();
     });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [self](Qt::ApplicationState state) {
@@ -301,7 +301,7 @@ SftpPage::~SftpPage()
 
 QCoro::Task<QVariant> SftpPage::handleCall(channels::MethodCall call)
 {
-    return answerFilesCall(_controller, this, std::move(call));
+    return answerFilesCall(_services, this, std::move(call));
 }
 
 QCoro::Task<void> SftpPage::desktopDrag(channels::MethodCall call)
@@ -371,7 +371,7 @@ QCoro::Task<bool> SftpPage::runTransfer(TransferOrder order, Flags flags)
 {
     QPointer<SftpPage> self(this);
     const PageTexts t(_language);
-    auto &center = transfers::transfersOf(_controller);
+    auto &center = transfers::transfersOf(_tools);
     const std::optional<uint64_t> remote = order.folderConnection ? order.folderConnection : order.sourceConnection;
     const QString where = hostLabel(remote);
     const QString title = order.sources.size() == 1
@@ -726,7 +726,7 @@ void SftpPage::openEditor(SftpPane &pane, const QString &path)
     EditTarget target;
     target.connection = connection->id();
     target.path = path;
-    target.production = host && _controller.data().effectiveEnvironment(*host) == QLatin1String("production");
+    target.production = host && _tools.data().effectiveEnvironment(*host) == QLatin1String("production");
     target.hostId = host ? host->id : QString();
     target.serverLabel = host ? host->title() : QString();
     std::unique_ptr<EditorTab> tab = editorHooks().open(target);
@@ -750,7 +750,7 @@ QCoro::Task<void> SftpPage::newFile(SftpPane &pane, const QString &name)
     target.connection = connection->id();
     const QString folder = *pane.folder();
     target.path = folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-    target.production = host && _controller.data().effectiveEnvironment(*host) == QLatin1String("production");
+    target.production = host && _tools.data().effectiveEnvironment(*host) == QLatin1String("production");
     target.hostId = host ? host->id : QString();
     target.serverLabel = host ? host->title() : QString();
     std::unique_ptr<EditorTab> tab = co_await editorHooks().create(target);
@@ -904,11 +904,11 @@ SftpPane *SftpPage::otherThan(const SftpPane &pane) { return &pane == _left ? _r
 QCoro::Task<void> SftpPage::serveFilesRequest()
 {
     QPointer<SftpPage> self(this);
-    if (!_right || !_controller.filesRequest()) co_return;
-    const app::AppController::FilesRequest request = *_controller.filesRequest();
-    _controller.setFilesRequest(std::nullopt);
-    const std::optional<QString> pending = _controller.pendingEditPath;
-    _controller.pendingEditPath.reset();
+    if (!_right || !_openers.filesRequest()) co_return;
+    const app::Openers::FilesRequest request = *_openers.filesRequest();
+    _openers.setFilesRequest(std::nullopt);
+    const std::optional<QString> pending = _openers.pendingEditPath;
+    _openers.pendingEditPath.reset();
     QPointer<SftpPane> right(_right);
     const auto before = _right->connection();
     co_await _right->useHost(request.host, request.folder);
@@ -1053,7 +1053,7 @@ void SftpPage::dragOut(SftpPane &pane, const FileItems &targets)
 void SftpPage::refreshFoot()
 {
     if (!_foot) return;
-    const auto &center = transfers::transfersOf(_controller);
+    const auto &center = transfers::transfersOf(_tools);
     if (_transfer) {
         const QString text = (_transfer->name + QStringLiteral("  ") + _transfer->count).trimmed();
         _foot->show(text.isEmpty() ? QStringLiteral("…") : text, _transfer->done, _transfer->total, center);

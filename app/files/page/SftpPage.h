@@ -28,6 +28,10 @@ class QProgressBar;
 class QStackedWidget;
 class QTimer;
 
+namespace app {
+class TabLayouts;
+}
+
 namespace files {
 
 class DragGhost;
@@ -38,7 +42,10 @@ class SftpPage final : public QWidget, public SftpPanePage {
     Q_OBJECT
 
 public:
-    explicit SftpPage(app::AppController &controller, QWidget *parent = nullptr);
+    // What the panes use, the files requests of other screens, the page's transfers and the
+    // desktop's drops.
+    using Services = app::Uses<app::OpenVault, app::SessionTabs, app::TabLayouts, app::Openers, app::ToolConnections>;
+    explicit SftpPage(Services services, QWidget *parent = nullptr);
     ~SftpPage() override;
 
     SftpPane *leftPane() const { return _left; }
@@ -143,7 +150,9 @@ private:
     void updateGhost();
     void updateChangeBar(SftpPane &pane);
 
-    app::AppController &_controller;
+    Services _services;
+    app::Openers &_openers;
+    app::ToolConnections &_tools;
     QString _language;
     SftpPane *_left = nullptr;
     SftpPane *_right = nullptr;
