@@ -6,7 +6,9 @@
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
 #include "app/kit/Inspector.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/sessions/TerminalLook.h"
 #include "data/vault/SecretRefs.h"
 
 #include <QApplication>
@@ -25,8 +27,9 @@ DeskHooks &deskHooks()
     return hooks;
 }
 
-DeskForm::DeskForm(app::AppController &controller, ServerEdit &edit, hosts::FormActions actions)
-    : _controller(controller), _edit(edit), _actions(std::move(actions))
+DeskForm::DeskForm(hosts::PageServices services, ServerEdit &edit, hosts::FormActions actions)
+    : _services(services), _vault(services), _tabs(services), _openers(services), _servers(services), _look(services),
+      _edit(edit), _actions(std::move(actions))
 { }
 
 DeskForm::~DeskForm() { dispose(); }
@@ -43,31 +46,31 @@ void DeskForm::shareItems(QStringList hostIds, QStringList groupIds, std::option
 {
     QPointer<DeskForm> self(this);
     FormMore::shareWithTeam(
-        _controller.data(),
+        _vault.data(),
         [self] {
             if (!self) return;
-            if (deskHooks().showTeam) deskHooks().showTeam(self->_controller);
-            else self->_controller.showVault(app::VaultSection::team);
+            if (deskHooks().showTeam) deskHooks().showTeam(self->_services);
+            else self->_tabs.showVault(app::VaultSection::team);
         },
         [self, hostIds, groupIds, vaultId] {
             if (!self) return;
             if (const auto &transfer = deskHooks().transfer)
-                transfer(self->context(), self->_controller, hostIds, groupIds, vaultId);
+                transfer(self->context(), self->_services, hostIds, groupIds, vaultId);
             else if (const auto &share = hosts::pageHooks().share)
-                share(self->context(), self->_controller, hostIds, groupIds, vaultId);
+                share(self->context(), self->_services, hostIds, groupIds, vaultId);
         });
 }
 
 QWidget *DeskForm::context() const { return _inspector; }
 
-QString DeskForm::language() const { return _controller.language(); }
+QString DeskForm::language() const { return _vault.language(); }
 
 vault::AutoSaver *DeskForm::saver()
 {
     if (_disposed) return nullptr;
     QPointer<DeskForm> self(this);
     vault::AutoSaver *saver = serverAutoSaver(
-        _edit, _controller, this, [self] { return !self || self->_disposed; },
+        _edit, _services, this, [self] { return !self || self->_disposed; },
         [self] {
             if (self) self->rebuild();
         });
@@ -192,8 +195,8 @@ void DeskForm::changed()
 
 bool DeskForm::save()
 {
-    const bool ok = _edit.save(_controller.data());
-    if (ok) _controller.setTheme(_controller.theme());
+    const bool ok = _edit.save(_vault.data());
+    if (ok) _look.setTheme(_look.theme());
     rebuild();
     if (ok) saved();
     return ok;

@@ -12,9 +12,6 @@
 #include <optional>
 #include <vector>
 
-namespace app {
-class AppController;
-}
 namespace kit {
 class Inspector;
 class Field;
@@ -36,11 +33,11 @@ struct DeskHooks {
     std::function<void(QWidget *context, std::function<void(std::optional<QString>)> picked)> passwordGenerator;
     // The dialog that moves the given items into another vault (the team transfer); the hosts
     // page's share when unset.
-    std::function<void(QWidget *context, app::AppController &, QStringList hostIds, QStringList groupIds,
+    std::function<void(QWidget *context, hosts::PageServices, QStringList hostIds, QStringList groupIds,
                        std::optional<QString> vaultId)>
         transfer;
     // Where a team is made or joined; the vault pages' team section when unset.
-    std::function<void(app::AppController &)> showTeam;
+    std::function<void(hosts::PageServices)> showTeam;
 };
 DeskHooks &deskHooks();
 
@@ -97,7 +94,7 @@ public:
     void dispose();
 
 protected:
-    DeskForm(app::AppController &controller, ServerEdit &edit, hosts::FormActions actions);
+    DeskForm(hosts::PageServices services, ServerEdit &edit, hosts::FormActions actions);
     // The widget dialogs open over.
     QWidget *context() const;
     virtual void build() = 0;
@@ -120,7 +117,12 @@ protected:
                           std::function<void(const QString &)> onChange, bool monospace = false, bool secret = false,
                           QWidget *prefix = nullptr, QWidget *suffix = nullptr);
 
-    app::AppController &_controller;
+    hosts::PageServices _services;
+    app::OpenVault &_vault;
+    app::SessionTabs &_tabs;
+    app::Openers &_openers;
+    app::ServerWatch &_servers;
+    app::TerminalLook &_look;
     ServerEdit &_edit;
     hosts::FormActions _actions;
     kit::Inspector *_inspector = nullptr;

@@ -7,12 +7,12 @@
 
 namespace forms {
 
-QWidget *inspectorForm(app::AppController &controller, hosts::ServerEditor &editor, hosts::FormActions actions)
+QWidget *inspectorForm(hosts::PageServices services, hosts::ServerEditor &editor, hosts::FormActions actions)
 {
     auto *edit = dynamic_cast<ServerEdit *>(&editor);
     if (!edit) return nullptr;
-    DeskForm *form = edit->isGroup() ? static_cast<DeskForm *>(new GroupForm(controller, *edit, std::move(actions)))
-                                     : new HostForm(controller, *edit, std::move(actions));
+    DeskForm *form = edit->isGroup() ? static_cast<DeskForm *>(new GroupForm(services, *edit, std::move(actions)))
+                                     : new HostForm(services, *edit, std::move(actions));
     return form->inspector();
 }
 

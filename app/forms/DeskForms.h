@@ -8,6 +8,6 @@ namespace forms {
 
 // The hosts page's editors and inspector forms: ServerEdit for hosts and groups, and the host or
 // group form for the edit shown.
-QWidget *inspectorForm(app::AppController &controller, hosts::ServerEditor &editor, hosts::FormActions actions);
+QWidget *inspectorForm(hosts::PageServices services, hosts::ServerEditor &editor, hosts::FormActions actions);
 
 } // namespace forms

@@ -7,7 +7,9 @@
 #include "app/kit/HoverBox.h"
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/TerminalLook.h"
 #include "data/DevicePrefs.h"
 
 #include <QEnterEvent>
@@ -232,20 +234,21 @@ void SystemMark::mouseReleaseEvent(QMouseEvent *event)
 
 // --- the auto-saver wiring ---
 
-vault::AutoSaver *serverAutoSaver(ServerEdit &edit, app::AppController &controller, QObject *owner,
-                                  std::function<bool()> isDisposed, std::function<void()> refresh)
+vault::AutoSaver *serverAutoSaver(ServerEdit &edit, app::Uses<app::OpenVault, app::TerminalLook> services,
+                                  QObject *owner, std::function<bool()> isDisposed, std::function<void()> refresh)
 {
     if (!appdata::DevicePrefs::shared().autoSave || edit.isNew()) return nullptr;
     if (edit.saver()) return edit.saver();
-    QPointer<app::AppController> alive(&controller);
+    const app::Guarded<app::OpenVault> alive(services.get<app::OpenVault>());
+    app::TerminalLook *look = &services.get<app::TerminalLook>();
     QPointer<QObject> mounted(owner);
     auto whenShown = [mounted, isDisposed, refresh] {
         if (mounted && !isDisposed() && refresh) refresh();
     };
-    auto save = [alive, &edit, whenShown]() -> bool {
+    auto save = [alive, look, &edit, whenShown]() -> bool {
         if (!alive) return false;
         const bool saved = edit.save(alive->data());
-        if (saved) alive->setTheme(alive->theme());
+        if (saved) look->setTheme(look->theme());
         whenShown();
         return saved;
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/kit/AnyIcon.h"
+#include "app/sessions/Uses.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -13,8 +14,9 @@
 class QVariantAnimation;
 
 namespace app {
-class AppController;
-}
+class OpenVault;
+class TerminalLook;
+} // namespace app
 namespace kit {
 class FlatButton;
 }
@@ -119,10 +121,10 @@ private:
 
 // The auto-saver of a host or group form: none while the device's autoSave is off or the item
 // is new; else the edit's, made and started on first use and owned by `owner`. Its save writes
-// the edit into the controller's data and pushes the theme to open panes; `refresh` rebuilds
+// the edit into the vault's data and pushes the theme to open panes; `refresh` rebuilds
 // the form unless it is gone (`isDisposed`).
-vault::AutoSaver *serverAutoSaver(ServerEdit &edit, app::AppController &controller, QObject *owner,
-                                  std::function<bool()> isDisposed, std::function<void()> refresh);
+vault::AutoSaver *serverAutoSaver(ServerEdit &edit, app::Uses<app::OpenVault, app::TerminalLook> services,
+                                  QObject *owner, std::function<bool()> isDisposed, std::function<void()> refresh);
 // Writes what is pending, then ends the edit's auto-saver.
 void dropServerAutoSaver(ServerEdit &edit);
 

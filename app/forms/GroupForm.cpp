@@ -19,7 +19,8 @@
 #include "app/kit/HoverBox.h"
 #include "app/kit/Inspector.h"
 #include "app/kit/T.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Inherited.h"
@@ -34,8 +35,8 @@ constexpr char32_t kPlayGlyph = 0xe037, kGroupGlyph = 0xe7ef, kFolderGlyph = 0xe
 
 } // namespace
 
-GroupForm::GroupForm(app::AppController &controller, ServerEdit &edit, hosts::FormActions actions)
-    : DeskForm(controller, edit, std::move(actions))
+GroupForm::GroupForm(hosts::PageServices services, ServerEdit &edit, hosts::FormActions actions)
+    : DeskForm(services, edit, std::move(actions))
 {
     setObjectName(QStringLiteral("group-form-") + edit.itemId());
     build();
@@ -59,7 +60,7 @@ QString GroupForm::subtitle() const
 std::vector<std::shared_ptr<vault::Host>> GroupForm::members() const
 {
     std::vector<std::shared_ptr<vault::Host>> out;
-    for (const auto &h : _controller.data().hosts)
+    for (const auto &h : _vault.data().hosts)
         if (h->groupId == _edit.workingGroup()->id) out.push_back(h);
     return out;
 }
@@ -77,7 +78,7 @@ std::vector<QWidget *> GroupForm::moreSections()
     const DeskTexts t(lang);
     vault::HostGroup &g = *_edit.workingGroup();
     vault::SshSettings &ssh = g.ssh;
-    const vault::Inherited inherited(_controller.data(), g.parentId);
+    const vault::Inherited inherited(_vault.data(), g.parentId);
     const bool mosh = moshInEffect(ssh, inherited.useMosh());
     QPointer<GroupForm> self(this);
     const Changed changedFn = [self] {
@@ -127,7 +128,7 @@ std::vector<QWidget *> GroupForm::moreSections()
 
     std::vector<QWidget *> network;
     network.push_back(new ChainEditor(
-        lang, _controller, ssh.chainHostIds, inherited.chain(),
+        lang, _vault, ssh.chainHostIds, inherited.chain(),
         [self](std::optional<QStringList> chain) {
             if (!self) return;
             self->_edit.ssh().chainHostIds = std::move(chain);
@@ -148,8 +149,8 @@ std::vector<QWidget *> GroupForm::moreSections()
         self->_edit.ssh().themeName = name;
         self->changed();
     };
-    terminalRows.push_back(themeChoice(lang, _controller, inherited.themeName(), pickTheme, ssh.themeName));
-    terminalRows.push_back(new ThemeCards(lang, _controller, ssh.themeName, inherited.themeName(), pickTheme, prefix));
+    terminalRows.push_back(themeChoice(lang, _look, inherited.themeName(), pickTheme, ssh.themeName));
+    terminalRows.push_back(new ThemeCards(lang, _look, ssh.themeName, inherited.themeName(), pickTheme, prefix));
     FieldList charset = charsetFields(lang, ssh, inherited.charset(), false, changedFn, prefix);
     terminalRows.push_back(charset.front());
     for (std::size_t i = 1; i < charset.size(); ++i) charset[i]->deleteLater();
@@ -160,7 +161,7 @@ std::vector<QWidget *> GroupForm::moreSections()
 
     std::vector<QWidget *> startup;
     startup.push_back(startupChoice(
-        lang, _controller.data(), inherited.startup(),
+        lang, _vault.data(), inherited.startup(),
         [self](std::optional<QString> id) {
             if (!self) return;
             self->_edit.ssh().startupSnippetId = id;
@@ -203,7 +204,7 @@ std::vector<QWidget *> GroupForm::moreSections()
                QString message) -> QCoro::Task<void> {
                 const bool sure = co_await kit::dialogs::confirmRemove(form->context(), title, message);
                 if (!sure || !form) co_return;
-                auto &data = form->_controller.data();
+                auto &data = form->_vault.data();
                 // Members and direct subgroups stay, at the top level; the group remembers them.
                 group->trashedHosts.clear();
                 group->trashedGroups.clear();
@@ -233,7 +234,7 @@ void GroupForm::build()
     const QString lang = language();
     const DeskTexts t(lang);
     vault::HostGroup &g = *_edit.workingGroup();
-    auto &data = _controller.data();
+    auto &data = _vault.data();
     const vault::Inherited inherited(data, g.parentId);
     QPointer<GroupForm> self(this);
     const auto savedLogin = _edit.savedLogin();
@@ -324,7 +325,7 @@ void GroupForm::build()
                            if (!self) return;
                            for (const auto &h : self->members())
                                if (!h->address.isEmpty() || h->protocol == vault::HostProtocol::serial)
-                                   self->_controller.connect(h);
+                                   self->_openers.connect(h);
                        },
                        [self] {
                            if (!self) return false;

@@ -14,7 +14,7 @@ class GroupForm final : public DeskForm {
     Q_OBJECT
 
 public:
-    GroupForm(app::AppController &controller, ServerEdit &edit, hosts::FormActions actions);
+    GroupForm(hosts::PageServices services, ServerEdit &edit, hosts::FormActions actions);
     ~GroupForm() override;
 
 protected:

@@ -24,7 +24,9 @@
 #include "app/kit/Inspector.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/ServerWatch.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/HostSettings.h"
@@ -97,8 +99,8 @@ QWidget *loginChoice(const QString &language, ServerEdit &edit, const vault::App
     return choice;
 }
 
-HostForm::HostForm(app::AppController &controller, ServerEdit &edit, hosts::FormActions actions)
-    : DeskForm(controller, edit, std::move(actions))
+HostForm::HostForm(hosts::PageServices services, ServerEdit &edit, hosts::FormActions actions)
+    : DeskForm(services, edit, std::move(actions))
 {
     setObjectName(QStringLiteral("host-form-") + edit.itemId());
     if (vault::AutoSaver *s = saver()) _savesAtOpen = s->saveCount();
@@ -136,14 +138,13 @@ QString HostForm::subtitle() const
             (port == QLatin1String("23") ? QString() : QLatin1Char(':') + port);
     }
     QString port = _edit.portText();
-    if (port.isEmpty()) port = QString::number(_controller.data().inheritedPort(h.groupId));
+    if (port.isEmpty()) port = QString::number(_vault.data().inheritedPort(h.groupId));
     QString user = _edit.savedLogin() ? _edit.savedLogin()->username : _edit.identity().username;
     if (user.isEmpty() && !_edit.savedLogin()) {
         const bool ownLogin = !_edit.identity().username.isEmpty() ||
             (_edit.identity().password && !_edit.identity().password->isEmpty()) || _edit.identity().keyId;
         if (!ownLogin)
-            if (const auto inherited = vault::Inherited(_controller.data(), h.groupId).login())
-                user = inherited->username;
+            if (const auto inherited = vault::Inherited(_vault.data(), h.groupId).login()) user = inherited->username;
     }
     return (user.isEmpty() ? QString() : user + QLatin1Char('@')) + h.address +
         (port == QLatin1String("22") ? QString() : QLatin1Char(':') + port);
@@ -165,7 +166,7 @@ QWidget *HostForm::firstSection()
     const QString lang = language();
     const DeskTexts t(lang);
     vault::Host &h = *_edit.workingHost();
-    auto &data = _controller.data();
+    auto &data = _vault.data();
     const vault::Inherited inherited(data, h.groupId);
     const bool serial = h.protocol == vault::HostProtocol::serial;
     const bool telnet = h.protocol == vault::HostProtocol::telnet;
@@ -302,7 +303,7 @@ std::vector<QWidget *> HostForm::moreSections()
     const DeskTexts t(lang);
     vault::Host &h = *_edit.workingHost();
     vault::SshSettings &ssh = h.ssh;
-    auto &data = _controller.data();
+    auto &data = _vault.data();
     const vault::Inherited inherited(data, h.groupId);
     const bool serial = h.protocol == vault::HostProtocol::serial;
     const bool isSsh = h.isSsh();
@@ -384,7 +385,7 @@ std::vector<QWidget *> HostForm::moreSections()
         std::vector<QWidget *> network;
         if (isSsh) {
             network.push_back(new ChainEditor(
-                lang, _controller, ssh.chainHostIds, inherited.chain(),
+                lang, _vault, ssh.chainHostIds, inherited.chain(),
                 [self](std::optional<QStringList> chain) {
                     if (!self) return;
                     self->_edit.ssh().chainHostIds = std::move(chain);
@@ -407,7 +408,7 @@ std::vector<QWidget *> HostForm::moreSections()
     // Terminal
     std::vector<QWidget *> terminalRows;
     terminalRows.push_back(themeChoice(
-        lang, _controller, inherited.themeName(),
+        lang, _look, inherited.themeName(),
         [self](std::optional<QString> name) {
             if (!self) return;
             self->_edit.ssh().themeName = name;
@@ -415,7 +416,7 @@ std::vector<QWidget *> HostForm::moreSections()
         },
         ssh.themeName));
     terminalRows.push_back(new ThemeCards(
-        lang, _controller, ssh.themeName, inherited.themeName(),
+        lang, _look, ssh.themeName, inherited.themeName(),
         [self](std::optional<QString> name) {
             if (!self) return;
             self->_edit.ssh().themeName = name;
@@ -451,7 +452,7 @@ std::vector<QWidget *> HostForm::moreSections()
     if (!serial) {
         std::vector<QWidget *> startup;
         startup.push_back(startupChoice(
-            lang, _controller.data(), inherited.startup(),
+            lang, _vault.data(), inherited.startup(),
             [self](std::optional<QString> id) {
                 if (!self) return;
                 self->_edit.ssh().startupSnippetId = id;
@@ -510,8 +511,8 @@ std::vector<QWidget *> HostForm::moreSections()
         const auto stored = _edit.host();
         if (isSsh) {
             QString audit = t.t("notChecked");
-            if (stored && _controller.audits().contains(stored->id)) {
-                const auto &a = _controller.audits()[stored->id];
+            if (stored && _servers.audits().contains(stored->id)) {
+                const auto &a = _servers.audits()[stored->id];
                 if (a.running) audit = t.t("checking");
                 else if (!a.result) audit = t.t("couldNotCheck");
                 else if (a.count(2) >= 1) audit = t.count("serious", a.count(2));
@@ -539,7 +540,7 @@ std::vector<QWidget *> HostForm::moreSections()
                     kit::FlatButton::Options{kLayers, {}, {}, 32, kit::ButtonTone::secondary, false});
                 sessions->setObjectName(QStringLiteral("host-active-sessions"));
                 sessions->setOnPressed([self, stored] {
-                    if (self) hosts::pageHooks().activeSessions(self->context(), self->_controller, stored);
+                    if (self) hosts::pageHooks().activeSessions(self->context(), self->_openers, stored);
                 });
                 last.push_back(sessions);
             }
@@ -554,8 +555,8 @@ std::vector<QWidget *> HostForm::moreSections()
                    QString message) -> QCoro::Task<void> {
                     const bool sure = co_await kit::dialogs::confirmRemove(form->context(), title, message);
                     if (!sure || !form) co_return;
-                    form->_controller.data().trash(host);
-                    form->_controller.data().changed();
+                    form->_vault.data().trash(host);
+                    form->_vault.data().changed();
                     if (form->_actions.removed) form->_actions.removed();
                 }(self, stored, texts.t("deleteServer"),
                                     texts.t("deleteServerText", {{QStringLiteral("name"), stored->title()}}));
@@ -573,7 +574,7 @@ void HostForm::build()
     const DeskTexts t(lang);
     vault::Host &h = *_edit.workingHost();
     QPointer<HostForm> self(this);
-    const vault::Inherited inherited(_controller.data(), h.groupId);
+    const vault::Inherited inherited(_vault.data(), h.groupId);
     InspectorSetup setup;
     setup.icon = h.protocol == vault::HostProtocol::serial ? kCable : kRack;
     setup.monoSubtitle = true;
@@ -590,8 +591,7 @@ void HostForm::build()
         for (QWidget *section : moreSections()) setup.sections.push_back(section);
     setup.footer.push_back(FooterSpec{t.t("connect"), kPlay, QStringLiteral("inspector-connect"),
                                       [self] {
-                                          if (self && self->_edit.host())
-                                              self->_controller.openServer(self->_edit.host());
+                                          if (self && self->_edit.host()) self->_openers.openServer(self->_edit.host());
                                       },
                                       nullptr, std::nullopt, true});
     setup.footer.push_back(FooterSpec{t.t("share"), kGroupIcon, QStringLiteral("host-share"),
@@ -631,7 +631,7 @@ void HostForm::pickNearby()
 
 void HostForm::saved()
 {
-    if (const auto stored = _edit.host()) connections::offerSavedLogin(context(), _controller, stored);
+    if (const auto stored = _edit.host()) connections::offerSavedLogin(context(), _vault, stored);
 }
 
 void HostForm::close()
@@ -641,7 +641,7 @@ void HostForm::close()
         s->flush();
         // An auto-saved change while the form was open may have repeated a sign-in.
         if (s->saveCount() > std::max(0, _savesAtOpen) && !_edit.dirty())
-            if (const auto stored = _edit.host()) connections::offerSavedLogin(context(), _controller, stored);
+            if (const auto stored = _edit.host()) connections::offerSavedLogin(context(), _vault, stored);
     }
     if (_actions.close) _actions.close();
 }

@@ -19,7 +19,7 @@ class HostForm final : public DeskForm {
     Q_OBJECT
 
 public:
-    HostForm(app::AppController &controller, ServerEdit &edit, hosts::FormActions actions);
+    HostForm(hosts::PageServices services, ServerEdit &edit, hosts::FormActions actions);
     ~HostForm() override;
 
     void close() override;

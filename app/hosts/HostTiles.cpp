@@ -10,7 +10,9 @@
 #include "app/kit/QvIcons.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/SessionTabs.h"
 #include "data/Labels.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
@@ -186,10 +188,10 @@ QString localSubtitle(const QString &language)
     return system.isEmpty() ? base : base + QStringLiteral(" · ") + system;
 }
 
-HostTilesView::HostTilesView(app::AppController &controller, TilesContent content, TilesSelection selection,
-                             TilesActions actions, QWidget *parent)
-    : QScrollArea(parent), _controller(controller), _content(std::move(content)), _selection(std::move(selection)),
-      _actions(std::move(actions))
+HostTilesView::HostTilesView(Services services, TilesContent content, TilesSelection selection, TilesActions actions,
+                             QWidget *parent)
+    : QScrollArea(parent), _vault(services), _tabs(services), _content(std::move(content)),
+      _selection(std::move(selection)), _actions(std::move(actions))
 {
     setObjectName(QStringLiteral("server-tiles"));
     setWidgetResizable(true);
@@ -198,14 +200,16 @@ HostTilesView::HostTilesView(app::AppController &controller, TilesContent conten
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
     if (!_actions.openServer)
-        _actions.openServer = [c = &_controller](const std::shared_ptr<vault::Host> &host) { c->openServer(host); };
-    if (!_actions.openLocal) _actions.openLocal = [c = &_controller] { c->openLocal(); };
+        _actions.openServer = [o = &services.get<app::Openers>()](const std::shared_ptr<vault::Host> &host) {
+            o->openServer(host);
+        };
+    if (!_actions.openLocal) _actions.openLocal = [o = &services.get<app::Openers>()] { o->openLocal(); };
     build();
 }
 
 double HostTilesView::groupTileHeight() const
 {
-    const auto &data = _controller.data();
+    const auto &data = _vault.data();
     for (const auto &group : _content.groups)
         for (const auto &above : data.ancestors(group->id))
             if (above->environment && vault::parseEnvironment(above->environment) != vault::Environment::none)
@@ -263,19 +267,19 @@ void HostTilesView::build()
         const QStringList ids = arrivalIds();
         const QSet<QString> now(ids.begin(), ids.end());
         auto &before = shownBefore();
-        if (before.contains(&_controller)) {
-            const QSet<QString> &previous = before[&_controller];
+        const QObject *key = &_vault.lifetime();
+        if (before.contains(key)) {
+            const QSet<QString> &previous = before[key];
             QSet<QString> fresh;
             for (const QString &id : now)
                 if (!previous.contains(id)) fresh.insert(id);
             if (!(fresh.size() > 4 && fresh.size() * 2 > now.size())) _arriving = fresh;
         } else {
-            connect(&_controller, &QObject::destroyed,
-                    [key = static_cast<const QObject *>(&_controller)] { shownBefore().remove(key); });
+            connect(&_vault.lifetime(), &QObject::destroyed, [key] { shownBefore().remove(key); });
         }
-        before[&_controller] = now;
+        before[key] = now;
     }
-    const QString language = _controller.language();
+    const QString language = _vault.language();
     const TilesTexts t(language);
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
@@ -345,8 +349,8 @@ void HostTilesView::build()
             column->addStretch(1);
         } else {
             QWidget *add = nullptr;
-            const auto group = _controller.data().group(_content.groupId);
-            if (group && _controller.data().canWriteIn(group->vaultId)) {
+            const auto group = _vault.data().group(_content.groupId);
+            if (group && _vault.data().canWriteIn(group->vaultId)) {
                 auto *button = new kit::PrimaryButton(
                     t.t(QStringLiteral("addServer")),
                     [this, id = group->id] {
@@ -374,18 +378,18 @@ void HostTilesView::build()
 
 QWidget *HostTilesView::serverTile(const std::shared_ptr<vault::Host> &host)
 {
-    vault::AppData &data = _controller.data();
-    const QString language = _controller.language();
+    vault::AppData &data = _vault.data();
+    const QString language = _vault.language();
     const TilesTexts t(language);
     const QString id = host->id;
     const auto environment = vault::parseEnvironment(data.effectiveEnvironment(*host));
     const bool serial = host->protocol == vault::HostProtocol::serial;
     const bool telnet = host->protocol == vault::HostProtocol::telnet;
-    const HostLink link = hostLinkOf(_controller, id);
+    const HostLink link = hostLinkOf(_tabs, id);
 
     kit::DeskTile::Options o;
     auto *box = new kit::DeskTileIcon(serial ? kit::QvGlyph::terminal : kit::QvGlyph::server);
-    o.icon = new HostLinkIcon(_controller, id, box, HostLinkIcon::Options{[] { return T::raised(); }, {}, {}, 8, true});
+    o.icon = new HostLinkIcon(_tabs, id, box, HostLinkIcon::Options{[] { return T::raised(); }, {}, {}, 8, true});
     o.title = host->title(language);
     o.subtitle = vault::VaultView::serverAddressLine(data, *host);
     o.monoSubtitle = true;
@@ -446,8 +450,8 @@ QWidget *HostTilesView::serverTile(const std::shared_ptr<vault::Host> &host)
 
 QWidget *HostTilesView::groupTile(const std::shared_ptr<vault::HostGroup> &group)
 {
-    vault::AppData &data = _controller.data();
-    const QString language = _controller.language();
+    vault::AppData &data = _vault.data();
+    const QString language = _vault.language();
     const TilesTexts t(language);
     const QString id = group->id;
     // Counted once for the view, not a walk of every host for each tile.
@@ -490,7 +494,7 @@ QWidget *HostTilesView::groupTile(const std::shared_ptr<vault::HostGroup> &group
 
 QWidget *HostTilesView::localTile()
 {
-    const QString language = _controller.language();
+    const QString language = _vault.language();
     kit::DeskTile::Options o;
     o.icon = localIcon(true);
     o.title = localTitle(language);
@@ -524,7 +528,7 @@ bool HostTilesView::eventFilter(QObject *watched, QEvent *event)
         } else if ((mouse->position().toPoint() - *_dragFrom).manhattanLength() >= QApplication::startDragDistance()) {
             _dragFrom.reset();
             const QString id = tile->property("qvHostId").toString();
-            auto host = _controller.data().host(id);
+            auto host = _vault.data().host(id);
             if (!host) return false;
             auto *mime = new QMimeData;
             mime->setData(hostMime, id.toUtf8());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/hosts/HostArrange.h"
+#include "app/sessions/Uses.h"
 #include "data/vault/ListChoices.h"
 #include "data/vault/VaultView.h"
 
@@ -15,8 +16,10 @@
 #include <vector>
 
 namespace app {
-class AppController;
-}
+class OpenVault;
+class Openers;
+class SessionTabs;
+} // namespace app
 
 namespace vault {
 class Host;
@@ -97,7 +100,9 @@ class HostTilesView final : public QScrollArea {
     Q_OBJECT
 
 public:
-    HostTilesView(app::AppController &controller, TilesContent content, TilesSelection selection, TilesActions actions,
+    // The vault's items and language, the tabs (connection marks) and the openers.
+    using Services = app::Uses<app::OpenVault, app::SessionTabs, app::Openers>;
+    HostTilesView(Services services, TilesContent content, TilesSelection selection, TilesActions actions,
                   QWidget *parent = nullptr);
 
     // Group tiles are taller when a shown group has an environment, itself or above it.
@@ -119,7 +124,8 @@ private:
     void build();
     // Wraps a tile under its arrival key; a tile whose id is new since the last build fades in.
     QWidget *arrival(const QString &key, const QString &id, QWidget *tile);
-    app::AppController &_controller;
+    app::OpenVault &_vault;
+    app::SessionTabs &_tabs;
     TilesContent _content;
     TilesSelection _selection;
     TilesActions _actions;

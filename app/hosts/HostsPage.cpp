@@ -18,7 +18,11 @@
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/ServerWatch.h"
+#include "app/sessions/SessionTabs.h"
 #include "data/DevicePrefs.h"
 #include "data/QuickTarget.h"
 #include "data/vault/HostCopy.h"
@@ -195,11 +199,12 @@ QString textWithName(const QString &language, const char *key, const QString &va
 
 // --- start and end ---
 
-HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(parent), _controller(controller)
+HostsPage::HostsPage(PageServices services, QWidget *parent)
+    : QWidget(parent), _services(services), _vault(services), _tabs(services), _openers(services), _servers(services)
 {
     setObjectName(QStringLiteral("hosts-page"));
     const PageTexts t(language());
-    auto &data = controller.data();
+    auto &data = _vault.data();
 
     _listSide = new QWidget;
     _listSide->setObjectName(QStringLiteral("hosts-list-side"));
@@ -300,7 +305,7 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
     searchAll->setObjectName(QStringLiteral("search-all-vaults"));
     searchAll->setFixedHeight(34);
     searchAll->onClick = [self] {
-        if (self) self->_controller.data().chooseScope(std::nullopt);
+        if (self) self->_vault.data().chooseScope(std::nullopt);
     };
     _searchAll = searchAll;
     column->addWidget(_searchAll);
@@ -315,7 +320,7 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
         if (!self) return;
         switch (row.kind) {
         case ListRow::backRow: {
-            const auto group = self->_controller.data().group(self->_view.groupId);
+            const auto group = self->_vault.data().group(self->_view.groupId);
             self->enter(group ? group->parentId : std::nullopt);
             break;
         }
@@ -334,7 +339,7 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
     };
     actions.doubleClick = [self](const ListRow &row) {
         if (!self) return;
-        if (row.kind == ListRow::localRow) self->_controller.openLocal();
+        if (row.kind == ListRow::localRow) self->_openers.openLocal();
         else if (row.kind == ListRow::groupRow) self->enter(row.group->id);
         else if (row.kind == ListRow::hostRow && opensDirectly(*row.host)) self->openHost(row.host);
     };
@@ -368,7 +373,7 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
     actions.accepts = [self](const QStringList &ids, const vault::HostGroup &group) {
         if (!self) return false;
         for (const QString &id : ids) {
-            const auto host = self->_controller.data().host(id);
+            const auto host = self->_vault.data().host(id);
             if (!host || !self->accepts(*host, &group)) return false;
         }
         return true;
@@ -376,10 +381,10 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
     actions.drop = [self](const QStringList &ids, const QString &groupId) {
         if (!self) return;
         for (const QString &id : ids)
-            if (const auto host = self->_controller.data().host(id)) self->dropOn(*host, groupId);
+            if (const auto host = self->_vault.data().host(id)) self->dropOn(*host, groupId);
     };
     actions.draggable = [self](const vault::Host &host) {
-        return self && self->_controller.data().canWriteIn(host.vaultId);
+        return self && self->_vault.data().canWriteIn(host.vaultId);
     };
     _list = new HostList(std::move(actions));
     _list->setFocusPolicy(Qt::StrongFocus);
@@ -404,9 +409,9 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
         [self] {
             if (self && self->_selectedId) self->editSelected();
         },
-        [self] { return self && self->_controller.locked(); });
+        [self] { return self && self->_tabs.locked(); });
     // Start: the page's actions, a parked editor, open requests and the lock's form closing.
-    PageLink &link = PageLink::of(controller);
+    PageLink &link = PageLink::of(_tabs);
     HostsPageActions pageActions;
     pageActions.newServer = [self] {
         if (self) self->newHost();
@@ -446,7 +451,7 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
     }
     const auto takeRequest = [self] {
         if (!self) return;
-        PageLink &l = PageLink::of(self->_controller);
+        PageLink &l = PageLink::of(self->_tabs);
         if (auto host = l.take<vault::Host>()) self->open([self, host] { return self->hostEditor(host, false); });
         else if (auto group = l.take<vault::HostGroup>())
             self->open([self, group] { return self->groupEditor(group); });
@@ -461,7 +466,9 @@ HostsPage::HostsPage(app::AppController &controller, QWidget *parent) : QWidget(
         _sortedValid = false;
         requestRebuild();
     });
-    connect(&controller, &app::AppController::changed, this, &HostsPage::requestRebuild);
+    // The connection marks follow the tabs, the security cells the audits.
+    connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, &HostsPage::requestRebuild);
+    connect(&_servers.auditsNotifier(), &app::Notifier::changed, this, &HostsPage::requestRebuild);
     connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, [this] {
         _sortedValid = false;
         requestRebuild();
@@ -476,7 +483,7 @@ HostsPage::~HostsPage()
 {
     *_alive = false;
     qApp->removeEventFilter(this);
-    PageLink &link = PageLink::of(_controller);
+    PageLink &link = PageLink::of(_tabs);
     link.removeCloser(_closerId);
     link.actions.reset();
     if (!_edit) return;
@@ -485,7 +492,7 @@ HostsPage::~HostsPage()
     if (_edit->dirty()) kit::parkedEditors()[QStringLiteral("hosts")] = std::move(_edit);
 }
 
-QString HostsPage::language() const { return _controller.language(); }
+QString HostsPage::language() const { return _vault.language(); }
 
 // --- building ---
 
@@ -501,7 +508,7 @@ void HostsPage::requestRebuild()
 void HostsPage::rebuild()
 {
     _rebuildPending = false;
-    auto &data = _controller.data();
+    auto &data = _vault.data();
     const auto &prefs = appdata::DevicePrefs::shared();
     _choice = vault::ListChoices::of(kind(), prefs);
     if (_edit && !_edit->isNew()) {
@@ -587,7 +594,7 @@ void HostsPage::placeListOptions()
     if (!pageHooks().listOptionsMenu || (_listOptions && byTag == _listOptionsByTag)) return;
     std::vector<int> groupings{int(ItemGroupBy::group), int(ItemGroupBy::none), int(ItemGroupBy::environment)};
     if (byTag) groupings.push_back(int(ItemGroupBy::tag));
-    QWidget *made = pageHooks().listOptionsMenu(_controller, groupings);
+    QWidget *made = pageHooks().listOptionsMenu(_vault, groupings);
     if (!made) return;
     auto *bar = static_cast<QHBoxLayout *>(_header->layout());
     // Before the add button, where the first one went.
@@ -728,7 +735,7 @@ void HostsPage::rebuildTagRow()
 void HostsPage::rebuildRows()
 {
     const PageTexts t(language());
-    auto &data = _controller.data();
+    auto &data = _vault.data();
     std::vector<ListRow> rows;
     if (_view.groupId) {
         if (const auto group = data.group(_view.groupId)) {
@@ -796,7 +803,7 @@ void HostsPage::rebuildRows()
 RowCells HostsPage::cellsOf(const ListRow &row) const
 {
     const PageTexts t(language());
-    auto &data = _controller.data();
+    auto &data = _vault.data();
     RowCells cells;
     if (row.group) {
         const auto &g = *row.group;
@@ -821,7 +828,7 @@ RowCells HostsPage::cellsOf(const ListRow &row) const
     cells.address = vault::VaultView::serverAddressLine(data, h, false);
     if (const auto login = data.effectiveIdentity(h)) cells.user = login->username;
     if (pageHooks().securityText)
-        if (auto security = pageHooks().securityText(_controller, h)) {
+        if (auto security = pageHooks().securityText(_servers, h)) {
             cells.security = security->first;
             cells.securityColour = security->second;
         }
@@ -832,7 +839,7 @@ RowCells HostsPage::cellsOf(const ListRow &row) const
     if (cells.serial) cells.badges << t.t("serial");
     if (data.effectiveMosh(h).on) cells.badges << t.t("mosh");
     cells.groupTag = groupTag(h);
-    if (pageHooks().connectionMark) cells.mark = pageHooks().connectionMark(_controller, h);
+    if (pageHooks().connectionMark) cells.mark = pageHooks().connectionMark(_tabs, h);
     cells.writable = data.canWriteIn(h.vaultId);
     return cells;
 }
@@ -842,7 +849,7 @@ std::optional<QString> HostsPage::groupTag(const vault::Host &host) const
     if (!appdata::DevicePrefs::shared().serversInGroups || _view.searching() || _choice.groupBy != ItemGroupBy::group)
         return std::nullopt;
     if (host.groupId == _view.groupId) return std::nullopt;
-    const auto group = _controller.data().group(host.groupId);
+    const auto group = _vault.data().group(host.groupId);
     if (!group) return std::nullopt;
     return groupName(*group, language());
 }
@@ -902,7 +909,7 @@ QCoro::Task<void> HostsPage::select(QString id, bool isGroup, Qt::KeyboardModifi
         const int a = int(_shownIds.indexOf(*_anchorId)), b = int(_shownIds.indexOf(id));
         for (int i = std::min(a, b); i <= std::max(a, b); ++i) {
             const QString &pick = _shownIds[i];
-            QStringList &set = _controller.data().group(pick) ? _pickedGroups : _pickedHosts;
+            QStringList &set = _vault.data().group(pick) ? _pickedGroups : _pickedHosts;
             if (!set.contains(pick)) set << pick;
         }
         rebuild();
@@ -915,7 +922,7 @@ QCoro::Task<void> HostsPage::select(QString id, bool isGroup, Qt::KeyboardModifi
         co_return;
     }
     _list->setFocus();
-    auto &data = _controller.data();
+    auto &data = _vault.data();
     const OpenItem item = isGroup ? OpenItem(data.group(id)) : OpenItem(data.host(id));
     const void *selected = std::visit([](const auto &p) -> const void * { return p.get(); }, item);
     if (selected) {
@@ -966,26 +973,26 @@ void HostsPage::clearPicked()
 
 vault::ItemList<vault::Host> HostsPage::pickedList() const
 {
-    return hostsInside(_controller.data(), _pickedHosts, _pickedGroups);
+    return hostsInside(_vault.data(), _pickedHosts, _pickedGroups);
 }
 
 // --- the inspector ---
 
 std::unique_ptr<ServerEditor> HostsPage::hostEditor(HostPtr host, bool isNew) const
 {
-    if (pageHooks().hostEditor) return pageHooks().hostEditor(_controller.data(), std::move(host), isNew);
+    if (pageHooks().hostEditor) return pageHooks().hostEditor(_vault.data(), std::move(host), isNew);
     return std::make_unique<ServerEditor>(std::move(host), isNew);
 }
 
 std::unique_ptr<ServerEditor> HostsPage::groupEditor(GroupPtr group) const
 {
-    if (pageHooks().groupEditor) return pageHooks().groupEditor(_controller.data(), std::move(group));
+    if (pageHooks().groupEditor) return pageHooks().groupEditor(_vault.data(), std::move(group));
     return std::make_unique<ServerEditor>(std::move(group));
 }
 
 std::unique_ptr<ServerEditor> HostsPage::editorFor(const OpenItem &item) const
 {
-    auto &data = _controller.data();
+    auto &data = _vault.data();
     if (const auto *host = std::get_if<HostPtr>(&item); host && *host && data.canWriteIn((*host)->vaultId))
         return hostEditor(*host, false);
     if (const auto *group = std::get_if<GroupPtr>(&item); group && *group && data.canWriteIn((*group)->vaultId))
@@ -1029,7 +1036,7 @@ QCoro::Task<bool> HostsPage::mayLeave()
     std::function<bool()> save = [this, alive, editor] {
         // The page may have gone, or moved to another editor, while the question was open.
         if (!*alive || _edit.get() != editor) return false;
-        if (editor->save(_controller.data())) return true;
+        if (editor->save(_vault.data())) return true;
         rebuild();
         return false;
     };
@@ -1092,12 +1099,12 @@ void HostsPage::rebuildInspector()
     if (editor->host()) {
         const auto host = editor->host();
         actions.audit = [self, host] {
-            if (self) self->_controller.checkServer(host);
+            if (self) self->_servers.checkServer(host);
         };
     }
     // The host and group forms come in the inspector frame; until they are there the page frames
     // a notice that says so.
-    QWidget *form = pageHooks().inspectorForm ? pageHooks().inspectorForm(_controller, *editor, actions) : nullptr;
+    QWidget *form = pageHooks().inspectorForm ? pageHooks().inspectorForm(_services, *editor, actions) : nullptr;
     QWidget *panel = form;
     if (!form) {
         const PageTexts t(language());
@@ -1117,13 +1124,13 @@ void HostsPage::rebuildInspector()
 
 // --- keys ---
 
-void HostsPage::openHost(const HostPtr &host) { _controller.openServer(host); }
+void HostsPage::openHost(const HostPtr &host) { _openers.openServer(host); }
 
 void HostsPage::activateSelected()
 {
-    auto &data = _controller.data();
+    auto &data = _vault.data();
     if (!_selectedId && _localSelected) {
-        _controller.openLocal();
+        _openers.openLocal();
         return;
     }
     if (const auto host = data.host(_selectedId)) {
@@ -1135,26 +1142,26 @@ void HostsPage::activateSelected()
 
 void HostsPage::editSelected()
 {
-    auto &data = _controller.data();
+    auto &data = _vault.data();
     if (const auto host = data.host(_selectedId)) editEntry(host);
     else if (const auto group = data.group(_selectedId)) editEntry(group);
 }
 
 void HostsPage::quickConnect(const QString &text)
 {
-    if (HostPtr host = _controller.quickConnectHost(text)) _controller.connect(host);
+    if (HostPtr host = _openers.quickConnectHost(text)) _openers.connect(host);
 }
 
 // --- menus ---
 
 MenuFacts HostsPage::factsFor(const std::optional<QString> &vaultId) const
 {
-    auto &data = _controller.data();
+    auto &data = _vault.data();
     const PageHooks &h = pageHooks();
     MenuFacts f;
     f.writable = data.canWriteIn(vaultId);
     f.sharedVaults = data.hasSharedVaults();
-    f.linked = _controller.sync().linked();
+    f.linked = _vault.sync().linked();
     f.windows = bool(h.detachLastTab);
     f.files = bool(h.showFiles);
     f.containers = bool(h.showContainers);
@@ -1185,10 +1192,9 @@ void HostsPage::localMenu(QPoint global)
     [](HostsPage *page, std::shared_ptr<bool> alive, QPoint at, std::vector<MenuEntry> entries) -> QCoro::Task<void> {
         const auto word = co_await showMenu(page, at, std::move(entries));
         if (!*alive || !word) co_return;
-        app::AppController &controller = page->_controller;
-        controller.openLocal();
-        if (*word == QLatin1String("window") && pageHooks().detachLastTab)
-            co_await pageHooks().detachLastTab(controller);
+        app::SessionTabs &tabs = page->_tabs;
+        page->_openers.openLocal();
+        if (*word == QLatin1String("window") && pageHooks().detachLastTab) co_await pageHooks().detachLastTab(tabs);
     }(this, alive, global, std::move(entries));
 }
 
@@ -1199,16 +1205,16 @@ QCoro::Task<void> HostsPage::hostMenu(HostPtr host, QPoint global)
     const auto entries = hostMenuEntries(*host, facts, language());
     const auto word = co_await showMenu(this, global, entries);
     if (!*alive || !word) co_return;
-    auto &data = _controller.data();
+    auto &data = _vault.data();
     const PageHooks &hooks = pageHooks();
     const PageTexts t(language());
     QPointer<HostsPage> self(this);
     if (*word == QLatin1String("connect")) {
         openHost(host);
     } else if (*word == QLatin1String("files") && hooks.showFiles) {
-        hooks.showFiles(_controller, host);
+        hooks.showFiles(_openers, host);
     } else if (*word == QLatin1String("containers") && hooks.showContainers) {
-        co_await hooks.showContainers(this, _controller, host);
+        co_await hooks.showContainers(this, _services, host);
     } else if (*word == QLatin1String("edit")) {
         if (!editing(host->id)) {
             const std::function<std::unique_ptr<ServerEditor>()> make = [self, host] {
@@ -1227,17 +1233,17 @@ QCoro::Task<void> HostsPage::hostMenu(HostPtr host, QPoint global)
     } else if (*word == QLatin1String("move")) {
         co_await chooseGroup(host, global);
     } else if (*word == QLatin1String("run") && hooks.runCommand) {
-        hooks.runCommand(this, _controller, vault::ItemList<vault::Host>(1, host));
+        hooks.runCommand(this, _services, vault::ItemList<vault::Host>(1, host));
     } else if (*word == QLatin1String("sessions") && hooks.activeSessions) {
-        co_await hooks.activeSessions(this, _controller, host);
+        co_await hooks.activeSessions(this, _openers, host);
     } else if (*word == QLatin1String("window")) {
-        _controller.connect(host);
-        if (hooks.detachLastTab) co_await hooks.detachLastTab(_controller);
+        _openers.connect(host);
+        if (hooks.detachLastTab) co_await hooks.detachLastTab(_tabs);
     } else if (*word == QLatin1String("transfer") && hooks.share) {
-        hooks.share(this, _controller, QStringList(host->id), QStringList(), host->vaultId);
+        hooks.share(this, _services, QStringList(host->id), QStringList(), host->vaultId);
     } else if (*word == QLatin1String("send") && hooks.sendCopy) {
         const QStringList ids = QStringList(host->id);
-        co_await hooks.sendCopy(this, _controller, ids, QStringList());
+        co_await hooks.sendCopy(this, _services, ids, QStringList());
     } else if (*word == QLatin1String("remove")) {
         const QString title = t.t("deleteServer");
         const QString text = textWithName(language(), "deleteServerText", host->title(language()));
@@ -1253,7 +1259,7 @@ QCoro::Task<void> HostsPage::hostMenu(HostPtr host, QPoint global)
 QCoro::Task<void> HostsPage::groupMenu(GroupPtr group, QPoint global)
 {
     const auto alive = _alive;
-    auto &data = _controller.data();
+    auto &data = _vault.data();
     const auto reachable = hostsInside(data, QStringList(), QStringList(group->id));
     MenuFacts facts = factsFor(group->vaultId);
     const PageHooks &hooks = pageHooks();
@@ -1269,12 +1275,12 @@ QCoro::Task<void> HostsPage::groupMenu(GroupPtr group, QPoint global)
     } else if (*word == QLatin1String("connect")) {
         co_await openMany(reachable);
     } else if (*word == QLatin1String("open") && hooks.openAsWorkgroup) {
-        co_await hooks.openAsWorkgroup(_controller, reachable);
+        co_await hooks.openAsWorkgroup(_services, reachable);
     } else if (*word == QLatin1String("run") && hooks.runCommand) {
         vault::ItemList<vault::Host> ssh;
         for (const auto &h : reachable)
             if (h->protocol == vault::HostProtocol::ssh) ssh.push_back(h);
-        hooks.runCommand(this, _controller, ssh);
+        hooks.runCommand(this, _services, ssh);
     } else if (*word == QLatin1String("add")) {
         auto host = std::make_shared<vault::Host>();
         host->groupId = group->id;
@@ -1291,16 +1297,16 @@ QCoro::Task<void> HostsPage::groupMenu(GroupPtr group, QPoint global)
             co_await open(make);
         }
     } else if (*word == QLatin1String("cloud-refresh") && hooks.refreshCloudGroup) {
-        co_await hooks.refreshCloudGroup(this, _controller, group);
+        co_await hooks.refreshCloudGroup(this, _services, group);
         if (*alive) rebuild();
     } else if (*word == QLatin1String("cloud-settings") && hooks.cloudSettings) {
-        co_await hooks.cloudSettings(this, _controller, group);
+        co_await hooks.cloudSettings(this, _services, group);
         if (*alive) rebuild();
     } else if (*word == QLatin1String("transfer") && hooks.share) {
-        hooks.share(this, _controller, QStringList(), QStringList(group->id), group->vaultId);
+        hooks.share(this, _services, QStringList(), QStringList(group->id), group->vaultId);
     } else if (*word == QLatin1String("send") && hooks.sendCopy) {
         const QStringList ids = QStringList(group->id);
-        co_await hooks.sendCopy(this, _controller, QStringList(), ids);
+        co_await hooks.sendCopy(this, _services, QStringList(), ids);
     } else if (*word == QLatin1String("remove")) {
         const QString title = t.t("deleteGroup");
         const QString text = textWithName(language(), "deleteGroupText", groupName(*group, language()));
@@ -1318,7 +1324,7 @@ QCoro::Task<void> HostsPage::groupMenu(GroupPtr group, QPoint global)
 QCoro::Task<void> HostsPage::chooseGroup(HostPtr host, QPoint global)
 {
     const auto alive = _alive;
-    auto &data = _controller.data();
+    auto &data = _vault.data();
     const PageTexts t(language());
     vault::ItemList<vault::HostGroup> targets;
     for (const auto &g : vault::HostMoves::moveTargets(data, host->vaultId))
@@ -1370,13 +1376,13 @@ QCoro::Task<void> HostsPage::chooseGroup(HostPtr host, QPoint global)
 
 bool HostsPage::accepts(const vault::Host &host, const vault::HostGroup *group) const
 {
-    return acceptsDrop(_controller.data(), host, group);
+    return acceptsDrop(_vault.data(), host, group);
 }
 
 void HostsPage::dropOn(const vault::Host &host, const std::optional<QString> &groupId)
 {
     if (host.groupId == groupId) return;
-    auto &data = _controller.data();
+    auto &data = _vault.data();
     const QString hostId = host.id;
     const auto group = data.group(groupId);
     const QString where = group ? groupName(*group, language()) : PageTexts(language()).t("none");
@@ -1388,7 +1394,7 @@ void HostsPage::dropOn(const vault::Host &host, const std::optional<QString> &gr
 QCoro::Task<void> HostsPage::moveMenu(QPoint global)
 {
     const auto alive = _alive;
-    auto &data = _controller.data();
+    auto &data = _vault.data();
     const PageTexts t(language());
     std::optional<QString> vaultId;
     bool found = false;
@@ -1437,7 +1443,7 @@ QCoro::Task<void> HostsPage::moveMenu(QPoint global)
 
 QWidget *HostsPage::makePath()
 {
-    auto &data = _controller.data();
+    auto &data = _vault.data();
     const PageTexts t(language());
     auto *bar = new QWidget;
     bar->setObjectName(QStringLiteral("group-path"));
@@ -1486,7 +1492,7 @@ QWidget *HostsPage::makePath()
             };
             step->accepts = [self, groupId](const QStringList &ids) {
                 if (!self) return false;
-                auto &d = self->_controller.data();
+                auto &d = self->_vault.data();
                 const auto group = d.group(groupId);
                 if (groupId && !group) return false;
                 for (const QString &id : ids) {
@@ -1498,7 +1504,7 @@ QWidget *HostsPage::makePath()
             step->drop = [self, groupId](const QStringList &ids) {
                 if (!self) return;
                 for (const QString &id : ids)
-                    if (const auto host = self->_controller.data().host(id)) self->dropOn(*host, groupId);
+                    if (const auto host = self->_vault.data().host(id)) self->dropOn(*host, groupId);
             };
         } else {
             step->setCursor(Qt::ArrowCursor);
@@ -1542,8 +1548,8 @@ QCoro::Task<void> HostsPage::openPicked(bool windows)
         const bool yes = co_await kit::dialogs::askYesNo(this, title, text, accept);
         if (!*alive || !yes) co_return;
     }
-    if (windows && hooks.openInWindows) co_await hooks.openInWindows(_controller, list);
-    else if (!windows && hooks.openAsWorkgroup) co_await hooks.openAsWorkgroup(_controller, list);
+    if (windows && hooks.openInWindows) co_await hooks.openInWindows(_services, list);
+    else if (!windows && hooks.openAsWorkgroup) co_await hooks.openAsWorkgroup(_services, list);
 }
 
 QCoro::Task<void> HostsPage::openMany(vault::ItemList<vault::Host> list)
@@ -1559,13 +1565,14 @@ QCoro::Task<void> HostsPage::openMany(vault::ItemList<vault::Host> list)
     }
     // A few at a time, with the event loop turning in between, so that the window keeps
     // answering while many sessions start.
-    QPointer<app::AppController> controller(&_controller);
+    const app::Guarded<app::OpenVault> vault(_vault);
+    app::Openers &openers = _openers;
     for (size_t i = 0; i < list.size(); ++i) {
         if (i > 0 && i % openBatch == 0) {
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-            if (!controller || controller->ending()) co_return;
+            if (!vault || vault->ending()) co_return;
         }
-        controller->connect(list[i]);
+        openers.connect(list[i]);
     }
 }
 
@@ -1573,7 +1580,7 @@ QCoro::Task<void> HostsPage::openMany(vault::ItemList<vault::Host> list)
 
 void HostsPage::newHost(const QString &address)
 {
-    auto &data = _controller.data();
+    auto &data = _vault.data();
     auto host = std::make_shared<vault::Host>();
     host->address = address;
     const auto group = data.group(_view.groupId);
@@ -1590,7 +1597,7 @@ void HostsPage::newHost(const QString &address)
 void HostsPage::discardOwnBlanks()
 {
     if (_madeIds.isEmpty()) return;
-    auto &data = _controller.data();
+    auto &data = _vault.data();
     bool removed = false;
     for (auto it = _madeIds.begin(); it != _madeIds.end();) {
         const QString id = *it;

@@ -19,8 +19,11 @@ class QHBoxLayout;
 class QToolButton;
 
 namespace app {
-class AppController;
-}
+class OpenVault;
+class Openers;
+class ServerWatch;
+class SessionTabs;
+} // namespace app
 namespace kit {
 class Field;
 class WithInspector;
@@ -40,10 +43,10 @@ class HostsPage final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit HostsPage(app::AppController &controller, QWidget *parent = nullptr);
+    explicit HostsPage(PageServices services, QWidget *parent = nullptr);
     ~HostsPage() override;
 
-    app::AppController &controller() const { return _controller; }
+    const PageServices &services() const { return _services; }
     QString language() const;
 
     // --- what is shown ---
@@ -58,7 +61,7 @@ public:
     void enter(const std::optional<QString> &groupId);
     void setSort(vault::ItemSort sort);
     // Works the arrangement out again and lays the page out; the page does so by itself after
-    // every change of the data, the controller, the device settings or its own state.
+    // every change of the data, the tabs, the audits, the device settings or its own state.
     void rebuild();
 
     // --- selection and picks ---
@@ -141,7 +144,11 @@ private:
     std::unique_ptr<ServerEditor> hostEditor(HostPtr host, bool isNew) const;
     std::unique_ptr<ServerEditor> groupEditor(GroupPtr group) const;
 
-    app::AppController &_controller;
+    PageServices _services;
+    app::OpenVault &_vault;
+    app::SessionTabs &_tabs;
+    app::Openers &_openers;
+    app::ServerWatch &_servers;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 
     PageView _view;

@@ -1,7 +1,7 @@
 #include "app/hosts/HostsPageHooks.h"
 
 #include "app/hosts/HostArrange.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/SessionTabs.h"
 #include "data/vault/AppData.h"
 
 #include <QTimer>
@@ -16,28 +16,29 @@ const QStringList &cloudProviderIds()
     return ids;
 }
 
-PageLink::PageLink(app::AppController &controller) : QObject(&controller), _controller(controller)
+PageLink::PageLink(app::SessionTabs &tabs) : QObject(&tabs.lifetime()), _tabs(tabs)
 {
     setObjectName(QStringLiteral("hosts-page-link"));
 }
 
-PageLink &PageLink::of(app::AppController &controller)
+PageLink &PageLink::of(app::SessionTabs &tabs)
 {
-    if (auto *link = controller.findChild<PageLink *>(QStringLiteral("hosts-page-link"), Qt::FindDirectChildrenOnly))
+    if (auto *link = tabs.lifetime().findChild<PageLink *>(QStringLiteral("hosts-page-link"),
+                                                           Qt::FindDirectChildrenOnly))
         return *link;
-    return *new PageLink(controller);
+    return *new PageLink(tabs);
 }
 
 void PageLink::openItem(OpenItem item)
 {
     _request = std::move(item);
-    _controller.showVault(app::VaultSection::hosts);
+    _tabs.showVault(app::VaultSection::hosts);
     Q_EMIT requested();
 }
 
 void PageLink::onServersPage(std::function<void(const HostsPageActions &)> callback)
 {
-    _controller.showVault(app::VaultSection::hosts);
+    _tabs.showVault(app::VaultSection::hosts);
     QPointer<PageLink> self(this);
     QTimer::singleShot(0, this, [self, callback = std::move(callback)] {
         if (self && self->actions) callback(*self->actions);

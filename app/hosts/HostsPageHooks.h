@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/sessions/Uses.h"
+
 #include <QColor>
 #include <QObject>
 #include <QPoint>
@@ -18,8 +20,12 @@
 class QWidget;
 
 namespace app {
-class AppController;
-}
+class OpenVault;
+class Openers;
+class ServerWatch;
+class SessionTabs;
+class TerminalLook;
+} // namespace app
 namespace vault {
 class AppData;
 class Host;
@@ -27,6 +33,10 @@ class HostGroup;
 } // namespace vault
 
 namespace hosts {
+
+// The open vault's services the hosts page works with and hands to its forms and to the features
+// other areas lend it.
+using PageServices = app::Uses<app::OpenVault, app::SessionTabs, app::Openers, app::ServerWatch, app::TerminalLook>;
 
 // What other areas reach the hosts page by, held per controller while a page exists.
 struct HostsPageActions {
@@ -44,14 +54,14 @@ const QStringList &cloudProviderIds();
 
 using OpenItem = std::variant<std::shared_ptr<vault::Host>, std::shared_ptr<vault::HostGroup>>;
 
-// The controller's side of the vault pages: the hosts-page actions slot, the one pending open
-// request and the callbacks that close forms before the app locks. One lives as a child of each
-// controller; `of` makes it on first use.
+// The open vault's side of the vault pages: the hosts-page actions slot, the one pending open
+// request and the callbacks that close forms before the app locks. One lives as long as each open
+// vault (a child of its lifetime); `of` makes it on first use.
 class PageLink final : public QObject {
     Q_OBJECT
 
 public:
-    static PageLink &of(app::AppController &controller);
+    static PageLink &of(app::SessionTabs &tabs);
 
     std::optional<HostsPageActions> actions;
     // Sets the pending request and shows the hosts section; the page takes it.
@@ -80,8 +90,8 @@ Q_SIGNALS:
     void requested();
 
 private:
-    explicit PageLink(app::AppController &controller);
-    app::AppController &_controller;
+    explicit PageLink(app::SessionTabs &tabs);
+    app::SessionTabs &_tabs;
     std::optional<OpenItem> _request;
     std::vector<std::pair<int, std::function<void()>>> _closers;
     int _nextCloser = 1;
@@ -137,38 +147,36 @@ struct PageHooks {
     // The tiles view of the current arrangement; the page's list view stands in while unset.
     std::function<QWidget *(QWidget *page)> tilesView;
     // The list options menu button of the header bar.
-    std::function<QWidget *(app::AppController &, const std::vector<int> &groupings)> listOptionsMenu;
+    std::function<QWidget *(app::OpenVault &, const std::vector<int> &groupings)> listOptionsMenu;
     // The add split button's menu (new group, imports, cloud accounts) under the arrow.
     std::function<void(QWidget *page, QWidget *arrow)> addMenu;
     // Imports for the page actions and the empty state: "ssh", "csv" or "putty".
     std::function<void(QWidget *page, const QString &kind)> import;
     std::function<void(QWidget *page, const QString &providerId)> connectCloud;
     // The list's security cell of a host (text and colour); empty while unset.
-    std::function<std::optional<std::pair<QString, QColor>>(app::AppController &, const vault::Host &)> securityText;
+    std::function<std::optional<std::pair<QString, QColor>>(app::ServerWatch &, const vault::Host &)> securityText;
     // A host's connection mark: 0 none, 1 connected, 2 reconnecting.
-    std::function<int(app::AppController &, const vault::Host &)> connectionMark;
+    std::function<int(app::SessionTabs &, const vault::Host &)> connectionMark;
     // The editor for an item and the form that shows it in the inspector.
     std::function<std::unique_ptr<ServerEditor>(vault::AppData &, std::shared_ptr<vault::Host>, bool isNew)> hostEditor;
     std::function<std::unique_ptr<ServerEditor>(vault::AppData &, std::shared_ptr<vault::HostGroup>)> groupEditor;
     // The form is a kit::Inspector, or a widget that holds one; the page places it beside the list.
-    std::function<QWidget *(app::AppController &, ServerEditor &, FormActions)> inspectorForm;
+    std::function<QWidget *(PageServices, ServerEditor &, FormActions)> inspectorForm;
     // Item menu features of other areas: entries show only while their hook is set.
-    std::function<void(app::AppController &, std::shared_ptr<vault::Host>)> showFiles;
-    std::function<QCoro::Task<void>(QWidget *, app::AppController &, std::shared_ptr<vault::Host>)> showContainers;
-    std::function<void(QWidget *, app::AppController &, std::vector<std::shared_ptr<vault::Host>>)> runCommand;
-    std::function<QCoro::Task<void>(QWidget *, app::AppController &, std::shared_ptr<vault::Host>)> activeSessions;
-    std::function<void(QWidget *, app::AppController &, QStringList hostIds, QStringList groupIds,
+    std::function<void(app::Openers &, std::shared_ptr<vault::Host>)> showFiles;
+    std::function<QCoro::Task<void>(QWidget *, PageServices, std::shared_ptr<vault::Host>)> showContainers;
+    std::function<void(QWidget *, PageServices, std::vector<std::shared_ptr<vault::Host>>)> runCommand;
+    std::function<QCoro::Task<void>(QWidget *, app::Openers &, std::shared_ptr<vault::Host>)> activeSessions;
+    std::function<void(QWidget *, PageServices, QStringList hostIds, QStringList groupIds,
                        std::optional<QString> vaultId)>
         share;
-    std::function<QCoro::Task<void>(QWidget *, app::AppController &, QStringList hostIds, QStringList groupIds)>
-        sendCopy;
-    std::function<QCoro::Task<void>(app::AppController &, std::vector<std::shared_ptr<vault::Host>>)> openAsWorkgroup;
-    std::function<QCoro::Task<void>(app::AppController &, std::vector<std::shared_ptr<vault::Host>>)> openInWindows;
-    // Moves the controller's last tab into a window of its own; multiple windows are on while set.
-    std::function<QCoro::Task<void>(app::AppController &)> detachLastTab;
-    std::function<QCoro::Task<void>(QWidget *, app::AppController &, std::shared_ptr<vault::HostGroup>)>
-        refreshCloudGroup;
-    std::function<QCoro::Task<void>(QWidget *, app::AppController &, std::shared_ptr<vault::HostGroup>)> cloudSettings;
+    std::function<QCoro::Task<void>(QWidget *, PageServices, QStringList hostIds, QStringList groupIds)> sendCopy;
+    std::function<QCoro::Task<void>(PageServices, std::vector<std::shared_ptr<vault::Host>>)> openAsWorkgroup;
+    std::function<QCoro::Task<void>(PageServices, std::vector<std::shared_ptr<vault::Host>>)> openInWindows;
+    // Moves the last tab into a window of its own; multiple windows are on while set.
+    std::function<QCoro::Task<void>(app::SessionTabs &)> detachLastTab;
+    std::function<QCoro::Task<void>(QWidget *, PageServices, std::shared_ptr<vault::HostGroup>)> refreshCloudGroup;
+    std::function<QCoro::Task<void>(QWidget *, PageServices, std::shared_ptr<vault::HostGroup>)> cloudSettings;
     std::function<QString(const QString &providerId)> cloudProviderName;
 };
 PageHooks &pageHooks();

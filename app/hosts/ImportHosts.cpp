@@ -10,7 +10,8 @@
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/OpenVault.h"
 #include "core_api/CoreErrors.h"
 #include "core_api/ShownText.h"
 #include "data/Labels.h"
@@ -195,25 +196,25 @@ ImportSeams &importSeams()
     return seams;
 }
 
-QCoro::Task<std::optional<std::optional<QString>>> destinationFor(QWidget *context, app::AppController &controller,
+QCoro::Task<std::optional<std::optional<QString>>> destinationFor(QWidget *context, app::OpenVault &openVault,
                                                                   std::optional<QString> groupId, QString title)
 {
-    vault::AppData &data = controller.data();
+    vault::AppData &data = openVault.data();
     const auto group = data.group(groupId);
     if (!data.hasSharedVaults()) co_return std::optional<std::optional<QString>>(group ? group->vaultId : std::nullopt);
     if (group && data.canWriteIn(group->vaultId)) co_return std::optional<std::optional<QString>>(group->vaultId);
     if (data.writableVaults().size() < 2) co_return std::optional<std::optional<QString>>(std::nullopt);
     if (const auto scoped = data.scopeDestination()) co_return std::optional<std::optional<QString>>(scoped->vaultId);
     if (importSeams().pickVault) co_return co_await importSeams().pickVault(context, title);
-    co_return co_await pickVaultWithDialog(context, title, data.writableVaults(), controller.language());
+    co_return co_await pickVaultWithDialog(context, title, data.writableVaults(), openVault.language());
 }
 
-QCoro::Task<void> importHosts(QWidget *contextWidget, app::AppController &controllerRef, ImportSource source,
+QCoro::Task<void> importHosts(QWidget *contextWidget, app::OpenVault &openVault, ImportSource source,
                               std::optional<QString> groupId)
 {
     QPointer<QWidget> context(contextWidget);
-    QPointer<app::AppController> controller(&controllerRef);
-    const QString language = controllerRef.language();
+    const app::Guarded<app::OpenVault> guard(openVault);
+    const QString language = openVault.language();
     const TilesTexts t(language);
     const QString title = t.t(source == ImportSource::csv         ? QStringLiteral("importCsv")
                                   : source == ImportSource::putty ? QStringLiteral("importPutty")
@@ -250,19 +251,19 @@ QCoro::Task<void> importHosts(QWidget *contextWidget, app::AppController &contro
         failed(core::shownError(e));
         co_return;
     }
-    if (!context || !controller) co_return;
-    const auto destination = co_await destinationFor(context, *controller, groupId, title);
-    if (!destination || !context || !controller) co_return;
+    if (!context || !guard) co_return;
+    const auto destination = co_await destinationFor(context, *guard, groupId, title);
+    if (!destination || !context || !guard) co_return;
     const auto risks = vault::importRisks(parsed);
     QSet<QString> accepted;
     if (!risks.empty()) {
         const auto answer = co_await seams.confirmRisks(context, risks, language);
-        if (!answer || !context || !controller) co_return;
+        if (!answer || !context || !guard) co_return;
         accepted = *answer;
     }
     vault::ImportSummary summary;
     try {
-        summary = vault::mergeImport(controller->data(), parsed, accepted, *destination);
+        summary = vault::mergeImport(guard->data(), parsed, accepted, *destination);
     } catch (const std::exception &e) {
         failed(core::shownError(e));
         co_return;

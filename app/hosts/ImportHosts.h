@@ -16,7 +16,7 @@
 class QWidget;
 
 namespace app {
-class AppController;
+class OpenVault;
 }
 
 namespace vault {
@@ -64,12 +64,12 @@ ImportSeams &importSeams();
 
 // The vault new items go to (None: cancelled). With shared vaults, the shown group's vault when
 // it may be written, else the vault question; without, the group's vault with no question.
-QCoro::Task<std::optional<std::optional<QString>>> destinationFor(QWidget *context, app::AppController &controller,
+QCoro::Task<std::optional<std::optional<QString>>> destinationFor(QWidget *context, app::OpenVault &openVault,
                                                                   std::optional<QString> groupId, QString title);
 
 // Imports hosts from a file: parses it through the core, settles the vault, asks about risks,
 // merges and reports in a snack bar. Stops silently when the context goes or the user cancels.
-QCoro::Task<void> importHosts(QWidget *context, app::AppController &controller, ImportSource source,
+QCoro::Task<void> importHosts(QWidget *context, app::OpenVault &openVault, ImportSource source,
                               std::optional<QString> groupId);
 
 // What the add menu's entries do.

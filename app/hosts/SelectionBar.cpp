@@ -6,7 +6,7 @@
 #include "app/kit/KitText.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/T.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
 #include "data/vault/SyncService.h"
 
 #include <QHBoxLayout>
@@ -45,7 +45,7 @@ SelectionBar::SelectionBar(HostsPage &page, QWidget *parent)
     move->setToolTip(t.t("moveToGroup"));
     add(move, "selection-move");
     const PageHooks &hooks = pageHooks();
-    if (hooks.sendCopy && page.controller().sync().linked())
+    if (hooks.sendCopy && page.services().get<app::OpenVault>().sync().linked())
         add(new kit::FlatButton(t.t("sendCopy"), nullptr), "selection-send");
     if (hooks.runCommand) add(new kit::FlatButton(t.t("runCommandBar"), nullptr), "selection-run");
     if (hooks.openInWindows) add(new kit::FlatButton(t.t("separateWindows"), nullptr), "selection-windows");
@@ -65,7 +65,7 @@ void SelectionBar::refresh()
     const int n = int(list.size());
     _count->setText(PageTexts(_page.language()).count("serversSelected", n));
     QPointer<HostsPage> p(&_page);
-    auto &data = _page.controller().data();
+    auto &data = _page.services().get<app::OpenVault>().data();
     // The bar's vault: the first picked host that exists, else the first picked group's.
     std::optional<QString> vaultId;
     bool found = false;
@@ -95,13 +95,13 @@ void SelectionBar::refresh()
         if (!p || !pageHooks().sendCopy) return;
         const QStringList hostIds = p->pickedHosts(), groupIds = p->pickedGroups();
         p->clearPicked();
-        pageHooks().sendCopy(p, p->controller(), hostIds, groupIds);
+        pageHooks().sendCopy(p, p->services(), hostIds, groupIds);
     });
     set("selection-run", [p] {
         if (!p || !pageHooks().runCommand) return;
         const auto list = p->pickedList();
         p->clearPicked();
-        pageHooks().runCommand(p, p->controller(), list);
+        pageHooks().runCommand(p, p->services(), list);
     });
     set("selection-windows", [p] {
         if (p) p->openPicked(true);

@@ -4,7 +4,7 @@
 #include "app/kit/IconFont.h"
 #include "app/kit/QvIcons.h"
 #include "app/kit/T.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
 #include "data/vault/SyncService.h"
 
 #include <QFontMetricsF>
@@ -145,21 +145,20 @@ void UnencryptedBadge::paintEvent(QPaintEvent *)
 
 // --- ConflictsNotice ---
 
-ConflictsNotice::ConflictsNotice(app::AppController &controller, std::function<void()> onOpen, QWidget *parent)
-    : HoverBox(Actions{std::move(onOpen), {}, {}, false}, parent), _controller(&controller)
+ConflictsNotice::ConflictsNotice(app::OpenVault &vault, std::function<void()> onOpen, QWidget *parent)
+    : HoverBox(Actions{std::move(onOpen), {}, {}, false}, parent), _vault(vault)
 {
     setObjectName(QStringLiteral("hosts-conflicts"));
     setFixedHeight(34);
-    connect(&controller.sync(), &vault::SyncService::changed, this, [this] { refresh(); });
+    connect(&vault.sync(), &vault::SyncService::changed, this, [this] { refresh(); });
     connect(this, &HoverBox::hoveredChanged, this, [this] { update(); });
     refresh();
 }
 
 void ConflictsNotice::refresh()
 {
-    const int conflicts = _controller ? _controller->sync().conflictCount() : 0;
-    _text = conflicts > 0 ? TilesTexts(_controller->language()).count(QStringLiteral("conflicts"), conflicts)
-                          : QString();
+    const int conflicts = _vault ? _vault->sync().conflictCount() : 0;
+    _text = conflicts > 0 ? TilesTexts(_vault->language()).count(QStringLiteral("conflicts"), conflicts) : QString();
     setVisible(conflicts > 0);
     setAccessibleName(_text);
     update();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/kit/HoverBox.h"
+#include "app/sessions/Guarded.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -9,7 +10,7 @@
 #include <optional>
 
 namespace app {
-class AppController;
+class OpenVault;
 }
 
 namespace hosts {
@@ -76,7 +77,7 @@ class ConflictsNotice final : public kit::HoverBox {
     Q_OBJECT
 
 public:
-    ConflictsNotice(app::AppController &controller, std::function<void()> onOpen, QWidget *parent = nullptr);
+    ConflictsNotice(app::OpenVault &vault, std::function<void()> onOpen, QWidget *parent = nullptr);
     QString text() const { return _text; }
 
 protected:
@@ -84,7 +85,7 @@ protected:
 
 private:
     void refresh();
-    QPointer<app::AppController> _controller;
+    app::Guarded<app::OpenVault> _vault;
     QString _text;
 };
 

@@ -10,7 +10,9 @@
 #include "app/kit/DeskTiles.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/T.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/ServerWatch.h"
+#include "app/sessions/SessionTabs.h"
 #include "data/DevicePrefs.h"
 #include "data/QuickTarget.h"
 #include "data/vault/AppData.h"
@@ -57,7 +59,7 @@ QWidget *tilesOf(HostsPage *page)
     };
     a.editEntry = [p](const QString &id, bool group) {
         if (!p) return;
-        auto &data = p->controller().data();
+        auto &data = p->services().get<app::OpenVault>().data();
         if (group) {
             if (auto g = data.group(id)) p->editEntry(g);
         } else if (auto h = data.host(id)) {
@@ -98,7 +100,7 @@ QWidget *tilesOf(HostsPage *page)
     a.dropOn = [p](const std::shared_ptr<vault::Host> &host, const std::shared_ptr<vault::HostGroup> &group) {
         if (p) p->dropOn(*host, group->id);
     };
-    return new HostTilesView(page->controller(), std::move(content), std::move(selection), std::move(a));
+    return new HostTilesView(page->services(), std::move(content), std::move(selection), std::move(a));
 }
 
 // A new group in the shown group when its vault may be written: named in a dialog and added at
@@ -106,13 +108,13 @@ QWidget *tilesOf(HostsPage *page)
 QCoro::Task<void> newGroup(QPointer<HostsPage> page)
 {
     if (!page) co_return;
-    app::AppController &controller = page->controller();
-    const TilesTexts t(controller.language());
+    app::OpenVault &openVault = page->services();
+    const TilesTexts t(openVault.language());
     const std::optional<QString> shown = page->view().groupId;
     const auto newGroupText = t.t(QStringLiteral("newGroup"));
-    const auto destination = co_await destinationFor(page, controller, shown, newGroupText);
+    const auto destination = co_await destinationFor(page, openVault, shown, newGroupText);
     if (!destination || !page) co_return;
-    auto &data = controller.data();
+    auto &data = openVault.data();
     const auto current = data.group(shown);
     auto group = std::make_shared<vault::HostGroup>();
     group->vaultId = *destination;
@@ -138,33 +140,33 @@ void joinTilesToPage()
 {
     PageHooks &h = pageHooks();
     h.tilesView = [](QWidget *page) -> QWidget * { return tilesOf(static_cast<HostsPage *>(page)); };
-    h.listOptionsMenu = [](app::AppController &controller, const std::vector<int> &groupings) -> QWidget * {
+    h.listOptionsMenu = [](app::OpenVault &openVault, const std::vector<int> &groupings) -> QWidget * {
         std::vector<vault::ItemGroupBy> offered;
         for (int grouping : groupings) offered.push_back(vault::ItemGroupBy(grouping));
-        return new ListOptionsMenu(vault::ListKind::servers(), offered, controller.language(),
+        return new ListOptionsMenu(vault::ListKind::servers(), offered, openVault.language(),
                                    appdata::DevicePrefs::shared());
     };
     h.import = [](QWidget *w, const QString &kind) {
         auto *page = static_cast<HostsPage *>(w);
-        if (const auto source = sourceOf(kind)) importHosts(page, page->controller(), *source, page->view().groupId);
+        if (const auto source = sourceOf(kind)) importHosts(page, page->services(), *source, page->view().groupId);
     };
     h.addMenu = [](QWidget *w, QWidget *arrow) {
         QPointer<HostsPage> page(static_cast<HostsPage *>(w));
         AddMenuHooks hooks;
         hooks.newGroup = [page] { newGroup(page); };
         hooks.import = [page](ImportSource source) {
-            if (page) importHosts(page, page->controller(), source, page->view().groupId);
+            if (page) importHosts(page, page->services(), source, page->view().groupId);
         };
         // Cloud accounts are offered once their area gives the page a way to connect them.
         if (pageHooks().connectCloud)
             hooks.connectCloud = [page](const CloudProvider &provider) {
                 if (page && pageHooks().connectCloud) pageHooks().connectCloud(page, provider.id);
             };
-        openAddMenu(arrow, page->controller().language(), std::move(hooks));
+        openAddMenu(arrow, page->language(), std::move(hooks));
     };
-    h.securityText = [](app::AppController &controller,
+    h.securityText = [](app::ServerWatch &servers,
                         const vault::Host &host) -> std::optional<std::pair<QString, QColor>> {
-        const AuditCell cell = auditCellOf(controller, host.id);
+        const AuditCell cell = auditCellOf(servers, host.id);
         switch (cell.tone) {
         case AuditCell::Tone::danger:
             return std::pair(cell.text, kit::T::danger());
@@ -177,9 +179,7 @@ void joinTilesToPage()
         }
         return std::pair(cell.text, kit::T::textMuted());
     };
-    h.connectionMark = [](app::AppController &controller, const vault::Host &host) {
-        return int(hostLinkOf(controller, host.id));
-    };
+    h.connectionMark = [](app::SessionTabs &tabs, const vault::Host &host) { return int(hostLinkOf(tabs, host.id)); };
 }
 
 } // namespace hosts

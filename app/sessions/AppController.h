@@ -124,7 +124,7 @@ public:
     void setLanguage(const QString &code);
 
     // Set once the vault is being left; closed tabs are no longer remembered then.
-    bool ending() const { return _ending; }
+    bool ending() const override { return _ending; }
     // Ends every session and service of the vault. May fail.
     QCoro::Task<void> endEverything() override;
     // Tells every listener of every aspect (a screen changed a tab or pane in place).

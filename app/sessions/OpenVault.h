@@ -22,6 +22,8 @@ public:
     virtual const QString &language() const = 0;
     // Lives as long as the open vault: the context of connections and what awaits check (Guarded).
     virtual QObject &lifetime() = 0;
+    // Set once the vault is being left.
+    virtual bool ending() const = 0;
 
 protected:
     OpenVault() = default;

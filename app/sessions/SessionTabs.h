@@ -43,6 +43,9 @@ public:
     virtual void reopenClosedTab() = 0;
     // A screen changed a tab or pane in place: tells the listeners of every aspect.
     virtual void refresh() = 0;
+    // The app lock's state last acted upon; while locked the tabs take no keys. Its changes
+    // reach the tabs' notifier.
+    virtual bool locked() const = 0;
 
     Notifier &tabsNotifier() { return _tabsNotifier; }
 

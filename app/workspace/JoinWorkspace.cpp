@@ -63,9 +63,9 @@ void joinWorkspace()
         closeTabAsking(context, tabs, tab);
     };
     shell::commandHooks().rename = [](TerminalTab *tab) { RenameRequests::instance().request(tab); };
-    hosts::pageHooks().detachLastTab = [](AppController &controller) -> QCoro::Task<void> {
-        auto *windows = dynamic_cast<shell::WindowManager *>(controller.windows());
-        if (windows && !controller.tabs().empty()) co_await windows->detachTab(controller.tabs().back().get());
+    hosts::pageHooks().detachLastTab = [](app::SessionTabs &tabs) -> QCoro::Task<void> {
+        auto *windows = shell::WindowManager::of(tabs);
+        if (windows && !tabs.tabs().empty()) co_await windows->detachTab(tabs.tabs().back().get());
     };
 }
 

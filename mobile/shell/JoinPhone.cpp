@@ -29,7 +29,7 @@ void joinPhone(app::HostContext host)
     };
     shell::setPhoneShell([](app::HostContext host, app::AppController &controller, QWidget *parent) -> QWidget * {
         PhoneShell::Pages pages;
-        pages.vaults = [](PhoneShell &phone) -> QWidget * { return new hosts::ServersPage(phone.controller()); };
+        pages.vaults = [&controller](PhoneShell &) -> QWidget * { return new hosts::ServersPage(controller); };
         // A browsing session's files beside the terminal, or on a page of their own.
         pages.folder = [&controller](QObject *session, const QString &title) -> QWidget * {
             return files::shellFolder(controller, session, title);

@@ -2,7 +2,9 @@
 
 #include "app/kit/AnyIcon.h"
 #include "app/kit/QvGlyph.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/sessions/TerminalLook.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
 #include "mobile/kit/AlertBox.h"
@@ -202,11 +204,12 @@ protected:
 
 } // namespace
 
-PhoneShell::PhoneShell(app::AppController &controller, Pages pages, QWidget *parent)
-    : QWidget(parent), _controller(controller), _pages(std::move(pages)), _split(new tablet::SplitPane(this))
+PhoneShell::PhoneShell(Services services, Pages pages, QWidget *parent)
+    : QWidget(parent), _vault(services), _sessionTabs(services), _pages(std::move(pages)),
+      _split(new tablet::SplitPane(this))
 {
     setObjectName(QStringLiteral("phone-shell"));
-    const ShellTexts &texts = textsFor(controller.language());
+    const ShellTexts &texts = textsFor(_vault.language());
 
     _column = new QWidget(this);
     _column->setObjectName(QStringLiteral("phone-column"));
@@ -241,15 +244,15 @@ PhoneShell::PhoneShell(app::AppController &controller, Pages pages, QWidget *par
 
     tablet::SplitPane::setCurrent(_split);
     connect(_split, &tablet::SplitPane::changed, this, &PhoneShell::rebuildDetail);
-    connect(&_controller, &app::AppController::changed, this, [this] {
-        static_cast<TabItem *>(_buttons[connectionsTab])->setCount(int(_controller.tabs().size()));
+    connect(&_sessionTabs.tabsNotifier(), &app::Notifier::changed, this, [this] {
+        static_cast<TabItem *>(_buttons[connectionsTab])->setCount(int(_sessionTabs.tabs().size()));
         rebuildDetail();
     });
-    static_cast<TabItem *>(_buttons[connectionsTab])->setCount(int(_controller.tabs().size()));
+    static_cast<TabItem *>(_buttons[connectionsTab])->setCount(int(_sessionTabs.tabs().size()));
 
     // The notices listen before the service starts, so nothing raised at its start is missed.
-    connect(&_controller.sync(), &vault::SyncService::changed, this, &PhoneShell::syncChanged);
-    _controller.sync().start();
+    connect(&_vault.sync(), &vault::SyncService::changed, this, &PhoneShell::syncChanged);
+    _vault.sync().start();
 
     QString prefsFile;
     try {
@@ -258,7 +261,7 @@ PhoneShell::PhoneShell(app::AppController &controller, Pages pages, QWidget *par
         // No support folder: the look still applies; it is just not kept.
         prefsFile = QString();
     }
-    _prefs = new PhonePrefs(_controller,
+    _prefs = new PhonePrefs(services,
                             prefsFile.isEmpty() ? QStringLiteral("/nonexistent/terminal-appearance.json") : prefsFile);
     _prefs->load();
     rebuildDetail();
@@ -266,8 +269,8 @@ PhoneShell::PhoneShell(app::AppController &controller, Pages pages, QWidget *par
 
 PhoneShell::~PhoneShell()
 {
-    disconnect(&_controller, nullptr, this, nullptr);
-    disconnect(&_controller.sync(), nullptr, this, nullptr);
+    disconnect(&_sessionTabs.tabsNotifier(), nullptr, this, nullptr);
+    disconnect(&_vault.sync(), nullptr, this, nullptr);
     if (tablet::SplitPane::current() == _split) tablet::SplitPane::setCurrent(nullptr);
     delete _prefs;
 }
@@ -279,11 +282,11 @@ QWidget *PhoneShell::firstPage(int tab)
                                            : _pages.profile;
     if (factory)
         if (QWidget *page = factory(*this)) return page;
-    const ShellTexts &texts = textsFor(_controller.language());
+    const ShellTexts &texts = textsFor(_vault.language());
     return unavailablePage(tab == vaultsTab            ? texts.vaults
                                : tab == connectionsTab ? texts.connections
                                                        : texts.profile,
-                           _controller.language());
+                           _vault.language());
 }
 
 QWidget *PhoneShell::unavailablePage(const QString &title, const QString &language, QWidget *parent)
@@ -305,7 +308,7 @@ void PhoneShell::goTab(int index, std::function<void(PhoneNavigator &)> then)
         static_cast<QStackedWidget *>(_tabs)->setCurrentIndex(index);
         for (int i = 0; i < 3; ++i) static_cast<TabItem *>(_buttons[size_t(i)])->setActive(i == index);
         // Forms left unfinished on the tab just left leave no blank entries behind.
-        _controller.data().discardBlankEntries();
+        _vault.data().discardBlankEntries();
         Haptic::select();
         Q_EMIT tabChanged(index);
     }
@@ -372,7 +375,7 @@ void PhoneShell::move()
     if (!_want) {
         PhoneNavigator *navigator = _navigators[size_t(_tab)];
         // The detail's session and files each become a page of their own on the shown tab.
-        if (app::TerminalTab *tab = _controller.currentTab(); tab && _pages.terminal)
+        if (app::TerminalTab *tab = _sessionTabs.currentTab(); tab && _pages.terminal)
             if (QWidget *page = _pages.terminal(tab, false)) {
                 page->setProperty("qv-own-terminal", true);
                 navigator->push(page);
@@ -420,28 +423,28 @@ void PhoneShell::rebuildDetail()
         return;
     }
     // What the detail shows: the browsing session's files, the active session, or a note.
-    const ShellTexts &texts = textsFor(_controller.language());
-    app::TerminalTab *tab = _controller.currentTab();
+    const ShellTexts &texts = textsFor(_vault.language());
+    app::TerminalTab *tab = _sessionTabs.currentTab();
     const bool files = _split->filesShown() && _split->session();
-    const void *wanted = files       ? static_cast<const void *>(_split->session())
-        : tab                        ? static_cast<const void *>(tab)
-        : _controller.tabs().empty() ? static_cast<const void *>(&_controller)
-                                     : static_cast<const void *>(_split);
+    const void *wanted = files        ? static_cast<const void *>(_split->session())
+        : tab                         ? static_cast<const void *>(tab)
+        : _sessionTabs.tabs().empty() ? static_cast<const void *>(&_sessionTabs)
+                                      : static_cast<const void *>(_split);
     if (_detailChild && wanted == _detailFor) return;
     delete _detailChild;
     _detailFor = wanted;
     QWidget *child = nullptr;
     if (files) {
         if (_pages.folder) child = _pages.folder(_split->session(), _split->path());
-        if (!child) child = unavailablePage(texts.files, _controller.language());
+        if (!child) child = unavailablePage(texts.files, _vault.language());
     } else if (tab) {
         if (_pages.terminal) child = _pages.terminal(tab, true);
-        if (!child) child = unavailablePage(texts.terminal, _controller.language());
+        if (!child) child = unavailablePage(texts.terminal, _vault.language());
     } else {
         auto *empty = new NoticePage(
-            phoneicon::code, _controller.tabs().empty() ? texts.noSessions : texts.chooseSession, texts.sessionsStay);
+            phoneicon::code, _sessionTabs.tabs().empty() ? texts.noSessions : texts.chooseSession, texts.sessionsStay);
         empty->setObjectName(QStringLiteral("detail-empty"));
-        if (_controller.tabs().empty()) {
+        if (_sessionTabs.tabs().empty()) {
             auto *go = new PhoneButton(texts.goToServers, [this] { goTab(vaultsTab); });
             go->setObjectName(QStringLiteral("detail-go-to-servers"));
             empty->setAction(go);
@@ -462,13 +465,13 @@ void PhoneShell::syncChanged()
 
 void PhoneShell::signInNotice()
 {
-    vault::SyncService &sync = _controller.sync();
+    vault::SyncService &sync = _vault.sync();
     if (!sync.leftOldServer) return;
     sync.leftOldServer = false;
     QPointer<PhoneShell> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self) return;
-        const ShellTexts &texts = textsFor(self->_controller.language());
+        const ShellTexts &texts = textsFor(self->_vault.language());
         auto *alert = new AlertBox(
             texts.signInTitle, texts.signInText,
             {AlertAction::closingWith(texts.later, false),
@@ -477,9 +480,9 @@ void PhoneShell::signInNotice()
         [](QPointer<PhoneShell> shell, AlertBox *box) -> QCoro::Task<void> {
             const QVariant answer = co_await PhoneDialogs::openAlert(shell.data(), box);
             if (!shell || !answer.toBool()) co_return;
-            const ShellTexts &texts = textsFor(shell->_controller.language());
+            const ShellTexts &texts = textsFor(shell->_vault.language());
             QWidget *page = shell->_pages.account ? shell->_pages.account() : nullptr;
-            if (!page) page = unavailablePage(texts.account, shell->_controller.language());
+            if (!page) page = unavailablePage(texts.account, shell->_vault.language());
             shell->navigator(shell->currentTab())->push(page);
         }(self, alert);
     });
@@ -487,14 +490,14 @@ void PhoneShell::signInNotice()
 
 void PhoneShell::enrolNotice()
 {
-    vault::SyncService &sync = _controller.sync();
+    vault::SyncService &sync = _vault.sync();
     if (!sync.deviceAdded) return;
     sync.deviceAdded = false;
     QPointer<PhoneShell> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self) return;
         ToastRequest request;
-        request.text = textsFor(self->_controller.language()).deviceAdded;
+        request.text = textsFor(self->_vault.language()).deviceAdded;
         PhoneToast::show(self, std::move(request));
     });
 }

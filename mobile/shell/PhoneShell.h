@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/sessions/Uses.h"
+
 #include <QMarginsF>
 #include <QPointer>
 #include <QWidget>
@@ -8,7 +10,9 @@
 #include <functional>
 
 namespace app {
-class AppController;
+class OpenVault;
+class SessionTabs;
+class TerminalLook;
 class TerminalTab;
 } // namespace app
 
@@ -49,10 +53,12 @@ public:
     static constexpr int kTabBarHeight = 50;
     static constexpr double kMinDetail = 440;
 
-    explicit PhoneShell(app::AppController &controller, Pages pages = {}, QWidget *parent = nullptr);
+    // The vault's sync and language, the tabs it lists and shows, the look its preferences set.
+    using Services = app::Uses<app::OpenVault, app::SessionTabs, app::TerminalLook>;
+
+    explicit PhoneShell(Services services, Pages pages = {}, QWidget *parent = nullptr);
     ~PhoneShell() override;
 
-    app::AppController &controller() const { return _controller; }
     tablet::SplitPane &splitPane() const { return *_split; }
     PhonePrefs &prefs() const { return *_prefs; }
 
@@ -92,7 +98,8 @@ private:
     void signInNotice();
     void enrolNotice();
 
-    app::AppController &_controller;
+    app::OpenVault &_vault;
+    app::SessionTabs &_sessionTabs;
     Pages _pages;
     tablet::SplitPane *_split;
     PhonePrefs *_prefs;

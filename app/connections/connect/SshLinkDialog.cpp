@@ -8,7 +8,9 @@
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
@@ -100,16 +102,17 @@ QCoro::Task<std::optional<SshLinkChoice>> askSshLink(QWidget *context, QString l
     co_return SshLinkChoice(answer->toInt());
 }
 
-QCoro::Task<void> openSshLink(QWidget *context, app::AppController &controller, QString text)
+QCoro::Task<void> openSshLink(QWidget *context, LinkServices services, QString text)
 {
+    app::OpenVault &openVault = services;
     const auto link = SshLink::parse(text);
-    const QString language = controller.language();
+    const QString language = openVault.language();
     if (!link) {
         kit::showToast(context, terminal::CT::of(language).t(QStringLiteral("linkBad")));
         co_return;
     }
-    QPointer<app::AppController> self(&controller);
-    vault::AppData &data = controller.data();
+    const app::Guarded<app::OpenVault> self(openVault);
+    vault::AppData &data = openVault.data();
     const auto saved = link->savedIn(
         data.hosts,
         [&data](const vault::Host &host) -> std::optional<QString> {
@@ -119,23 +122,24 @@ QCoro::Task<void> openSshLink(QWidget *context, app::AppController &controller, 
         [&data](const vault::Host &host) { return data.effectivePort(host); });
     const auto choice = co_await askSshLink(context, language, *link, saved);
     if (!choice || !self) co_return;
-    connectFromLink(*self, *link, *choice, saved);
+    connectFromLink(services, *link, *choice, saved);
 }
 
-void connectFromLink(app::AppController &controller, const SshLink &link, SshLinkChoice choice,
+void connectFromLink(LinkServices services, const SshLink &link, SshLinkChoice choice,
                      std::shared_ptr<vault::Host> saved)
 {
-    vault::AppData &data = controller.data();
+    vault::AppData &data = services.get<app::OpenVault>().data();
+    app::Openers &openers = services;
     switch (choice) {
     case SshLinkChoice::saved:
-        if (saved) controller.connect(saved);
+        if (saved) openers.connect(saved);
         return;
     case SshLinkChoice::once: {
         auto host = std::make_shared<vault::Host>();
         host->address = link.host;
         host->label = link.display();
         host->ssh.port = link.port;
-        controller.connect(host, link.user.isEmpty() ? std::nullopt : std::optional<QString>(link.user));
+        openers.connect(host, link.user.isEmpty() ? std::nullopt : std::optional<QString>(link.user));
         return;
     }
     case SshLinkChoice::save: {
@@ -153,7 +157,7 @@ void connectFromLink(app::AppController &controller, const SshLink &link, SshLin
         data.identities.push_back(identity);
         data.hosts.push_back(host);
         data.changed();
-        controller.connect(host);
+        openers.connect(host);
         return;
     }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/connections/connect/SshLink.h"
+#include "app/sessions/Uses.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,8 +12,9 @@
 #include <optional>
 
 namespace app {
-class AppController;
-}
+class OpenVault;
+class Openers;
+} // namespace app
 namespace channels {
 class BinaryMessenger;
 }
@@ -24,16 +26,19 @@ namespace connections {
 
 enum class SshLinkChoice { saved, once, save };
 
+// What a link works with: the vault's hosts and logins, and the openers that connect.
+using LinkServices = app::Uses<app::OpenVault, app::Openers>;
+
 // "Open me@host?": nothing connects until the user chooses to connect the matching saved host,
 // to connect once, or to save the server and connect. None when cancelled.
 QCoro::Task<std::optional<SshLinkChoice>> askSshLink(QWidget *context, QString language, SshLink link,
                                                      std::shared_ptr<vault::Host> saved);
 // Parses a link from outside, asks, and connects as chosen; a link that is not a plain server
 // address only shows "This link is not a server address.".
-QCoro::Task<void> openSshLink(QWidget *context, app::AppController &controller, QString text);
+QCoro::Task<void> openSshLink(QWidget *context, LinkServices services, QString text);
 // Carries out a choice: the saved host; an unsaved host once; or a new host and hidden login in
 // the personal vault.
-void connectFromLink(app::AppController &controller, const SshLink &link, SshLinkChoice choice,
+void connectFromLink(LinkServices services, const SshLink &link, SshLinkChoice choice,
                      std::shared_ptr<vault::Host> saved);
 
 // The settings row "Open ssh:// links": whether the app is the desktop's default handler, and a
