@@ -284,7 +284,7 @@ HostsPage::HostsPage(PageServices services, QWidget *parent)
     auto *tagLine = new QHBoxLayout(_tagRow);
     tagLine->setContentsMargins(16, 4, 16, 4);
     tagLine->setSpacing(8);
-    auto *tagIcon = new kit::AnyIcon(char32_t(0xe892), 16, T::textMuted());
+    auto *tagIcon = new kit::AnyIcon(char32_t(0xe892), 16, &T::textMuted);
     tagIcon->setToolTip(t.t("filterByTag"));
     tagLine->addWidget(tagIcon);
     auto *chipScroll = new QScrollArea;
@@ -1523,7 +1523,7 @@ QWidget *HostsPage::makePath()
     };
     addStep(t.t("allServers"), std::nullopt, chain.empty(), QStringLiteral("path-top"));
     for (size_t i = 0; i < chain.size(); ++i) {
-        auto *chevron = new kit::AnyIcon(kit::icons::chevronRight, 14, T::textFaint());
+        auto *chevron = new kit::AnyIcon(kit::icons::chevronRight, 14, &T::textFaint);
         stepRow->addWidget(chevron);
         addStep(groupName(*chain[i], language()), chain[i]->id, i + 1 == chain.size(),
                 QStringLiteral("path-") + chain[i]->id);

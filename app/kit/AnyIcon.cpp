@@ -8,12 +8,17 @@
 
 namespace kit {
 
-AnyIcon::AnyIcon(Source icon, double size, std::optional<QColor> color, const QString &semanticLabel, QWidget *parent)
-    : QWidget(parent), _icon(std::move(icon)), _size(size), _color(std::move(color))
+AnyIcon::AnyIcon(Source icon, double size, ColourRole tint, const QString &semanticLabel, QWidget *parent)
+    : QWidget(parent), _icon(std::move(icon)), _size(size), _tint(std::move(tint))
 {
     setFixedSize(sizeHint());
     if (!semanticLabel.isEmpty()) setAccessibleName(semanticLabel);
 }
+
+AnyIcon::AnyIcon(Source icon, double size, std::optional<QColor> fixed, const QString &semanticLabel, QWidget *parent)
+    : AnyIcon(std::move(icon), size, fixed ? ColourRole([colour = *fixed] { return colour; }) : ColourRole(),
+              semanticLabel, parent)
+{ }
 
 QSize AnyIcon::sizeHint() const
 {
@@ -24,7 +29,7 @@ QSize AnyIcon::sizeHint() const
 void AnyIcon::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    paint(p, _icon, QRectF(0, 0, _size, _size), _color.value_or(palette().color(QPalette::WindowText)));
+    paint(p, _icon, QRectF(0, 0, _size, _size), _tint ? _tint() : palette().color(QPalette::WindowText));
 }
 
 void AnyIcon::paint(QPainter &p, const Source &icon, const QRectF &box, const QColor &colour)

@@ -501,7 +501,7 @@ DeskTile::DeskTile(Options options, QWidget *parent)
 
     if (_options.picked) {
         auto *box = new AnyIcon(*_options.picked ? char32_t(0xe834) : char32_t(0xe835), 18,
-                                *_options.picked ? T::amber() : T::textFaint());
+                                *_options.picked ? &T::amber : &T::textFaint);
         box->setObjectName(QStringLiteral("tile-check"));
         row->addWidget(box, 0, Qt::AlignVCenter);
     } else if (_options.onEdit) {

@@ -8,11 +8,17 @@
 
 namespace kit {
 
-QvIcon::QvIcon(QvGlyph glyph, double size, std::optional<QColor> color, const QString &semanticLabel, QWidget *parent)
-    : QWidget(parent), _glyph(std::move(glyph)), _size(size), _color(std::move(color))
+QvIcon::QvIcon(QvGlyph glyph, double size, ColourRole tint, const QString &semanticLabel, QWidget *parent)
+    : QWidget(parent), _glyph(std::move(glyph)), _size(size), _tint(std::move(tint))
 {
     setFixedSize(sizeHint());
     if (!semanticLabel.isEmpty()) setAccessibleName(semanticLabel);
+}
+
+QvIcon::QvIcon(QvGlyph glyph, double size, std::optional<QColor> color, const QString &semanticLabel, QWidget *parent)
+    : QvIcon(std::move(glyph), size, ColourRole(), semanticLabel, parent)
+{
+    setColor(std::move(color));
 }
 
 void QvIcon::setGlyph(QvGlyph glyph)
@@ -23,7 +29,7 @@ void QvIcon::setGlyph(QvGlyph glyph)
 
 void QvIcon::setColor(std::optional<QColor> color)
 {
-    _color = std::move(color);
+    _tint = color ? ColourRole([colour = *color] { return colour; }) : ColourRole();
     update();
 }
 
@@ -35,7 +41,7 @@ void QvIcon::setOpacity(double opacity)
 
 QColor QvIcon::tint() const
 {
-    QColor c = _color.value_or(palette().color(QPalette::WindowText));
+    QColor c = _tint ? _tint() : palette().color(QPalette::WindowText);
     if (_opacity != 1.0) c.setAlphaF(float(c.alphaF() * _opacity));
     return c;
 }

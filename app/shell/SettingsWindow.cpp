@@ -118,7 +118,7 @@ public:
         const l10n::SettingsTexts t(language);
         auto *layout = new QVBoxLayout(this);
         layout->addStretch(1);
-        layout->addWidget(new kit::QvIcon(kit::QvGlyph::lock, 40, kit::T::textMuted()), 0, Qt::AlignHCenter);
+        layout->addWidget(new kit::QvIcon(kit::QvGlyph::lock, 40, &kit::T::textMuted), 0, Qt::AlignHCenter);
         for (const auto &[text, size, weight] :
              {std::tuple{t.lockedCover(), 20.0, 600}, std::tuple{t.lockedCoverText(), 14.0, 400}}) {
             auto *label = new QLabel(text, this);

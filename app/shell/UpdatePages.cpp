@@ -163,7 +163,7 @@ UpdateRequiredPage::UpdateRequiredPage(UpdateInfo release, vault::SyncService *s
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(24, 0, 24, 0);
     layout->setSpacing(14);
-    auto *icon = new kit::AnyIcon(kSystemUpdateSymbol, 44, kit::T::text(), QString(), column);
+    auto *icon = new kit::AnyIcon(kSystemUpdateSymbol, 44, &kit::T::text, QString(), column);
     layout->addWidget(icon, 0, Qt::AlignHCenter);
     auto *title = textLabel(t.updateRequired(), 22, 600, &kit::T::text, column);
     title->setAlignment(Qt::AlignHCenter);

@@ -262,7 +262,7 @@ void AppearancePage::rebuild()
     auto *headerLine = new QHBoxLayout(headerContent);
     headerLine->setContentsMargins(4, 0, 8, 0);
     headerLine->setSpacing(6);
-    headerLine->addWidget(new kit::AnyIcon(_othersOpen ? icon::expandMore : icon::chevronRight, 16, T::textMuted()));
+    headerLine->addWidget(new kit::AnyIcon(_othersOpen ? icon::expandMore : icon::chevronRight, 16, &T::textMuted));
     headerLine->addWidget(panelText(texts.t(QStringLiteral("otherThemes")), 13, 500, [] { return T::text(); }), 1);
     const terminal::TerminalTheme &current = _look.theme();
     bool currentIsOther = false;

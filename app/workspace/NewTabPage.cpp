@@ -54,11 +54,6 @@ QWidget *sectionHeading(const QString &text)
     return heading;
 }
 
-std::optional<QColor> environmentColour(const vault::AppData &data, const vault::Host &host)
-{
-    return kit::widgets::environmentColour(kit::widgets::environmentOf(data, &host));
-}
-
 } // namespace
 
 NewTabHooks &newTabHooks()
@@ -232,8 +227,10 @@ QWidget *NewTabPage::hostRow(const std::shared_ptr<vault::Host> &host, const QSt
     auto *line = new QHBoxLayout(content);
     line->setContentsMargins(10, 0, 10, 0);
     line->setSpacing(10);
-    const std::optional<QColor> tint = environmentColour(data, *host);
-    line->addWidget(new kit::AnyIcon(kit::QvGlyph::server, 16, tint ? tint : std::optional<QColor>(T::textMuted())));
+    const vault::Environment environment = kit::widgets::environmentOf(data, host.get());
+    line->addWidget(new kit::AnyIcon(kit::QvGlyph::server, 16, [environment] {
+        return kit::widgets::environmentColour(environment).value_or(T::textMuted());
+    }));
     auto *title = panelText(host->title(), 13, selected ? 600 : 500, [] { return T::text(); });
     title->setObjectName(QStringLiteral("title"));
     line->addWidget(title, 0);
@@ -247,7 +244,7 @@ QWidget *NewTabPage::hostRow(const std::shared_ptr<vault::Host> &host, const QSt
     sub->setObjectName(QStringLiteral("subtitle"));
     sub->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(sub, 0);
-    if (selected) line->addWidget(new kit::AnyIcon(icon::returnKey, 16, T::amber()));
+    if (selected) line->addWidget(new kit::AnyIcon(icon::returnKey, 16, &T::amber));
     row->setContent(content);
     return row;
 }
@@ -325,7 +322,7 @@ QWidget *NewTabPage::actionsRow(const PanelTexts &texts, bool searching, bool sh
         auto *line = new QHBoxLayout(content);
         line->setContentsMargins(12, 0, 12, 0);
         line->setSpacing(10);
-        line->addWidget(new kit::AnyIcon(card.icon, 20, emphasised ? T::amber() : T::textMuted()));
+        line->addWidget(new kit::AnyIcon(card.icon, 20, emphasised ? &T::amber : &T::textMuted));
         auto *words = new QVBoxLayout;
         words->setSpacing(2);
         auto *title = panelText(card.title, 13, 700, [] { return T::text(); });
@@ -417,7 +414,7 @@ void NewTabPage::rebuild()
             auto *row = new QHBoxLayout(content);
             row->setContentsMargins(8, 4, 8, 4);
             row->setSpacing(4);
-            row->addWidget(new kit::AnyIcon(icon::arrowBack, 14, T::textMuted()));
+            row->addWidget(new kit::AnyIcon(icon::arrowBack, 14, &T::textMuted));
             auto *label = panelText(parent ? parent->label : texts.t(QStringLiteral("allServers")), 12, 500,
                                     [] { return T::textMuted(); });
             label->setObjectName(QStringLiteral("title"));
@@ -455,7 +452,7 @@ void NewTabPage::rebuild()
             auto *row = new QHBoxLayout(content);
             row->setContentsMargins(10, 6, 10, 6);
             row->setSpacing(8);
-            row->addWidget(new kit::AnyIcon(icon::folder, 16, T::textMuted()));
+            row->addWidget(new kit::AnyIcon(icon::folder, 16, &T::textMuted));
             auto *name = panelText(group->label, 13, 500, [] { return T::text(); });
             name->setObjectName(QStringLiteral("title"));
             row->addWidget(name);

@@ -89,19 +89,18 @@ std::vector<QWidget *> keepCards(app::AppController &c, app::TerminalPane &pane)
         const bool can = alerts.installCommand(host).has_value();
         if (alerts.keepFailedOn(session)) {
             cards.push_back(new PaneQuestion(
-                QStringLiteral("keep-failed"), texts.t(QStringLiteral("keepFailed")), {}, icons::info,
-                kit::T::warning(),
+                QStringLiteral("keep-failed"), texts.t(QStringLiteral("keepFailed")), {}, icons::info, &kit::T::warning,
                 {plain, {texts.t(QStringLiteral("tryAgain")), QStringLiteral("keep-failed-retry"), keep, true}}));
         } else if (!alerts.waitsForTmux(session)) {
             NoticeButton kept{texts.t(QStringLiteral("startKept")), QStringLiteral("agent-start-kept"), keep, true};
             if (host && alerts.ready(host))
                 cards.push_back(new PaneQuestion(QStringLiteral("tmux-ready"), texts.t(QStringLiteral("tmuxReady")),
                                                  texts.t(QStringLiteral("readyStartBody"), tool), icons::check,
-                                                 kit::T::good(), {plain, kept}));
+                                                 &kit::T::good, {plain, kept}));
             else
                 cards.push_back(new PaneQuestion(
                     QStringLiteral("agent-ask"), texts.t(QStringLiteral("agentAskTitle"), tool), {}, icons::anchor,
-                    kit::T::amber(), {plain, kept},
+                    &kit::T::amber, {plain, kept},
                     NoticeButton{texts.t(QStringLiteral("askNoMore")), QStringLiteral("agent-ask-never"),
                                  [controller, p] {
                                      if (controller && tabHolding(*controller, p) && !p->disposed() && p->host())
@@ -121,7 +120,7 @@ std::vector<QWidget *> keepCards(app::AppController &c, app::TerminalPane &pane)
                 new PaneQuestion(can ? QStringLiteral("tmux-missing") : QStringLiteral("tmux-ask-admin"),
                                  texts.t(QStringLiteral("tmuxMissingTitle")),
                                  texts.t(can ? QStringLiteral("tmuxInstallBody") : QStringLiteral("tmuxAskAdmin")),
-                                 icons::noLink, kit::T::warning(), {plain, second}));
+                                 icons::noLink, &kit::T::warning, {plain, second}));
         }
     }
     if (host && alerts.offerInstall(session, host) && !ask) {
@@ -147,10 +146,10 @@ std::vector<QWidget *> keepCards(app::AppController &c, app::TerminalPane &pane)
                                  : texts.t(QStringLiteral("tmuxMissingTitle")) + QStringLiteral(". ") +
                 texts.t(QStringLiteral("tmuxAskAdmin"));
         cards.push_back(new PaneNotice(QStringLiteral("tmux-needed"), text, PaneNotice::Lead::icon, icons::anchor,
-                                       kit::T::textMuted(), std::move(buttons), 3));
+                                       &kit::T::textMuted, std::move(buttons), 3));
     } else if (host && alerts.ready(host) && !kept && !ask) {
         cards.push_back(new PaneNotice(QStringLiteral("tmux-ready"), texts.t(QStringLiteral("tmuxReady")),
-                                       PaneNotice::Lead::icon, icons::check, kit::T::good(),
+                                       PaneNotice::Lead::icon, icons::check, &kit::T::good,
                                        {{t.t(QStringLiteral("close")), QStringLiteral("tmux-ready-close"),
                                          [controller, p] {
                                              if (controller && tabHolding(*controller, p) && p->host())
@@ -161,13 +160,13 @@ std::vector<QWidget *> keepCards(app::AppController &c, app::TerminalPane &pane)
     if (alerts.offerOwnTmux(session, host))
         cards.push_back(new PaneNotice(
             QStringLiteral("own-tmux"), texts.t(QStringLiteral("ownTmux")), PaneNotice::Lead::icon, icons::anchor,
-            kit::T::textMuted(), {{t.t(QStringLiteral("close")), QStringLiteral("own-tmux-close"), [controller, p] {
-                                       if (controller && tabHolding(*controller, p) && !p->disposed())
-                                           controller->alerts().closeOwnTmux(p->session());
-                                   }}}));
+            &kit::T::textMuted, {{t.t(QStringLiteral("close")), QStringLiteral("own-tmux-close"), [controller, p] {
+                                      if (controller && tabHolding(*controller, p) && !p->disposed())
+                                          controller->alerts().closeOwnTmux(p->session());
+                                  }}}));
     if (tmux.keeping(&session))
         cards.push_back(new PaneNotice(QStringLiteral("keep-moving"), texts.t(QStringLiteral("keeping")),
-                                       PaneNotice::Lead::spinner, 0, kit::T::textMuted(), {}));
+                                       PaneNotice::Lead::spinner, 0, &kit::T::textMuted, {}));
     if (alerts.keepFailedOn(session) && !ask) {
         const auto closeFailed = [controller, p] {
             if (controller && tabHolding(*controller, p) && !p->disposed())
@@ -175,7 +174,7 @@ std::vector<QWidget *> keepCards(app::AppController &c, app::TerminalPane &pane)
         };
         cards.push_back(
             new PaneNotice(QStringLiteral("keep-failed"), texts.t(QStringLiteral("keepFailed")), PaneNotice::Lead::icon,
-                           icons::info, kit::T::textMuted(),
+                           icons::info, &kit::T::textMuted,
                            {{texts.t(QStringLiteral("tryAgain")), QStringLiteral("keep-failed-retry"),
                              live([](app::AppController &c, app::TerminalTab &tab) {
                                  c.alerts().closeKeepFailed(tab.pane().session());
@@ -189,7 +188,7 @@ std::vector<QWidget *> keepCards(app::AppController &c, app::TerminalPane &pane)
             cards.push_back(new PaneNotice(
                 QStringLiteral("keep-done"),
                 texts.t(QStringLiteral("keptNowTitle")) + QStringLiteral(". ") + texts.t(QStringLiteral("keptNowBody")),
-                PaneNotice::Lead::icon, icons::anchor, kit::T::good(),
+                PaneNotice::Lead::icon, icons::anchor, &kit::T::good,
                 {{t.t(QStringLiteral("close")), QStringLiteral("keep-done-close"), [controller, p] {
                       if (!controller) return;
                       if (app::TerminalTab *tab = tabHolding(*controller, p))
@@ -199,10 +198,10 @@ std::vector<QWidget *> keepCards(app::AppController &c, app::TerminalPane &pane)
     if (alerts.keptBesideOn(session))
         cards.push_back(new PaneNotice(
             QStringLiteral("kept-beside"), texts.t(QStringLiteral("keptBeside")), PaneNotice::Lead::icon, icons::anchor,
-            kit::T::textMuted(), {{t.t(QStringLiteral("close")), QStringLiteral("kept-beside-close"), [controller, p] {
-                                       if (controller && tabHolding(*controller, p) && !p->disposed())
-                                           controller->alerts().closeKeptBeside(p->session());
-                                   }}}));
+            &kit::T::textMuted, {{t.t(QStringLiteral("close")), QStringLiteral("kept-beside-close"), [controller, p] {
+                                      if (controller && tabHolding(*controller, p) && !p->disposed())
+                                          controller->alerts().closeKeptBeside(p->session());
+                                  }}}));
     return cards;
 }
 
@@ -220,9 +219,9 @@ NoticeHooks &noticeHooks()
     return hooks;
 }
 
-PaneNotice::PaneNotice(const QString &key, const QString &text, Lead lead, char32_t icon, QColor colour,
+PaneNotice::PaneNotice(const QString &key, const QString &text, Lead lead, char32_t icon, kit::ColourRole colour,
                        std::vector<NoticeButton> buttons, int maxLines, QWidget *parent)
-    : QWidget(parent), _text(text), _lead(lead), _icon(icon), _colour(colour), _maxLines(maxLines)
+    : QWidget(parent), _text(text), _lead(lead), _icon(icon), _colour(std::move(colour)), _maxLines(maxLines)
 {
     setObjectName(key);
     setAccessibleName(text);
@@ -263,10 +262,10 @@ void PaneNotice::paintEvent(QPaintEvent *)
     const QRectF lead(12, height() / 2.0 - 7.5, 15, 15);
     if (_lead == Lead::dot) {
         p.setPen(Qt::NoPen);
-        p.setBrush(_colour);
+        p.setBrush(_colour());
         p.drawEllipse(lead.center(), 4, 4);
     } else if (_lead == Lead::icon) {
-        kit::AnyIcon::paint(p, _icon, lead, _colour);
+        kit::AnyIcon::paint(p, _icon, lead, _colour());
     } else {
         p.setPen(QPen(kit::T::textMuted(), 1.6));
         p.drawArc(lead.adjusted(1, 1, -1, -1), 90 * 16, 270 * 16);
@@ -300,9 +299,10 @@ kit::FlatButton *noticeButton(NoticeButton button)
 
 } // namespace
 
-PaneQuestion::PaneQuestion(const QString &key, const QString &title, const QString &body, char32_t icon, QColor colour,
-                           std::vector<NoticeButton> buttons, std::optional<NoticeButton> leading, QWidget *parent)
-    : QWidget(parent), _title(title), _body(body), _icon(icon), _colour(colour)
+PaneQuestion::PaneQuestion(const QString &key, const QString &title, const QString &body, char32_t icon,
+                           kit::ColourRole colour, std::vector<NoticeButton> buttons,
+                           std::optional<NoticeButton> leading, QWidget *parent)
+    : QWidget(parent), _title(title), _body(body), _icon(icon), _colour(std::move(colour))
 {
     setObjectName(key);
     setAccessibleName(text());
@@ -341,7 +341,7 @@ void PaneQuestion::paintEvent(QPaintEvent *)
     p.setPen(QPen(kit::T::line(), 1));
     p.setBrush(kit::T::raised());
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
-    kit::AnyIcon::paint(p, _icon, QRectF(12, 11, 15, 15), _colour);
+    kit::AnyIcon::paint(p, _icon, QRectF(12, 11, 15, 15), _colour());
 }
 
 PaneNotices::PaneNotices(app::AppController &controller, app::TerminalPane &pane, QWidget *parent)
@@ -430,7 +430,7 @@ void PaneNotices::refresh()
     const auto add = [this](QWidget *card) { _column->addWidget(card, 0, Qt::AlignRight); };
     if (session.recording()) {
         add(new PaneNotice(QStringLiteral("recording-indicator"), t.t(QStringLiteral("recording")),
-                           PaneNotice::Lead::dot, 0, kit::T::danger(),
+                           PaneNotice::Lead::dot, 0, &kit::T::danger,
                            {{t.t(QStringLiteral("stop")), QStringLiteral("recording-stop"), [controller, pane] {
                                  if (!controller || !tabHolding(*controller, pane) || pane->disposed()) return;
                                  if (noticeHooks().stopRecording) noticeHooks().stopRecording(*controller, *pane);
@@ -442,7 +442,7 @@ void PaneNotices::refresh()
             : session.recordingFull() ? t.t(QStringLiteral("recordingFull"))
                                       : t.t(QStringLiteral("recordingFailed"));
         add(new PaneNotice(QStringLiteral("recording-notice"), text, PaneNotice::Lead::icon, icons::info,
-                           idle ? kit::T::textMuted() : kit::T::danger(),
+                           idle ? &kit::T::textMuted : &kit::T::danger,
                            {{t.t(QStringLiteral("close")), QStringLiteral("recording-close"), [controller, pane] {
                                  if (controller && tabHolding(*controller, pane) && !pane->disposed())
                                      pane->session().setRecording(false);
@@ -451,14 +451,14 @@ void PaneNotices::refresh()
     if (silent)
         add(new PaneNotice(QStringLiteral("mosh-silent"),
                            t.t(QStringLiteral("moshSilent"), {{QStringLiteral("n"), QString::number(*silent)}}),
-                           PaneNotice::Lead::icon, icons::noLink, kit::T::warning(), {}));
+                           PaneNotice::Lead::icon, icons::noLink, &kit::T::warning, {}));
     for (QWidget *card : keep) add(card);
     if (_pane->reconnected) {
         QPointer<PaneNotices> self(this);
         auto *note = new PaneNotice(
             QStringLiteral("reconnected-note"),
             t.t(_pane->hasTmuxLink ? QStringLiteral("keptBack") : QStringLiteral("reconnectedNew")),
-            PaneNotice::Lead::icon, icons::refresh, kit::T::textMuted(),
+            PaneNotice::Lead::icon, icons::refresh, &kit::T::textMuted,
             {{t.t(QStringLiteral("close")), QStringLiteral("reconnected-close"), [self] {
                   if (self) self->reconnectedGone();
               }}});

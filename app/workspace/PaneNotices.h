@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/ThemeFollow.h"
 #include "app/sessions/Tabs.h"
 
 #include <QPointer>
@@ -33,7 +34,7 @@ class PaneNotice final : public QWidget {
 
 public:
     enum class Lead { dot, icon, spinner };
-    PaneNotice(const QString &key, const QString &text, Lead lead, char32_t icon, QColor colour,
+    PaneNotice(const QString &key, const QString &text, Lead lead, char32_t icon, kit::ColourRole colour,
                std::vector<NoticeButton> buttons, int maxLines = 2, QWidget *parent = nullptr);
     const QString &text() const { return _text; }
     QSize sizeHint() const override;
@@ -45,7 +46,7 @@ private:
     QString _text;
     Lead _lead;
     char32_t _icon;
-    QColor _colour;
+    kit::ColourRole _colour; // read when painted, so the card follows a switch of theme
     int _maxLines;
     int _buttonsWidth = 0;
 };
@@ -56,7 +57,7 @@ class PaneQuestion final : public QWidget {
     Q_OBJECT
 
 public:
-    PaneQuestion(const QString &key, const QString &title, const QString &body, char32_t icon, QColor colour,
+    PaneQuestion(const QString &key, const QString &title, const QString &body, char32_t icon, kit::ColourRole colour,
                  std::vector<NoticeButton> buttons, std::optional<NoticeButton> leading = std::nullopt,
                  QWidget *parent = nullptr);
     QString text() const { return _title + (_body.isEmpty() ? QString() : QLatin1Char(' ') + _body); }
@@ -67,7 +68,7 @@ protected:
 private:
     QString _title, _body;
     char32_t _icon;
-    QColor _colour;
+    kit::ColourRole _colour; // read when painted, so the card follows a switch of theme
 };
 
 // What the notices need of areas built beside them; unset, the controller's own calls are used.

@@ -71,7 +71,7 @@ QWidget *checkBox(bool checked)
     if (checked) {
         auto *line = new QHBoxLayout(box);
         line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(new kit::AnyIcon(icon::check, 14, T::amber()), 0, Qt::AlignCenter);
+        line->addWidget(new kit::AnyIcon(icon::check, 14, &T::amber), 0, Qt::AlignCenter);
     }
     return box;
 }
@@ -399,7 +399,7 @@ void ServerPickerPanel::rebuild()
             iconBox->setFixedSize(22, 22);
             auto *iconLine = new QHBoxLayout(iconBox);
             iconLine->setContentsMargins(0, 0, 0, 0);
-            iconLine->addWidget(new kit::AnyIcon(icon::laptop, 15, T::textMuted()), 0, Qt::AlignCenter);
+            iconLine->addWidget(new kit::AnyIcon(icon::laptop, 15, &T::textMuted), 0, Qt::AlignCenter);
             line->addWidget(iconBox);
             auto *name = panelText(local, 13, 500, [] { return T::text(); });
             name->setObjectName(QStringLiteral("title"));

@@ -1,7 +1,6 @@
 #include "app/workspace/TerminalSidePanel.h"
 
 #include "app/kit/T.h"
-#include "app/kit/ThemeFollow.h"
 #include "app/sessions/AppController.h"
 #include "app/workspace/AppearancePage.h"
 #include "app/workspace/PanelTexts.h"
@@ -66,10 +65,7 @@ SidePageTab::SidePageTab(const SidePageEntry &entry, bool selected, std::functio
     // Narrow unchosen tabs leave the chosen one room for its whole name in every language.
     row->setContentsMargins(selected ? 10 : 5, 0, selected ? 10 : 5, 0);
     row->setSpacing(6);
-    // The colour bound to its token, so that the icon follows a switch between dark and light.
-    auto *icon = new kit::AnyIcon(entry.icon, 16);
-    kit::followTokens(icon, {{QPalette::WindowText, [selected] { return selected ? T::text() : T::textMuted(); }}});
-    row->addWidget(icon);
+    row->addWidget(new kit::AnyIcon(entry.icon, 16, selected ? &T::text : &T::textMuted));
     if (selected) {
         auto *label = panelText(entry.label, 12.5, 600, [] { return T::text(); });
         label->setObjectName(QStringLiteral("side-page-name"));

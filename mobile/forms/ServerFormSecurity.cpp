@@ -7,6 +7,7 @@
 #include "app/hosts/TilesTexts.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/Theme.h"
+#include "app/kit/ThemeFollow.h"
 #include "app/sessions/ServerWatch.h"
 #include "data/vault/Host.h"
 #include "data/vault/SyncService.h"
@@ -56,7 +57,6 @@ QWidget *ServerForm::securitySection()
     const app::HostAudit *audit = found == _watch.audits().end() ? nullptr : &*found;
     const bool running = audit && audit->running;
     const ::hosts::TilesTexts tiles(_texts.language());
-    const bool dark = Ws::isDark(this);
     std::vector<QWidget *> rows;
 
     if (audit && !running && audit->result) {
@@ -65,9 +65,7 @@ QWidget *ServerForm::securitySection()
         banner->setFont(kit::T::monoFont(13));
         banner->setWordWrap(true);
         banner->setTextFormat(Qt::PlainText);
-        QPalette palette = banner->palette();
-        palette.setColor(QPalette::WindowText, Ws::secondary.on(dark));
-        banner->setPalette(palette);
+        kit::followTokens(banner, {{QPalette::WindowText, [this] { return Ws::secondary.resolve(this); }}});
         rows.push_back(line(nullptr, banner, nullptr, QStringLiteral("host-audit-banner")));
     }
     if (audit && !running && !audit->error.isEmpty()) {
@@ -79,16 +77,15 @@ QWidget *ServerForm::securitySection()
     }
     if (audit && !running && audit->result) {
         if (audit->result->items.empty()) {
-            rows.push_back(line(new kit::AnyIcon(kit::AnyIcon::Source(kShield), 20, Ws::success.on(dark)),
-                                new TextBlock(_texts.t("noIssues"), Ws::body, Ws::label), nullptr,
-                                QStringLiteral("host-audit-clean")));
+            rows.push_back(line(
+                new kit::AnyIcon(kit::AnyIcon::Source(kShield), 20, [this] { return Ws::success.resolve(this); }),
+                new TextBlock(_texts.t("noIssues"), Ws::body, Ws::label), nullptr, QStringLiteral("host-audit-clean")));
         }
         int index = 0;
         for (const wire::AuditItem &item : ::hosts::sortedFindings(audit->result->items)) {
-            const QColor colour = item.severity == 2 ? Ws::danger.on(dark)
-                : item.severity == 1                 ? Ws::warning.on(dark)
-                                                     : Ws::tertiary.on(dark);
-            auto *icon = new kit::AnyIcon(kit::AnyIcon::Source(item.severity == 0 ? kInfo : kWarning), 20, colour);
+            const RoleColor &role = item.severity == 2 ? Ws::danger : item.severity == 1 ? Ws::warning : Ws::tertiary;
+            auto *icon = new kit::AnyIcon(kit::AnyIcon::Source(item.severity == 0 ? kInfo : kWarning), 20,
+                                          [this, role] { return role.resolve(this); });
             const QString explanation = ::hosts::auditExplanation({}, item);
             rows.push_back(
                 line(icon, new TextBlock(::hosts::auditTitle(tiles, item), Ws::body, Ws::label, 4),

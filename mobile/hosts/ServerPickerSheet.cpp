@@ -348,7 +348,7 @@ QWidget *ServerPickerSheet::tile(const std::shared_ptr<vault::Host> &host, const
     row->setSpacing(6);
     if (!trailing.isEmpty()) row->addWidget(new TextBlock(trailing, Ws::footnote, Ws::tertiary, 1));
     if (_currentId && *_currentId == host->id) {
-        auto *check = new kit::AnyIcon(phoneicon::check, 20, Ws::accent.resolve(this));
+        auto *check = new kit::AnyIcon(phoneicon::check, 20, [this] { return Ws::accent.resolve(this); });
         check->setObjectName(QStringLiteral("picker-current"));
         row->addWidget(check);
     }

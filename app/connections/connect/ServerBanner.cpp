@@ -45,7 +45,7 @@ ServerBannerBar::ServerBannerBar(terminal::TerminalSession &session, std::shared
     column->setSpacing(4);
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    header->addWidget(new kit::AnyIcon(kit::AnyIcon::Source(megaphone), 15, kit::T::textMuted()));
+    header->addWidget(new kit::AnyIcon(kit::AnyIcon::Source(megaphone), 15, &kit::T::textMuted));
     _title = new kit::ElidedText({}, kit::T::font(12, 700), [] { return kit::T::text(); });
     _title->setObjectName(QStringLiteral("server-banner-title"));
     header->addWidget(_title, 1);

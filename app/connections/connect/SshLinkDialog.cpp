@@ -36,7 +36,7 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(10, 8, 10, 8);
         row->setSpacing(8);
-        row->addWidget(new kit::AnyIcon(kit::QvGlyph::server, 16, kit::T::textMuted()));
+        row->addWidget(new kit::AnyIcon(kit::QvGlyph::server, 16, &kit::T::textMuted));
         auto *text = new kit::KitLabel(url, kit::T::monoFont(12.5), [] { return kit::T::text(); });
         text->setTextFormat(Qt::PlainText);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);

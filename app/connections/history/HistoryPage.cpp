@@ -243,10 +243,10 @@ HistoryPage::HistoryPage(HistoryServices services, QWidget *parent)
     auto *chipLine = new QHBoxLayout(chipContent);
     chipLine->setContentsMargins(8, 4, 6, 4);
     chipLine->setSpacing(6);
-    chipLine->addWidget(new kit::AnyIcon(serverIcon, 14, T::textMuted()));
+    chipLine->addWidget(new kit::AnyIcon(serverIcon, 14, &T::textMuted));
     _chipText = new kit::ElidedText(texts.t("allServers"), T::font(12.5, 500), [] { return T::text(); });
     chipLine->addWidget(_chipText, 1);
-    chipLine->addWidget(new kit::AnyIcon(dropIcon, 16, T::textMuted()));
+    chipLine->addWidget(new kit::AnyIcon(dropIcon, 16, &T::textMuted));
     chip->setContent(chipContent);
     chip->setStyleSheet(QStringLiteral("#history-server-chip{border:1px solid palette(mid);border-radius:6px;}"));
     _chip = chip;
@@ -444,7 +444,7 @@ QWidget *HistoryPage::row(const app::HistoryEntry &entry)
     commandLine->addWidget(command, 1);
     if (!entry.typed) {
         // A line read from a shell history file: running it always asks first.
-        auto *mark = new kit::AnyIcon(markIcon, 13, T::textFaint(), texts.t("notTyped"));
+        auto *mark = new kit::AnyIcon(markIcon, 13, &T::textFaint, texts.t("notTyped"));
         mark->setToolTip(texts.t("notTyped"));
         mark->setObjectName(QStringLiteral("history-not-typed"));
         commandLine->addWidget(mark);

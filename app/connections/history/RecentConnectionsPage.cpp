@@ -94,19 +94,23 @@ kit::ButtonFrame *button(const QString &label, kit::ButtonTone tone, std::functi
 
 bool opens(ConnectionKind kind) { return kind == ConnectionKind::files || kind == ConnectionKind::tunnel; }
 
+// The entry's icon and its colour as a token (none: the muted text colour), read when painted.
 struct Look {
     kit::AnyIcon::Source icon;
-    std::optional<QColor> colour;
+    kit::ColourRole colour;
 };
 
 Look lookOf(app::AppController &controller, const ConnectionEntry &entry)
 {
-    std::optional<QColor> colour;
-    if (const auto host = savedHostOf(controller, entry))
-        colour = kit::widgets::environmentColour(kit::widgets::environmentOf(controller.data(), host.get()));
-    if (entry.isQuick() && !opens(entry.kind)) return {kit::QvGlyph::quickconnect, std::nullopt};
+    kit::ColourRole colour;
+    if (const auto host = savedHostOf(controller, entry)) {
+        const vault::Environment environment = kit::widgets::environmentOf(controller.data(), host.get());
+        if (kit::widgets::environmentColour(environment))
+            colour = [environment] { return *kit::widgets::environmentColour(environment); };
+    }
+    if (entry.isQuick() && !opens(entry.kind)) return {kit::QvGlyph::quickconnect, {}};
     if (entry.kind == ConnectionKind::files) return {kit::QvGlyph::files, colour};
-    if (entry.kind == ConnectionKind::tunnel) return {kit::QvGlyph::tunnel, T::staging()};
+    if (entry.kind == ConnectionKind::tunnel) return {kit::QvGlyph::tunnel, &T::staging};
     return {kit::QvGlyph::server, colour};
 }
 
@@ -368,13 +372,13 @@ QWidget *RecentConnectionsPage::row(const ConnectionEntry &entry)
     auto *line = new QHBoxLayout(name);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    line->addWidget(new kit::AnyIcon(look.icon, 15, look.colour.value_or(T::textMuted())));
+    line->addWidget(new kit::AnyIcon(look.icon, 15, look.colour ? look.colour : kit::ColourRole(&T::textMuted)));
     auto *label = new kit::ElidedText(entry.label, entry.isQuick() ? T::monoFont(12.5) : T::font(13),
                                       [] { return T::text(); });
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     line->addWidget(label, 1);
     if (entry.recorded) {
-        auto *dot = new kit::AnyIcon(recordDot, 9, T::danger());
+        auto *dot = new kit::AnyIcon(recordDot, 9, &T::danger);
         dot->setToolTip(said(language, "recorded"));
         dot->setObjectName(QStringLiteral("recent-recorded-") + entry.id);
         line->addWidget(dot);
@@ -457,7 +461,7 @@ void RecentConnectionsPage::showDetails()
         params.monoSubtitle = true;
     }
     params.icon = look.icon;
-    params.accent = look.colour;
+    if (look.colour) params.accent = look.colour();
     params.onClose = [this] { select(std::nullopt); };
     params.sections.push_back(new kit::InspectorSection(said(language, "details"), details));
     if (entry->recorded) {

@@ -156,7 +156,7 @@ QWidget *dialogRow(TransferCenter &center, const std::shared_ptr<TransferItem> &
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(4, 10, 4, 10);
     line->setSpacing(12);
-    auto *icon = new kit::QvIcon(item->upload ? kit::QvGlyph::upload : kit::QvGlyph::download, 18, kit::T::textMuted());
+    auto *icon = new kit::QvIcon(item->upload ? kit::QvGlyph::upload : kit::QvGlyph::download, 18, &kit::T::textMuted);
     line->addWidget(icon, 0, Qt::AlignTop);
 
     auto *texts_ = new QVBoxLayout;

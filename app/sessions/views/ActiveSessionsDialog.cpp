@@ -238,7 +238,7 @@ void ActiveSessionsDialog::rebuild()
     if (_model->loading() && sessions.empty()) {
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
-        row->addWidget(new kit::AnyIcon(hourglassIcon, 16, kit::T::textMuted()));
+        row->addWidget(new kit::AnyIcon(hourglassIcon, 16, &kit::T::textMuted));
         auto *label = new kit::KitLabel(kt.t(QStringLiteral("activeLoading")), kit::T::font(13), &kit::T::textMuted);
         label->setObjectName(QStringLiteral("active-loading"));
         row->addWidget(label, 1);
@@ -264,9 +264,9 @@ void ActiveSessionsDialog::rebuild()
             auto *h = new QHBoxLayout(row);
             h->setContentsMargins(12, 10, 10, 10);
             h->setSpacing(10);
-            const QColor where = _model->openHere(s) ? kit::T::good()
-                : s.attached == 0                    ? kit::T::textMuted()
-                                                     : kit::T::info();
+            const kit::ColourRole where = _model->openHere(s) ? &kit::T::good
+                : s.attached == 0                             ? &kit::T::textMuted
+                                                              : &kit::T::info;
             h->addWidget(new kit::AnyIcon(layersIcon, 20, where), 0, Qt::AlignTop);
             auto *texts = new QVBoxLayout;
             texts->setSpacing(3);

@@ -1,12 +1,17 @@
 #include "app/kit/QvIcons.h"
+#include "IconTints.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/QvIcon.h"
+#include "app/kit/SystemAppearance.h"
+#include "app/kit/T.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -114,4 +119,37 @@ TEST_F(IconsTest, MissingAssetsShowEmptyAndRetry)
     for (int y = 0; y < drawn.height(); ++y)
         for (int x = 0; x < drawn.width(); ++x) red += QColor::fromRgba(drawn.pixel(x, y)) == QColor(255, 0, 0);
     EXPECT_GT(red, 20) << "the symbol is drawn from the icon font";
+}
+
+TEST_F(IconsTest, AnIconGivenATokenPaintsInTheThemeInForce)
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *glyph = new AnyIcon(QvGlyph::server, 20, &T::textMuted);
+    auto *symbol = new AnyIcon(char32_t(0xE88A), 20, [] { return T::amber(); });
+    auto *own = new QvIcon(QvGlyph::lock, 20, &T::danger);
+    auto *inherited = new AnyIcon(QvGlyph::key, 20);
+    auto *fixed = new AnyIcon(QvGlyph::key, 20, QColor(T::onAmber));
+    for (QWidget *icon : std::initializer_list<QWidget *>{glyph, symbol, own, inherited, fixed})
+        column->addWidget(icon);
+    window.show();
+    const struct {
+        QWidget *icon;
+        std::function<QColor()> expected;
+        const char *what;
+    } cases[] = {
+        {glyph, &T::textMuted, "a glyph"},
+        {symbol, &T::amber, "a font symbol"},
+        {own, &T::danger, "the glyph view"},
+        {inherited, [&] { return window.palette().color(QPalette::WindowText); }, "the palette's text"},
+        {fixed, [] { return QColor(T::onAmber); }, "a fixed colour"},
+    };
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        applyAppearance(brightness);
+        QCoreApplication::processEvents();
+        for (const auto &c : cases)
+            EXPECT_TRUE(kit_test::sameColour(kit_test::paintedColour(c.icon), c.expected()))
+                << c.what << (brightness == Brightness::light ? " in light: " : " in dark: ")
+                << kit_test::paintedColour(c.icon).name().toStdString();
+    }
 }

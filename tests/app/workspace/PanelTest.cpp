@@ -28,6 +28,7 @@
 #include "terminal/TermFrame.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
+#include "tests/app/kit/IconTints.h"
 #include "tests/data/RealVaultFixture.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/TestSshd.h"
@@ -509,6 +510,39 @@ TEST_F(Panel, TheChosenTabsIconFollowsASwitchOfTheme)
             << (brightness == kit::Brightness::light ? "light: " : "dark: ") << colour.name().toStdString() << " for "
             << text.name().toStdString();
     }
+}
+
+TEST_F(Panel, TheIconsOfTheNewTabPageThePickerAndThePanelFollowASwitchOfTheme)
+{
+    auto web = panelAddHost(data(), QStringLiteral("web"), QStringLiteral("web.internal"));
+    web->environment = QStringLiteral("production");
+    web->lastConnected = QDateTime::currentDateTime().addSecs(-60);
+    auto db = panelAddHost(data(), QStringLiteral("db"), QStringLiteral("db.internal"));
+    db->lastConnected = QDateTime::currentDateTime().addSecs(-120);
+    data().changed();
+    openLocalTab();
+    const auto expectFollowing = [&](QWidget *view, int atLeast, const char *what) {
+        int checked = 0;
+        const auto behind = kit_test::iconsLeftBehind(view, panelSettle, &checked);
+        EXPECT_TRUE(behind.empty()) << what << ": " << testing::PrintToString(behind);
+        EXPECT_GE(checked, atLeast) << what << ": the icons looked at";
+    };
+    for (const kit::Brightness start : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::applyAppearance(start);
+        controller->showNewTab();
+        auto *page = show(new workspace::NewTabPage(*controller));
+        // Recent servers (one in an environment's colour), the chosen row's Return mark, the cards.
+        expectFollowing(page, 4, "new-tab page");
+        show(new workspace::ServerPickerPanel(*controller, {}, {}, true, web->id), QSize(460, 420));
+        expectFollowing(window.get(), 2, "server picker");
+        app::TerminalTab &tab = *controller->tabs().front();
+        tab.sidePage = workspace::appearancePage;
+        show(new workspace::TerminalSidePanel(*controller, tab), QSize(320, 560));
+        expectFollowing(window.get(), 2, "side panel");
+        window.reset();
+        panelSettle();
+    }
+    kit::applyAppearance(kit::Brightness::dark);
 }
 
 TEST_F(Panel, SidePanelTabsShowTheirWholeNameInEveryLanguage)

@@ -23,6 +23,7 @@
 #include "data/vault/AppData.h"
 #include "terminal/session/TerminalSession.h"
 #include "terminal/view/TerminalView.h"
+#include "tests/app/kit/IconTints.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
 
@@ -719,6 +720,20 @@ TEST_F(Panes, NoticesFollowTheSessionAndThePane)
     ASSERT_TRUE(notices->card(QStringLiteral("keep-failed")));
     EXPECT_TRUE(
         notices->card(QStringLiteral("keep-failed"))->findChild<QWidget *>(QStringLiteral("keep-failed-retry")));
+    // A card's leading icon is painted in the theme in force, also after a switch.
+    const auto iconIn = [](QWidget *card, const QColor &colour) {
+        const QImage image = card->grab().toImage();
+        for (int y = image.height() / 2 - 7; y <= image.height() / 2 + 7; ++y)
+            for (int x = 12; x < 27; ++x)
+                if (kit_test::sameColour(image.pixelColor(x, y), colour)) return true;
+        return false;
+    };
+    for (const kit::Brightness brightness : {kit::Brightness::light, kit::Brightness::dark}) {
+        kit::applyAppearance(brightness);
+        panesSettle();
+        EXPECT_TRUE(iconIn(notices->card(QStringLiteral("kept-beside")), kit::T::textMuted()))
+            << (brightness == kit::Brightness::light ? "light" : "dark");
+    }
     notices->card(QStringLiteral("keep-failed"))
         ->findChild<QAbstractButton *>(QStringLiteral("keep-failed-close"))
         ->click();

@@ -26,6 +26,7 @@
 #include "data/vault/Snippet.h"
 #include "terminal/session/TerminalSession.h"
 #include "terminal/view/TerminalView.h"
+#include "tests/app/kit/IconTints.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QApplication>
@@ -435,6 +436,17 @@ TEST_F(HistoryScreen, ScreenshotsDarkAndLight)
     kit::Motion::setReduced(false);
 }
 
+TEST_F(HistoryScreen, TheIconsFollowASwitchOfTheme)
+{
+    fill();
+    show();
+    int checked = 0;
+    const auto behind = kit_test::iconsLeftBehind(page, settle, &checked);
+    EXPECT_TRUE(behind.empty()) << testing::PrintToString(behind);
+    // The server chip's two icons and the mark of the line read from a shell history file.
+    EXPECT_GE(checked, 3);
+}
+
 TEST_F(HistoryScreen, PickerKeysWalkTheRowsOfThePanesServerAndChoose)
 {
     fill();
@@ -661,6 +673,10 @@ TEST_F(HistoryScreen, ConnectionLogRowsDetailsAndReconnectionsThroughTheSealedSt
     column->addWidget(recent);
     window->show();
     settle();
+    int checked = 0;
+    const auto behind = kit_test::iconsLeftBehind(recent, settle, &checked);
+    EXPECT_TRUE(behind.empty()) << "the rows' icons follow a switch of theme: " << testing::PrintToString(behind);
+    EXPECT_GE(checked, 5);
 
     std::map<QString, QString> idOf;
     for (const auto &e : log.entries()) idOf[e.label] = e.id;

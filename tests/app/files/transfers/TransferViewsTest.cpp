@@ -24,6 +24,7 @@
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
 #include "tests/app/files/transfers/TransferFakes.h"
+#include "tests/app/kit/IconTints.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QApplication>
@@ -243,6 +244,34 @@ TEST_F(Views, DialogScreenshots)
         EXPECT_EQ(inTop<kit::KitLabel>(QStringLiteral("transfer-3-state"))->text(),
                   QStringLiteral("Failed: deploy.sh: Permission denied"));
         EXPECT_TRUE(window.grab().save(shotPath(QStringLiteral("transfers-dialog"), brightness)));
+        // Nothing behind the card shows through its list: the rows and the lines between them
+        // draw the same over two different backgrounds.
+        QWidget *list = topCard() ? topCard()->findChild<TransfersDialog *>() : nullptr;
+        ASSERT_TRUE(list);
+        const QRect listArea(list->mapTo(&window, QPoint()), list->size());
+        const auto listOver = [&](const QColor &under) {
+            QPalette palette = window.palette();
+            palette.setColor(QPalette::Window, under);
+            window.setPalette(palette);
+            window.setAutoFillBackground(true);
+            settleViews();
+            return window.grab(listArea).toImage();
+        };
+        const QImage overRed = listOver(Qt::red), overBlue = listOver(Qt::blue);
+        int throughAt = -1;
+        for (int y = 0; y < overRed.height() && throughAt < 0; ++y)
+            for (int x = 0; x < overRed.width(); ++x)
+                if (overRed.pixel(x, y) != overBlue.pixel(x, y)) {
+                    throughAt = y;
+                    break;
+                }
+        EXPECT_EQ(throughAt, -1) << "the window shows through the list at its row " << throughAt;
+        window.setPalette(QPalette());
+        window.setAutoFillBackground(false);
+        int checked = 0;
+        const auto behind = kit_test::iconsLeftBehind(&window, settleViews, &checked);
+        EXPECT_TRUE(behind.empty()) << "the rows' icons follow a switch of theme: " << testing::PrintToString(behind);
+        EXPECT_GE(checked, 4);
         inTop<kit::ButtonFrame>(QStringLiteral("transfers-close"))->click();
         awaitTask(std::move(task));
         settleViews();
