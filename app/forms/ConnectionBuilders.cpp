@@ -155,10 +155,11 @@ FieldList moshFields(const QString &language, vault::SshSettings &settings,
     const QString inheritLabel = inheritedPredict
         ? t.fromGroup(ConnectionFields::moshPredictName(language, inheritedPredict))
         : ConnectionFields::moshPredictName(language, std::nullopt);
-    Options predict{{QVariant(), inheritLabel},
-                    {QVariant(QStringLiteral("adaptive")), t.t("predictAdaptive")},
-                    {QVariant(QStringLiteral("always")), t.t("predictAlways")},
-                    {QVariant(QStringLiteral("never")), t.t("predictNever")}};
+    Options predict{
+        {QVariant(), inheritLabel},
+        {QVariant(QStringLiteral("adaptive")), ConnectionFields::moshPredictName(language, QStringLiteral("adaptive"))},
+        {QVariant(QStringLiteral("always")), ConnectionFields::moshPredictName(language, QStringLiteral("always"))},
+        {QVariant(QStringLiteral("never")), ConnectionFields::moshPredictName(language, QStringLiteral("never"))}};
     out.push_back(choice(
         t.t("localEcho"), optionalValue(settings.moshPredict), predict,
         [&settings, changed](const QVariant &v) {

@@ -1,6 +1,7 @@
 #include "mobile/sessions/PasswordHint.h"
 
 #include "app/sessions/prompts/PasswordAnswer.h"
+#include "app/sessions/prompts/PromptTexts.h"
 #include "data/vault/Host.h"
 #include "mobile/kit/AlertBox.h"
 #include "mobile/kit/Haptic.h"
@@ -13,6 +14,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 
 #include <qcoro/qcorosignal.h>
@@ -23,6 +25,12 @@ namespace {
 
 constexpr char32_t keyIcon = 0xe0da;
 constexpr char32_t hintWarningGlyph = 0xe002;
+
+// The language of the widget's locale, as the phone kit's texts take it.
+QString languageOf(const QWidget *widget)
+{
+    return QLocale::languageToCode((widget ? widget->locale() : QLocale()).language());
+}
 
 } // namespace
 
@@ -53,27 +61,28 @@ void PasswordHint::rebuild()
     o.kind = PhoneButtonKind::tinted;
     o.height = 36;
     o.expand = false;
+    const QString language = languageOf(this);
+    const app::PromptTexts t(language);
     QString label;
     std::function<void()> action = [this] { askAndType(); };
     switch (state) {
     case app::PasswordHint::refused: {
-        auto *line = new TextBlock(QStringLiteral("The saved password was not accepted: update it?"), Ws::footnote,
-                                   Ws::warning, 2);
+        auto *line = new TextBlock(t.t(QStringLiteral("refused")), Ws::footnote, Ws::warning, 2);
         line->setObjectName(QStringLiteral("pw-hint-refused"));
         _row->addWidget(line, 1);
-        label = QStringLiteral("Update password");
+        label = t.t(QStringLiteral("update"));
         o.key = QStringLiteral("pw-hint-update");
         o.icon = kit::AnyIcon::Source(hintWarningGlyph);
         break;
     }
     case app::PasswordHint::saved:
-        label = _watch.host()->title() + QStringLiteral(" password");
+        label = t.t(QStringLiteral("saved"), {{QStringLiteral("host"), _watch.host()->title(language)}});
         o.key = QStringLiteral("pw-hint-saved");
         o.icon = kit::AnyIcon::Source(keyIcon);
         action = [this] { _watch.typeSaved(); };
         break;
     default:
-        label = QStringLiteral("Enter password");
+        label = t.t(QStringLiteral("ask"));
         o.key = QStringLiteral("pw-hint-ask");
         o.icon = kit::AnyIcon::Source(keyIcon);
         break;
@@ -91,8 +100,9 @@ QCoro::Task<void> PasswordHint::askAndType()
     const auto key = _watch.promptKey();
     if (app::passwordHint(_watch) == app::PasswordHint::none || !key || _asking || !ask) co_return;
     const bool save = app::passwordCanSave(_data, _watch);
-    const QString title = app::passwordAskTitle(_watch);
-    const QString note = app::passwordAskNote(_watch, save);
+    const QString language = languageOf(this);
+    const QString title = app::passwordAskTitle(_watch, language);
+    const QString note = app::passwordAskNote(_watch, save, language);
     QPointer<PasswordHint> self(this);
     _asking = true;
     const Answer answer = co_await ask(this, title, note, save);
@@ -101,7 +111,7 @@ QCoro::Task<void> PasswordHint::askAndType()
     if (!answer || answer->first.isEmpty()) co_return;
     if (!app::typeAskedPassword(_data, _watch, key, answer->first, answer->second && save)) {
         ToastRequest toast;
-        toast.text = QStringLiteral("The question is gone: nothing was typed.");
+        toast.text = app::PromptTexts(language).t(QStringLiteral("gone"));
         PhoneToast::show(this, std::move(toast));
         co_return;
     }
@@ -111,9 +121,10 @@ QCoro::Task<void> PasswordHint::askAndType()
 QCoro::Task<PasswordHint::Answer> askPhonePassword(QWidget *context, QString title, QString note, bool canSave)
 {
     QPointer<QWidget> view(context);
-    auto *alert = new TextAlert(title, QStringLiteral("Password"), {}, QStringLiteral("Enter"),
-                                [](const QString &text) -> std::optional<QString> {
-                                    if (text.isEmpty()) return QStringLiteral("Enter the password.");
+    const app::PromptTexts t(languageOf(context));
+    auto *alert = new TextAlert(title, t.t(QStringLiteral("hint")), {}, t.t(QStringLiteral("enter")),
+                                [empty = t.t(QStringLiteral("empty"))](const QString &text) -> std::optional<QString> {
+                                    if (text.isEmpty()) return empty;
                                     return std::nullopt;
                                 });
     alert->field()->setEchoMode(QLineEdit::Password);
@@ -128,9 +139,9 @@ QCoro::Task<PasswordHint::Answer> askPhonePassword(QWidget *context, QString tit
     bool keep = false;
     if (canSave) {
         auto *box = new AlertBox(
-            QStringLiteral("Save the password?"), note,
-            {AlertAction::closingWith(QStringLiteral("Type only"), false, QStringLiteral("pw-type-only")),
-             AlertAction::closingWith(QStringLiteral("Save"), true, QStringLiteral("pw-save"), true)});
+            t.t(QStringLiteral("saveAsk")), note,
+            {AlertAction::closingWith(t.t(QStringLiteral("typeOnly")), false, QStringLiteral("pw-type-only")),
+             AlertAction::closingWith(t.t(QStringLiteral("save")), true, QStringLiteral("pw-save"), true)});
         const QVariant chosen = co_await PhoneDialogs::openAlert(view, box);
         // Cancelling the second question still types the password, unsaved.
         keep = chosen.isValid() && chosen.toBool();

@@ -22,6 +22,11 @@ constexpr l10n::TextRow promptRows[] = {
     {"remember", "Remember it for next time", "Recordarla para la próxima vez", "La mémoriser pour la prochaine fois", "Ricordala per la prossima volta"},
     {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
     {"enter", "Enter", "Introducir", "Saisir", "Inserisci"},
+    {"empty", "Enter the password.", "Introduce la contraseña.", "Saisissez le mot de passe.", "Inserisci la password."},
+    // The phone's second question, when the password may be kept.
+    {"saveAsk", "Save the password?", "¿Guardar la contraseña?", "Enregistrer le mot de passe ?", "Salvare la password?"},
+    {"typeOnly", "Type only", "Solo escribir", "Saisir seulement", "Solo scrivere"},
+    {"save", "Save", "Guardar", "Enregistrer", "Salva"},
     {"noteOther", "Typed only. Quorvane saves only a server's login and root passwords.", "Solo se escribe. Quorvane guarda solo las contraseñas de inicio de sesión y de root de un servidor.", "Saisi seulement. Quorvane n'enregistre que les mots de passe de connexion et root d'un serveur.", "Solo scritta. Quorvane salva solo le password di accesso e di root di un server."},
     {"noteViewOnly", "This server is in a vault you can only view: the password is typed, not saved.", "Este servidor está en una bóveda que solo puedes ver: la contraseña se escribe, no se guarda.", "Ce serveur est dans un coffre que vous pouvez seulement consulter : le mot de passe est saisi, pas enregistré.", "Questo server è in una cassaforte che puoi solo vedere: la password viene scritta, non salvata."},
     {"noteRoot", "Kept encrypted in your vault as this server's root password.", "Se guarda cifrada en tu bóveda como contraseña de root de este servidor.", "Conservé chiffré dans votre coffre comme mot de passe root de ce serveur.", "Conservata cifrata nella tua cassaforte come password di root di questo server."},

@@ -6,8 +6,8 @@
 
 namespace app {
 
-// The texts of the password card and the password dialog in the app's four languages, with
-// {name} placeholders; English for other languages and missing keys.
+// The texts of the password card, the password dialog and the phone's password hint in the
+// app's four languages, with {name} placeholders; English for other languages and missing keys.
 class PromptTexts final {
 public:
     explicit PromptTexts(const QString &language = QStringLiteral("en"));

@@ -919,6 +919,24 @@ TEST(ConnectionFieldsTest, MoshOptionsAndFields)
     EXPECT_EQ(changes, typed + 2);
 }
 
+// With nothing set above it, local echo follows "adaptive": its inherit label and that option
+// read alike in every language.
+TEST(ConnectionFieldsTest, LocalEchosDefaultAndItsAdaptiveOptionReadAlike)
+{
+    for (const char *language : {"en", "es", "fr", "it"}) {
+        SCOPED_TRACE(language);
+        vault::SshSettings settings;
+        settings.useMosh = true;
+        Built built(moshFields(QString::fromLatin1(language), settings, std::nullopt, std::nullopt, std::nullopt,
+                               nullptr, QStringLiteral("host")));
+        kit::Choice *echo = built.choice(QStringLiteral("host-mosh-predict"));
+        ASSERT_TRUE(echo);
+        const QStringList options = optionTexts(echo);
+        ASSERT_EQ(options.size(), 4);
+        EXPECT_EQ(options[0], options[1]);
+    }
+}
+
 TEST(ConnectionFieldsTest, AgentForwardingOptionsAndNotes)
 {
     struct Case {

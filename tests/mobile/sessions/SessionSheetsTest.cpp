@@ -27,11 +27,14 @@
 #include "tests/terminal/session/FakeSessionCore.h"
 #include "tests/terminal/session/SessionFrames.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTest>
 
 #include <qcoro/qcorosignal.h>
@@ -733,6 +736,48 @@ TEST_F(HintStage, EscapeCancelsThePhoneQuestionAndTypesNothing)
     settle();
     EXPECT_TRUE(secrets().isEmpty());
     EXPECT_TRUE(find(QStringLiteral("pw-hint-ask"))) << "the prompt is still offered";
+}
+
+// The hint and the phone's questions in the language of the window's locale: French here.
+TEST_F(HintStage, TheHintAndItsQuestionsSpeakTheAppsLanguage)
+{
+    window.setLocale(QLocale(QLocale::French, QLocale::France));
+    host->rootPassword.reset();
+    const auto texts = [&] {
+        QStringList out;
+        for (auto *block : window.findChildren<TextBlock *>())
+            if (block->isVisibleTo(&window)) out << block->text();
+        for (auto *button : window.findChildren<QAbstractButton *>())
+            if (button->isVisibleTo(&window)) out << button->text();
+        for (auto *field : window.findChildren<QLineEdit *>())
+            if (field->isVisibleTo(&window)) out << field->placeholderText();
+        for (auto *label : window.findChildren<QLabel *>())
+            if (label->isVisibleTo(&window)) out << label->text();
+        return out;
+    };
+    screen({QStringLiteral("me@web:~$ su -"), QStringLiteral("Password:")});
+    ASSERT_TRUE(waitFor(QStringLiteral("pw-hint-ask")));
+    EXPECT_EQ(find<PhoneButton>(QStringLiteral("pw-hint-ask"))->text(), QStringLiteral("Saisir le mot de passe"));
+    click(find(QStringLiteral("pw-hint-ask")));
+    auto *field = window.findChild<QLineEdit *>();
+    ASSERT_TRUE(field);
+    for (const char *text : {"Mot de passe de root sur web", "Mot de passe", "Saisir"})
+        EXPECT_TRUE(texts().contains(QString::fromUtf8(text))) << text << " in " << texts().join(" | ").toStdString();
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(texts().contains(QStringLiteral("Saisissez le mot de passe.")))
+        << "an empty field: " << texts().join(" | ").toStdString();
+    QTest::keyClicks(field, QStringLiteral("n3w-root"));
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(testing_support::spinUntil([&] { return find(QStringLiteral("pw-save")) != nullptr; }, 3000));
+    for (const char *text : {"Enregistrer le mot de passe ?", "Saisir seulement", "Enregistrer",
+                             "Conservé chiffré dans votre coffre comme mot de passe root de ce serveur."})
+        EXPECT_TRUE(texts().contains(QString::fromUtf8(text))) << text << " in " << texts().join(" | ").toStdString();
+    click(find(QStringLiteral("pw-type-only")));
+    ASSERT_TRUE(testing_support::spinUntil([&] { return secrets().size() == 1; }, 3000));
+    EXPECT_TRUE(secrets()[0].startsWith(QStringLiteral("n3w-root")));
+    EXPECT_FALSE(host->rootPassword) << "typed only";
 }
 
 TEST_F(HintStage, Screenshots)
