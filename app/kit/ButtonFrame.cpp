@@ -93,13 +93,25 @@ void ButtonFrame::setPadding(QMarginsF padding)
     updateGeometry();
 }
 
-void ButtonFrame::setFill(std::optional<QColor> fill)
+namespace {
+ColourRole fixedRole(std::optional<QColor> colour)
+{
+    if (!colour) return {};
+    return [c = *colour] { return c; };
+}
+} // namespace
+
+void ButtonFrame::setFill(std::optional<QColor> fill) { setFill(fixedRole(fill)); }
+
+void ButtonFrame::setForeground(std::optional<QColor> foreground) { setForeground(fixedRole(foreground)); }
+
+void ButtonFrame::setFill(ColourRole fill)
 {
     _fill = std::move(fill);
     update();
 }
 
-void ButtonFrame::setForeground(std::optional<QColor> foreground)
+void ButtonFrame::setForeground(ColourRole foreground)
 {
     _foreground = std::move(foreground);
     update();
@@ -157,7 +169,7 @@ QColor ButtonFrame::foregroundColour() const
         return T::onAccent();
     case ButtonTone::secondary:
     case ButtonTone::ghost:
-        return _foreground.value_or(T::text());
+        return _foreground ? _foreground() : T::text();
     }
     return T::text();
 }
@@ -324,7 +336,7 @@ void ButtonFrame::paintFrame(QPainter &painter, const QRectF &box) const
     std::vector<Shadow> shadows;
     QBrush fill;
     QColor border;
-    QColor accent = _foreground.value_or(T::amberRing());
+    QColor accent = _foreground ? _foreground() : T::amberRing();
 
     switch (_tone) {
     case ButtonTone::primary: {
@@ -366,7 +378,7 @@ void ButtonFrame::paintFrame(QPainter &painter, const QRectF &box) const
     case ButtonTone::secondary:
     case ButtonTone::ghost: {
         const bool secondary = _tone == ButtonTone::secondary;
-        QColor base = _fill.value_or(secondary ? T::glass(light ? 0.035 : 0.05) : QColor(Qt::transparent));
+        QColor base = _fill ? _fill() : secondary ? T::glass(light ? 0.035 : 0.05) : QColor(Qt::transparent);
         fill = base;
         if (focus) border = T::amberRing();
         else if (hover) border = withAlpha(accent, light ? 0.75 : 0.65);

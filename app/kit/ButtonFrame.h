@@ -36,6 +36,9 @@ public:
     void setPadding(QMarginsF padding);
     void setFill(std::optional<QColor> fill);
     void setForeground(std::optional<QColor> foreground);
+    // A fill or foreground read from its tokens when painted, so it follows a switch of theme.
+    void setFill(ColourRole fill);
+    void setForeground(ColourRole foreground);
     // Fixed corners (the halves of a split button): no lift, no shrink, no minimum width.
     void setCorners(double topLeft, double topRight, double bottomRight, double bottomLeft);
     void setLabel(const QString &label, std::optional<AnyIcon::Source> icon, double fontSize = 13, int weight = 600);
@@ -81,8 +84,8 @@ private:
     bool _busy = false;
     bool _expand = false;
     QMarginsF _padding;
-    std::optional<QColor> _fill;
-    std::optional<QColor> _foreground;
+    ColourRole _fill;
+    ColourRole _foreground;
     std::optional<std::array<double, 4>> _corners;
     QString _label;
     std::optional<AnyIcon::Source> _icon;

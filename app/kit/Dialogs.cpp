@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace kit {
 
 DialogCard::DialogCard(const QString &title, QWidget *content, const std::vector<QWidget *> &actions, QWidget *parent)
@@ -151,24 +153,69 @@ QWidget *codeBox(const QString &input, int width)
 
 bool isTrue(const std::optional<QVariant> &answer) { return answer && answer->toBool(); }
 
-// A quiet button in the danger colour: the risky choice that is not the default-looking one.
-FlatButton::Options dangerFlat()
+// WCAG 2 relative luminance and contrast ratio of opaque colours.
+double luminanceOf(const QColor &c)
 {
-    // A danger-tinted fill with danger text: the plain danger fill behind body text would not be
-    // readable in either palette.
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrastOf(const QColor &a, const QColor &b)
+{
+    const double x = luminanceOf(a), y = luminanceOf(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The colour moved toward the body text, the far end from every surface, until text in it reads
+// at 4.5:1 on the background.
+QColor legibleOn(const QColor &colour, const QColor &background)
+{
+    QColor out = colour;
+    for (int step = 1; step <= 20 && contrastOf(out, background) < 4.5; ++step)
+        out = mix(colour, T::text(), step / 20.0);
+    return out;
+}
+
+// The danger tint of a quiet button laid on a dialog's surface.
+QColor dangerTint() { return T::palette().tone(T::danger()); }
+
+QColor dangerTintOnDialog()
+{
+    const QColor tint = dangerTint(), base = T::raised();
+    return mix(base, withAlpha(tint, 1), tint.alphaF());
+}
+
+// A quiet button in the danger colour: the risky choice that is not the default-looking one. A
+// danger-tinted fill with danger text (the plain danger fill behind body text would not be
+// readable in either palette); on the dark palette's tint the danger colour itself falls short of
+// 4.5:1, so its text is lightened as far as needed. Both are read when painted, so they follow a
+// switch of theme.
+FlatButton *dangerFlat(const QString &label)
+{
     FlatButton::Options look;
-    look.colour = T::palette().tone(T::danger());
+    look.colour = dangerTint();
     look.foreground = T::danger();
     look.tone = ButtonTone::secondary;
-    return look;
+    auto *button = new FlatButton(label, nullptr, look);
+    button->setFill(&dangerTint);
+    button->setForeground([] { return legibleOn(T::danger(), dangerTintOnDialog()); });
+    return button;
 }
 
 } // namespace
 
-QCoro::Task<bool> askBeforeInput(QWidget *context, const QString &title, const QString &input,
-                                 const QStringList &warnings, const QString &confirmLabel)
+namespace {
+
+// A question's language, or the context's locale when it names none.
+QString languageOf(const QWidget *context, const QString &language)
 {
-    const KitTexts &texts = KitTexts::of(context);
+    if (!language.isEmpty()) return language;
+    return QLocale::languageToCode(context ? context->locale().language() : QLocale().language());
+}
+
+QCoro::Task<bool> askBeforeInputIn(const KitTexts &texts, QWidget *context, const QString &title, const QString &input,
+                                   const QStringList &warnings, const QString &confirmLabel)
+{
     QVBoxLayout *layout = nullptr;
     QWidget *content = column(500, &layout);
     layout->addWidget(codeBox(input, 500));
@@ -179,7 +226,7 @@ QCoro::Task<bool> askBeforeInput(QWidget *context, const QString &title, const Q
         warning->setContentsMargins(0, 0, 0, 4);
         layout->addWidget(warning);
     }
-    auto *accept = new FlatButton(confirmLabel, nullptr, dangerFlat());
+    auto *accept = dangerFlat(confirmLabel);
     accept->setObjectName(QStringLiteral("guard-accept"));
     auto *cancel = new PrimaryButton(texts.cancel, nullptr);
     cancel->setObjectName(QStringLiteral("guard-cancel"));
@@ -190,6 +237,14 @@ QCoro::Task<bool> askBeforeInput(QWidget *context, const QString &title, const Q
     options.guard = false;
     options.onEnter = [] { return QVariant(false); };
     co_return isTrue(co_await openDialog(context, card, options));
+}
+
+} // namespace
+
+QCoro::Task<bool> askBeforeInput(QWidget *context, const QString &title, const QString &input,
+                                 const QStringList &warnings, const QString &confirmLabel)
+{
+    return askBeforeInputIn(KitTexts::of(context), context, title, input, warnings, confirmLabel);
 }
 
 namespace {
@@ -334,6 +389,7 @@ DialogCard *fingerprintCard(const KitTexts &texts, const HostKeyAsk &q, bool cha
     helpLook.foreground = T::textMuted();
     helpLook.height = 26;
     auto *help = new FlatButton(texts.help, std::move(onHelp), helpLook);
+    help->setForeground(&T::textMuted);
     if (!help->hasAction()) help->setOnPressed([] {});
     help->setObjectName(QStringLiteral("key-changed-help"));
     auto *helpRow = new QHBoxLayout;
@@ -358,7 +414,7 @@ DialogCard *fingerprintCard(const KitTexts &texts, const HostKeyAsk &q, bool cha
     l->addWidget(plainLine(q.algorithm, 13, &T::text));
     l->addSpacing(6);
     l->addWidget(fingerprintLine(q.fingerprint, QStringLiteral("key-now"), &T::text));
-    auto *accept = new FlatButton(texts.acceptNewKey, nullptr, dangerFlat());
+    auto *accept = dangerFlat(texts.acceptNewKey);
     accept->setObjectName(QStringLiteral("key-changed-accept"));
     auto *close = new PrimaryButton(texts.cancel, nullptr);
     close->setObjectName(QStringLiteral("key-changed-close"));
@@ -372,7 +428,7 @@ QCoro::Task<bool> askHostKey(QWidget *context, HostKeyAsk question, bool changed
                              std::function<void()> onHelp)
 {
     QPointer<QWidget> guard(context);
-    const KitTexts &texts = KitTexts::of(context);
+    const KitTexts &texts = KitTexts::of(languageOf(context, question.language));
     ModalOptions options;
     options.dismissible = false;
     options.guard = false;
@@ -384,7 +440,8 @@ QCoro::Task<bool> askHostKey(QWidget *context, HostKeyAsk question, bool changed
     const QString sentence = texts.acceptSentenceStart + question.host + QLatin1Char(':') +
         QString::number(question.port) + texts.acceptSentenceEnd;
     const QStringList noWarnings;
-    co_return co_await askBeforeInput(guard, texts.acceptNewKeyTitle, sentence, noWarnings, texts.acceptNewKey);
+    co_return co_await askBeforeInputIn(texts, guard, texts.acceptNewKeyTitle, sentence, noWarnings,
+                                        texts.acceptNewKey);
 }
 
 QString promptTitle(const QString &language, const QString &origin, bool viaJump)
@@ -412,8 +469,8 @@ QCoro::Task<std::optional<QStringList>> askPrompts(QWidget *context, PromptAsk q
 
 QCoro::Task<std::optional<PromptReply>> askPromptsToKeep(QWidget *context, PromptAsk question)
 {
-    const KitTexts &texts = KitTexts::of(context);
-    const QString language = QLocale::languageToCode(context ? context->locale().language() : QLocale().language());
+    const QString language = languageOf(context, question.language);
+    const KitTexts &texts = KitTexts::of(language);
     QVBoxLayout *l = nullptr;
     QWidget *content = column(420 + 2 * FocusGlow::room, &l);
     if (const auto server = promptServerText(language, question.name)) {

@@ -66,6 +66,8 @@ struct HostKeyAsk {
     int port = 22;
     QString algorithm;
     QString fingerprint;
+    // The language of the dialogs' texts; empty: the context's locale.
+    QString language;
 };
 struct SavedKey {
     QString algorithm;
@@ -89,6 +91,8 @@ struct PromptAsk {
     bool viaJump = false;
     // When set, a switch "Remember it for next time", on at first, with this note under it.
     std::optional<QString> rememberNote;
+    // The language of the dialog's texts; empty: the context's locale.
+    QString language;
 };
 // The answers in prompt order, or none when the user closes the dialog.
 QCoro::Task<std::optional<QStringList>> askPrompts(QWidget *context, PromptAsk question);

@@ -34,7 +34,7 @@ QCoro::Task<bool> DialogAsker::askHostKey(terminal::HostKeyQuestion question, bo
 {
     if (!canAsk()) co_return false;
     const dialogs::HostKeyAsk ask{shownFromServer(question.host), question.port, shownFromServer(question.algorithm),
-                                  shownFromServer(question.fingerprint)};
+                                  shownFromServer(question.fingerprint), _language ? _language() : QString()};
     co_return co_await dialogs::askHostKey(_window(), ask, changed, std::nullopt, _keyHelp);
 }
 
@@ -42,7 +42,7 @@ QCoro::Task<bool> DialogAsker::askChangedHostKey(terminal::HostKeyQuestion quest
 {
     if (!canAsk()) co_return false;
     const dialogs::HostKeyAsk ask{shownFromServer(question.host), question.port, shownFromServer(question.algorithm),
-                                  shownFromServer(question.fingerprint)};
+                                  shownFromServer(question.fingerprint), _language ? _language() : QString()};
     const dialogs::SavedKey kept{shownFromServer(saved.algorithm), shownFromServer(saved.fingerprint)};
     co_return co_await dialogs::askHostKey(_window(), ask, true, kept, _keyHelp);
 }
@@ -67,7 +67,8 @@ dialogs::PromptAsk promptAskOf(const terminal::PromptQuestion &question)
 QCoro::Task<std::optional<QStringList>> DialogAsker::askPrompts(terminal::PromptQuestion question)
 {
     if (!canAsk()) co_return std::nullopt;
-    const auto ask = promptAskOf(question);
+    dialogs::PromptAsk ask = promptAskOf(question);
+    ask.language = _language ? _language() : QString();
     co_return co_await dialogs::askPrompts(_window(), ask);
 }
 
@@ -77,6 +78,7 @@ QCoro::Task<std::optional<ConnectAsker::KeptAnswers>> DialogAsker::askPasswordTo
     if (!canAsk()) co_return std::nullopt;
     dialogs::PromptAsk ask = promptAskOf(question);
     ask.rememberNote = note;
+    ask.language = _language ? _language() : QString();
     const auto reply = co_await dialogs::askPromptsToKeep(_window(), std::move(ask));
     if (!reply) co_return std::nullopt;
     co_return KeptAnswers{reply->answers, reply->remember};

@@ -13,9 +13,11 @@ namespace app {
 // window nothing is asked and every answer is no.
 class DialogAsker final : public ConnectAsker {
 public:
-    // keyHelp opens the help page about server keys (the changed key's "Help").
-    explicit DialogAsker(std::function<QWidget *()> window, std::function<void()> keyHelp = {})
-        : _window(std::move(window)), _keyHelp(std::move(keyHelp))
+    // keyHelp opens the help page about server keys (the changed key's "Help"); language gives
+    // the app's language for the connection questions (none: the window's locale).
+    explicit DialogAsker(std::function<QWidget *()> window, std::function<void()> keyHelp = {},
+                         std::function<QString()> language = {})
+        : _window(std::move(window)), _keyHelp(std::move(keyHelp)), _language(std::move(language))
     { }
     bool canAsk() const override { return _window && _window(); }
     QCoro::Task<bool> askHostKey(terminal::HostKeyQuestion question, bool changed) override;
@@ -31,6 +33,7 @@ public:
 private:
     std::function<QWidget *()> _window;
     std::function<void()> _keyHelp;
+    std::function<QString()> _language;
 };
 
 // "Open the {n} tabs from last time?": its message, the first eight names, then "and {n} more".

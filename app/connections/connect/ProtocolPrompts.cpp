@@ -52,7 +52,7 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(14, 10, 14, 10);
         row->setSpacing(10);
-        row->addWidget(new kit::AnyIcon(kit::QvGlyph::key, 16, kit::T::amber()), 0, Qt::AlignTop);
+        row->addWidget(new kit::AnyIcon(kit::QvGlyph::key, 16, &kit::T::amber), 0, Qt::AlignTop);
         _label = new kit::KitLabel(text, kit::T::font(13), [] { return kit::T::text(); });
         _label->setObjectName(QStringLiteral("agent-notice-text"));
         _label->setWordWrap(true);
@@ -155,10 +155,13 @@ QWidget *currentAgentNotice() { return noticeNow(); }
 
 PromptAsker::PromptAsker(std::function<QWidget *()> window, std::function<QString()> language)
     : _window(std::move(window)), _language(std::move(language)),
-      _dialogs(std::make_shared<app::DialogAsker>(_window, [lang = _language] {
-          const QString shown = lang ? lang() : QStringLiteral("en");
-          if (helpOpener()) helpOpener()(QUrl(terminal::connect_steps::serverKeyHelpUrl(shown)));
-      }))
+      _dialogs(std::make_shared<app::DialogAsker>(
+          _window,
+          [lang = _language] {
+              const QString shown = lang ? lang() : QStringLiteral("en");
+              if (helpOpener()) helpOpener()(QUrl(terminal::connect_steps::serverKeyHelpUrl(shown)));
+          },
+          _language))
 { }
 
 bool PromptAsker::canAsk() const { return _window && _window(); }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +30,18 @@ inline double contrast(const QColor &text, const QColor &background)
     const QColor solid = over(text, background);
     const double a = luminance(solid), b = luminance(background);
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The contrast of a control's text as drawn on a surface: the control's background beside its
+// left edge against the pixel that stands out most from it.
+inline double drawnContrast(QWidget *surface, QWidget *control)
+{
+    const QImage image = surface->grab(QRect(control->mapTo(surface, QPoint()), control->size())).toImage();
+    const QColor background = image.pixelColor(4, image.height() / 2);
+    double best = 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) best = std::max(best, contrast(image.pixelColor(x, y), background));
+    return best;
 }
 
 } // namespace kit_test

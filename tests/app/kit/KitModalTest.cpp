@@ -6,9 +6,11 @@
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/Motion.h"
+#include "app/kit/SystemAppearance.h"
 #include "app/kit/Theme.h"
 #include "app/kit/Toast.h"
 
+#include "Contrast.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QApplication>
@@ -382,6 +384,30 @@ TEST_F(Stage, HostKeyQuestions)
     click(inTop<ButtonFrame>(QStringLiteral("guard-cancel")));
     ASSERT_TRUE(spinUntil([&] { return refused->done; }));
     EXPECT_FALSE(*refused->value);
+}
+
+// The changed key's quiet buttons in the question's language, their text at 4.5:1 or more on
+// what is drawn beneath it in both themes, also after a switch while the question is open.
+TEST_F(Stage, TheChangedKeysQuietButtonsReadInBothThemes)
+{
+    dialogs::HostKeyAsk question{QStringLiteral("db.example.net"), 22, QStringLiteral("ssh-ed25519"),
+                                 QStringLiteral("SHA256:4uSkcc2b3mJZ0u2nT5u7bE3lJZpG8c1PqT0r7xKx7pQ"),
+                                 QStringLiteral("fr")};
+    auto changed = run(dialogs::askHostKey(opener, question, true, std::nullopt, [] {}));
+    ASSERT_TRUE(inTop(QStringLiteral("key-changed-help")));
+    EXPECT_EQ(inTop(QStringLiteral("key-changed-accept"))->accessibleName(),
+              QString::fromUtf8("Accepter la nouvelle clé"));
+    EXPECT_EQ(inTop(QStringLiteral("key-changed-help"))->accessibleName(), QStringLiteral("Aide"));
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        applyAppearance(brightness);
+        settle();
+        for (const char *key : {"key-changed-help", "key-changed-accept"})
+            EXPECT_GE(kit_test::drawnContrast(topCard(), inTop(QString::fromLatin1(key))), 4.5)
+                << key << (brightness == Brightness::light ? " in light" : " in dark");
+    }
+    click(inTop<ButtonFrame>(QStringLiteral("key-changed-close")));
+    ASSERT_TRUE(spinUntil([&] { return changed->done; }));
+    EXPECT_FALSE(*changed->value);
 }
 
 TEST_F(Stage, PromptsMoveOnEnterAndAnswerInOrder)

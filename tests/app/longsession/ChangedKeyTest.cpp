@@ -84,6 +84,11 @@ TEST_F(ChangedKey, TheSavedKeyShowsBesideTheOfferedOneAndHelpOpensTheKeyPage)
     ASSERT_TRUE(spinUntil([] { return anywhere(QStringLiteral("key-saved")) != nullptr; }, kWait)) << sshd.log();
     EXPECT_EQ(anywhere<QLabel>(QStringLiteral("key-saved"))->text(), fingerprintOf(otherKey));
     EXPECT_EQ(anywhere<QLabel>(QStringLiteral("key-now"))->text(), offered);
+    // The app's language, not the machine's: French here.
+    EXPECT_EQ(anywhere(QStringLiteral("key-changed-help"))->accessibleName(), QStringLiteral("Aide"));
+    EXPECT_EQ(anywhere(QStringLiteral("key-changed-accept"))->accessibleName(),
+              QString::fromUtf8("Accepter la nouvelle clé"));
+    EXPECT_EQ(anywhere(QStringLiteral("key-changed-close"))->accessibleName(), QStringLiteral("Annuler"));
     for (const themes::UiTheme theme : {themes::UiTheme::dark, themes::UiTheme::light}) {
         shell::uiAppearance()->choose(theme);
         settle();
@@ -98,6 +103,9 @@ TEST_F(ChangedKey, TheSavedKeyShowsBesideTheOfferedOneAndHelpOpensTheKeyPage)
 
     QTest::mouseClick(anywhere(QStringLiteral("key-changed-accept")), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([] { return anywhere(QStringLiteral("guard-accept")) != nullptr; }, kWait));
+    EXPECT_EQ(anywhere(QStringLiteral("guard-accept"))->accessibleName(),
+              QString::fromUtf8("Accepter la nouvelle clé"));
+    EXPECT_EQ(anywhere(QStringLiteral("guard-cancel"))->accessibleName(), QStringLiteral("Annuler"));
     QTest::mouseClick(anywhere(QStringLiteral("guard-accept")), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return connected(*tab); }, kWait)) << sshd.log();
     const std::shared_ptr<vault::KnownHost> kept = knownFor(c.data(), sshd.port());

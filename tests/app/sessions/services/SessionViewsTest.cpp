@@ -9,6 +9,7 @@
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "terminal/session/TerminalSession.h"
+#include "tests/app/kit/Contrast.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/terminal/session/FakeSessionCore.h"
 #include "tests/terminal/session/SessionFrames.h"
@@ -105,6 +106,8 @@ TEST(SessionViews, PasswordCardOffersTheSavedPasswordOrAsks)
         EXPECT_TRUE(other.card->findChild<QPushButton *>(QStringLiteral("mac-pw-hint-ask")));
         const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
         screenshot(QStringLiteral("password-card-%1.png").arg(suffix), {saved.card.get(), other.card.get()});
+        // The amber button's text reads at 4.5:1 or more on the card.
+        EXPECT_GE(kit_test::drawnContrast(saved.card.get(), savedButton), 4.5) << suffix.toStdString();
 
         // Asking: the answer is typed as a secret and, when remembered, stored as the root password.
         other.host->rootPassword.reset();
