@@ -1,6 +1,11 @@
 #include "app/sessions/views/PasswordHintCard.h"
 
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Dialogs.h"
 #include "app/kit/Field.h"
+#include "app/kit/KitText.h"
+#include "app/kit/ModalHost.h"
+#include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
 #include "app/sessions/prompts/PasswordAnswer.h"
@@ -9,11 +14,11 @@
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,60 +42,80 @@ QString cardStyle()
 
 } // namespace
 
-PasswordAskDialog::PasswordAskDialog(const QString &title, const QString &note, bool canSave, const QString &language,
-                                     QWidget *parent)
-    : QDialog(parent)
+QCoro::Task<AskedPassword> askTerminalPassword(QWidget *context, QString title, QString note, bool canSave,
+                                               QString language)
 {
+    if (!context) co_return std::nullopt;
     const PromptTexts t(language);
-    setObjectName(QStringLiteral("pw-ask"));
-    setModal(true);
-    setFixedWidth(400);
-    setWindowTitle(title);
-    auto *layout = new QVBoxLayout(this);
-    auto *heading = new QLabel(QStringLiteral("🔑  ") + title, this);
-    heading->setObjectName(QStringLiteral("pw-ask-title"));
-    heading->setFont(kit::T::font(15, 600));
-    layout->addWidget(heading);
-    kit::Field::Options field;
-    field.hint = t.t(QStringLiteral("hint"));
-    field.secret = true;
-    field.autofocus = true;
-    _field = new kit::Field(field, this);
-    _field->setObjectName(QStringLiteral("pw-ask-field"));
-    layout->addWidget(_field);
+    // 400 wide with the card's sides; the field's focus glow has its room beside it.
+    constexpr int width = 352;
+    auto *content = new QWidget;
+    content->setFixedWidth(width + 2 * kit::FocusGlow::room);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    kit::Field::Options fieldOptions;
+    fieldOptions.hint = t.t(QStringLiteral("hint"));
+    fieldOptions.secret = true;
+    fieldOptions.autofocus = true;
+    auto *field = new kit::Field(fieldOptions);
+    field->setObjectName(QStringLiteral("pw-ask-field"));
+    layout->addWidget(field);
+    QPointer<kit::Switch> remember;
     if (canSave) {
-        _remember = new QCheckBox(t.t(QStringLiteral("remember")), this);
-        _remember->setObjectName(QStringLiteral("pw-ask-remember"));
-        _remember->setChecked(true);
-        layout->addWidget(_remember);
+        layout->addSpacing(7);
+        auto flips = std::make_shared<QPointer<kit::Switch>>();
+        auto *row = new kit::ToggleRow(
+            t.t(QStringLiteral("remember")), QString(), true,
+            [flips](bool value) {
+                if (*flips) (*flips)->setValue(value);
+            },
+            QStringLiteral("pw-ask-remember"));
+        row->setContentsMargins(kit::FocusGlow::room, 0, kit::FocusGlow::room, 0);
+        remember = row->toggle();
+        *flips = remember;
+        layout->addWidget(row);
     }
-    auto *noteLabel = new QLabel(note, this);
+    layout->addSpacing(7);
+    auto *noteLabel = new kit::KitLabel(note, kit::T::font(12), &kit::T::textMuted);
     noteLabel->setObjectName(QStringLiteral("pw-ask-note"));
     noteLabel->setWordWrap(true);
-    noteLabel->setFont(kit::T::font(12));
+    noteLabel->setContentsMargins(kit::FocusGlow::room, 0, kit::FocusGlow::room, 0);
     layout->addWidget(noteLabel);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto *cancel = new QPushButton(t.t(QStringLiteral("cancel")), this);
-    cancel->setObjectName(QStringLiteral("pw-ask-cancel"));
-    _enter = new QPushButton(t.t(QStringLiteral("enter")), this);
-    _enter->setObjectName(QStringLiteral("pw-ask-enter"));
-    _enter->setDefault(true);
-    _enter->setEnabled(false);
-    buttons->addWidget(cancel);
-    buttons->addWidget(_enter);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(_enter, &QPushButton::clicked, this, [this] {
-        if (!_field->text().isEmpty()) accept();
-    });
-    connect(_field->editor(), &QLineEdit::textChanged, this,
-            [this](const QString &text) { _enter->setEnabled(!text.isEmpty()); });
-    connect(_field, &kit::Field::submitted, _enter, &QPushButton::click);
-}
 
-QString PasswordAskDialog::password() const { return _field->text(); }
-bool PasswordAskDialog::remember() const { return _remember && _remember->isChecked(); }
+    auto *cancel = new kit::FlatButton(t.t(QStringLiteral("cancel")), nullptr);
+    cancel->setObjectName(QStringLiteral("pw-ask-cancel"));
+    auto *enter = new kit::PrimaryButton(t.t(QStringLiteral("enter")), nullptr);
+    enter->setObjectName(QStringLiteral("pw-ask-enter"));
+    // The answer as [password, remember]; the field is emptied once it is read, without a change
+    // signal: that would take Enter's action away while it runs.
+    const auto answer = [field, remember] {
+        const QVariantList value{field->text(), bool(remember && remember->value())};
+        const QSignalBlocker quiet(field->editor());
+        field->setText(QString());
+        return value;
+    };
+    const auto submit = [enter, field, answer] {
+        if (!field->text().isEmpty()) kit::closeDialogWith(enter, answer());
+    };
+    cancel->setOnPressed([cancel] { kit::closeDialogWith(cancel, QVariant()); });
+    // Enter is enabled only while there is something to send.
+    QObject::connect(field->editor(), &QLineEdit::textChanged, enter, [enter, submit](const QString &text) {
+        enter->setOnPressed(text.isEmpty() ? kit::ButtonFrame::Action() : kit::ButtonFrame::Action(submit));
+    });
+    QObject::connect(field, &kit::Field::submitted, enter, submit);
+    auto *card = new kit::DialogCard(QStringLiteral("🔑  ") + title, content, {cancel, enter});
+    card->setObjectName(QStringLiteral("pw-ask"));
+    card->title()->setObjectName(QStringLiteral("pw-ask-title"));
+    kit::ModalOptions options;
+    // The card keeps one question at a time itself.
+    options.guard = false;
+    const auto closed = co_await kit::openDialog(context, card, options);
+    if (!closed || closed->typeId() != QMetaType::QVariantList) co_return std::nullopt;
+    const QVariantList value = closed->toList();
+    if (value.size() != 2 || value[0].toString().isEmpty()) co_return std::nullopt;
+    co_return std::pair(value[0].toString(), value[1].toBool());
+}
 
 PasswordHintCard::PasswordHintCard(vault::AppData &data, std::function<std::shared_ptr<vault::Host>()> host,
                                    QString language, QWidget *parent, std::function<bool()> leftHost)
@@ -170,29 +195,31 @@ bool PasswordHintCard::canSave() const { return passwordCanSave(_data, _watch); 
 
 QString PasswordHintCard::note(bool save) const { return passwordAskNote(_watch, save, _language); }
 
-void PasswordHintCard::askAndType()
+QCoro::Task<void> PasswordHintCard::askAndType()
 {
     const auto host = _watch.host();
     const auto question = _watch.question();
     const auto key = _watch.promptKey();
-    if (!_watch.shown() || !question || !host || !key || _asking) return;
+    if (!_watch.shown() || !question || !host || !key || _asking) co_return;
     const bool save = canSave();
     const QString title = passwordAskTitle(_watch, _language);
     _asking = true;
-    std::optional<std::pair<QString, bool>> answer;
+    AskedPassword answer;
     if (ask) {
         answer = ask(title, note(save), save);
     } else {
         QPointer<PasswordHintCard> self(this);
-        PasswordAskDialog dialog(title, note(save), save, _language, window());
-        if (dialog.exec() == QDialog::Accepted) answer = std::pair(dialog.password(), dialog.remember());
-        if (!self) return;
+        QWidget *context = window();
+        const QString shownNote = note(save);
+        answer = co_await askTerminalPassword(context, title, shownNote, save, _language);
+        // The pane may have gone while the question was open.
+        if (!self) co_return;
     }
     _asking = false;
-    if (!answer || answer->first.isEmpty()) return;
+    if (!answer || answer->first.isEmpty()) co_return;
     if (!typeAskedPassword(_data, _watch, key, answer->first, answer->second && save)) {
         Q_EMIT toast(PromptTexts(_language).t(QStringLiteral("gone")));
-        return;
+        co_return;
     }
     rebuild();
 }

@@ -2,37 +2,27 @@
 
 #include "app/sessions/prompts/PasswordPromptWatch.h"
 
-#include <QDialog>
 #include <QFrame>
 #include <QPointer>
 
-class QCheckBox;
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <utility>
+
 class QLabel;
 class QPushButton;
 class QToolButton;
 
-namespace kit {
-class Field;
-}
-
 namespace app {
 
-// Asks for a password once, in a secret field with a show/hide eye; offers to remember it when
-// the vault may keep it.
-class PasswordAskDialog final : public QDialog {
-    Q_OBJECT
+// The password and whether to remember it, or none when the question was cancelled.
+using AskedPassword = std::optional<std::pair<QString, bool>>;
 
-public:
-    PasswordAskDialog(const QString &title, const QString &note, bool canSave,
-                      const QString &language = QStringLiteral("en"), QWidget *parent = nullptr);
-    QString password() const;
-    bool remember() const;
-
-private:
-    kit::Field *_field;
-    QCheckBox *_remember = nullptr;
-    QPushButton *_enter;
-};
+// Asks for a password once, in the kit's modal over the context's window: a secret field with a
+// show/hide eye, a switch to remember it when the vault may keep it, the note, Cancel and Enter.
+QCoro::Task<AskedPassword> askTerminalPassword(QWidget *context, QString title, QString note, bool canSave,
+                                               QString language = QStringLiteral("en"));
 
 // The small card in the bottom-right corner of a pane while a program waits at a password
 // prompt: it types the server's saved password, or asks for it (and may store it).
@@ -51,8 +41,8 @@ public:
     bool wanted() const;
     void setLanguage(const QString &language);
     // Asks in the password dialog and types the answer; `ask` replaces the dialog in tests.
-    void askAndType();
-    std::function<std::optional<std::pair<QString, bool>>(const QString &title, const QString &note, bool canSave)> ask;
+    QCoro::Task<void> askAndType();
+    std::function<AskedPassword(const QString &title, const QString &note, bool canSave)> ask;
 
 Q_SIGNALS:
     // A short message for the user (the pane view shows it as the window's toast).

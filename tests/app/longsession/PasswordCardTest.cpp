@@ -5,6 +5,7 @@
 // a question that went away while its dialog was open ends in the window's toast; the dialog's
 // field is a secret one with an eye; the texts follow the app's language. Screenshots of the
 // card over the pane and of its dialog, dark and light, go to the build tree.
+#include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
@@ -16,13 +17,11 @@
 #include "terminal/view/TerminalView.h"
 #include "tests/app/longsession/RealApp.h"
 
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 
 #include <sys/stat.h>
@@ -161,43 +160,34 @@ TEST_F(PasswordCard, TypesTheSavedPasswordGivesTheKeyboardBackAsksAfterAnSshAndT
 
     // The dialog: a secret field with an eye. While it is open the program stops asking; what was
     // typed then is not sent, and the toast says so.
-    bool dialogSeen = false;
-    QTimer::singleShot(0, [&] {
-        QDialog *dialog = nullptr;
-        if (!spinUntil([&] { return (dialog = anywhere<QDialog>(QStringLiteral("pw-ask"))) != nullptr; }, kWait))
-            return;
-        dialogSeen = true;
-        auto *field = dialog->findChild<kit::Field *>(QStringLiteral("pw-ask-field"));
-        auto *enterButton = dialog->findChild<QPushButton *>(QStringLiteral("pw-ask-enter"));
-        if (!field || !enterButton) {
-            ADD_FAILURE() << "the dialog has no secret field or no Enter button";
-            dialog->reject();
-            return;
-        }
-        EXPECT_TRUE(spinUntil([&] { return QApplication::focusWidget() == field->editor(); }))
-            << "the field takes the keyboard";
-        EXPECT_EQ(field->editor()->echoMode(), QLineEdit::Password);
-        EXPECT_FALSE(enterButton->isEnabled()) << "Enter waits for a password";
-        QTest::keyClicks(field->editor(), QStringLiteral("typed-once"));
-        EXPECT_TRUE(enterButton->isEnabled());
-        ASSERT_NE(field->eye(), nullptr);
-        QTest::mouseClick(field->eye(), Qt::LeftButton);
-        EXPECT_EQ(field->editor()->echoMode(), QLineEdit::Normal) << "the eye shows the password";
-        EXPECT_EQ(dialog->findChild<QCheckBox *>(QStringLiteral("pw-ask-remember")), nullptr)
-            << "another machine's password is never kept";
-        shot(dialog, QStringLiteral("password-dialog-light.png"));
-        appearance->choose(themes::UiTheme::dark);
-        shot(dialog, QStringLiteral("password-dialog-dark.png"));
-        QFile pipe(fifo);
-        EXPECT_TRUE(pipe.open(QIODevice::WriteOnly));
-        pipe.write("\n");
-        pipe.close();
-        EXPECT_TRUE(spinUntil([&] { return !card->watch().promptKey(); }, kWait)) << "the question went away";
-        QTest::mouseClick(enterButton, Qt::LeftButton);
-    });
     QTest::mouseClick(ask, Qt::LeftButton);
-    ASSERT_TRUE(dialogSeen);
-    settle();
+    QWidget *dialog = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (dialog = anywhere(QStringLiteral("pw-ask"))) != nullptr; }, kWait));
+    auto *field = dialog->findChild<kit::Field *>(QStringLiteral("pw-ask-field"));
+    auto *enterButton = dialog->findChild<kit::ButtonFrame *>(QStringLiteral("pw-ask-enter"));
+    ASSERT_TRUE(field && enterButton) << "the dialog has a secret field and an Enter button";
+    EXPECT_TRUE(spinUntil([&] { return QApplication::focusWidget() == field->editor(); }))
+        << "the field takes the keyboard";
+    EXPECT_EQ(field->editor()->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(enterButton->isEnabled()) << "Enter waits for a password";
+    QTest::keyClicks(field->editor(), QStringLiteral("typed-once"));
+    EXPECT_TRUE(enterButton->isEnabled());
+    ASSERT_NE(field->eye(), nullptr);
+    QTest::mouseClick(field->eye(), Qt::LeftButton);
+    EXPECT_EQ(field->editor()->echoMode(), QLineEdit::Normal) << "the eye shows the password";
+    EXPECT_EQ(dialog->findChild<QWidget *>(QStringLiteral("pw-ask-remember")), nullptr)
+        << "another machine's password is never kept";
+    appearance->choose(themes::UiTheme::light);
+    shot(dialog->window(), QStringLiteral("password-dialog-light.png"));
+    appearance->choose(themes::UiTheme::dark);
+    shot(dialog->window(), QStringLiteral("password-dialog-dark.png"));
+    QFile pipe(fifo);
+    EXPECT_TRUE(pipe.open(QIODevice::WriteOnly));
+    pipe.write("\n");
+    pipe.close();
+    EXPECT_TRUE(spinUntil([&] { return !card->watch().promptKey(); }, kWait)) << "the question went away";
+    QTest::mouseClick(enterButton, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([] { return kit::Toast::current() != nullptr; }, kWait));
     ASSERT_NE(kit::Toast::current(), nullptr) << "the user is told";
     EXPECT_EQ(kit::Toast::current()->text(), QStringLiteral("The question is gone: nothing was typed."));
     settle();
@@ -247,23 +237,19 @@ TEST_F(PasswordCard, SpeaksTheAppsLanguage)
     c.setLanguage(QStringLiteral("it"));
     c.refresh();
     settle();
-    bool dialogSeen = false;
-    QTimer::singleShot(0, [&] {
-        QDialog *dialog = nullptr;
-        if (!spinUntil([&] { return (dialog = anywhere<QDialog>(QStringLiteral("pw-ask"))) != nullptr; }, kWait))
-            return;
-        dialogSeen = true;
-        EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("pw-ask-title"))->text(),
-                  QStringLiteral("🔑  Password di db-admin su loopback"));
-        EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("pw-ask-note"))->text(),
-                  QStringLiteral("Solo scritta. Quorvane salva solo le password di accesso e di root di un server."));
-        EXPECT_EQ(dialog->findChild<kit::Field *>(QStringLiteral("pw-ask-field"))->editor()->placeholderText(),
-                  QStringLiteral("Password"));
-        EXPECT_EQ(dialog->findChild<QPushButton *>(QStringLiteral("pw-ask-cancel"))->text(), QStringLiteral("Annulla"));
-        EXPECT_EQ(dialog->findChild<QPushButton *>(QStringLiteral("pw-ask-enter"))->text(),
-                  QStringLiteral("Inserisci"));
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pw-ask-cancel")), Qt::LeftButton);
-    });
     QTest::mouseClick(cardButton("mac-pw-hint-ask"), Qt::LeftButton);
-    EXPECT_TRUE(dialogSeen);
+    QWidget *dialog = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (dialog = anywhere(QStringLiteral("pw-ask"))) != nullptr; }, kWait));
+    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("pw-ask-title"))->text(),
+              QStringLiteral("🔑  Password di db-admin su loopback"));
+    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("pw-ask-note"))->text(),
+              QStringLiteral("Solo scritta. Quorvane salva solo le password di accesso e di root di un server."));
+    EXPECT_EQ(dialog->findChild<kit::Field *>(QStringLiteral("pw-ask-field"))->editor()->placeholderText(),
+              QStringLiteral("Password"));
+    EXPECT_EQ(dialog->findChild<kit::ButtonFrame *>(QStringLiteral("pw-ask-cancel"))->text(),
+              QStringLiteral("Annulla"));
+    EXPECT_EQ(dialog->findChild<kit::ButtonFrame *>(QStringLiteral("pw-ask-enter"))->text(),
+              QStringLiteral("Inserisci"));
+    QTest::mouseClick(dialog->findChild<kit::ButtonFrame *>(QStringLiteral("pw-ask-cancel")), Qt::LeftButton);
+    EXPECT_TRUE(spinUntil([] { return anywhere(QStringLiteral("pw-ask")) == nullptr; }, kWait));
 }
