@@ -2,6 +2,7 @@
 
 #include "app/lock/AppLock.h"
 #include "app/sessions/ExtraWindows.h"
+#include "app/sessions/KeptSessions.h"
 #include "app/sessions/LockState.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"
@@ -68,8 +69,8 @@ class SessionClock;
 // the services that live as long as the vault is open, the main window's tabs with their panes
 // and sessions, and the page shown; it ends them when the vault is left. Screens see it through
 // the narrow services it implements (OpenVault, SessionTabs, TabLayouts, Openers, TerminalLook,
-// ServerWatch, VaultEnding, LockState, ToolConnections), whose own signals reach only the users
-// of that aspect; every change also ends in changed().
+// ServerWatch, VaultEnding, LockState, ToolConnections, KeptSessions), whose own signals reach
+// only the users of that aspect; every change also ends in changed().
 //
 // Services are members, made in the constructor in a fixed order and ended by endEverything()
 // in the reverse one; further services hook in there the same way. The operations are grouped
@@ -85,7 +86,8 @@ class AppController final : public QObject,
                             public ServerWatch,
                             public VaultEnding,
                             public LockState,
-                            public ToolConnections {
+                            public ToolConnections,
+                            public KeptSessions {
     Q_OBJECT
 
 public:
@@ -100,10 +102,10 @@ public:
     vault::AppData &data() const override { return _data; }
     QObject &lifetime() override { return *this; }
     vault::SyncService &sync() const override { return *_sync; }
-    TmuxService &tmux() const { return *_tmux; }
+    TmuxService &tmux() const override { return *_tmux; }
     // Kept sessions as tabs: keep, split and new window of a tab, the tmux side of each tab.
-    TmuxTabs &tmuxTabs() const { return *_tmuxTabs; }
-    SessionAlerts &alerts() const { return *_alerts; }
+    TmuxTabs &tmuxTabs() const override { return *_tmuxTabs; }
+    SessionAlerts &alerts() const override { return *_alerts; }
     // The device's log of connections, for the life of the open vault.
     appdata::ConnectionHistory &connectionHistory() const override { return *_connectionHistory; }
     // The history's server key and label of a host: a saved host's id and title, else its typed
@@ -144,7 +146,7 @@ public:
     int active() const override { return _active; }
     // How many times the new-tab page was asked for; each request resets the page, also while it
     // is in front.
-    int newTabRequests() const { return _newTabRequests; }
+    int newTabRequests() const override { return _newTabRequests; }
     TerminalTab *currentTab() const override;
     // The current tab of the extra window in front, else the main window's shown tab.
     TerminalTab *frontTab() const override;

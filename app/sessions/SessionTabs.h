@@ -37,6 +37,9 @@ public:
     virtual VaultSection section() const = 0;
     virtual void showSftp() = 0;
     virtual void showNewTab() = 0;
+    // How many times the new-tab page was asked for; each request resets the page, also while it
+    // is in front.
+    virtual int newTabRequests() const = 0;
     virtual void closeTab(TerminalTab *tab) = 0;
     virtual void closePane(TerminalTab *tab, TerminalPane *pane) = 0;
     virtual const std::vector<ClosedTab> &closedTabs() const = 0;

@@ -38,8 +38,8 @@ void joinWorkspace()
     tabViewHooks().sidePanel = [](AppController &controller, TerminalTab &tab) -> QWidget * {
         return new TerminalSidePanel(controller, tab);
     };
-    deckHooks().stateColour = [](AppController &controller, TerminalTab &tab) {
-        return sessionStateOf(controller, tab).colour();
+    deckHooks().stateColour = [](app::SessionTabs &tabs, TerminalTab &tab) {
+        return sessionStateOf(tabs, tab).colour();
     };
     // The detached windows' strips and tab views, and closing tabs with the questions that go
     // with it.

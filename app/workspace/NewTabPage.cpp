@@ -4,7 +4,9 @@
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/workspace/PanelTexts.h"
 #include "app/workspace/PanelViews.h"
 #include "data/vault/HostGroup.h"
@@ -96,12 +98,13 @@ QString agoText(const PanelTexts &texts, const std::optional<QDateTime> &time, c
     return texts.t(QStringLiteral("hAgo"), {{QStringLiteral("n"), QString::number(seconds / 3600)}});
 }
 
-NewTabPage::NewTabPage(app::AppController &controller, QWidget *parent)
-    : QWidget(parent), _controller(controller), _lastRequests(controller.newTabRequests())
+NewTabPage::NewTabPage(NewTabServices services, QWidget *parent)
+    : QWidget(parent), _services(services), _vault(services), _tabs(services), _openers(services),
+      _lastRequests(_tabs.newTabRequests())
 {
     setObjectName(QStringLiteral("new-tab-page"));
     setAutoFillBackground(false);
-    const PanelTexts texts(_controller.language());
+    const PanelTexts texts(_vault.language());
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -142,8 +145,8 @@ NewTabPage::NewTabPage(app::AppController &controller, QWidget *parent)
     holder->setAutoFillBackground(false);
     outer->addWidget(_scroll, 1);
 
-    connect(&_controller.tabsNotifier(), &app::Notifier::changed, this, &NewTabPage::controllerChanged);
-    connect(&_controller.data(), &vault::AppData::updated, this, &NewTabPage::rebuild);
+    connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, &NewTabPage::controllerChanged);
+    connect(&_vault.data(), &vault::AppData::updated, this, &NewTabPage::rebuild);
     rebuild();
     QTimer::singleShot(0, this, &NewTabPage::asked);
 }
@@ -161,14 +164,14 @@ void NewTabPage::asked()
     rebuild();
     QPointer<NewTabPage> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self && self->_controller.active() == app::pageNewTab) self->_search->editor()->setFocus();
+        if (self && self->_tabs.active() == app::pageNewTab) self->_search->editor()->setFocus();
     });
 }
 
 void NewTabPage::controllerChanged()
 {
     // Every request for the page starts it afresh, also one made while it is in front.
-    const int requests = _controller.newTabRequests();
+    const int requests = _tabs.newTabRequests();
     const bool requested = requests != _lastRequests;
     _lastRequests = requests;
     if (requested) asked();
@@ -184,7 +187,7 @@ void NewTabPage::textChanged()
 
 vault::ItemList<vault::Host> NewTabPage::computeMatches() const
 {
-    const vault::AppData &data = _controller.data();
+    const vault::AppData &data = _vault.data();
     vault::ItemList<vault::Host> listed;
     for (const auto &host : data.hosts)
         if (!host->address.isEmpty() || host->protocol == vault::HostProtocol::serial) listed.push_back(host);
@@ -210,7 +213,7 @@ vault::ItemList<vault::Host> NewTabPage::computeMatches() const
 QWidget *NewTabPage::hostRow(const std::shared_ptr<vault::Host> &host, const QString &subtitle, bool addressLine,
                              bool selected)
 {
-    const vault::AppData &data = _controller.data();
+    const vault::AppData &data = _vault.data();
     QPointer<NewTabPage> self(this);
     auto *row = new TintBox({[self, host] {
                                  if (self) self->open(host);
@@ -264,7 +267,7 @@ QWidget *NewTabPage::actionsRow(const PanelTexts &texts, bool searching, bool sh
     cards.push_back({QStringLiteral("new-tab-local"), icon::terminal, actionWidth, texts.t(QStringLiteral("newLocal")),
                      texts.t(QStringLiteral("thisMac")),
                      [self] {
-                         if (self) self->_controller.openLocal();
+                         if (self) self->_openers.openLocal();
                      },
                      false});
     if (!searching || share)
@@ -283,7 +286,7 @@ QWidget *NewTabPage::actionsRow(const PanelTexts &texts, bool searching, bool sh
                          },
                          true});
     if (!searching) {
-        const auto &groups = _controller.data().workgroups;
+        const auto &groups = _vault.data().workgroups;
         for (size_t i = 0; i < std::min<size_t>(3, groups.size()); ++i) {
             const QString id = groups[i]->id;
             cards.push_back({QStringLiteral("new-tab-workgroup-") + id, icon::dashboard, actionWidth, groups[i]->label,
@@ -350,8 +353,8 @@ void NewTabPage::rebuild()
     }
     _stale = false;
     clearLayout(_body);
-    const PanelTexts texts(_controller.language());
-    const vault::AppData &data = _controller.data();
+    const PanelTexts texts(_vault.language());
+    const vault::AppData &data = _vault.data();
     const QString typed = text();
     const bool searching = !typed.isEmpty();
     _matches = computeMatches();
@@ -527,8 +530,8 @@ bool NewTabPage::eventFilter(QObject *watched, QEvent *event)
 
 void NewTabPage::leave()
 {
-    if (!_controller.tabs().empty()) _controller.showTab(int(_controller.tabs().size()) - 1);
-    else _controller.showVault();
+    if (!_tabs.tabs().empty()) _tabs.showTab(int(_tabs.tabs().size()) - 1);
+    else _tabs.showVault();
 }
 
 void NewTabPage::submit()
@@ -544,17 +547,17 @@ void NewTabPage::submit()
     else if (looksLikeQuickTarget(typed)) connectTyped();
 }
 
-void NewTabPage::open(const std::shared_ptr<vault::Host> &host) { _controller.openServer(host); }
+void NewTabPage::open(const std::shared_ptr<vault::Host> &host) { _openers.openServer(host); }
 
 void NewTabPage::connectTyped()
 {
-    const std::shared_ptr<vault::Host> host = _controller.quickConnectHost(text());
+    const std::shared_ptr<vault::Host> host = _openers.quickConnectHost(text());
     if (!host) {
         // A target that reads well but names no valid host, user or port is said, not dropped.
-        _search->setError(PanelTexts(_controller.language()).t(QStringLiteral("badTarget")));
+        _search->setError(PanelTexts(_vault.language()).t(QStringLiteral("badTarget")));
         return;
     }
-    _controller.connect(host);
+    _openers.connect(host);
 }
 
 void NewTabPage::notAvailable() { kit::showToast(this, QStringLiteral("This part of the app is not available yet.")); }
@@ -562,13 +565,13 @@ void NewTabPage::notAvailable() { kit::showToast(this, QStringLiteral("This part
 void NewTabPage::join()
 {
     const std::optional<QString> link = looksLikeShareEntry(text()) ? std::optional(text()) : std::nullopt;
-    if (newTabHooks().join) newTabHooks().join(this, _controller, link);
+    if (newTabHooks().join) newTabHooks().join(this, _services, link);
     else notAvailable();
 }
 
 void NewTabPage::openWorkgroup(const QString &id)
 {
-    if (newTabHooks().openWorkgroup) newTabHooks().openWorkgroup(this, _controller, id);
+    if (newTabHooks().openWorkgroup) newTabHooks().openWorkgroup(this, _services, id);
     else notAvailable();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sessions/Uses.h"
 #include "data/vault/AppData.h"
 
 #include <QDateTime>
@@ -13,8 +14,10 @@ class QVBoxLayout;
 class QScrollArea;
 
 namespace app {
-class AppController;
-}
+class OpenVault;
+class Openers;
+class SessionTabs;
+} // namespace app
 
 namespace kit {
 class Field;
@@ -24,12 +27,16 @@ namespace workspace {
 
 class PanelTexts;
 
+// The open vault's services the new-tab page works with: the saved servers, the tabs and the page
+// shown, and the openers.
+using NewTabServices = app::Uses<app::OpenVault, app::SessionTabs, app::Openers>;
+
 // What the new-tab page hands to areas of the app built elsewhere: joining a shared session
 // (with the typed link or code, or none) and opening a workgroup. Unset, the page says that the
 // part is not available yet.
 struct NewTabHooks {
-    std::function<void(QWidget *context, app::AppController &, const std::optional<QString> &link)> join;
-    std::function<void(QWidget *context, app::AppController &, const QString &workgroupId)> openWorkgroup;
+    std::function<void(QWidget *context, NewTabServices, const std::optional<QString> &link)> join;
+    std::function<void(QWidget *context, NewTabServices, const QString &workgroupId)> openWorkgroup;
 };
 NewTabHooks &newTabHooks();
 
@@ -50,7 +57,7 @@ class NewTabPage final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit NewTabPage(app::AppController &controller, QWidget *parent = nullptr);
+    explicit NewTabPage(NewTabServices services, QWidget *parent = nullptr);
     ~NewTabPage() override;
 
     kit::Field *search() const { return _search; }
@@ -84,7 +91,10 @@ private:
     QWidget *hostRow(const std::shared_ptr<vault::Host> &host, const QString &subtitle, bool addressLine,
                      bool selected);
 
-    app::AppController &_controller;
+    NewTabServices _services;
+    app::OpenVault &_vault;
+    app::SessionTabs &_tabs;
+    app::Openers &_openers;
     kit::Field *_search;
     QScrollArea *_scroll;
     QWidget *_column;

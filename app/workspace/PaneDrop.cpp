@@ -4,7 +4,8 @@
 #include "app/kit/AnyIcon.h"
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/sessions/TabLayouts.h"
 #include "app/shell/DetachedWindow.h"
 #include "app/shell/DetachedWindowView.h"
 #include "app/shell/WindowManager.h"
@@ -52,9 +53,9 @@ std::optional<quintptr> addressIn(const QMimeData *data, const QString &mime)
     return address;
 }
 
-QString shownTitle(const app::AppController &controller, const app::TerminalTab &tab)
+QString shownTitle(const app::SessionTabs &tabs, const app::TerminalTab &tab)
 {
-    return l10n::sessionNameIn(l10n::AppLocalizations(controller.language()), tab.name);
+    return l10n::sessionNameIn(l10n::AppLocalizations(tabs.language()), tab.name);
 }
 
 // The box of a drop zone: the tinted area and a chip with the zone's arrow and the label.
@@ -176,21 +177,21 @@ QMimeData *dragData(const app::TerminalTab *tab)
     return data;
 }
 
-app::TerminalPane *draggedPane(const app::AppController &controller, const QMimeData *data)
+app::TerminalPane *draggedPane(const app::SessionTabs &tabs, const QMimeData *data)
 {
     const std::optional<quintptr> address = addressIn(data, paneMime);
     if (!address) return nullptr;
-    for (const auto &tab : controller.allTabs())
+    for (const auto &tab : tabs.allTabs())
         for (const auto &pane : tab->panes)
             if (quintptr(pane.get()) == *address) return pane.get();
     return nullptr;
 }
 
-app::TerminalTab *draggedTab(const app::AppController &controller, const QMimeData *data)
+app::TerminalTab *draggedTab(const app::SessionTabs &tabs, const QMimeData *data)
 {
     const std::optional<quintptr> address = addressIn(data, tabMime);
     if (!address) return nullptr;
-    for (const auto &tab : controller.allTabs())
+    for (const auto &tab : tabs.allTabs())
         if (quintptr(tab.get()) == *address) return tab.get();
     return nullptr;
 }
@@ -289,7 +290,7 @@ bool PaneCell::accepts(const app::TerminalPane *pane) const { return pane && pan
 bool PaneCell::accepts(const app::TerminalTab *tab) const
 {
     return tab && tab != _tab && !tab->panes.empty() &&
-        int(tab->panes.size() + _tab->panes.size()) <= app::AppController::maxPanes;
+        int(tab->panes.size() + _tab->panes.size()) <= app::TabLayouts::maxPanes;
 }
 
 std::optional<QPointF> PaneCell::shareAt(QPoint global) const
@@ -318,15 +319,15 @@ void PaneCell::dragEnterEvent(QDragEnterEvent *event) { dragMoveEvent(event); }
 
 void PaneCell::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (!_controller) return event->ignore();
+    if (!_tabs) return event->ignore();
     const QPoint global = mapToGlobal(event->position().toPoint());
-    const QString language = _controller->language();
-    if (app::TerminalPane *pane = draggedPane(*_controller, event->mimeData()); accepts(pane)) {
+    const QString language = _tabs->language();
+    if (app::TerminalPane *pane = draggedPane(*_tabs, event->mimeData()); accepts(pane)) {
         showZone(zoneFor(false, global), l10n::sessionNameIn(l10n::AppLocalizations(language), pane->session().name()));
         return event->acceptProposedAction();
     }
-    if (app::TerminalTab *tab = draggedTab(*_controller, event->mimeData()); accepts(tab)) {
-        showZone(zoneFor(true, global), shownTitle(*_controller, *tab));
+    if (app::TerminalTab *tab = draggedTab(*_tabs, event->mimeData()); accepts(tab)) {
+        showZone(zoneFor(true, global), shownTitle(*_tabs, *tab));
         return event->acceptProposedAction();
     }
     showZone(std::nullopt, {});
@@ -338,16 +339,16 @@ void PaneCell::dragLeaveEvent(QDragLeaveEvent *) { showZone(std::nullopt, {}); }
 void PaneCell::dropEvent(QDropEvent *event)
 {
     showZone(std::nullopt, {});
-    if (!_controller) return event->ignore();
+    if (!_tabs) return event->ignore();
     const QPoint global = mapToGlobal(event->position().toPoint());
-    app::AppController &c = *_controller;
+    app::SessionTabs &c = *_tabs;
     if (app::TerminalPane *pane = draggedPane(c, event->mimeData()); accepts(pane)) {
         _tab->setLayout(vault::split_tree::moveLeaf(_tab->layout(), pane, _pane, zoneFor(false, global)));
         touchLayout(*_tab);
         event->acceptProposedAction();
         c.refresh();
     } else if (app::TerminalTab *tab = draggedTab(c, event->mimeData()); accepts(tab)) {
-        if (!c.mergeTab(tab, _tab, _pane, zoneFor(true, global))) return event->ignore();
+        if (!_services.get<app::TabLayouts>().mergeTab(tab, _tab, _pane, zoneFor(true, global))) return event->ignore();
         touchLayout(*_tab);
         event->acceptProposedAction();
     } else {
@@ -407,10 +408,10 @@ void dragEnded(QWidget *view, QPoint p, const DragOutside &outside)
     if (outside.dropOutside) outside.dropOutside(dropFrameAt(view, p));
 }
 
-void startPaneDrag(app::AppController &controller, app::TerminalTab &tab, app::TerminalPane &pane, const QString &label,
+void startPaneDrag(app::SessionTabs &tabs, app::TerminalTab &tab, app::TerminalPane &pane, const QString &label,
                    QWidget *source)
 {
-    QPointer<app::AppController> c(&controller);
+    const app::Guarded<app::SessionTabs> c(tabs);
     QPointer<QWidget> view(source);
     if (runDrag(source, dragData(&pane), label, {}) != Qt::IgnoreAction || !view || !c) return;
     DragOutside outside;
@@ -425,38 +426,37 @@ void startPaneDrag(app::AppController &controller, app::TerminalTab &tab, app::T
     dragEnded(view, view->window()->mapFromGlobal(QCursor::pos()), outside);
 }
 
-void startTabDrag(app::AppController &controller, app::TerminalTab &tab, const QString &label, QWidget *source,
+void startTabDrag(app::SessionTabs &tabs, app::TerminalTab &tab, const QString &label, QWidget *source,
                   const QString &viewId, const DragOutside &outside)
 {
-    QPointer<app::AppController> c(&controller);
+    const app::Guarded<app::SessionTabs> c(tabs);
     QPointer<QWidget> view(source);
-    TabSlotFollow::start(&controller);
+    TabSlotFollow::start(&tabs);
     app::TerminalTab *t = &tab;
     const Qt::DropAction action = runDrag(source, dragData(&tab), label, [c, viewId, t](QPoint p) {
-        if (c) TabSlotFollow::update(c, viewId, t, p);
+        if (c) TabSlotFollow::update(c.get(), viewId, t, p);
     });
     TabSlotFollow::end();
     if (action != Qt::IgnoreAction || !view || !c) return;
     dragEnded(view, view->window()->mapFromGlobal(QCursor::pos()), outside);
 }
 
-std::vector<std::shared_ptr<app::TerminalTab>> tabsBeside(const app::AppController &controller,
-                                                          const app::TerminalTab *tab)
+std::vector<std::shared_ptr<app::TerminalTab>> tabsBeside(app::SessionTabs &tabs, const app::TerminalTab *tab)
 {
-    if (auto *m = shell::WindowManager::of(controller))
+    if (auto *m = shell::WindowManager::of(tabs))
         if (shell::DetachedWindow *window = m->windowOf(tab)) return window->tabs();
-    return controller.tabs();
+    return tabs.tabs();
 }
 
 // --- following a tab across windows ---
 
-void TabSlotFollow::start(app::AppController *controller)
+void TabSlotFollow::start(app::SessionTabs *tabs)
 {
     FollowState &state = follow();
     ++state.generation;
     state.frames.reset();
-    if (!controller) return;
-    if (auto *m = shell::WindowManager::of(*controller)) askFrames(m, state.generation);
+    if (!tabs) return;
+    if (auto *m = shell::WindowManager::of(*tabs)) askFrames(m, state.generation);
 }
 
 void TabSlotFollow::setFrames(std::optional<std::vector<std::pair<QRectF, QString>>> frames)
@@ -466,8 +466,7 @@ void TabSlotFollow::setFrames(std::optional<std::vector<std::pair<QRectF, QStrin
 
 int TabSlotFollow::generation() { return follow().generation; }
 
-void TabSlotFollow::update(app::AppController *controller, const QString &viewId, const app::TerminalTab *tab,
-                           QPointF p)
+void TabSlotFollow::update(app::SessionTabs *tabs, const QString &viewId, const app::TerminalTab *tab, QPointF p)
 {
     using Hint = std::optional<std::pair<int, QString>>;
     const auto &finders = shell::WindowManager::tabBarSlots();
@@ -493,8 +492,8 @@ void TabSlotFollow::update(app::AppController *controller, const QString &viewId
         }
     }
     // A tab over its own place would not move.
-    if (hint && hint->second == viewId && tab && controller) {
-        const auto beside = tabsBeside(*controller, tab);
+    if (hint && hint->second == viewId && tab && tabs) {
+        const auto beside = tabsBeside(*tabs, tab);
         int index = -1;
         for (size_t i = 0; i < beside.size(); ++i)
             if (beside[i].get() == tab) index = int(i);
@@ -514,9 +513,9 @@ void TabSlotFollow::end()
 
 // --- TabDropSlot ---
 
-TabDropSlot::TabDropSlot(app::AppController &controller, app::TerminalTab &tab, std::function<void()> hover,
-                         QWidget *child, std::function<void(app::TerminalTab *, QPoint)> drop, QWidget *parent)
-    : QWidget(parent), _controller(&controller), _tab(&tab), _hover(std::move(hover)), _drop(std::move(drop))
+TabDropSlot::TabDropSlot(app::SessionTabs &tabs, app::TerminalTab &tab, std::function<void()> hover, QWidget *child,
+                         std::function<void(app::TerminalTab *, QPoint)> drop, QWidget *parent)
+    : QWidget(parent), _tabs(tabs), _tab(&tab), _hover(std::move(hover)), _drop(std::move(drop))
 {
     setAcceptDrops(true);
     if (child) {
@@ -535,8 +534,8 @@ std::function<qint64()> &TabDropSlot::clock()
 
 bool TabDropSlot::accepts(const app::TerminalTab *dragged) const
 {
-    if (!_controller || !dragged || dragged == _tab) return false;
-    for (const auto &tab : tabsBeside(*_controller, _tab))
+    if (!_tabs || !dragged || dragged == _tab) return false;
+    for (const auto &tab : tabsBeside(*_tabs, _tab))
         if (tab.get() == dragged) return true;
     return false;
 }
@@ -561,7 +560,7 @@ void TabDropSlot::dragEnterEvent(QDragEnterEvent *event) { dragMoveEvent(event);
 
 void TabDropSlot::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (!_controller || !accepts(draggedTab(*_controller, event->mimeData()))) return event->ignore();
+    if (!_tabs || !accepts(draggedTab(*_tabs, event->mimeData()))) return event->ignore();
     event->acceptProposedAction();
     moved();
 }
@@ -571,7 +570,7 @@ void TabDropSlot::dragLeaveEvent(QDragLeaveEvent *) { left(); }
 void TabDropSlot::dropEvent(QDropEvent *event)
 {
     left();
-    app::TerminalTab *dragged = _controller ? draggedTab(*_controller, event->mimeData()) : nullptr;
+    app::TerminalTab *dragged = _tabs ? draggedTab(*_tabs, event->mimeData()) : nullptr;
     if (!accepts(dragged)) return event->ignore();
     event->acceptProposedAction();
     if (_drop) _drop(dragged, event->position().toPoint());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sessions/Guarded.h"
 #include "app/sessions/Tabs.h"
 #include "data/vault/SavedWindow.h"
 #include "data/vault/SplitTreeOps.h"
@@ -13,19 +14,19 @@
 class QMimeData;
 
 namespace app {
-class AppController;
+class SessionTabs;
 }
 
 namespace workspace {
 
 // What a drag carries: a pane or a tab of this process, named by address and looked up among
-// the controller's tabs before use (never dereferenced unchecked).
+// the open vault's tabs before use (never dereferenced unchecked).
 extern const QString paneMime;
 extern const QString tabMime;
 QMimeData *dragData(const app::TerminalPane *pane);
 QMimeData *dragData(const app::TerminalTab *tab);
-app::TerminalPane *draggedPane(const app::AppController &controller, const QMimeData *data);
-app::TerminalTab *draggedTab(const app::AppController &controller, const QMimeData *data);
+app::TerminalPane *draggedPane(const app::SessionTabs &tabs, const QMimeData *data);
+app::TerminalTab *draggedTab(const app::SessionTabs &tabs, const QMimeData *data);
 
 // The zone of a drop point given as fractions of a pane: the middle square (open on all
 // sides) swaps panes, a tab never gets it; elsewhere the nearest side.
@@ -72,25 +73,24 @@ vault::SavedFrame dropFrameAt(QWidget *view, QPoint p);
 
 // Drags a pane by its header: the card with its title follows the pointer, the source stays at
 // 45 % opacity; dropped outside the window it becomes a window of its own (with multiple windows).
-void startPaneDrag(app::AppController &controller, app::TerminalTab &tab, app::TerminalPane &pane, const QString &label,
+void startPaneDrag(app::SessionTabs &tabs, app::TerminalTab &tab, app::TerminalPane &pane, const QString &label,
                    QWidget *source);
 // Drags a tab from the tab bar of view `viewId` (the window manager's view ids); the insertion
 // mark follows the pointer across windows.
-void startTabDrag(app::AppController &controller, app::TerminalTab &tab, const QString &label, QWidget *source,
+void startTabDrag(app::SessionTabs &tabs, app::TerminalTab &tab, const QString &label, QWidget *source,
                   const QString &viewId, const DragOutside &outside);
 // The card a drag shows beside the pointer.
 QPixmap dragCard(const QString &label, qreal ratio);
 
 // The tabs of the window that holds the tab (the main window's, or its detached window's).
-std::vector<std::shared_ptr<app::TerminalTab>> tabsBeside(const app::AppController &controller,
-                                                          const app::TerminalTab *tab);
+std::vector<std::shared_ptr<app::TerminalTab>> tabsBeside(app::SessionTabs &tabs, const app::TerminalTab *tab);
 
 // The insertion mark that follows a dragged tab across windows: one drag at a time.
 class TabSlotFollow final {
 public:
-    static void start(app::AppController *controller);
+    static void start(app::SessionTabs *tabs);
     // `viewId` is the view the drag started in, `p` the pointer in its coordinates.
-    static void update(app::AppController *controller, const QString &viewId, const app::TerminalTab *tab, QPointF p);
+    static void update(app::SessionTabs *tabs, const QString &viewId, const app::TerminalTab *tab, QPointF p);
     static void end();
     // Window content frames (x, y, w, h in screen points) with their view ids, once known.
     static void setFrames(std::optional<std::vector<std::pair<QRectF, QString>>> frames);
@@ -103,7 +103,7 @@ class TabDropSlot final : public QWidget {
     Q_OBJECT
 
 public:
-    TabDropSlot(app::AppController &controller, app::TerminalTab &tab, std::function<void()> hover, QWidget *child,
+    TabDropSlot(app::SessionTabs &tabs, app::TerminalTab &tab, std::function<void()> hover, QWidget *child,
                 std::function<void(app::TerminalTab *, QPoint)> drop, QWidget *parent = nullptr);
     static constexpr int hoverMs = 650;
     // The clock hover times are read from (milliseconds); tests move their own.
@@ -120,7 +120,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    QPointer<app::AppController> _controller;
+    app::Guarded<app::SessionTabs> _tabs;
     app::TerminalTab *_tab;
     std::function<void()> _hover;
     std::function<void(app::TerminalTab *, QPoint)> _drop;

@@ -5,7 +5,9 @@
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/sessions/TabLayouts.h"
 #include "app/shell/Commands.h"
 #include "app/shell/WindowManager.h"
 #include "app/workspace/PaneDrop.h"
@@ -51,7 +53,7 @@ bool inWorkgroup(const app::TerminalTab &tab)
     return paneHooks().inWorkgroup ? paneHooks().inWorkgroup(tab) : tab.workgroupScope != nullptr;
 }
 
-bool multipleWindows(const app::AppController &controller) { return shell::WindowManager::of(controller); }
+bool multipleWindows(app::SessionTabs &tabs) { return shell::WindowManager::of(tabs); }
 
 QColor attentionColour(terminal::SessionAttention attention)
 {
@@ -148,8 +150,8 @@ private:
 // The left part of a header: dot, title and environment; a click focuses the pane, a drag moves it.
 class HeaderHandle final : public QWidget {
 public:
-    HeaderHandle(app::AppController &controller, app::TerminalTab &tab, app::TerminalPane &pane)
-        : _controller(&controller), _tab(&tab), _pane(&pane)
+    HeaderHandle(PaneServices services, app::TerminalTab &tab, app::TerminalPane &pane)
+        : _services(services), _tabs(services), _tab(&tab), _pane(&pane)
     {
         setCursor(Qt::OpenHandCursor);
         setObjectName(QStringLiteral("pane-handle"));
@@ -167,18 +169,19 @@ protected:
         if (!_pressAt || !(event->buttons() & Qt::LeftButton)) return;
         if ((event->position().toPoint() - *_pressAt).manhattanLength() < QApplication::startDragDistance()) return;
         _pressAt.reset();
-        if (_controller && paneAlive(*_controller, _tab, _pane))
-            startPaneDrag(*_controller, *_tab, *_pane, title, parentWidget() ? parentWidget() : this);
+        if (_tabs && paneAlive(*_tabs, _tab, _pane))
+            startPaneDrag(_services, *_tab, *_pane, title, parentWidget() ? parentWidget() : this);
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (!_pressAt || event->button() != Qt::LeftButton) return;
         _pressAt.reset();
-        if (_controller && paneAlive(*_controller, _tab, _pane)) focusPane(*_controller, *_tab, *_pane);
+        if (_tabs && paneAlive(*_tabs, _tab, _pane)) focusPane(*_tabs, *_tab, *_pane);
     }
 
 private:
-    QPointer<app::AppController> _controller;
+    PaneServices _services;
+    app::Guarded<app::SessionTabs> _tabs;
     app::TerminalTab *_tab;
     app::TerminalPane *_pane;
     std::optional<QPoint> _pressAt;
@@ -305,21 +308,21 @@ app::PaneTree replaceAt(const app::PaneTree &tree, const std::vector<int> &path,
     return app::PaneTree::branch(tree.vertical(), tree.sizes(), std::move(children));
 }
 
-bool tabAlive(const app::AppController &controller, const app::TerminalTab *tab)
+bool tabAlive(const app::SessionTabs &tabs, const app::TerminalTab *tab)
 {
-    for (const auto &t : controller.allTabs())
+    for (const auto &t : tabs.allTabs())
         if (t.get() == tab) return true;
     return false;
 }
 
-bool paneAlive(const app::AppController &controller, const app::TerminalTab *tab, const app::TerminalPane *pane)
+bool paneAlive(const app::SessionTabs &tabs, const app::TerminalTab *tab, const app::TerminalPane *pane)
 {
-    return tabAlive(controller, tab) && tab->holds(pane) && !pane->disposed();
+    return tabAlive(tabs, tab) && tab->holds(pane) && !pane->disposed();
 }
 
-app::TerminalTab *tabHolding(const app::AppController &controller, const app::TerminalPane *pane)
+app::TerminalTab *tabHolding(const app::SessionTabs &tabs, const app::TerminalPane *pane)
 {
-    for (const auto &t : controller.allTabs())
+    for (const auto &t : tabs.allTabs())
         if (t->holds(pane)) return t.get();
     return nullptr;
 }
@@ -378,9 +381,9 @@ void StatusDot::paintEvent(QPaintEvent *)
 
 // --- PaneHeader ---
 
-PaneHeader::PaneHeader(app::AppController &controller, app::TerminalTab &tab, app::TerminalPane &pane, bool small,
+PaneHeader::PaneHeader(PaneServices services, app::TerminalTab &tab, app::TerminalPane &pane, bool small,
                        QWidget *parent)
-    : QWidget(parent), _controller(&controller), _tab(&tab), _pane(&pane), _small(small)
+    : QWidget(parent), _services(services), _tabs(services), _tab(&tab), _pane(&pane), _small(small)
 {
     setFixedHeight(24);
     setObjectName(QStringLiteral("pane-header-") + pane.session().name());
@@ -393,14 +396,16 @@ PaneHeader::PaneHeader(app::AppController &controller, app::TerminalTab &tab, ap
 
 void PaneHeader::refresh()
 {
-    if (!_controller || !paneAlive(*_controller, _tab, _pane)) return;
-    app::AppController &c = *_controller;
+    if (!_tabs || !paneAlive(*_tabs, _tab, _pane)) return;
+    app::SessionTabs &c = *_tabs;
     const QString language = c.language();
     const PaneTexts t(language);
     terminal::TerminalSession &session = _pane->session();
     _focused = &_tab->pane() == _pane;
     vault::Environment environment = vault::Environment::none;
-    if (_pane->host()) environment = vault::parseEnvironment(c.data().effectiveEnvironment(*_pane->host()));
+    if (_pane->host())
+        environment = vault::parseEnvironment(
+            _services.get<app::OpenVault>().data().effectiveEnvironment(*_pane->host()));
     const QString title = l10n::sessionNameIn(l10n::AppLocalizations(language), session.name());
     terminal::SessionAttention attention = session.attention();
     if (_focused && attention == terminal::SessionAttention::newOutput) attention = terminal::SessionAttention::none;
@@ -429,7 +434,7 @@ void PaneHeader::refresh()
         delete item;
     }
     const QString label = session.name();
-    auto *handle = new HeaderHandle(c, *_tab, *_pane);
+    auto *handle = new HeaderHandle(_services, *_tab, *_pane);
     handle->title = title;
     auto *left = new QHBoxLayout(handle);
     left->setContentsMargins(0, 0, 0, 0);
@@ -448,16 +453,17 @@ void PaneHeader::refresh()
     }
     _row->addWidget(handle, 1);
 
-    QPointer<app::AppController> controller = _controller;
+    const app::Guarded<app::SessionTabs> tabs = _tabs;
+    const PaneServices services = _services;
     app::TerminalTab *tab = _tab;
     app::TerminalPane *pane = _pane;
     if (scope.on) {
         const bool out = scope.leftOut.contains(_pane);
         const QString text = t.t(out ? QStringLiteral("leftOut") : QStringLiteral("receiving"));
         auto *toggle = new TextAction(text, out ? &kit::T::textFaint : &kit::T::amber,
-                                      QStringLiteral("broadcast-exclude-") + label, [controller, tab, pane, out] {
-                                          if (controller && tab->holds(pane))
-                                              controller->excludeFromBroadcast(tab, pane, !out);
+                                      QStringLiteral("broadcast-exclude-") + label, [tabs, services, tab, pane, out] {
+                                          if (tabs && tab->holds(pane))
+                                              services.get<app::TabLayouts>().excludeFromBroadcast(tab, pane, !out);
                                       });
         _row->addWidget(toggle);
     }
@@ -465,29 +471,27 @@ void PaneHeader::refresh()
         const bool zoomed = _tab->zoomed;
         _row->addWidget(new HeaderAction(zoomed ? icons::grid : icons::focus,
                                          t.t(zoomed ? QStringLiteral("showAllPanes") : QStringLiteral("focusPane")),
-                                         QStringLiteral("pane-focus-") + label, [controller, tab, pane] {
-                                             if (!controller || !paneAlive(*controller, tab, pane)) return;
+                                         QStringLiteral("pane-focus-") + label, [tabs, tab, pane] {
+                                             if (!tabs || !paneAlive(*tabs, tab, pane)) return;
                                              tab->focus = tab->paneIndex(pane);
                                              tab->zoomed = !tab->zoomed;
                                              touchLayout(*tab);
-                                             controller->refresh();
+                                             tabs->refresh();
                                          }));
     }
     if (windows) {
         _row->addWidget(new HeaderAction(icons::window, t.t(QStringLiteral("moveToNewWindow")),
-                                         QStringLiteral("pane-detach-") + label, [controller, tab, pane] {
-                                             if (!controller || !paneAlive(*controller, tab, pane)) return;
-                                             if (auto *m = shell::WindowManager::of(*controller))
-                                                 m->detachPane(tab, pane);
+                                         QStringLiteral("pane-detach-") + label, [tabs, tab, pane] {
+                                             if (!tabs || !paneAlive(*tabs, tab, pane)) return;
+                                             if (auto *m = shell::WindowManager::of(*tabs)) m->detachPane(tab, pane);
                                          }));
     }
     QPointer<QWidget> self(this);
     _row->addWidget(new HeaderAction(icons::close, t.t(QStringLiteral("closePane")),
-                                     QStringLiteral("pane-close-") + label, [self, controller, tab, pane] {
-                                         if (!controller || !paneAlive(*controller, tab, pane)) return;
-                                         if (paneHooks().closePane)
-                                             paneHooks().closePane(self, *controller, *tab, *pane);
-                                         else controller->closePane(tab, pane);
+                                     QStringLiteral("pane-close-") + label, [self, tabs, services, tab, pane] {
+                                         if (!tabs || !paneAlive(*tabs, tab, pane)) return;
+                                         if (paneHooks().closePane) paneHooks().closePane(self, services, *tab, *pane);
+                                         else tabs->closePane(tab, pane);
                                      }));
     update();
 }
@@ -500,9 +504,10 @@ void PaneHeader::paintEvent(QPaintEvent *)
 
 // --- PaneCell ---
 
-PaneCell::PaneCell(app::AppController &controller, app::TerminalTab &tab, app::TerminalPane &pane, bool headers,
-                   bool small, QWidget *view, std::function<void()> dropped, QWidget *parent)
-    : QWidget(parent), _controller(&controller), _tab(&tab), _pane(&pane), _view(view), _dropped(std::move(dropped))
+PaneCell::PaneCell(PaneServices services, app::TerminalTab &tab, app::TerminalPane &pane, bool headers, bool small,
+                   QWidget *view, std::function<void()> dropped, QWidget *parent)
+    : QWidget(parent), _services(services), _tabs(services), _tab(&tab), _pane(&pane), _view(view),
+      _dropped(std::move(dropped))
 {
     setObjectName(QStringLiteral("pane-cell-") + pane.session().name());
     setAcceptDrops(true);
@@ -510,7 +515,7 @@ PaneCell::PaneCell(app::AppController &controller, app::TerminalTab &tab, app::T
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (headers) {
-        _header = new PaneHeader(controller, tab, pane, small);
+        _header = new PaneHeader(services, tab, pane, small);
         column->addWidget(_header);
     }
     if (view) {
@@ -529,9 +534,9 @@ void PaneCell::resizeEvent(QResizeEvent *event)
 
 // --- SplitView ---
 
-SplitView::SplitView(app::AppController &controller, app::TerminalTab &tab, std::vector<int> path,
+SplitView::SplitView(app::SessionTabs &tabs, app::TerminalTab &tab, std::vector<int> path,
                      std::vector<QWidget *> children, std::function<void()> changed, QWidget *parent)
-    : QWidget(parent), _controller(&controller), _tab(&tab), _path(std::move(path)), _children(std::move(children)),
+    : QWidget(parent), _tabs(tabs), _tab(&tab), _path(std::move(path)), _children(std::move(children)),
       _changed(std::move(changed))
 {
     QStringList where;
@@ -572,7 +577,7 @@ int SplitView::available() const
 void SplitView::dragDivider(int index, double delta)
 {
     const int space = available();
-    if (space <= 0 || index < 1 || !_controller || !tabAlive(*_controller, _tab)) return;
+    if (space <= 0 || index < 1 || !_tabs || !tabAlive(*_tabs, _tab)) return;
     const app::PaneTree *branch = nodeAt(_tab->layout(), _path);
     if (!branch || branch->isLeaf()) return;
     const app::PaneTree moved = vault::split_tree::moveDivider(*branch, index - 1, delta / space);
@@ -616,14 +621,14 @@ void SplitView::place()
 
 // --- PaneGrid ---
 
-PaneGrid::PaneGrid(app::AppController &controller, app::TerminalTab &tab, PaneViewBuilder builder, QWidget *parent)
-    : QWidget(parent), _controller(&controller), _tab(&tab), _builder(std::move(builder))
+PaneGrid::PaneGrid(PaneServices services, app::TerminalTab &tab, PaneViewBuilder builder, QWidget *parent)
+    : QWidget(parent), _services(services), _tabs(services), _tab(&tab), _builder(std::move(builder))
 {
     setObjectName(QStringLiteral("pane-grid"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    connect(&controller, &app::AppController::changed, this, &PaneGrid::rebuildSoon);
+    connect(&_tabs->tabsNotifier(), &app::Notifier::changed, this, &PaneGrid::rebuildSoon);
     rebuild();
 }
 
@@ -677,7 +682,7 @@ QWidget *PaneGrid::paneView(app::TerminalPane &pane)
 PaneCell *PaneGrid::cell(app::TerminalPane &pane, bool small)
 {
     QPointer<PaneGrid> self(this);
-    auto *made = new PaneCell(*_controller, *_tab, pane, headers(), small, paneView(pane), [self] {
+    auto *made = new PaneCell(_services, *_tab, pane, headers(), small, paneView(pane), [self] {
         if (self) self->rebuildSoon();
     });
     _cells.insert(&pane, made);
@@ -694,13 +699,13 @@ QWidget *PaneGrid::node(const app::PaneTree &tree, std::vector<int> path)
         children.push_back(node(tree.children()[i], std::move(at)));
     }
     app::TerminalTab *tab = _tab;
-    return new SplitView(*_controller, *_tab, std::move(path), std::move(children), [tab] { touchLayout(*tab); });
+    return new SplitView(*_tabs, *_tab, std::move(path), std::move(children), [tab] { touchLayout(*tab); });
 }
 
 void PaneGrid::rebuild()
 {
-    if (!_controller || !tabAlive(*_controller, _tab)) return;
-    // Headers follow the controller without a rebuild of the grid.
+    if (!_tabs || !tabAlive(*_tabs, _tab)) return;
+    // Headers follow the tabs without a rebuild of the grid.
     for (const auto &cell : std::as_const(_cells))
         if (cell && cell->header()) cell->header()->refresh();
     const QString now = shape();
@@ -769,8 +774,7 @@ void PaneGrid::rebuild()
     if (hadFocus) {
         QPointer<PaneGrid> self(this);
         QTimer::singleShot(0, this, [self] {
-            if (!self || !self->_controller || !tabAlive(*self->_controller, self->_tab) || self->_tab->panes.empty())
-                return;
+            if (!self || !self->_tabs || !tabAlive(*self->_tabs, self->_tab) || self->_tab->panes.empty()) return;
             if (terminal::TerminalView *view = terminalViewOf(&self->_tab->pane()); view && view->isVisible())
                 view->setFocus(Qt::OtherFocusReason);
         });
@@ -813,13 +817,13 @@ void joinPaneCommands()
                            }});
 }
 
-bool handlePaneKeys(app::AppController &controller, app::TerminalTab &tab, const QKeyEvent &event)
+bool handlePaneKeys(shell::CommandServices services, app::TerminalTab &tab, const QKeyEvent &event)
 {
     if (event.type() != QEvent::KeyPress || tab.panes.empty()) return false;
     joinPaneCommands();
-    const shell::CommandState state = shell::commandState(controller, &tab);
+    const shell::CommandState state = shell::commandState(services, &tab);
     const std::optional<shell::CommandId> id = shell::commandForKey(event, shell::inPaneKeys, &state);
-    return id && shell::runCommand(*id, controller, terminalViewOf(&tab.pane()), &tab);
+    return id && shell::runCommand(*id, services, terminalViewOf(&tab.pane()), &tab);
 }
 
 std::optional<int> paneToward(const QRect &c, const std::vector<std::optional<QRect>> &rects, int self,

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/sessions/Guarded.h"
 #include "app/sessions/Tabs.h"
+#include "app/sessions/Uses.h"
+#include "app/shell/ShellSeams.h"
 #include "data/vault/SplitTreeOps.h"
 #include "terminal/session/SessionState.h"
 
@@ -17,8 +20,9 @@ class QLabel;
 class QHBoxLayout;
 
 namespace app {
-class AppController;
+class OpenVault;
 class SessionTabs;
+class TabLayouts;
 } // namespace app
 namespace terminal {
 class TerminalView;
@@ -28,6 +32,10 @@ namespace workspace {
 
 class DropPreview;
 class PaneHeader;
+
+// The open vault's services a tab's panes work with: the tabs, their layouts and broadcast, and
+// the saved hosts (a pane's environment).
+using PaneServices = app::Uses<app::SessionTabs, app::TabLayouts, app::OpenVault>;
 
 // Makes the view of one pane (the tab view gives one that shows its terminal and overlays).
 using PaneViewBuilder = std::function<QWidget *(app::TerminalPane &)>;
@@ -40,7 +48,7 @@ struct PaneHooks {
     std::function<bool(const app::TerminalTab &)> inWorkgroup;
     // Closes a pane, asking first where the pane's workgroup wants it; unset, the controller
     // closes it at once.
-    std::function<void(QWidget *context, app::AppController &, app::TerminalTab &, app::TerminalPane &)> closePane;
+    std::function<void(QWidget *context, PaneServices, app::TerminalTab &, app::TerminalPane &)> closePane;
 };
 PaneHooks &paneHooks();
 
@@ -54,12 +62,12 @@ int flexWeight(double size);
 app::PaneTree replaceAt(const app::PaneTree &tree, const std::vector<int> &path, const app::PaneTree &branch);
 const app::PaneTree *nodeAt(const app::PaneTree &tree, const std::vector<int> &path);
 
-// Whether the tab is still one of the controller's (views outlive closed tabs by a turn of the
+// Whether the tab is still one of the open vault's (views outlive closed tabs by a turn of the
 // event loop and must not touch them then), and whether it still holds the pane.
-bool tabAlive(const app::AppController &controller, const app::TerminalTab *tab);
-bool paneAlive(const app::AppController &controller, const app::TerminalTab *tab, const app::TerminalPane *pane);
+bool tabAlive(const app::SessionTabs &tabs, const app::TerminalTab *tab);
+bool paneAlive(const app::SessionTabs &tabs, const app::TerminalTab *tab, const app::TerminalPane *pane);
 // The tab that holds the pane, none when the pane is gone.
-app::TerminalTab *tabHolding(const app::AppController &controller, const app::TerminalPane *pane);
+app::TerminalTab *tabHolding(const app::SessionTabs &tabs, const app::TerminalPane *pane);
 
 // Marks the tab's layout as changed for its workgroup.
 void touchLayout(app::TerminalTab &tab);
@@ -89,7 +97,7 @@ class PaneHeader final : public QWidget {
     Q_OBJECT
 
 public:
-    PaneHeader(app::AppController &controller, app::TerminalTab &tab, app::TerminalPane &pane, bool small,
+    PaneHeader(PaneServices services, app::TerminalTab &tab, app::TerminalPane &pane, bool small,
                QWidget *parent = nullptr);
     // Shows the present state of the pane, its session and its tab.
     void refresh();
@@ -99,7 +107,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QPointer<app::AppController> _controller;
+    PaneServices _services;
+    app::Guarded<app::SessionTabs> _tabs;
     app::TerminalTab *_tab;
     app::TerminalPane *_pane;
     bool _small;
@@ -114,7 +123,7 @@ class PaneCell final : public QWidget {
     Q_OBJECT
 
 public:
-    PaneCell(app::AppController &controller, app::TerminalTab &tab, app::TerminalPane &pane, bool headers, bool small,
+    PaneCell(PaneServices services, app::TerminalTab &tab, app::TerminalPane &pane, bool headers, bool small,
              QWidget *view, std::function<void()> dropped, QWidget *parent = nullptr);
     app::TerminalPane *pane() const { return _pane; }
     PaneHeader *header() const { return _header; }
@@ -139,7 +148,8 @@ protected:
 private:
     void showZone(std::optional<vault::DropZone> zone, const QString &label);
 
-    QPointer<app::AppController> _controller;
+    PaneServices _services;
+    app::Guarded<app::SessionTabs> _tabs;
     app::TerminalTab *_tab;
     app::TerminalPane *_pane;
     PaneHeader *_header = nullptr;
@@ -155,8 +165,8 @@ class SplitView final : public QWidget {
     Q_OBJECT
 
 public:
-    SplitView(app::AppController &controller, app::TerminalTab &tab, std::vector<int> path,
-              std::vector<QWidget *> children, std::function<void()> changed, QWidget *parent = nullptr);
+    SplitView(app::SessionTabs &tabs, app::TerminalTab &tab, std::vector<int> path, std::vector<QWidget *> children,
+              std::function<void()> changed, QWidget *parent = nullptr);
     bool vertical() const { return _vertical; }
     const std::vector<int> &weights() const { return _weights; }
     // Moves divider `index` (1 for the one before the second child) by `delta` pixels.
@@ -173,7 +183,7 @@ private:
     void place();
     void takeSizes();
 
-    QPointer<app::AppController> _controller;
+    app::Guarded<app::SessionTabs> _tabs;
     app::TerminalTab *_tab;
     std::vector<int> _path;
     std::vector<QWidget *> _children;
@@ -190,7 +200,7 @@ class PaneGrid final : public QWidget {
     Q_OBJECT
 
 public:
-    PaneGrid(app::AppController &controller, app::TerminalTab &tab, PaneViewBuilder builder, QWidget *parent = nullptr);
+    PaneGrid(PaneServices services, app::TerminalTab &tab, PaneViewBuilder builder, QWidget *parent = nullptr);
 
     app::TerminalTab &tab() const { return *_tab; }
     // True with two or more panes, or in an open workgroup.
@@ -210,7 +220,8 @@ private:
     PaneCell *cell(app::TerminalPane &pane, bool small);
     QWidget *paneView(app::TerminalPane &pane);
 
-    QPointer<app::AppController> _controller;
+    PaneServices _services;
+    app::Guarded<app::SessionTabs> _tabs;
     app::TerminalTab *_tab;
     PaneViewBuilder _builder;
     QHash<const app::TerminalPane *, QPointer<QWidget>> _views;
@@ -226,7 +237,7 @@ private:
 void joinPaneCommands();
 // The pane commands of the table for a key press on the tab (the splits, the preset layouts,
 // even sizes and the workspace's own). True when one ran.
-bool handlePaneKeys(app::AppController &controller, app::TerminalTab &tab, const QKeyEvent &event);
+bool handlePaneKeys(shell::CommandServices services, app::TerminalTab &tab, const QKeyEvent &event);
 
 enum class Direction { up, right, down, left };
 // Moves the focus to the nearest pane that way on screen; true when it moved.

@@ -6,7 +6,8 @@
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/KeptSessions.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/sessions/TmuxTabs.h"
 #include "app/sessions/alerts/SessionAlerts.h"
 #include "app/sessions/tmux/TmuxService.h"
@@ -55,35 +56,40 @@ QStringList linesOf(const QString &text, int width, int lines)
 
 // The cards about keeping the session in tmux on the server: the install offer or tmux ready,
 // the user's own tmux, keeping under way, a failed keep and what stayed in the tab beside.
-std::vector<QWidget *> keepCards(app::AppController &c, app::TerminalPane &pane)
+std::vector<QWidget *> keepCards(NoticeServices services, app::TerminalPane &pane)
 {
     std::vector<QWidget *> cards;
-    app::SessionAlerts &alerts = c.alerts();
-    app::TmuxService &tmux = c.tmux();
+    app::SessionTabs &c = services;
+    app::KeptSessions &keepers = services;
+    app::SessionAlerts &alerts = keepers.alerts();
+    app::TmuxService &tmux = keepers.tmux();
     terminal::TerminalSession &session = pane.session();
     const vault::Host *host = pane.host().get();
     const bool ask = alerts.askOn(session).has_value();
     const bool kept = tmux.keeping(&session) || pane.hasTmuxLink;
     const auto &texts = alerts.texts();
     const PaneTexts t(c.language());
-    QPointer<app::AppController> controller(&c);
+    const app::Guarded<app::SessionTabs> controller(c);
+    app::KeptSessions *keeping = &keepers;
     app::TerminalPane *p = &pane;
     // Every action looks the pane up again: it may have gone since the card was made.
-    const auto live = [controller, p](const std::function<void(app::AppController &, app::TerminalTab &)> &run) {
-        return [controller, p, run] {
+    const auto live = [controller, keeping,
+                       p](const std::function<void(app::KeptSessions &, app::TerminalTab &)> &run) {
+        return [controller, keeping, p, run] {
             if (!controller) return;
-            if (app::TerminalTab *tab = tabHolding(*controller, p); tab && !p->disposed()) run(*controller, *tab);
+            if (app::TerminalTab *tab = tabHolding(*controller, p); tab && !p->disposed()) run(*keeping, *tab);
         };
     };
     // The question of an AI coding tool about keeping its session, unless the pane is kept already.
     if (const std::optional<app::AgentAsk> question = alerts.askOn(session); question && !tmux.keeping(&session)) {
-        const auto keep = live([](app::AppController &c, app::TerminalTab &tab) {
+        const auto keep = live([](app::KeptSessions &c, app::TerminalTab &tab) {
             c.alerts().closeKeepFailed(tab.pane().session());
             c.tmuxTabs().keepInPlace(&tab);
         });
-        NoticeButton plain{texts.t(QStringLiteral("startPlain")), QStringLiteral("agent-start-plain"), [controller, p] {
+        NoticeButton plain{texts.t(QStringLiteral("startPlain")), QStringLiteral("agent-start-plain"),
+                           [controller, keeping, p] {
                                if (controller && tabHolding(*controller, p) && !p->disposed())
-                                   controller->alerts().startPlain(p->session());
+                                   keeping->alerts().startPlain(p->session());
                            }};
         const QHash<QString, QString> tool{{QStringLiteral("tool"), question->tool}};
         const bool can = alerts.installCommand(host).has_value();
@@ -102,17 +108,17 @@ std::vector<QWidget *> keepCards(app::AppController &c, app::TerminalPane &pane)
                     QStringLiteral("agent-ask"), texts.t(QStringLiteral("agentAskTitle"), tool), {}, icons::anchor,
                     &kit::T::amber, {plain, kept},
                     NoticeButton{texts.t(QStringLiteral("askNoMore")), QStringLiteral("agent-ask-never"),
-                                 [controller, p] {
+                                 [controller, keeping, p] {
                                      if (controller && tabHolding(*controller, p) && !p->disposed() && p->host())
-                                         controller->alerts().neverAsk(p->session(), *p->host());
+                                         keeping->alerts().neverAsk(p->session(), *p->host());
                                  },
                                  false, true}));
         } else if (!alerts.installing(host)) {
             NoticeButton second = can
                 ? NoticeButton{texts.t(QStringLiteral("installTmux")), QStringLiteral("tmux-install"),
-                               [controller, p] {
+                               [controller, keeping, p] {
                                    if (controller && tabHolding(*controller, p) && !p->disposed() && p->host())
-                                       controller->alerts().installTmux(p->session(), *p->host());
+                                       keeping->alerts().installTmux(p->session(), *p->host());
                                },
                                true}
                 : NoticeButton{texts.t(QStringLiteral("tryAgain")), QStringLiteral("tmux-retry"), keep, true};
@@ -128,19 +134,19 @@ std::vector<QWidget *> keepCards(app::AppController &c, app::TerminalPane &pane)
         std::vector<NoticeButton> buttons;
         if (can)
             buttons.push_back({texts.t(QStringLiteral("installTmux")), QStringLiteral("tmux-install"),
-                               [controller, p] {
+                               [controller, keeping, p] {
                                    if (!controller || !tabHolding(*controller, p) || p->disposed() || !p->host())
                                        return;
-                                   controller->alerts().installTmux(p->session(), *p->host());
+                                   keeping->alerts().installTmux(p->session(), *p->host());
                                },
                                true});
         else
             buttons.push_back(
                 {texts.t(QStringLiteral("tryAgain")), QStringLiteral("tmux-retry"),
-                 live([](app::AppController &c, app::TerminalTab &tab) { c.tmuxTabs().keepInPlace(&tab); }), true});
-        buttons.push_back({texts.t(QStringLiteral("notNow")), QStringLiteral("tmux-not-now"), [controller, p] {
+                 live([](app::KeptSessions &c, app::TerminalTab &tab) { c.tmuxTabs().keepInPlace(&tab); }), true});
+        buttons.push_back({texts.t(QStringLiteral("notNow")), QStringLiteral("tmux-not-now"), [controller, keeping, p] {
                                if (!controller || !tabHolding(*controller, p) || p->disposed() || !p->host()) return;
-                               controller->alerts().notNow(p->session(), *p->host());
+                               keeping->alerts().notNow(p->session(), *p->host());
                            }});
         const QString text = can ? texts.t(QStringLiteral("tmuxNeeded"))
                                  : texts.t(QStringLiteral("tmuxMissingTitle")) + QStringLiteral(". ") +
@@ -151,32 +157,33 @@ std::vector<QWidget *> keepCards(app::AppController &c, app::TerminalPane &pane)
         cards.push_back(new PaneNotice(QStringLiteral("tmux-ready"), texts.t(QStringLiteral("tmuxReady")),
                                        PaneNotice::Lead::icon, icons::check, &kit::T::good,
                                        {{t.t(QStringLiteral("close")), QStringLiteral("tmux-ready-close"),
-                                         [controller, p] {
+                                         [controller, keeping, p] {
                                              if (controller && tabHolding(*controller, p) && p->host())
-                                                 controller->alerts().closeReady(*p->host());
+                                                 keeping->alerts().closeReady(*p->host());
                                          }}},
                                        3));
     }
     if (alerts.offerOwnTmux(session, host))
-        cards.push_back(new PaneNotice(
-            QStringLiteral("own-tmux"), texts.t(QStringLiteral("ownTmux")), PaneNotice::Lead::icon, icons::anchor,
-            &kit::T::textMuted, {{t.t(QStringLiteral("close")), QStringLiteral("own-tmux-close"), [controller, p] {
-                                      if (controller && tabHolding(*controller, p) && !p->disposed())
-                                          controller->alerts().closeOwnTmux(p->session());
-                                  }}}));
+        cards.push_back(
+            new PaneNotice(QStringLiteral("own-tmux"), texts.t(QStringLiteral("ownTmux")), PaneNotice::Lead::icon,
+                           icons::anchor, &kit::T::textMuted,
+                           {{t.t(QStringLiteral("close")), QStringLiteral("own-tmux-close"), [controller, keeping, p] {
+                                 if (controller && tabHolding(*controller, p) && !p->disposed())
+                                     keeping->alerts().closeOwnTmux(p->session());
+                             }}}));
     if (tmux.keeping(&session))
         cards.push_back(new PaneNotice(QStringLiteral("keep-moving"), texts.t(QStringLiteral("keeping")),
                                        PaneNotice::Lead::spinner, 0, &kit::T::textMuted, {}));
     if (alerts.keepFailedOn(session) && !ask) {
-        const auto closeFailed = [controller, p] {
+        const auto closeFailed = [controller, keeping, p] {
             if (controller && tabHolding(*controller, p) && !p->disposed())
-                controller->alerts().closeKeepFailed(p->session());
+                keeping->alerts().closeKeepFailed(p->session());
         };
         cards.push_back(
             new PaneNotice(QStringLiteral("keep-failed"), texts.t(QStringLiteral("keepFailed")), PaneNotice::Lead::icon,
                            icons::info, &kit::T::textMuted,
                            {{texts.t(QStringLiteral("tryAgain")), QStringLiteral("keep-failed-retry"),
-                             live([](app::AppController &c, app::TerminalTab &tab) {
+                             live([](app::KeptSessions &c, app::TerminalTab &tab) {
                                  c.alerts().closeKeepFailed(tab.pane().session());
                                  c.tmuxTabs().keepInPlace(&tab);
                              }),
@@ -184,24 +191,25 @@ std::vector<QWidget *> keepCards(app::AppController &c, app::TerminalPane &pane)
                             {t.t(QStringLiteral("close")), QStringLiteral("keep-failed-close"), closeFailed}}));
     }
     if (app::TerminalTab *tab = tabHolding(c, &pane); tab && kept)
-        if (app::TmuxTab *tmuxTab = c.tmuxTabs().tmuxTabOf(tab); tmuxTab && alerts.keptNowOn(tmuxTab))
+        if (app::TmuxTab *tmuxTab = keepers.tmuxTabs().tmuxTabOf(tab); tmuxTab && alerts.keptNowOn(tmuxTab))
             cards.push_back(new PaneNotice(
                 QStringLiteral("keep-done"),
                 texts.t(QStringLiteral("keptNowTitle")) + QStringLiteral(". ") + texts.t(QStringLiteral("keptNowBody")),
                 PaneNotice::Lead::icon, icons::anchor, &kit::T::good,
-                {{t.t(QStringLiteral("close")), QStringLiteral("keep-done-close"), [controller, p] {
+                {{t.t(QStringLiteral("close")), QStringLiteral("keep-done-close"), [controller, keeping, p] {
                       if (!controller) return;
                       if (app::TerminalTab *tab = tabHolding(*controller, p))
-                          if (app::TmuxTab *tmuxTab = controller->tmuxTabs().tmuxTabOf(tab))
-                              controller->alerts().closeKeptNow(tmuxTab);
+                          if (app::TmuxTab *tmuxTab = keeping->tmuxTabs().tmuxTabOf(tab))
+                              keeping->alerts().closeKeptNow(tmuxTab);
                   }}}));
     if (alerts.keptBesideOn(session))
         cards.push_back(new PaneNotice(
             QStringLiteral("kept-beside"), texts.t(QStringLiteral("keptBeside")), PaneNotice::Lead::icon, icons::anchor,
-            &kit::T::textMuted, {{t.t(QStringLiteral("close")), QStringLiteral("kept-beside-close"), [controller, p] {
-                                      if (controller && tabHolding(*controller, p) && !p->disposed())
-                                          controller->alerts().closeKeptBeside(p->session());
-                                  }}}));
+            &kit::T::textMuted,
+            {{t.t(QStringLiteral("close")), QStringLiteral("kept-beside-close"), [controller, keeping, p] {
+                  if (controller && tabHolding(*controller, p) && !p->disposed())
+                      keeping->alerts().closeKeptBeside(p->session());
+              }}}));
     return cards;
 }
 
@@ -344,8 +352,8 @@ void PaneQuestion::paintEvent(QPaintEvent *)
     kit::AnyIcon::paint(p, _icon, QRectF(12, 11, 15, 15), _colour());
 }
 
-PaneNotices::PaneNotices(app::AppController &controller, app::TerminalPane &pane, QWidget *parent)
-    : QWidget(parent), _controller(&controller), _pane(&pane)
+PaneNotices::PaneNotices(NoticeServices services, app::TerminalPane &pane, QWidget *parent)
+    : QWidget(parent), _services(services), _tabs(services), _pane(&pane)
 {
     setObjectName(QStringLiteral("pane-notices"));
     _column = new QVBoxLayout(this);
@@ -353,7 +361,7 @@ PaneNotices::PaneNotices(app::AppController &controller, app::TerminalPane &pane
     _column->setSpacing(6);
     _column->setAlignment(Qt::AlignRight | Qt::AlignTop);
     connect(&pane.session(), &terminal::TerminalSession::agentStateChanged, this, &PaneNotices::refresh);
-    connect(&controller.alerts(), &app::SessionAlerts::changed, this, &PaneNotices::refresh);
+    connect(&services.get<app::KeptSessions>().alerts(), &app::SessionAlerts::changed, this, &PaneNotices::refresh);
     refresh();
 }
 
@@ -387,22 +395,22 @@ QSize PaneNotices::sizeHint() const
 
 void PaneNotices::reconnectedGone()
 {
-    if (!_controller || !tabHolding(*_controller, _pane) || !_pane->reconnected) return;
+    if (!_tabs || !tabHolding(*_tabs, _pane) || !_pane->reconnected) return;
     _pane->reconnected = false;
-    _controller->refresh();
+    _tabs->refresh();
 }
 
 void PaneNotices::refresh()
 {
-    if (!_controller || !tabHolding(*_controller, _pane) || _pane->disposed()) return;
-    app::AppController &c = *_controller;
+    if (!_tabs || !tabHolding(*_tabs, _pane) || _pane->disposed()) return;
+    app::SessionTabs &c = *_tabs;
     terminal::TerminalSession &session = _pane->session();
     const PaneTexts t(c.language());
     // Built again only when what the cards say changes.
     const std::optional<int> silent = session.moshSilentSeconds();
-    std::vector<QWidget *> keep = keepCards(c, *_pane);
+    std::vector<QWidget *> keep = keepCards(_services, *_pane);
     if (noticeHooks().keepCards)
-        for (QWidget *card : noticeHooks().keepCards(c, *_pane)) keep.push_back(card);
+        for (QWidget *card : noticeHooks().keepCards(_services, *_pane)) keep.push_back(card);
     QString shape = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
                         .arg(session.recording())
                         .arg(session.recordingFailed())
@@ -425,17 +433,19 @@ void PaneNotices::refresh()
         }
         delete item;
     }
-    QPointer<app::AppController> controller = _controller;
+    const app::Guarded<app::SessionTabs> controller = _tabs;
+    const NoticeServices services = _services;
     app::TerminalPane *pane = _pane;
     const auto add = [this](QWidget *card) { _column->addWidget(card, 0, Qt::AlignRight); };
     if (session.recording()) {
-        add(new PaneNotice(QStringLiteral("recording-indicator"), t.t(QStringLiteral("recording")),
-                           PaneNotice::Lead::dot, 0, &kit::T::danger,
-                           {{t.t(QStringLiteral("stop")), QStringLiteral("recording-stop"), [controller, pane] {
-                                 if (!controller || !tabHolding(*controller, pane) || pane->disposed()) return;
-                                 if (noticeHooks().stopRecording) noticeHooks().stopRecording(*controller, *pane);
-                                 else pane->session().setRecording(false);
-                             }}}));
+        add(new PaneNotice(
+            QStringLiteral("recording-indicator"), t.t(QStringLiteral("recording")), PaneNotice::Lead::dot, 0,
+            &kit::T::danger,
+            {{t.t(QStringLiteral("stop")), QStringLiteral("recording-stop"), [controller, services, pane] {
+                  if (!controller || !tabHolding(*controller, pane) || pane->disposed()) return;
+                  if (noticeHooks().stopRecording) noticeHooks().stopRecording(services, *pane);
+                  else pane->session().setRecording(false);
+              }}}));
     } else if (session.recordingFailed() || session.recordingFull() || session.recordingIdle()) {
         const bool idle = session.recordingIdle();
         const QString text = idle     ? t.t(QStringLiteral("recordingIdle"))

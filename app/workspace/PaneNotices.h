@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/kit/ThemeFollow.h"
+#include "app/sessions/Guarded.h"
 #include "app/sessions/Tabs.h"
+#include "app/sessions/Uses.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,10 +16,15 @@
 class QVBoxLayout;
 
 namespace app {
-class AppController;
-}
+class KeptSessions;
+class SessionTabs;
+} // namespace app
 
 namespace workspace {
+
+// The open vault's services the notices of a pane work with: the tabs (a pane's tab, the
+// language) and keeping sessions on their servers.
+using NoticeServices = app::Uses<app::SessionTabs, app::KeptSessions>;
 
 // A button of a notice card: plain, in the accent colour, or muted.
 struct NoticeButton {
@@ -71,12 +78,12 @@ private:
     kit::ColourRole _colour; // read when painted, so the card follows a switch of theme
 };
 
-// What the notices need of areas built beside them; unset, the controller's own calls are used.
+// What the notices need of areas built beside them; unset, the services' own calls are used.
 struct NoticeHooks {
     // Stops the pane's recording (the recordings area).
-    std::function<void(app::AppController &, app::TerminalPane &)> stopRecording;
+    std::function<void(NoticeServices, app::TerminalPane &)> stopRecording;
     // The keeping cards of the pane (kept sessions, tmux offers, an AI tool's question), in order.
-    std::function<std::vector<QWidget *>(app::AppController &, app::TerminalPane &)> keepCards;
+    std::function<std::vector<QWidget *>(NoticeServices, app::TerminalPane &)> keepCards;
 };
 NoticeHooks &noticeHooks();
 
@@ -87,7 +94,7 @@ class PaneNotices final : public QWidget {
     Q_OBJECT
 
 public:
-    PaneNotices(app::AppController &controller, app::TerminalPane &pane, QWidget *parent = nullptr);
+    PaneNotices(NoticeServices services, app::TerminalPane &pane, QWidget *parent = nullptr);
     // The keys of the cards shown now, top to bottom.
     QStringList keys() const;
     PaneNotice *card(const QString &key) const;
@@ -100,7 +107,8 @@ public:
 private:
     void reconnectedGone();
 
-    QPointer<app::AppController> _controller;
+    NoticeServices _services;
+    app::Guarded<app::SessionTabs> _tabs;
     app::TerminalPane *_pane;
     QVBoxLayout *_column;
     QString _shape;

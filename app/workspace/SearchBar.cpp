@@ -4,8 +4,8 @@
 #include "app/kit/AnyIcon.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
-#include "app/sessions/AppController.h"
 #include "app/sessions/SessionQueries.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/workspace/PaneGrid.h"
 #include "app/workspace/PaneTexts.h"
 #include "terminal/session/TerminalSession.h"
@@ -64,12 +64,12 @@ SearchCore &SearchCore::current()
     return core;
 }
 
-SearchBar::SearchBar(app::AppController &controller, app::TerminalTab &tab, QWidget *parent)
-    : QWidget(parent), _controller(&controller), _tab(&tab)
+SearchBar::SearchBar(app::SessionTabs &tabs, app::TerminalTab &tab, QWidget *parent)
+    : QWidget(parent), _tabs(tabs), _tab(&tab)
 {
     setObjectName(QStringLiteral("terminal-search-bar"));
     setFixedHeight(40);
-    const PaneTexts t(controller.language());
+    const PaneTexts t(tabs.language());
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 6, 0);
     row->setSpacing(2);
@@ -120,7 +120,7 @@ void SearchBar::showResult(Result result)
 
 void SearchBar::run(bool forward)
 {
-    if (_query.isEmpty() || !_controller || !tabAlive(*_controller, _tab) || _tab->panes.empty()) return;
+    if (_query.isEmpty() || !_tabs || !tabAlive(*_tabs, _tab) || _tab->panes.empty()) return;
     terminal::TerminalSession *session = &_tab->pane().session();
     if (session->disposed()) return;
     bool found = false;
@@ -153,11 +153,10 @@ void SearchBar::dropped() { clearAll(); }
 void SearchBar::close()
 {
     clearAll();
-    if (!_controller || !tabAlive(*_controller, _tab)) return;
+    if (!_tabs || !tabAlive(*_tabs, _tab)) return;
     _tab->findOpen = false;
-    app::AppController &c = *_controller;
     app::TerminalPane *pane = _tab->panes.empty() ? nullptr : &_tab->pane();
-    c.refresh();
+    _tabs->refresh();
     if (pane)
         if (terminal::TerminalView *view = terminalViewOf(pane)) view->setFocus(Qt::OtherFocusReason);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sessions/Guarded.h"
 #include "app/sessions/Tabs.h"
 
 #include <QPointer>
@@ -13,7 +14,7 @@ class QLabel;
 class QLineEdit;
 
 namespace app {
-class AppController;
+class SessionTabs;
 }
 namespace terminal {
 class TerminalSession;
@@ -38,7 +39,7 @@ class SearchBar final : public QWidget {
 public:
     enum class Result { none, found, notFound };
 
-    SearchBar(app::AppController &controller, app::TerminalTab &tab, QWidget *parent = nullptr);
+    SearchBar(app::SessionTabs &tabs, app::TerminalTab &tab, QWidget *parent = nullptr);
     ~SearchBar() override;
 
     const QString &query() const { return _query; }
@@ -60,7 +61,7 @@ private:
     void clearAll();
     void showResult(Result result);
 
-    QPointer<app::AppController> _controller;
+    app::Guarded<app::SessionTabs> _tabs;
     app::TerminalTab *_tab;
     QString _query;
     Result _result = Result::none;

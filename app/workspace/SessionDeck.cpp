@@ -7,9 +7,10 @@
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
+#include "app/sessions/TerminalLook.h"
 #include "app/workspace/PaneGrid.h"
 #include "app/workspace/PaneTexts.h"
 #include "data/Labels.h"
@@ -41,20 +42,20 @@ namespace {
 
 constexpr int headerHeight = 30;
 
-bool anyProduction(const app::AppController &controller, const app::TerminalTab &tab)
+bool anyProduction(const app::TabLayouts &layouts, const app::TerminalTab &tab)
 {
     return std::any_of(tab.panes.begin(), tab.panes.end(),
-                       [&](const auto &pane) { return controller.isProductionPane(*pane); });
+                       [&](const auto &pane) { return layouts.isProductionPane(*pane); });
 }
 
-bool effectiveTiled(const app::AppController &controller)
+bool effectiveTiled(const app::SessionTabs &tabs, const app::TabLayouts &layouts)
 {
-    return controller.tiled() && controller.tabs().size() >= 2;
+    return layouts.tiled() && tabs.tabs().size() >= 2;
 }
 
-QColor stateColourOf(app::AppController &controller, app::TerminalTab &tab)
+QColor stateColourOf(app::SessionTabs &tabs, app::TerminalTab &tab)
 {
-    if (deckHooks().stateColour) return deckHooks().stateColour(controller, tab);
+    if (deckHooks().stateColour) return deckHooks().stateColour(tabs, tab);
     if (tab.panes.empty()) return kit::T::textFaint();
     const terminal::TerminalSession &session = tab.pane().session();
     switch (session.state()) {
@@ -71,8 +72,8 @@ QColor stateColourOf(app::AppController &controller, app::TerminalTab &tab)
 // typing to all. A click brings the tab in (or, while typing, leaves it out or back in).
 class TileHeader final : public QWidget {
 public:
-    TileHeader(app::AppController &controller, app::TerminalTab &tab, SessionTile *tile)
-        : _controller(&controller), _tab(&tab), _tile(tile)
+    TileHeader(DeckServices services, app::TerminalTab &tab, SessionTile *tile)
+        : _tabs(services.get<app::SessionTabs>()), _layouts(services), _vault(services), _tab(&tab), _tile(tile)
     {
         setObjectName(QStringLiteral("tile-header-") + tab.name);
         setCursor(Qt::PointingHandCursor);
@@ -81,10 +82,10 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!_controller || !tabAlive(*_controller, _tab) || _tab->panes.empty()) return;
-        app::AppController &c = *_controller;
-        const bool writing = c.tileWriting() && effectiveTiled(c);
-        const bool leftOut = writing && c.tileLeftOut().contains(_tab);
+        if (!_tabs || !tabAlive(*_tabs, _tab) || _tab->panes.empty()) return;
+        app::SessionTabs &c = *_tabs;
+        const bool writing = _layouts.tileWriting() && effectiveTiled(c, _layouts);
+        const bool leftOut = writing && _layouts.tileLeftOut().contains(_tab);
         const bool selected = c.currentTab() == _tab && !writing;
         const bool hears = writing && !leftOut;
         QPainter p(this);
@@ -104,7 +105,7 @@ protected:
         const l10n::AppLocalizations names(language);
         double right = width() - 10;
         if (writing) {
-            const QColor tone = anyProduction(c, *_tab) ? kit::T::danger() : kit::T::amber();
+            const QColor tone = anyProduction(_layouts, *_tab) ? kit::T::danger() : kit::T::amber();
             kit::AnyIcon::paint(p, hears ? icons::check : icons::circle, QRectF(right - 16, height() / 2.0 - 8, 16, 16),
                                 hears ? tone : kit::T::textFaint());
             right -= 16 + 8;
@@ -112,7 +113,7 @@ protected:
         QStringList extras;
         const app::TerminalPane &focused = _tab->pane();
         vault::Environment environment = vault::Environment::none;
-        if (focused.host()) environment = vault::parseEnvironment(c.data().effectiveEnvironment(*focused.host()));
+        if (focused.host()) environment = vault::parseEnvironment(_vault.data().effectiveEnvironment(*focused.host()));
         if (environment != vault::Environment::none) {
             const QString label = l10n::environmentLabelIn(environment, names);
             const QFont font = kit::T::font(11.5, 600);
@@ -140,23 +141,23 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        if (event->button() != Qt::LeftButton || !_controller || !tabAlive(*_controller, _tab)) return;
-        if (_controller->tileWriting()) _controller->toggleTileLeftOut(_tab);
+        if (event->button() != Qt::LeftButton || !_tabs || !tabAlive(*_tabs, _tab)) return;
+        if (_layouts.tileWriting()) _layouts.toggleTileLeftOut(_tab);
         else _tile->bringIn(true);
     }
     void mouseDoubleClickEvent(QMouseEvent *event) override
     {
-        if (event->button() != Qt::LeftButton || !_controller || _controller->tileWriting() ||
-            !tabAlive(*_controller, _tab))
-            return;
+        if (event->button() != Qt::LeftButton || !_tabs || _layouts.tileWriting() || !tabAlive(*_tabs, _tab)) return;
         // The tab fills the deck; ending the tile view gives its focused pane the keyboard.
-        QPointer<app::AppController> c = _controller;
+        const app::Guarded<app::TabLayouts> c(_layouts);
         _tile->bringIn(false);
         if (c) c->setTiled(false);
     }
 
 private:
-    QPointer<app::AppController> _controller;
+    app::Guarded<app::SessionTabs> _tabs;
+    app::TabLayouts &_layouts;
+    app::OpenVault &_vault;
     app::TerminalTab *_tab;
     SessionTile *_tile;
 };
@@ -165,7 +166,8 @@ private:
 // tile is dimmed with a "Left out" chip.
 class TileOverlay final : public QWidget {
 public:
-    TileOverlay(app::AppController &controller, app::TerminalTab &tab) : _controller(&controller), _tab(&tab)
+    TileOverlay(DeckServices services, app::TerminalTab &tab)
+        : _tabs(services.get<app::SessionTabs>()), _layouts(services), _tab(&tab)
     {
         setObjectName(QStringLiteral("tile-toggle-") + tab.name);
         setCursor(Qt::PointingHandCursor);
@@ -173,7 +175,7 @@ public:
     // Fades the dimming in or out over 150 ms as the tab is left out or brought back.
     void follow()
     {
-        const double target = _controller && _controller->tileLeftOut().contains(_tab) ? 1.0 : 0.0;
+        const double target = _tabs && _layouts.tileLeftOut().contains(_tab) ? 1.0 : 0.0;
         if (target == _goingTo) return;
         _goingTo = target;
         if (!isVisible()) {
@@ -194,14 +196,14 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!_controller || _shown <= 0) return;
+        if (!_tabs || _shown <= 0) return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setOpacity(_shown);
         QColor wash = kit::T::paper();
         wash.setAlphaF(0.72);
         p.fillRect(rect(), wash);
-        const QString text = PaneTexts(_controller->language()).t(QStringLiteral("leftOut"));
+        const QString text = PaneTexts(_tabs->language()).t(QStringLiteral("leftOut"));
         const QFont font = kit::T::font(12, 600);
         const QFontMetrics m(font);
         const QRectF chip(width() / 2.0 - (m.horizontalAdvance(text) + 24) / 2.0, height() / 2.0 - 13,
@@ -216,13 +218,14 @@ protected:
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        if (event->button() == Qt::LeftButton && _controller && tabAlive(*_controller, _tab) &&
+        if (event->button() == Qt::LeftButton && _tabs && tabAlive(*_tabs, _tab) &&
             rect().contains(event->position().toPoint()))
-            _controller->toggleTileLeftOut(_tab);
+            _layouts.toggleTileLeftOut(_tab);
     }
 
 private:
-    QPointer<app::AppController> _controller;
+    app::Guarded<app::SessionTabs> _tabs;
+    app::TabLayouts &_layouts;
     app::TerminalTab *_tab;
     double _shown = 0;
     double _goingTo = 0;
@@ -296,9 +299,10 @@ std::vector<QRect> tileRects(int n, QSize size)
     return out;
 }
 
-QCoro::Task<bool> sendToTiles(QPointer<app::AppController> controller, std::vector<app::TerminalPane *> panes,
-                              QString text)
+QCoro::Task<bool> sendToTiles(app::Uses<app::SessionTabs, app::TabLayouts> services,
+                              std::vector<app::TerminalPane *> panes, QString text)
 {
+    const app::Guarded<app::TabLayouts> controller(services.get<app::TabLayouts>());
     if (!controller) co_return false;
     QStringList production;
     std::vector<QPointer<terminal::TerminalSession>> targets;
@@ -311,7 +315,7 @@ QCoro::Task<bool> sendToTiles(QPointer<app::AppController> controller, std::vect
     if (!production.isEmpty()) {
         // Asked whatever the command looks like: a line typed to many servers at once is not
         // the place to trust a pattern check.
-        const PaneTexts t(controller->language());
+        const PaneTexts t(services.get<app::SessionTabs>().language());
         const auto runOnProductionText = t.t(QStringLiteral("runOnProduction"));
         const auto productionNoteText = t.t(QStringLiteral("productionNote"));
         const auto runText = t.t(QStringLiteral("run"));
@@ -331,38 +335,39 @@ QCoro::Task<bool> sendToTiles(QPointer<app::AppController> controller, std::vect
 
 // --- SessionTile ---
 
-SessionTile::SessionTile(app::AppController &controller, app::TerminalTab &tab, QWidget *view, QWidget *parent)
-    : QWidget(parent), _controller(&controller), _tab(&tab), _view(view)
+SessionTile::SessionTile(DeckServices services, app::TerminalTab &tab, QWidget *view, QWidget *parent)
+    : QWidget(parent), _services(services), _tabs(services), _layouts(services), _tab(&tab), _view(view)
 {
     setObjectName(QStringLiteral("session-tile-") + tab.name);
     _view->setParent(this);
-    _header = new TileHeader(controller, tab, this);
+    _header = new TileHeader(services, tab, this);
     _header->setParent(this);
-    _overlay = new TileOverlay(controller, tab);
+    _overlay = new TileOverlay(services, tab);
     _overlay->setParent(this);
     _border = new TileBorder(this);
     _border->setParent(this);
-    connect(&controller, &app::AppController::changed, this, &SessionTile::refresh);
+    connect(&_tabs->tabsNotifier(), &app::Notifier::changed, this, &SessionTile::refresh);
+    // A tiled tab's background is the terminal's.
+    connect(&services.get<app::TerminalLook>().lookNotifier(), &app::Notifier::changed, this,
+            qOverload<>(&QWidget::update));
     refresh();
 }
 
 QColor SessionTile::borderColour() const
 {
-    if (!_controller || !tabAlive(*_controller, _tab)) return kit::T::line();
-    const app::AppController &c = *_controller;
-    if (c.tileWriting()) {
-        if (c.tileLeftOut().contains(_tab)) return kit::T::line();
-        return anyProduction(c, *_tab) ? kit::T::danger() : kit::T::amber();
+    if (!_tabs || !tabAlive(*_tabs, _tab)) return kit::T::line();
+    if (_layouts.tileWriting()) {
+        if (_layouts.tileLeftOut().contains(_tab)) return kit::T::line();
+        return anyProduction(_layouts, *_tab) ? kit::T::danger() : kit::T::amber();
     }
-    return c.currentTab() == _tab ? kit::T::amber() : kit::T::line();
+    return _tabs->currentTab() == _tab ? kit::T::amber() : kit::T::line();
 }
 
 void SessionTile::refresh()
 {
-    if (!_controller || !tabAlive(*_controller, _tab)) return;
-    const app::AppController &c = *_controller;
-    _tiled = effectiveTiled(c);
-    const bool writing = _tiled && c.tileWriting();
+    if (!_tabs || !tabAlive(*_tabs, _tab)) return;
+    _tiled = effectiveTiled(*_tabs, _layouts);
+    const bool writing = _tiled && _layouts.tileWriting();
     _header->setVisible(_tiled);
     _border->setVisible(_tiled);
     _overlay->setVisible(writing);
@@ -417,25 +422,25 @@ void SessionTile::place()
 
 void SessionTile::paintEvent(QPaintEvent *)
 {
-    if (!_tiled || !_controller) return;
+    if (!_tiled || !_tabs) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(_controller->theme().background);
+    p.setBrush(_services.get<app::TerminalLook>().theme().background);
     p.drawRoundedRect(QRectF(rect()), 6, 6);
 }
 
 void SessionTile::bringIn(bool focus)
 {
-    if (!_controller) return;
-    const auto &tabs = _controller->tabs();
+    if (!_tabs) return;
+    const auto &tabs = _tabs->tabs();
     for (size_t i = 0; i < tabs.size(); ++i) {
         if (tabs[i].get() != _tab) continue;
-        if (int(i) != _controller->active() || focus) _controller->showTab(int(i));
+        if (int(i) != _tabs->active() || focus) _tabs->showTab(int(i));
         if (focus && !_tab->panes.empty()) {
             QPointer<QWidget> self(this);
             app::TerminalTab *tab = _tab;
-            QPointer<app::AppController> c = _controller;
+            const app::Guarded<app::SessionTabs> c = _tabs;
             QTimer::singleShot(0, this, [self, c, tab] {
                 if (!self || !c || !tabAlive(*c, tab) || tab->panes.empty()) return;
                 if (auto *view = terminalViewOf(&tab->pane())) view->setFocus(Qt::OtherFocusReason);
@@ -447,11 +452,11 @@ void SessionTile::bringIn(bool focus)
 
 // --- SessionDeck ---
 
-SessionDeck::SessionDeck(app::AppController &controller, QWidget *parent)
-    : QStackedWidget(parent), _controller(&controller)
+SessionDeck::SessionDeck(DeckServices services, QWidget *parent)
+    : QStackedWidget(parent), _services(services), _tabs(services), _layouts(services)
 {
     setObjectName(QStringLiteral("session-deck"));
-    connect(&controller, &app::AppController::changed, this, &SessionDeck::arrangeSoon);
+    connect(&_tabs->tabsNotifier(), &app::Notifier::changed, this, &SessionDeck::arrangeSoon);
     connect(this, &QStackedWidget::currentChanged, this, &SessionDeck::arrangeSoon);
 }
 
@@ -460,15 +465,15 @@ SessionDeck::~SessionDeck()
     if (_filtering) qApp->removeEventFilter(this);
 }
 
-bool SessionDeck::tiled() const { return _controller && effectiveTiled(*_controller); }
+bool SessionDeck::tiled() const { return _tabs && effectiveTiled(*_tabs, _layouts); }
 
-bool SessionDeck::writing() const { return tiled() && _controller->tileWriting(); }
+bool SessionDeck::writing() const { return tiled() && _layouts.tileWriting(); }
 
 std::vector<SessionTile *> SessionDeck::tiles() const
 {
     std::vector<SessionTile *> out;
-    if (!_controller) return out;
-    for (const auto &tab : _controller->tabs())
+    if (!_tabs) return out;
+    for (const auto &tab : _tabs->tabs())
         for (int i = 0; i < count(); ++i)
             if (auto *tile = qobject_cast<SessionTile *>(widget(i)); tile && tile->tab() == tab.get()) {
                 out.push_back(tile);
@@ -497,12 +502,12 @@ bool SessionDeck::event(QEvent *event)
 
 void SessionDeck::arrange()
 {
-    if (!_controller) return;
+    if (!_tabs) return;
     auto *stack = static_cast<QStackedLayout *>(layout());
     const bool isTiled = tiled();
     const bool isWriting = writing();
     if (isWriting && !_panel) {
-        _panel = new TileWritePanel(*_controller, this);
+        _panel = new TileWritePanel(_services, this);
         _panel->show();
         QPointer<TileWritePanel> panel = _panel;
         QTimer::singleShot(0, this, [panel] {
@@ -573,12 +578,12 @@ void SessionDeck::paintEvent(QPaintEvent *)
 
 // --- TileWritePanel ---
 
-TileWritePanel::TileWritePanel(app::AppController &controller, QWidget *parent)
-    : QWidget(parent), _controller(&controller)
+TileWritePanel::TileWritePanel(app::Uses<app::SessionTabs, app::TabLayouts> services, QWidget *parent)
+    : QWidget(parent), _services(services), _tabs(services.get<app::SessionTabs>()), _layouts(services)
 {
     setObjectName(QStringLiteral("tile-write-panel"));
     setFixedHeight(SessionDeck::panelHeight);
-    const PaneTexts t(controller.language());
+    const PaneTexts t(_tabs->language());
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 0, 14, 0);
     row->setSpacing(12);
@@ -632,7 +637,7 @@ TileWritePanel::TileWritePanel(app::AppController &controller, QWidget *parent)
     _send->setObjectName(QStringLiteral("tile-write-send"));
     row->addWidget(_send);
     auto *done = new kit::FlatButton(t.t(QStringLiteral("done")), [self] {
-        if (self && self->_controller) self->_controller->setTileWriting(false);
+        if (self && self->_tabs) self->_layouts.setTileWriting(false);
     });
     done->setObjectName(QStringLiteral("tile-write-done"));
     row->addWidget(done);
@@ -640,24 +645,24 @@ TileWritePanel::TileWritePanel(app::AppController &controller, QWidget *parent)
     connect(_field, &QLineEdit::returnPressed, this, [self] {
         if (self) self->send();
     });
-    connect(&controller, &app::AppController::changed, this, &TileWritePanel::refresh);
+    connect(&_tabs->tabsNotifier(), &app::Notifier::changed, this, &TileWritePanel::refresh);
     refresh();
 }
 
 void TileWritePanel::refresh()
 {
-    if (!_controller) return;
-    app::AppController &c = *_controller;
-    const std::vector<app::TerminalPane *> hearing = c.tileHearing();
+    if (!_tabs) return;
+    app::SessionTabs &c = *_tabs;
+    const std::vector<app::TerminalPane *> hearing = _layouts.tileHearing();
     bool connected = false;
     _production = false;
     for (app::TerminalPane *pane : hearing) {
         if (pane->session().state() == terminal::SessionState::connected) connected = true;
-        if (c.isProductionPane(*pane)) _production = true;
+        if (_layouts.isProductionPane(*pane)) _production = true;
     }
     int tabsHearing = 0;
     for (const auto &tab : c.tabs())
-        if (!c.tileLeftOut().contains(tab.get())) ++tabsHearing;
+        if (!_layouts.tileLeftOut().contains(tab.get())) ++tabsHearing;
     const PaneTexts t(c.language());
     _title->setText(t.count(QStringLiteral("typingTo"), tabsHearing));
     const bool production = _production;
@@ -679,11 +684,12 @@ void TileWritePanel::refresh()
 
 QCoro::Task<void> TileWritePanel::send()
 {
-    if (!_controller || _sending || _field->text().trimmed().isEmpty()) co_return;
+    if (!_tabs || _sending || _field->text().trimmed().isEmpty()) co_return;
     QPointer<TileWritePanel> self(this);
     _sending = true;
     refresh();
-    const bool wrote = co_await sendToTiles(_controller, _controller->tileHearing(), _field->text());
+    auto sending = sendToTiles(_services, _layouts.tileHearing(), _field->text());
+    const bool wrote = co_await std::move(sending);
     if (!self) co_return;
     _sending = false;
     _field->setFocus(Qt::OtherFocusReason);
@@ -695,7 +701,7 @@ bool TileWritePanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _field && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        if (_controller) _controller->setTileWriting(false);
+        if (_tabs) _layouts.setTileWriting(false);
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -19,9 +19,10 @@ class QLineEdit;
 class QVariantAnimation;
 
 namespace app {
-class AppController;
+class OpenVault;
 class SessionTabs;
 class TabLayouts;
+class TerminalLook;
 } // namespace app
 namespace kit {
 class ButtonFrame;
@@ -31,10 +32,14 @@ namespace workspace {
 
 class TileWritePanel;
 
+// The open vault's services the deck and its tiles work with: the tabs, the tiles with typing to
+// all, the saved hosts (a tile's environment) and the look (a tile's background).
+using DeckServices = app::Uses<app::SessionTabs, app::TabLayouts, app::OpenVault, app::TerminalLook>;
+
 // What the deck needs of areas built beside it.
 struct DeckHooks {
     // The state colour of a tab (the tab bar's); unset, the focused pane's session state decides.
-    std::function<QColor(app::AppController &, app::TerminalTab &)> stateColour;
+    std::function<QColor(app::SessionTabs &, app::TerminalTab &)> stateColour;
 };
 DeckHooks &deckHooks();
 
@@ -45,8 +50,8 @@ std::vector<QRect> tileRects(int count, QSize size);
 // Writes a line typed to all tiles, followed by a carriage return, to every hearing pane that is
 // connected. When any of them is a production pane the user is asked first, whatever the command
 // check would say. True when it wrote.
-QCoro::Task<bool> sendToTiles(QPointer<app::AppController> controller, std::vector<app::TerminalPane *> panes,
-                              QString text);
+QCoro::Task<bool> sendToTiles(app::Uses<app::SessionTabs, app::TabLayouts> services,
+                              std::vector<app::TerminalPane *> panes, QString text);
 
 // One tab in the deck: its tab view filling the area, or while the tile view is on, a framed tile
 // with a header over the view, a click overlay while typing to all, and a border in the tab's tone.
@@ -54,12 +59,12 @@ class SessionTile final : public QWidget {
     Q_OBJECT
 
 public:
-    SessionTile(app::AppController &controller, app::TerminalTab &tab, QWidget *view, QWidget *parent = nullptr);
+    SessionTile(DeckServices services, app::TerminalTab &tab, QWidget *view, QWidget *parent = nullptr);
     app::TerminalTab *tab() const { return _tab; }
     QWidget *view() const { return _view; }
     QWidget *header() const { return _header; }
     QWidget *overlay() const { return _overlay; }
-    // Follows the controller: tiled, writing, left out, selected.
+    // Follows the tabs and tiles: tiled, writing, left out, selected.
     void refresh();
     // Makes the tile's tab the active tab; with focus, its focused pane takes the keyboard.
     void bringIn(bool focus);
@@ -74,7 +79,9 @@ protected:
 private:
     void place();
 
-    QPointer<app::AppController> _controller;
+    DeckServices _services;
+    app::Guarded<app::SessionTabs> _tabs;
+    app::TabLayouts &_layouts;
     app::TerminalTab *_tab;
     QWidget *_view;
     QWidget *_header;
@@ -92,13 +99,13 @@ class SessionDeck final : public QStackedWidget {
     Q_OBJECT
 
 public:
-    explicit SessionDeck(app::AppController &controller, QWidget *parent = nullptr);
+    explicit SessionDeck(DeckServices services, QWidget *parent = nullptr);
     ~SessionDeck() override;
     bool tiled() const;
     bool writing() const;
     TileWritePanel *writePanel() const { return _panel; }
     std::vector<SessionTile *> tiles() const;
-    // Places the children for the controller's present state.
+    // Places the children for the tiles' present state.
     void arrange();
 
     static constexpr int panelHeight = 58;
@@ -111,7 +118,9 @@ protected:
 private:
     void arrangeSoon();
 
-    QPointer<app::AppController> _controller;
+    DeckServices _services;
+    app::Guarded<app::SessionTabs> _tabs;
+    app::TabLayouts &_layouts;
     QPointer<TileWritePanel> _panel;
     bool _pending = false;
     bool _filtering = false;
@@ -122,7 +131,7 @@ class TileWritePanel final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TileWritePanel(app::AppController &controller, QWidget *parent = nullptr);
+    explicit TileWritePanel(app::Uses<app::SessionTabs, app::TabLayouts> services, QWidget *parent = nullptr);
     QLineEdit *field() const { return _field; }
     QLabel *title() const { return _title; }
     kit::ButtonFrame *sendButton() const { return _send; }
@@ -135,7 +144,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QPointer<app::AppController> _controller;
+    app::Uses<app::SessionTabs, app::TabLayouts> _services;
+    app::Guarded<app::SessionTabs> _tabs;
+    app::TabLayouts &_layouts;
     QLineEdit *_field;
     QLabel *_title;
     QLabel *_hint;
