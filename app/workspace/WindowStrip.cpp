@@ -1,8 +1,9 @@
 #include "app/workspace/WindowStrip.h"
 
 #include "app/kit/T.h"
-#include "app/lock/AppLock.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/LockState.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/shell/DetachedWindow.h"
 #include "app/shell/DetachedWindowView.h"
 #include "app/shell/WindowManager.h"
@@ -49,17 +50,17 @@ QString windowTabTitle(const QString &language, const app::TerminalTab &tab)
 
 // --- one tab ---
 
-WindowTab::WindowTab(app::AppController &controller, WindowStrip &strip, std::shared_ptr<app::TerminalTab> tab)
-    : QWidget(strip._list), _controller(controller), _strip(strip), _tab(tab)
+WindowTab::WindowTab(app::SessionTabs &tabs, WindowStrip &strip, std::shared_ptr<app::TerminalTab> tab)
+    : QWidget(strip._list), _tabs(tabs), _strip(strip), _tab(tab)
 {
     setFixedHeight(TabBarSizes::pill);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10 + 7 + 7, 0, 4, 0);
     row->addStretch(1);
     _close = new TabIconButton(
-        stripCloseGlyph, 13, QSize(20, 20), TabTexts(controller.language()).t("closeSession"),
+        stripCloseGlyph, 13, QSize(20, 20), TabTexts(tabs.language()).t("closeSession"),
         [this] {
-            if (app::TerminalTab *t = this->tab()) closeTabAsking(this, _controller, t);
+            if (app::TerminalTab *t = this->tab()) closeTabAsking(this, _tabs, t);
         },
         this);
     row->addWidget(_close);
@@ -85,12 +86,12 @@ void WindowTab::refresh()
         if (!pane->disposed())
             _listening.append(
                 connect(&pane->session(), &terminal::TerminalSession::changed, this, [this] { refresh(); }));
-    _title = windowTabTitle(_controller.language(), *t);
+    _title = windowTabTitle(_tabs.language(), *t);
     setObjectName(QStringLiteral("window-tab-") + t->name);
     _close->setObjectName(QStringLiteral("window-tab-close-") + t->name);
     const bool isSelected = selected();
-    const TabState state = sessionStateOf(_controller, *t);
-    const std::optional<QString> news = tabNewsOf(_controller, *t, isSelected);
+    const TabState state = sessionStateOf(_tabs, *t);
+    const std::optional<QString> news = tabNewsOf(_tabs, *t, isSelected);
     _news = news.value_or(QString());
     QStringList tip{_title, state.text};
     if (news) tip << *news;
@@ -128,7 +129,7 @@ void WindowTab::paintEvent(QPaintEvent *)
         if (!_hovered) tint.setAlphaF(tint.alphaF() * 0.5);
         p.fillPath(pill, tint);
     }
-    const TabState state = sessionStateOf(_controller, *t);
+    const TabState state = sessionStateOf(_tabs, *t);
     p.setPen(Qt::NoPen);
     p.setBrush(state.colour());
     p.drawEllipse(QRectF(10, (height() - 7) / 2.0, 7, 7));
@@ -196,7 +197,7 @@ void WindowTab::mouseReleaseEvent(QMouseEvent *event)
             _strip.dropAt(held.get(), global);
             return;
         }
-        if (auto *windows = shell::WindowManager::of(_controller)) {
+        if (auto *windows = shell::WindowManager::of(_tabs)) {
             vault::SavedFrame frame;
             frame.x = global.x();
             frame.y = global.y();
@@ -211,8 +212,8 @@ void WindowTab::mouseReleaseEvent(QMouseEvent *event)
 
 DeskMenuAt *WindowTab::openMenu(QPoint global)
 {
-    const TabTexts texts(_controller.language());
-    QPointer<app::AppController> c(&_controller);
+    const TabTexts texts(_tabs.language());
+    const app::Guarded<app::SessionTabs> c(_tabs);
     QPointer<WindowTab> self(this);
     std::weak_ptr<app::TerminalTab> weak = _tab;
     DeskEntries entries;
@@ -259,8 +260,8 @@ DeskMenuAt *WindowTab::openMenu(QPoint global)
 
 // --- the strip ---
 
-WindowStrip::WindowStrip(app::AppController &controller, shell::DetachedWindow &window, QWidget *parent)
-    : QWidget(parent), _controller(controller), _window(&window), _viewId(window.viewId()),
+WindowStrip::WindowStrip(Services services, shell::DetachedWindow &window, QWidget *parent)
+    : QWidget(parent), _tabs(services), _lock(services), _window(&window), _viewId(window.viewId()),
       _hoverTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("window-bar"));
@@ -291,14 +292,14 @@ WindowStrip::WindowStrip(app::AppController &controller, shell::DetachedWindow &
     room->setObjectName(QStringLiteral("window-bar-room"));
     room->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(room, 1);
-    _end = new TabBarEnd(controller, this);
+    _end = new TabBarEnd(services, this);
     row->addWidget(_end);
     row->addSpacing(6);
     _back = new TabIconButton(
-        inputGlyph, 15.5, QSize(28, 28), TabTexts(controller.language()).t("backToMain"),
+        inputGlyph, 15.5, QSize(28, 28), TabTexts(_tabs.language()).t("backToMain"),
         [this] {
             if (!_window || !_window->currentTab()) return;
-            if (auto *windows = shell::WindowManager::of(_controller)) windows->moveToMain(_window->currentTab());
+            if (auto *windows = shell::WindowManager::of(_tabs)) windows->moveToMain(_window->currentTab());
         },
         this);
     _back->setObjectName(QStringLiteral("window-to-main"));
@@ -313,7 +314,7 @@ WindowStrip::WindowStrip(app::AppController &controller, shell::DetachedWindow &
     shell::WindowManager::tabBarSlots().insert(
         _viewId, [self](QPointF point) -> std::optional<int> { return self ? self->slotAt(point) : std::nullopt; });
     stripOwners().insert(_viewId, this);
-    connect(&controller.tabsNotifier(), &app::Notifier::changed, this, &WindowStrip::rebuild);
+    connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, &WindowStrip::rebuild);
     connect(&window, &shell::DetachedWindow::changed, this, &WindowStrip::rebuild);
     qApp->installEventFilter(this);
     rebuild();
@@ -350,7 +351,7 @@ void WindowStrip::rebuild()
     while (QLayoutItem *item = _listRow->takeAt(0)) delete item;
     for (const auto &tab : tabs) {
         QPointer<WindowTab> &entry = _entries[tab.get()];
-        if (!entry) entry = new WindowTab(_controller, *this, tab);
+        if (!entry) entry = new WindowTab(_tabs, *this, tab);
         _listRow->addWidget(entry, 0, Qt::AlignVCenter);
         entry->refresh();
         entry->show();
@@ -449,8 +450,8 @@ bool WindowStrip::eventFilter(QObject *watched, QEvent *event)
 bool WindowStrip::onKey(QKeyEvent *event)
 {
     if (!_window || _window->destroyed()) return false;
-    if (_controller.locked()) return false;
-    auto *windows = shell::WindowManager::of(_controller);
+    if (_lock.locked()) return false;
+    auto *windows = shell::WindowManager::of(_tabs);
     if (!windows || windows->inFront() != _window) return false;
     const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     const int key = event->key();
@@ -475,7 +476,7 @@ bool WindowStrip::onKey(QKeyEvent *event)
         app::TerminalTab *tab = _window->currentTab();
         tab->sidePanel = !tab->sidePanel;
         if (tab->sidePanel) tab->sideMounted = true;
-        _controller.refresh();
+        _tabs.refresh();
         return true;
     }
     return false;
@@ -502,7 +503,7 @@ void WindowStrip::mouseMoveEvent(QMouseEvent *event)
     if (!_roomPress || _roomDragged || !(event->buttons() & Qt::LeftButton)) return;
     if ((event->globalPosition().toPoint() - *_roomPress).manhattanLength() < QApplication::startDragDistance()) return;
     _roomDragged = true;
-    auto *windows = shell::WindowManager::of(_controller);
+    auto *windows = shell::WindowManager::of(_tabs);
     if (windows && windows->channel().connected() && handle()) windows->channel().startDrag(handle());
     else if (window()->windowHandle()) window()->windowHandle()->startSystemMove();
 }
@@ -517,7 +518,7 @@ void WindowStrip::mouseDoubleClickEvent(QMouseEvent *event)
 {
     event->accept();
     if (event->button() != Qt::LeftButton) return;
-    auto *windows = shell::WindowManager::of(_controller);
+    auto *windows = shell::WindowManager::of(_tabs);
     if (windows && windows->channel().connected() && handle()) windows->channel().zoom(handle());
     else window()->isMaximized() ? window()->showNormal() : window()->showMaximized();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/sessions/Uses.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -12,7 +14,9 @@ class QScrollArea;
 class QTimer;
 
 namespace app {
-class AppController;
+class LockState;
+class SessionTabs;
+class TabLayouts;
 class TerminalTab;
 } // namespace app
 
@@ -40,7 +44,10 @@ class WindowStrip final : public QWidget {
     Q_OBJECT
 
 public:
-    WindowStrip(app::AppController &controller, shell::DetachedWindow &window, QWidget *parent = nullptr);
+    // The open vault's services the strip works with: the tabs, their layouts (the selected tab's
+    // controls) and the lock (no tab keys while locked).
+    using Services = app::Uses<app::SessionTabs, app::TabLayouts, app::LockState>;
+    WindowStrip(Services services, shell::DetachedWindow &window, QWidget *parent = nullptr);
     ~WindowStrip() override;
 
     // For a point in the window's coordinates: the slot a dropped tab takes, none outside the bar
@@ -68,7 +75,8 @@ private:
     void dragOver(WindowTab *dragged, QPoint global);
     void dragDone();
 
-    app::AppController &_controller;
+    app::SessionTabs &_tabs;
+    app::LockState &_lock;
     QPointer<shell::DetachedWindow> _window;
     QString _viewId;
     QScrollArea *_scroll;
@@ -88,7 +96,7 @@ private:
 class WindowTab final : public QWidget {
     Q_OBJECT
 public:
-    WindowTab(app::AppController &controller, WindowStrip &strip, std::shared_ptr<app::TerminalTab> tab);
+    WindowTab(app::SessionTabs &tabs, WindowStrip &strip, std::shared_ptr<app::TerminalTab> tab);
     app::TerminalTab *tab() const { return _tab.lock().get(); }
     void refresh();
     DeskMenuAt *openMenu(QPoint global);
@@ -107,7 +115,7 @@ private:
     bool selected() const;
     int index() const;
 
-    app::AppController &_controller;
+    app::SessionTabs &_tabs;
     WindowStrip &_strip;
     std::weak_ptr<app::TerminalTab> _tab;
     TabIconButton *_close;
