@@ -490,17 +490,7 @@ TEST_F(Panel, TheChosenTabsIconFollowsASwitchOfTheme)
     ASSERT_NE(chosen, nullptr);
     auto *icon = chosen->findChild<kit::AnyIcon *>();
     ASSERT_NE(icon, nullptr);
-    // The icon's most opaque pixel, drawn on nothing: the colour it paints in.
-    const auto drawn = [icon] {
-        QImage image(icon->size(), QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        icon->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        QColor best(Qt::transparent);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (image.pixelColor(x, y).alpha() > best.alpha()) best = image.pixelColor(x, y);
-        return best;
-    };
+    const auto drawn = [icon] { return kit_test::paintedColour(icon); };
     for (const kit::Brightness brightness : {kit::Brightness::light, kit::Brightness::dark}) {
         kit::applyAppearance(brightness);
         panelSettle();
