@@ -28,6 +28,7 @@
 #include "tablet/SplitPane.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 
@@ -70,10 +71,14 @@ void removeTree(const QString &folder)
     if (!folder.isEmpty()) QDir(folder).removeRecursively();
 }
 
-// A temporary folder of its own for one action, owner-only.
+// A temporary folder of its own for one action, owner-only. The process id keeps two running apps
+// (and the folders of other users in a shared temporary folder) apart: the ids count from one in
+// each process.
 QCoro::Task<QString> actionFolder(const QString &prefix)
 {
-    const QString folder = QDir(QDir::tempPath()).filePath(prefix + QString::number(::files::FilesService::newId()));
+    const QString folder = QDir(QDir::tempPath())
+                               .filePath(prefix + QString::number(QCoreApplication::applicationPid()) +
+                                         QLatin1Char('-') + QString::number(::files::FilesService::newId()));
     co_return co_await appdata::PrivateFiles::dir(folder);
 }
 

@@ -42,6 +42,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -718,8 +719,10 @@ TEST_F(Browse, OnePreviewAtATimeAndEditingInATerminalRemembersTheEditor)
     FolderPage *page = openRoot(root);
     ASSERT_TRUE(page->items());
     const auto file = *entry(page, QStringLiteral("b.txt"));
+    // This program's own preview folders: other programs of the suite make theirs at the same time.
     const auto previews = [] {
-        return QDir(QDir::tempPath()).entryList({QStringLiteral("preview-*")}, QDir::Dirs | QDir::Hidden).size();
+        const QString own = QStringLiteral("preview-%1-*").arg(QCoreApplication::applicationPid());
+        return QDir(QDir::tempPath()).entryList({own}, QDir::Dirs | QDir::Hidden).size();
     };
     const auto before = previews();
     page->preview(file);
