@@ -25,6 +25,7 @@
 #include "data/vault/SshKey.h"
 #include "data/vault/VaultRef.h"
 #include "terminal/session/TerminalSession.h"
+#include "tests/app/sessions/TeamVault.h"
 #include "tests/data/RealVaultFixture.h"
 #include "tests/support/sshd/TestSshd.h"
 #include "tests/support/sshd/TmuxServerGuard.h"
@@ -678,11 +679,7 @@ TEST(SessionsLive, AKeptSessionIsLoggedAndKeepsItsKeyInTheHostsVault)
     TmuxSshd server("Authorised use only\n");
     ASSERT_TRUE(server.tmuxDir.isValid());
     LiveWorld w;
-    vault::VaultRef team;
-    team.id = QStringLiteral("team");
-    team.kind = QStringLiteral("shared");
-    team.name = QStringLiteral("Team");
-    team.role = QStringLiteral("Owner");
+    const vault::VaultRef team = sessions_test::ownedTeamVault();
     w.data.setVaults({team});
     auto host = w.host(*server.sshd, QString::fromStdString(server.sshd->userName()), std::nullopt, true);
     host->vaultId = team.id;

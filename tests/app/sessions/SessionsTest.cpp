@@ -27,6 +27,7 @@
 #include "data/vault/VaultRef.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
+#include "tests/app/sessions/TeamVault.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QCoreApplication>
@@ -329,11 +330,7 @@ TEST(SessionsOpen, HostWithoutLoginSaysSoAndLinesWithControlsAreNotTyped)
 TEST(SessionsQuestions, HostKeysAreAskedOneAtATimeAndKeptInTheHostsVault)
 {
     World w;
-    vault::VaultRef team;
-    team.id = QStringLiteral("team");
-    team.kind = QStringLiteral("shared");
-    team.name = QStringLiteral("Team");
-    team.role = QStringLiteral("Owner");
+    const vault::VaultRef team = sessions_test::ownedTeamVault();
     w.data.setVaults({team});
     auto teamHost = w.host(QStringLiteral("alpha"), QStringLiteral("ops"), QStringLiteral("team"));
     auto other = w.host(QStringLiteral("beta"));
@@ -1056,11 +1053,7 @@ TEST(SessionsTmux, MissingTmuxOpensAPlainTabAndAKeepTurnsTheTab)
 TEST(SessionsTmux, AKeptSessionIsLoggedAndAsksAsAPlainOneDoes)
 {
     TmuxWorld w;
-    vault::VaultRef team;
-    team.id = QStringLiteral("team");
-    team.kind = QStringLiteral("shared");
-    team.name = QStringLiteral("Team");
-    team.role = QStringLiteral("Owner");
+    const vault::VaultRef team = sessions_test::ownedTeamVault();
     w.data.setVaults({team});
     auto web = w.host(QStringLiteral("web"), QStringLiteral("ops"), QStringLiteral("team"));
     const auto entries = [&] { return w.c.connectionHistory().entries(); };
