@@ -25,12 +25,11 @@ namespace {
 
 // The phone host form's nearby search: the sheet on the form's navigator, its bar offering to look
 // again once a scan is over; a picked device goes back to the form.
-void pushNearbySheet(QWidget *context, app::AppController &controller,
-                     std::function<void(mobile::forms::NearbyDevice)> chosen)
+void pushNearbySheet(QWidget *context, app::OpenVault &vault, std::function<void(mobile::forms::NearbyDevice)> chosen)
 {
     QPointer<mobile::PhoneNavigator> navigator(mobile::PhoneNavigator::of(context));
     if (!navigator) return;
-    const LoginsTexts t(controller.language());
+    const LoginsTexts t(vault.language());
     auto bar = [t, navigator](QWidget *, std::function<void()> again, bool) -> QWidget * {
         mobile::SheetBar::Options options;
         options.onCancel = [navigator] {
@@ -43,7 +42,7 @@ void pushNearbySheet(QWidget *context, app::AppController &controller,
         }
         return new mobile::SheetBar(t.t("nearbyTitle"), options);
     };
-    auto *sheet = new NearbySheet(controller.language(), bar);
+    auto *sheet = new NearbySheet(vault.language(), bar);
     QObject::connect(sheet, &NearbySheet::picked, sheet, [navigator, chosen](const NearbyDevice &device) {
         if (navigator) navigator->pop();
         if (chosen) chosen({device.name, device.host, device.port});

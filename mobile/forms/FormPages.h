@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sessions/Uses.h"
 #include "data/vault/EnvVars.h"
 #include "data/vault/ProxySetting.h"
 #include "data/vault/ServerOs.h"
@@ -16,8 +17,9 @@
 class QWidget;
 
 namespace app {
-class AppController;
-}
+class OpenVault;
+class TerminalLook;
+} // namespace app
 namespace vault {
 class Host;
 class Identity;
@@ -50,55 +52,56 @@ struct KeyPickerRequest {
 // show the "not available yet" page.
 struct FormPages {
     using Context = QWidget *;
-    using Controller = app::AppController &;
+    // What the pages read of the open vault: its items and language, and the terminal themes.
+    using Services = app::Uses<app::OpenVault, app::TerminalLook>;
 
     // The group picker: the groups of vaultId; chosen is a group id, none for "None".
-    std::function<void(Context, Controller, std::optional<QString> vaultId, std::optional<QString> groupId,
+    std::function<void(Context, Services, std::optional<QString> vaultId, std::optional<QString> groupId,
                        std::function<void(std::optional<QString> groupId)> chosen)>
         pickGroup;
     // The login key picker: a key (none for the first row) or a saved login.
-    std::function<void(Context, Controller, KeyPickerRequest request,
+    std::function<void(Context, Services, KeyPickerRequest request,
                        std::function<void(std::optional<QString> keyId)> keyChosen,
                        std::function<void(QString loginId)> loginChosen)>
         pickKey;
     // The system picker over the draft's choice and the stored host's detected system.
-    std::function<void(Context, Controller, std::optional<QString> osChoice, std::optional<vault::ServerOs> detected,
+    std::function<void(Context, Services, std::optional<QString> osChoice, std::optional<vault::ServerOs> detected,
                        std::function<void(std::optional<QString> osChoice)> chosen)>
         pickSystem;
     // The environment picker; groupId is the draft's group (the inherited environment's start).
-    std::function<void(Context, Controller, std::optional<QString> groupId, std::optional<QString> environment,
+    std::function<void(Context, Services, std::optional<QString> groupId, std::optional<QString> environment,
                        std::function<void(std::optional<QString> environment)> chosen)>
         pickEnvironment;
     // The vault picker of a new host; chosen is the vault id, none for the personal vault.
-    std::function<void(Context, Controller, std::optional<QString> vaultId,
+    std::function<void(Context, Services, std::optional<QString> vaultId,
                        std::function<void(std::optional<QString> vaultId)> chosen)>
         pickVault;
     // The vault row's value: the vault's label, empty when it is not listed.
-    std::function<QString(Controller, std::optional<QString> vaultId)> vaultLabel;
+    std::function<QString(Services, std::optional<QString> vaultId)> vaultLabel;
     // The nearby search sheet; chosen is called only when a device was picked.
-    std::function<void(Context, Controller, std::function<void(NearbyDevice)> chosen)> findNearby;
+    std::function<void(Context, Services, std::function<void(NearbyDevice)> chosen)> findNearby;
     // The theme strip row (key prefix "host"); more opens the theme picker.
-    std::function<QWidget *(Controller, std::optional<QString> themeName, std::optional<QString> inherited,
+    std::function<QWidget *(Services, std::optional<QString> themeName, std::optional<QString> inherited,
                             QString keyPrefix, std::function<void(std::optional<QString> themeName)> picked,
                             std::function<void()> more)>
         themeStrip;
     // The jump servers page: the new list (none to follow the groups).
-    std::function<void(Context, Controller, std::optional<QStringList> chain, std::optional<QStringList> inherited,
+    std::function<void(Context, Services, std::optional<QStringList> chain, std::optional<QStringList> inherited,
                        QString hostId, std::optional<QString> vaultId,
                        std::function<void(std::optional<QStringList> chain)> changed)>
         chainPage;
     // The environment variables page: the new map (none to follow the groups).
-    std::function<void(Context, Controller, std::optional<vault::EnvVars> env, vault::EnvVars inherited,
+    std::function<void(Context, Services, std::optional<vault::EnvVars> env, vault::EnvVars inherited,
                        std::function<void(std::optional<vault::EnvVars> env)> changed)>
         envPage;
     // The proxy page edits settings.proxy in place; changed is called after each change. The
     // settings outlive the page (they are the form's draft, and the page lives in its sheet).
-    std::function<void(Context, Controller, vault::SshSettings &settings, std::optional<vault::ProxySetting> inherited,
+    std::function<void(Context, Services, vault::SshSettings &settings, std::optional<vault::ProxySetting> inherited,
                        std::function<void()> changed)>
         proxyPage;
     // The agent forwarding page edits the agent fields of settings in place, like the proxy page;
     // the inherited values are the groups' agentForwarding, agentAllKeys and agentConfirm.
-    std::function<void(Context, Controller, vault::SshSettings &settings, std::optional<bool> inheritedForwarding,
+    std::function<void(Context, Services, vault::SshSettings &settings, std::optional<bool> inheritedForwarding,
                        std::optional<bool> inheritedAllKeys, std::optional<bool> inheritedConfirm,
                        std::function<void()> changed)>
         agentPage;
@@ -106,7 +109,7 @@ struct FormPages {
     // The password generator of the password row: the chosen password, none when dismissed.
     std::function<void(Context, std::function<void(std::optional<QString>)>)> generatePassword;
     // After Done: offers to keep a sign-in that repeats on other hosts as a saved login.
-    std::function<QCoro::Task<void>(Context, Controller, std::shared_ptr<vault::Host> host)> offerSavedLogin;
+    std::function<QCoro::Task<void>(Context, Services, std::shared_ptr<vault::Host> host)> offerSavedLogin;
 
     static FormPages &instance();
 };

@@ -2,7 +2,7 @@
 
 #include "app/connections/NearbySheet.h"
 #include "app/forms/HostFormParts.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
 #include "data/vault/AppData.h"
 #include "data/vault/HostSettings.h"
 #include "data/vault/OsChoice.h"
@@ -61,7 +61,7 @@ QString keyName(const vault::AppData &data, const QString &language, const std::
     return PagesTexts(language).t("unnamedKey");
 }
 
-void pickKey(QWidget *context, app::AppController &app, const KeyChoice &choice,
+void pickKey(QWidget *context, app::OpenVault &app, const KeyChoice &choice,
              std::function<void(std::optional<QString>)> keyChosen, std::function<void(QString)> loginChosen)
 {
     const QString language = app.language();
@@ -83,14 +83,14 @@ void pickKey(QWidget *context, app::AppController &app, const KeyChoice &choice,
     push(context, new LoginKeyPicker(language, std::move(c), std::move(keyChosen), std::move(loginChosen)));
 }
 
-void pickGroup(QWidget *context, app::AppController &app, std::optional<QString> vaultId,
-               std::optional<QString> groupId, std::function<void(std::optional<QString>)> chosen)
+void pickGroup(QWidget *context, app::OpenVault &app, std::optional<QString> vaultId, std::optional<QString> groupId,
+               std::function<void(std::optional<QString>)> chosen)
 {
     push(context,
          new GroupPicker(app.data(), app.language(), std::move(vaultId), std::move(groupId), std::move(chosen)));
 }
 
-void pickSystem(QWidget *context, app::AppController &app, std::optional<QString> osChoice,
+void pickSystem(QWidget *context, app::OpenVault &app, std::optional<QString> osChoice,
                 std::optional<vault::ServerOs> detected, std::function<void(std::optional<QString>)> chosen)
 {
     const QString language = app.language();
@@ -121,7 +121,7 @@ std::optional<QString> inheritedEnvironment(const vault::AppData &data, const st
     return std::nullopt;
 }
 
-void pickEnvironment(QWidget *context, app::AppController &app, std::optional<QString> groupId,
+void pickEnvironment(QWidget *context, app::OpenVault &app, std::optional<QString> groupId,
                      std::optional<QString> environment, std::function<void(std::optional<QString>)> chosen)
 {
     const QString language = app.language();
@@ -151,7 +151,7 @@ void pickEnvironment(QWidget *context, app::AppController &app, std::optional<QS
              t.t("back")));
 }
 
-QString vaultLabel(app::AppController &app, const std::optional<QString> &vaultId)
+QString vaultLabel(app::OpenVault &app, const std::optional<QString> &vaultId)
 {
     const PagesTexts t(app.language());
     for (const auto &vault : app.data().vaults()) {
@@ -161,7 +161,7 @@ QString vaultLabel(app::AppController &app, const std::optional<QString> &vaultI
     return {};
 }
 
-void pickVault(QWidget *context, app::AppController &app, std::optional<QString> vaultId,
+void pickVault(QWidget *context, app::OpenVault &app, std::optional<QString> vaultId,
                std::function<void(std::optional<QString>)> chosen)
 {
     const PagesTexts t(app.language());
@@ -180,7 +180,7 @@ void pickVault(QWidget *context, app::AppController &app, std::optional<QString>
              t.t("back")));
 }
 
-void findNearby(QWidget *context, app::AppController &app, std::function<void(FoundDevice)> chosen)
+void findNearby(QWidget *context, app::OpenVault &app, std::function<void(FoundDevice)> chosen)
 {
     const l10n::P4 p4(app.language());
     auto sheetPointer = std::make_shared<QPointer<FittedSheet>>();

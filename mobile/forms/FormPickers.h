@@ -11,7 +11,7 @@
 class QWidget;
 
 namespace app {
-class AppController;
+class OpenVault;
 }
 namespace vault {
 class AppData;
@@ -36,19 +36,19 @@ struct KeyChoice {
     std::optional<QString> loginId;
 };
 
-void pickKey(QWidget *context, app::AppController &app, const KeyChoice &choice,
+void pickKey(QWidget *context, app::OpenVault &app, const KeyChoice &choice,
              std::function<void(std::optional<QString>)> keyChosen, std::function<void(QString)> loginChosen);
-void pickGroup(QWidget *context, app::AppController &app, std::optional<QString> vaultId,
-               std::optional<QString> groupId, std::function<void(std::optional<QString>)> chosen);
-void pickSystem(QWidget *context, app::AppController &app, std::optional<QString> osChoice,
+void pickGroup(QWidget *context, app::OpenVault &app, std::optional<QString> vaultId, std::optional<QString> groupId,
+               std::function<void(std::optional<QString>)> chosen);
+void pickSystem(QWidget *context, app::OpenVault &app, std::optional<QString> osChoice,
                 std::optional<vault::ServerOs> detected, std::function<void(std::optional<QString>)> chosen);
 // The environment the item would follow: the first tag set on the group or a group above it.
 std::optional<QString> inheritedEnvironment(const vault::AppData &data, const std::optional<QString> &groupId);
-void pickEnvironment(QWidget *context, app::AppController &app, std::optional<QString> groupId,
+void pickEnvironment(QWidget *context, app::OpenVault &app, std::optional<QString> groupId,
                      std::optional<QString> environment, std::function<void(std::optional<QString>)> chosen);
 // The vault's name as forms show it; empty when the vault is not listed.
-QString vaultLabel(app::AppController &app, const std::optional<QString> &vaultId);
-void pickVault(QWidget *context, app::AppController &app, std::optional<QString> vaultId,
+QString vaultLabel(app::OpenVault &app, const std::optional<QString> &vaultId);
+void pickVault(QWidget *context, app::OpenVault &app, std::optional<QString> vaultId,
                std::function<void(std::optional<QString>)> chosen);
 // A device found on the local network: its name, address and port.
 struct FoundDevice {
@@ -58,6 +58,6 @@ struct FoundDevice {
 };
 // The nearby search in a sheet of its own over the context's window: it scans when it opens;
 // chosen runs only when a device was tapped, after the sheet has closed.
-void findNearby(QWidget *context, app::AppController &app, std::function<void(FoundDevice)> chosen);
+void findNearby(QWidget *context, app::OpenVault &app, std::function<void(FoundDevice)> chosen);
 
 } // namespace mobile::forms

@@ -5,8 +5,11 @@
 #include "app/forms/HostFormParts.h"
 #include "app/forms/ParentChoices.h"
 #include "app/forms/WipedText.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
 #include "app/sessions/ReconnectStatus.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/sessions/TerminalLook.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/HostSettings.h"
@@ -103,9 +106,10 @@ GroupForm::Hooks &GroupForm::hooks()
     return h;
 }
 
-GroupForm::GroupForm(app::AppController &app, GroupPtr group, std::optional<QString> vaultId, QWidget *parent)
-    : SettingsPage(QString(), QString(), parent), FormAutoSaving(this), _app(app), _vault(app), _look(app), _tabs(app),
-      _openers(app), _group(std::move(group)), _screenVaultId(std::move(vaultId)), _t(app.language())
+GroupForm::GroupForm(Services services, GroupPtr group, std::optional<QString> vaultId, QWidget *parent)
+    : SettingsPage(QString(), QString(), parent), FormAutoSaving(this), _services(services), _vault(services),
+      _look(services), _tabs(services), _openers(services), _group(std::move(group)),
+      _screenVaultId(std::move(vaultId)), _t(_vault.language())
 {
     setObjectName(QStringLiteral("group-form"));
     vault::AppData &data = _vault.data();
@@ -152,9 +156,9 @@ void GroupForm::showEvent(QShowEvent *event)
     });
 }
 
-FittedSheet *GroupForm::show(QWidget *context, app::AppController &app, GroupPtr group, std::optional<QString> vaultId)
+FittedSheet *GroupForm::show(QWidget *context, Services services, GroupPtr group, std::optional<QString> vaultId)
 {
-    auto *form = new GroupForm(app, std::move(group), std::move(vaultId));
+    auto *form = new GroupForm(services, std::move(group), std::move(vaultId));
     return FittedSheet::open(context, form);
 }
 
@@ -541,7 +545,7 @@ std::vector<QWidget *> GroupForm::build()
             c.keyId = self->_keyId;
             c.loginId = self->_loginId;
             pickKey(
-                self, self->_app, c,
+                self, self->_vault, c,
                 [self](std::optional<QString> key) {
                     if (self)
                         self->edit([&] {
@@ -733,7 +737,7 @@ std::vector<QWidget *> GroupForm::moreSections()
     const auto pickTheme = [self, inheritedTheme] {
         if (!self) return;
         if (auto &f = hooks().pickTheme)
-            f(self, self->_app, inheritedTheme, self->_ssh.themeName, [self](std::optional<QString> name) {
+            f(self, self->_services, inheritedTheme, self->_ssh.themeName, [self](std::optional<QString> name) {
                 if (self) self->edit([&] { self->_ssh.themeName = name; });
             });
         else unavailable(self, self->_t, self->_t.t("allThemes"));
@@ -744,7 +748,7 @@ std::vector<QWidget *> GroupForm::moreSections()
     sections.push_back(
         new Section({valueRow(_t.t("theme"), themeValue, QStringLiteral("group-theme"), pickTheme),
                      new ThemeStrip(
-                         _app, _ssh.themeName, inheritedTheme,
+                         _services, _ssh.themeName, inheritedTheme,
                          [self](std::optional<QString> name) {
                              if (self) self->edit([&] { self->_ssh.themeName = name; });
                          },
@@ -764,7 +768,7 @@ std::vector<QWidget *> GroupForm::moreSections()
         valueRow(_t.t("startupCommand"), startupValue, QStringLiteral("group-startup"), [self, inheritedSnippet] {
             if (!self) return;
             if (auto &f = hooks().pickStartup)
-                f(self, self->_app, inheritedSnippet, self->_ssh.startupSnippetId, self->vaultId(),
+                f(self, self->_services, inheritedSnippet, self->_ssh.startupSnippetId, self->vaultId(),
                   [self](std::optional<QString> id) {
                       if (self) self->edit([&] { self->_ssh.startupSnippetId = id; });
                   });
@@ -874,7 +878,6 @@ void GroupForm::connectAll()
     const auto list = hosts();
     if (list.empty()) return;
     Haptic::light();
-    app::AppController &app = _app;
     app::SessionTabs &tabs = _tabs;
     app::Openers &openers = _openers;
     QPointer<QWidget> context = sheet() ? sheet()->parentWidget() : parentWidget();
@@ -883,7 +886,7 @@ void GroupForm::connectAll()
     for (const auto &host : list) openers.connect(host);
     if (tabs.tabs().size() <= before) return;
     app::TerminalTab *first = tabs.tabs()[before].get();
-    if (auto &open = hosts::ServersHooks::instance().openTerminal; open && context) open(context, app, first);
+    if (auto &open = hosts::ServersHooks::instance().openTerminal; open && context) open(context, tabs, first);
 }
 
 void GroupForm::share()
@@ -894,12 +897,12 @@ void GroupForm::share()
     auto &hooks = hosts::ServersHooks::instance();
     const auto openTeam = [self, &hooks] {
         if (!self) return;
-        if (hooks.openTeamPage) hooks.openTeamPage(self, self->_app);
+        if (hooks.openTeamPage) hooks.openTeamPage(self, self->_services);
         else hosts::showUnavailable(self, self->_t.t("shareTeam"), self->_vault.language());
     };
     const auto move = [self, &hooks, group] {
         if (!self) return;
-        if (hooks.transfer) hooks.transfer(self, self->_app, {}, {group->id}, group->vaultId);
+        if (hooks.transfer) hooks.transfer(self, self->_services, {}, {group->id}, group->vaultId);
         else hosts::showUnavailable(self, self->_t.t("shareTeam"), self->_vault.language());
     };
     ::forms::FormMore::shareWithTeam(_vault.data(), openTeam, move);

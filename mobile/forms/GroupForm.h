@@ -1,8 +1,10 @@
 #pragma once
 
 #include "data/vault/SshSettings.h"
+#include "mobile/forms/FormPages.h"
 #include "mobile/forms/PagesKit.h"
 #include "mobile/forms/PagesTexts.h"
+#include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/FormAutoSaving.h"
 #include "mobile/kit/FormParts.h"
 
@@ -10,7 +12,6 @@
 #include <optional>
 
 namespace app {
-class AppController;
 class OpenVault;
 class Openers;
 class SessionTabs;
@@ -38,33 +39,34 @@ class GroupForm final : public SettingsPage, public FormAutoSaving {
 
 public:
     using GroupPtr = std::shared_ptr<vault::HostGroup>;
+    // What the form is given by the servers page and hands on to the hooks.
+    using Services = hosts::ServersHooks::Services;
 
     // The pieces of other areas that the form opens; one that is not set shows the "not available"
     // note where it would open.
     struct Hooks {
         // The theme picker: the chosen name, none to follow.
-        std::function<void(QWidget *, app::AppController &, std::optional<QString> inherited,
+        std::function<void(QWidget *, FormPages::Services, std::optional<QString> inherited,
                            std::optional<QString> current, std::function<void(std::optional<QString>)> chosen)>
             pickTheme;
         // The startup command picker: the chosen snippet id, none to follow.
-        std::function<void(QWidget *, app::AppController &, std::shared_ptr<vault::Snippet> inherited,
+        std::function<void(QWidget *, FormPages::Services, std::shared_ptr<vault::Snippet> inherited,
                            std::optional<QString> current, std::optional<QString> vaultId,
                            std::function<void(std::optional<QString>)> chosen)>
             pickStartup;
         // Asks and deletes the stored group; answers whether it went (the form then closes).
-        std::function<void(QWidget *, app::AppController &, GroupPtr group, std::function<void(bool)> gone)>
-            deleteGroup;
-        std::function<void(QWidget *, app::AppController &, GroupPtr group)> connectAll;
-        std::function<void(QWidget *, app::AppController &, GroupPtr group)> share;
+        std::function<void(QWidget *, Services, GroupPtr group, std::function<void(bool)> gone)> deleteGroup;
+        std::function<void(QWidget *, Services, GroupPtr group)> connectAll;
+        std::function<void(QWidget *, Services, GroupPtr group)> share;
         PasswordGenerator generatePassword;
     };
     static Hooks &hooks();
 
-    GroupForm(app::AppController &app, GroupPtr group, std::optional<QString> vaultId, QWidget *parent = nullptr);
+    GroupForm(Services services, GroupPtr group, std::optional<QString> vaultId, QWidget *parent = nullptr);
     ~GroupForm() override;
 
     // Opens the form in a phone sheet over the context's window.
-    static FittedSheet *show(QWidget *context, app::AppController &app, GroupPtr group, std::optional<QString> vaultId);
+    static FittedSheet *show(QWidget *context, Services services, GroupPtr group, std::optional<QString> vaultId);
 
     // Writes the form into the vault; false when nothing was written. Unless quiet, a refused port
     // or name is told in an alert.
@@ -114,8 +116,8 @@ private:
     std::shared_ptr<vault::Identity> inheritedLogin() const;
     QStringList hiddenChanges() const;
 
-    app::AppController &_app;
-    // The aspects the form's own code reads; the pages and hooks take the controller as typed.
+    // What the form hands to its pages and to the hooks; its own code reads the aspects below.
+    const Services _services;
     app::OpenVault &_vault;
     app::TerminalLook &_look;
     app::SessionTabs &_tabs;

@@ -1,7 +1,8 @@
 #include "mobile/forms/HostSettingsPages.h"
 
 #include "app/forms/ConnectionFields.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/TerminalLook.h"
 #include "app/themes/ThemeViews.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Inherited.h"
@@ -117,16 +118,16 @@ QWidget *HostSettingsPages::switchRow(const QString &key, const QString &label, 
     return tile;
 }
 
-void HostSettingsPages::pushStartupPicker(QWidget *context, app::AppController &controller,
+void HostSettingsPages::pushStartupPicker(QWidget *context, app::OpenVault &vault,
                                           std::shared_ptr<vault::Snippet> inherited,
                                           std::function<void(std::optional<QString>)> changed,
                                           std::optional<QString> current, std::optional<QString> vaultId)
 {
-    const HostFormTexts texts(controller.language());
+    const HostFormTexts texts(vault.language());
     std::vector<Option> options;
     options.push_back({followValue(), inherited ? texts.fromGroup(snippetName(*inherited)) : texts.t("none"), nullptr,
                        QStringLiteral("startup-none")});
-    for (const auto &snippet : controller.data().snippets)
+    for (const auto &snippet : vault.data().snippets)
         if (!snippet->trashedAt && snippet->vaultId == vaultId)
             options.push_back({snippet->id, snippetName(*snippet), nullptr, QStringLiteral("startup-") + snippet->id});
     push(context,
@@ -138,30 +139,31 @@ void HostSettingsPages::pushStartupPicker(QWidget *context, app::AppController &
              texts.t("back"), texts.t("startupNote")));
 }
 
-terminal::TerminalTheme HostSettingsPages::swatchTheme(const app::AppController &controller,
+terminal::TerminalTheme HostSettingsPages::swatchTheme(const app::TerminalLook &look,
                                                        const std::optional<QString> &name)
 {
     if (name)
-        for (const auto &theme : controller.themes())
+        for (const auto &theme : look.themes())
             if (theme.name == *name) return theme;
-    return controller.theme();
+    return look.theme();
 }
 
-QWidget *HostSettingsPages::swatchFor(const app::AppController &controller, const std::optional<QString> &name)
+QWidget *HostSettingsPages::swatchFor(const app::TerminalLook &look, const std::optional<QString> &name)
 {
-    return new themes::ThemeSwatch(swatchTheme(controller, name));
+    return new themes::ThemeSwatch(swatchTheme(look, name));
 }
 
-void HostSettingsPages::pushThemePicker(QWidget *context, app::AppController &controller,
+void HostSettingsPages::pushThemePicker(QWidget *context, app::Uses<app::OpenVault, app::TerminalLook> services,
                                         std::optional<QString> inherited,
                                         std::function<void(std::optional<QString>)> changed,
                                         std::optional<QString> current)
 {
-    const HostFormTexts texts(controller.language());
+    app::TerminalLook &look = services;
+    const HostFormTexts texts(services.get<app::OpenVault>().language());
     std::vector<Option> options;
     options.push_back({followValue(), inherited ? texts.fromGroup(*inherited) : texts.t("appTheme"),
-                       swatchFor(controller, inherited), QStringLiteral("theme-follow")});
-    for (const auto &theme : controller.themes())
+                       swatchFor(look, inherited), QStringLiteral("theme-follow")});
+    for (const auto &theme : look.themes())
         options.push_back(
             {theme.name, theme.name, new themes::ThemeSwatch(theme), QStringLiteral("theme-") + theme.name});
     push(context,

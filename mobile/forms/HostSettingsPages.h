@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sessions/Uses.h"
 #include "data/vault/EnvVars.h"
 
 #include <QString>
@@ -12,8 +13,9 @@
 class QWidget;
 
 namespace app {
-class AppController;
-}
+class OpenVault;
+class TerminalLook;
+} // namespace app
 namespace terminal {
 class TerminalTheme;
 }
@@ -54,17 +56,16 @@ public:
     // A row with the label and a switch at its end; turning it plays the selection haptic.
     static QWidget *switchRow(const QString &key, const QString &label, std::function<void(bool)> changed, bool value);
     // The startup command picker on the context's navigator: follow, then the vault's snippets.
-    static void pushStartupPicker(QWidget *context, app::AppController &controller,
-                                  std::shared_ptr<vault::Snippet> inherited,
+    static void pushStartupPicker(QWidget *context, app::OpenVault &vault, std::shared_ptr<vault::Snippet> inherited,
                                   std::function<void(std::optional<QString>)> changed, std::optional<QString> current,
                                   std::optional<QString> vaultId);
     // The theme picker on the context's navigator: follow, then every theme with its swatch.
-    static void pushThemePicker(QWidget *context, app::AppController &controller, std::optional<QString> inherited,
-                                std::function<void(std::optional<QString>)> changed, std::optional<QString> current);
+    static void pushThemePicker(QWidget *context, app::Uses<app::OpenVault, app::TerminalLook> services,
+                                std::optional<QString> inherited, std::function<void(std::optional<QString>)> changed,
+                                std::optional<QString> current);
     // The theme a swatch shows for a name: that theme, else the app's current terminal theme.
-    static terminal::TerminalTheme swatchTheme(const app::AppController &controller,
-                                               const std::optional<QString> &name);
-    static QWidget *swatchFor(const app::AppController &controller, const std::optional<QString> &name);
+    static terminal::TerminalTheme swatchTheme(const app::TerminalLook &look, const std::optional<QString> &name);
+    static QWidget *swatchFor(const app::TerminalLook &look, const std::optional<QString> &name);
 };
 
 } // namespace mobile::forms

@@ -1,6 +1,6 @@
 #include "mobile/forms/PagesJoin.h"
 
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
 #include "data/vault/AppData.h"
 #include "mobile/forms/AgentPage.h"
 #include "mobile/forms/ChainPage.h"
@@ -28,69 +28,80 @@ void joinFormPages()
 {
     FormPages &pages = FormPages::instance();
     pages.pickGroup = &pickGroup;
-    pages.pickKey = [](QWidget *context, app::AppController &app, KeyPickerRequest request,
+    pages.pickKey = [](QWidget *context, FormPages::Services services, KeyPickerRequest request,
                        std::function<void(std::optional<QString>)> keyChosen,
                        std::function<void(QString)> loginChosen) {
         KeyChoice choice{request.inherited, request.keyMode, request.ownLogin,
                          request.vaultId,   request.keyId,   request.loginId};
-        pickKey(context, app, choice, std::move(keyChosen), std::move(loginChosen));
+        pickKey(context, services, choice, std::move(keyChosen), std::move(loginChosen));
     };
     pages.pickSystem = &pickSystem;
     pages.pickEnvironment = &pickEnvironment;
     pages.pickVault = &pickVault;
-    pages.vaultLabel = [](app::AppController &app, std::optional<QString> vaultId) { return vaultLabel(app, vaultId); };
-    pages.findNearby = [](QWidget *context, app::AppController &app, std::function<void(NearbyDevice)> chosen) {
-        findNearby(context, app, [chosen](FoundDevice device) {
+    pages.vaultLabel = [](FormPages::Services services, std::optional<QString> vaultId) {
+        return vaultLabel(services, vaultId);
+    };
+    pages.findNearby = [](QWidget *context, FormPages::Services services, std::function<void(NearbyDevice)> chosen) {
+        findNearby(context, services, [chosen](FoundDevice device) {
             if (chosen) chosen(NearbyDevice{device.name, device.host, device.port});
         });
     };
-    pages.themeStrip = [](app::AppController &app, std::optional<QString> themeName, std::optional<QString> inherited,
-                          QString keyPrefix, std::function<void(std::optional<QString>)> picked,
-                          std::function<void()> more) -> QWidget * {
-        return new ThemeStrip(app, std::move(themeName), std::move(inherited), std::move(picked), std::move(more),
+    pages.themeStrip = [](FormPages::Services services, std::optional<QString> themeName,
+                          std::optional<QString> inherited, QString keyPrefix,
+                          std::function<void(std::optional<QString>)> picked, std::function<void()> more) -> QWidget * {
+        return new ThemeStrip(services, std::move(themeName), std::move(inherited), std::move(picked), std::move(more),
                               keyPrefix);
     };
-    pages.chainPage = [](QWidget *context, app::AppController &app, std::optional<QStringList> chain,
+    pages.chainPage = [](QWidget *context, FormPages::Services services, std::optional<QStringList> chain,
                          std::optional<QStringList> inherited, QString hostId, std::optional<QString> vaultId,
                          std::function<void(std::optional<QStringList>)> changed) {
-        auto check = ChainPage::checkFor(app.data(), hostId, app.language());
+        app::OpenVault &vault = services;
+        auto check = ChainPage::checkFor(vault.data(), hostId, vault.language());
         pushOnNavigator(context,
-                        new ChainPage(app.data(), app.language(), std::move(chain), std::move(inherited), hostId,
+                        new ChainPage(vault.data(), vault.language(), std::move(chain), std::move(inherited), hostId,
                                       std::move(vaultId), std::move(changed), std::move(check)));
     };
-    pages.envPage = [](QWidget *context, app::AppController &app, std::optional<vault::EnvVars> env,
+    pages.envPage = [](QWidget *context, FormPages::Services services, std::optional<vault::EnvVars> env,
                        vault::EnvVars inherited, std::function<void(std::optional<vault::EnvVars>)> changed) {
-        pushOnNavigator(context, new EnvPage(app.language(), std::move(env), std::move(inherited), std::move(changed)));
+        pushOnNavigator(context,
+                        new EnvPage(services.get<app::OpenVault>().language(), std::move(env), std::move(inherited),
+                                    std::move(changed)));
     };
-    pages.proxyPage = [](QWidget *context, app::AppController &app, vault::SshSettings &settings,
+    pages.proxyPage = [](QWidget *context, FormPages::Services services, vault::SshSettings &settings,
                          std::optional<vault::ProxySetting> inherited, std::function<void()> changed) {
-        pushOnNavigator(context, new ProxyPage(app.language(), settings, std::move(inherited), std::move(changed)));
+        pushOnNavigator(context,
+                        new ProxyPage(services.get<app::OpenVault>().language(), settings, std::move(inherited),
+                                      std::move(changed)));
     };
-    pages.agentPage = [](QWidget *context, app::AppController &app, vault::SshSettings &settings,
+    pages.agentPage = [](QWidget *context, FormPages::Services services, vault::SshSettings &settings,
                          std::optional<bool> forwarding, std::optional<bool> allKeys, std::optional<bool> confirm,
                          std::function<void()> changed) {
         pushOnNavigator(context,
-                        new AgentPage(app.language(), settings, {forwarding, allKeys, confirm}, std::move(changed)));
+                        new AgentPage(services.get<app::OpenVault>().language(), settings,
+                                      {forwarding, allKeys, confirm}, std::move(changed)));
     };
 
     GroupForm::Hooks &group = GroupForm::hooks();
-    group.pickTheme = [](QWidget *context, app::AppController &app, std::optional<QString> inherited,
+    group.pickTheme = [](QWidget *context, FormPages::Services services, std::optional<QString> inherited,
                          std::optional<QString> current, std::function<void(std::optional<QString>)> chosen) {
-        HostSettingsPages::pushThemePicker(context, app, std::move(inherited), std::move(chosen), std::move(current));
+        HostSettingsPages::pushThemePicker(context, services, std::move(inherited), std::move(chosen),
+                                           std::move(current));
     };
-    group.pickStartup = [](QWidget *context, app::AppController &app, std::shared_ptr<vault::Snippet> inherited,
+    group.pickStartup = [](QWidget *context, FormPages::Services services, std::shared_ptr<vault::Snippet> inherited,
                            std::optional<QString> current, std::optional<QString> vaultId,
                            std::function<void(std::optional<QString>)> chosen) {
-        HostSettingsPages::pushStartupPicker(context, app, std::move(inherited), std::move(chosen), std::move(current),
-                                             std::move(vaultId));
+        HostSettingsPages::pushStartupPicker(context, services, std::move(inherited), std::move(chosen),
+                                             std::move(current), std::move(vaultId));
     };
     group.generatePassword = [](QWidget *context, std::function<void(std::optional<QString>)> picked) {
         if (auto &generator = FormPages::instance().generatePassword) generator(context, std::move(picked));
     };
 
-    hosts::ServersHooks::instance().showGroupForm =
-        [](QWidget *context, app::AppController &app, std::shared_ptr<vault::HostGroup> group,
-           std::optional<QString> vaultId) { GroupForm::show(context, app, std::move(group), std::move(vaultId)); };
+    hosts::ServersHooks::instance().showGroupForm = [](QWidget *context, hosts::ServersHooks::Services services,
+                                                       std::shared_ptr<vault::HostGroup> group,
+                                                       std::optional<QString> vaultId) {
+        GroupForm::show(context, services, std::move(group), std::move(vaultId));
+    };
 }
 
 } // namespace mobile::forms

@@ -3,7 +3,11 @@
 #include "app/forms/FormMore.h"
 #include "app/forms/HostFormParts.h"
 #include "app/forms/WipedText.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/ServerWatch.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/sessions/TerminalLook.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Drafts.h"
 #include "data/vault/Host.h"
@@ -76,9 +80,9 @@ QJsonValue json(const std::optional<QString> &text) { return text ? QJsonValue(*
 
 // --- the state ---
 
-ServerForm::ServerForm(app::AppController &controller, Args args, QWidget *parent)
-    : QWidget(parent), FormAutoSaving(this), _c(controller), _vault(controller), _watch(controller), _look(controller),
-      _openers(controller), _args(std::move(args)), _texts(controller.language())
+ServerForm::ServerForm(Services services, Args args, QWidget *parent)
+    : QWidget(parent), FormAutoSaving(this), _services(services), _vault(services), _watch(services), _look(services),
+      _openers(services), _args(std::move(args)), _texts(_vault.language())
 {
     setObjectName(QStringLiteral("server-form"));
     startState();
@@ -87,7 +91,7 @@ ServerForm::ServerForm(app::AppController &controller, Args args, QWidget *paren
                           [this](const std::any &value) { restore(value); }, [this] { return apply(true) != nullptr; });
     _hold = new SheetHold(this);
     build();
-    // The security section follows the controller's audits.
+    // The security section follows the server watch's audits.
     _auditWatch = connect(&_watch.auditsNotifier(), &app::Notifier::changed, this, [this] {
         if (!_draft || !_draft->isSsh() || _closing) return;
         const QString seen = auditMark();
@@ -362,18 +366,18 @@ std::shared_ptr<vault::Host> ServerForm::saveNow()
 
 // --- the sheet ---
 
-FittedSheet *ServerForm::open(QWidget *context, app::AppController &controller, Args args)
+FittedSheet *ServerForm::open(QWidget *context, Services services, Args args)
 {
-    auto *form = new ServerForm(controller, std::move(args));
+    auto *form = new ServerForm(services, std::move(args));
     FittedSheet *sheet = FittedSheet::open(context, form);
     form->holdSheet();
     return sheet;
 }
 
-void showServerForm(QWidget *context, app::AppController &controller, std::shared_ptr<vault::Host> host,
+void showServerForm(QWidget *context, ServerForm::Services services, std::shared_ptr<vault::Host> host,
                     std::optional<QString> groupId, bool asNew)
 {
-    ServerForm::open(context, controller, {std::move(host), asNew, std::move(groupId)});
+    ServerForm::open(context, services, {std::move(host), asNew, std::move(groupId)});
 }
 
 FittedSheet *ServerForm::sheet() const
@@ -446,7 +450,8 @@ QCoro::Task<void> ServerForm::doneTask()
     if (!host || !shown()) co_return;
     Haptic::success();
     if (auto &offer = FormPages::instance().offerSavedLogin) {
-        co_await offer(this, _c, host);
+        const FormPages::Services pageServices = _services;
+        co_await offer(this, pageServices, host);
         if (!self || !self->shown()) co_return;
     }
     closeSheet();
@@ -467,13 +472,13 @@ QCoro::Task<void> ServerForm::connectTask()
     const auto host = saveNow();
     if (!host || !shown()) co_return;
     Haptic::success();
-    app::AppController &controller = _c;
+    app::SessionTabs &tabs = _services;
     app::Openers &openers = _openers;
     QWidget *context = sheet() ? sheet()->parentWidget() : parentWidget();
     closeSheet();
     app::TerminalTab *tab = openers.openServer(host);
     if (!tab) co_return;
-    if (auto &open = hosts::ServersHooks::instance().openTerminal) open(context, controller, tab);
+    if (auto &open = hosts::ServersHooks::instance().openTerminal) open(context, tabs, tab);
 }
 
 QCoro::Task<void> ServerForm::remove()
@@ -500,31 +505,34 @@ QCoro::Task<void> ServerForm::share()
     QPointer<ServerForm> self(this);
     const auto host = saveNow();
     if (!host || !self || !shown()) co_return;
-    app::AppController &controller = _c;
+    const Services services = _services;
+    vault::AppData &data = _vault.data();
     const bool wasNew = isNew();
     QWidget *root = sheet() ? sheet()->parentWidget() : parentWidget();
     QPointer<QWidget> context = wasNew ? root : static_cast<QWidget *>(this);
     if (wasNew) closeSheet();
     auto &hooks = hosts::ServersHooks::instance();
-    const auto openTeam = [context, &controller, &hooks] {
+    const auto openTeam = [context, services, &hooks] {
         if (!context) return;
-        if (hooks.openTeamPage) hooks.openTeamPage(context, controller);
-        else hosts::showUnavailable(context, HostFormTexts(controller.language()).t("share"), controller.language());
+        app::OpenVault &openVault = services;
+        if (hooks.openTeamPage) hooks.openTeamPage(context, services);
+        else hosts::showUnavailable(context, HostFormTexts(openVault.language()).t("share"), openVault.language());
     };
-    const auto move = [context, &controller, &hooks, host, self, wasNew] {
+    const auto move = [context, services, &hooks, host, self, wasNew] {
         if (!context) return;
+        app::OpenVault &openVault = services;
         if (!hooks.transfer) {
-            hosts::showUnavailable(context, HostFormTexts(controller.language()).t("share"), controller.language());
+            hosts::showUnavailable(context, HostFormTexts(openVault.language()).t("share"), openVault.language());
             return;
         }
-        hooks.transfer(context, controller, {host->id}, {}, host->vaultId);
+        hooks.transfer(context, services, {host->id}, {}, host->vaultId);
         // A stored host whose record moved away closes its form.
         if (!wasNew && self && self->shown()) {
-            const auto &hosts = controller.data().hosts;
+            const auto &hosts = openVault.data().hosts;
             if (std::find(hosts.begin(), hosts.end(), host) == hosts.end()) self->closeSheet();
         }
     };
-    ::forms::FormMore::shareWithTeam(controller.data(), openTeam, move);
+    ::forms::FormMore::shareWithTeam(data, openTeam, move);
 }
 
 } // namespace mobile::forms

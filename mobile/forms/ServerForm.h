@@ -2,6 +2,7 @@
 
 #include "mobile/forms/HostFormTexts.h"
 #include "mobile/forms/OptionRows.h"
+#include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/FormAutoSaving.h"
 
 #include <qcoro/qcorotask.h>
@@ -17,7 +18,6 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace app {
-class AppController;
 class OpenVault;
 class Openers;
 class ServerWatch;
@@ -48,11 +48,13 @@ public:
         std::optional<QString> groupId;    // a new host's group
     };
 
-    ServerForm(app::AppController &controller, Args args, QWidget *parent = nullptr);
+    using Services = hosts::ServersHooks::Services;
+
+    ServerForm(Services services, Args args, QWidget *parent = nullptr);
     ~ServerForm() override;
 
     // Opens the form in a sheet over the context's window.
-    static FittedSheet *open(QWidget *context, app::AppController &controller, Args args);
+    static FittedSheet *open(QWidget *context, Services services, Args args);
     // "You have changes that are not saved." with "Discard changes": true to drop them.
     // Shared by the phone host, group, snippet and tunnel forms; the language defaults to the
     // system's.
@@ -121,8 +123,8 @@ private:
     void holdSheet();
     QString auditMark() const;
 
-    app::AppController &_c;
-    // The aspects the form's own code reads; the pages and hooks take the controller as typed.
+    // What the form hands to its pages and to the hooks; its own code reads the aspects below.
+    const Services _services;
     app::OpenVault &_vault;
     app::ServerWatch &_watch;
     app::TerminalLook &_look;
@@ -150,7 +152,7 @@ private:
 };
 
 // Opens the form, as the servers page's hook does; completes when the sheet is opened.
-void showServerForm(QWidget *context, app::AppController &controller, std::shared_ptr<vault::Host> host,
+void showServerForm(QWidget *context, ServerForm::Services services, std::shared_ptr<vault::Host> host,
                     std::optional<QString> groupId, bool asNew = false);
 
 } // namespace mobile::forms

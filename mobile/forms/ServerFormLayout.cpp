@@ -311,7 +311,7 @@ std::vector<QWidget *> ServerForm::sections()
     const auto pickSystem = [self, &pages, unavailable, this] {
         if (!self) return;
         if (!pages.pickSystem) return unavailable(_texts.t("system"));
-        pages.pickSystem(self, _c, _draft->osChoice, _args.host ? _args.host->os : std::nullopt,
+        pages.pickSystem(self, _services, _draft->osChoice, _args.host ? _args.host->os : std::nullopt,
                          [self](std::optional<QString> choice) {
                              if (self) self->edit([&] { self->_draft->osChoice = choice; });
                          });
@@ -331,7 +331,7 @@ std::vector<QWidget *> ServerForm::sections()
                 QObject::connect(find, &QAbstractButton::clicked, find, [self, &pages, unavailable, p4] {
                     if (!self) return;
                     if (!pages.findNearby) return unavailable(p4.nearbyTitle());
-                    pages.findNearby(self, self->_c, [self](NearbyDevice device) {
+                    pages.findNearby(self, self->_services, [self](NearbyDevice device) {
                         if (!self) return;
                         self->edit([&] {
                             vault::Host &host = *self->_draft;
@@ -364,7 +364,7 @@ std::vector<QWidget *> ServerForm::sections()
             valueRow(QStringLiteral("host-group"), _texts.t("group"), groupValue, [self, &pages, unavailable, this] {
                 if (!self) return;
                 if (!pages.pickGroup) return unavailable(_texts.t("group"));
-                pages.pickGroup(self, _c, _vaultId, _draft->groupId, [self](std::optional<QString> id) {
+                pages.pickGroup(self, _services, _vaultId, _draft->groupId, [self](std::optional<QString> id) {
                     if (self) self->edit([&] { self->_draft->groupId = id; });
                 });
             }));
@@ -436,7 +436,8 @@ std::vector<QWidget *> ServerForm::sections()
                                         if (!self) return;
                                         if (!pages.pickKey) return unavailable(label);
                                         pages.pickKey(
-                                            self, _c, {inheritedLogin, !telnet, ownValues, _vaultId, _keyId, _loginId},
+                                            self, _services,
+                                            {inheritedLogin, !telnet, ownValues, _vaultId, _keyId, _loginId},
                                             [self](std::optional<QString> keyId) {
                                                 if (self)
                                                     self->edit([&] {
@@ -580,7 +581,7 @@ std::vector<QWidget *> ServerForm::sections()
                                             if (!self) return;
                                             if (!pages.agentPage) return unavailable(_texts.t("agentForwarding"));
                                             const vault::Inherited up(_vault.data(), _draft->groupId);
-                                            pages.agentPage(self, _c, _draft->ssh, up.agentForwarding(),
+                                            pages.agentPage(self, _services, _draft->ssh, up.agentForwarding(),
                                                             up.agentAllKeys(), up.agentConfirm(), [self] {
                                                                 if (self) self->edit([] {});
                                                             });
@@ -601,8 +602,8 @@ std::vector<QWidget *> ServerForm::sections()
                                  if (!self) return;
                                  if (!pages.chainPage) return unavailable(_texts.t("jumpServers"));
                                  const vault::Inherited up(_vault.data(), _draft->groupId);
-                                 pages.chainPage(self, _c, _draft->ssh.chainHostIds, up.chain(), _draft->id, _vaultId,
-                                                 [self](std::optional<QStringList> chain) {
+                                 pages.chainPage(self, _services, _draft->ssh.chainHostIds, up.chain(), _draft->id,
+                                                 _vaultId, [self](std::optional<QStringList> chain) {
                                                      if (self)
                                                          self->edit([&] { self->_draft->ssh.chainHostIds = chain; });
                                                  });
@@ -613,7 +614,7 @@ std::vector<QWidget *> ServerForm::sections()
                                         if (!self) return;
                                         if (!pages.proxyPage) return unavailable(_texts.t("proxy"));
                                         const vault::Inherited up(_vault.data(), _draft->groupId);
-                                        pages.proxyPage(self, _c, _draft->ssh, up.proxy(), [self] {
+                                        pages.proxyPage(self, _services, _draft->ssh, up.proxy(), [self] {
                                             if (self) self->edit([] {});
                                         });
                                     }));
@@ -628,7 +629,7 @@ std::vector<QWidget *> ServerForm::sections()
             const auto pushTheme = [self, groupTheme, this] {
                 if (!self) return;
                 HostSettingsPages::pushThemePicker(
-                    self, _c, groupTheme,
+                    self, _services, groupTheme,
                     [self](std::optional<QString> name) {
                         if (self) self->edit([&] { self->_draft->ssh.themeName = name; });
                     },
@@ -641,7 +642,7 @@ std::vector<QWidget *> ServerForm::sections()
                                     pushTheme));
             if (auto &strip = pages.themeStrip)
                 if (QWidget *view = strip(
-                        _c, d.ssh.themeName, groupTheme, QStringLiteral("host"),
+                        _services, d.ssh.themeName, groupTheme, QStringLiteral("host"),
                         [self](std::optional<QString> name) {
                             if (self) self->edit([&] { self->_draft->ssh.themeName = name; });
                         },
@@ -672,23 +673,25 @@ std::vector<QWidget *> ServerForm::sections()
                          [self, groupStartup, this] {
                              if (!self) return;
                              HostSettingsPages::pushStartupPicker(
-                                 self, _c, groupStartup,
+                                 self, _vault, groupStartup,
                                  [self](std::optional<QString> id) {
                                      if (self) self->edit([&] { self->_draft->ssh.startupSnippetId = id; });
                                  },
                                  _draft->ssh.startupSnippetId, _vaultId);
                          }));
             if (ssh) {
-                rows.push_back(valueRow(
-                    QStringLiteral("host-env"), _texts.t("envVars"),
-                    HostSettingsPages::envSummary(language, d.ssh.env, group.env()), [self, &pages, unavailable, this] {
-                        if (!self) return;
-                        if (!pages.envPage) return unavailable(_texts.t("envVars"));
-                        const vault::Inherited up(_vault.data(), _draft->groupId);
-                        pages.envPage(self, _c, _draft->ssh.env, up.env(), [self](std::optional<vault::EnvVars> env) {
-                            if (self) self->edit([&] { self->_draft->ssh.env = env; });
-                        });
-                    }));
+                rows.push_back(valueRow(QStringLiteral("host-env"), _texts.t("envVars"),
+                                        HostSettingsPages::envSummary(language, d.ssh.env, group.env()),
+                                        [self, &pages, unavailable, this] {
+                                            if (!self) return;
+                                            if (!pages.envPage) return unavailable(_texts.t("envVars"));
+                                            const vault::Inherited up(_vault.data(), _draft->groupId);
+                                            pages.envPage(self, _services, _draft->ssh.env, up.env(),
+                                                          [self](std::optional<vault::EnvVars> env) {
+                                                              if (self)
+                                                                  self->edit([&] { self->_draft->ssh.env = env; });
+                                                          });
+                                        }));
                 rows.push_back(
                     OptionRows::codeAgentRow(language, QStringLiteral("host"), d.ssh, group.codeAgent(), pick));
                 if (codeAgentChosen) {
@@ -718,7 +721,7 @@ std::vector<QWidget *> ServerForm::sections()
                 [self, &pages, unavailable, this] {
                     if (!self) return;
                     if (!pages.pickEnvironment) return unavailable(_texts.t("environment"));
-                    pages.pickEnvironment(self, _c, _draft->groupId, _draft->environment,
+                    pages.pickEnvironment(self, _services, _draft->groupId, _draft->environment,
                                           [self](std::optional<QString> environment) {
                                               if (self) self->edit([&] { self->_draft->environment = environment; });
                                           });
@@ -730,12 +733,12 @@ std::vector<QWidget *> ServerForm::sections()
                     vault::OsChoice::osChoiceLabel(language, d.osChoice, _args.host ? _args.host->os : std::nullopt),
                     pickSystem));
             if (isNew() && data.hasSharedVaults()) {
-                const QString label = pages.vaultLabel ? pages.vaultLabel(_c, _vaultId) : QString();
+                const QString label = pages.vaultLabel ? pages.vaultLabel(_services, _vaultId) : QString();
                 rows.push_back(
                     valueRow(QStringLiteral("host-vault"), _texts.t("vault"), label, [self, &pages, unavailable, this] {
                         if (!self) return;
                         if (!pages.pickVault) return unavailable(_texts.t("vault"));
-                        pages.pickVault(self, _c, _vaultId, [self](std::optional<QString> id) {
+                        pages.pickVault(self, _services, _vaultId, [self](std::optional<QString> id) {
                             if (!self) return;
                             self->edit([&] {
                                 self->_vaultId = id;

@@ -115,10 +115,11 @@ QWidget *ServerForm::securitySection()
                 if (!self) return;
                 QWidget *context = self;
                 mobile::showActiveSessionsSheet(
-                    context, self->_c, self->_args.host,
-                    [context = QPointer<QWidget>(context), &c = self->_c](app::TerminalTab *tab) {
+                    context, self->_services, self->_args.host,
+                    [context = QPointer<QWidget>(context),
+                     tabs = &self->_services.get<app::SessionTabs>()](app::TerminalTab *tab) {
                         if (auto &open = hosts::ServersHooks::instance().openTerminal; open && tab)
-                            open(context, c, tab);
+                            open(context, *tabs, tab);
                     });
             },
             {.icon = kit::AnyIcon::Source(kStacked), .key = QStringLiteral("host-active-sessions")});

@@ -159,7 +159,7 @@ QWidget *ServersPage::server(const std::shared_ptr<vault::Host> &host, bool tile
                                       [self, host] {
                                           if (!self) return;
                                           if (auto &form = ServersHooks::instance().showServerForm)
-                                              form(self, self->_c, host, std::nullopt);
+                                              form(self, self->_services, host, std::nullopt);
                                           else
                                               showUnavailable(self, host->title(self->_texts.language()),
                                                               self->_texts.language());
@@ -249,7 +249,7 @@ QWidget *ServersPage::groupItem(const std::shared_ptr<vault::HostGroup> &group, 
                                       [self, group] {
                                           if (!self) return;
                                           if (auto &form = ServersHooks::instance().showGroupForm)
-                                              form(self, self->_c, group, std::nullopt);
+                                              form(self, self->_services, group, std::nullopt);
                                           else
                                               showUnavailable(self, self->_texts.t("editGroup"),
                                                               self->_texts.language());

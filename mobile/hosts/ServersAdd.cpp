@@ -1,7 +1,7 @@
 // Adding servers and groups from the phone servers page, importing them, the cloud entries of
 // cloud-linked groups and the list options.
 
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/Tags.h"
 #include "mobile/hosts/CloudProviders.h"
@@ -50,8 +50,8 @@ std::vector<std::pair<vault::ItemGroupBy, const char *>> groupingsOf(const vault
 
 std::shared_ptr<vault::HostGroup> ServersPage::targetGroup() const
 {
-    const auto group = _c.data().group(_groupId);
-    return group && _c.data().canWriteIn(group->vaultId) ? group : nullptr;
+    const auto group = _vault.data().group(_groupId);
+    return group && _vault.data().canWriteIn(group->vaultId) ? group : nullptr;
 }
 
 QCoro::Task<void> ServersPage::add()
@@ -88,7 +88,7 @@ QCoro::Task<void> ServersPage::add()
     if (value == QLatin1String("ssh-config") || value == QLatin1String("csv") || value == QLatin1String("putty")) {
         const auto csv = value == QLatin1String("csv");
         const auto putty = value == QLatin1String("putty");
-        co_await importServersPhone(this, _c, csv, putty);
+        co_await importServersPhone(this, _vault, csv, putty);
     } else if (value.startsWith(QLatin1String("cloud-"))) {
         const QString provider = value.mid(6);
         if (cloudProviderName(provider).isEmpty()) co_return;
@@ -97,15 +97,15 @@ QCoro::Task<void> ServersPage::add()
             vaultId = target->vaultId;
         } else {
             const QString title = _texts.t("importFrom", {{QStringLiteral("provider"), cloudProviderName(provider)}});
-            const auto choice = co_await pickVaultPhone(this, _c, title);
+            const auto choice = co_await pickVaultPhone(this, _vault, title);
             if (!self || !choice) co_return;
             vaultId = choice->vaultId;
         }
         if (!self || !stillShown()) co_return;
-        if (hooks.connectCloud) co_await hooks.connectCloud(this, _c, provider, targetId, vaultId);
+        if (hooks.connectCloud) co_await hooks.connectCloud(this, _services, provider, targetId, vaultId);
         else showUnavailable(this, cloudProviderName(provider), _texts.language());
     } else if (value == QLatin1String("server")) {
-        if (hooks.showServerForm) hooks.showServerForm(this, _c, nullptr, targetId);
+        if (hooks.showServerForm) hooks.showServerForm(this, _services, nullptr, targetId);
         else showUnavailable(this, _texts.t("newServer"), _texts.language());
     } else if (value == QLatin1String("group")) {
         if (target) {
@@ -113,9 +113,9 @@ QCoro::Task<void> ServersPage::add()
             co_return;
         }
         const auto newGroupText = _texts.t("newGroup");
-        const auto choice = co_await pickVaultPhone(this, _c, newGroupText);
+        const auto choice = co_await pickVaultPhone(this, _vault, newGroupText);
         if (!self || !stillShown() || !choice) co_return;
-        if (hooks.showGroupForm) hooks.showGroupForm(this, _c, nullptr, choice->vaultId);
+        if (hooks.showGroupForm) hooks.showGroupForm(this, _services, nullptr, choice->vaultId);
         else showUnavailable(this, _texts.t("newGroup"), _texts.language());
     }
 }
@@ -133,8 +133,8 @@ QCoro::Task<void> ServersPage::newGroupIn(std::shared_ptr<vault::HostGroup> grou
     made->vaultId = group->vaultId;
     made->label = name->trimmed();
     made->parentId = group->id;
-    _c.data().groups.push_back(made);
-    _c.data().changed();
+    _vault.data().groups.push_back(made);
+    _vault.data().changed();
     Haptic::success();
 }
 
@@ -143,11 +143,11 @@ QCoro::Task<void> ServersPage::cloudChoice(std::shared_ptr<vault::HostGroup> gro
     auto &hooks = ServersHooks::instance();
     const QString provider = group->cloud ? cloudProviderName(group->cloud->provider) : QString();
     if (value == QLatin1String("cloud-refresh")) {
-        if (hooks.refreshCloudGroup) co_await hooks.refreshCloudGroup(this, _c, group);
+        if (hooks.refreshCloudGroup) co_await hooks.refreshCloudGroup(this, _services, group);
         else showUnavailable(this, _texts.t("refresh"), _texts.language());
     } else if (value == QLatin1String("cloud-settings")) {
         const QString title = _texts.t("providerSettings", {{QStringLiteral("provider"), provider}});
-        if (hooks.editCloudAccount) co_await hooks.editCloudAccount(this, _c, group);
+        if (hooks.editCloudAccount) co_await hooks.editCloudAccount(this, _services, group);
         else showUnavailable(this, title, _texts.language());
     }
 }
@@ -177,7 +177,7 @@ QCoro::Task<void> ServersPage::listOptions()
                     choice.sort == sort));
         first = false;
     }
-    const auto groupings = groupingsOf(_c.data());
+    const auto groupings = groupingsOf(_vault.data());
     first = true;
     for (const auto &[groupBy, label] : groupings) {
         const QString name = vault::ListChoices::nameOf(groupBy);

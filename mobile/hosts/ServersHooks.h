@@ -14,10 +14,12 @@
 class QWidget;
 
 namespace app {
-class AppController;
+class KeptSessions;
 class OpenVault;
 class Openers;
+class ServerWatch;
 class SessionTabs;
+class TerminalLook;
 class TerminalTab;
 class ToolConnections;
 } // namespace app
@@ -38,34 +40,37 @@ struct VaultChoice {
 // so), so nothing pretends to work. The composition root sets them as the screens arrive.
 struct ServersHooks {
     using Context = QWidget *;
-    using Controller = app::AppController &;
+    // The open vault's services the servers page works with and hands to the forms and to the
+    // screens other areas lend it (the controller converts to it).
+    using Services = app::Uses<app::OpenVault, app::SessionTabs, app::Openers, app::ServerWatch, app::TerminalLook,
+                               app::KeptSessions, app::ToolConnections>;
     using HostPtr = std::shared_ptr<vault::Host>;
     using GroupPtr = std::shared_ptr<vault::HostGroup>;
 
     // The phone host and group forms.
-    std::function<void(Context, Controller, HostPtr host, std::optional<QString> groupId)> showServerForm;
-    std::function<void(Context, Controller, GroupPtr group, std::optional<QString> vaultId)> showGroupForm;
+    std::function<void(Context, Services, HostPtr host, std::optional<QString> groupId)> showServerForm;
+    std::function<void(Context, Services, GroupPtr group, std::optional<QString> vaultId)> showGroupForm;
     // Shows the tab and pushes the phone terminal page (the default only shows the tab).
     std::function<void(Context, app::SessionTabs &, app::TerminalTab *tab)> openTerminal;
     // The phone's files of a host (what the file screens use of the open vault).
     std::function<void(Context, app::Uses<app::OpenVault, app::SessionTabs, app::Openers, app::ToolConnections>,
                        HostPtr host, QString backLabel)>
         openFiles;
-    std::function<void(Context, Controller, HostPtr host, QString backLabel)> openContainers;
-    std::function<QCoro::Task<void>(Context, Controller, std::vector<HostPtr> hosts)> runOnHosts;
-    std::function<QCoro::Task<void>(Context, Controller, QStringList hostIds, QStringList groupIds)> sendCopy;
-    std::function<void(Context, Controller, QStringList hostIds, QStringList groupIds, std::optional<QString> vaultId)>
+    std::function<void(Context, Services, HostPtr host, QString backLabel)> openContainers;
+    std::function<QCoro::Task<void>(Context, Services, std::vector<HostPtr> hosts)> runOnHosts;
+    std::function<QCoro::Task<void>(Context, Services, QStringList hostIds, QStringList groupIds)> sendCopy;
+    std::function<void(Context, Services, QStringList hostIds, QStringList groupIds, std::optional<QString> vaultId)>
         transfer;
     // Opens the hosts as a workgroup; gives its first tab, or none.
-    std::function<QCoro::Task<app::TerminalTab *>(Controller, std::vector<HostPtr> hosts)> openWorkgroup;
-    std::function<QCoro::Task<void>(Context, Controller, QString providerId, std::optional<QString> groupId,
+    std::function<QCoro::Task<app::TerminalTab *>(Services, std::vector<HostPtr> hosts)> openWorkgroup;
+    std::function<QCoro::Task<void>(Context, Services, QString providerId, std::optional<QString> groupId,
                                     std::optional<QString> vaultId)>
         connectCloud;
-    std::function<QCoro::Task<void>(Context, Controller, GroupPtr group)> refreshCloudGroup;
-    std::function<QCoro::Task<void>(Context, Controller, GroupPtr group)> editCloudAccount;
+    std::function<QCoro::Task<void>(Context, Services, GroupPtr group)> refreshCloudGroup;
+    std::function<QCoro::Task<void>(Context, Services, GroupPtr group)> editCloudAccount;
     // Starts, without waiting, the refresh of stale cloud groups.
-    std::function<void(Controller)> refreshCloudAccounts;
-    std::function<void(Context, Controller)> openTeamPage;
+    std::function<void(Services)> refreshCloudAccounts;
+    std::function<void(Context, Services)> openTeamPage;
     std::function<QCoro::Task<void>(Context, app::OpenVault &, std::optional<QString> vaultId)> repeatedLogins;
     // The file choice of imports: a path, or none when the user cancels (default: the system's
     // file dialog).

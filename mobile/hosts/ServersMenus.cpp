@@ -1,6 +1,6 @@
 // The host, group and group page menus of the phone servers page.
 
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
 #include "data/vault/SyncService.h"
 #include "mobile/hosts/CloudProviders.h"
 #include "mobile/hosts/ServersHooks.h"
@@ -58,17 +58,17 @@ QCoro::Task<void> ServersPage::deleteHost(std::shared_ptr<vault::Host> host)
     const auto deleteServerText = _texts.t("deleteServer");
     const bool yes = co_await PhoneDialogs::confirmRemove(this, deleteServerText, message);
     if (!self || !yes) co_return;
-    if (_c.data().host(host->id)) _c.data().trash<vault::Host>(host);
+    if (_vault.data().host(host->id)) _vault.data().trash<vault::Host>(host);
 }
 
 QCoro::Task<void> ServersPage::hostMenu(std::shared_ptr<vault::Host> host)
 {
     QPointer<ServersPage> self(this);
-    vault::AppData &data = _c.data();
+    vault::AppData &data = _vault.data();
     const bool writable = data.canWriteIn(host->vaultId);
     const bool ssh = host->protocol == vault::HostProtocol::ssh;
     const bool sshWithAddress = ssh && !host->address.isEmpty();
-    const bool linked = _c.sync().linked();
+    const bool linked = _vault.sync().linked();
 
     Groups more{{QString(), {}}, {QString(), {}}};
     if (sshWithAddress) {
@@ -121,36 +121,36 @@ QCoro::Task<void> ServersPage::hostMenu(std::shared_ptr<vault::Host> host)
     if (value == QLatin1String("connect")) {
         connectHost(host);
     } else if (value == QLatin1String("files")) {
-        if (hooks.openFiles) hooks.openFiles(this, _c, host, _texts.t("servers"));
+        if (hooks.openFiles) hooks.openFiles(this, _services, host, _texts.t("servers"));
         else unavailable(this, _texts.t("files"), _texts);
     } else if (value == QLatin1String("containers")) {
-        if (hooks.openContainers) hooks.openContainers(this, _c, host, _texts.t("servers"));
+        if (hooks.openContainers) hooks.openContainers(this, _services, host, _texts.t("servers"));
         else unavailable(this, _texts.t("containers"), _texts);
     } else if (value == QLatin1String("run")) {
         vault::ItemList<vault::Host> one;
         one.push_back(host);
-        if (hooks.runOnHosts) co_await hooks.runOnHosts(this, _c, one);
+        if (hooks.runOnHosts) co_await hooks.runOnHosts(this, _services, one);
         else unavailable(this, _texts.t("runCommandShort"), _texts);
     } else if (value == QLatin1String("sessions")) {
-        app::AppController *c = &_c;
-        const std::function<void(app::TerminalTab *)> openTerminal = [self, c](app::TerminalTab *tab) {
+        app::SessionTabs *tabs = &_tabs;
+        const std::function<void(app::TerminalTab *)> openTerminal = [self, tabs](app::TerminalTab *tab) {
             if (!self || !tab) return;
-            if (auto &open = ServersHooks::instance().openTerminal) open(self, *c, tab);
+            if (auto &open = ServersHooks::instance().openTerminal) open(self, *tabs, tab);
         };
-        co_await showActiveSessionsSheet(this, _c, host, openTerminal);
+        co_await showActiveSessionsSheet(this, _services, host, openTerminal);
     } else if (value == QLatin1String("edit")) {
-        if (hooks.showServerForm) hooks.showServerForm(this, _c, host, std::nullopt);
+        if (hooks.showServerForm) hooks.showServerForm(this, _services, host, std::nullopt);
         else unavailable(this, title, _texts);
     } else if (value == QLatin1String("duplicate")) {
         duplicate(host);
     } else if (value == QLatin1String("move")) {
         co_await chooseGroup(host);
     } else if (value == QLatin1String("transfer")) {
-        if (hooks.transfer) hooks.transfer(this, _c, {host->id}, {}, host->vaultId);
+        if (hooks.transfer) hooks.transfer(this, _services, {host->id}, {}, host->vaultId);
         else unavailable(this, _texts.t("shareWithTeam"), _texts);
     } else if (value == QLatin1String("send")) {
         const QStringList ids{host->id};
-        if (hooks.sendCopy) co_await hooks.sendCopy(this, _c, ids, QStringList());
+        if (hooks.sendCopy) co_await hooks.sendCopy(this, _services, ids, QStringList());
         else unavailable(this, _texts.t("sendCopy"), _texts);
     } else if (value == QLatin1String("delete")) {
         co_await deleteHost(host);
@@ -160,7 +160,7 @@ QCoro::Task<void> ServersPage::hostMenu(std::shared_ptr<vault::Host> host)
 QCoro::Task<void> ServersPage::groupMenu(std::shared_ptr<vault::HostGroup> group)
 {
     QPointer<ServersPage> self(this);
-    vault::AppData &data = _c.data();
+    vault::AppData &data = _vault.data();
     const auto hosts = ServersLayout::hostsUnder(data, *group);
     vault::ItemList<vault::Host> sshHosts;
     for (const auto &h : hosts)
@@ -180,7 +180,7 @@ QCoro::Task<void> ServersPage::groupMenu(std::shared_ptr<vault::HostGroup> group
     if (writable && data.hasSharedVaults())
         more[2].second.push_back(entry(_texts.t("shareWithTeam"), QStringLiteral("transfer"),
                                        QStringLiteral("group-transfer-") + id, kPeople));
-    if (_c.sync().linked())
+    if (_vault.sync().linked())
         more[2].second.push_back(
             entry(_texts.t("sendCopy"), QStringLiteral("send"), QStringLiteral("group-send-") + id, kSend));
     const std::vector<SheetAction> moreSheet = groupedSheet(more);
@@ -225,39 +225,39 @@ QCoro::Task<void> ServersPage::groupMenu(std::shared_ptr<vault::HostGroup> group
             unavailable(this, _texts.t("openAsWorkgroup"), _texts);
             co_return;
         }
-        app::TerminalTab *tab = co_await hooks.openWorkgroup(_c, hosts);
+        app::TerminalTab *tab = co_await hooks.openWorkgroup(_services, hosts);
         if (!self || !stillShown() || !tab) co_return;
         Haptic::light();
-        if (hooks.openTerminal) hooks.openTerminal(this, _c, tab);
+        if (hooks.openTerminal) hooks.openTerminal(this, _tabs, tab);
     } else if (value == QLatin1String("run")) {
-        if (hooks.runOnHosts) co_await hooks.runOnHosts(this, _c, sshHosts);
+        if (hooks.runOnHosts) co_await hooks.runOnHosts(this, _services, sshHosts);
         else unavailable(this, _texts.t("runOnAll"), _texts);
     } else if (value == QLatin1String("add")) {
-        if (hooks.showServerForm) hooks.showServerForm(this, _c, nullptr, id);
+        if (hooks.showServerForm) hooks.showServerForm(this, _services, nullptr, id);
         else unavailable(this, _texts.t("newServer"), _texts);
     } else if (value == QLatin1String("edit")) {
-        if (hooks.showGroupForm) hooks.showGroupForm(this, _c, group, std::nullopt);
+        if (hooks.showGroupForm) hooks.showGroupForm(this, _services, group, std::nullopt);
         else unavailable(this, _texts.t("editGroup"), _texts);
     } else if (value == QLatin1String("transfer")) {
-        if (hooks.transfer) hooks.transfer(this, _c, {}, {id}, group->vaultId);
+        if (hooks.transfer) hooks.transfer(this, _services, {}, {id}, group->vaultId);
         else unavailable(this, _texts.t("shareWithTeam"), _texts);
     } else if (value == QLatin1String("send")) {
         const QStringList ids{id};
-        if (hooks.sendCopy) co_await hooks.sendCopy(this, _c, QStringList(), ids);
+        if (hooks.sendCopy) co_await hooks.sendCopy(this, _services, QStringList(), ids);
         else unavailable(this, _texts.t("sendCopy"), _texts);
     } else if (value == QLatin1String("delete")) {
         const QString text = _texts.t("deleteGroupText", {{QStringLiteral("name"), name}});
         const auto deleteGroupText = _texts.t("deleteGroup");
         const bool yes = co_await PhoneDialogs::confirmRemove(this, deleteGroupText, text);
         if (!self || !yes) co_return;
-        if (_c.data().group(id)) _c.data().trash<vault::HostGroup>(group);
+        if (_vault.data().group(id)) _vault.data().trash<vault::HostGroup>(group);
     }
 }
 
 QCoro::Task<void> ServersPage::groupPageMenu(std::shared_ptr<vault::HostGroup> group)
 {
     QPointer<ServersPage> self(this);
-    vault::AppData &data = _c.data();
+    vault::AppData &data = _vault.data();
     std::vector<SheetAction> entries;
     if (data.shownHosts().size() >= 2)
         entries.push_back(
@@ -275,7 +275,7 @@ QCoro::Task<void> ServersPage::groupPageMenu(std::shared_ptr<vault::HostGroup> g
     } else if (value == QLatin1String("select")) {
         startSelecting();
     } else if (value == QLatin1String("edit")) {
-        if (auto &form = ServersHooks::instance().showGroupForm) form(this, _c, group, std::nullopt);
+        if (auto &form = ServersHooks::instance().showGroupForm) form(this, _services, group, std::nullopt);
         else unavailable(this, _texts.t("editGroup"), _texts);
     }
 }

@@ -163,7 +163,7 @@ QWidget *ServersPage::selectionBar()
                                             [self, ids] {
                                                 if (!self) return;
                                                 if (auto &send = ServersHooks::instance().sendCopy)
-                                                    send(self, self->_c, ids, {});
+                                                    send(self, self->_services, ids, {});
                                                 else
                                                     showUnavailable(self, self->_texts.t("sendCopy"),
                                                                     self->_texts.language());
@@ -181,7 +181,7 @@ QWidget *ServersPage::selectionBar()
                         when(!ssh.empty(),
                              [self, ssh] {
                                  if (!self) return;
-                                 if (auto &run = ServersHooks::instance().runOnHosts) run(self, self->_c, ssh);
+                                 if (auto &run = ServersHooks::instance().runOnHosts) run(self, self->_services, ssh);
                                  else showUnavailable(self, self->_texts.t("runCommandShort"), self->_texts.language());
                              }),
                         {.kind = PhoneButtonKind::tinted, .height = 46, .key = QStringLiteral("selection-run")}),
@@ -213,7 +213,7 @@ QCoro::Task<void> ServersPage::connectMany(vault::ItemList<vault::Host> hosts)
     scheduleRebuild();
     if (_tabs.tabs().size() > before) {
         app::TerminalTab *tab = _tabs.tabs()[before].get();
-        if (auto &open = ServersHooks::instance().openTerminal) open(this, _c, tab);
+        if (auto &open = ServersHooks::instance().openTerminal) open(this, _tabs, tab);
     }
 }
 
@@ -416,7 +416,7 @@ void ServersPage::quickConnect()
     scheduleRebuild();
     app::TerminalTab *tab = _openers.openServer(host);
     if (!tab) return;
-    if (auto &open = ServersHooks::instance().openTerminal) open(this, _c, tab);
+    if (auto &open = ServersHooks::instance().openTerminal) open(this, _tabs, tab);
 }
 
 } // namespace mobile::hosts

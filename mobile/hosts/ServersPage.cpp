@@ -1,6 +1,7 @@
 #include "mobile/hosts/ServersPage.h"
 
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/SessionTabs.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/SyncService.h"
 #include "data/vault/Tags.h"
@@ -85,10 +86,10 @@ QWidget *pageRow(const QString &key, kit::AnyIcon::Source icon, const QString &t
 
 } // namespace
 
-ServersPage::ServersPage(app::AppController &controller, ServersMenu *menu, std::optional<QString> groupId,
+ServersPage::ServersPage(ServersHooks::Services services, ServersMenu *menu, std::optional<QString> groupId,
                          QWidget *parent)
-    : QWidget(parent), _c(controller), _vault(controller), _tabs(controller), _openers(controller), _menu(menu),
-      _groupId(std::move(groupId)), _texts(controller.language())
+    : QWidget(parent), _services(services), _vault(services), _tabs(services), _openers(services), _menu(menu),
+      _groupId(std::move(groupId)), _texts(_vault.language())
 {
     setObjectName(_groupId ? QStringLiteral("group-") + *_groupId : QStringLiteral("servers-page"));
     auto *outer = new QVBoxLayout(this);
@@ -201,7 +202,7 @@ ServersPage::ServersPage(app::AppController &controller, ServersMenu *menu, std:
         };
         _menu->owner = this;
     }
-    if (auto &refresh = ServersHooks::instance().refreshCloudAccounts) refresh(_c);
+    if (auto &refresh = ServersHooks::instance().refreshCloudAccounts) refresh(_services);
     rebuild();
 }
 
@@ -430,7 +431,8 @@ void ServersPage::addEmpty(QVBoxLayout *rows, int which)
             kit::QvGlyph::server, _texts.t("emptyVaultTitle"), _texts.t("emptyVaultText"), _texts.t("newServer"),
             [self] {
                 if (!self) return;
-                if (auto &form = ServersHooks::instance().showServerForm) form(self, self->_c, nullptr, std::nullopt);
+                if (auto &form = ServersHooks::instance().showServerForm)
+                    form(self, self->_services, nullptr, std::nullopt);
                 else showUnavailable(self, self->_texts.t("newServer"), self->_texts.language());
             },
             QStringLiteral("servers-empty-add"));
@@ -445,7 +447,7 @@ void ServersPage::addEmpty(QVBoxLayout *rows, int which)
             writable ? _texts.t("addServer") : QString(),
             [self, groupId] {
                 if (!self) return;
-                if (auto &form = ServersHooks::instance().showServerForm) form(self, self->_c, nullptr, groupId);
+                if (auto &form = ServersHooks::instance().showServerForm) form(self, self->_services, nullptr, groupId);
                 else showUnavailable(self, self->_texts.t("newServer"), self->_texts.language());
             },
             QStringLiteral("group-empty-add"));
@@ -498,7 +500,7 @@ void ServersPage::enter(const QString &groupId)
 {
     PhoneNavigator *navigator = PhoneNavigator::of(this);
     if (!navigator) return;
-    auto *page = new ServersPage(_c, nullptr, groupId);
+    auto *page = new ServersPage(_services, nullptr, groupId);
     navigator->push(page);
 }
 
@@ -519,10 +521,10 @@ void ServersPage::connectHost(std::shared_ptr<vault::Host> host)
     if (ServersLayout::connectable(*host)) {
         app::TerminalTab *tab = _openers.openServer(host);
         if (!tab) return;
-        if (auto &open = ServersHooks::instance().openTerminal) open(this, _c, tab);
+        if (auto &open = ServersHooks::instance().openTerminal) open(this, _tabs, tab);
         return;
     }
-    if (auto &form = ServersHooks::instance().showServerForm) form(this, _c, host, std::nullopt);
+    if (auto &form = ServersHooks::instance().showServerForm) form(this, _services, host, std::nullopt);
     else showUnavailable(this, host->title(_texts.language()), _texts.language());
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/vault/AppData.h"
 #include "data/vault/ListChoices.h"
+#include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersLayout.h"
 #include "mobile/hosts/ServersTexts.h"
 
@@ -21,7 +22,6 @@ class QVBoxLayout;
 class QTimer;
 
 namespace app {
-class AppController;
 class OpenVault;
 class Openers;
 class SessionTabs;
@@ -51,11 +51,10 @@ class ServersPage final : public QWidget {
     Q_OBJECT
 
 public:
-    ServersPage(app::AppController &controller, ServersMenu *menu = nullptr,
+    ServersPage(ServersHooks::Services services, ServersMenu *menu = nullptr,
                 std::optional<QString> groupId = std::nullopt, QWidget *parent = nullptr);
     ~ServersPage() override;
 
-    app::AppController &controller() const { return _c; }
     const std::optional<QString> &groupId() const { return _groupId; }
     const ServersTexts &texts() const { return _texts; }
 
@@ -136,8 +135,8 @@ private:
     QCoro::Task<void> cloudChoice(std::shared_ptr<vault::HostGroup> group, QString value);
     QCoro::Task<void> listOptions();
 
-    app::AppController &_c;
-    // The aspects the page's own code reads; the hooks take the controller as they are typed.
+    // What the page hands to its group pages and to the hooks; its own code reads the aspects below.
+    const ServersHooks::Services _services;
     app::OpenVault &_vault;
     app::SessionTabs &_tabs;
     app::Openers &_openers;

@@ -1,7 +1,11 @@
 #include "mobile/sessions/PhoneOpeners.h"
 
 #include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/KeptSessions.h"
+#include "app/sessions/Openers.h"
 #include "app/sessions/SessionOpeners.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/sessions/TmuxTabs.h"
 #include "app/sessions/tmux/TmuxService.h"
 #include "data/vault/Host.h"
@@ -16,35 +20,40 @@ namespace mobile {
 
 namespace {
 // The link's first tab, else the last tab of the main window.
-app::TerminalTab *tabToShow(app::AppController &c, app::TmuxLink *link)
+app::TerminalTab *tabToShow(app::SessionTabs &tabs, app::KeptSessions &kept, app::TmuxLink *link)
 {
     if (link)
         for (app::TmuxTab *tmuxTab : link->allTabs())
-            if (app::TerminalTab *tab = c.tmuxTabs().tabOf(tmuxTab)) return tab;
-    return c.tabs().empty() ? nullptr : c.tabs().back().get();
+            if (app::TerminalTab *tab = kept.tmuxTabs().tabOf(tmuxTab)) return tab;
+    return tabs.tabs().empty() ? nullptr : tabs.tabs().back().get();
 }
 } // namespace
 
-QCoro::Task<void> showActiveSessionsSheet(QWidget *context, app::AppController &controller,
+QCoro::Task<void> showActiveSessionsSheet(QWidget *context,
+                                          app::Uses<app::SessionTabs, app::Openers, app::KeptSessions> services,
                                           std::shared_ptr<vault::Host> host,
                                           std::function<void(app::TerminalTab *)> openTerminal)
 {
-    QPointer<app::AppController> c(&controller);
-    auto *model = app::activeSessionsModel(controller, host, &controller);
+    app::SessionTabs &tabs = services;
+    app::Openers &openers = services;
+    app::KeptSessions &kept = services;
+    // The three are the one open vault's; its lifetime guards them all.
+    const app::Guarded<app::Openers> alive(openers);
+    auto *model = openers.activeSessionsModel(host, &openers.lifetime());
     QPointer<app::ActiveSessionsModel> guard(model);
     ActiveSessionsActions actions;
-    actions.openTerminal = [c, openTerminal](app::TmuxLink *link) {
-        if (c && openTerminal) openTerminal(tabToShow(*c, link));
+    actions.openTerminal = [alive, &tabs, &kept, openTerminal](app::TmuxLink *link) {
+        if (alive && openTerminal) openTerminal(tabToShow(tabs, kept, link));
     };
-    actions.newSession = [c, host]() -> app::TmuxLink * { return c ? c->tmux().open(host) : nullptr; };
-    actions.connectPlain = [c, host, openTerminal](std::optional<QString> thenRun) {
-        if (!c) return;
-        c->connectPlain(host, thenRun);
-        if (openTerminal) openTerminal(tabToShow(*c, nullptr));
+    actions.newSession = [alive, &kept, host]() -> app::TmuxLink * { return alive ? kept.tmux().open(host) : nullptr; };
+    actions.connectPlain = [alive, &tabs, &kept, host, openTerminal](std::optional<QString> thenRun) {
+        if (!alive) return;
+        alive->connectPlain(host, thenRun);
+        if (openTerminal) openTerminal(tabToShow(tabs, kept, nullptr));
     };
     // Named, not temporaries: the compiler destroys temporaries of a co_await expression twice.
     const QString title = host->title();
-    const QString language = controller.language();
+    const QString language = tabs.language();
     co_await showActiveSessionsSheet(context, model, title, language, std::move(actions));
     if (guard) guard->deleteLater();
 }

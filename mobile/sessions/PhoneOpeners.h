@@ -1,8 +1,9 @@
 #pragma once
 
 // The phone's session sheets as the terminal page and the servers page open them: one function
-// each, over the controller. Opening the terminal page itself is the caller's.
+// each, over the open vault's services it needs. Opening the terminal page itself is the caller's.
 
+#include "app/sessions/Uses.h"
 #include "app/sessions/shell/ShellSetup.h"
 
 #include <qcoro/qcorotask.h>
@@ -14,6 +15,9 @@ class QWidget;
 
 namespace app {
 class AppController;
+class KeptSessions;
+class Openers;
+class SessionTabs;
 class TerminalPane;
 class TerminalTab;
 } // namespace app
@@ -25,7 +29,8 @@ namespace mobile {
 
 // "Active sessions" of a server: the sheet; `openTerminal` shows the terminal page on a tab (the
 // kept session's first tab, else the last tab). Completes when the sheet closes.
-QCoro::Task<void> showActiveSessionsSheet(QWidget *context, app::AppController &controller,
+QCoro::Task<void> showActiveSessionsSheet(QWidget *context,
+                                          app::Uses<app::SessionTabs, app::Openers, app::KeptSessions> services,
                                           std::shared_ptr<vault::Host> host,
                                           std::function<void(app::TerminalTab *)> openTerminal);
 // The terminal page's "shell-integration" action for its pane.

@@ -19,9 +19,9 @@ void joinPhone(app::HostContext host)
     forms::joinFormPages();
     files::joinBrowseScreens();
     // The phone host form, opened by the servers page.
-    hosts::ServersHooks::instance().showServerForm = [](QWidget *context, app::AppController &c, auto host,
-                                                        auto groupId) {
-        forms::showServerForm(context, c, std::move(host), std::move(groupId));
+    hosts::ServersHooks::instance().showServerForm = [](QWidget *context, hosts::ServersHooks::Services services,
+                                                        auto host, auto groupId) {
+        forms::showServerForm(context, services, std::move(host), std::move(groupId));
     };
     files::folderPageHooks().followDrops = [](files::FolderPage &page) {
         QObject::connect(&files::PhoneDrops::instance(), &files::PhoneDrops::changed, &page,

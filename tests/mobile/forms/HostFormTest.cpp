@@ -559,12 +559,12 @@ TEST_F(PhoneHostForm, ShareOfAStoredHostWhoseMoveIsCancelledKeepsTheForm)
 {
     appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.autoSave = false; });
     int moves = 0, teamPages = 0;
-    hosts::ServersHooks::instance().transfer = [&](QWidget *, app::AppController &, QStringList hostIds, QStringList,
-                                                   std::optional<QString>) {
+    hosts::ServersHooks::instance().transfer = [&](QWidget *, hosts::ServersHooks::Services, QStringList hostIds,
+                                                   QStringList, std::optional<QString>) {
         ++moves;
         EXPECT_EQ(hostIds.size(), 1);
     };
-    hosts::ServersHooks::instance().openTeamPage = [&](QWidget *, app::AppController &) { ++teamPages; };
+    hosts::ServersHooks::instance().openTeamPage = [&](QWidget *, hosts::ServersHooks::Services) { ++teamPages; };
     const auto web = host(QStringLiteral("web-1"));
     openForm({web, false, std::nullopt});
     typeInto(QStringLiteral("host-label"), QStringLiteral("web-shared"));
@@ -619,7 +619,7 @@ TEST_F(PhoneHostForm, LoginsSavedOwnAndReplaced)
     for (const auto &i : model->data.identities)
         if (i->isVisible) savedId = i->id;
     // The key row's picker chooses the saved login.
-    FormPages::instance().pickKey = [&](QWidget *, app::AppController &, KeyPickerRequest request,
+    FormPages::instance().pickKey = [&](QWidget *, FormPages::Services, KeyPickerRequest request,
                                         std::function<void(std::optional<QString>)>,
                                         std::function<void(QString)> login) {
         EXPECT_TRUE(request.keyMode);
@@ -668,7 +668,7 @@ TEST_F(PhoneHostForm, ConnectSavesClosesAndOpensTheServer)
 TEST_F(PhoneHostForm, ShareSavesANewHostAndOpensTheTeamPage)
 {
     int teamPages = 0;
-    hosts::ServersHooks::instance().openTeamPage = [&](QWidget *, app::AppController &) { ++teamPages; };
+    hosts::ServersHooks::instance().openTeamPage = [&](QWidget *, hosts::ServersHooks::Services) { ++teamPages; };
     openForm({});
     typeInto(QStringLiteral("host-address"), QStringLiteral("shared.example"));
     clickKey(QStringLiteral("host-share"));
@@ -692,7 +692,7 @@ TEST_F(PhoneHostForm, PagesNotJoinedYetSayNotAvailable)
     navigator->pop();
     settle();
     // A page that is joined gets the draft's settings and marks the form edited on a change.
-    FormPages::instance().proxyPage = [](QWidget *, app::AppController &, vault::SshSettings &settings,
+    FormPages::instance().proxyPage = [](QWidget *, FormPages::Services, vault::SshSettings &settings,
                                          std::optional<vault::ProxySetting>, std::function<void()> changed) {
         settings.proxy = vault::ProxySetting{};
         settings.proxy->kind = vault::ProxyKind::socks5;
