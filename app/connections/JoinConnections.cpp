@@ -4,7 +4,7 @@
 #include "app/connections/NearbyDevice.h"
 #include "app/connections/NearbySheet.h"
 #include "app/connections/RepeatedLogins.h"
-#include "app/connections/connect/ConnectJoin.h"
+#include "app/connections/connect/JoinConnect.h"
 #include "app/connections/connect/SshLinkDialog.h"
 #include "app/connections/tools/CommandRecording.h"
 #include "app/hosts/ImportHosts.h"

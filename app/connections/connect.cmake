@@ -1,10 +1,9 @@
 # Connecting as the user sees it: the connect curtain and screen with its route and steps, the
-# failure texts and the sign-in form.
+# failure texts and the sign-in form. Their join (connect/JoinConnect.cpp), which hands them the
+# controller's services, is compiled into the app library with the other joins.
 add_library(qv_app_connections_connect STATIC
   ${CMAKE_CURRENT_LIST_DIR}/connect/ConnectCurtain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/connect/ConnectCurtain.h
-  ${CMAKE_CURRENT_LIST_DIR}/connect/ConnectJoin.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/connect/ConnectJoin.h
   ${CMAKE_CURRENT_LIST_DIR}/connect/ConnectParts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/connect/ConnectParts.h
   ${CMAKE_CURRENT_LIST_DIR}/connect/ConnectScreen.cpp

@@ -2,6 +2,7 @@
 
 #include "app/connections/connect/ConnectTexts.h"
 #include "app/kit/AnyIcon.h"
+#include "app/sessions/Uses.h"
 #include "terminal/ConnectSteps.h"
 
 #include <QColor>
@@ -16,6 +17,11 @@ class QPainter;
 class QPlainTextEdit;
 class QVariantAnimation;
 
+namespace app {
+class OpenVault;
+class Openers;
+class SessionTabs;
+} // namespace app
 namespace terminal {
 class TerminalSession;
 }
@@ -33,6 +39,10 @@ using terminal::ConnectProblem;
 using terminal::ConnectStep;
 
 constexpr int stepCount = 5;
+
+// What the connect screens work with: the vault's hosts, the pane's tab (closing it, whether it
+// still holds the pane) and the openers that reconnect and sign in.
+using ConnectServices = app::Uses<app::OpenVault, app::SessionTabs, app::Openers>;
 
 struct Failure {
     ConnectProblem problem;

@@ -8,7 +8,9 @@
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
 #include "app/kit/Toast.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/workspace/PaneGrid.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
@@ -83,9 +85,9 @@ QWidget *centred(QWidget *w)
 
 } // namespace
 
-ConnectScreen::ConnectScreen(app::AppController &controller, app::TerminalTab &tab, app::TerminalPane &pane,
-                             QWidget *parent)
-    : QWidget(parent), _controller(&controller), _tab(&tab), _pane(&pane), _language(controller.language())
+ConnectScreen::ConnectScreen(ConnectServices services, app::TerminalTab &tab, app::TerminalPane &pane, QWidget *parent)
+    : QWidget(parent), _tabs(services.get<app::SessionTabs>()), _vault(services), _openers(services), _tab(&tab),
+      _pane(&pane), _language(_vault.language())
 {
     setObjectName(QStringLiteral("connect-screen"));
     const ConnectTexts t(_language);
@@ -234,17 +236,17 @@ ConnectScreen::ConnectScreen(app::AppController &controller, app::TerminalTab &t
     actions->setSpacing(8);
     actions->addStretch(1);
     _cancel = new kit::FlatButton(t.t(QStringLiteral("cancel")), [this] {
-        if (paneAlive()) _controller->closePane(_tab, _pane);
+        if (paneAlive()) _tabs->closePane(_tab, _pane);
     });
     _cancel->setObjectName(QStringLiteral("connect-cancel"));
     _close = new kit::FlatButton(t.t(QStringLiteral("close")), [this] {
-        if (paneAlive()) _controller->closePane(_tab, _pane);
+        if (paneAlive()) _tabs->closePane(_tab, _pane);
     });
     _close->setObjectName(QStringLiteral("banner-close"));
     _edit = new kit::FlatButton(t.t(QStringLiteral("editServer")), [this] { editServer(); });
     _edit->setObjectName(QStringLiteral("banner-edit"));
     _retry = new kit::PrimaryButton(t.t(QStringLiteral("tryAgain")), [this] {
-        if (paneAlive()) _controller->reconnect(_tab, _pane);
+        if (paneAlive()) _openers.reconnect(_tab, _pane);
     });
     _retry->setObjectName(QStringLiteral("banner-reconnect"));
     for (QWidget *button : {static_cast<QWidget *>(_cancel), static_cast<QWidget *>(_close),
@@ -259,7 +261,7 @@ ConnectScreen::ConnectScreen(app::AppController &controller, app::TerminalTab &t
     refresh();
 }
 
-bool ConnectScreen::paneAlive() const { return _controller && workspace::paneAlive(*_controller, _tab, _pane); }
+bool ConnectScreen::paneAlive() const { return _tabs && workspace::paneAlive(*_tabs, _tab, _pane); }
 
 bool ConnectScreen::roomy() const { return height() >= 460 && width() >= 340; }
 
@@ -272,7 +274,7 @@ bool ConnectScreen::signInShown() const
 void ConnectScreen::refresh()
 {
     if (!paneAlive()) return;
-    app::AppController &c = *_controller;
+    vault::AppData &data = _vault.data();
     terminal::TerminalSession &session = _pane->session();
     const vault::Host *host = _pane->host().get();
     const ConnectTexts t(_language);
@@ -281,7 +283,7 @@ void ConnectScreen::refresh()
     const bool isSsh = host && host->isSsh();
     const ConnectStep step = failure ? failure->step : currentStep(session);
     const QString name = connectNameOf(_language, session, host);
-    const QString address = connectAddressOf(c.data(), host);
+    const QString address = connectAddressOf(data, host);
     const bool awaiting = session.awaitingConfirmation();
     const bool big = roomy();
 
@@ -291,7 +293,7 @@ void ConnectScreen::refresh()
     _name->setVisible(!failure);
     _address->setText(address);
     _address->setVisible(!failure && !address.isEmpty());
-    const auto explanation = connectFailureOf(_language, c.data(), session, host, name);
+    const auto explanation = connectFailureOf(_language, data, session, host, name);
     _help = explanation ? explanation->helpUrl : QString();
     _errorTitle->setText(explanation ? explanation->title : QString());
     _errorHint->setText(explanation ? explanation->hint : QString());
@@ -317,7 +319,7 @@ void ConnectScreen::refresh()
     _log->setVisible(_showLog);
     if (_showLog) _log->refresh();
 
-    const bool saved = host && c.data().host(host->id);
+    const bool saved = host && data.host(host->id);
     _cancel->setVisible(!failure && !awaiting);
     _close->setVisible(failure.has_value());
     _edit->setVisible(failure.has_value() && saved);
@@ -337,23 +339,24 @@ void ConnectScreen::copyLog()
 void ConnectScreen::signIn()
 {
     if (!paneAlive() || !_pane->host()) return;
-    QPointer<app::AppController> controller = _controller;
+    const app::Guarded<app::SessionTabs> tabs = _tabs;
+    app::Openers &openers = _openers;
     const std::shared_ptr<vault::Host> host = _pane->host();
     const QString user = _user.trimmed();
     QString password = std::exchange(_password, QString());
     _passwordField->setText(QString());
-    controller->closePane(_tab, _pane);
+    tabs->closePane(_tab, _pane);
     // This screen goes with its pane; only the copies above are used from here.
-    if (controller) controller->connect(host, user, password);
+    if (tabs) openers.connect(host, user, password);
     password.fill(QChar(0));
 }
 
 void ConnectScreen::editServer()
 {
     if (!paneAlive() || !_pane->host()) return;
-    const std::shared_ptr<vault::Host> saved = _controller->data().host(_pane->host()->id);
+    const std::shared_ptr<vault::Host> saved = _vault.data().host(_pane->host()->id);
     if (!saved) return;
-    hosts::PageLink::of(*_controller).onServersPage([saved](const hosts::HostsPageActions &page) {
+    hosts::PageLink::of(*_tabs).onServersPage([saved](const hosts::HostsPageActions &page) {
         if (page.editServer) page.editServer(saved);
     });
 }

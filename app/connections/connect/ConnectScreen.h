@@ -1,15 +1,14 @@
 #pragma once
 
 #include "app/connections/connect/ConnectParts.h"
+#include "app/sessions/Guarded.h"
 
-#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
 
 namespace app {
-class AppController;
 class TerminalTab;
 class TerminalPane;
 } // namespace app
@@ -32,8 +31,7 @@ class ConnectScreen final : public QWidget {
     Q_OBJECT
 
 public:
-    ConnectScreen(app::AppController &controller, app::TerminalTab &tab, app::TerminalPane &pane,
-                  QWidget *parent = nullptr);
+    ConnectScreen(ConnectServices services, app::TerminalTab &tab, app::TerminalPane &pane, QWidget *parent = nullptr);
 
     // Follows the session and the space offered.
     void refresh();
@@ -55,7 +53,9 @@ private:
     void editServer();
     bool paneAlive() const;
 
-    QPointer<app::AppController> _controller;
+    app::Guarded<app::SessionTabs> _tabs;
+    app::OpenVault &_vault;
+    app::Openers &_openers;
     app::TerminalTab *_tab;
     app::TerminalPane *_pane;
     QString _language;

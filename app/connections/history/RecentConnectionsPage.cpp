@@ -11,8 +11,11 @@
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/sessions/Tabs.h"
+#include "app/sessions/ToolConnections.h"
 #include "app/sessions/tmux/KeptText.h"
 #include "data/HostName.h"
 #include "data/vault/AppData.h"
@@ -100,11 +103,11 @@ struct Look {
     kit::ColourRole colour;
 };
 
-Look lookOf(app::AppController &controller, const ConnectionEntry &entry)
+Look lookOf(app::OpenVault &openVault, const ConnectionEntry &entry)
 {
     kit::ColourRole colour;
-    if (const auto host = savedHostOf(controller, entry)) {
-        const vault::Environment environment = kit::widgets::environmentOf(controller.data(), host.get());
+    if (const auto host = savedHostOf(openVault, entry)) {
+        const vault::Environment environment = kit::widgets::environmentOf(openVault.data(), host.get());
         if (kit::widgets::environmentColour(environment))
             colour = [environment] { return *kit::widgets::environmentColour(environment); };
     }
@@ -119,9 +122,9 @@ Look lookOf(app::AppController &controller, const ConnectionEntry &entry)
 RecentHooks &recentHooks()
 {
     static RecentHooks hooks{
-        [](app::AppController &controller, std::shared_ptr<vault::Host>) { controller.showSftp(); },
-        [](app::AppController &controller, std::shared_ptr<vault::Host>) {
-            controller.showVault(app::VaultSection::hosts);
+        [](RecentPlaces places, std::shared_ptr<vault::Host>) { places.get<app::SessionTabs>().showSftp(); },
+        [](RecentPlaces places, std::shared_ptr<vault::Host>) {
+            places.get<app::SessionTabs>().showVault(app::VaultSection::hosts);
         }};
     return hooks;
 }
@@ -160,20 +163,20 @@ QuickTarget quickTarget(const QString &hostKey)
     return target;
 }
 
-std::shared_ptr<vault::Host> savedHostOf(app::AppController &controller, const ConnectionEntry &entry)
+std::shared_ptr<vault::Host> savedHostOf(app::OpenVault &openVault, const ConnectionEntry &entry)
 {
     if (entry.isQuick()) return nullptr;
-    return controller.data().host(entry.hostKey);
+    return openVault.data().host(entry.hostKey);
 }
 
-std::shared_ptr<vault::Host> savedLaterOf(app::AppController &controller, const ConnectionEntry &entry)
+std::shared_ptr<vault::Host> savedLaterOf(app::OpenVault &openVault, const ConnectionEntry &entry)
 {
     if (!entry.isQuick()) return nullptr;
     const QuickTarget target = quickTarget(entry.hostKey);
-    for (const auto &host : controller.data().hosts) {
+    for (const auto &host : openVault.data().hosts) {
         if (host->address != target.address) continue;
         if (!target.user.isEmpty()) {
-            const auto login = controller.data().effectiveIdentity(*host);
+            const auto login = openVault.data().effectiveIdentity(*host);
             if (!login || login->username != target.user) continue;
         }
         return host;
@@ -181,47 +184,50 @@ std::shared_ptr<vault::Host> savedLaterOf(app::AppController &controller, const 
     return nullptr;
 }
 
-bool canReconnect(app::AppController &controller, const ConnectionEntry &entry)
+bool canReconnect(app::OpenVault &openVault, const ConnectionEntry &entry)
 {
-    return entry.isQuick() || savedHostOf(controller, entry) != nullptr;
+    return entry.isQuick() || savedHostOf(openVault, entry) != nullptr;
 }
 
-void reconnectEntry(app::AppController &controller, const ConnectionEntry &entry)
+void reconnectEntry(EntryServices services, const ConnectionEntry &entry)
 {
+    app::SessionTabs &tabs = services;
+    app::Openers &openers = services;
     if (entry.kind == ConnectionKind::tunnel) {
-        controller.showVault(app::VaultSection::portForwarding);
+        tabs.showVault(app::VaultSection::portForwarding);
         return;
     }
-    std::shared_ptr<vault::Host> host = savedHostOf(controller, entry);
-    if (!host) host = savedLaterOf(controller, entry);
+    std::shared_ptr<vault::Host> host = savedHostOf(services, entry);
+    if (!host) host = savedLaterOf(services, entry);
     if (!host && entry.isQuick()) {
         const QuickTarget target = quickTarget(entry.hostKey);
         QString text = target.user.isEmpty() ? QString() : target.user + QLatin1Char('@');
         text += target.address;
         if (target.port && *target.port != 22) text += QStringLiteral(" -p ") + QString::number(*target.port);
-        host = controller.quickConnectHost(text);
+        host = openers.quickConnectHost(text);
     }
     if (!host) return;
-    if (entry.kind == ConnectionKind::files) recentHooks().showFilesOf(controller, host);
-    else controller.connect(host);
+    if (entry.kind == ConnectionKind::files) recentHooks().showFilesOf(services, host);
+    else openers.connect(host);
 }
 
-void saveEntryAsServer(app::AppController &controller, const ConnectionEntry &entry)
+void saveEntryAsServer(EntryServices services, const ConnectionEntry &entry)
 {
-    std::shared_ptr<vault::Host> host = savedLaterOf(controller, entry);
+    vault::AppData &data = services.get<app::OpenVault>().data();
+    std::shared_ptr<vault::Host> host = savedLaterOf(services, entry);
     if (!host) {
         const QuickTarget target = quickTarget(entry.hostKey);
         auto login = std::make_shared<vault::Identity>();
         login->username = target.user;
-        controller.data().identities.push_back(login);
+        data.identities.push_back(login);
         host = std::make_shared<vault::Host>();
         host->address = target.address;
         host->ssh.identityId = login->id;
         if (target.port && *target.port != 22) host->ssh.port = target.port;
-        controller.data().hosts.push_back(host);
-        controller.data().changed();
+        data.hosts.push_back(host);
+        data.changed();
     }
-    recentHooks().openItem(controller, host);
+    recentHooks().openItem(services, host);
 }
 
 QDate connectionDay(const QDateTime &time) { return time.toLocalTime().date(); }
@@ -253,11 +259,12 @@ std::vector<std::pair<QDate, std::vector<ConnectionEntry>>> groupConnectionsByDa
     return days;
 }
 
-RecentConnectionsPage::RecentConnectionsPage(app::AppController &controller, QWidget *parent)
-    : QWidget(parent), _controller(controller)
+RecentConnectionsPage::RecentConnectionsPage(Services services, QWidget *parent)
+    : QWidget(parent), _services(services), _vault(services), _tabs(services),
+      _history(services.get<app::ToolConnections>().connectionHistory())
 {
     setObjectName(QStringLiteral("recent-page"));
-    const QString language = controller.language();
+    const QString language = _vault.language();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *page = new QWidget;
@@ -274,9 +281,9 @@ RecentConnectionsPage::RecentConnectionsPage(app::AppController &controller, QWi
     _frame = new kit::WithInspector(page);
     outer->addWidget(_frame);
 
-    appdata::ConnectionHistory &history = controller.connectionHistory();
+    appdata::ConnectionHistory &history = _history;
     connect(&history, &appdata::ConnectionHistory::changed, this, &RecentConnectionsPage::rebuild);
-    connect(&controller.data(), &vault::AppData::updated, this, &RecentConnectionsPage::rebuild);
+    connect(&_vault.data(), &vault::AppData::updated, this, &RecentConnectionsPage::rebuild);
     [](appdata::ConnectionHistory &h) -> QCoro::Task<void> {
         try {
             co_await h.prepare();
@@ -303,10 +310,9 @@ void RecentConnectionsPage::select(const std::optional<QString> &id)
 
 std::pair<QString, QColor> RecentConnectionsPage::result(const ConnectionEntry &entry) const
 {
-    if (_controller.connectionHistory().isActive(entry)) return {said(_controller.language(), "active"), T::good()};
+    if (_history.isActive(entry)) return {said(_vault.language(), "active"), T::good()};
     if (const auto key = entry.resultKey())
-        return {connections::ConnectTexts(_controller.language()).t(*key),
-                entry.failed() ? T::danger() : T::textMuted()};
+        return {connections::ConnectTexts(_vault.language()).t(*key), entry.failed() ? T::danger() : T::textMuted()};
     if (entry.durationMs && !entry.interrupted)
         return {app::kept::durationText(*entry.durationMs / 1000), T::textMuted()};
     return {QString(), T::textMuted()};
@@ -314,8 +320,8 @@ std::pair<QString, QColor> RecentConnectionsPage::result(const ConnectionEntry &
 
 void RecentConnectionsPage::rebuild()
 {
-    const QString language = _controller.language();
-    const auto entries = _controller.connectionHistory().entries();
+    const QString language = _vault.language();
+    const auto entries = _history.entries();
     if (_selected && std::none_of(entries.begin(), entries.end(), [&](const auto &e) { return e.id == *_selected; }))
         _selected.reset();
     _clear->setVisible(!entries.empty());
@@ -330,7 +336,7 @@ void RecentConnectionsPage::rebuild()
     if (entries.empty()) {
         auto *go = button(
             said(language, "goToVaults"), kit::ButtonTone::primary,
-            [this] { _controller.showVault(app::VaultSection::hosts); }, QStringLiteral("recent-go-vaults"));
+            [this] { _tabs.showVault(app::VaultSection::hosts); }, QStringLiteral("recent-go-vaults"));
         auto *empty = new kit::EmptyState(kit::QvGlyph::recent, said(language, "noConnections"),
                                           said(language, "noRecent"), go);
         empty->setObjectName(QStringLiteral("recent-empty"));
@@ -365,8 +371,8 @@ void RecentConnectionsPage::rebuild()
 
 QWidget *RecentConnectionsPage::row(const ConnectionEntry &entry)
 {
-    const QString language = _controller.language();
-    const Look look = lookOf(_controller, entry);
+    const QString language = _vault.language();
+    const Look look = lookOf(_vault, entry);
     auto *name = new QWidget;
     name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *line = new QHBoxLayout(name);
@@ -396,8 +402,8 @@ QWidget *RecentConnectionsPage::row(const ConnectionEntry &entry)
         {4, resultText}};
     if (!_selected) {
         auto *act = button(said(language, opens(entry.kind) ? "open" : "connect"), kit::ButtonTone::secondary,
-                           canReconnect(_controller, entry)
-                               ? std::function<void()>([this, entry] { reconnectEntry(_controller, entry); })
+                           canReconnect(_vault, entry)
+                               ? std::function<void()>([this, entry] { reconnectEntry(_services, entry); })
                                : nullptr,
                            QStringLiteral("recent-connect-") + entry.id);
         cells.push_back({2, act});
@@ -406,7 +412,7 @@ QWidget *RecentConnectionsPage::row(const ConnectionEntry &entry)
     options.selected = _selected == entry.id;
     options.onTap = [this, id = entry.id] { select(id); };
     options.onDoubleTap = [this, entry] {
-        if (canReconnect(_controller, entry)) reconnectEntry(_controller, entry);
+        if (canReconnect(_vault, entry)) reconnectEntry(_services, entry);
     };
     auto *row = new kit::DenseRow(cells, options);
     row->setObjectName(QStringLiteral("recent-") + entry.id);
@@ -417,15 +423,15 @@ void RecentConnectionsPage::showDetails()
 {
     std::optional<ConnectionEntry> entry;
     if (_selected)
-        for (const auto &e : _controller.connectionHistory().entries())
+        for (const auto &e : _history.entries())
             if (e.id == *_selected) entry = e;
     if (!entry) {
         _frame->setInspector(nullptr, QString());
         return;
     }
-    const QString language = _controller.language();
-    const auto host = savedHostOf(_controller, *entry);
-    const Look look = lookOf(_controller, *entry);
+    const QString language = _vault.language();
+    const auto host = savedHostOf(_vault, *entry);
+    const Look look = lookOf(_vault, *entry);
     const auto line = [](const QString &label, const QString &value, std::optional<QColor> colour = std::nullopt,
                          const QString &key = {}) {
         auto *w = new QWidget;
@@ -451,7 +457,7 @@ void RecentConnectionsPage::showDetails()
     if (entry->durationMs && !entry->failed() && entry->outcome != appdata::ConnectionOutcome::cancelled)
         details.push_back(line(said(language, "duration"), app::kept::durationText(*entry->durationMs / 1000)));
     const auto [text, colour] = result(*entry);
-    const bool active = _controller.connectionHistory().isActive(*entry);
+    const bool active = _history.isActive(*entry);
     if (!text.isEmpty() && (entry->outcome != appdata::ConnectionOutcome::success || active))
         details.push_back(line(said(language, "result"), text, colour, QStringLiteral("recent-details-result")));
     kit::Inspector::Params params;
@@ -467,19 +473,19 @@ void RecentConnectionsPage::showDetails()
     if (entry->recorded) {
         auto *open = button(
             said(language, "recordings"), kit::ButtonTone::secondary,
-            [this] { _controller.showVault(app::VaultSection::recordings); }, QStringLiteral("recent-open-recordings"));
+            [this] { _tabs.showVault(app::VaultSection::recordings); }, QStringLiteral("recent-open-recordings"));
         params.sections.push_back(new kit::InspectorSection(said(language, "recording"), {open}));
     }
     const ConnectionEntry chosen = *entry;
     params.footer.push_back(button(said(language, opens(entry->kind) ? "open" : "connect"), kit::ButtonTone::primary,
-                                   canReconnect(_controller, chosen)
-                                       ? std::function<void()>([this, chosen] { reconnectEntry(_controller, chosen); })
+                                   canReconnect(_vault, chosen)
+                                       ? std::function<void()>([this, chosen] { reconnectEntry(_services, chosen); })
                                        : nullptr,
                                    QStringLiteral("recent-details-connect")));
-    if (entry->isQuick() && !savedLaterOf(_controller, *entry))
+    if (entry->isQuick() && !savedLaterOf(_vault, *entry))
         params.footer.push_back(button(
             said(language, "saveAsServer"), kit::ButtonTone::secondary,
-            [this, chosen] { saveEntryAsServer(_controller, chosen); }, QStringLiteral("recent-save-server")));
+            [this, chosen] { saveEntryAsServer(_services, chosen); }, QStringLiteral("recent-save-server")));
     auto *inspector = new kit::Inspector(std::move(params));
     inspector->setObjectName(QStringLiteral("recent-details-") + entry->id);
     _frame->setInspector(inspector, entry->id);
@@ -487,7 +493,7 @@ void RecentConnectionsPage::showDetails()
 
 QCoro::Task<void> RecentConnectionsPage::clearAsking()
 {
-    const QString language = _controller.language();
+    const QString language = _vault.language();
     const auto alive = _alive;
     const auto clearTitle = said(language, "clearTitle");
     const auto clearText = said(language, "clearText");
@@ -496,7 +502,7 @@ QCoro::Task<void> RecentConnectionsPage::clearAsking()
                                                      kit::dialogs::Danger::yes);
     if (!yes || !*alive) co_return;
     _selected.reset();
-    co_await _controller.connectionHistory().clear();
+    co_await _history.clear();
     if (!*alive) co_return;
     kit::ToastOptions options;
     options.life = 3000ms;

@@ -3,6 +3,7 @@
 // The desktop connection log: the connection history by day, newest first, with the details of
 // the selected entry beside it; reconnecting, saving a typed target as a server, clearing.
 
+#include "app/sessions/Uses.h"
 #include "data/connections/ConnectionHistory.h"
 
 #include <QDate>
@@ -17,8 +18,11 @@
 class QVBoxLayout;
 
 namespace app {
-class AppController;
-}
+class OpenVault;
+class Openers;
+class SessionTabs;
+class ToolConnections;
+} // namespace app
 namespace vault {
 class Host;
 }
@@ -30,12 +34,14 @@ namespace connhistory {
 
 class HistoryTexts;
 
-// What the page asks of places other areas own; by default the nearest the controller offers.
+// Where the page's hooks go: the pages the tabs show and the pages other screens open.
+using RecentPlaces = app::Uses<app::SessionTabs, app::Openers>;
+// What the page asks of places other areas own; by default the nearest page the tabs offer.
 struct RecentHooks {
     // A host's file browser.
-    std::function<void(app::AppController &, std::shared_ptr<vault::Host>)> showFilesOf;
+    std::function<void(RecentPlaces, std::shared_ptr<vault::Host>)> showFilesOf;
     // The hosts section with the host selected.
-    std::function<void(app::AppController &, std::shared_ptr<vault::Host>)> openItem;
+    std::function<void(RecentPlaces, std::shared_ptr<vault::Host>)> openItem;
 };
 RecentHooks &recentHooks();
 
@@ -47,11 +53,14 @@ struct QuickTarget {
 
 QString connectionKindLabel(appdata::ConnectionKind kind);
 QuickTarget quickTarget(const QString &hostKey);
-std::shared_ptr<vault::Host> savedHostOf(app::AppController &controller, const appdata::ConnectionEntry &entry);
-std::shared_ptr<vault::Host> savedLaterOf(app::AppController &controller, const appdata::ConnectionEntry &entry);
-bool canReconnect(app::AppController &controller, const appdata::ConnectionEntry &entry);
-void reconnectEntry(app::AppController &controller, const appdata::ConnectionEntry &entry);
-void saveEntryAsServer(app::AppController &controller, const appdata::ConnectionEntry &entry);
+// What reconnecting an entry and saving it as a server work with: the vault's hosts, the pages
+// and the openers.
+using EntryServices = app::Uses<app::OpenVault, app::SessionTabs, app::Openers>;
+std::shared_ptr<vault::Host> savedHostOf(app::OpenVault &vault, const appdata::ConnectionEntry &entry);
+std::shared_ptr<vault::Host> savedLaterOf(app::OpenVault &vault, const appdata::ConnectionEntry &entry);
+bool canReconnect(app::OpenVault &vault, const appdata::ConnectionEntry &entry);
+void reconnectEntry(EntryServices services, const appdata::ConnectionEntry &entry);
+void saveEntryAsServer(EntryServices services, const appdata::ConnectionEntry &entry);
 QDate connectionDay(const QDateTime &time);
 QString connectionDayLabel(const QString &language, const QDate &day, const QDateTime &now);
 std::vector<std::pair<QDate, std::vector<appdata::ConnectionEntry>>>
@@ -61,7 +70,10 @@ class RecentConnectionsPage final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit RecentConnectionsPage(app::AppController &controller, QWidget *parent = nullptr);
+    // What the entries' actions use, and the device's connection log the page lists.
+    using Services = app::Uses<app::OpenVault, app::SessionTabs, app::Openers, app::ToolConnections>;
+
+    explicit RecentConnectionsPage(Services services, QWidget *parent = nullptr);
     ~RecentConnectionsPage() override;
 
     void select(const std::optional<QString> &id);
@@ -80,7 +92,10 @@ private:
     void showDetails();
     std::pair<QString, QColor> result(const appdata::ConnectionEntry &entry) const;
 
-    app::AppController &_controller;
+    EntryServices _services;
+    app::OpenVault &_vault;
+    app::SessionTabs &_tabs;
+    appdata::ConnectionHistory &_history;
     std::optional<QString> _selected;
     kit::WithInspector *_frame = nullptr;
     QWidget *_clear = nullptr;

@@ -3,7 +3,9 @@
 #include "app/connections/connect/ConnectScreen.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/IconFont.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/workspace/PaneGrid.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
@@ -165,12 +167,12 @@ QColor PhoneConnectView::tintOf(const kit::Palette &palette)
     return withAlpha(QColor::fromRgba(palette.text), palette.brightness == kit::Brightness::dark ? 0.16 : 0.09);
 }
 
-PhoneConnectView::PhoneConnectView(app::AppController &controller, app::TerminalTab &tab, app::TerminalPane &pane,
-                                   const kit::Palette &palette, QColor background, std::function<void()> onClose,
-                                   std::function<void()> onEdit, QWidget *parent)
-    : QWidget(parent), _controller(&controller), _tab(&tab), _pane(&pane), _palette(palette),
-      _background(std::move(background)), _colors(colorsOf(palette)), _language(controller.language()),
-      _canEdit(bool(onEdit))
+PhoneConnectView::PhoneConnectView(::connections::ConnectServices services, app::TerminalTab &tab,
+                                   app::TerminalPane &pane, const kit::Palette &palette, QColor background,
+                                   std::function<void()> onClose, std::function<void()> onEdit, QWidget *parent)
+    : QWidget(parent), _tabs(services.get<app::SessionTabs>()), _vault(services), _openers(services), _tab(&tab),
+      _pane(&pane), _palette(palette), _background(std::move(background)), _colors(colorsOf(palette)),
+      _language(_vault.language()), _canEdit(bool(onEdit))
 {
     setObjectName(QStringLiteral("connect-screen"));
     const ConnectTexts t(_language);
@@ -247,7 +249,7 @@ PhoneConnectView::PhoneConnectView(app::AppController &controller, app::Terminal
     outer->addWidget(cancel);
     auto *retry = new ViewButton(QStringLiteral("banner-reconnect"), _colors.accent, QColor::fromRgba(palette.onAccent),
                                  600, 16, 50, [this] {
-                                     if (paneAlive()) _controller->reconnect(_tab, _pane);
+                                     if (paneAlive()) _openers.reconnect(_tab, _pane);
                                  });
     retry->setText(t.t(QStringLiteral("tryAgain")));
     _retry = retry;
@@ -270,7 +272,7 @@ PhoneConnectView::PhoneConnectView(app::AppController &controller, app::Terminal
     refresh();
 }
 
-bool PhoneConnectView::paneAlive() const { return _controller && workspace::paneAlive(*_controller, _tab, _pane); }
+bool PhoneConnectView::paneAlive() const { return _tabs && workspace::paneAlive(*_tabs, _tab, _pane); }
 
 void PhoneConnectView::refresh()
 {
@@ -280,8 +282,8 @@ void PhoneConnectView::refresh()
     const ConnectTexts t(_language);
     const auto failure = ::connections::failureOf(session);
     const QString name = ::connections::connectNameOf(_language, session, host);
-    const QString address = ::connections::connectAddressOf(_controller->data(), host);
-    const auto explanation = ::connections::connectFailureOf(_language, _controller->data(), session, host, name);
+    const QString address = ::connections::connectAddressOf(_vault.data(), host);
+    const auto explanation = ::connections::connectFailureOf(_language, _vault.data(), session, host, name);
     setObjectName(failure ? QStringLiteral("connect-failed") : QStringLiteral("connect-screen"));
     _help = explanation ? explanation->helpUrl : QString();
 
@@ -331,18 +333,19 @@ void PhoneConnectView::paintEvent(QPaintEvent *)
     p.fillRect(rect(), _background);
 }
 
-::connections::ConnectCurtain *phoneConnectCurtain(app::AppController &controller, app::TerminalTab &tab,
+::connections::ConnectCurtain *phoneConnectCurtain(::connections::ConnectServices services, app::TerminalTab &tab,
                                                    app::TerminalPane &pane, const kit::Palette &palette,
                                                    QColor background, std::function<void()> onClose,
                                                    std::function<void()> onEdit)
 {
-    QPointer<app::AppController> c(&controller);
+    const app::Guarded<app::SessionTabs> alive(services.get<app::SessionTabs>());
     app::TerminalTab *t = &tab;
     app::TerminalPane *p = &pane;
     const kit::Palette *look = &palette;
     return new ::connections::ConnectCurtain(
-        pane.session(), pane.host() != nullptr, [c, t, p, look, background, onClose, onEdit]() -> QWidget * {
-            return c ? new PhoneConnectView(*c, *t, *p, *look, background, onClose, onEdit) : nullptr;
+        pane.session(), pane.host() != nullptr,
+        [alive, services, t, p, look, background, onClose, onEdit]() -> QWidget * {
+            return alive ? new PhoneConnectView(services, *t, *p, *look, background, onClose, onEdit) : nullptr;
         });
 }
 

@@ -3,14 +3,13 @@
 #include "app/connections/connect/ConnectCurtain.h"
 #include "app/connections/connect/ConnectParts.h"
 #include "app/kit/T.h"
+#include "app/sessions/Guarded.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
 namespace app {
-class AppController;
 class TerminalTab;
 class TerminalPane;
 } // namespace app
@@ -25,7 +24,7 @@ class PhoneConnectView final : public QWidget {
     Q_OBJECT
 
 public:
-    PhoneConnectView(app::AppController &controller, app::TerminalTab &tab, app::TerminalPane &pane,
+    PhoneConnectView(::connections::ConnectServices services, app::TerminalTab &tab, app::TerminalPane &pane,
                      const kit::Palette &palette, QColor background, std::function<void()> onClose,
                      std::function<void()> onEdit, QWidget *parent = nullptr);
 
@@ -46,7 +45,9 @@ private:
     void copyLog();
     bool paneAlive() const;
 
-    QPointer<app::AppController> _controller;
+    app::Guarded<app::SessionTabs> _tabs;
+    app::OpenVault &_vault;
+    app::Openers &_openers;
     app::TerminalTab *_tab;
     app::TerminalPane *_pane;
     const kit::Palette &_palette;
@@ -74,7 +75,7 @@ private:
 
 // The connect curtain of the phone terminal page over a pane: the phone connect view keyed by the
 // pane's session, with the page's palette, background and actions.
-::connections::ConnectCurtain *phoneConnectCurtain(app::AppController &controller, app::TerminalTab &tab,
+::connections::ConnectCurtain *phoneConnectCurtain(::connections::ConnectServices services, app::TerminalTab &tab,
                                                    app::TerminalPane &pane, const kit::Palette &palette,
                                                    QColor background, std::function<void()> onClose,
                                                    std::function<void()> onEdit);

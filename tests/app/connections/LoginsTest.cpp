@@ -55,7 +55,7 @@ void useLook(kit::Brightness brightness)
 
 QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
 
-template<class W> W *findKey(QWidget *root, const QString &key)
+template<class W> W *visibleKeyed(QWidget *root, const QString &key)
 {
     for (W *w : root->findChildren<W *>(key))
         if (w->isVisible()) return w;
@@ -157,29 +157,29 @@ TEST_F(NearbyScan, FindsAvahiServicesThroughTheHostAndPicksOneInTheDialog)
     std::optional<std::optional<NearbyDevice>> picked;
     auto pick = [&]() -> QCoro::Task<void> { picked = co_await pickNearbyMac(&window); };
     pick();
-    ASSERT_TRUE(spinUntil([&] { return findKey<QWidget>(&window, "nearby-looking") != nullptr; }));
-    auto *again = findKey<kit::ButtonFrame>(&window, "nearby-again");
+    ASSERT_TRUE(spinUntil([&] { return visibleKeyed<QWidget>(&window, "nearby-looking") != nullptr; }));
+    auto *again = visibleKeyed<kit::ButtonFrame>(&window, "nearby-again");
     ASSERT_NE(again, nullptr);
     EXPECT_FALSE(again->isEnabled()) << "no second scan while one runs";
     // The host answers when the four seconds of the scan are up.
     ASSERT_TRUE(spinUntil([&] { return resolved == 3; }));
     timers.advance(3999ms);
     settle();
-    EXPECT_NE(findKey<QWidget>(&window, "nearby-looking"), nullptr);
+    EXPECT_NE(visibleKeyed<QWidget>(&window, "nearby-looking"), nullptr);
     timers.advance(1ms);
-    ASSERT_TRUE(spinUntil([&] { return findKey<QWidget>(&window, "nearby-row-2") != nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return visibleKeyed<QWidget>(&window, "nearby-row-2") != nullptr; }));
     auto *dialog = window.findChild<NearbyDialog *>("nearby-dialog");
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->devices());
     QStringList names;
     for (const auto &d : *dialog->devices()) names << d.name;
     EXPECT_EQ(names, (QStringList{"Archive", "files box", "web-1"}));
-    EXPECT_EQ(findKey<kit::ElidedText>(&window, "nearby-detail-1")->text(), "files.local:22  SFTP");
-    EXPECT_EQ(findKey<kit::ElidedText>(&window, "nearby-detail-2")->text(), "web-1.local:2200");
+    EXPECT_EQ(visibleKeyed<kit::ElidedText>(&window, "nearby-detail-1")->text(), "files.local:22  SFTP");
+    EXPECT_EQ(visibleKeyed<kit::ElidedText>(&window, "nearby-detail-2")->text(), "web-1.local:2200");
     EXPECT_TRUE(again->isEnabled());
     window.grab().save(outputPath("nearby-dialog-dark.png"));
 
-    press(findKey<QWidget>(&window, "nearby-row-2"));
+    press(visibleKeyed<QWidget>(&window, "nearby-row-2"));
     ASSERT_TRUE(spinUntil([&] { return picked.has_value(); }));
     ASSERT_TRUE(*picked);
     EXPECT_EQ((*picked)->host, "web-1.local");
@@ -197,9 +197,9 @@ TEST_F(NearbyScan, AHostWithoutTheChannelFindsNothing)
     std::optional<std::optional<NearbyDevice>> picked;
     auto pick = [&]() -> QCoro::Task<void> { picked = co_await pickNearbyMac(&window); };
     pick();
-    ASSERT_TRUE(spinUntil([&] { return findKey<QWidget>(&window, "nearby-none") != nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return visibleKeyed<QWidget>(&window, "nearby-none") != nullptr; }));
     window.grab().save(outputPath("nearby-dialog-none-light.png"));
-    press(findKey<QWidget>(&window, "nearby-cancel"));
+    press(visibleKeyed<QWidget>(&window, "nearby-cancel"));
     ASSERT_TRUE(spinUntil([&] { return picked.has_value(); }));
     EXPECT_FALSE(*picked);
 }
@@ -232,12 +232,12 @@ TEST_F(NearbyScan, ThePhoneSheetRebuildsItsBarAndShowsNoSftpMark)
     ASSERT_TRUE(spinUntil([&] { return sheet.devices().has_value(); }));
     settle();
     EXPECT_EQ(bars, (QList<bool>{false, true}));
-    auto *detail = findKey<kit::ElidedText>(&sheet, "nearby-detail-0");
+    auto *detail = visibleKeyed<kit::ElidedText>(&sheet, "nearby-detail-0");
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->text(), "files.local:22");
     std::optional<NearbyDevice> picked;
     QObject::connect(&sheet, &NearbySheet::picked, [&](const NearbyDevice &d) { picked = d; });
-    press(findKey<QWidget>(&sheet, "nearby-row-0"));
+    press(visibleKeyed<QWidget>(&sheet, "nearby-row-0"));
     ASSERT_TRUE(picked);
     EXPECT_EQ(picked->name, "files box");
 }
@@ -446,10 +446,10 @@ TEST_F(RealOffer, CreatesTheSavedLoginAndKeepsItInTheVault)
         done = true;
     };
     offer();
-    ASSERT_TRUE(spinUntil([&] { return findKey<QWidget>(window.get(), "offer-link") != nullptr; }));
-    EXPECT_EQ(findKey<kit::KitLabel>(window.get(), "offer-title")->text(), "Same sign-in on 2 servers");
-    EXPECT_EQ(findKey<kit::KitLabel>(window.get(), "offer-servers")->text(), "alpha, beta");
-    auto *name = findKey<kit::Field>(window.get(), "offer-name");
+    ASSERT_TRUE(spinUntil([&] { return visibleKeyed<QWidget>(window.get(), "offer-link") != nullptr; }));
+    EXPECT_EQ(visibleKeyed<kit::KitLabel>(window.get(), "offer-title")->text(), "Same sign-in on 2 servers");
+    EXPECT_EQ(visibleKeyed<kit::KitLabel>(window.get(), "offer-servers")->text(), "alpha, beta");
+    auto *name = visibleKeyed<kit::Field>(window.get(), "offer-name");
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(), "deploy (password)");
     window->grab().save(outputPath("repeated-offer-light.png"));
@@ -490,13 +490,13 @@ TEST(RepeatedSignInsList, ChoosesRowsAndSavesTheChosen)
         done = true;
     };
     show();
-    ASSERT_TRUE(spinUntil([&] { return findKey<QWidget>(&window, "repeated-save") != nullptr; }));
-    auto *save = findKey<kit::ButtonFrame>(&window, "repeated-save");
+    ASSERT_TRUE(spinUntil([&] { return visibleKeyed<QWidget>(&window, "repeated-save") != nullptr; }));
+    auto *save = visibleKeyed<kit::ButtonFrame>(&window, "repeated-save");
     window.grab().save(outputPath("repeated-list-dark.png"));
-    press(findKey<QWidget>(&window, "repeated-row-0"));
-    press(findKey<QWidget>(&window, "repeated-row-1"));
+    press(visibleKeyed<QWidget>(&window, "repeated-row-0"));
+    press(visibleKeyed<QWidget>(&window, "repeated-row-1"));
     EXPECT_FALSE(save->isEnabled()) << "nothing chosen";
-    press(findKey<QWidget>(&window, "repeated-row-1"));
+    press(visibleKeyed<QWidget>(&window, "repeated-row-1"));
     EXPECT_TRUE(save->isEnabled());
     press(save);
     ASSERT_TRUE(spinUntil([&] { return done; }));

@@ -1,4 +1,4 @@
-#include "app/connections/connect/ConnectJoin.h"
+#include "app/connections/connect/JoinConnect.h"
 
 #include "app/channels/MethodChannel.h"
 #include "app/connections/connect/ConnectCurtain.h"
