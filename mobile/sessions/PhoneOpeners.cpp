@@ -1,6 +1,5 @@
 #include "mobile/sessions/PhoneOpeners.h"
 
-#include "app/sessions/AppController.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/KeptSessions.h"
 #include "app/sessions/Openers.h"
@@ -58,24 +57,23 @@ QCoro::Task<void> showActiveSessionsSheet(QWidget *context,
     if (guard) guard->deleteLater();
 }
 
-QCoro::Task<void> openShellIntegrationSheet(QWidget *context, app::AppController &controller, app::TerminalPane &pane)
+QCoro::Task<void> openShellIntegrationSheet(QWidget *context, app::SessionTabs &tabs, app::TerminalPane &pane)
 {
     const auto shell = pane.host() && pane.host()->os ? std::optional(pane.host()->os->shell) : std::nullopt;
-    auto *setup = new app::ShellSetup(pane.session().id(), shell, controller.language(), {}, {}, &controller);
+    auto *setup = new app::ShellSetup(pane.session().id(), shell, tabs.language(), {}, {}, &tabs.lifetime());
     QPointer<app::ShellSetup> guard(setup);
     const bool ssh = app::paneUsesSsh(pane);
     const bool marks = pane.session().hasShellIntegration();
-    const QString language = controller.language();
+    const QString language = tabs.language();
     co_await showShellIntegrationSheet(context, setup, ssh, marks, language);
     if (guard) guard->deleteLater();
 }
 
-QCoro::Task<void> showPaneCommandSheet(QWidget *context, app::AppController &controller, app::TerminalPane &pane,
-                                       int row)
+QCoro::Task<void> showPaneCommandSheet(QWidget *context, app::SessionTabs &tabs, app::TerminalPane &pane, int row)
 {
     // The sheet holds the session while it is open; the pane stays its owner.
     auto session = std::shared_ptr<terminal::TerminalSession>(pane.shared_from_this(), &pane.session());
-    const QString language = controller.language();
+    const QString language = tabs.language();
     co_await showCommandSheet(context, std::move(session), row, language);
 }
 

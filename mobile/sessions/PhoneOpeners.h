@@ -14,7 +14,6 @@
 class QWidget;
 
 namespace app {
-class AppController;
 class KeptSessions;
 class Openers;
 class SessionTabs;
@@ -34,9 +33,8 @@ QCoro::Task<void> showActiveSessionsSheet(QWidget *context,
                                           std::shared_ptr<vault::Host> host,
                                           std::function<void(app::TerminalTab *)> openTerminal);
 // The terminal page's "shell-integration" action for its pane.
-QCoro::Task<void> openShellIntegrationSheet(QWidget *context, app::AppController &controller, app::TerminalPane &pane);
+QCoro::Task<void> openShellIntegrationSheet(QWidget *context, app::SessionTabs &tabs, app::TerminalPane &pane);
 // The command sheet of the prompt mark on a screen row of the pane.
-QCoro::Task<void> showPaneCommandSheet(QWidget *context, app::AppController &controller, app::TerminalPane &pane,
-                                       int row);
+QCoro::Task<void> showPaneCommandSheet(QWidget *context, app::SessionTabs &tabs, app::TerminalPane &pane, int row);
 
 } // namespace mobile
