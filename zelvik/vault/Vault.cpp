@@ -12,6 +12,7 @@
 #include "zelvik/vault/DuplicateFinder.h"
 #include "zelvik/vault/SecretFields.h"
 #include "zelvik/vault/SecretReference.h"
+#include "zelvik/vault/SecretSplicer.h"
 #include "zelvik/vault/SecretStore.h"
 #include "zelvik/vault/VaultError.h"
 #include "zelvik/vault/VaultJson.h"
@@ -691,13 +692,20 @@ std::vector<StoredEntity> Vault::entityList(const std::string &recordType)
                 }
                 opened[i] = 1;
                 if (SecretFields::mayHoldSecrets(recordType, content)) {
-                    Json json = Json::parse(content, nullptr, false);
-                    if (json.is_object()) {
-                        SecretFields::referTo(json, row.id, recordType);
+                    // Spliced into the text where it is of the common forms, parsed and written
+                    // again otherwise.
+                    if (std::optional<std::string> spliced = SecretSplicer::referTo(content, row.id, recordType)) {
                         crypto::wipe(content);
-                        content = wire::wipedDump(json);
+                        content = std::move(*spliced);
+                    } else {
+                        Json json = Json::parse(content, nullptr, false);
+                        if (json.is_object()) {
+                            SecretFields::referTo(json, row.id, recordType);
+                            crypto::wipe(content);
+                            content = wire::wipedDump(json);
+                        }
+                        SecretFields::wipeTexts(json);
                     }
-                    SecretFields::wipeTexts(json);
                 }
                 out[i] = {std::move(row.id), std::move(row.vaultId), std::move(content)};
             }
