@@ -124,6 +124,7 @@ const GlyphMask &ParagraphCache::mask(int font, quint32 index, int phase, double
 {
     if (ratio != _maskRatio) {
         _masks.clear();
+        _tileCount = 0;
         _maskRatio = ratio;
     }
     const quint64 key = maskKey(font, index, phase);
@@ -131,7 +132,10 @@ const GlyphMask &ParagraphCache::mask(int font, quint32 index, int phase, double
     // Output that walks a whole script would otherwise keep every glyph's coverage for good;
     // callers use a mask before asking for the next, so starting afresh is safe.
     constexpr size_t maxMasks = 16384;
-    if (_masks.size() >= maxMasks) _masks.clear();
+    if (_masks.size() >= maxMasks) {
+        _masks.clear();
+        _tileCount = 0;
+    }
     GlyphMask &m = _masks[key];
     const QRawFont &raw = _fonts[size_t(font)];
     // Drawn by the painter itself, white on transparent, so that the coverage is exactly what
@@ -212,6 +216,32 @@ const GlyphMask *ParagraphCache::findMask(int font, quint32 index, int phase, do
     return it == _masks.end() ? nullptr : &it->second;
 }
 
+GlyphTile &ParagraphCache::addTile(const GlyphMask &mask, QRgb colour, QRgb under)
+{
+    // Output in many colours (true colour) would otherwise keep tiles for good; a tile is made
+    // again from its mask in a moment, so starting afresh is cheap.
+    constexpr size_t maxTiles = 16384, maxTilesOfAGlyph = 16;
+    if (_tileCount >= maxTiles) {
+        for (auto &[key, m] : _masks) {
+            m.tiles.clear();
+            m.nextTile = 0;
+        }
+        _tileCount = 0;
+    }
+    GlyphTile *tile;
+    if (mask.tiles.size() < maxTilesOfAGlyph) {
+        tile = &mask.tiles.emplace_back();
+        ++_tileCount;
+    } else {
+        tile = &mask.tiles[mask.nextTile];
+        mask.nextTile = (mask.nextTile + 1) % maxTilesOfAGlyph;
+    }
+    tile->colour = colour;
+    tile->under = under;
+    tile->pixels.clear();
+    return *tile;
+}
+
 bool ParagraphCache::contains(const QString &text, bool bold, bool italic) const
 {
     return _index.count(Key{text, bold, italic}) > 0;
@@ -225,6 +255,7 @@ void ParagraphCache::clear()
     _fonts.clear();
     _colourFonts.clear();
     _masks.clear();
+    _tileCount = 0;
 }
 
 } // namespace terminal

@@ -4,6 +4,7 @@
 #include <QPointF>
 #include <QRawFont>
 #include <QRectF>
+#include <QRgb>
 #include <QString>
 
 #include <array>
@@ -30,6 +31,25 @@ struct PlacedGlyph {
 // quarter-pixel horizontal phase; `left` and `top` place its first pixel relative to the glyph's
 // origin in device pixels. A colour glyph (emoji) has no single coverage and is drawn by the
 // painter instead.
+// A glyph's pixels in one colour over one uniform background pixel, made by the row painter's
+// own blend: a glyph that lands on background nothing else has drawn on is copied from here
+// instead of blended, with exactly the pixels the blend would give. Laid out as its mask
+// (width × height, only each line's covered span filled).
+struct GlyphTile {
+    QRgb colour = 0; // premultiplied
+    QRgb under = 0;
+    std::vector<QRgb> pixels;
+};
+
+// What a tile is made of: a glyph at a phase, the colour it is drawn in and the pixel under it.
+struct GlyphTileKey {
+    int font = 0;
+    quint32 index = 0;
+    int phase = 0;
+    QRgb colour = 0;
+    QRgb under = 0;
+};
+
 struct GlyphMask {
     int left = 0;
     int top = 0;
@@ -38,6 +58,17 @@ struct GlyphMask {
     std::vector<uchar> coverage;
     std::vector<std::pair<quint16, quint16>> spans; // per line: the columns [first, end) with coverage
     bool coloured = false;
+    // Its tiles, a few colours each. Added only while no helper thread paints (see
+    // ParagraphCache::addTile), so that helpers may read them.
+    mutable std::vector<GlyphTile> tiles;
+    mutable size_t nextTile = 0;
+
+    const GlyphTile *tile(QRgb colour, QRgb under) const
+    {
+        for (const GlyphTile &t : tiles)
+            if (t.colour == colour && t.under == under) return &t;
+        return nullptr;
+    }
 };
 
 // One laid-out line of text, its shaped glyphs and its measures.
@@ -86,6 +117,10 @@ public:
     const QRawFont &font(int id) const { return _fonts[size_t(id)]; }
     // The coverage of a glyph at a device pixel ratio and a phase of 0 to 3 quarter pixels.
     const GlyphMask &mask(int font, quint32 index, int phase, double ratio);
+    // A new tile of a mask for a colour over a pixel, to be filled: it may take the place of
+    // another tile of the mask, or of every tile when there are many.
+    GlyphTile &addTile(const GlyphMask &mask, QRgb colour, QRgb under);
+    size_t tileCount() const { return _tileCount; }
 
 private:
     struct Key {
@@ -116,6 +151,7 @@ private:
     std::vector<QRawFont> _fonts; // the few fonts that glyphs came from, compared once per layout
     std::vector<bool> _colourFonts;
     std::unordered_map<quint64, GlyphMask> _masks;
+    size_t _tileCount = 0;
     double _maskRatio = 0;
 };
 

@@ -6,6 +6,8 @@ namespace terminal::prompt_paint {
 namespace {
 
 constexpr char32_t lastPlainCodePoint = 0x10FF;
+// The furthest into a row's text a prompt's '@' may stand.
+constexpr qsizetype maxPromptAt = 80;
 
 const QRegularExpression &debianPrompt()
 {
@@ -99,7 +101,7 @@ QString rowTextOf(const TermRuns &runs, int from, std::optional<int> to)
 std::optional<PromptParts> parsePrompt(const QString &text)
 {
     const qsizetype at = text.indexOf(QLatin1Char('@'));
-    if (at < 1 || at > 80) return std::nullopt;
+    if (at < 1 || at > maxPromptAt) return std::nullopt;
     const std::pair<const QRegularExpression *, int> patterns[] = {{&debianPrompt(), 0}, {&redHatPrompt(), 1}};
     for (const auto &[pattern, offset] : patterns) {
         const QRegularExpressionMatch m = pattern->match(text);
@@ -118,8 +120,41 @@ std::optional<PromptParts> parsePrompt(const QString &text)
     return std::nullopt;
 }
 
+namespace {
+
+// Whether the row's text (as rowTextWithColumns makes it) has its first '@' where a prompt's
+// may be, found without making the text: most rows are no prompt, and this runs for every row
+// painted.
+bool mayHoldPrompt(const TermRuns &runs, std::optional<int> to)
+{
+    qsizetype at = 0; // the length of the text so far
+    int next = 0;
+    for (const TermRun &run : runs) {
+        const bool hidden = run.attrs & attr::hidden;
+        for (const TermCell &cell : run.cells) {
+            if (cell.col < 0 || (to && cell.col >= *to)) continue;
+            if (cell.col > next) at += cell.col - next;
+            if (at > maxPromptAt) return false;
+            if (!hidden && !cell.text.isEmpty()) {
+                if (const qsizetype i = cell.text.indexOf(QLatin1Char('@')); i >= 0) {
+                    const qsizetype found = at + i;
+                    return found >= 1 && found <= maxPromptAt;
+                }
+                at += cell.text.size();
+            } else {
+                ++at;
+            }
+            next = cell.col + cell.width + (cell.width == 0 ? 1 : 0);
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 std::optional<PromptParts> promptOfRow(const TermRuns &runs, std::optional<int> to)
 {
+    if (!mayHoldPrompt(runs, to)) return std::nullopt;
     const RowText row = rowTextWithColumns(runs, 0, to);
     auto parts = parsePrompt(row.text);
     if (!parts) return std::nullopt;

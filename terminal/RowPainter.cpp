@@ -2,6 +2,7 @@
 
 #include "terminal/CapsuleColors.h"
 #include "terminal/Glyphs.h"
+#include "terminal/ParagraphCache.h"
 #include "terminal/TerminalRenderer.h"
 
 #include <QGlyphRun>
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace terminal {
 namespace {
@@ -177,6 +180,7 @@ void RowPainter::paintRow(QPainter &p, const TermRuns &runs, std::optional<int> 
         fillEnd = end;
     }
     flushFill();
+    if (_target) startTiles();
 
     p.setRenderHint(QPainter::TextAntialiasing, true);
     for (const Glyph &g : glyphs(runs)) {
@@ -187,6 +191,8 @@ void RowPainter::paintRow(QPainter &p, const TermRuns &runs, std::optional<int> 
         if (const char32_t cp = soleCodePoint(g.text); cp && glyphs::isCustomGlyph(cp)) {
             flush(p);
             glyphs::drawCustomGlyph(p, cp, colour, g.col * cw, 0, cw * g.width, h, _ratio);
+            // Anti-aliased arcs may reach a pixel past their cells.
+            inkedByPainter(int(std::ceil((g.col + g.width) * cw * _ratio)) + 2);
             continue;
         }
         placeText(p, g, colour, 0);
@@ -244,6 +250,7 @@ void RowPainter::placeText(QPainter &p, const Glyph &g, const QColor &colour, do
         // Bitmap emoji ignore a scaled painter and do not grow in step with their font size,
         // so the font is resized until the drawn glyphs fill the box.
         flush(p);
+        inkedByPainter(std::nullopt);
         const QSizeF target(box, _m.height);
         if (para.fittedBox != target || para.fittedRatio != _ratio) fitColourGlyphs(para, target);
         const QRectF &ink = para.fittedInk;
@@ -259,6 +266,7 @@ void RowPainter::placeText(QPainter &p, const Glyph &g, const QColor &colour, do
             return;
         }
         flush(p);
+        inkedByPainter(std::nullopt);
         drawScaled(p, para, x, y, box / w, colour);
         return;
     }
@@ -396,7 +404,89 @@ __attribute__((optimize("O3"))) void blendOpaque(QRgb *out, const uchar *coverag
     }
 }
 
+// One line of a glyph's coverage, columns [from, to), blended in a premultiplied colour.
+inline void blendLine(QRgb *out, const uchar *in, int from, int to, QRgb colour)
+{
+    if (qAlpha(colour) == 255) {
+        blendOpaque(out + from, in + from, to - from, colour);
+        return;
+    }
+    for (int x = from; x < to; ++x) {
+        const uint a = in[x];
+        if (a == 0) continue;
+        const QRgb src = a == 255 ? colour : byteMul(colour, a);
+        const QRgb under = out[x];
+        // Most pixels under text are still transparent, or fully covered by opaque text.
+        out[x] = under == 0 || qAlpha(src) == 255 ? src : src + byteMul(under, 255 - qAlpha(src));
+    }
+}
+
+// A glyph's line is a few pixels: a plain loop beats a call of memcpy (which the compiler would
+// otherwise put in its place).
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) inline void copyLine(QRgb *out, const QRgb *in, int n)
+{
+    for (int x = 0; x < n; ++x) out[x] = in[x];
+}
+
 } // namespace
+
+void RowPainter::makeTile(GlyphTile &tile, const GlyphMask &m, QRgb colour, QRgb under)
+{
+    tile.pixels.assign(size_t(m.width) * size_t(m.height), under);
+    for (int y = 0; y < m.height; ++y) {
+        const auto [first, end] = m.spans[size_t(y)];
+        if (first >= end) continue;
+        const size_t line = size_t(y) * size_t(m.width);
+        blendLine(tile.pixels.data() + line, m.coverage.data() + line, first, end, colour);
+    }
+}
+
+void RowPainter::startTiles()
+{
+    _tiles = false;
+    _under.clear();
+    if (!_r._glyphTiles) return;
+    const int width = _target->width(), height = _target->height();
+    if (width <= 0 || height <= 0) return;
+    // The backgrounds are fills of the row's whole height: the first line holds them all, unless
+    // the last differs.
+    const auto *first = reinterpret_cast<const QRgb *>(_target->constScanLine(0));
+    const auto *last = reinterpret_cast<const QRgb *>(_target->constScanLine(height - 1));
+    if (std::memcmp(first, last, size_t(width) * sizeof(QRgb)) != 0) return;
+    for (int x = 1; x < width; ++x)
+        if (first[x] != first[x - 1]) _under.emplace_back(x, first[x - 1]);
+    _under.emplace_back(width, first[width - 1]);
+    _inked.assign(size_t(height), std::numeric_limits<int>::min());
+    _tiles = true;
+}
+
+void RowPainter::inkedByPainter(std::optional<int> end)
+{
+    if (!_tiles) return;
+    if (!end) {
+        _tiles = false;
+        return;
+    }
+    for (int &inked : _inked) inked = std::max(inked, *end);
+}
+
+const GlyphTile *RowPainter::tileFor(const PlacedGlyph &g, int phase, const GlyphMask &m, int from, int to, QRgb colour)
+{
+    // The glyph's columns must lie over one background pixel.
+    const auto span = std::upper_bound(_under.begin(), _under.end(), from,
+                                       [](int x, const std::pair<int, QRgb> &s) { return x < s.first; });
+    if (span == _under.end() || span->first < to) return nullptr;
+    if (const GlyphTile *tile = m.tile(colour, span->second)) return tile;
+    if (_frozen) {
+        constexpr size_t maxWanted = 256; // per row; the rest are asked for by later paints
+        if (_wanted && _wanted->size() < maxWanted)
+            _wanted->push_back(GlyphTileKey{g.font, g.index, phase, colour, span->second});
+        return nullptr;
+    }
+    GlyphTile &tile = _r._paragraphs.addTile(m, colour, span->second);
+    makeTile(tile, m, colour, span->second);
+    return &tile;
+}
 
 bool RowPainter::blit(const PlacedGlyph &g, QPointF at, QRgb colour)
 {
@@ -419,24 +509,23 @@ bool RowPainter::blit(const PlacedGlyph &g, QPointF at, QRgb colour)
     const qsizetype stride = _target->bytesPerLine();
     const int fromX = std::max(0, -left), toX = std::min(m.width, width - left);
     const int fromY = std::max(0, -top), toY = std::min(m.height, height - top);
-    const bool opaque = qAlpha(colour) == 255;
+    if (fromX >= toX || fromY >= toY) return true;
+    const GlyphTile *tile = _tiles ? tileFor(g, phase, m, left + fromX, left + toX, colour) : nullptr;
     for (int y = fromY; y < toY; ++y) {
         auto *out = reinterpret_cast<QRgb *>(bits + (top + y) * stride) + left;
-        const uchar *in = m.coverage.data() + size_t(y) * size_t(m.width);
-        if (opaque) {
-            const auto [first, end] = m.spans[size_t(y)];
-            const int from = std::max(fromX, int(first)), to = std::min(toX, int(end));
-            if (from < to) blendOpaque(out + from, in + from, to - from, colour);
+        const size_t line = size_t(y) * size_t(m.width);
+        const auto [first, end] = m.spans[size_t(y)];
+        const int from = std::max(fromX, int(first)), to = std::min(toX, int(end));
+        if (from >= to) continue;
+        if (!_tiles) {
+            blendLine(out, m.coverage.data() + line, from, to, colour);
             continue;
         }
-        for (int x = fromX; x < toX; ++x) {
-            const uint a = in[x];
-            if (a == 0) continue;
-            const QRgb src = a == 255 ? colour : byteMul(colour, a);
-            const QRgb under = out[x];
-            // Most pixels under text are still transparent, or fully covered by opaque text.
-            out[x] = under == 0 || qAlpha(src) == 255 ? src : src + byteMul(under, 255 - qAlpha(src));
-        }
+        // Over pixels no glyph has drawn on yet the blend is the tile's: copied.
+        int &inked = _inked[size_t(top + y)];
+        if (tile && left + from >= inked) copyLine(out + from, tile->pixels.data() + line + from, to - from);
+        else blendLine(out, m.coverage.data() + line, from, to, colour);
+        inked = std::max(inked, left + to);
     }
     return true;
 }
@@ -444,6 +533,7 @@ bool RowPainter::blit(const PlacedGlyph &g, QPointF at, QRgb colour)
 void RowPainter::flush(QPainter &p)
 {
     if (_indexes.empty()) return;
+    inkedByPainter(std::nullopt);
     QGlyphRun run;
     run.setRawFont(_r._paragraphs.font(_font));
     run.setRawData(_indexes.data(), _positions.data(), int(_indexes.size()));

@@ -19,6 +19,9 @@ class QPainter;
 namespace terminal {
 
 class TerminalRenderer;
+struct GlyphMask;
+struct GlyphTile;
+struct GlyphTileKey;
 struct Paragraph;
 struct PlacedGlyph;
 
@@ -55,6 +58,10 @@ public:
     // of that is left unfinished and `missed` tells; it is then recorded the ordinary way.
     void freeze() { _frozen = true; }
     bool missed() const { return _missed; }
+    // Where a frozen painter lists the glyph tiles it found missing, to be made afterwards.
+    void wantTiles(std::vector<GlyphTileKey> *wanted) { _wanted = wanted; }
+    // Fills a tile with the glyph's blend in colour (premultiplied) over the pixel under.
+    static void makeTile(GlyphTile &tile, const GlyphMask &mask, QRgb colour, QRgb under);
 
     // The glyph under the cursor, redrawn in the background colour over a block cursor.
     void drawGlyph(QPainter &painter, const Glyph &glyph, std::optional<QColor> colour, double y);
@@ -76,6 +83,13 @@ private:
     void add(QPainter &painter, const Paragraph &para, QPointF offset, const QColor &colour);
     void flush(QPainter &painter);
     bool blit(const PlacedGlyph &glyph, QPointF at, QRgb premultiplied);
+    // Glyph tiles for this row: usable where the target's background is the same on every line.
+    void startTiles();
+    const GlyphTile *tileFor(const PlacedGlyph &glyph, int phase, const GlyphMask &mask, int from, int to,
+                             QRgb premultiplied);
+    // The painter drew on the target (a custom glyph up to device column end, or anything
+    // anywhere when end is absent): no tile may be copied over it.
+    void inkedByPainter(std::optional<int> end);
     void drawDecorations(QPainter &painter, const TermRun &run, const QColor &foreground);
     void drawCapsule(QPainter &painter, const CoveredSpan &span);
 
@@ -86,6 +100,14 @@ private:
     QImage *_target = nullptr;
     bool _frozen = false;
     bool _missed = false;
+
+    // Glyphs over background nothing else has drawn on are copied from their tiles: per device
+    // line of the target, the end of what has been drawn on it so far, and the background before
+    // any glyph by spans of device columns (end, pixel).
+    bool _tiles = false;
+    std::vector<int> _inked;
+    std::vector<std::pair<int, QRgb>> _under;
+    std::vector<GlyphTileKey> *_wanted = nullptr;
 
     // The glyph run being gathered: one font, one colour.
     int _font = -1;

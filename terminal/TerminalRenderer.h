@@ -85,6 +85,10 @@ public:
     // above the screen).
     TermRuns shown(const TermRuns &runs, std::optional<int> row) const;
 
+    // Glyphs over untouched background copied from ready-blended tiles (on unless turned off to
+    // compare with the blend they stand for).
+    void setGlyphTiles(bool on) { _glyphTiles = on; }
+
     bool hasRowPicture(int row) const { return _rowPictures.count(row) > 0; }
     bool hasAboveRowPicture() const { return !_aboveRowPicture.isNull(); }
     size_t rowPictureCount() const { return _rowPictures.size(); }
@@ -106,8 +110,10 @@ private:
     // missed, when given, records the row with a frozen painter (RowPainter::freeze), safe on
     // any thread, and tells whether the row was left unfinished. into, when given, is where the
     // row is recorded (its place on the paint's device), and no picture is returned.
+    // wanted, with missed, collects the glyph tiles the frozen painter lacked (makeTiles).
     QImage recordRow(const TermRuns &runs, const CellMetrics &m, double ratio, std::optional<int> row,
-                     bool *missed = nullptr, QImage *into = nullptr);
+                     bool *missed = nullptr, QImage *into = nullptr, std::vector<GlyphTileKey> *wanted = nullptr);
+    void makeTiles(const std::vector<GlyphTileKey> &keys, double ratio);
     int rowWidth(const TermRuns &runs, const CellMetrics &m, double ratio) const;
     // The rows [first, last) that the painter's clip lets a paint change.
     std::pair<int, int> rowsReached(QPainter &painter, const CellMetrics &m) const;
@@ -122,6 +128,7 @@ private:
     TerminalFont _font;
     TerminalTheme _theme;
     bool _boldBright = false;
+    bool _glyphTiles = true;
     int _cols = 80;
     int _rows = 24;
     int _cursorCol = 0;

@@ -121,6 +121,7 @@ struct RowJob {
     QImage picture;
     QImage onTarget; // when set, the row's place on the paint's own device, recorded there
     bool missed = false;
+    std::vector<GlyphTileKey> wantedTiles;
 };
 
 // The paint's own pixels, where rows can be recorded in place instead of into a picture that is
@@ -198,7 +199,7 @@ int TerminalRenderer::rowWidth(const TermRuns &runs, const CellMetrics &m, doubl
 }
 
 QImage TerminalRenderer::recordRow(const TermRuns &runs, const CellMetrics &m, double ratio, std::optional<int> row,
-                                   bool *missed, QImage *into)
+                                   bool *missed, QImage *into, std::vector<GlyphTileKey> *wanted)
 {
     if (runs.empty()) return {};
     // Over an opaque background a row is recorded on that background: it is then copied rather
@@ -215,10 +216,22 @@ QImage TerminalRenderer::recordRow(const TermRuns &runs, const CellMetrics &m, d
     image.fill(opaque ? _theme.background : QColor(Qt::transparent));
     QPainter painter(&image);
     RowPainter rowPainter(*this, m, ratio);
-    if (missed) rowPainter.freeze();
+    if (missed) {
+        rowPainter.freeze();
+        rowPainter.wantTiles(wanted);
+    }
     rowPainter.paintRow(painter, runs, row, &image);
     if (missed) *missed = rowPainter.missed();
     return own;
+}
+
+void TerminalRenderer::makeTiles(const std::vector<GlyphTileKey> &keys, double ratio)
+{
+    for (const GlyphTileKey &key : keys) {
+        const GlyphMask &mask = _paragraphs.mask(key.font, key.index, key.phase, ratio);
+        if (mask.coloured || mask.coverage.empty() || mask.tile(key.colour, key.under)) continue;
+        RowPainter::makeTile(_paragraphs.addTile(mask, key.colour, key.under), mask, key.colour, key.under);
+    }
 }
 
 std::pair<int, int> TerminalRenderer::rowsReached(QPainter &p, const CellMetrics &m) const
@@ -295,7 +308,7 @@ std::vector<int> TerminalRenderer::recordRowsTogether(const CellMetrics &m, doub
             if (i >= batch->jobs.size()) return;
             RowJob &job = batch->jobs[i];
             job.picture = recordRow(*job.runs, m, ratio, job.row, &job.missed,
-                                    job.onTarget.isNull() ? nullptr : &job.onTarget);
+                                    job.onTarget.isNull() ? nullptr : &job.onTarget, &job.wantedTiles);
             std::lock_guard lock(batch->mutex);
             if (++batch->done == batch->jobs.size()) batch->finished.notify_all();
         }
@@ -307,6 +320,7 @@ std::vector<int> TerminalRenderer::recordRowsTogether(const CellMetrics &m, doub
         std::unique_lock lock(batch->mutex);
         batch->finished.wait(lock, [&] { return batch->done == batch->jobs.size(); });
     }
+    for (const RowJob &job : batch->jobs) makeTiles(job.wantedTiles, ratio);
     for (RowJob &job : batch->jobs) {
         const bool onTarget = !job.onTarget.isNull();
         if (job.missed)

@@ -180,23 +180,27 @@ void paintBenchmark(int rounds)
     const QSizeF size(200 * m.width, 60 * m.height);
     QImage target(QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))),
                   QImage::Format_ARGB32_Premultiplied);
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     for (int round = 0; round < rounds; ++round) {
         renderer.apply(colourfulScreen(round));
         QPainter p(&target);
+        const double cpuBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         QElapsedTimer timer;
         timer.start();
         renderer.paintGrid(p, size, ratio);
         ms.push_back(timer.nsecsElapsed() / 1e6);
+        cpu.push_back((cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore) * 1e3);
     }
     // The first rounds shape every distinct text once; the steady state is what a live screen sees.
     const double first = ms.front();
     std::vector<double> warm(ms.begin() + std::min<size_t>(10, ms.size() / 2), ms.end());
+    std::vector<double> warmCpu(cpu.begin() + std::min<size_t>(10, cpu.size() / 2), cpu.end());
     std::sort(warm.begin(), warm.end());
+    std::sort(warmCpu.begin(), warmCpu.end());
     std::sort(ms.begin(), ms.end());
     std::printf("full 200x60 coloured screen painted from nothing: median %.2f ms (warm), first round %.2f ms, "
-                "worst %.2f ms, over %d rounds\n",
-                warm[warm.size() / 2], first, ms.back(), rounds);
+                "worst %.2f ms, over %d rounds; processor time of all threads, median %.2f ms\n",
+                warm[warm.size() / 2], first, ms.back(), rounds, warmCpu[warmCpu.size() / 2]);
     // The replay of cached rows, as a frame that changes nothing costs.
     std::vector<double> replay;
     for (int round = 0; round < rounds; ++round) {

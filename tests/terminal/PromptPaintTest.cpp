@@ -52,6 +52,39 @@ TEST(PromptParsing, ColumnsOfARowWithWideCharacters)
     EXPECT_EQ(parts->end, 18);
 }
 
+// A row is looked at for a prompt without making its text when it cannot hold one: whatever
+// the cells, the answer is the one the row's text gives.
+TEST(PromptParsing, ARowsPromptIsTheOneItsTextHolds)
+{
+    auto gapThen = [](int col, const QString &text) {
+        return TermRuns{runOf(QStringLiteral("x"), 0), runOf(text, col)};
+    };
+    TermRuns hiddenFirst = {runOf(QStringLiteral("pw@x"), 0, 0, 0, attr::hidden), runOf(QStringLiteral(" u@h:~$ "), 4)};
+    TermRuns emptyCells = rowOf(QStringLiteral("u@h:~$ "));
+    emptyCells.front().cells.insert(emptyCells.front().cells.begin(), TermCell{-1, 1, QString()});
+    const std::vector<std::pair<const char *, TermRuns>> rows = {
+        {"plain", rowOf(QStringLiteral("user@web-1:~/app$ ls"))},
+        {"at sign at 80 after a gap", gapThen(79, QStringLiteral("u@h:~$ "))},
+        {"at sign at 81 after a gap", gapThen(80, QStringLiteral("u@h:~$ "))},
+        {"wide characters before it", rowOf(QString::fromUtf8("文档文档 (v) u@h:~$ "))},
+        {"two code units a cell", rowOf(QString::fromUtf8("😀😀 u@h:~$ "))},
+        {"an at sign in hidden text", hiddenFirst},
+        {"a cell left of the row", emptyCells},
+        {"at sign first", rowOf(QStringLiteral("@h:~$ u@h:~$ "))},
+        {"no at sign", rowOf(QStringLiteral("total 42"))},
+    };
+    for (const auto &[name, runs] : rows) {
+        SCOPED_TRACE(name);
+        const auto expected = parsePrompt(rowTextOf(runs, 0, 300));
+        const auto found = promptOfRow(runs, 300);
+        ASSERT_EQ(found.has_value(), expected.has_value());
+        EXPECT_EQ(found ? found->userHost : QString(), expected ? expected->userHost : QString());
+    }
+    const TermRuns afterAGap = {runOf(QStringLiteral("(v)"), 0), runOf(QStringLiteral("u@h:~$ "), 4)};
+    ASSERT_TRUE(promptOfRow(afterAGap));
+    EXPECT_EQ(promptOfRow(afterAGap)->userHost, QStringLiteral("u@h"));
+}
+
 TEST(RowText, CellsGapsAndHiddenText)
 {
     TermRuns runs = {runOf(QStringLiteral("ab"), 0), runOf(QString::fromUtf8("界x"), 4),

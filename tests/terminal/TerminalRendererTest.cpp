@@ -40,6 +40,7 @@ QImage paint(TerminalRenderer &r, double ratio = 1.0)
     QImage image(int(std::ceil(r.cols() * m.width * ratio)), int(std::ceil(r.rows() * m.height * ratio)),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent); // a theme's translucent background is painted over it
     QPainter p(&image);
     r.paintGrid(p, QSizeF(r.cols() * m.width, r.rows() * m.height), ratio);
     return image;
@@ -511,5 +512,64 @@ TEST(RowRecordingTest, RowsRecordedTogetherMatchRowsRecordedOneByOne)
         const QImage expected = paint(oneByOne, ratio);
         EXPECT_TRUE(cold == expected) << "ratio " << ratio << ", rows first seen";
         EXPECT_TRUE(warm == expected) << "ratio " << ratio << ", rows from the caches";
+    }
+}
+
+// Glyphs over background nothing else has drawn on are copied from ready-blended tiles. A screen
+// painted that way, cold and from warm tiles, on the helper threads and one row at a time, must
+// match the same screen blended glyph by glyph: overhanging italics, backgrounds changing under
+// a glyph, dim colours, combining marks, drawn box glyphs and emoji between letters, a theme
+// whose background is not opaque, and the colours of a glyph swapped between two frames.
+TEST(GlyphTileTest, TiledRowsMatchBlendedRows)
+{
+    const QString word = QStringLiteral("fjWM|yg_");
+    auto screen = [&](bool swapped) {
+        TermFrame f = frame(12, 60);
+        f.full = true;
+        f.cursorRow = -1;
+        const uint32_t red = 0x01000001, blue = 0x01000004, white = 0x0100000F, grey = 0xFF808890;
+        const uint32_t fg = swapped ? blue : red, bg = swapped ? red : blue;
+        std::vector<TermRuns> rows = {
+            {runOf(word, 0, fg, 0, attr::italic), runOf(word, 8, white, 0, attr::italic | attr::bold)},
+            {runOf(word, 0, fg, bg), runOf(word, 8, fg, 0), runOf(word, 16, fg, grey)},
+            {runOf(word, 0, white, 0, attr::dim), runOf(word, 8, white, bg, attr::dim)},
+            {runOf(QString::fromUtf8("e\u0301a\u0308o\u0302"), 0, fg), runOf(QStringLiteral("Wq"), 3, white, bg)},
+            {runOf(QString::fromUtf8("│x│╭─╮W▌y"), 0, fg), runOf(word, 9, fg, bg)},
+            {runOf(QString::fromUtf8("ab😀cd漢字"), 0, white), runOf(word, 10, fg)},
+        };
+        // Each glyph in alternating backgrounds, so that backgrounds change under its ink.
+        TermRuns striped;
+        for (int i = 0; i < 16; ++i) striped.push_back(runOf(word.mid(i % 8, 1), i, fg, i % 2 ? bg : 0));
+        rows.push_back(striped);
+        for (int row = 0; row < 12; ++row) f.changedRows.emplace_back(row, rows[size_t(row) % rows.size()]);
+        return f;
+    };
+    TerminalTheme clear = TerminalTheme::defaultTheme();
+    clear.background.setAlpha(200);
+    for (const TerminalTheme &theme : {TerminalTheme::defaultTheme(), clear}) {
+        for (double ratio : {1.0, 1.25, 2.0}) {
+            SCOPED_TRACE(testing::Message() << "ratio " << ratio << ", background alpha " << theme.background.alpha());
+            TerminalRenderer tiled{TerminalFont{}, theme};
+            TerminalRenderer blended{TerminalFont{}, theme};
+            blended.setGlyphTiles(false);
+            for (bool swapped : {false, true}) {
+                const TermFrame f = screen(swapped);
+                blended.apply(f);
+                const QImage expected = paint(blended, ratio);
+                for (int round = 0; round < 3; ++round) { // tiles missing, wanted, then ready
+                    tiled.apply(f);
+                    EXPECT_TRUE(paint(tiled, ratio) == expected) << "swapped " << swapped << ", round " << round;
+                }
+                // One row at a time: recorded on the main thread, making its tiles as it goes.
+                for (const auto &row : f.changedRows) {
+                    TermFrame one = f;
+                    one.full = false;
+                    one.changedRows = {row};
+                    tiled.apply(one);
+                }
+                EXPECT_TRUE(paint(tiled, ratio) == expected) << "swapped " << swapped << ", rows one by one";
+            }
+            EXPECT_GT(tiled.paragraphs().tileCount(), 0u) << "the painter made tiles";
+        }
     }
 }
