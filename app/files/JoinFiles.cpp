@@ -37,9 +37,9 @@ void joinFiles(app::HostContext host)
         auto calling = channel.invokeMethod(method, argument);
         co_await std::move(calling);
     };
-    workspace::sidePageHooks().files = [](app::AppController &controller, app::TerminalTab &tab,
+    workspace::sidePageHooks().files = [](workspace::SidePanelServices services, app::TerminalTab &tab,
                                           app::TerminalPane &pane) -> QWidget * {
-        return new TerminalFilesPanel(controller, tab, pane);
+        return new TerminalFilesPanel(services, tab, pane);
     };
     installTerminalUploads();
     TerminalUpload::setMessenger(host.messenger);

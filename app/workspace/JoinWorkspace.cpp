@@ -35,8 +35,8 @@ void joinWorkspace()
     tabBarHooks().tileButtons = [](app::Uses<app::SessionTabs, app::TabLayouts> services) -> QWidget * {
         return new TileBarButtons(services);
     };
-    tabViewHooks().sidePanel = [](AppController &controller, TerminalTab &tab) -> QWidget * {
-        return new TerminalSidePanel(controller, tab);
+    tabViewHooks().sidePanel = [](TabViewServices services, TerminalTab &tab) -> QWidget * {
+        return new TerminalSidePanel(services, tab);
     };
     deckHooks().stateColour = [](app::SessionTabs &tabs, TerminalTab &tab) {
         return sessionStateOf(tabs, tab).colour();

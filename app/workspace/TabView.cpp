@@ -7,7 +7,9 @@
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
 #include "app/kit/Toast.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/sessions/TerminalLook.h"
 #include "app/sessions/views/PasswordHintCard.h"
 #include "app/workspace/PaneGrid.h"
 #include "app/workspace/PaneNotices.h"
@@ -172,9 +174,10 @@ std::vector<std::pair<QString, QString>> terminalMenuEntries(const QString &sele
 
 // --- PaneView ---
 
-PaneView::PaneView(app::AppController &controller, app::TerminalTab &tab, app::TerminalPane &pane, QWidget *parent)
-    : QWidget(parent), _controller(&controller), _tab(&tab), _pane(&pane)
+PaneView::PaneView(TabViewServices services, app::TerminalTab &tab, app::TerminalPane &pane, QWidget *parent)
+    : QWidget(parent), _services(services), _tabs(services.get<app::SessionTabs>()), _tab(&tab), _pane(&pane)
 {
+    app::SessionTabs &tabs = services;
     terminal::TerminalSession &session = pane.session();
     setObjectName(QStringLiteral("pane-view-") + session.name());
     _terminal = new terminal::TerminalView(&session, this);
@@ -190,22 +193,20 @@ PaneView::PaneView(app::AppController &controller, app::TerminalTab &tab, app::T
         if (self) self->openMenu(global);
     };
     callbacks.onMark = [self](int row, QPoint global) {
-        if (self && self->_controller && tabViewHooks().promptMark &&
-            paneAlive(*self->_controller, self->_tab, self->_pane))
-            tabViewHooks().promptMark(self, *self->_controller, *self->_pane, row, global);
+        if (self && self->_tabs && tabViewHooks().promptMark && paneAlive(*self->_tabs, self->_tab, self->_pane))
+            tabViewHooks().promptMark(self, self->_services, *self->_pane, row, global);
     };
     callbacks.onCoveredTap = [self](int column, int row, bool, QPoint global) {
-        if (self && self->_controller && tabViewHooks().coveredValue &&
-            paneAlive(*self->_controller, self->_tab, self->_pane))
+        if (self && self->_tabs && tabViewHooks().coveredValue && paneAlive(*self->_tabs, self->_tab, self->_pane))
             tabViewHooks().coveredValue(self, *self->_pane, column, row, global);
     };
 
-    if (tabViewHooks().serverBanner) _serverBanner = tabViewHooks().serverBanner(controller, tab, pane);
-    if (!_serverBanner) _serverBanner = new ServerBannerBar(session, controller.language());
+    if (tabViewHooks().serverBanner) _serverBanner = tabViewHooks().serverBanner(services, tab, pane);
+    if (!_serverBanner) _serverBanner = new ServerBannerBar(session, tabs.language());
     _serverBanner->setParent(this);
     _serverBanner->installEventFilter(this);
     _hint = new app::PasswordHintCard(
-        controller.data(), [host = pane.host()] { return host; }, controller.language(), this,
+        services.get<app::OpenVault>().data(), [host = pane.host()] { return host; }, tabs.language(), this,
         [weak = pane.weak_from_this()] {
             const auto alive = weak.lock();
             return alive && alive->reachesAnotherHost;
@@ -218,17 +219,19 @@ PaneView::PaneView(app::AppController &controller, app::TerminalTab &tab, app::T
             [this] { _terminal->setFocus(Qt::OtherFocusReason); });
     _dropHint = new DropHint(this);
     _dropHint->hide();
-    _notices = new PaneNotices(controller, pane, this);
-    if (tabViewHooks().connectCurtain) _paneCurtain = tabViewHooks().connectCurtain(controller, tab, pane);
+    _notices = new PaneNotices(services, pane, this);
+    if (tabViewHooks().connectCurtain) _paneCurtain = tabViewHooks().connectCurtain(services, tab, pane);
     if (_paneCurtain) {
         _paneCurtain->setParent(this);
     } else {
         _curtain = new terminal::ConnectCurtain(&session, this);
         _curtain->setObjectName(QStringLiteral("connect-curtain"));
-        _curtain->setLanguage(controller.language());
+        _curtain->setLanguage(tabs.language());
     }
+    // What the pane shows beside its session's state (its reconnection, the tab's focus, the
+    // notices) changes with the tabs; the terminal look reaches the terminal through its session.
     connect(&session, &terminal::TerminalSession::changed, this, &PaneView::refresh);
-    connect(&controller, &app::AppController::changed, this, &PaneView::refresh);
+    connect(&tabs.tabsNotifier(), &app::Notifier::changed, this, &PaneView::refresh);
     refresh();
 }
 
@@ -242,8 +245,8 @@ bool PaneView::curtainShown() const
 
 void PaneView::refresh()
 {
-    if (!_controller || !paneAlive(*_controller, _tab, _pane)) return;
-    app::AppController &c = *_controller;
+    if (!_tabs || !paneAlive(*_tabs, _tab, _pane)) return;
+    app::SessionTabs &c = *_tabs;
     terminal::TerminalSession &session = _pane->session();
     const bool connecting = session.state() == terminal::SessionState::connecting;
     const bool closed = session.state() == terminal::SessionState::closed;
@@ -276,14 +279,14 @@ void PaneView::refresh()
     if (_paneCurtain) _paneCurtain->follow(curtain);
     if (_curtain) _curtain->setVisible(connecting);
     if (_curtain && curtain && closed && !_connectScreen && tabViewHooks().connectScreen)
-        _connectScreen = tabViewHooks().connectScreen(c, *_tab, *_pane);
+        _connectScreen = tabViewHooks().connectScreen(_services, *_tab, *_pane);
     if (_connectScreen) {
         _connectScreen->setParent(this);
         _connectScreen->setVisible(curtain && closed);
     }
     const bool banner = closed && !curtain;
     if (banner && !_banner && tabViewHooks().closedBanner) {
-        _banner = tabViewHooks().closedBanner(c, *_tab, *_pane);
+        _banner = tabViewHooks().closedBanner(_services, *_tab, *_pane);
         if (_banner) _banner->setParent(this);
     }
     if (_banner) _banner->setVisible(banner);
@@ -338,15 +341,14 @@ bool PaneView::eventFilter(QObject *watched, QEvent *event)
     // A banner bar that shows or hides itself moves the terminal.
     if (watched == _serverBanner && _notices && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
         place();
-    if (watched == _terminal && event->type() == QEvent::MouseButtonPress && _controller &&
-        paneAlive(*_controller, _tab, _pane)) {
+    if (watched == _terminal && event->type() == QEvent::MouseButtonPress && _tabs && paneAlive(*_tabs, _tab, _pane)) {
         // The press goes on to the terminal (it may start a selection).
         const int index = _tab->paneIndex(_pane);
         if (index >= 0) {
             const bool moved = _tab->focus != index;
             _tab->focus = index;
             _pane->session().markSeen();
-            if (moved) _controller->refresh();
+            if (moved) _tabs->refresh();
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -354,9 +356,9 @@ bool PaneView::eventFilter(QObject *watched, QEvent *event)
 
 QCoro::Task<void> PaneView::openMenu(QPoint global)
 {
-    if (!_controller || !paneAlive(*_controller, _tab, _pane)) co_return;
+    if (!_tabs || !paneAlive(*_tabs, _tab, _pane)) co_return;
     QPointer<PaneView> self(this);
-    const PaneTexts t(_controller->language());
+    const PaneTexts t(_tabs->language());
     const QString selection = _pane->session().selectedText().value_or(QString()).trimmed();
     QMenu *menu = kit::makeMenu(this);
     menu->setObjectName(QStringLiteral("terminal-menu"));
@@ -376,15 +378,14 @@ QCoro::Task<void> PaneView::openMenu(QPoint global)
     }
     QAction *chosen = menu->exec(global);
     const QString value = chosen ? chosen->data().toString() : QString();
-    if (!self || !self->_controller || value.isEmpty() || !paneAlive(*self->_controller, self->_tab, self->_pane))
-        co_return;
+    if (!self || !self->_tabs || value.isEmpty() || !paneAlive(*self->_tabs, self->_tab, self->_pane)) co_return;
     terminal::TerminalView *view = terminalViewOf(self->_pane);
     if (value == QLatin1String("copy")) {
         if (view) view->copy();
     } else if (value == QLatin1String("paste")) {
         if (view) co_await view->pasteFromClipboard();
     } else if (value == QLatin1String("ask")) {
-        if (tabViewHooks().ask) tabViewHooks().ask(self, *self->_controller);
+        if (tabViewHooks().ask) tabViewHooks().ask(self, self->_services);
     } else if (value == QLatin1String("hide")) {
         if (tabViewHooks().hideValue) tabViewHooks().hideValue(self, *self->_pane);
     }
@@ -392,8 +393,8 @@ QCoro::Task<void> PaneView::openMenu(QPoint global)
 
 // --- TerminalTabView ---
 
-TerminalTabView::TerminalTabView(app::AppController &controller, app::TerminalTab &tab, QWidget *parent)
-    : QWidget(parent), _controller(&controller), _tab(&tab)
+TerminalTabView::TerminalTabView(TabViewServices services, app::TerminalTab &tab, QWidget *parent)
+    : QWidget(parent), _services(services), _tabs(services.get<app::SessionTabs>()), _tab(&tab)
 {
     setObjectName(QStringLiteral("terminal-tab-view"));
     auto *row = new QHBoxLayout(this);
@@ -404,14 +405,16 @@ TerminalTabView::TerminalTabView(app::AppController &controller, app::TerminalTa
     auto *column = new QVBoxLayout(_area);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QPointer<app::AppController> c(&controller);
+    const app::Guarded<app::SessionTabs> alive = _tabs;
     app::TerminalTab *t = &tab;
-    _grid = new PaneGrid(controller, tab, [c, t](app::TerminalPane &pane) -> QWidget * {
-        return c ? new PaneView(*c, *t, pane) : nullptr;
+    _grid = new PaneGrid(services, tab, [alive, services, t](app::TerminalPane &pane) -> QWidget * {
+        return alive ? new PaneView(services, *t, pane) : nullptr;
     });
     column->addWidget(_grid, 1);
     row->addWidget(_area, 1);
-    connect(&controller, &app::AppController::changed, this, &TerminalTabView::rebuild);
+    connect(&_tabs->tabsNotifier(), &app::Notifier::changed, this, &TerminalTabView::rebuild);
+    connect(&services.get<app::TerminalLook>().lookNotifier(), &app::Notifier::changed, this,
+            &TerminalTabView::lookChanged);
     rebuild();
 }
 
@@ -424,8 +427,8 @@ PaneView *TerminalTabView::paneViewOf(const app::TerminalPane *pane) const
 
 void TerminalTabView::rebuild()
 {
-    if (!_controller || !tabAlive(*_controller, _tab)) return;
-    app::AppController &c = *_controller;
+    if (!_tabs || !tabAlive(*_tabs, _tab)) return;
+    app::SessionTabs &c = *_tabs;
     // The search bar lives while the tab's search flag is on; a new one starts empty.
     if (_tab->findOpen && !_search) {
         _search = new SearchBar(c, *_tab);
@@ -442,28 +445,41 @@ void TerminalTabView::rebuild()
     if ((_tab->sidePanel || _tab->sideMounted) && tabViewHooks().sidePanel &&
         (!_side || _sideRound != _tab->sideRound)) {
         if (_side) _side->deleteLater();
-        _side = tabViewHooks().sidePanel(c, *_tab);
+        _side = tabViewHooks().sidePanel(_services, *_tab);
         _sideRound = _tab->sideRound;
         if (_side) {
             _side->setObjectName(QStringLiteral("side-round-") + QString::number(_tab->sideRound));
             layout()->addWidget(_side);
         }
     }
+    // Shown or hidden, the bar and the panel repaint what they uncover themselves; a change of
+    // the tabs alone leaves the background as it is.
     if (_side) _side->setVisible(_tab->sidePanel);
-    update();
 }
 
 void TerminalTabView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     // Leaving the tab (another tab in front) closes its search; a window minimized keeps it.
-    if (!event->spontaneous() && _search && _controller && tabAlive(*_controller, _tab)) _search->close();
+    if (!event->spontaneous() && _search && _tabs && tabAlive(*_tabs, _tab)) _search->close();
+}
+
+QColor TerminalTabView::background() const
+{
+    return _tabs ? _services.get<app::TerminalLook>().theme().background : kit::T::paper();
+}
+
+void TerminalTabView::lookChanged()
+{
+    // A new font or setting of the look leaves the background alone; only a new colour repaints.
+    if (background() != _painted) update();
 }
 
 void TerminalTabView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), _controller ? _controller->theme().background : kit::T::paper());
+    _painted = background();
+    p.fillRect(rect(), _painted);
 }
 
 } // namespace workspace

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "app/sessions/Guarded.h"
 #include "app/sessions/Tabs.h"
+#include "app/sessions/Uses.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -11,8 +14,14 @@
 #include <optional>
 
 namespace app {
-class AppController;
+class KeptSessions;
+class OpenVault;
+class Openers;
 class PasswordHintCard;
+class SessionTabs;
+class TabLayouts;
+class TerminalLook;
+class ToolConnections;
 } // namespace app
 namespace terminal {
 class ConnectCurtain;
@@ -38,27 +47,33 @@ public:
     virtual bool covering() const = 0;
 };
 
+// The open vault's services a tab view and what it shows work with: the tabs (a tab's state, the
+// language), their layouts, the saved hosts, the openers, the terminal look (the background),
+// kept sessions (the panes' notices) and the tool connections (the side panel's pages).
+using TabViewServices = app::Uses<app::SessionTabs, app::TabLayouts, app::OpenVault, app::Openers, app::TerminalLook,
+                                  app::KeptSessions, app::ToolConnections>;
+
 // What the tab view shows of areas built beside it; unset, that part is left out.
 struct TabViewHooks {
     // The tab's side panel (made once, then kept hidden while closed).
-    std::function<QWidget *(app::AppController &, app::TerminalTab &)> sidePanel;
+    std::function<QWidget *(TabViewServices, app::TerminalTab &)> sidePanel;
     // The closed banner at the bottom of a pane whose session ended.
-    std::function<QWidget *(app::AppController &, app::TerminalTab &, app::TerminalPane &)> closedBanner;
+    std::function<QWidget *(TabViewServices, app::TerminalTab &, app::TerminalPane &)> closedBanner;
     // The connect curtain with its connect view over a pane; when set, it replaces the plain
     // curtain and the connect screen below.
-    std::function<PaneCurtain *(app::AppController &, app::TerminalTab &, app::TerminalPane &)> connectCurtain;
+    std::function<PaneCurtain *(TabViewServices, app::TerminalTab &, app::TerminalPane &)> connectCurtain;
     // The bar with the server's message before login; unset, a plain bar of the tab view. It
     // follows the session itself and shows or hides itself.
-    std::function<QWidget *(app::AppController &, app::TerminalTab &, app::TerminalPane &)> serverBanner;
+    std::function<QWidget *(TabViewServices, app::TerminalTab &, app::TerminalPane &)> serverBanner;
     // The connect screen under the curtain of a pane whose connection failed.
-    std::function<QWidget *(app::AppController &, app::TerminalTab &, app::TerminalPane &)> connectScreen;
+    std::function<QWidget *(TabViewServices, app::TerminalTab &, app::TerminalPane &)> connectScreen;
     // A click on a prompt mark (screen row) of the pane's terminal at a screen point.
-    std::function<void(QWidget *context, app::AppController &, app::TerminalPane &, int row, QPoint global)> promptMark;
+    std::function<void(QWidget *context, TabViewServices, app::TerminalPane &, int row, QPoint global)> promptMark;
     // A click on a covered value, and teaching the sensitive-value rule for a selection.
     std::function<void(QWidget *context, app::TerminalPane &, int column, int row, QPoint global)> coveredValue;
     std::function<void(QWidget *context, app::TerminalPane &)> hideValue;
     // The command assistant's question.
-    std::function<void(QWidget *context, app::AppController &)> ask;
+    std::function<void(QWidget *context, TabViewServices)> ask;
     // The pane over which local files are dragged now, and the folder they would go to.
     std::function<const app::TerminalPane *()> dropHover;
     std::function<QString()> uploadFolder;
@@ -71,12 +86,12 @@ std::vector<std::pair<QString, QString>> terminalMenuEntries(const QString &sele
 
 // One pane: its terminal (with the pane's focus and a click that makes it the tab's focused
 // pane), and over it the password hint, the drop hint, the notices, the connection curtain and
-// the closed banner, each as the session's state asks.
+// the closed banner, each as the session's state asks. It follows the session and the tabs.
 class PaneView final : public QWidget {
     Q_OBJECT
 
 public:
-    PaneView(app::AppController &controller, app::TerminalTab &tab, app::TerminalPane &pane, QWidget *parent = nullptr);
+    PaneView(TabViewServices services, app::TerminalTab &tab, app::TerminalPane &pane, QWidget *parent = nullptr);
     terminal::TerminalView *terminal() const { return _terminal; }
     app::TerminalPane *pane() const { return _pane; }
     // Whether the curtain covers the terminal now.
@@ -93,7 +108,8 @@ protected:
 private:
     void place();
 
-    QPointer<app::AppController> _controller;
+    TabViewServices _services;
+    app::Guarded<app::SessionTabs> _tabs;
     app::TerminalTab *_tab;
     app::TerminalPane *_pane;
     terminal::TerminalView *_terminal;
@@ -109,12 +125,13 @@ private:
 };
 
 // The content of one terminal tab: its side panel when open, the search bar when the tab's
-// search flag is on, and the pane grid. It reads everything from the controller and the tab.
+// search flag is on, and the pane grid, on the terminal theme's background. It rebuilds on a
+// change of the tabs and repaints when the look's background changes.
 class TerminalTabView final : public QWidget {
     Q_OBJECT
 
 public:
-    TerminalTabView(app::AppController &controller, app::TerminalTab &tab, QWidget *parent = nullptr);
+    TerminalTabView(TabViewServices services, app::TerminalTab &tab, QWidget *parent = nullptr);
     app::TerminalTab &tab() const { return *_tab; }
     PaneGrid *grid() const { return _grid; }
     SearchBar *searchBar() const;
@@ -127,13 +144,18 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    QPointer<app::AppController> _controller;
+    QColor background() const;
+    void lookChanged();
+
+    TabViewServices _services;
+    app::Guarded<app::SessionTabs> _tabs;
     app::TerminalTab *_tab;
     PaneGrid *_grid;
     QWidget *_area;
     QPointer<SearchBar> _search;
     QPointer<QWidget> _side;
     int _sideRound = -1;
+    QColor _painted; // the background last painted
 };
 
 } // namespace workspace

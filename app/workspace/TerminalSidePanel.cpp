@@ -1,7 +1,7 @@
 #include "app/workspace/TerminalSidePanel.h"
 
 #include "app/kit/T.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/workspace/AppearancePage.h"
 #include "app/workspace/PanelTexts.h"
 #include "app/workspace/PanelViews.h"
@@ -109,8 +109,8 @@ void SidePageTab::keyPressEvent(QKeyEvent *event)
 
 // --- TerminalSidePanel ---
 
-TerminalSidePanel::TerminalSidePanel(app::AppController &controller, app::TerminalTab &tab, QWidget *parent)
-    : QWidget(parent), _controller(controller), _tab(tab)
+TerminalSidePanel::TerminalSidePanel(SidePanelServices services, app::TerminalTab &tab, QWidget *parent)
+    : QWidget(parent), _services(services), _openTabs(services), _tab(tab)
 {
     setObjectName(QStringLiteral("side-panel"));
     setFixedWidth(panelWidth);
@@ -122,13 +122,15 @@ TerminalSidePanel::TerminalSidePanel(app::AppController &controller, app::Termin
     _tabs->setContentsMargins(0, 0, 0, 0);
     _tabs->setSpacing(0);
     _column->addWidget(tabRow);
-    connect(&_controller, &app::AppController::changed, this, &TerminalSidePanel::refresh);
+    // The focused pane, its host and the stored page are the tab's: a change of the terminal look
+    // or of the audits leaves the panel as it is.
+    connect(&_openTabs.tabsNotifier(), &app::Notifier::changed, this, &TerminalSidePanel::refresh);
     refresh();
 }
 
 bool TerminalSidePanel::tabAlive() const
 {
-    for (const auto &tab : _controller.allTabs())
+    for (const auto &tab : _openTabs.allTabs())
         if (tab.get() == &_tab) return !_tab.panes.empty();
     return false;
 }
@@ -139,11 +141,11 @@ void TerminalSidePanel::refresh()
     app::TerminalPane &pane = _tab.pane();
     const bool ssh = isSshPane(pane);
     const int page = effectiveSidePage(_tab.sidePage, ssh);
-    const QString tabsMake = QStringLiteral("%1/%2/%3").arg(ssh).arg(page).arg(_controller.language());
+    const QString tabsMake = QStringLiteral("%1/%2/%3").arg(ssh).arg(page).arg(_openTabs.language());
     if (tabsMake != _tabsShown) {
         _tabsShown = tabsMake;
         clearLayout(_tabs);
-        for (const SidePageEntry &entry : sidePages(_controller.language(), ssh)) {
+        for (const SidePageEntry &entry : sidePages(_openTabs.language(), ssh)) {
             QPointer<TerminalSidePanel> self(this);
             const int number = entry.number;
             auto *tab = new SidePageTab(entry, number == page, [self, number] {
@@ -177,9 +179,9 @@ QWidget *TerminalSidePanel::makePage(int number, app::TerminalPane &pane)
     const SidePageHooks::Page *hook = nullptr;
     switch (number) {
     case savedCommandsPage:
-        return new SavedCommandsPage(_controller, pane);
+        return new SavedCommandsPage(_services, pane);
     case appearancePage:
-        return new AppearancePage(_controller, _controller);
+        return new AppearancePage(_services.get<app::TerminalLook>(), _services.get<app::OpenVault>());
     case serverStatsPage:
         hook = &hooks.serverStats;
         break;
@@ -196,11 +198,11 @@ QWidget *TerminalSidePanel::makePage(int number, app::TerminalPane &pane)
         break;
     }
     if (hook && *hook)
-        if (QWidget *page = (*hook)(_controller, _tab, pane)) return page;
+        if (QWidget *page = (*hook)(_services, _tab, pane)) return page;
     QString title;
-    for (const SidePageEntry &entry : sidePages(_controller.language(), true))
+    for (const SidePageEntry &entry : sidePages(_openTabs.language(), true))
         if (entry.number == number) title = entry.label;
-    return mobile::NoticePage::unavailable(title, _controller.language());
+    return mobile::NoticePage::unavailable(title, _openTabs.language());
 }
 
 void TerminalSidePanel::paintEvent(QPaintEvent *)

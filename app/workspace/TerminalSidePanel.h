@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/kit/AnyIcon.h"
+#include "app/sessions/Uses.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -12,9 +13,14 @@ class QHBoxLayout;
 class QVBoxLayout;
 
 namespace app {
-class AppController;
+class OpenVault;
+class Openers;
+class SessionTabs;
+class TabLayouts;
+class TerminalLook;
 class TerminalPane;
 class TerminalTab;
+class ToolConnections;
 } // namespace app
 
 namespace workspace {
@@ -43,10 +49,16 @@ std::vector<SidePageEntry> sidePages(const QString &language, bool ssh);
 int effectiveSidePage(int stored, bool ssh);
 bool isSshPane(const app::TerminalPane &pane);
 
+// The open vault's services the panel and its pages work with: the tabs (the focused pane, the
+// language), the saved hosts and their layouts, the openers, the terminal look (the appearance
+// page) and the tool connections (the server's files).
+using SidePanelServices =
+    app::Uses<app::SessionTabs, app::OpenVault, app::TabLayouts, app::Openers, app::TerminalLook, app::ToolConnections>;
+
 // Pages other areas of the app give the panel: server statistics, the typed-command history,
 // the server's files and its containers. Unset, the page says it is not available yet.
 struct SidePageHooks {
-    using Page = std::function<QWidget *(app::AppController &, app::TerminalTab &, app::TerminalPane &)>;
+    using Page = std::function<QWidget *(SidePanelServices, app::TerminalTab &, app::TerminalPane &)>;
     Page serverStats, history, files, containers;
 };
 SidePageHooks &sidePageHooks();
@@ -76,14 +88,14 @@ private:
 // tab's focused pane. The chosen page lives on the tab (it survives closing the panel and moving
 // the focus); a page that belongs to one pane or host is made afresh when the focus moves to
 // another, so it never shows another pane's data. The tab view places it and removes it with
-// the tab; it rebuilds when the controller tells of a change.
+// the tab; it rebuilds when the tabs tell of a change.
 class TerminalSidePanel final : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int panelWidth = 320;
 
-    TerminalSidePanel(app::AppController &controller, app::TerminalTab &tab, QWidget *parent = nullptr);
+    TerminalSidePanel(SidePanelServices services, app::TerminalTab &tab, QWidget *parent = nullptr);
 
     int page() const { return _shownPage; }
     QWidget *body() const { return _body; }
@@ -96,7 +108,8 @@ private:
     QWidget *makePage(int number, app::TerminalPane &pane);
     bool tabAlive() const;
 
-    app::AppController &_controller;
+    SidePanelServices _services;
+    app::SessionTabs &_openTabs;
     app::TerminalTab &_tab;
     QHBoxLayout *_tabs;
     QVBoxLayout *_column;

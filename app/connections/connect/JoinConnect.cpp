@@ -15,17 +15,19 @@ namespace connections {
 
 void joinConnectScreens()
 {
-    workspace::tabViewHooks().connectCurtain = [](app::AppController &controller, app::TerminalTab &tab,
+    workspace::tabViewHooks().connectCurtain = [](workspace::TabViewServices services, app::TerminalTab &tab,
                                                   app::TerminalPane &pane) -> workspace::PaneCurtain * {
-        QPointer<app::AppController> c(&controller);
+        const app::Guarded<app::SessionTabs> alive(services.get<app::SessionTabs>());
+        const ConnectServices screen = services;
         app::TerminalTab *t = &tab;
         app::TerminalPane *p = &pane;
-        return new ConnectCurtain(pane.session(), pane.host() != nullptr,
-                                  [c, t, p]() -> QWidget * { return c ? new ConnectScreen(*c, *t, *p) : nullptr; });
+        return new ConnectCurtain(pane.session(), pane.host() != nullptr, [alive, screen, t, p]() -> QWidget * {
+            return alive ? new ConnectScreen(screen, *t, *p) : nullptr;
+        });
     };
-    workspace::tabViewHooks().serverBanner = [](app::AppController &controller, app::TerminalTab &,
+    workspace::tabViewHooks().serverBanner = [](workspace::TabViewServices services, app::TerminalTab &,
                                                 app::TerminalPane &pane) -> QWidget * {
-        return new ServerBannerBar(pane.session(), pane.host(), controller.language());
+        return new ServerBannerBar(pane.session(), pane.host(), services.get<app::SessionTabs>().language());
     };
 }
 

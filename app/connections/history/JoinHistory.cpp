@@ -32,9 +32,9 @@ void joinHistory()
         if (controller && tab && !tab->panes.empty())
             showHistoryPicker(context, *controller, tab->pane().shared_from_this());
     };
-    workspace::sidePageHooks().history = [](AppController &controller, app::TerminalTab &,
+    workspace::sidePageHooks().history = [](workspace::SidePanelServices services, app::TerminalTab &,
                                             app::TerminalPane &pane) -> QWidget * {
-        return new SideHistoryPage(controller, pane.shared_from_this());
+        return new SideHistoryPage(services, pane.shared_from_this());
     };
     shell::addDesktopShellPart([](app::HostContext, AppController &controller) -> QObject * {
         followFocusedPanes(controller);

@@ -462,7 +462,7 @@ TEST_F(Panel, SidePanelKeepsTheTabsChoiceAndRemakesPagesForAnotherPane)
     EXPECT_EQ(pageTabs(panel), (std::vector<int>{0, 1, 3}));
 
     // A hook gives the history page; the saved commands page is made again for another pane.
-    workspace::sidePageHooks().history = [](app::AppController &, app::TerminalTab &, app::TerminalPane &) {
+    workspace::sidePageHooks().history = [](workspace::SidePanelServices, app::TerminalTab &, app::TerminalPane &) {
         auto *page = new QWidget;
         page->setObjectName(QStringLiteral("history-from-hook"));
         return page;
@@ -478,6 +478,64 @@ TEST_F(Panel, SidePanelKeepsTheTabsChoiceAndRemakesPagesForAnotherPane)
     controller->refresh();
     panelSettle();
     EXPECT_NE(panel->body(), commands) << "another pane gets a page of its own";
+}
+
+namespace {
+
+// Counts the paint events a widget receives (a child shown or changed paints its parent below it).
+class SidePaints final : public QObject {
+public:
+    explicit SidePaints(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+// The panel shows its tab's focused pane, not the terminal look nor the other tabs: a new font
+// and another tab leave it unpainted; the focus moving to an SSH pane gives it its SSH pages.
+TEST_F(Panel, SidePanelRepaintsOnlyForItsTab)
+{
+    auto ssh = closedPortHost(data(), QStringLiteral("edge"));
+    openLocalTab();
+    app::TerminalTab &tab = *controller->currentTab();
+    auto *panel = show(new workspace::TerminalSidePanel(*controller, tab));
+    SidePaints count(panel);
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        bool repaints;
+    } cases[] = {
+        {"a new font",
+         [&] {
+             terminal::TerminalFont font = controller->font();
+             font.size += 2;
+             controller->setFont(font);
+         },
+         false},
+        {"another tab opens", [&] { openLocalTab(); }, false},
+        {"the focus moves to an SSH pane",
+         [&] {
+             tab.panes.push_back(controller->openPane(ssh));
+             tab.focus = 1;
+             controller->refresh();
+         },
+         true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        count.paints = 0;
+        k.change();
+        panelSettle();
+        EXPECT_EQ(count.paints > 0, k.repaints) << count.paints << " paints";
+    }
+    EXPECT_EQ(pageTabs(panel), (std::vector<int>{5, 0, 1, 2, 4, 3}));
 }
 
 TEST_F(Panel, TheChosenTabsIconFollowsASwitchOfTheme)

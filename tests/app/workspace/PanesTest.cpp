@@ -924,7 +924,7 @@ TEST(PaneViewStates, CurtainBannerAndClosedBannerFollowTheSession)
     c.setSessionCore(fake);
     c.setControllerCore(std::make_shared<FakeControllerCore>());
     int banners = 0;
-    tabViewHooks().closedBanner = [&](AppController &, TerminalTab &, TerminalPane &) -> QWidget * {
+    tabViewHooks().closedBanner = [&](TabViewServices, TerminalTab &, TerminalPane &) -> QWidget * {
         ++banners;
         auto *banner = new QLabel(QStringLiteral("closed"));
         banner->setObjectName(QStringLiteral("closed-banner"));
@@ -980,4 +980,83 @@ TEST(PaneViewStates, CurtainBannerAndClosedBannerFollowTheSession)
     }
     EXPECT_EQ(banners, 2);
     tabViewHooks().closedBanner = nullptr;
+}
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCount final : public QObject {
+public:
+    explicit PaintCount(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+// A split tab, so the tab view's background shows beside the divider: neither a change of
+// another tab nor a new font repaints the view, a new background does.
+TEST(PaneViewStates, TheTabViewRepaintsOnlyForANewBackground)
+{
+    vault::AppData data;
+    AppController c(data);
+    auto fake = std::make_shared<FakeCore>();
+    c.setSessionCore(fake);
+    c.setControllerCore(std::make_shared<FakeControllerCore>());
+    c.openLocal();
+    TerminalTab *tab = c.tabs().back().get();
+    c.split(tab, false);
+    ASSERT_EQ(tab->panes.size(), 2u);
+    for (const auto &pane : tab->panes) fake->connect(pane->session().id());
+    ASSERT_TRUE(spinUntil([&] { return panesConnected(*tab->panes[0]) && panesConnected(*tab->panes[1]); }));
+    {
+        TerminalTabView view(c, *tab);
+        view.resize(800, 500);
+        view.show();
+        panesSettle();
+        PaintCount paints(&view);
+        const QColor first = c.theme().background;
+        const QColor other = first == QColor(0x10, 0x20, 0x30) ? QColor(0x30, 0x20, 0x10) : QColor(0x10, 0x20, 0x30);
+        struct Case {
+            const char *what;
+            std::function<void()> change;
+            bool repaints;
+        } cases[] = {
+            {"another tab opens",
+             [&] {
+                 c.openLocal();
+                 fake->connect(c.tabs().back()->pane().session().id());
+             },
+             false},
+            {"a new font",
+             [&] {
+                 terminal::TerminalFont font = c.font();
+                 font.size += 2;
+                 c.setFont(font);
+             },
+             false},
+            {"a new background",
+             [&] {
+                 terminal::TerminalTheme theme = c.theme();
+                 theme.background = other;
+                 c.setTheme(theme);
+             },
+             true},
+        };
+        for (const Case &k : cases) {
+            SCOPED_TRACE(k.what);
+            paints.paints = 0;
+            k.change();
+            panesSettle();
+            EXPECT_EQ(paints.paints > 0, k.repaints) << paints.paints << " paints";
+        }
+    }
+    for (const auto &open : std::vector(c.tabs())) c.closeTab(open.get());
+    panesSettle();
 }
