@@ -672,10 +672,19 @@ std::vector<StoredEntity> Vault::entityList(const std::string &recordType)
         if (begin == end) return;
         storage::SqliteDatabase &db = snapshots.empty() ? *_db : *snapshots[part]->db();
         {
+            // Where the part's rows stand close together (a kind written in bulk, such as hosts
+            // between their configurations), the table is walked along the range, the rows of
+            // other kinds passed over by their first columns; seeking each row from the index
+            // instead was a third of the part's SQLite time.
+            constexpr int64_t kDenseSpan = 3;
+            const bool dense = rowids[end - 1] - rowids[begin] < kDenseSpan * int64_t(end - begin);
             storage::SqliteStatement st(db.handle(),
-                                        "SELECT id, vault_id, record_type, revision, device_id, changed_at, "
-                                        "deleted, sealed, rowid FROM entities WHERE record_type = ?1 AND "
-                                        "deleted = 0 AND rowid BETWEEN ?2 AND ?3 ORDER BY rowid");
+                                        dense ? "SELECT id, vault_id, record_type, revision, device_id, changed_at, "
+                                                "deleted, sealed, rowid FROM entities WHERE +record_type = ?1 AND "
+                                                "+deleted = 0 AND rowid BETWEEN ?2 AND ?3 ORDER BY rowid"
+                                              : "SELECT id, vault_id, record_type, revision, device_id, changed_at, "
+                                                "deleted, sealed, rowid FROM entities WHERE record_type = ?1 AND "
+                                                "deleted = 0 AND rowid BETWEEN ?2 AND ?3 ORDER BY rowid");
             st.bind(1, recordType).bind(2, rowids[begin]).bind(3, rowids[end - 1]);
             size_t i = begin;
             bool same = true;

@@ -227,12 +227,25 @@ TEST_F(VaultSecurityTest, LongListingsPassOverOtherTypesAndDeletedRows)
         entities.push_back({"host", host + "}"});
         entities.push_back({"ssh_config", R"({"port":)" + std::to_string(i) + "}"});
     }
+    // A kind whose few rows stand far apart, among the others.
+    constexpr size_t kTagEvery = 400;
+    for (size_t i = 0; i < kEach; i += kTagEvery)
+        entities.insert(entities.begin() + std::ptrdiff_t(2 * i + i / kTagEvery),
+                        {"tag", R"({"label":"t)" + std::to_string(i) + "\"}"});
     const auto created = module->entityCreateMany({}, entities);
     ASSERT_EQ(created.size(), entities.size());
+    // Each host's and configuration's place among the created, past the tags before it.
+    const auto hostAt = [](size_t i) { return 2 * i + i / kTagEvery + 1; };
     std::set<size_t> deleted;
     for (size_t i = 3; i < kEach; i += 9) {
-        module->entityDelete(created[2 * i].id.value());
+        module->entityDelete(created[hostAt(i)].id.value());
         deleted.insert(i);
+    }
+    const auto tags = module->entityList("tag");
+    ASSERT_EQ(tags.size(), (kEach + kTagEvery - 1) / kTagEvery);
+    for (size_t t = 0; t < tags.size(); ++t) {
+        EXPECT_EQ(tags[t].id, created[2 * t * kTagEvery + t].id.value());
+        EXPECT_EQ(tags[t].content, R"({"label":"t)" + std::to_string(t * kTagEvery) + "\"}");
     }
     const auto vaults = module->vaultList();
     ASSERT_FALSE(vaults.empty());
@@ -245,12 +258,12 @@ TEST_F(VaultSecurityTest, LongListingsPassOverOtherTypesAndDeletedRows)
     size_t at = 0;
     for (size_t i = 0; i < kEach; ++i) {
         SCOPED_TRACE(i);
-        ASSERT_EQ(configs[i].id, created[2 * i + 1].id.value());
+        ASSERT_EQ(configs[i].id, created[hostAt(i) + 1].id.value());
         EXPECT_EQ(configs[i].vaultId, personal);
         EXPECT_EQ(configs[i].content, R"({"port":)" + std::to_string(i) + "}");
         if (deleted.count(i)) continue;
         const StoredEntity &host = hosts[at++];
-        ASSERT_EQ(host.id, created[2 * i].id.value());
+        ASSERT_EQ(host.id, created[hostAt(i)].id.value());
         EXPECT_EQ(host.vaultId, personal);
         const auto json = nlohmann::json::parse(host.content);
         EXPECT_EQ(json.at("label"), "h" + std::to_string(i));
