@@ -87,7 +87,7 @@ void MainWindow::setUpChannels(channels::BinaryMessenger *messenger)
     const QDBusConnection system = QDBusConnection::systemBus();
     HostTimers &timers = HostTimers::system();
 
-    auto *window = new WindowBridge(this, session, system, this);
+    auto *window = new WindowBridge(this, session, system, timers, this);
     window->setUp(messenger);
     // Network watching starts once the app's first frame is out (see event()).
     _windowBridge = window;

@@ -3,6 +3,7 @@
 #include "app/channels/MethodChannel.h"
 #include "app/kit/SystemAppearance.h"
 #include "host/HostStore.h"
+#include "host/HostTimers.h"
 #include "host/MainWindow.h"
 #include "host/NetworkWatch.h"
 
@@ -47,22 +48,73 @@ QVariantMap rectMap(const QRect &rect)
             {QStringLiteral("h"), double(rect.height())}};
 }
 
-// Keeps a settings window's frame under one name across runs.
+// Keeps a settings window's frame under one name across runs. A drag or a resize sends an event
+// at every step: the frame is written once they have stopped for a while, and at the latest when
+// the window closes or goes.
 class FrameAutosave final : public QObject {
 public:
-    explicit FrameAutosave(QWidget *window) : QObject(window) { window->installEventFilter(this); }
+    FrameAutosave(QWidget *window, HostTimers &timers) : QObject(window), _window(window), _timers(timers)
+    {
+        window->installEventFilter(this);
+    }
+    ~FrameAutosave() override { write(); }
+
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
-            HostStore::settings()->setValue(kSettingsFrameKey, static_cast<QWidget *>(watched)->saveGeometry());
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+            // Taken now: when the window goes, only this copy is left to write.
+            _frame = _window->saveGeometry();
+            ++_changes;
+            if (!_waiting) waitToSettle();
+            break;
+        case QEvent::Close:
+            write();
+            break;
+        default:
+            break;
+        }
         return false;
     }
+
+private:
+    static constexpr std::chrono::milliseconds kSettle{500};
+
+    void waitToSettle()
+    {
+        _waiting = true;
+        const unsigned seen = _changes;
+        _timers.after(kSettle, this, [this, seen] {
+            _waiting = false;
+            if (_changes != seen) waitToSettle();
+            else write();
+        });
+    }
+    void write()
+    {
+        if (_frame.isEmpty()) return;
+        HostStore::settings()->setValue(kSettingsFrameKey, _frame);
+        _frame.clear();
+    }
+
+    QWidget *_window;
+    HostTimers &_timers;
+    QByteArray _frame; // not yet written
+    unsigned _changes = 0;
+    bool _waiting = false;
 };
 
 } // namespace
 
 WindowBridge::WindowBridge(MainWindow *window, QDBusConnection sessionBus, QDBusConnection systemBus, QObject *parent)
-    : QObject(parent), _window(window), _sessionBus(std::move(sessionBus)), _systemBus(std::move(systemBus))
+    : WindowBridge(window, std::move(sessionBus), std::move(systemBus), HostTimers::system(), parent)
+{ }
+
+WindowBridge::WindowBridge(MainWindow *window, QDBusConnection sessionBus, QDBusConnection systemBus,
+                           HostTimers &timers, QObject *parent)
+    : QObject(parent), _window(window), _sessionBus(std::move(sessionBus)), _systemBus(std::move(systemBus)),
+      _timers(timers)
 { }
 
 void WindowBridge::setUp(channels::BinaryMessenger *messenger)
@@ -277,7 +329,7 @@ void WindowBridge::settingsWindow(QWidget *window)
             window->move(frame.topLeft());
         }
     }
-    if (!window->findChild<FrameAutosave *>(QString(), Qt::FindDirectChildrenOnly)) new FrameAutosave(window);
+    if (!window->findChild<FrameAutosave *>(QString(), Qt::FindDirectChildrenOnly)) new FrameAutosave(window, _timers);
 }
 
 void WindowBridge::setKeepScreenOn(bool on)

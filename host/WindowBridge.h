@@ -17,6 +17,7 @@ class SystemAppearance;
 
 namespace host {
 
+class HostTimers;
 class MainWindow;
 class NetworkWatch;
 
@@ -28,8 +29,11 @@ class NetworkWatch;
 class WindowBridge final : public QObject {
     Q_OBJECT
 public:
-    // `sessionBus` carries the screen saver, `systemBus` logind.
+    // `sessionBus` carries the screen saver, `systemBus` logind; `timers` tell when a settings
+    // window's frame has settled (the system's unless given).
     WindowBridge(MainWindow *window, QDBusConnection sessionBus, QDBusConnection systemBus, QObject *parent = nullptr);
+    WindowBridge(MainWindow *window, QDBusConnection sessionBus, QDBusConnection systemBus, HostTimers &timers,
+                 QObject *parent = nullptr);
 
     void setUp(channels::BinaryMessenger *messenger);
 
@@ -65,6 +69,7 @@ private:
     QPointer<MainWindow> _window;
     QDBusConnection _sessionBus;
     QDBusConnection _systemBus;
+    HostTimers &_timers;
     std::optional<HostChannel> _channel;
     std::optional<uint> _inhibitCookie;
     bool _inhibitAsked = false;

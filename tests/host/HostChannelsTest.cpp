@@ -30,6 +30,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -134,6 +135,48 @@ TEST(WindowChannel, StoresTheAppearanceAndTellsOfNetworkChangesButNotTheFirstPat
     EXPECT_EQ(end.events.last().method, "networkChanged");
     end.call("quorvane/window", "front"); // a round trip: nothing else was sent meanwhile
     EXPECT_EQ(end.events.size(), before + 1);
+}
+
+TEST(WindowChannel, WritesASettingsWindowsFrameOnceItSettlesAndWhenItCloses)
+{
+    SupportFolder support;
+    AppEnd end;
+    host::ManualTimers timers;
+    host::MainWindow window;
+    host::WindowBridge bridge(&window, QDBusConnection(QString()), QDBusConnection(QString()), timers);
+    bridge.setUp(&end.host);
+    QWidget settings;
+    settings.show();
+    end.call("quorvane/window", "settingsWindow", QVariantMap{{"handle", qulonglong(settings.winId())}});
+    const QString file = support.path() + "/host.ini";
+    const auto stored = [&] { return QSettings(file, QSettings::IniFormat).value("QuorvaneSettings").toByteArray(); };
+    // Moves the window step by step, as a drag does, each move delivered before the next.
+    const auto drag = [&](QPoint from) {
+        for (int step = 0; step < 12; ++step) {
+            settings.move(from + QPoint(step * 5, step * 3));
+            QCoreApplication::processEvents();
+        }
+    };
+    timers.advance(1s);
+    const QByteArray first = stored();
+
+    drag({100, 80});
+    EXPECT_EQ(stored(), first) << "written while the window still moved";
+    timers.advance(400ms);
+    EXPECT_EQ(stored(), first) << "written before the frame settled";
+    timers.advance(1s);
+    EXPECT_EQ(stored(), settings.saveGeometry());
+    EXPECT_EQ(timers.waiting(), 0u);
+
+    drag({300, 200});
+    const QByteArray dragged = settings.saveGeometry();
+    ASSERT_NE(dragged, stored());
+    settings.close();
+    EXPECT_EQ(stored(), dragged) << "the frame was not written when the window closed";
+    // What was written stays: a later run opens the window where it was left.
+    QWidget next;
+    end.call("quorvane/window", "settingsWindow", QVariantMap{{"handle", qulonglong(next.winId())}});
+    EXPECT_EQ(next.pos(), settings.pos());
 }
 
 namespace {
