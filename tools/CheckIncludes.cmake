@@ -9,8 +9,8 @@
 # without the folders the `screens` row names after `->`, and never call the core's typed
 # operations (`core::<module>::<operation>(…)`, `core::call<…>`): services do. A header the
 # `screens` row names after `->` (a path ending in .h) is the owner behind the screens' narrow
-# services: only the files of its own folder and the composition (the areas' `Join` files, `AppRoot.cpp`)
-# include it.
+# services: only the files of its own folder and the composition (the areas' `Join` files, `AppRoot.cpp`
+# and the files the table's `composition` rows name) include it.
 # `except FROM TO COUNT` allows exactly COUNT files of FROM (a folder or `screens`) to include TO:
 # a crossing that is still to go, so that no new one joins it.
 cmake_minimum_required(VERSION 3.25)
@@ -24,6 +24,7 @@ set(screen_folders)
 set(screen_never)
 set(screen_never_files)
 set(exceptions)
+set(composition_files)
 foreach(row IN LISTS rows)
   string(REGEX REPLACE "#.*" "" row "${row}")
   string(STRIP "${row}" row)
@@ -41,6 +42,9 @@ foreach(row IN LISTS rows)
     list(FILTER screen_never EXCLUDE REGEX "\\.h$")
     math(EXPR arrow "${arrow} - 1")
     list(SUBLIST words 1 ${arrow} screen_folders)
+  elseif(first STREQUAL "composition")
+    list(SUBLIST words 1 -1 named)
+    list(APPEND composition_files ${named})
   elseif(first STREQUAL "except")
     list(GET words 1 from)
     list(GET words 2 to)
@@ -152,7 +156,8 @@ foreach(file IN LISTS listed)
   endif()
   get_filename_component(name "${file}" NAME)
   set(composition OFF)
-  if(name MATCHES "^(Join[A-Za-z]*|[A-Za-z]+Join)\\.(h|cpp)$" OR name STREQUAL "AppRoot.cpp")
+  if(name MATCHES "^(Join[A-Za-z]*|[A-Za-z]+Join)\\.(h|cpp)$" OR name STREQUAL "AppRoot.cpp"
+     OR file IN_LIST composition_files)
     set(composition ON)
   endif()
   set(number 0)
@@ -225,6 +230,11 @@ foreach(exception IN LISTS exceptions)
     list(APPEND offences "the exception ${shown} allows ${allowed} files, ${count} do it (a new crossing), the files:\n  ${where}")
   elseif(count LESS allowed)
     list(APPEND offences "the exception ${shown} allows ${allowed} files, only ${count} are left: lower its count in tools/layers.txt to ${count}")
+  endif()
+endforeach()
+foreach(file IN LISTS composition_files)
+  if(NOT EXISTS ${ROOT}/${file})
+    list(APPEND offences "${file}: named a composition file in tools/layers.txt, but there is no such file")
   endif()
 endforeach()
 foreach(file IN LISTS unlisted)

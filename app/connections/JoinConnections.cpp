@@ -64,8 +64,8 @@ void joinConnections(app::HostContext host)
     Nearby::setMessenger(host.messenger);
     mobile::forms::FormPages::instance().findNearby = &pushNearbySheet;
     hosts::importSeams().afterImport = [](QWidget *context, std::optional<QString> vaultId) {
-        if (app::AppController *controller = shell::WindowManager::currentController())
-            showRepeatedSignIns(context, *controller, true, VaultFilter(vaultId));
+        if (shell::WindowManager *windows = shell::WindowManager::current())
+            showRepeatedSignIns(context, windows->services().get<app::OpenVault>(), true, VaultFilter(vaultId));
     };
     // Each open vault's desktop shell answers connect prompts and ssh:// links.
     shell::addDesktopShellPart([](app::HostContext host, app::AppController &controller) -> QObject * {

@@ -19,9 +19,9 @@ namespace files {
 
 void joinFiles(app::HostContext host)
 {
-    shell::frameViews().filesPage = [](app::AppController &controller) -> QWidget * {
-        auto *page = new SftpPage(controller);
-        if (FilesChannel *channel = FilesChannel::of(controller)) channel->setPage(page);
+    shell::frameViews().filesPage = [](shell::ShellServices services) -> QWidget * {
+        auto *page = new SftpPage(services);
+        if (FilesChannel *channel = FilesChannel::of(services.get<app::ToolConnections>())) channel->setPage(page);
         return page;
     };
     // The files channel is served from the start (drops onto terminals); the files page it hands

@@ -12,11 +12,11 @@ namespace hosts {
 void joinHosts()
 {
     shell::addSectionPage(app::VaultSection::hosts,
-                          [](app::AppController &controller) -> QWidget * { return new HostsPage(controller); });
+                          [](shell::ShellServices services) -> QWidget * { return new HostsPage(services); });
     shell::commandHooks().serversPage = [](const QString &action) {
-        app::AppController *controller = shell::WindowManager::currentController();
-        if (!controller) return;
-        PageLink::of(*controller).onServersPage([action](const HostsPageActions &page) {
+        shell::WindowManager *windows = shell::WindowManager::current();
+        if (!windows) return;
+        PageLink::of(windows->sessionTabs()).onServersPage([action](const HostsPageActions &page) {
             if (action == QLatin1String("new")) page.newServer();
             else if (action == QLatin1String("sshConfig")) page.importSshConfig();
             else if (action == QLatin1String("csv")) page.importCsv();

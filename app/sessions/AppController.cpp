@@ -28,6 +28,8 @@ AppController::AppController(vault::AppData &data, std::shared_ptr<vault::SyncCo
     _alerts = new SessionAlerts({}, _language, this);
     _connectionHistory = new appdata::ConnectionHistory(appdata::ConnectionStore::core(), this);
     joinTmux();
+    // The windows hear a pane's request for the keyboard through the tabs' service.
+    QObject::connect(this, &AppController::focusRequested, &_paneFocus, &PaneFocus::requested);
     _font.family = QStringLiteral("JetBrains Mono");
     _font.size = 13;
     // The built-in list is read once per process; sessions of hosts that name one of its themes

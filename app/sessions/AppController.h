@@ -85,7 +85,7 @@ class AppController final : public QObject,
                             public TerminalLook,
                             public ServerWatch,
                             public VaultEnding,
-                            public LockState,
+                            public virtual LockState,
                             public ToolConnections,
                             public KeptSessions {
     Q_OBJECT
@@ -150,18 +150,18 @@ public:
     TerminalTab *currentTab() const override;
     // The current tab of the extra window in front, else the main window's shown tab.
     TerminalTab *frontTab() const override;
-    ExtraWindows *windows() const { return _windows; }
-    void setWindows(ExtraWindows *windows) { _windows = windows; }
+    ExtraWindows *windows() const override { return _windows; }
+    void setWindows(ExtraWindows *windows) override { _windows = windows; }
     TerminalTab *tabOf(const TerminalPane *pane) const override;
-    void addTab(std::shared_ptr<TerminalTab> tab, std::optional<int> at = std::nullopt, bool show = true);
+    void addTab(std::shared_ptr<TerminalTab> tab, std::optional<int> at = std::nullopt, bool show = true) override;
     void nameApart(TerminalTab &tab) const;
     void showTab(int index) override;
     // Without a section the vault page keeps the one it showed last.
     void showVault(std::optional<VaultSection> section = std::nullopt) override;
     VaultSection section() const override { return _section; }
     // The shell's rail, shown or hidden by the user.
-    bool railHidden() const { return _railHidden; }
-    void toggleRail();
+    bool railHidden() const override { return _railHidden; }
+    void toggleRail() override;
     void showSftp() override;
     using FilesRequest = Openers::FilesRequest;
     const std::optional<FilesRequest> &filesRequest() const override { return _filesRequest; }
@@ -260,7 +260,7 @@ public:
     void releaseHeldLogins() override;
     // After a network change or a resume: probes live sessions and revives waiting
     // reconnections, at most once a second.
-    void connectionsMayHaveChanged();
+    void connectionsMayHaveChanged() override;
     // Listens to the forwarded agents' sign requests (once); asks the user where a key wants
     // confirmation, and without a window to ask in the request is refused.
     void listenToAgent();

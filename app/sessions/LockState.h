@@ -5,8 +5,9 @@ namespace app {
 class AppLock;
 
 // The app lock as the open vault's controller (which implements it) follows it: the root's lock
-// and the state the controller last acted upon. It has no signal of its own: a change of the lock
-// reaches the notifier of every aspect, and the lock tells its own changes.
+// and the state the controller last acted upon. The tabs and the tool connections are virtually
+// derived from it, so the controller has it once. It has no signal of its own: a change of the
+// lock reaches the notifier of every aspect, and the lock tells its own changes.
 class LockState {
 public:
     // The root's app lock, none before it is set.

@@ -4,4 +4,6 @@ namespace app {
 
 Notifier::~Notifier() = default;
 
+PaneFocus::~PaneFocus() = default;
+
 } // namespace app

@@ -18,4 +18,19 @@ Q_SIGNALS:
     void changed();
 };
 
+class TerminalPane;
+
+// A pane's request for the keyboard (a new, shown or reconnected pane), heard by the windows
+// that show panes: the pane's view takes the focus once it exists.
+class PaneFocus final : public QObject {
+    Q_OBJECT
+
+public:
+    PaneFocus() = default;
+    ~PaneFocus() override;
+
+Q_SIGNALS:
+    void requested(app::TerminalPane *pane);
+};
+
 } // namespace app

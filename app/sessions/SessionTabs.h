@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sessions/LockState.h"
 #include "app/sessions/Notifier.h"
 #include "app/sessions/Tabs.h"
 
@@ -11,11 +12,15 @@
 
 namespace app {
 
+class ExtraWindows;
+
 // The main window's terminal tabs and the page shown, as the screens that list, show and close
 // them see the open vault's controller (which implements it). tabsNotifier() changes after every
 // change of the tabs, their panes and layouts, or the page shown, and after any change the
-// controller cannot narrow down; a change of the terminal look does not reach it.
-class SessionTabs {
+// controller cannot narrow down; a change of the terminal look does not reach it. The app lock's
+// state last acted upon (LockState) is part of it: while locked the tabs take no keys, and its
+// changes reach the tabs' notifier.
+class SessionTabs : public virtual LockState {
 public:
     // The user's language ("en", "es", "fr" or "it").
     virtual const QString &language() const = 0;
@@ -25,6 +30,10 @@ public:
     virtual const std::vector<std::shared_ptr<TerminalTab>> &tabs() const = 0;
     // The main window's tabs, then those of detached windows.
     virtual std::vector<std::shared_ptr<TerminalTab>> allTabs() const = 0;
+    // The detached windows beside the main window (the shell's window manager), none until the
+    // shell sets them.
+    virtual ExtraWindows *windows() const = 0;
+    virtual void setWindows(ExtraWindows *windows) = 0;
     // 0 or more: the shown tab; else a Page.
     virtual int active() const = 0;
     virtual TerminalTab *currentTab() const = 0;
@@ -35,6 +44,9 @@ public:
     // Without a section the vault page keeps the one it showed last.
     virtual void showVault(std::optional<VaultSection> section = std::nullopt) = 0;
     virtual VaultSection section() const = 0;
+    // The shell's rail beside the vault page, shown or hidden by the user.
+    virtual bool railHidden() const = 0;
+    virtual void toggleRail() = 0;
     virtual void showSftp() = 0;
     virtual void showNewTab() = 0;
     // How many times the new-tab page was asked for; each request resets the page, also while it
@@ -46,11 +58,10 @@ public:
     virtual void reopenClosedTab() = 0;
     // A screen changed a tab or pane in place: tells the listeners of every aspect.
     virtual void refresh() = 0;
-    // The app lock's state last acted upon; while locked the tabs take no keys. Its changes
-    // reach the tabs' notifier.
-    virtual bool locked() const = 0;
 
     Notifier &tabsNotifier() { return _tabsNotifier; }
+    // A pane's request for the keyboard, for the windows that show it (see Openers::requestFocus).
+    PaneFocus &paneFocus() { return _paneFocus; }
 
 protected:
     SessionTabs() = default;
@@ -59,6 +70,7 @@ protected:
     SessionTabs &operator=(const SessionTabs &) = delete;
 
     Notifier _tabsNotifier;
+    PaneFocus _paneFocus;
 };
 
 } // namespace app

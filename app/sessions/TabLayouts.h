@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace app {
@@ -36,6 +37,8 @@ public:
     virtual void moveTabToSlot(TerminalTab *tab, int slot) = 0;
     // Takes a main-window tab out of the list without closing it.
     virtual std::shared_ptr<TerminalTab> releaseTab(TerminalTab *tab) = 0;
+    // Puts a tab into the main window's list at a slot (the end without one), shown unless told.
+    virtual void addTab(std::shared_ptr<TerminalTab> tab, std::optional<int> at = std::nullopt, bool show = true) = 0;
     // Whether a preset's new panes are filled from the open tabs.
     bool fillFromOpenTabs = true;
 

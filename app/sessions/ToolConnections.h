@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sessions/LockState.h"
 #include "core_api/wire/records/CommonRecords.h"
 
 #include <QString>
@@ -21,16 +22,16 @@ class Host;
 
 namespace app {
 
-class AppLock;
 class ConnectAsker;
 class ConnectDelegate;
 
 // Connections without a terminal as the screens that open them see the open vault's controller
 // (which implements it): side connections for files and uploads, and single commands run on a
 // server, over a host's SSH hops (the held ones while the app is locked), with the controller's
-// questions and connection history. It has no signal of its own: a connection's opener hears its
-// end, and the lock tells its changes itself.
-class ToolConnections {
+// questions and connection history, and the app lock (LockState): while it is locked nothing is
+// sent from this computer. It has no signal of its own: a connection's opener hears its end, and
+// the lock tells its changes itself.
+class ToolConnections : public virtual LockState {
 public:
     // The user's language ("en", "es", "fr" or "it").
     virtual const QString &language() const = 0;
@@ -55,12 +56,6 @@ public:
     // The history's server key and label of a host: a saved host's id and title, else its typed
     // target (user@address:port) and its label.
     virtual std::pair<QString, QString> connectionServerOf(const vault::Host &host) const = 0;
-
-    // The root's app lock, none before it is set; while it is locked nothing is sent from this
-    // computer.
-    virtual AppLock *appLock() const = 0;
-    // The lock state last acted upon.
-    virtual bool locked() const = 0;
 
 protected:
     ToolConnections() = default;

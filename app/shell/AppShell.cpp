@@ -9,8 +9,11 @@
 #include "app/kit/MotionViews.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabRestore.h"
+#include "app/sessions/TerminalLook.h"
 #include "app/shell/DesktopAppearance.h"
 #include "app/shell/ShellKeys.h"
 #include "app/shell/ShellRail.h"
@@ -105,8 +108,9 @@ std::function<void(const QString &)> &messageHook()
     return hook;
 }
 
-AppShell::AppShell(app::AppController &controller, QWidget *parent)
-    : QWidget(parent), _controller(controller), _keys(new ShellKeys(controller, this, this))
+AppShell::AppShell(ShellServices services, QWidget *parent)
+    : QWidget(parent), _services(services), _tabs(services.get<app::SessionTabs>()),
+      _vault(services.get<app::OpenVault>()), _keys(new ShellKeys(services, this, this))
 {
     setObjectName(QStringLiteral("app-shell"));
     // Phone-kit pages inside take the desktop palette's brightness.
@@ -115,10 +119,10 @@ AppShell::AppShell(app::AppController &controller, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (frameViews().menuBar)
-        if (QWidget *menus = frameViews().menuBar(controller, this)) column->addWidget(menus);
-    if (frameViews().tabBar) column->addWidget(frameViews().tabBar(controller));
+        if (QWidget *menus = frameViews().menuBar(services, this)) column->addWidget(menus);
+    if (frameViews().tabBar) column->addWidget(frameViews().tabBar(services));
 
-    _deck = frameViews().deck ? frameViews().deck(controller) : new QStackedWidget;
+    _deck = frameViews().deck ? frameViews().deck(services) : new QStackedWidget;
     _deck->setObjectName(QStringLiteral("session-deck"));
     // The vault section is built at once; files, the new-tab page and the agents page hold an empty
     // place in the deck until first shown, so an idle shell carries none of them.
@@ -127,14 +131,14 @@ AppShell::AppShell(app::AppController &controller, QWidget *parent)
     for (int i = 1; i < 4; ++i) _deck->addWidget(new QWidget);
     _panel = new kit::SidePanel(_deck, {kit::PanelFit::push, true});
     _panel->setObjectName(QStringLiteral("shell-side"));
-    _rail = new ShellRail(controller);
+    _rail = new ShellRail(services);
     _panel->setPanel(_rail, QStringLiteral("rail"));
     column->addWidget(_panel, 1);
 
     // The deck shows the tabs and the page in front, and the rail follows the section.
-    connect(&controller.tabsNotifier(), &app::Notifier::changed, this, [this] { rebuild(); });
+    connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, [this] { rebuild(); });
     // A pane asks for the keyboard once its view exists: after the rebuild this turn brings.
-    connect(&controller, &app::AppController::focusRequested, this, [this](app::TerminalPane *pane) {
+    connect(&_tabs.paneFocus(), &app::PaneFocus::requested, this, [this](app::TerminalPane *pane) {
         if (!pane || pane->disposed()) return;
         const QString name = QStringLiteral("pane-") + QString::number(pane->session().id());
         QTimer::singleShot(0, this, [this, name] {
@@ -152,7 +156,13 @@ AppShell::~AppShell()
     if (_appearance) _appearance->dispose();
     delete _restore;
     _keys->remove();
-    if (_started) app::SshAgentService::vaultLeft(_controller);
+    if (_started) app::SshAgentService::vaultLeft(_vault);
+}
+
+void AppShell::keepTabs(app::TabRestore *restore)
+{
+    if (_restore && _restore != restore) delete _restore;
+    _restore = restore;
 }
 
 void AppShell::showEvent(QShowEvent *event)
@@ -161,7 +171,7 @@ void AppShell::showEvent(QShowEvent *event)
     if (_started) return;
     _started = true;
     _keys->install();
-    vault::SyncService &sync = _controller.sync();
+    vault::SyncService &sync = _vault.sync();
     _syncListeners << connect(&sync, &vault::SyncService::changed, this, [this] { signInNotice(); });
     _syncListeners << connect(&sync, &vault::SyncService::changed, this, [this] { enrolNotice(); });
     sync.start();
@@ -174,9 +184,10 @@ QCoro::Task<void> AppShell::loadDevicePrefs()
     co_await appdata::DevicePrefs::shared().load();
     if (alive.expired() || !isVisible()) co_return;
     if (!_appearance) {
-        _appearance = std::make_unique<DesktopAppearance>(_controller, appdata::DevicePrefs::shared());
+        _appearance = std::make_unique<DesktopAppearance>(_services.get<app::TerminalLook>(),
+                                                          appdata::DevicePrefs::shared());
         _appearance->wantTheme = [this](const QString &name) {
-            if (frameViews().wantTheme) frameViews().wantTheme(_controller, name);
+            if (frameViews().wantTheme) frameViews().wantTheme(_services, name);
         };
     }
     _appearance->restore();
@@ -187,8 +198,7 @@ QCoro::Task<void> AppShell::loadDevicePrefs()
 QCoro::Task<void> AppShell::restoreTabs()
 {
     std::weak_ptr<bool> alive = _alive;
-    if (!isVisible()) co_return;
-    if (!_restore) _restore = new app::TabRestore(_controller, appdata::DevicePrefs::shared(), this);
+    if (!isVisible() || !_restore) co_return;
     QPointer<app::TabRestore> restore = _restore;
     co_await restore->atLaunch();
     if (alive.expired() || !restore || !isVisible()) co_return;
@@ -201,7 +211,8 @@ void AppShell::answerWindowCalls(channels::BinaryMessenger *messenger)
     QPointer<AppShell> self(this);
     channels::MethodChannel(messenger, QStringLiteral("quorvane/window"))
         .setMethodCallHandler([self](const channels::MethodCall &call, channels::MethodResult result) {
-            if (self && call.method == QLatin1String("networkChanged")) self->_controller.connectionsMayHaveChanged();
+            if (self && call.method == QLatin1String("networkChanged"))
+                self->_services.get<app::Openers>().connectionsMayHaveChanged();
             result.success();
         });
 }
@@ -228,29 +239,30 @@ QWidget *AppShell::front() const { return _deck->currentWidget(); }
 
 QWidget *AppShell::pageFor(int index)
 {
-    const ShellTexts t(_controller.language());
+    const QString &language = _vault.language();
+    const ShellTexts t(language);
     const FrameViews &views = frameViews();
     QWidget *page = nullptr;
     switch (index) {
     case 0: {
-        const app::VaultSection section = _controller.section();
+        const app::VaultSection section = _tabs.section();
         _sectionShown = section;
-        if (views.sectionPage) page = views.sectionPage(_controller, section);
-        if (!page) page = mobile::NoticePage::unavailable(sectionTitle(t, section), _controller.language());
+        if (views.sectionPage) page = views.sectionPage(_services, section);
+        if (!page) page = mobile::NoticePage::unavailable(sectionTitle(t, section), language);
         page->setProperty("section", int(section));
         break;
     }
     case 1:
-        if (views.filesPage) page = views.filesPage(_controller);
-        if (!page) page = mobile::NoticePage::unavailable(t.t(QStringLiteral("files")), _controller.language());
+        if (views.filesPage) page = views.filesPage(_services);
+        if (!page) page = mobile::NoticePage::unavailable(t.t(QStringLiteral("files")), language);
         break;
     case 2:
-        if (views.newTabPage) page = views.newTabPage(_controller);
-        if (!page) page = mobile::NoticePage::unavailable(t.t(QStringLiteral("newTabPage")), _controller.language());
+        if (views.newTabPage) page = views.newTabPage(_services);
+        if (!page) page = mobile::NoticePage::unavailable(t.t(QStringLiteral("newTabPage")), language);
         break;
     default:
-        if (views.agentsPage) page = views.agentsPage(_controller);
-        if (!page) page = mobile::NoticePage::unavailable(t.t(QStringLiteral("agents")), _controller.language());
+        if (views.agentsPage) page = views.agentsPage(_services);
+        if (!page) page = mobile::NoticePage::unavailable(t.t(QStringLiteral("agents")), language);
         break;
     }
     return page;
@@ -266,7 +278,7 @@ QWidget *AppShell::viewOf(app::TerminalTab &tab)
         _deck->removeWidget(view);
         view->deleteLater();
     }
-    QWidget *made = frameViews().tabView ? frameViews().tabView(_controller, tab) : nullptr;
+    QWidget *made = frameViews().tabView ? frameViews().tabView(_services, tab) : nullptr;
     if (!made) made = paneTreeView(tab.layout());
     made->setProperty("tab", QVariant::fromValue(quintptr(&tab)));
     view = made;
@@ -286,7 +298,7 @@ void AppShell::rebuild()
     };
 
     // The section page is made anew when the section changes.
-    if (_sectionShown != _controller.section()) {
+    if (_sectionShown != _tabs.section()) {
         QWidget *old = _pages[0];
         _pages[0] = pageFor(0);
         _deck->insertWidget(0, _pages[0]);
@@ -296,7 +308,7 @@ void AppShell::rebuild()
     // Tab views in tab order after the four pages; views of closed tabs go.
     QSet<const app::TerminalTab *> live;
     int at = 4;
-    for (const auto &tab : _controller.tabs()) {
+    for (const auto &tab : _tabs.tabs()) {
         if (tab->panes.empty()) continue;
         live.insert(tab.get());
         QWidget *view = viewOf(*tab);
@@ -318,7 +330,7 @@ void AppShell::rebuild()
         _tabViewKeys.remove(it.key());
         it = _tabViews.erase(it);
     }
-    const int index = deckIndexOf(_controller.active());
+    const int index = deckIndexOf(_tabs.active());
     if (index > 0 && index < 4 && !_pages[index]) {
         QWidget *place = _deck->widget(index);
         _pages[index] = pageFor(index);
@@ -328,9 +340,9 @@ void AppShell::rebuild()
     }
     if (index < _deck->count()) _deck->setCurrentIndex(index);
 
-    const bool onVault = _controller.active() == app::pageVault;
+    const bool onVault = _tabs.active() == app::pageVault;
     _panel->setShow(onVault);
-    _panel->setOpen(onVault && !_controller.railHidden());
+    _panel->setOpen(onVault && !_tabs.railHidden());
     update();
 }
 
@@ -351,7 +363,7 @@ void AppShell::paintEvent(QPaintEvent *)
 
 void AppShell::signInNotice()
 {
-    vault::SyncService &sync = _controller.sync();
+    vault::SyncService &sync = _vault.sync();
     if (!isVisible() || !sync.leftOldServer) return;
     sync.leftOldServer = false;
     QTimer::singleShot(0, this, [this] { askToSignIn(); });
@@ -359,7 +371,7 @@ void AppShell::signInNotice()
 
 QCoro::Task<void> AppShell::askToSignIn()
 {
-    const ShellTexts t(_controller.language());
+    const ShellTexts t(_vault.language());
     QPointer<AppShell> self(this);
     auto *later = new kit::FlatButton(t.t(QStringLiteral("later")), nullptr);
     later->setObjectName(QStringLiteral("sign-in-needed-later"));
@@ -379,17 +391,17 @@ QCoro::Task<void> AppShell::askToSignIn()
     });
     const std::optional<QVariant> answer = co_await kit::ModalRoute::result(route);
     if (!self || !answer || !answer->toBool()) co_return;
-    if (seams().showSettings) seams().showSettings(self.data(), _controller, SettingsTab::account);
+    if (seams().showSettings) seams().showSettings(self.data(), _services, SettingsTab::account);
 }
 
 void AppShell::enrolNotice()
 {
     if (!isVisible() || _noticeOpen) return;
-    vault::SyncService &sync = _controller.sync();
-    const ShellTexts t(_controller.language());
+    vault::SyncService &sync = _vault.sync();
+    const ShellTexts t(_vault.language());
     kit::ToastOptions options;
     options.life = std::chrono::seconds(8);
-    if (const std::optional<QString> merged = app::mergeNoticeFor(_controller)) {
+    if (const std::optional<QString> merged = app::mergeNoticeFor(_vault)) {
         if (kit::Toast *toast = kit::showToast(this, *merged, options))
             toast->setObjectName(QStringLiteral("merge-notice"));
     }

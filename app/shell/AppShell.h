@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/sessions/Tabs.h"
+#include "app/shell/ShellSeams.h"
 
 #include <QHash>
 #include <QPointer>
@@ -15,7 +16,7 @@ class QStackedWidget;
 class QVBoxLayout;
 
 namespace app {
-class AppController;
+class OpenVault;
 class TabRestore;
 } // namespace app
 namespace channels {
@@ -35,18 +36,18 @@ class ShellRail;
 // the app is not available yet, and a tab shows its panes' terminals.
 struct FrameViews {
     // The window's menu bar, above everything else; `shell` is the shell it serves.
-    std::function<QWidget *(app::AppController &, QWidget *shell)> menuBar;
-    std::function<QWidget *(app::AppController &)> tabBar;
-    std::function<QWidget *(app::AppController &, app::VaultSection)> sectionPage;
-    std::function<QWidget *(app::AppController &)> filesPage;
-    std::function<QWidget *(app::AppController &)> newTabPage;
-    std::function<QWidget *(app::AppController &)> agentsPage;
-    std::function<QWidget *(app::AppController &, app::TerminalTab &)> tabView;
+    std::function<QWidget *(ShellServices, QWidget *shell)> menuBar;
+    std::function<QWidget *(ShellServices)> tabBar;
+    std::function<QWidget *(ShellServices, app::VaultSection)> sectionPage;
+    std::function<QWidget *(ShellServices)> filesPage;
+    std::function<QWidget *(ShellServices)> newTabPage;
+    std::function<QWidget *(ShellServices)> agentsPage;
+    std::function<QWidget *(ShellServices, app::TerminalTab &)> tabView;
     // The stack the pages and tab views go into (the workspace's deck with its tile view).
-    std::function<QStackedWidget *(app::AppController &)> deck;
+    std::function<QStackedWidget *(ShellServices)> deck;
     // A stored terminal theme that is none of the built-in ones: one of the user's themes, to be
     // applied once it exists.
-    std::function<void(app::AppController &, const QString &name)> wantTheme;
+    std::function<void(ShellServices, const QString &name)> wantTheme;
 };
 FrameViews &frameViews();
 
@@ -55,7 +56,7 @@ std::function<void(const QString &)> &messageHook();
 
 // The desktop shell: fills the main window while a vault is open. From top to bottom the tab
 // bar, then the rail (only while a vault section is in front) beside the deck, which brings the
-// controller's active page or tab to the front: deck index 0 the vault section, 1 files, 2 the
+// tabs' active page or tab to the front: deck index 0 the vault section, 1 files, 2 the
 // new-tab page, 3 the agents page (these three built when first shown), 4 and on the main window's tabs. It owns the open vault's
 // desktop hooks: the app-wide keys, the sync notices, the terminal look kept across launches and
 // the tab snapshot; they end with it.
@@ -63,10 +64,13 @@ class AppShell final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit AppShell(app::AppController &controller, QWidget *parent = nullptr);
+    explicit AppShell(ShellServices services, QWidget *parent = nullptr);
     ~AppShell() override;
 
-    app::AppController &controller() const { return _controller; }
+    const ShellServices &services() const { return _services; }
+    // The tab snapshot of the device, kept from the first showing on and offered at launch;
+    // the shell owns it. Without one the shell restores and keeps no tabs.
+    void keepTabs(app::TabRestore *restore);
     ShellKeys &keys() const { return *_keys; }
     ShellRail *rail() const { return _rail; }
     kit::SidePanel *sidePanel() const { return _panel; }
@@ -76,8 +80,8 @@ public:
     int deckIndex() const;
     static int deckIndexOf(int active);
 
-    // Answers the host's calls on the window channel: "networkChanged" has the controller probe
-    // its connections; every other method is answered with nothing.
+    // Answers the host's calls on the window channel: "networkChanged" has the openers probe
+    // their connections; every other method is answered with nothing.
     void answerWindowCalls(channels::BinaryMessenger *messenger);
 
     // Start-up steps that wait: device settings, the terminal look, then the tabs of last time.
@@ -97,7 +101,9 @@ private:
     QCoro::Task<void> askToSignIn();
     QCoro::Task<void> restoreTabs();
 
-    app::AppController &_controller;
+    ShellServices _services;
+    app::SessionTabs &_tabs;
+    app::OpenVault &_vault;
     ShellKeys *_keys;
     ShellRail *_rail;
     kit::SidePanel *_panel;

@@ -62,7 +62,7 @@ DetachedWindowView::DetachedWindowView(DetachedWindow &window)
     _tabBar->setFocusPolicy(Qt::NoFocus);
     pageColumn->addWidget(_tabBar);
     if (WindowManager::tabStripMaker()) {
-        _strip = WindowManager::tabStripMaker()(window.manager().controller(), window);
+        _strip = WindowManager::tabStripMaker()(window.manager().services(), window);
         if (_strip) {
             _tabBar->hide();
             pageColumn->addWidget(_strip);
@@ -213,7 +213,7 @@ QWidget *DetachedWindowView::paneTree(const void *node)
 
 void DetachedWindowView::showTabViews()
 {
-    app::AppController &controller = _window->manager().controller();
+    const ShellServices &services = _window->manager().services();
     if (!_tabDeck) {
         _tabDeck = new QStackedWidget;
         _content->layout()->setContentsMargins(0, 0, 0, 0);
@@ -225,7 +225,7 @@ void DetachedWindowView::showTabViews()
         live.insert(tab.get());
         QPointer<QWidget> &view = _tabViews[tab.get()];
         if (view) continue;
-        view = WindowManager::tabViewMaker()(controller, *tab);
+        view = WindowManager::tabViewMaker()(services, *tab);
         _tabDeck->addWidget(view);
     }
     for (auto it = _tabViews.begin(); it != _tabViews.end();) {

@@ -3,6 +3,7 @@
 #include "app/kit/Inspector.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ScreenAwake.h"
+#include "app/sessions/TabRestore.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/Commands.h"
@@ -11,6 +12,7 @@
 #include "app/shell/StartUp.h"
 #include "app/shell/UpdatePages.h"
 #include "app/shell/WindowManager.h"
+#include "data/DevicePrefs.h"
 #include "mobile/shell/FormFactor.h"
 
 #include <QMainWindow>
@@ -53,6 +55,7 @@ QWidget *desktopShell(app::HostContext host, app::AppController &controller, QWi
     for (const ShellPart &part : shellParts())
         if (QObject *made = part(host, controller)) owned.push_back(made);
     auto *appShell = new AppShell(controller, parent);
+    appShell->keepTabs(new app::TabRestore(controller, appdata::DevicePrefs::shared(), appShell));
     for (QObject *each : owned) each->setParent(appShell);
     appShell->answerWindowCalls(host.messenger);
     return appShell;
@@ -72,26 +75,29 @@ void joinShell(app::HostContext host)
     SettingsServices services;
     services.messenger = host.messenger;
     installSettingsSeams(std::move(services));
-    MacUpdates::instance().start(host.messenger, [] { return WindowManager::currentController(); });
-    frameViews().menuBar = [](app::AppController &controller, QWidget *appShell) -> QWidget * {
-        return new MenuBar(controller, appShell);
+    MacUpdates::instance().start(host.messenger, []() -> app::SessionTabs * {
+        WindowManager *windows = WindowManager::current();
+        return windows ? &windows->sessionTabs() : nullptr;
+    });
+    frameViews().menuBar = [](ShellServices services, QWidget *appShell) -> QWidget * {
+        return new MenuBar(services, appShell);
     };
-    frameViews().sectionPage = [](app::AppController &controller, app::VaultSection section) -> QWidget * {
+    frameViews().sectionPage = [](ShellServices services, app::VaultSection section) -> QWidget * {
         const auto found = sectionPages().find(section);
-        return found != sectionPages().end() && found->second ? found->second(controller) : nullptr;
+        return found != sectionPages().end() && found->second ? found->second(services) : nullptr;
     };
     CommandHooks &commands = commandHooks();
     commands.railHidden = [] {
-        app::AppController *controller = WindowManager::currentController();
-        return controller && controller->railHidden();
+        WindowManager *windows = WindowManager::current();
+        return windows && windows->sessionTabs().railHidden();
     };
     commands.toggleRail = [] {
-        if (app::AppController *controller = WindowManager::currentController()) controller->toggleRail();
+        if (WindowManager *windows = WindowManager::current()) windows->sessionTabs().toggleRail();
     };
     // The inspectors take no keys while the app is locked.
     kit::Inspector::lockTest() = [] {
-        app::AppController *controller = WindowManager::currentController();
-        return controller && controller->locked();
+        WindowManager *windows = WindowManager::current();
+        return windows && windows->lockState().locked();
     };
     setShellFactory([host](app::AppController &controller, QWidget *parent) -> QWidget * {
         // The desktop shell unless the phone form factor is asked for.

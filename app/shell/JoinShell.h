@@ -2,6 +2,7 @@
 
 #include "app/AppEntry.h"
 #include "app/sessions/Tabs.h"
+#include "app/shell/ShellSeams.h"
 
 #include <QObject>
 
@@ -17,11 +18,13 @@ class AppController;
 namespace shell {
 
 // A page of the vault sections that an area gives the shell (the hosts page, the history).
-using SectionPage = std::function<QWidget *(app::AppController &)>;
+using SectionPage = std::function<QWidget *(ShellServices)>;
 void addSectionPage(app::VaultSection section, SectionPage page);
 
 // What an area adds to each desktop shell of an open vault, before the shell is made: what it
-// returns (if anything) lives as long as the shell.
+// returns (if anything) lives as long as the shell. Parts are the composition of the open vault
+// (the user's themes followed, connect prompts answered, the files channel served), so they take
+// the controller.
 using ShellPart = std::function<QObject *(app::HostContext host, app::AppController &controller)>;
 void addDesktopShellPart(ShellPart part);
 

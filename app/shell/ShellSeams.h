@@ -9,6 +9,7 @@
 class QWidget;
 
 namespace app {
+class KeptSessions;
 class LockState;
 class OpenVault;
 class Openers;
@@ -17,6 +18,7 @@ class SessionTabs;
 class TabLayouts;
 class TerminalLook;
 class TerminalTab;
+class ToolConnections;
 } // namespace app
 
 namespace shell {
@@ -27,6 +29,11 @@ using SettingsVault = app::Uses<app::OpenVault, app::ServerWatch, app::TerminalL
 // What the commands of the table work with, and hand on to the palette and the settings.
 using CommandServices = app::Uses<app::OpenVault, app::SessionTabs, app::TabLayouts, app::Openers, app::TerminalLook,
                                   app::ServerWatch, app::LockState>;
+// What the shell of an open vault and the views the areas give it work with (its pages, tab bar,
+// deck and tab views, a detached window's strip): the vault's services but its ending, which is
+// the root's.
+using ShellServices = app::Uses<app::OpenVault, app::SessionTabs, app::TabLayouts, app::Openers, app::TerminalLook,
+                                app::ServerWatch, app::LockState, app::ToolConnections, app::KeptSessions>;
 
 // The page the settings window opens at.
 enum class SettingsTab { general, keyboard, account, linkDevice, team, about };

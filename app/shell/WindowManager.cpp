@@ -3,7 +3,8 @@
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/ModalHost.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/sessions/TabLayouts.h"
 #include "app/shell/DetachedWindow.h"
 #include "app/shell/DetachedWindowView.h"
 #include "app/shell/MenuBarTexts.h"
@@ -20,14 +21,14 @@ namespace shell {
 const QString WindowManager::mainViewId = QStringLiteral("main");
 
 namespace {
-QPointer<app::AppController> &current()
+QPointer<WindowManager> &lastMade()
 {
-    static QPointer<app::AppController> controller;
-    return controller;
+    static QPointer<WindowManager> manager;
+    return manager;
 }
 } // namespace
 
-app::AppController *WindowManager::currentController() { return current(); }
+WindowManager *WindowManager::current() { return lastMade(); }
 
 void TabSlotHint::set(std::optional<std::pair<int, QString>> value)
 {
@@ -86,29 +87,29 @@ QCoro::Task<CloseWindowChoice> closeQuestion(QWidget *context, int sessions, QSt
 
 } // namespace
 
-WindowManager::WindowManager(app::AppController &controller, channels::BinaryMessenger *messenger)
-    : QObject(&controller), _controller(&controller), _channel(messenger)
+WindowManager::WindowManager(ShellServices services, channels::BinaryMessenger *messenger)
+    : QObject(&services.get<app::SessionTabs>().lifetime()), _services(services),
+      _vault(&services.get<app::SessionTabs>().lifetime()), _channel(messenger)
 {
-    controller.setWindows(this);
-    current() = &controller;
+    app::SessionTabs &tabs = sessionTabs();
+    tabs.setWindows(this);
+    lastMade() = this;
     // Titles follow renames and the app lock, which reach the tabs' listeners.
-    connect(&controller.tabsNotifier(), &app::Notifier::changed, this, [this] {
+    connect(&tabs.tabsNotifier(), &app::Notifier::changed, this, [this] {
         for (DetachedWindow *window : _windows) window->updateTitle();
     });
-    connect(&controller, &app::AppController::focusRequested, this, &WindowManager::focusRequested);
+    connect(&tabs.paneFocus(), &app::PaneFocus::requested, this, &WindowManager::focusRequested);
 }
 
-app::AppController &WindowManager::controller() const { return *_controller; }
+app::SessionTabs &WindowManager::sessionTabs() const { return _services.get<app::SessionTabs>(); }
 
-CommandServices WindowManager::services() const { return *_controller; }
+app::TabLayouts &WindowManager::layouts() const { return _services.get<app::TabLayouts>(); }
 
-app::SessionTabs &WindowManager::sessionTabs() const { return *_controller; }
-
-const app::LockState &WindowManager::lockState() const { return *_controller; }
+const app::LockState &WindowManager::lockState() const { return _services.get<app::LockState>(); }
 
 WindowManager::~WindowManager()
 {
-    if (_controller && _controller->windows() == this) _controller->setWindows(nullptr);
+    if (_vault && sessionTabs().windows() == this) sessionTabs().setWindows(nullptr);
     for (DetachedWindow *window : _windows) {
         window->_tabs.clear();
         if (DetachedWindowView *view = window->_view) {
@@ -118,26 +119,17 @@ WindowManager::~WindowManager()
     }
 }
 
-WindowManager *WindowManager::of(const app::AppController &controller)
-{
-    return dynamic_cast<WindowManager *>(controller.windows());
-}
+WindowManager *WindowManager::of(const app::SessionTabs &tabs) { return dynamic_cast<WindowManager *>(tabs.windows()); }
 
-WindowManager *WindowManager::of(app::SessionTabs &tabs)
+std::function<QWidget *(ShellServices, DetachedWindow &)> &WindowManager::tabStripMaker()
 {
-    const auto *controller = qobject_cast<const app::AppController *>(&tabs.lifetime());
-    return controller ? of(*controller) : nullptr;
-}
-
-std::function<QWidget *(app::AppController &, DetachedWindow &)> &WindowManager::tabStripMaker()
-{
-    static std::function<QWidget *(app::AppController &, DetachedWindow &)> maker;
+    static std::function<QWidget *(ShellServices, DetachedWindow &)> maker;
     return maker;
 }
 
-std::function<QWidget *(app::AppController &, app::TerminalTab &)> &WindowManager::tabViewMaker()
+std::function<QWidget *(ShellServices, app::TerminalTab &)> &WindowManager::tabViewMaker()
 {
-    static std::function<QWidget *(app::AppController &, app::TerminalTab &)> maker;
+    static std::function<QWidget *(ShellServices, app::TerminalTab &)> maker;
     return maker;
 }
 
@@ -220,8 +212,8 @@ DetachedWindow *WindowManager::windowOf(const app::TerminalTab *tab) const
 
 std::shared_ptr<app::TerminalTab> WindowManager::shared(const app::TerminalTab *tab) const
 {
-    if (!_controller || !tab) return nullptr;
-    for (const auto &each : _controller->allTabs())
+    if (!_vault || !tab) return nullptr;
+    for (const auto &each : sessionTabs().allTabs())
         if (each.get() == tab) return each;
     return nullptr;
 }
@@ -278,14 +270,14 @@ void WindowManager::windowGone(DetachedWindow *window)
     window->_destroyed = true;
     const auto left = window->_tabs;
     window->_tabs.clear();
-    if (_controller)
+    if (_vault)
         for (const auto &tab : left) {
             renewViewKeys(*tab);
-            _controller->addTab(tab, std::nullopt, false);
+            layouts().addTab(tab, std::nullopt, false);
         }
     window->deleteLater();
     notify();
-    if (_controller) _controller->refresh();
+    if (_vault) sessionTabs().refresh();
 }
 
 void WindowManager::removeFrom(DetachedWindow *window, app::TerminalTab *tab)
@@ -311,7 +303,7 @@ QCoro::Task<DetachedWindow *> WindowManager::openWith(std::shared_ptr<app::Termi
     QPointer<DetachedWindow> guard(window);
     window->_tabs.push_back(tab);
     notify();
-    if (_controller) _controller->refresh();
+    if (_vault) sessionTabs().refresh();
     window->updateTitle();
     if (frame) co_await _channel.setFrame(window->handle(), *frame);
     if (!self || !guard || window->_destroyed) co_return nullptr;
@@ -325,18 +317,18 @@ QCoro::Task<DetachedWindow *> WindowManager::detachTab(app::TerminalTab *tab, st
     std::shared_ptr<app::TerminalTab> kept = shared(tab);
     if (!kept) co_return nullptr;
     if (DetachedWindow *from = windowOf(tab)) removeFrom(from, tab);
-    else if (_controller) _controller->releaseTab(tab);
+    else if (_vault) layouts().releaseTab(tab);
     co_return co_await openWith(std::move(kept), frame);
 }
 
 void WindowManager::moveToMain(app::TerminalTab *tab, std::optional<int> at)
 {
     DetachedWindow *window = windowOf(tab);
-    if (!window || !_controller) return;
+    if (!window || !_vault) return;
     std::shared_ptr<app::TerminalTab> kept = shared(tab);
     renewViewKeys(*tab);
     removeFrom(window, tab);
-    _controller->addTab(kept, at);
+    layouts().addTab(kept, at);
     notify();
 }
 
@@ -361,7 +353,7 @@ QCoro::Task<DetachedWindow *> WindowManager::openRestored(std::vector<std::share
     QPointer<DetachedWindow> guard(window);
     for (auto &tab : tabs) window->_tabs.push_back(std::move(tab));
     notify();
-    if (_controller) _controller->refresh();
+    if (_vault) sessionTabs().refresh();
     window->updateTitle();
     const std::vector<ScreenInfo> screens = co_await _channel.screens();
     if (!self || !guard || window->_destroyed) co_return nullptr;
@@ -457,7 +449,7 @@ void WindowManager::moveToWindow(app::TerminalTab *tab, DetachedWindow *window, 
     if (!kept) return;
     renewViewKeys(*tab);
     if (DetachedWindow *from = windowOf(tab)) removeFrom(from, tab);
-    else if (_controller) _controller->releaseTab(tab);
+    else if (_vault) layouts().releaseTab(tab);
     const int at = slot ? std::clamp(*slot, 0, int(window->_tabs.size())) : int(window->_tabs.size());
     window->_tabs.insert(window->_tabs.begin() + at, kept);
     window->updateTitle();
@@ -482,7 +474,7 @@ std::shared_ptr<app::TerminalTab> WindowManager::splitOut(app::TerminalTab *tab,
         return single;
     }
     if (tab->scope().on) pane->session().settings().broadcastProduction = false;
-    if (_controller) _controller->refreshBroadcast(tab->scope());
+    if (_vault) layouts().refreshBroadcast(tab->scope());
     return single;
 }
 
@@ -500,14 +492,14 @@ QCoro::Task<void> WindowManager::dropPane(app::TerminalTab *tab, app::TerminalPa
         std::shared_ptr<app::TerminalTab> single = splitOut(tab, pane);
         renewViewKeys(*single);
         if (!hit.window) {
-            if (_controller) _controller->addTab(single);
+            if (_vault) layouts().addTab(single);
         } else {
             hit.window->_tabs.push_back(single);
             hit.window->updateTitle();
             hit.window->show(int(hit.window->_tabs.size()) - 1);
         }
         notify();
-        if (_controller) _controller->refresh();
+        if (_vault) sessionTabs().refresh();
         co_return;
     }
     co_await detachPane(tab, pane, frame);
@@ -519,7 +511,7 @@ QCoro::Task<DetachedWindow *> WindowManager::detachPane(app::TerminalTab *tab, a
     if (!shared(tab) || !tab->holds(pane)) co_return nullptr;
     if (tab->panes.size() == 1) co_return co_await detachTab(tab, frame);
     std::shared_ptr<app::TerminalTab> single = splitOut(tab, pane);
-    if (_controller) _controller->refresh();
+    if (_vault) sessionTabs().refresh();
     co_return co_await openWith(std::move(single), frame);
 }
 
@@ -541,7 +533,7 @@ void WindowManager::unsplit(app::TerminalTab *tab)
     window->_selected = std::max(0, window->indexOf(shown));
     Q_EMIT window->changed();
     notify();
-    if (_controller) _controller->refresh();
+    if (_vault) sessionTabs().refresh();
 }
 
 QCoro::Task<std::vector<std::pair<ChannelFrame, QString>>> WindowManager::contentFrames()
@@ -575,10 +567,10 @@ QCoro::Task<void> WindowManager::askToClose(DetachedWindow *window)
     }
     int sessions = 0;
     for (const auto &tab : window->_tabs) sessions += int(tab->panes.size());
-    const QString language = _controller ? _controller->language() : QStringLiteral("en");
+    const QString language = _vault ? sessionTabs().language() : QStringLiteral("en");
     const CloseWindowChoice choice = askCloseWindow ? co_await askCloseWindow(window->context(), sessions)
                                                     : co_await closeQuestion(window->context(), sessions, language);
-    if (!self || !guard || window->_destroyed || !_controller) co_return;
+    if (!self || !guard || window->_destroyed || !_vault) co_return;
     const auto tabs = window->_tabs;
     switch (choice) {
     case CloseWindowChoice::moveToMain:
@@ -591,7 +583,7 @@ QCoro::Task<void> WindowManager::askToClose(DetachedWindow *window)
             for (const auto &tab : tabs) closing.push_back(tab.get());
             co_await tabCloser()(window->context(), std::move(closing));
         } else {
-            for (const auto &tab : tabs) _controller->closeTab(tab.get());
+            for (const auto &tab : tabs) sessionTabs().closeTab(tab.get());
         }
         break;
     case CloseWindowChoice::cancel:

@@ -19,9 +19,9 @@
 #include <vector>
 
 namespace app {
-class AppController;
 class LockState;
 class SessionTabs;
+class TabLayouts;
 } // namespace app
 
 namespace shell {
@@ -46,8 +46,8 @@ private:
     std::optional<std::pair<int, QString>> _value;
 };
 
-// The terminal windows beside the main window. Made by the shell over the open vault's
-// controller, whose child it is and which reads its tabs; it detaches tabs into new windows,
+// The terminal windows beside the main window. Made by the shell over the open vault's services,
+// a child of the vault's lifetime (the controller, which reads its tabs); it detaches tabs into new windows,
 // moves them back and between windows, answers drops of tabs and panes at screen points, asks
 // before a window with sessions closes, and returns the tabs of a window that goes to the main
 // window, sessions running. Frames come from the host's window channel (X11 and XWayland give
@@ -65,18 +65,15 @@ public:
         bool overMain = false;
     };
 
-    WindowManager(app::AppController &controller, channels::BinaryMessenger *messenger);
+    WindowManager(ShellServices services, channels::BinaryMessenger *messenger);
     ~WindowManager() override;
-    // The controller's window manager, none before the shell made one.
-    static WindowManager *of(const app::AppController &controller);
-    static WindowManager *of(app::SessionTabs &tabs);
-    // The controller of the last window manager made, for code without one at hand; none once
-    // it is gone.
-    static app::AppController *currentController();
+    // The tabs' window manager, none before the shell made one.
+    static WindowManager *of(const app::SessionTabs &tabs);
+    // The last window manager made, for code without one at hand; none once it is gone.
+    static WindowManager *current();
 
-    app::AppController &controller() const;
-    // The controller's services, for the windows' own views.
-    CommandServices services() const;
+    // The open vault's services, for the windows' own views.
+    const ShellServices &services() const { return _services; }
     app::SessionTabs &sessionTabs() const;
     const app::LockState &lockState() const;
     const WindowManagerChannel &channel() const { return _channel; }
@@ -132,10 +129,10 @@ public:
     // Replaces the close question (a detached window's dialog) where a caller has its own.
     std::function<QCoro::Task<CloseWindowChoice>(QWidget *context, int sessions)> askCloseWindow;
     // The workspace's tab strip of a detached window; unset, the window shows a plain tab bar.
-    static std::function<QWidget *(app::AppController &, DetachedWindow &)> &tabStripMaker();
+    static std::function<QWidget *(ShellServices, DetachedWindow &)> &tabStripMaker();
     // The workspace's view of one tab (pane headers, search bar, notices, pane keys); unset, the
     // window shows the tab's terminals in plain splitters.
-    static std::function<QWidget *(app::AppController &, app::TerminalTab &)> &tabViewMaker();
+    static std::function<QWidget *(ShellServices, app::TerminalTab &)> &tabViewMaker();
     // Closes tabs asking what closing a tab asks (guests watching, a workgroup not saved); unset,
     // the tabs close at once. Answers whether they were closed.
     static std::function<QCoro::Task<bool>(QWidget *context, std::vector<app::TerminalTab *> tabs)> &tabCloser();
@@ -148,7 +145,7 @@ public:
 
 Q_SIGNALS:
     void changed();
-    // The controller's request that a pane get the keyboard once its view exists.
+    // A pane's request for the keyboard once its view exists.
     void focusRequested(app::TerminalPane *pane);
 
 private:
@@ -161,7 +158,11 @@ private:
     void polishLater(DetachedWindow *window);
     void notify();
 
-    QPointer<app::AppController> _controller;
+    app::TabLayouts &layouts() const;
+
+    ShellServices _services;
+    // The vault's lifetime: its services are gone with it.
+    QPointer<QObject> _vault;
     WindowManagerChannel _channel;
     QPointer<QWidget> _mainWindow;
     std::vector<DetachedWindow *> _windows;

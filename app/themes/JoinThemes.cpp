@@ -10,8 +10,8 @@ namespace themes {
 
 void joinThemes()
 {
-    shell::frameViews().wantTheme = [](app::AppController &controller, const QString &name) {
-        if (auto *mine = controller.findChild<MyThemes *>()) mine->setWanted(name);
+    shell::frameViews().wantTheme = [](shell::ShellServices services, const QString &name) {
+        if (auto *mine = services.get<app::OpenVault>().lifetime().findChild<MyThemes *>()) mine->setWanted(name);
     };
     shell::addDesktopShellPart([](app::HostContext, app::AppController &controller) -> QObject * {
         std::vector<terminal::TerminalTheme> included;

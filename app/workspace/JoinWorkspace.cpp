@@ -1,7 +1,6 @@
 #include "app/workspace/JoinWorkspace.h"
 
 #include "app/hosts/HostsPageHooks.h"
-#include "app/sessions/AppController.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/Commands.h"
 #include "app/shell/ShellSeams.h"
@@ -21,17 +20,18 @@ namespace workspace {
 
 void joinWorkspace()
 {
-    using app::AppController;
     using app::TerminalTab;
     joinPaneCommands();
-    shell::frameViews().tabView = [](AppController &controller, TerminalTab &tab) -> QWidget * {
-        return new SessionTile(controller, tab, new TerminalTabView(controller, tab));
+    shell::frameViews().tabView = [](shell::ShellServices services, TerminalTab &tab) -> QWidget * {
+        return new SessionTile(services, tab, new TerminalTabView(services, tab));
     };
-    shell::frameViews().deck = [](AppController &controller) -> QStackedWidget * {
-        return new SessionDeck(controller);
+    shell::frameViews().deck = [](shell::ShellServices services) -> QStackedWidget * {
+        return new SessionDeck(services);
     };
-    shell::frameViews().newTabPage = [](AppController &controller) -> QWidget * { return new NewTabPage(controller); };
-    shell::frameViews().tabBar = [](AppController &controller) -> QWidget * { return new SessionTabBar(controller); };
+    shell::frameViews().newTabPage = [](shell::ShellServices services) -> QWidget * {
+        return new NewTabPage(services);
+    };
+    shell::frameViews().tabBar = [](shell::ShellServices services) -> QWidget * { return new SessionTabBar(services); };
     tabBarHooks().tileButtons = [](app::Uses<app::SessionTabs, app::TabLayouts> services) -> QWidget * {
         return new TileBarButtons(services);
     };
@@ -43,16 +43,17 @@ void joinWorkspace()
     };
     // The detached windows' strips and tab views, and closing tabs with the questions that go
     // with it.
-    shell::WindowManager::tabStripMaker() = [](AppController &controller, shell::DetachedWindow &window) -> QWidget * {
-        return new WindowStrip(controller, window);
+    shell::WindowManager::tabStripMaker() = [](shell::ShellServices services,
+                                               shell::DetachedWindow &window) -> QWidget * {
+        return new WindowStrip(services, window);
     };
-    shell::WindowManager::tabViewMaker() = [](AppController &controller, TerminalTab &tab) -> QWidget * {
-        return new TerminalTabView(controller, tab);
+    shell::WindowManager::tabViewMaker() = [](shell::ShellServices services, TerminalTab &tab) -> QWidget * {
+        return new TerminalTabView(services, tab);
     };
     shell::WindowManager::tabCloser() = [](QWidget *context, std::vector<TerminalTab *> tabs) -> QCoro::Task<bool> {
-        AppController *controller = shell::WindowManager::currentController();
-        if (!controller) co_return false;
-        co_return co_await closeTabsAsking(context, *controller, std::move(tabs));
+        shell::WindowManager *windows = shell::WindowManager::current();
+        if (!windows) co_return false;
+        co_return co_await closeTabsAsking(context, windows->sessionTabs(), std::move(tabs));
     };
     static const bool asksAboutLiveSessions = [] {
         closeQuestions().push_back(&askBeforeEndingLiveSessions);

@@ -19,18 +19,19 @@ void joinHistory()
 {
     using app::AppController;
     shell::addSectionPage(app::VaultSection::logs,
-                          [](AppController &controller) -> QWidget * { return new HistoryPage(controller); });
-    shell::addSectionPage(app::VaultSection::recent,
-                          [](AppController &controller) -> QWidget * { return new RecentConnectionsPage(controller); });
+                          [](shell::ShellServices services) -> QWidget * { return new HistoryPage(services); });
+    shell::addSectionPage(app::VaultSection::recent, [](shell::ShellServices services) -> QWidget * {
+        return new RecentConnectionsPage(services);
+    });
     workspace::tabMenuHooks().connectionDetails = [](QWidget *context, app::OpenVault &controller,
                                                      app::TerminalPane &pane) {
         showConnectionDetails(context, controller, pane);
     };
     // The picker over a tab's focused pane.
     shell::commandHooks().historyPicker = [](QWidget *context, app::TerminalTab *tab) {
-        AppController *controller = shell::WindowManager::currentController();
-        if (controller && tab && !tab->panes.empty())
-            showHistoryPicker(context, *controller, tab->pane().shared_from_this());
+        shell::WindowManager *windows = shell::WindowManager::current();
+        if (windows && tab && !tab->panes.empty())
+            showHistoryPicker(context, windows->services(), tab->pane().shared_from_this());
     };
     workspace::sidePageHooks().history = [](workspace::SidePanelServices services, app::TerminalTab &,
                                             app::TerminalPane &pane) -> QWidget * {

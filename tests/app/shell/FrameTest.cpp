@@ -234,7 +234,7 @@ TEST_F(Frame, FilesNewTabAndAgentsPagesAreBuiltWhenFirstShownAndKept)
 {
     std::map<QString, int> built;
     auto page = [&built](const QString &name) {
-        return [&built, name](app::AppController &) -> QWidget * {
+        return [&built, name](shell::ShellServices) -> QWidget * {
             ++built[name];
             auto *made = new QWidget;
             made->setObjectName(name);

@@ -296,7 +296,8 @@ TEST_F(Windows, ATabMovesToASlotCountedBeforeTheMove)
         EXPECT_EQ(window->currentTab(), d) << "the selected tab stays selected";
     }
     EXPECT_EQ(window->view()->tabBar()->tabText(0), QStringLiteral("Local terminal"));
-    EXPECT_EQ(WindowManager::currentController(), c);
+    ASSERT_NE(WindowManager::current(), nullptr);
+    EXPECT_EQ(&WindowManager::current()->sessionTabs(), c);
 }
 
 TEST_F(Windows, OnePaneInADetachedWindowKeepsEverySessionInThatWindow)

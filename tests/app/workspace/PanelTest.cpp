@@ -1119,7 +1119,9 @@ TEST_F(Panel, TheShellsDeckShowsTheNewTabPageWithItsFieldFocused)
 {
     shell::seams() = {};
     shell::installFrameSeams();
-    shell::frameViews().newTabPage = [](app::AppController &c) -> QWidget * { return new workspace::NewTabPage(c); };
+    shell::frameViews().newTabPage = [](shell::ShellServices services) -> QWidget * {
+        return new workspace::NewTabPage(services);
+    };
     auto *shellView = show(new shell::AppShell(*controller), QSize(1100, 680));
     controller->showNewTab();
     panelSettle();

@@ -40,11 +40,11 @@ protected:
         controller->fillFromOpenTabs = false;
         shell::seams() = {};
         shell::installFrameSeams();
-        shell::frameViews().tabView = [](app::AppController &c, app::TerminalTab &tab) -> QWidget * {
-            return new workspace::SessionTile(c, tab, new workspace::TerminalTabView(c, tab));
+        shell::frameViews().tabView = [](shell::ShellServices services, app::TerminalTab &tab) -> QWidget * {
+            return new workspace::SessionTile(services, tab, new workspace::TerminalTabView(services, tab));
         };
-        shell::frameViews().deck = [](app::AppController &c) -> QStackedWidget * {
-            return new workspace::SessionDeck(c);
+        shell::frameViews().deck = [](shell::ShellServices services) -> QStackedWidget * {
+            return new workspace::SessionDeck(services);
         };
     }
     void TearDown() override

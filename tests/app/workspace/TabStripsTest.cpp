@@ -120,11 +120,11 @@ protected:
         c->fillFromOpenTabs = false;
         m = new WindowManager(*c, &appEnd);
         m->setMainWindow(main.get());
-        WindowManager::tabStripMaker() = [](AppController &controller, DetachedWindow &window) -> QWidget * {
-            return new WindowStrip(controller, window);
+        WindowManager::tabStripMaker() = [](shell::ShellServices services, DetachedWindow &window) -> QWidget * {
+            return new WindowStrip(services, window);
         };
-        WindowManager::tabViewMaker() = [](AppController &controller, TerminalTab &tab) -> QWidget * {
-            return new TerminalTabView(controller, tab);
+        WindowManager::tabViewMaker() = [](shell::ShellServices services, TerminalTab &tab) -> QWidget * {
+            return new TerminalTabView(services, tab);
         };
         auto *page = new QWidget;
         auto *column = new QVBoxLayout(page);
