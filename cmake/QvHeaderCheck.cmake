@@ -10,9 +10,18 @@
 # takes 1-2 s. The check therefore finds a missing include of the project's own headers and of
 # every other library header, but not of QWidget, QObject, QString and the few standard
 # containers it holds (each batch and most headers bring those anyway).
-# Compiled to (nearly empty) objects rather than -fsyntax-only, so that ninja and ccache skip what
-# did not change; unoptimised and without debug information, since nothing runs them.
+# In a g++ build the check runs clang++ when it is installed (cmake/header-check-clang.sh): clang
+# reads its precompiled header lazily where g++ loads all of it for every header, and it stops after
+# the parse: three quarters of g++'s processor time for the same headers (bench/build/README.md).
+# Both use the same standard library and Qt headers, so a header that is short of an include fails
+# either way; the code itself still compiles with g++ in the build. -DQV_HEADER_CHECK_CLANG=OFF
+# keeps g++.
+# The object of each header is an empty file, so that ninja skips what did not change. Without
+# clang, g++ compiles each header unoptimised and without debug information, since nothing runs it.
 set(QV_HEADER_CHECK_OPTIONS -O0 -g0)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  find_program(QV_HEADER_CHECK_CLANG clang++)
+endif()
 set(QV_HEADER_CHECK_PREFIX <QObject> <QString> <functional> <memory> <optional> <vector> <map>)
 
 # Whether a target links Qt6::Widgets (or Qt6::Core), directly or through the project's libraries.
@@ -48,6 +57,13 @@ function(qv_links_qt target out)
     endforeach()
   endwhile()
   set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(qv_header_check_compiler target)
+  if(QV_HEADER_CHECK_CLANG)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+                          "bash;${CMAKE_SOURCE_DIR}/cmake/header-check-clang.sh;${QV_HEADER_CHECK_CLANG}")
+  endif()
 endfunction()
 
 function(qv_add_header_check targets)
@@ -128,6 +144,7 @@ function(qv_add_header_check targets)
     add_library(${pch} OBJECT EXCLUDE_FROM_ALL ${out}/empty.cpp)
     set_target_properties(${pch} PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
     target_compile_options(${pch} PRIVATE ${QV_HEADER_CHECK_OPTIONS})
+    qv_header_check_compiler(${pch})
     if(kind STREQUAL "WIDGETS")
       target_link_libraries(${pch} PRIVATE Qt6::Widgets)
       target_precompile_headers(${pch} PRIVATE <QWidget> ${QV_HEADER_CHECK_PREFIX})
@@ -142,6 +159,7 @@ function(qv_add_header_check targets)
     add_library(${part} OBJECT EXCLUDE_FROM_ALL ${checks_${owner}})
     set_target_properties(${part} PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
     target_compile_options(${part} PRIVATE ${QV_HEADER_CHECK_OPTIONS})
+    qv_header_check_compiler(${part})
     # The owner's usage requirements: what a user of its headers gets. (Imported targets are seen
     # only below the folder that found them, so the owner's own private settings cannot be named
     # here; an executable's are those of the libraries it links.)

@@ -22,7 +22,7 @@ class TerminalPane;
 }
 namespace channels {
 class BinaryMessenger;
-class MethodCall;
+struct MethodCall;
 } // namespace channels
 
 namespace files {
