@@ -71,6 +71,7 @@ std::vector<HookSlot> hookSlots()
     add("workspace::tabViewHooks().hideValue", bool(workspace::tabViewHooks().hideValue));
     add("workspace::tabViewHooks().ask", bool(workspace::tabViewHooks().ask));
     add("workspace::tabViewHooks().dropHover", bool(workspace::tabViewHooks().dropHover));
+    add("workspace::tabViewHooks().followDropHover", bool(workspace::tabViewHooks().followDropHover));
     add("workspace::tabViewHooks().uploadFolder", bool(workspace::tabViewHooks().uploadFolder));
     add("workspace::deckHooks().stateColour", bool(workspace::deckHooks().stateColour));
     add("shell::paletteHooks().askAssistant", bool(shell::paletteHooks().askAssistant));

@@ -232,6 +232,7 @@ PaneView::PaneView(TabViewServices services, app::TerminalTab &tab, app::Termina
     // notices) changes with the tabs; the terminal look reaches the terminal through its session.
     connect(&session, &terminal::TerminalSession::changed, this, &PaneView::refresh);
     connect(&tabs.tabsNotifier(), &app::Notifier::changed, this, &PaneView::refresh);
+    if (tabViewHooks().followDropHover) tabViewHooks().followDropHover(this, [this] { refresh(); });
     refresh();
 }
 

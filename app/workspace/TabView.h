@@ -74,8 +74,10 @@ struct TabViewHooks {
     std::function<void(QWidget *context, app::TerminalPane &)> hideValue;
     // The command assistant's question.
     std::function<void(QWidget *context, TabViewServices)> ask;
-    // The pane over which local files are dragged now, and the folder they would go to.
+    // The pane over which local files are dragged now, and the folder they would go to; a pane
+    // view follows the first by `followDropHover`, which calls back in its context on each change.
     std::function<const app::TerminalPane *()> dropHover;
+    std::function<void(QObject *context, std::function<void()> changed)> followDropHover;
     std::function<QString()> uploadFolder;
 };
 TabViewHooks &tabViewHooks();

@@ -373,6 +373,9 @@ void installTerminalUploads()
     };
     finderHooks().clearDropHover = [] { TerminalUpload::dropHover().set(nullptr); };
     workspace::tabViewHooks().dropHover = [] { return TerminalUpload::dropHover().pane(); };
+    workspace::tabViewHooks().followDropHover = [](QObject *context, std::function<void()> changed) {
+        QObject::connect(&TerminalUpload::dropHover(), &UploadHover::changed, context, std::move(changed));
+    };
     workspace::tabViewHooks().uploadFolder = [] {
         return appdata::uploadFolderOf(appdata::DevicePrefs::shared().uploadFolder);
     };

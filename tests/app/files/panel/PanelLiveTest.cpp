@@ -2,6 +2,7 @@
 // vault on a private keyring, a terminal on a throw-away sshd whose connection carries SFTP beside
 // the shell, offscreen, with screenshots in the build tree, dark and light.
 
+#include "app/channels/StandardCodec.h"
 #include "app/files/actions/FileRowsView.h"
 #include "app/files/panel/TerminalFilesPanel.h"
 #include "app/files/panel/TerminalUpload.h"
@@ -379,6 +380,35 @@ TEST_F(LivePanel, RowsDraggedOntoAPaneTypeTheirPaths)
         },
         {QString::fromStdString(a.path), QString::fromStdString(b.path)});
     EXPECT_FALSE(panel->dragging());
+}
+
+// A desktop drag over the terminal shows the drop hint at once and takes it away when it leaves.
+TEST_F(LivePanel, ADesktopDragOverThePaneShowsTheDropHint)
+{
+    const app::SessionMade made = app::sessionMade();
+    const files::FinderHooks finder = files::finderHooks();
+    const workspace::TabViewHooks view = workspace::tabViewHooks();
+    files::installTerminalUploads();
+    window = std::make_unique<QWidget>();
+    window->resize(800, 500);
+    auto *row = new QHBoxLayout(window.get());
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new workspace::TerminalTabView(*controller, *tab), 1);
+    window->show();
+    panelLiveSettle();
+    QWidget *hint = byKey(window.get(), QStringLiteral("terminal-drop-hint"));
+    ASSERT_TRUE(hint);
+    EXPECT_FALSE(hint->isVisible());
+    const QString entered = QStringLiteral("dragEntered");
+    const QString exited = QStringLiteral("dragExited");
+    const QVariant noPoint = QVariantMap();
+    testing_support::awaitTask(files::TerminalUpload::fromFinder(*controller, {entered, noPoint}));
+    EXPECT_TRUE(hint->isVisible()) << "the drag is over the tab's focused pane";
+    testing_support::awaitTask(files::TerminalUpload::fromFinder(*controller, {exited, noPoint}));
+    EXPECT_FALSE(hint->isVisible());
+    app::sessionMade() = made;
+    files::finderHooks() = finder;
+    workspace::tabViewHooks() = view;
 }
 
 TEST_F(LivePanel, UploadsLandOwnerOnlyInTheUploadFolderAndTheirPathsAreTyped)
