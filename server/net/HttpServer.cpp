@@ -52,6 +52,11 @@ struct HttpServer::Impl {
     ServerOptions options;
     Handler handler;
     WatchHooks watchHooks;
+    // Open connections by client address: what one client may hold of the process's descriptors.
+    // Before the context: the connections still open when the server stops are destroyed with it,
+    // and each gives its count back here as it goes.
+    std::mutex countsMutex;
+    std::map<std::string, size_t> connectionsByAddress;
     asio::io_context io;
     std::optional<asio::ssl::context> tls;
     tcp::acceptor acceptor{io};
@@ -79,10 +84,7 @@ struct HttpServer::Impl {
             asio::post(self->bell.get_executor(), [self] { self->bell.cancel(); });
         }
     };
-    // Open connections by client address, open watches by session and by account: what one
-    // client may hold of the process's descriptors.
-    std::mutex countsMutex;
-    std::map<std::string, size_t> connectionsByAddress;
+    // Open watches by session and by account (under countsMutex).
     std::map<std::string, std::deque<std::shared_ptr<WatchQueue>>> watchesBySession;
     std::map<std::string, size_t> watchesByAccount;
 

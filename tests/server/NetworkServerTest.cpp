@@ -14,6 +14,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -411,6 +412,17 @@ TEST_F(DescriptorsTest, OutOfDescriptorsTheServerWaitsAndRecovers)
     held.clear();
     Connection after(server.port(), "127.0.0.6");
     EXPECT_EQ(after.exchange(ask).status, 200);
+}
+
+// The server stops on SIGTERM with a client's connection still open, and exits cleanly.
+TEST_F(DescriptorsTest, StopsWhileAClientKeepsItsConnection)
+{
+    ServerProcess server(args({}));
+    ASSERT_NE(server.port(), 0) << server.banner();
+    Connection kept(server.port(), "127.0.0.3");
+    ASSERT_EQ(kept.exchange(requestText("GET", "/api/v1/server")).status, 200);
+    ASSERT_EQ(::kill(server.pid(), SIGTERM), 0);
+    EXPECT_EQ(server.wait(), 0);
 }
 
 // Watches of the vault: the account's devices, signed in by hand as the core does.
