@@ -62,9 +62,26 @@ const Json *JsonFields::find(const Json &map, const char *key)
     // An ordered object is searched key by key; comparing lengths first spares the text comparison
     // (and the strlen of the key that `find` makes at every step) for nearly every key. Loading a
     // large vault makes a few hundred thousand of these lookups.
+    //
+    // A mapping reads an entity's fields nearly in the order they stand: the search starts after
+    // the field this thread found last in the same object and goes round, so that each lookup
+    // mostly meets its key first. The objects read come from the readers, which keep one of a key
+    // given twice, so where the search starts does not change what it finds.
+    thread_local const Json::object_t *lastObject = nullptr;
+    thread_local std::size_t lastAt = 0;
     const std::string_view wanted(key);
-    for (const auto &[name, value] : map.get_ref<const Json::object_t &>())
-        if (name.size() == wanted.size() && std::memcmp(name.data(), wanted.data(), wanted.size()) == 0) return &value;
+    const auto &members = map.get_ref<const Json::object_t &>();
+    const std::size_t count = members.size();
+    std::size_t at = lastObject == &members && lastAt + 1 < count ? lastAt + 1 : 0;
+    for (std::size_t looked = 0; looked < count; ++looked) {
+        const auto &[name, value] = *(members.begin() + std::ptrdiff_t(at));
+        if (name.size() == wanted.size() && std::memcmp(name.data(), wanted.data(), wanted.size()) == 0) {
+            lastObject = &members;
+            lastAt = at;
+            return &value;
+        }
+        if (++at == count) at = 0;
+    }
     return nullptr;
 }
 
