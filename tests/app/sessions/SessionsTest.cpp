@@ -921,6 +921,40 @@ TEST(SessionsAspects, AChangeReachesOnlyTheListenersOfItsAspect)
     }
 }
 
+// The windows hear a pane's requests for the keyboard through the tabs' service, every one the
+// controller makes and in its order.
+TEST(SessionsAspects, APanesRequestForTheKeyboardReachesTheTabsService)
+{
+    World w;
+    w.c.openLocal();
+    w.c.openLocal();
+    SessionTabs &tabs = w.c;
+    TabLayouts &layouts = w.c;
+    Openers &openers = w.c;
+    std::vector<TerminalPane *> heard, made;
+    QObject::connect(&tabs.paneFocus(), &PaneFocus::requested, [&](TerminalPane *pane) { heard.push_back(pane); });
+    QObject::connect(&w.c, &AppController::focusRequested, [&](TerminalPane *pane) { made.push_back(pane); });
+    TerminalTab *first = tabs.tabs().front().get();
+    const struct {
+        const char *name;
+        std::function<void()> request;
+        std::function<TerminalPane *()> pane;
+    } cases[] = {
+        {"a tab shown", [&] { tabs.showTab(0); }, [&] { return &first->pane(); }},
+        {"a split", [&] { layouts.split(first, true); }, [&] { return first->panes.back().get(); }},
+        {"an opener's request", [&] { openers.requestFocus(first->panes.front().get()); },
+         [&] { return first->panes.front().get(); }},
+    };
+    for (const auto &c : cases) {
+        heard.clear();
+        made.clear();
+        c.request();
+        ASSERT_FALSE(heard.empty()) << c.name;
+        EXPECT_EQ(heard, made) << c.name;
+        EXPECT_EQ(heard.back(), c.pane()) << c.name;
+    }
+}
+
 namespace {
 
 wire::TmuxCell tmuxLeaf(uint32_t pane, uint16_t cols, uint16_t rows)
