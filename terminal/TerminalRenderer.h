@@ -76,6 +76,8 @@ public:
     void paintCursor(QPainter &painter, bool blinkOn, bool focused, double ratio, const QString &preedit = {});
     void paintMarks(QPainter &painter, double gutterWidth, double ratio);
     void paintScrollBar(QPainter &painter, const QSizeF &strip, int sessionRows, double ratio);
+    // Where paintScrollBar draws the thumb in its strip; none without a history.
+    std::optional<QRectF> scrollThumb(const QSizeF &strip, int sessionRows, double ratio);
     QColor markColor(PromptState state) const;
 
     std::vector<CoveredSpan> coveredSpans(int row) const;

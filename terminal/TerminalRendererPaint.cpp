@@ -480,16 +480,23 @@ void TerminalRenderer::paintMarks(QPainter &p, double gutterWidth, double ratio)
     p.restore();
 }
 
-void TerminalRenderer::paintScrollBar(QPainter &p, const QSizeF &strip, int sessionRows, double ratio)
+std::optional<QRectF> TerminalRenderer::scrollThumb(const QSizeF &strip, int sessionRows, double ratio)
 {
     const double H = strip.height(), W = strip.width();
-    if (_scrollback == 0 || H <= 0) return;
+    if (_scrollback == 0 || H <= 0) return std::nullopt;
     const CellMetrics m = metrics(ratio);
     const double back = _scrollback;
     const double offset = _scrollOffset + (m.height > 0 ? _pixelOffset / m.height : 0);
     const double length = std::clamp(sessionRows / (back + sessionRows) * H, std::min(H, 28.0), H);
     const double position = std::clamp((back - offset) / back, 0.0, 1.0);
-    const QRectF thumb(W - 8.5, position * (H - length) + 2, 6, length - 4);
+    return QRectF(W - 8.5, position * (H - length) + 2, 6, length - 4);
+}
+
+void TerminalRenderer::paintScrollBar(QPainter &p, const QSizeF &strip, int sessionRows, double ratio)
+{
+    const std::optional<QRectF> at = scrollThumb(strip, sessionRows, ratio);
+    if (!at) return;
+    const QRectF thumb = *at;
     const QColor colour = custom_theme::luminance(_theme.background) > 0.5 ? QColor(0, 0, 0) : QColor(255, 255, 255);
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);

@@ -18,6 +18,7 @@
 
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 Q_LOGGING_CATEGORY(qvTerminalLog, "qv.terminal")
 
@@ -64,7 +65,7 @@ TerminalSession::TerminalSession(QString name, TerminalFont font, TerminalTheme 
     connect(&_notifyTimer, &QTimer::timeout, this, [this] {
         if (_disposed) return;
         _lastNotify = applyClock();
-        notify();
+        notifyOfFrames();
     });
     connect(&_outputTimer, &QTimer::timeout, this, [this] {
         if (_disposed || !_outputPending) return;
@@ -110,7 +111,10 @@ void TerminalSession::setAgentState(QVariant state)
 
 void TerminalSession::notify()
 {
+    // A change told from inside the news of frames is a change of its own.
+    const bool frames = std::exchange(_tellingOfFrames, false);
     if (!_disposed) Q_EMIT changed();
+    _tellingOfFrames = frames;
 }
 
 void TerminalSession::log(const QString &text)
@@ -337,7 +341,15 @@ void TerminalSession::frameArrived()
         return;
     }
     _lastNotify = now;
-    notify();
+    notifyOfFrames();
+}
+
+void TerminalSession::notifyOfFrames()
+{
+    if (_disposed) return;
+    _tellingOfFrames = true;
+    Q_EMIT changed();
+    _tellingOfFrames = false;
 }
 
 void TerminalSession::outputAway()

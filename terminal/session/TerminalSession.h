@@ -111,6 +111,9 @@ public:
     int frames() const { return _frames; }
     int inputs() const { return _inputs; }
     const Damage &lastDamage() const { return _damage; }
+    // While `changed` tells only that frames arrived (at most every notifyIntervalMs): what they
+    // changed on the screen was told by framesChanged already.
+    bool tellsOfFramesOnly() const { return _tellingOfFrames; }
 
     // Open operations: each fills the grid size and the command-history flag into its call and
     // (re)starts the session on the stream it returns.
@@ -198,6 +201,7 @@ private:
     void onStreamEnd();
     void log(const QString &text);
     void notify();
+    void notifyOfFrames();
 
     void applyFrame(const QByteArray &bytes);
     void applyDecoded(const TermFrame &frame);
@@ -259,6 +263,7 @@ private:
     QTimer _progressTimer;
     QTimer _notifyTimer;
     qint64 _lastNotify;
+    bool _tellingOfFrames = false;
     QTimer _outputTimer;
     bool _outputPending = false;
 };

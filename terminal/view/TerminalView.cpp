@@ -181,6 +181,9 @@ void TerminalView::onSessionChanged()
 {
     _lastActivity = _clock->now();
     if (!_blinkTimer.isActive() && hasFocus()) restartBlink();
+    // What frames change on the screen is painted as they come (onFrame); the news that they came
+    // changes nothing else here, and a whole repaint for it would follow every keystroke's echo.
+    if (_session && _session->tellsOfFramesOnly()) return;
     layoutGrid();
     updateWhole();
 }
@@ -225,11 +228,44 @@ void TerminalView::onFrame()
     region += _lastCursorRect.toAlignedRect();
     region += cursor.toAlignedRect();
     _lastCursorRect = cursor;
-    const int gutter = int(std::ceil(std::max(_insets.left, markGutterMinimum) * _scale));
-    region += QRect(0, 0, gutter, height());
-    region += QRect(width() - int(std::ceil(scrollBarWidth * _scale)) - 1, 0,
-                    int(std::ceil(scrollBarWidth * _scale)) + 1, height());
+    // The side strips only where they change: at their full height they would take every row
+    // into the paint.
+    if (r.marks() != _shownMarks) {
+        auto missingIn = [this](const std::vector<PromptMark> &marks, const std::vector<PromptMark> &other) {
+            QRegion changed;
+            for (const PromptMark &mark : marks)
+                if (std::find(other.begin(), other.end(), mark) == other.end()) changed += markRect(mark.row);
+            return changed;
+        };
+        region += missingIn(_shownMarks, r.marks());
+        region += missingIn(r.marks(), _shownMarks);
+        _shownMarks = r.marks();
+    }
+    const std::optional<QRect> thumb = thumbRect();
+    if (thumb != _shownThumb) {
+        if (_shownThumb) region += *_shownThumb;
+        if (thumb) region += *thumb;
+        _shownThumb = thumb;
+    }
     update(region);
+}
+
+QRect TerminalView::markRect(int row) const
+{
+    const int gutter = int(std::ceil(std::max(_insets.left, markGutterMinimum) * _scale));
+    return QRect(0, rowRect(row).toAlignedRect().top(), gutter, rowRect(row).toAlignedRect().height());
+}
+
+std::optional<QRect> TerminalView::thumbRect() const
+{
+    if (!_session || !_scrollBarPresent || _scrollBarOpacity <= 0) return std::nullopt;
+    const double w = width() / _scale, h = height() / _scale;
+    const std::optional<QRectF> thumb = _session->renderer().scrollThumb(
+        QSizeF(scrollBarWidth, h - _insets.top - _insets.bottom), _session->rows(), devicePixelRatioF());
+    if (!thumb) return std::nullopt;
+    const QRectF inView = thumb->translated(w - scrollBarWidth, _insets.top);
+    // Its rounded edge is anti-aliased a pixel beyond.
+    return QRectF(inView.topLeft() * _scale, inView.size() * _scale).toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
 void TerminalView::updateWhole()
@@ -296,6 +332,8 @@ void TerminalView::paintEvent(QPaintEvent *event)
     if (whole) {
         _wholePaintAt = started;
         _wholePaintCost = _clock->now() - started;
+        _shownMarks = r.marks();
+        _shownThumb = thumbRect();
     }
 }
 

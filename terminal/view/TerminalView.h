@@ -24,6 +24,7 @@ class QTouchEvent;
 namespace terminal {
 
 class FrictionScroll;
+struct PromptMark;
 class InputGuard;
 
 // The interactive surface of one TerminalSession. It sizes the cell grid to its space and tells
@@ -176,6 +177,10 @@ private:
     void updateWhole();
     QRectF rowRect(int row) const;
     QRectF cursorRect() const;
+    // The left strip's part beside a row, where its prompt mark is painted.
+    QRect markRect(int row) const;
+    // The scroll bar's thumb in the view, where it is painted now (none: not painted).
+    std::optional<QRect> thumbRect() const;
     void paintLinkLabel(QPainter &painter);
     void paintScrollBar(QPainter &painter, double ratio);
     void restartBlink(bool starting = false);
@@ -253,6 +258,10 @@ private:
     qint64 _wholePaintCost = 0;
     ClockTimer _wholePaintLater; // a whole-screen change held back until its turn
     QRectF _lastCursorRect;
+    // The marks and the thumb as the screen shows them (or will, once the updates asked for are
+    // painted): a frame repaints the strips only where these change.
+    std::vector<PromptMark> _shownMarks;
+    std::optional<QRect> _shownThumb;
 
     // Keys and text input.
     QString _preedit;

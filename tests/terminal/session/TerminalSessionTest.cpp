@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace terminal;
@@ -344,6 +346,30 @@ TEST(TerminalSessionStatus, AttentionLostAndMoshSilence)
 
     EXPECT_TRUE(errorNeedsPerson(QStringLiteral("AUTHENTICATION FAILED for root")));
     EXPECT_FALSE(errorNeedsPerson(QStringLiteral("the connection was lost")));
+}
+
+// The news that frames arrived is told as such (the view painted them already and need not paint
+// its whole screen for it); any other change, also one made while that news is told, is not.
+TEST(TerminalSessionStatus, NewsOfFramesIsToldAsSuch)
+{
+    TerminalSessionFixture f;
+    f.connect();
+    std::vector<std::pair<QString, bool>> told;
+    bool recordInside = true;
+    QObject::connect(&f.session, &TerminalSession::changed, [&] {
+        told.emplace_back(f.session.title(), f.session.tellsOfFramesOnly());
+        if (f.session.tellsOfFramesOnly() && recordInside) {
+            recordInside = false;
+            f.session.setRecording(true);
+        }
+    });
+    f.push(wire::TerminalEventTitle{"first"});
+    f.push(frameEvent({.text = "output"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() >= 3; }, 3000));
+    EXPECT_EQ(told[0], std::make_pair(QStringLiteral("first"), false));
+    EXPECT_EQ(told[1], std::make_pair(QStringLiteral("first"), true)) << "the news of the frame";
+    EXPECT_EQ(told[2], std::make_pair(QStringLiteral("first"), false)) << "the recording, told inside the news";
+    EXPECT_FALSE(f.session.tellsOfFramesOnly());
 }
 
 TEST(TerminalSessionStatus, SettersNotifyOnChangeAndDisposeRunsItsCallbacksOnce)

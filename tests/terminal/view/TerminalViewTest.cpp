@@ -627,3 +627,105 @@ TEST(TerminalViewPaint, WholeScreenChangesSoonAfterAWholePaintWaitForTheirTurn)
     QCoreApplication::processEvents();
     EXPECT_EQ(f.view.paints(), painted + 2) << "one paint for the frames held back";
 }
+
+// A frame repaints the mark strip and the scroll bar's thumb only where they change, so that a
+// keystroke's echo repaints its row and not every row beside the full-height strips; a mark that
+// changes its state, or a thumb moved by new history, leaves no stale pixel behind.
+TEST(TerminalViewPaint, AFrameRepaintsTheSideStripsOnlyWhereTheyChange)
+{
+    ManualClock clock;
+    auto core = std::make_shared<FakeSessionCore>();
+    TerminalSession session{QStringLiteral("web-1"), TerminalFont{}, TerminalTheme::defaultTheme(), core};
+    QWidget window;
+    window.resize(860, 540);
+    TerminalView view{&session, &window};
+    view.setClock(clock);
+    view.setGeometry(23, 17, 800, 480);
+    window.show();
+    session.openLocal();
+    QCoreApplication::processEvents();
+    core->stream.push(wire::TerminalEventConnected{});
+    QCoreApplication::processEvents();
+    const int cols = session.cols(), rows = session.rows();
+    ASSERT_GE(rows, 20);
+
+    QRegion painted;
+    struct PaintSpy : QObject {
+        QRegion *region;
+        explicit PaintSpy(QRegion *r) : region(r) { }
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint) *region += static_cast<QPaintEvent *>(e)->region();
+            return false;
+        }
+    } spy(&painted);
+    view.installEventFilter(&spy);
+
+    // kind 1 is a full frame; marks are (row, state: 1 running, 2 succeeded).
+    auto send = [&](uint8_t kind, std::vector<int> changed, std::vector<std::pair<int, int>> marks, uint32_t offset,
+                    uint32_t scrollback) {
+        FrameBuilder b;
+        b.header(kind, uint16_t(cols), uint16_t(rows), uint16_t(changed.size()), 0, 10, 0,
+                 wire::frame::mode::kCursorVisible, offset, scrollback);
+        for (int row : changed) {
+            const QString text = QStringLiteral("row %1 after %2 lines of history").arg(row).arg(scrollback);
+            b.row(uint16_t(row), 1).run(0, uint16_t(text.size()), 0x01000002u);
+            for (QChar c : text) b.cell(QString(c));
+        }
+        b.u16(uint16_t(marks.size()));
+        for (const auto &[row, state] : marks) b.u16(uint16_t(row)).u8(uint8_t(state));
+        b.u8(0).u32(0);
+        painted = QRegion();
+        const int before = view.paints();
+        core->stream.push(wire::TerminalEventFrame{vec(b.bytes())});
+        QCoreApplication::processEvents();
+        // A whole-screen change may wait for its turn (the test moves the clock on); rows are
+        // painted at once.
+        if (kind == 0) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return view.paints() > before; }, 3000));
+        }
+    };
+    auto shown = [&] {
+        return window.screen()
+            ->grabWindow(window.winId(), view.x(), view.y(), view.width(), view.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    auto whole = [&] { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const CellMetrics m = view.cellMetrics();
+    auto rowBand = [&](int row) { return QRect(0, int(row * m.height), view.width(), int(m.height)); };
+
+    std::vector<int> every(static_cast<size_t>(rows));
+    for (int row = 0; row < rows; ++row) every[size_t(row)] = row;
+    send(1, every, {{2, 1}, {15, 2}}, 0, 40);
+    clock.advance(TerminalView::floodPaintGapMs);
+    QCoreApplication::processEvents();
+
+    send(0, {10}, {{2, 1}, {15, 2}}, 0, 40);
+    EXPECT_TRUE(painted.intersects(rowBand(10)));
+    for (int row : {2, 5, 15, rows - 1})
+        EXPECT_FALSE(painted.intersects(rowBand(row))) << "row " << row << " reached by an echo's paint";
+    EXPECT_TRUE(shown() == whole());
+
+    send(0, {10}, {{2, 2}, {15, 2}}, 0, 40);
+    EXPECT_TRUE(painted.intersects(rowBand(2))) << "the mark that changed";
+    EXPECT_FALSE(painted.intersects(rowBand(15))) << "the mark that did not";
+    EXPECT_TRUE(shown() == whole()) << "the mark shows its new state";
+    send(0, {10}, {{15, 2}}, 0, 40);
+    EXPECT_TRUE(shown() == whole()) << "a mark gone leaves nothing behind";
+
+    // The bar shown by a step back into the history, then moved by new lines meanwhile.
+    QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), QPoint(0, int(std::ceil(m.height))), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &wheel);
+    clock.advance(TerminalView::scrollBarFadeInMs + 16);
+    send(1, every, {{15, 2}}, 1, 40);
+    clock.advance(TerminalView::floodPaintGapMs);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view.scrollBarPresent());
+    EXPECT_TRUE(shown() == whole());
+    for (uint32_t back : {48u, 400u}) {
+        send(0, {10}, {{15, 2}}, 1, back);
+        EXPECT_TRUE(shown() == whole()) << "the thumb moved for " << back << " lines of history";
+    }
+}
