@@ -521,6 +521,24 @@ struct HttpServer::Impl {
             beast::tcp_stream stream(std::move(socket));
             co_await serve(stream, peer);
             stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+            co_await drain(stream);
+        }
+    }
+
+    // A staged close (RFC 9112 section 9.6): after the last answer, what the client still sends
+    // (the rest of a body refused as too large) is read and dropped until it closes, for a while
+    // at most. Closed with that unread, the connection ends in a reset, which can take the answer
+    // from the client before it has read it.
+    static asio::awaitable<void> drain(beast::tcp_stream &stream)
+    {
+        constexpr size_t kDrainBytes = 8u << 20;
+        stream.expires_after(std::chrono::seconds(5));
+        std::array<char, 16 * 1024> sink;
+        beast::error_code ec;
+        for (size_t drained = 0; drained < kDrainBytes;) {
+            drained += co_await stream.async_read_some(asio::buffer(sink),
+                                                       asio::redirect_error(asio::use_awaitable, ec));
+            if (ec) break;
         }
     }
 

@@ -186,6 +186,15 @@ public:
     }
     std::string &received() { return _in; }
     bool ended() const { return _ended; }
+    void finishSending() const { ::shutdown(_fd, SHUT_WR); }
+    // Whether the connection, once the server closed it, ends in order when read again (an end of
+    // stream), not with a reset.
+    bool endsInOrder(int timeoutMs = 10'000) const
+    {
+        pollfd p{_fd, POLLIN, 0};
+        char byte;
+        return ::poll(&p, 1, timeoutMs) == 1 && ::recv(_fd, &byte, 1, 0) == 0;
+    }
 
 private:
     static bool closeFrameIn(const std::string &in)
@@ -423,6 +432,22 @@ TEST_F(DescriptorsTest, StopsWhileAClientKeepsItsConnection)
     ASSERT_EQ(kept.exchange(requestText("GET", "/api/v1/server")).status, 200);
     ASSERT_EQ(::kill(server.pid(), SIGTERM), 0);
     EXPECT_EQ(server.wait(), 0);
+}
+
+// A body over the limit is refused once its head is read; what the client still sends is read
+// and dropped until it stops, so that the client gets the refusal and the close, not a reset.
+TEST_F(DescriptorsTest, TheRestOfARefusedBodyIsTakenBeforeTheConnectionCloses)
+{
+    ServerProcess server(args({}));
+    ASSERT_NE(server.port(), 0) << server.banner();
+    Connection client(server.port(), "127.0.0.3");
+    const std::string body(2u << 20, 'a');
+    const std::string request = requestText("POST", "/api/v1/signup/code", body);
+    EXPECT_EQ(client.exchange(request.substr(0, request.size() - body.size())).status, 413);
+    ASSERT_TRUE(client.endedByServer());
+    EXPECT_TRUE(client.send(body)) << "the server stopped reading";
+    client.finishSending();
+    EXPECT_TRUE(client.endsInOrder()) << "the connection was reset";
 }
 
 // Watches of the vault: the account's devices, signed in by hand as the core does.
