@@ -219,8 +219,12 @@ const GlyphMask *ParagraphCache::findMask(int font, quint32 index, int phase, do
 GlyphTile &ParagraphCache::addTile(const GlyphMask &mask, QRgb colour, QRgb under)
 {
     // Output in many colours (true colour) would otherwise keep tiles for good; a tile is made
-    // again from its mask in a moment, so starting afresh is cheap.
-    constexpr size_t maxTiles = 16384, maxTilesOfAGlyph = 16;
+    // again from its mask in a moment, so starting afresh is cheap. The glyphs of one font at one
+    // pixel ratio are of about one size, so a count scaled by this one's keeps the tiles of each
+    // renderer (one a session) to about 8 MB, at any font size or ratio.
+    constexpr size_t maxTileBytes = 8u << 20, maxTilesOfAGlyph = 16;
+    const size_t tileBytes = std::max<size_t>(size_t(mask.width) * size_t(mask.height) * sizeof(QRgb), 1);
+    const size_t maxTiles = std::clamp<size_t>(maxTileBytes / tileBytes, 256, 16384);
     if (_tileCount >= maxTiles) {
         for (auto &[key, m] : _masks) {
             m.tiles.clear();
