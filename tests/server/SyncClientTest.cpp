@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -42,12 +43,37 @@ std::unique_ptr<ServerProcess> startServer(const std::string &data, int port = 0
                                                                     "--test-mode", "--threads", "2", "--data", data});
 }
 
+// A port outside the kernel's range for outgoing connections, free when asked: the server is
+// started on it again, and a port of that range may be taken meanwhile by any process's
+// connection. The process id picks where to start, so that programs running at once differ.
+int portOutsideTheEphemeralRange()
+{
+    int low = 32768, high = 60999;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low >> high;
+    std::vector<int> ports;
+    for (int port = 1024; port < 65536; ++port)
+        if (port < low || port > high) ports.push_back(port);
+    for (size_t i = 0; i < ports.size(); ++i) {
+        const int port = ports[(size_t(::getpid()) * 7919 + i) % ports.size()];
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool free = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (free) return port;
+    }
+    return 0;
+}
+
 TEST(SyncClientTest, KeepsItsConnectionAndOpensAnotherOnlyWhenTheServerClosedIt)
 {
     Folder folder;
-    auto server = startServer(folder.path + "/sync.db");
-    ASSERT_NE(server->port(), 0) << server->banner();
-    const int port = server->port();
+    const int port = portOutsideTheEphemeralRange();
+    ASSERT_NE(port, 0) << "no port outside the range for outgoing connections is free";
+    auto server = startServer(folder.path + "/sync.db", port);
+    ASSERT_EQ(server->port(), port) << server->banner();
     const SyncClient client("http://127.0.0.1:" + std::to_string(port));
 
     for (int i = 0; i < 3; ++i) EXPECT_EQ(client.get("/api/v1/server")["name"], "quorvane-sync");
