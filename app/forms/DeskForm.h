@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/hosts/HostsPageHooks.h"
+#include "app/kit/ThemeFollow.h"
 #include "data/vault/AutoSaver.h"
 
 #include <QColor>
@@ -48,7 +49,7 @@ struct FooterSpec {
     QString key;
     std::function<void()> action;
     std::function<bool()> enabled;
-    std::optional<QColor> color;
+    kit::ColourRole color;
     bool secondary = false;
     std::function<bool()> shown; // always when unset
 };
@@ -57,7 +58,7 @@ struct InspectorSetup {
     QString note;
     std::vector<QWidget *> sections;
     std::vector<FooterSpec> footer;
-    std::optional<QColor> accent;
+    kit::ColourRole accent;
     char32_t icon = 0xe875;
     bool monoSubtitle = false;
 };

@@ -157,13 +157,13 @@ void FormMoreBar::leaveEvent(QEvent *)
 // --- the footer button ---
 
 FooterButton::FooterButton(const QString &label, kit::AnyIcon::Source icon, std::function<void()> onPressed,
-                           std::optional<QColor> color, bool secondary, QWidget *parent)
+                           kit::ColourRole color, bool secondary, QWidget *parent)
     : QWidget(parent), _label(label), _icon(icon)
 {
     kit::FlatButton::Options options;
     options.icon = icon;
     options.height = 30;
-    options.colour = color;
+    options.colour = std::move(color);
     options.tone = secondary ? kit::ButtonTone::secondary : kit::ButtonTone::ghost;
     _button = new kit::FlatButton(label, std::move(onPressed), options, this);
     _button->setToolTip(label);

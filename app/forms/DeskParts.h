@@ -76,7 +76,7 @@ class FooterButton final : public QWidget {
 
 public:
     FooterButton(const QString &label, kit::AnyIcon::Source icon, std::function<void()> onPressed,
-                 std::optional<QColor> color = std::nullopt, bool secondary = false, QWidget *parent = nullptr);
+                 kit::ColourRole color = {}, bool secondary = false, QWidget *parent = nullptr);
     bool showsLabel() const { return _showsLabel; }
     kit::FlatButton *button() const { return _button; }
     // Room for the whole label: at least the 120 from which it is shown.

@@ -195,7 +195,7 @@ std::vector<QWidget *> GroupForm::moreSections()
 
     if (!_edit.isNew() && _edit.group()) {
         const auto stored = _edit.group();
-        auto *remove = new kit::FlatButton(t.t("deleteGroup"), nullptr, kit::FlatButton::tinted(kit::T::danger()));
+        auto *remove = new kit::FlatButton(t.t("deleteGroup"), nullptr, kit::FlatButton::tinted(&kit::T::danger));
         remove->setObjectName(QStringLiteral("group-remove"));
         remove->setOnPressed([self, stored] {
             if (!self) return;
@@ -300,10 +300,10 @@ void GroupForm::build()
     InspectorSetup setup;
     setup.icon = kFolderGlyph;
     const auto env = g.environment ? g.environment : inherited.environment();
-    setup.accent = env == QLatin1String("production") ? kit::T::production()
-        : env == QLatin1String("staging")             ? kit::T::staging()
-        : env == QLatin1String("development")         ? kit::T::development()
-                                                      : kit::T::amber();
+    setup.accent = env == QLatin1String("production") ? &kit::T::production
+        : env == QLatin1String("staging")             ? &kit::T::staging
+        : env == QLatin1String("development")         ? &kit::T::development
+                                                      : &kit::T::amber;
     setup.note = g.parentId ? t.t("groupNote") + QLatin1Char(' ') + t.t("groupNoteParent") : t.t("groupNote");
     setup.sections.push_back(new kit::InspectorSection(QString(), rows));
     const bool open = appdata::DevicePrefs::shared().groupFormMore;
@@ -320,7 +320,9 @@ void GroupForm::build()
         // Both are absent while the group is new; a first save brings them.
         const std::function<bool()> stored = [self] { return self && !self->_edit.isNew(); };
         setup.footer.push_back(
-            FooterSpec{t.t("connectAll"), kPlayGlyph, QStringLiteral("group-connect-all"),
+            FooterSpec{t.t("connectAll"),
+                       kPlayGlyph,
+                       QStringLiteral("group-connect-all"),
                        [self] {
                            if (!self) return;
                            for (const auto &h : self->members())
@@ -333,14 +335,21 @@ void GroupForm::build()
                                if (!h->address.isEmpty() || h->protocol == vault::HostProtocol::serial) return true;
                            return false;
                        },
-                       std::nullopt, true, stored});
-        setup.footer.push_back(FooterSpec{t.t("share"), kGroupGlyph, QStringLiteral("group-share"),
+                       {},
+                       true,
+                       stored});
+        setup.footer.push_back(FooterSpec{t.t("share"),
+                                          kGroupGlyph,
+                                          QStringLiteral("group-share"),
                                           [self] {
                                               if (!self || !self->_edit.group()) return;
                                               const auto stored = self->_edit.group();
                                               self->shareItems({}, {stored->id}, stored->vaultId);
                                           },
-                                          nullptr, std::nullopt, false, stored});
+                                          nullptr,
+                                          {},
+                                          false,
+                                          stored});
     }
     show(std::move(setup));
 }

@@ -56,12 +56,13 @@ QStringList splitTags(const QString &text)
     return out;
 }
 
-QColor environmentColour(const std::optional<QString> &environment)
+// The token, not its colour now, so the inspector's accent follows a switch of theme.
+kit::ColourRole environmentColour(const std::optional<QString> &environment)
 {
-    if (environment == QLatin1String("production")) return kit::T::production();
-    if (environment == QLatin1String("staging")) return kit::T::staging();
-    if (environment == QLatin1String("development")) return kit::T::development();
-    return kit::T::amber();
+    if (environment == QLatin1String("production")) return &kit::T::production;
+    if (environment == QLatin1String("staging")) return &kit::T::staging;
+    if (environment == QLatin1String("development")) return &kit::T::development;
+    return &kit::T::amber;
 }
 
 } // namespace
@@ -546,7 +547,7 @@ std::vector<QWidget *> HostForm::moreSections()
             }
         }
         if (!_edit.isNew() && stored) {
-            auto *remove = new kit::FlatButton(t.t("deleteServer"), nullptr, kit::FlatButton::tinted(kit::T::danger()));
+            auto *remove = new kit::FlatButton(t.t("deleteServer"), nullptr, kit::FlatButton::tinted(&kit::T::danger));
             remove->setObjectName(QStringLiteral("host-remove"));
             remove->setOnPressed([self, stored] {
                 if (!self) return;
@@ -589,16 +590,23 @@ void HostForm::build()
     setup.sections.push_back(more);
     if (open)
         for (QWidget *section : moreSections()) setup.sections.push_back(section);
-    setup.footer.push_back(FooterSpec{t.t("connect"), kPlay, QStringLiteral("inspector-connect"),
+    setup.footer.push_back(FooterSpec{t.t("connect"),
+                                      kPlay,
+                                      QStringLiteral("inspector-connect"),
                                       [self] {
                                           if (self && self->_edit.host()) self->_openers.openServer(self->_edit.host());
                                       },
-                                      nullptr, std::nullopt, true});
-    setup.footer.push_back(FooterSpec{t.t("share"), kGroupIcon, QStringLiteral("host-share"),
+                                      nullptr,
+                                      {},
+                                      true});
+    setup.footer.push_back(FooterSpec{t.t("share"),
+                                      kGroupIcon,
+                                      QStringLiteral("host-share"),
                                       [self] {
                                           if (self) self->share();
                                       },
-                                      nullptr, std::nullopt});
+                                      nullptr,
+                                      {}});
     show(std::move(setup));
 }
 

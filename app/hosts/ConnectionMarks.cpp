@@ -60,8 +60,8 @@ private:
 
 } // namespace
 
-HostLinkDot::HostLinkDot(HostLink link, std::function<QColor()> ringColor, QColor color, QWidget *child, double size,
-                         bool tooltip, const QString &language, QWidget *parent)
+HostLinkDot::HostLinkDot(HostLink link, std::function<QColor()> ringColor, std::function<QColor()> color,
+                         QWidget *child, double size, bool tooltip, const QString &language, QWidget *parent)
     : QWidget(parent), _link(link), _ringColor(std::move(ringColor)), _color(std::move(color)), _child(child),
       _size(size)
 {
@@ -146,8 +146,12 @@ void HostLinkIcon::refresh()
         return;
     }
     layout->removeWidget(_child);
-    const QColor colour = link == HostLink::connected ? _options.connectedColor.value_or(kit::T::good())
-                                                      : _options.reconnectingColor.value_or(kit::T::warning());
+    // Read when painted, so the dot follows a switch of theme.
+    const std::optional<QColor> chosen = link == HostLink::connected ? _options.connectedColor
+                                                                     : _options.reconnectingColor;
+    const auto colour = [chosen, link] {
+        return chosen ? *chosen : link == HostLink::connected ? kit::T::good() : kit::T::warning();
+    };
     _dot = new HostLinkDot(link, _options.ringColor, colour, _child, _options.size, _options.tooltip, _tabs->language(),
                            this);
     _dot->setObjectName(QStringLiteral("live-") + _hostId);

@@ -27,14 +27,14 @@ class HostLinkDot final : public QWidget {
     Q_OBJECT
 
 public:
-    HostLinkDot(HostLink link, std::function<QColor()> ringColor, QColor color, QWidget *child, double size,
-                bool tooltip, const QString &language, QWidget *parent = nullptr);
+    HostLinkDot(HostLink link, std::function<QColor()> ringColor, std::function<QColor()> color, QWidget *child,
+                double size, bool tooltip, const QString &language, QWidget *parent = nullptr);
 
     HostLink link() const { return _link; }
     QString text() const { return _text; }
     // The dot's box in this widget's coordinates.
     QRectF dotRect() const;
-    QColor color() const { return _color; }
+    QColor color() const { return _color(); }
     QColor ringColor() const;
     double ringWidth() const;
 
@@ -44,7 +44,7 @@ protected:
 private:
     HostLink _link;
     std::function<QColor()> _ringColor;
-    QColor _color;
+    std::function<QColor()> _color;
     QWidget *_child;
     double _size;
     QString _text;

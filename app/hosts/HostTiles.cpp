@@ -41,10 +41,11 @@ const QString hostMime = QStringLiteral("application/x-quorvane-host-id");
 
 QWidget *environmentBadge(vault::Environment environment, const QString &language)
 {
-    const auto colour = kit::widgets::environmentColour(environment);
-    if (!colour) return nullptr;
-    return new kit::DeskBadge(l10n::environmentLabelIn(environment, l10n::AppLocalizations(language)), *colour,
-                              environment == vault::Environment::production);
+    if (!kit::widgets::environmentColour(environment)) return nullptr;
+    return new kit::DeskBadge(
+        l10n::environmentLabelIn(environment, l10n::AppLocalizations(language)),
+        [environment] { return *kit::widgets::environmentColour(environment); },
+        environment == vault::Environment::production);
 }
 
 // A row of footer elements, 6 px apart; with `lastShrinks` the last one takes what is left.
@@ -402,12 +403,12 @@ QWidget *HostTilesView::serverTile(const std::shared_ptr<vault::Host> &host)
     }
     if (telnet) footer.push_back(new UnencryptedBadge(language));
     if (data.effectiveMosh(*host).on) {
-        auto *mosh = new kit::DeskBadge(t.t(QStringLiteral("mosh")), T::textMuted(), false);
+        auto *mosh = new kit::DeskBadge(t.t(QStringLiteral("mosh")), &T::textMuted, false);
         mosh->setObjectName(QStringLiteral("mosh-badge-") + id);
         footer.push_back(mosh);
     }
     if (serial) {
-        auto *badge = new kit::DeskBadge(t.t(QStringLiteral("serial")), T::textMuted(), false);
+        auto *badge = new kit::DeskBadge(t.t(QStringLiteral("serial")), &T::textMuted, false);
         badge->setObjectName(QStringLiteral("serial-badge-") + id);
         footer.push_back(badge);
     }

@@ -40,7 +40,7 @@ SelectionBar::SelectionBar(HostsPage &page, QWidget *parent)
         "selection-clear");
     kit::FlatButton::Options moveLook;
     moveLook.icon = kit::QvGlyph::group;
-    moveLook.colour = T::line();
+    moveLook.colour = &T::line;
     auto *move = new kit::FlatButton(t.t("moveToGroup"), nullptr, moveLook);
     move->setToolTip(t.t("moveToGroup"));
     add(move, "selection-move");

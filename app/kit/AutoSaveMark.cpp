@@ -4,6 +4,7 @@
 #include "app/kit/IconFont.h"
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
+#include "app/kit/Theme.h"
 #include "data/vault/AutoSaver.h"
 
 #include <QEvent>
@@ -15,9 +16,8 @@
 
 namespace kit {
 
-AutoSaveMark::AutoSaveMark(vault::AutoSaver *saver, const QColor &color, double textSize, char32_t icon,
-                           QWidget *parent)
-    : QWidget(parent), _color(color), _textSize(textSize), _icon(icon)
+AutoSaveMark::AutoSaveMark(vault::AutoSaver *saver, ColourRole color, double textSize, char32_t icon, QWidget *parent)
+    : QWidget(parent), _color(std::move(color)), _textSize(textSize), _icon(icon)
 {
     setObjectName(QStringLiteral("autosave-mark"));
     QSizePolicy policy = sizePolicy();
@@ -59,6 +59,7 @@ AutoSaveMark::AutoSaveMark(vault::AutoSaver *saver, const QColor &color, double 
     });
 
     applyLook();
+    connect(Appearance::instance(), &Appearance::changed, this, &AutoSaveMark::applyLook);
     setAutoSaver(saver);
 }
 
@@ -79,10 +80,9 @@ void AutoSaveMark::setAutoSaver(vault::AutoSaver *saver)
     rebuild();
 }
 
-void AutoSaveMark::setColor(const QColor &color)
+void AutoSaveMark::setColor(ColourRole color)
 {
-    if (color == _color) return;
-    _color = color;
+    _color = std::move(color);
     applyLook();
 }
 
@@ -141,7 +141,7 @@ void AutoSaveMark::changeEvent(QEvent *event)
 void AutoSaveMark::applyLook()
 {
     QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, _color);
+    colours.setColor(QPalette::WindowText, _color ? _color() : T::textMuted());
     _waiting->setPalette(colours);
     _savedIcon->setPalette(colours);
     _savedText->setPalette(colours);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/kit/ThemeFollow.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
@@ -19,7 +21,8 @@ namespace kit {
 
 // The small mark beside an auto-saving form: "…" while a save waits, then the icon and "Saved"
 // for 1.8 s after each save; otherwise it fades out (keeping its place) and is hidden from
-// screen readers. The desktop inspector shows it in its header; the phone bars show it too.
+// screen readers. The desktop inspector shows it in its header; the phone bars show it too. Its
+// colour is read again after a switch of theme.
 class AutoSaveMark final : public QWidget {
     Q_OBJECT
 
@@ -27,13 +30,12 @@ public:
     static constexpr std::chrono::milliseconds kSavedFor{1800};
     static constexpr std::chrono::milliseconds kFade{240};
 
-    AutoSaveMark(vault::AutoSaver *saver, const QColor &color, double textSize, char32_t icon,
-                 QWidget *parent = nullptr);
+    AutoSaveMark(vault::AutoSaver *saver, ColourRole color, double textSize, char32_t icon, QWidget *parent = nullptr);
     ~AutoSaveMark() override;
 
     vault::AutoSaver *autoSaver() const;
     void setAutoSaver(vault::AutoSaver *saver);
-    void setColor(const QColor &color);
+    void setColor(ColourRole color);
 
     bool justSaved() const { return _justSaved; }
     // Whether the mark is (or is fading to being) visible.
@@ -50,7 +52,7 @@ private:
 
     QPointer<vault::AutoSaver> _saver;
     QMetaObject::Connection _listener;
-    QColor _color;
+    ColourRole _color;
     double _textSize;
     char32_t _icon;
     QTimer *_timer;

@@ -468,7 +468,7 @@ ButtonTone FlatButton::toneFor(const Options &options)
 {
     if (options.tone) return *options.tone;
     if (!options.colour) return ButtonTone::ghost;
-    if (*options.colour == T::amber()) return ButtonTone::primary;
+    if (options.colour() == T::amber()) return ButtonTone::primary;
     return ButtonTone::secondary;
 }
 
@@ -481,8 +481,8 @@ FlatButton::FlatButton(const QString &label, Action onPressed, const Options &op
 {
     const ButtonTone t = tone();
     const bool glassTone = t == ButtonTone::secondary || t == ButtonTone::ghost;
-    if (glassTone && options.colour && *options.colour != T::line()) setFill(options.colour);
-    if (options.foreground && *options.foreground != T::onAccent()) setForeground(options.foreground);
+    if (glassTone && options.colour && options.colour() != T::line()) setFill(options.colour);
+    if (options.foreground && options.foreground() != T::onAccent()) setForeground(options.foreground);
     const bool compact = options.height <= 26;
     const double side = label.isEmpty() ? 0 : compact ? 8 : t == ButtonTone::ghost ? 10 : 12;
     setPadding(QMarginsF(side, 0, side, 0));

@@ -119,10 +119,12 @@ class FlatButton final : public ButtonFrame {
     Q_OBJECT
 
 public:
+    // The colours are tokens read when painted (as `&T::danger`), so they follow a switch of theme;
+    // the tone is chosen from the colour in force when the button is made.
     struct Options {
         std::optional<AnyIcon::Source> icon;
-        std::optional<QColor> colour;
-        std::optional<QColor> foreground;
+        ColourRole colour;
+        ColourRole foreground;
         double height = 32;
         std::optional<ButtonTone> tone;
         bool busy = false;
@@ -132,10 +134,10 @@ public:
 
     static ButtonTone toneFor(const Options &options);
     // A quiet button whose label and icon take a colour.
-    static Options tinted(const QColor &foreground)
+    static Options tinted(ColourRole foreground)
     {
         Options options;
-        options.foreground = foreground;
+        options.foreground = std::move(foreground);
         return options;
     }
 };

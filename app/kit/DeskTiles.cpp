@@ -247,8 +247,8 @@ void DeskTileIcon::paintEvent(QPaintEvent *)
 
 // --- DeskBadge ---
 
-DeskBadge::DeskBadge(const QString &label, const QColor &color, bool outlined, QWidget *parent)
-    : QWidget(parent), _label(label), _color(color), _outlined(outlined)
+DeskBadge::DeskBadge(const QString &label, ColourRole color, bool outlined, QWidget *parent)
+    : QWidget(parent), _label(label), _color(std::move(color)), _outlined(outlined)
 {
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setAccessibleName(label);
@@ -265,11 +265,12 @@ void DeskBadge::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QColor colour = _color();
     T::paintSurface(p, box,
-                    Surface::plain(5, _outlined ? std::optional<QColor>(alpha(_color, 0.7)) : std::nullopt, 1,
-                                   T::palette().tone(_color)));
+                    Surface::plain(5, _outlined ? std::optional<QColor>(alpha(colour, 0.7)) : std::nullopt, 1,
+                                   T::palette().tone(colour)));
     p.setFont(T::font(10, 600));
-    p.setPen(_color);
+    p.setPen(colour);
     const QFontMetricsF m(p.font());
     p.drawText(rect().adjusted(6, 0, -6, 0), Qt::AlignCenter,
                m.elidedText(_label, Qt::ElideRight, std::max(0, width() - 12)));

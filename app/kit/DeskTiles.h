@@ -3,6 +3,7 @@
 #include "app/kit/ClickRecogniser.h"
 #include "app/kit/HoverBox.h"
 #include "app/kit/QvGlyph.h"
+#include "app/kit/ThemeFollow.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -80,14 +81,15 @@ private:
     bool _custom;
 };
 
-// A small tinted label (environment, "Mosh", "Serial"), only as wide as its text.
+// A small tinted label (environment, "Mosh", "Serial"), only as wide as its text; its colour is a
+// token read when painted.
 class DeskBadge final : public QWidget {
     Q_OBJECT
 
 public:
-    DeskBadge(const QString &label, const QColor &color, bool outlined, QWidget *parent = nullptr);
+    DeskBadge(const QString &label, ColourRole color, bool outlined, QWidget *parent = nullptr);
     const QString &label() const { return _label; }
-    QColor color() const { return _color; }
+    QColor color() const { return _color(); }
     bool outlined() const { return _outlined; }
     QSize sizeHint() const override;
 
@@ -96,7 +98,7 @@ protected:
 
 private:
     QString _label;
-    QColor _color;
+    ColourRole _color;
     bool _outlined;
 };
 

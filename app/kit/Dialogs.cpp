@@ -193,8 +193,8 @@ QColor dangerTintOnDialog()
 FlatButton *dangerFlat(const QString &label)
 {
     FlatButton::Options look;
-    look.colour = dangerTint();
-    look.foreground = T::danger();
+    look.colour = &dangerTint;
+    look.foreground = &T::danger;
     look.tone = ButtonTone::secondary;
     auto *button = new FlatButton(label, nullptr, look);
     button->setFill(&dangerTint);
@@ -386,7 +386,7 @@ DialogCard *fingerprintCard(const KitTexts &texts, const HostKeyAsk &q, bool cha
     l->addSpacing(4);
     FlatButton::Options helpLook;
     helpLook.icon = AnyIcon::Source(icons::helpOutline);
-    helpLook.foreground = T::textMuted();
+    helpLook.foreground = &T::textMuted;
     helpLook.height = 26;
     auto *help = new FlatButton(texts.help, std::move(onHelp), helpLook);
     help->setForeground(&T::textMuted);

@@ -395,7 +395,7 @@ Inspector::~Inspector()
     disconnect(_saverListener);
 }
 
-QColor Inspector::accent() const { return _params.accent.value_or(T::textMuted()); }
+QColor Inspector::accent() const { return _params.accent ? _params.accent() : T::textMuted(); }
 
 void Inspector::buildHeader()
 {
@@ -435,7 +435,7 @@ void Inspector::buildHeader()
     _dot->setToolTip(t.notSaved);
     _dotBox = boxed(_dot, 7);
     titleLine->addWidget(_dotBox, 0, Qt::AlignVCenter);
-    _mark = new AutoSaveMark(nullptr, T::textMuted(), 12, icons::check);
+    _mark = new AutoSaveMark(nullptr, &T::textMuted, 12, icons::check);
     _markBox = boxed(_mark, 8);
     titleLine->addWidget(_markBox, 0, Qt::AlignVCenter);
     titleLine->addStretch(1);
@@ -467,7 +467,7 @@ void Inspector::buildHeader()
         [self] {
             if (self && self->_params.onClose) self->_params.onClose();
         },
-        FlatButton::tinted(accent()), _header);
+        FlatButton::tinted([this] { return accent(); }), _header);
     closeText->setObjectName(QStringLiteral("inspector-close"));
     _closeText = new QWidget(_header);
     auto *closeLine = new QHBoxLayout(_closeText);
@@ -508,7 +508,7 @@ void Inspector::buildFooter()
     row->addWidget(_undo, 0, Qt::AlignVCenter);
 
     FlatButton::Options cancelLook;
-    cancelLook.colour = T::line();
+    cancelLook.colour = &T::line;
     _cancel = new FlatButton(
         t.cancel,
         [self] {
@@ -562,7 +562,7 @@ void Inspector::setNote(const QString &note)
     _note->setVisible(!note.isEmpty());
 }
 
-void Inspector::setAccent(std::optional<QColor> accent)
+void Inspector::setAccent(ColourRole accent)
 {
     _params.accent = std::move(accent);
     update();
@@ -851,7 +851,7 @@ void InspectorSection::paintEvent(QPaintEvent *)
 
 // --- InspectorNote ---
 
-InspectorNote::InspectorNote(const QString &text, std::optional<QColor> colour, QWidget *parent)
+InspectorNote::InspectorNote(const QString &text, ColourRole colour, QWidget *parent)
     : QWidget(parent), _color(std::move(colour))
 {
     setObjectName(QStringLiteral("inspector-note"));
@@ -865,7 +865,7 @@ InspectorNote::InspectorNote(const QString &text, std::optional<QColor> colour, 
     layout->addWidget(label);
 }
 
-QColor InspectorNote::color() const { return _color.value_or(T::textMuted()); }
+QColor InspectorNote::color() const { return _color ? _color() : T::textMuted(); }
 
 QString InspectorNote::text() const { return _label->text(); }
 

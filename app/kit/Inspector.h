@@ -72,7 +72,7 @@ public:
         QString title;
         QString subtitle;
         AnyIcon::Source icon = char32_t(0xe88e); // the standard "info" symbol
-        std::optional<QColor> accent;            // the muted text colour when absent
+        ColourRole accent;                       // the muted text colour when absent
         std::vector<QWidget *> sections;
         std::function<void()> onClose;
         std::function<void()> onSave;
@@ -130,7 +130,7 @@ public:
     void setDirty(bool dirty);
     void setSaver(vault::AutoSaver *saver);
     void setNote(const QString &note);
-    void setAccent(std::optional<QColor> accent);
+    void setAccent(ColourRole accent);
     void setSections(std::vector<QWidget *> sections);
     // Called by the form after every change of its values: refreshes the marks and Save, and
     // lets the auto-saver compare once the change is drawn.
@@ -252,12 +252,12 @@ class InspectorNote final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit InspectorNote(const QString &text, std::optional<QColor> color = std::nullopt, QWidget *parent = nullptr);
+    explicit InspectorNote(const QString &text, ColourRole color = {}, QWidget *parent = nullptr);
     QColor color() const;
     QString text() const;
 
 private:
-    std::optional<QColor> _color;
+    ColourRole _color;
     QLabel *_label;
 };
 

@@ -45,7 +45,7 @@ Toast::Toast(QWidget *window, const QString &text, ToastOptions options)
     row->addWidget(label, 1);
     if (!options.action.isEmpty()) {
         FlatButton::Options look;
-        look.foreground = T::amber();
+        look.foreground = &T::amber;
         look.height = 28;
         auto *action = new FlatButton(
             options.action,

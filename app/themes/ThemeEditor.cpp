@@ -453,7 +453,7 @@ ThemeEditor::ThemeEditor(MyThemes &themes, std::optional<MyTheme> editing, QWidg
         });
         exportButton->setObjectName(QStringLiteral("theme-editor-export"));
         auto *del = new kit::FlatButton(
-            mt.t(QStringLiteral("delete")), [this] { remove(); }, kit::FlatButton::tinted(T::danger()));
+            mt.t(QStringLiteral("delete")), [this] { remove(); }, kit::FlatButton::tinted(&T::danger));
         del->setObjectName(QStringLiteral("theme-editor-delete"));
         actions->addStretch();
         actions->addWidget(dup);

@@ -201,7 +201,7 @@ void ThemePicker::rebuild()
         connect(row, &ThemeRow::chosen, this, [this, theme = custom.theme] { _themes.setTheme(theme); });
         connect(row, &ThemeRow::actions, this, [this, custom, row] { openActions(custom, row); });
         h->addWidget(row, 1);
-        auto *edit = new kit::FlatButton(mt.t(QStringLiteral("edit")), nullptr, kit::FlatButton::tinted(T::amber()));
+        auto *edit = new kit::FlatButton(mt.t(QStringLiteral("edit")), nullptr, kit::FlatButton::tinted(&T::amber));
         edit->setObjectName(QStringLiteral("my-theme-edit-") + custom.theme.name);
         edit->setOnPressed([this, custom, edit] { openActions(custom, edit); });
         h->addWidget(edit);

@@ -215,7 +215,7 @@ void AppearancePage::rebuild()
             [self, delta] {
                 if (self) self->_look.changeFontSize(delta);
             },
-            kit::FlatButton::Options{kit::AnyIcon::Source(glyph), T::line(), std::nullopt, 28, std::nullopt, false});
+            kit::FlatButton::Options{kit::AnyIcon::Source(glyph), &T::line, {}, 28, std::nullopt, false});
         button->setObjectName(key);
         button->setToolTip(texts.t(QStringLiteral("textSize")));
         button->setFixedWidth(32);

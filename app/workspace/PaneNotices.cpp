@@ -240,8 +240,8 @@ PaneNotice::PaneNotice(const QString &key, const QString &text, Lead lead, char3
     for (NoticeButton &button : buttons) {
         kit::FlatButton::Options options;
         options.height = 24;
-        if (button.accent) options.foreground = kit::T::amber();
-        else if (button.muted) options.foreground = kit::T::textMuted();
+        if (button.accent) options.foreground = &kit::T::amber;
+        else if (button.muted) options.foreground = &kit::T::textMuted;
         auto *made = new kit::FlatButton(button.label, std::move(button.action), options);
         made->setObjectName(button.key);
         row->addWidget(made);
@@ -298,8 +298,8 @@ kit::FlatButton *noticeButton(NoticeButton button)
 {
     kit::FlatButton::Options options;
     options.height = 24;
-    if (button.accent) options.foreground = kit::T::amber();
-    else if (button.muted) options.foreground = kit::T::textMuted();
+    if (button.accent) options.foreground = &kit::T::amber;
+    else if (button.muted) options.foreground = &kit::T::textMuted;
     auto *made = new kit::FlatButton(button.label, std::move(button.action), options);
     made->setObjectName(button.key);
     return made;

@@ -160,7 +160,7 @@ SavedCommandsPage::SavedCommandsPage(Services services, app::TerminalPane &pane,
         [self] {
             if (self) self->edit();
         },
-        kit::FlatButton::Options{kit::AnyIcon::Source(icon::add), std::nullopt, std::nullopt, 32, std::nullopt, false});
+        kit::FlatButton::Options{kit::AnyIcon::Source(icon::add), {}, {}, 32, std::nullopt, false});
     add->setObjectName(QStringLiteral("saved-add"));
     add->setToolTip(texts.t(QStringLiteral("newCommand")));
     add->setSemanticLabel(texts.t(QStringLiteral("newCommand")));
@@ -209,8 +209,7 @@ void SavedCommandsPage::rebuild()
             [self] {
                 if (self) self->edit();
             },
-            kit::FlatButton::Options{kit::AnyIcon::Source(icon::add), std::nullopt, std::nullopt, 32, std::nullopt,
-                                     false});
+            kit::FlatButton::Options{kit::AnyIcon::Source(icon::add), {}, {}, 32, std::nullopt, false});
         make->setObjectName(QStringLiteral("saved-new"));
         _list->addWidget(make, 0, Qt::AlignHCenter);
         return;

@@ -363,6 +363,12 @@ QColor SessionTile::borderColour() const
     return _tabs->currentTab() == _tab ? kit::T::amber() : kit::T::line();
 }
 
+QColor SessionTile::shownBorder() const
+{
+    const bool moving = _borderMove && _borderMove->state() == QAbstractAnimation::Running;
+    return moving ? _shownBorder : borderColour();
+}
+
 void SessionTile::refresh()
 {
     if (!_tabs || !tabAlive(*_tabs, _tab)) return;

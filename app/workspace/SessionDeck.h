@@ -70,7 +70,9 @@ public:
     void bringIn(bool focus);
     QColor borderColour() const;
     // The border's colour as drawn now (changes pass over 150 ms).
-    QColor shownBorder() const { return _shownBorder; }
+    // The border as drawn: the moving colour while it changes, else the one in force now, so a
+    // switch of theme is followed at once.
+    QColor shownBorder() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

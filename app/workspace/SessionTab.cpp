@@ -191,11 +191,12 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
-    void set(const QString &text, const QFont &font, const QColor &colour)
+    // The colour is a token read when painted, so the title follows a switch of theme.
+    void set(const QString &text, const QFont &font, kit::ColourRole colour)
     {
         _text = text;
         _font = font;
-        _colour = colour;
+        _colour = std::move(colour);
         updateGeometry();
         QWidget::update();
     }
@@ -208,7 +209,7 @@ protected:
     {
         QPainter p(this);
         p.setFont(_font);
-        p.setPen(_colour);
+        p.setPen(_colour());
         p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetrics(_font).elidedText(_text, Qt::ElideRight, width()));
     }
@@ -216,7 +217,7 @@ protected:
 private:
     QString _text;
     QFont _font;
-    QColor _colour;
+    kit::ColourRole _colour = &kit::T::textMuted;
 };
 
 // --- rename requests and the name field ---
@@ -466,7 +467,7 @@ void SessionTab::refresh()
                                : QStringLiteral("session-title-%1").arg(_index));
     QFont font = labelFont(isSelected);
     if (news) font.setWeight(QFont::Bold);
-    _title->set(title, font, isSelected || news ? kit::T::text() : kit::T::textMuted());
+    _title->set(title, font, isSelected || news ? &kit::T::text : &kit::T::textMuted);
     _title->setVisible(!_editing);
     _progress->parentWidget()->setVisible(!_editing);
     const bool dot = !_editing && state.tone != StateTone::warning;

@@ -101,7 +101,8 @@ AutoSaveSheetBar::AutoSaveSheetBar(const QString &title, vault::AutoSaver *saver
     column->addStretch(1);
     _title = new ElidedTitle(title, middle);
     column->addWidget(_title);
-    _mark = new kit::AutoSaveMark(saver, Ws::secondary.resolve(this), 11, kit::icons::check, middle);
+    _mark = new kit::AutoSaveMark(
+        saver, [this] { return Ws::secondary.resolve(this); }, 11, kit::icons::check, middle);
     column->addWidget(_mark, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
@@ -132,8 +133,9 @@ QSize AutoSaveSheetBar::sizeHint() const { return QSize(QWidget::sizeHint().widt
 void AutoSaveSheetBar::refresh()
 {
     static_cast<BarTextButton *>(_done)->setText(kit::AutoSaveTexts::of(this).done);
+    // Resolved again where the bar now sits (a dark or light frame above it decides).
+    _mark->setColor([this] { return Ws::secondary.resolve(this); });
     _undo->setVisible(_saver && _saver->canUndo());
-    _mark->setColor(Ws::secondary.resolve(this));
     const int side = std::max(_undo->sizeHint().width(), _done->sizeHint().width());
     _leading->setFixedWidth(side);
     _trailing->setFixedWidth(side);

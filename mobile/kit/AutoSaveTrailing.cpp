@@ -16,7 +16,8 @@ AutoSaveTrailing::AutoSaveTrailing(vault::AutoSaver *saver, QWidget *parent) : Q
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    _mark = new kit::AutoSaveMark(saver, Ws::secondary.resolve(this), 13, kit::icons::check, this);
+    _mark = new kit::AutoSaveMark(
+        saver, [this] { return Ws::secondary.resolve(this); }, 13, kit::icons::check, this);
     _undo = new PhoneUndoButton(saver, this);
     row->addWidget(_mark, 0, Qt::AlignVCenter);
     row->addWidget(_undo, 0, Qt::AlignVCenter);
@@ -26,7 +27,8 @@ AutoSaveTrailing::AutoSaveTrailing(vault::AutoSaver *saver, QWidget *parent) : Q
 
 void AutoSaveTrailing::refresh()
 {
-    _mark->setColor(Ws::secondary.resolve(this));
+    // Resolved again where the bar now sits (a dark or light frame above it decides).
+    _mark->setColor([this] { return Ws::secondary.resolve(this); });
     _undo->setVisible(_saver && _saver->canUndo());
 }
 

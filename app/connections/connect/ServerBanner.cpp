@@ -50,8 +50,7 @@ ServerBannerBar::ServerBannerBar(terminal::TerminalSession &session, std::shared
     _title->setObjectName(QStringLiteral("server-banner-title"));
     header->addWidget(_title, 1);
     auto *hide = new kit::FlatButton(
-        ct.t(QStringLiteral("bannerHide")), [this] { hide_(); },
-        kit::FlatButton::Options{std::nullopt, std::nullopt, std::nullopt, 24});
+        ct.t(QStringLiteral("bannerHide")), [this] { hide_(); }, kit::FlatButton::Options{std::nullopt, {}, {}, 24});
     hide->setObjectName(QStringLiteral("server-banner-hide"));
     hide->setVisible(_host != nullptr);
     _hide = hide;

@@ -308,14 +308,14 @@ void RecentConnectionsPage::select(const std::optional<QString> &id)
     rebuild();
 }
 
-std::pair<QString, QColor> RecentConnectionsPage::result(const ConnectionEntry &entry) const
+std::pair<QString, kit::ColourRole> RecentConnectionsPage::result(const ConnectionEntry &entry) const
 {
-    if (_history.isActive(entry)) return {said(_vault.language(), "active"), T::good()};
+    if (_history.isActive(entry)) return {said(_vault.language(), "active"), &T::good};
     if (const auto key = entry.resultKey())
-        return {connections::ConnectTexts(_vault.language()).t(*key), entry.failed() ? T::danger() : T::textMuted()};
+        return {connections::ConnectTexts(_vault.language()).t(*key), entry.failed() ? &T::danger : &T::textMuted};
     if (entry.durationMs && !entry.interrupted)
-        return {app::kept::durationText(*entry.durationMs / 1000), T::textMuted()};
-    return {QString(), T::textMuted()};
+        return {app::kept::durationText(*entry.durationMs / 1000), &T::textMuted};
+    return {QString(), &T::textMuted};
 }
 
 void RecentConnectionsPage::rebuild()
@@ -391,7 +391,7 @@ QWidget *RecentConnectionsPage::row(const ConnectionEntry &entry)
     }
     const auto [text, colour] = result(entry);
     auto *resultText = new kit::CellText(text);
-    resultText->setColour([colour] { return colour; });
+    resultText->setColour(colour);
     resultText->setObjectName(QStringLiteral("recent-result-") + entry.id);
     std::vector<std::pair<int, QWidget *>> cells = {
         {6, name},
@@ -432,7 +432,7 @@ void RecentConnectionsPage::showDetails()
     const QString language = _vault.language();
     const auto host = savedHostOf(_vault, *entry);
     const Look look = lookOf(_vault, *entry);
-    const auto line = [](const QString &label, const QString &value, std::optional<QColor> colour = std::nullopt,
+    const auto line = [](const QString &label, const QString &value, kit::ColourRole colour = &T::text,
                          const QString &key = {}) {
         auto *w = new QWidget;
         auto *l = new QHBoxLayout(w);
@@ -440,7 +440,7 @@ void RecentConnectionsPage::showDetails()
         auto *name = new kit::ElidedText(label, T::font(12.5), [] { return T::textMuted(); });
         name->setFixedWidth(110);
         l->addWidget(name);
-        auto *text = new kit::ElidedText(value, T::font(12.5), [colour] { return colour.value_or(T::text()); });
+        auto *text = new kit::ElidedText(value, T::font(12.5), colour);
         text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         if (!key.isEmpty()) text->setObjectName(key);
         l->addWidget(text, 1);
@@ -467,7 +467,7 @@ void RecentConnectionsPage::showDetails()
         params.monoSubtitle = true;
     }
     params.icon = look.icon;
-    if (look.colour) params.accent = look.colour();
+    params.accent = look.colour;
     params.onClose = [this] { select(std::nullopt); };
     params.sections.push_back(new kit::InspectorSection(said(language, "details"), details));
     if (entry->recorded) {

@@ -3,6 +3,7 @@
 // The desktop connection log: the connection history by day, newest first, with the details of
 // the selected entry beside it; reconnecting, saving a typed target as a server, clearing.
 
+#include "app/kit/ThemeFollow.h"
 #include "app/sessions/Uses.h"
 #include "data/connections/ConnectionHistory.h"
 
@@ -90,7 +91,7 @@ protected:
 private:
     QWidget *row(const appdata::ConnectionEntry &entry);
     void showDetails();
-    std::pair<QString, QColor> result(const appdata::ConnectionEntry &entry) const;
+    std::pair<QString, kit::ColourRole> result(const appdata::ConnectionEntry &entry) const;
 
     EntryServices _services;
     app::OpenVault &_vault;

@@ -62,13 +62,13 @@ kit::ModalRoute *routeOf(QWidget *inside)
     return nullptr;
 }
 
-kit::FlatButton::Options buttonOptions(std::optional<kit::AnyIcon::Source> icon, std::optional<QColor> colour,
-                                       std::optional<QColor> foreground, double height = 32)
+kit::FlatButton::Options buttonOptions(std::optional<kit::AnyIcon::Source> icon, kit::ColourRole colour,
+                                       kit::ColourRole foreground, double height = 32)
 {
     kit::FlatButton::Options o;
     o.icon = std::move(icon);
-    o.colour = colour;
-    o.foreground = foreground;
+    o.colour = std::move(colour);
+    o.foreground = std::move(foreground);
     o.height = height;
     return o;
 }
@@ -148,7 +148,7 @@ TmuxMissingPanel::TmuxMissingPanel(const QString &language, std::optional<QStrin
     command->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     row->addWidget(command, 1);
     auto *copy = new kit::FlatButton(kt.t(QStringLiteral("copy")), nullptr,
-                                     buttonOptions(kit::AnyIcon::Source(copyIcon), kit::T::line(), std::nullopt, 28));
+                                     buttonOptions(kit::AnyIcon::Source(copyIcon), &kit::T::line, {}, 28));
     copy->setObjectName(QStringLiteral("tmux-copy"));
     copy->setOnPressed([this, copy, cmd = *installCommand, done = kt.t(QStringLiteral("copied"))] {
         QGuiApplication::clipboard()->setText(cmd);
@@ -283,10 +283,10 @@ void ActiveSessionsDialog::rebuild()
             h->addLayout(texts, 1);
             auto *close = new kit::FlatButton(
                 kt.t(QStringLiteral("closeSession")), [this, i] { askClose(i); },
-                buttonOptions(std::nullopt, std::nullopt, kit::T::danger(), 28));
+                buttonOptions(std::nullopt, {}, &kit::T::danger, 28));
             close->setObjectName(QStringLiteral("active-close"));
             auto *resume = new kit::FlatButton(kt.t(QStringLiteral("resume")), nullptr,
-                                               buttonOptions(std::nullopt, kit::T::line(), std::nullopt, 28));
+                                               buttonOptions(std::nullopt, &kit::T::line, {}, 28));
             resume->setObjectName(QStringLiteral("active-resume"));
             resume->setOnPressed([this, s] {
                 QPointer<ActiveSessionsModel> model(_model);
@@ -311,7 +311,7 @@ void ActiveSessionsDialog::rebuild()
     auto *refresh = new kit::FlatButton(
         kt.t(missing ? QStringLiteral("missingCheck") : QStringLiteral("refresh")),
         _model->loading() ? kit::ButtonFrame::Action() : [this] { _model->load(); },
-        buttonOptions(kit::AnyIcon::Source(refreshIcon), std::nullopt, std::nullopt));
+        buttonOptions(kit::AnyIcon::Source(refreshIcon), {}, {}));
     refresh->setObjectName(QStringLiteral("active-refresh"));
     _footer->addWidget(refresh);
     _footer->addStretch(1);
@@ -320,7 +320,7 @@ void ActiveSessionsDialog::rebuild()
         cancel->setObjectName(QStringLiteral("active-cancel"));
         _footer->addWidget(cancel);
         auto *plain = new kit::FlatButton(kt.t(QStringLiteral("missingPlain")), nullptr,
-                                          buttonOptions(std::nullopt, kit::T::line(), std::nullopt));
+                                          buttonOptions(std::nullopt, &kit::T::line, {}));
         plain->setObjectName(QStringLiteral("active-plain"));
         plain->setOnPressed([this] {
             auto go = connectPlain;

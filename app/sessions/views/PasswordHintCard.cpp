@@ -28,16 +28,14 @@ namespace {
 
 QString cardStyle()
 {
-    const bool light = kit::T::isLight();
     return QStringLiteral("QFrame#mac-pw-hint { background: %1; border: 1px solid %2; border-radius: 8px; }"
                           "QLabel { color: %3; background: transparent; }"
                           "QPushButton { color: %4; background: transparent; border: 1px solid %4; border-radius: 5px;"
                           " padding: 3px 10px; }"
                           "QPushButton:hover { background: %5; }"
                           "QToolButton { color: %6; background: transparent; border: none; padding: 2px; }")
-        .arg(light ? QStringLiteral("#ffffff") : QStringLiteral("#26262b"), kit::T::line().name(),
-             kit::T::text().name(), kit::T::amber().name(), kit::T::pressed().name(QColor::HexArgb),
-             kit::T::textMuted().name());
+        .arg(kit::T::raised().name(), kit::T::line().name(), kit::T::text().name(), kit::T::amber().name(),
+             kit::T::pressed().name(QColor::HexArgb), kit::T::textMuted().name());
 }
 
 } // namespace
@@ -128,6 +126,7 @@ PasswordHintCard::PasswordHintCard(vault::AppData &data, std::function<std::shar
     row->setContentsMargins(10, 6, 6, 6);
     row->setSpacing(8);
     _icon = new QLabel(this);
+    _icon->setObjectName(QStringLiteral("mac-pw-hint-icon"));
     _text = new QLabel(this);
     _text->setObjectName(QStringLiteral("mac-pw-hint-text"));
     _text->setFont(kit::T::font(13));
@@ -161,13 +160,13 @@ void PasswordHintCard::rebuild()
     }
     if (_watch.refusedBefore()) {
         _icon->setText(QStringLiteral("⚠"));
-        _icon->setStyleSheet(QStringLiteral("color: #e5484d;"));
+        kit::followStyleSheet(_icon, [] { return QStringLiteral("color: %1;").arg(kit::T::danger().name()); });
         _text->setText(t.t(QStringLiteral("refused")));
         _button->setText(t.t(QStringLiteral("update")));
         _button->setObjectName(QStringLiteral("mac-pw-hint-update"));
     } else {
         _icon->setText(QStringLiteral("🔑"));
-        _icon->setStyleSheet(QString());
+        kit::followStyleSheet(_icon, [] { return QString(); });
         _text->setText(t.passwordAsked());
         if (_watch.savedAnswer()) {
             _button->setText(t.t(QStringLiteral("saved"), {{QStringLiteral("host"), host->title(_language)}}));

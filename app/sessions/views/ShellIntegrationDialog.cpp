@@ -92,7 +92,7 @@ void ShellIntegrationDialog::rebuild()
             const bool chosen = shell == _setup->shell();
             kit::FlatButton::Options o;
             o.height = 28;
-            o.colour = chosen ? kit::T::amber() : kit::T::line();
+            o.colour = chosen ? &kit::T::amber : &kit::T::line;
             auto *chip = new kit::FlatButton(
                 shell, _setup->busy() ? kit::ButtonFrame::Action() : [this, shell] { _setup->choose(shell); }, o);
             chip->setObjectName(QStringLiteral("shell-choice-") + shell);
@@ -142,7 +142,7 @@ void ShellIntegrationDialog::rebuild()
         const QString file = QString::fromStdString(plan->file);
         const bool busy = _setup->busy();
         kit::FlatButton::Options o;
-        o.colour = kit::T::line();
+        o.colour = &kit::T::line;
         auto *remove = new kit::FlatButton(
             t("setupRemove"), busy ? kit::ButtonFrame::Action() : [this] { _setup->apply(true); }, o);
         remove->setObjectName(QStringLiteral("shell-integration-remove"));

@@ -171,7 +171,7 @@ TEST_F(ViewsWorld, ChipsHeadingsBadgeAndDot)
     auto *icon = new QWidget;
     icon->setFixedSize(36, 36);
     hosts::HostLinkDot dot(
-        hosts::HostLink::connected, [] { return kit::T::raised(); }, kit::T::good(), icon, 8, true,
+        hosts::HostLink::connected, [] { return kit::T::raised(); }, &kit::T::good, icon, 8, true,
         QStringLiteral("en"));
     dot.show();
     QCoreApplication::processEvents();
@@ -180,7 +180,7 @@ TEST_F(ViewsWorld, ChipsHeadingsBadgeAndDot)
     EXPECT_NEAR(box.right(), 36 + 1.6, 1e-9) << "overhangs the icon by the ring";
     EXPECT_NEAR(box.bottom(), 36 + 1.6, 1e-9);
     EXPECT_EQ(dot.toolTip(), QStringLiteral("Connected"));
-    hosts::HostLinkDot quiet(hosts::HostLink::reconnecting, {}, kit::T::warning(), nullptr, 9, false,
+    hosts::HostLinkDot quiet(hosts::HostLink::reconnecting, {}, &kit::T::warning, nullptr, 9, false,
                              QStringLiteral("en"));
     EXPECT_TRUE(quiet.toolTip().isEmpty());
     EXPECT_EQ(quiet.text(), QStringLiteral("Reconnecting..."));

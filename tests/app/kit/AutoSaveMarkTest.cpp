@@ -2,6 +2,8 @@
 
 #include "app/kit/IconFont.h"
 #include "app/kit/Motion.h"
+#include "app/kit/SystemAppearance.h"
+#include "app/kit/T.h"
 #include "data/vault/AutoSaver.h"
 
 #include <QLabel>
@@ -65,7 +67,8 @@ TEST(AutoSaveMark, WaitsThenShowsSavedThenFadesBack)
     TypedForm form;
     auto saver = form.makeSaver();
     QWidget window;
-    auto *mark = new AutoSaveMark(saver.get(), Qt::gray, 13, icons::check, &window);
+    auto *mark = new AutoSaveMark(
+        saver.get(), [] { return QColor(Qt::gray); }, 13, icons::check, &window);
     window.show();
     EXPECT_FALSE(mark->shown());
     EXPECT_TRUE(mark->isHidden()) << "an invisible mark is out of the screen reader's view";
@@ -115,7 +118,8 @@ TEST(AutoSaveMark, ReducedMotionSkipsTheFadeAndTheLanguageFollowsTheLocale)
     TypedForm form;
     auto saver = form.makeSaver();
     QWidget window;
-    auto *mark = new AutoSaveMark(saver.get(), Qt::gray, 11, icons::check, &window);
+    auto *mark = new AutoSaveMark(
+        saver.get(), [] { return QColor(Qt::gray); }, 11, icons::check, &window);
     mark->setLocale(QLocale(QLocale::Italian));
     window.show();
     form.type(*saver, QStringLiteral("x"));
@@ -134,7 +138,8 @@ TEST(AutoSaveMark, FollowsAnotherAutoSaverAndForgetsTheOldOne)
     auto a = first.makeSaver();
     auto b = second.makeSaver();
     QWidget window;
-    auto *mark = new AutoSaveMark(a.get(), Qt::gray, 13, icons::check, &window);
+    auto *mark = new AutoSaveMark(
+        a.get(), [] { return QColor(Qt::gray); }, 13, icons::check, &window);
     window.show();
     mark->setAutoSaver(b.get());
     first.type(*a, QStringLiteral("ignored"));
@@ -143,4 +148,25 @@ TEST(AutoSaveMark, FollowsAnotherAutoSaverAndForgetsTheOldOne)
     EXPECT_TRUE(mark->shown());
     b.reset();
     EXPECT_EQ(mark->autoSaver(), nullptr);
+}
+
+// The mark given a token shows in that token's colour of the theme in force, before and after a
+// switch of theme.
+TEST(AutoSaveMark, ItsColourFollowsASwitchOfTheme)
+{
+    TypedForm form;
+    auto saver = form.makeSaver();
+    QWidget window;
+    auto *mark = new AutoSaveMark(saver.get(), &T::textMuted, 13, icons::check, &window);
+    window.show();
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        applyAppearance(brightness);
+        std::vector<QLabel *> labels{mark->findChild<QLabel *>(QStringLiteral("autosave-waiting"))};
+        for (QLabel *label : mark->findChild<QWidget *>(QStringLiteral("autosave-saved"))->findChildren<QLabel *>())
+            labels.push_back(label);
+        ASSERT_EQ(labels.size(), 3u);
+        for (QLabel *label : labels)
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), T::textMuted())
+                << (brightness == Brightness::dark ? "dark" : "light");
+    }
 }

@@ -1,9 +1,11 @@
 // The desktop inspector frame: its width rules and drag, the narrow layout, the header and footer
 // by how the form saves, the shared collapsed strip, its keys; screenshots in dark and light.
 #include "Contrast.h"
+#include "ThemeSwitch.h"
 
 #include "app/kit/AutoSaveMark.h"
 #include "app/kit/ButtonFrame.h"
+#include "app/kit/DeskTiles.h"
 #include "app/kit/EntryEditing.h"
 #include "app/kit/Field.h"
 #include "app/kit/FocusedTextField.h"
@@ -411,6 +413,50 @@ TEST_F(InspectorFrame, KeysReachTheInspectorInFrontOnly)
     EXPECT_EQ(closes, 1);
 }
 
+// Every colour of an inspector and of the quiet buttons and badges beside it is a token read when
+// drawn: a switch of theme gives exactly what a view made in the new theme shows. Narrow, so the
+// header's Close text in the accent shows too.
+TEST_F(InspectorFrame, ItsColoursFollowASwitchOfTheme)
+{
+    const auto make = [] {
+        auto *window = new QWidget;
+        auto *column = new QVBoxLayout(window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *with = new WithInspector(new QWidget);
+        column->addWidget(with, 1);
+        auto p = basic(QStringLiteral("production-db"));
+        p.subtitle = QStringLiteral("deploy@10.20.30.40");
+        p.accent = &T::production;
+        p.onSave = [] {};
+        p.onClose = [] {};
+        p.dirty = true;
+        p.note = QStringLiteral("Changes apply to new connections.");
+        p.sections = {new InspectorSection(QStringLiteral("Login"),
+                                           {new InspectorNote(QStringLiteral("A password is stored."), &T::warning)})};
+        p.footer = {new FlatButton(
+            QStringLiteral("Delete"), [] {}, FlatButton::tinted(&T::danger))};
+        with->setInspector(new Inspector(p), QStringLiteral("s"));
+        with->inspector()->setGraphicsEffect(nullptr);
+        auto *row = new QHBoxLayout;
+        row->addWidget(new FlatButton(
+            QStringLiteral("Edit"), [] {}, FlatButton::tinted(&T::amber)));
+        FlatButton::Options line;
+        line.colour = &T::line;
+        line.foreground = &T::textMuted;
+        row->addWidget(new FlatButton(
+            QStringLiteral("Move"), [] {}, line));
+        row->addWidget(new DeskBadge(QStringLiteral("Staging"), &T::staging, true));
+        row->addStretch(1);
+        column->addLayout(row);
+        return window;
+    };
+    for (const Brightness from : {Brightness::dark, Brightness::light}) {
+        applyAppearance(from);
+        const auto behind = kit_test::viewsLeftBehind(make, &Frame::settle, QSize(600, 520));
+        EXPECT_TRUE(behind.empty()) << behind.front();
+    }
+}
+
 TEST_F(InspectorFrame, RowsNotesAndHeaderButtons)
 {
     // A click anywhere below the last row runs the empty area's action; the list always scrolls.
@@ -435,7 +481,7 @@ TEST_F(InspectorFrame, RowsNotesAndHeaderButtons)
     EXPECT_EQ(taps, 1) << "a click on a row is the row's";
 
     EXPECT_EQ(InspectorNote(QStringLiteral("plain")).color(), T::textMuted());
-    EXPECT_EQ(InspectorNote(QStringLiteral("warn"), T::warning()).color(), T::warning());
+    EXPECT_EQ(InspectorNote(QStringLiteral("warn"), &T::warning).color(), T::warning());
 
     // The header buttons work from the keyboard as well.
     HeaderIcon hide(char32_t(0xe5dd), QStringLiteral("Hide details"), [] { Inspector::setDetailsHidden(true); });
@@ -457,7 +503,7 @@ TEST_F(InspectorFrame, Screenshots)
             auto p = basic(QStringLiteral("production-database-primary"));
             p.subtitle = QStringLiteral("deploy@10.20.30.40:2222");
             p.monoSubtitle = true;
-            p.accent = T::amber();
+            p.accent = &T::amber;
             p.dirty = true;
             p.onSave = [] {};
             p.onClose = [] {};
@@ -475,11 +521,11 @@ TEST_F(InspectorFrame, Screenshots)
                 new InspectorSection(
                     QStringLiteral("Login"),
                     {new InspectorNote(QStringLiteral("The login comes from the group \"fleet\".")),
-                     new InspectorNote(QStringLiteral("A password is stored for this host."), T::warning())},
+                     new InspectorNote(QStringLiteral("A password is stored for this host."), &T::warning)},
                     chip),
             };
             p.footer = {new FlatButton(
-                QStringLiteral("Delete"), [] {}, FlatButton::tinted(T::danger()))};
+                QStringLiteral("Delete"), [] {}, FlatButton::tinted(&T::danger))};
             f.with->setInspector(new Inspector(p), QStringLiteral("s"));
             Frame::settle();
             const QString name_ = QStringLiteral("inspector-") +

@@ -59,10 +59,10 @@ TEST(KitButtons, ToneByColourAndCompactSizes)
     FlatButton ghost(QStringLiteral("Later"), [] {});
     EXPECT_EQ(ghost.tone(), ButtonTone::ghost);
     FlatButton amber(
-        QStringLiteral("Go"), [] {}, FlatButton::Options{.colour = T::amber()});
+        QStringLiteral("Go"), [] {}, FlatButton::Options{.colour = &T::amber});
     EXPECT_EQ(amber.tone(), ButtonTone::primary);
     FlatButton::Options plain;
-    plain.colour = T::line();
+    plain.colour = &T::line;
     FlatButton secondary(
         QStringLiteral("Copy"), [] {}, plain);
     EXPECT_EQ(secondary.tone(), ButtonTone::secondary);

@@ -110,7 +110,7 @@ struct Gallery {
             QStringLiteral("Secondary"),
             [](bool on) {
                 FlatButton::Options o;
-                o.colour = T::line();
+                o.colour = &T::line;
                 o.icon = AnyIcon::Source(QvGlyph::share);
                 return new FlatButton(QStringLiteral("Share"), on ? ButtonFrame::Action([] {}) : nullptr, o);
             },
@@ -126,11 +126,11 @@ struct Gallery {
             QStringLiteral("More"), QStringLiteral("new-server-menu")));
         FlatButton::Options compact;
         compact.height = 24;
-        compact.colour = T::line();
+        compact.colour = &T::line;
         splitRow->addWidget(new FlatButton(
             QStringLiteral("Compact 24"), [] {}, compact));
         FlatButton::Options amberFlat;
-        amberFlat.colour = T::amber();
+        amberFlat.colour = &T::amber;
         amberFlat.height = 28;
         splitRow->addWidget(new FlatButton(
             QStringLiteral("Amber 28"), [] {}, amberFlat));

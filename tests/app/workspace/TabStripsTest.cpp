@@ -24,6 +24,7 @@
 #include "host/WindowBridge.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
+#include "tests/app/kit/ThemeSwitch.h"
 #include "tests/data/RealVaultFixture.h"
 
 #include <QApplication>
@@ -815,6 +816,22 @@ QImage withMenu(QWidget *window, QMenu *menu)
     return image;
 }
 } // namespace
+
+// The titles, marks and pills of a bar made before a switch of theme draw what a bar made after it
+// draws: the selected tab and one beside it, with a name of its own.
+TEST_F(Tabs, TheBarFollowsASwitchOfTheme)
+{
+    openLocal()->rename(QStringLiteral("deploy logs"));
+    openLocal();
+    field->setFocus();
+    for (const kit::Brightness from : {kit::Brightness::light, kit::Brightness::dark}) {
+        kit::applyAppearance(from);
+        const auto behind = kit_test::viewsLeftBehind([this] { return new SessionTabBar(*c); }, &settleEvents,
+                                                      QSize(1000, bar->height()));
+        EXPECT_TRUE(behind.empty()) << behind.front();
+    }
+    kit::applyAppearance(kit::Brightness::dark);
+}
 
 TEST_F(Tabs, ScreenshotsOfTheBarsDarkAndLight)
 {

@@ -211,7 +211,7 @@ TEST(AutoSaveSheetBar, Screenshot)
     colours.setColor(QPalette::Window, kit::T::paper());
     desk.setPalette(colours);
     auto *row = new QHBoxLayout(&desk);
-    row->addWidget(new kit::AutoSaveMark(form.autoSaver(), kit::T::textMuted(), 13, kit::icons::check));
+    row->addWidget(new kit::AutoSaveMark(form.autoSaver(), &kit::T::textMuted, 13, kit::icons::check));
     row->addStretch(1);
     desk.resize(390, 40);
     desk.show();

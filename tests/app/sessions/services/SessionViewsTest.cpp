@@ -1,5 +1,6 @@
 // The pane's password card and keep notices, offscreen, with screenshots in both palettes
 // written into the build tree.
+#include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"
 #include "app/sessions/alerts/SessionAlerts.h"
 #include "app/sessions/tmux/TmuxService.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -131,6 +133,32 @@ TEST(SessionViews, PasswordCardOffersTheSavedPasswordOrAsks)
         EXPECT_EQ(saved.host->rootPassword, QStringLiteral("n3w-root"));
     }
     kit::T::usePalette(kit::Brightness::dark);
+}
+
+// A saved password the server refused turns the card into "Update password" with its mark in the
+// danger colour, and the card and the mark take the colours of a theme switched to afterwards.
+TEST(SessionViews, TheRefusedCardFollowsASwitchOfTheme)
+{
+    kit::applyAppearance(kit::Brightness::dark);
+    vault::AppData data;
+    CardCase saved(data, {QStringLiteral("me@web:~$ su -"), QStringLiteral("Password:")});
+    auto *offer = saved.card->findChild<QPushButton *>(QStringLiteral("mac-pw-hint-saved"));
+    ASSERT_TRUE(offer);
+    offer->click();
+    showPrompt(*saved.core,
+               {QStringLiteral("me@web:~$ su -"), QStringLiteral("su: Authentication failure"),
+                QStringLiteral("me@web:~$ su -"), QStringLiteral("Password:")});
+    ASSERT_TRUE(spinUntil([&] { return saved.card->watch().refusedBefore(); }, 3000));
+    ASSERT_TRUE(saved.card->findChild<QPushButton *>(QStringLiteral("mac-pw-hint-update")));
+    auto *mark = saved.card->findChild<QLabel *>(QStringLiteral("mac-pw-hint-icon"));
+    ASSERT_TRUE(mark);
+    for (const auto brightness : {kit::Brightness::light, kit::Brightness::dark}) {
+        kit::applyAppearance(brightness);
+        QCoreApplication::processEvents();
+        const std::string theme = brightness == kit::Brightness::dark ? "dark" : "light";
+        EXPECT_TRUE(mark->styleSheet().contains(kit::T::danger().name())) << theme;
+        EXPECT_TRUE(saved.card->styleSheet().contains(kit::T::raised().name())) << theme;
+    }
 }
 
 TEST(SessionViews, KeepNoticesFollowTheAlerts)
