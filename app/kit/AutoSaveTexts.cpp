@@ -1,5 +1,7 @@
 #include "app/kit/AutoSaveTexts.h"
 
+#include "app/kit/KitTexts.h"
+
 #include <QLocale>
 #include <QWidget>
 
@@ -21,10 +23,6 @@ const AutoSaveTexts &AutoSaveTexts::of(const QString &language)
     return en;
 }
 
-const AutoSaveTexts &AutoSaveTexts::of(const QWidget *widget)
-{
-    const QLocale locale = widget ? widget->locale() : QLocale();
-    return of(QLocale::languageToCode(locale.language()));
-}
+const AutoSaveTexts &AutoSaveTexts::of(const QWidget *widget) { return of(textLanguageOf(widget)); }
 
 } // namespace kit

@@ -206,11 +206,10 @@ FlatButton *dangerFlat(const QString &label)
 
 namespace {
 
-// A question's language, or the context's locale when it names none.
+// A question's language, or the app's when it names none.
 QString languageOf(const QWidget *context, const QString &language)
 {
-    if (!language.isEmpty()) return language;
-    return QLocale::languageToCode(context ? context->locale().language() : QLocale().language());
+    return language.isEmpty() ? textLanguageOf(context) : language;
 }
 
 QCoro::Task<bool> askBeforeInputIn(const KitTexts &texts, QWidget *context, const QString &title, const QString &input,
@@ -268,9 +267,10 @@ QCoro::Task<bool> askQuestion(QWidget *context, const QString &title, const QStr
 } // namespace
 
 QCoro::Task<bool> askYesNo(QWidget *context, const QString &title, const QString &message, const QString &accept,
-                           Danger danger)
+                           Danger danger, const QString &refuse)
 {
-    return askQuestion(context, title, message, KitTexts::of(context).cancel, accept, danger, true);
+    return askQuestion(context, title, message, refuse.isEmpty() ? KitTexts::of(context).cancel : refuse, accept,
+                       danger, true);
 }
 
 QCoro::Task<bool> askRequired(QWidget *context, const QString &title, const QString &message, const QString &refuse,

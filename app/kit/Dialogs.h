@@ -46,9 +46,10 @@ enum class Danger { no, yes };
 // the danger colour. True only for the confirm button; Enter cancels. Never guarded.
 QCoro::Task<bool> askBeforeInput(QWidget *context, const QString &title, const QString &input,
                                  const QStringList &warnings, const QString &confirmLabel);
-// True only on accept; Enter accepts unless the question is dangerous.
+// True only on accept; Enter accepts unless the question is dangerous. The refusing button says
+// `refuse`, or Cancel when it is empty.
 QCoro::Task<bool> askYesNo(QWidget *context, const QString &title, const QString &message, const QString &accept,
-                           Danger danger = Danger::no);
+                           Danger danger = Danger::no, const QString &refuse = {});
 // A question that waits for an answer: neither Escape nor the barrier closes it; true only on
 // accept, and Enter accepts unless the question is dangerous.
 QCoro::Task<bool> askRequired(QWidget *context, const QString &title, const QString &message, const QString &refuse,

@@ -5,6 +5,7 @@
 #include "app/kit/EntryEditing.h"
 #include "app/kit/IconFont.h"
 #include "app/kit/KitText.h"
+#include "app/kit/KitTexts.h"
 #include "app/kit/MotionViews.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
@@ -237,11 +238,7 @@ const InspectorTexts &InspectorTexts::of(const QString &language)
     return en;
 }
 
-const InspectorTexts &InspectorTexts::of(const QWidget *widget)
-{
-    const QLocale locale = widget ? widget->locale() : QLocale();
-    return of(QLocale::languageToCode(locale.language()));
-}
+const InspectorTexts &InspectorTexts::of(const QWidget *widget) { return of(textLanguageOf(widget)); }
 
 // --- HeaderIcon ---
 

@@ -175,10 +175,23 @@ const KitTexts &KitTexts::of(const QString &language)
     return en;
 }
 
-const KitTexts &KitTexts::of(const QWidget *widget)
+const KitTexts &KitTexts::of(const QWidget *widget) { return of(textLanguageOf(widget)); }
+
+namespace {
+QString &appLanguageNow()
 {
+    static QString language;
+    return language;
+}
+} // namespace
+
+void setAppLanguage(const QString &language) { appLanguageNow() = language; }
+
+QString textLanguageOf(const QWidget *widget)
+{
+    if (!appLanguageNow().isEmpty()) return appLanguageNow();
     const QLocale locale = widget ? widget->locale() : QLocale();
-    return of(QLocale::languageToCode(locale.language()));
+    return QLocale::languageToCode(locale.language());
 }
 
 } // namespace kit

@@ -19,8 +19,16 @@ struct KitTexts {
 
     // "en", "es", "fr" or "it"; any other code gives English.
     static const KitTexts &of(const QString &language);
-    // The language of the widget's locale.
+    // The app's language (textLanguageOf).
     static const KitTexts &of(const QWidget *widget);
 };
+
+// The app's language, which the kit's dialogs, lists and inspector speak whatever a window's
+// locale; the open vault's controller sets it, and an empty code gives the decision back to the
+// windows' locale.
+void setAppLanguage(const QString &language);
+// The app's language once set, else the language of the widget's locale (the default locale
+// without a widget).
+QString textLanguageOf(const QWidget *widget);
 
 } // namespace kit

@@ -1,5 +1,6 @@
 #include "app/sessions/AppController.h"
 
+#include "app/kit/KitTexts.h"
 #include "app/sessions/ControllerCore.h"
 #include "app/sessions/SessionClock.h"
 #include "app/sessions/alerts/SessionAlerts.h"
@@ -44,6 +45,8 @@ AppController::AppController(vault::AppData &data, std::shared_ptr<vault::SyncCo
 AppController::~AppController()
 {
     _disposed = true;
+    // Without an open vault, the windows' locale decides the kit's language again.
+    kit::setAppLanguage(QString());
     if (_stopAgentRequests) _stopAgentRequests();
     for (const auto &tab : allTabs())
         for (const auto &pane : tab->panes) cancelReconnection(*pane);
@@ -70,8 +73,9 @@ QCoro::Task<void> AppController::endEverything()
 void AppController::setLanguage(const QString &code)
 {
     _language = code;
-    // Alerts speak the app's language from the next notice on.
+    // Alerts speak the app's language from the next notice on, and so do the kit's dialogs.
     _alerts->setLanguage(code);
+    kit::setAppLanguage(code);
 }
 
 void AppController::releaseHeldLogins()

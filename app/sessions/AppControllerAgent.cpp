@@ -1,6 +1,7 @@
 // The controller's reaction to the app lock, the forwarded agents' sign requests and server audits.
 #include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/AskTexts.h"
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/ControllerCore.h"
 #include "core_api/ShownText.h"
@@ -50,11 +51,8 @@ void AppController::agentRequest(const wire::AgentSignEvent &event)
     const QString key = QString::fromStdString(event.keyLabel);
     if (!event.ask) {
         if (!_asker || !_asker->canAsk()) return;
-        QString joiner = QStringLiteral(" signed with your key ");
-        if (_language == QLatin1String("es")) joiner = QStringLiteral(" firmó con tu clave ");
-        else if (_language == QLatin1String("fr")) joiner = QStringLiteral(" a signé avec votre clé ");
-        else if (_language == QLatin1String("it")) joiner = QStringLiteral(" ha firmato con la tua chiave ");
-        _asker->showAgentNotice(requester + joiner + key);
+        _asker->showAgentNotice(AskTexts(_language).t(
+            QStringLiteral("agentSigned"), {{QStringLiteral("server"), requester}, {QStringLiteral("key"), key}}));
         return;
     }
     [](QPointer<AppController> self, std::shared_ptr<ConnectAsker> asker, std::shared_ptr<ControllerCore> core,

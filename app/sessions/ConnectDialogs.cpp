@@ -1,33 +1,38 @@
 #include "app/sessions/ConnectDialogs.h"
 
 #include "app/kit/Dialogs.h"
+#include "app/sessions/AskTexts.h"
 #include "data/ServerText.h"
+#include "l10n/gen/Texts.h"
 
 namespace app {
 
 using appdata::shownFromServer;
 namespace dialogs = kit::dialogs;
 
-QString restoreTabsTitle(const QStringList &names)
+QString restoreTabsTitle(const QStringList &names, const QString &language)
 {
-    return QStringLiteral("Open the %1 tabs from last time?").arg(names.size());
+    return l10n::PT(language).restoreAsk(QString::number(names.size()));
 }
 
-QString restoreTabsMessage(const QStringList &names)
+QString restoreTabsMessage(const QStringList &names, const QString &language)
 {
+    const l10n::PT t(language);
     QStringList lines;
     for (int i = 0; i < names.size() && i < 8; ++i) lines << QStringLiteral("\u2009\u25A2  ") + names[i];
-    if (names.size() > 8) lines << QStringLiteral("and %1 more").arg(names.size() - 8);
-    lines << QString() << QStringLiteral("Each server connects again with its saved login.");
+    if (names.size() > 8) lines << t.andMore(QString::number(names.size() - 8));
+    lines << QString() << t.restoreAskText();
     return lines.join(QLatin1Char('\n'));
 }
 
-QString agentUseMessage(const QString &detail, const QString &keyLabel, const QString &requester)
+QString agentUseMessage(const QString &detail, const QString &keyLabel, const QString &requester,
+                        const QString &language)
 {
-    const QString who = QStringLiteral("%1 asks to sign with the key %2.")
-                            .arg(shownFromServer(requester).trimmed(), shownFromServer(keyLabel).trimmed());
+    const QString who = AskTexts(language).t(QStringLiteral("agentText"),
+                                             {{QStringLiteral("server"), shownFromServer(requester).trimmed()},
+                                              {QStringLiteral("key"), shownFromServer(keyLabel).trimmed()}});
     const QString what = shownFromServer(detail).trimmed();
-    return what.isEmpty() ? who : what + QStringLiteral("\n\n") + who;
+    return what.isEmpty() ? who : who + QStringLiteral("\n\n") + what;
 }
 
 QCoro::Task<bool> DialogAsker::askHostKey(terminal::HostKeyQuestion question, bool changed)
@@ -91,42 +96,47 @@ QCoro::Task<bool> DialogAsker::askBeforeInput(QString title, QString text, QStri
     co_return co_await dialogs::askBeforeInput(_window(), title, shown, lines, confirm);
 }
 
+QString DialogAsker::language() const { return _language ? _language() : QStringLiteral("en"); }
+
 QCoro::Task<bool> DialogAsker::askTelnet(QString hostTitle)
 {
     if (!canAsk()) co_return false;
-    const auto connectWithoutEncryption = QStringLiteral("Connect without encryption?");
-    const QString message =
-        QStringLiteral("Telnet sends everything to %1 as plain text, passwords included.").arg(hostTitle);
-    const auto connectLabel = QStringLiteral("Connect");
-    co_return co_await dialogs::askYesNo(_window(), connectWithoutEncryption, message, connectLabel,
-                                         dialogs::Danger::yes);
+    const AskTexts t(language());
+    const QString title = t.t(QStringLiteral("telnetTitle"));
+    const QString message = t.t(QStringLiteral("telnetText"), {{QStringLiteral("name"), hostTitle}});
+    const QString connect = t.t(QStringLiteral("telnetConnect"));
+    co_return co_await dialogs::askYesNo(_window(), title, message, connect, dialogs::Danger::yes);
 }
 
 QCoro::Task<bool> DialogAsker::askRestoreTabs(QStringList names)
 {
     if (!canAsk()) co_return false;
-    const QString title = restoreTabsTitle(names);
-    const QString message = restoreTabsMessage(names);
-    const auto openTabs = QStringLiteral("Open tabs");
-    co_return co_await dialogs::askYesNo(_window(), title, message, openTabs);
+    const QString shown = language();
+    const l10n::PT t(shown);
+    const QString title = restoreTabsTitle(names, shown);
+    const QString message = restoreTabsMessage(names, shown);
+    const QString open = t.restoreOpen();
+    const QString notNow = t.notNow();
+    co_return co_await dialogs::askYesNo(_window(), title, message, open, dialogs::Danger::no, notNow);
 }
 
 QCoro::Task<bool> DialogAsker::askAgentUse(QString detail, QString keyLabel, QString requester)
 {
     if (!canAsk()) co_return false;
     // The request waits on this answer: the dialog is not dismissed, and only Allow allows.
-    const auto allowUseOfYourKey = QStringLiteral("Allow use of your key?");
-    const QString message = agentUseMessage(detail, keyLabel, requester);
-    const auto deny = QStringLiteral("Deny");
-    const auto allow = QStringLiteral("Allow");
-    co_return co_await dialogs::askRequired(_window(), allowUseOfYourKey, message, deny, allow, dialogs::Danger::yes);
+    const AskTexts t(language());
+    const QString title = t.t(QStringLiteral("agentTitle"));
+    const QString message = agentUseMessage(detail, keyLabel, requester, language());
+    const QString deny = t.t(QStringLiteral("agentDeny"));
+    const QString allow = t.t(QStringLiteral("agentAllow"));
+    co_return co_await dialogs::askRequired(_window(), title, message, deny, allow, dialogs::Danger::yes);
 }
 
 void DialogAsker::showAgentNotice(QString text)
 {
     if (!canAsk()) return;
     // Nothing waits on it: the notice stays until the user closes it.
-    dialogs::tell(_window(), QStringLiteral("SSH agent"), shownFromServer(text));
+    dialogs::tell(_window(), AskTexts(language()).t(QStringLiteral("agentNotice")), shownFromServer(text));
 }
 
 } // namespace app

@@ -31,15 +31,19 @@ public:
     void showAgentNotice(QString text) override;
 
 private:
+    QString language() const;
+
     std::function<QWidget *()> _window;
     std::function<void()> _keyHelp;
     std::function<QString()> _language;
 };
 
-// "Open the {n} tabs from last time?": its message, the first eight names, then "and {n} more".
-QString restoreTabsTitle(const QStringList &names);
-QString restoreTabsMessage(const QStringList &names);
-// The message of "Allow use of your key?": what is to be signed, then who asks with which key.
-QString agentUseMessage(const QString &detail, const QString &keyLabel, const QString &requester);
+// "Open the {n} tabs from last time?": its message, the first eight names, then "and {n} more",
+// in a language of the app.
+QString restoreTabsTitle(const QStringList &names, const QString &language);
+QString restoreTabsMessage(const QStringList &names, const QString &language);
+// The message of "Allow use of your key?": who asks with which key, then what is to be signed.
+QString agentUseMessage(const QString &detail, const QString &keyLabel, const QString &requester,
+                        const QString &language);
 
 } // namespace app

@@ -1,12 +1,12 @@
 #include "app/connections/connect/ProtocolPrompts.h"
 
 #include "app/connections/connect/ConnectScreen.h"
-#include "app/connections/connect/ConnectTexts.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
+#include "app/sessions/AskTexts.h"
 #include "app/sessions/ConnectDialogs.h"
 #include "data/ServerText.h"
 #include "terminal/ConnectSteps.h"
@@ -90,7 +90,7 @@ QPointer<QWidget> &noticeNow()
 
 QCoro::Task<bool> askAgentUse(QWidget *context, QString language, QString detail, QString keyName, QString server)
 {
-    const ConnectTexts t(language);
+    const app::AskTexts t(language);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -119,12 +119,12 @@ QCoro::Task<bool> askAgentUse(QWidget *context, QString language, QString detail
 
 QCoro::Task<bool> askTelnetWarning(QWidget *context, QString language, QString name)
 {
-    const ConnectTexts t(language);
+    const app::AskTexts t(language);
     auto *message = kit::dialogMessage(t.t(QStringLiteral("telnetText"), {{QStringLiteral("name"), name}}), 460);
     const auto telnetTitle = t.t(QStringLiteral("telnetTitle"));
     const auto cancelText = t.t(QStringLiteral("cancel"));
     const auto telnetCancel = QStringLiteral("telnet-cancel");
-    const auto connectText = t.t(QStringLiteral("connect"));
+    const auto connectText = t.t(QStringLiteral("telnetConnect"));
     const auto telnetAccept = QStringLiteral("telnet-accept");
     co_return co_await askTwo(context, telnetTitle, message, cancelText, telnetCancel, connectText, telnetAccept,
                               kit::T::danger());

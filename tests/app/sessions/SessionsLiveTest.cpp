@@ -330,7 +330,7 @@ TEST(SessionsViews, ConnectDialogsAndTilesOffscreen)
             for (const auto *label : card->findChildren<kit::KitLabel *>()) {
                 EXPECT_FALSE(label->text().contains(QChar(0x202e)) || label->text().contains(QChar(0x1b)));
                 named = named ||
-                    label->text().contains(QStringLiteral("build-server asks to sign with the key Deploy key."));
+                    label->text().contains(QStringLiteral("build-server asks to sign with your key Deploy key."));
             }
             EXPECT_TRUE(named);
             const QString file = sessionsLiveOutputPath(
