@@ -51,9 +51,10 @@ bool DictationBridge::start(const QString &locale)
     _lastText.clear();
     _listening = true;
     _stopping = false;
-    const bool began = _engine->begin(locale, [self, round](const QString &text, bool final, const QString &error) {
-        if (self) self->results(round, text, final, error);
-    });
+    const bool began = _engine->begin(
+        locale, [self, round](const std::optional<QString> &text, bool final, const QString &error) {
+            if (self) self->results(round, text, final, error);
+        });
     if (!began) {
         _listening = false;
         return false;
@@ -76,10 +77,15 @@ void DictationBridge::stop()
     });
 }
 
-void DictationBridge::results(quint64 round, const QString &text, bool final, const QString &error)
+void DictationBridge::results(quint64 round, const std::optional<QString> &text, bool final, const QString &error)
 {
     if (round != _round || !_listening) return;
-    _lastText = text;
+    // An error alone ends the session with the text recognised so far; it sends no partial text.
+    if (!text) {
+        if (!error.isEmpty()) finish(error);
+        return;
+    }
+    _lastText = *text;
     if (final) return finish({});
     if (_channel)
         _channel->send(QStringLiteral("text"),

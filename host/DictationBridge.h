@@ -16,9 +16,10 @@ class HostTimers;
 // keeps the session rules so that one can be plugged in.
 class SpeechEngine {
 public:
-    // Results: the text so far, whether it is final, and an error code ("noSpeech",
-    // "permission", "unavailable", "cancelled", "recognizer") or empty.
-    using Results = std::function<void(const QString &text, bool final, const QString &error)>;
+    // Results: the text so far (none when the recognizer reports only an error), whether it is
+    // final, and an error code ("noSpeech", "permission", "unavailable", "cancelled",
+    // "recognizer") or empty.
+    using Results = std::function<void(const std::optional<QString> &text, bool final, const QString &error)>;
     virtual ~SpeechEngine() = default;
     virtual bool available(const QString &locale) = 0;
     virtual bool begin(const QString &locale, Results results) = 0;
@@ -42,7 +43,7 @@ private:
     bool start(const QString &locale);
     void stop();
     void finish(const QString &error);
-    void results(quint64 round, const QString &text, bool final, const QString &error);
+    void results(quint64 round, const std::optional<QString> &text, bool final, const QString &error);
 
     std::unique_ptr<SpeechEngine> _engine;
     HostTimers &_timers;

@@ -724,6 +724,18 @@ TEST(Dictation, RefusesASecondStartAndEndsWithOneFinalText)
     timers.advance(60s);
     end.call("com.quorvane/dictation", "available");
     EXPECT_EQ(end.events.size(), 2);
+
+    // An error without a result: the error, then the text recognised before it, and no partial text.
+    end.events.clear();
+    EXPECT_EQ(end.call("com.quorvane/dictation", "start"), true);
+    speech->results("deploy", false, {});
+    ASSERT_TRUE(end.waitForEvents(1));
+    speech->results(std::nullopt, false, "recognizer");
+    ASSERT_TRUE(end.waitForEvents(3));
+    EXPECT_EQ(end.events[1].method, "error");
+    EXPECT_EQ(end.events[1].arguments.toMap(), QVariantMap({{"code", "recognizer"}}));
+    EXPECT_EQ(end.events[2].arguments.toMap(), QVariantMap({{"text", "deploy"}, {"final", true}}));
+    EXPECT_EQ(end.events.size(), 3);
 }
 
 TEST(AbsentServices, AnswerThatTheMachineHasNoneOfThem)
