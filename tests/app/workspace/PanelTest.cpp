@@ -29,6 +29,7 @@
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/app/kit/IconTints.h"
+#include "tests/app/workspace/PaintCount.h"
 #include "tests/data/RealVaultFixture.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/TestSshd.h"
@@ -480,24 +481,6 @@ TEST_F(Panel, SidePanelKeepsTheTabsChoiceAndRemakesPagesForAnotherPane)
     EXPECT_NE(panel->body(), commands) << "another pane gets a page of its own";
 }
 
-namespace {
-
-// Counts the paint events a widget receives (a child shown or changed paints its parent below it).
-class SidePaints final : public QObject {
-public:
-    explicit SidePaints(QWidget *widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-} // namespace
-
 // The panel shows its tab's focused pane, not the terminal look nor the other tabs: a new font
 // and another tab leave it unpainted; the focus moving to an SSH pane gives it its SSH pages.
 TEST_F(Panel, SidePanelRepaintsOnlyForItsTab)
@@ -506,7 +489,7 @@ TEST_F(Panel, SidePanelRepaintsOnlyForItsTab)
     openLocalTab();
     app::TerminalTab &tab = *controller->currentTab();
     auto *panel = show(new workspace::TerminalSidePanel(*controller, tab));
-    SidePaints count(panel);
+    workspace_tests::PaintCount count(panel);
     struct Case {
         const char *what;
         std::function<void()> change;

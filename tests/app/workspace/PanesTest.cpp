@@ -25,6 +25,7 @@
 #include "terminal/view/TerminalView.h"
 #include "tests/app/kit/IconTints.h"
 #include "tests/app/sessions/SessionFakes.h"
+#include "tests/app/workspace/PaintCount.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QAbstractButton>
@@ -982,24 +983,6 @@ TEST(PaneViewStates, CurtainBannerAndClosedBannerFollowTheSession)
     tabViewHooks().closedBanner = nullptr;
 }
 
-namespace {
-
-// Counts the paint events a widget receives.
-class PaintCount final : public QObject {
-public:
-    explicit PaintCount(QWidget *widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-} // namespace
-
 // A split tab, so the tab view's background shows beside the divider: neither a change of
 // another tab nor a new font repaints the view, a new background does.
 TEST(PaneViewStates, TheTabViewRepaintsOnlyForANewBackground)
@@ -1020,7 +1003,7 @@ TEST(PaneViewStates, TheTabViewRepaintsOnlyForANewBackground)
         view.resize(800, 500);
         view.show();
         panesSettle();
-        PaintCount paints(&view);
+        workspace_tests::PaintCount paints(&view);
         const QColor first = c.theme().background;
         const QColor other = first == QColor(0x10, 0x20, 0x30) ? QColor(0x30, 0x20, 0x10) : QColor(0x10, 0x20, 0x30);
         struct Case {
