@@ -1,6 +1,7 @@
 #include "app/files/page/LocalFiles.h"
 
 #include "app/files/page/PageTexts.h"
+#include "app/kit/KitTexts.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -100,9 +101,9 @@ std::optional<QString> openRefusal(const QString &path, const QString &language)
 QCoro::Task<void> systemOpen(QString path, bool asText)
 {
     Q_UNUSED(asText);
-    if (auto refusal = openRefusal(path, PageTexts::appLanguage())) throw OpenRefused(refusal->toStdString());
+    if (auto refusal = openRefusal(path, kit::textLanguageOf(nullptr))) throw OpenRefused(refusal->toStdString());
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        throw OpenRefused(PageTexts(PageTexts::appLanguage()).t("noApp").toStdString());
+        throw OpenRefused(PageTexts(kit::textLanguageOf(nullptr)).t("noApp").toStdString());
     co_return;
 }
 

@@ -44,12 +44,6 @@ const l10n::TextTable &table()
 
 const l10n::PluralForms forms[4] = {{false, true}, {false, true}, {false, true}, {false, true}};
 
-QString &appLanguageRef()
-{
-    static QString language = QStringLiteral("en");
-    return language;
-}
-
 } // namespace
 
 QString PageTexts::t(const char *key, l10n::TextTable::Pairs values) const
@@ -61,8 +55,5 @@ QString PageTexts::count(const char *key, qint64 n) const
 {
     return l10n::pluralText(table(), _language, key, forms, n, {});
 }
-
-QString PageTexts::appLanguage() { return appLanguageRef(); }
-void PageTexts::setAppLanguage(const QString &language) { appLanguageRef() = language; }
 
 } // namespace files

@@ -15,10 +15,6 @@ public:
     QString count(const char *key, qint64 n) const;
     const QString &language() const { return _language; }
 
-    // The language of the open vault's controller, for texts made away from a screen; "en" at first.
-    static QString appLanguage();
-    static void setAppLanguage(const QString &language);
-
 private:
     QString _language;
 };

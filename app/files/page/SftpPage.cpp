@@ -13,6 +13,7 @@
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
+#include "app/kit/KitTexts.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
 #include "app/kit/Toast.h"
@@ -222,14 +223,13 @@ SftpPage::SftpPage(Services services, QWidget *parent)
     : QWidget(parent), _services(services), _openers(services), _tools(services), _language(_tools.language())
 {
     setObjectName(QStringLiteral("sftp-page"));
-    PageTexts::setAppLanguage(_language);
     const PageTexts t(_language);
     QPointer<SftpPage> self(this);
     askConflict = [self](QString folder, QString name) -> QCoro::Task<transfers::ConflictReply> {
         return transfers::askNameConflict(self.data(), lastPart(folder), name, true);
     };
     askOverwrite = [self](QString name, QString server) -> QCoro::Task<bool> {
-        const PageTexts t(self ? self->_language : PageTexts::appLanguage());
+        const PageTexts t(self ? self->_language : kit::textLanguageOf(nullptr));
         return kit::dialogs::askYesNo(
             self.data(), t.t("serverChangedTitle"),
             t.t("serverChangedText", {{QStringLiteral("name"), name}, {QStringLiteral("server"), server}}),
