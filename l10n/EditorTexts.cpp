@@ -38,9 +38,15 @@ constexpr l10n::TextRow rows[] = {
     {"sizeLine", "{size} · {server}", "{size} · {server}", "{size} · {server}", "{size} · {server}"},
 };
 
+// Texts beside the table: the one of a build without the editor, and the diff's note.
 constexpr l10n::TextRow missingRows[] = {
     {"unavailable", "The editor is not available in this version.", "El editor no está disponible en esta versión.",
      "L'éditeur n'est pas disponible dans cette version.", "L'editor non è disponibile in questa versione."},
+    {"notAligned",
+     "The texts differ too much to be aligned: every earlier line shows as removed, then every current one as added.",
+     "Los textos difieren demasiado para alinearlos: cada línea anterior aparece como eliminada y después cada línea actual como añadida.",
+     "Les textes diffèrent trop pour être alignés : chaque ligne antérieure apparaît comme supprimée, puis chaque ligne actuelle comme ajoutée.",
+     "I testi differiscono troppo per essere allineati: ogni riga precedente appare come rimossa, poi ogni riga attuale come aggiunta."},
 };
 
 } // namespace
@@ -57,10 +63,20 @@ const l10n::TextTable &ET::table()
 
 QString ET::t(const QString &key, l10n::TextTable::Pairs values) const { return table().text(_language, key, values); }
 
-QString editorUnavailableText(const QString &language)
+static const l10n::TextTable &extraTexts()
 {
     static const l10n::TextTable texts{missingRows};
-    return texts.text(l10n::TextTable::languageOfTag(language), QStringLiteral("unavailable"));
+    return texts;
+}
+
+QString editorUnavailableText(const QString &language)
+{
+    return extraTexts().text(l10n::TextTable::languageOfTag(language), QStringLiteral("unavailable"));
+}
+
+QString diffNotAlignedText(const QString &language)
+{
+    return extraTexts().text(l10n::TextTable::languageOfTag(language), QStringLiteral("notAligned"));
 }
 
 } // namespace editor

@@ -29,4 +29,7 @@ private:
 // would open the editor and no editor is built in.
 QString editorUnavailableText(const QString &language);
 
+// The note under the counts of a comparison whose texts were too far apart to align.
+QString diffNotAlignedText(const QString &language);
+
 } // namespace editor

@@ -83,6 +83,7 @@ QCoro::Task<void> EditSession::load()
 {
     state = EditState::loading;
     error.reset();
+    _serverNow.reset();
     emit changed();
     try {
         const wire::EditOpen answer = co_await _backend->open(path);
@@ -105,9 +106,13 @@ QCoro::Task<void> EditSession::load()
 QCoro::Task<SaveResult> EditSession::saveBytes(QByteArray written, bool force, SaveWay way,
                                                std::optional<QString> newText, std::optional<TextFormat> newFormat)
 {
-    if (!(isNew && bytes.isEmpty())) {
+    // An overwrite after a conflict keeps the server's newer content, so that the other change can
+    // be brought back; the session's own bytes were kept by the attempt that met the conflict.
+    const bool keepServer = force && _serverNow.has_value();
+    if (keepServer || !(isNew && bytes.isEmpty())) {
         try {
-            co_await _history->keep(bytes, path, serverId, serverLabel);
+            const QByteArray replaced = keepServer ? *_serverNow : bytes;
+            co_await _history->keep(replaced, path, serverId, serverLabel);
         } catch (const std::exception &e) {
             qDebug() << "Earlier version not kept:" << e.what();
         }
@@ -127,6 +132,7 @@ QCoro::Task<SaveResult> EditSession::saveBytes(QByteArray written, bool force, S
         bytes = written;
         size = bytes.size();
         isNew = false;
+        _serverNow.reset();
         if (newText) {
             text = *newText;
             nextFormat = newFormat.value_or(nextFormat);
@@ -138,7 +144,11 @@ QCoro::Task<SaveResult> EditSession::saveBytes(QByteArray written, bool force, S
         co_return SaveDone{};
     }
     if (auto *changedThere = std::get_if<wire::EditSaveChanged>(&answer)) {
-        if (!changedThere->current) co_return SaveConflict{std::nullopt, true};
+        if (!changedThere->current) {
+            _serverNow.reset();
+            co_return SaveConflict{std::nullopt, true};
+        }
+        _serverNow = toBytes(changedThere->current->content);
         auto decoded = decodeText(toBytes(changedThere->current->content), fileName());
         co_return SaveConflict{decoded ? std::optional<QString>(decoded->text) : std::nullopt, false};
     }
@@ -149,8 +159,34 @@ QCoro::Task<SaveResult> EditSession::saveBytes(QByteArray written, bool force, S
     co_return SaveOwnerWouldChange{owner.uid};
 }
 
+QCoro::Task<std::optional<SaveFailed>> EditSession::loadBeforeRestore()
+{
+    wire::EditOpen answer;
+    try {
+        answer = co_await _backend->open(path);
+    } catch (const std::exception &e) {
+        co_return SaveFailed{core::shownError(e, core::ShownLines::first)};
+    }
+    if (const auto *opened = std::get_if<wire::EditOpenOpened>(&answer)) {
+        take(opened->field0);
+        error.reset();
+        emit changed();
+        co_return std::nullopt;
+    }
+    if (const auto *large = std::get_if<wire::EditOpenTooLarge>(&answer)) {
+        const qint64 reported = large->size > uint64_t(std::numeric_limits<qint64>::max())
+            ? std::numeric_limits<qint64>::max()
+            : qint64(large->size);
+        co_return SaveFailed{QString(), SaveFailed::Reason::tooLarge, reported};
+    }
+    co_return SaveFailed{QString(), SaveFailed::Reason::notAFile};
+}
+
 QCoro::Task<SaveResult> EditSession::restore(FileVersion version)
 {
+    if (state != EditState::ready && state != EditState::notText) {
+        if (std::optional<SaveFailed> failed = co_await loadBeforeRestore()) co_return *failed;
+    }
     QByteArray kept;
     try {
         kept = co_await _history->read(version.id);

@@ -58,8 +58,13 @@ private:
 enum class EditState { loading, ready, notText, tooLarge, notAFile, failed };
 
 struct SaveDone { };
+// `error`: the core's cleaned message. A restore over a file the session could not load first
+// reads it, and fails without a core message when it is too large or not a regular file.
 struct SaveFailed {
+    enum class Reason { core, tooLarge, notAFile };
     QString error;
+    Reason reason = Reason::core;
+    qint64 size = 0; // with tooLarge
 };
 // `folder`: the folder refuses the replacement; else the file itself cannot be written.
 struct SaveRefused {
@@ -93,7 +98,9 @@ public:
     // without them the written bytes are decoded.
     QCoro::Task<SaveResult> saveBytes(QByteArray bytes, bool force, SaveWay way, std::optional<QString> text = {},
                                       std::optional<TextFormat> nextFormat = {});
-    // Writes an earlier version's exact bytes back.
+    // Writes an earlier version's exact bytes back. A session that holds no loaded file (still
+    // loading, failed, too large, not a file) reads it first, so what is there now is kept in the
+    // history and its stamp guards the write.
     QCoro::Task<SaveResult> restore(FileVersion version);
     // The kept versions of this file on this host.
     QCoro::Task<QList<FileVersion>> versions();
@@ -124,9 +131,13 @@ signals:
 
 private:
     void take(const wire::EditFile &file);
+    // Reads the file for a restore when the session holds none; a failure when it cannot.
+    QCoro::Task<std::optional<SaveFailed>> loadBeforeRestore();
 
     std::shared_ptr<EditBackend> _backend;
     FileHistory *_history;
+    // What the server held when the last write met a change there: an overwrite keeps it first.
+    std::optional<QByteArray> _serverNow;
 };
 
 } // namespace editor

@@ -123,6 +123,17 @@ QCoro::Task<void> FileHistory::prepare()
 QCoro::Task<FileVersion> FileHistory::keep(QByteArray bytes, QString path, QString serverId, QString serverLabel)
 {
     co_await prepare();
+    // Content the file's newest version already holds is not kept again: a retried save or a
+    // question answered twice would otherwise push real versions out of the per-file limit.
+    {
+        std::optional<QString> file = path, server = serverId;
+        const QList<FileVersion> kept = co_await _store->list(std::move(file), std::move(server));
+        if (!kept.isEmpty() && kept.first().size == bytes.size()) {
+            const FileVersion newest = kept.first();
+            const QByteArray held = co_await _store->read(newest.id);
+            if (held == bytes) co_return newest;
+        }
+    }
     FileVersion version = co_await _store->add(_nowMs(), std::move(bytes), std::move(path), std::move(serverId),
                                                std::move(serverLabel));
     emit changed();

@@ -72,6 +72,8 @@ public:
     // The app's one history over the sealed store, made on first use.
     static FileHistory &shared();
 
+    // Keeps `bytes` as a version of the file, unless they equal its newest version, which is then
+    // the answer.
     QCoro::Task<FileVersion> keep(QByteArray bytes, QString path, QString serverId, QString serverLabel);
     // The versions of one file on one host, in the store's order (newest first).
     QCoro::Task<QList<FileVersion>> versions(QString path, QString serverId);

@@ -76,13 +76,23 @@ VersionPage::VersionPage(editor::EditSession &session, editor::FileVersion versi
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(_page);
 
+    makeRestore(true);
+    computeDifferences();
+}
+
+void VersionPage::makeRestore(bool enabled)
+{
+    const editor::ET texts(_language);
     PhoneButton::Options buttonOptions;
     buttonOptions.icon = restoreIcon;
     buttonOptions.key = QStringLiteral("history-restore");
-    _restore = new PhoneButton(
-        texts.t(QStringLiteral("restore")), [this] { restore(); }, buttonOptions, this);
+    std::function<void()> action;
+    if (enabled) action = [this] { restore(); };
+    delete _restore;
+    _restore = new PhoneButton(texts.t(QStringLiteral("restore")), std::move(action), buttonOptions, this);
+    _restore->setGeometry(16, height() - 12 - 50, width() - 32, 50);
+    _restore->show();
     _restore->raise();
-    computeDifferences();
 }
 
 VersionPage::~VersionPage() { finish(false); }
@@ -108,20 +118,29 @@ QCoro::Task<void> VersionPage::computeDifferences()
         old = co_await _session->versionText(_version);
     } catch (const std::exception &e) {
         if (!self) co_return;
-        // Restore stays available; the page says why there is nothing to compare.
-        _counts->setText(core::shownError(e, core::ShownLines::first));
+        // Bytes that cannot be read cannot be written back either: the page says why, and
+        // Restore is off.
+        _readError = core::shownError(e, core::ShownLines::first);
+        _counts->setText(*_readError);
         _waiting->hide();
+        makeRestore(false);
         co_return;
     }
     if (!self) co_return;
-    _lines = editor::diffLines(old.value_or(QString()), _text);
+    // Away from the screen: two long texts far apart take a while to compare.
+    const QString before = old.value_or(QString());
+    editor::LineDiff diff = co_await editor::compareLinesAway(before, _text);
+    if (!self) co_return;
+    _lines = std::move(diff.lines);
+    _unaligned = diff.unaligned;
     showDifferences();
 }
 
 void VersionPage::showDifferences()
 {
     const editor::ET texts(_language);
-    _counts->setText(countsText());
+    _counts->setText(_unaligned ? countsText() + QLatin1Char('\n') + editor::diffNotAlignedText(_language)
+                                : countsText());
     _waiting->hide();
     auto *view = new DiffView(editor::diffHunks(*_lines), texts.t(QStringLiteral("noDifferences")));
     auto *card = new DiffCard(view);
@@ -134,6 +153,7 @@ void VersionPage::showDifferences()
 
 void VersionPage::restore()
 {
+    if (_readError) return;
     finish(true);
     if (PhoneNavigator *navigator = PhoneNavigator::of(this)) navigator->pop();
 }

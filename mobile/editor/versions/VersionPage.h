@@ -1,7 +1,8 @@
 #pragma once
 
 // The phone editor's version page: what changed between a kept version and the editor's text,
-// and "Restore", which closes the page with true. Any other way out finishes it with false.
+// and "Restore", which closes the page with true. Any other way out finishes it with false. A
+// version whose bytes cannot be read shows why, and its Restore is off.
 
 #include "data/editor/FileHistory.h"
 #include "data/editor/TextDiff.h"
@@ -36,6 +37,8 @@ public:
     // The differences once computed.
     const std::optional<QList<editor::DiffLine>> &lines() const { return _lines; }
     QString countsText() const;
+    // The version's bytes could not be read: the shown reason.
+    const std::optional<QString> &readError() const { return _readError; }
     // Chooses the version: finishes with true and closes the page.
     void restore();
 
@@ -45,6 +48,7 @@ protected:
 private:
     QCoro::Task<void> computeDifferences();
     void showDifferences();
+    void makeRestore(bool enabled);
     void finish(bool used);
 
     QPointer<editor::EditSession> _session;
@@ -53,6 +57,8 @@ private:
     QString _language;
     std::function<void(bool)> _onDone;
     std::optional<QList<editor::DiffLine>> _lines;
+    bool _unaligned = false;
+    std::optional<QString> _readError;
     LargePage *_page = nullptr;
     QVBoxLayout *_body = nullptr;
     TextBlock *_counts = nullptr;

@@ -463,6 +463,30 @@ TEST_F(VersionPages, ListsVersionsAndHandsBackTheOneRestored)
     EXPECT_EQ(navigator->depth(), 1);
 }
 
+TEST_F(VersionPages, AVersionThatCannotBeReadShowsWhyAndCannotBeRestored)
+{
+    keep(QByteArray("worker_processes 2;\n"), QDateTime::currentDateTime());
+    show();
+    ASSERT_TRUE(spinUntil([&] { return page->versions().has_value(); }));
+    versionsSettle();
+    const FileVersion version = page->versions()->first();
+    store->kept.clear(); // pruned by the core meanwhile
+    visible<mobile::Tile>(QStringLiteral("history-version-") + version.id)->click();
+    versionsSettle();
+    auto *versionPage = qobject_cast<mobile::VersionPage *>(navigator->top());
+    ASSERT_NE(versionPage, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return versionPage->readError().has_value(); }));
+    versionsSettle();
+    EXPECT_EQ(textOf(QStringLiteral("history-counts")), QStringLiteral("this version is no longer kept"));
+    auto *restore = visible<QAbstractButton>(QStringLiteral("history-restore"));
+    ASSERT_NE(restore, nullptr);
+    EXPECT_FALSE(restore->isEnabled());
+    versionPage->restore();
+    versionsSettle();
+    EXPECT_EQ(navigator->top(), versionPage);
+    EXPECT_FALSE(result->has_value());
+}
+
 TEST_F(VersionPages, ScreenshotsDark)
 {
     keep(QByteArray("worker_processes 4;\n"), QDateTime::currentDateTime().addDays(-1));
