@@ -1,5 +1,7 @@
 #include "zelvik/keys/PublicKeys.h"
 
+#include "zelvik/keys/LibsshHandles.h"
+#include "zelvik/keys/SshBlob.h"
 #include "zelvik/transport/ssh/Base64.h"
 
 #include <libssh/libssh.h>
@@ -9,49 +11,7 @@
 
 namespace zelvik::keys {
 
-namespace {
-
-struct KeyFree {
-    void operator()(ssh_key key) const { ssh_key_free(key); }
-};
-struct TextFree {
-    void operator()(char *text) const { ssh_string_free_char(text); }
-};
-
-// Reads the length-prefixed strings of an SSH key blob (RFC 4251 section 5).
-class BlobReader final {
-public:
-    explicit BlobReader(std::string_view blob) : _b(blob) { }
-
-    std::optional<std::string_view> string()
-    {
-        if (_b.size() - _at < 4) return std::nullopt;
-        const auto byte = [this](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(_b[_at + i])); };
-        const uint32_t length = byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
-        _at += 4;
-        if (_b.size() - _at < length) return std::nullopt;
-        std::string_view out = _b.substr(_at, length);
-        _at += length;
-        return out;
-    }
-
-private:
-    std::string_view _b;
-    size_t _at = 0;
-};
-
-// The size in bits of an mpint's magnitude.
-int bitsOf(std::string_view mpint)
-{
-    size_t i = 0;
-    while (i < mpint.size() && mpint[i] == 0) ++i;
-    if (i == mpint.size()) return 0;
-    int top = 0;
-    for (auto lead = static_cast<uint8_t>(mpint[i]); lead; lead >>= 1) ++top;
-    return static_cast<int>((mpint.size() - i - 1) * 8) + top;
-}
-
-} // namespace
+namespace { } // namespace
 
 bool isKnownKeyType(std::string_view type)
 {
@@ -91,7 +51,7 @@ std::optional<PublicKeyInfo> readPublicKeyLine(std::string_view line)
         if (rsaCert && !r.string()) return info; // the certificate's nonce
         const auto exponent = r.string();
         const auto modulus = r.string();
-        if (exponent && modulus && bitsOf(*modulus) > 0) info.rsaBits = bitsOf(*modulus);
+        if (exponent && modulus && bitsOfMpint(*modulus) > 0) info.rsaBits = bitsOfMpint(*modulus);
     }
     return info;
 }
@@ -101,16 +61,73 @@ std::optional<std::string> publicKeyFromPrivate(const std::string &privateKey,
 {
     if (privateKey.find("PRIVATE KEY") == std::string::npos) return std::nullopt;
     ssh_key raw = nullptr;
-    const char *secret = passphrase && !passphrase->empty() ? passphrase->c_str() : nullptr;
+    // Never absent: without a passphrase OpenSSL would ask for one on the terminal.
+    const char *secret = passphrase ? passphrase->c_str() : "";
     if (ssh_pki_import_privkey_base64(privateKey.c_str(), secret, nullptr, nullptr, &raw) != SSH_OK || !raw)
         return std::nullopt;
-    std::unique_ptr<ssh_key_struct, KeyFree> key(raw);
+    SshKey key(raw);
     char *b64 = nullptr;
     if (ssh_pki_export_pubkey_base64(key.get(), &b64) != SSH_OK || !b64) return std::nullopt;
-    std::unique_ptr<char, TextFree> base64(b64);
+    SshText base64(b64);
     const char *type = ssh_key_type_to_char(ssh_key_type(key.get()));
     if (!type) return std::nullopt;
     return std::string(type) + " " + base64.get();
+}
+
+std::optional<std::string> publicBlobOf(std::string_view line)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    size_t at = 0;
+    while (at < line.size() && blank(line[at])) ++at;
+    size_t end = at;
+    while (end < line.size() && !blank(line[end])) ++end;
+    const std::string_view type = line.substr(at, end - at);
+    at = end;
+    while (at < line.size() && blank(line[at])) ++at;
+    end = at;
+    while (end < line.size() && !blank(line[end])) ++end;
+    if (type.empty() || end == at) return std::nullopt;
+    std::optional<std::string> blob = ssh::Base64::decode(line.substr(at, end - at));
+    if (!blob) return std::nullopt;
+    BlobReader r(*blob);
+    const std::optional<std::string_view> name = r.string();
+    if (!name || *name != type) return std::nullopt;
+    return blob;
+}
+
+std::optional<uint32_t> publicKeyBits(std::string_view line)
+{
+    const std::optional<std::string> blob = publicBlobOf(line);
+    if (!blob) return std::nullopt;
+    BlobReader r(*blob);
+    std::string_view type = *r.string();
+    constexpr std::string_view kCert = "-cert-v01@openssh.com";
+    if (type.size() > kCert.size() && type.substr(type.size() - kCert.size()) == kCert) {
+        type.remove_suffix(kCert.size());
+        if (!r.string()) return std::nullopt; // a certificate's key fields follow its nonce
+    }
+    if (type == "ssh-ed25519" || type == "sk-ssh-ed25519@openssh.com")
+        return r.string() ? std::optional<uint32_t>(256) : std::nullopt;
+    if (type == "ssh-rsa") {
+        const auto exponent = r.string();
+        const auto modulus = r.string();
+        if (!exponent || !modulus || bitsOfMpint(*modulus) == 0) return std::nullopt;
+        return static_cast<uint32_t>(bitsOfMpint(*modulus));
+    }
+    if (type == "ssh-dss") {
+        const auto prime = r.string();
+        if (!prime || bitsOfMpint(*prime) == 0) return std::nullopt;
+        return static_cast<uint32_t>(bitsOfMpint(*prime));
+    }
+    if (type.starts_with("ecdsa-sha2-nistp") || type == "sk-ecdsa-sha2-nistp256@openssh.com") {
+        const auto curve = r.string();
+        if (!curve) return std::nullopt;
+        for (const auto &[name, bits] :
+             {std::pair<std::string_view, uint32_t>{"nistp256", 256}, {"nistp384", 384}, {"nistp521", 521}})
+            if (*curve == name && (type == "sk-ecdsa-sha2-nistp256@openssh.com" || type.substr(11) == name))
+                return bits;
+    }
+    return std::nullopt;
 }
 
 } // namespace zelvik::keys

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,13 @@ struct PublicKeyInfo {
 // blobs whose key fields follow a nonce). None when the line is not one; a blob whose name
 // differs from the line's type counts as not one.
 std::optional<PublicKeyInfo> readPublicKeyLine(std::string_view line);
+
+// The key blob of a public key line, when the line is one (as readPublicKeyLine judges).
+std::optional<std::string> publicBlobOf(std::string_view line);
+
+// The key size ssh-keygen -l reports: the modulus of RSA, the prime of DSA, the curve of ECDSA,
+// 256 for Ed25519; certificates as their key. None for other lines.
+std::optional<uint32_t> publicKeyBits(std::string_view line);
 
 // Whether OpenSSH knows the algorithm of a public key line ("ssh-ed25519", certificates and
 // security keys included).
