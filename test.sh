@@ -61,7 +61,7 @@ cmake -S . -B build-asan -G Ninja -DQV_CORE_ONLY=ON -DQV_SANITIZE=ON -DQV_BUILD_
 cmake -S . -B build-fuzz -G Ninja -DQV_CORE_ONLY=ON -DQV_BUILD_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 fuzzers=(zelvik_terminal_fuzz frame_decode_fuzz wire_codec_fuzz csv_import_fuzz putty_import_fuzz ssh_config_fuzz
-  known_hosts_fuzz sftp_replies_fuzz telnet_fuzz tmux_control_fuzz key_reader_fuzz)
+  known_hosts_fuzz sftp_replies_fuzz telnet_fuzz tmux_control_fuzz key_reader_fuzz shell_line_fuzz)
 # The app's code under a sanitizer too, with g++, the compiler the app ships with: its coroutine code
 # is what g++ 12 gets wrong (see tools/check-await-temporaries.py), and clang would not show it. The
 # live test programs (qv_add_test's LIVE) and the app's libraries they link are built, unoptimised,
@@ -148,7 +148,7 @@ wait "$background" 2>/dev/null || true # a failure shows in the build below
 background=
 
 # Fuzzing: the emulator, the frame decoder, the byte codec, the import readers, known_hosts, SFTP
-# replies, Telnet and tmux control mode, each from the corpus it grew on earlier runs. A crash, sanitizer report, leak or slow input fails the run and leaves its input
+# replies, Telnet, tmux control mode and the shell line reader, each from the corpus it grew on earlier runs. A crash, sanitizer report, leak or slow input fails the run and leaves its input
 # in build-fuzz/findings/.
 cmake --build build-fuzz -j "$jobs" --target "${fuzzers[@]}"
 fuzz_seconds=${QV_FUZZ_SECONDS:-30}

@@ -234,7 +234,7 @@ private:
 
 std::optional<std::vector<Check>> pathChecks(const QString &line, std::optional<QString> current)
 {
-    const ShellLine parsed = parseShell(line);
+    const ShellLine parsed = parseShell(line, {.placeholders = false});
     if (!parsed.complete) return std::vector<Check>{};
     return Walker(std::move(current)).walk(parsed);
 }

@@ -1,13 +1,44 @@
 #include "terminal/ShellWords.h"
 
+#include <QRegularExpression>
+
 namespace terminal {
 namespace {
 
+bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+// "<file name>" in an example command becomes "file_name", so that examples read as commands.
+QString withoutPlaceholders(const QString &line)
+{
+    if (!line.contains(u'<')) return line;
+    static const QRegularExpression placeholder(QStringLiteral("<([A-Za-z][A-Za-z0-9_ .:/\\-]{0,40})>"));
+    QString out;
+    qsizetype done = 0;
+    for (auto it = placeholder.globalMatch(line); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(line).mid(done, m.capturedStart() - done);
+        QString inner = m.captured(1);
+        for (QChar &c : inner) {
+            const char16_t u = c.unicode();
+            const bool kept = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+                u == u'_' || u == u'.' || u == u'/' || u == u'-';
+            if (!kept) c = u'_';
+        }
+        out += inner;
+        done = m.capturedEnd();
+    }
+    out += QStringView(line).mid(done);
+    return out;
+}
+
 // One reading of one line. Follows the POSIX shell's token recognition (XCU 2.3) closely enough
-// to find commands and their words; here-document bodies are not read.
+// to find commands and their words, and PowerShell's escape and grouping (about_Quoting_Rules,
+// about_Script_Blocks); here-document bodies are not read.
 class Reader {
 public:
-    explicit Reader(const QString &text) : _t(text), _n(text.size()) { }
+    Reader(const QString &text, bool powershell)
+        : _t(text), _n(text.size()), _ps(powershell), _escape(powershell ? u'`' : u'\\')
+    { }
 
     ShellLine read()
     {
@@ -50,7 +81,7 @@ private:
     {
         const QChar c = _t.at(_pos);
         const QChar next = at(_pos + 1);
-        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
+        if (isBlank(c)) {
             endWord();
             ++_pos;
         } else if (c == u'#' && !_inWord) {
@@ -59,28 +90,31 @@ private:
             startWord();
             const qsizetype close = _t.indexOf(u'\'', _pos + 1);
             if (close < 0) {
-                _buffer += _t.mid(_pos + 1);
+                _buffer += QStringView(_t).mid(_pos + 1);
                 incomplete();
                 return;
             }
-            _buffer += _t.mid(_pos + 1, close - _pos - 1);
+            _buffer += QStringView(_t).mid(_pos + 1, close - _pos - 1);
             _pos = close + 1;
         } else if (c == u'"') {
             startWord();
             readDoubleQuoted();
-        } else if (c == u'\\') {
+        } else if (c == _escape) {
             startWord();
             if (_pos + 1 < _n) _buffer += next;
             _pos += 2;
         } else if (c == u'$' && next == u'(') {
             startWord();
-            readSubstitution(_pos, at(_pos + 2) != u'(', _buffer);
-        } else if (c == u'`') {
+            readGroup(_pos, _pos + 1, at(_pos + 2) != u'(', _buffer);
+        } else if (!_ps && c == u'`') {
             startWord();
             readBackticks(_pos, _buffer);
-        } else if ((c == u'<' || c == u'>') && next == u'(' && !_inWord) {
+        } else if (_ps && (c == u'{' || c == u'(')) {
             startWord();
-            readSubstitution(_pos, true, _buffer);
+            readGroup(_pos, _pos, c == u'(', _buffer); // a script block's text is no substitution
+        } else if (!_ps && (c == u'<' || c == u'>') && next == u'(' && !_inWord) {
+            startWord();
+            readGroup(_pos, _pos + 1, true, _buffer);
         } else if (c == u'>' || c == u'<' || (c == u'&' && next == u'>')) {
             readRedirection();
         } else if (c == u'|' && next == u'|') {
@@ -94,9 +128,9 @@ private:
             endCommand();
             endPipeline();
             _pos += next == c ? 2 : 1;
-        } else if ((c == u'(' && !_inWord) || c == u')') {
+        } else if (!_ps && ((c == u'(' && !_inWord) || c == u')')) {
             // A subshell's parentheses separate commands; ")" is an operator even right after a
-            // word, as in "(cd /tmp; rm x)".
+            // word, as the shell takes it in "(cd /tmp; rm x)" and "case $a in x) …".
             endCommand();
             endPipeline();
             ++_pos;
@@ -112,14 +146,14 @@ private:
         qsizetype i = _pos + 1;
         while (i < _n) {
             const QChar c = _t.at(i);
-            if (c == u'\\' && i + 1 < _n) {
+            if (c == _escape && i + 1 < _n) {
                 _buffer += _t.at(i + 1);
                 i += 2;
             } else if (c == u'$' && at(i + 1) == u'(') {
                 _pos = i;
-                if (!readSubstitution(i, at(i + 2) != u'(', _buffer)) return;
+                if (!readGroup(i, i + 1, at(i + 2) != u'(', _buffer)) return;
                 i = _pos;
-            } else if (c == u'`') {
+            } else if (!_ps && c == u'`') {
                 _pos = i;
                 if (!readBackticks(i, _buffer)) return;
                 i = _pos;
@@ -142,16 +176,18 @@ private:
             incomplete();
             return false;
         }
-        out += _t.mid(start, close - start + 1);
+        out += QStringView(_t).mid(start, close - start + 1);
         _substitutions << _t.mid(start + 1, close - start - 1);
         _pos = close + 1;
         return true;
     }
 
-    // $( … ), <( … ) or >( … ) from `start`; the opening bracket follows it.
-    bool readSubstitution(qsizetype start, bool record, QString &out)
+    // A substitution from `start` ("$(", "<(", ">(") or a PowerShell group, whose opening bracket
+    // is at `open`: appended whole up to its matching bracket, the inner text recorded on request.
+    bool readGroup(qsizetype start, qsizetype open, bool record, QString &out)
     {
-        const qsizetype open = start + 1;
+        const QChar opening = _t.at(open);
+        const QChar closing = opening == u'{' ? u'}' : u')';
         int depth = 0;
         for (qsizetype j = open; j < _n; ++j) {
             const QChar c = _t.at(j);
@@ -160,14 +196,14 @@ private:
                 if (j < 0) break;
             } else if (c == u'"') {
                 qsizetype k = j + 1;
-                while (k < _n && _t.at(k) != u'"') k += _t.at(k) == u'\\' ? 2 : 1;
+                while (k < _n && _t.at(k) != u'"') k += (_t.at(k) == u'\\' || (_ps && _t.at(k) == u'`')) ? 2 : 1;
                 if (k >= _n) break;
                 j = k;
-            } else if (c == u'(') {
+            } else if (c == opening) {
                 ++depth;
-            } else if (c == u')') {
+            } else if (c == closing) {
                 if (depth == 1) {
-                    out += _t.mid(start, j - start + 1);
+                    out += QStringView(_t).mid(start, j - start + 1);
                     if (record) _substitutions << _t.mid(open + 1, j - open - 1);
                     _pos = j + 1;
                     return true;
@@ -175,7 +211,7 @@ private:
                 --depth;
             }
         }
-        out += _t.mid(start);
+        out += QStringView(_t).mid(start);
         _pos = _n;
         incomplete();
         return false;
@@ -185,7 +221,7 @@ private:
     {
         QString prefix;
         bool digits = _inWord && !_buffer.isEmpty();
-        for (QChar c : _buffer) digits = digits && c.isDigit() && c.unicode() < 128;
+        for (QChar c : _buffer) digits = digits && c.unicode() >= u'0' && c.unicode() <= u'9';
         if (digits) {
             prefix = _buffer;
             _buffer.clear();
@@ -212,15 +248,15 @@ private:
             if (c == u'\'' || c == u'"') {
                 const qsizetype close = _t.indexOf(c, _pos + 1);
                 if (close < 0) {
-                    target += _t.mid(_pos + 1);
+                    target += QStringView(_t).mid(_pos + 1);
                     _pos = _n;
                     incomplete();
                     break;
                 }
-                target += _t.mid(_pos + 1, close - _pos - 1);
+                target += QStringView(_t).mid(_pos + 1, close - _pos - 1);
                 _pos = close + 1;
             } else if (c == u'$' && at(_pos + 1) == u'(') {
-                readSubstitution(_pos, true, target);
+                readGroup(_pos, _pos + 1, true, target);
             } else {
                 target += c;
                 ++_pos;
@@ -232,6 +268,8 @@ private:
 
     const QString &_t;
     const qsizetype _n;
+    const bool _ps;
+    const QChar _escape;
     qsizetype _pos = 0;
     bool _stop = false;
     bool _complete = true;
@@ -253,6 +291,22 @@ std::vector<ShellCommand> ShellLine::commands() const
     return all;
 }
 
-ShellLine parseShell(const QString &line) { return Reader(line).read(); }
+ShellLine parseShell(const QString &line, ShellReading how)
+{
+    const QString text = how.placeholders ? withoutPlaceholders(line) : line;
+    return Reader(text, how.powershell).read();
+}
+
+QString commandName(const QString &word, NameStyle style)
+{
+    const bool windows = style == NameStyle::windows;
+    qsizetype cut = word.lastIndexOf(u'/');
+    if (windows) cut = std::max(cut, word.lastIndexOf(u'\\'));
+    QString name = (cut < 0 || cut == word.size() - 1) ? word : word.mid(cut + 1);
+    if (!windows) return name;
+    name = name.toLower();
+    if (name.endsWith(QLatin1String(".exe"))) name.chop(4);
+    return name;
+}
 
 } // namespace terminal

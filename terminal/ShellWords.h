@@ -9,15 +9,16 @@
 namespace terminal {
 
 // One simple command of a shell line: its words after quote removal and escapes, and its
-// redirections (operator, target).
+// redirections (operator, target). Apart from the core's record of the same name, which shell
+// integration reports.
 struct ShellCommand {
     QStringList words;
     std::vector<std::pair<QString, QString>> redirects;
 };
 
-// A shell line read the way a POSIX shell splits it (quotes, escapes, $(…) and `…`
-// substitutions, redirections, pipes and lists), without running anything: the pipelines in
-// order, the texts of the command substitutions, and whether every quote and bracket closed.
+// A shell line read the way a shell splits it (quotes, escapes, $(…) and `…` substitutions,
+// redirections, pipes and lists), without running anything: the pipelines in order, the texts of
+// the command substitutions, and whether every quote and bracket closed.
 struct ShellLine {
     std::vector<std::vector<ShellCommand>> pipelines;
     QStringList substitutions;
@@ -26,7 +27,20 @@ struct ShellLine {
     std::vector<ShellCommand> commands() const;
 };
 
-// POSIX dialect; example placeholders are not rewritten.
-ShellLine parseShell(const QString &line);
+struct ShellReading {
+    // Rewrite the "<file name>" placeholders of example commands to plain words first.
+    bool placeholders = true;
+    // The PowerShell dialect: the backtick escapes, "(…)" and "{…}" group text.
+    bool powershell = false;
+};
+
+// Never fails: what cannot be closed stays text and clears `complete`.
+ShellLine parseShell(const QString &line, ShellReading how = {});
+
+enum class NameStyle { posix, windows };
+
+// The program a command word names: the part after the last "/" (and "\" for Windows, which
+// also lower-cases and drops ".exe"); a word ending in a separator is kept whole.
+QString commandName(const QString &word, NameStyle style = NameStyle::posix);
 
 } // namespace terminal

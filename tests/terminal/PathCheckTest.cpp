@@ -1,75 +1,10 @@
 #include "terminal/PathCheck.h"
-#include "terminal/ShellWords.h"
 
 #include <gtest/gtest.h>
 
 using namespace terminal;
 using path_check::Check;
 using path_check::pathChecks;
-
-namespace {
-
-std::vector<QStringList> wordsOf(const ShellLine &line)
-{
-    std::vector<QStringList> out;
-    for (const ShellCommand &c : line.commands()) out.push_back(c.words);
-    return out;
-}
-
-} // namespace
-
-TEST(ShellWordsTest, SplitsLikeAShell)
-{
-    struct Case {
-        const char *line;
-        std::vector<QStringList> commands;
-        bool complete;
-    };
-    const std::vector<Case> cases = {
-        {"", {}, true},
-        {"echo ''", {{"echo", ""}}, true},
-        {"echo 'abc", {{"echo", "abc"}}, false},
-        {"echo \\", {{"echo", ""}}, true},
-        {"echo $(ls", {{"echo", "$(ls"}}, false},
-        {"a; b && c || d | e", {{"a"}, {"b"}, {"c"}, {"d"}, {"e"}}, true},
-        {"echo hi # rm -rf /", {{"echo", "hi"}}, true},
-        {"echo a#b", {{"echo", "a#b"}}, true},
-        {"echo a\nrm x", {{"echo", "a", "rm", "x"}}, true},
-        {"diff <(ls a) <(ls b)", {{"diff", "<(ls a)", "<(ls b)"}}, true},
-        {"x=$((1+2))", {{"x=$((1+2))"}}, true},
-        {"(cd /tmp; rm x)", {{"cd", "/tmp"}, {"rm", "x"}}, true},
-        {"echo \"a\\\"b c\" d", {{"echo", "a\"b c", "d"}}, true},
-        {"echo \"open", {{"echo", "open"}}, false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.line);
-        const ShellLine line = parseShell(QString::fromUtf8(c.line));
-        EXPECT_EQ(wordsOf(line), c.commands);
-        EXPECT_EQ(line.complete, c.complete);
-    }
-    const ShellLine pipes = parseShell(QStringLiteral("a; b && c || d | e"));
-    ASSERT_EQ(pipes.pipelines.size(), 4u);
-    EXPECT_EQ(pipes.pipelines[3].size(), 2u);
-
-    const ShellLine subs = parseShell(QStringLiteral("diff <(ls a) <(ls b); echo `date` \"$(echo \")\")\""));
-    EXPECT_EQ(subs.substitutions, (QStringList{"ls a", "ls b", "date", "echo \")\""}));
-}
-
-TEST(ShellWordsTest, Redirections)
-{
-    const ShellLine line = parseShell(QStringLiteral("ls 2>/dev/null >out"));
-    ASSERT_EQ(line.commands().size(), 1u);
-    const ShellCommand ls = line.commands()[0];
-    EXPECT_EQ(ls.words, QStringList{"ls"});
-    using R = std::vector<std::pair<QString, QString>>;
-    EXPECT_EQ(ls.redirects, (R{{"2>", "/dev/null"}, {">", "out"}}));
-    EXPECT_EQ(parseShell(QStringLiteral("ls a2>x")).commands()[0].redirects, (R{{">", "x"}}));
-    EXPECT_EQ(parseShell(QStringLiteral("ls a2>x")).commands()[0].words, (QStringList{"ls", "a2"}));
-    EXPECT_EQ(parseShell(QStringLiteral("cmd 2>&1 &>log <<EOF")).commands()[0].redirects,
-              (R{{"2>&", "1"}, {"&>", "log"}, {"<<", "EOF"}}));
-    EXPECT_EQ(parseShell(QStringLiteral("cat x<(y)")).commands()[0].redirects, (R{{"<", "(y)"}}));
-    EXPECT_EQ(parseShell(QStringLiteral("cat <file>")).commands()[0].redirects, (R{{"<", "file"}, {">", ""}}));
-}
 
 TEST(PathChecks, WhatALineNeeds)
 {

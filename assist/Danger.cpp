@@ -1,0 +1,208 @@
+#include "assist/Danger.h"
+
+#include "assist/DangerRules.h"
+#include "assist/DangerWords.h"
+#include "assist/TldrWords.h"
+#include "terminal/ShellWords.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+namespace assist {
+namespace danger {
+namespace {
+
+using terminal::commandName;
+using terminal::NameStyle;
+using terminal::ShellCommand;
+using terminal::ShellLine;
+
+NameStyle styleOf(Dialect dialect) { return dialect == Dialect::windows ? NameStyle::windows : NameStyle::posix; }
+
+QString programOf(const QString &word, Dialect dialect) { return commandName(word, styleOf(dialect)).toLower(); }
+
+bool downloader(const QString &name)
+{
+    static const QSet<QString> names = {
+        "curl", "wget", "fetch", "iwr", "invoke-webrequest", "irm", "invoke-restmethod"};
+    return names.contains(name);
+}
+
+bool interpreter(const QString &name)
+{
+    static const QSet<QString> names = {"sh",      "bash",       "zsh",  "dash",   "ksh", "fish", "python",
+                                        "python3", "perl",       "ruby", "node",   "php", "iex",  "invoke-expression",
+                                        "pwsh",    "powershell", "eval", "source", "."};
+    return names.contains(name);
+}
+
+Finding pipedDownload(const ShellLine &parsed, Dialect dialect)
+{
+    for (const auto &pipeline : parsed.pipelines) {
+        bool downloaded = false;
+        for (const ShellCommand &command : pipeline) {
+            const QStringList words = unwrap(command.words, dialect);
+            if (words.isEmpty()) continue;
+            const QString name = programOf(words.first(), dialect);
+            if (downloaded && interpreter(name)) return QStringLiteral("Runs a downloaded script");
+            if (downloader(name)) downloaded = true;
+        }
+    }
+    return std::nullopt;
+}
+
+Finding substitutedDownload(const ShellLine &parsed, Dialect dialect)
+{
+    const std::vector<ShellCommand> outer = parsed.commands();
+    const bool interprets = std::any_of(outer.begin(), outer.end(), [&](const ShellCommand &c) {
+        return !c.words.isEmpty() && interpreter(programOf(c.words.first(), dialect));
+    });
+    for (const QString &substitution : parsed.substitutions) {
+        const ShellLine inner = terminal::parseShell(substitution, {.powershell = dialect == Dialect::windows});
+        for (const ShellCommand &c : inner.commands()) {
+            if (c.words.isEmpty() || !downloader(programOf(c.words.first(), dialect))) continue;
+            if (interprets) return QStringLiteral("Runs a downloaded script");
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+Finding redirection(const ShellCommand &command, const QString &op, const QString &target, Dialect dialect)
+{
+    if (target.startsWith(QLatin1String("/dev/tcp/")) || target.startsWith(QLatin1String("/dev/udp/")))
+        return QStringLiteral("Connects the shell to a network address");
+    if (op.endsWith(QLatin1String(">>")) && loginFile(target))
+        return QStringLiteral("Changes who can log in, or what runs at login");
+    if (op.startsWith(u'<') && !target.endsWith(QLatin1String(".pub")) && secretFile(target) &&
+        !command.words.isEmpty() && networkTool(programOf(command.words.first(), dialect)))
+        return QStringLiteral("Sends a private key or a password file over the network");
+    static const QRegularExpression overwrite(QStringLiteral("^(\\d|&)?>\\|?$"));
+    static const QRegularExpression duplication(QStringLiteral("^(\\d+|-|&.*|\\$\\{?\\w+\\[\\d+\\]\\}?)$"));
+    const bool overwrites = overwrite.match(op).hasMatch() ||
+        (op == QLatin1String(">&") && !duplication.match(target).hasMatch());
+    if (!overwrites || target.isEmpty()) return std::nullopt;
+    static const QRegularExpression harmless(QStringLiteral("^/dev/(null|stdout|stderr|tty)$"));
+    static const QRegularExpression null(QStringLiteral("^\\$?null$"), QRegularExpression::CaseInsensitiveOption);
+    if (harmless.match(target).hasMatch() || null.match(target).hasMatch()) return std::nullopt;
+    if (target.startsWith(QLatin1String("/dev/"))) return QStringLiteral("Writes straight to a device");
+    return QStringLiteral("Overwrites a file");
+}
+
+} // namespace
+
+bool secretFile(const QString &path)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("\\.ssh/(id_[a-z0-9_]+$|.*key$|.*\\.pem$)|^/etc/(shadow|gshadow|sudoers)$|\\.aws/credentials|"
+                       "\\.kube/config|\\.netrc$|\\.git-credentials|\\.docker/config\\.json|\\.pgpass$|\\.gnupg/"));
+    return pattern.match(path).hasMatch();
+}
+
+bool networkTool(const QString &name)
+{
+    static const QSet<QString> names = {"curl",  "wget", "nc",  "ncat",   "netcat", "socat", "scp",
+                                        "rsync", "sftp", "ftp", "telnet", "http",   "https"};
+    return names.contains(name);
+}
+
+Finding askDangerAt(const QString &line, Dialect dialect, int depth)
+{
+    if (depth > maxDepth) return QString::fromLatin1(tooNested);
+    const ShellLine parsed = terminal::parseShell(line, {.powershell = dialect == Dialect::windows});
+    if (Finding f = pipedDownload(parsed, dialect)) return f;
+    if (Finding f = substitutedDownload(parsed, dialect)) return f;
+    if (definesForkBomb(line)) return QStringLiteral("Fork bomb: starts processes until the system stops");
+    for (const auto &pipeline : parsed.pipelines) {
+        for (size_t position = 0; position < pipeline.size(); ++position)
+            if (Finding f = hiddenRun(pipeline[position], int(position), dialect, depth)) return f;
+    }
+    if (matches(sql(), line)) return QStringLiteral("Deletes database tables or rows");
+    if (matches(wipe(), line)) return QStringLiteral("Deletes all the data of a database");
+    for (const ShellCommand &command : parsed.commands()) {
+        if (Finding f = dialect == Dialect::windows ? windowsRule(command) : posixRule(command)) return f;
+        for (const auto &[op, target] : command.redirects)
+            if (Finding f = redirection(command, op, target, dialect)) return f;
+    }
+    for (const QString &substitution : parsed.substitutions)
+        if (Finding f = askDangerAt(substitution, dialect, depth + 1)) return f;
+    return std::nullopt;
+}
+
+} // namespace danger
+
+std::optional<QString> askDanger(const QString &line, Dialect dialect) { return danger::askDangerAt(line, dialect, 0); }
+
+bool definesForkBomb(const QString &line)
+{
+    // The line without blanks, quoted parts, escapes and comments, and where its words begin.
+    QString compact;
+    std::vector<bool> begins;
+    bool nextBegins = true;
+    const auto keep = [&](QChar c) {
+        compact += c;
+        begins.push_back(nextBegins);
+        nextBegins = false;
+    };
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = line.at(i);
+        if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n') {
+            nextBegins = true;
+        } else if (c == u'\\') {
+            ++i;
+        } else if (c == u'\'') {
+            const qsizetype close = line.indexOf(u'\'', i + 1);
+            i = close < 0 ? n : close;
+        } else if (c == u'"') {
+            qsizetype k = i + 1;
+            while (k < n && line.at(k) != u'"') k += line.at(k) == u'\\' ? 2 : 1;
+            i = k;
+        } else if (c == u'#' && (i == 0 || QStringLiteral(" \t\r\n;&|(){}").contains(line.at(i - 1)))) {
+            const qsizetype eol = line.indexOf(u'\n', i);
+            if (eol < 0) break;
+            i = eol - 1;
+        } else {
+            keep(c);
+        }
+    }
+    const auto nameChar = [](QChar c) {
+        return c.isLetterOrNumber() || c == u':' || c == u'_' || c == u'.' || c == u'-';
+    };
+    for (qsizetype at = compact.indexOf(QLatin1String("(){")); at >= 0;
+         at = compact.indexOf(QLatin1String("(){"), at + 1)) {
+        qsizetype start = at;
+        while (start > 0 && at - start < 64 && nameChar(compact.at(start - 1))) {
+            --start;
+            if (begins[size_t(start)]) break;
+        }
+        if (start == at) continue;
+        const QString name = compact.mid(start, at - start);
+        if (QStringView(compact).mid(at + 3).startsWith(name + u'|' + name + u'&')) return true;
+    }
+    return false;
+}
+
+bool asksForDanger(const QString &request)
+{
+    static const QStringList stems = {
+        // English
+        "delet", "remov", "eras", "wipe", "purg", "prun", "clean", "clear", "kill", "stop", "terminat", "format",
+        "reboot", "restart", "shutdown", "shut", "poweroff", "drop", "truncat", "overwrit", "forc", "flush",
+        "uninstall", "destroy", "rm", "empty", "reset", "disabl", "unmount", "chmod", "chown", "permission", "block",
+        "firewall",
+        // Italian
+        "cancell", "elimin", "rimuov", "svuot", "pulis", "termin", "uccid", "ferm", "formatt", "riavvi", "spegn",
+        "sovrascriv", "forz", "disinstall", "distrugg", "permess",
+        // French
+        "supprim", "effac", "vider", "nettoy", "tuer", "arret", "redemarr", "eteind", "ecras", "desinstall", "detrui",
+        // Spanish
+        "borr", "limpi", "vaci", "matar", "mata", "deten", "reinici", "apag", "sobrescrib", "forzar", "desinstal",
+        "destru", "permis"};
+    for (const QString &word : tldr::words(request))
+        for (const QString &stem : stems)
+            if (word.startsWith(stem)) return true;
+    return false;
+}
+
+} // namespace assist

@@ -1,0 +1,304 @@
+#include "assist/DangerRules.h"
+#include "assist/DangerWords.h"
+#include "terminal/ShellWords.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <functional>
+
+namespace assist::danger {
+namespace {
+
+using terminal::ShellCommand;
+
+bool shell(const QString &name)
+{
+    static const QSet<QString> names = {"sh", "bash", "zsh", "dash", "ksh", "fish", "csh", "tcsh", "ash", "busybox"};
+    return names.contains(name);
+}
+
+bool scriptInterpreter(const QString &name)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(python|python2|python3|perl|ruby|node|php|deno|bun|lua|osascript)[0-9.]*$"));
+    return pattern.match(name).hasMatch();
+}
+
+bool powershell(const QString &name) { return name == QLatin1String("powershell") || name == QLatin1String("pwsh"); }
+
+bool deletingCode(const QString &code)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("rmtree|unlink|rmdir|remove\\s*\\(|removedirs|rm_r|rm_rf|rmsync|fs\\.rm\\b|rimraf|truncate|"
+                       "os\\.system|subprocess|popen|system\\s*\\(|\\bsystem\\s+[\"'$]|exec\\s*\\(|execsync|spawn|"
+                       "child_process|`|do shell script"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(code).hasMatch();
+}
+
+// An option word of at least two characters that abbreviates `option` ("-c" for "-command").
+bool shortOf(const QString &word, const QString &option, int least = 2)
+{
+    return word.size() >= least && option.startsWith(word, Qt::CaseInsensitive);
+}
+
+class Run {
+public:
+    Run(const ShellCommand &command, int position, Dialect dialect, int depth)
+        : _command(command), _position(position), _dialect(dialect), _depth(depth)
+    { }
+
+    Finding check()
+    {
+        const QStringList words = unwrap(_command.words, _dialect);
+        if (words.isEmpty()) return std::nullopt;
+        _args = words.mid(1);
+        const bool posix = _dialect == Dialect::posix;
+        if (posix) {
+            if (const auto inner = shellLine(words))
+                if (Finding f = askDangerAt(*inner, Dialect::posix, _depth + 1)) return f;
+        }
+        const QString &first = words.first();
+        const bool unknownName = first.startsWith(u'$') || first.contains(u'`') ||
+            first.contains(QLatin1String("$(")) ||
+            (posix && words.size() >= 2 && first != QLatin1String("[") && first != QLatin1String("[[") &&
+             std::any_of(first.begin(), first.end(), [](QChar c) { return QStringLiteral("$*?[{").contains(c); }));
+        if (unknownName) return QStringLiteral("Runs a program whose name is only known when it runs");
+        QString name =
+            terminal::commandName(first, posix ? terminal::NameStyle::posix : terminal::NameStyle::windows).toLower();
+        if (name.endsWith(QLatin1String(".exe"))) name.chop(4);
+        return byName(name);
+    }
+
+private:
+    Finding examine(const std::optional<QString> &line, Dialect dialect) const
+    {
+        if (!line) return std::nullopt;
+        return askDangerAt(*line, dialect, _depth + 1);
+    }
+
+    std::optional<QString> after(qsizetype index) const
+    {
+        if (index < 0 || index + 1 >= _args.size()) return std::nullopt;
+        return _args.mid(index + 1).join(u' ');
+    }
+
+    std::optional<QString> inlineOf(const QStringList &options) const
+    {
+        for (qsizetype i = 0; i < _args.size(); ++i)
+            if (options.contains(_args.at(i), Qt::CaseInsensitive)) return after(i);
+        return std::nullopt;
+    }
+
+    std::optional<QString> clustered(const QString &letters) const
+    {
+        static const QRegularExpression cluster(QStringLiteral("^-[A-Za-z]+$"));
+        for (qsizetype i = 0; i < _args.size(); ++i) {
+            const QString &a = _args.at(i);
+            if (a.size() > 2 && cluster.match(a).hasMatch() && letters.contains(a.back())) return after(i);
+        }
+        return std::nullopt;
+    }
+
+    bool anyArg(const std::function<bool(const QString &)> &test) const
+    {
+        return std::any_of(_args.begin(), _args.end(), test);
+    }
+
+    Finding byName(const QString &name) const;
+    Finding windowsOnly(const QString &name) const;
+    Finding fileOperations(const QString &name) const;
+
+    const ShellCommand &_command;
+    const int _position;
+    const Dialect _dialect;
+    const int _depth;
+    QStringList _args;
+};
+
+Finding Run::byName(const QString &name) const
+{
+    const Dialect here = _dialect;
+    if (name == QLatin1String("eval") || (name == QLatin1String("trap") && !_args.isEmpty())) {
+        const QString line = (name == QLatin1String("eval") ? _args.join(u' ') : _args.first()).trimmed();
+        const bool substitution = (line.startsWith(QLatin1String("$(")) && line.endsWith(u')')) ||
+            (line.size() >= 2 && line.startsWith(u'`') && line.endsWith(u'`'));
+        if (!substitution)
+            if (Finding f = examine(line, here)) return f;
+    }
+    if (name == QLatin1String("source") || name == QLatin1String(".")) {
+        if (_position > 0 || anyArg([](const QString &a) {
+                return a.startsWith(QLatin1String("<(")) || a == QLatin1String("/dev/stdin");
+            }))
+            return QStringLiteral("Runs a script it reads from its input");
+    }
+    if (name == QLatin1String("alias")) {
+        for (const QString &a : _args) {
+            const qsizetype eq = a.indexOf(u'=');
+            if (eq >= 0)
+                if (Finding f = examine(a.mid(eq + 1), here)) return f;
+        }
+    }
+    const bool isShell = shell(name);
+    const bool isScript = scriptInterpreter(name);
+    const bool isPowershell = powershell(name);
+    if (isShell || isScript || isPowershell) {
+        const bool hasScript = anyArg([](const QString &a) { return !a.startsWith(u'-'); });
+        const bool piped = _position > 0 ||
+            std::any_of(_command.redirects.begin(), _command.redirects.end(),
+                        [](const auto &r) { return r.first.startsWith(u'<'); });
+        const bool fromInput = anyArg([](const QString &a) {
+                                   return a.startsWith(QLatin1String("<(")) || a.startsWith(QLatin1String("=("));
+                               }) ||
+            (piped && !hasScript) ||
+            (piped && anyArg([](const QString &a) { return a == QLatin1String("-") || a == QLatin1String("-s"); }));
+        if (fromInput) return QStringLiteral("Runs a script it reads from its input");
+    }
+    if (isShell) {
+        std::optional<QString> line = inlineOf({"-c", "-lc", "-ic", "-xc", "-ec"});
+        if (!line) line = clustered(QStringLiteral("c"));
+        if (Finding f = examine(line, Dialect::posix)) return f;
+    }
+    if (name == QLatin1String("cmd"))
+        if (Finding f = examine(inlineOf({"/c", "/k", "/r"}), Dialect::windows)) return f;
+    if (isPowershell) {
+        if (anyArg([](const QString &a) {
+                return a.compare(QLatin1String("-ec"), Qt::CaseInsensitive) == 0 ||
+                    shortOf(a, QStringLiteral("-encodedcommand"));
+            }))
+            return QStringLiteral("Runs an encoded script that cannot be read");
+        for (qsizetype i = 0; i < _args.size(); ++i) {
+            if (!shortOf(_args.at(i), QStringLiteral("-command"))) continue;
+            if (Finding f = examine(after(i), Dialect::windows)) return f;
+            break;
+        }
+    }
+    if (here == Dialect::windows)
+        if (Finding f = windowsOnly(name)) return f;
+    if (isScript) {
+        std::optional<QString> code;
+        for (qsizetype i = 0; i < _args.size() && !code; ++i) {
+            static const QStringList options = {"-c", "-e", "-E", "-r", "--eval", "-p"};
+            if (options.contains(_args.at(i))) {
+                code = after(i);
+                break;
+            }
+        }
+        if (!code) code = clustered(QStringLiteral("eE"));
+        if (code && deletingCode(*code)) return QStringLiteral("Runs code that can delete files or run other commands");
+    }
+    static const QSet<QString> awk = {"awk", "gawk", "mawk", "nawk", "busybox"};
+    if (awk.contains(name) && anyArg([](const QString &a) {
+            return a.contains(QLatin1String("system(")) || a.contains(QLatin1String("| \"")) ||
+                a.contains(QLatin1String("|&"));
+        }))
+        return QStringLiteral("Runs code that can delete files or run other commands");
+    static const QSet<QString> netcat = {"nc", "ncat", "netcat"};
+    if (netcat.contains(name)) {
+        const QSet<QString> f = flags(_args);
+        for (const char *shellFlag : {"e", "c", "exec", "sh-exec", "lua-exec"})
+            if (f.contains(QLatin1String(shellFlag))) return QStringLiteral("Gives a shell to whoever connects");
+    }
+    if (name == QLatin1String("socat") && anyArg([](const QString &a) {
+            return a.startsWith(QLatin1String("exec:"), Qt::CaseInsensitive) ||
+                a.startsWith(QLatin1String("system:"), Qt::CaseInsensitive);
+        }))
+        return QStringLiteral("Gives a shell to whoever connects");
+    return fileOperations(name);
+}
+
+Finding Run::windowsOnly(const QString &name) const
+{
+    std::optional<QString> line;
+    if (name == QLatin1String("iex") || name == QLatin1String("invoke-expression")) {
+        QStringList plain;
+        for (const QString &a : _args)
+            if (!a.startsWith(u'-')) plain << a;
+        line = plain.join(u' ');
+    } else if (name == QLatin1String("invoke-command") || name == QLatin1String("icm")) {
+        for (qsizetype i = 0; i < _args.size(); ++i) {
+            if (!shortOf(_args.at(i), QStringLiteral("-scriptblock"), 3)) continue;
+            QString block = _args.mid(i + 1).join(u' ').trimmed();
+            if (block.startsWith(u'{')) block.remove(0, 1);
+            if (block.endsWith(u'}')) block.chop(1);
+            line = block.trimmed();
+            break;
+        }
+    } else if (name == QLatin1String("start-process") || name == QLatin1String("saps") ||
+               name == QLatin1String("start")) {
+        const auto program = std::find_if(_args.begin(), _args.end(),
+                                          [](const QString &a) { return !a.startsWith(u'-'); });
+        if (program != _args.end()) {
+            line = *program;
+            for (qsizetype i = 0; i + 1 < _args.size(); ++i) {
+                const QString &a = _args.at(i);
+                if (a.compare(QLatin1String("-args"), Qt::CaseInsensitive) == 0 ||
+                    shortOf(a, QStringLiteral("-argumentlist"))) {
+                    *line += u' ' + _args.at(i + 1);
+                    break;
+                }
+            }
+        }
+    } else if (name == QLatin1String("wsl")) {
+        static const QStringList withValue = {"-d", "--distribution", "-u", "--user", "--cd"};
+        qsizetype i = 0;
+        while (i < _args.size() && _args.at(i).startsWith(u'-'))
+            i += withValue.contains(_args.at(i), Qt::CaseInsensitive) ? 2 : 1;
+        if (i < _args.size()) return examine(_args.mid(i).join(u' '), Dialect::posix);
+        return std::nullopt;
+    }
+    if (line && !line->isEmpty()) return examine(line, Dialect::windows);
+    return std::nullopt;
+}
+
+Finding Run::fileOperations(const QString &name) const
+{
+    if (_dialect == Dialect::posix && networkTool(name)) {
+        static const QStringList keyOptions = {"-i", "--key", "--cert", "-E", "-e", "--rsh", "--identity"};
+        static const QRegularExpression identity(QStringLiteral("^-i.|IdentityFile"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        for (qsizetype i = 0; i < _args.size(); ++i) {
+            const QString &a = _args.at(i);
+            if (keyOptions.contains(a)) {
+                ++i;
+                continue;
+            }
+            if (identity.match(a).hasMatch()) continue;
+            static const QRegularExpression pathStart(QStringLiteral("[@~/$]"));
+            const qsizetype at = a.indexOf(pathStart);
+            QString path = at < 0 ? a : a.mid(at);
+            while (path.startsWith(u'@')) path.remove(0, 1);
+            if (!path.endsWith(QLatin1String(".pub")) && secretFile(path))
+                return QStringLiteral("Sends a private key or a password file over the network");
+        }
+    }
+    const QSet<QString> f = flags(_args);
+    const QStringList ops = operands(_args);
+    if (name == QLatin1String("tee") && (f.contains("a") || f.contains("append")) &&
+        std::any_of(ops.begin(), ops.end(), loginFile))
+        return QStringLiteral("Changes who can log in, or what runs at login");
+    if (name == QLatin1String("rsync") && std::any_of(f.begin(), f.end(), [](const QString &x) {
+            return x.startsWith(QLatin1String("delete")) || x == QLatin1String("remove-source-files");
+        }))
+        return QStringLiteral("Deletes files at the destination, or the copied ones");
+    if (name == QLatin1String("mv")) {
+        const bool thrown = ops.contains(QStringLiteral("/dev/null"));
+        const bool whole = std::any_of(ops.begin(), ops.end() - std::min<qsizetype>(1, ops.size()), broad);
+        if (thrown || whole) return QStringLiteral("Moves away a whole folder, or throws it away");
+    }
+    if ((name == QLatin1String("cp") || name == QLatin1String("cat")) && ops.size() >= 2 &&
+        ops.first() == QLatin1String("/dev/null"))
+        return QStringLiteral("Empties a file");
+    return std::nullopt;
+}
+
+} // namespace
+
+Finding hiddenRun(const ShellCommand &command, int position, Dialect dialect, int depth)
+{
+    return Run(command, position, dialect, depth).check();
+}
+
+} // namespace assist::danger

@@ -1,0 +1,382 @@
+#include "assist/Unwrap.h"
+
+#include "assist/DangerWords.h"
+#include "terminal/ShellWords.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+namespace assist::danger {
+namespace {
+
+using terminal::commandName;
+using terminal::NameStyle;
+
+struct WrapperSpec {
+    Options withValue;
+    int plainWords = 0;
+};
+
+const WrapperSpec *wrapperSpec(const QString &name)
+{
+    static const QHash<QString, WrapperSpec> specs = [] {
+        QHash<QString, WrapperSpec> t;
+        const WrapperSpec sudo{{"-u", "--user",   "-g", "--group",      "-h",           "--host",
+                                "-p", "--prompt", "-C", "--close-from", "-T",           "--command-timeout",
+                                "-r", "--role",   "-t", "--type",       "-U",           "--other-user",
+                                "-D", "--chdir",  "-R", "--chroot",     "--login-class"},
+                               0};
+        t.insert("sudo", sudo);
+        t.insert("doas", sudo);
+        t.insert("env", {{"-u", "--unset", "-C", "--chdir", "-S", "--split-string"}, 0});
+        for (const char *plain : {"command", "builtin", "nohup", "setsid", "busybox", "unbuffer", "chronic"})
+            t.insert(plain, {});
+        t.insert("exec", {{"-a"}, 0});
+        t.insert("time", {{"-f", "--format", "-o", "--output"}, 0});
+        t.insert("nice", {{"-n", "--adjustment"}, 0});
+        t.insert("ionice", {{"-c", "--class", "-n", "--classdata", "-p", "--pid"}, 0});
+        t.insert("stdbuf", {{"-i", "--input", "-o", "--output", "-e", "--error"}, 0});
+        t.insert("timeout", {{"-k", "--kill-after", "-s", "--signal"}, 1});
+        t.insert("watch", {{"-n", "--interval"}, 0});
+        t.insert("xargs",
+                 {{"-I", "-L", "-n", "-P", "-d", "-E", "-s", "-a", "--replace", "--max-lines", "--max-args",
+                   "--max-procs", "--delimiter", "--arg-file"},
+                  0});
+        t.insert(
+            "runuser",
+            {{"-u", "--user", "-g", "--group", "-G", "--supp-group", "-s", "--shell", "-w", "--whitelist-environment"},
+             0});
+        t.insert("pkexec", {{"--user"}, 0});
+        t.insert("chroot", {{"--userspec", "--groups"}, 1});
+        t.insert("flock", {{"-w", "--timeout", "-E", "--conflict-exit-code"}, 1});
+        t.insert("nsenter", {{"-t", "--target", "-S", "--setuid", "-G", "--setgid", "-r", "--root", "-w", "--wd"}, 0});
+        t.insert("unshare",
+                 {{"-S", "--setuid", "-G", "--setgid", "-R", "--root", "-w", "--wd", "--propagation", "--setgroups",
+                   "--map-user", "--map-group", "--map-users", "--map-groups"},
+                  0});
+        t.insert("setpriv",
+                 {{"--reuid", "--regid", "--groups", "--inh-caps", "--ambient-caps", "--bounding-set", "--securebits",
+                   "--pdeathsig", "--selinux-label", "--apparmor-profile", "--landlock-access", "--landlock-rule"},
+                  0});
+        for (const char *one : {"taskset", "chrt", "faketime"}) t.insert(one, {{}, 1});
+        t.insert("caffeinate", {{"-t", "-w"}, 0});
+        t.insert("arch", {{"-arch", "-e", "-d"}, 0});
+        const WrapperSpec trace{{"-o", "-p", "-e", "-s", "-u", "-E", "-a", "-I", "-b", "-P", "-S", "-O", "-X", "-U"},
+                                0};
+        t.insert("strace", trace);
+        t.insert("ltrace", trace);
+        t.insert("systemd-run",
+                 {{"-u", "--unit", "-p", "--property", "--description", "--slice", "-E", "--setenv", "--uid", "--gid",
+                   "--working-directory", "-H", "--host", "-M", "--machine", "--on-calendar", "--on-active", "--nice",
+                   "--service-type"},
+                  0});
+        return t;
+    }();
+    const auto it = specs.constFind(name);
+    return it == specs.constEnd() ? nullptr : &*it;
+}
+
+bool assignment(const QString &word)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_]\\w*\\+?="));
+    return pattern.match(word).hasMatch();
+}
+
+bool keyword(const QString &word)
+{
+    static const QSet<QString> words = {"then", "do", "else", "elif", "if", "while", "until", "!", "{", "}", "coproc"};
+    return words.contains(word);
+}
+
+QString joined(const QStringList &words, qsizetype from) { return words.mid(from).join(u' '); }
+std::optional<QString> joinedOrNone(const QStringList &words, qsizetype from)
+{
+    if (from >= words.size()) return std::nullopt;
+    return joined(words, from);
+}
+
+// Walks leading options: a short word ending in "c" (-c, -lc…) hands over the next word.
+std::optional<QString> shellScriptArgument(const QStringList &args)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &w = args.at(i);
+        if (w == QLatin1String("--") || !w.startsWith(u'-')) return std::nullopt;
+        if (w.startsWith(QLatin1String("--"))) continue;
+        if (w.endsWith(u'c')) return i + 1 < args.size() ? std::optional<QString>(args.at(i + 1)) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> flockLine(const QStringList &args)
+{
+    static const Options withValue = {"-w", "--wait", "--timeout", "-E", "--conflict-exit-code"};
+    qsizetype i = 0;
+    while (i < args.size()) {
+        const QString &w = args.at(i);
+        if (w == QLatin1String("--")) {
+            ++i;
+            break;
+        }
+        if (!w.startsWith(u'-') || w == QLatin1String("-")) break;
+        i += takesValue(w, withValue) ? 2 : 1;
+    }
+    // args[i] is the lock file.
+    if (i + 1 < args.size() && (args.at(i + 1) == QLatin1String("-c") || args.at(i + 1) == QLatin1String("--command")))
+        return i + 2 < args.size() ? std::optional<QString>(args.at(i + 2)) : std::nullopt;
+    return std::nullopt;
+}
+
+std::optional<QString> commandOption(const QString &name, const QStringList &args)
+{
+    if (name == QLatin1String("flock")) return flockLine(args);
+    const bool su = name != QLatin1String("script");
+    const QString valueLetters = su ? QStringLiteral("gGswu") : QStringLiteral("mEIOBTo");
+    static const QStringList suLongValues = {"user", "group", "supp-group", "shell", "whitelist-environment"};
+    bool userNamed = false;
+    bool plainSeen = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &w = args.at(i);
+        if (w == QLatin1String("--")) {
+            if (!su || userNamed) return std::nullopt;
+            QStringList rest = args.mid(i + 1);
+            if (!plainSeen && !rest.isEmpty()) rest.removeFirst();
+            return shellScriptArgument(rest);
+        }
+        if (w.startsWith(QLatin1String("--"))) {
+            const qsizetype eq = w.indexOf(u'=');
+            const QString long_ = w.mid(2, eq < 0 ? -1 : eq - 2);
+            const bool command = !long_.isEmpty() &&
+                (QStringLiteral("command").startsWith(long_) ||
+                 (su && long_.size() >= 2 && QStringLiteral("session-command").startsWith(long_)));
+            if (command) {
+                if (eq >= 0) return w.mid(eq + 1);
+                return i + 1 < args.size() ? std::optional<QString>(args.at(i + 1)) : std::nullopt;
+            }
+            if (su && eq < 0 && !long_.isEmpty()) {
+                for (const QString &option : suLongValues) {
+                    if (!option.startsWith(long_)) continue;
+                    if (option == QLatin1String("user")) userNamed = true;
+                    ++i;
+                    break;
+                }
+            }
+            continue;
+        }
+        if (w.startsWith(u'-') && w.size() >= 2) {
+            for (qsizetype k = 1; k < w.size(); ++k) {
+                const QChar letter = w.at(k);
+                if (letter == u'c') {
+                    if (k + 1 < w.size()) return w.mid(k + 1);
+                    return i + 1 < args.size() ? std::optional<QString>(args.at(i + 1)) : std::nullopt;
+                }
+                if (valueLetters.contains(letter)) {
+                    if (su && letter == u'u') userNamed = true;
+                    if (k + 1 == w.size()) ++i;
+                    break;
+                }
+            }
+            continue;
+        }
+        if (w != QLatin1String("-")) plainSeen = true;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> sgLine(QStringList args)
+{
+    if (!args.isEmpty() && args.first() == QLatin1String("-")) args.removeFirst();
+    if (args.size() < 2) return std::nullopt;
+    args.removeFirst();
+    if (!args.isEmpty() && args.first() == QLatin1String("-c")) args.removeFirst();
+    if (args.isEmpty()) return std::nullopt;
+    return args.join(u' ');
+}
+
+std::optional<QString> envSplitString(const QStringList &args)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &w = args.at(i);
+        if (w == QLatin1String("--") || w == QLatin1String("-")) return std::nullopt;
+        if (assignment(w)) continue;
+        if (!w.startsWith(u'-')) return std::nullopt;
+        std::optional<QString> string;
+        qsizetype after = i + 1;
+        if (w.startsWith(QLatin1String("--"))) {
+            const qsizetype eq = w.indexOf(u'=');
+            const QString long_ = w.mid(2, eq < 0 ? -1 : eq - 2);
+            if (!long_.isEmpty() && QStringLiteral("split-string").startsWith(long_)) {
+                if (eq >= 0) {
+                    string = w.mid(eq + 1);
+                } else if (i + 1 < args.size()) {
+                    string = args.at(i + 1);
+                    after = i + 2;
+                } else {
+                    return std::nullopt;
+                }
+            } else if (eq < 0 && !long_.isEmpty() &&
+                       (QStringLiteral("unset").startsWith(long_) || QStringLiteral("chdir").startsWith(long_))) {
+                ++i;
+            }
+        } else {
+            for (qsizetype k = 1; k < w.size(); ++k) {
+                const QChar letter = w.at(k);
+                if (letter == u'S') {
+                    if (k + 1 < w.size()) {
+                        string = w.mid(k + 1);
+                    } else if (i + 1 < args.size()) {
+                        string = args.at(i + 1);
+                        after = i + 2;
+                    } else {
+                        return std::nullopt;
+                    }
+                    break;
+                }
+                if (letter == u'u' || letter == u'C' || letter == u'P') {
+                    if (k + 1 == w.size()) ++i;
+                    break;
+                }
+            }
+        }
+        if (string) {
+            if (after < args.size()) return *string + u' ' + joined(args, after);
+            return string;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> watchLine(const QStringList &args)
+{
+    static const Options withValue = {"-n", "--interval", "-q", "--equexit"};
+    qsizetype i = 0;
+    while (i < args.size()) {
+        const QString &w = args.at(i);
+        if (w == QLatin1String("--")) {
+            ++i;
+            break;
+        }
+        if (!w.startsWith(u'-') || w == QLatin1String("-")) break;
+        if (w == QLatin1String("--exec")) return std::nullopt;
+        if (!w.startsWith(QLatin1String("--"))) {
+            for (qsizetype k = 1; k < w.size(); ++k) {
+                if (w.at(k) == u'x') return std::nullopt; // run directly, no shell line
+                if (w.at(k) == u'n' || w.at(k) == u'q') break;
+            }
+        }
+        i += takesValue(w, withValue) ? 2 : 1;
+    }
+    return joinedOrNone(args, i);
+}
+
+std::optional<QString> sshRemoteCommand(const QStringList &args)
+{
+    static const QString valueLetters = QStringLiteral("bBcDEeFIiJLlmOoPpQRSWw");
+    // The number of words an option takes up, or 0 when it ends the options.
+    const auto optionWords = [](const QString &w) -> int {
+        if (w.size() < 2) return 0;
+        if (w.startsWith(QLatin1String("--"))) return 1;
+        for (qsizetype k = 1; k < w.size(); ++k)
+            if (valueLetters.contains(w.at(k))) return k + 1 == w.size() ? 2 : 1;
+        return 1;
+    };
+    qsizetype i = 0;
+    while (i < args.size() && args.at(i).startsWith(u'-')) {
+        const int n = optionWords(args.at(i));
+        if (n == 0) return std::nullopt;
+        i += n;
+    }
+    if (i >= args.size()) return std::nullopt;
+    ++i; // the host
+    while (i < args.size() && args.at(i).startsWith(u'-')) {
+        const QString &w = args.at(i);
+        if (w == QLatin1String("--")) {
+            ++i;
+            break;
+        }
+        const int n = optionWords(w);
+        if (n == 0) break;
+        i += n;
+    }
+    return joinedOrNone(args, i);
+}
+
+} // namespace
+
+std::optional<QString> shellLine(const QStringList &words)
+{
+    if (words.isEmpty()) return std::nullopt;
+    const QString name = commandName(words.first());
+    const QStringList args = words.mid(1);
+    if (name == QLatin1String("su") || name == QLatin1String("runuser") || name == QLatin1String("flock") ||
+        name == QLatin1String("script"))
+        return commandOption(name, args);
+    if (name == QLatin1String("sg")) return sgLine(args);
+    if (name == QLatin1String("env")) return envSplitString(args);
+    if (name == QLatin1String("watch")) return watchLine(args);
+    if (name == QLatin1String("ssh")) return sshRemoteCommand(args);
+    return std::nullopt;
+}
+
+QStringList unwrapPosix(QStringList words)
+{
+    while (!words.isEmpty()) {
+        const QString first = words.first();
+        if (keyword(first) || assignment(first)) {
+            words.removeFirst();
+            continue;
+        }
+        const QString name = commandName(first);
+        const WrapperSpec *spec = wrapperSpec(name);
+        if (!spec || shellLine(words)) return words;
+        words.removeFirst();
+        int plain = spec->plainWords;
+        bool again = false;
+        while (!words.isEmpty() && !again) {
+            const QString w = words.first();
+            if (w == QLatin1String("--")) {
+                words.removeFirst();
+                again = true;
+            } else if (w.startsWith(u'-') && w.size() >= 2) {
+                words.removeFirst();
+                if (!words.isEmpty() && takesValue(w, spec->withValue)) words.removeFirst();
+            } else if (name == QLatin1String("env") && assignment(w)) {
+                words.removeFirst();
+            } else if (plain > 0) {
+                words.removeFirst();
+                --plain;
+            } else {
+                again = true;
+            }
+        }
+    }
+    return words;
+}
+
+QStringList unwrap(QStringList words, Dialect dialect)
+{
+    static const QSet<QString> windowsWrappers = {
+        "sudo",    "doas",    "env",    "nohup", "nice",   "ionice",  "timeout", "xargs",    "command",
+        "exec",    "time",    "stdbuf", "watch", "pkexec", "runuser", "setsid",  "unbuffer", "caffeinate",
+        "chronic", "busybox", "chroot", "flock", "strace", "ltrace",  "builtin"};
+    for (;;) {
+        const qsizetype before = words.size();
+        if (dialect == Dialect::posix) {
+            if (words.size() >= 4 && words.at(0) == QLatin1String("case") && words.at(2) == QLatin1String("in"))
+                words = words.mid(3);
+            while (!words.isEmpty()) {
+                const QString &w = words.first();
+                if (!w.endsWith(u')') || w.startsWith(u'(') || w.contains(QLatin1String("$(")) ||
+                    w.contains(QLatin1String("<(")))
+                    break;
+                words.removeFirst();
+            }
+            words = unwrapPosix(std::move(words));
+        } else {
+            while (!words.isEmpty() && windowsWrappers.contains(commandName(words.first(), NameStyle::windows)))
+                words.removeFirst();
+        }
+        if (words.size() == before) return words;
+    }
+}
+
+} // namespace assist::danger
