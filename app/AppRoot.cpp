@@ -6,6 +6,7 @@
 #include "app/AreasToCome.h"
 #include "app/connections/JoinConnections.h"
 #include "app/connections/history/JoinHistory.h"
+#include "app/diagnostics/JoinDiagnostics.h"
 #include "app/files/JoinFiles.h"
 #include "app/forms/JoinForms.h"
 #include "app/hosts/JoinHosts.h"
@@ -30,6 +31,7 @@ void joinAreas(HostContext host)
     connhistory::joinHistory();
     files::joinFiles(host);
     themes::joinThemes();
+    diagnostics::joinDiagnostics(host);
     mobile::joinPhone(host);
     joinAreasToCome();
     if (host.vaultOpened)

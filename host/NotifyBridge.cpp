@@ -1,17 +1,20 @@
 #include "host/NotifyBridge.h"
 
 #include "app/channels/MethodChannel.h"
+#include "host/HostStore.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QPointer>
+#include <QSettings>
 
 namespace host {
 
 namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kKept = QStringLiteral("notifications/shown");
 constexpr int kCallTimeoutMs = 5000;
 
 QDBusMessage notifications(const QString &method)
@@ -25,6 +28,19 @@ NotifyBridge::NotifyBridge(QDBusConnection sessionBus, QObject *parent) : QObjec
     _bus.connect(kService, kPath, kService, QStringLiteral("ActionInvoked"), this, SLOT(actionInvoked(uint, QString)));
     _bus.connect(kService, kPath, kService, QStringLiteral("NotificationClosed"), this,
                  SLOT(notificationClosed(uint, uint)));
+    const QVariantMap kept = HostStore::settings()->value(kKept).toMap();
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+        if (const uint number = it.value().toUInt()) _earlier.insert(it.key(), number);
+}
+
+void NotifyBridge::keep() const
+{
+    QVariantMap kept;
+    for (auto it = _earlier.begin(); it != _earlier.end(); ++it) kept.insert(it.key(), it.value());
+    for (auto it = _shown.begin(); it != _shown.end(); ++it) kept.insert(it.key(), it.value());
+    const auto settings = HostStore::settings();
+    if (kept.isEmpty()) settings->remove(kKept);
+    else settings->setValue(kKept, kept);
 }
 
 void NotifyBridge::setUp(channels::BinaryMessenger *messenger)
@@ -77,6 +93,8 @@ void NotifyBridge::show(const QVariantMap &arguments)
     const QString id = idValue.toString();
     const bool replace = arguments.value(QStringLiteral("replace")).typeId() == QMetaType::Bool &&
         arguments.value(QStringLiteral("replace")).toBool();
+    // What an earlier run showed under this id is replaced, not left beside the new one.
+    if (!_shown.contains(id) && _earlier.contains(id)) _shown.insert(id, _earlier.take(id));
     const auto shown = _shown.constFind(id);
     // A replacement never brings back what the user already dismissed.
     if (replace && shown == _shown.constEnd()) return;
@@ -102,8 +120,10 @@ void NotifyBridge::show(const QVariantMap &arguments)
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, id] {
         watcher->deleteLater();
         const QDBusMessage reply = watcher->reply();
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
             _shown.insert(id, reply.arguments().constFirst().toUInt());
+            keep();
+        }
     });
 }
 
@@ -111,11 +131,14 @@ void NotifyBridge::clear(const QVariantMap &arguments)
 {
     const QVariant id = arguments.value(QStringLiteral("id"));
     if (!HostChannel::isString(id)) return;
+    if (!_shown.contains(id.toString()) && _earlier.contains(id.toString()))
+        _shown.insert(id.toString(), _earlier.take(id.toString()));
     const auto shown = _shown.constFind(id.toString());
     if (shown == _shown.constEnd()) return;
     auto call = notifications(QStringLiteral("CloseNotification"));
     call << *shown;
     _shown.remove(id.toString());
+    keep();
     _bus.asyncCall(call, kCallTimeoutMs);
 }
 
@@ -140,7 +163,9 @@ void NotifyBridge::actionInvoked(uint notification, const QString &action)
 void NotifyBridge::notificationClosed(uint notification, uint)
 {
     const QString id = idOf(notification);
-    if (!id.isEmpty()) _shown.remove(id);
+    if (id.isEmpty()) return;
+    _shown.remove(id);
+    keep();
 }
 
 } // namespace host

@@ -16,6 +16,8 @@ namespace host {
 // replacing a notification in place while it is still shown, closing it, and the user's
 // clicks back as "action" events. While the screen is locked a notification never shows its
 // real title and body: only "Quorvane" and the app's neutral text, whatever the caller sent.
+// The server's numbers of shown notifications outlive the run, so that the next one can replace
+// what this one left readable.
 class NotifyBridge final : public QObject {
     Q_OBJECT
 public:
@@ -38,8 +40,12 @@ private:
     std::optional<HostChannel> _channel;
     QString _yes = QStringLiteral("Yes");
     QString _no = QStringLiteral("No");
+    void keep() const;
+
     // Shown notifications by the app's id; an entry goes when the server closes it.
     QHash<QString, uint> _shown;
+    // What the last run showed (kept in the host's settings), so that the app can cover it.
+    QHash<QString, uint> _earlier;
 };
 
 } // namespace host

@@ -26,7 +26,7 @@ AppController::AppController(vault::AppData &data, std::shared_ptr<vault::SyncCo
       _sessionCore(terminal::SessionCore::zelvik()), _core(ControllerCore::zelvik()), _clock(SessionClock::system()),
       _theme(terminal::TerminalTheme::defaultTheme())
 {
-    _alerts = new SessionAlerts({}, _language, this);
+    joinAlerts();
     _connectionHistory = new appdata::ConnectionHistory(appdata::ConnectionStore::core(), this);
     joinTmux();
     // The windows hear a pane's request for the keyboard through the tabs' service.

@@ -153,6 +153,12 @@ public:
     ExtraWindows *windows() const override { return _windows; }
     void setWindows(ExtraWindows *windows) override { _windows = windows; }
     TerminalTab *tabOf(const TerminalPane *pane) const override;
+    // Whether a tab in front of a window shows the session while the app is in front.
+    bool sessionInFront(const terminal::TerminalSession &session) const;
+    // Shows the first tab with a pane of the session, in the main window or a detached one.
+    void showSession(terminal::TerminalSession &session);
+    // Whether the app is in front (a seam for tests; the application's state by default).
+    static std::function<bool()> &appInFront();
     void addTab(std::shared_ptr<TerminalTab> tab, std::optional<int> at = std::nullopt, bool show = true) override;
     void nameApart(TerminalTab &tab) const;
     void showTab(int index) override;
@@ -309,6 +315,7 @@ private:
     friend class TabRestore;
     friend class TmuxTabs;
     void joinTmux();
+    void joinAlerts();
     // Which narrow signal a change reaches besides changed(); `all` for one the controller
     // cannot narrow down.
     enum class Aspect { tabs, look, audits, all };

@@ -1,4 +1,5 @@
 // The controller's reaction to the app lock, the forwarded agents' sign requests and server audits.
+#include "app/diagnostics/LocalNotify.h"
 #include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/AskTexts.h"
@@ -25,6 +26,8 @@ void AppController::lockChanged()
     const bool locked = _appLock && _appLock->locked();
     if (locked == _locked) return;
     _locked = locked;
+    // What the notification centre shows of this run becomes the neutral text.
+    if (locked) diagnostics::LocalNotify::coverShown();
     // A forwarded agent signs nothing while the app is locked.
     try {
         _core->agentSetLocked(locked);

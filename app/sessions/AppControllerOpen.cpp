@@ -114,6 +114,7 @@ terminal::TerminalSession *AppController::newSession(const QString &label, const
         });
     }
     trackTerminal(session, host);
+    _alerts->attach(*session, host);
     if (sessionMade()) sessionMade()(*this, *session, host);
     return session;
 }

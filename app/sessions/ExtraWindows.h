@@ -17,6 +17,10 @@ public:
     virtual std::vector<std::shared_ptr<TerminalTab>> windowTabs() const = 0;
     // The current tab of the extra window in front; none when the main window is in front.
     virtual TerminalTab *tabInFront() const = 0;
+    // The current tab of each extra window.
+    virtual std::vector<TerminalTab *> currentTabs() const { return {}; }
+    // Shows the tab in its window and brings the window to the front.
+    virtual void showTab(TerminalTab *tab) { (void)tab; }
     virtual void tabClosed(TerminalTab *tab) = 0;
     // Destroys every extra window at once, asking nothing.
     virtual void closeAllNow() = 0;

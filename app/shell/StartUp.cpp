@@ -4,6 +4,7 @@
 #include "app/shell/StartUp.h"
 
 #include "app/channels/MethodChannel.h"
+#include "app/diagnostics/LocalNotify.h"
 #include "app/diagnostics/ProcessHardening.h"
 #include "app/kit/Motion.h"
 #include "app/kit/QvIcons.h"
@@ -215,7 +216,20 @@ std::vector<StartUpStep> startUpSteps(StartUpContext &context)
                          if (!kit::QvIcons::load()) qDebug().noquote() << QStringLiteral("Not every icon loaded");
                          return nothing();
                      }});
-    steps.push_back(absent("notificationHooks"));
+    steps.push_back({QStringLiteral("notificationHooks"), [] {
+                         diagnostics::LocalNotify::locked = [] {
+                             const QPointer<app::AppLock> &lock = StartUpState::activeAppLock();
+                             return lock && lock->locked();
+                         };
+                         diagnostics::LocalNotify::language = [] {
+                             if (const auto &code = l10n::LanguageSettings::instance().code()) return *code;
+                             return l10n::resolveLanguage(QLocale::system().uiLanguages());
+                         };
+                         // What an earlier run left readable in the notification centre is
+                         // covered before anything else is shown.
+                         diagnostics::LocalNotify::coverSaved();
+                         return nothing();
+                     }});
     steps.push_back(absent("deviceKeys"));
     steps.push_back({QStringLiteral("bannerPrefs"),
                      []() -> QCoro::Task<void> { co_await appdata::BannerPrefs::shared().load(); }, true});

@@ -196,6 +196,22 @@ app::TerminalTab *WindowManager::tabInFront() const
     return window ? window->currentTab() : nullptr;
 }
 
+std::vector<app::TerminalTab *> WindowManager::currentTabs() const
+{
+    std::vector<app::TerminalTab *> out;
+    for (DetachedWindow *window : _windows)
+        if (app::TerminalTab *tab = window->currentTab()) out.push_back(tab);
+    return out;
+}
+
+void WindowManager::showTab(app::TerminalTab *tab)
+{
+    DetachedWindow *window = windowOf(tab);
+    if (!window || window->_destroyed) return;
+    window->show(window->indexOf(tab));
+    window->bringToFront();
+}
+
 std::vector<std::shared_ptr<app::TerminalTab>> WindowManager::tabs() const
 {
     std::vector<std::shared_ptr<app::TerminalTab>> all;

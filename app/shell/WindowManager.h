@@ -140,6 +140,8 @@ public:
     // ExtraWindows
     std::vector<std::shared_ptr<app::TerminalTab>> windowTabs() const override { return tabs(); }
     app::TerminalTab *tabInFront() const override;
+    std::vector<app::TerminalTab *> currentTabs() const override;
+    void showTab(app::TerminalTab *tab) override;
     void tabClosed(app::TerminalTab *tab) override;
     void closeAllNow() override;
 

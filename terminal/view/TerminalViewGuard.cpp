@@ -84,10 +84,8 @@ void TerminalView::reportInputFailure(const QString &text)
 {
     qCWarning(qvTerminalLog) << "input not sent:" << text;
     const QString title = GuardTexts::of(language()).notSent;
-    if (_session && _session->hooks().onNotice) {
-        _session->hooks().onNotice(title, text);
-        return;
-    }
+    // The session's alerts notify only for a session out of sight; the view says it here too.
+    if (_session && _session->hooks().onNotice) _session->hooks().onNotice(title, text);
     QToolTip::showText(mapToGlobal(QPoint(width() / 3, height() / 3)), title + QLatin1Char('\n') + text, this);
 }
 

@@ -239,10 +239,12 @@ TEST(Notify, ShowsAnswersAndKeepsTextsPrivateWhileLocked)
     MockService server("org.freedesktop.Notifications", "notification_daemon");
     MockService saver("org.freedesktop.ScreenSaver", kMocks + "/screensaver.py");
     ASSERT_TRUE(server.ready() && saver.ready());
+    QTemporaryDir support;
+    qputenv("QUORVANE_APP_SUPPORT", support.path().toUtf8());
     AppEnd end;
     end.listen("com.quorvane/notify");
-    host::NotifyBridge bridge(session());
-    bridge.setUp(&end.host);
+    auto bridge = std::make_unique<host::NotifyBridge>(session());
+    bridge->setUp(&end.host);
     const QString channel = "com.quorvane/notify";
     const QString path = "/org/freedesktop/Notifications";
     auto notifies = [&] {
@@ -287,6 +289,24 @@ TEST(Notify, ShowsAnswersAndKeepsTextsPrivateWhileLocked)
     end.call(channel, "clear", QVariantMap{{"id", "s1"}});
     ASSERT_TRUE(testing_support::spinUntil([&] { return calledWith(server, path, "CloseNotification"); }));
     EXPECT_EQ(end.failure(channel, "unknown"), "not implemented");
+
+    // The next run replaces what this one left, by the server's own number.
+    // The mock server numbers notifications from 1: s1 was 1, s2 is 2.
+    constexpr uint s2 = 2;
+    saver.control("/org/freedesktop/ScreenSaver", "SetActive", {false});
+    bridge.reset();
+    AppEnd next;
+    next.listen("com.quorvane/notify");
+    bridge = std::make_unique<host::NotifyBridge>(session());
+    bridge->setUp(&next.host);
+    next.call(channel, "show",
+              QVariantMap{{"id", "s2"}, {"title", "Quorvane"}, {"body", "covered"}, {"replace", true}});
+    next.call(channel, "show", QVariantMap{{"id", "s1"}, {"title", "gone"}, {"replace", true}});
+    ASSERT_TRUE(testing_support::spinUntil([&] { return notifies().size() == 5; }));
+    EXPECT_EQ(notifies()[4][1].toUInt(), s2) << "the earlier run's notification is replaced, not a new one shown";
+    EXPECT_EQ(notifies()[4][4].toString(), "covered");
+    EXPECT_EQ(notifies().size(), 5) << "one cleared in the earlier run stays gone";
+    qunsetenv("QUORVANE_APP_SUPPORT");
 }
 
 TEST(Nearby, BrowsesAvahiAndMergesWhatOneMachineAnnounces)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/diagnostics/LocalNotify.h"
 #include "app/sessions/alerts/AlertTexts.h"
 #include "core_api/wire/records/AlertsRecords.h"
 #include "core_api/wire/records/ShellRecords.h"
@@ -52,10 +53,7 @@ struct AgentState {
     }
 };
 
-// A local notification of a session, grouped by server.
-struct AppNotice {
-    QString id, title, body, thread, session, category;
-};
+using diagnostics::AppNotice;
 
 // An agent command held at Return while the pane asks whether to start it kept.
 struct AgentAsk {
