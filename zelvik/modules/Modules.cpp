@@ -25,6 +25,7 @@
 #include "zelvik/sftp/SftpOps.h"
 #include "zelvik/sftp/TransferOps.h"
 #include "zelvik/tmux/TmuxOps.h"
+#include "zelvik/tunnels/TunnelOps.h"
 #include "zelvik/vault/VaultOps.h"
 
 namespace zelvik {
@@ -56,6 +57,7 @@ void registerModules(Dispatcher &d)
     run::implementRunOperations(d);
     sftp::implementSideConnectionOperations(d);
     sftp::implementTransferOperations(d);
+    tunnels::implementTunnelOperations(d);
     edit::implementEditOperations(d);
     // Called once by the app's bindings after loading, before any other operation.
     d.declare(160, "terminal.initApp", OpKind::Async, FailKind::CannotFail);

@@ -11,6 +11,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <poll.h>
 
 struct ssh_session_struct;
 
@@ -51,11 +54,26 @@ public:
     virtual ~ConnectionAttachment() = default;
 };
 
+// Long-lived work on a connection (a port forward) that a task installs: the session's thread
+// steps it between its reads, in non-blocking mode, and sleeps on the sockets it names. It goes
+// once finished, or on the session's thread before the connection does.
+class ConnectionService {
+public:
+    virtual ~ConnectionService() = default;
+    // Moves the work on without blocking; true when anything was read, written or changed, so
+    // that the session steps again before it sleeps.
+    virtual bool step(ssh_session_struct *session) = 0;
+    // Appends the sockets to wake for, with the events wanted now.
+    virtual void watch(std::vector<pollfd> &fds) const = 0;
+    virtual bool finished() const = 0;
+};
+
 // What a task gets of a connected SSH session: the library's session handle, in blocking mode,
-// and the one attachment of the connection.
+// the one attachment of the connection and the services running on it.
 struct ConnectionScope {
     ssh_session_struct *session = nullptr;
     std::unique_ptr<ConnectionAttachment> attachment;
+    std::vector<std::unique_ptr<ConnectionService>> services;
 };
 
 // Work that needs a session's own connection (the file operations), run on the session's thread

@@ -29,6 +29,7 @@ RemoteCommands::~RemoteCommands()
     for (auto &exec : _running) exec->fail("the session ended");
     _running.clear();
     for (auto &task : _inbox.takeTasks()) task(nullptr);
+    _scope.services.clear();
     _scope.attachment.reset();
     ssh_set_blocking(_session, wasBlocking);
     ssh_set_counters(_session, nullptr, nullptr);
@@ -36,6 +37,7 @@ RemoteCommands::~RemoteCommands()
 
 bool RemoteCommands::step()
 {
+    bool changed = false;
     if (auto tasks = _inbox.takeTasks(); !tasks.empty()) {
         // A task waits for the server in blocking calls; closing the session shuts the socket,
         // which ends such a wait at once.
@@ -43,22 +45,28 @@ bool RemoteCommands::step()
         _inbox.watch(fd);
         for (auto &task : tasks) task(&_scope);
         _inbox.unwatch(fd);
-        return true;
+        changed = true;
     }
     for (auto &pending : _inbox.takeCommands()) {
         _running.push_back(
             std::make_unique<ExecChannel>(_session, std::move(pending.command), std::move(pending.done)));
     }
-    if (_running.empty()) return false;
+    if (_running.empty() && _scope.services.empty()) return changed;
     const uint64_t bytesBefore = _socketBytes.in_bytes;
     const uint64_t packetsBefore = _packets.in_packets;
-    bool changed = false;
     // Non-blocking for the steps, so that a slow server never holds the terminal up.
     ssh_set_blocking(_session, 0);
     for (auto &exec : _running) changed |= exec->step();
+    for (auto &service : _scope.services) changed |= service->step(_session);
     ssh_set_blocking(_session, 1);
     std::erase_if(_running, [](const auto &exec) { return exec->finished(); });
+    std::erase_if(_scope.services, [](const auto &service) { return service->finished(); });
     return changed || _socketBytes.in_bytes != bytesBefore || _packets.in_packets != packetsBefore;
+}
+
+void RemoteCommands::watch(std::vector<pollfd> &fds) const
+{
+    for (const auto &service : _scope.services) service->watch(fds);
 }
 
 std::optional<RemoteCommands::Clock::time_point> RemoteCommands::nextDeadline() const

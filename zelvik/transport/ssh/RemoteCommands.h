@@ -5,7 +5,7 @@
 // between the terminal's reads, and failed with "the session ended" when the session stops
 // (the destructor), so every caller hears back exactly once. Tasks on the connection
 // (ConnectionTask) are taken the same way and run whole as they come, in blocking mode; their
-// attachment goes in the destructor, before the connection.
+// attachment and the services they installed go in the destructor, before the connection.
 
 #include "zelvik/transport/ssh/ExecChannel.h"
 
@@ -36,6 +36,8 @@ public:
     // read from the connection meanwhile (which may have left terminal output in its buffers), so
     // the caller reads the terminal again before sleeping.
     bool step();
+    // The sockets the connection's services wait on (see transport::ConnectionService).
+    void watch(std::vector<pollfd> &fds) const;
     // When the earliest running command runs out of time.
     std::optional<Clock::time_point> nextDeadline() const;
 

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <vector>
 
 namespace zelvik::ssh {
 
@@ -393,6 +394,7 @@ SessionEnd SshSession::pumpChannel(HopConnection &target, ssh_channel channel, C
 
     ChannelOutput output(channel, codec, _listener);
     OutgoingQueue outgoing;
+    std::vector<pollfd> fds;
     while (true) {
         // Bytes waiting in the socket are a sign of life even when libssh consumes them below
         // without any channel data, as it does with the answer to a keep-alive: poll() would
@@ -461,9 +463,12 @@ SessionEnd SshSession::pumpChannel(HopConnection &target, ssh_channel channel, C
         }
         // Writes made without blocking (commands' input) may wait in libssh for room in the socket.
         const bool writePending = (ssh_get_poll_flags(session) & SSH_WRITE_PENDING) != 0;
-        pollfd fds[2] = {{sshFd, static_cast<short>(POLLIN | (writePending ? POLLOUT : 0)), 0},
-                         {_inbox.waker().fd(), POLLIN, 0}};
-        const int ready = ::poll(fds, 2, timeoutMs);
+        fds.clear();
+        fds.push_back({sshFd, static_cast<short>(POLLIN | (writePending ? POLLOUT : 0)), 0});
+        fds.push_back({_inbox.waker().fd(), POLLIN, 0});
+        // The services' sockets (port forwards) only wake the loop, which steps them all.
+        commands.watch(fds);
+        const int ready = ::poll(fds.data(), fds.size(), timeoutMs);
         if (ready < 0 && errno != EINTR) throw LostConnection{};
         if (fds[1].revents) _inbox.waker().drain();
         if (fds[0].revents & (POLLERR | POLLNVAL)) throw LostConnection{};
