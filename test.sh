@@ -62,6 +62,8 @@ cmake -S . -B build-fuzz -G Ninja -DQV_CORE_ONLY=ON -DQV_BUILD_BENCH=OFF \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 fuzzers=(zelvik_terminal_fuzz frame_decode_fuzz wire_codec_fuzz csv_import_fuzz putty_import_fuzz ssh_config_fuzz
   known_hosts_fuzz sftp_replies_fuzz telnet_fuzz tmux_control_fuzz key_reader_fuzz shell_line_fuzz)
+# And the readers of the server statistics scripts' output.
+fuzzers+=(stats_parsers_fuzz)
 # The app's code under a sanitizer too, with g++, the compiler the app ships with: its coroutine code
 # is what g++ 12 gets wrong (see tools/check-await-temporaries.py), and clang would not show it. The
 # live test programs (qv_add_test's LIVE) and the app's libraries they link are built, unoptimised,
