@@ -55,6 +55,8 @@ constexpr const char *kUsage = R"(Usage: quorvane-sync [options]
   --google-authorize-url URL, --google-token-url URL, --google-issuer ISS
                           the provider's endpoints (default Google's; https only)
   --places FILE           the table of places of IP networks (QUORVANE_SYNC_PLACES)
+  --release-file FILE     the latest release of each platform, read at each request
+                          (QUORVANE_SYNC_RELEASE_FILE; PROTOCOL.md, Releases)
   --smtp HOST:PORT        deliver the outbox to this SMTP server (QUORVANE_SYNC_SMTP)
   --smtp-security MODE    starttls (default), tls, or none (only to this machine)
                           (QUORVANE_SYNC_SMTP_SECURITY)
@@ -90,6 +92,7 @@ constexpr Option kOptions[] = {
     {"--google-token-url", "QUORVANE_SYNC_GOOGLE_TOKEN_URL", true},
     {"--google-issuer", "QUORVANE_SYNC_GOOGLE_ISSUER", true},
     {"--places", "QUORVANE_SYNC_PLACES", true},
+    {"--release-file", "QUORVANE_SYNC_RELEASE_FILE", true},
     {"--smtp", "QUORVANE_SYNC_SMTP", true},
     {"--smtp-security", "QUORVANE_SYNC_SMTP_SECURITY", true},
     {"--smtp-from", "QUORVANE_SYNC_SMTP_FROM", true},
@@ -206,6 +209,7 @@ int main(int argc, char **argv)
         qvsync::Api::Options apiOptions;
         apiOptions.testMode = testMode;
         apiOptions.keysFile = value("--keys", postgres.empty() ? data + ".keys" : "quorvane-sync.keys");
+        apiOptions.releaseFile = value("--release-file");
         qvsync::Api api(apiOptions, pool);
         // A connection for each worker, opened now rather than by the first requests.
         try {

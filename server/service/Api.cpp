@@ -1,4 +1,5 @@
 #include "server/service/Api.h"
+#include "server/service/Releases.h"
 
 #include "server/service/Fields.h"
 #include "server/service/SignOn.h"
@@ -189,6 +190,10 @@ std::optional<HttpResponse> Api::route(store::Database &db, const HttpRequest &r
                    {"protocol", kProtocolVersion},
                    {"time", _clock.nowMs(db)},
                    {"test_mode", _options.testMode}});
+    }
+    if (path == "/api/v1/release/latest") {
+        if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
+        return ok(latestRelease(_options.releaseFile, queryValue(request.target, "platform")));
     }
     if (path == "/api/v1/signout") {
         if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");

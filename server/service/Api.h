@@ -55,6 +55,8 @@ public:
         std::string version = "0.1.0";
         // The server's keys, kept outside the database (made at the first start).
         std::string keysFile = "quorvane-sync.keys";
+        // The operator's file of the latest releases (Releases.h); none: no release is named.
+        std::string releaseFile;
     };
     Api(Options options, std::shared_ptr<store::Pool> pool);
 

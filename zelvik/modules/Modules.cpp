@@ -17,6 +17,7 @@
 #include "zelvik/modules/IdSource.h"
 #include "zelvik/mosh/MoshOps.h"
 #include "zelvik/probe/ProbeOps.h"
+#include "zelvik/product/ProductOps.h"
 #include "zelvik/protect/ProtectOps.h"
 #include "zelvik/protect/ServerAuditOps.h"
 #include "zelvik/run/RunOps.h"
@@ -59,6 +60,7 @@ void registerModules(Dispatcher &d)
     sftp::implementTransferOperations(d);
     tunnels::implementTunnelOperations(d);
     edit::implementEditOperations(d);
+    product::implementProductOperations(d);
     // Called once by the app's bindings after loading, before any other operation.
     d.declare(160, "terminal.initApp", OpKind::Async, FailKind::CannotFail);
     d.implement(160, [](wire::Reader &, Reply reply) { reply.ok(); });

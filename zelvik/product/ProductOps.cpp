@@ -1,0 +1,21 @@
+#include "zelvik/product/ProductOps.h"
+
+#include "zelvik/Implement.h"
+
+#include "core_api/wire/ops/ProductOps.h"
+
+namespace zelvik::product {
+
+void implementProductOperations(Dispatcher &d)
+{
+    implement<wire::ops::product::AppInfoSet>(d, [](TypedReply<void> reply, std::string version, std::string system) {
+        setAppInfo(std::move(version), std::move(system));
+        reply.ok();
+    });
+    implement<wire::ops::product::ReleaseLatest>(
+        d, [](TypedReply<std::string> reply, const std::string &server, const std::string &platform) {
+            answerFrom(reply, [&] { return releaseLatest(server, platform); });
+        });
+}
+
+} // namespace zelvik::product
