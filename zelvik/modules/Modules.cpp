@@ -20,6 +20,7 @@
 #include "zelvik/product/ProductOps.h"
 #include "zelvik/protect/ProtectOps.h"
 #include "zelvik/protect/ServerAuditOps.h"
+#include "zelvik/recording/RecordingOps.h"
 #include "zelvik/run/RunOps.h"
 #include "zelvik/session/ShellSetupOps.h"
 #include "zelvik/session/TerminalOps.h"
@@ -48,6 +49,7 @@ void registerModules(Dispatcher &d)
     mosh::implementMoshOperations(d);
     connhistory::implementConnectionHistoryOperations(d);
     history::implementCommandHistoryOperations(d);
+    recording::implementRecordingOperations(d);
     probe::implementProbeOperations(d);
     alerts::implementAlertsOperations(d);
     agentfwd::implementAgentRequestOperations(d);

@@ -4,6 +4,7 @@
 #include "zelvik/WorkerPool.h"
 #include "zelvik/session/FramePacer.h"
 #include "zelvik/session/SessionRegistry.h"
+#include "zelvik/session/SessionTaps.h"
 #include "zelvik/transport/SessionInbox.h"
 
 #include <cstring>
@@ -68,6 +69,7 @@ void CoreSession::write(std::string_view bytes)
         _emulator.noteTyped(bytes);
     }
     answerWritten(_transport->write(bytes), bytes.size());
+    if (auto tap = SessionTaps::shared().find(_id); tap && tap->wantsInput() && !asksSecret()) tap->input(bytes);
     // Whoever holds the screen next moves the view; the frame pacer is woken for it.
     if (!_typed.exchange(true)) scheduleFrame();
 }
@@ -110,6 +112,7 @@ void CoreSession::resize(uint16_t cols, uint16_t rows)
     auto lock = lockScreen();
     if (_emulator.cols() == cols && _emulator.rows() == rows) return;
     _emulator.resize(cols, rows);
+    if (auto tap = SessionTaps::shared().find(_id)) tap->resized(cols, rows);
     // Under the lock, so that the transport learns sizes in the order the emulator took them.
     _transport->resize(cols, rows);
     scheduleFrame();
@@ -232,6 +235,7 @@ void CoreSession::onConnected() { send(wire::TerminalEventConnected{}); }
 
 void CoreSession::onOutput(std::string_view bytes)
 {
+    if (auto tap = SessionTaps::shared().find(_id)) tap->output(bytes);
     std::unique_lock lock(_pendingMutex);
     _pendingRoom.wait(lock, [&] { return _pending.size() < kMaxPendingOutput || _stopFeeding; });
     if (_stopFeeding) return;
@@ -309,6 +313,7 @@ void CoreSession::onClosed(const transport::SessionEnd &end)
     // The last output goes to the screen before the final frame.
     stopFeeding();
     flushFrame();
+    if (auto tap = SessionTaps::shared().find(_id)) tap->ended();
     send(wire::TerminalEventClosed{end.error});
     _sink.close();
     // The transport's thread is inside this call: let another thread drop the session.
