@@ -1,9 +1,7 @@
 #pragma once
 
 // ET: the code editor's texts in the app's four languages with "{name}" placeholders; English for
-// other languages and missing keys, the key itself when English lacks it too. This build holds
-// the keys the file screens use (files, close, edit, newFile, create and the name problems) and
-// those of the version history pages.
+// other languages and missing keys, the key itself when English lacks it too.
 
 #include "l10n/TextTable.h"
 

@@ -1,0 +1,166 @@
+// The code view over its controller: the highlighter colours each token kind and nothing past
+// the colouring limit or in plain text, the text comes back exactly as it was put, Tab and
+// Shift+Tab indent by the file's unit, the shortcuts run once per press, and the caret moves by
+// the view's own rules.
+
+#include "app/editor/code/CodeController.h"
+#include "app/editor/code/CodeEditor.h"
+
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+namespace code_view_test {
+
+using namespace editor;
+
+// The foreground colour the highlighter gave the character at `column` of line `line`.
+QColor colourAt(CodeController &controller, int line, int column)
+{
+    const QTextBlock block = controller.document()->findBlockByNumber(line);
+    for (const QTextLayout::FormatRange &range : block.layout()->formats())
+        if (column >= range.start && column < range.start + range.length) return range.format.foreground().color();
+    return {};
+}
+
+TEST(CodeViewColours, EachKindInItsColourAndNoneWhenOff)
+{
+    CodeController controller(Lang::env);
+    CodeEditor view(&controller, {});
+    const CodeColors colors = CodeColors::fromPalette();
+    controller.setText(QStringLiteral("export PATH=$HOME/bin # note\n\"quoted\"\n"));
+    EXPECT_TRUE(controller.highlights());
+    EXPECT_EQ(colourAt(controller, 0, 0), colors.keyword);
+    EXPECT_EQ(colourAt(controller, 0, 8), colors.key);
+    EXPECT_EQ(colourAt(controller, 0, 13), colors.variable);
+    EXPECT_EQ(colourAt(controller, 0, 24), colors.comment);
+    EXPECT_EQ(colourAt(controller, 1, 2), colors.string);
+    EXPECT_FALSE(colourAt(controller, 0, 18).isValid()); // "/bin" has no token
+
+    // Past the limit the colours go at once, and come back below it.
+    QTextCursor end(controller.document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(QString(int(kColourLimit), QLatin1Char('x')));
+    EXPECT_FALSE(controller.highlights());
+    EXPECT_FALSE(colourAt(controller, 0, 0).isValid());
+    end.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 1000);
+    end.removeSelectedText();
+    EXPECT_TRUE(controller.highlights());
+    EXPECT_EQ(colourAt(controller, 0, 0), colors.keyword);
+
+    controller.setLang(Lang::plain);
+    EXPECT_FALSE(controller.highlights());
+    EXPECT_FALSE(colourAt(controller, 0, 0).isValid());
+}
+
+TEST(CodeViewText, ComesBackAsItWasPut)
+{
+    CodeController controller(Lang::plain);
+    for (const QString &text : {QStringLiteral("a\r\nb\nc\rd"), QStringLiteral("no\u00a0break\u00a0space\n"),
+                                QStringLiteral(""), QStringLiteral("\n\n"), QStringLiteral("tab\there\f")}) {
+        controller.setText(text);
+        EXPECT_EQ(controller.text(), text);
+        EXPECT_FALSE(controller.document()->isUndoAvailable());
+    }
+}
+
+TEST(CodeViewKeys, IndentOutdentAndShortcutsOncePerPress)
+{
+    CodeController controller(Lang::yaml);
+    int saves = 0, finds = 0, escapes = 0;
+    bool backwards = false;
+    CodeEditorKeys keys;
+    keys.onSave = [&] { ++saves; };
+    keys.onFind = [&] { ++finds; };
+    keys.onFindNext = [&](bool back) { backwards = back; };
+    CodeEditor view(&controller, keys);
+    controller.setText(QStringLiteral("a:\n  b: 1\n"));
+    QTextCursor cursor(controller.document());
+    cursor.setPosition(3);
+    view.setTextCursor(cursor);
+    QTest::keyClick(&view, Qt::Key_Tab);
+    EXPECT_EQ(controller.text(), QStringLiteral("a:\n    b: 1\n"));
+    QTest::keyClick(&view, Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(&view, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(controller.text(), QStringLiteral("a:\nb: 1\n"));
+    QTest::keyClick(&view, Qt::Key_Backtab, Qt::ShiftModifier); // a letter first: nothing
+    EXPECT_EQ(controller.text(), QStringLiteral("a:\nb: 1\n"));
+    // A selection over two lines becomes one indent unit.
+    cursor.setPosition(0);
+    cursor.setPosition(5, QTextCursor::KeepAnchor);
+    view.setTextCursor(cursor);
+    QTest::keyClick(&view, Qt::Key_Tab);
+    EXPECT_EQ(controller.text(), QStringLiteral("   1\n"));
+    // Control+Tab and Alt+Tab are not the view's.
+    QTest::keyClick(&view, Qt::Key_Tab, Qt::AltModifier);
+    EXPECT_EQ(controller.text(), QStringLiteral("   1\n"));
+
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_S, Qt::ControlModifier, QStringLiteral("s"), true);
+    QTest::keyClick(&view, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QApplication::sendEvent(&view, &held);
+    EXPECT_EQ(saves, 1);
+    QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(finds, 1);
+    EXPECT_TRUE(backwards);
+
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&view, &escape);
+    EXPECT_FALSE(escape.isAccepted());
+    keys.onEscape = [&] { ++escapes; };
+    view.setKeys(keys);
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_EQ(escapes, 1);
+}
+
+TEST(CodeViewCaret, MovesByTheViewsRules)
+{
+    CodeController controller(Lang::plain);
+    CodeEditor view(&controller, {});
+    controller.setText(QStringLiteral("\nabcdefghijkl\nabcd\n"));
+    const auto caret = [&] { return view.textCursor().position(); };
+    const auto put = [&](int at) {
+        QTextCursor c(controller.document());
+        c.setPosition(at);
+        view.setTextCursor(c);
+    };
+    put(0);
+    view.moveCursor(0, -1);
+    EXPECT_EQ(caret(), 0); // the first line
+    put(11);               // column 10 of line 2
+    view.moveCursor(0, 1);
+    EXPECT_EQ(caret(), 18); // the end of "abcd"
+    put(3);
+    view.moveCursor(0, -1);
+    EXPECT_EQ(caret(), 0); // into the empty first line
+    put(2);
+    view.moveCursor(-5, 0);
+    EXPECT_EQ(caret(), 0);
+    put(19);
+    view.moveCursor(0, 1);
+    EXPECT_EQ(caret(), 19); // the last line
+    put(5);
+    view.lineEdge(true);
+    EXPECT_EQ(caret(), 13);
+    view.lineEdge(false);
+    EXPECT_EQ(caret(), 1);
+
+    EXPECT_EQ(view.position(-4), std::pair(1, 1));
+    EXPECT_EQ(view.position(1), std::pair(2, 1));
+    EXPECT_EQ(view.position(13), std::pair(2, 13)); // the line break belongs to its line
+    EXPECT_EQ(view.offsetOfLine(0), 0);
+    EXPECT_EQ(view.offsetOfLine(3), 14);
+    EXPECT_EQ(view.offsetOfLine(99), 19);
+
+    // The gutter is three digits wide until the text reaches 1,000 lines.
+    const int narrow = view.gutterWidth();
+    EXPECT_EQ(narrow, int(std::ceil(3 * view.charWidth() + 20)));
+    controller.setText(QString(QStringLiteral("x\n")).repeated(998)); // 999 lines
+    EXPECT_EQ(view.gutterWidth(), narrow);
+    controller.setText(QString(QStringLiteral("x\n")).repeated(999));
+    EXPECT_GT(view.gutterWidth(), narrow);
+}
+
+} // namespace code_view_test
