@@ -28,7 +28,12 @@ void log(const QString &prefix, const std::exception &error) { qDebug().noquote(
 
 const QString &SyncService::defaultServer()
 {
-    static const QString server = QStringLiteral("https://sync.quorvane.app");
+    // QUORVANE_SYNC_SERVER names another server (a company's own, a test's on loopback); the
+    // account's link then stays on it instead of being taken for a former server and left.
+    static const QString server = [] {
+        const QString named = qEnvironmentVariable(kServerVariable).trimmed();
+        return named.isEmpty() ? QStringLiteral("https://sync.quorvane.app") : named;
+    }();
     return server;
 }
 

@@ -33,6 +33,7 @@ public:
     static constexpr int kPeriodSeconds = 300;
     static constexpr int kSoonMilliseconds = 2000;
     // The default sync server (a setting of this build).
+    static constexpr const char *kServerVariable = "QUORVANE_SYNC_SERVER";
     static const QString &defaultServer();
 
     SyncService(AppData &data, std::shared_ptr<SyncCore> core, QObject *parent = nullptr);

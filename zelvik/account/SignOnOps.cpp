@@ -227,6 +227,20 @@ void implementSignOnOperations(Dispatcher &d)
     });
     implement<op::AccountPrevious>(
         d, [](TypedReply<std::optional<::wire::PreviousAccount>> reply) { answerFrom(reply, previousAccount); });
+    // The linked account's server, else the one of the account this device last left: the
+    // sign-in again and the old-server check ask it. Declared unfailing, so a link that cannot
+    // be read answers none.
+    implement<::wire::ops::team::AccountServerUrl>(d, [](TypedReply<std::optional<std::string>> reply) {
+        std::optional<std::string> server;
+        try {
+            if (const auto link = AccountLink::load()) server = link->server;
+            else if (const auto previous = previousAccount(); previous && !previous->field0.empty())
+                server = previous->field0;
+        } catch (const std::exception &) {
+            server.reset();
+        }
+        reply.ok(server);
+    });
     implement<op::AccountForgetSignIn>(
         d, [](TypedReply<void> reply, bool vaultRestored) { answerFrom(reply, [&] { forgetSignIn(vaultRestored); }); });
     implement<op::AccountSignInAgain>(

@@ -1,5 +1,6 @@
 // Teams, shared vaults and device enrolment live on the sync server: without an account they
-// refuse. The vault list (team.vaultList) is answered from vault.db with the entities.
+// refuse. The vault list (team.vaultList) is answered from vault.db with the entities; the
+// account's server address is the account module's (it reads the link).
 
 #include "zelvik/vault/VaultModule.h"
 #include "zelvik/vault/VaultOpsParts.h"
@@ -13,9 +14,6 @@ void implementTeamAndEnrolment(Dispatcher &d, VaultModule &)
 {
     namespace team = ::wire::ops::team;
     namespace enrol = ::wire::ops::enrol;
-
-    // No account, so no sync server address is recorded for it.
-    implement<team::AccountServerUrl>(d, [](TypedReply<std::optional<std::string>> reply) { reply.ok(std::nullopt); });
 
     const std::string teams = "working with a team";
     const std::string shared = "sharing vaults";

@@ -148,7 +148,9 @@ protected:
 TEST_F(SignOnCore, SignedOutHereOrByTheServerTheDeviceSignsInAgainWithThePassword)
 {
     EXPECT_EQ(awaitTask(core::vault::accountPrevious()), std::nullopt);
+    EXPECT_EQ(core::team::accountServerUrl(), std::nullopt) << "no account yet";
     const std::string secretKey = linkedVault();
+    EXPECT_EQ(core::team::accountServerUrl(), address) << "the linked account's server";
     EXPECT_EQ(core::vault::accountLastSync(), std::nullopt) << "never synced yet";
     const int64_t before = QDateTime::currentMSecsSinceEpoch();
     awaitTask(core::vault::vaultSync());
@@ -164,6 +166,7 @@ TEST_F(SignOnCore, SignedOutHereOrByTheServerTheDeviceSignsInAgainWithThePasswor
     EXPECT_EQ(previous->email, kEmail);
     EXPECT_FALSE(previous->signedOut);
     EXPECT_FALSE(previous->replaced);
+    EXPECT_EQ(core::team::accountServerUrl(), address) << "the previous account's server";
     EXPECT_EQ(core::vault::accountLastSync(), synced) << "the last sync outlives the link";
 
     const std::string wrong = signInAgain("not the password");
@@ -185,6 +188,7 @@ TEST_F(SignOnCore, SignedOutHereOrByTheServerTheDeviceSignsInAgainWithThePasswor
     EXPECT_EQ(previous->email, kEmail);
     EXPECT_TRUE(previous->signedOut);
     EXPECT_TRUE(previous->replaced);
+    EXPECT_EQ(core::team::accountServerUrl(), address) << "signed out by the server";
     EXPECT_TRUE(core::vault::accountSignedOutByServer());
     ASSERT_EQ(signInAgain(kPassword, secretKey), "");
     EXPECT_TRUE(core::vault::accountIsLinked());
@@ -196,6 +200,7 @@ TEST_F(SignOnCore, SignedOutHereOrByTheServerTheDeviceSignsInAgainWithThePasswor
     createVault();
     EXPECT_EQ(awaitTask(core::vault::accountPrevious()), std::nullopt);
     EXPECT_EQ(core::vault::accountLastSync(), std::nullopt);
+    EXPECT_EQ(core::team::accountServerUrl(), std::nullopt) << "a new vault knows no server";
     EXPECT_EQ(refusalCode(signInAgain(kPassword)), "no_previous_account");
 }
 
