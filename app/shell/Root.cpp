@@ -248,7 +248,7 @@ void QuorvaneApp::openedMerging(std::unique_ptr<OpenedVault> opened)
 
 void QuorvaneApp::openNow(std::unique_ptr<OpenedVault> opened)
 {
-    DeviceTraces::takeBack(_location.databasePath);
+    enrolment::DeviceTraces::takeBack(_location.databasePath);
     vault::AppData &data = *opened->data;
     auto controller = std::make_unique<app::AppController>(data);
     controller->setLanguage(appLanguage());

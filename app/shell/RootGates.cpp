@@ -315,11 +315,11 @@ QCoro::Task<void> VaultGate::create(QString password, QString repeat)
 {
     if (_busy) co_return;
     showStep(QStringLiteral("create"));
-    if (password.isEmpty()) {
+    if (password.isEmpty() && !_vaultMade) {
         setError(RootTexts::current().choosePassword);
         co_return;
     }
-    if (password != repeat) {
+    if (password != repeat && !_vaultMade) {
         setError(RootTexts::current().passwordsDiffer);
         co_return;
     }
@@ -328,14 +328,20 @@ QCoro::Task<void> VaultGate::create(QString password, QString repeat)
     setError(QString());
     std::unique_ptr<OpenedVault> opened;
     try {
-        const int strength = co_await SecretKeyFlow::strength(password);
-        if (!self) co_return;
-        if (password.size() < 8 || strength < SecretKeyFlow::kLeastStrength) {
-            setBusy(false);
-            setError(RootTexts::current().tooWeak);
-            co_return;
+        // Once the vault exists a second try only loads it: making it again would fail on the
+        // vault that is there, or replace the one whose kit the core keeps for the kit page.
+        if (!_vaultMade) {
+            const int strength = co_await SecretKeyFlow::strength(password);
+            if (!self) co_return;
+            if (password.size() < 8 || strength < SecretKeyFlow::kLeastStrength) {
+                setBusy(false);
+                setError(RootTexts::current().tooWeak);
+                co_return;
+            }
+            co_await _flow.create(password);
+            if (!self) co_return;
+            _vaultMade = true;
         }
-        co_await _flow.createLocal(password);
         opened = co_await OpenedVault::load();
     } catch (const std::exception &error) {
         if (!self) co_return;

@@ -85,6 +85,8 @@ private:
     std::function<void()> _shown;
     QString _step;
     bool _busy = false;
+    // This screen made the vault (its kit waits in the core); a retry only opens it.
+    bool _vaultMade = false;
     QStackedLayout *_pages;
     FirstLaunchMotion *_welcome = nullptr;
     QWidget *_checkingPage = nullptr;

@@ -12,9 +12,13 @@ class AppController;
 class AppLock;
 } // namespace app
 
+namespace enrolment {
+struct KitInfo;
+}
+
 namespace shell {
 
-struct KitInfo;
+using KitInfo = enrolment::KitInfo;
 
 // Makes the desktop shell of an open vault inside `parent`. The root owns what it returns.
 using ShellFactory = std::function<QWidget *(app::AppController &, QWidget *parent)>;

@@ -4,7 +4,6 @@
 #include "data/vault/LoadMarks.h"
 
 #include <QDebug>
-#include <QDir>
 
 namespace shell {
 
@@ -19,7 +18,7 @@ KitInfo kitOf(const wire::UnseenKit &kit)
 
 } // namespace
 
-QCoro::Task<KitInfo> SecretKeyFlow::createLocal(QString password)
+QCoro::Task<KitInfo> SecretKeyFlow::create(QString password)
 {
     // Arguments of awaited calls are named locals: GCC 12 may destroy temporaries made inside a
     // co_await expression twice.
@@ -27,9 +26,15 @@ QCoro::Task<KitInfo> SecretKeyFlow::createLocal(QString password)
     const std::string path = _location.databasePath.toStdString();
     const std::string email = kLocalEmail;
     const std::string secret = password.toStdString();
-    const wire::NewKit kit = co_await core::vault::vaultCreate(path, localKey, email, secret);
-    co_await core::vault::keychainSecretKeyWrite(kit.secretKey);
-    co_return KitInfo{QString::fromStdString(kit.secretKey), QString::fromStdString(kit.recoveryCode), std::nullopt};
+    const wire::NewKit made = co_await core::vault::vaultCreate(path, localKey, email, secret);
+    KitInfo kit{QString::fromStdString(made.secretKey), QString::fromStdString(made.recoveryCode), std::nullopt};
+    try {
+        co_await core::vault::keychainSecretKeyWrite(made.secretKey);
+    } catch (const std::exception &error) {
+        kit.keyStored = false;
+        qDebug().noquote() << QStringLiteral("Secret Key not kept: ") + QString::fromUtf8(error.what());
+    }
+    co_return kit;
 }
 
 QCoro::Task<void> SecretKeyFlow::unlock(QString password)
@@ -83,8 +88,12 @@ QCoro::Task<void> SecretKeyFlow::removeLocal()
     const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
     const std::string path = _location.databasePath.toStdString();
     co_await core::vault::vaultRemoveFromDevice(path, localKey);
-    for (const QString &left : _location.traces.remove())
-        qDebug().noquote() << QStringLiteral("Device trace not deleted: ") + left;
+    _location.traces.wipe();
+    co_await forgetStoredKey();
+}
+
+QCoro::Task<void> SecretKeyFlow::forgetStoredKey() const
+{
     try {
         co_await core::vault::keychainSecretKeyDelete();
     } catch (const std::exception &error) {
@@ -102,10 +111,16 @@ QCoro::Task<QString> SecretKeyFlow::setAside()
         qDebug().noquote() << QStringLiteral("Secret Key not read: ") + QString::fromUtf8(error.what());
     }
     const std::string path = _location.databasePath.toStdString();
+    const QStringList before = enrolment::DeviceTraces::asideHolding(_location.databasePath);
     const std::string aside = co_await core::vault::vaultSetAsideKeeping(path, localKey, secretKey);
     const QString name = QString::fromStdString(aside);
-    const QString copy = QDir(_location.databasePath + QStringLiteral(".aside")).filePath(name);
-    _location.traces.moveInto(QDir(copy).filePath(QStringLiteral("traces")));
+    QStringList made;
+    for (const QString &copy : enrolment::DeviceTraces::asideHolding(_location.databasePath))
+        if (!before.contains(copy)) made << copy;
+    // Only a copy told apart for certain takes the traces; otherwise they would reach another's.
+    if (made.size() == 1) _location.traces.moveAside(made.front());
+    else _location.traces.wipe();
+    co_await forgetStoredKey();
     co_return name;
 }
 

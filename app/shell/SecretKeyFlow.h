@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/VaultLocation.h"
+#include "data/enrolment/KitInfo.h"
 
 #include <QString>
 
@@ -12,12 +13,7 @@
 namespace shell {
 
 // A recovery kit the user has not yet confirmed keeping.
-struct KitInfo {
-    QString secretKey;
-    QString recoveryCode;
-    // The account's address; none for a vault of no account.
-    std::optional<QString> email;
-};
+using KitInfo = enrolment::KitInfo;
 
 // The vault-opening flows on one location, over the core library: making the local vault,
 // opening it with its password, the recovery kit, and taking a vault off this device (removed or
@@ -34,8 +30,10 @@ public:
     const VaultLocation &location() const { return _location; }
 
     // Makes the local vault that `password` opens and keeps its Secret Key in the Secret Key
-    // store. The vault is open afterwards; the kit is the core's unseen kit until kitSeen().
-    QCoro::Task<KitInfo> createLocal(QString password);
+    // store. The vault is open afterwards; the kit is the core's unseen kit until kitSeen(). Once
+    // the vault exists the kit is answered whatever else fails (`keyStored` false when the store
+    // refused it): a vault whose kit was lost could never be opened elsewhere.
+    QCoro::Task<KitInfo> create(QString password);
     // Opens the vault with its password and the stored Secret Key.
     QCoro::Task<void> unlock(QString password);
     // Opens the vault without its password, from the copy the core keeps for this device once
@@ -49,17 +47,20 @@ public:
     void kitSeen() const;
 
     // Removes the vault from this device: the core removes it, then its device traces are
-    // deleted and the stored Secret Key is forgotten. A failure of the removal itself throws;
-    // failures of the later steps are logged and do not stop the others.
+    // wiped and the stored Secret Key is forgotten. A failure of the removal itself throws (and
+    // nothing else is done); a failure to forget the key is logged.
     QCoro::Task<void> removeLocal();
-    // Sets the local vault aside with its Secret Key, takes the device traces along into the
-    // set-aside copy, and answers the aside name.
+    // Sets the local vault aside with its Secret Key, takes the device traces along into the new
+    // set-aside copy (they are wiped when the copy cannot be told), forgets the stored Secret Key
+    // (the copy holds it) and answers the aside name.
     QCoro::Task<QString> setAside();
 
     // Whether an error is the core's refusal of a damaged vault file.
     static bool isVaultDamaged(const std::exception &error);
 
 private:
+    QCoro::Task<void> forgetStoredKey() const;
+
     VaultLocation _location;
 };
 

@@ -513,7 +513,7 @@ int main(int argc, char **argv)
     // unlock reads, this device able to open it by itself), its recovery kit already confirmed so
     // the opening leads to the shell.
     shell::SecretKeyFlow flow(shell::VaultLocation::in(QString::fromStdString(scoped.string())));
-    awaitTask(flow.createLocal(QString::fromUtf8(kPassword)), kTimeoutMs);
+    awaitTask(flow.create(QString::fromUtf8(kPassword)), kTimeoutMs);
     flow.kitSeen();
     const auto built = Clock::now();
     {
