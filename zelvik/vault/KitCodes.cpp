@@ -12,7 +12,6 @@ namespace {
 constexpr std::string_view kAlphabet = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
 constexpr std::string_view kSecretKeyPrefix = "Q1";
 constexpr size_t kSecretKeySymbols = 26;
-constexpr size_t kRecoverySymbols = 32;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@ namespace zelvik::vault {
 // Typed forms are normalised: case, blanks and dashes do not matter, O reads as 0, I and L as 1.
 class KitCodes final {
 public:
+    // The symbols of a recovery code, without its dashes.
+    static constexpr size_t kRecoverySymbols = 32;
+
     static std::string newSecretKey();
     static std::string newRecoveryCode();
 

@@ -4,6 +4,7 @@
 #include "zelvik/vault/KitCodes.h"
 #include "zelvik/vault/VaultError.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -72,6 +73,34 @@ bool codeLike(std::string_view word)
     return symbols > 0 && (dashed || symbols == 4 || symbols >= kMinRecoverySymbols);
 }
 
+// A label in capitals of four letters ("RECOVERY CODE" as a printed kit shows it, a line before
+// the code) reads as a group of the code. While a run is longer than a code, words at its edges
+// that hold neither a digit nor a dash are dropped, the front first, where labels stand.
+std::string withoutLabels(const std::string &run)
+{
+    std::vector<std::string> words;
+    for (size_t i = 0; i < run.size();) {
+        const size_t end = std::min(run.find(' ', i), run.size());
+        words.push_back(run.substr(i, end - i));
+        i = end + 1;
+    }
+    const auto plainWord = [](const std::string &word) {
+        return std::none_of(word.begin(), word.end(), [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
+    };
+    size_t symbols = symbolCount(run);
+    size_t first = 0, last = words.size();
+    while (symbols > KitCodes::kRecoverySymbols && last - first > 1 && plainWord(words[first]))
+        symbols -= symbolCount(words[first++]);
+    while (symbols > KitCodes::kRecoverySymbols && last - first > 1 && plainWord(words[last - 1]))
+        symbols -= symbolCount(words[--last]);
+    std::string out;
+    for (size_t i = first; i < last; ++i) {
+        if (!out.empty()) out.push_back(' ');
+        out += words[i];
+    }
+    return out;
+}
+
 // The longest run of code-like words, joined by blanks.
 std::optional<std::string> recoveryCandidate(std::string_view text)
 {
@@ -96,7 +125,7 @@ std::optional<std::string> recoveryCandidate(std::string_view text)
     }
     flush();
     if (symbolCount(best) < kMinRecoverySymbols) return std::nullopt;
-    return best;
+    return withoutLabels(best);
 }
 
 } // namespace

@@ -43,6 +43,11 @@ TEST_F(VaultOps, KitTextsAreReadByTheirCodes)
         {"code with a group Q1.. before the key", "ABCD-Q1GH-JKMN-PQRS-TVWX-YZ01-2345-6789\n" + key, "ok", true},
         {"code with a group q1.. typed in groups", "abcd q1gh jkmn pqrs tvwx yz01 2345 6789", "ok", false},
         {"code beginning with Q1, typed in groups", "q1cd efgh jkmn pqrs tvwx yz01 2345 6789", "ok", false},
+        // The text of a printed kit: labels in capitals on the lines before the codes.
+        {"printed kit",
+         "EMAIL\nann@example.com\nSECRET KEY\n" + key + "\nRECOVERY CODE\n" + code + "\nVAULT PASSWORD\n", "ok", true},
+        {"printed kit, code in groups", "RECOVERY CODE\nABCD EFGH JKMN PQRS TVWX YZ01 2345 6789\nVAULT PASSWORD", "ok",
+         false},
     };
     for (const auto &c : cases) {
         const wire::KitRead read = core::vault::kitRead(c.text);
