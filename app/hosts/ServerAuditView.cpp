@@ -13,6 +13,7 @@
 #include "app/shell/SecuritySettingsPage.h"
 #include "core_api/ShownText.h"
 #include "data/ServerText.h"
+#include "data/agents/DT.h"
 #include "data/vault/Host.h"
 
 #include <QHBoxLayout>
@@ -136,25 +137,18 @@ QWidget *securityCell(app::ServerWatch &servers, const std::shared_ptr<vault::Ho
     return box;
 }
 
-QString auditTitle(const TilesTexts &texts, const wire::AuditItem &item)
+QString auditTitle(const agents::DT &texts, const wire::AuditItem &item)
 {
-    const QString key = QStringLiteral("audit.title.") + QString::fromStdString(item.titleKey);
-    if (item.titleKey.empty() || !texts.has(key)) return shownServerText(QString::fromStdString(item.title), 300);
-    return texts.t(key, {{QStringLiteral("v"), shownServerText(QString::fromStdString(item.value), 120)}});
+    const auto title = item.titleKey.empty()
+        ? std::nullopt
+        : texts.get(QStringLiteral("audit.title.") + QString::fromStdString(item.titleKey),
+                    {{QStringLiteral("v"), shownServerText(QString::fromStdString(item.value), 120)}});
+    return title.value_or(shownServerText(QString::fromStdString(item.title), 300));
 }
 
-QString auditExplanation(const std::function<std::optional<QString>(const QString &code)> &reasonText,
-                         const wire::AuditItem &item)
+QString auditExplanation(const agents::DT &texts, const wire::AuditItem &item)
 {
-    const QString own = shownServerText(QString::fromStdString(item.explanation), 2000);
-    if (item.textKeys.empty() || !reasonText) return own;
-    QStringList parts;
-    for (const std::string &code : item.textKeys) {
-        const auto text = reasonText(QString::fromStdString(code));
-        if (!text) return own;
-        parts << *text;
-    }
-    return parts.join(QLatin1Char(' '));
+    return texts.auditExplanation(item.textKeys, shownServerText(QString::fromStdString(item.explanation), 2000));
 }
 
 std::vector<wire::AuditItem> sortedFindings(std::vector<wire::AuditItem> items)
@@ -179,6 +173,7 @@ QWidget *auditContent(const app::ServerWatch &servers, const vault::Host &host)
     if (found == servers.audits().end()) return nullptr;
     const app::HostAudit audit = *found;
     const TilesTexts t(servers.language());
+    const agents::DT danger(servers.language());
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("audit-content"));
     auto *column = new QVBoxLayout(content);
@@ -206,9 +201,9 @@ QWidget *auditContent(const app::ServerWatch &servers, const vault::Host &host)
                 layout->addWidget(new SeverityBar(item.severity), 0, Qt::AlignTop);
                 auto *texts = new QVBoxLayout;
                 texts->setSpacing(2);
-                texts->addWidget(wrapped(auditTitle(t, item), T::font(13, 600), &T::text));
+                texts->addWidget(wrapped(auditTitle(danger, item), T::font(13, 600), &T::text));
                 // The core's explanations are the English wording of the reason codes.
-                texts->addWidget(wrapped(auditExplanation({}, item), T::font(12), &T::textMuted));
+                texts->addWidget(wrapped(auditExplanation(danger, item), T::font(12), &T::textMuted));
                 layout->addLayout(texts, 1);
                 column->addWidget(row);
             }

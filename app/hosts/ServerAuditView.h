@@ -22,6 +22,10 @@ namespace vault {
 class Host;
 }
 
+namespace agents {
+class DT;
+}
+
 namespace hosts {
 
 class TilesTexts;
@@ -39,12 +43,11 @@ AuditCell auditCellOf(const app::ServerWatch &servers, const QString &hostId);
 // The security column's cell of a host's row; a finished report opens the findings on click.
 QWidget *securityCell(app::ServerWatch &servers, const std::shared_ptr<vault::Host> &host);
 
-// A finding's title from the text table (its code with {v} replaced), else its own.
-QString auditTitle(const TilesTexts &texts, const wire::AuditItem &item);
-// A finding's explanation: the table's texts of its reason codes joined by blanks; its own text
-// when it has no reason code or the table lacks one of them.
-QString auditExplanation(const std::function<std::optional<QString>(const QString &code)> &reasonText,
-                         const wire::AuditItem &item);
+// A finding's title from the danger texts (its code with {v} replaced), else its own.
+QString auditTitle(const agents::DT &texts, const wire::AuditItem &item);
+// A finding's explanation: the danger texts of its reason codes joined by blanks; its own text
+// when it has no reason code or the texts lack one of them.
+QString auditExplanation(const agents::DT &texts, const wire::AuditItem &item);
 // Findings highest severity first, in their order within a severity.
 std::vector<wire::AuditItem> sortedFindings(std::vector<wire::AuditItem> items);
 // Text a server or a failed connection gave, as shown: escape sequences, controls and bidi

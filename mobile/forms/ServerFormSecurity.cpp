@@ -4,11 +4,11 @@
 #include "mobile/forms/ServerForm.h"
 
 #include "app/hosts/ServerAuditView.h"
-#include "app/hosts/TilesTexts.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/Theme.h"
 #include "app/kit/ThemeFollow.h"
 #include "app/sessions/ServerWatch.h"
+#include "data/agents/DT.h"
 #include "data/vault/Host.h"
 #include "data/vault/SyncService.h"
 #include "mobile/hosts/ServersHooks.h"
@@ -56,7 +56,7 @@ QWidget *ServerForm::securitySection()
     const auto found = _watch.audits().find(_draft->id);
     const app::HostAudit *audit = found == _watch.audits().end() ? nullptr : &*found;
     const bool running = audit && audit->running;
-    const ::hosts::TilesTexts tiles(_texts.language());
+    const agents::DT danger(_texts.language());
     std::vector<QWidget *> rows;
 
     if (audit && !running && audit->result) {
@@ -86,9 +86,9 @@ QWidget *ServerForm::securitySection()
             const RoleColor &role = item.severity == 2 ? Ws::danger : item.severity == 1 ? Ws::warning : Ws::tertiary;
             auto *icon = new kit::AnyIcon(kit::AnyIcon::Source(item.severity == 0 ? kInfo : kWarning), 20,
                                           [this, role] { return role.resolve(this); });
-            const QString explanation = ::hosts::auditExplanation({}, item);
+            const QString explanation = ::hosts::auditExplanation(danger, item);
             rows.push_back(
-                line(icon, new TextBlock(::hosts::auditTitle(tiles, item), Ws::body, Ws::label, 4),
+                line(icon, new TextBlock(::hosts::auditTitle(danger, item), Ws::body, Ws::label, 4),
                      explanation.isEmpty() ? nullptr : new TextBlock(explanation, Ws::footnote, Ws::secondary, 8),
                      QStringLiteral("host-audit-finding-%1").arg(index++)));
         }

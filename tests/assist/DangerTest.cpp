@@ -1,4 +1,5 @@
 #include "assist/Danger.h"
+#include "data/agents/DT.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,14 @@ void expectFindings(const std::vector<DangerCase> &cases, Dialect dialect)
 {
     for (const DangerCase &c : cases) {
         const std::optional<QString> found = askDanger(QString::fromUtf8(c.line), dialect);
-        if (c.finding) EXPECT_EQ(found.value_or(QStringLiteral("(none)")), QString::fromUtf8(c.finding)) << c.line;
-        else EXPECT_FALSE(found) << c.line << " gave " << found->toStdString();
+        if (c.finding) {
+            EXPECT_EQ(found.value_or(QStringLiteral("(none)")), QString::fromUtf8(c.finding)) << c.line;
+            // Every finding is shown in the app's language.
+            EXPECT_NE(agents::DT(QStringLiteral("it")).ask(QString::fromUtf8(c.finding)), QString::fromUtf8(c.finding))
+                << c.finding;
+        } else {
+            EXPECT_FALSE(found) << c.line << " gave " << found->toStdString();
+        }
     }
 }
 

@@ -33,6 +33,8 @@ public:
 
     // The warning record of a code, with its English texts.
     static wire::Warning warning(std::string_view code, uint32_t count = 0);
+    // Every code a warning of the guard can carry, so that the app's texts can be checked for each.
+    static std::vector<std::string_view> codes();
 };
 
 } // namespace zelvik::protect

@@ -159,6 +159,13 @@ constexpr std::array kTexts = {
 
 } // namespace
 
+std::vector<std::string_view> CommandGuard::codes()
+{
+    std::vector<std::string_view> out;
+    for (const GuardText &t : kTexts) out.push_back(t.code);
+    return out;
+}
+
 wire::Warning CommandGuard::warning(std::string_view code, uint32_t count)
 {
     wire::Warning w;

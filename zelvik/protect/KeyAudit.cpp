@@ -41,6 +41,12 @@ std::string keyMaterial(const std::string &line)
 
 } // namespace
 
+std::vector<std::string_view> KeyAudit::codes()
+{
+    return {"key.type-unknown",   "key.dsa",        "key.rsa-size-unknown", "key.rsa-under-2048",
+            "key.rsa-under-3072", "key.many-hosts", "key.age-unknown"};
+}
+
 std::vector<wire::KeyAuditItem> KeyAudit::audit(const std::vector<wire::KeyInput> &keys, int64_t)
 {
     // The hosts that use each key material, across vault keys that hold the same key.

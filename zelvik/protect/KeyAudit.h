@@ -3,6 +3,7 @@
 #include "core_api/wire/records/ProtectRecords.h"
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace zelvik::protect {
@@ -17,6 +18,8 @@ public:
 
     // The findings of each key, most serious first; `now` is seconds since the epoch.
     static std::vector<wire::KeyAuditItem> audit(const std::vector<wire::KeyInput> &keys, int64_t now);
+    // Every code a finding of `audit` can carry.
+    static std::vector<std::string_view> codes();
 };
 
 } // namespace zelvik::protect

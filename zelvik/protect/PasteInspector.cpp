@@ -148,22 +148,24 @@ Counts count(std::string_view s)
     return c;
 }
 
+// The English title of each paste finding; {n} is its count.
+constexpr std::pair<std::string_view, std::string_view> kPasteTitles[] = {
+    {"paste.multiple-lines", "{n} lines. Each line break acts like pressing Enter."},
+    {"paste.runs-immediately", "Ends with a line break, so the last command runs as soon as it is pasted."},
+    {"paste.control-characters", "{n} control characters that do not print."},
+    {"paste.escape-sequences", "{n} terminal escape sequences, which can hide or rewrite what you see."},
+    {"paste.bracketed-paste-end",
+     "{n} bracketed paste end sequences, which make the text after them run as typed input."},
+    {"paste.invisible-characters", "{n} invisible or unusual space characters."},
+    {"paste.bidi-controls", "{n} bidirectional controls, which can show text in a different order from what runs."},
+    {"paste.not-fully-checked", "Over 64 KiB: command rules did not read this text."},
+};
+
 // A paste finding with its English title, the count put in for {n}.
 wire::Warning pasteWarning(std::string_view code, uint32_t n)
 {
-    static constexpr std::pair<std::string_view, std::string_view> kTitles[] = {
-        {"paste.multiple-lines", "{n} lines. Each line break acts like pressing Enter."},
-        {"paste.runs-immediately", "Ends with a line break, so the last command runs as soon as it is pasted."},
-        {"paste.control-characters", "{n} control characters that do not print."},
-        {"paste.escape-sequences", "{n} terminal escape sequences, which can hide or rewrite what you see."},
-        {"paste.bracketed-paste-end",
-         "{n} bracketed paste end sequences, which make the text after them run as typed input."},
-        {"paste.invisible-characters", "{n} invisible or unusual space characters."},
-        {"paste.bidi-controls", "{n} bidirectional controls, which can show text in a different order from what runs."},
-        {"paste.not-fully-checked", "Over 64 KiB: command rules did not read this text."},
-    };
     wire::Warning w{std::string(code), n, {}, {}, false};
-    for (const auto &[key, title] : kTitles) {
+    for (const auto &[key, title] : kPasteTitles) {
         if (key != code) continue;
         w.title = std::string(title);
         if (const size_t at = w.title.find("{n}"); at != std::string::npos) w.title.replace(at, 3, std::to_string(n));
@@ -172,6 +174,13 @@ wire::Warning pasteWarning(std::string_view code, uint32_t n)
 }
 
 } // namespace
+
+std::vector<std::string_view> PasteInspector::codes()
+{
+    std::vector<std::string_view> out;
+    for (const auto &[code, title] : kPasteTitles) out.push_back(code);
+    return out;
+}
 
 std::string PasteInspector::withoutHidden(std::string_view s)
 {

@@ -134,4 +134,18 @@ std::string_view englishTitle(std::string_view titleKey) { return lookUp(titles,
 
 std::string_view englishText(std::string_view textKey) { return lookUp(texts, textKey); }
 
+std::vector<std::string_view> titleKeys()
+{
+    std::vector<std::string_view> out;
+    for (const auto &[key, text] : titles) out.push_back(key);
+    return out;
+}
+
+std::vector<std::string_view> textKeys()
+{
+    std::vector<std::string_view> out;
+    for (const auto &[key, text] : texts) out.push_back(key);
+    return out;
+}
+
 } // namespace zelvik::protect

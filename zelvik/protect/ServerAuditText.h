@@ -32,5 +32,8 @@ wire::AuditItem auditItem(std::string id, Severity severity, std::string titleKe
 // The English texts by key; empty for a key this table does not know.
 std::string_view englishTitle(std::string_view titleKey);
 std::string_view englishText(std::string_view textKey);
+// Every title key and text key a finding can carry, so that the app's texts can be checked for each.
+std::vector<std::string_view> titleKeys();
+std::vector<std::string_view> textKeys();
 
 } // namespace zelvik::protect

@@ -9,6 +9,7 @@
 #include "app/kit/DeskLists.h"
 #include "app/kit/DeskTiles.h"
 #include "data/DevicePrefs.h"
+#include "data/agents/DT.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/HostGroup.h"
@@ -320,23 +321,21 @@ TEST_F(ListOptionsTest, ChoicesToggleAndRepeatsStoreNothing)
 
 TEST(AuditWords, TitlesExplanationsAndOrder)
 {
-    const hosts::TilesTexts en(QStringLiteral("en"));
+    const agents::DT en(QStringLiteral("en"));
     wire::AuditItem weak{
         "kex:x", 2, "Own title", "Own text.", "weak.kex", {"why.logjam"}, "diffie-hellman-group1-sha1"};
     EXPECT_EQ(hosts::auditTitle(en, weak), QStringLiteral("Weak key exchange offered: diffie-hellman-group1-sha1"));
+    EXPECT_EQ(hosts::auditTitle(agents::DT(QStringLiteral("fr")), weak),
+              QStringLiteral("Échange de clés faible proposé : diffie-hellman-group1-sha1"));
     wire::AuditItem unknown{"u", 1, "Something new", "Text.", "brand.new", {}, "v"};
     EXPECT_EQ(hosts::auditTitle(en, unknown), QStringLiteral("Something new"));
-    const auto table = [](const QString &code) -> std::optional<QString> {
-        if (code == QStringLiteral("a")) return QStringLiteral("First.");
-        if (code == QStringLiteral("b")) return QStringLiteral("Second.");
-        return std::nullopt;
-    };
-    wire::AuditItem both{"x", 1, "t", "Own text.", "k", {"a", "b"}, ""};
-    EXPECT_EQ(hosts::auditExplanation(table, both), QStringLiteral("First. Second."));
-    wire::AuditItem oneMissing{"x", 1, "t", "Own text.", "k", {"a", "zzz"}, ""};
-    EXPECT_EQ(hosts::auditExplanation(table, oneMissing), QStringLiteral("Own text."));
-    wire::AuditItem none{"x", 1, "t", "Own text.", "k", {}, ""};
-    EXPECT_EQ(hosts::auditExplanation(table, none), QStringLiteral("Own text."));
+    wire::AuditItem both{"x", 1, "t", "Own text.", "k", {"why.rc4", "why.md5"}, ""};
+    EXPECT_EQ(hosts::auditExplanation(agents::DT(QStringLiteral("it")), both),
+              QStringLiteral("RC4 è compromesso. Usa MD5, che come hash è compromesso."));
+    wire::AuditItem oneMissing{"x", 1, "t", "Own text.", "k", {"why.rc4", "zzz"}, ""};
+    EXPECT_EQ(hosts::auditExplanation(en, oneMissing), QStringLiteral("Own text."));
+    wire::AuditItem none{"x", 1, "t", "Own \x1b[31mtext.", "k", {}, ""};
+    EXPECT_EQ(hosts::auditExplanation(en, none), QStringLiteral("Own text."));
 
     std::vector<wire::AuditItem> items{{"i0", 0}, {"r1", 1}, {"s1", 2}, {"i7", 7}, {"r2", 1}, {"s2", 2}};
     std::vector<std::string> order;
