@@ -7,6 +7,7 @@
 #include "app/connections/JoinConnections.h"
 #include "app/connections/history/JoinHistory.h"
 #include "app/diagnostics/JoinDiagnostics.h"
+#include "app/enrolment/JoinEnrolment.h"
 #include "app/files/JoinFiles.h"
 #include "app/forms/JoinForms.h"
 #include "app/hosts/JoinHosts.h"
@@ -32,6 +33,7 @@ void joinAreas(HostContext host)
     files::joinFiles(host);
     themes::joinThemes();
     diagnostics::joinDiagnostics(host);
+    enrolment::joinEnrolment(host);
     mobile::joinPhone(host);
     joinAreasToCome();
     if (host.vaultOpened)

@@ -15,11 +15,13 @@
 #include "app/vaults/LeaveVault.h"
 #include "data/LanguageSettings.h"
 #include "data/containers/SudoPasswords.h"
+#include "data/enrolment/KitTexts.h"
 #include "data/vault/AppData.h"
 #include "data/vault/LoadMarks.h"
 #include "data/vault/SaveOnLeave.h"
 #include "data/vault/SyncService.h"
 #include "l10n/Language.h"
+#include "mobile/enrolment/PhoneKitView.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -186,10 +188,11 @@ bool QuorvaneApp::shown()
 void QuorvaneApp::showLockView()
 {
     QWidget *view = nullptr;
-    if (_unseenKit)
-        view = new UnseenKitPage(
-            *_unseenKit, [this] { kitKept(); }, this);
-    else
+    if (_unseenKit) {
+        // Going on needs the kit saved or copied: a kit never kept opens the vault nowhere else.
+        view = new enrolment::PhoneKitView(
+            *_unseenKit, enrolment::KitTexts::of(appLanguage()), [this] { kitKept(); }, {}, {}, this);
+    } else
         view = new VaultGate(
             _location, [this](std::unique_ptr<OpenedVault> opened) { openedFromLock(std::move(opened)); },
             [this] { shown(); }, true, this);

@@ -384,44 +384,6 @@ QCoro::Task<void> VaultGate::unlock(QString password)
     _opened(std::move(opened));
 }
 
-UnseenKitPage::UnseenKitPage(const KitInfo &kit, std::function<void()> kept, QWidget *parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("unseen-kit"));
-    auto code = [this](const QString &label, const QString &value, const QString &key) {
-        auto *box = new QWidget(this);
-        auto *layout = new QVBoxLayout(box);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(4);
-        auto *caption = rootText(label, 12, 600, true);
-        caption->setAlignment(Qt::AlignLeft);
-        auto *text = rootText(value, 15, 500, false);
-        text->setObjectName(key);
-        QFont mono(QStringLiteral("Source Code Pro"));
-        mono.setStyleHint(QFont::Monospace);
-        mono.setPixelSize(15);
-        text->setFont(mono);
-        text->setAlignment(Qt::AlignLeft);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        layout->addWidget(caption);
-        layout->addWidget(text);
-        return box;
-    };
-    auto *button = new kit::PrimaryButton(RootTexts::current().kitKept, std::move(kept), std::nullopt, std::nullopt, 36,
-                                          true);
-    button->setObjectName(QStringLiteral("kit-kept"));
-    auto *page = column({appIcon(80), nullptr, rootText(RootTexts::current().kitTitle, 22, 600, false),
-                         rootText(RootTexts::current().kitText, 13, 400, true), nullptr,
-                         code(RootTexts::current().secretKey, kit.secretKey, QStringLiteral("kit-secret-key")),
-                         code(RootTexts::current().recoveryCode, kit.recoveryCode, QStringLiteral("kit-recovery-code")),
-                         nullptr, button},
-                        this);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page);
-}
-
-void UnseenKitPage::paintEvent(QPaintEvent *) { QPainter(this).fillRect(rect(), kit::T::paper()); }
-
 AppLockGate::AppLockGate(app::AppLock &lock, SecretKeyFlow flow, QWidget *child, QWidget *parent)
     : QWidget(parent), _lock(&lock), _flow(std::move(flow)), _child(child), _stack(new QStackedLayout(this))
 {

@@ -99,18 +99,6 @@ private:
     QLabel *_unlockError = nullptr;
 };
 
-// The recovery kit the user has not yet confirmed keeping: the Secret Key and the recovery code,
-// shown before the vault's data is taken into use.
-class UnseenKitPage final : public QWidget {
-    Q_OBJECT
-
-public:
-    UnseenKitPage(const KitInfo &kit, std::function<void()> kept, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
-
 // While the app lock is locked, hides everything below it (not painted, not focusable) and shows
 // the quick-unlock view, which opens the vault again with its password.
 class AppLockGate final : public QWidget {

@@ -10,7 +10,6 @@ struct RootTexts {
     QString createTitle, createText, passwordHint, repeatHint, createVault, back;
     QString choosePassword, passwordsDiffer, tooWeak;
     QString unlockTitle, unlockText, unlock, enterPassword;
-    QString kitTitle, kitText, secretKey, recoveryCode, kitKept;
     QString lockedTitle, lockedText;
     QString accountDeleted, accountDeletedText, ok;
     QString notWrittenTitle, notWrittenText, quitAnyway;

@@ -354,9 +354,12 @@ int main(int argc, char **argv)
         auto *gate = root ? qobject_cast<shell::VaultGate *>(root->lockView()) : nullptr;
         if (!gate) throw std::runtime_error("the app did not show its lock screen");
         awaitTask(gate->create(QStringLiteral("keystroke bench"), QStringLiteral("keystroke bench")), kWait);
-        if (!spinUntil([&] { return root->lockView() && root->lockView()->objectName() == "unseen-kit"; }, kWait))
+        if (!spinUntil([&] { return root->lockView() && root->lockView()->objectName() == "kit-panel"; }, kWait))
             throw std::runtime_error("no recovery kit was shown");
-        QTest::mouseClick(root->lockView()->findChild<QWidget *>("kit-kept"), Qt::LeftButton);
+        QTest::mouseClick(root->lockView()->findChild<QWidget *>("kit-copy"), Qt::LeftButton);
+        if (!spinUntil([&] { return root->lockView()->findChild<QWidget *>("kit-continue") != nullptr; }, kWait))
+            throw std::runtime_error("the recovery kit was not kept");
+        QTest::mouseClick(root->lockView()->findChild<QWidget *>("kit-continue"), Qt::LeftButton);
         if (!spinUntil([&] { return root->controller() != nullptr; }, kWait))
             throw std::runtime_error("the desktop shell did not open");
         app::AppController &c = *root->controller();

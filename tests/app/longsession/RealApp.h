@@ -96,8 +96,12 @@ protected:
         EXPECT_NE(gate, nullptr);
         testing_support::awaitTask(gate->create(QString::fromLatin1(password), QString::fromLatin1(password)), kWait);
         EXPECT_TRUE(testing_support::spinUntil(
-            [&] { return root->lockView() && root->lockView()->objectName() == "unseen-kit"; }));
-        QTest::mouseClick(root->lockView()->findChild<QWidget *>("kit-kept"), Qt::LeftButton);
+            [&] { return root->lockView() && root->lockView()->objectName() == "kit-panel"; }));
+        // The kit is copied (kept), then the person goes on.
+        QTest::mouseClick(root->lockView()->findChild<QWidget *>("kit-copy"), Qt::LeftButton);
+        EXPECT_TRUE(testing_support::spinUntil(
+            [&] { return root->lockView()->findChild<QWidget *>("kit-continue") != nullptr; }));
+        QTest::mouseClick(root->lockView()->findChild<QWidget *>("kit-continue"), Qt::LeftButton);
         EXPECT_TRUE(testing_support::spinUntil([&] { return root->controller() != nullptr; }, kWait));
         settle();
         return *root->controller();

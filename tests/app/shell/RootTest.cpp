@@ -24,8 +24,10 @@
 #include "data/LanguageSettings.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
+#include "mobile/enrolment/PhoneKitView.h"
 #include "tests/support/AwaitTask.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QStackedLayout>
 #include <QTemporaryDir>
 #include <QTest>
@@ -274,12 +277,23 @@ TEST_F(RootTest, AVaultMadeOnFirstOpenReachesTheShellLocksAndOpensAgainOnTheNext
         awaitTask(gate->create(kPassword, kPassword), kVaultWait);
         ASSERT_TRUE(root.location().exists()) << gate->error().toStdString();
         ASSERT_NE(root.lockView(), nullptr);
-        EXPECT_EQ(root.lockView()->objectName(), "unseen-kit");
+        auto *kitView = qobject_cast<enrolment::PhoneKitView *>(root.lockView());
+        ASSERT_NE(kitView, nullptr);
+        EXPECT_EQ(kitView->objectName(), "kit-panel");
         EXPECT_EQ(root.controller(), nullptr);
-        const auto *key = root.lockView()->findChild<QLabel *>("kit-secret-key");
-        ASSERT_NE(key, nullptr);
-        EXPECT_FALSE(key->text().isEmpty());
-        QTest::mouseClick(root.lockView()->findChild<QWidget *>("kit-kept"), Qt::LeftButton);
+        EXPECT_TRUE(kitView->kit().secretKey.startsWith("Q1-"));
+        // No way on before the kit is kept: a copy (the host has no clipboard service here, so
+        // the app's own hinted copy) turns "Save kit" into "Continue".
+        EXPECT_EQ(kitView->findChild<QWidget *>("kit-continue"), nullptr);
+        ASSERT_NE(kitView->findChild<QWidget *>("kit-save"), nullptr);
+        QTest::mouseClick(kitView->findChild<QWidget *>("kit-copy"), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return kitView->findChild<QWidget *>("kit-continue") != nullptr; }));
+        const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(copied, nullptr);
+        EXPECT_TRUE(copied->text().contains(kitView->kit().secretKey));
+        EXPECT_TRUE(copied->text().contains(kitView->kit().recoveryCode));
+        EXPECT_TRUE(copied->hasFormat("x-kde-passwordManagerHint"));
+        QTest::mouseClick(kitView->findChild<QWidget *>("kit-continue"), Qt::LeftButton);
         ASSERT_TRUE(spinUntil([&] { return root.controller() != nullptr; }));
         EXPECT_FALSE(core::vault::vaultUnseenKit().has_value()) << "the kit counts as kept";
 
@@ -812,13 +826,6 @@ TEST_F(RootTest, ScreenshotsOfTheSplashAndTheFirstOpenScreen)
             ASSERT_TRUE(spinUntil([&] { return opened; }, kVaultWait));
             EXPECT_EQ(gate.step(), "checking") << "the root replaces the logo once the vault is open";
             awaitTask(core::vault::vaultRemoveFromDevice(path, localKey), kVaultWait);
-        }
-        {
-            shell::KitInfo kit{"A3-QVX7K2-9HD4M1-WQ8ZRT-6PLN3C-BF5YJ0", "4821-1930-5577-0264-8813-3390", std::nullopt};
-            shell::UnseenKitPage page(kit, [] {});
-            page.resize(900, 640);
-            page.show();
-            rootShoot(&page, "root-unseen-kit", brightness);
         }
         (void)suffix;
     }
