@@ -5,6 +5,7 @@
 #include "zelvik/agent/AgentRulesOps.h"
 #include "zelvik/agentfwd/AgentRequestOps.h"
 #include "zelvik/alerts/AlertsOps.h"
+#include "zelvik/assist/AssistOps.h"
 #include "zelvik/connhistory/ConnectionHistoryOps.h"
 #include "zelvik/edit/EditOps.h"
 #include "zelvik/enrol/EnrolOps.h"
@@ -50,6 +51,7 @@ void registerModules(Dispatcher &d)
     connhistory::implementConnectionHistoryOperations(d);
     history::implementCommandHistoryOperations(d);
     recording::implementRecordingOperations(d);
+    assist::implementAssistOperations(d);
     probe::implementProbeOperations(d);
     alerts::implementAlertsOperations(d);
     agentfwd::implementAgentRequestOperations(d);
