@@ -11,6 +11,7 @@
 #include "app/files/JoinFiles.h"
 #include "app/forms/JoinForms.h"
 #include "app/hosts/JoinHosts.h"
+#include "app/recordings/JoinRecordings.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/LaunchSplash.h"
 #include "app/shell/StartUp.h"
@@ -30,6 +31,7 @@ void joinAreas(HostContext host)
     forms::joinForms();
     connections::joinConnections(host);
     connhistory::joinHistory();
+    recordings::joinRecordings();
     files::joinFiles(host);
     themes::joinThemes();
     diagnostics::joinDiagnostics(host);

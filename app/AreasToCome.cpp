@@ -187,9 +187,7 @@ void joinAreasToCome()
     QV_TO_COME(opener, shell::commandHooks().feedback, "feedback");
     QV_TO_COME(opener, shell::railHooks().feedback, "feedback");
     QV_TO_COME(opener, shell::railHooks().conflicts, "vaults");
-    // Recordings, agents, the editor, vaults, the password generator.
-    QV_TO_COME(opener, workspace::noticeHooks().stopRecording, "recordings");
-    QV_TO_COME(opener, workspace::tabMenuHooks().recording, "recordings");
+    // Agents, the editor, vaults, the password generator.
     QV_TO_COME(page, shell::frameViews().agentsPage, "agents");
     QV_TO_COME(leftUnset, workspace::tabBarHooks().agentsEntry, "agents");
     QV_TO_COME(leftUnset, files::editorHooks().open, "editor");

@@ -1,6 +1,7 @@
 #include "app/sessions/AppController.h"
 
 #include "app/kit/KitTexts.h"
+#include "app/recordings/service/RecordingService.h"
 #include "app/sessions/ControllerCore.h"
 #include "app/sessions/SessionClock.h"
 #include "app/sessions/alerts/SessionAlerts.h"
@@ -66,6 +67,13 @@ QCoro::Task<void> AppController::endEverything()
     if (_windows) _windows->closeAllNow();
     // Tunnels, recordings and histories are ended here, in that order, once the controller holds
     // them; session alerts last.
+    if (auto *recordings = findChild<recordings::RecordingService *>(QString(), Qt::FindDirectChildrenOnly)) {
+        try {
+            co_await recordings->stopAll();
+        } catch (const std::exception &e) {
+            qWarning() << "Recordings not stopped:" << e.what();
+        }
+    }
     co_await _connectionHistory->close();
     co_await _alerts->vaultLeft();
 }

@@ -17,6 +17,7 @@
 #include "app/shell/MenuBarTexts.h"
 #include "app/shell/ShellSeams.h"
 #include "app/shell/WindowManager.h"
+#include "app/workspace/TabMenuHooks.h"
 #include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
@@ -447,16 +448,19 @@ std::vector<CommandEntry> shellCommands()
                  if (s.state.tab) commandHooks().historyPicker(s.where, s.state.tab);
                  else s.tabs().showVault(app::VaultSection::logs);
              }});
-    // Recordings and terminal sharing come with their own areas.
     add(Id::recording,
         {.textKey = "startRecording",
          .places = menu,
-         .enabled = [](const CommandState &) { return false; },
+         .enabled = [](const CommandState &s) { return s.tab && bool(workspace::tabMenuHooks().recording); },
          .label =
              [](const CommandState &s) {
                  return MenuBarTexts(s.language).t(s.recording ? "stopRecording" : "startRecording");
              },
-         .run = [](CommandScope &) {}});
+         .run =
+             [](CommandScope &s) {
+                 app::TerminalPane &pane = s.state.tab->pane();
+                 workspace::tabMenuHooks().recording(s.tabs(), pane, !pane.session().recording());
+             }});
     add(Id::hideSensitive,
         {.textKey = "hide",
          .places = both,

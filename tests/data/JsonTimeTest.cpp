@@ -5,6 +5,8 @@
 
 #include <QTimeZone>
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 using vault::JsonFields;

@@ -125,6 +125,7 @@ void SessionRecorder::openPart(uint32_t part)
         throw;
     }
     meta.sizeBytes = _writer->bytesWritten();
+    _store->noteProgress(meta.id, meta.sizeBytes, 0);
     _partStartMs = elapsedMs();
     _indexedAt = std::chrono::steady_clock::now();
     std::lock_guard lock(_metaMutex);

@@ -1,0 +1,102 @@
+#include "app/recordings/JoinRecordings.h"
+
+#include "app/kit/Toast.h"
+#include "app/recordings/page/RecordingTexts.h"
+#include "app/recordings/page/RecordingsPage.h"
+#include "app/recordings/service/RecordingService.h"
+#include "app/sessions/AppController.h"
+#include "app/sessions/SessionMade.h"
+#include "app/sessions/SshHops.h"
+#include "app/sessions/Tabs.h"
+#include "app/shell/JoinShell.h"
+#include "app/workspace/PaneNotices.h"
+#include "app/workspace/TabMenuHooks.h"
+#include "core_api/ShownText.h"
+#include "data/vault/Host.h"
+#include "terminal/session/TerminalSession.h"
+
+#include <QApplication>
+#include <QDebug>
+
+namespace recordings {
+
+namespace {
+
+const QString kLocalTitle = QStringLiteral("Local Terminal");
+
+// Starts or stops recording a pane's session for the user: the host's secrets and title, or for
+// a local terminal none and "Local Terminal". A failure is shown where the user asked.
+QCoro::Task<void> setRecording(QPointer<app::AppController> controller, std::shared_ptr<app::TerminalPane> pane,
+                               bool on)
+{
+    if (!controller || !pane) co_return;
+    RecordingService &service = RecordingService::of(controller->lifetime());
+    QPointer<RecordingService> guard(&service);
+    const QString language = controller->language();
+    try {
+        if (!on) {
+            co_await service.stop(&pane->session());
+            co_return;
+        }
+        std::optional<QString> hostId;
+        std::vector<wire::KnownSecret> secrets;
+        QString title = kLocalTitle;
+        if (const auto &host = pane->host()) {
+            hostId = host->id;
+            secrets = controller->hops().knownSecretsFor(*host);
+            title = host->title();
+        }
+        const bool started = co_await service.start(&pane->session(), hostId, std::move(secrets), title);
+        if (!started && guard && !pane->session().recordingFull())
+            kit::showToast(QApplication::activeWindow(), recordingText(language, "notStarted"));
+        if (controller) controller->refresh();
+    } catch (const std::exception &e) {
+        qDebug() << "Recording not changed:" << e.what();
+        kit::showToast(QApplication::activeWindow(),
+                       recordingText(language, "notStarted") + QStringLiteral(": ") + core::shownError(e));
+    }
+}
+
+// A session for a server the settings record: waits at most 5 seconds for the store, then starts.
+QCoro::Task<void> recordIfWanted(QPointer<app::AppController> controller, QPointer<terminal::TerminalSession> session,
+                                 std::shared_ptr<vault::Host> host)
+{
+    if (!controller || !session || !host) co_return;
+    RecordingService &service = RecordingService::of(controller->lifetime());
+    QPointer<RecordingService> guard(&service);
+    try {
+        co_await service.prepare();
+        if (!guard || !controller || !session || session->disposed()) co_return;
+        if (!service.settings().wantedFor(host->id)) co_return;
+        std::vector<wire::KnownSecret> secrets = controller->hops().knownSecretsFor(*host);
+        const QString title = host->title();
+        co_await service.start(session, host->id, std::move(secrets), title);
+        if (controller) controller->refresh();
+    } catch (const std::exception &e) {
+        qDebug() << "Recording not started:" << e.what();
+    }
+}
+
+} // namespace
+
+void joinRecordings()
+{
+    shell::addSectionPage(app::VaultSection::recordings, [](shell::ShellServices services) -> QWidget * {
+        app::OpenVault &vault = services.get<app::OpenVault>();
+        return new RecordingsPage(RecordingService::of(vault.lifetime()), vault.language());
+    });
+    workspace::tabMenuHooks().recording = [](app::SessionTabs &tabs, app::TerminalPane &pane, bool on) {
+        setRecording(dynamic_cast<app::AppController *>(&tabs), pane.shared_from_this(), on);
+    };
+    workspace::noticeHooks().stopRecording = [](workspace::NoticeServices services, app::TerminalPane &pane) {
+        setRecording(dynamic_cast<app::AppController *>(&services.get<app::SessionTabs>()), pane.shared_from_this(),
+                     false);
+    };
+    app::sessionMade() = [before = app::sessionMade()](app::SessionMadeIn in, terminal::TerminalSession &session,
+                                                       const std::shared_ptr<vault::Host> &host) {
+        if (before) before(in, session, host);
+        if (host) recordIfWanted(dynamic_cast<app::AppController *>(&in.get<app::SessionTabs>()), &session, host);
+    };
+}
+
+} // namespace recordings

@@ -1,0 +1,43 @@
+#include "app/recordings/page/RecordingFormats.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+namespace recordings {
+
+QString recordingDate(const QString &language, int64_t msSinceEpoch)
+{
+    const QLocale locale(language.isEmpty() ? QStringLiteral("en") : language);
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(msSinceEpoch).toLocalTime();
+    // Abbreviated month, day and year in the language's order; the time in the system's form.
+    QString date = locale.dateFormat(QLocale::ShortFormat).startsWith(QLatin1Char('M'))
+        ? locale.toString(at.date(), QStringLiteral("MMM d, yyyy"))
+        : locale.toString(at.date(), QStringLiteral("d MMM yyyy"));
+    const bool twelveHours =
+        QLocale::system().timeFormat(QLocale::ShortFormat).contains(QLatin1Char('A'), Qt::CaseInsensitive);
+    const QString time = locale.toString(at.time(), twelveHours ? QStringLiteral("h:mm AP") : QStringLiteral("HH:mm"));
+    return date + QLatin1Char(' ') + time;
+}
+
+QString recordingSize(uint64_t bytes)
+{
+    constexpr uint64_t kMb = uint64_t(1) << 20;
+    constexpr uint64_t kGb = uint64_t(1) << 30;
+    if (bytes >= kGb) return QString::number(double(bytes) / double(kGb), 'f', 1) + QStringLiteral(" GB");
+    if (bytes >= kMb) return QString::number(double(bytes) / double(kMb), 'f', 1) + QStringLiteral(" MB");
+    return QString::number((bytes + 1023) / 1024) + QStringLiteral(" KB");
+}
+
+QString playerClock(int64_t ms)
+{
+    const int64_t s = ms < 0 ? 0 : ms / 1000;
+    const int64_t h = s / 3600;
+    const int64_t m = (s / 60) % 60;
+    const int64_t sec = s % 60;
+    const QString two = QStringLiteral("%1").arg(sec, 2, 10, QLatin1Char('0'));
+    if (h == 0) return QString::number(m) + QLatin1Char(':') + two;
+    return QString::number(h) + QLatin1Char(':') + QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0')) +
+        QLatin1Char(':') + two;
+}
+
+} // namespace recordings

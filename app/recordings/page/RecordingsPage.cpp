@@ -1,0 +1,286 @@
+#include "app/recordings/page/RecordingsPage.h"
+
+#include "app/kit/AnyIcon.h"
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Dialogs.h"
+#include "app/kit/Inspector.h"
+#include "app/kit/KitText.h"
+#include "app/kit/QvGlyph.h"
+#include "app/kit/Rows.h"
+#include "app/kit/T.h"
+#include "app/recordings/page/RecordingFormats.h"
+#include "app/recordings/page/RecordingTexts.h"
+#include "app/recordings/service/RecordingService.h"
+#include "core_api/ShownText.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace recordings {
+
+namespace {
+
+using kit::T;
+
+constexpr char32_t kShareIcon = 0xe80d;  // "share"
+constexpr char32_t kDeleteIcon = 0xe872; // "delete"
+
+kit::ButtonFrame *flatButton(const QString &label, std::function<void()> action, const QString &key)
+{
+    auto *b = new kit::ButtonFrame(kit::ButtonTone::secondary, std::move(action), 28);
+    b->setLabel(label, std::nullopt, 12.5);
+    b->setPadding(QMarginsF(12, 0, 12, 0));
+    b->setObjectName(key);
+    return b;
+}
+
+kit::ButtonFrame *iconButton(char32_t icon, const QString &label, std::function<void()> action, const QString &key)
+{
+    auto *b = new kit::ButtonFrame(kit::ButtonTone::ghost, std::move(action), 28);
+    b->setLabel(QString(), kit::AnyIcon::Source(icon), 16);
+    b->setSemanticLabel(label);
+    b->setToolTip(label);
+    b->setObjectName(key);
+    return b;
+}
+
+} // namespace
+
+std::vector<std::pair<QString, std::vector<const wire::RecordingItem *>>>
+groupByTitle(const std::vector<wire::RecordingItem> &items)
+{
+    std::vector<std::pair<QString, std::vector<const wire::RecordingItem *>>> groups;
+    for (const auto &item : items) {
+        const QString title = QString::fromStdString(item.title);
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto &g) { return g.first == title; });
+        if (it == groups.end()) {
+            groups.push_back({title, {}});
+            it = groups.end() - 1;
+        }
+        it->second.push_back(&item);
+    }
+    return groups;
+}
+
+QString recordingNote(const QString &language, const wire::RecordingItem &item)
+{
+    if (item.active) return recordingText(language, "now");
+    QStringList parts;
+    if (item.part > 1) parts << recordingText(language, "part") + QString::number(item.part);
+    parts << (item.redacted ? QString::number(item.hiddenCount) + recordingText(language, "hidden")
+                            : recordingText(language, "notHidden"));
+    return parts.join(QStringLiteral(", "));
+}
+
+RecordingsPage::RecordingsPage(RecordingService &service, QString language, QWidget *parent)
+    : QWidget(parent), _service(&service), _language(std::move(language))
+{
+    setObjectName(QStringLiteral("recordings-page"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *settings = flatButton(
+        recordingText(_language, "settings"), [this] { toggleSettings(); }, QStringLiteral("recordings-settings"));
+    column->addWidget(new kit::SectionBar(recordingText(_language, "recordings"), {settings}));
+    auto *content = new QWidget;
+    _body = new QVBoxLayout(content);
+    _body->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(content, 1);
+    _frame = new kit::WithInspector(page);
+    outer->addWidget(_frame);
+
+    connect(&service, &RecordingService::changed, this, &RecordingsPage::rebuild);
+    [](QPointer<RecordingService> s) -> QCoro::Task<void> {
+        try {
+            if (s) co_await s->reload();
+        } catch (const std::exception &e) {
+            qDebug() << "Recordings not listed:" << e.what();
+        }
+    }(_service);
+    rebuild();
+}
+
+void RecordingsPage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), T::paper());
+}
+
+void RecordingsPage::toggleSettings()
+{
+    _settingsShown = !_settingsShown;
+    _frame->setInspector(_settingsShown ? settingsPane() : nullptr, QStringLiteral("recordings-settings-panel"));
+}
+
+void RecordingsPage::rebuild()
+{
+    if (!_service) return;
+    while (QLayoutItem *item = _body->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const auto &items = _service->recordings();
+    if (items.empty()) {
+        auto *empty = new kit::EmptyState(kit::QvGlyph::recordings, recordingText(_language, "empty"),
+                                          recordingText(_language, "emptyText"));
+        empty->setObjectName(QStringLiteral("recordings-empty"));
+        _body->addWidget(empty, 1);
+        return;
+    }
+    std::vector<QWidget *> rows;
+    for (const auto &[title, group] : groupByTitle(items)) {
+        auto *heading = new QWidget;
+        auto *line = new QVBoxLayout(heading);
+        line->setContentsMargins(16, 14, 16, 0);
+        line->setSpacing(6);
+        // The title came from a server's name or a host's label: shown without controls.
+        line->addWidget(new kit::ElidedText(core::shownFromServer(title), T::font(12, 600), [] { return T::text(); }));
+        line->addWidget(new kit::Hairline);
+        rows.push_back(heading);
+        for (const auto *item : group) rows.push_back(row(*item));
+    }
+    auto *list = new kit::RowList(std::move(rows));
+    list->setObjectName(QStringLiteral("recordings-list"));
+    _body->addWidget(list, 1);
+}
+
+QWidget *RecordingsPage::row(const wire::RecordingItem &item)
+{
+    const QString id = QString::fromStdString(item.id);
+    auto *actions = new QWidget;
+    auto *line = new QHBoxLayout(actions);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(4);
+    line->addStretch(1);
+    if (!item.active) {
+        // Export comes with the report; until then the button is absent rather than dead.
+        line->addWidget(iconButton(
+            kDeleteIcon, recordingText(_language, "delete"), [this, id] { askDelete(id); },
+            QStringLiteral("recording-delete-") + id));
+    }
+    (void)kShareIcon;
+    std::vector<std::pair<int, QWidget *>> cells = {
+        {24, new kit::CellText(recordingDate(_language, item.startedAt))},
+        {10, new kit::CellText(playerClock(int64_t(item.durationMs)), kit::CellText::muted)},
+        {10, new kit::CellText(recordingSize(item.sizeBytes), kit::CellText::muted)},
+        {22, new kit::CellText(recordingNote(_language, item), kit::CellText::muted)},
+        {22, actions}};
+    kit::DenseRow::Options options;
+    auto *row = new kit::DenseRow(cells, options);
+    row->setObjectName(QStringLiteral("recording-") + id);
+    return row;
+}
+
+void RecordingsPage::askDelete(const QString &id)
+{
+    [](QPointer<RecordingsPage> self, QString id) -> QCoro::Task<void> {
+        const QString language = self->_language;
+        const QString title = recordingText(language, "deleteTitle");
+        const QString text = recordingText(language, "deleteText");
+        const bool yes = co_await kit::dialogs::confirmRemove(self, title, text);
+        if (!yes || !self || !self->_service) co_return;
+        try {
+            co_await self->_service->remove(id);
+        } catch (const std::exception &e) {
+            // The core refused: the list stays as it was.
+            qDebug() << "Recording not deleted:" << e.what();
+        }
+    }(this, id);
+}
+
+QWidget *RecordingsPage::settingsPane()
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    appdata::RecordingSettings &s = _service->settings();
+    QPointer<RecordingService> service = _service;
+    const auto save = [service] {
+        [](QPointer<RecordingService> service) -> QCoro::Task<void> {
+            try {
+                if (service) co_await service->saveSettings();
+            } catch (const std::exception &e) {
+                qDebug() << "Recording settings not saved:" << e.what();
+            }
+        }(service);
+    };
+    column->addWidget(new kit::ToggleRow(
+        recordingText(_language, "always"), recordingText(_language, "alwaysDetail"), s.always,
+        [service, save](bool on) {
+            if (!service) return;
+            service->settings().always = on;
+            save();
+        },
+        QStringLiteral("recordings-always")));
+    column->addWidget(new kit::ToggleRow(
+        recordingText(_language, "redact"), recordingText(_language, "redactDetail"), s.redact,
+        [service, save](bool on) {
+            if (!service) return;
+            service->settings().redact = on;
+            save();
+        },
+        QStringLiteral("recordings-redact")));
+    column->addWidget(new kit::ToggleRow(
+        recordingText(_language, "typed"), recordingText(_language, "typedDetail"), s.typedInput,
+        [service, save](bool on) {
+            if (!service) return;
+            service->settings().typedInput = on;
+            save();
+        },
+        QStringLiteral("recordings-typed")));
+    column->addWidget(new kit::ToggleRow(
+        recordingText(_language, "deleteOldest"), recordingText(_language, "deleteOldestDetail"), s.deleteOldest,
+        [service](bool on) {
+            [](QPointer<RecordingService> service, bool on) -> QCoro::Task<void> {
+                try {
+                    if (service) co_await service->setDeleteOldest(on);
+                } catch (const std::exception &e) {
+                    qDebug() << "Recording settings not saved:" << e.what();
+                }
+            }(service, on);
+        },
+        QStringLiteral("recordings-delete-oldest")));
+    auto *limitRow = new QWidget;
+    auto *limitLine = new QHBoxLayout(limitRow);
+    limitLine->setContentsMargins(0, 0, 0, 0);
+    limitLine->addWidget(new kit::CellText(recordingText(_language, "limit")), 1);
+    auto *limit = new QSpinBox;
+    limit->setObjectName(QStringLiteral("recordings-limit"));
+    limit->setRange(1, 1024);
+    limit->setSuffix(QStringLiteral(" GB"));
+    limit->setValue(s.limitGb);
+    connect(limit, &QSpinBox::editingFinished, this, [service, limit] {
+        [](QPointer<RecordingService> service, int gb) -> QCoro::Task<void> {
+            try {
+                if (service) co_await service->setLimit(gb);
+            } catch (const std::exception &e) {
+                qDebug() << "Recording settings not saved:" << e.what();
+            }
+        }(service, limit->value());
+    });
+    limitLine->addWidget(limit);
+    column->addWidget(limitRow);
+    kit::Inspector::Params params;
+    params.title = recordingText(_language, "settingsTitle");
+    params.icon = kit::QvGlyph::recordings;
+    params.sections = {body};
+    params.onClose = [this] {
+        if (_settingsShown) toggleSettings();
+    };
+    auto *inspector = new kit::Inspector(params);
+    inspector->setObjectName(QStringLiteral("recordings-settings-panel"));
+    return inspector;
+}
+
+} // namespace recordings

@@ -1,0 +1,61 @@
+#pragma once
+
+// The desktop recordings section: the recordings the service lists, grouped by title in the
+// order the titles first occur, each row with its date, length, size and what was hidden; a
+// finished recording is deleted after a question; the recording settings open beside the list.
+// A thin view over RecordingService: it rebuilds whenever the service tells a change.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace wire {
+struct RecordingItem;
+}
+namespace kit {
+class WithInspector;
+}
+
+namespace recordings {
+
+class RecordingService;
+
+// The recordings grouped by title, in the order each title first occurs, rows in list order.
+std::vector<std::pair<QString, std::vector<const wire::RecordingItem *>>>
+groupByTitle(const std::vector<wire::RecordingItem> &items);
+// "Recording now", else "Part n, " when n > 1 and the hidden count or "Credentials not hidden".
+QString recordingNote(const QString &language, const wire::RecordingItem &item);
+
+class RecordingsPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    RecordingsPage(RecordingService &service, QString language, QWidget *parent = nullptr);
+
+    bool settingsShown() const { return _settingsShown; }
+    void toggleSettings();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void rebuild();
+    QWidget *row(const wire::RecordingItem &item);
+    QWidget *settingsPane();
+    void askDelete(const QString &id);
+
+    QPointer<RecordingService> _service;
+    QString _language;
+    QVBoxLayout *_body = nullptr;
+    kit::WithInspector *_frame = nullptr;
+    bool _settingsShown = false;
+};
+
+} // namespace recordings

@@ -1,0 +1,209 @@
+// Recordings in the app, over the real core library (its store's key in a private keyring): the
+// service starts and stops a local terminal's recording and lists it after a restart, refuses a
+// start at the limit as full, ends the recording of a session that closed at its next check and
+// keeps its settings; the formats as tables; the recordings page's groups, notes and delete, with
+// screenshots dark and light.
+
+#include "app/kit/Motion.h"
+#include "app/kit/T.h"
+#include "app/recordings/page/RecordingFormats.h"
+#include "app/recordings/page/RecordingsPage.h"
+#include "app/recordings/service/RecordingService.h"
+#include "app/sessions/AppController.h"
+#include "app/sessions/Tabs.h"
+#include "core_api/Zelvik.h"
+#include "data/vault/AppData.h"
+#include "terminal/session/TerminalSession.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using testing_support::awaitTask;
+using testing_support::spinUntil;
+
+namespace {
+
+QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+
+TEST(RecordingFormats, SizesAndClocks)
+{
+    const std::pair<uint64_t, const char *> sizes[] = {
+        {0, "0 KB"},           {1, "1 KB"}, {1048575, "1024 KB"}, {1048576, "1.0 MB"}, {1073741824, "1.0 GB"},
+        {1610612736, "1.5 GB"}};
+    for (const auto &[bytes, text] : sizes) EXPECT_EQ(recordings::recordingSize(bytes), QString::fromLatin1(text));
+    const std::pair<int64_t, const char *> clocks[] = {
+        {0, "0:00"}, {59999, "0:59"}, {61000, "1:01"}, {3600000, "1:00:00"}, {3723000, "1:02:03"}};
+    for (const auto &[ms, text] : clocks) EXPECT_EQ(recordings::playerClock(ms), QString::fromLatin1(text));
+}
+
+TEST(RecordingsPageParts, GroupsByFirstTitleAndNotesWhatWasHidden)
+{
+    std::vector<wire::RecordingItem> items(4);
+    items[0].title = "web";
+    items[1].title = "db";
+    items[2].title = "web";
+    items[3].title = "db";
+    items[0].active = true;
+    items[1].redacted = true;
+    items[1].hiddenCount = 3;
+    items[2].part = 2;
+    items[2].redacted = false;
+    items[3].part = 1;
+    items[3].redacted = true;
+    const auto groups = recordings::groupByTitle(items);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].first, QStringLiteral("web"));
+    EXPECT_EQ(groups[0].second, (std::vector<const wire::RecordingItem *>{&items[0], &items[2]}));
+    EXPECT_EQ(groups[1].second, (std::vector<const wire::RecordingItem *>{&items[1], &items[3]}));
+    const QString en = QStringLiteral("en");
+    EXPECT_EQ(recordings::recordingNote(en, items[0]), QStringLiteral("Recording now"));
+    EXPECT_EQ(recordings::recordingNote(en, items[1]), QStringLiteral("3 hidden"));
+    EXPECT_EQ(recordings::recordingNote(en, items[2]), QStringLiteral("Part 2, Credentials not hidden"));
+    EXPECT_EQ(recordings::recordingNote(en, items[3]), QStringLiteral("0 hidden"));
+    EXPECT_EQ(recordings::recordingNote(QStringLiteral("fr"), items[1]), QStringLiteral("3 masqués"));
+}
+
+class RecordingsLive : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet("QV_TEST_KEYRING")) GTEST_SKIP() << "needs the private keyring";
+        ASSERT_TRUE(support.isValid());
+        qputenv("QUORVANE_APP_SUPPORT", support.path().toUtf8());
+        if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
+        controller = std::make_unique<app::AppController>(data);
+        service = new recordings::RecordingService(recordings::RecordingCore::real(), controller.get());
+    }
+    void TearDown() override
+    {
+        if (controller) {
+            awaitTask(service->stopAll());
+            for (const auto &tab : std::vector(controller->tabs())) controller->closeTab(tab.get());
+        }
+        controller.reset();
+    }
+    terminal::TerminalSession &localSession()
+    {
+        controller->openLocal();
+        auto &session = controller->tabs().back()->pane().session();
+        EXPECT_TRUE(spinUntil([&] { return session.state() == terminal::SessionState::connected; }));
+        return session;
+    }
+
+    QTemporaryDir support;
+    vault::AppData data;
+    std::unique_ptr<app::AppController> controller;
+    recordings::RecordingService *service = nullptr;
+};
+
+TEST_F(RecordingsLive, ALocalTerminalIsRecordedStoppedAndListedAfterARestart)
+{
+    auto &session = localSession();
+    EXPECT_TRUE(awaitTask(service->start(&session, std::nullopt, {}, QStringLiteral("Local Terminal"))));
+    EXPECT_TRUE(session.recording());
+    EXPECT_TRUE(service->watching());
+    ASSERT_EQ(service->live().size(), 1u);
+    // Started again: already recorded, nothing new.
+    EXPECT_TRUE(awaitTask(service->start(&session, std::nullopt, {}, QStringLiteral("Local Terminal"))));
+    session.writeText(QStringLiteral("echo recorded-$((1+1))\r"));
+    awaitTask(service->reload());
+    ASSERT_EQ(service->recordings().size(), 1u);
+    EXPECT_TRUE(service->recordings()[0].active);
+    awaitTask(service->stop(&session));
+    EXPECT_FALSE(session.recording());
+    EXPECT_FALSE(service->watching());
+    ASSERT_EQ(service->recordings().size(), 1u);
+    EXPECT_FALSE(service->recordings()[0].active);
+    EXPECT_EQ(service->recordings()[0].title, "Local Terminal");
+    // Stopping what does not record does nothing.
+    awaitTask(service->stop(&session));
+
+    // A new service, as after a restart: the same list; settings saved come back.
+    service->settings().always = true;
+    service->settings().limitGb = 7;
+    awaitTask(service->saveSettings());
+    recordings::RecordingService again(recordings::RecordingCore::real());
+    awaitTask(again.reload());
+    ASSERT_EQ(again.recordings().size(), 1u);
+    EXPECT_TRUE(again.settings().always);
+    EXPECT_EQ(again.settings().limitGb, 7);
+    awaitTask(again.remove(QString::fromStdString(again.recordings()[0].id)));
+    EXPECT_TRUE(again.recordings().empty());
+}
+
+TEST_F(RecordingsLive, AtTheLimitAStartIsRefusedAsFullAndNothingReachesTheCore)
+{
+    auto &session = localSession();
+    awaitTask(service->prepare());
+    service->settings().limitGb = 0; // used bytes (0) equal to the limit count as reached
+    EXPECT_FALSE(awaitTask(service->start(&session, std::nullopt, {}, QStringLiteral("Local Terminal"))));
+    EXPECT_FALSE(session.recording());
+    EXPECT_TRUE(session.recordingFull());
+    awaitTask(service->reload());
+    EXPECT_TRUE(service->recordings().empty());
+}
+
+TEST_F(RecordingsLive, ASessionThatClosesLosesItsRecordingAtTheNextCheck)
+{
+    auto &session = localSession();
+    ASSERT_TRUE(awaitTask(service->start(&session, std::nullopt, {}, QStringLiteral("Local Terminal"))));
+    session.writeText(QStringLiteral("exit\r"));
+    ASSERT_TRUE(spinUntil([&] { return session.state() == terminal::SessionState::closed; }));
+    EXPECT_TRUE(session.recording());
+    service->check();
+    EXPECT_FALSE(session.recording());
+    EXPECT_FALSE(session.recordingFailed());
+    EXPECT_FALSE(service->watching());
+    EXPECT_TRUE(service->live().empty());
+    ASSERT_TRUE(spinUntil([&] { return service->recordings().size() == 1 && !service->recordings()[0].active; }));
+}
+
+TEST_F(RecordingsLive, ThePageListsDeletesAndShowsItsSettings_ScreenshotsDarkAndLight)
+{
+    auto &session = localSession();
+    ASSERT_TRUE(awaitTask(service->start(&session, std::nullopt, {}, QStringLiteral("Local Terminal"))));
+    session.writeText(QStringLiteral("echo one\r"));
+    awaitTask(service->stop(&session));
+    ASSERT_TRUE(awaitTask(service->start(&session, std::nullopt, {}, QStringLiteral("Local Terminal"))));
+    kit::Motion::setReduced(true);
+    auto page = std::make_unique<recordings::RecordingsPage>(*service, QStringLiteral("en"));
+    page->resize(1100, 480);
+    page->show();
+    ASSERT_TRUE(spinUntil([&] { return service->recordings().size() == 2; }));
+    QCoreApplication::processEvents();
+    const auto live = std::find_if(service->recordings().begin(), service->recordings().end(),
+                                   [](const auto &r) { return r.active; });
+    const auto done = std::find_if(service->recordings().begin(), service->recordings().end(),
+                                   [](const auto &r) { return !r.active; });
+    ASSERT_NE(live, service->recordings().end());
+    ASSERT_NE(done, service->recordings().end());
+    const QString liveId = QString::fromStdString(live->id);
+    const QString doneId = QString::fromStdString(done->id);
+    EXPECT_NE(page->findChild<QWidget *>(QStringLiteral("recording-") + liveId), nullptr);
+    EXPECT_EQ(page->findChild<QWidget *>(QStringLiteral("recording-delete-") + liveId), nullptr);
+    EXPECT_NE(page->findChild<QWidget *>(QStringLiteral("recording-delete-") + doneId), nullptr);
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
+                                                                   : QStringLiteral("-light.png");
+        page->update();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(page->grab().save(outputPath(QStringLiteral("recordings-page") + suffix)));
+        page->toggleSettings();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(page->grab().save(outputPath(QStringLiteral("recordings-settings") + suffix)));
+        page->toggleSettings();
+    }
+    awaitTask(service->stop(&session));
+    awaitTask(service->remove(doneId));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->findChild<QWidget *>(QStringLiteral("recording-") + doneId), nullptr);
+    EXPECT_EQ(service->recordings().size(), 1u);
+    page.reset();
+}
+
+} // namespace
