@@ -1,0 +1,71 @@
+// The enrolment and Secret Key error texts, by the refusal code of the core's error line.
+#include "data/enrolment/EnrolErrors.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <stdexcept>
+
+namespace enrol_errors_test {
+
+using namespace enrolment;
+
+TEST(EnrolErrors, TextsFollowTheRefusalCode)
+{
+    const struct Case {
+        const char *line;
+        std::optional<const char *> secretKeyText;
+        const char *enrolText;
+    } cases[] = {
+        {"400|secret_key_invalid|bad", "This Secret Key has a typo. Check it against your recovery kit.",
+         "This Secret Key has a typo. Check it against your recovery kit."},
+        {"401|secret_key_other_account|x", "This Secret Key is for another account.",
+         "This Secret Key is for another account."},
+        {"410|enrolment_gone|", "The request expired. Ask again.", "The request expired. Ask again."},
+        {"0|secret_key_required|no key", std::nullopt,
+         "To approve, this device needs your Secret Key. Type it from your recovery kit: it stays saved here."},
+        {"409|enrolment_state|taken", std::nullopt, "Another device already answered this request."},
+        {"0|network|connection refused", std::nullopt, "The server cannot be reached."},
+        {"400|invalid_input|not a code", std::nullopt, "This is not a Quorvane device code."},
+        {"429|rate_limited|Try again in 30 seconds", std::nullopt, "The device could not be added. Try again."},
+        // A detail may itself hold "|", and a reference may follow.
+        {"500|internal|a|b|ref=QV-1234", std::nullopt, "The device could not be added. Try again."},
+        {"no fields at all", std::nullopt, "The device could not be added. Try again."},
+        // The code is compared as it stands: a padded one is another code.
+        {"0| network|x", std::nullopt, "The device could not be added. Try again."},
+    };
+    for (const Case &c : cases) {
+        const auto text = secretKeyErrorText("en", c.line);
+        EXPECT_EQ(text.has_value(), c.secretKeyText.has_value()) << c.line;
+        if (text && c.secretKeyText) {
+            EXPECT_EQ(*text, QString::fromUtf8(*c.secretKeyText)) << c.line;
+        }
+        EXPECT_EQ(enrolErrorText("en", c.line), QString::fromUtf8(c.enrolText)) << c.line;
+    }
+    EXPECT_TRUE(needsSecretKey("0|secret_key_required|"));
+    EXPECT_FALSE(needsSecretKey("0|secret_key_invalid|"));
+    EXPECT_EQ(refusalCode(std::runtime_error("401|wrong_login|x")), QStringLiteral("wrong_login"));
+    EXPECT_EQ(refusalCode(QStringLiteral("plain")), std::nullopt);
+}
+
+TEST(EnrolErrors, EveryLanguageHasItsOwnTexts)
+{
+    const char *codes[] = {"secret_key_invalid", "secret_key_other_account",
+                           "enrolment_gone",     "secret_key_required",
+                           "enrolment_state",    "network",
+                           "invalid_input",      "rate_limited"};
+    for (const char *language : {"es", "fr", "it"}) {
+        std::set<QString> seen;
+        for (const char *code : codes) {
+            const QString line = QStringLiteral("0|%1|x").arg(QLatin1String(code));
+            const QString text = enrolErrorText(QString::fromLatin1(language), line);
+            EXPECT_FALSE(text.isEmpty()) << language << " " << code;
+            EXPECT_NE(text, enrolErrorText("en", line)) << language << " " << code;
+            seen.insert(text);
+        }
+        EXPECT_EQ(seen.size(), std::size(codes)) << language;
+    }
+    EXPECT_EQ(enrolErrorText("de", "0|network|x"), enrolErrorText("en", "0|network|x")) << "English otherwise";
+}
+
+} // namespace enrol_errors_test
