@@ -7,6 +7,7 @@
 #include "app/connections/JoinConnections.h"
 #include "app/connections/history/JoinHistory.h"
 #include "app/diagnostics/JoinDiagnostics.h"
+#include "app/editor/JoinEditor.h"
 #include "app/enrolment/JoinEnrolment.h"
 #include "app/files/JoinFiles.h"
 #include "app/forms/JoinForms.h"
@@ -33,6 +34,7 @@ void joinAreas(HostContext host)
     connhistory::joinHistory();
     recordings::joinRecordings();
     files::joinFiles(host);
+    editor::joinEditor();
     themes::joinThemes();
     diagnostics::joinDiagnostics(host);
     enrolment::joinEnrolment(host);

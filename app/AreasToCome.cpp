@@ -190,8 +190,6 @@ void joinAreasToCome()
     // Agents, the editor, vaults, the password generator.
     QV_TO_COME(page, shell::frameViews().agentsPage, "agents");
     QV_TO_COME(leftUnset, workspace::tabBarHooks().agentsEntry, "agents");
-    QV_TO_COME(leftUnset, files::editorHooks().open, "editor");
-    QV_TO_COME(leftUnset, files::editorHooks().create, "editor");
     QV_TO_COME(leftUnset, files::phoneEditorHooks().open, "editor");
     QV_TO_COME(leftUnset, files::phoneEditorHooks().create, "editor");
     QV_TO_COME(opener, workspace::tabBarHooks().showVaultMenu, "vaults");

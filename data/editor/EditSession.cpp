@@ -4,6 +4,7 @@
 #include "core_api/modules/Edit.h"
 
 #include <QDebug>
+#include <QPointer>
 
 #include <limits>
 
@@ -85,8 +86,11 @@ QCoro::Task<void> EditSession::load()
     error.reset();
     _serverNow.reset();
     emit changed();
+    // The screen that shows the session may close it while the core answers.
+    QPointer<EditSession> self(this);
     try {
         const wire::EditOpen answer = co_await _backend->open(path);
+        if (!self) co_return;
         if (const auto *opened = std::get_if<wire::EditOpenOpened>(&answer)) {
             take(opened->field0);
         } else if (const auto *large = std::get_if<wire::EditOpenTooLarge>(&answer)) {
@@ -97,6 +101,7 @@ QCoro::Task<void> EditSession::load()
             state = EditState::notAFile;
         }
     } catch (const std::exception &e) {
+        if (!self) co_return;
         state = EditState::failed;
         error = core::shownError(e, core::ShownLines::first);
     }
@@ -108,12 +113,14 @@ QCoro::Task<SaveResult> EditSession::saveBytes(QByteArray written, bool force, S
 {
     // An overwrite after a conflict keeps the server's newer content, so that the other change can
     // be brought back; the session's own bytes were kept by the attempt that met the conflict.
+    QPointer<EditSession> self(this);
     const bool keepServer = force && _serverNow.has_value();
     if (keepServer || !(isNew && bytes.isEmpty())) {
         try {
             const QByteArray replaced = keepServer ? *_serverNow : bytes;
             co_await _history->keep(replaced, path, serverId, serverLabel);
         } catch (const std::exception &e) {
+            if (!self) co_return SaveFailed{QStringLiteral("closed")};
             qDebug() << "Earlier version not kept:" << e.what();
         }
     }
@@ -122,10 +129,12 @@ QCoro::Task<SaveResult> EditSession::saveBytes(QByteArray written, bool force, S
         // Named, not a temporary of the awaited call: GCC 12 destroys such temporaries twice.
         std::optional<wire::EditStamp> sent;
         if (!force) sent = stamp;
+        if (!self) co_return SaveFailed{QStringLiteral("closed")};
         answer = co_await _backend->save(path, written, std::move(sent), way);
     } catch (const std::exception &e) {
         co_return SaveFailed{core::shownError(e, core::ShownLines::first)};
     }
+    if (!self) co_return SaveFailed{QStringLiteral("closed")};
     if (auto *saved = std::get_if<wire::EditSaveSaved>(&answer)) {
         item = saved->item;
         stamp = saved->stamp;
@@ -161,12 +170,14 @@ QCoro::Task<SaveResult> EditSession::saveBytes(QByteArray written, bool force, S
 
 QCoro::Task<std::optional<SaveFailed>> EditSession::loadBeforeRestore()
 {
+    QPointer<EditSession> self(this);
     wire::EditOpen answer;
     try {
         answer = co_await _backend->open(path);
     } catch (const std::exception &e) {
         co_return SaveFailed{core::shownError(e, core::ShownLines::first)};
     }
+    if (!self) co_return SaveFailed{QStringLiteral("closed")};
     if (const auto *opened = std::get_if<wire::EditOpenOpened>(&answer)) {
         take(opened->field0);
         error.reset();
@@ -187,12 +198,14 @@ QCoro::Task<SaveResult> EditSession::restore(FileVersion version)
     if (state != EditState::ready && state != EditState::notText) {
         if (std::optional<SaveFailed> failed = co_await loadBeforeRestore()) co_return *failed;
     }
+    QPointer<EditSession> self(this);
     QByteArray kept;
     try {
         kept = co_await _history->read(version.id);
     } catch (const std::exception &e) {
         co_return SaveFailed{core::shownError(e, core::ShownLines::first)};
     }
+    if (!self) co_return SaveFailed{QStringLiteral("closed")};
     co_return co_await saveBytes(kept, false, SaveWay::replace);
 }
 

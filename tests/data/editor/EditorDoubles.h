@@ -87,6 +87,10 @@ struct ServerFile final : EditBackend {
     std::optional<std::string> openError;
     std::optional<uint64_t> tooLarge;
     QList<std::optional<wire::EditStamp>> sentStamps;
+    QList<SaveWay> ways;
+    QList<QByteArray> written;
+    // Answers given before any write, in order (refusals, owner changes).
+    QList<wire::EditSave> scripted;
     int writes = 0;
 
     // Someone else writes the file.
@@ -103,14 +107,17 @@ struct ServerFile final : EditBackend {
         co_return wire::EditOpenOpened{fileOf(path, onServer, stampId)};
     }
     QCoro::Task<wire::EditSave> save(QString path, QByteArray bytes, std::optional<wire::EditStamp> stamp,
-                                     SaveWay) override
+                                     SaveWay way) override
     {
         sentStamps.append(stamp);
+        ways.append(way);
+        if (!scripted.isEmpty()) co_return scripted.takeFirst();
         if (stamp && (gone || stamp->field0 != stampId)) {
             if (gone) co_return wire::EditSaveChanged{std::nullopt};
             co_return wire::EditSaveChanged{fileOf(path, onServer, stampId)};
         }
         ++writes;
+        written.append(bytes);
         gone = false;
         changeThere(bytes);
         const wire::EditFile f = fileOf(path, bytes, stampId);
