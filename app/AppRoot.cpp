@@ -18,6 +18,7 @@
 #include "app/shell/StartUp.h"
 #include "app/shell/StartWait.h"
 #include "app/themes/JoinThemes.h"
+#include "app/vaults/JoinVaults.h"
 #include "app/workspace/JoinWorkspace.h"
 #include "core_api/ReplyPorts.h"
 #include "mobile/shell/JoinPhone.h"
@@ -38,6 +39,7 @@ void joinAreas(HostContext host)
     themes::joinThemes();
     diagnostics::joinDiagnostics(host);
     enrolment::joinEnrolment(host);
+    vaults::joinVaults();
     mobile::joinPhone(host);
     joinAreasToCome();
     if (host.vaultOpened)

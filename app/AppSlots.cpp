@@ -146,6 +146,7 @@ std::vector<HookSlot> hookSlots()
     add("hosts::pageHooks().share", bool(hosts::pageHooks().share));
     add("hosts::pageHooks().sendCopy", bool(hosts::pageHooks().sendCopy));
     add("hosts::pageHooks().openAsWorkgroup", bool(hosts::pageHooks().openAsWorkgroup));
+    add("hosts::pageHooks().conflictsNotice", bool(hosts::pageHooks().conflictsNotice));
     add("hosts::pageHooks().openInWindows", bool(hosts::pageHooks().openInWindows));
     add("hosts::pageHooks().detachLastTab", bool(hosts::pageHooks().detachLastTab));
     add("hosts::pageHooks().refreshCloudGroup", bool(hosts::pageHooks().refreshCloudGroup));

@@ -186,7 +186,6 @@ void joinAreasToCome()
     QV_TO_COME(opener, shell::railHooks().startedOver, "account");
     QV_TO_COME(opener, shell::commandHooks().feedback, "feedback");
     QV_TO_COME(opener, shell::railHooks().feedback, "feedback");
-    QV_TO_COME(opener, shell::railHooks().conflicts, "vaults");
     // Agents, the editor, vaults, the password generator.
     QV_TO_COME(page, shell::frameViews().agentsPage, "agents");
     QV_TO_COME(leftUnset, workspace::tabBarHooks().agentsEntry, "agents");

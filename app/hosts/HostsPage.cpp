@@ -276,6 +276,8 @@ HostsPage::HostsPage(PageServices services, QWidget *parent)
     _add = add;
     bar->addWidget(_add);
     column->addWidget(_header);
+    if (pageHooks().conflictsNotice)
+        if (QWidget *notice = pageHooks().conflictsNotice(this, _vault)) column->addWidget(notice);
 
     // Tag row, search-all row, selection bar slot.
     _tagRow = new PaperBar;

@@ -172,6 +172,8 @@ struct PageHooks {
         share;
     std::function<QCoro::Task<void>(QWidget *, PageServices, QStringList hostIds, QStringList groupIds)> sendCopy;
     std::function<QCoro::Task<void>(PageServices, std::vector<std::shared_ptr<vault::Host>>)> openAsWorkgroup;
+    // The notice under the top bar that counts sync conflicts and opens the conflicts dialog.
+    std::function<QWidget *(QWidget *page, app::OpenVault &)> conflictsNotice;
     std::function<QCoro::Task<void>(PageServices, std::vector<std::shared_ptr<vault::Host>>)> openInWindows;
     // Moves the last tab into a window of its own; multiple windows are on while set.
     std::function<QCoro::Task<void>(app::SessionTabs &)> detachLastTab;

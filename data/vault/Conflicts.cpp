@@ -7,6 +7,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace vault {
 
@@ -26,23 +28,61 @@ Json objectOf(const QString &text)
     return value.is_object() ? value : Json::object();
 }
 
-QString shown(const ConflictText &texts, const QString &name, const Json *value)
+bool isSecretName(const std::string &name)
 {
-    static const QStringList secrets{"password", "private_key", "passphrase",       "secret",
-                                     "token",    "otp_secret",  "sv_root_password", "sv_cloud"};
+    static const std::vector<std::string> secrets{"password", "private_key", "passphrase",       "secret",
+                                                  "token",    "otp_secret",  "sv_root_password", "sv_cloud"};
+    return std::find(secrets.begin(), secrets.end(), name) != secrets.end();
+}
+
+// A copy of a value in which every secret, at any depth, reads as "changed" when the other
+// version differs there and as a mask otherwise: a proxy's password inside the SSH settings or a
+// variable of a host's environment (which may carry a token) never reaches a label.
+Json masked(const ConflictText &texts, const Json &value, const Json *other, bool allSecret = false)
+{
+    const auto hide = [&](const Json &secret, const Json *there) {
+        if (secret.is_null() || (secret.is_string() && secret.get<std::string>().empty())) return secret;
+        const bool same = there && there->dump() == secret.dump();
+        return Json(same ? std::string("\u2022\u2022\u2022\u2022\u2022\u2022") : texts.changed().toStdString());
+    };
+    if (value.is_object()) {
+        Json out = Json::object();
+        for (const auto &[key, entry] : value.items()) {
+            const Json *there = other && other->is_object() && other->contains(key) ? &(*other)[key] : nullptr;
+            if (allSecret || isSecretName(key))
+                out[key] = entry.is_structured() ? masked(texts, entry, there, true) : hide(entry, there);
+            else if (key == "env") out[key] = masked(texts, entry, there, true);
+            else out[key] = masked(texts, entry, there);
+        }
+        return out;
+    }
+    if (value.is_array()) {
+        Json out = Json::array();
+        for (size_t i = 0; i < value.size(); ++i) {
+            const Json *there = other && other->is_array() && i < other->size() ? &(*other)[i] : nullptr;
+            out.push_back(allSecret && !value[i].is_structured() ? hide(value[i], there)
+                                                                 : masked(texts, value[i], there, allSecret));
+        }
+        return out;
+    }
+    return allSecret ? hide(value, other) : value;
+}
+
+QString shown(const ConflictText &texts, const QString &name, const Json *value, const Json *other)
+{
     static const QRegularExpression uuid(
         QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
     if (!value || value->is_null() || (value->is_string() && value->get<std::string>().empty()) ||
         (value->is_array() && value->empty()))
         return texts.empty();
-    if (secrets.contains(name)) return texts.changed();
+    if (isSecretName(name.toStdString())) return texts.changed();
     if (value->is_string()) {
         const QString text = QString::fromStdString(value->get<std::string>());
         return uuid.match(text).hasMatch() ? texts.linked() : text;
     }
     if (value->is_boolean()) return value->get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
     if (value->is_number()) return QString::fromStdString(value->dump());
-    return QString::fromStdString(value->dump());
+    return QString::fromStdString(masked(texts, *value, other, name == QLatin1String("env")).dump());
 }
 
 template<class T> std::shared_ptr<T> byId(const ItemList<T> &live, const ItemList<T> *trashed, const QString &id)
@@ -75,7 +115,8 @@ std::pair<std::vector<FieldDiff>, int> Conflicts::diffFields(const ConflictText 
         const Json *b = JsonFields::find(other, name.toStdString().c_str());
         const std::string left = a ? a->dump() : std::string("null");
         const std::string right = b ? b->dump() : std::string("null");
-        if (left != right) diffs.push_back(FieldDiff{texts.field(name), shown(texts, name, a), shown(texts, name, b)});
+        if (left != right)
+            diffs.push_back(FieldDiff{texts.field(name), shown(texts, name, a, b), shown(texts, name, b, a)});
         else if (a && !a->is_null()) ++same;
     }
     return {diffs, same};

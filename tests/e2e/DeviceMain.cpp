@@ -15,6 +15,7 @@
 #include "data/vault/VaultStore.h"
 #include "data/vault/ZelvikSyncCore.h"
 #include "data/vault/ZelvikVaultCore.h"
+#include "data/vaults/ConflictsList.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QCoreApplication>
@@ -250,6 +251,49 @@ public:
                                         {"mine", p.mine.json},
                                         {"other", p.other.json},
                                         {"otherDevice", p.other.deviceName.value_or("")}});
+        } else if (cmd == "conflictsView" || cmd == "conflictsChoose") {
+            // The conflicts list the dialog and the phone page show, over the app's model and
+            // sync service: what it shows, and a choice made through it (which reloads the vault
+            // and syncs once).
+            vault::VaultStore store(std::make_shared<vault::ZelvikVaultCore>());
+            vault::AppData data(&store);
+            wait(data.load());
+            vault::SyncService service(data, std::make_shared<vault::ZelvikSyncCore>());
+            vaults::ConflictsList list(data, &service);
+            wait(list.load());
+            if (cmd == "conflictsChoose") {
+                const std::string how = text("how");
+                bool made = false;
+                if (how == "merge") made = wait(list.merge(text("first"), text("second")));
+                else if (how == "dismiss") made = wait(list.dismiss(text("first"), text("second")));
+                else made = wait(list.resolve(text("id"), how));
+                out["made"] = made;
+                if (list.actionError()) out["error"] = list.actionError()->toStdString();
+            }
+            if (list.loadError()) out["loadError"] = list.loadError()->toStdString();
+            const auto texts = vault::ConflictText::of(QStringLiteral("en"));
+            out["pairs"] = json::array();
+            for (const auto &pair : list.pairs().value_or(std::vector<wire::ConflictPairItem>{})) {
+                const vaults::ShownPair shown = vaults::shownPair(texts, pair, QLocale(QStringLiteral("en_US")));
+                json fields = json::array();
+                for (const auto &field : shown.fields)
+                    fields.push_back({{"label", field.label.toStdString()},
+                                      {"this", field.thisValue.toStdString()},
+                                      {"other", field.otherValue.toStdString()}});
+                out["pairs"].push_back({{"id", pair.id},
+                                        {"title", shown.title.toStdString()},
+                                        {"thisLine", shown.thisLine.toStdString()},
+                                        {"otherLine", shown.otherLine.toStdString()},
+                                        {"fields", fields}});
+            }
+            out["duplicates"] = json::array();
+            for (const auto &duplicate : list.duplicates()) {
+                const vaults::ShownDuplicate shown = vaults::shownDuplicate(duplicate);
+                out["duplicates"].push_back({{"first", duplicate.firstId},
+                                             {"second", duplicate.secondId},
+                                             {"names", shown.names.toStdString()},
+                                             {"target", shown.target.toStdString()}});
+            }
         } else if (cmd == "resolve") {
             wait(core::conflicts::conflictResolve(text("id"), text("choice")));
         } else if (cmd == "devices") {

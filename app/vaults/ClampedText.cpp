@@ -1,0 +1,103 @@
+#include "app/vaults/ClampedText.h"
+
+#include "app/kit/T.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+#include <QVariantAnimation>
+
+namespace vaults {
+
+ClampedText::ClampedText(const QString &text, QFont font, kit::ColourRole colour, int maxLines, QWidget *parent)
+    : QWidget(parent), _text(text), _font(std::move(font)), _colour(std::move(colour)), _maxLines(std::max(1, maxLines))
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QStringList ClampedText::linesAt(int width) const
+{
+    QStringList lines;
+    if (width <= 0) return lines;
+    const QFontMetricsF metrics(_font);
+    QString text = _text;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, _font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        if (lines.size() == _maxLines - 1) {
+            // The last line shown takes the rest, cut with an ellipsis.
+            QString rest = text.mid(line.textStart());
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            lines << metrics.elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+int ClampedText::heightForWidth(int width) const
+{
+    const qsizetype count = std::max<qsizetype>(1, linesAt(width).size());
+    return int(std::ceil(QFontMetricsF(_font).lineSpacing() * double(count)));
+}
+
+QSize ClampedText::sizeHint() const
+{
+    const QFontMetricsF metrics(_font);
+    return QSize(std::min(320, int(metrics.horizontalAdvance(_text)) + 2), heightForWidth(320));
+}
+
+QSize ClampedText::minimumSizeHint() const { return QSize(40, int(QFontMetricsF(_font).lineSpacing())); }
+
+void ClampedText::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setFont(_font);
+    painter.setPen(_colour ? _colour() : kit::T::text());
+    const QFontMetricsF metrics(_font);
+    double y = metrics.ascent();
+    for (const QString &line : linesAt(width())) {
+        painter.drawText(QPointF(0, y), line);
+        y += metrics.lineSpacing();
+    }
+}
+
+LoadingArc::LoadingArc(int size, QWidget *parent) : QWidget(parent), _size(size)
+{
+    setObjectName(QStringLiteral("loading"));
+    setFixedSize(size, size);
+    auto *turning = new QVariantAnimation(this);
+    turning->setStartValue(0.0);
+    turning->setEndValue(360.0);
+    turning->setDuration(900);
+    turning->setLoopCount(-1);
+    connect(turning, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        _turn = value.toDouble();
+        update();
+    });
+    turning->start();
+}
+
+void LoadingArc::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(kit::T::textMuted(), 2.2);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
+    painter.drawArc(box, int(-_turn * 16), 270 * 16);
+}
+
+} // namespace vaults

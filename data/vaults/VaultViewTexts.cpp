@@ -1,0 +1,86 @@
+#include "data/vaults/VaultViewTexts.h"
+
+#include "l10n/TextTable.h"
+
+namespace vaults {
+
+namespace {
+
+constexpr l10n::TextRow rows[] = {
+    // The trash.
+    {"trash", "Trash", "Papelera", "Corbeille", "Cestino"},
+    {"trashNote",
+     "Removed items stay here for 30 days, then go for good. Restoring brings them back on all your devices.",
+     "Los elementos eliminados se quedan aquí 30 días y luego desaparecen. Al restaurarlos vuelven en todos tus "
+     "dispositivos.",
+     "Les éléments supprimés restent ici 30 jours, puis disparaissent. Les restaurer les ramène sur tous vos "
+     "appareils.",
+     "Gli elementi rimossi restano qui per 30 giorni, poi spariscono. Ripristinarli li riporta su tutti i tuoi "
+     "dispositivi."},
+    {"trashEmpty", "The trash is empty", "La papelera está vacía", "La corbeille est vide", "Il cestino è vuoto"},
+    {"name", "Name", "Nombre", "Nom", "Nome"},
+    {"type", "Type", "Tipo", "Type", "Tipo"},
+    {"timeLeft", "Time left", "Tiempo restante", "Temps restant", "Tempo rimasto"},
+    {"restore", "Restore", "Restaurar", "Restaurer", "Ripristina"},
+    {"deleteNow", "Delete now", "Eliminar ya", "Supprimer maintenant", "Elimina ora"},
+    {"deleteTitle", "Delete for good?", "¿Eliminar para siempre?", "Supprimer définitivement ?",
+     "Eliminare per sempre?"},
+    {"deleteText", "{name} will be gone from all your devices and cannot be restored.",
+     "{name} desaparecerá de todos tus dispositivos y no se podrá restaurar.",
+     "{name} disparaîtra de tous vos appareils et ne pourra pas être restauré.",
+     "{name} sparirà da tutti i tuoi dispositivi e non potrà essere ripristinato."},
+    {"today", "Today", "Hoy", "Aujourd’hui", "Oggi"},
+    {"oneDay", "1 day", "1 día", "1 jour", "1 giorno"},
+    {"days", "{n} days", "{n} días", "{n} jours", "{n} giorni"},
+    {"kindServer", "Server", "Servidor", "Serveur", "Server"},
+    {"kindGroup", "Group", "Grupo", "Groupe", "Gruppo"},
+    {"kindKey", "Key", "Clave", "Clé", "Chiave"},
+    {"kindCommand", "Command", "Comando", "Commande", "Comando"},
+    {"kindWorkgroup", "Workgroup", "Grupo de trabajo", "Groupe de travail", "Gruppo di lavoro"},
+    {"newServer", "New server", "Nuevo servidor", "Nouveau serveur", "Nuovo server"},
+    {"newGroup", "New group", "Nuevo grupo", "Nouveau groupe", "Nuovo gruppo"},
+    {"unnamedKey", "Unnamed key", "Clave sin nombre", "Clé sans nom", "Chiave senza nome"},
+    // The conflicts views.
+    {"conflicts", "Conflicts", "Conflictos", "Conflits", "Conflitti"},
+    {"close", "Close", "Cerrar", "Fermer", "Chiudi"},
+    {"accountAndSync", "Account and sync", "Cuenta y sincronización", "Compte et synchronisation",
+     "Account e sincronizzazione"},
+    {"viewOnly",
+     "You can only view this vault right now. Your change stays on this device and is sent when you can edit again.",
+     "Ahora solo puedes ver esta bóveda. Tu cambio se queda en este dispositivo y se envía cuando puedas volver a "
+     "editar.",
+     "Vous ne pouvez que consulter ce coffre pour l’instant. Votre modification reste sur cet appareil et sera "
+     "envoyée quand vous pourrez de nouveau modifier.",
+     "Per ora puoi solo vedere questa cassaforte. La tua modifica resta su questo dispositivo e viene inviata quando "
+     "potrai modificare di nuovo."},
+    {"loadFailed", "Conflicts could not be read", "No se pudieron leer los conflictos",
+     "Impossible de lire les conflits", "Impossibile leggere i conflitti"},
+    {"actionFailed", "That did not work", "No ha funcionado", "Cela n’a pas fonctionné", "Non ha funzionato"},
+    {"tryAgain", "Try again", "Reintentar", "Réessayer", "Riprova"},
+};
+
+const l10n::TextTable &table()
+{
+    static const l10n::TextTable texts(rows);
+    return texts;
+}
+
+} // namespace
+
+VaultViewTexts::VaultViewTexts(QString language) : _language(l10n::TextTable::language(language)) { }
+
+QString VaultViewTexts::t(const char *key) const { return table().text(_language, QLatin1String(key)); }
+
+QString VaultViewTexts::t(const char *key, int count) const
+{
+    return t(key).replace(QStringLiteral("{n}"), QString::number(count));
+}
+
+QString VaultViewTexts::daysLeft(int days) const
+{
+    if (days <= 0) return t("today");
+    if (days == 1) return t("oneDay");
+    return t("days", days);
+}
+
+} // namespace vaults

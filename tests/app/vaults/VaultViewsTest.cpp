@@ -1,0 +1,345 @@
+// The desktop's trash section and conflicts dialog, over a controller and a stand-in for the
+// core's conflicts operations: what the rows show and which take actions, a restore and a
+// purge asked first, a failed read with "Try again", a pair's buttons held while its choice
+// runs; screenshots dark and light.
+
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Motion.h"
+#include "app/kit/Rows.h"
+#include "app/kit/T.h"
+#include "app/kit/Theme.h"
+#include "app/sessions/AppController.h"
+#include "app/vaults/ConflictsView.h"
+#include "app/vaults/TrashPage.h"
+#include "core_api/CoreErrors.h"
+#include "data/vault/AppData.h"
+#include "data/vault/ConflictsSource.h"
+#include "data/vault/Host.h"
+#include "data/vault/HostGroup.h"
+#include "data/vault/Snippet.h"
+#include "data/vault/SshKey.h"
+#include "data/vaults/ConflictsList.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+using testing_support::spinUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString shotPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+
+// Turns of the loop in the order they come: a dialog's answer is a queued call posted before
+// its route's deletion, so deletions are not sent ahead of it.
+void settle()
+{
+    for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+}
+
+const QDateTime kNow(QDate(2026, 3, 2), QTime(12, 0), QTimeZone::utc());
+
+// Inside what a page has replaced and deletes at the next turn.
+bool gone(const QWidget *w)
+{
+    for (; w; w = w->parentWidget())
+        if (w->property("qv-deleted").toBool()) return true;
+    return false;
+}
+
+class Gate final : public QObject {
+    Q_OBJECT
+public:
+    bool closed = false;
+    void open() { Q_EMIT opened(); }
+Q_SIGNALS:
+    void opened();
+};
+
+class VaultViews : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        kit::buildTheme();
+        kit::Motion::setReduced(true);
+        data.setDeviceClock([] { return kNow; });
+        data.setTimeZone(QTimeZone::utc());
+        data.setClockOffset(0ms);
+        controller = std::make_unique<app::AppController>(data);
+        saved = vault::ConflictsSource::current();
+        auto &source = vault::ConflictsSource::current();
+        source.pairs = [this]() -> QCoro::Task<std::vector<wire::ConflictPairItem>> {
+            if (readFails) throw core::CoreError("0|the vault is locked");
+            co_return std::vector<wire::ConflictPairItem>(pairs);
+        };
+        source.duplicates = [this]() -> QCoro::Task<std::vector<wire::DuplicateItem>> {
+            co_return std::vector<wire::DuplicateItem>(duplicates);
+        };
+        source.resolve = [this](std::string id, std::string choice) -> QCoro::Task<void> {
+            made.push_back(id + ":" + choice);
+            if (gate.closed) co_await qCoro(&gate, &Gate::opened);
+            if (choiceFails) throw core::CoreError("0|the change was refused");
+        };
+        source.merge = [this](std::string a, std::string b) -> QCoro::Task<void> {
+            made.push_back("merge:" + a + ":" + b);
+            co_return;
+        };
+        source.dismiss = [this](std::string a, std::string b) -> QCoro::Task<void> {
+            made.push_back("dismiss:" + a + ":" + b);
+            co_return;
+        };
+    }
+    void TearDown() override
+    {
+        window.reset();
+        controller.reset();
+        vault::ConflictsSource::current() = saved;
+        kit::T::usePalette(kit::Brightness::dark);
+        kit::Motion::setReduced(false);
+    }
+
+    template<class Page> Page *show(QSize size)
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(size);
+        auto *column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *page = new Page(*controller);
+        column->addWidget(page);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        settle();
+        return page;
+    }
+    template<class W = QWidget> W *find(const QString &key) const
+    {
+        for (W *w : window->findChildren<W *>(key))
+            if (w->isVisibleTo(window.get()) && !gone(w)) return w;
+        return nullptr;
+    }
+    // Clicks the button once it shows and takes clicks.
+    void click(const QString &key)
+    {
+        QAbstractButton *button = nullptr;
+        spinUntil(
+            [&] {
+                button = find<QAbstractButton>(key);
+                return button && button->isEnabled();
+            },
+            3000);
+        ASSERT_TRUE(button) << key.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+    }
+    void fillTrash()
+    {
+        auto host = std::make_shared<vault::Host>();
+        host->label = QStringLiteral("orchard-web");
+        host->trashedAt = kNow.addSecs(-3600);
+        auto group = std::make_shared<vault::HostGroup>();
+        group->label = QStringLiteral("Staging");
+        group->trashedAt = kNow.addDays(-28);
+        auto snippet = std::make_shared<vault::Snippet>();
+        snippet->script = QStringLiteral("journalctl -fu nginx\nexit");
+        snippet->trashedAt = kNow.addDays(-12);
+        auto key = std::make_shared<vault::SshKey>();
+        key->label = QStringLiteral("team deploy key");
+        key->vaultId = QStringLiteral("team-1");
+        key->trashedAt = kNow.addDays(-3);
+        data.trashedHosts = {host};
+        data.trashedGroups = {group};
+        data.trashedSnippets = {snippet};
+        data.trashedKeys = {key};
+        data.setVaults({vault::VaultRef{QStringLiteral("team-1"), QStringLiteral("team_default"),
+                                        QStringLiteral("Team"), QStringLiteral("Member")}});
+    }
+    void fillConflicts()
+    {
+        wire::ConflictPairItem pair;
+        pair.id = "c1";
+        pair.subject = "Server";
+        pair.mine.json = nlohmann::json({{"label", "orchard-web"},
+                                         {"address", "10.0.0.5"},
+                                         {"port", 22},
+                                         {"ssh_config", {{"proxy", {{"password", "Nested-Pw-1"}}}}}})
+                             .dump();
+        pair.mine.thisDevice = true;
+        pair.other.json = nlohmann::json({{"label", "orchard-web (desk)"},
+                                          {"address", "10.0.0.6"},
+                                          {"port", 22},
+                                          {"ssh_config", {{"proxy", {{"password", "Nested-Pw-2"}}}}}})
+                              .dump();
+        pair.other.deviceName = "desk";
+        pair.other.changedAt = 1767225600000;
+        wire::ConflictPairItem held;
+        held.id = "c2";
+        held.subject = "Command";
+        held.mine.json = nlohmann::json({{"script", "uptime"}}).dump();
+        held.mine.thisDevice = true;
+        held.other.json = "{}";
+        held.other.deleted = true;
+        held.held = true;
+        pairs = {pair, held};
+        wire::DuplicateItem duplicate;
+        duplicate.firstId = "h1";
+        duplicate.secondId = "h2";
+        duplicate.address = "twin.example";
+        duplicate.port = 22;
+        duplicate.firstJson = nlohmann::json({{"label", "twin"}}).dump();
+        duplicate.secondJson = nlohmann::json({{"label", "twin copy"}}).dump();
+        duplicates = {duplicate};
+    }
+
+    vault::AppData data;
+    std::unique_ptr<app::AppController> controller;
+    std::unique_ptr<QWidget> window;
+    vault::ConflictsSource saved;
+    std::vector<wire::ConflictPairItem> pairs;
+    std::vector<wire::DuplicateItem> duplicates;
+    std::vector<std::string> made;
+    bool readFails = false;
+    bool choiceFails = false;
+    Gate gate;
+};
+
+QStringList cellsOf(QWidget *row)
+{
+    QStringList out;
+    for (auto *text : row->findChildren<kit::CellText *>()) out << text->text();
+    return out;
+}
+
+} // namespace
+
+TEST_F(VaultViews, TheTrashListsItsRowsAndOnlyWritableOnesTakeActions)
+{
+    show<vaults::TrashPage>(QSize(1000, 420));
+    EXPECT_TRUE(find(QStringLiteral("trash-empty")));
+    fillTrash();
+    data.changed();
+    settle();
+    EXPECT_FALSE(find(QStringLiteral("trash-empty")));
+    auto *host = find(QStringLiteral("trash-orchard-web"));
+    ASSERT_TRUE(host);
+    EXPECT_EQ(cellsOf(host), (QStringList{"orchard-web", "Server", "30 days"}));
+    ASSERT_TRUE(find(QStringLiteral("trash-team deploy key")));
+    EXPECT_EQ(cellsOf(find(QStringLiteral("trash-journalctl -fu nginx"))),
+              (QStringList{"journalctl -fu nginx", "Command", "18 days"}));
+    EXPECT_EQ(cellsOf(find(QStringLiteral("trash-Staging")))[2], QStringLiteral("2 days"));
+    EXPECT_FALSE(find(QStringLiteral("trash-restore-team deploy key"))) << "a member only reads the team vault";
+    EXPECT_FALSE(find(QStringLiteral("trash-purge-team deploy key")));
+
+    click(QStringLiteral("trash-restore-orchard-web"));
+    EXPECT_FALSE(find(QStringLiteral("trash-orchard-web")));
+    ASSERT_EQ(data.hosts.size(), 1u);
+
+    // Delete now asks first; No keeps the item, Remove deletes it.
+    click(QStringLiteral("trash-purge-Staging"));
+    ASSERT_TRUE(find(QStringLiteral("remove-cancel")));
+    click(QStringLiteral("remove-cancel"));
+    ASSERT_EQ(data.trashedGroups.size(), 1u);
+    click(QStringLiteral("trash-purge-Staging"));
+    click(QStringLiteral("confirm-remove"));
+    ASSERT_TRUE(spinUntil([&] { return data.trashedGroups.empty(); }));
+    EXPECT_FALSE(find(QStringLiteral("trash-Staging")));
+}
+
+TEST_F(VaultViews, AFailedReadOffersTryAgainAndAPairHoldsItsButtonsWhileItsChoiceRuns)
+{
+    fillConflicts();
+    readFails = true;
+    show<vaults::ConflictsView>(QSize(780, 560));
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("conflicts-load-error")) != nullptr; }));
+    EXPECT_FALSE(find(QStringLiteral("loading"))) << "a failed first read does not spin for ever";
+    readFails = false;
+    click(QStringLiteral("conflicts-retry"));
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("conflict-c1")) != nullptr; }));
+    EXPECT_FALSE(find(QStringLiteral("conflicts-load-error")));
+    EXPECT_TRUE(find(QStringLiteral("conflict-read-only-c2")));
+    EXPECT_FALSE(find(QStringLiteral("conflict-read-only-c1")));
+    EXPECT_TRUE(find(QStringLiteral("conflict-other-c2-deleted")));
+    EXPECT_TRUE(find(QStringLiteral("duplicate-h2")));
+    EXPECT_FALSE(find(QStringLiteral("conflicts-empty")));
+    // No text on screen holds the nested proxy password.
+    for (auto *label : window->findChildren<QLabel *>())
+        EXPECT_FALSE(label->text().contains(QStringLiteral("Nested-Pw"))) << label->text().toStdString();
+
+    gate.closed = true;
+    click(QStringLiteral("keep-both-c1"));
+    ASSERT_EQ(made, std::vector<std::string>{"c1:both"});
+    for (const char *key : {"keep-this-c1", "keep-other-c1", "keep-both-c1"})
+        EXPECT_FALSE(find<QAbstractButton>(QLatin1String(key))->isEnabled()) << key;
+    EXPECT_TRUE(find<QAbstractButton>(QStringLiteral("keep-this-c2"))->isEnabled()) << "other pairs stay free";
+    QTest::mouseClick(find<QAbstractButton>(QStringLiteral("keep-this-c1")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(made.size(), 1u) << "a second press starts nothing";
+    choiceFails = true;
+    gate.open();
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("conflicts-action-error")) != nullptr; }));
+    EXPECT_TRUE(find<QAbstractButton>(QStringLiteral("keep-this-c1"))->isEnabled());
+    click(QStringLiteral("merge-h2"));
+    ASSERT_TRUE(spinUntil([&] { return made.size() == 2; }));
+    EXPECT_EQ(made.back(), "merge:h1:h2");
+    click(QStringLiteral("not-same-h2"));
+    ASSERT_TRUE(spinUntil([&] { return made.size() == 3; }));
+    EXPECT_EQ(made.back(), "dismiss:h1:h2");
+}
+
+TEST_F(VaultViews, NoConflictsStillShowsTheDuplicates)
+{
+    fillConflicts();
+    pairs.clear();
+    show<vaults::ConflictsView>(QSize(780, 560));
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("conflicts-empty")) != nullptr; }));
+    EXPECT_TRUE(find(QStringLiteral("duplicate-h2")));
+}
+
+TEST_F(VaultViews, TheConflictsDialogOpensAndCloses)
+{
+    fillConflicts();
+    window = std::make_unique<QWidget>();
+    window->resize(1100, 720);
+    window->show();
+    settle();
+    bool closed = false;
+    [](QWidget *context, app::OpenVault &vault, bool &done) -> QCoro::Task<void> {
+        co_await vaults::showConflicts(context, vault);
+        done = true;
+    }(window.get(), *controller, closed);
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("conflict-c1")) != nullptr; }));
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        window->update();
+        settle();
+        EXPECT_TRUE(window->grab().save(shotPath(
+            QStringLiteral("conflicts-dialog-") +
+            (brightness == kit::Brightness::dark ? QStringLiteral("dark.png") : QStringLiteral("light.png")))));
+    }
+    click(QStringLiteral("conflicts-close"));
+    ASSERT_TRUE(spinUntil([&] { return closed; }));
+}
+
+TEST_F(VaultViews, TrashScreenshotsDarkAndLight)
+{
+    fillTrash();
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        show<vaults::TrashPage>(QSize(1000, 360));
+        EXPECT_TRUE(window->grab().save(shotPath(
+            QStringLiteral("trash-page-") +
+            (brightness == kit::Brightness::dark ? QStringLiteral("dark.png") : QStringLiteral("light.png")))));
+        window.reset();
+    }
+}
+
+#include "VaultViewsTest.moc"

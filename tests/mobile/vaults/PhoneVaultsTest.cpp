@@ -1,0 +1,185 @@
+// The phone's trash and conflicts pages: the trash's rows, sheet, swipe and question; a member's
+// rows without actions; the conflicts page's empty view, a failed read with "Try again" and a
+// pair's rows held while its choice runs; screenshots dark and light.
+
+#include "app/kit/Motion.h"
+#include "app/sessions/AppController.h"
+#include "core_api/CoreErrors.h"
+#include "data/vault/AppData.h"
+#include "data/vault/ConflictsSource.h"
+#include "data/vault/Host.h"
+#include "data/vault/SshKey.h"
+#include "mobile/kit/SwipeRow.h"
+#include "mobile/vaults/ConflictsPage.h"
+#include "mobile/vaults/PhoneLines.h"
+#include "mobile/vaults/TrashPhonePage.h"
+#include "tests/mobile/forms/PagesHarness.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QKeyEvent>
+#include <QTimeZone>
+
+#include <qcoro/qcorosignal.h>
+
+#include <nlohmann/json.hpp>
+
+using pages_test::Harness;
+using testing_support::spinUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 3, 2), QTime(12, 0), QTimeZone::utc());
+
+class Latch final : public QObject {
+    Q_OBJECT
+public:
+    bool closed = false;
+    void open() { Q_EMIT opened(); }
+Q_SIGNALS:
+    void opened();
+};
+
+class PhoneVaults : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        kit::Motion::setReduced(true);
+        data.setDeviceClock([] { return kNow; });
+        data.setTimeZone(QTimeZone::utc());
+        data.setClockOffset(0ms);
+        controller = std::make_unique<app::AppController>(data);
+        saved = vault::ConflictsSource::current();
+        auto &source = vault::ConflictsSource::current();
+        source.pairs = [this]() -> QCoro::Task<std::vector<wire::ConflictPairItem>> {
+            if (readFails) throw core::CoreError("0|the vault is locked");
+            co_return std::vector<wire::ConflictPairItem>(pairs);
+        };
+        source.duplicates = [this]() -> QCoro::Task<std::vector<wire::DuplicateItem>> {
+            co_return std::vector<wire::DuplicateItem>(duplicates);
+        };
+        source.resolve = [this](std::string id, std::string choice) -> QCoro::Task<void> {
+            made.push_back(id + ":" + choice);
+            if (latch.closed) co_await qCoro(&latch, &Latch::opened);
+            pairs.clear();
+        };
+        harness.openWindow();
+    }
+    void TearDown() override
+    {
+        harness.closeWindow();
+        controller.reset();
+        vault::ConflictsSource::current() = saved;
+        kit::Motion::setReduced(false);
+    }
+    void fillTrash()
+    {
+        auto host = std::make_shared<vault::Host>();
+        host->label = QStringLiteral("orchard-web");
+        host->trashedAt = kNow.addSecs(-7200);
+        auto key = std::make_shared<vault::SshKey>();
+        key->label = QStringLiteral("team deploy key");
+        key->vaultId = QStringLiteral("team-1");
+        key->trashedAt = kNow.addDays(-29);
+        data.trashedHosts = {host};
+        data.trashedKeys = {key};
+        data.setVaults({vault::VaultRef{QStringLiteral("team-1"), QStringLiteral("team_default"),
+                                        QStringLiteral("Team"), QStringLiteral("Member")}});
+    }
+    void fillConflicts()
+    {
+        wire::ConflictPairItem pair;
+        pair.id = "c1";
+        pair.mine.json = nlohmann::json({{"label", "orchard-web"}, {"address", "10.0.0.5"}, {"port", 22}}).dump();
+        pair.mine.thisDevice = true;
+        pair.other.json =
+            nlohmann::json({{"label", "orchard-web (desk)"}, {"address", "10.0.0.6"}, {"port", 22}}).dump();
+        pair.other.deviceName = "desk";
+        pairs = {pair};
+        wire::DuplicateItem duplicate;
+        duplicate.firstId = "h1";
+        duplicate.secondId = "h2";
+        duplicate.address = "twin.example";
+        duplicate.port = 22;
+        duplicate.firstJson = nlohmann::json({{"label", "twin"}}).dump();
+        duplicate.secondJson = nlohmann::json({{"label", "twin copy"}}).dump();
+        duplicates = {duplicate};
+    }
+
+    vault::AppData data;
+    std::unique_ptr<app::AppController> controller;
+    vault::ConflictsSource saved;
+    std::vector<wire::ConflictPairItem> pairs;
+    std::vector<wire::DuplicateItem> duplicates;
+    std::vector<std::string> made;
+    bool readFails = false;
+    Latch latch;
+    Harness harness;
+};
+
+} // namespace
+
+TEST_F(PhoneVaults, TheTrashRowsTakeTheSheetAndTheSwipeAndAMembersRowsNeither)
+{
+    harness.push(new mobile::vaults::TrashPhonePage(*controller));
+    EXPECT_TRUE(harness.shows(QStringLiteral("trash-empty")));
+    harness.shootBoth(QStringLiteral("phone-trash-empty"));
+    fillTrash();
+    data.changed();
+    harness.settle();
+    EXPECT_FALSE(harness.shows(QStringLiteral("trash-empty")));
+    auto *member = harness.find<mobile::vaults::PhoneItemRow>(QStringLiteral("trash-team deploy key"));
+    ASSERT_TRUE(member);
+    EXPECT_EQ(member->subtitle(), QStringLiteral("Key \u00b7 1 day"));
+    EXPECT_FALSE(member->isEnabled()) << "no tap on a row the user may not change";
+    auto *swipe = harness.find<mobile::SwipeRow>(QStringLiteral("trash-orchard-web"));
+    ASSERT_TRUE(swipe);
+    EXPECT_EQ(swipe->actionButtons().size(), 2u);
+    harness.shootBoth(QStringLiteral("phone-trash"));
+
+    // A tap opens the sheet of the two actions; the swipe's Restore puts the server back.
+    swipe->findChild<mobile::vaults::PhoneItemRow *>()->click();
+    ASSERT_TRUE(spinUntil([&] { return harness.shows(QStringLiteral("trash-purge-orchard-web")); }));
+    harness.shootBoth(QStringLiteral("phone-trash-sheet"));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, {});
+    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : &harness.window, &escape);
+    harness.settle();
+    static_cast<QAbstractButton *>(swipe->actionButtons()[1])->click();
+    ASSERT_TRUE(spinUntil([&] { return data.trashedHosts.empty(); }));
+    EXPECT_EQ(data.hosts.size(), 1u);
+    harness.settle();
+    EXPECT_FALSE(harness.shows(QStringLiteral("trash-orchard-web")));
+}
+
+TEST_F(PhoneVaults, TheConflictsPageShowsAFailedReadThenThePairsAndHoldsAPairWhileItsChoiceRuns)
+{
+    fillConflicts();
+    readFails = true;
+    auto *page = new mobile::vaults::ConflictsPage(*controller);
+    harness.push(page);
+    ASSERT_TRUE(spinUntil([&] { return harness.shows(QStringLiteral("conflicts-load-error")); }));
+    readFails = false;
+    harness.tap(QStringLiteral("conflicts-retry"));
+    ASSERT_TRUE(spinUntil([&] { return harness.shows(QStringLiteral("conflict-c1")); }));
+    EXPECT_TRUE(harness.shows(QStringLiteral("duplicate-h2")));
+    harness.shootBoth(QStringLiteral("phone-conflicts"));
+    latch.closed = true;
+    harness.tap(QStringLiteral("keep-this-c1"));
+    ASSERT_EQ(made, std::vector<std::string>{"c1:this"});
+    harness.tap(QStringLiteral("keep-other-c1"));
+    EXPECT_EQ(made.size(), 1u) << "the pair takes no second choice while the first runs";
+    latch.open();
+    ASSERT_TRUE(spinUntil([&] { return !harness.shows(QStringLiteral("conflict-c1")); }));
+    EXPECT_TRUE(std::find(harness.haptics.begin(), harness.haptics.end(), mobile::HapticKind::success) !=
+                harness.haptics.end());
+    EXPECT_FALSE(harness.shows(QStringLiteral("conflicts-empty"))) << "the duplicate is still there";
+}
+
+TEST_F(PhoneVaults, NothingToSettleShowsTheEmptyView)
+{
+    harness.push(new mobile::vaults::ConflictsPage(*controller));
+    ASSERT_TRUE(spinUntil([&] { return harness.shows(QStringLiteral("conflicts-empty")); }));
+    harness.shootBoth(QStringLiteral("phone-conflicts-empty"));
+}
+
+#include "PhoneVaultsTest.moc"
