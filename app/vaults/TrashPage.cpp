@@ -34,7 +34,8 @@ kit::ButtonFrame *rowButton(const QString &label, kit::ButtonTone tone, std::fun
 QCoro::Task<void> purgeAsking(QPointer<QWidget> context, VaultViewTexts texts, TrashEntry entry)
 {
     const QString message = texts.t("deleteText").replace(QStringLiteral("{name}"), entry.name);
-    const bool yes = co_await kit::dialogs::confirmRemove(context, texts.t("deleteTitle"), message);
+    const QString title = texts.t("deleteTitle");
+    const bool yes = co_await kit::dialogs::confirmRemove(context, title, message);
     if (yes && context) entry.purge();
 }
 

@@ -118,7 +118,8 @@ QCoro::Task<void> TrashPhonePage::purge(TrashEntry entry)
     const VaultViewTexts texts(_vault.language());
     const auto alive = _alive;
     const QString message = texts.t("deleteText").replace(QString::fromLatin1("{name}"), entry.name);
-    const bool yes = co_await PhoneDialogs::confirmRemove(this, texts.t("deleteTitle"), message);
+    const QString title = texts.t("deleteTitle");
+    const bool yes = co_await PhoneDialogs::confirmRemove(this, title, message);
     if (yes && *alive) entry.purge();
 }
 
