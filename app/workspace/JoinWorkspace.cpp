@@ -1,6 +1,7 @@
 #include "app/workspace/JoinWorkspace.h"
 
 #include "app/hosts/HostsPageHooks.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/Commands.h"
 #include "app/shell/ShellSeams.h"
