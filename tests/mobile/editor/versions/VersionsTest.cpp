@@ -9,6 +9,7 @@
 #include "data/editor/TextDocument.h"
 #include "l10n/EditorTexts.h"
 #include "mobile/editor/versions/DiffView.h"
+#include "mobile/editor/versions/FileHistoryClearRow.h"
 #include "mobile/editor/versions/VersionHistoryPage.h"
 #include "mobile/editor/versions/VersionPage.h"
 #include "mobile/kit/PhoneNavigator.h"
@@ -346,6 +347,12 @@ protected:
         navigator->pop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    QAbstractButton *shownButton(const QString &key) const
+    {
+        for (auto *b : window->findChildren<QAbstractButton *>(key))
+            if (b->isVisible()) return b;
+        return nullptr;
+    }
     template<class W> W *visible(const QString &key) const
     {
         for (auto *w : navigator->top()->findChildren<W *>(key))
@@ -485,6 +492,45 @@ TEST_F(VersionPages, AVersionThatCannotBeReadShowsWhyAndCannotBeRestored)
     versionsSettle();
     EXPECT_EQ(navigator->top(), versionPage);
     EXPECT_FALSE(result->has_value());
+}
+
+TEST_F(VersionPages, TheClearRowShowsTheUsageAndClearsOnlyWhenConfirmed)
+{
+    window = std::make_unique<QWidget>();
+    window->resize(390, 200);
+    auto *column = new QVBoxLayout(window.get());
+    auto *row = new mobile::FileHistoryClearRow(QStringLiteral("en"), history.get());
+    column->addWidget(row);
+    column->addStretch(1);
+    window->show();
+    ASSERT_TRUE(spinUntil([&] { return row->usage().has_value(); }));
+    EXPECT_FALSE(row->row()->isEnabled()); // nothing kept yet
+    for (const char *bytes : {"a\n", "bb\n", "ccc\n"}) keep(QByteArray(bytes), QDateTime::currentDateTime());
+    ASSERT_TRUE(spinUntil([&] { return row->usage() && row->usage()->count == 3; }));
+    versionsSettle();
+    EXPECT_TRUE(row->row()->isEnabled());
+    EXPECT_EQ(row->usage()->bytes, 9);
+
+    // Cancelled: nothing goes.
+    auto cancelled = row->clear();
+    ASSERT_TRUE(spinUntil([&] { return shownButton(QStringLiteral("file-history-clear-confirm")) != nullptr; }));
+    versionsSettle();
+    shownButton(QStringLiteral("sheet-cancel"))->click();
+    awaitTask(std::move(cancelled));
+    // The closed sheet leaves before the next one opens.
+    ASSERT_TRUE(spinUntil([&] { return shownButton(QStringLiteral("sheet-cancel")) == nullptr; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(store->kept.size(), 3);
+
+    auto confirmed = row->clear();
+    ASSERT_TRUE(spinUntil([&] { return shownButton(QStringLiteral("file-history-clear-confirm")) != nullptr; }));
+    versionsSettle();
+    shownButton(QStringLiteral("file-history-clear-confirm"))->click();
+    awaitTask(std::move(confirmed));
+    EXPECT_TRUE(store->kept.isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return row->usage() && row->usage()->count == 0; }));
+    versionsSettle();
+    EXPECT_FALSE(row->row()->isEnabled());
 }
 
 TEST_F(VersionPages, ScreenshotsDark)
