@@ -1,6 +1,9 @@
 #include "zelvik/recording/RecordingOps.h"
 
 #include "zelvik/Implement.h"
+#include "zelvik/WorkerPool.h"
+#include "zelvik/recording/Player.h"
+#include "zelvik/recording/RecordingText.h"
 #include "zelvik/recording/Recordings.h"
 
 #include "core_api/wire/ops/RecordingOps.h"
@@ -8,6 +11,22 @@
 namespace zelvik::recording {
 
 namespace ops = wire::ops::recording;
+
+namespace {
+
+// Every block of a recording part, and whether it read whole.
+std::vector<Block> blocksOf(const std::string &id, bool *intact = nullptr)
+{
+    std::vector<Block> blocks;
+    const bool whole = Recordings::shared().store()->readBlocks(id, [&](const Block &b) {
+        blocks.push_back(b);
+        return true;
+    });
+    if (intact) *intact = whole;
+    return blocks;
+}
+
+} // namespace
 
 void implementRecordingOperations(Dispatcher &d)
 {
@@ -51,6 +70,65 @@ void implementRecordingOperations(Dispatcher &d)
     implement<ops::RecordingEnforceLimit>(d, [](TypedReply<uint32_t> reply, uint64_t limitBytes) {
         answerFrom(reply, [&] { return Recordings::shared().store()->enforceLimit(limitBytes); });
     });
+    implement<ops::PlayerOpen>(
+        d, [](TypedReply<void> setup, TypedSink<wire::TerminalEvent> sink, uint64_t sessionId, const std::string &id) {
+            try {
+                const auto meta = Recordings::shared().store()->find(id);
+                if (!meta) throw std::runtime_error("there is no such recording");
+                if (meta->active) throw std::runtime_error("the recording is still being made");
+                std::vector<Block> blocks = blocksOf(id);
+                uint64_t duration = meta->durationMs;
+                if (!blocks.empty()) duration = std::max(duration, blocks.back().atMs);
+                setup.ok();
+                Players::shared().add(
+                    sessionId,
+                    std::make_shared<Player>(std::move(blocks), duration, meta->cols, meta->rows, std::move(sink)));
+            } catch (const std::exception &e) {
+                setup.fail(e.what());
+            }
+        });
+    implement<ops::PlayerState>(d, [](TypedReply<std::optional<wire::PlayerView>> reply, uint64_t sessionId) {
+        const auto player = Players::shared().find(sessionId);
+        reply.ok(player ? std::optional(player->view()) : std::nullopt);
+    });
+    implement<ops::PlayerPlay>(d, [](TypedReply<void> reply, uint64_t sessionId, bool play) {
+        if (const auto player = Players::shared().find(sessionId)) player->play(play);
+        reply.ok();
+    });
+    implement<ops::PlayerSeek>(d, [](TypedReply<void> reply, uint64_t sessionId, uint64_t positionMs) {
+        if (const auto player = Players::shared().find(sessionId)) player->seek(positionMs);
+        reply.ok();
+    });
+    implement<ops::PlayerSpeed>(d, [](TypedReply<void> reply, uint64_t sessionId, double speed) {
+        if (const auto player = Players::shared().find(sessionId)) player->setSpeed(speed);
+        reply.ok();
+    });
+    implement<ops::PlayerSkipPauses>(d, [](TypedReply<void> reply, uint64_t sessionId, bool skip) {
+        if (const auto player = Players::shared().find(sessionId)) player->setSkipPauses(skip);
+        reply.ok();
+    });
+    implement<ops::PlayerClose>(d, [](TypedReply<void> reply, uint64_t sessionId) {
+        auto player = Players::shared().remove(sessionId);
+        if (player) player->close();
+        reply.ok();
+        // The player's thread ends on a worker, not on the caller's.
+        if (player) WorkerPool::shared().post([player = std::move(player)]() mutable { player.reset(); });
+    });
+    implement<ops::RecordingOutline>(d, [](TypedReply<wire::RecordingOutline> reply, const std::string &id) {
+        answerFrom(reply, [&] {
+            bool intact = false;
+            const auto blocks = blocksOf(id, &intact);
+            wire::RecordingOutline outline;
+            outline.commands = outlineOf(blocks);
+            outline.value = outline.commands.size();
+            outline.intact = intact;
+            return outline;
+        });
+    });
+    implement<ops::RecordingSearch>(
+        d, [](TypedReply<std::vector<wire::SearchHit>> reply, const std::string &id, const std::string &query) {
+            answerFrom(reply, [&] { return searchBlocks(blocksOf(id), query); });
+        });
     implement<ops::RecordingNotes>(d,
                                    [](TypedReply<std::vector<wire::RecordingNoteItem>> reply, const std::string &id) {
                                        answerFrom(reply, [&] { return Recordings::shared().store()->notes(id); });

@@ -10,6 +10,8 @@
 #include "app/kit/T.h"
 #include "app/recordings/page/RecordingFormats.h"
 #include "app/recordings/page/RecordingTexts.h"
+#include "app/recordings/player/PlayerScreen.h"
+#include "app/recordings/service/RecordingPlayer.h"
 #include "app/recordings/service/RecordingService.h"
 #include "core_api/ShownText.h"
 
@@ -176,9 +178,32 @@ QWidget *RecordingsPage::row(const wire::RecordingItem &item)
         {22, new kit::CellText(recordingNote(_language, item), kit::CellText::muted)},
         {22, actions}};
     kit::DenseRow::Options options;
+    if (!item.active) options.onTap = [this, item] { open(item); };
     auto *row = new kit::DenseRow(cells, options);
     row->setObjectName(QStringLiteral("recording-") + id);
     return row;
+}
+
+void RecordingsPage::open(const wire::RecordingItem &item)
+{
+    if (item.active || !_service) return;
+    closePlayer();
+    _player = new RecordingPlayer(item, _service, this);
+    _screen = new PlayerScreen(*_player, _language, [this] { closePlayer(); });
+    _frame->hide();
+    layout()->addWidget(_screen);
+}
+
+void RecordingsPage::closePlayer()
+{
+    if (!_player) return;
+    _player->dispose();
+    _screen->hide();
+    _screen->deleteLater();
+    _player->deleteLater();
+    _player = nullptr;
+    _screen = nullptr;
+    _frame->show();
 }
 
 void RecordingsPage::askDelete(const QString &id)

@@ -25,6 +25,7 @@ class WithInspector;
 
 namespace recordings {
 
+class RecordingPlayer;
 class RecordingService;
 
 // The recordings grouped by title, in the order each title first occurs, rows in list order.
@@ -40,6 +41,10 @@ public:
     RecordingsPage(RecordingService &service, QString language, QWidget *parent = nullptr);
 
     bool settingsShown() const { return _settingsShown; }
+    RecordingPlayer *player() const { return _player; }
+    // Shows the player of a finished recording in place of the list.
+    void open(const wire::RecordingItem &item);
+    void closePlayer();
     void toggleSettings();
 
 protected:
@@ -56,6 +61,8 @@ private:
     QVBoxLayout *_body = nullptr;
     kit::WithInspector *_frame = nullptr;
     bool _settingsShown = false;
+    RecordingPlayer *_player = nullptr;
+    QWidget *_screen = nullptr;
 };
 
 } // namespace recordings

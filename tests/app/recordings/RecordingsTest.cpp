@@ -8,11 +8,14 @@
 #include "app/kit/T.h"
 #include "app/recordings/page/RecordingFormats.h"
 #include "app/recordings/page/RecordingsPage.h"
+#include "app/recordings/player/PlayerScreen.h"
+#include "app/recordings/service/RecordingPlayer.h"
 #include "app/recordings/service/RecordingService.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
 #include "core_api/Zelvik.h"
 #include "data/vault/AppData.h"
+#include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/AwaitTask.h"
 
@@ -92,6 +95,13 @@ protected:
         auto &session = controller->tabs().back()->pane().session();
         EXPECT_TRUE(spinUntil([&] { return session.state() == terminal::SessionState::connected; }));
         return session;
+    }
+
+    static bool screenShows(terminal::TerminalSession &session, const QString &text)
+    {
+        for (int row = 0; row < session.rows(); ++row)
+            if (session.renderer().rowText(row).contains(text)) return true;
+        return false;
     }
 
     QTemporaryDir support;
@@ -204,6 +214,53 @@ TEST_F(RecordingsLive, ThePageListsDeletesAndShowsItsSettings_ScreenshotsDarkAnd
     EXPECT_EQ(page->findChild<QWidget *>(QStringLiteral("recording-") + doneId), nullptr);
     EXPECT_EQ(service->recordings().size(), 1u);
     page.reset();
+}
+
+TEST_F(RecordingsLive, ThePlayerReplaysSearchesAndKeepsTwoQuickNotes_ScreenshotsDarkAndLight)
+{
+    auto &session = localSession();
+    ASSERT_TRUE(awaitTask(service->start(&session, std::nullopt, {}, QStringLiteral("Local Terminal"))));
+    session.writeText(QStringLiteral("echo find-$((2+3))-me\r"));
+    ASSERT_TRUE(spinUntil([&] { return screenShows(session, QStringLiteral("find-5-me")); }));
+    awaitTask(service->stop(&session));
+    ASSERT_EQ(service->recordings().size(), 1u);
+    const wire::RecordingItem item = service->recordings()[0];
+    {
+        recordings::RecordingPlayer player(item, service);
+        ASSERT_TRUE(
+            spinUntil([&] { return player.started() && screenShows(player.session(), QStringLiteral("find-5-me")); }));
+        // Two notes asked for at once: the second waits for the first and both are kept.
+        auto first = player.addNote(QString());
+        auto second = player.addNote(QStringLiteral("  second  "));
+        EXPECT_TRUE(awaitTask(std::move(first)));
+        EXPECT_TRUE(awaitTask(std::move(second)));
+        ASSERT_EQ(player.notes().size(), 2u);
+        awaitTask(player.search(QStringLiteral("find-5")));
+        ASSERT_TRUE(player.hits());
+        EXPECT_FALSE(player.hits()->empty());
+        awaitTask(player.search(QStringLiteral("   ")));
+        EXPECT_FALSE(player.hits());
+        // Paused, the polling stops after ten quiet polls.
+        if (player.playing()) player.toggle();
+        ASSERT_TRUE(spinUntil([&] { return !player.polling(); }, 5000));
+        kit::Motion::setReduced(true);
+        recordings::PlayerScreen screen(player, QStringLiteral("en"), [] {});
+        screen.resize(1100, 560);
+        screen.show();
+        for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+            kit::T::usePalette(brightness);
+            screen.update();
+            QCoreApplication::processEvents();
+            const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
+                                                                       : QStringLiteral("-light.png");
+            EXPECT_TRUE(screen.grab().save(outputPath(QStringLiteral("recording-player") + suffix)));
+        }
+        player.dispose();
+    }
+    recordings::RecordingPlayer again(item, service);
+    ASSERT_TRUE(spinUntil([&] { return again.notes().size() == 2; }));
+    EXPECT_EQ(again.notes()[1].text, "second");
+    EXPECT_EQ(again.notes()[0].text, "");
 }
 
 } // namespace

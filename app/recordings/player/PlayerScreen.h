@@ -1,0 +1,68 @@
+#pragma once
+
+// The desktop player of one recording, shown by the recordings page in place of its list: the
+// replayed terminal fitted to its box, the transport (play or pause, the position and its clock,
+// speed, skipping pauses), a bookmark at the position, a search over the recording's text whose
+// hits jump there, and the commands of the recording, each a jump to where it ran. A thin view
+// over RecordingPlayer: it rebuilds its parts whenever the player tells a change.
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QSlider;
+class QVBoxLayout;
+
+namespace terminal {
+class FittedTerminal;
+}
+namespace kit {
+class ButtonFrame;
+class Switch;
+} // namespace kit
+
+namespace recordings {
+
+class RecordingPlayer;
+
+class PlayerScreen final : public QWidget {
+    Q_OBJECT
+
+public:
+    PlayerScreen(RecordingPlayer &player, QString language, std::function<void()> onClose, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+    void rebuildSide();
+    // The plain Qt controls take the kit's colours of the theme in force.
+    void followTheme();
+
+    QPointer<RecordingPlayer> _player;
+    QString _language;
+    terminal::FittedTerminal *_terminal = nullptr;
+    kit::ButtonFrame *_play = nullptr;
+    QSlider *_position = nullptr;
+    QLabel *_clock = nullptr;
+    QComboBox *_speed = nullptr;
+    kit::Switch *_skip = nullptr;
+    QLabel *_warning = nullptr;
+    QLineEdit *_search = nullptr;
+    QListWidget *_side = nullptr;
+    QLabel *_sideTitle = nullptr;
+    QLabel *_skipLabel = nullptr;
+    QColor _themedText;
+    int _gridCols = 0;
+    int _gridRows = 0;
+};
+
+} // namespace recordings

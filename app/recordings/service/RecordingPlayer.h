@@ -1,0 +1,108 @@
+#pragma once
+
+// Plays one recording back: it owns a terminal session that the core fills from the recording
+// instead of from a server, drives the core's player (play, pause, seek, speed, skipping pauses),
+// polls its state ten times a second while something moves (a second of stillness stops the
+// polling until the next control), and keeps what the player screen shows beside the terminal:
+// the commands of the recording, whether it is intact, its notes and the hits of a search. Note
+// saves run one after another, so that two quick ones are both kept. Whoever makes it disposes it.
+
+#include "core_api/wire/records/RecordingRecords.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace terminal {
+class TerminalSession;
+}
+
+namespace recordings {
+
+class RecordingService;
+
+class RecordingPlayer final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kPollMs = 100;
+    static constexpr int kIdlePolls = 10;
+
+    RecordingPlayer(wire::RecordingItem recording, RecordingService *service, QObject *parent = nullptr);
+    ~RecordingPlayer() override;
+
+    const wire::RecordingItem &recording() const { return _recording; }
+    terminal::TerminalSession &session() const { return *_session; }
+    bool playing() const { return _playing; }
+    double speed() const { return _speed; }
+    bool skipPauses() const { return _skipPauses; }
+    bool started() const { return _started; }
+    int64_t positionMs() const { return _positionMs; }
+    int64_t durationMs() const { return _durationMs; }
+    int columns() const { return _columns; }
+    int rows() const { return _rows; }
+    const std::vector<wire::CommandRow> &commands() const { return _commands; }
+    bool intact() const { return _intact; }
+    const std::vector<wire::RecordingNoteItem> &notes() const { return _notes; }
+    const std::optional<QString> &notesError() const { return _notesError; }
+    const std::optional<std::vector<wire::SearchHit>> &hits() const { return _hits; }
+    bool polling() const { return _timer.isActive(); }
+
+    void toggle();
+    void seek(int64_t positionMs);
+    void setSpeed(double speed);
+    void setSkipPauses(bool skip);
+    QCoro::Task<bool> addNote(QString text, std::optional<int64_t> atMs = std::nullopt);
+    QCoro::Task<bool> editNote(wire::RecordingNoteItem note, QString text);
+    QCoro::Task<bool> removeNote(wire::RecordingNoteItem note);
+    QCoro::Task<void> search(QString text);
+    void showHit(int64_t positionMs, const QString &text);
+    void dispose();
+    // One poll of the core's state; public for tests.
+    void poll();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void wake();
+    QCoro::Task<void> loadOutline();
+    QCoro::Task<void> loadNotes();
+    // Waits for the saves before it, then hands the list to the core.
+    QCoro::Task<bool> saveNotes(std::vector<wire::RecordingNoteItem> notes);
+    // The list a new save starts from: the last one asked for, saved or not yet.
+    std::vector<wire::RecordingNoteItem> latestNotes() const;
+
+    wire::RecordingItem _recording;
+    QPointer<RecordingService> _service;
+    terminal::TerminalSession *_session;
+    QTimer _timer;
+    int _idlePolls = 0;
+    bool _disposed = false;
+    bool _playing = false;
+    double _speed = 1.0;
+    bool _skipPauses = true;
+    bool _started = false;
+    int64_t _positionMs = 0;
+    int _columns = 80;
+    int _rows = 24;
+    bool _flag = false;
+    std::vector<wire::CommandRow> _commands;
+    bool _intact = true;
+    int64_t _durationMs;
+    std::vector<wire::RecordingNoteItem> _notes;
+    std::optional<std::vector<wire::RecordingNoteItem>> _pendingNotes;
+    int _savesRunning = 0;
+    std::optional<QString> _notesError;
+    std::optional<std::vector<wire::SearchHit>> _hits;
+};
+
+} // namespace recordings

@@ -1,0 +1,233 @@
+#include "zelvik/recording/Player.h"
+
+#include "zelvik/terminal/Emulator.h"
+
+#include <algorithm>
+
+namespace zelvik::recording {
+
+namespace {
+constexpr uint32_t kScrollback = 10000;
+}
+
+Player::Player(std::vector<Block> blocks, uint64_t durationMs, uint16_t cols, uint16_t rows, Sink sink)
+    : _blocks(std::move(blocks)), _durationMs(durationMs), _startCols(cols ? cols : 80), _startRows(rows ? rows : 24),
+      _sink(std::move(sink)), _cols(_startCols), _rows(_startRows)
+{
+    _emulator = std::make_unique<term::Emulator>(_cols, _rows, kScrollback);
+    _sink.send(wire::TerminalEventConnected{});
+    sendFrame(true);
+    _thread = std::thread([this] { run(); });
+}
+
+Player::~Player()
+{
+    close();
+    if (_thread.joinable()) _thread.join();
+}
+
+void Player::close()
+{
+    {
+        std::lock_guard lock(_mutex);
+        if (_closed) return;
+        _closed = true;
+    }
+    _changed.notify_all();
+}
+
+void Player::play(bool on)
+{
+    {
+        std::lock_guard lock(_mutex);
+        if (on && _ended) {
+            // Played again from its end: from the start.
+            _seekTo = 0;
+            _ended = false;
+        }
+        if (_playing && !on) {
+            _positionMs = shownPosition(Clock::now());
+            _waitBegan.reset();
+        }
+        _playing = on;
+        ++_changes;
+    }
+    _changed.notify_all();
+}
+
+void Player::seek(uint64_t positionMs)
+{
+    {
+        std::lock_guard lock(_mutex);
+        _seekTo = std::min(positionMs, _durationMs);
+        _ended = false;
+        ++_changes;
+    }
+    _changed.notify_all();
+}
+
+void Player::setSpeed(double speed)
+{
+    {
+        std::lock_guard lock(_mutex);
+        if (!(speed > 0.01 && speed < 1000)) return;
+        if (_playing) _positionMs = shownPosition(Clock::now());
+        _waitBegan.reset();
+        _speed = speed;
+        ++_changes;
+    }
+    _changed.notify_all();
+}
+
+void Player::setSkipPauses(bool skip)
+{
+    {
+        std::lock_guard lock(_mutex);
+        if (_playing) _positionMs = shownPosition(Clock::now());
+        _waitBegan.reset();
+        _skipPauses = skip;
+        ++_changes;
+    }
+    _changed.notify_all();
+}
+
+uint64_t Player::shownPosition(Clock::time_point now) const
+{
+    if (!_waitBegan || _waitRealMs <= 0) return _positionMs;
+    const double real = std::chrono::duration<double, std::milli>(now - *_waitBegan).count();
+    const double share = std::clamp(real / _waitRealMs, 0.0, 1.0);
+    return _positionMs + uint64_t(double(_waitRecordedMs) * share);
+}
+
+wire::PlayerView Player::view()
+{
+    std::lock_guard lock(_mutex);
+    wire::PlayerView v;
+    v.playing = _playing && !_ended;
+    v.speed = _speed;
+    v.positionMs = _seekTo ? *_seekTo : std::min(shownPosition(Clock::now()), _durationMs);
+    v.durationMs = _durationMs;
+    v.cols = _cols;
+    v.rows = _rows;
+    v.flag = _ended;
+    return v;
+}
+
+void Player::feedUpTo(uint64_t atMs)
+{
+    while (_next < _blocks.size() && _blocks[_next].atMs <= atMs) {
+        const Block &b = _blocks[_next++];
+        if (b.kind == BlockKind::Output) {
+            _emulator->feed(b.bytes);
+        } else if (b.kind == BlockKind::Resize && b.bytes.size() == 4) {
+            const auto cols = uint16_t(uint8_t(b.bytes[0]) | uint8_t(b.bytes[1]) << 8);
+            const auto rows = uint16_t(uint8_t(b.bytes[2]) | uint8_t(b.bytes[3]) << 8);
+            if (cols && rows && (cols != _emulator->cols() || rows != _emulator->rows())) {
+                _emulator->resize(cols, rows);
+                _cols = cols;
+                _rows = rows;
+            }
+        }
+    }
+}
+
+void Player::moveTo(uint64_t positionMs)
+{
+    if (positionMs < _positionMs || (_next > 0 && positionMs < _blocks[_next - 1].atMs)) {
+        _emulator = std::make_unique<term::Emulator>(_startCols, _startRows, kScrollback);
+        _cols = _startCols;
+        _rows = _startRows;
+        _next = 0;
+    }
+    feedUpTo(positionMs);
+    _positionMs = positionMs;
+    _waitBegan.reset();
+}
+
+void Player::sendFrame(bool full)
+{
+    std::vector<uint8_t> frame;
+    if (full) _emulator->fullFrame(frame);
+    else if (!_emulator->takeFrame(frame)) return;
+    if (!_sink.send(wire::TerminalEventFrame{std::move(frame)})) _closed = true;
+}
+
+void Player::run()
+{
+    std::unique_lock lock(_mutex);
+    while (!_closed) {
+        if (_seekTo) {
+            moveTo(*_seekTo);
+            _seekTo.reset();
+            sendFrame(true);
+            continue;
+        }
+        if (!_playing || _ended) {
+            const uint64_t seen = _changes;
+            _changed.wait(lock, [&] { return _closed || _changes != seen; });
+            continue;
+        }
+        if (_next >= _blocks.size()) {
+            _positionMs = _durationMs;
+            _ended = true;
+            _waitBegan.reset();
+            continue;
+        }
+        const uint64_t target = std::max(_blocks[_next].atMs, _positionMs);
+        const uint64_t recorded = target - _positionMs;
+        const uint64_t played = _skipPauses ? std::min(recorded, kLongestPauseMs) : recorded;
+        const double realMs = double(played) / _speed;
+        const auto began = Clock::now();
+        _waitBegan = began;
+        _waitRecordedMs = recorded;
+        _waitRealMs = realMs;
+        const uint64_t seen = _changes;
+        const auto deadline = began + std::chrono::microseconds(int64_t(realMs * 1000));
+        if (_changed.wait_until(lock, deadline, [&] { return _closed || _changes != seen; })) {
+            // A control came first; it has set the position where the wait had come to.
+            if (_waitBegan) _positionMs = shownPosition(Clock::now());
+            _waitBegan.reset();
+            continue;
+        }
+        _waitBegan.reset();
+        feedUpTo(target);
+        _positionMs = target;
+        sendFrame(false);
+    }
+    _sink.close();
+}
+
+Players &Players::shared()
+{
+    static auto *players = new Players();
+    return *players;
+}
+
+void Players::add(uint64_t sessionId, std::shared_ptr<Player> player)
+{
+    std::shared_ptr<Player> previous;
+    {
+        std::lock_guard lock(_mutex);
+        previous = std::move(_players[sessionId]);
+        _players[sessionId] = std::move(player);
+    }
+}
+
+std::shared_ptr<Player> Players::find(uint64_t sessionId) const
+{
+    std::lock_guard lock(_mutex);
+    const auto it = _players.find(sessionId);
+    return it == _players.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Player> Players::remove(uint64_t sessionId)
+{
+    std::lock_guard lock(_mutex);
+    const auto it = _players.find(sessionId);
+    if (it == _players.end()) return nullptr;
+    auto player = std::move(it->second);
+    _players.erase(it);
+    return player;
+}
+
+} // namespace zelvik::recording
