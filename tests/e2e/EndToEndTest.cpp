@@ -674,6 +674,102 @@ TEST_P(EndToEnd, AKitRecoversTheAccountAndTheOtherDevicesTakeTheNewSecretKey)
     expectEscrowOpensOnlyWith(next.recoveryCode, {newPassword, kit.recoveryCode, next.secretKey});
 }
 
+// The same servers edited offline on two devices, listed and settled through the conflicts list
+// that the dialog and the phone page show: each choice, a merge and a "not the same" reach the
+// other device after a sync; a choice the core refuses says why; a proxy password nested in a
+// version shows in no text.
+TEST_P(EndToEnd, ConflictsSettledThroughTheViewsReachTheOtherDevice)
+{
+    DeviceProcess &laptop = startDevice("laptop");
+    DeviceProcess &desktop = startDevice("desktop");
+    ASSERT_TRUE(laptop.started() && desktop.started());
+    const auto host = [](const std::string &label, const std::string &address) {
+        return json{{"label", label}, {"address", address}, {"port", 22}};
+    };
+    const Kit kit = signUp(laptop,
+                           {{"host", host("alpha", "alpha.example")},
+                            {"host", host("beta", "beta.example")},
+                            {"host", host("gamma", "gamma.example")},
+                            {"host", host("twin-a", "twin.example")},
+                            {"host", host("twin-b", "twin.example")},
+                            {"host", host("pair-a", "pair.example")},
+                            {"host", host("pair-b", "pair.example")}});
+    ASSERT_EQ(ids.size(), 7u);
+    sync(laptop);
+    ASSERT_EQ(signIn(desktop, kit.secretKey), "");
+    EXPECT_EQ(sync(desktop)["received"], 7);
+
+    laptop.ok({{"cmd", "offline"}});
+    desktop.ok({{"cmd", "offline"}});
+    const char *names[] = {"alpha", "beta", "gamma"};
+    for (int i = 0; i < 3; ++i)
+        for (DeviceProcess *device : {&laptop, &desktop}) {
+            json edited = host(std::string(names[i]) + " on " + device->name(), std::string(names[i]) + ".example");
+            if (i == 0)
+                edited["inline_proxy"] = {{"host", "proxy.example"}, {"password", "Nested-Proxy-" + device->name()}};
+            device->ok({{"cmd", "edit"}, {"id", ids[size_t(i)]}, {"type", "host"}, {"content", edited.dump()}});
+        }
+    laptop.ok({{"cmd", "online"}});
+    desktop.ok({{"cmd", "online"}});
+    sync(desktop);
+    sync(laptop);
+
+    json shown = laptop.ok({{"cmd", "conflictsView"}});
+    ASSERT_FALSE(shown.contains("loadError")) << shown.dump();
+    ASSERT_EQ(shown["pairs"].size(), 3u) << shown.dump();
+    EXPECT_NE(shown.dump().find("alpha on laptop"), std::string::npos);
+    EXPECT_EQ(shown.dump().find("Nested-Proxy"), std::string::npos) << "a nested secret shows: " << shown.dump();
+    ASSERT_EQ(shown["duplicates"].size(), 2u) << shown.dump();
+
+    // A choice the core refuses: its words, and nothing settled.
+    json refused = laptop.ok({{"cmd", "conflictsChoose"}, {"how", "this"}, {"id", "no-such-conflict"}});
+    EXPECT_FALSE(refused.value("made", true));
+    EXPECT_FALSE(refused.value("error", "").empty()) << refused.dump();
+    EXPECT_EQ(refused["pairs"].size(), 3u);
+
+    const std::pair<std::string, std::string> choices[] = {{ids[0], "this"}, {ids[1], "other"}, {ids[2], "both"}};
+    for (const auto &[id, how] : choices) {
+        const json made = laptop.ok({{"cmd", "conflictsChoose"}, {"how", how}, {"id", id}});
+        EXPECT_TRUE(made.value("made", false)) << how << ": " << made.dump();
+    }
+    shown = laptop.ok({{"cmd", "conflictsView"}});
+    EXPECT_TRUE(shown["pairs"].empty()) << shown.dump();
+    std::string mergedAway;
+    for (const auto &duplicate : shown["duplicates"]) {
+        const std::string names = duplicate.value("names", "");
+        const bool twins = names.find("twin") != std::string::npos;
+        if (twins) mergedAway = duplicate.value("second", "");
+        const json made = laptop.ok({{"cmd", "conflictsChoose"},
+                                     {"how", twins ? "merge" : "dismiss"},
+                                     {"first", duplicate.value("first", "")},
+                                     {"second", duplicate.value("second", "")}});
+        EXPECT_TRUE(made.value("made", false)) << made.dump();
+    }
+    EXPECT_TRUE(laptop.ok({{"cmd", "conflictsView"}})["duplicates"].empty());
+
+    // The desktop takes what the laptop settled.
+    sync(laptop);
+    sync(desktop);
+    const std::vector<std::string> settled = {
+        "alpha on laptop", "beta on desktop", "gamma on desktop", "gamma on laptop", "pair-a", "pair-b", "twin-a"};
+    std::vector<std::string> laptopLabels = hostLabels(laptop), desktopLabels = hostLabels(desktop);
+    // The merge keeps one of the twins, whichever was changed last.
+    for (auto *labels : {&laptopLabels, &desktopLabels})
+        for (auto &label : *labels)
+            if (label == "twin-b") label = "twin-a";
+    EXPECT_EQ(laptopLabels, settled);
+    EXPECT_EQ(desktopLabels, settled);
+    const json onDesktop = desktop.ok({{"cmd", "conflictsView"}});
+    EXPECT_TRUE(onDesktop["pairs"].empty()) << onDesktop.dump();
+    // The merged twins are one server there too; what "not the same" dismissed, and the two
+    // servers "keep both" left at one address, are this device's own to settle.
+    for (const auto &duplicate : onDesktop["duplicates"]) {
+        EXPECT_EQ(duplicate.value("names", "").find("twin"), std::string::npos) << onDesktop.dump();
+        EXPECT_NE(duplicate.value("second", ""), mergedAway);
+    }
+    EXPECT_FALSE(mergedAway.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, EndToEnd, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
 
 } // namespace
