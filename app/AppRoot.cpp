@@ -17,6 +17,7 @@
 #include "app/shell/LaunchSplash.h"
 #include "app/shell/StartUp.h"
 #include "app/shell/StartWait.h"
+#include "app/stats/JoinStats.h"
 #include "app/themes/JoinThemes.h"
 #include "app/vaults/JoinVaults.h"
 #include "app/workspace/JoinWorkspace.h"
@@ -36,6 +37,7 @@ void joinAreas(HostContext host)
     recordings::joinRecordings();
     files::joinFiles(host);
     editor::joinEditor();
+    stats::joinStats();
     themes::joinThemes();
     diagnostics::joinDiagnostics(host);
     enrolment::joinEnrolment(host);

@@ -1,0 +1,194 @@
+// The stats panel over the real core library and a throw-away sshd, offscreen: waiting, then
+// ready with the server's own figures and its details; failed for a host that cannot sign in;
+// unsupported for a login whose `uname` names another system. Screenshots of each state, dark and
+// light, go to the build tree.
+
+#include "app/kit/SystemAppearance.h"
+#include "app/kit/T.h"
+#include "app/sessions/AppController.h"
+#include "app/stats/model/ServerStatsModel.h"
+#include "app/stats/view/ServerStatsPanel.h"
+#include "core_api/Zelvik.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Host.h"
+#include "tests/app/sessions/SessionFakes.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/sshd/LoopbackHost.h"
+#include "tests/support/sshd/TestSshd.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace stats;
+using testing_support::awaitTask;
+
+namespace {
+
+QString shotPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+
+QStringList labelTexts(const QWidget *root)
+{
+    QStringList texts;
+    for (const QLabel *label : root->findChildren<QLabel *>())
+        if (label->isVisibleTo(root)) texts.append(label->text());
+    return texts;
+}
+
+class StatsPanelLive : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        qv::test::TestSshd::Options plain;
+        plain.passwordUser = false;
+        _sshd = std::make_unique<qv::test::TestSshd>(plain);
+        _sshd->start();
+        // A login whose uname names a system the scripts do not cover.
+        _fakeBin = std::make_unique<QTemporaryDir>();
+        QFile uname(_fakeBin->filePath(QStringLiteral("uname")));
+        uname.open(QIODevice::WriteOnly);
+        uname.write("#!/bin/sh\necho SunOS\n");
+        uname.close();
+        uname.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
+        qv::test::TestSshd::Options other = plain;
+        other.userEnv = {"PATH=" + _fakeBin->path().toStdString() + ":/usr/sbin:/usr/bin:/sbin:/bin"};
+        _otherSshd = std::make_unique<qv::test::TestSshd>(other);
+        _otherSshd->start();
+        // One controller for the suite: a run a closed panel cancelled may still ask for the
+        // server's key after its test, and must find the controller that started it.
+        _data = std::make_unique<vault::AppData>();
+        _c = std::make_unique<app::AppController>(*_data);
+    }
+    static void TearDownTestSuite()
+    {
+        _c.reset();
+        _data.reset();
+        _sshd.reset();
+        _otherSshd.reset();
+        _fakeBin.reset();
+    }
+
+    void SetUp() override
+    {
+        if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
+        c.setAsker(asker);
+        ServerStatsPanel::moreOpen() = false;
+    }
+    void TearDown() override
+    {
+        window.reset();
+        kit::applyAppearance(kit::Brightness::dark);
+    }
+
+    ServerStatsPanel *open(std::shared_ptr<vault::Host> host)
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(320, 760);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *panel = new ServerStatsPanel(ServerStatsModel::of(c, host), QStringLiteral("en"), false);
+        layout->addWidget(panel);
+        window->show();
+        return panel;
+    }
+
+    void shoot(const QString &name)
+    {
+        for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+            kit::applyAppearance(brightness);
+            for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+            const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
+                                                                       : QStringLiteral("-light.png");
+            EXPECT_TRUE(window->grab().save(shotPath(name + suffix)));
+        }
+        kit::applyAppearance(kit::Brightness::dark);
+    }
+
+    static inline std::unique_ptr<qv::test::TestSshd> _sshd, _otherSshd;
+    static inline std::unique_ptr<QTemporaryDir> _fakeBin;
+    static inline std::unique_ptr<vault::AppData> _data;
+    static inline std::unique_ptr<app::AppController> _c;
+    vault::AppData &data = *_data;
+    app::AppController &c = *_c;
+    static inline std::shared_ptr<FakeAsker> asker = std::make_shared<FakeAsker>();
+    std::unique_ptr<QWidget> window;
+};
+
+TEST_F(StatsPanelLive, WaitsThenShowsTheServersFiguresAndDetails)
+{
+    ServerStatsPanel *panel = open(qv::test::addLoopbackHost(data, *_sshd));
+    EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("stats-reading"))) << "waiting at first";
+    EXPECT_TRUE(labelTexts(panel).contains(QStringLiteral("Reading the server")));
+    shoot(QStringLiteral("stats-reading"));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->model().phase() == StatsPhase::ready; }, 20000))
+        << "problem: " << panel->model().problem().value_or(QString()).toStdString();
+    // The second pass brings the CPU share and the rates.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->model().stats().cpuBusy.has_value(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("stats-page")); }, 2000));
+    // The panel shows it once it has built again.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto *value = panel->findChild<QLabel *>(QStringLiteral("stats-cpu-value"));
+            return value && value->text().endsWith(QLatin1Char('%'));
+        },
+        2000));
+    EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("stats-memory")));
+    EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("stats-disk-/")));
+    EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("stats-uptime")));
+    EXPECT_FALSE(panel->model().processes()) << "the details are closed: no process lists";
+    shoot(QStringLiteral("stats-ready"));
+
+    // Show more: the details and, from the loop's next run, the processes.
+    QWidget *more = panel->findChild<QWidget *>(QStringLiteral("stats-more"));
+    ASSERT_TRUE(more);
+    const auto loopBefore = panel->model().loopRunId();
+    QTest::mouseClick(more, Qt::LeftButton);
+    EXPECT_TRUE(ServerStatsPanel::moreOpen());
+    EXPECT_TRUE(panel->model().processes());
+    EXPECT_NE(panel->model().loopRunId(), loopBefore) << "a new loop with the process lists";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("stats-processes")); }, 20000));
+    EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("stats-group-system")));
+    EXPECT_TRUE(labelTexts(panel).contains(QStringLiteral("Show less")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("stats-cores")); }, 20000));
+    QTest::qWait(400); // the reveal's animation ends before the picture
+    shoot(QStringLiteral("stats-details"));
+
+    // A panel made later opens with the details open and lists processes from its start.
+    window.reset();
+    ServerStatsPanel *later = open(qv::test::addLoopbackHost(data, *_sshd, QStringLiteral("again")));
+    EXPECT_TRUE(later->model().processes());
+}
+
+TEST_F(StatsPanelLive, AHostThatCannotSignInFailsWithItsReason)
+{
+    auto nobody = std::make_shared<vault::Host>();
+    nobody->address = QStringLiteral("127.0.0.1");
+    nobody->ssh.port = _sshd->port();
+    data.hosts.push_back(nobody);
+    ServerStatsPanel *panel = open(nobody);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("stats-error")); }, 20000));
+    const QStringList texts = labelTexts(panel);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Could not connect to the server."))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("login"))) << "the run's own reason beneath";
+    EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("stats-retry")));
+    shoot(QStringLiteral("stats-failed"));
+}
+
+TEST_F(StatsPanelLive, ASystemTheScriptsDoNotCoverIsNamed)
+{
+    ServerStatsPanel *panel = open(qv::test::addLoopbackHost(data, *_otherSshd));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("stats-unsupported")); }, 20000));
+    EXPECT_TRUE(labelTexts(panel).contains(QStringLiteral("Stats are not available for Solaris.")));
+    EXPECT_FALSE(panel->model().loopRunId()) << "no loop runs";
+    shoot(QStringLiteral("stats-unsupported"));
+}
+
+} // namespace
