@@ -15,6 +15,7 @@
 #include "terminal/session/TerminalSession.h"
 
 #include "data/connections/ConnectionHistory.h"
+#include "data/diagnostics/Product.h"
 
 #include <QDebug>
 
@@ -28,6 +29,14 @@ AppController::AppController(vault::AppData &data, std::shared_ptr<vault::SyncCo
       _theme(terminal::TerminalTheme::defaultTheme())
 {
     joinAlerts();
+    // The release check of this vault's life asks the account's server, else ours.
+    _product = new product::ProductService(
+        [sync = QPointer<vault::SyncService>(_sync)] { return sync && sync->linked(); },
+        [sync = QPointer<vault::SyncService>(_sync)] {
+            const std::optional<QString> linked = sync ? sync->serverUrl() : std::nullopt;
+            return linked.value_or(vault::SyncService::defaultServer());
+        },
+        this);
     _connectionHistory = new appdata::ConnectionHistory(appdata::ConnectionStore::core(), this);
     joinTmux();
     // The windows hear a pane's request for the keyboard through the tabs' service.

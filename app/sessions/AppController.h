@@ -38,6 +38,9 @@
 namespace appdata {
 class ConnectionHistory;
 }
+namespace product {
+class ProductService;
+}
 namespace vault {
 class AppData;
 class Host;
@@ -102,6 +105,7 @@ public:
     vault::AppData &data() const override { return _data; }
     QObject &lifetime() override { return *this; }
     vault::SyncService &sync() const override { return *_sync; }
+    product::ProductService &product() const { return *_product; }
     TmuxService &tmux() const override { return *_tmux; }
     // Kept sessions as tabs: keep, split and new window of a tab, the tmux side of each tab.
     TmuxTabs &tmuxTabs() const override { return *_tmuxTabs; }
@@ -365,6 +369,7 @@ private:
 
     vault::AppData &_data;
     vault::SyncService *_sync;
+    product::ProductService *_product = nullptr;
     std::shared_ptr<terminal::SessionCore> _sessionCore;
     std::shared_ptr<ControllerCore> _core;
     std::shared_ptr<SessionClock> _clock;

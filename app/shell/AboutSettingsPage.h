@@ -1,26 +1,20 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
-#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace product {
+class ProductService;
+}
 
 namespace shell {
 
-// The app's version and build as the shipped file assets/version.txt gives them: the first line
-// "version: <numbers and dots>+<build>"; none when no line reads so.
-struct AppVersion {
-    QString version;
-    int build = 0;
-    // "1.0.2 (50)"
-    QString label() const;
-    static std::optional<AppVersion> parse(const QString &text);
-    // The version compiled into the app; none when the file does not read.
-    static std::optional<AppVersion> shipped();
-};
-
-// The About page: the version row, then the updates: a check by hand and, once the host has
-// told it, whether updates install by themselves.
+// The About page: the version row, then the updates: a check by hand (the host's updater, else
+// the release check of the open vault's product service), the newer release found, and, once the
+// host has told it, whether updates install by themselves.
 class AboutSettingsPage final : public QWidget {
     Q_OBJECT
 public:
@@ -28,10 +22,13 @@ public:
 
 private:
     void rebuild();
+    QCoro::Task<void> check();
+    QCoro::Task<void> getUpdate();
 
     QString _language;
     QWidget *_body = nullptr;
     bool _checking = false;
+    QPointer<product::ProductService> _product;
 };
 
 } // namespace shell

@@ -15,6 +15,7 @@
 #include "app/vaults/LeaveVault.h"
 #include "data/LanguageSettings.h"
 #include "data/containers/SudoPasswords.h"
+#include "data/diagnostics/Product.h"
 #include "data/enrolment/KitTexts.h"
 #include "data/vault/AppData.h"
 #include "data/vault/LoadMarks.h"
@@ -318,6 +319,9 @@ void QuorvaneApp::useController(std::unique_ptr<Open> open)
         }
         // The open app shows no icon until a lock screen comes.
         LaunchIcon::letGo();
+        // The release check once the shell has painted, while the version is known.
+        if (StartUpState::versionKnown())
+            QTimer::singleShot(0, &controller.product(), [product = &controller.product()] { product->autoCheck(); });
     } else {
         _lockGate = nullptr;
         _afterOpen = nullptr;

@@ -22,6 +22,7 @@
 #include "data/KeychainScope.h"
 #include "data/LanguageSettings.h"
 #include "data/PrivateFiles.h"
+#include "data/diagnostics/Product.h"
 #include "l10n/Language.h"
 
 #include <QApplication>
@@ -254,10 +255,12 @@ std::vector<StartUpStep> startUpSteps(StartUpContext &context)
                          return nothing();
                      }});
     steps.push_back({QStringLiteral("appInfo"), [] {
-                         const QString version = QCoreApplication::applicationVersion();
-                         if (version.isEmpty())
-                             qDebug().noquote() << QStringLiteral("Version not read: the application has no version");
-                         else StartUpState::versionKnown() = true;
+                         try {
+                             product::AppInfo::load();
+                             StartUpState::versionKnown() = true;
+                         } catch (const std::exception &e) {
+                             qDebug().noquote() << QStringLiteral("Version not read: ") + QString::fromUtf8(e.what());
+                         }
                          return nothing();
                      }});
     steps.push_back(absent("crashReportsStart"));

@@ -37,8 +37,6 @@ QLabel *textLabel(const QString &text, double size, int weight, kit::ColourRole 
 
 } // namespace
 
-QString UpdateInfo::label() const { return version + QStringLiteral(" (") + QString::number(build) + QLatin1Char(')'); }
-
 // --- the host's updater ---------------------------------------------------------------------
 
 MacUpdates::MacUpdates() = default;

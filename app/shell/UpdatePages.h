@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/diagnostics/Product.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -29,14 +31,7 @@ class SessionTabs;
 namespace shell {
 
 // A release the app could update to, as the release check answers it.
-struct UpdateInfo {
-    QString version;
-    int build = 0;
-    QUrl url; // the download page
-    bool required = false;
-    // The version followed by " (" build ")".
-    QString label() const;
-};
+using UpdateInfo = product::UpdateInfo;
 
 // The host's updater over "quorvane/updates", process-wide: the version that waits to be
 // installed, the one whose notice the user put aside, and whether updates install by themselves

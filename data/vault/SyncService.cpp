@@ -50,6 +50,13 @@ SyncService::SyncService(AppData &data, std::shared_ptr<SyncCore> core, QObject 
 
 SyncService::~SyncService() { stopWatch(); }
 
+std::optional<QString> SyncService::serverUrl() const
+{
+    const auto url = _core->serverUrl();
+    if (!url) return std::nullopt;
+    return QString::fromStdString(*url);
+}
+
 VaultStore *SyncService::vaultStore() const { return dynamic_cast<VaultStore *>(_data.store()); }
 
 void SyncService::setState(SyncState state) { _state = state; }

@@ -40,6 +40,8 @@ public:
     ~SyncService() override;
 
     bool linked() const { return _core->isLinked(); }
+    // The linked account's server, else the previous account's; none without either.
+    std::optional<QString> serverUrl() const;
     void start();
     void stop();
     QCoro::Task<void> syncNow();

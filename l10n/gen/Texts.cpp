@@ -336,6 +336,9 @@ constexpr TextRow SettingsTextsRows[] = {
     {"updateAvailable", "Version {version} is available. Your package manager installs it.", "La versión {version} está disponible. Tu gestor de paquetes la instala.", "La version {version} est disponible. Votre gestionnaire de paquets l'installe.", "La versione {version} è disponibile. Il gestore dei pacchetti la installa."},
     {"checkUpdatesError", "The release check failed: {error}", "La comprobación de versiones falló: {error}", "La recherche de versions a échoué : {error}", "Il controllo delle versioni non è riuscito: {error}"},
     {"getUpdate", "Get the update", "Obtener la actualización", "Obtenir la mise à jour", "Scarica l'aggiornamento"},
+    {"checkFailedNote", "Could not check. Try again later.", "No se pudo comprobar. Inténtalo más tarde.", "Vérification impossible. Réessayez plus tard.", "Impossibile controllare. Riprova più tardi."},
+    {"latestVersion", "You have the latest version.", "Tienes la última versión.", "Vous avez la dernière version.", "Hai l'ultima versione."},
+    {"releaseAvailable", "Version {label} is available", "La versión {label} está disponible", "La version {label} est disponible", "La versione {label} è disponibile"},
     {"autoUpdate", "Install updates automatically", "Instalar actualizaciones automáticamente", "Installer les mises à jour automatiquement", "Installa automaticamente gli aggiornamenti"},
     {"autoUpdateNote", "Updates download in the background and install when no session is open, or when you quit. Off: Quorvane asks first.", "Las actualizaciones se descargan en segundo plano y se instalan cuando no hay ninguna sesión abierta, o al salir. Desactivado: Quorvane pregunta antes.", "Les mises à jour se téléchargent en arrière-plan et s'installent quand aucune session n'est ouverte, ou quand vous quittez. Désactivé : Quorvane demande d'abord.", "Gli aggiornamenti si scaricano in background e si installano quando nessuna sessione è aperta, o quando chiudi. Disattivato: Quorvane chiede prima."},
     {"updateRequired", "Update required", "Actualización necesaria", "Mise à jour nécessaire", "Aggiornamento necessario"},
@@ -763,6 +766,9 @@ QString SettingsTexts::upToDate() const { return table().text(_language, QString
 QString SettingsTexts::updateAvailable(const QString &version) const { return table().text(_language, QStringLiteral("updateAvailable"), {{QStringLiteral("version"), version}}); }
 QString SettingsTexts::checkUpdatesError(const QString &error) const { return table().text(_language, QStringLiteral("checkUpdatesError"), {{QStringLiteral("error"), error}}); }
 QString SettingsTexts::getUpdate() const { return table().text(_language, QStringLiteral("getUpdate")); }
+QString SettingsTexts::checkFailedNote() const { return table().text(_language, QStringLiteral("checkFailedNote")); }
+QString SettingsTexts::latestVersion() const { return table().text(_language, QStringLiteral("latestVersion")); }
+QString SettingsTexts::releaseAvailable(const QString &label) const { return table().text(_language, QStringLiteral("releaseAvailable"), {{QStringLiteral("label"), label}}); }
 QString SettingsTexts::autoUpdate() const { return table().text(_language, QStringLiteral("autoUpdate")); }
 QString SettingsTexts::autoUpdateNote() const { return table().text(_language, QStringLiteral("autoUpdateNote")); }
 QString SettingsTexts::updateRequired() const { return table().text(_language, QStringLiteral("updateRequired")); }

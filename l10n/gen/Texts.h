@@ -381,7 +381,7 @@ private:
     QString _language;
 };
 
-// The text table SettingsTexts: 69 keys in English, Spanish, French and Italian.
+// The text table SettingsTexts: 72 keys in English, Spanish, French and Italian.
 class SettingsTexts final {
 public:
     // The table in the language of a code or locale tag ("fr-CA" speaks French), else English.
@@ -424,6 +424,9 @@ public:
     QString updateAvailable(const QString &version) const;
     QString checkUpdatesError(const QString &error) const;
     QString getUpdate() const;
+    QString checkFailedNote() const;
+    QString latestVersion() const;
+    QString releaseAvailable(const QString &label) const;
     QString autoUpdate() const;
     QString autoUpdateNote() const;
     QString updateRequired() const;

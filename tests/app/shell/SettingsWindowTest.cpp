@@ -19,6 +19,7 @@
 #include "core_api/modules/Tools.h"
 #include "data/DevicePrefs.h"
 #include "data/LanguageSettings.h"
+#include "data/diagnostics/Product.h"
 #include "data/vault/Host.h"
 #include "l10n/gen/Texts.h"
 #include "mobile/kit/HapticSwitch.h"
@@ -177,9 +178,8 @@ TEST_F(SettingsWindowTest, OpensOneWindowAtEachTabWithThePageStartedAfresh)
     }
     // The About page's version comes from the shipped version file.
     show(shell::SettingsTab::about);
-    const auto version = shell::AppVersion::shipped();
-    ASSERT_TRUE(version);
-    EXPECT_TRUE(textsOf(page()).contains(version->label())) << textsOf(page()).join(QLatin1Char('|')).toStdString();
+    const product::AppInfo version = product::AppInfo::load();
+    EXPECT_TRUE(textsOf(page()).contains(version.label())) << textsOf(page()).join(QLatin1Char('|')).toStdString();
 
     // Choosing a row in the list shows its page; a row the sheet does not show leaves it.
     auto *security = find<QAbstractButton>(QStringLiteral("settings-row-security"));
@@ -540,11 +540,6 @@ TEST(SettingsTexts, ShortcutListAndVersionAndPaths)
     EXPECT_EQ(shell::keepaliveText(l10n::ST(QStringLiteral("it")), -5), QStringLiteral("Spento"));
     EXPECT_EQ(shell::keepaliveText(l10n::ST(QStringLiteral("en")), 30), QStringLiteral("30 s"));
 
-    EXPECT_EQ(shell::AppVersion::parse(QStringLiteral("name: q\nversion: 2.0.1+77\n"))->label(),
-              QStringLiteral("2.0.1 (77)"));
-    EXPECT_FALSE(shell::AppVersion::parse(QStringLiteral("version: 2.0.1\n")));
-    EXPECT_FALSE(shell::AppVersion::parse(QStringLiteral("version: 2.0a+1\n")));
-
     struct PathCase {
         const char *path, *parent, *last;
     };
@@ -714,6 +709,55 @@ TEST_F(SettingsWindowTest, Screenshots)
         QCoreApplication::processEvents();
         ASSERT_TRUE(frame.grab().save(settingsWindowOutputPath(QStringLiteral("update-pages-%1.png").arg(suffix))));
     }
+}
+
+TEST_F(SettingsWindowTest, WithoutTheHostsUpdaterAboutAsksTheReleaseCheckAndNamesWhatItFound)
+{
+    const auto core = product::ProductService::fetchRelease();
+    QString answer = QStringLiteral(R"({"release": {"version": "9.1.0", "build": 7}})");
+    bool fail = false;
+    product::ProductService::fetchRelease() = [&answer, &fail](QString, QString) -> QCoro::Task<QString> {
+        if (fail) throw std::runtime_error("0|network|unreachable");
+        co_return answer;
+    };
+    ASSERT_EQ(product::ProductService::current(), &controller->product());
+    ASSERT_FALSE(shell::MacUpdates::instance().automatic()) << "no host updater in this test";
+    show(shell::SettingsTab::about);
+    const auto footer = [this] { return textsOf(page()).join(QLatin1Char('|')); };
+    EXPECT_FALSE(find<QAbstractButton>(QStringLiteral("settings-update-get")));
+    struct Case {
+        bool fail;
+        const char *answer;
+        const char *note;
+        bool get;
+    };
+    const Case cases[] = {
+        {false, R"({"release": {"version": "1.0.2", "build": 50}})", "You have the latest version.", false},
+        {false, R"({"release": {"version": "9.1.0", "build": 7}})", "Version 9.1.0 (7) is available", true},
+        // A failed check keeps the release found before, which the note names.
+        {true, "", "Version 9.1.0 (7) is available", true},
+        {false, R"({"release": {"version": "9.2.0", "build": 1, "min_version": "9.0"}})",
+         "This version is no longer supported. Please update to 9.2.0 (1).", true},
+    };
+    for (const Case &c : cases) {
+        fail = c.fail;
+        answer = QString::fromUtf8(c.answer);
+        auto *check = find<QAbstractButton>(QStringLiteral("settings-check-updates"));
+        ASSERT_TRUE(check);
+        check->click();
+        EXPECT_TRUE(testing_support::spinUntil([&] {
+            return !controller->product().checking() && footer().contains(QString::fromUtf8(c.note));
+        })) << c.note
+            << " | " << footer().toStdString();
+        EXPECT_EQ(bool(find<QAbstractButton>(QStringLiteral("settings-update-get"))), c.get) << c.note;
+    }
+    for (const auto theme : {themes::UiTheme::dark, themes::UiTheme::light}) {
+        appearance->choose(theme);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(window_()->grab().save(settingsWindowOutputPath(
+            QStringLiteral("settings-about-required-%1.png").arg(theme == themes::UiTheme::dark ? "dark" : "light"))));
+    }
+    product::ProductService::fetchRelease() = core;
 }
 
 #include "SettingsWindowTest.moc"
