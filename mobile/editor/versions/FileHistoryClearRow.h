@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
 namespace editor {
