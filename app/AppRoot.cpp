@@ -12,6 +12,7 @@
 #include "app/files/JoinFiles.h"
 #include "app/forms/JoinForms.h"
 #include "app/hosts/JoinHosts.h"
+#include "app/keys/JoinKeys.h"
 #include "app/recordings/JoinRecordings.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/LaunchSplash.h"
@@ -31,6 +32,7 @@ void joinAreas(HostContext host)
     shell::joinShell(host);
     workspace::joinWorkspace();
     hosts::joinHosts();
+    keys::joinKeys();
     forms::joinForms();
     connections::joinConnections(host);
     connhistory::joinHistory();

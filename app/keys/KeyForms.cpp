@@ -1,0 +1,413 @@
+#include "app/keys/KeyForms.h"
+
+#include "app/keys/RevealGate.h"
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Dialogs.h"
+#include "app/kit/EntryEditing.h"
+#include "app/kit/Field.h"
+#include "app/kit/Inspector.h"
+#include "app/kit/KitText.h"
+#include "app/kit/QvGlyph.h"
+#include "app/kit/T.h"
+#include "app/kit/Toast.h"
+#include "core_api/ShownText.h"
+#include "data/keys/KeyActions.h"
+#include "data/keys/KeyInspections.h"
+#include "data/keys/KeyNotes.h"
+#include "data/keys/KeyTexts.h"
+#include "data/vault/Identity.h"
+#include "data/vault/SecretRefs.h"
+#include "data/vault/SshKey.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace keys {
+
+namespace {
+
+using kit::T;
+
+constexpr int kInspectDelayMs = 350;
+
+// A secret on the clipboard, marked so that clipboard managers do not keep it.
+void copySecret(const QString &text)
+{
+    auto *mime = new QMimeData;
+    mime->setText(text);
+    mime->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
+kit::KitLabel *note(const QString &text, kit::ColourRole colour, const QString &key = {})
+{
+    auto *label = new kit::KitLabel(text, T::font(12), std::move(colour));
+    label->setWordWrap(true);
+    if (!key.isEmpty()) label->setObjectName(key);
+    label->setVisible(!text.isEmpty());
+    return label;
+}
+
+// The box shown instead of a stored private key until the user asks to see it.
+class HiddenKey final : public QWidget {
+public:
+    HiddenKey(const KeyTexts &t, std::function<void()> onShow, std::function<void()> onCopy, const QString &problem)
+    {
+        setObjectName(QStringLiteral("key-private-hidden"));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(8);
+        auto *box = new QWidget;
+        box->setMinimumHeight(40);
+        auto *boxRow = new QHBoxLayout(box);
+        boxRow->setContentsMargins(12, 8, 12, 8);
+        boxRow->addWidget(new kit::KitLabel(t.t("keyHidden"), T::font(12.5), &T::textMuted), 1);
+        column->addWidget(box);
+        _box = box;
+        if (!problem.isEmpty()) column->addWidget(note(problem, &T::danger, QStringLiteral("key-problem")));
+        auto *buttons = new QHBoxLayout;
+        buttons->setSpacing(8);
+        auto *show = new kit::FlatButton(t.t("keyShow"), std::move(onShow));
+        show->setObjectName(QStringLiteral("key-private-show"));
+        auto *copy = new kit::FlatButton(t.t("copy"), std::move(onCopy));
+        copy->setObjectName(QStringLiteral("key-private-copy"));
+        buttons->addWidget(show);
+        buttons->addWidget(copy);
+        buttons->addStretch(1);
+        column->addLayout(buttons);
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == _box && event->type() == QEvent::Paint) {
+            QPainter p(_box);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(T::line());
+            p.setBrush(T::paper());
+            p.drawRoundedRect(QRectF(_box->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        }
+        return false;
+    }
+
+private:
+    QWidget *_box;
+};
+
+kit::Field *field(const QString &label, const QString &value, bool readOnly, const QString &key, int lines = 1,
+                  bool secret = false, bool mono = false)
+{
+    kit::Field::Options o;
+    o.label = label;
+    o.value = value;
+    o.maxLines = lines;
+    o.secret = secret;
+    o.monospace = mono;
+    if (secret) o.reveal = [value] { return vault::SecretRefs::reveal(value); };
+    auto *f = new kit::Field(o);
+    f->setObjectName(key);
+    f->setEnabled(!readOnly);
+    return f;
+}
+
+// The flows of the forms' buttons; their arguments are copied into each coroutine, since the
+// button that started one may be gone when it resumes.
+QCoro::Task<void> showKey(QWidget *context, const app::AppLock *lock, QSet<QString> *revealed,
+                          std::function<void()> redraw, QString id)
+{
+    QPointer<QWidget> frame(context);
+    auto asked = RevealGate::mayReveal(frame, lock);
+    const bool ok = co_await std::move(asked);
+    if (!ok || !frame) co_return;
+    revealed->insert(id);
+    if (redraw) redraw();
+}
+
+QCoro::Task<void> copyKey(QWidget *context, const app::AppLock *lock, QString keyText, QString language)
+{
+    QPointer<QWidget> frame(context);
+    auto asked = RevealGate::mayReveal(frame, lock);
+    const bool ok = co_await std::move(asked);
+    if (!ok || !frame) co_return;
+    copySecret(vault::SecretRefs::reveal(keyText));
+    kit::showToast(frame, KeyTexts(language).t("copied"));
+}
+
+QCoro::Task<void> removeKey(QWidget *context, vault::AppData *data, kit::EntryEditing *editing,
+                            std::shared_ptr<vault::SshKey> stored, QString language)
+{
+    QPointer<QWidget> frame(context);
+    const KeyTexts t(language);
+    auto asked = kit::dialogs::confirmRemove(frame, t.t("removeKeyTitle"), t.t("removeKeyText"));
+    const bool ok = co_await std::move(asked);
+    if (!ok || !frame) co_return;
+    editing->cancelEntry();
+    data->trash(stored);
+}
+
+QCoro::Task<void> removeLogin(QWidget *context, vault::AppData *data, kit::EntryEditing *editing,
+                              std::shared_ptr<vault::Identity> stored, QString language)
+{
+    QPointer<QWidget> frame(context);
+    const KeyTexts t(language);
+    auto asked = kit::dialogs::confirmRemove(frame, t.t("removeLoginTitle"), t.t("removeLoginText"));
+    const bool ok = co_await std::move(asked);
+    if (!ok || !frame) co_return;
+    editing->cancelEntry();
+    std::erase(data->identities, stored);
+    data->changed();
+}
+
+kit::Inspector::Params frameFor(const FormContext &c, kit::EntryEditBase &edit)
+{
+    kit::Inspector::Params p;
+    kit::EntryEditing *editing = c.editing;
+    p.onClose = [editing] { editing->closeEntry(); };
+    if (!c.readOnly) {
+        p.onSave = [editing] { editing->saveEntry(); };
+        p.onCancel = [editing] { editing->cancelEntry(); };
+        p.saver = editing->entryAutoSave(&edit);
+    }
+    p.dirty = edit.changed() || edit.isNew();
+    p.accent = &T::amber;
+    return p;
+}
+
+} // namespace
+
+QString inspectForForm(vault::SshKey &key, const QString &language)
+{
+    if (key.privateKey.trimmed().isEmpty()) return {};
+    const KeyInspection inspection = inspectKey(key.privateKey, key.passphrase);
+    const KeyTexts t(language);
+    if (!inspection.readable) return t.t("incorrectFormat");
+    if (inspection.publicKey) key.publicKey = KeyActions::publicKeyFor(key.publicKey, *inspection.publicKey);
+    return inspection.needsPassphrase ? t.t("needsPassphrase") : QString();
+}
+
+bool keyValid(vault::SshKey &key, const QString &language)
+{
+    if (key.privateKey.trimmed().isEmpty() && key.publicKey.trimmed().isEmpty()) return false;
+    return inspectForForm(key, language) != KeyTexts(language).t("incorrectFormat");
+}
+
+bool loginValid(const vault::Identity &login)
+{
+    return !login.label.trimmed().isEmpty() || !login.username.trimmed().isEmpty();
+}
+
+QWidget *keyForm(const FormContext &c, std::shared_ptr<KeyEdit> edit)
+{
+    const KeyTexts t(c.language);
+    vault::SshKey &key = *edit->working();
+    const std::shared_ptr<vault::SshKey> stored = edit->original();
+    kit::Inspector::Params p = frameFor(c, *edit);
+    p.title = key.label.isEmpty() ? t.t("unnamedKey") : key.label;
+    p.subtitle = keyListLabel(key, c.language);
+    p.icon = kit::QvGlyph::key;
+    if (c.readOnly) p.note = t.t("readOnly");
+    auto *inspector = new kit::Inspector(p);
+    inspector->setObjectName(QStringLiteral("inspector"));
+    QPointer<kit::Inspector> frame(inspector);
+    const auto changed = [frame] {
+        if (frame) frame->refresh();
+    };
+
+    auto *name = field(t.t("name"), key.label, c.readOnly, QStringLiteral("key-name"));
+    QObject::connect(name, &kit::Field::changed, inspector, [edit, changed, frame, t](const QString &text) {
+        edit->working()->label = text;
+        if (frame) frame->setTitle(text.isEmpty() ? t.t("unnamedKey") : text);
+        changed();
+    });
+    auto *nameSection = new kit::InspectorSection(t.t("keyForm"), {name});
+
+    // The private key: hidden once stored, until the user asks and the app lock agrees.
+    const bool hide = !edit->isNew() && !stored->privateKey.isEmpty() && !c.revealed->contains(stored->id);
+    auto *problem = note(edit->errorsShown || !key.privateKey.isEmpty() ? inspectForForm(key, c.language) : QString(),
+                         &T::danger, QStringLiteral("key-problem"));
+    std::vector<QWidget *> privateRows;
+    QPointer<kit::Field> publicField;
+    QPointer<kit::KitLabel> fingerprint;
+    if (hide) {
+        const app::AppLock *lock = c.lock;
+        QSet<QString> *revealed = c.revealed;
+        const auto redraw = c.redraw;
+        const QString id = stored->id;
+        const QString keyText = stored->privateKey;
+        const QString language = c.language;
+        privateRows.push_back(new HiddenKey(
+            t, [frame, lock, revealed, redraw, id] { showKey(frame.data(), lock, revealed, redraw, id); },
+            [frame, lock, keyText, language] { copyKey(frame.data(), lock, keyText, language); }, problem->text()));
+        delete problem;
+        problem = nullptr;
+    } else {
+        const QString shown = vault::SecretRefs::isSecretRef(key.privateKey) ? vault::SecretRefs::reveal(key.privateKey)
+                                                                             : key.privateKey;
+        auto *privateField = field(t.t("privateKey"), shown, c.readOnly, QStringLiteral("key-private"), 6, false, true);
+        auto *passphrase = field(t.t("passphrase"), key.passphrase.value_or(QString()), c.readOnly,
+                                 QStringLiteral("key-passphrase"), 1, true);
+        // The core's inspection waits for typing to pause: opening an encrypted key is slow.
+        auto *inspectLater = new QTimer(inspector);
+        inspectLater->setSingleShot(true);
+        inspectLater->setInterval(kInspectDelayMs);
+        QPointer<kit::KitLabel> problemLabel(problem);
+        QObject::connect(inspectLater, &QTimer::timeout, inspector,
+                         [edit, problemLabel, language = c.language, changed] {
+                             const QString before = edit->working()->publicKey;
+                             const QString text = inspectForForm(*edit->working(), language);
+                             if (problemLabel) {
+                                 problemLabel->setText(text);
+                                 problemLabel->setVisible(!text.isEmpty());
+                             }
+                             if (edit->working()->publicKey != before) changed();
+                         });
+        QObject::connect(privateField, &kit::Field::changed, inspector,
+                         [edit, inspectLater, changed](const QString &text) {
+                             edit->working()->privateKey = text;
+                             inspectLater->start();
+                             changed();
+                         });
+        QObject::connect(passphrase, &kit::Field::changed, inspector,
+                         [edit, inspectLater, changed](const QString &text) {
+                             edit->working()->passphrase = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+                             inspectLater->start();
+                             changed();
+                         });
+        privateRows = {privateField, passphrase, problem};
+        if (!c.readOnly && c.pickFile) {
+            vault::AppData *data = c.data;
+            const auto pick = c.pickFile;
+            const auto redraw = c.redraw;
+            const QString language = c.language;
+            auto *load = new kit::FlatButton(t.t("loadFile"), [frame, edit, data, pick, redraw, language] {
+                if (!frame) return;
+                const QString path = pick(frame);
+                if (path.isEmpty()) return;
+                QFile file(path);
+                QByteArray bytes;
+                KeyFileResult result = KeyFileResult::notAKey;
+                if (file.open(QIODevice::ReadOnly)) {
+                    bytes = file.read(KeyActions::maxKeyFileBytes + 1);
+                    result = KeyActions::loadKeyText(*data, *edit->working(), path, bytes);
+                }
+                std::fill(bytes.begin(), bytes.end(), '\0');
+                const KeyTexts texts(language);
+                kit::showToast(frame,
+                               result == KeyFileResult::loaded                ? texts.t("fileLoaded")
+                                   : result == KeyFileResult::needsPassphrase ? texts.t("fileNeedsPassphrase")
+                                                                              : texts.t("fileNotAKey"));
+                if (redraw) redraw();
+            });
+            load->setObjectName(QStringLiteral("key-load-file"));
+            privateRows.push_back(load);
+        }
+    }
+    auto *privateSection = new kit::InspectorSection(t.t("privateKey"), privateRows);
+
+    auto *publicKey = field(t.t("publicKey"), key.publicKey, c.readOnly, QStringLiteral("key-public"), 3, false, true);
+    publicField = publicKey;
+    auto *print = note(shortFingerprint(key.publicKey), &T::textMuted, QStringLiteral("key-fingerprint"));
+    fingerprint = print;
+    QObject::connect(publicKey, &kit::Field::changed, inspector, [edit, fingerprint, changed](const QString &text) {
+        edit->working()->publicKey = text;
+        if (fingerprint) {
+            fingerprint->setText(shortFingerprint(text));
+            fingerprint->setVisible(!fingerprint->text().isEmpty());
+        }
+        changed();
+    });
+    auto *publicSection = new kit::InspectorSection(t.t("publicKey"), {publicKey, print});
+
+    std::vector<QWidget *> sections{nameSection, privateSection, publicSection};
+    if (!c.readOnly && !edit->isNew()) {
+        vault::AppData *data = c.data;
+        kit::EntryEditing *editing = c.editing;
+        const QString language = c.language;
+        auto *remove = new kit::FlatButton(
+            t.t("removeKey"),
+            [frame, data, editing, stored, language] { removeKey(frame.data(), data, editing, stored, language); },
+            kit::FlatButton::tinted(&T::danger));
+        remove->setObjectName(QStringLiteral("inspector-remove"));
+        sections.push_back(remove);
+    }
+    inspector->setSections(sections);
+    return inspector;
+}
+
+QWidget *loginForm(const FormContext &c, std::shared_ptr<LoginEdit> edit)
+{
+    const KeyTexts t(c.language);
+    vault::Identity &login = *edit->working();
+    kit::Inspector::Params p = frameFor(c, *edit);
+    p.title = login.label.isEmpty() ? t.t("newLogin") : login.label;
+    p.subtitle = login.username;
+    p.icon = kit::QvGlyph::account;
+    if (c.readOnly) p.note = t.t("readOnly");
+    auto *inspector = new kit::Inspector(p);
+    inspector->setObjectName(QStringLiteral("inspector"));
+    QPointer<kit::Inspector> frame(inspector);
+    const auto changed = [frame] {
+        if (frame) frame->refresh();
+    };
+    auto *name = field(t.t("name"), login.label, c.readOnly, QStringLiteral("login-name"));
+    QObject::connect(name, &kit::Field::changed, inspector, [edit, frame, t, changed](const QString &text) {
+        edit->working()->label = text;
+        if (frame) frame->setTitle(text.isEmpty() ? t.t("newLogin") : text);
+        changed();
+    });
+    auto *user = field(t.t("username"), login.username, c.readOnly, QStringLiteral("login-username"));
+    QObject::connect(user, &kit::Field::changed, inspector, [edit, frame, changed](const QString &text) {
+        edit->working()->username = text;
+        if (frame) frame->setSubtitle(text);
+        changed();
+    });
+    auto *password = field(t.t("password"), login.password.value_or(QString()), c.readOnly,
+                           QStringLiteral("login-password"), 1, true);
+    QObject::connect(password, &kit::Field::changed, inspector, [edit, changed](const QString &text) {
+        edit->working()->password = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+        changed();
+    });
+    // The key: none or one of the vault's keys.
+    auto *keyChoice = new QComboBox;
+    keyChoice->setObjectName(QStringLiteral("login-key"));
+    keyChoice->addItem(t.t("noKey"), QString());
+    for (const auto &key : c.data->keys) {
+        keyChoice->addItem(core::shownFromServer(key->label.isEmpty() ? t.t("unnamedKey") : key->label), key->id);
+        if (login.keyId == key->id) keyChoice->setCurrentIndex(keyChoice->count() - 1);
+    }
+    keyChoice->setEnabled(!c.readOnly);
+    QObject::connect(keyChoice, &QComboBox::currentIndexChanged, inspector, [edit, keyChoice, changed](int index) {
+        const QString id = keyChoice->itemData(index).toString();
+        edit->working()->keyId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+        changed();
+    });
+    std::vector<QWidget *> rows{name, user, password,
+                                new kit::KitLabel(t.t("loginKey"), T::font(12, 500), &T::textMuted), keyChoice};
+    std::vector<QWidget *> sections{new kit::InspectorSection(t.t("login"), rows)};
+    if (!c.readOnly && !edit->isNew()) {
+        vault::AppData *data = c.data;
+        kit::EntryEditing *editing = c.editing;
+        const QString language = c.language;
+        const std::shared_ptr<vault::Identity> stored = edit->original();
+        auto *remove = new kit::FlatButton(
+            t.t("removeLogin"),
+            [frame, data, editing, stored, language] { removeLogin(frame.data(), data, editing, stored, language); },
+            kit::FlatButton::tinted(&T::danger));
+        remove->setObjectName(QStringLiteral("inspector-remove"));
+        sections.push_back(remove);
+    }
+    inspector->setSections(sections);
+    return inspector;
+}
+
+} // namespace keys

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/keys/KeychainEdit.h"
+
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace app {
+class AppLock;
+}
+namespace vault {
+class Identity;
+class SshKey;
+} // namespace vault
+namespace kit {
+class EntryEditing;
+}
+
+namespace keys {
+
+using KeyEdit = KeychainEdit<vault::SshKey>;
+using LoginEdit = KeychainEdit<vault::Identity>;
+
+// What the key and login forms work with: the page's model, editing and revealed keys.
+struct FormContext {
+    vault::AppData *data = nullptr;
+    QString language;
+    const app::AppLock *lock = nullptr;
+    kit::EntryEditing *editing = nullptr;
+    QSet<QString> *revealed = nullptr;
+    bool readOnly = false;
+    // The page lays itself and the form out again.
+    std::function<void()> redraw;
+    // Picks a key file: its path, or empty when cancelled.
+    std::function<QString(QWidget *context)> pickFile;
+};
+
+// The problem of a key's private key for its form: "This key needs its passphrase", "Incorrect
+// format" or empty; a derived public key fills the key's public key (a typed one that agrees
+// stays). Cached per key text and passphrase.
+QString inspectForForm(vault::SshKey &key, const QString &language);
+// Whether the edited key may be saved: it has a private or a public key, and a private key the
+// core reads.
+bool keyValid(vault::SshKey &key, const QString &language);
+bool loginValid(const vault::Identity &login);
+
+// The inspector of a key: its name, the private key (hidden once stored until the user asks, the
+// app lock's check first), passphrase, public key and fingerprint, loading from a file, removal.
+QWidget *keyForm(const FormContext &context, std::shared_ptr<KeyEdit> edit);
+// The inspector of a login: name, user name, password and key.
+QWidget *loginForm(const FormContext &context, std::shared_ptr<LoginEdit> edit);
+
+} // namespace keys

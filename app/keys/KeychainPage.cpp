@@ -1,0 +1,606 @@
+#include "app/keys/KeychainPage.h"
+
+#include "app/keys/GenerateKeyDialog.h"
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/DeskLists.h"
+#include "app/kit/DeskTiles.h"
+#include "app/kit/Inspector.h"
+#include "app/kit/KitText.h"
+#include "app/kit/QvGlyph.h"
+#include "app/kit/Rows.h"
+#include "app/kit/T.h"
+#include "app/kit/Toast.h"
+#include "app/sessions/LockState.h"
+#include "app/sessions/OpenVault.h"
+#include "core_api/ShownText.h"
+#include "data/DevicePrefs.h"
+#include "data/keys/KeyActions.h"
+#include "data/keys/KeyNotes.h"
+#include "data/keys/KeyTexts.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Drafts.h"
+#include "data/vault/Identity.h"
+#include "data/vault/SshKey.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace keys {
+
+namespace {
+
+using kit::T;
+
+constexpr int kTypeFrom = 480;
+constexpr int kDetailsFrom = 680;
+constexpr int kReviewFrom = 860;
+
+// A cell that takes its column's whole width (a row aligns its cells by their size hints), so
+// that the name in it is cut only at the column's end.
+class WideCell final : public QWidget {
+public:
+    QSize sizeHint() const override { return {4096, 22}; }
+};
+
+// Text that came from a key file or a server, fit to be shown.
+QString shown(const QString &text) { return core::shownFromServer(text); }
+
+} // namespace
+
+KeychainColumns KeychainColumns::forWidth(int width, bool anyNote)
+{
+    return {width >= kTypeFrom, width >= kDetailsFrom, width >= kReviewFrom && anyNote};
+}
+
+std::function<QString(QWidget *)> &KeychainPage::filePicker()
+{
+    static std::function<QString(QWidget *)> pick = [](QWidget *context) {
+        return QFileDialog::getOpenFileName(context, KeyTexts(context->locale().name()).t("pickKeyFile"));
+    };
+    return pick;
+}
+
+KeychainPage::KeychainPage(KeychainServices services, QWidget *parent)
+    : QWidget(parent), _services(services),
+      _view(std::make_unique<KeychainView>(services.get<app::OpenVault>().data(),
+                                           services.get<app::OpenVault>().language()))
+{
+    setObjectName(QStringLiteral("keychain-page"));
+    QPointer<KeychainPage> self(this);
+    kit::EntryEditing::Page members;
+    members.key = QStringLiteral("keys");
+    members.entryName = [self](kit::EntryEditBase &edit) -> QString {
+        if (!self) return {};
+        if (auto *key = dynamic_cast<KeyEdit *>(&edit)) return self->_view->displayName({key->working(), nullptr});
+        if (auto *login = dynamic_cast<LoginEdit *>(&edit))
+            return self->_view->displayName({nullptr, login->working()});
+        return {};
+    };
+    members.entryValid = [self](kit::EntryEditBase &edit) {
+        if (!self) return false;
+        if (auto *key = dynamic_cast<KeyEdit *>(&edit)) return keyValid(*key->working(), self->language());
+        if (auto *login = dynamic_cast<LoginEdit *>(&edit)) return loginValid(*login->working());
+        return true;
+    };
+    members.rebuild = [self] {
+        if (self) {
+            self->_inspectorKey.clear();
+            self->rebuild();
+        }
+    };
+    _editing = std::make_unique<kit::EntryEditing>(this, members);
+
+    _listSide = new QWidget;
+    auto *column = new QVBoxLayout(_listSide);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _body = new QStackedWidget;
+    column->addWidget(_body, 1);
+    _listSide->installEventFilter(this);
+    _with = new kit::WithInspector(_listSide);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(_with);
+
+    _keys = new kit::DeskEditShortcut(
+        _listSide,
+        [self] {
+            if (self && self->_selected && self->_view->writable(*self->_selected)) self->edit(*self->_selected);
+        },
+        [self] {
+            if (self && self->_selected && self->_view->writable(*self->_selected)) self->edit(*self->_selected);
+        },
+        [self] { return self && self->_services.get<app::LockState>().locked(); });
+
+    auto &data = services.get<app::OpenVault>().data();
+    // A changed editor left on the page before comes back while its item is still there.
+    _editing->restoreEntry([&data](const void *stored) {
+        for (const auto &key : data.keys)
+            if (key.get() == stored) return true;
+        for (const auto &login : data.identities)
+            if (login.get() == stored) return true;
+        return false;
+    });
+    connect(&data, &vault::AppData::updated, this, [this] {
+        if (_rebuildPending) return;
+        _rebuildPending = true;
+        QTimer::singleShot(0, this, [this] {
+            _rebuildPending = false;
+            rebuild(true);
+        });
+    });
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, [this] { rebuild(); });
+    rebuild();
+}
+
+KeychainPage::~KeychainPage()
+{
+    *_alive = false;
+    _editing->parkEntry();
+    _editing->disposeEntry();
+}
+
+QString KeychainPage::language() const { return _services.get<app::OpenVault>().language(); }
+
+void KeychainPage::paintEvent(QPaintEvent *) { QPainter(this).fillRect(rect(), T::paper()); }
+
+int KeychainPage::listWidth() const { return _listSide->width() > 0 ? _listSide->width() : width(); }
+
+bool KeychainPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // The list's own width decides the columns; the page's is known before the list is laid out.
+    if (watched == _listSide && event->type() == QEvent::Resize &&
+        KeychainColumns::forWidth(listWidth(), _view->anyNote()) != _columns)
+        rebuildList();
+    return QWidget::eventFilter(watched, event);
+}
+
+void KeychainPage::setQuery(const QString &query)
+{
+    if (query == _query) return;
+    _query = query;
+    rebuild();
+}
+
+void KeychainPage::rebuild(bool dataChanged)
+{
+    auto &data = _services.get<app::OpenVault>().data();
+    if (dataChanged) _view->refresh();
+    // An editor whose stored item went away closes.
+    if (const auto &edit = _editing->entryEdit(); edit && !edit->isNew()) {
+        bool exists = false;
+        for (const auto &key : data.keys) exists = exists || key.get() == edit->stored();
+        for (const auto &login : data.identities) exists = exists || login.get() == edit->stored();
+        if (!exists) {
+            _editing->setEntryEdit(nullptr);
+            _inspectorKey.clear();
+        }
+    }
+    const bool empty = _view->empty();
+    if (!_bar || empty != _wasEmpty) {
+        const KeyTexts t(language());
+        std::vector<QWidget *> trailing;
+        QPointer<KeychainPage> self(this);
+        if (!empty) {
+            _search = new kit::DeskSearchField([self](const QString &text) {
+                if (self) self->setQuery(text);
+            });
+            _search->setObjectName(QStringLiteral("keys-search"));
+            trailing.push_back(_search);
+            auto *gap = new QWidget;
+            gap->setFixedWidth(8);
+            trailing.push_back(gap);
+        } else {
+            _search = nullptr;
+            _query.clear();
+        }
+        auto *newButton = new kit::PrimaryButton(
+            t.t("keyNew"),
+            [self] {
+                if (self) self->newMenu();
+            },
+            std::nullopt, kit::AnyIcon::Source(kit::QvGlyph::add), 32);
+        newButton->setObjectName(QStringLiteral("keys-new"));
+        _newButton = newButton;
+        trailing.push_back(newButton);
+        auto *bar = new kit::SectionBar(t.t("keys"), trailing);
+        // The bar squeezes its search field rather than hold the page wider than a narrow window.
+        bar->setSizePolicy(QSizePolicy::Ignored, bar->sizePolicy().verticalPolicy());
+        auto *column = static_cast<QVBoxLayout *>(_listSide->layout());
+        if (_bar) {
+            column->removeWidget(_bar);
+            _bar->deleteLater();
+        }
+        column->insertWidget(0, bar);
+        _bar = bar;
+        _wasEmpty = empty;
+    }
+    rebuildList();
+    rebuildInspector();
+}
+
+void KeychainPage::rebuildList()
+{
+    const vault::ListChoice choice = vault::ListChoices::of(vault::ListKind::keys());
+    _sections = _view->sections(_query, choice);
+    _columns = KeychainColumns::forWidth(listWidth(), _view->anyNote());
+    if (_selected) {
+        bool found = false;
+        for (const auto &section : _sections)
+            for (const auto &item : section.items) found = found || item == *_selected;
+        if (!found) _selected.reset();
+    }
+    const KeyTexts t(language());
+    if (_view->empty()) {
+        if (!_empty) {
+            _empty = new kit::EmptyState(kit::AnyIcon::Source(kit::QvGlyph::key), t.t("noKeysTitle"),
+                                         t.t("noKeysText"));
+            _empty->setObjectName(QStringLiteral("keys-empty"));
+            _body->addWidget(_empty);
+        }
+        _body->setCurrentWidget(_empty);
+        return;
+    }
+    kit::DeskSections::Options options;
+    options.view = choice.tiles() ? kit::DeskSections::View::tiles : kit::DeskSections::View::list;
+    for (const auto &section : _sections) options.sections.push_back({section.title, int(section.items.size())});
+    QPointer<KeychainPage> self(this);
+    options.tile = [self](int s, int i) -> QWidget * {
+        return self ? self->buildTile(self->_sections[std::size_t(s)].items[std::size_t(i)]) : new QWidget;
+    };
+    options.row = [self](int s, int i) -> QWidget * {
+        return self ? self->buildRow(self->_sections[std::size_t(s)].items[std::size_t(i)]) : new QWidget;
+    };
+    options.headerRow = [self]() -> QWidget * { return self ? self->headerRow() : new QWidget; };
+    options.onEmptyTap = [self] {
+        if (!self) return;
+        self->_selected.reset();
+        self->_editing->tapUnderRows();
+        self->rebuildList();
+    };
+    auto *list = new kit::DeskSections(options);
+    list->setObjectName(QStringLiteral("keys-list"));
+    if (_list) {
+        _body->removeWidget(_list);
+        _list->deleteLater();
+    }
+    _list = list;
+    _body->addWidget(list);
+    _body->setCurrentWidget(list);
+}
+
+bool KeychainPage::highlighted(const KeychainItem &item) const
+{
+    return (_selected && *_selected == item) || _editing->isEditing(item.stored());
+}
+
+QWidget *KeychainPage::headerRow()
+{
+    const KeyTexts t(language());
+    std::vector<std::pair<int, QWidget *>> cells{{4, new kit::HeaderText(t.t("hName"))}};
+    if (_columns.type) cells.push_back({3, new kit::HeaderText(t.t("hType"))});
+    if (_columns.details) cells.push_back({4, new kit::HeaderText(t.t("hDetails"))});
+    if (_columns.review) cells.push_back({4, new kit::HeaderText(t.t("hReview"))});
+    cells.push_back({1, new QWidget});
+    kit::DenseRow::Options options;
+    options.header = true;
+    auto *row = new kit::DenseRow(cells, options);
+    row->setFixedHeight(30);
+    row->setObjectName(QStringLiteral("keys-header"));
+    return row;
+}
+
+QWidget *KeychainPage::buildRow(const KeychainItem &item)
+{
+    const KeyTexts t(language());
+    const QString prefix = item.key ? QStringLiteral("key-") : QStringLiteral("login-");
+    auto *name = new WideCell;
+    auto *nameRow = new QHBoxLayout(name);
+    nameRow->setContentsMargins(0, 0, 0, 0);
+    nameRow->setSpacing(8);
+    nameRow->addWidget(new kit::EntryIcon(kit::AnyIcon::Source(item.key ? kit::QvGlyph::key : kit::QvGlyph::account)));
+    nameRow->addWidget(new kit::CellText(shown(_view->displayName(item)), kit::CellText::strong), 1);
+    std::vector<std::pair<int, QWidget *>> cells{{4, name}};
+    if (_columns.type)
+        cells.push_back(
+            {3, new kit::CellText(item.key ? _view->kindLabel(*item.key) : t.t("login"), kit::CellText::muted)});
+    if (_columns.details) {
+        const QString details = item.key
+            ? (item.key->publicKey.isEmpty() ? QString() : keyTypeLabel(item.key->publicKey))
+            : shown(item.login->username);
+        cells.push_back({4, new kit::CellText(details, kit::CellText::muted | kit::CellText::mono)});
+    }
+    if (_columns.review) {
+        auto *review = new kit::ElidedText(item.key ? _view->note(item.key->id).value_or(QString()) : QString(),
+                                           T::font(12), &T::warning);
+        cells.push_back({4, review});
+    }
+    QPointer<KeychainPage> self(this);
+    const bool canEdit = _view->writable(item) && !_editing->isEditing(item.stored());
+    std::function<void()> onEdit;
+    if (canEdit)
+        onEdit = [self, item] {
+            if (self) self->edit(item);
+        };
+    cells.push_back({1, kit::deskRowPencil(prefix + QStringLiteral("edit-") + item.id(), onEdit, highlighted(item))});
+    kit::DenseRow::Options options;
+    options.selected = highlighted(item);
+    options.onTap = [self, item] {
+        if (self) self->select(item);
+    };
+    options.onDoubleTap = [self, item] {
+        if (self) self->edit(item);
+    };
+    options.onContextMenu = [self, item](QPoint global) {
+        if (self) self->itemMenu(item, global);
+    };
+    auto *row = new kit::DenseRow(cells, options);
+    row->setFixedHeight(36);
+    row->setObjectName(prefix + item.id());
+    return row;
+}
+
+QWidget *KeychainPage::buildTile(const KeychainItem &item)
+{
+    const KeyTexts t(language());
+    QPointer<KeychainPage> self(this);
+    kit::DeskTile::Options o;
+    o.icon = new kit::DeskTileIcon(item.key ? kit::QvGlyph::key : kit::QvGlyph::account);
+    o.title = shown(_view->displayName(item));
+    QString footer;
+    std::optional<QColor> footerColour;
+    const int uses = _view->useCount(item.id());
+    const QString usedText = uses == 0 ? t.t("notUsed") : t.count("usedOn", uses);
+    if (item.key) {
+        o.subtitle = _view->typeLabel(item);
+        const QString print = shortFingerprint(item.key->publicKey);
+        if (!print.isEmpty()) o.subtitle += QStringLiteral("  ") + print;
+        if (const auto note = _view->note(item.key->id)) {
+            footer = *note;
+            footerColour = T::warning();
+        } else {
+            footer = usedText;
+        }
+    } else {
+        o.subtitle = shown(item.login->username);
+        const QString keyName = _view->keyNameOf(*item.login);
+        if (!keyName.isEmpty()) footer = shown(keyName);
+        else if (item.login->password && !item.login->password->isEmpty()) footer = t.t("password");
+        else footer = usedText;
+    }
+    o.footer = new kit::DeskTileFooter(nullptr, footer, footerColour, nullptr);
+    o.selected = _selected && *_selected == item;
+    o.editing = _editing->isEditing(item.stored());
+    o.onTap = [self, item] {
+        if (self) self->select(item);
+    };
+    o.onDoubleTap = [self, item] {
+        if (self) self->edit(item);
+    };
+    o.onSecondaryTap = [self, item](QPoint global) {
+        if (self) self->itemMenu(item, global);
+    };
+    const QString prefix = item.key ? QStringLiteral("key-") : QStringLiteral("login-");
+    if (_view->writable(item) && !_editing->isEditing(item.stored()))
+        o.onEdit = [self, item] {
+            if (self) self->edit(item);
+        };
+    o.editKey = prefix + QStringLiteral("edit-") + item.id();
+    auto *tile = new kit::DeskTile(o);
+    tile->setObjectName(prefix + item.id());
+    return tile;
+}
+
+kit::EntryEditPtr KeychainPage::editFor(const KeychainItem &item, bool isNew, bool anyVault) const
+{
+    auto &data = _services.get<app::OpenVault>().data();
+    if (!isNew && !anyVault && !_view->writable(item)) return nullptr;
+    if (item.key) return std::make_shared<KeyEdit>(data, vault::Drafts::keyEdit(data, item.key, isNew));
+    if (item.login) return std::make_shared<LoginEdit>(data, vault::Drafts::identityEdit(data, item.login, isNew));
+    return nullptr;
+}
+
+QCoro::Task<bool> KeychainPage::select(KeychainItem item)
+{
+    QPointer<KeychainPage> self(this);
+    std::function<kit::EntryEditPtr()> make = [self, item] { return self ? self->editFor(item) : nullptr; };
+    auto follow = _editing->followEntry(item.stored(), std::move(make));
+    const bool ok = co_await std::move(follow);
+    if (!self || !ok) co_return false;
+    _selected = item;
+    rebuildList();
+    co_return true;
+}
+
+QCoro::Task<void> KeychainPage::edit(KeychainItem item)
+{
+    if (_editing->isEditing(item.stored())) co_return;
+    kit::EntryEditPtr made = editFor(item);
+    if (!made) co_return;
+    QPointer<KeychainPage> self(this);
+    auto open = _editing->openEntry([made] { return made; });
+    const bool ok = co_await std::move(open);
+    if (!self || !ok) co_return;
+    _selected = item;
+    rebuildList();
+}
+
+QCoro::Task<void> KeychainPage::openItem(KeychainItem item)
+{
+    if (_editing->isEditing(item.stored())) co_return;
+    kit::EntryEditPtr made = editFor(item, false, true);
+    if (!made) co_return;
+    auto open = _editing->openEntry([made] { return made; });
+    co_await std::move(open);
+}
+
+void KeychainPage::rebuildInspector()
+{
+    const kit::EntryEditPtr &edit = _editing->entryEdit();
+    if (!edit) {
+        if (_with->shown()) _with->setInspector(nullptr, {});
+        _inspectorKey.clear();
+        return;
+    }
+    auto &data = _services.get<app::OpenVault>().data();
+    auto *key = dynamic_cast<KeyEdit *>(edit.get());
+    auto *login = dynamic_cast<LoginEdit *>(edit.get());
+    const QString id = key ? key->working()->id : login ? login->working()->id : QString();
+    const QString formKey = (key ? QStringLiteral("key-form-") : QStringLiteral("login-form-")) + id +
+        (key && _revealed.contains(id) ? QStringLiteral("-shown") : QString()) +
+        (edit->errorsShown ? QStringLiteral("-errors") : QString());
+    if (formKey == _inspectorKey && _with->shown()) return;
+    FormContext context;
+    context.data = &data;
+    context.language = language();
+    context.lock = _services.get<app::LockState>().appLock();
+    context.editing = _editing.get();
+    context.revealed = &_revealed;
+    const std::optional<QString> vaultId = key ? key->working()->vaultId : login->working()->vaultId;
+    context.readOnly = !data.canWriteIn(vaultId);
+    QPointer<KeychainPage> self(this);
+    context.redraw = [self] {
+        if (self) {
+            self->_inspectorKey.clear();
+            self->rebuild(true);
+        }
+    };
+    context.pickFile = [](QWidget *at) { return filePicker() ? filePicker()(at) : QString(); };
+    QWidget *form = key ? keyForm(context, std::static_pointer_cast<KeyEdit>(edit))
+                        : loginForm(context, std::static_pointer_cast<LoginEdit>(edit));
+    _inspectorKey = formKey;
+    _with->setInspector(form, formKey);
+}
+
+// --- menus ---
+
+std::vector<std::pair<QString, QString>> KeychainPage::itemMenuEntries(const KeychainItem &item) const
+{
+    const KeyTexts t(language());
+    std::vector<std::pair<QString, QString>> out;
+    const bool writable = _view->writable(item);
+    if (writable) out.push_back({QStringLiteral("edit"), t.t("edit")});
+    if (item.key && !item.key->publicKey.trimmed().isEmpty())
+        out.push_back({QStringLiteral("copyPublic"), t.t("copyPublicKey")});
+    if (writable) out.push_back({QStringLiteral("remove"), item.key ? t.t("removeKey") : t.t("removeLogin")});
+    return out;
+}
+
+QCoro::Task<void> KeychainPage::runItemAction(KeychainItem item, QString action)
+{
+    QPointer<KeychainPage> self(this);
+    if (action == QLatin1String("edit")) {
+        auto opened = edit(item);
+        co_await std::move(opened);
+    } else if (action == QLatin1String("copyPublic") && item.key) {
+        QGuiApplication::clipboard()->setText(item.key->publicKey.trimmed());
+        kit::showToast(this, KeyTexts(language()).t("copied"));
+    } else if (action == QLatin1String("remove")) {
+        const KeyTexts t(language());
+        auto asked = kit::dialogs::confirmRemove(this, item.key ? t.t("removeKeyTitle") : t.t("removeLoginTitle"),
+                                                 item.key ? t.t("removeKeyText") : t.t("removeLoginText"));
+        const bool ok = co_await std::move(asked);
+        if (!ok || !self) co_return;
+        auto &data = _services.get<app::OpenVault>().data();
+        if (_editing->isEditing(item.stored())) _editing->cancelEntry();
+        if (item.key) {
+            data.trash(item.key);
+        } else {
+            std::erase(data.identities, item.login);
+            data.changed();
+        }
+    }
+}
+
+void KeychainPage::itemMenu(const KeychainItem &item, QPoint global)
+{
+    [](QPointer<KeychainPage> self, KeychainItem item, QPoint global) -> QCoro::Task<void> {
+        auto selecting = self->select(item);
+        const bool ok = co_await std::move(selecting);
+        if (!ok || !self) co_return;
+        QMenu menu(self);
+        menu.setObjectName(QStringLiteral("keys-item-menu"));
+        for (const auto &[name, text] : self->itemMenuEntries(item)) menu.addAction(text)->setObjectName(name);
+        QAction *chosen = menu.exec(kit::menuAt(self, global));
+        if (!chosen || !self) co_return;
+        auto run = self->runItemAction(item, chosen->objectName());
+        co_await std::move(run);
+    }(this, item, global);
+}
+
+void KeychainPage::newMenu()
+{
+    const KeyTexts t(language());
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("keys-new-menu"));
+    menu.addAction(t.t("generateKey"))->setObjectName(QStringLiteral("generate"));
+    menu.addAction(t.t("addExistingKey"))->setObjectName(QStringLiteral("addKey"));
+    menu.addAction(t.t("newLogin"))->setObjectName(QStringLiteral("newLogin"));
+    QPointer<QWidget> anchor(_newButton);
+    QAction *chosen = menu.exec(anchor ? anchor->mapToGlobal(QPoint(0, anchor->height() + 4)) : QCursor::pos());
+    if (!chosen) return;
+    if (chosen->objectName() == QLatin1String("generate")) generate();
+    else if (chosen->objectName() == QLatin1String("addKey")) newKey();
+    else newLogin();
+}
+
+QCoro::Task<void> KeychainPage::newKey()
+{
+    auto &data = _services.get<app::OpenVault>().data();
+    auto key = std::make_shared<vault::SshKey>();
+    key->vaultId = data.newItemVaultId();
+    kit::EntryEditPtr made = editFor({key, nullptr}, true);
+    auto open = _editing->openEntry([made] { return made; });
+    co_await std::move(open);
+}
+
+QCoro::Task<void> KeychainPage::newLogin()
+{
+    auto &data = _services.get<app::OpenVault>().data();
+    auto login = std::make_shared<vault::Identity>();
+    login->vaultId = data.newItemVaultId();
+    login->isVisible = true;
+    kit::EntryEditPtr made = editFor({nullptr, login}, true);
+    auto open = _editing->openEntry([made] { return made; });
+    co_await std::move(open);
+}
+
+QCoro::Task<void> KeychainPage::generate()
+{
+    QPointer<KeychainPage> self(this);
+    auto asked = askGenerate(this, language());
+    const std::optional<GenerateChoice> choice = co_await std::move(asked);
+    if (!choice || !self) co_return;
+    const KeyTexts t(language());
+    kit::showToast(this, t.t("generating"));
+    KeyActions::NewKeyPair made;
+    try {
+        auto generated = KeyActions::generateKeyPair(choice->kind, choice->passphrase, choice->label);
+        made = co_await std::move(generated);
+    } catch (const std::exception &error) {
+        if (self) kit::showToast(self, t.t("generateFailed", {{QStringLiteral("error"), core::shownError(error)}}));
+        co_return;
+    }
+    if (!self) co_return;
+    auto &data = _services.get<app::OpenVault>().data();
+    auto key = std::make_shared<vault::SshKey>();
+    key->vaultId = data.newItemVaultId();
+    key->label = choice->label;
+    key->privateKey = made.privateKey;
+    key->publicKey = made.publicKey;
+    key->passphrase = choice->passphrase;
+    data.keys.push_back(key);
+    data.changed(key->id);
+    _view->refresh();
+    auto opened = edit({key, nullptr});
+    co_await std::move(opened);
+}
+
+} // namespace keys

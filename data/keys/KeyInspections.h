@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace keys {
+
+// What the core's key inspection told of a private key text with a passphrase.
+struct KeyInspection {
+    bool readable = false;        // false: not a private key the core reads ("Incorrect format")
+    bool needsPassphrase = false; // encrypted, and the passphrase is absent or does not open it
+    std::optional<QString> publicKey;
+};
+
+// The core's inspection of a private key, kept per key text and passphrase: opening an encrypted
+// key runs its key derivation, far too slow for every build of a form or every keystroke. The
+// cache is keyed by a salted hash of the two, so it holds no copy of either.
+KeyInspection inspectKey(const QString &privateKey, const std::optional<QString> &passphrase);
+// How many times the core was asked (tests check that a redraw does not ask again).
+int keyInspectionCalls();
+
+} // namespace keys

@@ -1,0 +1,153 @@
+#include "data/keys/KeyTexts.h"
+
+#include "l10n/Plural.h"
+
+namespace keys {
+
+namespace {
+
+const l10n::TextRow rows[] = {
+    // Key notes (the core's key audit codes).
+    {"key.dsa", "DSA key", "Clave DSA", "Clé DSA", "Chiave DSA"},
+    {"key.rsa-under-2048", "RSA key of {n} bits", "Clave RSA de {n} bits", "Clé RSA de {n} bits",
+     "Chiave RSA di {n} bit"},
+    {"key.rsa-under-3072", "RSA key of {n} bits", "Clave RSA de {n} bits", "Clé RSA de {n} bits",
+     "Chiave RSA di {n} bit"},
+    {"key.rsa-size-unknown", "RSA key of unknown size", "Clave RSA de tamaño desconocido", "Clé RSA de taille inconnue",
+     "Chiave RSA di dimensione sconosciuta"},
+    {"key.type-unknown", "Unknown key type", "Tipo de clave desconocido", "Type de clé inconnu",
+     "Tipo di chiave sconosciuto"},
+    {"key.old", "Key is {n} days old", "La clave tiene {n} días", "La clé a {n} jours", "La chiave ha {n} giorni"},
+    {"key.age-unknown", "Age not known", "Antigüedad desconocida", "Âge inconnu", "Età sconosciuta"},
+    {"key.many-hosts", "Same key on {n} hosts", "La misma clave en {n} hosts", "Même clé sur {n} hôtes",
+     "Stessa chiave su {n} host"},
+    // Kinds.
+    {"kindDevice", "Device key", "Clave del dispositivo", "Clé de l’appareil", "Chiave del dispositivo"},
+    {"kindSecurity", "Security key", "Llave de seguridad", "Clé de sécurité", "Chiave di sicurezza"},
+    {"kindCertificate", "Key with certificate", "Clave con certificado", "Clé avec certificat",
+     "Chiave con certificato"},
+    {"kindKey", "Key", "Clave", "Clé", "Chiave"},
+    {"login", "Login", "Acceso", "Connexion", "Accesso"},
+    {"password", "Password", "Contraseña", "Mot de passe", "Password"},
+    {"unnamedKey", "Unnamed key", "Clave sin nombre", "Clé sans nom", "Chiave senza nome"},
+    {"newLogin", "New login", "Nuevo acceso", "Nouvelle connexion", "Nuovo accesso"},
+    {"serialConsole", "Serial console", "Consola serie", "Console série", "Console seriale"},
+    {"newServer", "New server", "Nuevo servidor", "Nouveau serveur", "Nuovo server"},
+    // Inspection.
+    {"needsPassphrase", "This key needs its passphrase", "Esta clave necesita su frase de contraseña",
+     "Cette clé demande sa phrase secrète", "Questa chiave richiede la sua passphrase"},
+    {"incorrectFormat", "Incorrect format", "Formato incorrecto", "Format incorrect", "Formato non corretto"},
+    // The page.
+    {"keys", "Keys", "Claves", "Clés", "Chiavi"},
+    {"logins", "Logins", "Accesos", "Connexions", "Accessi"},
+    {"keyNew", "New key", "Nueva clave", "Nouvelle clé", "Nuova chiave"},
+    {"noKeysTitle", "No keys yet", "Aún no hay claves", "Aucune clé pour l’instant", "Ancora nessuna chiave"},
+    {"noKeysText",
+     "Generate a key or add one you already have. A login joins a user with a key or password, for use on many servers.",
+     "Genera una clave o añade una que ya tengas. Un acceso une un usuario con una clave o contraseña, para usarlo en muchos servidores.",
+     "Générez une clé ou ajoutez-en une que vous avez déjà. Une connexion associe un utilisateur à une clé ou un mot de passe, pour de nombreux serveurs.",
+     "Genera una chiave o aggiungine una che hai già. Un accesso unisce un utente a una chiave o password, da usare su molti server."},
+    {"hName", "Name", "Nombre", "Nom", "Nome"},
+    {"hType", "Type", "Tipo", "Type", "Tipo"},
+    {"hDetails", "Details", "Detalles", "Détails", "Dettagli"},
+    {"hReview", "Review", "Revisión", "À revoir", "Da rivedere"},
+    {"edit", "Edit", "Editar", "Modifier", "Modifica"},
+    {"notUsed", "Not used", "Sin usar", "Non utilisée", "Non usata"},
+    {"usedOn.one", "Used on {n} server", "Usada en {n} servidor", "Utilisée sur {n} serveur", "Usata su {n} server"},
+    {"usedOn.other", "Used on {n} servers", "Usada en {n} servidores", "Utilisée sur {n} serveurs",
+     "Usata su {n} server"},
+    {"servers.one", "{n} server", "{n} servidor", "{n} serveur", "{n} server"},
+    {"servers.other", "{n} servers", "{n} servidores", "{n} serveurs", "{n} server"},
+    // Forms.
+    {"keyForm", "Key", "Clave", "Clé", "Chiave"},
+    {"name", "Name", "Nombre", "Nom", "Nome"},
+    {"privateKey", "Private key", "Clave privada", "Clé privée", "Chiave privata"},
+    {"publicKey", "Public key", "Clave pública", "Clé publique", "Chiave pubblica"},
+    {"passphrase", "Passphrase", "Frase de contraseña", "Phrase secrète", "Passphrase"},
+    {"certificate", "Certificate", "Certificado", "Certificat", "Certificato"},
+    {"keyHidden", "The private key is hidden", "La clave privada está oculta", "La clé privée est masquée",
+     "La chiave privata è nascosta"},
+    {"keyShow", "Show", "Mostrar", "Afficher", "Mostra"},
+    {"copy", "Copy", "Copiar", "Copier", "Copia"},
+    {"copied", "Copied", "Copiado", "Copié", "Copiato"},
+    {"loadFile", "Load from file", "Cargar desde archivo", "Charger depuis un fichier", "Carica da file"},
+    {"fileLoaded", "Key loaded", "Clave cargada", "Clé chargée", "Chiave caricata"},
+    {"fileNeedsPassphrase", "Key loaded. Enter its passphrase.", "Clave cargada. Escribe su frase de contraseña.",
+     "Clé chargée. Saisissez sa phrase secrète.", "Chiave caricata. Inserisci la sua passphrase."},
+    {"fileNotAKey", "This file is not a private key", "Este archivo no es una clave privada",
+     "Ce fichier n’est pas une clé privée", "Questo file non è una chiave privata"},
+    {"pickKeyFile", "Choose a private key file", "Elige un archivo de clave privada",
+     "Choisissez un fichier de clé privée", "Scegli un file di chiave privata"},
+    {"readOnly", "This vault is read-only for you", "Esta bóveda es de solo lectura para ti",
+     "Ce coffre est en lecture seule pour vous", "Questa cassetta è di sola lettura per te"},
+    {"username", "Username", "Usuario", "Nom d’utilisateur", "Nome utente"},
+    {"loginKey", "Key", "Clave", "Clé", "Chiave"},
+    {"noKey", "No key", "Sin clave", "Aucune clé", "Nessuna chiave"},
+    {"revealLocked", "Unlock the app to show or copy private keys",
+     "Desbloquea la app para mostrar o copiar claves privadas",
+     "Déverrouillez l’app pour afficher ou copier les clés privées",
+     "Sblocca l’app per mostrare o copiare le chiavi private"},
+    {"removeKey", "Move to trash", "Mover a la papelera", "Mettre à la corbeille", "Sposta nel cestino"},
+    {"removeKeyTitle", "Move this key to the trash?", "¿Mover esta clave a la papelera?",
+     "Mettre cette clé à la corbeille ?", "Spostare questa chiave nel cestino?"},
+    {"removeKeyText", "Logins that use it sign in another way. It is deleted for good after 30 days.",
+     "Los accesos que la usan se conectan de otro modo. Se elimina para siempre a los 30 días.",
+     "Les connexions qui l’utilisent se connectent autrement. Elle est supprimée définitivement après 30 jours.",
+     "Gli accessi che la usano si collegano in altro modo. Viene eliminata definitivamente dopo 30 giorni."},
+    {"removeLogin", "Delete login", "Eliminar acceso", "Supprimer la connexion", "Elimina accesso"},
+    {"removeLoginTitle", "Delete this login?", "¿Eliminar este acceso?", "Supprimer cette connexion ?",
+     "Eliminare questo accesso?"},
+    {"removeLoginText", "Servers that use it keep their address and ask for a login.",
+     "Los servidores que lo usan conservan su dirección y piden un acceso.",
+     "Les serveurs qui l’utilisent gardent leur adresse et demandent une connexion.",
+     "I server che lo usano mantengono l’indirizzo e chiedono un accesso."},
+    // Menus and generation.
+    {"generateKey", "Generate key", "Generar clave", "Générer une clé", "Genera chiave"},
+    {"addExistingKey", "Add existing key", "Añadir clave existente", "Ajouter une clé existante",
+     "Aggiungi chiave esistente"},
+    {"copyPublicKey", "Copy public key", "Copiar clave pública", "Copier la clé publique", "Copia chiave pubblica"},
+    {"keyType", "Type", "Tipo", "Type", "Tipo"},
+    {"passphraseOptional", "Passphrase (optional)", "Frase de contraseña (opcional)", "Phrase secrète (facultative)",
+     "Passphrase (facoltativa)"},
+    {"generate", "Generate", "Generar", "Générer", "Genera"},
+    {"generating", "Generating…", "Generando…", "Génération…", "Generazione…"},
+    {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
+    {"generateText", "The new key is kept in the vault. Its public key goes on the servers you sign in to.",
+     "La nueva clave se guarda en la bóveda. Su clave pública va en los servidores a los que te conectas.",
+     "La nouvelle clé est gardée dans le coffre. Sa clé publique va sur les serveurs où vous vous connectez.",
+     "La nuova chiave è conservata nella cassetta. La sua chiave pubblica va sui server a cui accedi."},
+    {"generateFailed", "The key could not be generated: {error}", "No se pudo generar la clave: {error}",
+     "La clé n’a pas pu être générée : {error}", "Impossibile generare la chiave: {error}"},
+    {"noPublicKey", "The public key could not be read from this key.",
+     "No se pudo leer la clave pública de esta clave.", "La clé publique n’a pas pu être lue dans cette clé.",
+     "Impossibile leggere la chiave pubblica da questa chiave."},
+};
+
+const l10n::TextTable &table()
+{
+    static const l10n::TextTable t(rows);
+    return t;
+}
+
+} // namespace
+
+QString KeyTexts::t(const char *key, l10n::TextTable::Pairs values) const
+{
+    return table().text(_language, QString::fromLatin1(key), values);
+}
+
+QString KeyTexts::text(const QString &key, l10n::TextTable::Pairs values) const
+{
+    return table().text(_language, key, values);
+}
+
+bool KeyTexts::hasIn(const QString &key) const { return table().has(key); }
+
+QString KeyTexts::count(const char *key, qint64 n) const
+{
+    const char *form = l10n::pluralCategory(_language, n) == l10n::PluralCategory::One ? ".one" : ".other";
+    return table().text(_language, QString::fromLatin1(key) + QString::fromLatin1(form),
+                        {{QStringLiteral("n"), QString::number(n)}});
+}
+
+} // namespace keys

@@ -1,0 +1,139 @@
+#include "data/keys/KeychainView.h"
+
+#include "data/keys/KeyNotes.h"
+#include "data/keys/KeyTexts.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Host.h"
+#include "data/vault/Identity.h"
+#include "data/vault/SshKey.h"
+#include "data/vault/VaultView.h"
+
+#include <QRegularExpression>
+
+namespace keys {
+
+const void *KeychainItem::stored() const { return key ? static_cast<const void *>(key.get()) : login.get(); }
+
+QString KeychainItem::id() const { return key ? key->id : login ? login->id : QString(); }
+
+std::optional<QString> KeychainItem::vaultId() const
+{
+    return key ? key->vaultId : login ? login->vaultId : std::nullopt;
+}
+
+KeychainView::KeychainView(const vault::AppData &data, QString language) : _data(data), _language(std::move(language))
+{
+    refresh();
+}
+
+void KeychainView::refresh()
+{
+    _keys.clear();
+    _logins.clear();
+    for (const auto &key : _data.keys)
+        if (_data.inScope(key->vaultId)) _keys.push_back({key, nullptr});
+    for (const auto &login : _data.identities)
+        if (login->isVisible && _data.inScope(login->vaultId)) _logins.push_back({nullptr, login});
+    _uses.clear();
+    for (const auto &host : _data.hosts) {
+        const auto login = _data.effectiveIdentity(*host);
+        if (!login) continue;
+        _uses[login->id] += 1;
+        if (login->keyId) _uses[*login->keyId] += 1;
+    }
+    _notes = keyNotes(_data, _language);
+    _searchTexts.clear();
+    for (const auto *list : {&_keys, &_logins})
+        for (const KeychainItem &item : *list) _searchTexts.insert(item.stored(), searchText(item));
+}
+
+QString KeychainView::displayName(const KeychainItem &item) const
+{
+    const KeyTexts t(_language);
+    if (item.key) return item.key->label.isEmpty() ? t.t("unnamedKey") : item.key->label;
+    if (item.login) return item.login->label.isEmpty() ? t.t("newLogin") : item.login->label;
+    return {};
+}
+
+QString KeychainView::kindLabel(const vault::SshKey &key) const { return keyKindLabel(key, _language); }
+
+QString KeychainView::typeLabel(const KeychainItem &item) const
+{
+    if (item.key) return keyListLabel(*item.key, _language);
+    return KeyTexts(_language).t("login");
+}
+
+std::optional<QString> KeychainView::note(const QString &keyId) const
+{
+    const auto found = _notes.constFind(keyId);
+    if (found == _notes.cend() || found->isEmpty()) return std::nullopt;
+    return *found;
+}
+
+QString KeychainView::keyNameOf(const vault::Identity &login) const
+{
+    if (!login.keyId) return {};
+    for (const auto &key : _data.keys)
+        if (key->id == *login.keyId) return displayName({key, nullptr});
+    return {};
+}
+
+bool KeychainView::writable(const KeychainItem &item) const
+{
+    return (item.key || item.login) && _data.canWriteIn(item.vaultId());
+}
+
+QString KeychainView::searchText(const KeychainItem &item) const
+{
+    QStringList fields;
+    if (item.key) {
+        fields << item.key->label << kindLabel(*item.key);
+        if (!item.key->publicKey.isEmpty()) fields << keyTypeLabel(item.key->publicKey);
+    } else if (item.login) {
+        fields << item.login->label << item.login->username << keyNameOf(*item.login);
+        if (item.login->password && !item.login->password->isEmpty()) fields << KeyTexts(_language).t("password");
+    }
+    return fields.join(QLatin1Char(' ')).toLower();
+}
+
+std::vector<KeychainSection> KeychainView::sections(const QString &query, const vault::ListChoice &choice) const
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QStringList words = query.trimmed().toLower().split(blanks, Qt::SkipEmptyParts);
+    const auto matches = [&](const KeychainItem &item) {
+        const QString text = _searchTexts.value(item.stored());
+        for (const QString &word : words)
+            if (!text.contains(word)) return false;
+        return true;
+    };
+    std::vector<KeychainItem> keys, logins;
+    for (const KeychainItem &item : _keys)
+        if (matches(item)) keys.push_back(item);
+    for (const KeychainItem &item : _logins)
+        if (matches(item)) logins.push_back(item);
+
+    vault::ItemFacts<KeychainItem> facts;
+    facts.name = [this](const KeychainItem &item) { return displayName(item); };
+    facts.type = [this](const KeychainItem &item) { return std::optional<QString>(typeLabel(item)); };
+    const KeyTexts t(_language);
+    std::vector<KeychainSection> out;
+    if (choice.groupBy == vault::ItemGroupBy::none) {
+        if (!keys.empty()) {
+            auto arranged = vault::VaultView::arrange(keys, facts, choice.sort);
+            out.push_back({QStringLiteral("keys"), t.t("keys"), arranged.empty() ? keys : arranged.front().items});
+        }
+        if (!logins.empty()) {
+            auto arranged = vault::VaultView::arrange(logins, facts, choice.sort);
+            out.push_back(
+                {QStringLiteral("logins"), t.t("logins"), arranged.empty() ? logins : arranged.front().items});
+        }
+        return out;
+    }
+    std::vector<KeychainItem> all = keys;
+    all.insert(all.end(), logins.begin(), logins.end());
+    for (auto &section : vault::VaultView::arrange(all, facts, choice.sort, choice.groupBy))
+        out.push_back({section.key, section.key.value_or(t.t("keys")), std::move(section.items)});
+    return out;
+}
+
+} // namespace keys

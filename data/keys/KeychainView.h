@@ -1,0 +1,78 @@
+#pragma once
+
+#include "data/vault/ListChoices.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vault {
+class AppData;
+class Identity;
+class SshKey;
+} // namespace vault
+
+namespace keys {
+
+// One item of the keychain: a key or a login.
+struct KeychainItem {
+    std::shared_ptr<vault::SshKey> key;
+    std::shared_ptr<vault::Identity> login;
+
+    const void *stored() const;
+    QString id() const;
+    std::optional<QString> vaultId() const;
+    bool operator==(const KeychainItem &other) const { return stored() == other.stored(); }
+};
+
+struct KeychainSection {
+    std::optional<QString> name; // "keys", "logins", or a type; none for items without one
+    QString title;
+    std::vector<KeychainItem> items;
+};
+
+// What the desktop keychain page shows of the vault scope: the keys and visible logins, their
+// labels, notes and use counts, searched and arranged into sections. What depends on the data
+// alone is worked out once per change of the data (refresh), so that a keystroke in the search
+// field only filters and sorts.
+class KeychainView final {
+public:
+    KeychainView(const vault::AppData &data, QString language);
+
+    // Works the labels, notes, counts and search texts out again; the data changed.
+    void refresh();
+
+    const std::vector<KeychainItem> &shownKeys() const { return _keys; }
+    const std::vector<KeychainItem> &shownLogins() const { return _logins; }
+    bool empty() const { return _keys.empty() && _logins.empty(); }
+    // The sections of the items matching the query, arranged as the choice says.
+    std::vector<KeychainSection> sections(const QString &query, const vault::ListChoice &choice) const;
+
+    QString displayName(const KeychainItem &item) const;
+    QString kindLabel(const vault::SshKey &key) const;
+    // The type label ("Ed25519", "RSA 4096"), the kind label for a key without a public key, "Login".
+    QString typeLabel(const KeychainItem &item) const;
+    std::optional<QString> note(const QString &keyId) const;
+    bool anyNote() const { return !_notes.isEmpty(); }
+    int useCount(const QString &id) const { return _uses.value(id); }
+    // The display name of the login's key; empty when it has none or it is gone.
+    QString keyNameOf(const vault::Identity &login) const;
+    bool writable(const KeychainItem &item) const;
+    const QString &language() const { return _language; }
+
+private:
+    QString searchText(const KeychainItem &item) const;
+
+    const vault::AppData &_data;
+    QString _language;
+    std::vector<KeychainItem> _keys;
+    std::vector<KeychainItem> _logins;
+    QHash<QString, QString> _notes;
+    QHash<QString, int> _uses;
+    QHash<const void *, QString> _searchTexts;
+};
+
+} // namespace keys

@@ -1,0 +1,461 @@
+// The desktop keychain page over a real controller, its key texts read by the real core library.
+
+#include "app/keys/KeychainPage.h"
+#include "app/keys/GenerateKeyDialog.h"
+#include "app/keys/KeyForms.h"
+#include "app/keys/RevealGate.h"
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Field.h"
+#include "app/kit/Inspector.h"
+#include "app/kit/Motion.h"
+#include "app/kit/T.h"
+#include "app/sessions/AppController.h"
+#include "core_api/Zelvik.h"
+#include "data/DevicePrefs.h"
+#include "data/keys/KeyActions.h"
+#include "data/keys/KeyInspections.h"
+#include "data/keys/KeyNotes.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Host.h"
+#include "data/vault/Identity.h"
+#include "data/vault/ListChoices.h"
+#include "data/vault/SshKey.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace keys {
+namespace {
+
+// An Ed25519 and an RSA-3072 key pair made once by the core for all tests.
+struct Pairs {
+    KeyActions::NewKeyPair ed, rsa, edLocked;
+};
+
+void settle()
+{
+    for (int i = 0; i < 8; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+
+class Keychain : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!core::Zelvik::instance().isInitialised()) testing_support::awaitTask(core::Zelvik::instance().init());
+        pairs = new Pairs;
+        pairs->ed = testing_support::awaitTask(
+            KeyActions::generateKeyPair(QStringLiteral("ed25519"), std::nullopt, QStringLiteral("laptop")));
+        pairs->rsa = testing_support::awaitTask(
+            KeyActions::generateKeyPair(QStringLiteral("rsa3072"), std::nullopt, QStringLiteral("ci")));
+        pairs->edLocked = testing_support::awaitTask(
+            KeyActions::generateKeyPair(QStringLiteral("ed25519"), QStringLiteral("secret phrase"), QString()));
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(support.isValid());
+        qputenv("QUORVANE_APP_SUPPORT", support.path().toUtf8());
+        appdata::DevicePrefs::shared().listViews2.clear();
+        controller = std::make_unique<app::AppController>(data);
+        RevealGate::lockCheck() = {};
+        RevealGate::lockIsSet() = [](const app::AppLock *) { return false; };
+    }
+    void TearDown() override
+    {
+        window.reset();
+        settle();
+        controller.reset();
+        kit::parkedEditors().clear();
+        appdata::DevicePrefs::shared().listViews2.clear();
+    }
+
+    std::shared_ptr<vault::SshKey> addKey(const QString &label, const KeyActions::NewKeyPair &pair)
+    {
+        auto key = std::make_shared<vault::SshKey>();
+        key->label = label;
+        key->privateKey = pair.privateKey;
+        key->publicKey = pair.publicKey;
+        data.keys.push_back(key);
+        return key;
+    }
+    std::shared_ptr<vault::Identity> addLogin(const QString &label, const QString &user,
+                                              std::optional<QString> password = std::nullopt,
+                                              std::optional<QString> keyId = std::nullopt)
+    {
+        auto login = std::make_shared<vault::Identity>();
+        login->label = label;
+        login->username = user;
+        login->password = std::move(password);
+        login->keyId = std::move(keyId);
+        login->isVisible = true;
+        data.identities.push_back(login);
+        return login;
+    }
+    void useRows()
+    {
+        vault::ListChoices::set(vault::ListKind::keys(), vault::ItemView::list, std::nullopt, std::nullopt);
+    }
+
+    KeychainPage &show(QSize size = QSize(1100, 640))
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(size);
+        auto *column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        page = new KeychainPage(*controller);
+        column->addWidget(page);
+        window->show();
+        settle();
+        return *page;
+    }
+    QStringList shownIds() const
+    {
+        QStringList out;
+        for (const auto &section : page->sections())
+            for (const auto &item : section.items) out << item.id();
+        return out;
+    }
+    template<class W> W *find(const QString &name) const { return window->findChild<W *>(name); }
+
+    static inline Pairs *pairs = nullptr;
+    QTemporaryDir support;
+    vault::AppData data;
+    std::unique_ptr<app::AppController> controller;
+    std::unique_ptr<QWidget> window;
+    KeychainPage *page = nullptr;
+};
+
+TEST_F(Keychain, ColumnsFollowTheWidth)
+{
+    struct Case {
+        int width;
+        bool anyNote;
+        KeychainColumns expected;
+    };
+    for (const Case &c : std::vector<Case>{{479, true, {false, false, false}},
+                                           {480, true, {true, false, false}},
+                                           {679, true, {true, false, false}},
+                                           {680, true, {true, true, false}},
+                                           {860, false, {true, true, false}},
+                                           {860, true, {true, true, true}}}) {
+        EXPECT_EQ(KeychainColumns::forWidth(c.width, c.anyNote), c.expected) << c.width;
+    }
+    // The page's rows view at each width.
+    addKey(QStringLiteral("laptop"), pairs->ed);
+    useRows();
+    show(QSize(470, 400));
+    EXPECT_EQ(page->width(), 470) << window->minimumSizeHint().width();
+    EXPECT_EQ(page->columns(), (KeychainColumns{false, false, false}));
+    for (const auto &[width, expected] : std::vector<std::pair<int, KeychainColumns>>{
+             {500, {true, false, false}}, {700, {true, true, false}}, {900, {true, true, page->view().anyNote()}}}) {
+        window->resize(width, 400);
+        settle();
+        EXPECT_EQ(page->columns(), expected) << width;
+    }
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("keys-header")));
+}
+
+TEST_F(Keychain, SearchMatchesEveryWordInLabelsTypesAndLogins)
+{
+    const auto prod = addKey(QStringLiteral("Prod"), pairs->rsa);
+    const auto prodRsa = addKey(QStringLiteral("prod-rsa"), pairs->ed);
+    const auto laptop = addKey(QStringLiteral("laptop"), pairs->ed);
+    const auto deploy = addLogin(QStringLiteral("deploy"), QStringLiteral("ci"), QStringLiteral("pw"));
+    const auto admin = addLogin(QStringLiteral("admin"), QStringLiteral("root"), std::nullopt, laptop->id);
+    auto hidden = addLogin(QStringLiteral("hidden"), QStringLiteral("x"), QStringLiteral("pw"));
+    hidden->isVisible = false;
+    show();
+    struct Case {
+        QString query;
+        QStringList ids;
+    };
+    for (const Case &c : std::vector<Case>{
+             {QString(), {laptop->id, prod->id, prodRsa->id, admin->id, deploy->id}},
+             {QStringLiteral("prod rsa"), {prod->id, prodRsa->id}},
+             {QStringLiteral("  RSA   prod "), {prod->id, prodRsa->id}},
+             {QStringLiteral("password"), {deploy->id}},
+             {QStringLiteral("laptop"), {laptop->id, admin->id}}, // the login's key name
+             {QStringLiteral("ed25519"), {laptop->id, prodRsa->id}},
+             {QStringLiteral("nothing here"), {}},
+         }) {
+        page->setQuery(c.query);
+        EXPECT_EQ(shownIds(), c.ids) << c.query.toStdString();
+    }
+    // No match: the page keeps its search field and shows the no-match view.
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("keys-search")));
+    EXPECT_TRUE(page->sections().empty());
+}
+
+TEST_F(Keychain, EmptyPageHasOnlyNewKey)
+{
+    show();
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("keys-empty")));
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("keys-new")));
+    EXPECT_FALSE(find<QWidget>(QStringLiteral("keys-search")));
+}
+
+TEST_F(Keychain, LabelsAndNotesComeOncePerChangeOfTheData)
+{
+    addKey(QStringLiteral("a"), pairs->rsa);
+    EXPECT_EQ(keyTypeLabel(pairs->rsa.publicKey), QStringLiteral("RSA 3072"));
+    EXPECT_EQ(keyTypeLabel(pairs->ed.publicKey), QStringLiteral("Ed25519"));
+    EXPECT_EQ(shortFingerprint(pairs->ed.publicKey).size(), 23);
+    EXPECT_EQ(shortFingerprint(QStringLiteral("ssh-ed25519")), QString());
+    EXPECT_EQ(shortFingerprint(QStringLiteral("ssh-ed25519 not*base64")), QString());
+    show();
+    const int before = keyInspectionCalls();
+    // Typing in the search field and drawing the list again never inspect a private key.
+    for (const QString &q : {QStringLiteral("a"), QStringLiteral("ab"), QString()}) page->setQuery(q);
+    EXPECT_EQ(keyInspectionCalls(), before);
+}
+
+TEST_F(Keychain, StoredPrivateKeyStaysHiddenUntilTheAppLockAgrees)
+{
+    const auto key = addKey(QStringLiteral("laptop"), pairs->ed);
+    show();
+    struct Case {
+        bool lockSet;
+        std::optional<bool> lockAnswers; // none: the lock's check is not available
+        bool shown;
+    };
+    for (const Case &c : std::vector<Case>{
+             {false, std::nullopt, true}, {true, true, true}, {true, false, false}, {true, std::nullopt, false}}) {
+        SCOPED_TRACE(testing::Message() << "lock " << c.lockSet << " answers " << c.lockAnswers.value_or(-1));
+        page->revealed().clear();
+        int asked = 0;
+        RevealGate::lockIsSet() = [set = c.lockSet](const app::AppLock *) { return set; };
+        if (c.lockAnswers) {
+            RevealGate::lockCheck() = [&asked, answer = *c.lockAnswers](QWidget *) -> QCoro::Task<bool> {
+                ++asked;
+                co_return answer;
+            };
+        } else {
+            RevealGate::lockCheck() = {};
+        }
+        page->rebuild();
+        testing_support::awaitTask(page->openItem({key, nullptr}));
+        settle();
+        page->rebuild(true);
+        settle();
+        auto *showButton = find<kit::ButtonFrame>(QStringLiteral("key-private-show"));
+        ASSERT_TRUE(showButton);
+        EXPECT_FALSE(find<kit::Field>(QStringLiteral("key-private")));
+        showButton->click();
+        settle();
+        EXPECT_EQ(bool(find<kit::Field>(QStringLiteral("key-private"))), c.shown);
+        EXPECT_EQ(asked, c.lockSet && c.lockAnswers ? 1 : 0);
+        testing_support::awaitTask(page->select({nullptr, nullptr}));
+        page->revealed().clear();
+    }
+}
+
+TEST_F(Keychain, KeyFormTellsTheInspectionAndFillsThePublicKey)
+{
+    vault::SshKey key;
+    struct Case {
+        QString privateKey;
+        std::optional<QString> passphrase;
+        QString problem;
+        QString publicKey;
+    };
+    const QString edPublic = pairs->ed.publicKey.section(QLatin1Char(' '), 0, 1);
+    const QString lockedPublic = pairs->edLocked.publicKey.section(QLatin1Char(' '), 0, 1);
+    for (const Case &c : std::vector<Case>{
+             {pairs->ed.privateKey, std::nullopt, QString(), edPublic},
+             {pairs->edLocked.privateKey, std::nullopt, QStringLiteral("This key needs its passphrase"), lockedPublic},
+             {pairs->edLocked.privateKey, QStringLiteral("wrong"), QStringLiteral("This key needs its passphrase"),
+              lockedPublic},
+             {pairs->edLocked.privateKey, QStringLiteral("secret phrase"), QString(), lockedPublic},
+             {pairs->ed.publicKey, std::nullopt, QStringLiteral("Incorrect format"), QString()},
+         }) {
+        key.privateKey = c.privateKey;
+        key.passphrase = c.passphrase;
+        key.publicKey.clear();
+        EXPECT_EQ(inspectForForm(key, QStringLiteral("en")), c.problem);
+        EXPECT_EQ(key.publicKey, c.publicKey);
+    }
+    // A typed public key with a comment that agrees with the derived one stays as typed.
+    key.privateKey = pairs->ed.privateKey;
+    key.passphrase.reset();
+    key.publicKey = edPublic + QStringLiteral("   my comment");
+    inspectForForm(key, QStringLiteral("en"));
+    EXPECT_EQ(key.publicKey, edPublic + QStringLiteral("   my comment"));
+    key.publicKey = pairs->rsa.publicKey;
+    inspectForForm(key, QStringLiteral("en"));
+    EXPECT_EQ(key.publicKey, edPublic);
+    // Asking again for the same text and passphrase does not ask the core again.
+    const int calls = keyInspectionCalls();
+    inspectForForm(key, QStringLiteral("en"));
+    EXPECT_EQ(keyInspectionCalls(), calls);
+    // Validity: a key with only a public key may be saved, an unreadable private key not.
+    vault::SshKey onlyPublic;
+    onlyPublic.publicKey = edPublic;
+    EXPECT_TRUE(keyValid(onlyPublic, QStringLiteral("en")));
+    vault::SshKey nothing;
+    EXPECT_FALSE(keyValid(nothing, QStringLiteral("en")));
+    vault::SshKey broken;
+    broken.privateKey = QStringLiteral(
+        "-----BEGIN OPENSSH PRIVATE KEY-----\nAAAA\n-----END OPENSSH PRIVATE KEY-----\n");
+    EXPECT_FALSE(keyValid(broken, QStringLiteral("en")));
+}
+
+TEST_F(Keychain, LoadingAKeyFile)
+{
+    auto key = std::make_shared<vault::SshKey>();
+    data.keys.push_back(key);
+    struct Case {
+        QByteArray bytes;
+        std::optional<QString> passphrase;
+        KeyFileResult result;
+    };
+    const QByteArray big(KeyActions::maxKeyFileBytes + 1, 'a');
+    for (const Case &c :
+         std::vector<Case>{{pairs->ed.privateKey.toUtf8(), std::nullopt, KeyFileResult::loaded},
+                           {pairs->edLocked.privateKey.toUtf8(), std::nullopt, KeyFileResult::needsPassphrase},
+                           {QByteArray("\xff\xfe not text"), std::nullopt, KeyFileResult::notAKey},
+                           {big, std::nullopt, KeyFileResult::notAKey},
+                           {pairs->ed.publicKey.toUtf8(), std::nullopt, KeyFileResult::notAKey}}) {
+        key->label.clear();
+        key->privateKey.clear();
+        key->publicKey.clear();
+        EXPECT_EQ(KeyActions::loadKeyText(data, *key, QStringLiteral("/home/me/.ssh/id_test"), c.bytes), c.result);
+        if (c.result == KeyFileResult::notAKey) {
+            EXPECT_TRUE(key->privateKey.isEmpty());
+            EXPECT_TRUE(key->label.isEmpty());
+        } else {
+            EXPECT_EQ(key->label, QStringLiteral("id_test"));
+            EXPECT_FALSE(key->publicKey.isEmpty());
+        }
+    }
+    key->label = QStringLiteral("kept");
+    EXPECT_EQ(KeyActions::loadKeyText(data, *key, QStringLiteral("other"), pairs->ed.privateKey.toUtf8()),
+              KeyFileResult::loaded);
+    EXPECT_EQ(key->label, QStringLiteral("kept"));
+}
+
+TEST_F(Keychain, UseKeyForMakesTheHostsOwnHiddenLogin)
+{
+    const auto key = addKey(QStringLiteral("k"), pairs->ed);
+    auto group = std::make_shared<vault::HostGroup>();
+    auto shared = addLogin(QStringLiteral("team"), QStringLiteral("deploy"));
+    group->ssh.identityId = shared->id;
+    data.groups.push_back(group);
+    auto host = std::make_shared<vault::Host>();
+    host->address = QStringLiteral("10.0.0.1");
+    host->groupId = group->id;
+    data.hosts.push_back(host);
+    KeyActions::useKeyFor(data, *host, *key);
+    const auto own = data.identity(host->ssh.identityId);
+    ASSERT_TRUE(own);
+    EXPECT_NE(own->id, shared->id);
+    EXPECT_FALSE(own->isVisible);
+    EXPECT_EQ(own->username, QStringLiteral("deploy"));
+    EXPECT_EQ(own->keyId, key->id);
+    EXPECT_FALSE(shared->keyId);
+}
+
+TEST_F(Keychain, GenerateMakesAKeyAndOpensIt)
+{
+    show();
+    auto flow = page->generate();
+    QWidget *dialog = nullptr;
+    for (int i = 0; i < 200 && !(dialog = find<QWidget>(QStringLiteral("generate-dialog"))); ++i) settle();
+    ASSERT_TRUE(dialog);
+    find<kit::Field>(QStringLiteral("generate-name"))->setText(QStringLiteral("new laptop"));
+    auto *kind = find<QComboBox>(QStringLiteral("generate-kind"));
+    ASSERT_EQ(kind->count(), 7);
+    EXPECT_EQ(kind->currentText(), QStringLiteral("Ed25519"));
+    kind->setCurrentIndex(1);
+    find<kit::ButtonFrame>(QStringLiteral("generate-create"))->click();
+    testing_support::awaitTask(std::move(flow));
+    settle();
+    ASSERT_EQ(data.keys.size(), 1u);
+    const auto &made = data.keys.front();
+    EXPECT_EQ(made->label, QStringLiteral("new laptop"));
+    EXPECT_TRUE(made->publicKey.startsWith(QStringLiteral("ecdsa-sha2-nistp256 ")));
+    EXPECT_TRUE(made->publicKey.endsWith(QStringLiteral(" new laptop")));
+    EXPECT_FALSE(made->passphrase);
+    ASSERT_TRUE(page->entryEdit());
+    EXPECT_EQ(page->entryEdit()->stored(), made.get());
+}
+
+TEST_F(Keychain, MenusAndReadOnlyItems)
+{
+    vault::VaultRef mine;
+    mine.id = QStringLiteral("v-own");
+    mine.role = QStringLiteral("Owner");
+    vault::VaultRef theirs;
+    theirs.id = QStringLiteral("v-team");
+    theirs.role = QStringLiteral("Member");
+    data.setVaults({mine, theirs});
+    const auto own = addKey(QStringLiteral("own"), pairs->ed);
+    own->vaultId = mine.id;
+    const auto team = addKey(QStringLiteral("team"), pairs->rsa);
+    team->vaultId = theirs.id;
+    show();
+    const auto names = [&](const KeychainItem &item) {
+        QStringList out;
+        for (const auto &[name, text] : page->itemMenuEntries(item)) out << name;
+        return out.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(names({own, nullptr}), QStringLiteral("edit copyPublic remove"));
+    EXPECT_EQ(names({team, nullptr}), QStringLiteral("copyPublic"));
+    // Editing a read-only item does nothing; opening it from elsewhere shows it read-only.
+    testing_support::awaitTask(page->edit({team, nullptr}));
+    EXPECT_FALSE(page->entryEdit());
+    testing_support::awaitTask(page->openItem({team, nullptr}));
+    settle();
+    ASSERT_TRUE(page->entryEdit());
+    auto *inspector = find<kit::Inspector>(QStringLiteral("inspector"));
+    ASSERT_TRUE(inspector);
+    EXPECT_FALSE(inspector->editing());
+    EXPECT_FALSE(find<kit::Field>(QStringLiteral("key-name"))->isEnabled());
+    EXPECT_FALSE(find<QWidget>(QStringLiteral("inspector-remove")));
+}
+
+TEST_F(Keychain, Screenshots)
+{
+    kit::Motion::setReduced(true);
+    const auto laptop = addKey(QStringLiteral("laptop"), pairs->ed);
+    addKey(QStringLiteral("ci runner"), pairs->rsa);
+    addKey(QString(), pairs->edLocked);
+    addLogin(QStringLiteral("deploy"), QStringLiteral("deploy"), QStringLiteral("pw"));
+    addLogin(QStringLiteral("admin"), QStringLiteral("root"), std::nullopt, laptop->id);
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
+                                                                   : QStringLiteral("-light.png");
+        vault::ListChoices::set(vault::ListKind::keys(), vault::ItemView::tiles, std::nullopt, std::nullopt);
+        show(QSize(1100, 560));
+        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("keychain-tiles") + suffix)));
+        useRows();
+        settle();
+        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("keychain-rows") + suffix)));
+        testing_support::awaitTask(page->edit({laptop, nullptr}));
+        settle();
+        auto *inspector = find<kit::Inspector>(QStringLiteral("inspector"));
+        ASSERT_TRUE(inspector);
+        inspector->setGraphicsEffect(nullptr);
+        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("keychain-key-form") + suffix)));
+        window.reset();
+        settle();
+    }
+}
+
+} // namespace
+} // namespace keys
