@@ -326,7 +326,14 @@ QWidget *keyForm(const FormContext &c, std::shared_ptr<KeyEdit> edit)
         }
         changed();
     });
-    auto *publicSection = new kit::InspectorSection(t.t("publicKey"), {publicKey, print});
+    std::vector<QWidget *> publicRows{publicKey, print};
+    if (!edit->isNew() && !stored->device && c.exportKey) {
+        const auto exportKey = c.exportKey;
+        auto *add = new kit::FlatButton(t.t("addToServer"), [exportKey, stored] { exportKey(stored); });
+        add->setObjectName(QStringLiteral("key-export"));
+        publicRows.push_back(add);
+    }
+    auto *publicSection = new kit::InspectorSection(t.t("publicKey"), publicRows);
 
     std::vector<QWidget *> sections{nameSection, privateSection, publicSection};
     if (!c.readOnly && !edit->isNew()) {

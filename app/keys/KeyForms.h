@@ -36,6 +36,8 @@ struct FormContext {
     bool readOnly = false;
     // The page lays itself and the form out again.
     std::function<void()> redraw;
+    // Adds the stored key to a server (none: no such button).
+    std::function<void(std::shared_ptr<vault::SshKey>)> exportKey;
     // Picks a key file: its path, or empty when cancelled.
     std::function<QString(QWidget *context)> pickFile;
 };

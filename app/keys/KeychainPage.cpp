@@ -1,6 +1,8 @@
 #include "app/keys/KeychainPage.h"
 
+#include "app/keys/ExportDialog.h"
 #include "app/keys/GenerateKeyDialog.h"
+#include "app/keys/KeyExport.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/DeskLists.h"
 #include "app/kit/DeskTiles.h"
@@ -12,6 +14,7 @@
 #include "app/kit/Toast.h"
 #include "app/sessions/LockState.h"
 #include "app/sessions/OpenVault.h"
+#include "app/sessions/ToolConnections.h"
 #include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
 #include "data/keys/KeyActions.h"
@@ -473,6 +476,9 @@ void KeychainPage::rebuildInspector()
         }
     };
     context.pickFile = [](QWidget *at) { return filePicker() ? filePicker()(at) : QString(); };
+    context.exportKey = [self](std::shared_ptr<vault::SshKey> stored) {
+        if (self) self->exportToServer(std::move(stored));
+    };
     QWidget *form = key ? keyForm(context, std::static_pointer_cast<KeyEdit>(edit))
                         : loginForm(context, std::static_pointer_cast<LoginEdit>(edit));
     _inspectorKey = formKey;
@@ -489,6 +495,7 @@ std::vector<std::pair<QString, QString>> KeychainPage::itemMenuEntries(const Key
     if (writable) out.push_back({QStringLiteral("edit"), t.t("edit")});
     if (item.key && !item.key->publicKey.trimmed().isEmpty())
         out.push_back({QStringLiteral("copyPublic"), t.t("copyPublicKey")});
+    if (item.key && !item.key->device) out.push_back({QStringLiteral("export"), t.t("addToServer")});
     if (writable) out.push_back({QStringLiteral("remove"), item.key ? t.t("removeKey") : t.t("removeLogin")});
     return out;
 }
@@ -502,6 +509,9 @@ QCoro::Task<void> KeychainPage::runItemAction(KeychainItem item, QString action)
     } else if (action == QLatin1String("copyPublic") && item.key) {
         QGuiApplication::clipboard()->setText(item.key->publicKey.trimmed());
         kit::showToast(this, KeyTexts(language()).t("copied"));
+    } else if (action == QLatin1String("export") && item.key) {
+        auto exporting = exportToServer(item.key);
+        co_await std::move(exporting);
     } else if (action == QLatin1String("remove")) {
         const KeyTexts t(language());
         auto asked = kit::dialogs::confirmRemove(this, item.key ? t.t("removeKeyTitle") : t.t("removeLoginTitle"),
@@ -517,6 +527,61 @@ QCoro::Task<void> KeychainPage::runItemAction(KeychainItem item, QString action)
             data.changed();
         }
     }
+}
+
+QCoro::Task<void> KeychainPage::exportToServer(std::shared_ptr<vault::SshKey> key)
+{
+    QPointer<KeychainPage> self(this);
+    const KeyTexts t(language());
+    const auto say = [self](const QString &text, kit::ToastOptions options = {}) {
+        if (!self) return;
+        self->_lastMessage = text;
+        kit::showToast(self, text, std::move(options));
+    };
+    const std::optional<QString> line = KeyActions::publicKeyOf(*key);
+    if (!line) {
+        say(t.t("noPublicKey"));
+        co_return;
+    }
+    auto &data = _services.get<app::OpenVault>().data();
+    auto asked = askExportHost(this, data, language());
+    std::shared_ptr<vault::Host> host = co_await std::move(asked);
+    if (!host || !self) co_return;
+    kit::ToastOptions progress;
+    progress.life = std::chrono::seconds(30);
+    say(t.t("exportAdding"), progress);
+    const QString title = host->title(language());
+    bool added = false;
+    try {
+        auto exporting = exportKey(_services.get<app::ToolConnections>(), *line, host);
+        added = co_await std::move(exporting);
+    } catch (const std::exception &error) {
+        say(t.t("exportFailed", {{QStringLiteral("error"), core::shownError(error)}}));
+        co_return;
+    }
+    if (!self) co_return;
+    const QString shownTitle = shown(title);
+    const QString text = added ? t.t("exportAdded", {{QStringLiteral("host"), shownTitle}})
+                               : t.t("exportAlready", {{QStringLiteral("host"), shownTitle}});
+    const auto login = data.effectiveIdentity(*host);
+    const bool offer = host->vaultId == key->vaultId && data.canWriteIn(host->vaultId) &&
+        !(login && login->keyId == key->id);
+    kit::ToastOptions options;
+    if (offer) {
+        options.action = t.t("useToSignIn");
+        options.actionKey = QStringLiteral("export-use");
+        options.life = std::chrono::hours(1);
+        vault::AppData *model = &data;
+        const QString language = this->language();
+        options.onAction = [self, model, host, key, shownTitle, language] {
+            KeyActions::useKeyFor(*model, *host, *key);
+            if (self) {
+                self->_lastMessage = KeyTexts(language).t("nowLogsIn", {{QStringLiteral("host"), shownTitle}});
+                kit::showToast(self, self->_lastMessage);
+            }
+        };
+    }
+    say(text, options);
 }
 
 void KeychainPage::itemMenu(const KeychainItem &item, QPoint global)

@@ -73,6 +73,10 @@ public:
     // The texts and names of an item's menu entries (the menu shows them in this order).
     std::vector<std::pair<QString, QString>> itemMenuEntries(const KeychainItem &item) const;
     QCoro::Task<void> runItemAction(KeychainItem item, QString action);
+    // Adds the stored key's public key to a server the user picks, then offers to sign in there
+    // with it; the outcome shows as a toast (also kept as lastMessage).
+    QCoro::Task<void> exportToServer(std::shared_ptr<vault::SshKey> key);
+    const QString &lastMessage() const { return _lastMessage; }
 
     // Draws the page again from the view (the data is read again first when dataChanged).
     void rebuild(bool dataChanged = false);
@@ -106,6 +110,7 @@ private:
     bool _wasEmpty = false;
     QString _inspectorKey;
     bool _rebuildPending = false;
+    QString _lastMessage;
 
     kit::WithInspector *_with = nullptr;
     QWidget *_listSide = nullptr;

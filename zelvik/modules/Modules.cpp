@@ -12,6 +12,7 @@
 #include "zelvik/gen/Declarations.h"
 #include "zelvik/history/CommandHistoryOps.h"
 #include "zelvik/imports/ImportOps.h"
+#include "zelvik/keys/KeyExportOps.h"
 #include "zelvik/keys/KeyToolsOps.h"
 #include "zelvik/knownhosts/KnownHostsOps.h"
 #include "zelvik/lines/LineOps.h"
@@ -45,6 +46,7 @@ void registerModules(Dispatcher &d)
     protect::implementProtectOperations(d);
     protect::implementServerAuditOperation(d);
     keys::implementKeyToolOperations(d);
+    keys::implementKeyExportOperation(d);
     knownhosts::implementKnownHostsOperations(d);
     imports::implementImportOperations(d);
     mosh::implementMoshOperations(d);

@@ -413,8 +413,8 @@ TEST_F(Keychain, MenusAndReadOnlyItems)
         for (const auto &[name, text] : page->itemMenuEntries(item)) out << name;
         return out.join(QLatin1Char(' '));
     };
-    EXPECT_EQ(names({own, nullptr}), QStringLiteral("edit copyPublic remove"));
-    EXPECT_EQ(names({team, nullptr}), QStringLiteral("copyPublic"));
+    EXPECT_EQ(names({own, nullptr}), QStringLiteral("edit copyPublic export remove"));
+    EXPECT_EQ(names({team, nullptr}), QStringLiteral("copyPublic export"));
     // Editing a read-only item does nothing; opening it from elsewhere shows it read-only.
     testing_support::awaitTask(page->edit({team, nullptr}));
     EXPECT_FALSE(page->entryEdit());

@@ -289,6 +289,8 @@ void TestSshd::writeConfig()
     }
     for (const std::string &pair : _options.userEnv) c << " " << pair;
     c << "\n";
+    if (_passwordUser && _options.passwordUserOwnKeys)
+        c << "Match User " << _passwordUser->name << "\n  AuthorizedKeysFile .ssh/authorized_keys\n";
     writeFile(_dir + "/sshd_config", c.str(), 0644);
 }
 

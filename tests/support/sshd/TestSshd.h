@@ -42,6 +42,7 @@ public:
         int rsaHostKeyBits = 0;               // also an RSA host key of this length when not 0
         std::vector<std::string> userEnv;     // further NAME=value set for the current user's logins
         bool keyboardInteractive = true;      // off: passwords only by the password method (Debian's default)
+        bool passwordUserOwnKeys = false;     // the password account's keys are its ~/.ssh/authorized_keys
     };
 
     struct PasswordUser {
