@@ -32,7 +32,7 @@ void joinAreas(HostContext host)
     shell::joinShell(host);
     workspace::joinWorkspace();
     hosts::joinHosts();
-    keys::joinKeys();
+    keys::joinKeys(host);
     forms::joinForms();
     connections::joinConnections(host);
     connhistory::joinHistory();

@@ -1,5 +1,6 @@
 #include "app/keys/KeyForms.h"
 
+#include "app/keys/DeviceKeys.h"
 #include "app/keys/RevealGate.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
@@ -238,7 +239,17 @@ QWidget *keyForm(const FormContext &c, std::shared_ptr<KeyEdit> edit)
     std::vector<QWidget *> privateRows;
     QPointer<kit::Field> publicField;
     QPointer<kit::KitLabel> fingerprint;
-    if (hide) {
+    if (key.device) {
+        // A device key's private half never leaves the hardware that holds it.
+        const QString device = key.device->device.isEmpty() ? t.t("unknownDevice")
+                                                            : core::shownFromServer(key.device->device);
+        QString text = t.t("deviceKeyPrivate", {{QStringLiteral("device"), device}});
+        if (!DeviceKeys::isHere(key.device))
+            text += QLatin1Char(' ') + t.t("deviceKeyNotHere", {{QStringLiteral("device"), device}});
+        privateRows.push_back(note(text, &T::textMuted, QStringLiteral("device-key-note")));
+        delete problem;
+        problem = nullptr;
+    } else if (hide) {
         const app::AppLock *lock = c.lock;
         QSet<QString> *revealed = c.revealed;
         const auto redraw = c.redraw;

@@ -1,5 +1,6 @@
 #include "app/keys/KeychainPage.h"
 
+#include "app/keys/DeviceKeys.h"
 #include "app/keys/ExportDialog.h"
 #include "app/keys/GenerateKeyDialog.h"
 #include "app/keys/KeyExport.h"
@@ -141,6 +142,12 @@ KeychainPage::KeychainPage(KeychainServices services, QWidget *parent)
     });
     connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, [this] { rebuild(); });
     rebuild();
+    // Which device keys this device holds decides their icons and badges.
+    [](QPointer<KeychainPage> page) -> QCoro::Task<void> {
+        auto refreshing = DeviceKeys::refresh();
+        co_await std::move(refreshing);
+        if (page) page->rebuild();
+    }(this);
 }
 
 KeychainPage::~KeychainPage()
@@ -310,6 +317,16 @@ QWidget *KeychainPage::buildRow(const KeychainItem &item)
     nameRow->setSpacing(8);
     nameRow->addWidget(new kit::EntryIcon(kit::AnyIcon::Source(item.key ? kit::QvGlyph::key : kit::QvGlyph::account)));
     nameRow->addWidget(new kit::CellText(shown(_view->displayName(item)), kit::CellText::strong), 1);
+    if (item.key && item.key->device && _columns.details) {
+        const bool here = DeviceKeys::isHere(item.key->device);
+        const QString device = item.key->device->device.isEmpty() ? t.t("unknownDevice")
+                                                                  : shown(item.key->device->device);
+        auto *badge = new kit::DeskBadge(here ? t.t("deviceKeyBadge")
+                                              : t.t("deviceKeyElsewhere", {{QStringLiteral("device"), device}}),
+                                         here ? kit::ColourRole(&T::amber) : kit::ColourRole(&T::textMuted), true);
+        badge->setObjectName(here ? QStringLiteral("device-key-badge") : QStringLiteral("device-key-elsewhere"));
+        nameRow->addWidget(badge);
+    }
     std::vector<std::pair<int, QWidget *>> cells{{4, name}};
     if (_columns.type)
         cells.push_back(
@@ -355,7 +372,8 @@ QWidget *KeychainPage::buildTile(const KeychainItem &item)
     const KeyTexts t(language());
     QPointer<KeychainPage> self(this);
     kit::DeskTile::Options o;
-    o.icon = new kit::DeskTileIcon(item.key ? kit::QvGlyph::key : kit::QvGlyph::account);
+    o.icon = new kit::DeskTileIcon(item.key ? (item.key->device ? kit::QvGlyph::fingerprint : kit::QvGlyph::key)
+                                            : kit::QvGlyph::account);
     o.title = shown(_view->displayName(item));
     QString footer;
     std::optional<QColor> footerColour;

@@ -1,6 +1,7 @@
 // The desktop keychain page over a real controller, its key texts read by the real core library.
 
 #include "app/keys/KeychainPage.h"
+#include "app/keys/DeviceKeys.h"
 #include "app/keys/GenerateKeyDialog.h"
 #include "app/keys/KeyForms.h"
 #include "app/keys/RevealGate.h"
@@ -26,6 +27,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -455,6 +457,74 @@ TEST_F(Keychain, Screenshots)
         window.reset();
         settle();
     }
+}
+
+} // namespace
+} // namespace keys
+
+namespace keys {
+namespace {
+
+// A host store of device keys that answers as told.
+class FakeDeviceKeys final : public DeviceKeysBackend {
+public:
+    bool has = false;
+    QSet<QString> held;
+    QCoro::Task<bool> available() override { co_return has; }
+    QCoro::Task<QSet<QString>> tags() override { co_return held; }
+    QCoro::Task<void> remove(QString tag) override
+    {
+        removed << tag;
+        co_return;
+    }
+    QStringList removed;
+};
+
+TEST(DeviceKeysState, WithoutAStoreNoKeyIsHereAndNothingIsDeleted)
+{
+    vault::DeviceKeyInfo info;
+    info.tag = QStringLiteral("tag-1");
+    info.device = QStringLiteral("office mac");
+    DeviceKeys::setBackend(nullptr);
+    testing_support::awaitTask(DeviceKeys::refresh());
+    EXPECT_EQ(DeviceKeys::available(), false);
+    EXPECT_FALSE(DeviceKeys::isHere(info));
+    auto fake = std::make_unique<FakeDeviceKeys>();
+    FakeDeviceKeys *store = fake.get();
+    store->held = {QStringLiteral("tag-1")};
+    DeviceKeys::setBackend(std::move(fake));
+    testing_support::awaitTask(DeviceKeys::refresh());
+    EXPECT_EQ(DeviceKeys::available(), false); // the Linux host's answer: no store, no tags asked
+    EXPECT_FALSE(DeviceKeys::isHere(info));
+    testing_support::awaitTask(DeviceKeys::forget(info));
+    EXPECT_TRUE(store->removed.isEmpty());
+    store->has = true;
+    testing_support::awaitTask(DeviceKeys::refresh());
+    EXPECT_TRUE(DeviceKeys::isHere(info));
+    testing_support::awaitTask(DeviceKeys::forget(info));
+    EXPECT_EQ(store->removed, QStringList{QStringLiteral("tag-1")});
+    EXPECT_FALSE(DeviceKeys::isHere(info));
+    DeviceKeys::setBackend(nullptr);
+}
+
+TEST_F(Keychain, DeviceKeyOfAnotherDeviceShowsWhereItIs)
+{
+    auto key = addKey(QStringLiteral("enclave"), pairs->ed);
+    key->privateKey.clear();
+    vault::DeviceKeyInfo info;
+    info.tag = QStringLiteral("tag-9");
+    info.device = QStringLiteral("office mac");
+    key->device = info;
+    useRows();
+    show();
+    EXPECT_TRUE(find<QWidget>(QStringLiteral("device-key-elsewhere")));
+    EXPECT_EQ(page->view().kindLabel(*key), QStringLiteral("Device key"));
+    testing_support::awaitTask(page->edit({key, nullptr}));
+    settle();
+    auto *note = find<QLabel>(QStringLiteral("device-key-note"));
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->text().contains(QStringLiteral("This key is on office mac.")));
+    EXPECT_FALSE(find<QWidget>(QStringLiteral("key-private-show")));
 }
 
 } // namespace
