@@ -18,6 +18,7 @@
 #include "app/shell/LaunchSplash.h"
 #include "app/shell/StartUp.h"
 #include "app/shell/StartWait.h"
+#include "app/snippets/JoinSnippets.h"
 #include "app/stats/JoinStats.h"
 #include "app/themes/JoinThemes.h"
 #include "app/vaults/JoinVaults.h"
@@ -44,6 +45,7 @@ void joinAreas(HostContext host)
     diagnostics::joinDiagnostics(host);
     enrolment::joinEnrolment(host);
     vaults::joinVaults();
+    snippets::joinSnippets();
     mobile::joinPhone(host);
     joinAreasToCome();
     if (host.vaultOpened)

@@ -11,6 +11,7 @@
 #include "app/hosts/HostsPageHooks.h"
 #include "app/hosts/ImportHosts.h"
 #include "app/kit/Inspector.h"
+#include "app/sessions/VaultTunnels.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/Commands.h"
@@ -41,6 +42,7 @@ std::vector<HookSlot> hookSlots()
     // Every process-wide slot by which one area lends another a feature.
     std::vector<HookSlot> out;
     const auto add = [&out](const char *name, bool set) { out.push_back({QLatin1String(name), set}); };
+    add("app::tunnelsMaker()", bool(app::tunnelsMaker()));
     add("workspace::sidePageHooks().serverStats", bool(workspace::sidePageHooks().serverStats));
     add("workspace::sidePageHooks().history", bool(workspace::sidePageHooks().history));
     add("workspace::sidePageHooks().files", bool(workspace::sidePageHooks().files));

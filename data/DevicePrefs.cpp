@@ -251,6 +251,7 @@ void DevicePrefs::apply(const json &map)
     groupFormMore = r.isTrue("groupFormMore");
     settingsMore = r.stringList("settingsMore", true);
     telnetAccepted = r.stringList("telnetAccepted", true);
+    tunnelsExposed = r.stringList("tunnelsExposed", true);
     repeatedSignInsDismissed = r.stringList("repeatedSignInsDismissed", true);
     tmuxHintShown = r.stringList("tmuxHintShown", true);
     agentAskOff = r.stringList("agentAskOff", true);
@@ -310,6 +311,7 @@ nlohmann::ordered_json DevicePrefs::toJson() const
     if (groupFormMore) out["groupFormMore"] = true;
     if (!settingsMore.isEmpty()) out["settingsMore"] = stringArray(settingsMore);
     if (!telnetAccepted.isEmpty()) out["telnetAccepted"] = stringArray(telnetAccepted);
+    if (!tunnelsExposed.isEmpty()) out["tunnelsExposed"] = stringArray(tunnelsExposed);
     if (!repeatedSignInsDismissed.isEmpty()) out["repeatedSignInsDismissed"] = stringArray(repeatedSignInsDismissed);
     if (!tmuxHintShown.isEmpty()) out["tmuxHintShown"] = stringArray(tmuxHintShown);
     if (!agentAskOff.isEmpty()) out["agentAskOff"] = stringArray(agentAskOff);

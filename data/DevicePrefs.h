@@ -75,6 +75,8 @@ public:
     bool groupFormMore = false;
     QStringList settingsMore;
     QStringList telnetAccepted;
+    // Port rules allowed to listen beyond loopback, each as rule id, host id and bind address.
+    QStringList tunnelsExposed;
     QStringList repeatedSignInsDismissed;
     QStringList tmuxHintShown;
     QStringList agentAskOff;

@@ -4,6 +4,7 @@
 #include "app/recordings/service/RecordingService.h"
 #include "app/sessions/ControllerCore.h"
 #include "app/sessions/SessionClock.h"
+#include "app/sessions/VaultTunnels.h"
 #include "app/sessions/alerts/SessionAlerts.h"
 #include "app/sessions/tmux/TmuxService.h"
 #include "core_api/modules/Secrets.h"
@@ -50,6 +51,7 @@ AppController::AppController(vault::AppData &data, std::shared_ptr<vault::SyncCo
     } catch (const std::exception &e) {
         qWarning() << "Themes not read:" << e.what();
     }
+    if (const auto &make = tunnelsMaker()) _tunnels = make(*this);
 }
 
 AppController::~AppController()
@@ -74,8 +76,8 @@ QCoro::Task<void> AppController::endEverything()
         }
     }
     if (_windows) _windows->closeAllNow();
-    // Tunnels, recordings and histories are ended here, in that order, once the controller holds
-    // them; session alerts last.
+    // Tunnels, recordings and histories are ended here, in that order; session alerts last.
+    if (_tunnels) co_await _tunnels->stopAll();
     if (auto *recordings = findChild<recordings::RecordingService *>(QString(), Qt::FindDirectChildrenOnly)) {
         try {
             co_await recordings->stopAll();

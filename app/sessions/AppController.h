@@ -115,6 +115,8 @@ public:
     // The history's server key and label of a host: a saved host's id and title, else its typed
     // target (user@address:port) and its label.
     std::pair<QString, QString> connectionServerOf(const vault::Host &host) const override;
+    // The vault's tunnels (the snippets area's manager), none when that area is not joined.
+    VaultTunnels *tunnels() const override { return _tunnels.get(); }
     SessionClock &clock() const { return *_clock; }
     const SshHops &hops() const { return _hops; }
     // Seams: the loaded core library, the system clock and no dialogs by default. The shell sets
@@ -380,6 +382,7 @@ private:
     QHash<QString, HeldLogin> _heldHops;
     SessionAlerts *_alerts = nullptr;
     appdata::ConnectionHistory *_connectionHistory = nullptr;
+    std::unique_ptr<VaultTunnels> _tunnels;
     // How the session being made enters the connection history: at once, once it connects (an
     // automatic reconnection), or not (a tmux pane of a link).
     enum class Track { now, whenConnected, never } _track = Track::now;

@@ -11,6 +11,8 @@ class SyncService;
 
 namespace app {
 
+class VaultTunnels;
+
 // The open vault as the screens that read and edit its items see the controller (which
 // implements it): the vault's model, its sync and the user's language. It has no signal of its
 // own: the model and the sync service tell their changes themselves.
@@ -24,6 +26,8 @@ public:
     virtual QObject &lifetime() = 0;
     // Set once the vault is being left.
     virtual bool ending() const = 0;
+    // The vault's port-forwarding tunnels; none when no area made them.
+    virtual VaultTunnels *tunnels() const { return nullptr; }
 
 protected:
     OpenVault() = default;

@@ -4,6 +4,7 @@
 #include "app/kit/T.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/SessionTabs.h"
+#include "app/sessions/VaultTunnels.h"
 #include "app/shell/ShellSeams.h"
 #include "app/shell/ShellTexts.h"
 #include "data/vault/AppData.h"
@@ -293,6 +294,13 @@ ShellRail::ShellRail(CommandServices services, QWidget *parent)
     searchLayout->addWidget(search);
     column->addWidget(searchHolder);
 
+    // A tunnel's news (its connections come and go) redraws the rail only when the open count moved.
+    if (app::VaultTunnels *tunnels = _vault.tunnels()) {
+        connect(tunnels, &app::VaultTunnels::changed, this, [this, tunnels] {
+            if (tunnels->openCount() != _tunnelsShown) rebuild();
+        });
+    }
+
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("rail-menu"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -361,9 +369,11 @@ void ShellRail::buildList()
     item(QStringLiteral("keys"), t.t(QStringLiteral("keys")), kit::QvGlyph::key, app::VaultSection::keychain, keys);
     item(QStringLiteral("commands"), t.t(QStringLiteral("commands")), kit::QvGlyph::commands,
          app::VaultSection::snippets, int(data.shownSnippets().size()));
-    // Active tunnels come from the tunnel manager, which this build does not have yet.
+    // The live count is of every vault's rules whose tunnel is open.
+    const app::VaultTunnels *tunnels = _vault.tunnels();
+    _tunnelsShown = tunnels ? tunnels->openCount() : 0;
     item(QStringLiteral("tunnels"), t.t(QStringLiteral("tunnels")), kit::QvGlyph::tunnel,
-         app::VaultSection::portForwarding, int(data.shownPortRules().size()), 0);
+         app::VaultSection::portForwarding, int(data.shownPortRules().size()), _tunnelsShown);
     item(QStringLiteral("fingerprints"), t.t(QStringLiteral("fingerprints")), kit::QvGlyph::fingerprint,
          app::VaultSection::knownHosts, int(data.shownKnownHosts().size()));
     item(QStringLiteral("workgroups"), t.t(QStringLiteral("workgroups")), kit::QvGlyph::group,

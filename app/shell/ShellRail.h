@@ -69,6 +69,7 @@ private:
     QPointer<QMenu> _menu;
     std::optional<QDateTime> _syncedAt;
     bool _wasUpToDate = false;
+    int _tunnelsShown = 0;
 };
 
 } // namespace shell
