@@ -206,7 +206,10 @@ TEST_F(RecordingStoreTest, TheLimitStopsARecordingAsFullOrDeletesTheOldest)
     }
     EXPECT_FALSE(store->find(oldest));
     EXPECT_LE(store->usedBytes(), SessionRecorder::kMessageBytes + 8192);
-    EXPECT_EQ(store->enforceLimit(0), store->list().size());
+    // The count before the deletion: the order in which a call's arguments are worked out is the
+    // compiler's.
+    const size_t left = store->list().size();
+    EXPECT_EQ(store->enforceLimit(0), left);
     EXPECT_TRUE(store->list().empty());
 }
 
