@@ -64,6 +64,8 @@ fuzzers=(zelvik_terminal_fuzz frame_decode_fuzz wire_codec_fuzz csv_import_fuzz 
   known_hosts_fuzz sftp_replies_fuzz telnet_fuzz tmux_control_fuzz key_reader_fuzz shell_line_fuzz)
 # And the readers of the server statistics scripts' output.
 fuzzers+=(stats_parsers_fuzz)
+# And the SOCKS request reader of the dynamic forward.
+fuzzers+=(socks_request_fuzz)
 # The app's code under a sanitizer too, with g++, the compiler the app ships with: its coroutine code
 # is what g++ 12 gets wrong (see tools/check-await-temporaries.py), and clang would not show it. The
 # live test programs (qv_add_test's LIVE) and the app's libraries they link are built, unoptimised,

@@ -1,12 +1,16 @@
 #pragma once
 
-// The desktop page of the vault's tunnels: the port rules of the current vault scope as rows with
-// their live status from the tunnel manager, searched by every word of the query; a row starts or
-// stops its tunnel (its action, a double click, Return), and its menu edits, duplicates or
-// deletes the rule. New tunnel and the pencil open the rule in the inspector beside the list
-// (TunnelInspector). It reads the manager and the vault data and rebuilds when either tells.
+// The desktop page of the vault's tunnels: the port rules of the current vault scope as tiles or
+// rows with their live status from the tunnel manager, searched by every word of the query,
+// sorted and grouped by the device's list choices; a rule starts or stops its tunnel (its action,
+// a double click, Return), and its menu edits, duplicates or deletes it. New tunnel opens the
+// wizard; the pencil opens the rule in the inspector beside the list (TunnelInspector), driven by
+// the page's EntryEditing. It reads the manager, the vault data and the device settings and
+// rebuilds when any of them tells.
 
 #include "app/sessions/Uses.h"
+
+#include <qcoro/qcorotask.h>
 
 #include <QPointer>
 #include <QWidget>
@@ -20,6 +24,7 @@ class ToolConnections;
 } // namespace app
 namespace kit {
 class DeskEditShortcut;
+class EntryEditing;
 class DeskSearchField;
 class WithInspector;
 } // namespace kit
@@ -31,6 +36,7 @@ namespace snippets {
 
 class TunnelManager;
 class TunnelInspector;
+class TunnelEdit;
 
 class PortForwardingPage final : public QWidget {
     Q_OBJECT
@@ -42,19 +48,32 @@ public:
 
     // The route as the rows show it, with the live port when the tunnel reported one.
     QString routeOf(const vault::PortRule &rule) const;
+    // Selects the rule; an inspector open on another saved rule follows it once the unsaved-
+    // changes question allows. False when the user stayed.
+    QCoro::Task<bool> select(std::shared_ptr<vault::PortRule> rule);
     // Starts or stops the rule's tunnel (selecting it); neither is waited for.
-    void toggle(const std::shared_ptr<vault::PortRule> &rule);
-    // Opens the rule in the inspector (a new one when null).
-    void edit(std::shared_ptr<vault::PortRule> rule);
+    QCoro::Task<void> toggle(std::shared_ptr<vault::PortRule> rule);
+    // Opens the rule in the inspector (a new one in the scope's vault when null).
+    QCoro::Task<void> edit(std::shared_ptr<vault::PortRule> rule);
     void duplicate(const std::shared_ptr<vault::PortRule> &rule);
     void remove(const std::shared_ptr<vault::PortRule> &rule);
+    // The wizard, then what it gave: the made rule started when asked, or an empty new rule in
+    // the inspector.
+    QCoro::Task<void> newTunnel();
     TunnelInspector *inspector() const;
+    kit::EntryEditing &editing() const { return *_editing; }
+    const std::optional<QString> &selected() const { return _selected; }
 
 private:
     void rebuild();
+    void rebuildInspector();
     QWidget *buildList();
     QWidget *rowOf(const std::shared_ptr<vault::PortRule> &rule);
+    QWidget *tileOf(const std::shared_ptr<vault::PortRule> &rule);
     void rowMenu(const std::shared_ptr<vault::PortRule> &rule, QPoint global);
+    std::shared_ptr<TunnelEdit> editOf(const std::shared_ptr<vault::PortRule> &rule, bool isNew) const;
+    QString nameOf(const vault::PortRule &rule) const;
+    QString hostTitleOf(const vault::PortRule &rule) const;
 
     app::OpenVault &_vault;
     app::ToolConnections &_tools;
@@ -63,6 +82,8 @@ private:
     QWidget *_listSide = nullptr;
     QWidget *_listHolder = nullptr;
     kit::DeskSearchField *_search = nullptr;
+    QWidget *_options = nullptr;
+    std::unique_ptr<kit::EntryEditing> _editing;
     QString _query;
     std::optional<QString> _selected;
     QPointer<TunnelInspector> _inspector;

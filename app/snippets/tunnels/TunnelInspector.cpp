@@ -1,5 +1,6 @@
 #include "app/snippets/tunnels/TunnelInspector.h"
 
+#include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
 #include "app/kit/HoverBox.h"
@@ -65,19 +66,73 @@ QWidget *rowOf(const std::vector<std::pair<QWidget *, int>> &cells)
 
 } // namespace
 
-TunnelInspector::TunnelInspector(app::OpenVault &vault, std::shared_ptr<vault::PortRule> stored, Actions actions,
-                                 QWidget *parent)
-    : QWidget(parent), _vault(vault), _stored(std::move(stored)), _actions(std::move(actions))
+TunnelEdit::TunnelEdit(vault::AppData &data, std::unique_ptr<vault::EntryEdit<vault::PortRule>> edit)
+    : _data(data), _edit(std::move(edit))
 {
-    _isNew = !_stored;
-    if (_isNew) {
-        _stored = std::make_shared<vault::PortRule>();
-        if (const auto destination = _vault.data().scopeDestination()) _stored->vaultId = destination->vaultId;
-    }
-    _draft = std::make_shared<vault::PortRule>(*_stored);
-    _bindPortText = portText(_draft->bindPort);
-    _destPortText = portText(_draft->destPort);
-    setObjectName(QStringLiteral("tunnel-inspector-") + _stored->id);
+    bindPortText = portText(working()->bindPort);
+    destPortText = portText(working()->destPort);
+}
+
+bool TunnelEdit::portTextsDiffer() const
+{
+    return bindPortText != portText(original()->bindPort) || destPortText != portText(original()->destPort);
+}
+
+void TunnelEdit::save()
+{
+    _edit->save();
+    errorsShown = false;
+    bindPortText = portText(original()->bindPort);
+    destPortText = portText(original()->destPort);
+    _data.changed(original()->id);
+}
+
+void TunnelEdit::putBack(const std::any &value)
+{
+    const auto *held = std::any_cast<std::shared_ptr<vault::PortRule>>(&value);
+    if (!held || !*held) return;
+    _edit->putBack(**held);
+    bindPortText = portText(working()->bindPort);
+    destPortText = portText(working()->destPort);
+}
+
+bool tunnelEntryValid(const vault::AppData &data, TunnelEdit &edit)
+{
+    vault::PortRule &draft = *edit.working();
+    if (!data.host(draft.hostId)) return false;
+    if (!edit.bindPortText.trimmed().isEmpty() && !inRange(edit.bindPortText)) return false;
+    const bool dynamic = draft.kind == vault::ForwardKind::dynamic;
+    if (!dynamic && !inRange(edit.destPortText)) return false;
+    if (!dynamic && draft.destAddress.trimmed().isEmpty()) return false;
+    const QString bind = draft.bindAddress.trimmed();
+    draft.bindAddress = bind.isEmpty() ? QStringLiteral("127.0.0.1") : bind;
+    draft.destAddress = draft.destAddress.trimmed();
+    draft.bindPort = portOf(edit.bindPortText).value_or(0);
+    if (!dynamic) draft.destPort = portOf(edit.destPortText).value_or(0);
+    return true;
+}
+
+QString tunnelBindError(const TunnelEdit &edit, const QString &language)
+{
+    const QString &text = edit.bindPortText;
+    return text.trimmed().isEmpty() || inRange(text) ? QString() : TunnelTexts(language).t("portRange");
+}
+
+QString tunnelDestError(const TunnelEdit &edit, bool reportMissing, const QString &language)
+{
+    if (edit.working()->kind == vault::ForwardKind::dynamic) return {};
+    const QString &text = edit.destPortText;
+    const TunnelTexts t(language);
+    if (!text.trimmed().isEmpty() && !inRange(text)) return t.t("portRange");
+    if (text.trimmed().isEmpty() && reportMissing) return t.t("required");
+    return {};
+}
+
+TunnelInspector::TunnelInspector(app::OpenVault &vault, std::shared_ptr<TunnelEdit> edit, kit::EntryEditing *editing,
+                                 Actions actions, QWidget *parent)
+    : QWidget(parent), _vault(vault), _edit(std::move(edit)), _editing(editing), _actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("tunnel-inspector-") + stored()->id);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     build();
@@ -87,26 +142,44 @@ TunnelInspector::TunnelInspector(app::OpenVault &vault, std::shared_ptr<vault::P
 void TunnelInspector::build()
 {
     const TunnelTexts t(_vault.language());
-    QPointer<TunnelInspector> self(this);
     kit::Inspector::Params params;
-    params.title = _draft->label.isEmpty() ? t.t("newTunnel") : _draft->label;
+    params.title = draft().label.isEmpty() ? t.t("newTunnel") : draft().label;
     const auto &rules = _vault.data().portRules;
-    if (!_isNew && _actions.route && std::find(rules.begin(), rules.end(), _stored) != rules.end()) {
-        params.subtitle = _actions.route(*_stored);
+    if (!isNew() && _actions.route && std::find(rules.begin(), rules.end(), stored()) != rules.end()) {
+        params.subtitle = _actions.route(*stored());
         params.monoSubtitle = true;
     }
-    params.icon = kit::QvGlyph::tunnel;
+    params.icon = char32_t(0x21C4); // a horizontal swap
     params.accent = &kit::T::amber;
-    params.dirty = true;
+    params.dirty = _edit->canSave();
     params.sections = sections();
-    params.onClose = [self] {
-        if (self && self->_actions.closed) self->_actions.closed();
-    };
-    params.onCancel = params.onClose;
-    params.onSave = [self] {
-        if (self && self->save() && self->_actions.closed) self->_actions.closed();
-    };
+    kit::EntryEditing *editing = _editing;
+    params.onClose = [editing] { editing->closeEntry(); };
+    params.onCancel = [editing] { editing->cancelEntry(); };
+    params.onSave = [editing] { editing->saveEntry(); };
+    params.saver = editing->entryAutoSave(_edit.get());
     _frame = new kit::Inspector(params);
+}
+
+bool TunnelInspector::save() { return _editing->saveEntry(); }
+
+void TunnelInspector::changedValues()
+{
+    _builtPrint = _edit->printValue();
+    _frame->setDirty(_edit->canSave());
+    _frame->refresh();
+}
+
+void TunnelInspector::sync()
+{
+    if (_edit->errorsShown != _builtWithErrors || _edit->printValue() != _builtPrint) _frame->setSections(sections());
+    const TunnelTexts t(_vault.language());
+    _frame->setTitle(draft().label.isEmpty() ? t.t("newTunnel") : draft().label);
+    const auto &rules = _vault.data().portRules;
+    if (!isNew() && _actions.route && std::find(rules.begin(), rules.end(), stored()) != rules.end())
+        _frame->setSubtitle(_actions.route(*stored()));
+    _frame->setSaver(_editing->entryAutoSave(_edit.get()));
+    _frame->setDirty(_edit->canSave());
 }
 
 std::vector<QWidget *> TunnelInspector::sections()
@@ -114,31 +187,41 @@ std::vector<QWidget *> TunnelInspector::sections()
     const TunnelTexts t(_vault.language());
     QPointer<TunnelInspector> self(this);
     auto rebuildSections = [self] {
-        if (self && self->_frame) self->_frame->setSections(self->sections());
+        if (self && self->_frame) {
+            self->_frame->setSections(self->sections());
+            self->changedValues();
+        }
     };
+    _builtWithErrors = _edit->errorsShown;
+    _builtPrint = _edit->printValue();
+    const bool errorsShown = _edit->errorsShown;
+    vault::PortRule *draft = _edit->working().get();
+    TunnelEdit *edit = _edit.get();
+    const QString language = _vault.language();
     std::vector<QWidget *> out;
 
     kit::Field::Options nameOptions;
     nameOptions.label = t.t("name");
-    nameOptions.value = _draft->label;
-    nameOptions.autofocus = _draft->label.isEmpty();
+    nameOptions.value = draft->label;
+    nameOptions.autofocus = draft->label.isEmpty();
     auto *name = new kit::Field(nameOptions);
     name->setObjectName(QStringLiteral("tunnel-name"));
-    connect(name, &kit::Field::changed, this, [this](const QString &text) {
-        _draft->label = text;
-        _frame->setTitle(text.isEmpty() ? TunnelTexts(_vault.language()).t("newTunnel") : text);
+    connect(name, &kit::Field::changed, this, [this, draft, language](const QString &text) {
+        draft->label = text;
+        _frame->setTitle(text.isEmpty() ? TunnelTexts(language).t("newTunnel") : text);
+        changedValues();
     });
     const QList<kit::Choice::Option> kinds = {{int(vault::ForwardKind::local), t.t("kindLocal")},
                                               {int(vault::ForwardKind::remote), t.t("kindRemote")},
                                               {int(vault::ForwardKind::dynamic), t.t("kindDynamic")}};
-    auto *direction = new kit::Choice(t.t("direction"), int(_draft->kind), kinds,
-                                      [this, rebuildSections](const QVariant &v) {
-                                          _draft->kind = vault::ForwardKind(v.toInt());
+    auto *direction = new kit::Choice(t.t("direction"), int(draft->kind), kinds,
+                                      [draft, rebuildSections](const QVariant &v) {
+                                          draft->kind = vault::ForwardKind(v.toInt());
                                           rebuildSections();
                                       });
     direction->setObjectName(QStringLiteral("tunnel-direction"));
     QList<kit::Choice::Option> servers = {{QString(), t.t("chooseServer")}};
-    const auto own = _vault.data().host(_draft->hostId);
+    const auto own = _vault.data().host(draft->hostId);
     for (const auto &host : _vault.data().shownHosts()) {
         const bool offered = !host->address.isEmpty() && host->protocol != vault::HostProtocol::telnet;
         if (offered || host == own) servers.push_back({host->id, host->title(_vault.language())});
@@ -146,13 +229,14 @@ std::vector<QWidget *> TunnelInspector::sections()
     if (own && std::none_of(servers.begin(), servers.end(), [&own](const auto &o) { return o.first == own->id; }))
         servers.push_back({own->id, own->title(_vault.language())});
     auto *server = new kit::Choice(t.t("server"), own ? QVariant(own->id) : QVariant(QString()), servers,
-                                   [this](const QVariant &v) {
+                                   [this, draft](const QVariant &v) {
                                        const QString id = v.toString();
-                                       _draft->hostId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+                                       draft->hostId = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+                                       changedValues();
                                    });
     server->setObjectName(QStringLiteral("tunnel-server"));
     std::vector<QWidget *> general = {name, direction, server};
-    if (_errorsShown && !own) {
+    if (errorsShown && !own) {
         auto *required = new kit::ElidedText(t.t("required"), font(), &kit::T::danger);
         required->setObjectName(QStringLiteral("tunnel-server-required"));
         general.push_back(required);
@@ -161,108 +245,84 @@ std::vector<QWidget *> TunnelInspector::sections()
 
     kit::Field::Options bindOptions;
     bindOptions.label = t.t("address");
-    bindOptions.value = _draft->bindAddress;
+    bindOptions.value = draft->bindAddress;
     bindOptions.monospace = true;
     auto *bind = new kit::Field(bindOptions);
     bind->setObjectName(QStringLiteral("tunnel-bind"));
     kit::Field::Options bindPortOptions;
     bindPortOptions.label = t.t("port");
-    bindPortOptions.value = _bindPortText;
+    bindPortOptions.value = edit->bindPortText;
     bindPortOptions.monospace = true;
-    bindPortOptions.error = _bindPortText.trimmed().isEmpty() || inRange(_bindPortText) ? QString() : t.t("portRange");
+    bindPortOptions.error = tunnelBindError(*edit, language);
     auto *bindPort = new kit::Field(bindPortOptions);
     bindPort->setObjectName(QStringLiteral("tunnel-bind-port"));
-    const bool remote = _draft->kind == vault::ForwardKind::remote;
+    const bool remote = draft->kind == vault::ForwardKind::remote;
     auto *warning = new kit::ElidedText(t.t(remote ? "openWarningRemote" : "openWarning"), font(), &kit::T::danger);
     warning->setObjectName(QStringLiteral("tunnel-open-warning"));
-    warning->setVisible(listensBeyondLoopback(*_draft));
-    connect(bind, &kit::Field::changed, this, [this, warning](const QString &text) {
-        _draft->bindAddress = text.isEmpty() ? QStringLiteral("127.0.0.1") : text;
-        warning->setVisible(listensBeyondLoopback(*_draft));
+    warning->setVisible(listensBeyondLoopback(*draft));
+    connect(bind, &kit::Field::changed, this, [this, draft, warning](const QString &text) {
+        draft->bindAddress = text.isEmpty() ? QStringLiteral("127.0.0.1") : text;
+        warning->setVisible(listensBeyondLoopback(*draft));
+        changedValues();
     });
-    connect(bindPort, &kit::Field::changed, this, [this, bindPort](const QString &text) {
-        _bindPortText = text;
-        if (const auto port = portOf(text)) _draft->bindPort = *port;
-        const bool ok = text.trimmed().isEmpty() || inRange(text);
-        bindPort->setError(ok ? QString() : TunnelTexts(_vault.language()).t("portRange"));
+    connect(bindPort, &kit::Field::changed, this, [this, edit, draft, bindPort, language](const QString &text) {
+        edit->bindPortText = text;
+        if (const auto port = portOf(text)) draft->bindPort = *port;
+        bindPort->setError(tunnelBindError(*edit, language));
+        changedValues();
     });
     out.push_back(section(t.t("listenOn"), {rowOf({{bind, 0}, {bindPort, 92}}), warning}));
 
-    if (_draft->kind != vault::ForwardKind::dynamic) {
+    if (draft->kind != vault::ForwardKind::dynamic) {
         kit::Field::Options destOptions;
         destOptions.label = t.t("address");
-        destOptions.value = _draft->destAddress;
+        destOptions.value = draft->destAddress;
         destOptions.monospace = true;
-        destOptions.error = _errorsShown && _draft->destAddress.trimmed().isEmpty() ? t.t("required") : QString();
+        destOptions.error = errorsShown && draft->destAddress.trimmed().isEmpty() ? t.t("required") : QString();
         auto *dest = new kit::Field(destOptions);
         dest->setObjectName(QStringLiteral("tunnel-dest"));
-        connect(dest, &kit::Field::changed, this, [this](const QString &text) { _draft->destAddress = text; });
+        connect(dest, &kit::Field::changed, this, [this, draft](const QString &text) {
+            draft->destAddress = text;
+            changedValues();
+        });
         kit::Field::Options destPortOptions;
         destPortOptions.label = t.t("port");
-        destPortOptions.value = _destPortText;
+        destPortOptions.value = edit->destPortText;
         destPortOptions.monospace = true;
-        if (!_destPortText.trimmed().isEmpty() && !inRange(_destPortText)) destPortOptions.error = t.t("portRange");
-        else if (_destPortText.trimmed().isEmpty() && _errorsShown) destPortOptions.error = t.t("required");
+        destPortOptions.error = tunnelDestError(*edit, errorsShown, language);
         auto *destPort = new kit::Field(destPortOptions);
         destPort->setObjectName(QStringLiteral("tunnel-dest-port"));
-        connect(destPort, &kit::Field::changed, this, [this, destPort](const QString &text) {
-            _destPortText = text;
-            if (const auto port = portOf(text)) _draft->destPort = *port;
-            const bool bad = !text.trimmed().isEmpty() && !inRange(text);
-            destPort->setError(bad ? TunnelTexts(_vault.language()).t("portRange") : QString());
+        connect(destPort, &kit::Field::changed, this, [this, edit, draft, destPort, language](const QString &text) {
+            edit->destPortText = text;
+            if (const auto port = portOf(text)) draft->destPort = *port;
+            destPort->setError(tunnelDestError(*edit, edit->errorsShown, language));
+            changedValues();
         });
         out.push_back(section(t.t("destination"), {rowOf({{dest, 0}, {destPort, 92}})}));
     }
 
-    if (!_isNew) {
-        auto *copy = new kit::FlatButton(t.t("duplicate"), [self] {
-            if (self && self->_actions.duplicate) self->_actions.duplicate(self->_stored);
-        });
+    if (!isNew()) {
+        kit::FlatButton::Options copyOptions;
+        copyOptions.icon = kit::AnyIcon::Source(char32_t(0x29C9)); // two joined squares
+        auto *copy = new kit::FlatButton(
+            t.t("duplicate"),
+            [self] {
+                if (self && self->_actions.duplicate) self->_actions.duplicate(self->stored());
+            },
+            copyOptions);
         copy->setObjectName(QStringLiteral("tunnel-duplicate"));
+        kit::FlatButton::Options removeOptions = kit::FlatButton::tinted(&kit::T::danger);
+        removeOptions.icon = kit::AnyIcon::Source(kit::QvGlyph::trash);
         auto *remove = new kit::FlatButton(
             t.t("removeTitle"),
             [self] {
-                if (self && self->_actions.remove) self->_actions.remove(self->_stored);
+                if (self && self->_actions.remove) self->_actions.remove(self->stored());
             },
-            kit::FlatButton::tinted(&kit::T::danger));
+            removeOptions);
         remove->setObjectName(QStringLiteral("tunnel-remove"));
         out.push_back(section(t.t("advanced"), {copy, remove}));
     }
     return out;
-}
-
-bool TunnelInspector::valid()
-{
-    if (!_vault.data().host(_draft->hostId)) return false;
-    if (!vault::Drafts::validPortText(_bindPortText)) return false;
-    if (!_bindPortText.trimmed().isEmpty() && !inRange(_bindPortText)) return false;
-    if (_draft->kind == vault::ForwardKind::dynamic) return true;
-    return inRange(_destPortText) && !_draft->destAddress.trimmed().isEmpty();
-}
-
-bool TunnelInspector::save()
-{
-    if (!valid()) {
-        _errorsShown = true;
-        _frame->setSections(sections());
-        return false;
-    }
-    const QString bind = _draft->bindAddress.trimmed();
-    _draft->bindAddress = bind.isEmpty() ? QStringLiteral("127.0.0.1") : bind;
-    _draft->destAddress = _draft->destAddress.trimmed();
-    _draft->bindPort = portOf(_bindPortText).value_or(0);
-    if (_draft->kind != vault::ForwardKind::dynamic) _draft->destPort = portOf(_destPortText).value_or(0);
-    const QString id = _stored->id;
-    const std::optional<QString> vaultId = _stored->vaultId;
-    *_stored = *_draft;
-    _stored->id = id;
-    _stored->vaultId = vaultId;
-    auto &rules = _vault.data().portRules;
-    if (_isNew) rules.push_back(_stored);
-    _isNew = false;
-    _errorsShown = false;
-    _vault.data().changed(id);
-    return true;
 }
 
 } // namespace snippets

@@ -1,11 +1,14 @@
-// The desktop tunnels page over a manager with a core of the test's own: the empty state, rows
-// with their status and route (the live port once open, the error when failed), search by every
-// word, start and stop from the row's action and by a double click, and the inspector: its port
-// and required-field checks, the warning beyond loopback, a dynamic rule without destination, a
-// saved new rule; screenshots in dark and light.
+// The desktop tunnels page over a manager with a core of the test's own: the empty state beside
+// an open inspector, rows and tiles with their status and route (the live port once open, the
+// error when failed), search by every word, sorting and grouping, start and stop from the action,
+// the inspector (its port and required-field checks, the warning beyond loopback, a dynamic rule
+// without destination, a saved new rule, duplicate and delete), and the wizard as a table of its
+// rules and through its dialog; screenshots in dark and light.
 
 #include "app/connections/tools/ToolConnection.h"
+#include "app/kit/ButtonFrame.h"
 #include "app/kit/DeskLists.h"
+#include "app/kit/DeskTiles.h"
 #include "app/kit/Field.h"
 #include "app/kit/Inspector.h"
 #include "app/kit/KitText.h"
@@ -15,12 +18,19 @@
 #include "app/snippets/tunnels/PortForwardingPage.h"
 #include "app/snippets/tunnels/TunnelInspector.h"
 #include "app/snippets/tunnels/TunnelManager.h"
+#include "app/snippets/tunnels/TunnelTexts.h"
+#include "app/snippets/tunnels/TunnelWizard.h"
+#include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
+#include "data/vault/ListChoices.h"
 #include "data/vault/PortRule.h"
+#include "l10n/gen/Texts.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -72,6 +82,9 @@ protected:
     void SetUp() override
     {
         kit::Motion::setReduced(true);
+        // Rows unless a test asks for tiles.
+        vault::ListChoices::set(vault::ListKind::tunnels(), vault::ItemView::list, vault::ItemSort::nameAsc,
+                                vault::ItemGroupBy::none);
         host = std::make_shared<vault::Host>();
         host->label = QStringLiteral("db box");
         host->address = QStringLiteral("10.0.0.5");
@@ -104,7 +117,16 @@ protected:
         QCoreApplication::processEvents();
         // Views made anew leave the old ones to deleteLater, which no loop of the test runs.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return page->findChild<W *>(name);
+        for (W *w : page->window()->findChildren<W *>(name))
+            if (w->isVisible()) return w;
+        return page->window()->findChild<W *>(name);
+    }
+    void click(const QString &name)
+    {
+        QWidget *w = find(name);
+        ASSERT_NE(w, nullptr) << name.toStdString();
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(w->width() / 2, w->height() / 2));
+        settle();
     }
     void settle()
     {
@@ -134,8 +156,24 @@ TEST_F(TunnelsPage, WithoutRulesShowsTheEmptyStateAndNoSearch)
     makePage();
     EXPECT_NE(find(QStringLiteral("tunnels-empty")), nullptr);
     EXPECT_FALSE(find(QStringLiteral("tunnels-search"))->isVisible());
+    EXPECT_FALSE(find(QStringLiteral("tunnels-options"))->isVisible());
     EXPECT_NE(find(QStringLiteral("new-tunnel")), nullptr);
     shoot(QStringLiteral("empty"));
+
+    // With the inspector open the empty state stays whole beside it.
+    page->edit(nullptr);
+    settle();
+    QWidget *empty = find(QStringLiteral("tunnels-empty"));
+    ASSERT_NE(empty, nullptr);
+    ASSERT_NE(page->inspector(), nullptr);
+    const QRect emptyBox(empty->mapTo(page.get(), QPoint(0, 0)), empty->size());
+    const int inspectorLeft = page->inspector()->mapTo(page.get(), QPoint(0, 0)).x();
+    EXPECT_LE(emptyBox.right(), inspectorLeft) << "the empty state runs under the inspector";
+    for (auto *label : empty->findChildren<QLabel *>()) {
+        if (!label->wordWrap()) continue;
+        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << label->text().toStdString();
+    }
+    shoot(QStringLiteral("empty-inspector"));
 }
 
 TEST_F(TunnelsPage, RowsShowStatusRouteAndErrorAndToggleTheirTunnel)
@@ -196,7 +234,7 @@ TEST_F(TunnelsPage, RowsShowStatusRouteAndErrorAndToggleTheirTunnel)
 TEST_F(TunnelsPage, TheInspectorChecksPortsAndSavesANewRule)
 {
     makePage();
-    QTest::mouseClick(find(QStringLiteral("new-tunnel")), Qt::LeftButton);
+    page->edit(nullptr);
     settle();
     auto *inspector = page->inspector();
     ASSERT_NE(inspector, nullptr);
@@ -247,6 +285,315 @@ TEST_F(TunnelsPage, ADynamicRuleNeedsNoDestination)
     EXPECT_EQ(find(QStringLiteral("tunnel-dest")), nullptr);
     EXPECT_NE(find(QStringLiteral("tunnel-remove")), nullptr) << "a saved rule has the Advanced section";
     ASSERT_TRUE(page->inspector()->save());
+}
+
+TEST_F(TunnelsPage, TilesShowTheShortRouteAndGroupBySortAndServer)
+{
+    auto other = std::make_shared<vault::Host>();
+    other->label = QStringLiteral("web box");
+    other->address = QStringLiteral("10.0.0.6");
+    data.hosts.push_back(other);
+    auto db = addRule(QStringLiteral("DB"), vault::ForwardKind::local, 5432, 5432);
+    auto socks = addRule(QStringLiteral("Proxy"), vault::ForwardKind::dynamic, 0, 0);
+    auto web = addRule(QStringLiteral("Web"), vault::ForwardKind::remote, 8080, 3000);
+    web->hostId = other->id;
+    auto loose = addRule(QString(), vault::ForwardKind::local, 6000, 22);
+    loose->hostId.reset();
+    vault::ListChoices::set(vault::ListKind::tunnels(), vault::ItemView::tiles, vault::ItemSort::nameAsc,
+                            vault::ItemGroupBy::none);
+    makePage();
+    auto *tile = find<kit::DeskTile>(QStringLiteral("tunnel-") + db->id);
+    ASSERT_NE(tile, nullptr) << "tiles are the default view";
+    EXPECT_EQ(tile->options().title, QStringLiteral("DB"));
+    EXPECT_EQ(tile->options().subtitle, QStringLiteral("L 5432 \u2192 localhost:5432"));
+    EXPECT_EQ(find<kit::DeskTile>(QStringLiteral("tunnel-") + web->id)->options().subtitle,
+              QStringLiteral("R 8080 \u2192 localhost:3000"));
+    EXPECT_EQ(find<kit::DeskTile>(QStringLiteral("tunnel-") + loose->id)->options().title,
+              QStringLiteral("New tunnel"));
+
+    // A start from the tile's footer; the bound port replaces port 0 once open.
+    click(QStringLiteral("tunnel-toggle-") + socks->id);
+    ASSERT_EQ(core->streams.size(), 1u);
+    core->streams[0].push(wire::TunnelEventActive{41080});
+    settle();
+    EXPECT_EQ(find<kit::DeskTile>(QStringLiteral("tunnel-") + socks->id)->options().subtitle,
+              QStringLiteral("D 41080"));
+    shoot(QStringLiteral("tiles"));
+
+    // The section headers: the list's texts outside its tiles, less the counts.
+    auto sectionTitles = [this] {
+        QStringList titles;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto *list = find(QStringLiteral("tunnels-list"));
+        if (!list) return titles;
+        for (auto *text : list->findChildren<kit::ElidedText *>()) {
+            bool inTile = false;
+            for (QWidget *up = text->parentWidget(); up && up != list; up = up->parentWidget())
+                inTile = inTile || qobject_cast<kit::DeskTile *>(up);
+            bool number = false;
+            text->text().toInt(&number);
+            if (!inTile && !number) titles << text->text();
+        }
+        return titles;
+    };
+    auto order = [this] {
+        QStringList names;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto tiles = page->findChildren<kit::DeskTile *>();
+        std::sort(tiles.begin(), tiles.end(), [this](QWidget *a, QWidget *b) {
+            const QPoint pa = a->mapTo(page.get(), QPoint()), pb = b->mapTo(page.get(), QPoint());
+            return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+        });
+        for (auto *t : tiles) names << t->options().title;
+        return names;
+    };
+    struct Case {
+        vault::ItemSort sort;
+        vault::ItemGroupBy groupBy;
+        QStringList titles;
+        QStringList order;
+    };
+    const Case cases[] = {
+        {vault::ItemSort::nameAsc, vault::ItemGroupBy::none, {}, {"DB", "New tunnel", "Proxy", "Web"}},
+        {vault::ItemSort::nameDesc, vault::ItemGroupBy::none, {}, {"Web", "Proxy", "New tunnel", "DB"}},
+        {vault::ItemSort::type, vault::ItemGroupBy::none, {}, {"Proxy", "DB", "New tunnel", "Web"}},
+        {vault::ItemSort::nameAsc,
+         vault::ItemGroupBy::type,
+         {"DYNAMIC", "LOCAL", "REMOTE"},
+         {"Proxy", "DB", "New tunnel", "Web"}},
+        {vault::ItemSort::nameAsc,
+         vault::ItemGroupBy::server,
+         {"DB BOX", "WEB BOX", "NO SERVER"},
+         {"DB", "Proxy", "Web", "New tunnel"}},
+    };
+    for (const Case &c : cases) {
+        vault::ListChoices::set(vault::ListKind::tunnels(), vault::ItemView::tiles, c.sort, c.groupBy);
+        settle();
+        QStringList titles = sectionTitles();
+        for (QString &title : titles) title = title.toUpper();
+        if (!c.titles.isEmpty()) {
+            EXPECT_EQ(titles, c.titles) << vault::ListChoices::nameOf(c.groupBy).toStdString();
+        }
+        EXPECT_EQ(order(), c.order) << vault::ListChoices::nameOf(c.sort).toStdString() << " "
+                                    << vault::ListChoices::nameOf(c.groupBy).toStdString();
+    }
+    shoot(QStringLiteral("tiles-by-server"));
+}
+
+TEST_F(TunnelsPage, TheInspectorDuplicatesAndItsDeletedRuleCloses)
+{
+    auto web = addRule(QStringLiteral("Web"), vault::ForwardKind::local, 8000, 80);
+    auto blank = addRule(QString(), vault::ForwardKind::local, 9000, 90);
+    makePage();
+    page->select(web);
+    settle();
+    page->duplicate(web);
+    settle();
+    ASSERT_EQ(data.portRules.size(), 3u);
+    const auto copy = data.portRules.back();
+    EXPECT_EQ(copy->label, QStringLiteral("Web copy"));
+    EXPECT_EQ(copy->bindPort, 8000);
+    ASSERT_NE(page->inspector(), nullptr);
+    EXPECT_EQ(page->inspector()->stored(), copy) << "the copy opens as a saved rule";
+    EXPECT_FALSE(page->inspector()->isNew());
+    EXPECT_EQ(page->selected(), web->id) << "the selection stays";
+    EXPECT_NE(find(QStringLiteral("tunnel-duplicate")), nullptr);
+
+    // An unnamed rule's copy stays unnamed.
+    page->duplicate(blank);
+    settle();
+    EXPECT_EQ(data.portRules.back()->label, QString());
+
+    // The rule in the inspector deleted elsewhere: the inspector closes at the next build.
+    const auto shown = page->inspector()->stored();
+    std::erase(data.portRules, shown);
+    data.changed(shown->id);
+    settle();
+    EXPECT_EQ(page->inspector(), nullptr);
+
+    // An edit counts as a change; a save through the page's editing writes it.
+    page->edit(web);
+    settle();
+    auto *name = find<kit::Field>(QStringLiteral("tunnel-name"));
+    ASSERT_NE(name, nullptr);
+    retype(name->editor(), QStringLiteral("Web 2"));
+    EXPECT_TRUE(page->editing().entryEdit()->changed());
+    auto *port = find<kit::Field>(QStringLiteral("tunnel-bind-port"));
+    retype(port->editor(), QStringLiteral("80x"));
+    EXPECT_EQ(port->error(), QStringLiteral("From 1 to 65535"));
+    EXPECT_FALSE(page->inspector()->save()) << "a port text that is not a port is refused";
+    EXPECT_EQ(web->label, QStringLiteral("Web"));
+    retype(find<kit::Field>(QStringLiteral("tunnel-bind-port"))->editor(), QStringLiteral("8081"));
+    ASSERT_TRUE(page->inspector()->save());
+    EXPECT_EQ(web->label, QStringLiteral("Web 2"));
+    EXPECT_EQ(web->bindPort, 8081);
+    EXPECT_FALSE(page->editing().entryEdit()->changed());
+}
+
+// The wizard's rules, apart from its screen.
+TEST(TunnelWizardRules, StepsExamplesNamesAndCopies)
+{
+    vault::AppData data;
+    auto ssh = std::make_shared<vault::Host>();
+    ssh->label = QStringLiteral("db");
+    ssh->address = QStringLiteral("10.0.0.5");
+    auto telnet = std::make_shared<vault::Host>(*ssh);
+    telnet->id = vault::Models::newId();
+    telnet->protocol = vault::HostProtocol::telnet;
+    auto serial = std::make_shared<vault::Host>(*ssh);
+    serial->id = vault::Models::newId();
+    serial->protocol = vault::HostProtocol::serial;
+    auto noAddress = std::make_shared<vault::Host>();
+    noAddress->label = QStringLiteral("empty");
+    data.hosts = {ssh, telnet, serial, noAddress};
+    const auto offered = snippets::wizardHosts(data);
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0], ssh);
+
+    snippets::TunnelWizardState state;
+    EXPECT_TRUE(state.ready(data));
+    EXPECT_EQ(state.route(data, QStringLiteral("en")),
+              QStringLiteral("127.0.0.1:5432 to localhost:5432 through no server"));
+    state.step = 1;
+    EXPECT_FALSE(state.ready(data)) << "no server yet";
+    state.rule.hostId = ssh->id;
+    EXPECT_TRUE(state.ready(data));
+    state.rule.label = QStringLiteral("App");
+    state.chooseKind(vault::ForwardKind::remote);
+    EXPECT_EQ(state.rule.label, QStringLiteral("App"));
+    EXPECT_EQ(state.rule.hostId, ssh->id);
+    EXPECT_EQ(state.rule.bindPort, 8080);
+    EXPECT_EQ(state.rule.destAddress, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(state.rule.destPort, 3000);
+    EXPECT_EQ(state.route(data, QStringLiteral("fr")), QStringLiteral("db port 8080 vers 127.0.0.1:3000"));
+
+    struct Ports {
+        vault::ForwardKind kind;
+        int bind;
+        QString dest;
+        int destPort;
+        bool ready;
+    };
+    const Ports ports[] = {
+        {vault::ForwardKind::local, 5432, "localhost", 5432, true},
+        {vault::ForwardKind::local, 0, "localhost", 5432, false},
+        {vault::ForwardKind::local, 65536, "localhost", 5432, false},
+        {vault::ForwardKind::local, 5432, "  ", 5432, false},
+        {vault::ForwardKind::remote, 8080, "127.0.0.1", 0, false},
+        {vault::ForwardKind::dynamic, 1080, "", 0, true},
+        {vault::ForwardKind::dynamic, 0, "", 0, false},
+    };
+    state.step = 2;
+    for (const Ports &p : ports) {
+        state.rule.kind = p.kind;
+        state.rule.bindPort = p.bind;
+        state.rule.destAddress = p.dest;
+        state.rule.destPort = p.destPort;
+        EXPECT_EQ(state.ready(data), p.ready) << p.bind << " " << p.dest.toStdString() << " " << p.destPort;
+    }
+
+    struct Named {
+        vault::ForwardKind kind;
+        QString language;
+        QString label;
+    };
+    const Named names[] = {{vault::ForwardKind::local, "en", "Local 5432"},
+                           {vault::ForwardKind::dynamic, "en", "Dynamic (SOCKS) 1080"},
+                           {vault::ForwardKind::remote, "it", "Remoto 8080"},
+                           {vault::ForwardKind::dynamic, "es", "Dinámico (SOCKS) 1080"}};
+    for (const Named &n : names) {
+        snippets::TunnelWizardState named;
+        named.chooseKind(n.kind);
+        named.rule.label = QStringLiteral("  ");
+        named.nameIfUnnamed(snippets::TunnelTexts(n.language));
+        EXPECT_EQ(named.rule.label, n.label);
+    }
+
+    const std::pair<QString, QString> copies[] = {
+        {"en", "Web copy"}, {"es", "Copia de Web"}, {"fr", "Copie de Web"}, {"it", "Copia di Web"}};
+    vault::PortRule web = snippets::tunnelExample(vault::ForwardKind::remote, ssh->id);
+    web.label = QStringLiteral("Web");
+    web.vaultId = QStringLiteral("team");
+    for (const auto &[language, label] : copies) {
+        const l10n::AppLocalizations words(language);
+        auto copy = snippets::duplicateRule(data, web, [&words](const QString &n) { return words.hostCopyName(n); });
+        EXPECT_EQ(copy->label, label);
+        EXPECT_NE(copy->id, web.id);
+        EXPECT_EQ(copy->vaultId, web.vaultId);
+        EXPECT_EQ(copy->destPort, 3000);
+    }
+    EXPECT_EQ(data.portRules.size(), 4u);
+}
+
+TEST_F(TunnelsPage, TheWizardMakesAndStartsARule)
+{
+    makePage();
+    click(QStringLiteral("new-tunnel"));
+    ASSERT_NE(find(QStringLiteral("tunnel-wizard")), nullptr);
+    shoot(QStringLiteral("wizard-kind"));
+    click(QStringLiteral("wiz-kind-dynamic"));
+    click(QStringLiteral("wiz-next"));
+    auto *next = find<kit::ButtonFrame>(QStringLiteral("wiz-next"));
+    EXPECT_FALSE(next->isEnabled()) << "no server chosen yet";
+    click(QStringLiteral("wiz-host-") + host->id);
+    EXPECT_TRUE(find<kit::ButtonFrame>(QStringLiteral("wiz-next"))->isEnabled());
+    shoot(QStringLiteral("wizard-server"));
+    click(QStringLiteral("wiz-next"));
+    EXPECT_EQ(find(QStringLiteral("wiz-dest")), nullptr) << "a SOCKS proxy has no destination";
+    auto *bind = find<kit::Field>(QStringLiteral("wiz-bind-port"));
+    ASSERT_NE(bind, nullptr);
+    retype(bind->editor(), QStringLiteral("abc"));
+    EXPECT_FALSE(find<kit::ButtonFrame>(QStringLiteral("wiz-next"))->isEnabled()) << "letters count as 0";
+    retype(bind->editor(), QStringLiteral("1081"));
+    EXPECT_TRUE(find<kit::ButtonFrame>(QStringLiteral("wiz-next"))->isEnabled());
+    EXPECT_EQ(find<kit::ElidedText>(QStringLiteral("wiz-route-text"))->text(),
+              QStringLiteral("SOCKS on 127.0.0.1:1081 through db box"));
+    shoot(QStringLiteral("wizard-ports"));
+    EXPECT_TRUE(data.portRules.empty()) << "nothing is stored before the last step";
+    click(QStringLiteral("wiz-next"));
+    ASSERT_EQ(data.portRules.size(), 1u);
+    EXPECT_EQ(data.portRules[0]->label, QStringLiteral("Dynamic (SOCKS) 1081"));
+    EXPECT_EQ(data.portRules[0]->kind, vault::ForwardKind::dynamic);
+    EXPECT_EQ(data.portRules[0]->hostId, host->id);
+    EXPECT_EQ(core->streams.size(), 1u) << "Open it now starts the tunnel";
+    EXPECT_EQ(manager.statusOf(data.portRules[0]->id), TunnelStatus::opening);
+    EXPECT_EQ(find(QStringLiteral("tunnel-wizard")), nullptr);
+}
+
+TEST_F(TunnelsPage, TheWizardSkippedOrDismissedStoresNothing)
+{
+    makePage();
+    // Skip at the second step: an empty new rule in the inspector, not the wizard's.
+    click(QStringLiteral("new-tunnel"));
+    click(QStringLiteral("wiz-next"));
+    click(QStringLiteral("wiz-host-") + host->id);
+    click(QStringLiteral("wiz-skip"));
+    EXPECT_EQ(find(QStringLiteral("tunnel-wizard")), nullptr);
+    EXPECT_TRUE(data.portRules.empty());
+    ASSERT_NE(page->inspector(), nullptr);
+    EXPECT_TRUE(page->inspector()->isNew());
+    EXPECT_EQ(page->inspector()->draft().hostId, std::nullopt);
+    EXPECT_EQ(page->inspector()->draft().bindPort, 0);
+    page->editing().cancelEntry();
+    settle();
+
+    // Cancel on the first step, Back on the later ones, and unticked Open it now.
+    click(QStringLiteral("new-tunnel"));
+    click(QStringLiteral("wiz-back"));
+    EXPECT_EQ(find(QStringLiteral("tunnel-wizard")), nullptr);
+    EXPECT_EQ(page->inspector(), nullptr);
+    click(QStringLiteral("new-tunnel"));
+    click(QStringLiteral("wiz-next"));
+    click(QStringLiteral("wiz-back"));
+    EXPECT_NE(find(QStringLiteral("wiz-kind-local")), nullptr) << "Back returns to the first step";
+    click(QStringLiteral("wiz-next"));
+    click(QStringLiteral("wiz-host-") + host->id);
+    click(QStringLiteral("wiz-next"));
+    find<QCheckBox>(QStringLiteral("wiz-start"))->setChecked(false);
+    click(QStringLiteral("wiz-next"));
+    ASSERT_EQ(data.portRules.size(), 1u);
+    EXPECT_EQ(data.portRules[0]->label, QStringLiteral("Local 5432"));
+    EXPECT_TRUE(core->streams.empty()) << "not opened";
 }
 
 } // namespace tunnels_page_test
