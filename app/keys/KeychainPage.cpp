@@ -3,7 +3,9 @@
 #include "app/keys/DeviceKeys.h"
 #include "app/keys/ExportDialog.h"
 #include "app/keys/GenerateKeyDialog.h"
+#include "app/keys/KeyBadges.h"
 #include "app/keys/KeyExport.h"
+#include "app/keys/KeychainRequests.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/DeskLists.h"
 #include "app/kit/DeskTiles.h"
@@ -142,6 +144,16 @@ KeychainPage::KeychainPage(KeychainServices services, QWidget *parent)
     });
     connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, [this] { rebuild(); });
     rebuild();
+    // Keys and logins other screens ask to open; other kinds are left for their pages.
+    _editing->listenForOpenRequests(
+        &KeychainRequests::of(services.get<app::OpenVault>()), [self](const std::any &value) -> kit::EntryEditPtr {
+            if (!self) return nullptr;
+            KeychainItem item;
+            if (const auto *key = std::any_cast<std::shared_ptr<vault::SshKey>>(&value)) item.key = *key;
+            else if (const auto *login = std::any_cast<std::shared_ptr<vault::Identity>>(&value)) item.login = *login;
+            if (!item.key && !item.login) return nullptr;
+            return self->editFor(item, false, true);
+        });
     // Which device keys this device holds decides their icons and badges.
     [](QPointer<KeychainPage> page) -> QCoro::Task<void> {
         auto refreshing = DeviceKeys::refresh();
@@ -153,6 +165,7 @@ KeychainPage::KeychainPage(KeychainServices services, QWidget *parent)
 KeychainPage::~KeychainPage()
 {
     *_alive = false;
+    _editing->stopOpenRequests();
     _editing->parkEntry();
     _editing->disposeEntry();
 }
@@ -316,7 +329,11 @@ QWidget *KeychainPage::buildRow(const KeychainItem &item)
     nameRow->setContentsMargins(0, 0, 0, 0);
     nameRow->setSpacing(8);
     nameRow->addWidget(new kit::EntryIcon(kit::AnyIcon::Source(item.key ? kit::QvGlyph::key : kit::QvGlyph::account)));
-    nameRow->addWidget(new kit::CellText(shown(_view->displayName(item)), kit::CellText::strong), 1);
+    // The badges follow the name; the name gives way first when the column is narrow.
+    auto *nameText = new kit::CellText(shown(_view->displayName(item)), kit::CellText::strong);
+    nameText->setSizePolicy(QSizePolicy::Preferred, nameText->sizePolicy().verticalPolicy());
+    nameText->setMinimumWidth(std::min(nameText->sizeHint().width(), 40));
+    nameRow->addWidget(nameText, 0);
     if (item.key && item.key->device && _columns.details) {
         const bool here = DeviceKeys::isHere(item.key->device);
         const QString device = item.key->device->device.isEmpty() ? t.t("unknownDevice")
@@ -327,6 +344,14 @@ QWidget *KeychainPage::buildRow(const KeychainItem &item)
         badge->setObjectName(here ? QStringLiteral("device-key-badge") : QStringLiteral("device-key-elsewhere"));
         nameRow->addWidget(badge);
     }
+    const bool deviceOnly = item.key ? item.key->deviceOnly : item.login->deviceOnly;
+    if (deviceOnly) {
+        const bool elsewhere = item.key ? item.key->elsewhere : item.login->elsewhere;
+        nameRow->addWidget(KeyBadges::deviceOnly(elsewhere, !_columns.details, language()));
+    }
+    if (const auto badge = _view->vaultBadge(item.vaultId()); badge && _columns.details)
+        nameRow->addWidget(KeyBadges::vaultChip(*badge));
+    nameRow->addStretch(1);
     std::vector<std::pair<int, QWidget *>> cells{{4, name}};
     if (_columns.type)
         cells.push_back(
@@ -396,7 +421,12 @@ QWidget *KeychainPage::buildTile(const KeychainItem &item)
         else if (item.login->password && !item.login->password->isEmpty()) footer = t.t("password");
         else footer = usedText;
     }
-    o.footer = new kit::DeskTileFooter(nullptr, footer, footerColour, nullptr);
+    if (item.key ? item.key->deviceOnly : item.login->deviceOnly)
+        o.trailing.push_back(
+            KeyBadges::deviceOnly(item.key ? item.key->elsewhere : item.login->elsewhere, true, language()));
+    QWidget *chip = nullptr;
+    if (const auto badge = _view->vaultBadge(item.vaultId())) chip = KeyBadges::vaultChip(*badge);
+    o.footer = new kit::DeskTileFooter(nullptr, footer, footerColour, chip);
     o.selected = _selected && *_selected == item;
     o.editing = _editing->isEditing(item.stored());
     o.onTap = [self, item] {

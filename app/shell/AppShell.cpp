@@ -133,7 +133,7 @@ AppShell::AppShell(ShellServices services, QWidget *parent)
     _panel->setObjectName(QStringLiteral("shell-side"));
     _rail = new ShellRail(services);
     _panel->setPanel(_rail, QStringLiteral("rail"));
-    column->addWidget(_panel, 1);
+    column->addWidget(frameViews().mainWrap ? frameViews().mainWrap(services, _panel) : _panel, 1);
 
     // The deck shows the tabs and the page in front, and the rail follows the section.
     connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, [this] { rebuild(); });

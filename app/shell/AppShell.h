@@ -45,6 +45,8 @@ struct FrameViews {
     std::function<QWidget *(ShellServices, app::TerminalTab &)> tabView;
     // The stack the pages and tab views go into (the workspace's deck with its tile view).
     std::function<QStackedWidget *(ShellServices)> deck;
+    // What stands around the main area (the rail beside the deck): a notice over it, say.
+    std::function<QWidget *(ShellServices, QWidget *main)> mainWrap;
     // A stored terminal theme that is none of the built-in ones: one of the user's themes, to be
     // applied once it exists.
     std::function<void(ShellServices, const QString &name)> wantTheme;

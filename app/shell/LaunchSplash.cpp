@@ -1,5 +1,6 @@
 #include "app/shell/LaunchSplash.h"
 
+#include "app/keys/AppIconImage.h"
 #include "app/kit/Motion.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/QvIcons.h"
@@ -279,17 +280,8 @@ void paintCondense(QPainter &p, const QRectF &icon, double progress, const std::
     const ParticleNumbers &numbers = particleNumbers();
     const std::vector<bool> &inside = cellsInside(icon, shape);
     const double s = easeIn(clamp01((progress - 0.5) / 0.5)) * (1 - reveal);
-    if (s > 0) {
-        // A soft shadow below the icon.
-        const QRectF shadowBox = icon.adjusted(0.06 * w, 0.06 * w + 0.1 * w, -0.06 * w, -0.06 * w + 0.1 * w);
-        QRadialGradient shade(shadowBox.center(), shadowBox.width() * 0.7);
-        const double alpha = (dark ? 0.35 : 0.16) * s;
-        shade.setColorAt(0, withAlpha(Qt::black, alpha));
-        shade.setColorAt(1, withAlpha(Qt::black, 0));
-        p.setPen(Qt::NoPen);
-        p.setBrush(shade);
-        p.drawEllipse(shadowBox.adjusted(-0.2 * w, -0.2 * w, 0.2 * w, 0.2 * w));
-    }
+    // The icon tile's soft shadow, fading in as the cells settle.
+    if (s > 0) keys::AppIconImage::paintShadow(p, icon, dark, s);
     const QColor text = dark ? QColor(0xFFE3E8EC) : QColor(0xFF2A2622);
     struct Tile {
         QRectF box;

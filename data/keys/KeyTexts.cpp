@@ -111,6 +111,48 @@ const l10n::TextRow rows[] = {
      "Cette clé est sur {device}. Depuis cet appareil, Quorvane se connecte au serveur autrement.",
      "Questa chiave è su {device}. Da questo dispositivo, Quorvane accede al server in un altro modo."},
     {"unknownDevice", "another device", "otro dispositivo", "un autre appareil", "un altro dispositivo"},
+    {"onAnotherDevice", "On another device", "En otro dispositivo", "Sur un autre appareil", "Su un altro dispositivo"},
+    // Vaults.
+    {"vaultPersonal", "Personal", "Personal", "Personnel", "Personale"},
+    {"vaultTeam", "Team", "Equipo", "Équipe", "Team"},
+    {"vaultShared", "Shared vault", "Bóveda compartida", "Coffre partagé", "Vault condiviso"},
+    {"vaultNotVerified", "{vault} · Not verified", "{vault} · Sin verificar", "{vault} · Non vérifié",
+     "{vault} · Non verificato"},
+    // Keys waiting for verification.
+    {"waitVerify",
+     "Verify {member} to trust the key of {vault}. Until then you can read its content, and your changes stay on this "
+     "device.",
+     "Verifica a {member} para confiar en la clave de {vault}. Hasta entonces puedes leer su contenido y tus cambios se "
+     "quedan en este dispositivo.",
+     "Vérifiez {member} pour faire confiance à la clé de {vault}. D’ici là, vous pouvez lire son contenu et vos "
+     "modifications restent sur cet appareil.",
+     "Verifica {member} per fidarti della chiave di {vault}. Fino ad allora puoi leggerne il contenuto e le tue "
+     "modifiche restano su questo dispositivo."},
+    {"waitUnknown", "The key of {vault} is not verified yet. Your changes stay on this device.",
+     "La clave de {vault} aún no está verificada. Tus cambios se quedan en este dispositivo.",
+     "La clé de {vault} n’est pas encore vérifiée. Vos modifications restent sur cet appareil.",
+     "La chiave di {vault} non è ancora verificata. Le tue modifiche restano su questo dispositivo."},
+    {"waitVerifyContent",
+     "The content of {vault} comes from {member}, not verified yet. Connect to its servers only if you expect them, "
+     "and verify {member} to trust it. Your changes stay on this device.",
+     "El contenido de {vault} viene de {member}, aún sin verificar. Conéctate a sus servidores solo si los esperas y "
+     "verifica a {member} para confiar en él. Tus cambios se quedan en este dispositivo.",
+     "Le contenu de {vault} vient de {member}, pas encore vérifié. Connectez-vous à ses serveurs seulement si vous "
+     "les attendez, et vérifiez {member} pour lui faire confiance. Vos modifications restent sur cet appareil.",
+     "Il contenuto di {vault} viene da {member}, non ancora verificato. Collegati ai suoi server solo se te li "
+     "aspetti e verifica {member} per fidarti. Le tue modifiche restano su questo dispositivo."},
+    {"waitUnknownContent",
+     "The content of {vault} comes from a sender not verified yet. Connect to its servers only if you expect them. "
+     "Your changes stay on this device.",
+     "El contenido de {vault} viene de un remitente aún sin verificar. Conéctate a sus servidores solo si los "
+     "esperas. Tus cambios se quedan en este dispositivo.",
+     "Le contenu de {vault} vient d’un expéditeur pas encore vérifié. Connectez-vous à ses serveurs seulement si "
+     "vous les attendez. Vos modifications restent sur cet appareil.",
+     "Il contenuto di {vault} viene da un mittente non ancora verificato. Collegati ai suoi server solo se te li "
+     "aspetti. Le tue modifiche restano su questo dispositivo."},
+    {"waitVerifyButton", "Verify", "Verificar", "Vérifier", "Verifica"},
+    {"waitVerifyFailed", "The key could not be verified: {error}", "No se pudo verificar la clave: {error}",
+     "La clé n’a pas pu être vérifiée : {error}", "Impossibile verificare la chiave: {error}"},
     // Forms.
     {"keyForm", "Key", "Clave", "Clé", "Chiave"},
     {"name", "Name", "Nombre", "Nom", "Nome"},

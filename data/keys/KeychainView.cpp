@@ -2,6 +2,7 @@
 
 #include "data/keys/KeyNotes.h"
 #include "data/keys/KeyTexts.h"
+#include "data/keys/KeyWaits.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
@@ -53,6 +54,18 @@ QString KeychainView::displayName(const KeychainItem &item) const
     if (item.key) return item.key->label.isEmpty() ? t.t("unnamedKey") : item.key->label;
     if (item.login) return item.login->label.isEmpty() ? t.t("newLogin") : item.login->label;
     return {};
+}
+
+std::optional<QString> KeychainView::vaultBadge(const std::optional<QString> &vaultId) const
+{
+    if (!_data.hasSharedVaults()) return std::nullopt;
+    const auto vault = _data.vaultOf(vaultId);
+    if (!vault) return std::nullopt;
+    const QString label = KeyWaits::vaultName(_data, _language, vault->id);
+    if (!vault->id.isEmpty() && _data.unverified.contains(vault->id))
+        return KeyTexts(_language).t("vaultNotVerified", {{QStringLiteral("vault"), label}});
+    if (_data.scoped()) return std::nullopt;
+    return label;
 }
 
 QString KeychainView::kindLabel(const vault::SshKey &key) const { return keyKindLabel(key, _language); }

@@ -61,6 +61,9 @@ public:
     // The display name of the login's key; empty when it has none or it is gone.
     QString keyNameOf(const vault::Identity &login) const;
     bool writable(const KeychainItem &item) const;
+    // The label of the item's vault beside it, only while shared vaults exist: with "Not verified"
+    // for a vault whose key waits for verification, otherwise none while the lists show one vault.
+    std::optional<QString> vaultBadge(const std::optional<QString> &vaultId) const;
     const QString &language() const { return _language; }
 
 private:

@@ -4,8 +4,10 @@
 #include "app/keys/DeviceKeys.h"
 #include "app/keys/GenerateKeyDialog.h"
 #include "app/keys/KeyForms.h"
+#include "app/keys/KeychainRequests.h"
 #include "app/keys/RevealGate.h"
 #include "app/kit/ButtonFrame.h"
+#include "app/kit/DeskTiles.h"
 #include "app/kit/Field.h"
 #include "app/kit/Inspector.h"
 #include "app/kit/Motion.h"
@@ -430,12 +432,82 @@ TEST_F(Keychain, MenusAndReadOnlyItems)
     EXPECT_FALSE(find<QWidget>(QStringLiteral("inspector-remove")));
 }
 
+TEST_F(Keychain, BadgesAndOpenRequests)
+{
+    vault::VaultRef mine;
+    mine.id = QStringLiteral("v-own");
+    mine.kind = QStringLiteral("personal");
+    mine.role = QStringLiteral("Owner");
+    vault::VaultRef theirs;
+    theirs.id = QStringLiteral("v-ops");
+    theirs.kind = QStringLiteral("shared");
+    theirs.name = QStringLiteral("Ops");
+    theirs.role = QStringLiteral("Member");
+    data.setVaults({mine, theirs});
+    data.unverified.insert(theirs.id);
+    const auto team = addKey(QStringLiteral("team"), pairs->rsa);
+    team->vaultId = theirs.id;
+    team->deviceOnly = true;
+    team->elsewhere = true;
+    const auto login = addLogin(QStringLiteral("deploy"), QStringLiteral("ci"), QStringLiteral("pw"));
+    login->vaultId = mine.id;
+    useRows();
+    show(QSize(1100, 500));
+    const auto badgesOf = [&](const QString &row) {
+        QStringList out;
+        auto *at = find<QWidget>(row);
+        if (!at) return QStringList{QStringLiteral("no row")};
+        for (auto *chip : at->findChildren<kit::DeskBadge *>(QStringLiteral("vault-chip"))) out << chip->label();
+        for (auto *badge : at->findChildren<QWidget *>(QStringLiteral("device-only-badge")))
+            out << badge->accessibleName() +
+                    (qobject_cast<kit::DeskBadge *>(badge) ? QString() : QStringLiteral(" (icon)"));
+        return out;
+    };
+    EXPECT_EQ(badgesOf(QStringLiteral("key-") + team->id),
+              (QStringList{QStringLiteral("Ops · Not verified"), QStringLiteral("On another device")}));
+    EXPECT_EQ(badgesOf(QStringLiteral("login-") + login->id), QStringList{QStringLiteral("Personal")});
+    // Narrow: no vault chips, the device-only mark shrinks to its icon.
+    window->resize(560, 500);
+    settle();
+    EXPECT_EQ(badgesOf(QStringLiteral("key-") + team->id), QStringList{QStringLiteral("On another device (icon)")});
+
+    // Another screen asks to open the read-only key: the page takes the request and shows the
+    // key read-only in the inspector, the selection unchanged.
+    testing_support::awaitTask(page->select({nullptr, login}));
+    KeychainRequests::open(*controller, *controller, team);
+    settle();
+    EXPECT_FALSE(KeychainRequests::of(*controller).has());
+    ASSERT_TRUE(page->entryEdit());
+    EXPECT_EQ(page->entryEdit()->stored(), team.get());
+    EXPECT_EQ(page->selected(), (std::optional<KeychainItem>{KeychainItem{nullptr, login}}));
+    auto *name = find<kit::Field>(QStringLiteral("key-name"));
+    ASSERT_TRUE(name);
+    EXPECT_FALSE(name->isEnabled());
+    // A request for another page's kind stays for that page.
+    KeychainRequests::of(*controller).request(std::make_shared<vault::Host>());
+    settle();
+    EXPECT_TRUE(KeychainRequests::of(*controller).has());
+    KeychainRequests::of(*controller).clear();
+}
+
 TEST_F(Keychain, Screenshots)
 {
     kit::Motion::setReduced(true);
+    vault::VaultRef mine;
+    mine.id = QStringLiteral("v-own");
+    mine.kind = QStringLiteral("personal");
+    mine.role = QStringLiteral("Owner");
+    vault::VaultRef ops;
+    ops.id = QStringLiteral("v-ops");
+    ops.kind = QStringLiteral("shared");
+    ops.name = QStringLiteral("Ops");
+    ops.role = QStringLiteral("Member");
+    data.setVaults({mine, ops});
     const auto laptop = addKey(QStringLiteral("laptop"), pairs->ed);
-    addKey(QStringLiteral("ci runner"), pairs->rsa);
-    addKey(QString(), pairs->edLocked);
+    laptop->vaultId = mine.id;
+    laptop->deviceOnly = true;
+    addKey(QStringLiteral("ci runner"), pairs->rsa)->vaultId = ops.id;
+    addKey(QString(), pairs->edLocked)->vaultId = mine.id;
     addLogin(QStringLiteral("deploy"), QStringLiteral("deploy"), QStringLiteral("pw"));
     addLogin(QStringLiteral("admin"), QStringLiteral("root"), std::nullopt, laptop->id);
     for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {

@@ -1,0 +1,39 @@
+#include "app/keys/KeyBadges.h"
+
+#include "app/kit/AnyIcon.h"
+#include "app/kit/DeskTiles.h"
+#include "app/kit/T.h"
+#include "data/keys/KeyTexts.h"
+
+namespace keys {
+
+namespace {
+
+// The standard "smartphone" symbol of the icon font.
+constexpr char32_t phoneIcon = 0xe32c;
+
+} // namespace
+
+QWidget *KeyBadges::vaultChip(const QString &label)
+{
+    auto *chip = new kit::DeskBadge(label, kit::ColourRole(&kit::T::shared), false);
+    chip->setObjectName(QStringLiteral("vault-chip"));
+    return chip;
+}
+
+QWidget *KeyBadges::deviceOnly(bool elsewhere, bool compact, const QString &language)
+{
+    const QString text = KeyTexts(language).t(elsewhere ? "onAnotherDevice" : "deviceKeyBadge");
+    QWidget *badge = nullptr;
+    if (compact) {
+        badge = new kit::AnyIcon(phoneIcon, 14, kit::ColourRole(&kit::T::textMuted), text);
+        badge->setToolTip(text);
+    } else {
+        badge = new kit::DeskBadge(text, kit::ColourRole(elsewhere ? &kit::T::textMuted : &kit::T::amber), false);
+    }
+    badge->setObjectName(QStringLiteral("device-only-badge"));
+    badge->setAccessibleName(text);
+    return badge;
+}
+
+} // namespace keys

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace keys {
+
+// The small marks beside keys and logins in the keychain's lists: whose vault an item is in, and
+// that its secret is kept on one device only.
+class KeyBadges final {
+public:
+    // The vault's label on a small chip (object name "vault-chip").
+    static QWidget *vaultChip(const QString &label);
+    // "This device only", or "On another device" when the secret is held elsewhere: compact, a
+    // phone icon with the text as its tooltip; else the text on a small tinted label.
+    static QWidget *deviceOnly(bool elsewhere, bool compact, const QString &language);
+};
+
+} // namespace keys
