@@ -5,6 +5,7 @@
 #include "zelvik/recording/Player.h"
 #include "zelvik/recording/RecordingText.h"
 #include "zelvik/recording/Recordings.h"
+#include "zelvik/recording/ReportExport.h"
 
 #include "core_api/wire/ops/RecordingOps.h"
 
@@ -69,6 +70,29 @@ void implementRecordingOperations(Dispatcher &d)
     });
     implement<ops::RecordingEnforceLimit>(d, [](TypedReply<uint32_t> reply, uint64_t limitBytes) {
         answerFrom(reply, [&] { return Recordings::shared().store()->enforceLimit(limitBytes); });
+    });
+    implement<ops::RecordingExport>(
+        d,
+        [](TypedReply<void> reply, const std::string &id, const std::string &path, bool showServer,
+           const std::string &appVersion, const std::optional<std::string> &password, const std::string &labels,
+           const std::string &language, const std::string &reportName) {
+            answerFrom(reply, [&] {
+                exportReport(*Recordings::shared().store(),
+                             {id, path, showServer, appVersion, password, labels, language, reportName});
+            });
+        });
+    implement<ops::RecordingExportPlayer>(
+        d,
+        [](TypedReply<void> reply, const std::string &id, const std::string &path, bool showServer,
+           const std::string &appVersion, const std::optional<std::string> &password, const std::string &labels,
+           const std::string &language) {
+            answerFrom(reply, [&] {
+                exportPlayer(*Recordings::shared().store(),
+                             {id, path, showServer, appVersion, password, labels, language, {}});
+            });
+        });
+    implement<ops::RecordingVerify>(d, [](TypedReply<wire::ReportCheck> reply, const std::string &path) {
+        answerFrom(reply, [&] { return verifyReportFile(*Recordings::shared().store(), path); });
     });
     implement<ops::PlayerOpen>(
         d, [](TypedReply<void> setup, TypedSink<wire::TerminalEvent> sink, uint64_t sessionId, const std::string &id) {

@@ -79,6 +79,7 @@ std::string notesLabel(const std::string &id) { return "notes:" + id; }
 RecordingStore::RecordingStore(const std::filesystem::path &folder, const crypto::SecureBytes &localKey)
     : _folder(folder), _box(localKey, kStoreName),
       _streamKey(crypto::Sodium::keyedHash(localKey, crypto::Sodium::asBytes("zelvik-recordings-stream-1"))),
+      _signer(DeviceSigner::fromLocalKey(localKey)),
       _db(vault::openSealedStoreFile(
           folder, kIndexFile, "the recordings store",
           {"PRAGMA secure_delete = ON",

@@ -8,6 +8,7 @@
 // key. Thread-safe: operations arrive from worker threads and recorders' writer threads.
 
 #include "zelvik/crypto/SecureBytes.h"
+#include "zelvik/recording/DeviceSigner.h"
 #include "zelvik/recording/RecordingFile.h"
 #include "zelvik/vault/SealedBox.h"
 
@@ -64,6 +65,8 @@ public:
 
     const std::filesystem::path &folder() const { return _folder; }
     const crypto::SecureBytes &streamKey() const { return _streamKey; }
+    // The key that signs this device's exported reports.
+    const DeviceSigner &signer() const { return _signer; }
     std::filesystem::path partFile(const std::string &id) const;
 
     // A new recording (part) under a new id, written to the index at once.
@@ -97,6 +100,7 @@ private:
     std::filesystem::path _folder;
     vault::SealedBox _box;
     crypto::SecureBytes _streamKey;
+    DeviceSigner _signer;
     mutable std::mutex _mutex;
     std::unique_ptr<storage::SqliteDatabase> _db;
     std::map<std::string, RecordingMeta> _items;

@@ -6,6 +6,7 @@
 // that closes while recorded ends its recording.
 
 #include "zelvik/recording/RecordingStore.h"
+#include "zelvik/recording/ReportExport.h"
 #include "zelvik/vault/LocalKeyStore.h"
 
 #include "tests/support/FrameText.h"
@@ -36,6 +37,8 @@ enum : int32_t {
     kNewSessionId = 175,
     kOpenLocal = 177,
     kOpenSsh = 180,
+    kRecordingExport = 195,
+    kRecordingExportPlayer = 196,
     kRecordingInit = 197,
     kRecordingList = 198,
     kRecordingStart = 205,
@@ -214,6 +217,61 @@ protected:
         const std::string disk = folderBytes(_folder);
         for (const std::string &plain : {password, kKeyBody, kToken, kNoEchoSecret, std::string("all-42-done")})
             EXPECT_EQ(disk.find(plain), std::string::npos) << plain;
+        checkExports(list[0].id, {password, kKeyBody, kToken, kNoEchoSecret});
+    }
+
+    // Every export form, opened (unzipped, unsealed with its password) and searched.
+    void checkExports(const std::string &id, const std::vector<std::string> &planted)
+    {
+        const std::string labels = R"({"play":"Play"})";
+        const std::string pagePassword = "export-pass-1";
+        std::vector<std::pair<std::string, std::string>> opened; // form, its readable bytes
+        const auto fileOf = [](const fs::path &p) {
+            std::ifstream in(p, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        for (const bool sealed : {false, true}) {
+            const std::optional<std::string> pass = sealed ? std::optional(pagePassword) : std::nullopt;
+            const fs::path report = _root / (sealed ? "report.html" : "report.zip");
+            auto reply = core().async(kRecordingExport, id, report.string(), true, std::string("1.0+1"), pass, labels,
+                                      std::string("en"), std::string("r.zip"));
+            ASSERT_EQ(reply.at(0), uint8_t(wire::ReplyAction::Success)) << errorOf(reply);
+            std::string zip = fileOf(report);
+            if (sealed) {
+                const std::string page = zip;
+                const size_t at = page.find("id=\"qv-sealed\">") + 15;
+                const auto plain = zelvik::recording::openFromBrowser(page.substr(at, page.find("</script>", at) - at),
+                                                                      pagePassword);
+                ASSERT_TRUE(plain);
+                opened.push_back({"sealed report page", page});
+                zip = *plain;
+            }
+            for (const char *member : {"recording.qvb", "recording.txt", "manifest.json"}) {
+                const auto bytes = zelvik::recording::zipMember(zip, member);
+                ASSERT_TRUE(bytes) << member;
+                opened.push_back({std::string(member), *bytes});
+            }
+            const fs::path player = _root / (sealed ? "sealed-player.html" : "player.html");
+            reply = core().async(kRecordingExportPlayer, id, player.string(), true, std::string("1.0+1"), pass, labels,
+                                 std::string("en"));
+            ASSERT_EQ(reply.at(0), uint8_t(wire::ReplyAction::Success)) << errorOf(reply);
+            std::string page = fileOf(player);
+            opened.push_back({"player page", page});
+            if (sealed) {
+                const size_t at = page.find("id=\"qv-sealed\">") + 15;
+                const auto plain = zelvik::recording::openFromBrowser(page.substr(at, page.find("</script>", at) - at),
+                                                                      pagePassword);
+                ASSERT_TRUE(plain);
+                page = *plain;
+            }
+            opened.push_back({"player data", page});
+        }
+        bool shown = false;
+        for (const auto &[form, bytes] : opened) {
+            shown = shown || bytes.find("all-42-done") != std::string::npos;
+            for (const std::string &secret : planted) EXPECT_EQ(bytes.find(secret), std::string::npos) << form;
+        }
+        EXPECT_TRUE(shown); // the exports hold the session's output
     }
 
     static inline std::unique_ptr<TestSshd> _sshd;
