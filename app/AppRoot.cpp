@@ -4,6 +4,7 @@
 #include "app/AppRoot.h"
 #include "app/AppEntry.h"
 #include "app/AreasToCome.h"
+#include "app/agents/JoinAgents.h"
 #include "app/connections/JoinConnections.h"
 #include "app/connections/history/JoinHistory.h"
 #include "app/diagnostics/JoinDiagnostics.h"
@@ -46,6 +47,7 @@ void joinAreas(HostContext host)
     enrolment::joinEnrolment(host);
     vaults::joinVaults();
     snippets::joinSnippets();
+    agents::joinAgents();
     mobile::joinPhone(host);
     joinAreasToCome();
     if (host.vaultOpened)

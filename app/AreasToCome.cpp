@@ -138,10 +138,6 @@ template<class F> void leftUnset(F &, const char *name, const char *area)
 void joinAreasToCome()
 {
     listed().clear();
-    // The command assistant.
-    QV_TO_COME(opener, shell::paletteHooks().askAssistant, "assistant");
-    QV_TO_COME(opener, shell::commandHooks().ask, "assistant");
-    QV_TO_COME(opener, workspace::tabViewHooks().ask, "assistant");
     // Sharing sessions.
     QV_TO_COME(opener, shell::commandHooks().joinShared, "sharing");
     QV_TO_COME(opener, workspace::newTabHooks().join, "sharing");

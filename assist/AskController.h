@@ -1,0 +1,108 @@
+#pragma once
+
+#include "assist/Suggestion.h"
+#include "data/vault/ServerOs.h"
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace assist {
+
+class CommandAssistant;
+class OwnModelStore;
+
+enum class AskPhase { idle, working, done, needsModel };
+
+// The items an answer is shown as: a section header (model or library), a model slot, a row.
+struct AskHeader {
+    bool model = false;
+    bool operator==(const AskHeader &) const = default;
+};
+struct AskSlot {
+    int index = 0;
+    int number = -1;
+    bool firstEmpty = false;
+    bool operator==(const AskSlot &) const = default;
+};
+struct AskRow {
+    int index = 0;
+    int number = 0;
+    bool operator==(const AskRow &) const = default;
+};
+using AskListItem = std::variant<AskHeader, AskSlot, AskRow>;
+
+std::vector<AskListItem> askListItems(const AssistResult &result);
+
+// The state of one open Ask screen: the text typed, the request being answered, the latest
+// answer and its highlighted row. Answers of an older request, and every answer after dispose(),
+// change nothing. The desktop panel and the phone sheet each own one and follow `changed`.
+class AskController final : public QObject {
+    Q_OBJECT
+
+public:
+    using Choose = std::function<void(const CommandSuggestion &)>;
+
+    AskController(CommandAssistant &assistant, QString initial, QString language, Choose choose,
+                  std::optional<vault::ServerOs> os, OwnModelStore &store, QObject *parent = nullptr);
+    ~AskController() override;
+
+    QCoro::Task<void> ask();
+    void move(int step);
+    void choose(const CommandSuggestion &suggestion);
+    QCoro::Task<void> retry();
+    QCoro::Task<void> submit();
+    void edit(const QString &text);
+    void dispose();
+
+    std::optional<CommandSuggestion> highlighted() const;
+    bool answered() const;
+    bool modelFailed() const;
+    bool current(int generation) const { return !_disposed && generation == _generation; }
+
+    AskPhase phase() const { return _phase; }
+    const std::optional<AssistResult> &result() const { return _result; }
+    int choice() const { return _choice; }
+    const QString &typed() const { return _typed; }
+    const QString &language() const { return _language; }
+    const std::optional<vault::ServerOs> &os() const { return _os; }
+    OwnModelStore &store() const { return _store; }
+    bool disposed() const { return _disposed; }
+    bool modelWasReady() const { return _modelWasReady; }
+
+    // The first present row from `start` on, else the first going back, else 0.
+    static int firstFrom(int start, const std::vector<Row> &rows);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void store(const QString &request, const AssistResult &result);
+    void storeChanged();
+    void stopModel();
+
+    CommandAssistant &_assistant;
+    OwnModelStore &_store;
+    std::optional<vault::ServerOs> _os;
+    QString _language;
+    Choose _choose;
+    QString _typed;
+    AskPhase _phase = AskPhase::idle;
+    std::optional<AssistResult> _result;
+    int _choice = 0;
+    QString _answered;
+    QString _asked;
+    int _generation = 0;
+    bool _disposed = false;
+    bool _modelWasReady = false;
+    bool _refreshing = false;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+} // namespace assist

@@ -1,0 +1,195 @@
+// The desktop Ask panel over a fake model module and a fixed library: what it shows in each of the
+// model's states, the keys of its field, and what a click hands over; screenshots in the build
+// tree, dark and light.
+#include "app/agents/AskPanel.h"
+#include "app/agents/AskHome.h"
+#include "app/kit/KitText.h"
+#include "app/kit/ModalHost.h"
+#include "app/kit/SystemAppearance.h"
+#include "tests/assist/FakeModelCore.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+using namespace assist;
+using testing_support::FakeModelCore;
+using testing_support::spinUntil;
+
+namespace {
+
+QString shotPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+
+std::shared_ptr<AskCache> memoryCache()
+{
+    AskCacheStore s;
+    s.open = [](QString) -> QCoro::Task<void> { co_return; };
+    s.load = []() -> QCoro::Task<std::optional<std::string>> { co_return std::nullopt; };
+    s.save = [](std::string) -> QCoro::Task<void> { co_return; };
+    s.wipe = []() -> QCoro::Task<void> { co_return; };
+    return std::make_shared<AskCache>(s, QStringLiteral("/nowhere"));
+}
+
+CommandSuggestion row(const QString &command, const QString &explanation, const QString &page,
+                      Verification v = Verification::checked)
+{
+    return {command, explanation, SuggestionSource::library, page, std::nullopt, v};
+}
+
+AssistLibrary library()
+{
+    AssistLibrary l;
+    l.hits = [](QString request, std::optional<vault::ServerOs>, QString) -> QCoro::Task<LibraryHits> {
+        LibraryHits h;
+        h.system = QStringLiteral("linux");
+        if (request.contains(QLatin1String("disk")))
+            h.shown = {row(QStringLiteral("df -h"), QStringLiteral("Show free space on every mounted file system"),
+                           QStringLiteral("df"), Verification::verified),
+                       row(QStringLiteral("du -sh -- *"), QStringLiteral("Show the size of each item here"),
+                           QStringLiteral("du")),
+                       row(QStringLiteral("rm -rf ~/.cache/*"), QStringLiteral("Empty the cache folder to free space"),
+                           QStringLiteral("rm")),
+                       row(QStringLiteral("ncdu /"), QStringLiteral("Browse what takes the space"),
+                           QStringLiteral("ncdu"), Verification::unverified)};
+        h.check = [](const QString &) { return LineCheck{Verification::checked}; };
+        h.signature = [](const QString &line) { return line; };
+        h.matchesExample = [](const QString &) { return false; };
+        co_return h;
+    };
+    l.load = [](QString) -> QCoro::Task<void> { co_return; };
+    return l;
+}
+
+struct PanelRig {
+    FakeModelCore *fake;
+    std::unique_ptr<agents::AskHome> home;
+    std::unique_ptr<QWidget> window;
+    agents::AskPanel *panel = nullptr;
+    std::vector<CommandSuggestion> chosen;
+
+    PanelRig(FakeModelCore &f, const QString &initial, bool withOs = true) : fake(&f)
+    {
+        home = std::make_unique<agents::AskHome>(f.module(), library(), nullptr, memoryCache(),
+                                                 testing_support::fakeAssets());
+        window = std::make_unique<QWidget>();
+        window->resize(700, 620);
+        std::optional<vault::ServerOs> os;
+        if (withOs) {
+            os = vault::ServerOs{};
+            os->family = QStringLiteral("linux");
+            os->id = QStringLiteral("debian");
+            os->name = QStringLiteral("Debian GNU/Linux");
+            os->version = QStringLiteral("12");
+            os->shell = QStringLiteral("bash");
+        }
+        window->show();
+        panel = new agents::AskPanel(*home, os, QStringLiteral("en"), initial,
+                                     [this](const CommandSuggestion &s) { chosen.push_back(s); });
+        // As the app shows it: a modal card over the window.
+        panel->setRoute(kit::pushModal(window.get(), panel, {}));
+    }
+    template<class W = QWidget> W *find(const QString &name) const { return window->findChild<W *>(name); }
+    void shoot(const QString &name)
+    {
+        ASSERT_TRUE(spinUntil([&] { return panel->route()->layer()->opacity() >= 1.0; }));
+        for (const kit::Brightness b : {kit::Brightness::dark, kit::Brightness::light}) {
+            kit::applyAppearance(b);
+            for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+            EXPECT_TRUE(window->grab().save(shotPath(
+                name + (b == kit::Brightness::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")))));
+        }
+        kit::applyAppearance(kit::Brightness::dark);
+    }
+};
+
+} // namespace
+
+TEST(AskPanel, LibraryAnswerWhereTheModelCannotRun)
+{
+    FakeModelCore fake;
+    fake.supported = false;
+    PanelRig rig(fake, QStringLiteral("free disk space"));
+    ASSERT_TRUE(spinUntil([&] { return rig.panel->controller().phase() == AskPhase::done; }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(rig.find(QStringLiteral("ask-list")));
+    EXPECT_FALSE(rig.find(QStringLiteral("ask-section-suggested")));
+    EXPECT_TRUE(rig.find(QStringLiteral("ask-verified-0")));
+    // The warned row comes after the safe ones.
+    EXPECT_TRUE(rig.find(QStringLiteral("ask-warning-3"))) << "rm -rf is flagged";
+    EXPECT_TRUE(rig.find(QStringLiteral("ask-unverified-2")));
+    auto *footer = rig.find<kit::KitLabel>(QStringLiteral("ask-source"));
+    ASSERT_TRUE(footer);
+    EXPECT_FALSE(footer->text().contains(QStringLiteral("Settings")));
+    EXPECT_TRUE(rig.find<kit::ElidedText>(QStringLiteral("ask-os")));
+    rig.shoot(QStringLiteral("ask-panel-library"));
+
+    // Down, Down, Return chooses the third row; the arrows never reach the field.
+    auto *field = rig.panel->field();
+    field->setCursorPosition(3);
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Down);
+    EXPECT_EQ(field->cursorPosition(), 3);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(rig.chosen.size(), 1u);
+    EXPECT_EQ(rig.chosen[0].command, QStringLiteral("ncdu /"));
+    EXPECT_TRUE(fake.requests.empty());
+}
+
+TEST(AskPanel, NoMatchAndNoSystem)
+{
+    FakeModelCore fake;
+    fake.supported = false;
+    PanelRig rig(fake, QStringLiteral("make me a sandwich"), false);
+    ASSERT_TRUE(spinUntil([&] { return rig.panel->controller().phase() == AskPhase::done; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rig.find(QStringLiteral("ask-nothing")));
+    EXPECT_FALSE(rig.find(QStringLiteral("ask-list")));
+    rig.shoot(QStringLiteral("ask-panel-nothing"));
+}
+
+TEST(AskPanel, TheModelsStates)
+{
+    FakeModelCore fake;
+    PanelRig rig(fake, QStringLiteral("free disk space"));
+    ASSERT_TRUE(spinUntil([&] { return fake.answers.size() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rig.find(QStringLiteral("ask-section-suggested")));
+    EXPECT_TRUE(rig.find(QStringLiteral("ask-progress"))->isVisible());
+    rig.shoot(QStringLiteral("ask-panel-working"));
+    fake.answers[0].push(FakeModelCore::item("df -h /", "Show free space of the root file system"));
+    fake.answers[0].push(FakeModelCore::item("sudo rm -rf /var/log/*", "Delete every log file"));
+    fake.answers[0].push(FakeModelCore::done());
+    ASSERT_TRUE(spinUntil([&] { return rig.panel->controller().phase() == AskPhase::done; }));
+    QCoreApplication::processEvents();
+    auto *ai = rig.find(QStringLiteral("ask-ai-0"));
+    ASSERT_TRUE(ai);
+    EXPECT_EQ(ai->toolTip(), QStringLiteral("Written by the AI on this device"));
+    // The slot keeps its height once filled.
+    EXPECT_EQ(rig.find(QStringLiteral("ask-row-0"))->height(), agents::AskPanel::slotHeight);
+    rig.shoot(QStringLiteral("ask-panel-used"));
+}
+
+TEST(AskPanel, TheModelIsNeededOrDidNotStart)
+{
+    FakeModelCore fake;
+    fake.state = "missing";
+    PanelRig rig(fake, QStringLiteral("free disk space"));
+    ASSERT_TRUE(spinUntil([&] { return rig.panel->controller().phase() == AskPhase::needsModel; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.window->findChildren<QWidget *>(QStringLiteral("settings-ask-model")).size(), 1);
+    EXPECT_EQ(rig.window->findChildren<QWidget *>(QStringLiteral("ask-model-download")).size(), 1);
+    rig.shoot(QStringLiteral("ask-panel-needs-model"));
+
+    FakeModelCore broken;
+    broken.loadFails = true;
+    PanelRig failed(broken, QStringLiteral("free disk space"));
+    ASSERT_TRUE(spinUntil([&] { return failed.panel->controller().modelFailed(); }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(failed.find(QStringLiteral("ask-model-retry")));
+    failed.shoot(QStringLiteral("ask-panel-model-failed"));
+}
