@@ -1,0 +1,55 @@
+#pragma once
+
+#include "assist/AskController.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLineEdit;
+class QVBoxLayout;
+
+namespace agents {
+class AskHome;
+}
+
+namespace mobile::agents {
+
+// Ask on the phone: a sheet over the terminal page with the request field, an "Ask" button and
+// the answer in grouped lists, the model's suggestions in one section and the library's in
+// another. A tap chooses a row: the sheet closes and hands it to its callback; nothing runs.
+class AskSheet final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int slotHeight = 66;
+
+    AskSheet(::agents::AskHome &home, std::optional<vault::ServerOs> os, QString language,
+             assist::AskController::Choose choose, QString initial = {}, QWidget *parent = nullptr);
+    ~AskSheet() override;
+
+    assist::AskController &controller() const { return *_controller; }
+    QLineEdit *field() const { return _field; }
+    // Closes the sheet it is shown in.
+    std::function<void()> close;
+
+private:
+    void rebuild();
+    QWidget *slotView(int index, int number, bool firstEmpty, bool waiting);
+    QWidget *tile(int index, int number);
+
+    ::agents::AskHome &_home;
+    std::unique_ptr<assist::AskController> _controller;
+    QLineEdit *_field = nullptr;
+    QWidget *_go = nullptr;
+    QWidget *_progress = nullptr;
+    QVBoxLayout *_body = nullptr;
+};
+
+// Opens the sheet over the window of the context; a chosen command reaches `type` once the sheet
+// has closed, and only when it is a single line.
+void showAskSheet(QWidget *context, ::agents::AskHome &home, std::optional<vault::ServerOs> os, QString language,
+                  std::function<void(const QString &command)> type);
+
+} // namespace mobile::agents

@@ -1,0 +1,150 @@
+// The phone Ask sheet over a fake model module and a fixed library: the answer's sections, the
+// "Ask" button's state, a tap that chooses, and screenshots dark and light.
+#include "mobile/agents/AskSheet.h"
+#include "app/agents/AskHome.h"
+#include "app/kit/SystemAppearance.h"
+#include "mobile/kit/PhoneButton.h"
+#include "mobile/kit/Tile.h"
+#include "tests/assist/FakeModelCore.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+using namespace assist;
+using testing_support::FakeModelCore;
+using testing_support::spinUntil;
+
+namespace {
+
+QString sheetShot(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+
+std::shared_ptr<AskCache> sheetCache()
+{
+    AskCacheStore s;
+    s.open = [](QString) -> QCoro::Task<void> { co_return; };
+    s.load = []() -> QCoro::Task<std::optional<std::string>> { co_return std::nullopt; };
+    s.save = [](std::string) -> QCoro::Task<void> { co_return; };
+    s.wipe = []() -> QCoro::Task<void> { co_return; };
+    return std::make_shared<AskCache>(s, QStringLiteral("/nowhere"));
+}
+
+AssistLibrary sheetLibrary()
+{
+    AssistLibrary l;
+    l.hits = [](QString request, std::optional<vault::ServerOs>, QString) -> QCoro::Task<LibraryHits> {
+        LibraryHits h;
+        h.system = QStringLiteral("linux");
+        if (request.contains(QLatin1String("process")))
+            h.shown = {{QStringLiteral("ps aux"), QStringLiteral("List every running process"),
+                        SuggestionSource::library, QStringLiteral("ps"), std::nullopt, Verification::verified},
+                       {QStringLiteral("top"), QStringLiteral("Watch processes live"), SuggestionSource::library,
+                        QStringLiteral("top"), std::nullopt, Verification::checked},
+                       {QStringLiteral("pkill -f <name>"), QStringLiteral("Stop processes by name"),
+                        SuggestionSource::library, QStringLiteral("pkill"), std::nullopt, Verification::unverified}};
+        h.check = [](const QString &) { return LineCheck{Verification::checked}; };
+        h.signature = [](const QString &line) { return line; };
+        h.matchesExample = [](const QString &) { return false; };
+        co_return h;
+    };
+    l.load = [](QString) -> QCoro::Task<void> { co_return; };
+    return l;
+}
+
+struct SheetRig {
+    std::unique_ptr<agents::AskHome> home;
+    std::unique_ptr<QWidget> window;
+    mobile::agents::AskSheet *sheet;
+    std::vector<CommandSuggestion> chosen;
+    int closes = 0;
+
+    explicit SheetRig(FakeModelCore &fake)
+    {
+        home = std::make_unique<agents::AskHome>(fake.module(), sheetLibrary(), nullptr, sheetCache(),
+                                                 testing_support::fakeAssets());
+        window = std::make_unique<QWidget>();
+        window->resize(390, 760);
+        auto *column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        vault::ServerOs os;
+        os.family = QStringLiteral("linux");
+        os.name = QStringLiteral("Debian GNU/Linux");
+        os.version = QStringLiteral("12");
+        os.shell = QStringLiteral("bash");
+        sheet = new mobile::agents::AskSheet(*home, os, QStringLiteral("it"),
+                                             [this](const CommandSuggestion &s) { chosen.push_back(s); });
+        sheet->close = [this] { ++closes; };
+        column->addWidget(sheet);
+        window->show();
+    }
+    void shoot(const QString &name)
+    {
+        for (const kit::Brightness b : {kit::Brightness::dark, kit::Brightness::light}) {
+            kit::applyAppearance(b);
+            for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+            EXPECT_TRUE(window->grab().save(sheetShot(
+                name + (b == kit::Brightness::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")))));
+        }
+        kit::applyAppearance(kit::Brightness::dark);
+    }
+};
+
+} // namespace
+
+TEST(AskSheet, LibraryRowsInOneSectionAndATapChooses)
+{
+    FakeModelCore fake;
+    fake.supported = false;
+    SheetRig rig(fake);
+    auto *go = rig.window->findChild<mobile::PhoneButton *>(QStringLiteral("ask-go"));
+    ASSERT_TRUE(go);
+    EXPECT_FALSE(go->isEnabled()) << "a blank request cannot be asked";
+    rig.sheet->field()->setText(QStringLiteral("mostrami i processi"));
+    EXPECT_TRUE(go->isEnabled());
+    QTest::keyClick(rig.sheet->field(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return rig.sheet->controller().phase() == AskPhase::done; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(rig.window->findChild<QWidget *>(QStringLiteral("ask-section-suggested")));
+    EXPECT_TRUE(rig.window->findChild<QWidget *>(QStringLiteral("ask-section-library")));
+    EXPECT_TRUE(rig.window->findChild<QWidget *>(QStringLiteral("ask-verified-0")));
+    EXPECT_TRUE(rig.window->findChild<QWidget *>(QStringLiteral("ask-unverified-2")));
+    rig.shoot(QStringLiteral("ask-sheet-library"));
+    auto *row = rig.window->findChild<mobile::Tile *>(QStringLiteral("ask-row-1"));
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    ASSERT_TRUE(spinUntil([&] { return !rig.chosen.empty(); }));
+    EXPECT_EQ(rig.chosen[0].command, QStringLiteral("top"));
+    EXPECT_EQ(rig.closes, 1);
+}
+
+TEST(AskSheet, TheModelsSlotsAndItsNotice)
+{
+    FakeModelCore fake;
+    SheetRig rig(fake);
+    rig.sheet->field()->setText(QStringLiteral("processi in esecuzione"));
+    QTest::keyClick(rig.sheet->field(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return fake.answers.size() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rig.window->findChild<QWidget *>(QStringLiteral("ask-section-suggested")));
+    fake.answers[0].push(FakeModelCore::item("ps -ef", "Tutti i processi in formato completo"));
+    fake.answers[0].push(FakeModelCore::done());
+    ASSERT_TRUE(spinUntil([&] { return rig.sheet->controller().phase() == AskPhase::done; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.window->findChild<QWidget *>(QStringLiteral("ask-slot-0"))->height(),
+              mobile::agents::AskSheet::slotHeight);
+    rig.shoot(QStringLiteral("ask-sheet-used"));
+
+    FakeModelCore missing;
+    missing.state = "missing";
+    SheetRig needs(missing);
+    needs.sheet->field()->setText(QStringLiteral("processi"));
+    QTest::keyClick(needs.sheet->field(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return needs.sheet->controller().phase() == AskPhase::needsModel; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(needs.window->findChild<QWidget *>(QStringLiteral("ask-needs-model")));
+    needs.shoot(QStringLiteral("ask-sheet-needs-model"));
+}
