@@ -147,12 +147,13 @@ CommandAssistant::libraryList(const std::vector<CommandSuggestion> &rows, bool a
             warned.push_back(row);
         }
     }
+    // Warned rows only fill up to the limit; with the model they stay apart, for the end.
     std::vector<CommandSuggestion> kept;
     for (auto &row : warned) {
-        if (first.size() < limit) first.push_back(std::move(row));
-        else if (withModel) kept.push_back(std::move(row));
+        if (first.size() + kept.size() >= limit) break;
+        if (withModel) kept.push_back(std::move(row));
+        else first.push_back(std::move(row));
     }
-    if (!withModel) kept.clear();
     return {first, kept};
 }
 
