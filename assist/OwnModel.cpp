@@ -95,7 +95,8 @@ QCoro::Task<void> OwnModelStore::refresh()
             _size = file.sizeBytes;
             _modelId = QString::fromStdString(file.text1);
             if (_state == OwnModelState::downloading) co_return;
-            const wire::AssistModelStatus status = co_await _core.status(dir().toStdString());
+            const std::string folder = dir().toStdString();
+            const wire::AssistModelStatus status = co_await _core.status(folder);
             if (!*alive) co_return;
             _have = status.haveBytes;
             _needed = status.neededBytes;
@@ -173,7 +174,8 @@ QCoro::Task<uint64_t> OwnModelStore::remove()
     co_await cancel();
     uint64_t freed = 0;
     try {
-        freed = co_await _core.remove(dir().toStdString());
+        const std::string folder = dir().toStdString();
+        freed = co_await _core.remove(folder);
     } catch (...) {
         freed = 0;
     }
@@ -208,11 +210,13 @@ QCoro::Task<void> OwnOnDeviceModel::ready()
             if (!page) throw std::runtime_error("the example data is not in this build");
             pages.push_back(std::move(*page));
         }
-        co_await core.init(std::move(*commands), std::move(pages));
+        auto handOver = core.init(std::move(*commands), std::move(pages));
+        co_await handOver;
         _handedOver = true;
     }
     if (co_await core.loaded()) co_return;
-    co_await core.load(_store.dir().toStdString());
+    const std::string folder = _store.dir().toStdString();
+    co_await core.load(folder);
 }
 
 QCoro::Task<ModelAvailability> OwnOnDeviceModel::availability()

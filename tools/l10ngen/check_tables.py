@@ -22,7 +22,7 @@ import re
 import sys
 
 ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..', '..'))
-FOLDERS = ['app', 'mobile', 'tablet', 'data', 'terminal', 'l10n']
+FOLDERS = ['app', 'mobile', 'tablet', 'data', 'terminal', 'assist', 'l10n']
 PLACEHOLDER = re.compile(r'\{([A-Za-z_][A-Za-z0-9_]*)\}')
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
