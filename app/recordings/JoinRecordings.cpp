@@ -1,6 +1,7 @@
 #include "app/recordings/JoinRecordings.h"
 
 #include "app/kit/Toast.h"
+#include "app/recordings/idle/RecordingIdleWatch.h"
 #include "app/recordings/page/RecordingTexts.h"
 #include "app/recordings/page/RecordingsPage.h"
 #include "app/recordings/service/RecordingService.h"
@@ -9,6 +10,7 @@
 #include "app/sessions/SshHops.h"
 #include "app/sessions/Tabs.h"
 #include "app/shell/JoinShell.h"
+#include "app/shell/WindowManager.h"
 #include "app/workspace/PaneNotices.h"
 #include "app/workspace/TabMenuHooks.h"
 #include "core_api/ShownText.h"
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QGuiApplication>
 
 namespace recordings {
 
@@ -24,13 +27,36 @@ namespace {
 
 const QString kLocalTitle = QStringLiteral("Local Terminal");
 
+// The open vault's recording service, with its idle watch made beside it on first use.
+RecordingService &serviceFor(app::AppController &controller)
+{
+    RecordingService &service = RecordingService::of(controller.lifetime());
+    if (!controller.lifetime().findChild<RecordingIdleWatch *>(QString(), Qt::FindDirectChildrenOnly)) {
+        QPointer<app::AppController> owner(&controller);
+        RecordingIdleWatch::Hooks hooks;
+        hooks.onScreen = [] {
+            const Qt::ApplicationState state = QGuiApplication::applicationState();
+            return state == Qt::ApplicationActive || state == Qt::ApplicationInactive;
+        };
+        hooks.window = [owner]() -> QWidget * {
+            if (!owner) return nullptr;
+            if (auto *manager = shell::WindowManager::of(*owner)) return manager->dialogContext();
+            return QApplication::activeWindow();
+        };
+        hooks.language = [owner] { return owner ? owner->language() : QStringLiteral("en"); };
+        RecordingIdleWatch::Clock clock = [owner]() -> app::SessionClock & { return owner->clock(); };
+        new RecordingIdleWatch(service, std::move(clock), std::move(hooks), &controller.lifetime());
+    }
+    return service;
+}
+
 // Starts or stops recording a pane's session for the user: the host's secrets and title, or for
 // a local terminal none and "Local Terminal". A failure is shown where the user asked.
 QCoro::Task<void> setRecording(QPointer<app::AppController> controller, std::shared_ptr<app::TerminalPane> pane,
                                bool on)
 {
     if (!controller || !pane) co_return;
-    RecordingService &service = RecordingService::of(controller->lifetime());
+    RecordingService &service = serviceFor(*controller);
     QPointer<RecordingService> guard(&service);
     const QString language = controller->language();
     try {
@@ -62,7 +88,7 @@ QCoro::Task<void> recordIfWanted(QPointer<app::AppController> controller, QPoint
                                  std::shared_ptr<vault::Host> host)
 {
     if (!controller || !session || !host) co_return;
-    RecordingService &service = RecordingService::of(controller->lifetime());
+    RecordingService &service = serviceFor(*controller);
     QPointer<RecordingService> guard(&service);
     try {
         co_await service.prepare();
@@ -83,6 +109,8 @@ void joinRecordings()
 {
     shell::addSectionPage(app::VaultSection::recordings, [](shell::ShellServices services) -> QWidget * {
         app::OpenVault &vault = services.get<app::OpenVault>();
+        if (auto *controller = dynamic_cast<app::AppController *>(&vault))
+            return new RecordingsPage(serviceFor(*controller), vault.language());
         return new RecordingsPage(RecordingService::of(vault.lifetime()), vault.language());
     });
     workspace::tabMenuHooks().recording = [](app::SessionTabs &tabs, app::TerminalPane &pane, bool on) {

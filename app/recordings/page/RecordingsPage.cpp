@@ -8,6 +8,8 @@
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
+#include "app/recordings/check/ReportCheckView.h"
+#include "app/recordings/export/ExportDialog.h"
 #include "app/recordings/page/RecordingFormats.h"
 #include "app/recordings/page/RecordingTexts.h"
 #include "app/recordings/player/PlayerScreen.h"
@@ -89,7 +91,9 @@ RecordingsPage::RecordingsPage(RecordingService &service, QString language, QWid
     column->setSpacing(0);
     auto *settings = flatButton(
         recordingText(_language, "settings"), [this] { toggleSettings(); }, QStringLiteral("recordings-settings"));
-    column->addWidget(new kit::SectionBar(recordingText(_language, "recordings"), {settings}));
+    auto *check = flatButton(
+        recordingText(_language, "check"), [this] { toggleCheck(); }, QStringLiteral("recordings-check"));
+    column->addWidget(new kit::SectionBar(recordingText(_language, "recordings"), {check, settings}));
     auto *content = new QWidget;
     _body = new QVBoxLayout(content);
     _body->setContentsMargins(0, 0, 0, 0);
@@ -117,7 +121,35 @@ void RecordingsPage::paintEvent(QPaintEvent *)
 void RecordingsPage::toggleSettings()
 {
     _settingsShown = !_settingsShown;
+    if (_settingsShown) _checkShown = false;
     _frame->setInspector(_settingsShown ? settingsPane() : nullptr, QStringLiteral("recordings-settings-panel"));
+}
+
+void RecordingsPage::toggleCheck()
+{
+    _checkShown = !_checkShown;
+    if (_checkShown) _settingsShown = false;
+    _frame->setInspector(_checkShown ? checkPane() : nullptr, QStringLiteral("recordings-check-panel"));
+}
+
+void RecordingsPage::exportRecording(const wire::RecordingItem &item)
+{
+    if (item.active || !_service) return;
+    showRecordingExport(this, *_service, item, _language);
+}
+
+QWidget *RecordingsPage::checkPane()
+{
+    kit::Inspector::Params params;
+    params.title = recordingText(_language, "check");
+    params.icon = kit::QvGlyph::recordings;
+    params.sections = {new ReportCheckPane(*_service, _language)};
+    params.onClose = [this] {
+        if (_checkShown) toggleCheck();
+    };
+    auto *inspector = new kit::Inspector(params);
+    inspector->setObjectName(QStringLiteral("recordings-check-panel"));
+    return inspector;
 }
 
 void RecordingsPage::rebuild()
@@ -165,12 +197,13 @@ QWidget *RecordingsPage::row(const wire::RecordingItem &item)
     line->setSpacing(4);
     line->addStretch(1);
     if (!item.active) {
-        // Export comes with the report; until then the button is absent rather than dead.
+        line->addWidget(iconButton(
+            kShareIcon, recordingText(_language, "export"), [this, item] { exportRecording(item); },
+            QStringLiteral("recording-export-") + id));
         line->addWidget(iconButton(
             kDeleteIcon, recordingText(_language, "delete"), [this, id] { askDelete(id); },
             QStringLiteral("recording-delete-") + id));
     }
-    (void)kShareIcon;
     std::vector<std::pair<int, QWidget *>> cells = {
         {24, new kit::CellText(recordingDate(_language, item.startedAt))},
         {10, new kit::CellText(playerClock(int64_t(item.durationMs)), kit::CellText::muted)},

@@ -41,11 +41,15 @@ public:
     RecordingsPage(RecordingService &service, QString language, QWidget *parent = nullptr);
 
     bool settingsShown() const { return _settingsShown; }
+    bool checkShown() const { return _checkShown; }
     RecordingPlayer *player() const { return _player; }
     // Shows the player of a finished recording in place of the list.
     void open(const wire::RecordingItem &item);
     void closePlayer();
     void toggleSettings();
+    void toggleCheck();
+    // The export dialog of a finished recording.
+    void exportRecording(const wire::RecordingItem &item);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -54,6 +58,7 @@ private:
     void rebuild();
     QWidget *row(const wire::RecordingItem &item);
     QWidget *settingsPane();
+    QWidget *checkPane();
     void askDelete(const QString &id);
 
     QPointer<RecordingService> _service;
@@ -61,6 +66,7 @@ private:
     QVBoxLayout *_body = nullptr;
     kit::WithInspector *_frame = nullptr;
     bool _settingsShown = false;
+    bool _checkShown = false;
     RecordingPlayer *_player = nullptr;
     QWidget *_screen = nullptr;
 };

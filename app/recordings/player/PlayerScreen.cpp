@@ -4,6 +4,7 @@
 #include "app/kit/KitText.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
+#include "app/recordings/export/ExportDialog.h"
 #include "app/recordings/page/RecordingFormats.h"
 #include "app/recordings/page/RecordingTexts.h"
 #include "app/recordings/service/RecordingPlayer.h"
@@ -63,8 +64,15 @@ PlayerScreen::PlayerScreen(RecordingPlayer &player, QString language, std::funct
             }(_player);
         },
         QStringLiteral("player-bookmark"));
-    outer->addWidget(
-        new kit::SectionBar(core::shownFromServer(QString::fromStdString(player.recording().title)), {mark, close}));
+    auto *exportButton = button(
+        recordingText(_language, "export"), std::nullopt,
+        [this] {
+            if (_player && _player->service())
+                showRecordingExport(this, *_player->service(), _player->recording(), _language);
+        },
+        QStringLiteral("player-export"));
+    outer->addWidget(new kit::SectionBar(core::shownFromServer(QString::fromStdString(player.recording().title)),
+                                         {mark, exportButton, close}));
 
     _warning = new QLabel;
     _warning->setObjectName(QStringLiteral("player-warning"));

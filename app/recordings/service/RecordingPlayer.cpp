@@ -15,6 +15,8 @@
 
 namespace recordings {
 
+RecordingService *RecordingPlayer::service() const { return _service.data(); }
+
 namespace {
 
 QString base36(int64_t value) { return QString::number(qulonglong(value), 36).toLower(); }

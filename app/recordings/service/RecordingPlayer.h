@@ -40,6 +40,7 @@ public:
     ~RecordingPlayer() override;
 
     const wire::RecordingItem &recording() const { return _recording; }
+    RecordingService *service() const;
     terminal::TerminalSession &session() const { return *_session; }
     bool playing() const { return _playing; }
     double speed() const { return _speed; }

@@ -39,6 +39,20 @@ public:
         co_await core::recording::recordingEnforceLimit(limitBytes);
     }
     QCoro::Task<void> remove(std::string id) override { co_await core::recording::recordingDelete(id); }
+    QCoro::Task<void> exportReport(std::string id, std::string path, bool showServer, std::string appVersion,
+                                   std::optional<std::string> password, std::string labels, std::string language,
+                                   std::string reportName) override
+    {
+        co_await core::recording::recordingExport(id, path, showServer, appVersion, password, labels, language,
+                                                  reportName);
+    }
+    QCoro::Task<void> exportPlayer(std::string id, std::string path, bool showServer, std::string appVersion,
+                                   std::optional<std::string> password, std::string labels,
+                                   std::string language) override
+    {
+        co_await core::recording::recordingExportPlayer(id, path, showServer, appVersion, password, labels, language);
+    }
+    QCoro::Task<wire::ReportCheck> verify(std::string path) override { return core::recording::recordingVerify(path); }
 };
 
 // The app is on screen (or its state is not known yet): the live check runs only then.
@@ -318,6 +332,31 @@ QCoro::Task<void> RecordingService::setLimit(int gb)
     co_await applyDeleteOldest();
     if (!self) co_return;
     co_await reload();
+}
+
+QCoro::Task<void> RecordingService::exportRecording(ExportJob job)
+{
+    std::optional<std::string> password;
+    if (job.password && !job.password->isEmpty()) password = job.password->toStdString();
+    auto core = _core;
+    std::string id = job.id.toStdString();
+    std::string path = job.path.toStdString();
+    std::string version = _appVersion.toStdString();
+    std::string labels = job.labels.toStdString();
+    std::string language = job.language.toStdString();
+    std::string reportName = job.reportName.toStdString();
+    if (job.format == ExportFormat::report)
+        co_await core->exportReport(id, path, job.showServer, version, password, labels, language, reportName);
+    else co_await core->exportPlayer(id, path, job.showServer, version, password, labels, language);
+}
+
+QCoro::Task<wire::ReportCheck> RecordingService::verify(QString path)
+{
+    co_await prepare();
+    auto core = _core;
+    std::string file = path.toStdString();
+    wire::ReportCheck check = co_await core->verify(file);
+    co_return check;
 }
 
 } // namespace recordings

@@ -30,6 +30,21 @@ class TerminalSession;
 
 namespace recordings {
 
+// The two forms of an export: the page that plays the recording, or the signed report zip.
+enum class ExportFormat { player, report };
+
+// What one export writes, as the export screens collected it.
+struct ExportJob {
+    QString id;
+    QString path;
+    ExportFormat format = ExportFormat::player;
+    QString labels; // the JSON of the pages' texts
+    QString language;
+    std::optional<QString> password; // none, or empty, for none
+    bool showServer = false;
+    QString reportName;
+};
+
 // The core operations the service uses, apart so that tests can stand in for the core.
 class RecordingCore {
 public:
@@ -45,6 +60,13 @@ public:
     virtual QCoro::Task<uint64_t> usedBytes() = 0;
     virtual QCoro::Task<void> enforceLimit(uint64_t limitBytes) = 0;
     virtual QCoro::Task<void> remove(std::string id) = 0;
+    virtual QCoro::Task<void> exportReport(std::string id, std::string path, bool showServer, std::string appVersion,
+                                           std::optional<std::string> password, std::string labels,
+                                           std::string language, std::string reportName) = 0;
+    virtual QCoro::Task<void> exportPlayer(std::string id, std::string path, bool showServer, std::string appVersion,
+                                           std::optional<std::string> password, std::string labels,
+                                           std::string language) = 0;
+    virtual QCoro::Task<wire::ReportCheck> verify(std::string path) = 0;
     // The real core library's.
     static std::shared_ptr<RecordingCore> real();
 };
@@ -81,6 +103,10 @@ public:
     QCoro::Task<void> saveSettings();
     QCoro::Task<void> setDeleteOldest(bool on);
     QCoro::Task<void> setLimit(int gb);
+    // Writes the file through the core; fails with the core's message. Needs no preparation.
+    QCoro::Task<void> exportRecording(ExportJob job);
+    // Checks an exported report after the preparation; fails with the core's message.
+    QCoro::Task<wire::ReportCheck> verify(QString path);
 
     // The live check the watch runs every second while something records; public for tests.
     void check();
