@@ -66,6 +66,8 @@ fuzzers=(zelvik_terminal_fuzz frame_decode_fuzz wire_codec_fuzz csv_import_fuzz 
 fuzzers+=(stats_parsers_fuzz)
 # And the SOCKS request reader of the dynamic forward.
 fuzzers+=(socks_request_fuzz)
+# And the readers of recordings and exported reports.
+fuzzers+=(recording_reader_fuzz)
 # The app's code under a sanitizer too, with g++, the compiler the app ships with: its coroutine code
 # is what g++ 12 gets wrong (see tools/check-await-temporaries.py), and clang would not show it. The
 # live test programs (qv_add_test's LIVE) and the app's libraries they link are built, unoptimised,

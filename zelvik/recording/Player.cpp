@@ -6,15 +6,9 @@
 
 namespace zelvik::recording {
 
-namespace {
-constexpr uint32_t kScrollback = 10000;
-}
-
 Player::Player(std::vector<Block> blocks, uint64_t durationMs, uint16_t cols, uint16_t rows, Sink sink)
-    : _blocks(std::move(blocks)), _durationMs(durationMs), _startCols(cols ? cols : 80), _startRows(rows ? rows : 24),
-      _sink(std::move(sink)), _cols(_startCols), _rows(_startRows)
+    : _blocks(std::move(blocks)), _durationMs(durationMs), _sink(std::move(sink)), _screen(_blocks, cols, rows)
 {
-    _emulator = std::make_unique<term::Emulator>(_cols, _rows, kScrollback);
     _sink.send(wire::TerminalEventConnected{});
     sendFrame(true);
     _thread = std::thread([this] { run(); });
@@ -107,39 +101,15 @@ wire::PlayerView Player::view()
     v.speed = _speed;
     v.positionMs = _seekTo ? *_seekTo : std::min(shownPosition(Clock::now()), _durationMs);
     v.durationMs = _durationMs;
-    v.cols = _cols;
-    v.rows = _rows;
+    v.cols = _screen.cols();
+    v.rows = _screen.rows();
     v.flag = _ended;
     return v;
 }
 
-void Player::feedUpTo(uint64_t atMs)
-{
-    while (_next < _blocks.size() && _blocks[_next].atMs <= atMs) {
-        const Block &b = _blocks[_next++];
-        if (b.kind == BlockKind::Output) {
-            _emulator->feed(b.bytes);
-        } else if (b.kind == BlockKind::Resize && b.bytes.size() == 4) {
-            const auto cols = uint16_t(uint8_t(b.bytes[0]) | uint8_t(b.bytes[1]) << 8);
-            const auto rows = uint16_t(uint8_t(b.bytes[2]) | uint8_t(b.bytes[3]) << 8);
-            if (cols && rows && (cols != _emulator->cols() || rows != _emulator->rows())) {
-                _emulator->resize(cols, rows);
-                _cols = cols;
-                _rows = rows;
-            }
-        }
-    }
-}
-
 void Player::moveTo(uint64_t positionMs)
 {
-    if (positionMs < _positionMs || (_next > 0 && positionMs < _blocks[_next - 1].atMs)) {
-        _emulator = std::make_unique<term::Emulator>(_startCols, _startRows, kScrollback);
-        _cols = _startCols;
-        _rows = _startRows;
-        _next = 0;
-    }
-    feedUpTo(positionMs);
+    _screen.moveTo(positionMs);
     _positionMs = positionMs;
     _waitBegan.reset();
 }
@@ -147,8 +117,8 @@ void Player::moveTo(uint64_t positionMs)
 void Player::sendFrame(bool full)
 {
     std::vector<uint8_t> frame;
-    if (full) _emulator->fullFrame(frame);
-    else if (!_emulator->takeFrame(frame)) return;
+    if (full) _screen.emulator().fullFrame(frame);
+    else if (!_screen.emulator().takeFrame(frame)) return;
     if (!_sink.send(wire::TerminalEventFrame{std::move(frame)})) _closed = true;
 }
 
@@ -167,13 +137,13 @@ void Player::run()
             _changed.wait(lock, [&] { return _closed || _changes != seen; });
             continue;
         }
-        if (_next >= _blocks.size()) {
+        if (_screen.next() >= _blocks.size()) {
             _positionMs = _durationMs;
             _ended = true;
             _waitBegan.reset();
             continue;
         }
-        const uint64_t target = std::max(_blocks[_next].atMs, _positionMs);
+        const uint64_t target = std::max(_blocks[_screen.next()].atMs, _positionMs);
         const uint64_t recorded = target - _positionMs;
         const uint64_t played = _skipPauses ? std::min(recorded, kLongestPauseMs) : recorded;
         const double realMs = double(played) / _speed;
@@ -190,7 +160,7 @@ void Player::run()
             continue;
         }
         _waitBegan.reset();
-        feedUpTo(target);
+        _screen.feedUpTo(target);
         _positionMs = target;
         sendFrame(false);
     }

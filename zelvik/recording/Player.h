@@ -3,12 +3,14 @@
 // Plays one recording part back into a terminal session of the app: the part's output is fed
 // through our emulator at the pace it was recorded (times the speed), and the emulator's frames
 // go to the session's stream like a live session's. Pauses longer than two seconds play as two
-// seconds while pauses are skipped (the times shown stay the recording's). A seek forward feeds
-// on; a seek back replays from the start. State, play, seek and speed answer at once from any
-// thread; the playing runs on the player's own thread.
+// seconds while pauses are skipped (the times shown stay the recording's). A seek starts from
+// the nearest keyframe (a copy of the emulator kept every megabyte of output, ReplayScreen), back
+// or forward. State, play, seek and speed answer at once from any thread; the playing runs on the
+// player's own thread.
 
 #include "zelvik/Implement.h"
 #include "zelvik/recording/RecordingFile.h"
+#include "zelvik/recording/ReplayScreen.h"
 
 #include "core_api/wire/records/CommonRecords.h"
 #include "core_api/wire/records/RecordingRecords.h"
@@ -22,10 +24,6 @@
 #include <optional>
 #include <thread>
 #include <vector>
-
-namespace zelvik::term {
-class Emulator;
-}
 
 namespace zelvik::recording {
 
@@ -52,23 +50,17 @@ private:
     void run();
     // Under the lock: the screen as it stands at `positionMs`.
     void moveTo(uint64_t positionMs);
-    void feedUpTo(uint64_t atMs);
     void sendFrame(bool full);
     uint64_t shownPosition(Clock::time_point now) const;
 
     const std::vector<Block> _blocks;
     const uint64_t _durationMs;
-    const uint16_t _startCols;
-    const uint16_t _startRows;
     Sink _sink;
 
     std::mutex _mutex;
     std::condition_variable _changed;
-    std::unique_ptr<term::Emulator> _emulator;
-    size_t _next = 0;
+    ReplayScreen _screen;
     uint64_t _positionMs = 0;
-    uint16_t _cols;
-    uint16_t _rows;
     bool _playing = true;
     double _speed = 1.0;
     bool _skipPauses = true;

@@ -44,6 +44,14 @@ Emulator::Emulator(int cols, int rows, uint32_t scrollbackLines) : _parser(*this
 
 Emulator::~Emulator() = default;
 
+std::unique_ptr<Emulator> Emulator::clone() const
+{
+    std::unique_ptr<Emulator> copy(new Emulator(*this));
+    copy->_parser.rebind(*copy);
+    copy->_listener = nullptr;
+    return copy;
+}
+
 uint64_t Emulator::now() const
 {
     if (_clock) return _clock();

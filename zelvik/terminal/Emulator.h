@@ -38,8 +38,10 @@ public:
 
     Emulator(int cols, int rows, uint32_t scrollbackLines);
     ~Emulator() override;
-    Emulator(const Emulator &) = delete;
     Emulator &operator=(const Emulator &) = delete;
+    // A copy in the same state (screens, history, modes, the parser mid-sequence), without the
+    // listener: the recording player keeps such copies as keyframes to seek from.
+    std::unique_ptr<Emulator> clone() const;
 
     void setListener(EmulatorListener *listener) { _listener = listener; }
     void setClock(Clock clock) { _clock = std::move(clock); }
@@ -168,6 +170,23 @@ private:
     void dcsDispatch(const CsiParams &params, const Intermediates &inter, uint8_t final,
                      std::string_view payload) override;
 
+    Emulator(const Emulator &) = default;
+
+    // The alternate screen, made on first use; a copy of the emulator copies it.
+    struct AltScreen {
+        std::unique_ptr<Screen> screen;
+        AltScreen() = default;
+        AltScreen(const AltScreen &other) : screen(other.screen ? std::make_unique<Screen>(*other.screen) : nullptr) { }
+        AltScreen &operator=(std::unique_ptr<Screen> s)
+        {
+            screen = std::move(s);
+            return *this;
+        }
+        Screen *operator->() const { return screen.get(); }
+        Screen &operator*() const { return *screen; }
+        explicit operator bool() const { return bool(screen); }
+    };
+
     Screen &active() { return _alt ? *_altScreen : _main; }
     const Screen &active() const { return _alt ? *_altScreen : _main; }
     void penChanged();
@@ -208,7 +227,7 @@ private:
 
     Parser _parser;
     Screen _main;
-    std::unique_ptr<Screen> _altScreen;
+    AltScreen _altScreen;
     bool _alt = false;
     EmulatorListener *_listener = nullptr;
     Clock _clock;

@@ -20,6 +20,19 @@ Grid::Grid(int cols, int rows, uint32_t maxScrollback)
     _info.assign(_rows, RowInfo{});
 }
 
+Grid::Grid(const Grid &other)
+    : _cols(other._cols), _rows(other._rows), _head(other._head), _dropped(other._dropped), _history(other._history),
+      _cells(std::make_unique_for_overwrite<Cell[]>(static_cast<size_t>(other._rows) * other._cols)),
+      _info(other._info), _decoded(other._decoded), _decodedLine(other._decodedLine), _clusterPool(other._clusterPool),
+      _freeClusters(other._freeClusters)
+{
+    // Rows hold data only up to their used length; the rest is never read.
+    for (int slot = 0; slot < _rows; ++slot) {
+        const size_t at = static_cast<size_t>(slot) * _cols;
+        std::copy_n(&other._cells[at], _info[slot].used, &_cells[at]);
+    }
+}
+
 const Cell *Grid::line(size_t index) const
 {
     const size_t h = _history.size();

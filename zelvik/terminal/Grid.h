@@ -26,7 +26,7 @@ public:
     };
 
     Grid(int cols, int rows, uint32_t maxScrollback);
-    Grid(const Grid &) = delete;
+    Grid(const Grid &other);
     Grid &operator=(const Grid &) = delete;
 
     int cols() const { return _cols; }

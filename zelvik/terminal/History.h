@@ -28,7 +28,8 @@ struct Cluster {
 class History final {
 public:
     explicit History(uint32_t maxLines) : _maxLines(maxLines) { }
-    History(const History &) = delete;
+    // A copy holds pages of its own (the player's keyframes copy whole emulators).
+    History(const History &) = default;
     History &operator=(const History &) = delete;
 
     size_t size() const { return _entries.size(); }
@@ -61,6 +62,17 @@ private:
         size_t capacity = 0;
         size_t used = 0;
         uint32_t live = 0;
+        Page() = default;
+        Page(Page &&) = default;
+        Page &operator=(Page &&) = default;
+        Page(const Page &other) : capacity(other.capacity), used(other.used), live(other.live)
+        {
+            if (other.data) {
+                data = std::make_unique_for_overwrite<uint8_t[]>(other.capacity);
+                std::memcpy(data.get(), other.data.get(), other.used);
+            }
+        }
+        Page &operator=(const Page &) = delete;
     };
     struct Entry {
         uint64_t page; // absolute page number

@@ -70,7 +70,7 @@ void Parser::feed(const uint8_t *data, size_t length)
         if (_state == State::Ground && _need == 0) {
             const size_t j = printableEnd(data, i, length);
             if (j > i) {
-                _exec.printAscii(reinterpret_cast<const char *>(data + i), j - i);
+                _exec->printAscii(reinterpret_cast<const char *>(data + i), j - i);
                 i = j;
                 continue;
             }
@@ -120,7 +120,7 @@ void Parser::feed(const uint8_t *data, size_t length)
         case State::Escape:
         case State::EscapeIntermediate:
             if (b < 0x20) {
-                _exec.execute(b);
+                _exec->execute(b);
             } else if (b < 0x30) {
                 collect(b);
                 _state = State::EscapeIntermediate;
@@ -138,7 +138,7 @@ void Parser::feed(const uint8_t *data, size_t length)
                 } else if (_state == State::Escape && (b == 'X' || b == '^' || b == '_')) {
                     _state = State::IgnoredString;
                 } else {
-                    if (!_inter.overflow) _exec.escDispatch(_inter, b);
+                    if (!_inter.overflow) _exec->escDispatch(_inter, b);
                     _state = State::Ground;
                 }
             }
@@ -149,7 +149,7 @@ void Parser::feed(const uint8_t *data, size_t length)
         case State::DcsParam: {
             const bool dcs = _state == State::DcsEntry || _state == State::DcsParam;
             if (b < 0x20) {
-                if (!dcs) _exec.execute(b);
+                if (!dcs) _exec->execute(b);
             } else if ((b >= '0' && b <= '9') || b == ';' || b == ':') {
                 param(b);
                 _state = dcs ? State::DcsParam : State::CsiParam;
@@ -172,7 +172,7 @@ void Parser::feed(const uint8_t *data, size_t length)
                     _stringOverflow = false;
                     _state = State::DcsPassthrough;
                 } else {
-                    if (!_inter.overflow) _exec.csiDispatch(_params, _inter, b);
+                    if (!_inter.overflow) _exec->csiDispatch(_params, _inter, b);
                     _state = State::Ground;
                 }
             }
@@ -182,7 +182,7 @@ void Parser::feed(const uint8_t *data, size_t length)
         case State::DcsIntermediate: {
             const bool dcs = _state == State::DcsIntermediate;
             if (b < 0x20) {
-                if (!dcs) _exec.execute(b);
+                if (!dcs) _exec->execute(b);
             } else if (b < 0x30) {
                 collect(b);
             } else if (b < 0x40) {
@@ -194,14 +194,14 @@ void Parser::feed(const uint8_t *data, size_t length)
                     _stringOverflow = false;
                     _state = State::DcsPassthrough;
                 } else {
-                    if (!_inter.overflow) _exec.csiDispatch(_params, _inter, b);
+                    if (!_inter.overflow) _exec->csiDispatch(_params, _inter, b);
                     _state = State::Ground;
                 }
             }
             break;
         }
         case State::CsiIgnore:
-            if (b < 0x20) _exec.execute(b);
+            if (b < 0x20) _exec->execute(b);
             else if (b >= 0x40 && b < 0x7F) _state = State::Ground;
             break;
         case State::DcsIgnore:
@@ -269,9 +269,9 @@ void Parser::stringByte(uint8_t b)
 
 void Parser::endString(bool bel)
 {
-    if (_state == State::OscString && !_stringOverflow) _exec.oscDispatch(_string, bel);
+    if (_state == State::OscString && !_stringOverflow) _exec->oscDispatch(_string, bel);
     else if (_state == State::DcsPassthrough && !_stringOverflow && !_inter.overflow)
-        _exec.dcsDispatch(_params, _inter, _dcsFinal, _string);
+        _exec->dcsDispatch(_params, _inter, _dcsFinal, _string);
     _string.clear();
     if (_string.capacity() > 4096) _string.shrink_to_fit();
 }
@@ -284,14 +284,14 @@ void Parser::byteInGround(uint8_t b)
     }
     if (isPrintableAscii(b)) {
         const char c = static_cast<char>(b);
-        _exec.printAscii(&c, 1);
+        _exec->printAscii(&c, 1);
     } else if (b == kEsc) {
         _state = State::Escape;
         clearSequence();
     } else if (b == kCan || b == kSub || b == kDel) {
         // nothing to cancel in the ground state
     } else {
-        _exec.execute(b);
+        _exec->execute(b);
     }
 }
 
@@ -318,11 +318,11 @@ size_t Parser::decodeWhole(const uint8_t *p, size_t n)
         cps[count++] = cp;
         at += len;
         if (count == std::size(cps)) {
-            _exec.printCodepoints(cps, count);
+            _exec->printCodepoints(cps, count);
             count = 0;
         }
     }
-    if (count) _exec.printCodepoints(cps, count);
+    if (count) _exec->printCodepoints(cps, count);
     return at;
 }
 
@@ -358,7 +358,7 @@ size_t Parser::fastCsi(const uint8_t *p, size_t n)
         return 0;
     }
     if (_paramStarted) finishParam();
-    _exec.csiDispatch(_params, _inter, p[k]);
+    _exec->csiDispatch(_params, _inter, p[k]);
     return k + 1;
 }
 
@@ -369,13 +369,13 @@ void Parser::decodeUtf8(uint8_t b)
             _cp = (_cp << 6) | (b & 0x3F);
             if (--_need == 0) {
                 const bool bad = _cp < _cpMin || _cp > 0x10FFFF || (_cp >= 0xD800 && _cp <= 0xDFFF);
-                _exec.printCodepoint(bad ? kReplacement : _cp);
+                _exec->printCodepoint(bad ? kReplacement : _cp);
             }
             return;
         }
         // A sequence cut short: replace it and read the byte afresh.
         _need = 0;
-        _exec.printCodepoint(kReplacement);
+        _exec->printCodepoint(kReplacement);
         byteInGround(b);
         return;
     }
@@ -392,7 +392,7 @@ void Parser::decodeUtf8(uint8_t b)
         _need = 3;
         _cpMin = 0x10000;
     } else {
-        _exec.printCodepoint(kReplacement);
+        _exec->printCodepoint(kReplacement);
     }
 }
 

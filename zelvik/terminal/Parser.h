@@ -18,9 +18,11 @@ public:
     static constexpr size_t kMaxOscBytes = 4u << 20;
     static constexpr size_t kMaxDcsBytes = 64u << 10;
 
-    explicit Parser(ParserExecutor &executor) : _exec(executor) { }
-    Parser(const Parser &) = delete;
+    explicit Parser(ParserExecutor &executor) : _exec(&executor) { }
+    // A copy is in the same state; its owner rebinds it to its own executor.
+    Parser(const Parser &) = default;
     Parser &operator=(const Parser &) = delete;
+    void rebind(ParserExecutor &executor) { _exec = &executor; }
 
     void feed(const uint8_t *data, size_t length);
     void reset();
@@ -56,7 +58,7 @@ private:
     void stringByte(uint8_t b);
     void endString(bool bel);
 
-    ParserExecutor &_exec;
+    ParserExecutor *_exec;
     State _state = State::Ground;
     CsiParams _params{};
     Intermediates _inter{};

@@ -21,7 +21,7 @@ public:
     };
 
     Screen(int cols, int rows, uint32_t maxScrollback);
-    Screen(const Screen &) = delete;
+    Screen(const Screen &) = default;
     Screen &operator=(const Screen &) = delete;
 
     Grid &grid() { return _grid; }
