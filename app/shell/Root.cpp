@@ -319,9 +319,10 @@ void QuorvaneApp::useController(std::unique_ptr<Open> open)
         }
         // The open app shows no icon until a lock screen comes.
         LaunchIcon::letGo();
-        // The release check once the shell has painted, while the version is known.
+        // The version report and the release check once the shell has painted, while the
+        // version is known.
         if (StartUpState::versionKnown())
-            QTimer::singleShot(0, &controller.product(), [product = &controller.product()] { product->autoCheck(); });
+            QTimer::singleShot(0, &controller.product(), [product = &controller.product()] { product->start(); });
     } else {
         _lockGate = nullptr;
         _afterOpen = nullptr;

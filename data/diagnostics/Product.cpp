@@ -3,6 +3,8 @@
 #include "core_api/modules/Product.h"
 #include "data/AppFolders.h"
 #include "data/PrivateFiles.h"
+#include "data/diagnostics/Feedback.h"
+#include "data/vault/SyncService.h"
 
 #include <QDebug>
 #include <QDir>
@@ -193,6 +195,63 @@ std::function<QCoro::Task<QString>(QString, QString)> &ProductService::fetchRele
         co_return QString::fromStdString(answer);
     };
     return fetch;
+}
+
+std::function<QCoro::Task<void>(QString, QString)> &ProductService::reportDevice()
+{
+    static std::function<QCoro::Task<void>(QString, QString)> report = [](QString token,
+                                                                          QString name) -> QCoro::Task<void> {
+        const std::string t = token.toStdString(), n = name.toStdString();
+        co_await core::product::deviceReport(t, n);
+    };
+    return report;
+}
+
+std::function<QCoro::Task<void>(QString, QByteArray)> &ProductService::sendForm()
+{
+    static std::function<QCoro::Task<void>(QString, QByteArray)> send = [](QString base,
+                                                                           QByteArray json) -> QCoro::Task<void> {
+        const std::string server = base.toStdString(), text = json.toStdString();
+        co_await core::product::feedbackSend(server, text);
+    };
+    return send;
+}
+
+QCoro::Task<void> ProductService::start()
+{
+    QPointer<ProductService> self(this);
+    co_await reportVersion();
+    if (self) co_await autoCheck();
+}
+
+QCoro::Task<void> ProductService::reportVersion()
+{
+    if (!_linked || !_linked()) co_return;
+    QPointer<ProductService> self(this);
+    try {
+        const AppInfo app = AppInfo::load();
+        const QString value = app.wire() + QLatin1Char(' ') + app.osVersion;
+        ProductNotes *kept = co_await notes();
+        if (!self || kept->values.value(QStringLiteral("reportedVersion")).toString() == value) co_return;
+        const auto &report = reportDevice();
+        co_await report(vault::SyncService::deviceToken(), vault::SyncService::deviceName());
+        if (!self) co_return;
+        kept->values.insert(QStringLiteral("reportedVersion"), value);
+        co_await kept->save();
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QStringLiteral("Version not reported: ") + typeName(e);
+    }
+}
+
+QCoro::Task<void> ProductService::send(const FeedbackDraft &form)
+{
+    const AppInfo app = AppInfo::load();
+    const QString base = _syncBase ? _syncBase() : QString();
+    const QByteArray json = form.toJsonText(app);
+    QPointer<ProductService> self(this);
+    const auto &sendText = sendForm();
+    co_await sendText(base, json);
+    if (self && onSent) onSent();
 }
 
 QCoro::Task<ProductNotes *> ProductService::notes()

@@ -13,6 +13,8 @@
 
 namespace product {
 
+struct FeedbackDraft;
+
 // The app's own version, read once from the shipped assets/version.txt, and the system it runs on.
 struct AppInfo {
     QString version; // digits and dots
@@ -83,8 +85,21 @@ public:
     // The check when due, else the last answer read again.
     QCoro::Task<void> autoCheck();
 
-    // Seams: the core's release answer (base address, platform) and the clock.
+    // The start-up work after the shell's first frame: the version report, then the release check.
+    QCoro::Task<void> start();
+    // Once per version and system, while linked: tells the account's server this device's
+    // version. A failure is only logged; the next start tries again.
+    QCoro::Task<void> reportVersion();
+    // Sends one form to the sync server; `onSent` runs once it went. Failures reach the caller,
+    // with the core's "status|code|detail" text.
+    QCoro::Task<void> send(const FeedbackDraft &form);
+    std::function<void()> onSent;
+
+    // Seams: the core's release answer (base address, platform), the version report (device
+    // token, device name), the form's send (base address, JSON text) and the clock.
     static std::function<QCoro::Task<QString>(QString, QString)> &fetchRelease();
+    static std::function<QCoro::Task<void>(QString, QString)> &reportDevice();
+    static std::function<QCoro::Task<void>(QString, QByteArray)> &sendForm();
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
 Q_SIGNALS:

@@ -60,7 +60,8 @@ std::string bearerOf(const std::string &authorization)
 
 Api::Api(Options options, std::shared_ptr<store::Pool> pool)
     : _options(options), _pool(std::move(pool)), _accounts({options.testMode}, Clock(options.testMode)),
-      _recovery(_accounts, Clock(options.testMode)), _sync(Clock(options.testMode)), _clock(options.testMode)
+      _recovery(_accounts, Clock(options.testMode)), _sync(Clock(options.testMode)), _clock(options.testMode),
+      _reports(_accounts, _clock)
 {
     auto db = _pool->acquire();
     // What migrations delete (keys and ephemerals that servers of before kept) is overwritten in
@@ -195,6 +196,14 @@ std::optional<HttpResponse> Api::route(store::Database &db, const HttpRequest &r
         if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
         return ok(latestRelease(_options.releaseFile, queryValue(request.target, "platform")));
     }
+    if (path == "/api/v1/feedback") {
+        if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
+        return ok(_reports.feedback(db, fields::bodyObject(request.body), caller));
+    }
+    if (path == "/api/v1/devices/report") {
+        if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
+        return ok(_reports.deviceReport(db, fields::bodyObject(request.body), _accounts.authenticate(db, caller)));
+    }
     if (path == "/api/v1/signout") {
         if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
         return ok(_accounts.signOut(db, caller));
@@ -299,6 +308,8 @@ std::optional<HttpResponse> Api::route(store::Database &db, const HttpRequest &r
                                  {"created_at", row.integer(4)}});
             return ok({{"mails", mails}});
         }
+        if (path == "/test/v1/feedback" && request.method == "GET") return ok(Reports::storedFeedback(db));
+        if (path == "/test/v1/device-reports" && request.method == "GET") return ok(Reports::storedDeviceReports(db));
         if (path == "/test/v1/clock" && request.method == "POST") {
             const json body = fields::bodyObject(request.body);
             _clock.setOffset(db, fields::integer(body, "offset_ms", -(1ll << 50), 1ll << 50));

@@ -2,6 +2,7 @@
 
 #include "server/service/Accounts.h"
 #include "server/service/Recovery.h"
+#include "server/service/Reports.h"
 #include "server/service/Sync.h"
 
 #include <functional>
@@ -99,6 +100,7 @@ private:
     Recovery _recovery;
     Sync _sync;
     Clock _clock;
+    Reports _reports;
     std::shared_ptr<SignOn> _signOn;
 };
 

@@ -172,6 +172,27 @@ CREATE INDEX outbox_unerased ON outbox (created_at) WHERE body <> '';
 CREATE INDEX srp_challenges_by_expiry ON srp_challenges (expires_at);
 CREATE INDEX accounts_by_deletion ON accounts (deletion_at);
 )sql",
+    // 9: what the app sends of itself: feedback forms, kept without their sender's address, and
+    // each device's version report.
+    R"sql(
+CREATE TABLE feedback (
+    id {id},
+    rating BIGINT,
+    kind TEXT NOT NULL,
+    message TEXT NOT NULL,
+    email TEXT NOT NULL,
+    app_version TEXT NOT NULL,
+    app_build TEXT NOT NULL,
+    platform TEXT NOT NULL,
+    os_version TEXT NOT NULL,
+    publish BIGINT NOT NULL,
+    public_name TEXT NOT NULL,
+    created_at BIGINT NOT NULL
+);
+ALTER TABLE devices ADD COLUMN app_version TEXT;
+ALTER TABLE devices ADD COLUMN app_system TEXT;
+ALTER TABLE devices ADD COLUMN reported_at BIGINT;
+)sql",
 };
 
 constexpr const char *kSqlitePullEpochTriggers = R"sql(

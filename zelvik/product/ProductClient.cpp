@@ -1,5 +1,6 @@
 #include "zelvik/product/ProductOps.h"
 
+#include "zelvik/account/AccountLink.h"
 #include "zelvik/account/SyncClient.h"
 
 #include <nlohmann/json.hpp>
@@ -56,6 +57,23 @@ std::string releaseLatest(const std::string &server, const std::string &platform
     if (!platformName(platform)) throw account::SyncError(0, "invalid_platform", "not a platform name");
     const nlohmann::json answer = account::SyncClient(server).get("/api/v1/release/latest?platform=" + platform);
     return answer.dump();
+}
+
+void feedbackSend(const std::string &server, const std::string &form)
+{
+    nlohmann::json body = nlohmann::json::parse(form, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) throw account::SyncError(0, "invalid_form", "not a JSON object");
+    account::SyncClient(server).post("/api/v1/feedback", body);
+}
+
+void deviceReport()
+{
+    const std::string version = appVersion();
+    if (version.empty()) throw account::SyncError(0, "no_version", "the app has not told its version");
+    const auto link = account::AccountLink::load();
+    if (!link) throw account::SyncError(0, "not_linked", "this vault is not linked to an account");
+    account::SyncClient(link->server)
+        .post("/api/v1/devices/report", {{"version", version}, {"system", systemLabel()}}, link->token);
 }
 
 } // namespace zelvik::product

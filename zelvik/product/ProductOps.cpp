@@ -16,6 +16,16 @@ void implementProductOperations(Dispatcher &d)
         d, [](TypedReply<std::string> reply, const std::string &server, const std::string &platform) {
             answerFrom(reply, [&] { return releaseLatest(server, platform); });
         });
+    implement<wire::ops::product::FeedbackSend>(
+        d, [](TypedReply<void> reply, const std::string &server, const std::string &form) {
+            answerFrom(reply, [&] { feedbackSend(server, form); });
+        });
+    // The session of the account link names the device; the token and name the app knows it by
+    // are those it linked with.
+    implement<wire::ops::product::DeviceReport>(d,
+                                                [](TypedReply<void> reply, const std::string &, const std::string &) {
+                                                    answerFrom(reply, [&] { deviceReport(); });
+                                                });
 }
 
 } // namespace zelvik::product

@@ -3,6 +3,7 @@
 // and one check through the real core against quorvane-sync with an operator's release file.
 #include "data/diagnostics/Product.h"
 #include "core_api/Zelvik.h"
+#include "data/diagnostics/Feedback.h"
 #include "support/ServerProcess.h"
 #include "tests/support/AwaitTask.h"
 
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 using product::AppInfo;
 using product::ProductService;
@@ -185,4 +187,78 @@ TEST(Product, AReleaseComesThroughTheCoreFromTheOperatorsFile)
     ASSERT_FALSE(service.failed());
     ASSERT_TRUE(service.release());
     EXPECT_EQ(service.release()->label(), QStringLiteral("7.0 (1)"));
+}
+
+TEST(Feedback, TheFormIsReadyByItsRulesAndKeepsItsLimitsInCharacters)
+{
+    using product::FeedbackDraft;
+    struct Case {
+        const char *what;
+        std::optional<int> rating;
+        const char *message, *name;
+        bool publish, ready;
+    };
+    const Case cases[] = {
+        {"nothing", std::nullopt, "", "", false, false},
+        {"white space only", std::nullopt, " \n\t", "", false, false},
+        {"a rating alone", 3, "", "", false, true},
+        {"a message alone", std::nullopt, "hi", "", false, true},
+        {"a review without a name", 4, "good", "  ", true, false},
+        {"a review without stars", std::nullopt, "good", "Ann", true, false},
+        {"a review without a message", 4, " ", "Ann", true, false},
+        {"a review", 4, "good", "Ann", true, true},
+    };
+    for (const Case &c : cases) {
+        FeedbackDraft f;
+        f.rating = c.rating;
+        f.setMessage(QString::fromUtf8(c.message));
+        f.setPublicName(QString::fromUtf8(c.name));
+        f.publish = c.publish;
+        EXPECT_EQ(f.ready(), c.ready) << c.what;
+    }
+
+    FeedbackDraft f;
+    f.tapStar(3);
+    f.tapStar(3);
+    EXPECT_FALSE(f.rating) << "the star of the rating clears it";
+    f.tapStar(3);
+    f.tapStar(5);
+    EXPECT_EQ(f.rating, 5);
+    // Characters as a reader counts them: an e with its accent, a family emoji.
+    const QString accented = QStringLiteral("e\u0301");
+    const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    f.setMessage(accented.repeated(5000));
+    EXPECT_EQ(f.message, accented.repeated(4000));
+    f.setPublicName(family.repeated(80));
+    EXPECT_EQ(product::characterCount(f.publicName), 60);
+    EXPECT_EQ(f.publicName, family.repeated(60));
+}
+
+TEST(Feedback, TheJsonKeepsTheServersOrderAndTheErrorsSayWhy)
+{
+    product::FeedbackDraft f;
+    f.tapStar(4);
+    f.kind = QStringLiteral("problem");
+    f.setMessage(QStringLiteral("  Tabs \"vanish\"\n "));
+    f.email = QStringLiteral(" a@b.c ");
+    f.setPublicName(QStringLiteral("Ann"));
+    AppInfo app = productApp(QStringLiteral("1.4.2"), 57);
+    app.osVersion = QStringLiteral("Debian 12");
+    EXPECT_EQ(f.toJsonText(app).toStdString(),
+              R"({"rating":4,"kind":"problem","message":"Tabs \"vanish\"","email":"a@b.c","app_version":"1.4.2",)"
+              R"("app_build":"57","platform":"linux","os_version":"Debian 12","publish":false,"public_name":""})")
+        << "a name without a review is not sent";
+    f.rating.reset();
+    f.publish = true;
+    EXPECT_NE(f.toJsonText(app).indexOf(R"("rating":null)"), -1);
+    EXPECT_NE(f.toJsonText(app).indexOf(R"("public_name":"Ann")"), -1);
+
+    const product::FeedbackTexts en(QStringLiteral("en"));
+    EXPECT_EQ(en.errorText(QStringLiteral("429|rate_limited|Too many")),
+              QStringLiteral("Too many messages from here. Please try again later."));
+    EXPECT_EQ(en.errorText(QStringLiteral("0|network|unreachable")),
+              QStringLiteral("This could not be sent. Check the connection and try again."));
+    EXPECT_EQ(en.errorText(QStringLiteral("no fields")),
+              QStringLiteral("The server did not accept this. Check the form and try again."));
+    EXPECT_EQ(en.errorText(QStringLiteral("400|malformed_request|x")), en.errorText(QString()));
 }

@@ -1,0 +1,150 @@
+// Feedback forms through the core's client to the real server process: what is stored of a form,
+// the forms refused field by field, the limit per address (counted without keeping the
+// address), and the version report's refusals without a session.
+#include "zelvik/account/SyncClient.h"
+#include "zelvik/product/ProductOps.h"
+
+#include "support/ServerProcess.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using nlohmann::json;
+
+namespace {
+
+json form()
+{
+    return json::parse(R"({"rating": 4, "kind": "idea", "message": "Tabs could be pinned", "email": "ann@example.com",
+                           "app_version": "1.4.2", "app_build": "57", "platform": "linux", "os_version": "Debian 12",
+                           "publish": false, "public_name": ""})");
+}
+
+std::string failure(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+struct Server {
+    Server()
+    {
+        char templ[] = "/tmp/qv-feedback-XXXXXX";
+        folder = mkdtemp(templ);
+        process = std::make_unique<qvsync::test::ServerProcess>(std::vector<std::string>{
+            "--listen", "127.0.0.1:0", "--test-mode", "--threads", "2", "--data", folder + "/sync.db"});
+        base = "http://127.0.0.1:" + std::to_string(process->port());
+    }
+    ~Server()
+    {
+        process.reset();
+        std::filesystem::remove_all(folder);
+    }
+    json stored() const { return process->get("/test/v1/feedback").json()["feedback"]; }
+    std::string folder, base;
+    std::unique_ptr<qvsync::test::ServerProcess> process;
+};
+
+} // namespace
+
+TEST(Feedback, AFormIsStoredAsSentAndTheSendersAddressNowhere)
+{
+    Server server;
+    ASSERT_GT(server.process->port(), 0) << server.process->banner();
+    zelvik::product::feedbackSend(server.base, form().dump());
+    json review = form();
+    review["kind"] = "praise";
+    review["rating"] = 5;
+    review["publish"] = true;
+    review["public_name"] = "Ann ✨";
+    review["message"] = "Splits \"just work\" — 终于";
+    zelvik::product::feedbackSend(server.base, review.dump());
+    json quick = form();
+    quick["kind"] = "quick";
+    quick["message"] = "";
+    quick["email"] = "";
+    zelvik::product::feedbackSend(server.base, quick.dump());
+
+    const json kept = server.stored();
+    ASSERT_EQ(kept.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        json expected = i == 0 ? form() : i == 1 ? review : quick;
+        json got = kept[i];
+        got.erase("created_at");
+        EXPECT_EQ(got, expected) << i;
+    }
+    // The store holds no trace of where the forms came from, not even in the limits' counters.
+    for (const auto &entry : std::filesystem::directory_iterator(server.folder)) {
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        EXPECT_EQ(bytes.str().find("127.0.0.1"), std::string::npos) << entry.path();
+    }
+}
+
+TEST(Feedback, AFormOutOfShapeIsRefusedAndNothingStored)
+{
+    Server server;
+    ASSERT_GT(server.process->port(), 0) << server.process->banner();
+    struct Case {
+        const char *what;
+        std::function<void(json &)> change;
+    };
+    const Case cases[] = {
+        {"neither a rating nor a message", [](json &f) { f["rating"] = nullptr, f["message"] = ""; }},
+        {"a rating of 6", [](json &f) { f["rating"] = 6; }},
+        {"a rating of 0", [](json &f) { f["rating"] = 0; }},
+        {"a rating as text", [](json &f) { f["rating"] = "4"; }},
+        {"a kind the form has not", [](json &f) { f["kind"] = "rant"; }},
+        {"a build as a number", [](json &f) { f["app_build"] = 57; }},
+        {"a build with letters", [](json &f) { f["app_build"] = "57a"; }},
+        {"a version with letters", [](json &f) { f["app_version"] = "1.4b"; }},
+        {"a platform that is not a name", [](json &f) { f["platform"] = "Linux x86"; }},
+        {"a review without a name", [](json &f) { f["publish"] = true; }},
+        {"a review without stars",
+         [](json &f) { f["publish"] = true, f["public_name"] = "Ann", f["rating"] = nullptr; }},
+        {"a name without a review", [](json &f) { f["public_name"] = "Ann"; }},
+        {"a message past 64 KiB", [](json &f) { f["message"] = std::string(65 * 1024, 'a'); }},
+        {"no email field", [](json &f) { f.erase("email"); }},
+        {"a NUL in the message", [](json &f) { f["message"] = std::string("a\0b", 3); }},
+    };
+    for (const Case &c : cases) {
+        json f = form();
+        c.change(f);
+        EXPECT_NE(failure([&] { zelvik::product::feedbackSend(server.base, f.dump()); }).find("400|malformed_request"),
+                  std::string::npos)
+            << c.what;
+    }
+    EXPECT_NE(failure([&] { zelvik::product::feedbackSend(server.base, "[1]"); }).find("invalid_form"),
+              std::string::npos)
+        << "the core sends only an object";
+    EXPECT_EQ(server.stored().size(), 0u);
+}
+
+TEST(Feedback, TenFormsAnHourFromOneAddressAndTheReportNeedsASession)
+{
+    Server server;
+    ASSERT_GT(server.process->port(), 0) << server.process->banner();
+    for (int i = 0; i < 10; ++i) zelvik::product::feedbackSend(server.base, form().dump());
+    EXPECT_NE(failure([&] { zelvik::product::feedbackSend(server.base, form().dump()); }).find("429|rate_limited"),
+              std::string::npos);
+    // Another client is counted apart.
+    EXPECT_EQ(server.process->postFrom("127.0.0.2", "/api/v1/feedback", form()).status, 200);
+    server.process->post("/test/v1/clock", {{"offset_ms", 3'600'000}});
+    zelvik::product::feedbackSend(server.base, form().dump());
+    EXPECT_EQ(server.stored().size(), 12u);
+
+    EXPECT_EQ(server.process->post("/api/v1/devices/report", {{"version", "1.4.2+57"}, {"system", "Debian 12"}}).code(),
+              "unauthorized");
+    EXPECT_NE(failure([] { zelvik::product::deviceReport(); }).find("no_version"), std::string::npos);
+    zelvik::product::setAppInfo("1.4.2+57", "Debian 12");
+    EXPECT_NE(failure([] { zelvik::product::deviceReport(); }).find("not_linked"), std::string::npos);
+}
