@@ -19,6 +19,9 @@ constexpr char32_t helpOutline = 0xe8fd;
 constexpr char32_t edit = 0xe3c9;
 constexpr char32_t search = 0xe8b6;
 constexpr char32_t errorOutline = 0xe001;
+constexpr char32_t star = 0xe838;
+constexpr char32_t starOutline = 0xe83a;
+constexpr char32_t checkCircle = 0xe86c;
 } // namespace icons
 
 QFont iconFont(double size);

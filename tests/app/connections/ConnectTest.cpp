@@ -35,6 +35,7 @@
 #include "data/vault/SshKey.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/QStringPrint.h"
 #include "tests/support/sshd/TestSshd.h"
 
 #include <QApplication>
@@ -51,7 +52,6 @@
 #include <gtest/gtest.h>
 
 // Readable values in failure messages.
-inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 using namespace connections;
 using testing_support::spinUntil;

@@ -27,6 +27,7 @@
 #include "terminal/session/TerminalSession.h"
 #include "tests/data/RealVaultFixture.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/QStringPrint.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,10 +51,6 @@
 #include <gtest/gtest.h>
 
 using namespace forms;
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 

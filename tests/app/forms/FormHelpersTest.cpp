@@ -10,13 +10,13 @@
 #include "data/vault/AppData.h"
 #include "l10n/gen/Texts.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/QStringPrint.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 // Failures show texts as text.
-inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 

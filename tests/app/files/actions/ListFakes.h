@@ -9,6 +9,7 @@
 #include "core_api/modules/Tools.h"
 #include "data/vault/Host.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/QStringPrint.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -18,8 +19,6 @@
 #include <qcoro/qcorosignal.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace files_test {
 
