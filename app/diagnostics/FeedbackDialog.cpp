@@ -32,9 +32,10 @@ constexpr int kFormWidth = 480;
 // One star: pressed, it tells the row its number.
 class Star final : public QWidget {
 public:
-    Star(int n, double size, QWidget *parent) : QWidget(parent), _n(n), _size(size)
+    Star(int n, double size, int tap, StarRow::Colour colour, QWidget *parent)
+        : QWidget(parent), _n(n), _size(size), _colour(std::move(colour))
     {
-        setFixedSize(int(size) + 8, int(size) + 8);
+        setFixedSize(tap, tap);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_Hover);
@@ -54,7 +55,9 @@ protected:
         const bool lit = _filled || underMouse() || hasFocus();
         const QRectF box((width() - _size) / 2, (height() - _size) / 2, _size, _size);
         kit::AnyIcon::paint(p, _filled ? kit::icons::star : kit::icons::starOutline, box,
-                            lit ? T::amber() : T::textMuted());
+                            _colour   ? _colour(this, lit)
+                                : lit ? T::amber()
+                                      : T::textMuted());
     }
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
@@ -71,6 +74,7 @@ protected:
 private:
     int _n;
     double _size;
+    StarRow::Colour _colour;
     bool _filled = false;
 };
 
@@ -94,15 +98,17 @@ kit::KitLabel *label(const QString &text) { return new kit::KitLabel(text, T::fo
 
 } // namespace
 
-StarRow::StarRow(double starSize, const QString &language, QWidget *parent) : QWidget(parent)
+StarRow::StarRow(double starSize, int tapSize, bool centred, const QString &language, Colour colour, QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("feedback-stars"));
     const product::FeedbackTexts t(language);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    if (centred) row->addStretch();
     for (int n = 1; n <= 5; ++n) {
-        auto *star = new Star(n, starSize, this);
+        auto *star = new Star(n, starSize, tapSize, colour, this);
         star->setAccessibleName(t.t("outOf5").replace(QStringLiteral("{n}"), QString::number(n)));
         star->onTap = [this](int tapped) { Q_EMIT this->tapped(tapped); };
         _stars[size_t(n - 1)] = star;
@@ -177,7 +183,7 @@ FeedbackDialog::FeedbackDialog(product::ProductService &product, const QString &
     column->addWidget(kit::dialogMessage(_t.t("intro"), kFormWidth));
 
     column->addWidget(label(_t.t("yourRating")));
-    _stars = new StarRow(26, language);
+    _stars = new StarRow(26, 34, false, language);
     connect(_stars, &StarRow::tapped, this, [this](int n) {
         _draft.tapStar(n);
         refresh();

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -27,7 +28,11 @@ class StarRow final : public QWidget {
     Q_OBJECT
 
 public:
-    StarRow(double starSize, const QString &language, QWidget *parent = nullptr);
+    // A star's colour, lit (filled or under the pointer) or not; the desktop's tokens by default.
+    using Colour = std::function<QColor(const QWidget *star, bool lit)>;
+    // Each star `starSize` across in a square tap area of `tapSize`; centred or from the start.
+    StarRow(double starSize, int tapSize, bool centred, const QString &language, Colour colour = {},
+            QWidget *parent = nullptr);
     void setRating(std::optional<int> rating);
     QWidget *star(int n) const { return _stars.at(size_t(n - 1)); }
 
