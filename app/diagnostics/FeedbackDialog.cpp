@@ -336,7 +336,7 @@ QCoro::Task<void> FeedbackDialog::send()
         _sent = true;
     } catch (const std::exception &e) {
         if (!self) co_return;
-        _error = _t.errorText(QString::fromUtf8(e.what()));
+        _error = _t.errorText(e);
     }
     _sending = false;
     refresh();

@@ -165,4 +165,9 @@ QString FeedbackTexts::errorText(const QString &error) const
     return t("refused");
 }
 
+QString FeedbackTexts::errorText(const std::exception &error) const
+{
+    return errorText(QString::fromUtf8(error.what()));
+}
+
 } // namespace product

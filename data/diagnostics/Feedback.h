@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 namespace product {
@@ -57,6 +58,8 @@ public:
     QString t(const char *key) const;
     // Why a send failed, from the refusal code in the second "|" field of the error's text.
     QString errorText(const QString &error) const;
+    // The same for a failed send; the error's own words are never shown.
+    QString errorText(const std::exception &error) const;
 
 private:
     QString _language;

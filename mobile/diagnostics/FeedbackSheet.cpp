@@ -244,7 +244,7 @@ QCoro::Task<void> FeedbackSheet::send()
         Haptic::error();
         if (!self) co_return;
         _sending = false;
-        _error = _t.errorText(QString::fromUtf8(e.what()));
+        _error = _t.errorText(e);
         refresh();
         co_return;
     }
