@@ -4,7 +4,12 @@
 #include "app/kit/T.h"
 #include "app/shell/RootGates.h"
 #include "app/shell/RootTexts.h"
+#include "app/shell/RootTypes.h"
+#include "app/shell/UpdatePages.h"
+#include "data/diagnostics/Product.h"
 #include "data/vault/SyncService.h"
+
+#include <QGuiApplication>
 
 #include <QLabel>
 #include <QPainter>
@@ -41,8 +46,10 @@ protected:
 
 } // namespace
 
-AfterOpenGate::AfterOpenGate(vault::SyncService *sync, QWidget *child, QWidget *parent)
-    : QWidget(parent), _sync(sync), _child(child), _barrier(new Barrier(this))
+AfterOpenGate::AfterOpenGate(vault::SyncService *sync, QWidget *child, app::AppLock *lock, QString language,
+                             QWidget *parent)
+    : QWidget(parent), _sync(sync), _product(product::ProductService::current()), _lock(lock),
+      _language(std::move(language)), _child(child), _barrier(new Barrier(this))
 {
     setObjectName(QStringLiteral("after-open-gate"));
     _child->setParent(this);
@@ -72,6 +79,14 @@ AfterOpenGate::AfterOpenGate(vault::SyncService *sync, QWidget *child, QWidget *
         // A change heard while widgets are being laid out is acted on after that pass.
         connect(_sync, &vault::SyncService::changed, this,
                 [this] { QTimer::singleShot(0, this, &AfterOpenGate::rebuild); });
+    if (_product) {
+        connect(_product, &product::ProductService::changed, this,
+                [this] { QTimer::singleShot(0, this, &AfterOpenGate::rebuild); });
+        // Back in front, the release is checked again when it is due.
+        connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive && _product && StartUpState::versionKnown()) _product->autoCheck();
+        });
+    }
     rebuild();
 }
 
@@ -79,6 +94,31 @@ bool AfterOpenGate::showsAccountDeleted() const { return !_barrier->isHidden(); 
 
 void AfterOpenGate::rebuild()
 {
+    // The server's demand names no version; the release answer names the one to install.
+    std::optional<product::UpdateInfo> required;
+    if (_sync && _sync->updateRequired()) {
+        required = product::UpdateInfo{};
+        required->url = product::downloadPage();
+    } else if (_product && _product->release() && _product->release()->required) {
+        required = *_product->release();
+    }
+    const QString requiredFor = required ? required->label() : QString();
+    if (!required || requiredFor != _requiredFor) {
+        delete _required;
+        _requiredFor.clear();
+    }
+    if (required && !_required) {
+        _required = new UpdateRequiredPage(*required, _sync, _lock, _language, this);
+        _required->setGeometry(rect());
+        _required->show();
+        _requiredFor = requiredFor;
+    }
+    if (_required) {
+        // Over everything: nothing behind it can be reached.
+        _barrier->hide();
+        _required->raise();
+        return;
+    }
     const bool deleted = _sync && _sync->accountDeleted();
     _barrier->setVisible(deleted);
     if (deleted) {
@@ -92,6 +132,7 @@ void AfterOpenGate::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     _child->setGeometry(rect());
     _barrier->setGeometry(rect());
+    if (_required) _required->setGeometry(rect());
 }
 
 } // namespace shell

@@ -307,7 +307,7 @@ void QuorvaneApp::useController(std::unique_ptr<Open> open)
         app::AppController &controller = *_open->controller;
         QWidget *shell = _shell(controller, nullptr);
         vault::loadMark("shell built");
-        _afterOpen = new AfterOpenGate(&controller.sync(), shell);
+        _afterOpen = new AfterOpenGate(&controller.sync(), shell, _lock, controller.language());
         _lockGate = new AppLockGate(*_lock, SecretKeyFlow(_location), _afterOpen, this);
         _open->view = _lockGate;
         _stack->addWidget(_lockGate);
