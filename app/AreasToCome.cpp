@@ -181,11 +181,9 @@ void joinAreasToCome()
     QV_TO_COME(opener, shell::railHooks().startedOver, "account");
     QV_TO_COME(opener, shell::commandHooks().feedback, "feedback");
     QV_TO_COME(opener, shell::railHooks().feedback, "feedback");
-    // Agents, the editor, vaults, the password generator.
+    // Agents, vaults, the password generator.
     QV_TO_COME(page, shell::frameViews().agentsPage, "agents");
     QV_TO_COME(leftUnset, workspace::tabBarHooks().agentsEntry, "agents");
-    QV_TO_COME(leftUnset, files::phoneEditorHooks().open, "editor");
-    QV_TO_COME(leftUnset, files::phoneEditorHooks().create, "editor");
     QV_TO_COME(opener, workspace::tabBarHooks().showVaultMenu, "vaults");
     QV_TO_COME(leftUnset, workspace::tabBarHooks().vaultScope, "vaults");
     QV_TO_COME(opener, forms::deskHooks().passwordGenerator, "passwords");

@@ -1,6 +1,7 @@
 #include "app/editor/JoinEditor.h"
 
 #include "app/editor/panel/DeskEditorTab.h"
+#include "mobile/editor/page/PhoneEditorPage.h"
 
 namespace editor {
 
@@ -8,6 +9,8 @@ void joinEditor()
 {
     files::editorHooks().open = [](const files::EditTarget &file) { return DeskEditorTab::open(file); };
     files::editorHooks().create = [](const files::EditTarget &file) { return DeskEditorTab::create(file); };
+    files::phoneEditorHooks().open = &mobile::PhoneEditorPage::open;
+    files::phoneEditorHooks().create = &mobile::PhoneEditorPage::create;
 }
 
 } // namespace editor

@@ -2,6 +2,8 @@
 # its differences from the editor's text, the line-difference view they draw with, and the
 # settings row that shows and clears the file history.
 add_library(qv_mobile_editor_versions STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/versions/DiffPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/versions/DiffPage.h
   ${CMAKE_CURRENT_LIST_DIR}/versions/DiffView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/versions/DiffView.h
   ${CMAKE_CURRENT_LIST_DIR}/versions/FileHistoryClearRow.cpp

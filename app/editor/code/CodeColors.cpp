@@ -6,24 +6,26 @@ namespace editor {
 
 using kit::T;
 
-CodeColors CodeColors::fromPalette()
+CodeColors CodeColors::fromPalette() { return fromPalette(T::palette()); }
+
+CodeColors CodeColors::fromPalette(const kit::Palette &p)
 {
-    const bool dark = !T::isLight();
+    const bool dark = p.brightness == kit::Brightness::dark;
     CodeColors c;
-    c.text = T::text();
-    c.background = T::sheet();
-    c.gutter = T::paper();
-    c.gutterText = T::textMuted();
-    c.comment = T::textMuted();
-    c.gutterLine = T::line();
-    c.cursor = T::amber();
-    c.keyword = T::amber();
-    c.selection = kit::withAlpha(T::amber(), dark ? 0.32 : 0.22);
-    c.string = T::development();
-    c.number = T::production();
-    c.key = T::staging();
-    c.section = T::shared();
-    c.variable = T::teal();
+    c.text = QColor(p.text);
+    c.background = QColor(p.sheet);
+    c.gutter = QColor(p.paper);
+    c.gutterText = QColor(p.textMuted);
+    c.comment = QColor(p.textMuted);
+    c.gutterLine = QColor(p.line);
+    c.cursor = QColor(p.amber);
+    c.keyword = QColor(p.amber);
+    c.selection = kit::withAlpha(QColor(p.amber), dark ? 0.32 : 0.22);
+    c.string = QColor(p.development);
+    c.number = QColor(p.production);
+    c.key = QColor(p.staging);
+    c.section = QColor(p.shared);
+    c.variable = QColor(p.teal);
     c.match = kit::withAlpha(QColor(0xDD, 0xB2, 0x73), 0.33);
     c.currentMatch = kit::withAlpha(QColor(0xDD, 0xB2, 0x73), 0.75);
     return c;

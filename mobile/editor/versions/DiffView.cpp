@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextLayout>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -141,6 +142,20 @@ int DiffView::layOut(int width, QPainter *painter) const
         }
     }
     return int(std::ceil(y + _padding));
+}
+
+DiffCard::DiffCard(QWidget *content, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("history-diff-card"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 8);
+    column->addWidget(content);
+}
+
+void DiffCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    Ws::paintSurface(p, QRectF(rect()), Ws::surface(Ws::cell.resolve(this), 10));
 }
 
 } // namespace mobile

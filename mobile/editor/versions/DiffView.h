@@ -43,4 +43,16 @@ private:
     int _padding = 8;
 };
 
+// The card a difference view lies on: the cell colour with corners of 10 and 8 of space above and
+// below.
+class DiffCard final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit DiffCard(QWidget *content, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 } // namespace mobile

@@ -22,25 +22,6 @@ namespace {
 
 constexpr char32_t restoreIcon = 0xe8b3; // Material Icons "restore"
 
-// The card the differences lie on: the cell colour with corners of 10.
-class DiffCard final : public QWidget {
-public:
-    explicit DiffCard(QWidget *content)
-    {
-        setObjectName(QStringLiteral("history-diff-card"));
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 8, 0, 8);
-        column->addWidget(content);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        Ws::paintSurface(p, QRectF(rect()), Ws::surface(Ws::cell.resolve(this), 10));
-    }
-};
-
 } // namespace
 
 VersionPage::VersionPage(editor::EditSession &session, editor::FileVersion version, QString text, QString language,
