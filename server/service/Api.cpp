@@ -1,6 +1,7 @@
 #include "server/service/Api.h"
 #include "server/service/Releases.h"
 
+#include "server/service/Enrolment.h"
 #include "server/service/Fields.h"
 #include "server/service/SignOn.h"
 #include "server/service/StartOver.h"
@@ -177,6 +178,10 @@ std::optional<HttpResponse> Api::route(store::Database &db, const HttpRequest &r
         {"/api/v1/account/delete", &Accounts::deleteAccount},
     };
     if (auto answer = _recovery.route(db, request.method, path, request.body, caller)) return ok(*answer);
+    if (path.rfind("/api/v1/enrol/", 0) == 0)
+        if (auto answer = Enrolment(_accounts, _clock, _signOn ? &_signOn->places() : nullptr)
+                              .route(db, request.method, path, request.body, caller))
+            return ok(*answer);
     for (const auto &[p, op] : posts) {
         if (path != p) continue;
         if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");

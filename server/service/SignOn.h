@@ -42,6 +42,8 @@ public:
 
     void setPublicUrl(const std::string &url);
     bool googleOffered() const;
+    // The table of places (empty without one).
+    const Places &places() const { return _places; }
 
     // The answer for a path of this part, or none for another path.
     std::optional<HttpResponse> route(store::Database &db, const HttpRequest &request, Accounts &accounts);

@@ -1,5 +1,6 @@
 #include "server/store/Schema.h"
 
+#include "server/store/EnrolSchema.h"
 #include "server/store/SignOnSchema.h"
 #include "server/store/StartOverSchema.h"
 
@@ -193,6 +194,8 @@ ALTER TABLE devices ADD COLUMN app_version TEXT;
 ALTER TABLE devices ADD COLUMN app_system TEXT;
 ALTER TABLE devices ADD COLUMN reported_at BIGINT;
 )sql",
+    // 10: new devices' requests for the Secret Key.
+    kEnrolMigration,
 };
 
 constexpr const char *kSqlitePullEpochTriggers = R"sql(
