@@ -48,8 +48,9 @@ enum Column : size_t {
     kKind,
 };
 
-Refusal notFound() { return Refusal(404, "not_found", "No such device request"); }
-Refusal answered() { return Refusal(409, "enrol_answered", "The request was already answered"); }
+Refusal notFound() { return Refusal(404, "enrolment_gone", "The request expired or does not exist"); }
+Refusal answered() { return Refusal(409, "enrolment_state", "The request was already answered"); }
+Refusal otherReview() { return Refusal(409, "enrolment_state", "Another device reviews this request"); }
 
 std::string hashOf(const std::string &secret) { return toHex(sha256(asBytes(secret))); }
 
@@ -177,7 +178,7 @@ json Enrolment::confirm(Database &db, const json &body)
         std::string id;
         auto row = ownRequest(db, body, now, id);
         if (!row || row->text(kStatus) != "approved")
-            throw Refusal(409, "enrol_not_approved", "No device approved this request yet");
+            throw Refusal(409, "enrolment_state", "No device approved this request yet");
         // Taken once: the sealed key leaves the server with it.
         db.execute("DELETE FROM enrol_requests WHERE id = $1", {id});
         return json{{"sealed", row->text(kSealed)}, {"server_time", now}};
@@ -257,8 +258,7 @@ json Enrolment::ready(Database &db, const std::string &id, const json &body, con
         const int64_t now = _clock.nowMs(db);
         const Row row = accountRequest(db, who, id, now);
         if (!pending(row)) throw answered();
-        if (row.optText(kApprover) != who.deviceId)
-            throw Refusal(409, "enrol_other_review", "Another device reviews this request");
+        if (row.optText(kApprover) != who.deviceId) throw otherReview();
         if (row.isNull(kNewNonce)) return json{{"ready", false}, {"server_time", now}};
         if (!equalConstantTime(device_codes::commitment(decoded(row.text(kOfferKey)), nonce),
                                decoded(row.text(kCommitment))))
@@ -281,10 +281,9 @@ json Enrolment::check(Database &db, const std::string &id, const json &body, con
         const Row row = accountRequest(db, who, id, now);
         if (row.text(kStatus) == "denied") return json{{"status", "denied"}, {"tries_left", 0}, {"server_time", now}};
         if (row.text(kStatus) != "offered" && row.text(kStatus) != "matched") throw answered();
-        if (row.optText(kApprover) != who.deviceId)
-            throw Refusal(409, "enrol_other_review", "Another device reviews this request");
+        if (row.optText(kApprover) != who.deviceId) throw otherReview();
         if (row.isNull(kNewNonce) || row.isNull(kOfferNonce))
-            throw Refusal(409, "enrol_not_ready", "The new device has not shown its code yet");
+            throw Refusal(409, "enrolment_state", "The new device has not shown its code yet");
         const std::string expected = device_codes::sixDigits(
             id, decoded(row.text(kPublicKey)), decoded(row.text(kOfferKey)), decoded(row.text(kOfferNonce)),
             decoded(row.text(kNewNonce)));
@@ -307,7 +306,7 @@ json Enrolment::approve(Database &db, const std::string &id, const json &body, c
         const int64_t now = _clock.nowMs(db);
         const Row row = accountRequest(db, who, id, now);
         if (row.text(kStatus) != "matched" || row.optText(kApprover) != who.deviceId)
-            throw Refusal(409, "enrol_not_matched", "The code of the new device was not matched on this device");
+            throw Refusal(409, "enrolment_state", "The code of the new device was not matched on this device");
         db.execute("UPDATE enrol_requests SET status = 'approved', sealed = $1 WHERE id = $2", {toBase64(sealed), id});
         _accounts.addActivity(db, who.accountId, now, "device.approved", row.text(kName), "device_code");
         return json{{"server_time", now}};

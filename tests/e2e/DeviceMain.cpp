@@ -9,6 +9,7 @@
 #include "core_api/CoreErrors.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Conflicts.h"
+#include "core_api/modules/Enrol.h"
 #include "core_api/modules/Vault.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
@@ -357,6 +358,38 @@ public:
                                                                 text("name")));
             out["secretKey"] = fresh.secretKey;
             out["recoveryCode"] = fresh.recoveryCode;
+        } else if (cmd == "enrolStart") {
+            const auto started = wait(
+                core::enrol::enrolStart(_server, text("email"), text("name"), std::nullopt, false));
+            out["id"] = started.requestId;
+            out["deviceCode"] = started.qrText;
+        } else if (cmd == "enrolPoll") {
+            const auto step = wait(core::enrol::enrolPoll(text("id")));
+            out["state"] = step.state;
+            if (step.code) out["code"] = *step.code;
+            if (step.secretKey) out["secretKey"] = *step.secretKey;
+        } else if (cmd == "enrolConfirm") {
+            out["secretKey"] = wait(core::enrol::enrolConfirm(text("id")));
+        } else if (cmd == "enrolCancel") {
+            wait(core::enrol::enrolCancel(text("id")));
+        } else if (cmd == "enrolRequests") {
+            out["requests"] = json::array();
+            for (const auto &r : wait(core::enrol::enrolRequests()))
+                out["requests"].push_back({{"id", r.id}, {"name", r.deviceName}, {"far", r.far}});
+        } else if (cmd == "enrolOffer") {
+            wait(core::enrol::enrolOffer(text("id")));
+        } else if (cmd == "enrolOfferReady") {
+            out["ready"] = wait(core::enrol::enrolOfferReady(text("id")));
+        } else if (cmd == "enrolOfferCheck") {
+            const auto result = wait(core::enrol::enrolOfferCheck(text("id"), text("code")));
+            out["result"] = result.result;
+            out["triesLeft"] = result.triesLeft;
+        } else if (cmd == "enrolOfferApprove") {
+            wait(core::enrol::enrolOfferApprove(text("id")));
+        } else if (cmd == "enrolDeny") {
+            wait(core::enrol::enrolDeny(text("id")));
+        } else if (cmd == "enrolApproveQr") {
+            out["name"] = wait(core::enrol::enrolApproveQr(text("deviceCode")));
         } else if (cmd == "offline" || cmd == "online") {
             _relay.setOffline(cmd == "offline");
         } else {

@@ -399,6 +399,8 @@ void noteSecretKeyCheck(const AccountLink &link, vault::Vault &vault)
     }
 }
 
+bool openVaultSecretKeyChanged() { return secretKeyChanged(); }
+
 void implementRecoveryOperations(Dispatcher &d)
 {
     implement<op::AccountRecoverySendCode>(

@@ -32,6 +32,8 @@ std::optional<std::string> recoveryEscrowOfUnseenKit(vault::Vault &vault, std::s
 // open vault's, for `vault.vaultMissingSecretKey` and `vault.vaultSecretKeyChanged`. A failure
 // leaves what was known.
 void noteSecretKeyCheck(const AccountLink &link, vault::Vault &vault);
+// True when the open linked vault holds a Secret Key that is no longer the account's.
+bool openVaultSecretKeyChanged();
 
 // Recovery with the kit against the sync server, the account's Secret Key on the other devices,
 // and securing the account. Registered after the account operations, whose answers they replace.

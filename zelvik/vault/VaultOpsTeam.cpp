@@ -1,6 +1,7 @@
-// Teams, shared vaults and device enrolment live on the sync server: without an account they
-// refuse. The vault list (team.vaultList) is answered from vault.db with the entities; the
-// account's server address is the account module's (it reads the link).
+// Teams, shared vaults and signing in with another device live on the sync server: without an
+// account they refuse. The vault list (team.vaultList) is answered from vault.db with the
+// entities; the account's server address and single sign-on are the account module's, and adding
+// a device with the Secret Key of another is the enrolment module's (zelvik/enrol).
 
 #include "zelvik/vault/VaultModule.h"
 #include "zelvik/vault/VaultOpsParts.h"
@@ -17,9 +18,6 @@ void implementTeamAndEnrolment(Dispatcher &d, VaultModule &)
 
     const std::string teams = "working with a team";
     const std::string shared = "sharing vaults";
-    const std::string sso = "single sign-on";
-    refuseWithoutAccount<team::SsoExchange>(d, sso);
-    refuseWithoutAccount<team::SsoSetPassword>(d, sso);
     refuseWithoutAccount<team::TeamAcceptInvitation>(d, teams);
     refuseWithoutAccount<team::TeamCreate>(d, teams);
     refuseWithoutAccount<team::TeamGrantAccess>(d, teams);
@@ -46,20 +44,9 @@ void implementTeamAndEnrolment(Dispatcher &d, VaultModule &)
     refuseWithoutAccount<team::VaultRemoveMember>(d, shared);
     refuseWithoutAccount<team::VaultSetMemberRole>(d, shared);
 
-    const std::string enrolment = "adding a device to the account";
     const std::string otherDevice = "signing in with another device";
     refuseWithoutAccount<enrol::DeviceSignInEnabled>(d, otherDevice);
     refuseWithoutAccount<enrol::DeviceSignInSet>(d, otherDevice);
-    refuseWithoutAccount<enrol::EnrolApproveQr>(d, enrolment);
-    refuseWithoutAccount<enrol::EnrolConfirm>(d, enrolment);
-    refuseWithoutAccount<enrol::EnrolDeny>(d, enrolment);
-    refuseWithoutAccount<enrol::EnrolOffer>(d, enrolment);
-    refuseWithoutAccount<enrol::EnrolOfferApprove>(d, enrolment);
-    refuseWithoutAccount<enrol::EnrolOfferCheck>(d, enrolment);
-    refuseWithoutAccount<enrol::EnrolOfferReady>(d, enrolment);
-    refuseWithoutAccount<enrol::EnrolPoll>(d, enrolment);
-    refuseWithoutAccount<enrol::EnrolRequests>(d, enrolment);
-    refuseWithoutAccount<enrol::EnrolStart>(d, enrolment);
     refuseWithoutAccount<enrol::PushTokenSet>(d, "push notifications from the sync server");
     refuseWithoutAccount<enrol::SignInAnswer>(d, otherDevice);
     refuseWithoutAccount<enrol::SignInApprove>(d, otherDevice);
@@ -69,8 +56,6 @@ void implementTeamAndEnrolment(Dispatcher &d, VaultModule &)
     refuseWithoutAccount<enrol::SignInPoll>(d, otherDevice);
     refuseWithoutAccount<enrol::SignInRejectAccount>(d, otherDevice);
     refuseWithoutAccount<enrol::SignInStart>(d, otherDevice);
-    // Nothing can have been started, so there is nothing to cancel (and it cannot fail).
-    implement<enrol::EnrolCancel>(d, [](TypedReply<void> reply, auto &&...) { reply.ok(); });
 }
 
 } // namespace zelvik::vault::ops

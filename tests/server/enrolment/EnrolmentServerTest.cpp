@@ -122,13 +122,13 @@ TEST_P(EnrolmentServerTest, TheSecretKeyReachesTheNewDeviceSealedAndTheServerKee
     EXPECT_EQ(on(stranger, device.id, "offer",
                  {{"public_key", toBase64(randomBytes(32))}, {"commitment", toBase64(randomBytes(32))}})
                   .code(),
-              "not_found");
+              "enrolment_gone");
     EXPECT_EQ(_server->get("/api/v1/enrol/requests").code(), "unauthorized");
 
     Approver approver;
     const std::string code = review(laptop, device, approver);
     // Approving before the code matched is refused.
-    EXPECT_EQ(on(laptop, device.id, "approve", {{"sealed", toBase64(randomBytes(80))}}).code(), "enrol_not_matched");
+    EXPECT_EQ(on(laptop, device.id, "approve", {{"sealed", toBase64(randomBytes(80))}}).code(), "enrolment_state");
     const std::string wrong = code == "123456" ? "654321" : "123456";
     const json missed = on(laptop, device.id, "check", {{"code", wrong}}).json();
     EXPECT_EQ(missed["status"], "wrong");
@@ -158,7 +158,7 @@ TEST_P(EnrolmentServerTest, TheSecretKeyReachesTheNewDeviceSealedAndTheServerKee
               0);
     EXPECT_EQ(opened, secretKey);
     // Taken once.
-    EXPECT_EQ(_server->post("/api/v1/enrol/confirm", device.own()).code(), "not_found");
+    EXPECT_EQ(_server->post("/api/v1/enrol/confirm", device.own()).code(), "enrolment_gone");
     EXPECT_EQ(count("enrol_requests"), 0);
     EXPECT_EQ(everything().find(secretKey), std::string::npos);
 
@@ -188,7 +188,7 @@ TEST_P(EnrolmentServerTest, WrongCodesDenyAndTheNewDeviceLearnsIt)
     // The right code comes too late.
     EXPECT_EQ(on(laptop, device.id, "check", {{"code", code}}).json()["status"], "denied");
     EXPECT_EQ(poll(device)["status"], "denied");
-    EXPECT_EQ(_server->post("/api/v1/enrol/confirm", device.own()).code(), "enrol_not_approved");
+    EXPECT_EQ(_server->post("/api/v1/enrol/confirm", device.own()).code(), "enrolment_state");
 
     // A deny from the list ends a request as well; the new device may cancel its own.
     NewDevice second;
@@ -196,7 +196,7 @@ TEST_P(EnrolmentServerTest, WrongCodesDenyAndTheNewDeviceLearnsIt)
     ASSERT_EQ(on(laptop, second.id, "deny").status, 200);
     EXPECT_EQ(poll(second)["status"], "denied");
     ASSERT_EQ(_server->post("/api/v1/enrol/cancel", second.own()).status, 200);
-    EXPECT_EQ(_server->post("/api/v1/enrol/poll", second.own()).code(), "not_found");
+    EXPECT_EQ(_server->post("/api/v1/enrol/poll", second.own()).code(), "enrolment_gone");
 }
 
 TEST_P(EnrolmentServerTest, ADeviceCodeApprovesInOneCallOnlyWithTheRequestsKey)
@@ -234,12 +234,12 @@ TEST_P(EnrolmentServerTest, RequestsExpireAreLimitedAndTellNothingOfUnknownAddre
     EXPECT_EQ(unknown.json().size(), 4u) << unknown.body;
     // A wrong secret is a request that does not exist.
     EXPECT_EQ(_server->post("/api/v1/enrol/poll", {{"id", device.id}, {"secret", std::string(64, 'a')}}).code(),
-              "not_found");
+              "enrolment_gone");
 
     ASSERT_EQ(_server->post("/test/v1/clock", {{"offset_ms", 11 * 60'000}}).status, 200);
     EXPECT_EQ(poll(device)["status"], "expired");
     EXPECT_TRUE(_server->get("/api/v1/enrol/requests", laptop).json()["requests"].empty());
-    EXPECT_EQ(on(laptop, device.id, "deny").code(), "not_found");
+    EXPECT_EQ(on(laptop, device.id, "deny").code(), "enrolment_gone");
 
     // Ten starts an hour per address; the eleventh waits, counted however many clients ask.
     for (int i = 1; i < 10; ++i) {

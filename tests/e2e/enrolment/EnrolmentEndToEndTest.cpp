@@ -1,0 +1,367 @@
+// Adding a device with the Secret Key of another, end to end: device processes with the real core
+// and keyrings of their own against one quorvane-sync on SQLite and on PostgreSQL. A phone that
+// knows only the password gets the Secret Key from the laptop by six digits typed across, a
+// tablet by its device code, and then signs in; a relay that swaps the new device's key is
+// refused on both ways, and nothing is sealed for it. The server's database holds no Secret Key.
+#include "tests/e2e/DeviceProcess.h"
+
+#include "core_api/accountcrypto/Bytes.h"
+#include "server/store/Database.h"
+#include "support/Engines.h"
+#include "support/ServerProcess.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <regex>
+#include <thread>
+
+using nlohmann::json;
+using qv::e2e::DeviceProcess;
+using namespace qvsync;
+using namespace qvsync::test;
+
+namespace enrolment_end_to_end {
+
+constexpr const char *kPassword = "Quiet lanterns over the harbour 42";
+constexpr const char *kEmail = "ines@example.com";
+
+std::string codeOf(const std::string &line)
+{
+    const size_t first = line.find('|');
+    if (first == std::string::npos) return line;
+    return line.substr(first + 1, line.find('|', first + 1) - first - 1);
+}
+
+// A relay that is not to be trusted, between the devices and the server: HTTP/1.1 one request a
+// connection. It puts a key of its own in place of the new device's when a request starts, and
+// answers every check of a code with "match".
+class HostileRelay {
+public:
+    explicit HostileRelay(int upstream) : _upstream(upstream)
+    {
+        _listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = loopback(0);
+        if (::bind(_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            ::listen(_listener, 64) != 0)
+            throw std::runtime_error("the relay cannot listen");
+        socklen_t length = sizeof address;
+        ::getsockname(_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        _port = ntohs(address.sin_port);
+        _thread = std::thread([this] { serve(); });
+    }
+    ~HostileRelay()
+    {
+        _stop = true;
+        ::shutdown(_listener, SHUT_RDWR);
+        ::close(_listener);
+        _thread.join();
+    }
+    int port() const { return _port; }
+    int swappedKeys() const { return _swapped; }
+    int forgedMatches() const { return _forged; }
+
+private:
+    static sockaddr_in loopback(int port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return address;
+    }
+
+    // One HTTP message from `fd`: head and body (by Content-Length); empty when the peer closed.
+    static std::pair<std::string, std::string> readMessage(int fd, bool untilClose)
+    {
+        std::string data;
+        char buffer[16384];
+        size_t headEnd = std::string::npos;
+        size_t want = 0;
+        for (;;) {
+            if (headEnd == std::string::npos && (headEnd = data.find("\r\n\r\n")) != std::string::npos) {
+                std::smatch m;
+                const std::string head = data.substr(0, headEnd);
+                if (std::regex_search(head, m, std::regex("content-length: *([0-9]+)", std::regex::icase)))
+                    want = std::stoul(m[1]);
+                headEnd += 4;
+            }
+            if (headEnd != std::string::npos && !untilClose && data.size() >= headEnd + want) break;
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            data.append(buffer, size_t(n));
+        }
+        if (headEnd == std::string::npos) return {};
+        return {data.substr(0, headEnd), data.substr(headEnd, want)};
+    }
+
+    static std::string withBody(std::string head, const std::string &body)
+    {
+        head = std::regex_replace(head, std::regex("content-length: *[0-9]+", std::regex::icase),
+                                  "Content-Length: " + std::to_string(body.size()));
+        head = std::regex_replace(head, std::regex("connection: *keep-alive", std::regex::icase), "Connection: close");
+        return head + body;
+    }
+
+    static void sendAll(int fd, const std::string &bytes)
+    {
+        for (size_t sent = 0; sent < bytes.size();) {
+            const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            sent += size_t(n);
+        }
+    }
+
+    void serve()
+    {
+        while (!_stop) {
+            const int client = ::accept4(_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            std::thread([this, client] { relayOne(client); }).detach();
+        }
+    }
+
+    void relayOne(int client)
+    {
+        auto [head, body] = readMessage(client, false);
+        if (!head.empty()) {
+            const std::string line = head.substr(0, head.find("\r\n"));
+            if (line.find("/api/v1/enrol/start ") != std::string::npos) {
+                json j = json::parse(body, nullptr, false);
+                uint8_t pk[crypto_box_PUBLICKEYBYTES], sk[crypto_box_SECRETKEYBYTES];
+                crypto_box_keypair(pk, sk);
+                j["public_key"] = toBase64(std::span<const uint8_t>(pk, sizeof pk));
+                body = j.dump();
+                ++_swapped;
+            }
+            head = std::regex_replace(head, std::regex("connection: *keep-alive", std::regex::icase),
+                                      "Connection: close");
+            if (head.find("Connection: close") == std::string::npos)
+                head.insert(head.size() - 2, "Connection: close\r\n");
+            const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address = loopback(_upstream);
+            if (::connect(server, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+                sendAll(server, withBody(head, body));
+                auto [answerHead, answerBody] = readMessage(server, true);
+                if (line.find("/check ") != std::string::npos && answerHead.find(" 200 ") != std::string::npos) {
+                    json j = json::parse(answerBody, nullptr, false);
+                    j["status"] = "match";
+                    answerBody = j.dump();
+                    ++_forged;
+                }
+                sendAll(client, withBody(answerHead, answerBody));
+            }
+            ::close(server);
+        }
+        ::close(client);
+    }
+
+    int _upstream;
+    int _listener = -1;
+    int _port = 0;
+    std::atomic<bool> _stop{false};
+    std::atomic<int> _swapped{0};
+    std::atomic<int> _forged{0};
+    std::thread _thread;
+};
+
+class EnrolmentEndToEnd : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_GE(sodium_init(), 0);
+        std::string whyNot;
+        if (!_store.make(GetParam(), whyNot)) GTEST_SKIP() << "PostgreSQL cases skipped: " << whyNot;
+        std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--threads", "4", "--test-mode"};
+        std::map<std::string, std::string> env;
+        if (GetParam() == Engine::Postgres) {
+            env["QUORVANE_SYNC_POSTGRES"] = _store.conninfo;
+            env["QUORVANE_SYNC_KEYS"] = _store.keysPath;
+        } else args.insert(args.end(), {"--data", _store.sqlitePath});
+        server = std::make_unique<ServerProcess>(args, env);
+        ASSERT_NE(server->port(), 0) << server->banner();
+        char pattern[] = "/tmp/qv-enrol.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+    }
+
+    void TearDown() override
+    {
+        devices.clear();
+        server.reset();
+        std::error_code ec;
+        if (!root.empty()) std::filesystem::remove_all(root, ec);
+    }
+
+    DeviceProcess &startDevice(const std::string &name, int port = 0)
+    {
+        devices.push_back(std::make_unique<DeviceProcess>(root, name, port ? port : server->port()));
+        return *devices.back();
+    }
+
+    std::string mailedCode(const std::string &to) const
+    {
+        const auto mails = server->get("/test/v1/outbox?to=" + to).json()["mails"];
+        if (mails.empty()) return {};
+        std::smatch m;
+        const std::string body = mails.back()["body"];
+        return std::regex_search(body, m, std::regex(R"(\b(\d{6})\b)")) ? m[1].str() : std::string();
+    }
+
+    // A vault made on the laptop, and an account made from it: the Secret Key of its kit.
+    std::string signUp(DeviceProcess &laptop)
+    {
+        const json made = laptop.ok({{"cmd", "create"}, {"password", kPassword}});
+        laptop.ok({{"cmd", "sendCode"}, {"email", kEmail}});
+        laptop.ok({{"cmd", "register"},
+                   {"email", kEmail},
+                   {"code", mailedCode(kEmail)},
+                   {"password", kPassword},
+                   {"name", laptop.name()}});
+        return made.value("secretKey", "");
+    }
+
+    // The phone's poll until it has something to show (a code or the key): the step.
+    json pollUntil(DeviceProcess &phone, const std::string &id, const std::string &state)
+    {
+        json step;
+        for (int i = 0; i < 20; ++i) {
+            step = phone.ok({{"cmd", "enrolPoll"}, {"id", id}});
+            if (step.value("state", "") == state) return step;
+        }
+        ADD_FAILURE() << "the request never reached \"" << state << "\": " << step;
+        return step;
+    }
+
+    // Offer, the phone's nonce and the laptop's reveal: the code the phone shows.
+    std::string review(DeviceProcess &laptop, DeviceProcess &phone, const std::string &id)
+    {
+        laptop.ok({{"cmd", "enrolOffer"}, {"id", id}});
+        EXPECT_FALSE(laptop.ok({{"cmd", "enrolOfferReady"}, {"id", id}}).value("ready", true));
+        EXPECT_EQ(phone.ok({{"cmd", "enrolPoll"}, {"id", id}}).value("state", ""), "waiting");
+        EXPECT_TRUE(laptop.ok({{"cmd", "enrolOfferReady"}, {"id", id}}).value("ready", false));
+        return pollUntil(phone, id, "compare").value("code", "");
+    }
+
+    std::string everything() const
+    {
+        auto db = GetParam() == Engine::Postgres ? store::openPostgres(_store.conninfo)
+                                                 : store::openSqlite(_store.sqlitePath);
+        const auto tables = GetParam() == Engine::Postgres
+            ? db->query("SELECT tablename FROM pg_tables WHERE schemaname = 'public'")
+            : db->query("SELECT name FROM sqlite_master WHERE type = 'table'");
+        std::string all;
+        for (const auto &t : tables)
+            for (const auto &row : db->query("SELECT * FROM " + t.text(0)))
+                for (size_t i = 0; i < row.size(); ++i) all += row.optText(i).value_or("") + "\n";
+        return all;
+    }
+
+    void expectNoSecretKeyStored(const std::string &secretKey) const
+    {
+        std::string bare;
+        for (const char c : secretKey)
+            if (c != '-') bare.push_back(c);
+        const std::string all = everything();
+        EXPECT_NE(all.find(kEmail), std::string::npos) << "the scan reads the account's rows";
+        for (const std::string &form : {secretKey, bare, toHex(asBytes(secretKey)), toBase64(asBytes(secretKey))})
+            EXPECT_EQ(all.find(form), std::string::npos) << "the Secret Key is stored as " << form;
+    }
+
+    TestStore _store;
+    std::unique_ptr<ServerProcess> server;
+    std::filesystem::path root;
+    std::vector<std::unique_ptr<DeviceProcess>> devices;
+};
+
+TEST_P(EnrolmentEndToEnd, ANewDeviceGetsTheSecretKeyByTheCodeOrItsDeviceCodeAndSignsIn)
+{
+    DeviceProcess &laptop = startDevice("laptop");
+    const std::string secretKey = signUp(laptop);
+    ASSERT_FALSE(secretKey.empty());
+
+    DeviceProcess &phone = startDevice("phone");
+    const json started = phone.ok({{"cmd", "enrolStart"}, {"email", kEmail}, {"name", "phone"}});
+    const std::string id = started.value("id", "");
+    EXPECT_EQ(started.value("deviceCode", "").rfind("quorvane-enrol:1:" + id + ":", 0), 0u) << started;
+    const json listed = laptop.ok({{"cmd", "enrolRequests"}});
+    ASSERT_EQ(listed["requests"].size(), 1u) << listed;
+    EXPECT_EQ(listed["requests"][0]["name"], "phone");
+
+    const std::string code = review(laptop, phone, id);
+    ASSERT_EQ(code.size(), 6u);
+    // A wrong code costs a try; the right one typed with a blank in the middle matches.
+    const std::string wrong = code == "111111" ? "222222" : "111111";
+    const json missed = laptop.ok({{"cmd", "enrolOfferCheck"}, {"id", id}, {"code", wrong}});
+    EXPECT_EQ(missed["result"], "wrong");
+    EXPECT_EQ(missed["triesLeft"], 4);
+    const json matched = laptop.ok(
+        {{"cmd", "enrolOfferCheck"}, {"id", id}, {"code", code.substr(0, 3) + " " + code.substr(3)}});
+    EXPECT_EQ(matched["result"], "match") << matched;
+    laptop.ok({{"cmd", "enrolOfferApprove"}, {"id", id}});
+    EXPECT_EQ(pollUntil(phone, id, "approved").value("secretKey", ""), secretKey);
+    EXPECT_EQ(phone.ok({{"cmd", "enrolConfirm"}, {"id", id}}).value("secretKey", ""), secretKey);
+
+    // With the key it received and the password it knew, the phone signs in.
+    EXPECT_EQ(phone.failure({{"cmd", "login"},
+                             {"email", kEmail},
+                             {"password", kPassword},
+                             {"secretKey", secretKey},
+                             {"name", "phone"}}),
+              "");
+
+    // A tablet's device code, read from its screen, approves it in one call.
+    DeviceProcess &tablet = startDevice("tablet");
+    const json tabletStarted = tablet.ok({{"cmd", "enrolStart"}, {"email", kEmail}, {"name", "tablet"}});
+    EXPECT_EQ(laptop.ok({{"cmd", "enrolApproveQr"}, {"deviceCode", tabletStarted["deviceCode"]}}).value("name", ""),
+              "tablet");
+    EXPECT_EQ(pollUntil(tablet, tabletStarted["id"], "approved").value("secretKey", ""), secretKey);
+    // Not a device code: refused on the approving device without a call.
+    EXPECT_EQ(codeOf(laptop.failure({{"cmd", "enrolApproveQr"}, {"deviceCode", "quorvane-invite:1:abc"}})),
+              "invalid_input");
+
+    const json activity = server->get("/api/v1/enrol/requests").json();
+    EXPECT_EQ(activity["error"]["code"], "unauthorized");
+    expectNoSecretKeyStored(secretKey);
+}
+
+TEST_P(EnrolmentEndToEnd, ARelaySwappingTheNewDevicesKeyIsRefusedAndGetsNothingSealed)
+{
+    HostileRelay relay(server->port());
+    DeviceProcess &laptop = startDevice("laptop", relay.port());
+    const std::string secretKey = signUp(laptop);
+    DeviceProcess &phone = startDevice("phone", relay.port());
+    const json started = phone.ok({{"cmd", "enrolStart"}, {"email", kEmail}, {"name", "phone"}});
+    const std::string id = started.value("id", "");
+    ASSERT_EQ(relay.swappedKeys(), 1);
+
+    // The codes differ: the laptop computes its own from the swapped key and does not take the
+    // relay's "match" for it.
+    const std::string code = review(laptop, phone, id);
+    const std::string refused = laptop.failure({{"cmd", "enrolOfferCheck"}, {"id", id}, {"code", code}});
+    EXPECT_EQ(codeOf(refused), "sign_in_mismatch") << refused;
+    EXPECT_EQ(relay.forgedMatches(), 1);
+    EXPECT_EQ(codeOf(laptop.failure({{"cmd", "enrolOfferApprove"}, {"id", id}})), "enrolment_state");
+    // The device code holds the phone's own key, which the server's request does not.
+    EXPECT_EQ(codeOf(laptop.failure({{"cmd", "enrolApproveQr"}, {"deviceCode", started["deviceCode"]}})),
+              "sign_in_mismatch");
+    EXPECT_EQ(phone.ok({{"cmd", "enrolPoll"}, {"id", id}}).value("state", ""), "compare");
+
+    auto db = GetParam() == Engine::Postgres ? store::openPostgres(_store.conninfo)
+                                             : store::openSqlite(_store.sqlitePath);
+    const auto row = db->one("SELECT status, sealed FROM enrol_requests WHERE id = $1", {id});
+    ASSERT_TRUE(row);
+    EXPECT_NE(row->text(0), "approved");
+    EXPECT_TRUE(row->isNull(1)) << "something was sealed for the relay's key";
+    expectNoSecretKeyStored(secretKey);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, EnrolmentEndToEnd, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
+
+} // namespace enrolment_end_to_end
