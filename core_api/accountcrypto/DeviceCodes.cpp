@@ -50,4 +50,53 @@ std::string withoutBlanks(std::string_view typed)
     return out;
 }
 
+namespace {
+constexpr std::string_view kCrockford = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
+}
+
+std::string signInCode(std::span<const uint8_t> newDeviceKey, std::span<const uint8_t> binding)
+{
+    Bytes in;
+    append(in, asBytes("quorvane sign-in code"));
+    append(in, newDeviceKey);
+    append(in, binding);
+    const Bytes digest = sha256(in);
+    std::string out;
+    // 80 bits, five at a time.
+    uint32_t buffer = 0;
+    int bits = 0;
+    for (size_t i = 0; i < 10; ++i) {
+        buffer = buffer << 8 | digest[i];
+        bits += 8;
+        while (bits >= 5) {
+            if (!out.empty() && (out.size() + 1) % 5 == 0) out.push_back('-');
+            out.push_back(kCrockford[(buffer >> (bits - 5)) & 31]);
+            bits -= 5;
+        }
+    }
+    return out;
+}
+
+std::string canonicalSignInCode(std::string_view typed)
+{
+    std::string out;
+    for (char c : typed) {
+        if (c == ' ' || c == '-' || c == '\t') continue;
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c == 'O') c = '0';
+        if (c == 'I' || c == 'L') c = '1';
+        if (kCrockford.find(c) == std::string_view::npos) return {};
+        out.push_back(c);
+    }
+    return out.size() == 16 ? out : std::string();
+}
+
+Bytes signInLookup(std::string_view canonicalCode)
+{
+    Bytes in;
+    append(in, asBytes("quorvane sign-in lookup"));
+    append(in, asBytes(canonicalCode));
+    return sha256(in);
+}
+
 } // namespace qvsync::device_codes

@@ -112,7 +112,8 @@ private:
     friend class Recovery; // the escrow, codes, devices and sessions of a recovery
 
     friend class StartOver;
-    friend class Enrolment; // the activity of an approval
+    friend class Enrolment;    // the activity of an approval
+    friend class DeviceSignIn; // its devices, sessions, proofs and activity
     void registerInTransaction(store::Database &db, const std::string &email, const std::string &code,
                                const nlohmann::json &device, const KdfParams &params, const Bytes &salt,
                                const Bytes &verifier, const Bytes &publicKey, const Bytes &sealedKeyset,

@@ -1,6 +1,7 @@
 #include "server/service/Api.h"
 #include "server/service/Releases.h"
 
+#include "server/service/DeviceSignIn.h"
 #include "server/service/Enrolment.h"
 #include "server/service/Fields.h"
 #include "server/service/SignOn.h"
@@ -167,6 +168,10 @@ std::optional<HttpResponse> Api::route(store::Database &db, const HttpRequest &r
     StartOver(_accounts, _clock).purgeNowAndThen(db);
     if (path.rfind("/api/v1/startover", 0) == 0)
         if (auto answer = StartOver(_accounts, _clock).route(db, request.method, path, request.body, caller))
+            return ok(*answer);
+    if (path.rfind("/api/v1/device-sign-in/", 0) == 0 || path == "/api/v1/account/device-sign-in")
+        if (auto answer = DeviceSignIn(_accounts, _clock, _signOn ? &_signOn->places() : nullptr)
+                              .route(db, request.method, path, request.body, caller))
             return ok(*answer);
 
     using Post = json (Accounts::*)(store::Database &, const json &, const Caller &);

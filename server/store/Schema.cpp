@@ -196,6 +196,8 @@ ALTER TABLE devices ADD COLUMN reported_at BIGINT;
 )sql",
     // 10: new devices' requests for the Secret Key.
     kEnrolMigration,
+    // 11: signing a new device in from a signed-in one, and the account's switch for it.
+    kDeviceSignInMigration,
 };
 
 constexpr const char *kSqlitePullEpochTriggers = R"sql(
