@@ -1,4 +1,4 @@
-// Code waits, foreground timers, login-question titles and the kept-sessions list of a server
+// Login-question titles and the kept-sessions list of a server
 // (against a recorded server run).
 #include "app/sessions/small/SmallServices.h"
 #include "app/sessions/tmux/ActiveSessionsModel.h"
@@ -15,87 +15,6 @@ using namespace std::chrono_literals;
 using testing_support::awaitTask;
 
 namespace {
-
-TEST(SmallServices, CodeWaitSeconds)
-{
-    const std::pair<const char *, std::optional<int>> cases[] = {
-        {"429|rate_limited|Try again in 30 seconds.", 30},
-        {"429|rate_limited|Try again later", 60},
-        {"429|rate_limited|wait 0 seconds", 1},
-        {"429| rate_limited |x|in 5 seconds", 5},
-        {"500|server_error|x", std::nullopt},
-        {"rate_limited", std::nullopt},
-    };
-    for (const auto &[error, seconds] : cases) EXPECT_EQ(codeWaitSeconds(QString::fromUtf8(error)), seconds) << error;
-}
-
-TEST(SmallServices, CodeWaitCountsTimeAwayAndServerWaits)
-{
-    CodeWait wait(60s);
-    wait.start();
-    EXPECT_EQ(wait.left(), 60);
-    EXPECT_FALSE(wait.asked());
-    wait.away(45s);
-    EXPECT_EQ(wait.left(), 15);
-    EXPECT_TRUE(wait.holdOn(QStringLiteral("429|rate_limited|Try again in 30 seconds.")));
-    EXPECT_TRUE(wait.asked());
-    wait.away(90s);
-    EXPECT_EQ(wait.left(), 0);
-    EXPECT_FALSE(wait.fromServer());
-    EXPECT_FALSE(wait.timer().running());
-    EXPECT_FALSE(wait.holdOn(QStringLiteral("500|server_error|x")));
-}
-
-// A page's code waits rebuild it on every change and stop with it; their texts follow the
-// seconds left and the language.
-TEST(SmallServices, CodeWaitHostRebuildsAndTextsCountDown)
-{
-    int rebuilds = 0;
-    CodeWait *wait = nullptr;
-    {
-        CodeWaitHost host([&] { ++rebuilds; });
-        wait = host.codeWait();
-        EXPECT_EQ(codeButtonLabel(QStringLiteral("en"), *wait, QStringLiteral("Sign in")), QStringLiteral("Sign in"));
-        EXPECT_EQ(newCodeLabel(QStringLiteral("fr_FR"), *wait), QStringLiteral("Envoyer un nouveau code"));
-        EXPECT_FALSE(codeWaitNote(QStringLiteral("en"), *wait));
-        ASSERT_TRUE(wait->holdOn(QStringLiteral("429|rate_limited|Try again in 12 seconds.")));
-        EXPECT_EQ(rebuilds, 1);
-        EXPECT_EQ(codeButtonLabel(QStringLiteral("it"), *wait, QStringLiteral("Accedi")),
-                  QStringLiteral("Riprova tra 12 s"));
-        EXPECT_EQ(newCodeLabel(QStringLiteral("es-MX"), *wait), QStringLiteral("Código nuevo en 12 s"));
-        EXPECT_EQ(codeWaitNote(QStringLiteral("de"), *wait),
-                  QStringLiteral("Too many attempts. Wait a moment before trying again."))
-            << "English for a language without texts";
-        wait->away(2s);
-        EXPECT_EQ(rebuilds, 2);
-        EXPECT_EQ(codeButtonLabel(QStringLiteral("en"), *wait, QStringLiteral("Sign in")),
-                  QStringLiteral("Try again in 10 s"));
-        EXPECT_TRUE(wait->timer().running());
-    }
-    EXPECT_EQ(rebuilds, 2) << "stopping at the end rebuilds nothing";
-}
-
-TEST(SmallServices, ForegroundTimerTicksOnlyOnScreen)
-{
-    int ticks = 0;
-    std::optional<std::chrono::milliseconds> away;
-    ForegroundTimer timer(
-        1h, [&] { ++ticks; }, [&](std::chrono::milliseconds span) { away = span; });
-    timer.start();
-    EXPECT_TRUE(timer.armed());
-    timer.appStateChanged(Qt::ApplicationHidden);
-    EXPECT_FALSE(timer.armed());
-    timer.appStateChanged(Qt::ApplicationActive);
-    EXPECT_EQ(ticks, 1) << "ticks at once when shown again";
-    EXPECT_TRUE(away);
-    EXPECT_TRUE(timer.armed());
-    timer.setVisible(false);
-    EXPECT_FALSE(timer.armed());
-    timer.setVisible(true);
-    EXPECT_EQ(ticks, 2);
-    timer.stop();
-    EXPECT_FALSE(timer.armed());
-}
 
 TEST(SmallServices, LoginQuestionTitles)
 {

@@ -1,0 +1,215 @@
+#include "data/enrolment/CodeWait.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace enrolment {
+
+bool appOnScreen()
+{
+    if (!qGuiApp) return true;
+    const Qt::ApplicationState state = QGuiApplication::applicationState();
+    return state == Qt::ApplicationActive || state == Qt::ApplicationInactive;
+}
+
+ForegroundTimer::ForegroundTimer(std::chrono::milliseconds period, std::function<void()> tick,
+                                 std::function<void(std::chrono::milliseconds)> onBack, bool tickWhenShown,
+                                 QObject *parent)
+    : QObject(parent), _tick(std::move(tick)), _onBack(std::move(onBack)), _tickWhenShown(tickWhenShown)
+{
+    _timer.setInterval(period);
+    connect(&_timer, &QTimer::timeout, this, [this] {
+        if (_running && _tick) _tick();
+    });
+}
+
+void ForegroundTimer::start()
+{
+    if (_running) return;
+    _running = true;
+    if (!_listener && qGuiApp) {
+        _onScreen = appOnScreen();
+        _listener = connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                            [this](Qt::ApplicationState state) { appStateChanged(state); });
+    }
+    arm();
+}
+
+void ForegroundTimer::stop()
+{
+    _running = false;
+    _timer.stop();
+    disconnect(_listener);
+    _listener = {};
+}
+
+void ForegroundTimer::appStateChanged(Qt::ApplicationState state)
+{
+    const bool on = state == Qt::ApplicationActive || state == Qt::ApplicationInactive;
+    if (on && !_onScreen) back();
+    if (!on && _onScreen) hidden();
+}
+
+void ForegroundTimer::arm()
+{
+    if (!_running || !_visible || !_onScreen) {
+        _timer.stop();
+        return;
+    }
+    if (!_timer.isActive()) _timer.start();
+}
+
+void ForegroundTimer::hidden()
+{
+    _onScreen = false;
+    _hiddenAt = std::chrono::steady_clock::now();
+    arm();
+}
+
+void ForegroundTimer::back()
+{
+    _onScreen = true;
+    const auto hiddenAt = std::exchange(_hiddenAt, std::nullopt);
+    if (_running && hiddenAt && _onBack)
+        _onBack(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - *hiddenAt));
+    if (_running && _visible && _tickWhenShown && _tick) _tick();
+    arm();
+}
+
+void ForegroundTimer::setVisible(bool visible)
+{
+    if (visible == _visible) return;
+    _visible = visible;
+    if (visible && _running && _onScreen && _tickWhenShown && _tick) _tick();
+    arm();
+}
+
+std::optional<int> codeWaitSeconds(const QString &error)
+{
+    const QStringList parts = error.split(QLatin1Char('|'));
+    if (parts.size() < 2 || parts[1].trimmed() != QLatin1String("rate_limited")) return std::nullopt;
+    const QString rest = parts.mid(2).join(QLatin1Char('|'));
+    static const QRegularExpression number(QStringLiteral(R"((\d+)\s*second)"));
+    const auto match = number.match(rest);
+    if (!match.hasMatch()) return 60;
+    bool ok = false;
+    const int seconds = match.captured(1).toInt(&ok);
+    if (!ok) return 60;
+    return std::max(seconds, 1);
+}
+
+CodeWait::CodeWait(std::chrono::seconds every, QObject *parent)
+    : QObject(parent), _every(every),
+      _timer(
+          std::chrono::seconds(1), [this] { take(1); }, [this](std::chrono::milliseconds span) { away(span); }, false)
+{ }
+
+void CodeWait::start() { run(int(_every.count()), false); }
+
+bool CodeWait::holdOn(const QString &error)
+{
+    const auto seconds = codeWaitSeconds(error);
+    if (!seconds) return false;
+    run(*seconds, true);
+    return true;
+}
+
+void CodeWait::run(int seconds, bool fromServer)
+{
+    _left = std::max(seconds, 0);
+    _fromServer = fromServer && _left > 0;
+    _timer.want(_left > 0);
+    Q_EMIT changed();
+}
+
+void CodeWait::take(int seconds)
+{
+    if (seconds <= 0 || _left == 0) return;
+    _left = seconds >= _left ? 0 : _left - seconds;
+    if (_left == 0) {
+        _timer.stop();
+        _fromServer = false;
+    }
+    Q_EMIT changed();
+}
+
+void CodeWait::stop()
+{
+    _timer.stop();
+    _left = 0;
+    _fromServer = false;
+    Q_EMIT changed();
+}
+
+// --- code-wait host and texts ---
+
+CodeWaitHost::~CodeWaitHost()
+{
+    for (const auto &wait : _waits) {
+        QObject::disconnect(wait.get(), nullptr, nullptr, nullptr);
+        wait->stop();
+    }
+}
+
+CodeWait *CodeWaitHost::codeWait()
+{
+    _waits.push_back(std::make_unique<CodeWait>());
+    CodeWait *wait = _waits.back().get();
+    QObject::connect(wait, &CodeWait::changed, wait, [this] {
+        if (_rebuild) _rebuild();
+    });
+    return wait;
+}
+
+namespace {
+QString languageOf(const QString &tag)
+{
+    const QString code = tag.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('-'), 0, 0);
+    static const QStringList known{QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("fr"),
+                                   QStringLiteral("it")};
+    return known.contains(code) ? code : QStringLiteral("en");
+}
+// The two parts around the number of seconds, by language.
+QString around(const QString &language, const char *const (&parts)[4][2], int seconds)
+{
+    static const QStringList order{QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("fr"),
+                                   QStringLiteral("it")};
+    const auto &p = parts[order.indexOf(languageOf(language))];
+    return QString::fromUtf8(p[0]) + QString::number(seconds) + QString::fromUtf8(p[1]);
+}
+} // namespace
+
+QString codeButtonLabel(const QString &language, const CodeWait &wait, const QString &label)
+{
+    static const char *const parts[4][2] = {
+        {"Try again in ", " s"}, {"Reintenta en ", " s"}, {"Réessayez dans ", " s"}, {"Riprova tra ", " s"}};
+    return wait.left() < 1 ? label : around(language, parts, wait.left());
+}
+
+std::optional<QString> codeWaitNote(const QString &language, const CodeWait &wait)
+{
+    if (!wait.asked()) return std::nullopt;
+    const QString code = languageOf(language);
+    if (code == QLatin1String("es"))
+        return QStringLiteral("Demasiados intentos. Espera un momento antes de volver a intentarlo.");
+    if (code == QLatin1String("fr"))
+        return QStringLiteral("Trop de tentatives. Patientez un instant avant de réessayer.");
+    if (code == QLatin1String("it")) return QStringLiteral("Troppi tentativi. Aspetta un momento prima di riprovare.");
+    return QStringLiteral("Too many attempts. Wait a moment before trying again.");
+}
+
+QString newCodeLabel(const QString &language, const CodeWait &wait)
+{
+    static const char *const parts[4][2] = {{"Send a new code in ", " s"},
+                                            {"Código nuevo en ", " s"},
+                                            {"Nouveau code dans ", " s"},
+                                            {"Nuovo codice tra ", " s"}};
+    if (wait.left() > 0) return around(language, parts, wait.left());
+    const QString code = languageOf(language);
+    if (code == QLatin1String("es")) return QStringLiteral("Enviar un código nuevo");
+    if (code == QLatin1String("fr")) return QStringLiteral("Envoyer un nouveau code");
+    if (code == QLatin1String("it")) return QStringLiteral("Manda un nuovo codice");
+    return QStringLiteral("Send a new code");
+}
+
+} // namespace enrolment

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QGuiApplication>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The waits of the first open's screens and of every other page that polls or sends codes: a
+// timer that ticks only while the app is on screen, and the countdown before a code may be sent
+// again, with its texts.
+namespace enrolment {
+
+// Whether the app is on screen: true before the application's state is known, when active or
+// inactive; false when hidden or suspended.
+bool appOnScreen();
+
+// A periodic timer that ticks only while the app is on screen and its owner is visible, and
+// tells its owner how long the app was away. Ticks missed while hidden are not replayed.
+class ForegroundTimer final : public QObject {
+    Q_OBJECT
+
+public:
+    ForegroundTimer(std::chrono::milliseconds period, std::function<void()> tick,
+                    std::function<void(std::chrono::milliseconds)> onBack = {}, bool tickWhenShown = true,
+                    QObject *parent = nullptr);
+    void start();
+    void stop();
+    void want(bool on) { on ? start() : stop(); }
+    void setVisible(bool visible);
+    bool running() const { return _running; }
+    bool armed() const { return _timer.isActive(); }
+    // The application's state changed (the lifecycle listener; tests call it directly).
+    void appStateChanged(Qt::ApplicationState state);
+
+private:
+    void arm();
+    void hidden();
+    void back();
+
+    std::function<void()> _tick;
+    std::function<void(std::chrono::milliseconds)> _onBack;
+    bool _tickWhenShown;
+    bool _running = false;
+    bool _visible = true;
+    bool _onScreen = true;
+    std::optional<std::chrono::steady_clock::time_point> _hiddenAt;
+    QTimer _timer;
+    QMetaObject::Connection _listener;
+};
+
+// Whole seconds a server asked to wait in a refusal such as "429|rate_limited|Try again in 30
+// seconds.": 60 without a number, at least 1; none for other errors.
+std::optional<int> codeWaitSeconds(const QString &error);
+
+// A one-second countdown before a code may be sent again: a fixed period after each send, or
+// the wait a server asked for.
+class CodeWait final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CodeWait(std::chrono::seconds every = std::chrono::seconds(0), QObject *parent = nullptr);
+    void start();
+    bool holdOn(const QString &error);
+    void stop();
+    int left() const { return _left; }
+    bool fromServer() const { return _fromServer; }
+    bool asked() const { return _fromServer && _left > 0; }
+    ForegroundTimer &timer() { return _timer; }
+    // Time spent with the app hidden still counts.
+    void away(std::chrono::milliseconds span)
+    {
+        take(int(std::chrono::duration_cast<std::chrono::seconds>(span).count()));
+    }
+    void take(int seconds);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void run(int seconds, bool fromServer);
+
+    std::chrono::seconds _every;
+    int _left = 0;
+    bool _fromServer = false;
+    ForegroundTimer _timer;
+};
+
+// What pages with code waits share: each wait they make rebuilds the page on every change, and
+// all of them stop when the host ends.
+class CodeWaitHost final {
+public:
+    explicit CodeWaitHost(std::function<void()> rebuild) : _rebuild(std::move(rebuild)) { }
+    ~CodeWaitHost();
+    CodeWaitHost(const CodeWaitHost &) = delete;
+    CodeWaitHost &operator=(const CodeWaitHost &) = delete;
+    // A wait with no fixed period (only a server's wait holds it on).
+    CodeWait *codeWait();
+
+private:
+    std::function<void()> _rebuild;
+    std::vector<std::unique_ptr<CodeWait>> _waits;
+};
+
+// The texts of a code wait in the app's four languages: the button's label ("Try again in 12 s"
+// while waiting, else `label`), the note while a server's wait runs, and the send-code label.
+QString codeButtonLabel(const QString &language, const CodeWait &wait, const QString &label);
+std::optional<QString> codeWaitNote(const QString &language, const CodeWait &wait);
+QString newCodeLabel(const QString &language, const CodeWait &wait);
+
+} // namespace enrolment
