@@ -20,6 +20,7 @@
 #include "app/workspace/TabMenuHooks.h"
 #include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
+#include "data/snippets/KnownHostsMerge.h"
 #include "data/vault/AppData.h"
 #include "data/vault/KnownHost.h"
 #include "l10n/gen/Texts.h"
@@ -77,31 +78,7 @@ QCoro::Task<void> importKnownHosts(QPointer<QWidget> where, app::Guarded<app::Op
     try {
         const wire::KnownHostsResult result = co_await hosts::HostImports::knownHosts(std::nullopt);
         if (!held) co_return;
-        vault::AppData &data = held->data();
-        int added = 0, there = 0;
-        for (const wire::ImportedKnownHost &entry : result.hosts) {
-            const QString host = QString::fromStdString(entry.host);
-            const QString algorithm = QString::fromStdString(entry.algorithm);
-            bool known = false;
-            for (const auto &saved : data.knownHosts)
-                known = known || (saved->host == host && saved->port == entry.port && saved->algorithm == algorithm);
-            if (known) {
-                ++there;
-                continue;
-            }
-            auto item = std::make_shared<vault::KnownHost>();
-            item->host = host;
-            item->port = entry.port;
-            item->algorithm = algorithm;
-            item->fingerprint = QString::fromStdString(entry.fingerprint);
-            item->openssh = QString::fromStdString(entry.openssh);
-            data.knownHosts.push_back(item);
-            ++added;
-        }
-        if (added > 0) data.changed();
-        message = QString::number(added) +
-            (added == 1 ? QStringLiteral(" fingerprint added") : QStringLiteral(" fingerprints added")) +
-            QStringLiteral(", ") + QString::number(there) + QStringLiteral(" already there");
+        message = snippets::knownHostsSummaryText(snippets::applyKnownHosts(held->data(), result), held->language());
     } catch (const std::exception &e) {
         if (!held) co_return;
         message = MenuBarTexts(held->language()).t("nothingImported") + core::shownError(e);

@@ -5,6 +5,7 @@
 #include "app/sessions/ToolConnections.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/WindowManager.h"
+#include "app/snippets/knownhosts/KnownHostsPage.h"
 #include "app/snippets/tunnels/PortForwardingPage.h"
 #include "app/snippets/tunnels/TunnelManager.h"
 #include "app/snippets/tunnels/TunnelTexts.h"
@@ -60,6 +61,8 @@ void joinSnippets()
         auto *manager = qobject_cast<TunnelManager *>(static_cast<app::OpenVault &>(services).tunnels());
         return new PortForwardingPage(services, manager);
     });
+    shell::addSectionPage(app::VaultSection::knownHosts,
+                          [](shell::ShellServices services) -> QWidget * { return new KnownHostsPage(services); });
 }
 
 } // namespace snippets

@@ -149,7 +149,7 @@ void TunnelInspector::build()
         params.subtitle = _actions.route(*stored());
         params.monoSubtitle = true;
     }
-    params.icon = char32_t(0x21C4); // a horizontal swap
+    params.icon = char32_t(0xe8d4); // swap_horiz
     params.accent = &kit::T::amber;
     params.dirty = _edit->canSave();
     params.sections = sections();
@@ -303,7 +303,7 @@ std::vector<QWidget *> TunnelInspector::sections()
 
     if (!isNew()) {
         kit::FlatButton::Options copyOptions;
-        copyOptions.icon = kit::AnyIcon::Source(char32_t(0x29C9)); // two joined squares
+        copyOptions.icon = kit::AnyIcon::Source(char32_t(0xe14d)); // content_copy
         auto *copy = new kit::FlatButton(
             t.t("duplicate"),
             [self] {

@@ -29,7 +29,7 @@ namespace {
 using kit::T;
 
 constexpr int kContentWidth = 560;
-constexpr char32_t kSwap = U'\u21C4';
+constexpr char32_t kSwap = char32_t(0xe8d4);
 
 bool validPort(int port) { return port >= 1 && port <= 65535; }
 
