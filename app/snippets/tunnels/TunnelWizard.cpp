@@ -317,6 +317,8 @@ TunnelWizard::TunnelWizard(vault::AppData &data, QString language, Sink sink, QW
     rebuild();
 }
 
+std::vector<QWidget *> TunnelWizard::actions() const { return {_skip, _back, _next}; }
+
 QWidget *TunnelWizard::chips()
 {
     const TunnelTexts t(_language);

@@ -82,7 +82,7 @@ public:
     const TunnelWizardState &state() const { return _state; }
     // The result the dialog closed with, once it closed with one.
     const std::optional<WizardResult> &result() const { return _result; }
-    std::vector<QWidget *> actions() const { return {_skip, _back, _next}; }
+    std::vector<QWidget *> actions() const;
 
 private:
     void rebuild();
