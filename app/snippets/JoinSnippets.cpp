@@ -3,8 +3,10 @@
 #include "app/kit/Dialogs.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/ToolConnections.h"
+#include "app/shell/CommandPalette.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/WindowManager.h"
+#include "app/snippets/commands/SnippetsPage.h"
 #include "app/snippets/knownhosts/KnownHostsPage.h"
 #include "app/snippets/tunnels/PortForwardingPage.h"
 #include "app/snippets/tunnels/TunnelManager.h"
@@ -61,6 +63,13 @@ void joinSnippets()
         auto *manager = qobject_cast<TunnelManager *>(static_cast<app::OpenVault &>(services).tunnels());
         return new PortForwardingPage(services, manager);
     });
+    shell::addSectionPage(app::VaultSection::snippets,
+                          [](shell::ShellServices services) -> QWidget * { return new SnippetsPage(services); });
+    // Running on several servers opens what the palette opens for it.
+    SnippetsPage::runner() = [](QWidget *context, std::shared_ptr<vault::Snippet>,
+                                std::vector<std::shared_ptr<vault::Host>>) {
+        if (shell::paletteHooks().multiRun) shell::paletteHooks().multiRun(context);
+    };
     shell::addSectionPage(app::VaultSection::knownHosts,
                           [](shell::ShellServices services) -> QWidget * { return new KnownHostsPage(services); });
 }

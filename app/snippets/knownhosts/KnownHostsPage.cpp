@@ -1,5 +1,7 @@
 #include "app/snippets/knownhosts/KnownHostsPage.h"
 
+#include "app/snippets/BesideInspector.h"
+
 #include "app/hosts/HostImports.h"
 #include "app/hosts/ListOptions.h"
 #include "app/kit/AnyIcon.h"
@@ -278,11 +280,12 @@ void KnownHostsPage::rebuild()
     if (!_open) {
         if (_with->shown()) _with->setInspector(nullptr, {});
         _inspectorFor.clear();
-        return;
+    } else if (_inspectorFor != _open->id || !_with->shown()) {
+        _inspectorFor = _open->id;
+        _with->setInspector(details(_open), QStringLiteral("fingerprint-inspector-") + _open->id);
     }
-    if (_inspectorFor == _open->id && _with->shown()) return;
-    _inspectorFor = _open->id;
-    _with->setInspector(details(_open), QStringLiteral("fingerprint-inspector-") + _open->id);
+    if (auto *holder = findChild<QWidget *>(QStringLiteral("beside-inspector")))
+        static_cast<BesideInspector *>(holder)->refresh();
 }
 
 QWidget *KnownHostsPage::buildList(const std::vector<std::shared_ptr<vault::KnownHost>> &shownList)
@@ -294,7 +297,7 @@ QWidget *KnownHostsPage::buildList(const std::vector<std::shared_ptr<vault::Know
         auto *empty = new kit::EmptyState(kit::AnyIcon::Source(kit::QvGlyph::fingerprint), t.t("emptyTitle"),
                                           t.t("emptyText"));
         empty->setObjectName(QStringLiteral("fingerprints-empty"));
-        return empty;
+        return new BesideInspector(_with, empty);
     }
     std::vector<std::shared_ptr<vault::KnownHost>> matching;
     for (const auto &known : shownList) {

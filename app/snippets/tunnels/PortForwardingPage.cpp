@@ -1,5 +1,7 @@
 #include "app/snippets/tunnels/PortForwardingPage.h"
 
+#include "app/snippets/BesideInspector.h"
+
 #include "app/hosts/ListOptions.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/DeskLists.h"
@@ -84,29 +86,6 @@ protected:
 
 private:
     TunnelStatus _status;
-};
-
-// Holds the empty state in the part of the list that an open inspector leaves free, so that none
-// of it lies under the inspector.
-class BesideInspector final : public QWidget {
-public:
-    explicit BesideInspector(std::function<int()> covered) : _covered(std::move(covered))
-    {
-        setObjectName(QStringLiteral("tunnels-empty-holder"));
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-    }
-    void refresh() { layout()->setContentsMargins(0, 0, std::max(0, _covered()), 0); }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        refresh();
-        QWidget::resizeEvent(event);
-    }
-
-private:
-    std::function<int()> _covered;
 };
 
 const char *kindWordKey(vault::ForwardKind kind)
@@ -316,7 +295,7 @@ void PortForwardingPage::rebuildInspector()
     _with->setInspector(_inspector, QStringLiteral("tunnel-inspector-") + edit->original()->id);
     connect(_inspector->frame(), &kit::Inspector::widthChanged, this, [self] {
         if (!self) return;
-        if (auto *holder = self->findChild<QWidget *>(QStringLiteral("tunnels-empty-holder")))
+        if (auto *holder = self->findChild<QWidget *>(QStringLiteral("beside-inspector")))
             static_cast<BesideInspector *>(holder)->refresh();
     });
 }
@@ -338,13 +317,7 @@ QWidget *PortForwardingPage::buildList()
         auto *empty = new kit::EmptyState(kit::AnyIcon::Source(kit::QvGlyph::tunnel), t.t("emptyTitle"),
                                           t.t("emptyText"));
         empty->setObjectName(QStringLiteral("tunnels-empty"));
-        auto *holder = new BesideInspector([self]() -> int {
-            if (!self || !self->_inspector || self->_with->narrow()) return 0;
-            return int(self->_inspector->frame()->shownWidth());
-        });
-        holder->layout()->addWidget(empty);
-        holder->refresh();
-        column->addWidget(holder, 1);
+        column->addWidget(new BesideInspector(_with, empty), 1);
         return box;
     }
     std::vector<std::shared_ptr<vault::PortRule>> listed;

@@ -1,0 +1,213 @@
+// The desktop snippets page: the empty state, folders at the top level and inside, a search over
+// every folder with its sections, the natural sort, the inspector through the page's entry
+// editing (a blank script refused, a saved new command, the default servers), duplicate and the
+// move to the trash; screenshots in dark and light.
+
+#include "app/snippets/commands/SnippetsPage.h"
+#include "app/kit/DeskLists.h"
+#include "app/kit/DeskTiles.h"
+#include "app/kit/EntryEditing.h"
+#include "app/kit/Field.h"
+#include "app/kit/KitText.h"
+#include "app/kit/Motion.h"
+#include "app/kit/SystemAppearance.h"
+#include "app/sessions/AppController.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Host.h"
+#include "data/vault/ListChoices.h"
+#include "data/vault/Snippet.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using snippets::SnippetsPage;
+using testing_support::awaitTask;
+using testing_support::spinUntil;
+
+namespace snippets_page_test {
+
+QString outputDir() { return QStringLiteral(QV_TEST_OUTPUT_DIR); }
+
+class SnippetsPageFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kit::Motion::setReduced(true);
+        vault::ListChoices::set(vault::ListKind::commands(), vault::ItemView::tiles, vault::ItemSort::nameAsc,
+                                vault::ItemGroupBy::group);
+    }
+    std::shared_ptr<vault::Snippet> add(const QString &label, const QString &script,
+                                        std::optional<QString> package = std::nullopt)
+    {
+        auto s = std::make_shared<vault::Snippet>();
+        s->label = label;
+        s->script = script;
+        s->package = std::move(package);
+        data.snippets.push_back(s);
+        return s;
+    }
+    SnippetsPage *makePage()
+    {
+        page = std::make_unique<SnippetsPage>(SnippetsPage::Services(controller));
+        page->resize(1100, 600);
+        page->show();
+        QCoreApplication::processEvents();
+        return page.get();
+    }
+    template<class W = QWidget> W *find(const QString &name)
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (W *w : page->window()->findChildren<W *>(name))
+            if (w->isVisible()) return w;
+        return nullptr;
+    }
+    void settle()
+    {
+        spinUntil([] { return false; }, 30);
+    }
+    void shoot(const QString &name)
+    {
+        for (kit::Brightness b : {kit::Brightness::dark, kit::Brightness::light}) {
+            kit::applyAppearance(b);
+            settle();
+            const QString file = outputDir() + QStringLiteral("/commands-") + name +
+                (b == kit::Brightness::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
+            EXPECT_TRUE(page->grab().save(file)) << file.toStdString();
+        }
+    }
+    // Each section's key and its items' names (folders by name).
+    std::vector<std::pair<QString, QStringList>> layout() const
+    {
+        std::vector<std::pair<QString, QStringList>> out;
+        for (const auto &section : page->sections()) {
+            QStringList names;
+            for (const auto &item : section.items)
+                names << (item.snippet ? page->nameOf(*item.snippet) : QStringLiteral("[") + item.folder + "]");
+            out.push_back({section.title, names});
+        }
+        return out;
+    }
+    void type(const QString &name, const QString &text)
+    {
+        auto *field = find<kit::Field>(name);
+        ASSERT_NE(field, nullptr) << name.toStdString();
+        QWidget *editor = field->textArea() ? static_cast<QWidget *>(field->textArea()) : field->editor();
+        editor->setFocus();
+        if (field->textArea()) field->textArea()->selectAll();
+        else field->editor()->selectAll();
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        if (!text.isEmpty()) QTest::keyClicks(editor, text);
+    }
+
+    vault::AppData data;
+    app::AppController controller{data};
+    std::unique_ptr<SnippetsPage> page;
+};
+
+TEST_F(SnippetsPageFixture, FoldersSearchAndSort)
+{
+    makePage();
+    EXPECT_NE(find(QStringLiteral("commands-empty")), nullptr);
+    EXPECT_EQ(find(QStringLiteral("commands-search")), nullptr);
+    EXPECT_NE(find(QStringLiteral("new-command")), nullptr);
+    shoot(QStringLiteral("empty"));
+
+    add(QStringLiteral("file10"), QStringLiteral("ls 10"));
+    add(QStringLiteral("file9"), QStringLiteral("ls 9"));
+    add(QString(), QStringLiteral("uptime"));
+    add(QStringLiteral("Restart"), QStringLiteral("systemctl restart app\nsystemctl status app"),
+        QStringLiteral(" Deploy"));
+    add(QStringLiteral("Build"), QStringLiteral("make"), QStringLiteral("Deploy "));
+    add(QStringLiteral("Spaces"), QStringLiteral("echo"), QStringLiteral("   "));
+    data.changed();
+    settle();
+    using Layout = std::vector<std::pair<QString, QStringList>>;
+    EXPECT_EQ(layout(),
+              (Layout{{"Folders", {"[Deploy]"}}, {"Commands", {"file9", "file10", "New command", "Spaces"}}}));
+    shoot(QStringLiteral("tiles"));
+
+    page->enter(QStringLiteral("Deploy"));
+    EXPECT_EQ(layout(), (Layout{{"Commands", {"Build", "Restart"}}}));
+    shoot(QStringLiteral("folder"));
+
+    // A search lists every folder's matches in sections named after their folders, no folder last.
+    auto *search = find<kit::DeskSearchField>(QStringLiteral("commands-search"));
+    ASSERT_NE(search, nullptr);
+    search->field()->editor()->setFocus();
+    QTest::keyClicks(search->field()->editor(), QStringLiteral("s"));
+    settle();
+    EXPECT_EQ(layout(), (Layout{{"Deploy", {"Restart"}}, {"No folder", {"file9", "file10", "Spaces"}}}));
+    EXPECT_EQ(page->openedFolder(), std::nullopt) << "a search leaves the folder";
+    search->field()->editor()->selectAll();
+    QTest::keyClick(search->field()->editor(), Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(layout().front().first, QStringLiteral("Folders")) << "back at the top level";
+
+    vault::ListChoices::set(vault::ListKind::commands(), vault::ItemView::list, vault::ItemSort::nameDesc,
+                            vault::ItemGroupBy::none);
+    settle();
+    EXPECT_EQ(layout(), (Layout{{"Commands", {"Spaces", "Restart", "New command", "file10", "file9", "Build"}}}));
+    shoot(QStringLiteral("rows"));
+}
+
+TEST_F(SnippetsPageFixture, TheInspectorSavesChecksTargetsDuplicatesAndTrashes)
+{
+    auto web = std::make_shared<vault::Host>();
+    web->label = QStringLiteral("web");
+    web->address = QStringLiteral("10.0.0.1");
+    auto db = std::make_shared<vault::Host>();
+    db->address = QStringLiteral("10.0.0.2");
+    auto telnet = std::make_shared<vault::Host>();
+    telnet->label = QStringLiteral("old");
+    telnet->address = QStringLiteral("10.0.0.3");
+    telnet->protocol = vault::HostProtocol::telnet;
+    data.hosts = {web, db, telnet};
+    makePage();
+
+    awaitTask(page->newCommand());
+    settle();
+    ASSERT_NE(page->editing().entryEdit(), nullptr);
+    EXPECT_FALSE(page->editing().saveEntry()) << "a blank script is refused";
+    settle();
+    EXPECT_EQ(find<kit::Field>(QStringLiteral("command-script"))->error(), QStringLiteral("Required"));
+    type(QStringLiteral("command-name"), QStringLiteral("Backup"));
+    type(QStringLiteral("command-script"), QStringLiteral("tar czf /tmp/b.tgz /etc"));
+    EXPECT_EQ(find(QStringLiteral("command-target-") + telnet->id), nullptr) << "only SSH hosts with an address";
+    EXPECT_EQ(find<kit::ElidedText>(QStringLiteral("command-targets-count"))->text(), QStringLiteral("None"));
+    find<QCheckBox>(QStringLiteral("command-target-") + web->id)->setChecked(true);
+    settle();
+    EXPECT_EQ(find<kit::ElidedText>(QStringLiteral("command-targets-count"))->text(), QStringLiteral("web"));
+    find<QCheckBox>(QStringLiteral("command-target-") + db->id)->setChecked(true);
+    settle();
+    EXPECT_EQ(find<kit::ElidedText>(QStringLiteral("command-targets-count"))->text(), QStringLiteral("2 servers"));
+    shoot(QStringLiteral("inspector"));
+    ASSERT_TRUE(page->editing().saveEntry());
+    ASSERT_EQ(data.snippets.size(), 1u);
+    const auto saved = data.snippets[0];
+    EXPECT_EQ(saved->label, QStringLiteral("Backup"));
+    EXPECT_EQ(saved->targetIds, (QStringList{web->id, db->id}));
+
+    auto copy = page->duplicate(saved);
+    EXPECT_EQ(copy->label, QStringLiteral("Backup copy"));
+    EXPECT_EQ(copy->targetIds, saved->targetIds);
+    settle();
+    EXPECT_NE(find(QStringLiteral("command-") + copy->id), nullptr);
+
+    // Removing asks; the command goes to the trash and its editor closes.
+    page->remove(saved);
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("confirm-remove")) != nullptr; }));
+    QTest::mouseClick(find(QStringLiteral("confirm-remove")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return data.snippets.size() == 1u; }));
+    EXPECT_EQ(data.trashedSnippets.size(), 1u);
+    settle();
+    EXPECT_EQ(page->editing().entryEdit(), nullptr);
+}
+
+} // namespace snippets_page_test
