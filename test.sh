@@ -3,7 +3,8 @@
 # core library, the codec and their tests a second time with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs those too; then the app's live tests (real sessions through the
 # real core library) with g++ under AddressSanitizer (QV_APP_ASAN, below); last, builds the
-# libFuzzer targets with clang and runs each for a bounded time (QV_FUZZ_SECONDS, 30 by default).
+# libFuzzer targets in the clang sanitizer build, on the core libraries it compiled for its tests,
+# and runs each for a bounded time (QV_FUZZ_SECONDS, 30 by default).
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup-deps.sh
@@ -58,8 +59,10 @@ if [ -f build-asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*c
 fi
 cmake -S . -B build-asan -G Ninja -DQV_CORE_ONLY=ON -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake -S . -B build-fuzz -G Ninja -DQV_CORE_ONLY=ON -DQV_BUILD_BENCH=OFF \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+# The fuzzers' corpus, findings and logs stay in build-fuzz/ (a build folder of their own until
+# they were built in build-asan/), so that each run goes on from the corpus of the runs before.
+fuzz_dir=build-fuzz
+mkdir -p "$fuzz_dir"
 fuzzers=(zelvik_terminal_fuzz frame_decode_fuzz wire_codec_fuzz csv_import_fuzz putty_import_fuzz ssh_config_fuzz
   known_hosts_fuzz sftp_replies_fuzz telnet_fuzz tmux_control_fuzz key_reader_fuzz shell_line_fuzz)
 # And the readers of the server statistics scripts' output.
@@ -103,7 +106,7 @@ fi
 # session's own nice value is lowered as well.
 setsid bash -c "{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true
   nice -n 19 cmake --build build-asan -j 1 && nice -n 19 $app_asan_build -j 1 &&
-  nice -n 19 cmake --build build-fuzz -j 1 --target ${fuzzers[*]}" >build-asan/background.log 2>&1 &
+  nice -n 19 cmake --build build-asan -j 1 --target ${fuzzers[*]}" >build-asan/background.log 2>&1 &
 background=$!
 stop_background() {
   [ -n "${background:-}" ] || return 0
@@ -129,7 +132,7 @@ stage_done sanitizer-build
 # sanitizer tests wait on their peers.
 setsid bash -c "{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true
   nice -n 19 $app_asan_build -j $jobs &&
-  nice -n 19 cmake --build build-fuzz -j $jobs --target ${fuzzers[*]}" >build-fuzz/background.log 2>&1 &
+  nice -n 19 cmake --build build-asan -j $jobs --target ${fuzzers[*]}" >$fuzz_dir/background.log 2>&1 &
 background=$!
 # Whole allocation stacks, so that the suppressions can name the library function that leaked.
 ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions="$PWD/tools/lsan.supp" \
@@ -143,7 +146,7 @@ if [ "$app_asan" != 0 ]; then
   # Once the app's sanitizer tests end, the fuzzing build is the only work left and has the
   # processors to itself.
   setsid bash -c "{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true
-    nice -n 19 cmake --build build-fuzz -j $jobs --target ${fuzzers[*]}" >build-fuzz/background.log 2>&1 &
+    nice -n 19 cmake --build build-asan -j $jobs --target ${fuzzers[*]}" >$fuzz_dir/background.log 2>&1 &
   background=$!
   # The live programs (the real core, sshd, shells, a vault on a private keyring), with the leak
   # suppressions of tools/lsan-app.supp (system libraries only, each with its reason).
@@ -157,19 +160,20 @@ background=
 
 # Fuzzing: the emulator, the frame decoder, the byte codec, the import readers, known_hosts, SFTP
 # replies, Telnet, tmux control mode and the shell line reader, each from the corpus it grew on earlier runs. A crash, sanitizer report, leak or slow input fails the run and leaves its input
-# in build-fuzz/findings/.
-cmake --build build-fuzz -j "$jobs" --target "${fuzzers[@]}"
+# in build-fuzz/findings/. Built in the sanitizer build, an undefined behaviour stops the fuzzer
+# as a crash does (-fno-sanitize-recover=undefined).
+cmake --build build-asan -j "$jobs" --target "${fuzzers[@]}"
 fuzz_seconds=${QV_FUZZ_SECONDS:-30}
-mkdir -p build-fuzz/findings
+mkdir -p "$fuzz_dir"/findings
 # Each fuzzer is one process on one core: they run side by side, as many at once as there are
 # cores, each still for the whole fuzz_seconds.
 fuzz_one() {
   local fuzzer=$1 binary corpus
-  binary=$(find build-fuzz -type f -name "$fuzzer" -perm -u+x | head -n 1)
-  corpus=build-fuzz/corpus/$fuzzer
+  binary=$(find build-asan/fuzz -type f -name "$fuzzer" -perm -u+x | head -n 1)
+  corpus=$fuzz_dir/corpus/$fuzzer
   mkdir -p "$corpus"
   "$binary" -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 \
-    -artifact_prefix=build-fuzz/findings/"$fuzzer"- "$corpus" 2>build-fuzz/"$fuzzer".log
+    -artifact_prefix="$fuzz_dir"/findings/"$fuzzer"- "$corpus" 2>"$fuzz_dir"/"$fuzzer".log
 }
 fuzz_failed=()
 fuzz_pids=()
@@ -191,7 +195,7 @@ while [ ${#fuzz_pids[@]} -gt 0 ]; do fuzz_wait_one; done
 if [ ${#fuzz_failed[@]} -gt 0 ]; then
   for fuzzer in "${fuzz_failed[@]}"; do
     echo "Fuzzer $fuzzer failed:"
-    tail -n 60 build-fuzz/"$fuzzer".log
+    tail -n 60 "$fuzz_dir"/"$fuzzer".log
   done
   exit 1
 fi
