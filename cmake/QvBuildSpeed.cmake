@@ -21,6 +21,19 @@ else()
   endif()
 endif()
 
+# g++'s garbage collector starts at 128 MB of heap and runs again each time the heap has doubled:
+# a test batch or a heavy library batch (0.4-2 GB) spent 7-16 % of its processor time collecting.
+# From 1 GB, and at three times what the last collection kept, most files are never collected;
+# the code is the same byte for byte, and a compile takes about a third more memory at its peak
+# (the largest 2.1 -> 2.7 GB). Off by default, since machines that run several builds at once are
+# short of memory already; ON where each job has 3 GB. The clang launcher of the header check
+# drops the flags.
+option(QV_GCC_LATE_COLLECTION "g++ collects its garbage from 1 GB of heap on" OFF)
+if(QV_GCC_LATE_COLLECTION)
+  add_compile_options($<$<CXX_COMPILER_ID:GNU>:--param=ggc-min-heapsize=1048576>
+                      $<$<CXX_COMPILER_ID:GNU>:--param=ggc-min-expand=200>)
+endif()
+
 # Sixteen files a batch rather than eight: the batch parses the headers once and instantiates and
 # optimises the shared templates (JSON, Qt containers, coroutines) once; five libraries took 35 %
 # less processor time. Names in anonymous namespaces must differ between the files of a library.

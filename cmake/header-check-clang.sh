@@ -15,8 +15,9 @@ object=
 header=false
 while [ $# -gt 0 ]; do
   case "$1" in
-    # g++'s own switches (clang 14 has coroutines on in C++20 and neither warning).
-    -fcoroutines | -Winvalid-pch | -Wno-subobject-linkage) ;;
+    # g++'s own switches (clang 14 has coroutines on in C++20 and neither warning, and its own
+    # memory management).
+    -fcoroutines | -Winvalid-pch | -Wno-subobject-linkage | --param=ggc-*) ;;
     -o)
       object=$2
       args+=("$1" "$2")
