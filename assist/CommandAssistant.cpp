@@ -101,7 +101,10 @@ QCoro::Task<void> CommandAssistant::prewarm(QString language, std::optional<vaul
 
 QCoro::Task<ModelAvailability> CommandAssistant::availability()
 {
-    if (_availability) co_return *_availability;
+    if (_availability) {
+        const ModelAvailability memo = *_availability;
+        co_return memo;
+    }
     ModelAvailability a;
     try {
         a = co_await _model.availability();
@@ -236,7 +239,10 @@ QCoro::Task<AssistResult> CommandAssistant::suggest(QString request, std::functi
     const bool danger = asksForDanger(request);
     for (auto &row : library.shown)
         if (!row.warning) row.warning = warningOf(row.command, library.windows);
-    auto [shown, warned] = libraryList(library.shown, danger, a.available);
+    // Named halves: structured bindings in a coroutine frame are not safe under GCC 12.
+    auto split = libraryList(library.shown, danger, a.available);
+    std::vector<CommandSuggestion> &shown = split.first;
+    std::vector<CommandSuggestion> &warned = split.second;
     if (!a.available) {
         AssistResult r = AssistResult::of(ModelState::unavailable, shown, a.reason);
         report(r);

@@ -1,6 +1,7 @@
 #include "app/agents/AskHome.h"
 
 #include "app/sessions/Tabs.h"
+#include "assist/BundledLibrary.h"
 #include "core_api/modules/Protect.h"
 #include "data/vault/Host.h"
 #include "data/vault/OsChoice.h"
@@ -37,7 +38,7 @@ AskHome::AskHome(assist::ModelCore core, assist::AssistLibrary library, assist::
 AskHome &AskHome::shared()
 {
     auto &home = slot();
-    if (!home) home = std::make_unique<AskHome>(assist::ModelCore::core(), assist::AssistLibrary::none(), coreWarning);
+    if (!home) home = std::make_unique<AskHome>(assist::ModelCore::core(), assist::exampleLibrary(), coreWarning);
     return *home;
 }
 

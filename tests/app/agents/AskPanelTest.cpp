@@ -6,6 +6,7 @@
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/SystemAppearance.h"
+#include "assist/BundledLibrary.h"
 #include "tests/assist/FakeModelCore.h"
 #include "tests/support/AwaitTask.h"
 
@@ -192,4 +193,36 @@ TEST(AskPanel, TheModelIsNeededOrDidNotStart)
     QCoreApplication::processEvents();
     ASSERT_TRUE(failed.find(QStringLiteral("ask-model-retry")));
     failed.shoot(QStringLiteral("ask-panel-model-failed"));
+}
+
+// The examples the app carries, asked in Italian for a Debian server where no model runs.
+TEST(AskPanel, TheBundledExamples)
+{
+    FakeModelCore fake;
+    fake.supported = false;
+    auto home = std::make_unique<agents::AskHome>(fake.module(), assist::exampleLibrary(), nullptr, memoryCache(),
+                                                  testing_support::fakeAssets());
+    QWidget window;
+    window.resize(700, 620);
+    window.show();
+    vault::ServerOs debian;
+    debian.family = QStringLiteral("linux");
+    debian.name = QStringLiteral("Debian GNU/Linux");
+    debian.version = QStringLiteral("12");
+    debian.shell = QStringLiteral("bash");
+    auto *panel = new agents::AskPanel(*home, debian, QStringLiteral("it"), QStringLiteral("elimina una cartella"), {});
+    panel->setRoute(kit::pushModal(&window, panel, {}));
+    ASSERT_TRUE(spinUntil([&] { return panel->controller().phase() == AskPhase::done; }));
+    ASSERT_FALSE(panel->controller().result()->suggestions.empty());
+    EXPECT_TRUE(window.findChild<QWidget *>(QStringLiteral("ask-warning-0")) ||
+                window.findChild<QWidget *>(QStringLiteral("ask-warning-1")));
+    ASSERT_TRUE(spinUntil([&] { return panel->route()->layer()->opacity() >= 1.0; }));
+    for (const kit::Brightness b : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::applyAppearance(b);
+        for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+        EXPECT_TRUE(window.grab().save(
+            shotPath(QStringLiteral("ask-panel-examples") +
+                     (b == kit::Brightness::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")))));
+    }
+    kit::applyAppearance(kit::Brightness::dark);
 }

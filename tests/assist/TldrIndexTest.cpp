@@ -1,0 +1,201 @@
+// The example index and the assets the build makes: the word rules as tables, searches in the
+// four languages, every example reading as a complete shell line, every option of a complete
+// record found in the installed program's --help, and damaged assets that fail cleanly.
+#include "assist/TldrIndex.h"
+#include "assist/AskController.h"
+#include "assist/BundledLibrary.h"
+#include "assist/CommandAssistant.h"
+#include "assist/OwnModel.h"
+#include "core_api/Zelvik.h"
+#include "terminal/ShellWords.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace assist;
+using testing_support::awaitTask;
+
+namespace {
+
+std::shared_ptr<const TldrIndex> bundledIndex(const QString &language)
+{
+    return awaitTask(loadTldrIndex(language, bundledAssets()));
+}
+
+QStringList pagesOf(const std::vector<TldrExample> &examples)
+{
+    QStringList out;
+    for (const auto &e : examples) out << e.page;
+    return out;
+}
+
+} // namespace
+
+TEST(TldrWordsRules, StemsGroupsAndPlatforms)
+{
+    const std::pair<const char *, const char *> stems[] = {{"ls", "ls"},          {"disk", "disk"},
+                                                           {"files", "file"},     {"process", "proce"},
+                                                           {"restarts", "resta"}, {"directory", "direct"}};
+    for (const auto &[word, stem] : stems)
+        EXPECT_EQ(TldrIndex::stemOf(QLatin1String(word)), QLatin1String(stem)) << word;
+    const auto groups = TldrIndex::queryGroups(QStringLiteral("mostrami i 10 file più grandi"));
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0], (QStringList{"mostrami", "show", "list", "display", "print"}));
+    EXPECT_EQ(groups[1].first(), QStringLiteral("file"));
+    EXPECT_TRUE(TldrIndex::queryGroups(QStringLiteral("the of 5mb 20")).empty());
+    EXPECT_EQ(TldrIndex::platformsFor(QStringLiteral("freebsd")), (QStringList{"common", "linux"}));
+    EXPECT_TRUE(TldrIndex::isBase(QStringLiteral("Get-Process")));
+    EXPECT_FALSE(TldrIndex::isBase(QStringLiteral("ncdu")));
+}
+
+TEST(TldrAssets, FourLanguagesFindDiskSpaceOnDebian)
+{
+    const std::pair<const char *, const char *> requests[] = {{"en", "free disk space"},
+                                                              {"it", "spazio libero sul disco"},
+                                                              {"fr", "espace disque libre"},
+                                                              {"es", "espacio libre en disco"}};
+    for (const auto &[language, request] : requests) {
+        const auto index = bundledIndex(QLatin1String(language));
+        const auto found = index->search(QString::fromUtf8(request), QLatin1String(language), QStringLiteral("linux"));
+        EXPECT_TRUE(pagesOf(found).contains(QStringLiteral("df"))) << request;
+        EXPECT_LE(found.size(), 8u);
+    }
+    const auto index = bundledIndex(QStringLiteral("en"));
+    EXPECT_TRUE(index->search(QStringLiteral("the and of"), QStringLiteral("en"), QStringLiteral("linux")).empty());
+    EXPECT_EQ(index->page(QStringLiteral("tar"), QStringLiteral("linux")).size(), 3u);
+}
+
+TEST(TldrAssets, EveryExampleIsOneCompleteLine)
+{
+    const auto index = bundledIndex(QStringLiteral("en"));
+    int examples = 0;
+    for (const char *name : {"ls", "du", "df", "tar", "find", "grep", "ps", "systemctl", "journalctl", "apt", "ss"}) {
+        const auto page = index->page(QLatin1String(name), QStringLiteral("linux"));
+        ASSERT_FALSE(page.empty()) << name;
+        for (const auto &e : page) {
+            EXPECT_TRUE(terminal::parseShell(e.command).complete) << e.command.toStdString();
+            EXPECT_FALSE(e.command.contains(QLatin1Char('\n')));
+            ++examples;
+        }
+    }
+    EXPECT_GT(examples, 30);
+}
+
+// A record the build marked complete lists every option of the program; each of them must be one
+// the installed program names in its own help.
+TEST(TldrAssets, CompleteRecordsMatchTheInstalledPrograms)
+{
+    const auto bytes = bundledAssets()(QStringLiteral("commands.json.gz"));
+    ASSERT_TRUE(bytes);
+    const QJsonObject linux = QJsonDocument::fromJson(gunzip(*bytes))
+                                  .object()
+                                  .value(QStringLiteral("systems"))
+                                  .toObject()
+                                  .value(QStringLiteral("linux"))
+                                  .toObject();
+    int complete = 0;
+    for (auto it = linux.begin(); it != linux.end(); ++it) {
+        const QJsonObject record = it.value().toObject();
+        if (record.value(QStringLiteral("c")).toInt() != 1) continue;
+        ++complete;
+        QProcess help;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        help.setProcessEnvironment(env);
+        help.start(it.key(), {QStringLiteral("--help")});
+        ASSERT_TRUE(help.waitForFinished(5000)) << it.key().toStdString();
+        const QString text = QString::fromLocal8Bit(help.readAllStandardOutput() + help.readAllStandardError());
+        for (const QChar letter : record.value(QStringLiteral("s")).toString())
+            EXPECT_TRUE(text.contains(QStringLiteral("-") + letter))
+                << it.key().toStdString() << " -" << letter.toLatin1();
+        const QJsonObject longs = record.value(QStringLiteral("l")).toObject();
+        for (auto l = longs.begin(); l != longs.end(); ++l)
+            EXPECT_TRUE(text.contains(QStringLiteral("--") + l.key()))
+                << it.key().toStdString() << " --" << l.key().toStdString();
+    }
+    EXPECT_GT(complete, 20);
+}
+
+TEST(TldrAssets, DamagedAssetsFailCleanly)
+{
+    const auto good = bundledAssets();
+    const auto truncated = [good](const QString &name) -> std::optional<QByteArray> {
+        auto bytes = good(name);
+        if (bytes && name.startsWith(QLatin1String("tldr-"))) bytes->chop(bytes->size() / 2);
+        return bytes;
+    };
+    EXPECT_THROW(awaitTask(loadTldrIndex(QStringLiteral("en"), truncated)), AssetError);
+    const auto notJson = [](const QString &) -> std::optional<QByteArray> {
+        return QByteArray::fromHex("1f8b0800000000000003cbcb2f51c82acecf030066cb8cc608000000"); // "not json"
+    };
+    EXPECT_THROW(awaitTask(loadTldrIndex(QStringLiteral("en"), notJson)), AssetError);
+    const auto missing = [](const QString &) -> std::optional<QByteArray> { return std::nullopt; };
+    EXPECT_THROW(awaitTask(loadTldrIndex(QStringLiteral("en"), missing)), AssetError);
+
+    // Through the assistant: no crash, no rows, the library's failure in the answer, and the next
+    // request reads the assets again.
+    int reads = 0;
+    const auto counting = [&reads, truncated](const QString &name) {
+        if (name == QLatin1String("tldr-en.json.gz")) ++reads;
+        return truncated(name);
+    };
+    if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
+    OwnModelStore store(ModelCore::core(), QStringLiteral("/tmp/quorvane-ask-model"));
+    OwnOnDeviceModel model(store);
+    AskCacheStore memory;
+    memory.open = [](QString) -> QCoro::Task<void> { co_return; };
+    memory.load = []() -> QCoro::Task<std::optional<std::string>> { co_return std::nullopt; };
+    memory.save = [](std::string) -> QCoro::Task<void> { co_return; };
+    memory.wipe = []() -> QCoro::Task<void> { co_return; };
+    CommandAssistant assistant(nullptr, model, exampleLibrary(counting),
+                               std::make_shared<AskCache>(memory, QStringLiteral("/nowhere")));
+    for (int i = 0; i < 2; ++i) {
+        const AssistResult r = awaitTask(
+            assistant.suggest(QStringLiteral("free disk space"), {}, QStringLiteral("en"), {}, std::nullopt));
+        EXPECT_EQ(r.state, ModelState::failed);
+        EXPECT_EQ(r.reason, QStringLiteral("error"));
+        EXPECT_TRUE(r.suggestions.empty());
+    }
+    EXPECT_EQ(reads, 2);
+}
+
+// Through the real core, which has no model: the library's rows for Debian in four languages,
+// flagged where dangerous, state unavailable for the reason "platform".
+TEST(TldrAssets, TheRealCoreAnswersFromTheExamples)
+{
+    if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
+    OwnModelStore store(ModelCore::core(), QStringLiteral("/tmp/quorvane-ask-model"));
+    OwnOnDeviceModel model(store);
+    AskCacheStore memory;
+    memory.open = [](QString) -> QCoro::Task<void> { co_return; };
+    memory.load = []() -> QCoro::Task<std::optional<std::string>> { co_return std::nullopt; };
+    memory.save = [](std::string) -> QCoro::Task<void> { co_return; };
+    memory.wipe = []() -> QCoro::Task<void> { co_return; };
+    CommandAssistant assistant(nullptr, model, exampleLibrary(),
+                               std::make_shared<AskCache>(memory, QStringLiteral("/nowhere")));
+    vault::ServerOs debian;
+    debian.family = QStringLiteral("linux");
+    debian.id = QStringLiteral("debian");
+    debian.name = QStringLiteral("Debian GNU/Linux");
+    debian.shell = QStringLiteral("bash");
+    const std::pair<const char *, const char *> requests[] = {{"en", "delete a directory"},
+                                                              {"it", "elimina una cartella"},
+                                                              {"fr", "supprimer un dossier"},
+                                                              {"es", "borrar una carpeta"}};
+    for (const auto &[language, request] : requests) {
+        const AssistResult r = awaitTask(
+            assistant.suggest(QString::fromUtf8(request), {}, QLatin1String(language), {}, debian));
+        EXPECT_EQ(r.state, ModelState::unavailable) << request;
+        EXPECT_EQ(r.reason, QStringLiteral("platform")) << request;
+        ASSERT_FALSE(r.suggestions.empty()) << request;
+        EXPECT_LE(r.suggestions.size(), 4u);
+        const bool flagged = std::any_of(r.suggestions.begin(), r.suggestions.end(), [](const CommandSuggestion &s) {
+            return s.command.startsWith(QLatin1String("rm -r")) && s.warning;
+        });
+        EXPECT_TRUE(flagged) << request;
+    }
+}
