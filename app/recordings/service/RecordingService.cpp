@@ -6,6 +6,7 @@
 #include "data/AppFolders.h"
 #include "data/NextEmission.h"
 #include "data/PrivateFiles.h"
+#include "data/diagnostics/Product.h"
 #include "terminal/session/TerminalSession.h"
 
 #include <QDebug>
@@ -67,6 +68,13 @@ bool onScreen()
 } // namespace
 
 std::shared_ptr<RecordingCore> RecordingCore::real() { return std::make_shared<CoreRecordings>(); }
+
+QString RecordingService::appVersion() const
+{
+    if (!_appVersion.isEmpty()) return _appVersion;
+    const auto &info = product::AppInfo::loaded();
+    return info ? info->wire() : QString();
+}
 
 RecordingService::RecordingService(std::shared_ptr<RecordingCore> core, QObject *parent)
     : QObject(parent), _core(std::move(core))
@@ -168,7 +176,7 @@ QCoro::Task<bool> RecordingService::start(terminal::TerminalSession *session, st
     options.secrets = std::move(secrets);
     options.redact = _settings.redact || target->hideSensitive();
     options.typedInput = _settings.typedInput;
-    options.appVersion = _appVersion.toStdString();
+    options.appVersion = appVersion().toStdString();
     options.partBytes = kPartBytes;
     options.limitBytes = limitBytes();
     options.deleteOldest = _settings.deleteOldest;
@@ -341,7 +349,10 @@ QCoro::Task<void> RecordingService::exportRecording(ExportJob job)
     auto core = _core;
     std::string id = job.id.toStdString();
     std::string path = job.path.toStdString();
-    std::string version = _appVersion.toStdString();
+    // A report names the app that made it: the app information is read first when it was not.
+    QString wire = appVersion();
+    if (wire.isEmpty()) wire = product::AppInfo::load().wire();
+    std::string version = wire.toStdString();
     std::string labels = job.labels.toStdString();
     std::string language = job.language.toStdString();
     std::string reportName = job.reportName.toStdString();

@@ -85,8 +85,10 @@ public:
     appdata::RecordingSettings &settings() { return _settings; }
     const std::vector<wire::RecordingItem> &recordings() const { return _recordings; }
     bool prepared() const { return _prepared; }
-    // The app's "version+build" sent with each recording; empty until the app information is read.
+    // The app's "version+build" sent with each recording: the one set here (tests), else the app
+    // information's once it was read, else empty.
     void setAppVersion(const QString &version) { _appVersion = version; }
+    QString appVersion() const;
 
     QCoro::Task<void> prepare();
     QCoro::Task<void> reload();

@@ -19,6 +19,7 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
 #include "core_api/Zelvik.h"
+#include "data/diagnostics/Product.h"
 #include "data/vault/AppData.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
@@ -32,6 +33,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPalette>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -340,6 +342,15 @@ TEST_F(RecordingExportLive, TheDialogExportsAReportThatThePaneFindsIntact_Screen
     dialog.choices().setFormat(recordings::ExportFormat::player);
     EXPECT_FALSE(go->isVisible());
     ASSERT_TRUE(QFile::exists(zip));
+    // The report names the app that made it, read from the app information when nobody set it.
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, QStringLiteral("manifest.json")});
+    ASSERT_TRUE(unzip.waitForFinished(20000));
+    const QJsonObject manifest = QJsonDocument::fromJson(unzip.readAllStandardOutput()).object();
+    ASSERT_TRUE(product::AppInfo::loaded().has_value());
+    EXPECT_FALSE(product::AppInfo::loaded()->version.isEmpty());
+    EXPECT_EQ(manifest.value(QStringLiteral("recording")).toObject().value(QStringLiteral("exportedBy")).toString(),
+              product::AppInfo::loaded()->wire());
     screenshot(card, QStringLiteral("recording-export-saved"));
 
     // The pane checks it: intact, signed here; a file that is no report; a check that fails.
