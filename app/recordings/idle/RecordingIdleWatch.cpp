@@ -57,8 +57,9 @@ RecordingIdleWatch::RecordingIdleWatch(RecordingService &service, Clock clock, H
 
 RecordingIdleWatch::~RecordingIdleWatch()
 {
+    // The clock is the controller's, which may be going too: timers still due find no watch
+    // (they hold a guard of this), so none is cancelled here.
     for (auto &[session, watch] : _watches) {
-        if (watch.timer) _clock().cancel(watch.timer);
         disconnect(watch.onInput);
         settle(watch);
     }
