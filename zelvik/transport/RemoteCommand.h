@@ -4,6 +4,7 @@
 // (RFC 4254 section 6.5), beside the terminal: what to run, what to send to its standard input,
 // and how long it may take; and what came back.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -19,6 +20,16 @@ struct ssh_session_struct;
 
 namespace zelvik::transport {
 
+// Set from any thread to end a running command early; the session must then be woken. The
+// channel first gets the signal named (RFC 4254 section 6.9), when one is, and is then closed.
+struct CommandStop {
+    std::atomic<bool> requested{false};
+    std::string signal;
+    // Output bytes that were not the command's own (a wrapper's line the output hook took out):
+    // they do not count against the output limit.
+    std::atomic<size_t> notOutput{0};
+};
+
 struct RemoteCommand {
     std::string command;
     std::string input; // sent to the command's standard input, which is then closed
@@ -28,6 +39,7 @@ struct RemoteCommand {
     // error) instead of being collected, and the limit counts the two together. Called on the
     // session's thread; it must not block.
     std::function<void(std::string_view bytes, bool isStderr)> onOutput;
+    std::shared_ptr<CommandStop> stop;
 };
 
 struct RemoteCommandResult {
@@ -37,8 +49,11 @@ struct RemoteCommandResult {
     std::optional<int> exitStatus; // absent when it ended by a signal
     std::optional<std::string> exitSignal;
     std::string output;
-    std::string errorOutput; // the first few kilobytes of standard error
-    bool timedOut = false;   // the error is the time limit
+    std::string errorOutput;     // the first few kilobytes of standard error
+    bool timedOut = false;       // the error is the time limit
+    bool channelRefused = false; // the server did not open a channel for it
+    bool stopped = false;        // ended through its CommandStop
+    bool sessionEnded = false;   // the connection ended under it
 
     bool succeeded() const { return !error && exitStatus == 0; }
 };

@@ -9,11 +9,13 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -275,9 +277,13 @@ void TestSshd::writeConfig()
       << "AcceptEnv LANG LC_* QV_*\n"
       << "PermitUserRC no\n"
       << "MaxAuthTries 20\n"
-      << "MaxStartups 100\n"
-      << "MaxSessions 50\n"
-      << "LogLevel " << _options.logLevel << "\n"
+      << "MaxStartups 100\n";
+    // sshd keeps the first value of a keyword: a test's own MaxSessions must come alone.
+    const bool ownSessions = std::any_of(
+        _options.extraConfig.begin(), _options.extraConfig.end(),
+        [](const auto &line) { return strncasecmp(line.c_str(), "MaxSessions", 11) == 0; });
+    if (!ownSessions) c << "MaxSessions 50\n";
+    c << "LogLevel " << _options.logLevel << "\n"
       << "Subsystem sftp internal-sftp\n";
     if (!_options.banner.empty()) c << "Banner " << _dir << "/banner\n";
     if (!_options.kexAlgorithms.empty()) c << "KexAlgorithms " << _options.kexAlgorithms << "\n";

@@ -38,7 +38,7 @@ public:
         std::string banner;        // text shown before sign-in, none when empty
         std::string kexAlgorithms; // KexAlgorithms line, sshd's default when empty
         std::string logLevel = "VERBOSE";
-        std::vector<std::string> extraConfig; // further sshd_config lines (Ciphers, MACs, ...)
+        std::vector<std::string> extraConfig; // further sshd_config lines (Ciphers, MACs, MaxSessions instead of 50...)
         int rsaHostKeyBits = 0;               // also an RSA host key of this length when not 0
         std::vector<std::string> userEnv;     // further NAME=value set for the current user's logins
         bool keyboardInteractive = true;      // off: passwords only by the password method (Debian's default)

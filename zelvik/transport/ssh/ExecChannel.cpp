@@ -62,10 +62,16 @@ bool ExecChannel::step()
              std::to_string(std::chrono::duration_cast<std::chrono::seconds>(_command.timeout).count()) + " s");
         return true;
     }
+    if (_command.stop && _command.stop->requested.load()) {
+        _result.stopped = true;
+        fail("the command was stopped");
+        return true;
+    }
     if (_stage == Stage::Opening) {
         const int rc = ssh_channel_open_session(_channel);
         if (rc == SSH_AGAIN) return false;
         if (rc != SSH_OK) {
+            _result.channelRefused = ssh_is_connected(_session) != 0;
             fail(std::string("the server did not open a channel: ") + ssh_get_error(_session));
             return true;
         }
@@ -104,7 +110,7 @@ bool ExecChannel::stepRunning()
         }
         _eofSent = true;
     }
-    if (_result.output.size() > _command.outputLimit || _streamed > _command.outputLimit) {
+    if (_result.output.size() > _command.outputLimit || _streamed > outputLimit()) {
         fail("the command printed more than " + std::to_string(_command.outputLimit >> 20) + " MiB");
         return true;
     }
@@ -124,6 +130,10 @@ void ExecChannel::finish()
 void ExecChannel::fail(const std::string &why)
 {
     if (_stage == Stage::Done) return;
+    // Closing alone does not end a command without a terminal: it runs on until it writes.
+    if (_stage == Stage::Running && !_remoteClosed && _command.stop && !_command.stop->signal.empty() &&
+        ssh_is_connected(_session))
+        ssh_channel_request_send_signal(_channel, _command.stop->signal.c_str());
     _result.error = why;
     finish();
 }
@@ -134,7 +144,7 @@ int ExecChannel::onData(ssh_session, ssh_channel, void *data, uint32_t length, i
     const auto *bytes = static_cast<const char *>(data);
     if (exec->_command.onOutput) {
         // One byte past the limit is counted so that the next step sees the overflow.
-        const size_t limit = exec->_command.outputLimit;
+        const size_t limit = exec->outputLimit();
         if (exec->_streamed <= limit) {
             const size_t take = std::min<size_t>(length, limit - exec->_streamed);
             if (take > 0) exec->_command.onOutput(std::string_view(bytes, take), isStderr != 0);

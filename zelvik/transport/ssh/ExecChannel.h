@@ -27,6 +27,12 @@ public:
     bool step();
     // Reports the command as failed (unless it was reported already) and lets its channel go.
     void fail(const std::string &why);
+    // Fails it because the connection ends.
+    void endWithSession()
+    {
+        _result.sessionEnded = true;
+        fail("the session ended");
+    }
     Clock::time_point deadline() const { return _deadline; }
     bool finished() const { return _stage == Stage::Done; }
 
@@ -34,6 +40,7 @@ private:
     enum class Stage { Opening, Requesting, Running, Done };
 
     bool stepRunning();
+    size_t outputLimit() const { return _command.outputLimit + (_command.stop ? _command.stop->notOutput.load() : 0); }
     void finish();
     void release();
 

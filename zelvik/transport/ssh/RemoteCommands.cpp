@@ -22,11 +22,12 @@ RemoteCommands::~RemoteCommands()
     for (auto &pending : _inbox.closeCommands()) {
         RemoteCommandResult result;
         result.error = "the session ended";
+        result.sessionEnded = true;
         pending.done(std::move(result));
     }
     const int wasBlocking = ssh_is_blocking(_session);
     ssh_set_blocking(_session, 0);
-    for (auto &exec : _running) exec->fail("the session ended");
+    for (auto &exec : _running) exec->endWithSession();
     _running.clear();
     for (auto &task : _inbox.takeTasks()) task(nullptr);
     _scope.services.clear();

@@ -100,6 +100,9 @@ struct SshOpenConfig {
     // False: the command runs on plain pipes without a pseudo-terminal, as a protocol peer does
     // (bytes pass unchanged, nothing is echoed).
     bool pseudoTerminal = true;
+    // True: no channel of its own, the connection only carries commands (runCommand) and tasks
+    // until close(); `command`, the terminal and the agent are then unused.
+    bool connectionOnly = false;
     unsigned connectTimeoutSecs = 20;
     // Forwards an agent with these keys to the server (kept past sign-in: they sign later).
     std::optional<AgentForwardConfig> agent;

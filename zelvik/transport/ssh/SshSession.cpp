@@ -220,8 +220,8 @@ void SshSession::run()
         CharsetCodec codec(_config.charset);
         connect(context, bridges, target);
         _config.forgetSecrets();
-        if (_config.agent) agent.emplace(*_config.agent, target->session(), _inbox.waker());
-        channel = openChannel(*target, context);
+        if (_config.agent && !_config.connectionOnly) agent.emplace(*_config.agent, target->session(), _inbox.waker());
+        if (!_config.connectionOnly) channel = openChannel(*target, context);
         commands.emplace(target->session(), _inbox);
         _listener.onConnected();
         end = pumpChannel(*target, channel, codec, *commands, agent ? &*agent : nullptr);
@@ -370,6 +370,43 @@ std::optional<std::chrono::steady_clock::time_point> lastReceived(int fd)
     return std::chrono::steady_clock::now() - std::chrono::milliseconds(info.tcpi_last_data_recv);
 }
 
+// Reads whatever waits on a connection without blocking, through libssh's event loop. The
+// session joins the event for the reader's life only.
+class PacketReader final {
+public:
+    explicit PacketReader(ssh_session session) : _session(session)
+    {
+        if (_session == nullptr) return;
+        _event = ssh_event_new();
+        if (_event != nullptr && ssh_event_add_session(_event, _session) != SSH_OK) {
+            ssh_event_free(_event);
+            _event = nullptr;
+        }
+    }
+    ~PacketReader()
+    {
+        if (_event == nullptr) return;
+        ssh_event_remove_session(_event, _session);
+        ssh_event_free(_event);
+    }
+    PacketReader(const PacketReader &) = delete;
+    PacketReader &operator=(const PacketReader &) = delete;
+
+    // False once the connection is gone.
+    bool read()
+    {
+        if (_event == nullptr) return false;
+        ssh_set_blocking(_session, 0);
+        const int rc = ssh_event_dopoll(_event, 0);
+        ssh_set_blocking(_session, 1);
+        return rc != SSH_ERROR && ssh_is_connected(_session);
+    }
+
+private:
+    ssh_session _session;
+    ssh_event _event = nullptr;
+};
+
 } // namespace
 
 SessionEnd SshSession::pumpChannel(HopConnection &target, ssh_channel channel, CharsetCodec &codec,
@@ -392,7 +429,11 @@ SessionEnd SshSession::pumpChannel(HopConnection &target, ssh_channel channel, C
         if (!ssh_is_connected(session)) throw LostConnection{};
     };
 
-    ChannelOutput output(channel, codec, _listener);
+    std::optional<ChannelOutput> output;
+    if (channel != nullptr) output.emplace(channel, codec, _listener);
+    // Without a channel of its own nothing below reads the connection: libssh's event loop takes
+    // its packets (the commands' output, their ends, the server's global requests) instead.
+    PacketReader reader(channel == nullptr ? session : nullptr);
     OutgoingQueue outgoing;
     std::vector<pollfd> fds;
     while (true) {
@@ -406,17 +447,18 @@ SessionEnd SshSession::pumpChannel(HopConnection &target, ssh_channel channel, C
         // Output normally arrives through `output`; these reads take what reached the channel
         // before the callback was set, and let libssh read the socket.
         for (int stream : {0, 1}) {
-            while (true) {
+            while (channel != nullptr) {
                 const int n = ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, stream);
                 if (n > 0) {
-                    output.deliver(std::string_view(buffer, static_cast<size_t>(n)));
+                    output->deliver(std::string_view(buffer, static_cast<size_t>(n)));
                     continue;
                 }
                 if (n == SSH_ERROR) throw LostConnection{};
                 break;
             }
         }
-        if (ssh_channel_is_eof(channel) || ssh_channel_is_closed(channel)) {
+        if (channel == nullptr && !reader.read()) throw LostConnection{};
+        if (channel != nullptr && (ssh_channel_is_eof(channel) || ssh_channel_is_closed(channel))) {
             if (!ssh_is_connected(session)) throw LostConnection{};
             const int status = ssh_channel_get_exit_status(channel);
             SessionEnd end;
@@ -431,11 +473,14 @@ SessionEnd SshSession::pumpChannel(HopConnection &target, ssh_channel channel, C
             sendKeepalive();
         }
         bool wrote = false;
-        if (auto size = _inbox.takeSize()) {
+        if (auto size = _inbox.takeSize(); size && channel != nullptr) {
             ssh_channel_change_pty_size(channel, size->cols, size->rows);
             wrote = true;
         }
-        if (outgoing.waiting() < OutgoingQueue::kHandOnBytes) {
+        if (channel == nullptr) {
+            std::string dropped = _inbox.takeWrites();
+            crypto::wipe(dropped);
+        } else if (outgoing.waiting() < OutgoingQueue::kHandOnBytes) {
             std::string typed = _inbox.takeWrites(OutgoingQueue::kHandOnBytes - outgoing.waiting());
             if (!typed.empty()) {
                 std::string encoded = codec.encode(typed);
@@ -445,7 +490,7 @@ SessionEnd SshSession::pumpChannel(HopConnection &target, ssh_channel channel, C
             }
         }
         // The rest waits for the server's window adjustments, which arrive as the loop reads.
-        wrote |= outgoing.send(session, channel);
+        if (channel != nullptr) wrote |= outgoing.send(session, channel);
         if (wrote) continue; // the window may have room for more
         if (commands.step()) continue;
         if (agent && agent->step()) continue;

@@ -56,6 +56,8 @@ public:
     // connection that shows no sign of life within `limitMs` is reported lost. Does nothing
     // before the session is connected.
     void checkAlive(uint64_t limitMs) override;
+    // Makes the session's thread look at its commands again (a CommandStop was set).
+    void wake() { _inbox.waker().signal(); }
 
     // Runs a command on the server over this session's own connection (no second sign-in), beside
     // the terminal. NotConnected when the session is not connected (yet or any more); `done` is
