@@ -63,7 +63,8 @@ std::shared_ptr<ConnectDelegate> AppController::delegateFor(std::shared_ptr<vaul
 {
     QPointer<AppController> self(this);
     return std::make_shared<ConnectDelegate>(
-        _data, [self]() -> std::shared_ptr<ConnectAsker> { return self ? self->_asker : nullptr; }, std::move(host));
+        _data, [self]() -> std::shared_ptr<ConnectAsker> { return self ? self->_asker : nullptr; }, std::move(host),
+        this);
 }
 
 std::optional<uint64_t> AppController::keepaliveFor(const vault::Host &host) const

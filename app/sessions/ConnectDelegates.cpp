@@ -87,9 +87,10 @@ QCoro::Task<std::optional<bool>> ConnectDelegate::trustHostKey(terminal::HostKey
 
 QCoro::Task<bool> ConnectDelegate::trust(terminal::HostKeyQuestion question)
 {
-    if (!_data) co_return false;
+    // Held by a run that outlived its controller: nobody is asked.
+    if (!data()) co_return false;
     const std::optional<QString> vaultId = vaultOf(question);
-    const auto known = _data->knownHostFor(question.host, question.port, question.openssh, vaultId);
+    const auto known = data()->knownHostFor(question.host, question.port, question.openssh, vaultId);
     if (known && vault::AppData::sameKey(known->openssh) == vault::AppData::sameKey(question.openssh)) co_return true;
     const std::shared_ptr<ConnectAsker> asker = _asker ? _asker() : nullptr;
     if (!asker || !asker->canAsk()) co_return false;
@@ -101,12 +102,12 @@ QCoro::Task<bool> ConnectDelegate::trust(terminal::HostKeyQuestion question)
     } else {
         yes = co_await asker->askHostKey(question, false);
     }
-    if (!yes || !_data) co_return false;
+    if (!yes || !data()) co_return false;
     // The key is kept in the vault of the host it was accepted for, so that it goes where that
     // host goes (a team's vault, another device); without one, or where the user may not write,
     // it is known in every vault.
-    std::optional<QString> keep = vaultId && _data->canWriteIn(vaultId) ? vaultId : std::nullopt;
-    auto &list = _data->knownHosts;
+    std::optional<QString> keep = vaultId && data()->canWriteIn(vaultId) ? vaultId : std::nullopt;
+    auto &list = data()->knownHosts;
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&](const std::shared_ptr<vault::KnownHost> &k) {
                                   return k->host == question.host && k->port == question.port && k->vaultId == keep;
@@ -120,15 +121,15 @@ QCoro::Task<bool> ConnectDelegate::trust(terminal::HostKeyQuestion question)
     entry->fingerprint = question.fingerprint;
     entry->openssh = question.openssh;
     list.push_back(entry);
-    _data->changed();
+    data()->changed();
     co_return true;
 }
 
 QCoro::Task<std::optional<QStringList>> ConnectDelegate::answerPrompts(terminal::PromptQuestion question)
 {
-    const std::shared_ptr<ConnectAsker> asker = _asker ? _asker() : nullptr;
+    const std::shared_ptr<ConnectAsker> asker = data() && _asker ? _asker() : nullptr;
     if (!asker || !asker->canAsk()) co_return std::nullopt;
-    if (!_data || !_host || !isLoginPasswordQuestion(question) || !canRememberLogin(*_data, *_host))
+    if (!data() || !_host || !isLoginPasswordQuestion(question) || !canRememberLogin(*data(), *_host))
         co_return co_await asker->askPrompts(std::move(question));
     const std::shared_ptr<vault::Host> host = _host;
     const QString note = QStringLiteral("Kept encrypted in your vault as this server's login password.");
@@ -142,9 +143,9 @@ QCoro::Task<std::optional<QStringList>> ConnectDelegate::answerPrompts(terminal:
 void ConnectDelegate::loggedIn()
 {
     if (!_toRemember) return;
-    if (_data && _host && canRememberLogin(*_data, *_host)) {
-        const auto identity = _data->effectiveIdentity(*_host);
-        rememberPassword(*_data, *_host, PasswordFor::login, *_toRemember, identity ? identity->username : QString());
+    if (data() && _host && canRememberLogin(*data(), *_host)) {
+        const auto identity = data()->effectiveIdentity(*_host);
+        rememberPassword(*data(), *_host, PasswordFor::login, *_toRemember, identity ? identity->username : QString());
     }
     dropAnswer();
 }

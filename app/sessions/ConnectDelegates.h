@@ -77,9 +77,11 @@ public:
 // password once the server accepted it (loggedIn), and forgotten otherwise.
 class ConnectDelegate final : public terminal::SessionDelegate {
 public:
+    // With an owner, the delegate reaches nothing once the owner is gone: a command run can
+    // outlive the controller that started it, and so can the model the controller was made with.
     ConnectDelegate(vault::AppData &data, std::function<std::shared_ptr<ConnectAsker>()> asker,
-                    std::shared_ptr<vault::Host> host = nullptr)
-        : _data(&data), _asker(std::move(asker)), _host(std::move(host))
+                    std::shared_ptr<vault::Host> host = nullptr, QObject *owner = nullptr)
+        : _data(&data), _asker(std::move(asker)), _host(std::move(host)), _owner(owner), _owned(owner != nullptr)
     { }
     ~ConnectDelegate() override { dropAnswer(); }
     QCoro::Task<std::optional<bool>> trustHostKey(terminal::HostKeyQuestion question) override;
@@ -95,9 +97,12 @@ public:
 
 private:
     QCoro::Task<bool> trust(terminal::HostKeyQuestion question);
-    vault::AppData *_data; // the root's, which outlives every session
+    vault::AppData *data() const { return _owned && !_owner ? nullptr : _data; }
+    vault::AppData *_data;
     std::function<std::shared_ptr<ConnectAsker>()> _asker;
     std::shared_ptr<vault::Host> _host;
+    QPointer<QObject> _owner;
+    bool _owned = false;
     std::optional<QString> _toRemember;
 };
 

@@ -7,6 +7,7 @@
 
 #include "app/connections/tools/RunOnServer.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/ConnectDelegates.h"
 #include "app/stats/model/ServerStatsModel.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Run.h"
@@ -256,5 +257,34 @@ TEST_F(RunSharingLive, TheStatsLoopEndsOnCancelAndItsOutputParses)
 
 INSTANTIATE_TEST_SUITE_P(Logins, CancelLeavesNothing, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "Root" : "Normal"; });
+
+// A run can outlive the controller that started it: its host-key question, waiting behind another
+// controller's dialog, gets its turn after that controller and its model are gone, and is refused
+// without reaching either.
+TEST_F(RunSharingLive, AQuestionAfterItsControllerWentIsRefused)
+{
+    auto first = server({});
+    auto second = server({});
+    asker->immediate = false;
+    const auto firstHost = qv::test::addLoopbackHost(data, *first);
+    auto firstRun = runOnServer(c, *firstHost, QStringLiteral("echo first"));
+    ASSERT_TRUE(spinUntil([&] { return asker->open == 1; }, 20000));
+
+    auto goneData = std::make_unique<vault::AppData>();
+    auto gone = std::make_unique<AppController>(*goneData);
+    auto goneAsker = std::make_shared<FakeAsker>();
+    gone->setAsker(goneAsker);
+    const auto secondHost = qv::test::addLoopbackHost(*goneData, *second);
+    auto lateRun = runOnServer(*gone, *secondHost, QStringLiteral("echo late"));
+    ASSERT_TRUE(spinUntil([&] { return ConnectDelegate::waiting() >= 1; }, 20000));
+    gone.reset();
+    goneData.reset();
+
+    asker->resolveKeys();
+    EXPECT_EQ(awaitTask(std::move(firstRun), 20000).output, QStringLiteral("first\n"));
+    const ServerRun late = awaitTask(std::move(lateRun), 20000);
+    EXPECT_TRUE(late.error) << late.output.toStdString();
+    EXPECT_TRUE(goneAsker->keyQuestions.empty());
+}
 
 } // namespace
