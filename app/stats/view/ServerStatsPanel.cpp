@@ -314,13 +314,16 @@ QWidget *ServerStatsPanel::notice(const QString &message, const std::optional<QS
         v->addWidget(more);
     }
     v->addSpacing(12);
+    // On the phone a text button in the accent colour, tall enough to tap.
     auto *button = new kit::FlatButton(
         _sst.t(QStringLiteral("tryAgain")), [this] { _model->retry(); },
-        [] {
-            kit::FlatButton::Options options;
-            options.height = 28;
+        [phone = _phone] {
+            kit::FlatButton::Options options = phone ? kit::FlatButton::tinted(&kit::T::amber)
+                                                     : kit::FlatButton::Options{};
+            options.height = phone ? 44 : 28;
             return options;
         }());
+    if (_phone) button->setMinimumWidth(44);
     button->setObjectName(QStringLiteral("stats-retry"));
     v->addWidget(button, 0, Qt::AlignHCenter);
     v->addStretch(2);

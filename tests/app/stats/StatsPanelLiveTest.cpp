@@ -11,6 +11,7 @@
 #include "core_api/Zelvik.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
+#include "mobile/kit/Ws.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/LoopbackHost.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -86,13 +88,15 @@ protected:
         kit::applyAppearance(kit::Brightness::dark);
     }
 
-    ServerStatsPanel *open(std::shared_ptr<vault::Host> host)
+    ServerStatsPanel *open(std::shared_ptr<vault::Host> host, bool phone = false)
     {
         window = std::make_unique<QWidget>();
-        window->resize(320, 760);
+        // A phone's screen, or the desktop side panel's width.
+        if (phone) window->resize(390, 844);
+        else window->resize(320, 760);
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        auto *panel = new ServerStatsPanel(ServerStatsModel::of(c, host), QStringLiteral("en"), false);
+        auto *panel = new ServerStatsPanel(ServerStatsModel::of(c, host), QStringLiteral("en"), phone);
         layout->addWidget(panel);
         window->show();
         return panel;
@@ -106,6 +110,29 @@ protected:
             const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
                                                                        : QStringLiteral("-light.png");
             EXPECT_TRUE(window->grab().save(shotPath(name + suffix)));
+        }
+        kit::applyAppearance(kit::Brightness::dark);
+    }
+
+    // The phone look in a phone frame of each brightness, on the phone's page colour; the panel
+    // takes the frame's colours when it builds again, which the next reading brings.
+    void shootPhone(const QString &name, ServerStatsPanel *panel, bool waitForReading = true)
+    {
+        for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+            const bool dark = brightness == kit::Brightness::dark;
+            kit::applyAppearance(brightness);
+            mobile::Ws::setBrightness(window.get(), brightness);
+            QPalette palette = window->palette();
+            palette.setColor(QPalette::Window, mobile::Ws::page.on(dark));
+            window->setPalette(palette);
+            window->setAutoFillBackground(true);
+            if (waitForReading) {
+                QSignalSpy built(&panel->model(), &ServerStatsModel::changed);
+                EXPECT_TRUE(built.wait(10000));
+            }
+            for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+            EXPECT_TRUE(window->grab().save(
+                shotPath(name + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")))));
         }
         kit::applyAppearance(kit::Brightness::dark);
     }
@@ -189,6 +216,54 @@ TEST_F(StatsPanelLive, ASystemTheScriptsDoNotCoverIsNamed)
     EXPECT_TRUE(labelTexts(panel).contains(QStringLiteral("Stats are not available for Solaris.")));
     EXPECT_FALSE(panel->model().loopRunId()) << "no loop runs";
     shoot(QStringLiteral("stats-unsupported"));
+}
+
+// The phone look: the larger figure, graph, insets and rows, over the same model; and a hidden
+// panel stops its loop.
+TEST_F(StatsPanelLive, ThePhoneLookShowsTheSameFiguresLarger)
+{
+    ServerStatsPanel *panel = open(qv::test::addLoopbackHost(data, *_sshd, QStringLiteral("phone")), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->model().stats().cpuBusy.has_value(); }, 20000))
+        << "problem: " << panel->model().problem().value_or(QString()).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto *value = panel->findChild<QLabel *>(QStringLiteral("stats-cpu-value"));
+            return value && value->text().endsWith(QLatin1Char('%'));
+        },
+        2000));
+    const auto *figure = panel->findChild<QLabel *>(QStringLiteral("stats-cpu-value"));
+    const auto *graph = panel->findChild<QWidget *>(QStringLiteral("stats-cpu-graph"));
+    const auto *more = panel->findChild<QWidget *>(QStringLiteral("stats-more"));
+    ASSERT_TRUE(figure && graph && more);
+    EXPECT_EQ(figure->font().pixelSize() > 0 ? figure->font().pixelSize() : qRound(figure->font().pointSizeF()), 34);
+    EXPECT_EQ(graph->height(), 64);
+    EXPECT_EQ(more->height(), 44);
+    // The side inset of the phone look.
+    EXPECT_EQ(graph->mapTo(window.get(), QPoint(0, 0)).x(), 16);
+    EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("stats-memory")));
+    EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("stats-disk-/")));
+    shootPhone(QStringLiteral("stats-phone-ready"), panel);
+
+    ASSERT_TRUE(panel->model().loopRunId());
+    window->hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->model().loopRunId(); }, 5000)) << "hidden: the loop stops";
+    window->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->model().loopRunId().has_value(); }, 5000)) << "shown again";
+}
+
+TEST_F(StatsPanelLive, ThePhoneLooksFailureHasATapSizedRetry)
+{
+    auto nobody = std::make_shared<vault::Host>();
+    nobody->address = QStringLiteral("127.0.0.1");
+    nobody->ssh.port = _sshd->port();
+    data.hosts.push_back(nobody);
+    ServerStatsPanel *panel = open(nobody, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("stats-error")); }, 20000));
+    const auto *retry = panel->findChild<QWidget *>(QStringLiteral("stats-retry"));
+    ASSERT_TRUE(retry);
+    EXPECT_GE(retry->height(), 44);
+    EXPECT_GE(retry->width(), 44);
+    shootPhone(QStringLiteral("stats-phone-failed"), panel, false);
 }
 
 } // namespace
