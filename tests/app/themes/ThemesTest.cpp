@@ -7,7 +7,10 @@
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/CustomTheme.h"
+#include "data/vault/JsonFields.h"
+
 #include "terminal/CustomTheme.h"
+#include <nlohmann/json.hpp>
 
 #include <QFile>
 #include <QSignalSpy>
