@@ -284,7 +284,7 @@ void TestSshd::writeConfig()
         [](const auto &line) { return strncasecmp(line.c_str(), "MaxSessions", 11) == 0; });
     if (!ownSessions) c << "MaxSessions 50\n";
     c << "LogLevel " << _options.logLevel << "\n"
-      << "Subsystem sftp internal-sftp\n";
+      << "Subsystem sftp " << _options.sftpSubsystem << "\n";
     if (!_options.banner.empty()) c << "Banner " << _dir << "/banner\n";
     if (!_options.kexAlgorithms.empty()) c << "KexAlgorithms " << _options.kexAlgorithms << "\n";
     for (const std::string &line : _options.extraConfig) c << line << "\n";

@@ -43,6 +43,9 @@ public:
         std::vector<std::string> userEnv;     // further NAME=value set for the current user's logins
         bool keyboardInteractive = true;      // off: passwords only by the password method (Debian's default)
         bool passwordUserOwnKeys = false;     // the password account's keys are its ~/.ssh/authorized_keys
+
+        // The command of the sftp subsystem.
+        std::string sftpSubsystem = "internal-sftp";
     };
 
     struct PasswordUser {

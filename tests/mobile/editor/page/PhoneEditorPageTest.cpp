@@ -21,6 +21,7 @@
 #include "mobile/kit/AlertBox.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/PhoneToast.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
 #include "mobile/kit/Ws.h"
@@ -31,6 +32,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -107,15 +109,23 @@ protected:
         sshd->start();
         folder = QDir(QString::fromStdString(sshd->home())).filePath(QStringLiteral("phone-editor"));
         QDir().mkpath(folder);
-        connection = core::tools::newToolId();
+        connection = connectTo(*sshd);
+        // The phone's hooks as the editor's join sets them in the app.
+        files::phoneEditorHooks().open = &mobile::PhoneEditorPage::open;
+        files::phoneEditorHooks().create = &mobile::PhoneEditorPage::create;
+    }
+    // A side connection to the server as the test user, or 0.
+    static uint64_t connectTo(qv::test::TestSshd &server)
+    {
+        const uint64_t id = core::tools::newToolId();
         wire::SshHop hop;
-        hop.address = sshd->address();
-        hop.port = sshd->port();
-        hop.username = sshd->userName();
-        hop.auths.push_back(wire::SshAuthKey{sshd->userPrivateKey(), std::nullopt});
-        stream = new core::EventStream<wire::TerminalEvent>(core::tools::connectionOpen(connection, hop, {}));
+        hop.address = server.address();
+        hop.port = server.port();
+        hop.username = server.userName();
+        hop.auths.push_back(wire::SshAuthKey{server.userPrivateKey(), std::nullopt});
+        streams.push_back(core::tools::connectionOpen(id, hop, {}));
         auto connected = std::make_shared<int>(0);
-        stream->listen(
+        streams.back().listen(
             context(),
             [connected](const wire::TerminalEvent &event) {
                 if (const auto *q = std::get_if<wire::TerminalEventHostKeyRequest>(&event))
@@ -124,16 +134,12 @@ protected:
             },
             [connected](std::exception_ptr) { *connected = -1; }, [connected] { *connected = -1; });
         spinUntil([&] { return *connected != 0; }, 20000);
-        if (*connected != 1) connection = 0;
-        // The phone's hooks as the editor's join sets them in the app.
-        files::phoneEditorHooks().open = &mobile::PhoneEditorPage::open;
-        files::phoneEditorHooks().create = &mobile::PhoneEditorPage::create;
+        return *connected == 1 ? id : 0;
     }
     static void TearDownTestSuite()
     {
         if (connection) awaitTask(core::tools::connectionClose(connection), 20000);
-        delete stream;
-        stream = nullptr;
+        streams.clear();
         delete sshd;
         sshd = nullptr;
         delete support;
@@ -161,9 +167,9 @@ protected:
 
     // A file of the test user's with the bytes, opened as the file browser opens it.
     void open(const QString &name, const QByteArray &bytes, kit::Brightness brightness = kit::Brightness::dark,
-              bool terminal = true)
+              bool terminal = true, const QString &in = {}, uint64_t over = 0)
     {
-        path = folder + QLatin1Char('/') + name;
+        path = (in.isEmpty() ? folder : in) + QLatin1Char('/') + name;
         writeFile(path, bytes);
         window = std::make_unique<QWidget>();
         window->resize(390, 760);
@@ -177,7 +183,7 @@ protected:
         window->show();
         QApplication::setActiveWindow(window.get());
         files::EditTarget target;
-        target.connection = connection;
+        target.connection = over ? over : connection;
         target.path = path;
         target.hostId = QStringLiteral("host-1");
         target.serverLabel = QStringLiteral("web-1");
@@ -261,7 +267,7 @@ protected:
 
     static inline QTemporaryDir *support = nullptr;
     static inline qv::test::TestSshd *sshd = nullptr;
-    static inline core::EventStream<wire::TerminalEvent> *stream = nullptr;
+    static inline std::vector<core::EventStream<wire::TerminalEvent>> streams;
     static inline uint64_t connection = 0;
     static inline QString folder;
     QString path;
@@ -542,6 +548,75 @@ TEST_F(PhoneEditorLive, AFileThatCannotBeEditedShowsWhyAndOffersOnlyHistory)
     settle();
     tap(QStringLiteral("editor-blocked-close"));
     ASSERT_TRUE(spinUntil([&] { return pageClosed(); }, 20000));
+}
+
+// The safe write's hidden sibling of a file, while one exists: its size.
+std::optional<qint64> siblingSize(const QString &folder, const QString &name)
+{
+    const QStringList found = QDir(folder).entryList({QLatin1Char('.') + name + QStringLiteral(".qv-*.tmp")},
+                                                     QDir::Files | QDir::Hidden);
+    if (found.isEmpty()) return std::nullopt;
+    return QFileInfo(QDir(folder).filePath(found.first())).size();
+}
+
+TEST_F(PhoneEditorLive, AConnectionKilledInTheMiddleOfAWriteLeavesTheFileWholeAndTheTextKept)
+{
+    // A server of its own, whose file transfers take only the first 1 MiB that the app sends and
+    // then hang: a write of 4 MB is sure to stop half-way, with its hidden copy partly written.
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    const QString relay = tools.filePath(QStringLiteral("stalling-sftp"));
+    {
+        QFile script(relay);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        // One byte at a time, so that nothing waits in a buffer while the app waits for its answer.
+        script.write("#!/bin/sh\n{ dd bs=1 count=1048576 2>/dev/null; sleep 600; } | /usr/lib/openssh/sftp-server\n");
+    }
+    QFile::setPermissions(relay,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                              QFileDevice::ExeOther);
+    if (!QFileInfo::exists(QStringLiteral("/usr/lib/openssh/sftp-server")))
+        GTEST_SKIP() << "needs OpenSSH's sftp-server";
+    qv::test::TestSshd::Options options;
+    options.passwordUser = false;
+    options.sftpSubsystem = relay.toStdString();
+    qv::test::TestSshd server(options);
+    server.start();
+    const uint64_t over = connectTo(server);
+    ASSERT_NE(over, 0u);
+    const QString in = QDir(QString::fromStdString(server.home())).filePath(QStringLiteral("killed"));
+    QDir().mkpath(in);
+    // 4 MB in lines, more than the transfer lets through.
+    const QByteArray before = QByteArray("server listen 8080; worker_processes 4;\n").repeated(100'000);
+    open(QStringLiteral("big.txt"), before, kit::Brightness::dark, true, in, over);
+    ASSERT_EQ(page->session().state, EditState::ready) << server.log();
+    type(QStringLiteral("b\n"));
+
+    page->save();
+    // The hidden copy has bytes in it and grows no more: the server's side of the connection dies.
+    qint64 last = -1;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const qint64 size = siblingSize(in, QStringLiteral("big.txt")).value_or(-1);
+            const bool still = size > 0 && size == last;
+            last = size;
+            return still;
+        },
+        60000));
+    EXPECT_LT(last, qint64(before.size()));
+    server.killSessions();
+    ASSERT_TRUE(spinUntil([&] { return !page->saving(); }, 60000));
+    settle();
+    // The file on the server is the old one, whole.
+    EXPECT_EQ(readFile(in + QStringLiteral("/big.txt")), before);
+    // The page says it was not saved, and keeps the text, still changed.
+    auto *toast = mobile::PhoneToast::current(page);
+    ASSERT_NE(toast, nullptr);
+    EXPECT_TRUE(toast->request().text.startsWith(QStringLiteral("Not saved: "))) << toast->request().text.toStdString();
+    EXPECT_TRUE(page->dirty());
+    EXPECT_EQ(controller().text(), QString::fromLatin1(before) + QStringLiteral("b\n"));
+    screenshot(QStringLiteral("phone-editor-killed-dark.png"));
 }
 
 } // namespace phone_editor_page
