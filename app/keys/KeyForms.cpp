@@ -186,26 +186,90 @@ kit::Inspector::Params frameFor(const FormContext &c, kit::EntryEditBase &edit)
 
 } // namespace
 
-QString inspectForForm(vault::SshKey &key, const QString &language)
+namespace {
+
+// The form's line for an inspection, filling the derived public key.
+QString problemOf(vault::SshKey &key, const KeyInspection &inspection, const QString &language)
 {
-    if (key.privateKey.trimmed().isEmpty()) return {};
-    const KeyInspection inspection = inspectKey(key.privateKey, key.passphrase);
     const KeyTexts t(language);
+    if (inspection.tooManyRounds) return t.t("tooManyRounds");
     if (!inspection.readable) return t.t("incorrectFormat");
     if (inspection.publicKey) key.publicKey = KeyActions::publicKeyFor(key.publicKey, *inspection.publicKey);
     return inspection.needsPassphrase ? t.t("needsPassphrase") : QString();
 }
 
+// Inspects the edited key on a worker and shows the outcome in the form's problem line, when
+// the key and passphrase are still the ones asked about.
+QCoro::Task<void> inspectInto(std::shared_ptr<KeyEdit> edit, QPointer<kit::KitLabel> label, QString language,
+                              std::function<void()> changed)
+{
+    const QString privateKey = edit->working()->privateKey;
+    const std::optional<QString> passphrase = edit->working()->passphrase;
+    auto inspecting = inspectKeyAway(privateKey, passphrase);
+    const KeyInspection inspection = co_await std::move(inspecting);
+    if (!label || edit->working()->privateKey != privateKey || edit->working()->passphrase != passphrase) co_return;
+    const QString before = edit->working()->publicKey;
+    const QString text = privateKey.trimmed().isEmpty() ? QString() : problemOf(*edit->working(), inspection, language);
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+    if (edit->working()->publicKey != before && changed) changed();
+}
+
+} // namespace
+
+QString inspectForForm(vault::SshKey &key, const QString &language)
+{
+    if (key.privateKey.trimmed().isEmpty()) return {};
+    return problemOf(key, inspectKey(key.privateKey, key.passphrase), language);
+}
+
+std::optional<QString> inspectedForForm(vault::SshKey &key, const QString &language)
+{
+    if (key.privateKey.trimmed().isEmpty()) return QString();
+    const auto inspection = cachedInspection(key.privateKey, key.passphrase);
+    if (!inspection) return std::nullopt;
+    return problemOf(key, *inspection, language);
+}
+
 bool keyValid(vault::SshKey &key, const QString &language)
 {
     if (key.privateKey.trimmed().isEmpty() && key.publicKey.trimmed().isEmpty()) return false;
-    return inspectForForm(key, language) != KeyTexts(language).t("incorrectFormat");
+    if (key.privateKey.trimmed().isEmpty()) return true;
+    const KeyInspection inspection = inspectKey(key.privateKey, key.passphrase);
+    return inspection.readable;
 }
 
 bool loginValid(const vault::Identity &login)
 {
     return !login.label.trimmed().isEmpty() || !login.username.trimmed().isEmpty();
 }
+
+namespace {
+
+// Reads the picked file and has it inspected on a worker; the outcome shows as a toast.
+QCoro::Task<void> loadKeyFile(QPointer<QWidget> frame, std::shared_ptr<KeyEdit> edit, vault::AppData *data,
+                              QString path, std::function<void()> redraw, QString language)
+{
+    QFile file(path);
+    QByteArray bytes;
+    KeyFileResult result = KeyFileResult::notAKey;
+    if (file.open(QIODevice::ReadOnly)) {
+        bytes = file.read(KeyActions::maxKeyFileBytes + 1);
+        auto loading = KeyActions::loadKeyText(*data, edit->working(), path, bytes);
+        result = co_await std::move(loading);
+    }
+    std::fill(bytes.begin(), bytes.end(), '\0');
+    if (!frame) co_return;
+    const KeyTexts texts(language);
+    kit::showToast(frame,
+                   result == KeyFileResult::loaded                ? texts.t("fileLoaded")
+                       : result == KeyFileResult::needsPassphrase ? texts.t("fileNeedsPassphrase")
+                       : result == KeyFileResult::tooManyRounds   ? texts.t("tooManyRounds")
+                                                                  : texts.t("fileNotAKey"));
+    if (redraw) redraw();
+}
+
+} // namespace
 
 QWidget *keyForm(const FormContext &c, std::shared_ptr<KeyEdit> edit)
 {
@@ -234,8 +298,10 @@ QWidget *keyForm(const FormContext &c, std::shared_ptr<KeyEdit> edit)
 
     // The private key: hidden once stored, until the user asks and the app lock agrees.
     const bool hide = !edit->isNew() && !stored->privateKey.isEmpty() && !c.revealed->contains(stored->id);
-    auto *problem = note(edit->errorsShown || !key.privateKey.isEmpty() ? inspectForForm(key, c.language) : QString(),
-                         &T::danger, QStringLiteral("key-problem"));
+    // The inspection known so far; a key not inspected yet is inspected on a worker below.
+    const bool askProblem = edit->errorsShown || !key.privateKey.isEmpty();
+    const std::optional<QString> known = askProblem ? inspectedForForm(key, c.language) : QString();
+    auto *problem = note(known.value_or(t.t("checkingKey")), &T::danger, QStringLiteral("key-problem"));
     std::vector<QWidget *> privateRows;
     QPointer<kit::Field> publicField;
     QPointer<kit::KitLabel> fingerprint;
@@ -274,14 +340,9 @@ QWidget *keyForm(const FormContext &c, std::shared_ptr<KeyEdit> edit)
         QPointer<kit::KitLabel> problemLabel(problem);
         QObject::connect(inspectLater, &QTimer::timeout, inspector,
                          [edit, problemLabel, language = c.language, changed] {
-                             const QString before = edit->working()->publicKey;
-                             const QString text = inspectForForm(*edit->working(), language);
-                             if (problemLabel) {
-                                 problemLabel->setText(text);
-                                 problemLabel->setVisible(!text.isEmpty());
-                             }
-                             if (edit->working()->publicKey != before) changed();
+                             inspectInto(edit, problemLabel, language, changed);
                          });
+        if (!known) inspectInto(edit, problemLabel, c.language, changed);
         QObject::connect(privateField, &kit::Field::changed, inspector,
                          [edit, inspectLater, changed](const QString &text) {
                              edit->working()->privateKey = text;
@@ -304,20 +365,7 @@ QWidget *keyForm(const FormContext &c, std::shared_ptr<KeyEdit> edit)
                 if (!frame) return;
                 const QString path = pick(frame);
                 if (path.isEmpty()) return;
-                QFile file(path);
-                QByteArray bytes;
-                KeyFileResult result = KeyFileResult::notAKey;
-                if (file.open(QIODevice::ReadOnly)) {
-                    bytes = file.read(KeyActions::maxKeyFileBytes + 1);
-                    result = KeyActions::loadKeyText(*data, *edit->working(), path, bytes);
-                }
-                std::fill(bytes.begin(), bytes.end(), '\0');
-                const KeyTexts texts(language);
-                kit::showToast(frame,
-                               result == KeyFileResult::loaded                ? texts.t("fileLoaded")
-                                   : result == KeyFileResult::needsPassphrase ? texts.t("fileNeedsPassphrase")
-                                                                              : texts.t("fileNotAKey"));
-                if (redraw) redraw();
+                loadKeyFile(QPointer<QWidget>(frame.data()), edit, data, path, redraw, language);
             });
             load->setObjectName(QStringLiteral("key-load-file"));
             privateRows.push_back(load);

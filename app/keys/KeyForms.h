@@ -46,6 +46,8 @@ struct FormContext {
 // format" or empty; a derived public key fills the key's public key (a typed one that agrees
 // stays). Cached per key text and passphrase.
 QString inspectForForm(vault::SshKey &key, const QString &language);
+// The same from the cache alone; none while the core has not inspected this key text yet.
+std::optional<QString> inspectedForForm(vault::SshKey &key, const QString &language);
 // Whether the edited key may be saved: it has a private or a public key, and a private key the
 // core reads.
 bool keyValid(vault::SshKey &key, const QString &language);

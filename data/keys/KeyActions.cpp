@@ -8,6 +8,7 @@
 
 #include "core_api/modules/Tools.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -15,19 +16,24 @@
 
 namespace keys::KeyActions {
 
-KeyFileResult loadKeyText(vault::AppData &data, vault::SshKey &key, const QString &fileName, const QByteArray &bytes)
+QCoro::Task<KeyFileResult> loadKeyText(vault::AppData &data, std::shared_ptr<vault::SshKey> key, QString fileName,
+                                       QByteArray bytes)
 {
-    if (bytes.size() > maxKeyFileBytes) return KeyFileResult::notAKey;
+    if (!key || bytes.size() > maxKeyFileBytes) co_return KeyFileResult::notAKey;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
-    if (utf8.hasError()) return KeyFileResult::notAKey;
-    const KeyInspection inspection = inspectKey(text, key.passphrase);
-    if (!inspection.readable) return KeyFileResult::notAKey;
-    key.privateKey = text;
-    if (inspection.publicKey) key.publicKey = *inspection.publicKey;
-    if (key.label.isEmpty()) key.label = fileName.section(QLatin1Char('/'), -1);
-    data.changed(key.id);
-    return inspection.needsPassphrase ? KeyFileResult::needsPassphrase : KeyFileResult::loaded;
+    std::fill(bytes.begin(), bytes.end(), '\0');
+    if (utf8.hasError()) co_return KeyFileResult::notAKey;
+    QPointer<vault::AppData> alive(&data);
+    auto inspecting = inspectKeyAway(text, key->passphrase);
+    const KeyInspection inspection = co_await std::move(inspecting);
+    if (inspection.tooManyRounds) co_return KeyFileResult::tooManyRounds;
+    if (!inspection.readable || !alive) co_return KeyFileResult::notAKey;
+    key->privateKey = text;
+    if (inspection.publicKey) key->publicKey = *inspection.publicKey;
+    if (key->label.isEmpty()) key->label = fileName.section(QLatin1Char('/'), -1);
+    data.changed(key->id);
+    co_return inspection.needsPassphrase ? KeyFileResult::needsPassphrase : KeyFileResult::loaded;
 }
 
 std::optional<QString> publicKeyOf(const vault::SshKey &key)

@@ -3,9 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
-
 #include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
 
 namespace vault {
 class AppData;
@@ -15,7 +16,7 @@ class SshKey;
 
 namespace keys {
 
-enum class KeyFileResult { cancelled, loaded, needsPassphrase, notAKey };
+enum class KeyFileResult { cancelled, loaded, needsPassphrase, notAKey, tooManyRounds };
 
 // The actions on keys both form factors share, without screens: the picked file's part of
 // loading a key file, finding a key's public key, keeping a typed public key line, and making a
@@ -28,8 +29,10 @@ constexpr qsizetype maxKeyFileBytes = 4 * 1024 * 1024;
 // Fills `key` from a picked file's name and contents: not UTF-8 text, larger than 4 MiB or not a
 // private key the core reads gives notAKey and leaves the key as it was. Else the private key
 // becomes the text as it is, the public key the one derived (when one is), an empty label the
-// file's name; the data is told of the change.
-KeyFileResult loadKeyText(vault::AppData &data, vault::SshKey &key, const QString &fileName, const QByteArray &bytes);
+// file's name; the data is told of the change. The core inspects the text on a worker thread; a
+// key asking for too many derivation rounds gives tooManyRounds.
+QCoro::Task<KeyFileResult> loadKeyText(vault::AppData &data, std::shared_ptr<vault::SshKey> key, QString fileName,
+                                       QByteArray bytes);
 
 // The key's public key, trimmed, else the one derived from its private key; none without either.
 std::optional<QString> publicKeyOf(const vault::SshKey &key);

@@ -37,6 +37,11 @@ const l10n::TextRow rows[] = {
     {"needsPassphrase", "This key needs its passphrase", "Esta clave necesita su frase de contraseña",
      "Cette clé demande sa phrase secrète", "Questa chiave richiede la sua passphrase"},
     {"incorrectFormat", "Incorrect format", "Formato incorrecto", "Format incorrect", "Formato non corretto"},
+    {"tooManyRounds", "This key asks for more rounds of its passphrase derivation than Quorvane runs (at most 512)",
+     "Esta clave pide más rondas de derivación de su frase de contraseña de las que Quorvane ejecuta (512 como máximo)",
+     "Cette clé demande plus de tours de dérivation de sa phrase secrète que Quorvane n’en exécute (512 au plus)",
+     "Questa chiave chiede più cicli di derivazione della passphrase di quanti Quorvane ne esegua (al massimo 512)"},
+    {"checkingKey", "Checking the key…", "Comprobando la clave…", "Vérification de la clé…", "Verifica della chiave…"},
     // The page.
     {"keys", "Keys", "Claves", "Clés", "Chiavi"},
     {"logins", "Logins", "Accesos", "Connexions", "Accessi"},

@@ -67,6 +67,7 @@ KeyFileKind classifyPrivateKey(std::string_view text)
         BlobReader blob(file->publicBlob);
         const std::string line = std::string(*blob.string()) + " " + ssh::Base64::encode(file->publicBlob);
         if (!readPublicKeyLine(line)) throw KeyFormatError();
+        if (file->tooManyRounds()) throw KeyRoundsError();
         kind.openSshFormat = true;
         kind.encrypted = file->encrypted();
         kind.publicKey = line;

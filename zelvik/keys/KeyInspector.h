@@ -18,6 +18,12 @@ public:
     KeyFormatError() : std::runtime_error("Incorrect format") { }
 };
 
+// An encrypted key whose derivation asks for more rounds than this core runs.
+class KeyRoundsError final : public std::runtime_error {
+public:
+    KeyRoundsError() : std::runtime_error("Too many key derivation rounds") { }
+};
+
 // What a private key's text shows before it is opened.
 struct KeyFileKind {
     bool openSshFormat = false; // else PEM or PKCS#8
@@ -27,7 +33,7 @@ struct KeyFileKind {
 
 // Tells the armour and its encryption without opening the key (no key derivation, no libssh).
 // Throws KeyFormatError when the text has no private key armour this core reads or its OpenSSH
-// header is damaged.
+// header is damaged, KeyRoundsError when its header asks for more derivation rounds than it runs.
 KeyFileKind classifyPrivateKey(std::string_view text);
 
 // Reads a private key in OpenSSH's own format, PEM (PKCS#1, SEC 1) or PKCS#8, plain or encrypted.

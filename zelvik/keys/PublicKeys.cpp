@@ -1,6 +1,7 @@
 #include "zelvik/keys/PublicKeys.h"
 
 #include "zelvik/keys/LibsshHandles.h"
+#include "zelvik/keys/OpenSshKeyFile.h"
 #include "zelvik/keys/SshBlob.h"
 #include "zelvik/transport/ssh/Base64.h"
 
@@ -60,6 +61,8 @@ std::optional<std::string> publicKeyFromPrivate(const std::string &privateKey,
                                                 const std::optional<std::string> &passphrase)
 {
     if (privateKey.find("PRIVATE KEY") == std::string::npos) return std::nullopt;
+    // libssh would run every round the file asks for.
+    if (asksTooManyRounds(privateKey)) return std::nullopt;
     ssh_key raw = nullptr;
     // Never absent: without a passphrase OpenSSL would ask for one on the terminal.
     const char *secret = passphrase ? passphrase->c_str() : "";

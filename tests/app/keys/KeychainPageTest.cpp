@@ -18,6 +18,7 @@
 #include "data/keys/KeyActions.h"
 #include "data/keys/KeyInspections.h"
 #include "data/keys/KeyNotes.h"
+#include "data/keys/KeyTexts.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
@@ -30,10 +31,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,26 @@ void settle()
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+QString typeAndBlob(const QString &line) { return line.section(QLatin1Char(' '), 0, 1); }
+
+// The OpenSSH key file with the bcrypt rounds of its header set as a crafted file would ask.
+QString withRounds(const QString &armoured, quint32 rounds)
+{
+    const QString begin = QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----"),
+                  end = QStringLiteral("-----END OPENSSH PRIVATE KEY-----");
+    const qsizetype from = armoured.indexOf(begin) + begin.size(), to = armoured.indexOf(end);
+    QByteArray bytes = QByteArray::fromBase64(armoured.mid(from, to - from).toLatin1());
+    const auto length = [&bytes](qsizetype at) { return qFromBigEndian<quint32>(bytes.constData() + at); };
+    qsizetype at = qsizetype(qstrlen("openssh-key-v1")) + 1;
+    at += 4 + length(at); // cipher
+    at += 4 + length(at); // kdf
+    at += 4;              // the options' length, then the salt and the rounds
+    at += 4 + length(at);
+    qToBigEndian<quint32>(rounds, bytes.data() + at);
+    return begin + QLatin1Char('\n') + QString::fromLatin1(bytes.toBase64()) + QLatin1Char('\n') + end +
+        QLatin1Char('\n');
 }
 
 QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
@@ -337,7 +360,9 @@ TEST_F(Keychain, LoadingAKeyFile)
         key->label.clear();
         key->privateKey.clear();
         key->publicKey.clear();
-        EXPECT_EQ(KeyActions::loadKeyText(data, *key, QStringLiteral("/home/me/.ssh/id_test"), c.bytes), c.result);
+        EXPECT_EQ(testing_support::awaitTask(
+                      KeyActions::loadKeyText(data, key, QStringLiteral("/home/me/.ssh/id_test"), c.bytes)),
+                  c.result);
         if (c.result == KeyFileResult::notAKey) {
             EXPECT_TRUE(key->privateKey.isEmpty());
             EXPECT_TRUE(key->label.isEmpty());
@@ -347,9 +372,50 @@ TEST_F(Keychain, LoadingAKeyFile)
         }
     }
     key->label = QStringLiteral("kept");
-    EXPECT_EQ(KeyActions::loadKeyText(data, *key, QStringLiteral("other"), pairs->ed.privateKey.toUtf8()),
+    EXPECT_EQ(testing_support::awaitTask(
+                  KeyActions::loadKeyText(data, key, QStringLiteral("other"), pairs->ed.privateKey.toUtf8())),
               KeyFileResult::loaded);
     EXPECT_EQ(key->label, QStringLiteral("kept"));
+    // A file asking for billions of derivation rounds is refused and leaves the key as it was.
+    key->passphrase = QStringLiteral("secret phrase");
+    EXPECT_EQ(testing_support::awaitTask(KeyActions::loadKeyText(
+                  data, key, QStringLiteral("crafted"), withRounds(pairs->edLocked.privateKey, 0xFFFFFFFFu).toUtf8())),
+              KeyFileResult::tooManyRounds);
+    EXPECT_EQ(key->privateKey, pairs->ed.privateKey);
+}
+
+TEST_F(Keychain, PastedKeysAreInspectedOffTheScreensThread)
+{
+    const auto key = addKey(QStringLiteral("k"), pairs->ed);
+    key->privateKey.clear();
+    key->publicKey.clear();
+    show();
+    testing_support::awaitTask(page->edit({key, nullptr}));
+    settle();
+    auto *passphrase = find<kit::Field>(QStringLiteral("key-passphrase"));
+    ASSERT_TRUE(find<kit::Field>(QStringLiteral("key-private")) && passphrase);
+    // A typed passphrase (the one-line field tells only edits by the user).
+    QTest::keyClicks(passphrase->findChild<QLineEdit *>(), QStringLiteral("secret phrase"));
+    const QString crafted = withRounds(pairs->edLocked.privateKey, 0xFFFFFFFFu);
+    settle();
+    // Without the bound the worker would run for hours; the screen still only waits for its answer.
+    find<kit::Field>(QStringLiteral("key-private"))->setText(crafted);
+    const auto problem = [&] {
+        auto *label = find<QLabel>(QStringLiteral("key-problem"));
+        return label ? label->text() : QStringLiteral("(no line)");
+    };
+    ASSERT_TRUE(testing_support::spinUntil(
+        [&] { return cachedInspection(crafted, QStringLiteral("secret phrase")).has_value(); }));
+    settle();
+    EXPECT_EQ(problem(), KeyTexts(QStringLiteral("en")).t("tooManyRounds"));
+    // A key of the usual rounds opens once its passphrase is typed, its public key filled in.
+    find<kit::Field>(QStringLiteral("key-private"))->setText(pairs->edLocked.privateKey);
+    auto *edit = dynamic_cast<KeyEdit *>(page->entryEdit());
+    ASSERT_TRUE(edit);
+    EXPECT_TRUE(testing_support::spinUntil([&] {
+        return typeAndBlob(edit->working()->publicKey) == typeAndBlob(pairs->edLocked.publicKey);
+    })) << problem().toStdString();
+    EXPECT_EQ(edit->working()->passphrase, QStringLiteral("secret phrase"));
 }
 
 TEST_F(Keychain, UseKeyForMakesTheHostsOwnHiddenLogin)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <libssh/libssh.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -123,6 +124,62 @@ Inspected inspect(const std::string &privateKey, const std::optional<std::string
 std::optional<uint32_t> publicBits(const std::string &line)
 {
     return RealCore::instance().sync<std::optional<uint32_t>>(ops::KeyPublicBits::id, line);
+}
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string fromBase64(const std::string &text)
+{
+    std::string out;
+    uint32_t bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        const char *at = std::strchr(kBase64, c);
+        if (c == '\0' || !at) continue;
+        bits = (bits << 6) | uint32_t(at - kBase64);
+        if ((count += 6) >= 8) {
+            count -= 8;
+            out.push_back(char((bits >> count) & 0xFF));
+        }
+    }
+    return out;
+}
+
+std::string toBase64(const std::string &bytes)
+{
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const uint32_t n = (uint32_t(uint8_t(bytes[i])) << 16) |
+            (i + 1 < bytes.size() ? uint32_t(uint8_t(bytes[i + 1])) << 8 : 0) |
+            (i + 2 < bytes.size() ? uint32_t(uint8_t(bytes[i + 2])) : 0);
+        out += kBase64[(n >> 18) & 63];
+        out += kBase64[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? kBase64[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kBase64[n & 63] : '=';
+    }
+    return out;
+}
+
+// The OpenSSH key file with the bcrypt rounds of its header set to `rounds`, as a crafted file
+// would ask; the salt, key and the rest stay as they were.
+std::string withRounds(const std::string &armoured, uint32_t rounds)
+{
+    const std::string begin = "-----BEGIN OPENSSH PRIVATE KEY-----\n", end = "-----END OPENSSH PRIVATE KEY-----";
+    const size_t from = armoured.find(begin) + begin.size(), to = armoured.find(end);
+    std::string bytes = fromBase64(armoured.substr(from, to - from));
+    size_t at = std::string("openssh-key-v1").size() + 1;
+    const auto length = [&bytes](size_t pos) {
+        return (uint32_t(uint8_t(bytes[pos])) << 24) | (uint32_t(uint8_t(bytes[pos + 1])) << 16) |
+            (uint32_t(uint8_t(bytes[pos + 2])) << 8) | uint32_t(uint8_t(bytes[pos + 3]));
+    };
+    at += 4 + length(at); // cipher
+    at += 4 + length(at); // kdf
+    at += 4;              // the options' length, then the salt and the rounds
+    at += 4 + length(at);
+    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = char((rounds >> (24 - 8 * i)) & 0xFF);
+    std::string body = toBase64(bytes), lines;
+    for (size_t i = 0; i < body.size(); i += 70) lines += body.substr(i, 70) + "\n";
+    return begin + lines + end + "\n";
 }
 
 constexpr const char *kKinds[] = {"ed25519", "ecdsa256", "ecdsa384", "ecdsa521", "rsa2048", "rsa3072", "rsa4096"};
@@ -278,6 +335,43 @@ TEST_F(KeyTools, InspectsSshKeygenFiles)
 }
 
 // keyPublicBits tells the size ssh-keygen -l prints, for keys and certificates.
+// A key file may ask for any number of bcrypt rounds; one asking for billions would hold the
+// thread for hours. Beyond the bound the key is refused at once, with or without a passphrase.
+TEST_F(KeyTools, KeyFilesAskingTooManyRoundsAreRefusedAtOnce)
+{
+    const std::string file = folder.path("crafted");
+    ASSERT_EQ(TestSshd::runProgram({kSshKeygen, "-q", "-t", "ed25519", "-N", "secret1", "-C", "c", "-f", file}), 0);
+    const std::string text = KeyFolder::read(file);
+    const std::string expected = typeAndBlob(KeyFolder::read(file + ".pub"));
+    // The rewriting keeps a file ssh-keygen wrote as it was.
+    ASSERT_EQ(withRounds(text, 16), text);
+    struct Case {
+        uint32_t rounds;
+        std::optional<std::string> passphrase;
+        bool refused;
+    };
+    for (const Case &c : std::vector<Case>{{512, std::nullopt, false},
+                                           {513, std::nullopt, true},
+                                           {513, "secret1", true},
+                                           {0xFFFFFFFFu, "secret1", true},
+                                           {0xFFFFFFFFu, "wrong", true}}) {
+        SCOPED_TRACE(c.rounds);
+        const Inspected result = inspect(withRounds(text, c.rounds), c.passphrase);
+        if (c.refused) {
+            EXPECT_FALSE(result.ok);
+            EXPECT_EQ(result.error, "Too many key derivation rounds");
+        } else {
+            ASSERT_TRUE(result.ok) << result.error;
+            EXPECT_TRUE(result.details.needsPassphrase);
+            EXPECT_EQ(typeAndBlob(result.details.publicKey.value_or("")), expected);
+        }
+    }
+    // Deriving the public key answers none rather than run the rounds.
+    EXPECT_EQ(RealCore::instance().sync<std::optional<std::string>>(
+                  ops::KeyPublicFromPrivate::id, withRounds(text, 0xFFFFFFFFu), std::optional<std::string>("secret1")),
+              std::nullopt);
+}
+
 TEST_F(KeyTools, PublicBitsEqualSshKeygen)
 {
     ASSERT_EQ(TestSshd::runProgram({kSshKeygen, "-q", "-N", "", "-t", "ed25519", "-f", folder.path("ca")}), 0);
