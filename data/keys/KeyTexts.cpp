@@ -93,6 +93,7 @@ const l10n::TextRow rows[] = {
      "Filtrer ou saisir ssh user@host", "Filtra o scrivi ssh user@host"},
     {"exportNone", "No server with an address in this vault.", "Ningún servidor con dirección en esta bóveda.",
      "Aucun serveur avec une adresse dans ce coffre.", "Nessun server con un indirizzo in questo vault."},
+    {"back", "Back", "Atrás", "Retour", "Indietro"},
     {"exportAdding", "Adding the key...", "Añadiendo la clave...", "Ajout de la clé...", "Aggiunta della chiave..."},
     {"exportAdded", "Key added to {host}", "Clave añadida a {host}", "Clé ajoutée à {host}",
      "Chiave aggiunta a {host}"},
