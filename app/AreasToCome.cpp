@@ -143,8 +143,7 @@ void joinAreasToCome()
     QV_TO_COME(opener, workspace::newTabHooks().join, "sharing");
     QV_TO_COME(opener, workspace::tabMenuHooks().shareSession, "sharing");
     QV_TO_COME(leftUnset, workspace::tabMenuHooks().shareLines, "sharing");
-    // Broadcast and running on several servers.
-    QV_TO_COME(opener, shell::commandHooks().broadcast, "broadcast");
+    // Running on several servers.
     QV_TO_COME(opener, shell::paletteHooks().multiRun, "multiRun");
     QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().runOnHosts, "multiRun");
     QV_TO_COME(opener, hosts::pageHooks().runCommand, "multiRun");

@@ -4,8 +4,10 @@
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/ToolConnections.h"
 #include "app/shell/CommandPalette.h"
+#include "app/shell/Commands.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/WindowManager.h"
+#include "app/snippets/broadcast/BroadcastDialog.h"
 #include "app/snippets/commands/SnippetsPage.h"
 #include "app/snippets/knownhosts/KnownHostsPage.h"
 #include "app/snippets/tunnels/PortForwardingPage.h"
@@ -69,6 +71,9 @@ void joinSnippets()
     SnippetsPage::runner() = [](QWidget *context, std::shared_ptr<vault::Snippet>,
                                 std::vector<std::shared_ptr<vault::Host>>) {
         if (shell::paletteHooks().multiRun) shell::paletteHooks().multiRun(context);
+    };
+    shell::commandHooks().broadcast = [](QWidget *context) {
+        if (auto *windows = shell::WindowManager::current()) showBroadcast(context, windows->services());
     };
     shell::addSectionPage(app::VaultSection::knownHosts,
                           [](shell::ShellServices services) -> QWidget * { return new KnownHostsPage(services); });

@@ -308,6 +308,9 @@ QCoro::Task<bool> sendToTiles(app::Uses<app::SessionTabs, app::TabLayouts> servi
     std::vector<QPointer<terminal::TerminalSession>> targets;
     for (app::TerminalPane *pane : panes) {
         if (pane->disposed() || pane->session().state() != terminal::SessionState::connected) continue;
+        // A pane at a password or passphrase prompt never gets the line: it would be typed as the
+        // secret.
+        if (pane->session().asksSecret()) continue;
         targets.emplace_back(&pane->session());
         if (controller->isProductionPane(*pane)) production << pane->session().name();
     }
@@ -326,7 +329,9 @@ QCoro::Task<bool> sendToTiles(app::Uses<app::SessionTabs, app::TabLayouts> servi
     const QByteArray bytes = text.toUtf8() + '\r';
     bool wrote = false;
     for (const auto &session : targets) {
-        if (!session || session->disposed() || session->state() != terminal::SessionState::connected) continue;
+        if (!session || session->disposed() || session->state() != terminal::SessionState::connected ||
+            session->asksSecret())
+            continue;
         session->write(bytes);
         wrote = true;
     }

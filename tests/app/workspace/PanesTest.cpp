@@ -635,6 +635,16 @@ TEST_F(Panes, TheDeckTilesEveryTabAndTypingToAllAsksBeforeProduction)
     EXPECT_TRUE(spinUntil([&] { return panesShows(one->pane(), "all-42") && panesShows(two->pane(), "all-42"); }));
     EXPECT_FALSE(panesShows(prod->pane(), "all-42"));
 
+    // A pane at a password prompt never gets the line: it would be typed as the secret.
+    two->pane().session().write(QByteArray("stty -echo; printf 'Password:'; read pw; stty echo; echo \"got[$pw]\"\r"));
+    ASSERT_TRUE(spinUntil([&] { return two->pane().session().asksSecret(); }, 10000));
+    panel->field()->setText(QStringLiteral("echo sec-$((6*7))"));
+    awaitTask(panel->send());
+    EXPECT_TRUE(spinUntil([&] { return panesShows(one->pane(), "sec-42"); }));
+    two->pane().session().write(QByteArray("\r"));
+    EXPECT_TRUE(spinUntil([&] { return panesShows(two->pane(), "got[]"); }));
+    EXPECT_FALSE(panesShows(two->pane(), "got[echo")) << "the broadcast line reached the prompt";
+
     // Back in: a harmless line to production is asked about all the same; no keeps the text.
     QTest::mouseClick(tiles[2]->overlay(), Qt::LeftButton, {}, QPoint(40, 40));
     panesSettle();

@@ -1,0 +1,349 @@
+#include "app/snippets/broadcast/BroadcastDialog.h"
+
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Dialogs.h"
+#include "app/kit/Field.h"
+#include "app/kit/KitText.h"
+#include "app/kit/ModalHost.h"
+#include "app/kit/Rows.h"
+#include "app/kit/T.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/sessions/Tabs.h"
+#include "core_api/ShownText.h"
+#include "data/vault/AppData.h"
+#include "l10n/TextTable.h"
+#include "terminal/session/TerminalSession.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace snippets {
+
+namespace {
+
+using kit::T;
+
+const l10n::TextRow rows[] = {
+    {"title", "Send to several sessions", "Enviar a varias sesiones", "Envoyer à plusieurs sessions",
+     "Invia a più sessioni"},
+    {"review1", "Send to {n} session?", "¿Enviar a {n} sesión?", "Envoyer à {n} session\u00a0?",
+     "Inviare a {n} sessione?"},
+    {"reviewN", "Send to {n} sessions?", "¿Enviar a {n} sesiones?", "Envoyer à {n} sessions\u00a0?",
+     "Inviare a {n} sessioni?"},
+    {"command", "Command", "Comando", "Commande", "Comando"},
+    {"sessions", "Sessions", "Sesiones", "Sessions", "Sessioni"},
+    {"none", "Open a session first.", "Abre primero una sesión.", "Ouvrez d'abord une session.",
+     "Apri prima una sessione."},
+    {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
+    {"review", "Review", "Revisar", "Vérifier", "Rivedi"},
+    {"back", "Back", "Atrás", "Retour", "Indietro"},
+    {"send1", "Send to {n} session", "Enviar a {n} sesión", "Envoyer à {n} session", "Invia a {n} sessione"},
+    {"sendN", "Send to {n} sessions", "Enviar a {n} sesiones", "Envoyer à {n} sessions", "Invia a {n} sessioni"},
+    {"production1", "{n} of these is a production server.", "{n} de ellas es un servidor de producción.",
+     "{n} d'entre elles est un serveur de production.", "{n} di queste è un server di produzione."},
+    {"productionN", "{n} of these are production servers.", "{n} de ellas son servidores de producción.",
+     "{n} d'entre elles sont des serveurs de production.", "{n} di queste sono server di produzione."},
+    {"Production", "Production", "Producción", "Production", "Produzione"},
+    {"Staging", "Staging", "Preproducción", "Préproduction", "Staging"},
+    {"Development", "Development", "Desarrollo", "Développement", "Sviluppo"},
+    {"localTerminal", "Local terminal", "Terminal local", "Terminal local", "Terminale locale"},
+};
+
+QString text(const QString &language, const char *key, l10n::TextTable::Pairs values = {})
+{
+    static const l10n::TextTable table(rows);
+    return table.text(language, QString::fromLatin1(key), values);
+}
+
+const char *environmentKey(vault::Environment environment)
+{
+    switch (environment) {
+    case vault::Environment::production:
+        return "Production";
+    case vault::Environment::staging:
+        return "Staging";
+    case vault::Environment::development:
+        return "Development";
+    case vault::Environment::none:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int typeIntoPanes(const std::vector<std::shared_ptr<app::TerminalPane>> &panes, const QString &line)
+{
+    const QByteArray bytes = line.toUtf8() + '\r';
+    int written = 0;
+    for (const auto &pane : panes) {
+        if (!pane || pane->disposed()) continue;
+        terminal::TerminalSession &session = pane->session();
+        if (session.state() != terminal::SessionState::connected || session.asksSecret()) continue;
+        session.write(bytes);
+        ++written;
+    }
+    return written;
+}
+
+BroadcastDialog::BroadcastDialog(BroadcastServices services, QWidget *parent) : QWidget(parent), _services(services)
+{
+    setObjectName(QStringLiteral("broadcast-dialog"));
+    setFixedWidth(520);
+    const QString language = _services.get<app::SessionTabs>().language();
+    QPointer<BroadcastDialog> self(this);
+    _back = new kit::FlatButton(text(language, "cancel"), [self] {
+        if (!self) return;
+        if (self->_review) self->review(false);
+        else kit::closeDialogWith(self, QVariant());
+    });
+    _back->setObjectName(QStringLiteral("broadcast-back"));
+    _next = new kit::PrimaryButton(text(language, "review"), nullptr);
+    _next->setObjectName(QStringLiteral("broadcast-next"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+}
+
+std::vector<QWidget *> BroadcastDialog::actions() const { return {_back, _next}; }
+
+void BroadcastDialog::setTitleLabel(kit::KitLabel *label)
+{
+    _titleLabel = label;
+    if (_titleLabel) _titleLabel->setText(title());
+}
+
+std::vector<std::shared_ptr<app::TerminalPane>> BroadcastDialog::openPanes() const
+{
+    std::vector<std::shared_ptr<app::TerminalPane>> out;
+    for (const auto &tab : _services.get<app::SessionTabs>().allTabs())
+        for (const auto &pane : tab->panes) out.push_back(pane);
+    return out;
+}
+
+void BroadcastDialog::setCommand(const QString &command)
+{
+    const QString trimmed = command.trimmed();
+    if (trimmed == _command) return;
+    _command = trimmed;
+    // The step stays as it is (the field keeps its focus); only the buttons follow.
+    rebuild();
+}
+
+void BroadcastDialog::choose(const std::shared_ptr<app::TerminalPane> &pane, bool chosen)
+{
+    std::erase_if(_chosen, [&pane](const auto &weak) { return weak.expired() || weak.lock() == pane; });
+    if (chosen) _chosen.push_back(pane);
+    rebuild();
+}
+
+void BroadcastDialog::review(bool on)
+{
+    _review = on;
+    if (_body) {
+        _body->hide();
+        _body->deleteLater();
+        _body = nullptr;
+    }
+    rebuild();
+}
+
+QString BroadcastDialog::title() const
+{
+    const QString language = _services.get<app::SessionTabs>().language();
+    if (!_review) return text(language, "title");
+    const int n = int(_chosen.size());
+    return text(language, n == 1 ? "review1" : "reviewN", {{"n", QString::number(n)}});
+}
+
+int BroadcastDialog::productionCount() const
+{
+    int n = 0;
+    for (const auto &weak : _chosen)
+        if (const auto pane = weak.lock())
+            n += kit::widgets::environmentOf(_services.get<app::OpenVault>().data(), pane->host().get()) ==
+                    vault::Environment::production
+                ? 1
+                : 0;
+    return n;
+}
+
+void BroadcastDialog::rebuild()
+{
+    const QString language = _services.get<app::SessionTabs>().language();
+    QPointer<BroadcastDialog> self(this);
+    std::erase_if(_chosen, [](const auto &weak) { return weak.expired(); });
+    const int n = int(_chosen.size());
+    if (_titleLabel) _titleLabel->setText(title());
+    if (_review) {
+        _back->setLabel(text(language, "back"), std::nullopt, 13, 500);
+        _next->setLabel(text(language, n == 1 ? "send1" : "sendN", {{"n", QString::number(n)}}), std::nullopt, 13, 600);
+        _next->setFill(productionCount() > 0 ? kit::ColourRole(&T::danger) : kit::ColourRole(&T::amber));
+        _next->setOnPressed([self] {
+            if (self) self->send();
+        });
+    } else {
+        _back->setLabel(text(language, "cancel"), std::nullopt, 13, 500);
+        _next->setLabel(text(language, "review"), std::nullopt, 13, 600);
+        _next->setFill(kit::ColourRole(&T::amber));
+        if (!_command.isEmpty() && n > 0)
+            _next->setOnPressed([self] {
+                if (self) self->review(true);
+            });
+        else _next->setOnPressed(nullptr);
+    }
+    // The compose step is made once per visit, so the field keeps what is typed and its focus.
+    if (_body && !_review) return;
+    if (_body) {
+        _body->hide();
+        _body->deleteLater();
+    }
+    _body = _review ? reviewStep() : composeStep();
+    layout()->addWidget(_body);
+}
+
+QWidget *BroadcastDialog::composeStep()
+{
+    const QString language = _services.get<app::SessionTabs>().language();
+    QPointer<BroadcastDialog> self(this);
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    kit::Field::Options options;
+    options.label = text(language, "command");
+    options.value = _command;
+    options.monospace = true;
+    options.autofocus = true;
+    auto *field = new kit::Field(options);
+    field->setObjectName(QStringLiteral("broadcast-command"));
+    connect(field, &kit::Field::changed, this, [self](const QString &typed) {
+        if (self) self->setCommand(typed);
+    });
+    column->addWidget(field);
+    column->addWidget(new kit::KitLabel(text(language, "sessions"), T::font(12), &T::textMuted));
+    const auto panes = openPanes();
+    if (panes.empty()) {
+        auto *none = new kit::KitLabel(text(language, "none"), T::font(13), &T::textMuted);
+        none->setObjectName(QStringLiteral("broadcast-none"));
+        column->addWidget(none);
+    }
+    auto *list = new QScrollArea;
+    list->setFrameShape(QFrame::NoFrame);
+    list->setWidgetResizable(true);
+    list->setMaximumHeight(220);
+    list->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto *rowsBox = new QWidget;
+    auto *rowColumn = new QVBoxLayout(rowsBox);
+    rowColumn->setContentsMargins(0, 0, 0, 0);
+    rowColumn->setSpacing(2);
+    const auto &data = _services.get<app::OpenVault>().data();
+    int index = 0;
+    for (const auto &pane : panes) {
+        auto *row = new QWidget;
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 2, 0, 2);
+        QString name = pane->session().title().isEmpty() ? pane->session().name() : pane->session().title();
+        if (name == QLatin1String("Local Terminal")) name = text(language, "localTerminal");
+        auto *check = new QCheckBox(core::shownFromServer(name));
+        check->setFont(T::font(13));
+        check->setObjectName(QStringLiteral("broadcast-pane-") + QString::number(index++));
+        const bool chosen = std::any_of(_chosen.begin(), _chosen.end(),
+                                        [&pane](const auto &weak) { return weak.lock() == pane; });
+        check->setChecked(chosen);
+        std::weak_ptr<app::TerminalPane> weak = pane;
+        connect(check, &QCheckBox::toggled, this, [self, weak](bool on) {
+            if (auto held = weak.lock(); self && held) self->choose(held, on);
+        });
+        line->addWidget(check, 1);
+        const vault::Environment environment = kit::widgets::environmentOf(data, pane->host().get());
+        if (const char *key = environmentKey(environment)) {
+            const QColor colour = kit::widgets::environmentColour(environment).value_or(T::textMuted());
+            line->addWidget(
+                new kit::KitLabel(text(language, key), T::font(12, 500), kit::ColourRole([colour] { return colour; })));
+        }
+        rowColumn->addWidget(row);
+    }
+    rowColumn->addStretch(1);
+    list->setWidget(rowsBox);
+    rowsBox->setAutoFillBackground(false);
+    list->viewport()->setAutoFillBackground(false);
+    list->setMinimumHeight(std::min(220, int(panes.size()) * 28));
+    column->addWidget(list);
+    return box;
+}
+
+QWidget *BroadcastDialog::reviewStep()
+{
+    const QString language = _services.get<app::SessionTabs>().language();
+    const auto &data = _services.get<app::OpenVault>().data();
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    auto *command = new kit::KitLabel(_command, T::monoFont(13), &T::text);
+    command->setObjectName(QStringLiteral("broadcast-review-command"));
+    command->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    command->setWordWrap(true);
+    command->setContentsMargins(10, 10, 10, 10);
+    command->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; border-radius: 6px; }").arg(T::field().name(QColor::HexArgb)));
+    column->addWidget(command);
+    for (const auto &weak : _chosen) {
+        const auto pane = weak.lock();
+        if (!pane) continue;
+        const vault::Environment environment = kit::widgets::environmentOf(data, pane->host().get());
+        const QColor colour = kit::widgets::environmentColour(environment).value_or(T::lineStrong());
+        auto *row = new QWidget;
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        auto *bar = new QWidget;
+        bar->setFixedSize(3, 14);
+        bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 1px;").arg(colour.name(QColor::HexArgb)));
+        line->addWidget(bar);
+        QString name = pane->session().title().isEmpty() ? pane->session().name() : pane->session().title();
+        if (name == QLatin1String("Local Terminal")) name = text(language, "localTerminal");
+        line->addWidget(new kit::KitLabel(core::shownFromServer(name), T::font(13), &T::text));
+        if (const char *key = environmentKey(environment))
+            line->addWidget(
+                new kit::KitLabel(text(language, key), T::font(12), kit::ColourRole([colour] { return colour; })));
+        line->addStretch(1);
+        column->addWidget(row);
+    }
+    if (const int production = productionCount(); production > 0) {
+        auto *note = new kit::KitLabel(
+            text(language, production == 1 ? "production1" : "productionN", {{"n", QString::number(production)}}),
+            T::font(13, 500), &T::danger);
+        note->setObjectName(QStringLiteral("broadcast-production"));
+        column->addWidget(note);
+    }
+    return box;
+}
+
+int BroadcastDialog::send()
+{
+    std::vector<std::shared_ptr<app::TerminalPane>> panes;
+    for (const auto &weak : _chosen)
+        if (auto pane = weak.lock()) panes.push_back(pane);
+    const int written = typeIntoPanes(panes, _command);
+    kit::closeDialogWith(this, QVariant(written));
+    return written;
+}
+
+void showBroadcast(QWidget *context, BroadcastServices services)
+{
+    auto *dialog = new BroadcastDialog(services);
+    auto *card = new kit::DialogCard(dialog->title(), dialog, dialog->actions());
+    card->setObjectName(QStringLiteral("broadcast-card"));
+    dialog->setTitleLabel(card->title());
+    [](QWidget *context, QWidget *card) -> QCoro::Task<void> {
+        auto opening = kit::openDialog(context, card);
+        co_await std::move(opening);
+    }(context, card);
+}
+
+} // namespace snippets
