@@ -439,14 +439,35 @@ std::optional<std::string> zipMember(std::string_view zipBytes, const char *name
     return bytes;
 }
 
+void pbkdf2Sha256(std::string_view password, std::string_view salt, uint32_t iterations, uint8_t out[32])
+{
+    crypto_auth_hmacsha256_state keyed;
+    crypto_auth_hmacsha256_init(&keyed, reinterpret_cast<const unsigned char *>(password.data()), password.size());
+    crypto_auth_hmacsha256_state state = keyed;
+    uint8_t u[crypto_auth_hmacsha256_BYTES];
+    static constexpr uint8_t firstBlock[4] = {0, 0, 0, 1};
+    crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char *>(salt.data()), salt.size());
+    crypto_auth_hmacsha256_update(&state, firstBlock, sizeof firstBlock);
+    crypto_auth_hmacsha256_final(&state, u);
+    std::memcpy(out, u, sizeof u);
+    for (uint32_t i = 1; i < iterations; ++i) {
+        state = keyed;
+        crypto_auth_hmacsha256_update(&state, u, sizeof u);
+        crypto_auth_hmacsha256_final(&state, u);
+        for (size_t j = 0; j < sizeof u; ++j) out[j] ^= u[j];
+    }
+    sodium_memzero(u, sizeof u);
+    sodium_memzero(&state, sizeof state);
+    sodium_memzero(&keyed, sizeof keyed);
+}
+
 std::string sealForBrowser(std::string_view plain, std::string_view password, uint32_t iterations)
 {
     const auto salt = crypto::Sodium::randomBytes(16);
     const auto iv = crypto::Sodium::randomBytes(12);
     crypto::SecureBytes key(32);
-    if (PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), salt.data(), int(salt.size()), int(iterations),
-                          EVP_sha256(), int(key.size()), key.data()) != 1)
-        throw std::runtime_error("cannot derive the password's key");
+    if (iterations == 0) throw std::runtime_error("cannot derive the password's key");
+    pbkdf2Sha256(password, {reinterpret_cast<const char *>(salt.data()), salt.size()}, iterations, key.data());
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     std::string sealed(plain.size() + 16, '\0');
     int length = 0;
@@ -476,9 +497,7 @@ std::optional<std::string> openFromBrowser(std::string_view sealedJson, std::str
         const auto iterations = in.at("iterations").get<uint32_t>();
         if (!salt || !iv || !data || iv->size() != 12 || data->size() < 16 || iterations == 0) return std::nullopt;
         crypto::SecureBytes key(32);
-        if (PKCS5_PBKDF2_HMAC(password.data(), int(password.size()), reinterpret_cast<const uint8_t *>(salt->data()),
-                              int(salt->size()), int(iterations), EVP_sha256(), int(key.size()), key.data()) != 1)
-            return std::nullopt;
+        pbkdf2Sha256(password, *salt, iterations, key.data());
         std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
         const size_t plainSize = data->size() - 16;
         std::string plain(plainSize, '\0');

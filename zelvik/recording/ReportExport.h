@@ -62,6 +62,10 @@ wire::ReportCheck checkReport(std::string_view zipBytes, std::span<const uint8_t
 // One member of a zip, whole; none when it is missing or does not read.
 std::optional<std::string> zipMember(std::string_view zipBytes, const char *name);
 
+// PBKDF2-HMAC-SHA-256 of one 32-byte block, as WebCrypto derives an AES-256 key. The keyed HMAC
+// state is made once and copied for each iteration, so a derivation allocates nothing.
+void pbkdf2Sha256(std::string_view password, std::string_view salt, uint32_t iterations, uint8_t out[32]);
+
 // Seals bytes under a password: the JSON object {"kdf","iterations","salt","iv","data"} with
 // base64 fields, data being AES-256-GCM's ciphertext followed by its 16-byte tag.
 std::string sealForBrowser(std::string_view plain, std::string_view password, uint32_t iterations);
