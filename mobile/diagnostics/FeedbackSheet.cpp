@@ -25,7 +25,7 @@ namespace mobile::diagnostics {
 
 namespace {
 
-// A row of the cell colour around a control, at least 50 high.
+// A control inside a section row, with room around it.
 QWidget *padded(QWidget *inside, QMargins margins)
 {
     auto *row = new QWidget;
