@@ -80,13 +80,6 @@ std::optional<OpenSshKeyFile> OpenSshKeyFile::read(std::string_view text)
     return file;
 }
 
-bool asksTooManyRounds(std::string_view text)
-{
-    if (text.find("-----BEGIN OPENSSH PRIVATE KEY-----") == std::string_view::npos) return false;
-    const std::optional<OpenSshKeyFile> file = OpenSshKeyFile::read(text);
-    return file && file->tooManyRounds();
-}
-
 std::string writeOpenSshKey(const PrivateKeyParts &parts, const std::optional<std::string> &passphrase,
                             std::string_view comment)
 {

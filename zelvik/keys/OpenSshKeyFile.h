@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zelvik/transport/ssh/KeyRounds.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,19 +21,13 @@ struct OpenSshKeyFile {
     std::string privateBlock; // the private section as stored
 
     bool encrypted() const { return cipher != "none"; }
-    // More derivation rounds than any key this core opens: each round is a full bcrypt hash, so
-    // a file asking for millions would keep a thread busy for hours (16 take a fifth of a second).
-    bool tooManyRounds() const { return encrypted() && rounds > kMaxRounds; }
-    static constexpr uint32_t kMaxRounds = 512;
+    // More derivation rounds than any key this core opens (the bound every reader of keys keeps).
+    bool tooManyRounds() const { return encrypted() && rounds > ssh::kMaxKeyRounds; }
 
     // The file in `text` (other lines around the armour are ignored); none when there is no such
     // armour or its contents are not one file of one key.
     static std::optional<OpenSshKeyFile> read(std::string_view text);
 };
-
-// The key file in `text` asks for more derivation rounds than this core opens; false for any
-// other text, whatever it holds.
-bool asksTooManyRounds(std::string_view text);
 
 // A key's parts as OpenSSH's private section holds them: its public blob, and the fields after
 // the key type (for Ed25519 the public and the 64-byte secret key, for ECDSA the curve, point and

@@ -62,7 +62,7 @@ std::optional<std::string> publicKeyFromPrivate(const std::string &privateKey,
 {
     if (privateKey.find("PRIVATE KEY") == std::string::npos) return std::nullopt;
     // libssh would run every round the file asks for.
-    if (asksTooManyRounds(privateKey)) return std::nullopt;
+    if (ssh::asksTooManyRounds(privateKey)) return std::nullopt;
     ssh_key raw = nullptr;
     // Never absent: without a passphrase OpenSSL would ask for one on the terminal.
     const char *secret = passphrase ? passphrase->c_str() : "";

@@ -4,11 +4,15 @@
 #include "tests/support/sshd/TestSshd.h"
 #include "tests/zelvik/transport/OpenDescriptors.h"
 #include "tests/zelvik/transport/RecordingListener.h"
+#include "zelvik/transport/WakePipe.h"
 #include "zelvik/transport/ssh/Base64.h"
 #include "zelvik/transport/ssh/ErrorTexts.h"
+#include "zelvik/transport/ssh/ForwardedAgent.h"
+#include "zelvik/transport/ssh/KeyRounds.h"
 #include "zelvik/transport/ssh/SshSession.h"
 
 #include <gtest/gtest.h>
+#include <libssh/libssh.h>
 #include <sodium.h>
 
 #include <fstream>
@@ -42,6 +46,32 @@ std::string sshString(const std::string &bytes)
     out += char(n >> 8);
     out += char(n);
     return out + bytes;
+}
+
+// The OpenSSH key file with the bcrypt rounds of its header set to `rounds`, as a crafted stored
+// key would ask; the rest stays as it was.
+std::string withRounds(const std::string &armoured, uint32_t rounds)
+{
+    const std::string begin = "-----BEGIN OPENSSH PRIVATE KEY-----\n", end = "-----END OPENSSH PRIVATE KEY-----";
+    const size_t from = armoured.find(begin) + begin.size(), to = armoured.find(end);
+    std::string body;
+    for (char c : armoured.substr(from, to - from))
+        if (c != '\n') body += c;
+    std::string bytes = Base64::decode(body).value();
+    const auto length = [&bytes](size_t at) {
+        return (uint32_t(uint8_t(bytes[at])) << 24) | (uint32_t(uint8_t(bytes[at + 1])) << 16) |
+            (uint32_t(uint8_t(bytes[at + 2])) << 8) | uint32_t(uint8_t(bytes[at + 3]));
+    };
+    size_t at = std::string("openssh-key-v1").size() + 1;
+    at += 4 + length(at); // cipher
+    at += 4 + length(at); // kdf
+    at += 4;              // the options' length, then the salt and the rounds
+    at += 4 + length(at);
+    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = char((rounds >> (24 - 8 * i)) & 0xFF);
+    std::string lines;
+    body = Base64::encode(bytes);
+    for (size_t i = 0; i < body.size(); i += 70) lines += body.substr(i, 70) + "\n";
+    return begin + lines + end + "\n";
 }
 
 class SshSignInTest : public ::testing::Test {
@@ -204,6 +234,65 @@ TEST_F(SshSignInTest, DeviceKeyWithoutASignatureFails)
         auto end = listener.waitClosed();
         ASSERT_TRUE(end);
         EXPECT_FALSE(end->error) << *end->error;
+    }
+}
+
+// A stored key may ask for any number of bcrypt rounds, and libssh would run them all before
+// signing: the bound is checked first, wherever a stored key is handed to libssh.
+TEST_F(SshSignInTest, KeysAskingTooManyRoundsAreRefusedBeforeLibsshOpensThem)
+{
+    const std::string locked = readFile(_keys + "/locked") + "\n";
+    const std::string plain = readFile(_keys + "/ca") + "\n";
+    ASSERT_EQ(withRounds(locked, 16), locked); // the rewriting keeps ssh-keygen's file as it was
+    struct Case {
+        std::string text;
+        bool tooMany;
+    };
+    for (const Case &c :
+         std::vector<Case>{{locked, false},
+                           {withRounds(locked, kMaxKeyRounds), false},
+                           {withRounds(locked, kMaxKeyRounds + 1), true},
+                           {"notes before the key\n" + withRounds(locked, 0xFFFFFFFFu), true},
+                           {plain, false},
+                           {readFile(_keys + "/locked.pub"), false},
+                           {"-----BEGIN OPENSSH PRIVATE KEY-----\n!!\n-----END OPENSSH PRIVATE KEY-----", false}}) {
+        EXPECT_EQ(asksTooManyRounds(c.text), c.tooMany) << c.text;
+    }
+
+    const std::string crafted = withRounds(locked, 0xFFFFFFFFu);
+    {
+        SCOPED_TRACE("signing in");
+        auto end = run({KeyAuth{crafted, std::string("correct horse")}});
+        ASSERT_TRUE(end && end->error);
+        EXPECT_NE(end->error->find(ErrorTexts::tooManyKeyRounds), std::string::npos) << *end->error;
+        EXPECT_NE(end->error->find(ErrorTexts::keyNotValid), std::string::npos) << *end->error;
+    }
+    {
+        SCOPED_TRACE("followed by a key that works");
+        QuestionRouter router;
+        RecordingListener listener(router);
+        SshOpenConfig config;
+        config.hop = hop({KeyAuth{crafted, std::string("correct horse")},
+                          KeyAuth{readFile(_keys + "/locked"), std::string("correct horse")}});
+        config.command = "true";
+        SshSession session(config, listener, router);
+        session.start();
+        auto end = listener.waitClosed();
+        ASSERT_TRUE(end);
+        EXPECT_FALSE(end->error) << *end->error;
+    }
+    {
+        SCOPED_TRACE("forwarding the agent");
+        AgentForwardConfig config;
+        config.keys.push_back({"crafted", crafted, std::string("correct horse")});
+        config.keys.push_back({"locked", locked, std::string("correct horse")});
+        ssh_session session = ssh_new();
+        WakePipe waker;
+        {
+            ForwardedAgent agent(config, session, waker);
+            EXPECT_EQ(agent.keyCount(), 1u); // the crafted key is not offered
+        }
+        ssh_free(session);
     }
 }
 

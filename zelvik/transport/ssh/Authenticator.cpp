@@ -5,6 +5,7 @@
 #include "zelvik/transport/SessionListener.h"
 #include "zelvik/transport/ssh/DeviceKeyAgent.h"
 #include "zelvik/transport/ssh/ErrorTexts.h"
+#include "zelvik/transport/ssh/KeyRounds.h"
 #include "zelvik/transport/ssh/QuestionRouter.h"
 #include "zelvik/transport/ssh/SessionContext.h"
 
@@ -75,7 +76,9 @@ void Authenticator::run()
     }
 
     std::string text = std::string(ErrorTexts::authenticationFailed) + " for " + _hop.username + " on " + _hop.address;
-    if (_keyUnreadable) {
+    if (_keyRoundsRefused) {
+        text += std::string(": ") + std::string(ErrorTexts::tooManyKeyRounds);
+    } else if (_keyUnreadable) {
         text += ": private key not valid (it cannot be read, or its passphrase is wrong)";
     } else if (_deviceKeyUnsigned) {
         text += ": the device key gave no signature";
@@ -154,6 +157,11 @@ Authenticator::Outcome Authenticator::tryKey(const transport::SecretText &pem,
                                              const std::string *certificate)
 {
     if (!(_methods & SSH_AUTH_METHOD_PUBLICKEY)) return Outcome::skipped;
+    // libssh would run every derivation round a stored key asks for before it signs anything.
+    if (asksTooManyRounds(pem.view())) {
+        _keyRoundsRefused = true;
+        return Outcome::skipped;
+    }
     ssh_key raw = nullptr;
     if (ssh_pki_import_privkey_base64(pem.c_str(), passphrase ? passphrase->c_str() : nullptr, nullptr, nullptr,
                                       &raw) != SSH_OK ||

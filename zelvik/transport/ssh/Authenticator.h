@@ -50,6 +50,7 @@ private:
     int _methods = 0;
     bool _bannerShown = false;
     bool _keyUnreadable = false;
+    bool _keyRoundsRefused = false; // a stored key asked for more derivation rounds than we run
     bool _promptRefused = false;
     bool _promptAnswered = false;
     bool _passwordDenied = false;

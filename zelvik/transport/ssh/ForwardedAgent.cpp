@@ -4,6 +4,7 @@
 #include "zelvik/transport/WakePipe.h"
 #include "zelvik/transport/ssh/AgentGate.h"
 #include "zelvik/transport/ssh/Base64.h"
+#include "zelvik/transport/ssh/KeyRounds.h"
 
 #include <libssh/callbacks.h>
 #include <libssh/libssh.h>
@@ -124,6 +125,8 @@ std::shared_ptr<evp_pkey_st> openSslKey(const char *pem, const char *passphrase)
 
 std::optional<ForwardedAgent::Key> readKey(ForwardedAgentKey &item)
 {
+    // libssh would run every derivation round the stored key asks for.
+    if (asksTooManyRounds(item.privateKey.view())) return std::nullopt;
     ssh_key key = nullptr;
     const char *passphrase = item.passphrase ? item.passphrase->c_str() : nullptr;
     if (ssh_pki_import_privkey_base64(item.privateKey.c_str(), passphrase, nullptr, nullptr, &key) != SSH_OK) {
