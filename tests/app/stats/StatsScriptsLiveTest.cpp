@@ -37,14 +37,19 @@ using testing_support::awaitTask;
 
 namespace {
 
-// A small file system whose device name is no pseudo one, mounted at a folder with a space.
+// A small file system whose device name is no pseudo one, mounted at a folder with a space. The
+// device name is this disk's own: the loop reports one entry per device, and every run of this
+// test on the machine (other build trees' included, as mounts are shared) mounts a disk at a
+// mount point of the same length, so under a shared name the first one mounted stood for all.
 class SpacedDisk final {
 public:
     SpacedDisk()
     {
+        static int made = 0;
+        _device = QStringLiteral("qv-stats-disk-%1-%2").arg(::getpid()).arg(++made);
         _at = _dir.path() + QStringLiteral("/disk with space");
         QDir().mkpath(_at);
-        _mounted = ::mount("qv-stats-disk", _at.toLocal8Bit().constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+        _mounted = ::mount(_device.toLatin1().constData(), _at.toLocal8Bit().constData(), "tmpfs", MS_NOSUID | MS_NODEV,
                            "size=4m,mode=0700") == 0;
     }
     ~SpacedDisk()
@@ -55,9 +60,11 @@ public:
     SpacedDisk &operator=(const SpacedDisk &) = delete;
     bool mounted() const { return _mounted; }
     const QString &at() const { return _at; }
+    const QString &device() const { return _device; }
 
 private:
     QTemporaryDir _dir;
+    QString _device;
     QString _at;
     bool _mounted = false;
 };
@@ -195,7 +202,7 @@ protected:
         const auto spaced = std::find_if(first.filesystems->begin(), first.filesystems->end(),
                                          [&](const stats::Filesystem &f) { return f.mount == disk.at(); });
         ASSERT_NE(spaced, first.filesystems->end()) << passes[0].toStdString();
-        EXPECT_EQ(spaced->device, QStringLiteral("qv-stats-disk"));
+        EXPECT_EQ(spaced->device, disk.device());
         EXPECT_EQ(spaced->total, 4 * 1024 * 1024);
         EXPECT_TRUE(first.tcpConnections && *first.tcpConnections >= 1) << "our own SSH connection";
         ASSERT_TRUE(first.temperatures);
