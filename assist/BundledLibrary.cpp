@@ -1,7 +1,9 @@
 #include "assist/BundledLibrary.h"
 
 #include "assist/TldrWords.h"
+#include "terminal/ShellWords.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFuture>
 #include <QtConcurrent/QtConcurrent>
@@ -74,15 +76,6 @@ double relevance(const QString &request, const TldrExample &example)
 
 namespace {
 
-QString systemOf(const std::optional<vault::ServerOs> &os)
-{
-    if (!os || os->family.isEmpty() || os->family == QLatin1String("linux") || os->family == QLatin1String("unix"))
-        return QStringLiteral("linux");
-    if (os->family == QLatin1String("macos")) return QStringLiteral("osx");
-    if (os->family == QLatin1String("windows")) return QStringLiteral("windows");
-    return QStringLiteral("bsd");
-}
-
 QString sentence(QString text)
 {
     if (text.isEmpty()) return text;
@@ -91,7 +84,42 @@ QString sentence(QString text)
     return text;
 }
 
+QString firstWord(const QString &page) { return page.section(QLatin1Char(' '), 0, 0); }
+
 } // namespace
+
+QFuture<std::shared_ptr<const CommandIndex>> loadCommandIndex(AssetBytes assets)
+{
+    const auto bytes = assets(QStringLiteral("commands.json.gz"));
+    return QtConcurrent::run([bytes]() -> std::shared_ptr<const CommandIndex> {
+        if (!bytes) {
+            qWarning() << "Command index not read: the asset is not in this build";
+            return nullptr;
+        }
+        try {
+            return std::make_shared<const CommandIndex>(CommandIndex::fromGzip(*bytes));
+        } catch (const std::exception &e) {
+            qWarning() << "Command index not read:" << e.what();
+            return nullptr;
+        }
+    });
+}
+
+bool matchesExample(const QString &command, const TldrIndex &index, const CommandIndex &commands,
+                    const QString &platform, const QString &system, const QString &language)
+{
+    const bool windows = system == QLatin1String("windows");
+    terminal::ShellReading how;
+    how.powershell = windows;
+    const auto simple = terminal::parseShell(command, how).commands();
+    if (simple.empty() || simple.front().words.isEmpty()) return false;
+    const QString program = terminal::commandName(simple.front().words.front(),
+                                                  windows ? terminal::NameStyle::windows : terminal::NameStyle::posix);
+    const QString wanted = commands.signature(command, system);
+    const auto examples = index.page(program, platform, language);
+    return std::any_of(examples.begin(), examples.end(),
+                       [&](const TldrExample &e) { return commands.signature(e.command, system) == wanted; });
+}
 
 AssistLibrary exampleLibrary(AssetBytes assets)
 {
@@ -104,31 +132,60 @@ AssistLibrary exampleLibrary(AssetBytes assets)
         (*loaded)[language] = index;
         co_return index;
     };
+    // The command index loads once; a failed load stays none, and rows go unchecked.
+    auto commandsMemo = std::make_shared<std::optional<QFuture<std::shared_ptr<const CommandIndex>>>>();
+    auto commandsFor = [commandsMemo, assets]() -> QCoro::Task<std::shared_ptr<const CommandIndex>> {
+        if (!*commandsMemo) *commandsMemo = loadCommandIndex(assets);
+        const QFuture<std::shared_ptr<const CommandIndex>> future = **commandsMemo;
+        std::shared_ptr<const CommandIndex> commands = co_await future;
+        co_return commands;
+    };
     AssistLibrary library;
-    library.load = [indexFor](QString language) -> QCoro::Task<void> { co_await indexFor(language); };
-    library.hits = [indexFor](QString request, std::optional<vault::ServerOs> os,
-                              QString language) -> QCoro::Task<LibraryHits> {
+    library.load = [indexFor, commandsFor](QString language) -> QCoro::Task<void> {
+        co_await commandsFor();
+        co_await indexFor(language);
+    };
+    library.hits = [indexFor, commandsFor](QString request, std::optional<vault::ServerOs> os,
+                                           QString language) -> QCoro::Task<LibraryHits> {
         LibraryHits hits;
-        hits.system = systemOf(os);
+        hits.system = CommandIndex::systemFor(os);
         hits.platform = os ? os->tldrPlatform() : QStringLiteral("linux");
         hits.windows = hits.system == QLatin1String("windows");
-        const auto index = co_await indexFor(language);
+        const std::shared_ptr<const CommandIndex> commands = co_await commandsFor();
+        const std::shared_ptr<const TldrIndex> index = co_await indexFor(language);
+        const QString system = hits.system;
+        const QString platform = hits.platform;
+        std::function<bool(const QString &)> known;
+        if (commands)
+            known = [commands, system](const QString &page) { return commands->completeFor(system, firstWord(page)); };
         std::vector<TldrExample> relevant;
-        for (const TldrExample &e : index->search(request, language, hits.platform)) {
+        for (const TldrExample &e : index->search(request, language, platform, known)) {
             if (e.command.startsWith(QLatin1Char('<'))) continue;
+            if (commands && commands->check(e.command, system).verification == Verification::rejected) continue;
             if (relevance(request, e) >= 0.6) relevant.push_back(e);
         }
         hits.hits = relevant;
         // The well-known programs first, each pass in search order.
-        for (const bool wellKnown : {true, false})
+        const auto wellKnown = [&](const QString &page) {
+            return commands && commands->completeFor(system, firstWord(page)) ? true
+                                                                              : TldrIndex::isBase(firstWord(page));
+        };
+        for (const bool pass : {true, false})
             for (const TldrExample &e : relevant) {
-                if (TldrIndex::isBase(e.page.section(QLatin1Char(' '), 0, 0)) != wellKnown) continue;
+                if (wellKnown(e.page) != pass) continue;
                 const bool seen = std::any_of(hits.shown.begin(), hits.shown.end(),
                                               [&](const CommandSuggestion &s) { return s.command == e.command; });
                 if (seen) continue;
                 hits.shown.push_back({e.command, sentence(index->say(e.description, e.language, language)),
                                       SuggestionSource::library, e.page, std::nullopt, Verification::verified});
             }
+        if (commands) {
+            hits.check = [commands, system](const QString &line) { return commands->check(line, system); };
+            hits.signature = [commands, system](const QString &line) { return commands->signature(line, system); };
+            hits.matchesExample = [commands, index, platform, system, language](const QString &line) {
+                return assist::matchesExample(line, *index, *commands, platform, system, language);
+            };
+        }
         co_return hits;
     };
     return library;

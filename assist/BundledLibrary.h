@@ -1,9 +1,11 @@
 #pragma once
 
 #include "assist/CommandAssistant.h"
+#include "assist/CommandIndex.h"
 #include "assist/TldrIndex.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 
 #include <functional>
@@ -20,6 +22,13 @@ AssetBytes bundledAssets();
 // The example index of a language (English and that language), decoded on a worker. A failed
 // load is not kept: the next request loads again.
 QCoro::Task<std::shared_ptr<const TldrIndex>> loadTldrIndex(QString language, AssetBytes assets);
+
+// The command index on a worker; none (and a warning) when its asset is missing or malformed.
+QFuture<std::shared_ptr<const CommandIndex>> loadCommandIndex(AssetBytes assets);
+
+// The line has the signature of one of the examples on its program's page.
+bool matchesExample(const QString &command, const TldrIndex &index, const CommandIndex &commands,
+                    const QString &platform, const QString &system, const QString &language);
 
 // The share of the request's word groups that an example covers, from 0 to 1.
 double relevance(const QString &request, const TldrExample &example);

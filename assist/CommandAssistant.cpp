@@ -17,15 +17,7 @@ namespace assist {
 
 namespace {
 
-// The command system of a server: the catalogue its lines are checked against.
-QString systemFor(const std::optional<vault::ServerOs> &os)
-{
-    if (!os || os->family.isEmpty() || os->family == QLatin1String("linux") || os->family == QLatin1String("unix"))
-        return QStringLiteral("linux");
-    if (os->family == QLatin1String("macos")) return QStringLiteral("osx");
-    if (os->family == QLatin1String("windows")) return QStringLiteral("windows");
-    return QStringLiteral("bsd");
-}
+QString systemFor(const std::optional<vault::ServerOs> &os) { return CommandIndex::systemFor(os); }
 
 // A time limit or an answer, whichever comes first.
 class Race final : public QObject {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assist/AskCache.h"
+#include "assist/CommandIndex.h"
 #include "assist/Suggestion.h"
 #include "assist/TldrExample.h"
 #include "data/vault/ServerOs.h"
@@ -17,12 +18,6 @@
 namespace assist {
 
 class OwnOnDeviceModel;
-
-// The command index's verdict on one line.
-struct LineCheck {
-    Verification verification = Verification::checked;
-    std::optional<QString> reason;
-};
 
 // What the library found for one request: its rows (examples and intents), the intent's lead row,
 // the hits that would feed a model's prompt, and, when the command index loaded, its checks of a

@@ -108,7 +108,13 @@ TEST(TldrAssets, CompleteRecordsMatchTheInstalledPrograms)
         help.setProcessEnvironment(env);
         help.start(it.key(), {QStringLiteral("--help")});
         ASSERT_TRUE(help.waitForFinished(5000)) << it.key().toStdString();
-        const QString text = QString::fromLocal8Bit(help.readAllStandardOutput() + help.readAllStandardError());
+        QString text = QString::fromLocal8Bit(help.readAllStandardOutput() + help.readAllStandardError());
+        if (text.contains(QLatin1String("--help all"))) {
+            // A help cut into categories: the whole list is behind "--help all".
+            help.start(it.key(), {QStringLiteral("--help"), QStringLiteral("all")});
+            ASSERT_TRUE(help.waitForFinished(5000)) << it.key().toStdString();
+            text = QString::fromLocal8Bit(help.readAllStandardOutput() + help.readAllStandardError());
+        }
         for (const QChar letter : record.value(QStringLiteral("s")).toString())
             EXPECT_TRUE(text.contains(QStringLiteral("-") + letter))
                 << it.key().toStdString() << " -" << letter.toLatin1();
@@ -198,4 +204,26 @@ TEST(TldrAssets, TheRealCoreAnswersFromTheExamples)
         });
         EXPECT_TRUE(flagged) << request;
     }
+}
+
+// The library's checks come from the app's command index: a model's line with an option the
+// installed program lacks is rejected, one shaped like an example on its page is verified, and
+// the example rows themselves pass.
+TEST(TldrAssets, TheLibraryChecksLinesWithTheCommandIndex)
+{
+    const AssistLibrary library = exampleLibrary();
+    vault::ServerOs debian;
+    debian.family = QStringLiteral("linux");
+    debian.id = QStringLiteral("debian");
+    const LibraryHits hits = awaitTask(library.hits(QStringLiteral("free disk space"), debian, QStringLiteral("en")));
+    ASSERT_TRUE(hits.check && hits.signature && hits.matchesExample);
+    EXPECT_EQ(hits.system, QStringLiteral("linux"));
+    ASSERT_FALSE(hits.shown.empty());
+    for (const auto &row : hits.shown)
+        EXPECT_NE(hits.check(row.command).verification, Verification::rejected) << row.command.toStdString();
+    EXPECT_EQ(hits.check(QStringLiteral("df --frobnicate")).verification, Verification::rejected);
+    EXPECT_EQ(hits.check(QStringLiteral("nosuchprogram -x")).reason, QStringLiteral("unknown command nosuchprogram"));
+    EXPECT_TRUE(hits.matchesExample(QStringLiteral("df -h /srv")));
+    EXPECT_FALSE(hits.matchesExample(QStringLiteral("df -T")));
+    EXPECT_EQ(hits.signature(QStringLiteral("df -h /srv")), hits.signature(QStringLiteral("df --human-readable")));
 }
