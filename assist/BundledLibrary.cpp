@@ -1,5 +1,6 @@
 #include "assist/BundledLibrary.h"
 
+#include "assist/Intents.h"
 #include "assist/TldrWords.h"
 #include "terminal/ShellWords.h"
 
@@ -86,6 +87,58 @@ QString sentence(QString text)
 
 QString firstWord(const QString &page) { return page.section(QLatin1Char(' '), 0, 0); }
 
+// The first sentence of a page's description: up to the first blank after a full stop.
+QString firstSentence(const QString &text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == QLatin1Char('.') && text[i + 1].isSpace()) return text.left(i + 1);
+    return text;
+}
+
+// The program a line runs first, past a leading sudo.
+QString programOf(const QString &command, bool windows)
+{
+    terminal::ShellReading how;
+    how.powershell = windows;
+    const auto simple = terminal::parseShell(command, how).commands();
+    if (simple.empty()) return {};
+    for (const QString &word : simple.front().words)
+        if (word != QLatin1String("sudo"))
+            return terminal::commandName(word, windows ? terminal::NameStyle::windows : terminal::NameStyle::posix);
+    return {};
+}
+
+// The first intent the request matches, as rows for the server: templates filled from the
+// request, checked by the command index, explained by the intent and then by their pages.
+std::vector<CommandSuggestion> intentRows(const QString &request, const std::optional<vault::ServerOs> &os,
+                                          const QString &language, const TldrIndex &index, const CommandIndex *commands,
+                                          const QString &system, const QString &platform)
+{
+    std::vector<CommandSuggestion> rows;
+    const auto found = matchIntents(request);
+    if (found.empty()) return rows;
+    const Intent &intent = *found.front().intent;
+    const bool windows = system == QLatin1String("windows");
+    for (const QString &model : intent.commandsFor(intentSystem(os))) {
+        const QString command = fillPlaceholders(model, request);
+        Verification verification = Verification::checked;
+        if (commands) {
+            verification = commands->check(command, system).verification;
+            if (verification == Verification::rejected) continue;
+        }
+        const QString program = programOf(command, windows);
+        const TldrPage *page = program.isEmpty() ? nullptr : index.pageOf(program, language, platform);
+        const QString explanation = rows.empty() || !page
+            ? intent.text(language)
+            : firstSentence(index.say(page->description, page->language, language));
+        if (commands && matchesExample(command, index, *commands, platform, system, language))
+            verification = Verification::verified;
+        rows.push_back(
+            {command, explanation, SuggestionSource::library, page ? page->name : program, std::nullopt, verification});
+    }
+    return rows;
+}
+
 } // namespace
 
 QFuture<std::shared_ptr<const CommandIndex>> loadCommandIndex(AssetBytes assets)
@@ -158,13 +211,23 @@ AssistLibrary exampleLibrary(AssetBytes assets)
         std::function<bool(const QString &)> known;
         if (commands)
             known = [commands, system](const QString &page) { return commands->completeFor(system, firstWord(page)); };
+        // The intent's rows come first; with one, only examples of its programs stay.
+        hits.shown = intentRows(request, os, language, *index, commands.get(), system, platform);
+        QSet<QString> intentPages;
+        for (const auto &row : hits.shown) {
+            intentPages.insert(firstWord(row.page.value_or(QString())));
+            hits.hits.push_back({row.page.value_or(QString()), platform, language, row.explanation, row.command});
+        }
+        if (!hits.shown.empty()) hits.lead = hits.shown.front();
+        const bool withIntent = !hits.shown.empty();
         std::vector<TldrExample> relevant;
         for (const TldrExample &e : index->search(request, language, platform, known)) {
             if (e.command.startsWith(QLatin1Char('<'))) continue;
             if (commands && commands->check(e.command, system).verification == Verification::rejected) continue;
-            if (relevance(request, e) >= 0.6) relevant.push_back(e);
+            if (withIntent && !intentPages.contains(firstWord(e.page))) continue;
+            if (relevance(request, e) >= (withIntent ? 0.5 : 0.6)) relevant.push_back(e);
         }
-        hits.hits = relevant;
+        hits.hits.insert(hits.hits.end(), relevant.begin(), relevant.end());
         // The well-known programs first, each pass in search order.
         const auto wellKnown = [&](const QString &page) {
             return commands && commands->completeFor(system, firstWord(page)) ? true

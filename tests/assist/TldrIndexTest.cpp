@@ -188,10 +188,11 @@ TEST(TldrAssets, TheRealCoreAnswersFromTheExamples)
     debian.id = QStringLiteral("debian");
     debian.name = QStringLiteral("Debian GNU/Linux");
     debian.shell = QStringLiteral("bash");
-    const std::pair<const char *, const char *> requests[] = {{"en", "delete a directory"},
-                                                              {"it", "elimina una cartella"},
-                                                              {"fr", "supprimer un dossier"},
-                                                              {"es", "borrar una carpeta"}};
+    // Words for a folder would match the intent that lists files; these name the program.
+    const std::pair<const char *, const char *> requests[] = {{"en", "rm everything recursively"},
+                                                              {"it", "rimuovi con rm ricorsivo"},
+                                                              {"fr", "supprimer avec rm récursif"},
+                                                              {"es", "eliminar con rm recursivo"}};
     for (const auto &[language, request] : requests) {
         const AssistResult r = awaitTask(
             assistant.suggest(QString::fromUtf8(request), {}, QLatin1String(language), {}, debian));
@@ -226,4 +227,35 @@ TEST(TldrAssets, TheLibraryChecksLinesWithTheCommandIndex)
     EXPECT_TRUE(hits.matchesExample(QStringLiteral("df -h /srv")));
     EXPECT_FALSE(hits.matchesExample(QStringLiteral("df -T")));
     EXPECT_EQ(hits.signature(QStringLiteral("df -h /srv")), hits.signature(QStringLiteral("df --human-readable")));
+}
+
+// An intent's rows lead, filled from the request and explained in its language; only examples of
+// its programs follow.
+TEST(TldrAssets, AnIntentLeadsTheLibraryRows)
+{
+    const AssistLibrary library = exampleLibrary();
+    vault::ServerOs debian;
+    debian.family = QStringLiteral("linux");
+    debian.id = QStringLiteral("debian");
+    const std::pair<const char *, const char *> requests[] = {{"en", "Restarts this service."},
+                                                              {"it", "Riavvia questo servizio."}};
+    for (const auto &[language, text] : requests) {
+        const QString request = QLatin1String(language) == QLatin1String("it")
+            ? QStringLiteral("riavvia il servizio nginx")
+            : QStringLiteral("restart the service nginx");
+        const LibraryHits hits = awaitTask(library.hits(request, debian, QLatin1String(language)));
+        ASSERT_TRUE(hits.lead) << language;
+        EXPECT_EQ(hits.lead->command, QStringLiteral("sudo systemctl restart nginx"));
+        EXPECT_EQ(hits.lead->explanation, QString::fromUtf8(text));
+        EXPECT_NE(hits.lead->verification, Verification::rejected);
+        EXPECT_EQ(hits.lead->page, QStringLiteral("systemctl"));
+        for (const auto &row : hits.shown)
+            EXPECT_TRUE(row.page && row.page->startsWith(QLatin1String("systemctl"))) << row.command.toStdString();
+    }
+    vault::ServerOs alpine;
+    alpine.family = QStringLiteral("linux");
+    alpine.id = QStringLiteral("alpine");
+    const LibraryHits onAlpine = awaitTask(library.hits(QStringLiteral("show the logs"), alpine, QStringLiteral("en")));
+    ASSERT_TRUE(onAlpine.lead);
+    EXPECT_EQ(onAlpine.lead->command, QStringLiteral("tail -n 100 /var/log/messages"));
 }
