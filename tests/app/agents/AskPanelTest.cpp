@@ -210,7 +210,8 @@ TEST(AskPanel, TheBundledExamples)
     debian.name = QStringLiteral("Debian GNU/Linux");
     debian.version = QStringLiteral("12");
     debian.shell = QStringLiteral("bash");
-    auto *panel = new agents::AskPanel(*home, debian, QStringLiteral("it"), QStringLiteral("elimina una cartella"), {});
+    auto *panel = new agents::AskPanel(*home, debian, QStringLiteral("it"), QStringLiteral("rimuovi con rm ricorsivo"),
+                                       {});
     panel->setRoute(kit::pushModal(&window, panel, {}));
     ASSERT_TRUE(spinUntil([&] { return panel->controller().phase() == AskPhase::done; }));
     ASSERT_FALSE(panel->controller().result()->suggestions.empty());
