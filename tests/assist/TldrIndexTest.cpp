@@ -259,3 +259,24 @@ TEST(TldrAssets, AnIntentLeadsTheLibraryRows)
     ASSERT_TRUE(onAlpine.lead);
     EXPECT_EQ(onAlpine.lead->command, QStringLiteral("tail -n 100 /var/log/messages"));
 }
+
+// Every text of the English pages reads in Italian, French and Spanish.
+TEST(TldrAssets, EveryPageTextIsTranslated)
+{
+    const auto pages = TldrIndex::parsePages(gunzip(*bundledAssets()(QStringLiteral("tldr-en.json.gz"))),
+                                             QStringLiteral("en"));
+    for (const char *language : {"it", "fr", "es"}) {
+        const auto index = bundledIndex(QLatin1String(language));
+        int missing = 0;
+        for (const TldrPage &page : pages) {
+            QStringList texts{page.description};
+            for (const auto &example : page.examples) texts << example.first;
+            for (const QString &text : texts)
+                if (index->say(text, QStringLiteral("en"), QLatin1String(language)) == text) {
+                    ++missing;
+                    ADD_FAILURE() << language << ": " << text.toStdString();
+                }
+        }
+        EXPECT_EQ(missing, 0) << language;
+    }
+}
