@@ -11,6 +11,7 @@
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
 #include "app/sessions/TerminalLook.h"
+#include "app/snippets/broadcast/SendToAll.h"
 #include "app/workspace/PaneGrid.h"
 #include "app/workspace/PaneTexts.h"
 #include "data/Labels.h"
@@ -297,45 +298,6 @@ std::vector<QRect> tileRects(int n, QSize size)
         }
     }
     return out;
-}
-
-QCoro::Task<bool> sendToTiles(app::Uses<app::SessionTabs, app::TabLayouts> services,
-                              std::vector<app::TerminalPane *> panes, QString text)
-{
-    const app::Guarded<app::TabLayouts> controller(services.get<app::TabLayouts>());
-    if (!controller) co_return false;
-    QStringList production;
-    std::vector<QPointer<terminal::TerminalSession>> targets;
-    for (app::TerminalPane *pane : panes) {
-        if (pane->disposed() || pane->session().state() != terminal::SessionState::connected) continue;
-        // A pane at a password or passphrase prompt never gets the line: it would be typed as the
-        // secret.
-        if (pane->session().asksSecret()) continue;
-        targets.emplace_back(&pane->session());
-        if (controller->isProductionPane(*pane)) production << pane->session().name();
-    }
-    if (targets.empty()) co_return false;
-    if (!production.isEmpty()) {
-        // Asked whatever the command looks like: a line typed to many servers at once is not
-        // the place to trust a pattern check.
-        const PaneTexts t(services.get<app::SessionTabs>().language());
-        const auto runOnProductionText = t.t(QStringLiteral("runOnProduction"));
-        const auto productionNoteText = t.t(QStringLiteral("productionNote"));
-        const auto runText = t.t(QStringLiteral("run"));
-        const bool yes = co_await controller->confirmInput(runOnProductionText, productionNoteText, production,
-                                                           runText);
-        if (!yes || !controller) co_return false;
-    }
-    const QByteArray bytes = text.toUtf8() + '\r';
-    bool wrote = false;
-    for (const auto &session : targets) {
-        if (!session || session->disposed() || session->state() != terminal::SessionState::connected ||
-            session->asksSecret())
-            continue;
-        session->write(bytes);
-        wrote = true;
-    }
-    co_return wrote;
 }
 
 // --- SessionTile ---
@@ -699,7 +661,7 @@ QCoro::Task<void> TileWritePanel::send()
     QPointer<TileWritePanel> self(this);
     _sending = true;
     refresh();
-    auto sending = sendToTiles(_services, _layouts.tileHearing(), _field->text());
+    auto sending = snippets::sendCommandToAll(this, _services, _layouts.tileHearing(), _field->text());
     const bool wrote = co_await std::move(sending);
     if (!self) co_return;
     _sending = false;

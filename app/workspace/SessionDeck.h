@@ -47,12 +47,6 @@ DeckHooks &deckHooks();
 // shorter last row spread over the full width; never negative sizes.
 std::vector<QRect> tileRects(int count, QSize size);
 
-// Writes a line typed to all tiles, followed by a carriage return, to every hearing pane that is
-// connected. When any of them is a production pane the user is asked first, whatever the command
-// check would say. True when it wrote.
-QCoro::Task<bool> sendToTiles(app::Uses<app::SessionTabs, app::TabLayouts> services,
-                              std::vector<app::TerminalPane *> panes, QString text);
-
 // One tab in the deck: its tab view filling the area, or while the tile view is on, a framed tile
 // with a header over the view, a click overlay while typing to all, and a border in the tab's tone.
 class SessionTile final : public QWidget {

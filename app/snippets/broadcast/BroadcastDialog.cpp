@@ -10,6 +10,7 @@
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/Tabs.h"
+#include "app/snippets/broadcast/SendToAll.h"
 #include "core_api/ShownText.h"
 #include "data/vault/AppData.h"
 #include "l10n/TextTable.h"
@@ -17,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -49,7 +51,6 @@ const l10n::TextRow rows[] = {
     {"Production", "Production", "Producción", "Production", "Produzione"},
     {"Staging", "Staging", "Preproducción", "Préproduction", "Staging"},
     {"Development", "Development", "Desarrollo", "Développement", "Sviluppo"},
-    {"localTerminal", "Local terminal", "Terminal local", "Terminal local", "Terminale locale"},
 };
 
 QString text(const QString &language, const char *key, l10n::TextTable::Pairs values = {})
@@ -73,21 +74,39 @@ const char *environmentKey(vault::Environment environment)
     return nullptr;
 }
 
-} // namespace
-
-int typeIntoPanes(const std::vector<std::shared_ptr<app::TerminalPane>> &panes, const QString &line)
+// The warning line under the list and in the review, in the danger colour; hidden while empty.
+kit::KitLabel *warningLabel(const QString &warning)
 {
-    const QByteArray bytes = line.toUtf8() + '\r';
-    int written = 0;
-    for (const auto &pane : panes) {
-        if (!pane || pane->disposed()) continue;
-        terminal::TerminalSession &session = pane->session();
-        if (session.state() != terminal::SessionState::connected || session.asksSecret()) continue;
-        session.write(bytes);
-        ++written;
-    }
-    return written;
+    auto *label = new kit::KitLabel(warning, T::font(13), &T::danger);
+    label->setObjectName(QStringLiteral("broadcast-warning"));
+    label->setWordWrap(true);
+    label->setVisible(!warning.isEmpty());
+    return label;
 }
+
+// The review's command on the field colour, corner radius 6, 10 inside its edges.
+class CodeBox final : public QWidget {
+public:
+    explicit CodeBox(QWidget *content)
+    {
+        setObjectName(QStringLiteral("broadcast-command-box"));
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(10, 10, 10, 10);
+        column->addWidget(content);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(T::line(), 1));
+        painter.setBrush(T::field());
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    }
+};
+
+} // namespace
 
 BroadcastDialog::BroadcastDialog(BroadcastServices services, QWidget *parent) : QWidget(parent), _services(services)
 {
@@ -129,7 +148,8 @@ void BroadcastDialog::setCommand(const QString &command)
     const QString trimmed = command.trimmed();
     if (trimmed == _command) return;
     _command = trimmed;
-    // The step stays as it is (the field keeps its focus); only the buttons follow.
+    _warning = commandWarningLine(_command);
+    // The step stays as it is (the field keeps its focus); only the buttons and the warning follow.
     rebuild();
 }
 
@@ -181,14 +201,14 @@ void BroadcastDialog::rebuild()
     if (_review) {
         _back->setLabel(text(language, "back"), std::nullopt, 13, 500);
         _next->setLabel(text(language, n == 1 ? "send1" : "sendN", {{"n", QString::number(n)}}), std::nullopt, 13, 600);
-        _next->setFill(productionCount() > 0 ? kit::ColourRole(&T::danger) : kit::ColourRole(&T::amber));
+        _next->setTone(alarm() ? kit::ButtonTone::danger : kit::ButtonTone::primary);
         _next->setOnPressed([self] {
             if (self) self->send();
         });
     } else {
         _back->setLabel(text(language, "cancel"), std::nullopt, 13, 500);
         _next->setLabel(text(language, "review"), std::nullopt, 13, 600);
-        _next->setFill(kit::ColourRole(&T::amber));
+        _next->setTone(kit::ButtonTone::primary);
         if (!_command.isEmpty() && n > 0)
             _next->setOnPressed([self] {
                 if (self) self->review(true);
@@ -196,7 +216,13 @@ void BroadcastDialog::rebuild()
         else _next->setOnPressed(nullptr);
     }
     // The compose step is made once per visit, so the field keeps what is typed and its focus.
-    if (_body && !_review) return;
+    if (_body && !_review) {
+        if (_warningLabel) {
+            _warningLabel->setText(_warning);
+            _warningLabel->setVisible(!_warning.isEmpty());
+        }
+        return;
+    }
     if (_body) {
         _body->hide();
         _body->deleteLater();
@@ -246,9 +272,7 @@ QWidget *BroadcastDialog::composeStep()
         auto *row = new QWidget;
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 2, 0, 2);
-        QString name = pane->session().title().isEmpty() ? pane->session().name() : pane->session().title();
-        if (name == QLatin1String("Local Terminal")) name = text(language, "localTerminal");
-        auto *check = new QCheckBox(core::shownFromServer(name));
+        auto *check = new QCheckBox(paneName(*pane, language));
         check->setFont(T::font(13));
         check->setObjectName(QStringLiteral("broadcast-pane-") + QString::number(index++));
         const bool chosen = std::any_of(_chosen.begin(), _chosen.end(),
@@ -273,6 +297,8 @@ QWidget *BroadcastDialog::composeStep()
     list->viewport()->setAutoFillBackground(false);
     list->setMinimumHeight(std::min(220, int(panes.size()) * 28));
     column->addWidget(list);
+    _warningLabel = warningLabel(_warning);
+    column->addWidget(_warningLabel);
     return box;
 }
 
@@ -288,10 +314,7 @@ QWidget *BroadcastDialog::reviewStep()
     command->setObjectName(QStringLiteral("broadcast-review-command"));
     command->setTextInteractionFlags(Qt::TextSelectableByMouse);
     command->setWordWrap(true);
-    command->setContentsMargins(10, 10, 10, 10);
-    command->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; border-radius: 6px; }").arg(T::field().name(QColor::HexArgb)));
-    column->addWidget(command);
+    column->addWidget(new CodeBox(command));
     for (const auto &weak : _chosen) {
         const auto pane = weak.lock();
         if (!pane) continue;
@@ -305,15 +328,14 @@ QWidget *BroadcastDialog::reviewStep()
         bar->setFixedSize(3, 14);
         bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 1px;").arg(colour.name(QColor::HexArgb)));
         line->addWidget(bar);
-        QString name = pane->session().title().isEmpty() ? pane->session().name() : pane->session().title();
-        if (name == QLatin1String("Local Terminal")) name = text(language, "localTerminal");
-        line->addWidget(new kit::KitLabel(core::shownFromServer(name), T::font(13), &T::text));
+        line->addWidget(new kit::KitLabel(paneName(*pane, language), T::font(13), &T::text));
         if (const char *key = environmentKey(environment))
             line->addWidget(
                 new kit::KitLabel(text(language, key), T::font(12), kit::ColourRole([colour] { return colour; })));
         line->addStretch(1);
         column->addWidget(row);
     }
+    if (!_warning.isEmpty()) column->addWidget(warningLabel(_warning));
     if (const int production = productionCount(); production > 0) {
         auto *note = new kit::KitLabel(
             text(language, production == 1 ? "production1" : "productionN", {{"n", QString::number(production)}}),
@@ -324,14 +346,24 @@ QWidget *BroadcastDialog::reviewStep()
     return box;
 }
 
-int BroadcastDialog::send()
+bool BroadcastDialog::alarm() const { return productionCount() > 0 || !_warning.isEmpty(); }
+
+void BroadcastDialog::send()
 {
-    std::vector<std::shared_ptr<app::TerminalPane>> panes;
+    std::vector<std::shared_ptr<app::TerminalPane>> chosen;
     for (const auto &weak : _chosen)
-        if (auto pane = weak.lock()) panes.push_back(pane);
-    const int written = typeIntoPanes(panes, _command);
-    kit::closeDialogWith(this, QVariant(written));
-    return written;
+        if (auto pane = weak.lock()) chosen.push_back(pane);
+    // The review step was the question; each pane's own handling of a typed command applies. The
+    // chosen panes are held until the writes are done.
+    [](SendServices services, std::vector<std::shared_ptr<app::TerminalPane>> held, QString line) -> QCoro::Task<void> {
+        std::vector<app::TerminalPane *> panes;
+        for (const auto &pane : held) panes.push_back(pane.get());
+        QObject *alive = &services.get<app::SessionTabs>().lifetime();
+        const SendOptions options{.reviewed = true, .silent = false};
+        auto sending = sendCommandToAll(alive, services, std::move(panes), std::move(line), options);
+        co_await std::move(sending);
+    }(SendServices(_services), std::move(chosen), _command);
+    kit::closeDialogWith(this, QVariant(true));
 }
 
 void showBroadcast(QWidget *context, BroadcastServices services)

@@ -2,8 +2,8 @@
 
 // Typing one command into several open sessions: the dialog's compose step (the command and the
 // open panes to tick) and its review step (the command, the chosen panes with their environment,
-// how many are production), then the line and a carriage return to each chosen pane that is
-// connected and not at a password prompt.
+// how many are production, the command check's warning), then the line and a carriage return to
+// each chosen pane that is connected and not at a password prompt (through sendCommandToAll).
 
 #include "app/sessions/Uses.h"
 
@@ -16,6 +16,7 @@
 namespace app {
 class OpenVault;
 class SessionTabs;
+class TabLayouts;
 class TerminalPane;
 } // namespace app
 namespace kit {
@@ -25,12 +26,7 @@ class KitLabel;
 
 namespace snippets {
 
-using BroadcastServices = app::Uses<app::OpenVault, app::SessionTabs>;
-
-// Types `text` and a carriage return into each pane that is connected and does not ask for a
-// secret (a line typed into a password or host-key prompt would be taken as the answer). The
-// number of panes written to.
-int typeIntoPanes(const std::vector<std::shared_ptr<app::TerminalPane>> &panes, const QString &text);
+using BroadcastServices = app::Uses<app::OpenVault, app::SessionTabs, app::TabLayouts>;
 
 class BroadcastDialog final : public QWidget {
     Q_OBJECT
@@ -43,8 +39,12 @@ public:
     void setCommand(const QString &command);
     void choose(const std::shared_ptr<app::TerminalPane> &pane, bool chosen);
     void review(bool on);
-    // Sends and closes the dialog; the number of panes written to.
-    int send();
+    // Sends to the chosen panes that can take the line, then closes the dialog.
+    void send();
+    // The command check's warning line for the command, or empty.
+    QString warning() const { return _warning; }
+    // A production pane is chosen, or the command has a warning: the send button is red.
+    bool alarm() const;
     QString title() const;
     std::vector<QWidget *> actions() const;
     void setTitleLabel(kit::KitLabel *label);
@@ -57,6 +57,8 @@ private:
 
     BroadcastServices _services;
     QString _command;
+    QString _warning;
+    kit::KitLabel *_warningLabel = nullptr;
     std::vector<std::weak_ptr<app::TerminalPane>> _chosen;
     bool _review = false;
     QWidget *_body = nullptr;

@@ -1,6 +1,7 @@
 // Typing one command into several sessions through the real core's local shells: four panes, one
-// at a password prompt, and the line reaches the three others but never the prompt; the dialog's
-// compose and review steps with a production pane; screenshots in dark and light.
+// at a password prompt, and the line reaches the three others but never the prompt; a blank line
+// goes nowhere; the dialog's compose and review steps with a production pane and a flagged command
+// (the send button red); screenshots in dark and light.
 
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
@@ -10,6 +11,7 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
 #include "app/snippets/broadcast/BroadcastDialog.h"
+#include "app/snippets/broadcast/SendToAll.h"
 #include "core_api/Zelvik.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
@@ -78,7 +80,13 @@ TEST_F(Broadcast, FourPanesOneAtAPasswordPromptThreeReceiveTheLine)
     panes[1]->session().write(QByteArray("stty -echo; printf '[sudo] password for me:'; read pw; stty echo; "
                                          "echo \"got[$pw]\"\r"));
     ASSERT_TRUE(spinUntil([&] { return panes[1]->session().asksSecret(); }, 10000));
-    EXPECT_EQ(snippets::typeIntoPanes(panes, QStringLiteral("echo all-$((6*7))")), 3);
+    std::vector<app::TerminalPane *> raw;
+    for (const auto &pane : panes) raw.push_back(pane.get());
+    auto send = [&](const QString &line) {
+        return awaitTask(snippets::sendCommandToAll(controller.get(), snippets::SendServices(*controller), raw, line));
+    };
+    EXPECT_FALSE(send(QStringLiteral("   "))) << "a blank line goes nowhere";
+    EXPECT_TRUE(send(QStringLiteral("echo all-$((6*7))")));
     for (int i : {0, 2, 3}) EXPECT_TRUE(spinUntil([&] { return shows(*panes[size_t(i)], "all-42"); })) << i;
     panes[1]->session().write(QByteArray("\r"));
     EXPECT_TRUE(spinUntil([&] { return shows(*panes[1], "got[]"); }));
@@ -106,6 +114,15 @@ TEST_F(Broadcast, TheDialogComposesReviewsAndSends)
     auto *field = opener.findChild<kit::Field *>(QStringLiteral("broadcast-command"));
     ASSERT_NE(field, nullptr);
     field->editor()->setFocus();
+    // A command the check flags shows its warning under the list as it is typed.
+    QTest::keyClicks(field->editor(), QStringLiteral("rm -rf /boot/qv-absent"));
+    auto *warning = opener.findChild<kit::KitLabel *>(QStringLiteral("broadcast-warning"));
+    ASSERT_NE(warning, nullptr);
+    EXPECT_TRUE(warning->isVisibleTo(&opener));
+    EXPECT_FALSE(dialog->warning().isEmpty());
+    QTest::keyClick(field->editor(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field->editor(), Qt::Key_Backspace);
+    EXPECT_FALSE(warning->isVisibleTo(&opener));
     QTest::keyClicks(field->editor(), QStringLiteral("  echo both-$((6*7))"));
     EXPECT_FALSE(next->isEnabled()) << "a command but no pane";
     opener.findChild<QCheckBox *>(QStringLiteral("broadcast-pane-0"))->setChecked(true);
@@ -129,6 +146,7 @@ TEST_F(Broadcast, TheDialogComposesReviewsAndSends)
     EXPECT_EQ(note->text(), QStringLiteral("1 of these is a production server."));
     EXPECT_EQ(opener.findChild<kit::KitLabel *>(QStringLiteral("broadcast-review-command"))->text(),
               QStringLiteral("echo both-$((6*7))"));
+    EXPECT_EQ(next->tone(), kit::ButtonTone::danger) << "a production pane makes the send button red";
     shoot(QStringLiteral("review"));
     QTest::mouseClick(next, Qt::LeftButton);
     EXPECT_TRUE(spinUntil([&] { return shows(*local, "both-42") && shows(*prod, "both-42"); }));

@@ -1,9 +1,9 @@
 // A tab's panes over the real core library and real local shells, offscreen: splitting, moving
 // and merging panes by their drop targets with the terminals kept running, divider drags, focus
 // mode and focus moves, the search bar marking and clearing matches in the core, a four-pane tab
-// coming back after a restart, the deck's tiles with typing to all (asking before a production
-// pane), and the pane notices. Screenshots of a four-pane tab are written to the build tree, dark
-// and light.
+// coming back after a restart, the deck's tiles with typing to all (asking before a flagged command
+// goes to a production pane), and the pane notices. Screenshots of a four-pane tab are written to
+// the build tree, dark and light.
 #include "app/kit/Dialogs.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
@@ -645,19 +645,26 @@ TEST_F(Panes, TheDeckTilesEveryTabAndTypingToAllAsksBeforeProduction)
     EXPECT_TRUE(spinUntil([&] { return panesShows(two->pane(), "got[]"); }));
     EXPECT_FALSE(panesShows(two->pane(), "got[echo")) << "the broadcast line reached the prompt";
 
-    // Back in: a harmless line to production is asked about all the same; no keeps the text.
+    // Back in: a harmless line goes to production unasked; one the command check flags asks once
+    // for all the panes, and a no types into none of them and keeps the text.
     QTest::mouseClick(tiles[2]->overlay(), Qt::LeftButton, {}, QPoint(40, 40));
     panesSettle();
-    asker->answer = false;
     panel->field()->setText(QStringLiteral("echo prod-$((6*7))"));
     awaitTask(panel->send());
+    EXPECT_EQ(asker->asked, 0);
+    EXPECT_TRUE(spinUntil([&] { return panesShows(prod->pane(), "prod-42") && panesShows(one->pane(), "prod-42"); }));
+    asker->answer = false;
+    const QString flagged = QStringLiteral("rm -rf /boot/qv-absent-file; echo flag-$((6*7))");
+    panel->field()->setText(flagged);
+    awaitTask(panel->send());
     EXPECT_EQ(asker->asked, 1);
-    EXPECT_EQ(asker->lines, QStringList{QStringLiteral("prod-db")});
-    EXPECT_EQ(panel->field()->text(), QStringLiteral("echo prod-$((6*7))")) << "declined: the text stays";
+    ASSERT_EQ(asker->lines.size(), 1);
+    EXPECT_FALSE(asker->lines.front().isEmpty()) << "the warning is shown";
+    EXPECT_EQ(panel->field()->text(), flagged) << "declined: the text stays";
     asker->answer = true;
     awaitTask(panel->send());
     EXPECT_EQ(asker->asked, 2);
-    EXPECT_TRUE(spinUntil([&] { return panesShows(prod->pane(), "prod-42") && panesShows(one->pane(), "prod-42"); }));
+    EXPECT_TRUE(spinUntil([&] { return panesShows(prod->pane(), "flag-42") && panesShows(one->pane(), "flag-42"); }));
 
     for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
         kit::T::usePalette(brightness);
