@@ -180,11 +180,9 @@ void joinAreasToCome()
     QV_TO_COME(opener, shell::railHooks().startedOver, "account");
     QV_TO_COME(opener, shell::commandHooks().feedback, "feedback");
     QV_TO_COME(opener, shell::railHooks().feedback, "feedback");
-    // Agents, vaults, the password generator.
+    // Agents, the password generator.
     QV_TO_COME(page, shell::frameViews().agentsPage, "agents");
     QV_TO_COME(leftUnset, workspace::tabBarHooks().agentsEntry, "agents");
-    QV_TO_COME(opener, workspace::tabBarHooks().showVaultMenu, "vaults");
-    QV_TO_COME(leftUnset, workspace::tabBarHooks().vaultScope, "vaults");
     QV_TO_COME(opener, forms::deskHooks().passwordGenerator, "passwords");
     QV_TO_COME(opener, mobile::forms::FormPages::instance().generatePassword, "passwords");
 }

@@ -220,6 +220,11 @@ namespace {
 class MenuHeadingView final : public QWidget {
 public:
     MenuHeadingView(const QString &text, QWidget *parent) : QWidget(parent), _text(text) { setFixedHeight(26); }
+    // A menu leaves out a widget line whose size hint has no width.
+    QSize sizeHint() const override
+    {
+        return {12 + 5 + QFontMetrics(T::font(11.5, 600)).horizontalAdvance(_text) + 12 + 5, 26};
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override

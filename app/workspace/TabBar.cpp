@@ -14,6 +14,7 @@
 #include "app/workspace/SessionTab.h"
 #include "app/workspace/TabStates.h"
 #include "app/workspace/TabTexts.h"
+#include "data/vault/AppData.h"
 #include "l10n/gen/Texts.h"
 
 #include <QApplication>
@@ -473,6 +474,10 @@ SessionTabBar::SessionTabBar(TabServices services, QWidget *parent)
     _mark->raise();
 
     connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, &SessionTabBar::rebuild);
+    // A scope chosen in the vault menu renames the vault switcher.
+    connect(&_services.get<app::OpenVault>().data(), &vault::AppData::updated, this, [this] {
+        if (showScope()) layoutTabs();
+    });
     rebuild();
 }
 
@@ -532,7 +537,6 @@ void SessionTabBar::rebuild()
     }
 
     const int active = _tabs.active();
-    const TabTexts texts(_tabs.language());
     _separator->setVisible(!tabs.empty());
     const bool tiles = tabs.size() >= 2 || _layouts.tiled();
     if (_tiles) _tiles->setVisible(tiles);
@@ -540,18 +544,25 @@ void SessionTabBar::rebuild()
     const bool hasSelected = active >= 0 && active < int(tabs.size());
     _endGap->setVisible(hasSelected);
     _end->setTab(hasSelected ? tabs[size_t(active)] : nullptr);
-    std::pair<char32_t, QString> scope{layersGlyph, texts.t("allVaults")};
-    if (tabBarHooks().vaultScope) scope = tabBarHooks().vaultScope(_services);
-    _vaultLabel->setText(scope.second);
+    showScope();
     _vaultLabel->setFont(labelFont(active == app::pageVault));
     kit::followTokens(
         _vaultLabel, {{QPalette::WindowText, [selected = active == app::pageVault] { return labelColour(selected); }}});
-    _vaultIcon->setGlyph(scope.first);
     _vaultMenu->setEnabled(bool(tabBarHooks().showVaultMenu));
     for (QWidget *w : std::initializer_list<QWidget *>{_files, _newTab, _vault, _vaultIcon}) w->update();
     layoutTabs();
     keepInView();
     update();
+}
+
+bool SessionTabBar::showScope()
+{
+    std::pair<char32_t, QString> scope{layersGlyph, TabTexts(_tabs.language()).t("allVaults")};
+    if (tabBarHooks().vaultScope) scope = tabBarHooks().vaultScope(_services);
+    if (_vaultLabel->text() == scope.second && _vaultIcon->glyph() == scope.first) return false;
+    _vaultLabel->setText(scope.second);
+    _vaultIcon->setGlyph(scope.first);
+    return true;
 }
 
 void SessionTabBar::tabResized()

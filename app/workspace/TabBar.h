@@ -89,6 +89,8 @@ public:
     QScrollArea *sessionList() const { return _scroll; }
     int offered() const { return _offered; }
     void rebuild();
+    // The vault switcher's icon and label for the present scope; answers whether they changed.
+    bool showScope();
     // A tab took another width by itself (its state changed what it shows): the list's room
     // follows at once, so no tab is cut at the list's edge until the next layout.
     void tabResized();

@@ -40,6 +40,15 @@ constexpr l10n::TextRow rows[] = {
     {"newServer", "New server", "Nuevo servidor", "Nouveau serveur", "Nuovo server"},
     {"newGroup", "New group", "Nuevo grupo", "Nouveau groupe", "Nuovo gruppo"},
     {"unnamedKey", "Unnamed key", "Clave sin nombre", "Clé sans nom", "Chiave senza nome"},
+    // The vault menus.
+    {"allVaults", "All vaults", "Todas las bóvedas", "Tous les coffres", "Tutti i vault"},
+    {"personal", "Personal", "Personal", "Personnel", "Personale"},
+    {"team", "Team", "Team", "Team", "Team"},
+    {"sharedWithYou", "Shared with you", "Compartidas contigo", "Partagés avec vous", "Condivisi con te"},
+    {"waitingForAccess", "Waiting for access", "Esperando acceso", "En attente d'accès", "In attesa di accesso"},
+    {"manageVaults", "Manage vaults", "Gestionar bóvedas", "Gérer les coffres", "Gestisci i vault"},
+    {"chooseVault", "Choose a vault", "Elegir una bóveda", "Choisir un coffre", "Scegli un vault"},
+    {"sharedVault", "Shared vault", "Bóveda compartida", "Coffre partagé", "Vault condiviso"},
     // The conflicts views.
     {"conflicts", "Conflicts", "Conflictos", "Conflits", "Conflitti"},
     {"close", "Close", "Cerrar", "Fermer", "Chiudi"},

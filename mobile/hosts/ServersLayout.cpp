@@ -237,11 +237,4 @@ QString ServersLayout::cardLine(const AppData &data, const Host &host, const Ser
     return address;
 }
 
-QString ServersLayout::scopeLabel(const AppData &data, const ServersTexts &texts)
-{
-    if (const auto vault = data.scopeVault()) return vault->isPersonal() ? texts.t("personal") : vault->name;
-    if (data.vaults().size() <= 1) return texts.t("personal");
-    return texts.t("allVaults");
-}
-
 } // namespace mobile::hosts

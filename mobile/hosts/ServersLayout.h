@@ -85,7 +85,6 @@ public:
     // The vault's label beside its items, or none (only with shared vaults).
     static std::optional<QString> vaultBadge(const vault::AppData &data, const std::optional<QString> &vaultId,
                                              const ServersTexts &texts);
-    static QString scopeLabel(const vault::AppData &data, const ServersTexts &texts);
 };
 
 } // namespace mobile::hosts

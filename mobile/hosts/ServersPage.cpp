@@ -5,6 +5,7 @@
 #include "data/DevicePrefs.h"
 #include "data/vault/SyncService.h"
 #include "data/vault/Tags.h"
+#include "data/vaults/VaultChoices.h"
 #include "mobile/hosts/ServerCards.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/BarButtons.h"
@@ -243,7 +244,8 @@ QWidget *ServersPage::groupBar()
     title->setObjectName(QStringLiteral("group-title"));
     _groupTitle = title;
     texts->addWidget(title);
-    texts->addWidget(new TextBlock(ServersLayout::scopeLabel(_vault.data(), _texts), Ws::footnote, Ws::secondary, 1));
+    texts->addWidget(new TextBlock(::vaults::scopeLabel(_vault.data(), ::vaults::VaultViewTexts(_vault.language())),
+                                   Ws::footnote, Ws::secondary, 1));
     row->addLayout(texts, 1);
     row->addWidget(_addButton);
     row->addWidget(_doneButton);

@@ -13,6 +13,7 @@
 #include "mobile/vaults/ConflictsPage.h"
 #include "mobile/vaults/PhoneLines.h"
 #include "mobile/vaults/TrashPhonePage.h"
+#include "mobile/vaults/VaultSelector.h"
 #include "tests/mobile/forms/PagesHarness.h"
 #include "tests/support/AwaitTask.h"
 
@@ -71,6 +72,14 @@ protected:
         controller.reset();
         vault::ConflictsSource::current() = saved;
         kit::Motion::setReduced(false);
+    }
+    // Taps a sheet's row and lets the loop run in its own order: the sheet's answer is queued
+    // before the sheet's deletion, which the harness's settling would send first.
+    void tapSheet(const QString &key)
+    {
+        QWidget *row = harness.find(key);
+        ASSERT_TRUE(row) << key.toStdString();
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
     }
     void fillTrash()
     {
@@ -183,3 +192,56 @@ TEST_F(PhoneVaults, NothingToSettleShowsTheEmptyView)
 }
 
 #include "PhoneVaultsTest.moc"
+
+TEST_F(PhoneVaults, TheScopeButtonOpensTheSheetWithoutManageAndAChoiceSetsTheScope)
+{
+    data.setVaults(
+        {vault::VaultRef{QStringLiteral("p"), QStringLiteral("personal"), QString(), QStringLiteral("Owner")},
+         vault::VaultRef{QStringLiteral("b"), QStringLiteral("shared"), QStringLiteral("beta"),
+                         QStringLiteral("Member")},
+         vault::VaultRef{QStringLiteral("a"), QStringLiteral("shared"), QStringLiteral("Alpha"),
+                         QStringLiteral("Owner")}});
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("scope-page"));
+    auto *button = new mobile::vaults::VaultScopeButton(*controller, page);
+    button->move(16, 60);
+    button->resize(button->sizeHint());
+    harness.push(page);
+    EXPECT_EQ(button->label(), QStringLiteral("All vaults"));
+    EXPECT_FALSE(button->active());
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Choose a vault: All vaults"));
+
+    harness.tap(QStringLiteral("vault-switcher"));
+    harness.settle();
+    EXPECT_EQ(harness.haptics.back(), mobile::HapticKind::select);
+    EXPECT_EQ(harness.titles(QStringLiteral("vault-choice-")),
+              (QStringList{"vault-choice-all", "vault-choice-personal", "vault-choice-team", "vault-choice-shared-a",
+                           "vault-choice-shared-b"}));
+    EXPECT_FALSE(harness.shows(QStringLiteral("vault-manage"))) << "the header button's sheet manages nothing";
+    harness.shootBoth(QStringLiteral("phone-vault-sheet"));
+    tapSheet(QStringLiteral("vault-choice-shared-b"));
+    ASSERT_TRUE(spinUntil([&] { return data.scopeKey().has_value(); }, 3000));
+    EXPECT_EQ(data.scopeKey(), QStringLiteral("b"));
+    EXPECT_EQ(button->label(), QStringLiteral("beta"));
+    EXPECT_TRUE(button->active());
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Choose a vault: beta"));
+    harness.shootBoth(QStringLiteral("phone-scope-button"));
+}
+
+TEST_F(PhoneVaults, TheSheetsTeamLineOpensTheTeamPageWhileNoTeamVaultIsListed)
+{
+    data.setVaults(
+        {vault::VaultRef{QStringLiteral("p"), QStringLiteral("personal"), QString(), QStringLiteral("Owner")}});
+    int teamPages = 0;
+    mobile::vaults::vaultSheetHooks().openTeamPage = [&](QWidget *, app::OpenVault &) { ++teamPages; };
+    bool managed = false;
+    auto sheet = mobile::vaults::showVaultMenuPhone(harness.root, *controller, [&] { managed = true; });
+    harness.settle();
+    EXPECT_TRUE(harness.shows(QStringLiteral("vault-manage")));
+    tapSheet(QStringLiteral("vault-choice-team"));
+    ASSERT_TRUE(spinUntil([&] { return teamPages > 0; }, 3000));
+    EXPECT_EQ(teamPages, 1);
+    EXPECT_FALSE(data.scopeKey());
+    EXPECT_FALSE(managed);
+    mobile::vaults::vaultSheetHooks().openTeamPage = {};
+}

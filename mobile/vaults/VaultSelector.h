@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/kit/AnyIcon.h"
+#include "data/vaults/VaultChoices.h"
+#include "mobile/kit/PhonePress.h"
+
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+namespace app {
+class OpenVault;
+}
+
+namespace mobile::vaults {
+
+// The phone icons of the scope kinds.
+kit::AnyIcon::Source phoneChoiceIcon(::vaults::VaultChoiceKind kind);
+
+// What the phone's vault sheet does besides setting the scope.
+struct VaultSheetHooks {
+    // Pushes the team page over the context (the team line without a team vault).
+    std::function<void(QWidget *context, app::OpenVault &)> openTeamPage;
+};
+VaultSheetHooks &vaultSheetHooks();
+
+// The phone's action sheet "Choose a vault": one line per choice, the present scope checked,
+// the team line's note while access is awaited, then "Manage vaults" when `manage` is given.
+// Cancel changes nothing; a choice acts only while the context is still shown. Keys
+// "vault-choice-<id>", "vault-manage".
+QCoro::Task<void> showVaultMenuPhone(QPointer<QWidget> context, app::OpenVault &vault,
+                                     std::function<void()> manage = {});
+
+// The scope button of the phone pages' headers: the scope's icon and label and a chevron in a
+// pill, accented while one vault is chosen; a tap opens the vault sheet without "Manage vaults".
+// Inside a frame that builds the page heads (the vaults tab) it shows nothing. Key
+// "vault-switcher"; its accessible name is "Choose a vault: " and the label.
+class VaultScopeButton final : public PhonePress {
+    Q_OBJECT
+
+public:
+    explicit VaultScopeButton(app::OpenVault &vault, QWidget *parent = nullptr);
+
+    QString label() const;
+    bool active() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintContent(QPainter &painter) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refresh();
+
+    app::OpenVault &_vault;
+};
+
+} // namespace mobile::vaults
