@@ -13,11 +13,55 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <coroutine>
+#include <unordered_map>
+#include <vector>
+
 #include <qcoro/qcorosignal.h>
 
 namespace kit {
 
 // --- ModalRoute ---
+
+namespace {
+
+// A coroutine waiting for a route's result, in its own frame; it resumes with the route's value.
+struct Waiter {
+    std::coroutine_handle<> handle;
+    std::optional<QVariant> value;
+};
+
+std::unordered_map<const ModalRoute *, std::vector<Waiter *>> &waitersOf()
+{
+    static std::unordered_map<const ModalRoute *, std::vector<Waiter *>> map;
+    return map;
+}
+
+void wakeWaiters(const ModalRoute *route, const std::optional<QVariant> &value)
+{
+    const auto found = waitersOf().find(route);
+    if (found == waitersOf().end()) return;
+    std::vector<Waiter *> waiters = std::move(found->second);
+    waitersOf().erase(found);
+    for (Waiter *waiter : waiters) {
+        waiter->value = value;
+        waiter->handle.resume();
+    }
+}
+
+struct ResultAwaiter {
+    const ModalRoute *route;
+    Waiter waiter;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        waiter.handle = handle;
+        waitersOf()[route].push_back(&waiter);
+    }
+    std::optional<QVariant> await_resume() { return std::move(waiter.value); }
+};
+
+} // namespace
 
 ModalRoute::ModalRoute(QWidget *content, ModalOptions options) : _content(content), _options(std::move(options)) { }
 
@@ -28,6 +72,9 @@ ModalRoute::~ModalRoute()
         _finished = true;
         Q_EMIT finished(QVariant(), false);
     }
+    // A wake-up queued on this route dies with it, and with the window gone the loop may not turn
+    // again: whoever still waits is answered here, so that no coroutine frame is left behind.
+    wakeWaiters(this, _value);
 }
 
 void ModalRoute::close(const QVariant &value) { finish(value); }
@@ -44,6 +91,9 @@ void ModalRoute::finish(std::optional<QVariant> value)
         _layer = nullptr;
     }
     Q_EMIT finished(value.value_or(QVariant()), value.has_value());
+    // Waiters resume at the next turn, never inside the click or key that closed the route; the
+    // wake-up runs before the deferred delete, which answers any still left.
+    QTimer::singleShot(0, this, [this] { wakeWaiters(this, _value); });
     deleteLater();
 }
 
@@ -81,9 +131,7 @@ QCoro::Task<std::optional<QVariant>> ModalRoute::result(QPointer<ModalRoute> rou
         co_return std::nullopt;
     }
     if (!route->active()) co_return route->_value;
-    const auto [value, hasValue] = co_await qCoro(route.data(), &ModalRoute::finished);
-    if (!hasValue) co_return std::nullopt;
-    co_return value;
+    co_return co_await ResultAwaiter{route.data(), {}};
 }
 
 // --- ModalLayer ---
@@ -202,7 +250,10 @@ ModalHost::ModalHost(QWidget *window) : QWidget(window), _window(window)
     hide();
     window->installEventFilter(this);
     qApp->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { keepFocusInside(now); });
+    // Heard through the host's first child, which goes first when the host does: the cards that
+    // give up the focus as they are destroyed after it no longer call into the host going away.
+    auto *listening = new QObject(this);
+    connect(qApp, &QApplication::focusChanged, listening, [this](QWidget *, QWidget *now) { keepFocusInside(now); });
 }
 
 ModalHost *ModalHost::of(QWidget *widget)

@@ -84,7 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     default: {
         static const std::array<uint8_t, 32> here{};
         const wire::ReportCheck check = checkReport(bytes, here);
-        if (check.intact && (!check.problems.empty() || check.firstBadBlock)) std::abort();
+        // Whole means no problem but, at most, a signer this device does not know.
+        const bool onlyUnknownSigner = check.problems.empty() ||
+            (check.problems.size() == 1 && check.problems.front() == "unknown_signer");
+        if (check.intact && (!onlyUnknownSigner || check.firstBadBlock)) std::abort();
         break;
     }
     }

@@ -10,6 +10,8 @@
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Conflicts.h"
 #include "core_api/modules/Enrol.h"
+#include "core_api/modules/Recording.h"
+#include "core_api/modules/Terminal.h"
 #include "core_api/modules/Vault.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
@@ -390,6 +392,28 @@ public:
             wait(core::enrol::enrolDeny(text("id")));
         } else if (cmd == "enrolApproveQr") {
             out["name"] = wait(core::enrol::enrolApproveQr(text("deviceCode")));
+        } else if (cmd == "recordingReport") {
+            // A recording of a session that showed nothing, stopped and exported as a signed report.
+            openRecordings();
+            const uint64_t session = core::terminal::newSessionId();
+            wire::RecordingStart options;
+            options.title = "Local Terminal";
+            options.appVersion = "1.0+1";
+            options.partBytes = 268435456;
+            options.limitBytes = 1ull << 30;
+            options.cols = 80;
+            options.rows = 24;
+            const std::string id = wait(core::recording::recordingStart(session, options));
+            wait(core::recording::recordingStop(session));
+            wait(core::recording::recordingExport(id, text("path"), false, "1.0+1", std::nullopt, "{}", "en",
+                                                  "report.zip"));
+        } else if (cmd == "recordingCheck") {
+            openRecordings();
+            const wire::ReportCheck check = wait(core::recording::recordingVerify(text("path")));
+            out["intact"] = check.intact;
+            out["problems"] = check.problems;
+            out["signer"] = check.signedBy ? json(*check.signedBy) : json();
+            out["signedHere"] = check.signedHere;
         } else if (cmd == "offline" || cmd == "online") {
             _relay.setOffline(cmd == "offline");
         } else {
@@ -401,12 +425,20 @@ public:
 private:
     template<class T> static T wait(QCoro::Task<T> task) { return awaitTask(std::move(task), kWaitMs); }
 
+    // The recordings store, as the app opens it with the open vault.
+    void openRecordings()
+    {
+        if (!_recordingsOpen) wait(core::recording::recordingInit((_folder / "recordings").string(), _localKey));
+        _recordingsOpen = true;
+    }
+
     std::filesystem::path _folder;
     std::string _token;
     Relay _relay;
     std::string _server;
     std::string _path;
     std::vector<uint8_t> _localKey;
+    bool _recordingsOpen = false;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "zelvik/Implement.h"
 #include "zelvik/WorkerPool.h"
+#include "zelvik/recording/DeviceKeys.h"
 #include "zelvik/recording/Player.h"
 #include "zelvik/recording/RecordingText.h"
 #include "zelvik/recording/Recordings.h"
@@ -35,6 +36,7 @@ void implementRecordingOperations(Dispatcher &d)
         d, [](TypedReply<std::string> reply, const std::string &path, const std::vector<uint8_t> &keyRef) {
             answerFrom(reply, [&] {
                 Recordings::shared().open(path, keyRef);
+                publishOwnKeyQuietly(Recordings::shared().store()->signer());
                 return path;
             });
         });

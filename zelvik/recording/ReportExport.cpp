@@ -1,6 +1,7 @@
 #include "zelvik/recording/ReportExport.h"
 
 #include "zelvik/crypto/Sodium.h"
+#include "zelvik/recording/DeviceKeys.h"
 #include "zelvik/recording/ExportPages.h"
 #include "zelvik/recording/RecordingText.h"
 
@@ -318,7 +319,7 @@ std::string reportZip(const RecordingMeta &meta, const std::vector<Block> &block
                   {kTextMember, &textFile}});
 }
 
-wire::ReportCheck checkReport(std::string_view zipBytes, std::span<const uint8_t> here)
+wire::ReportCheck checkReport(std::string_view zipBytes, std::span<const uint8_t> here, const KnownSigners &known)
 {
     wire::ReportCheck check;
     ZipReader zip(zipBytes);
@@ -375,6 +376,13 @@ wire::ReportCheck checkReport(std::string_view zipBytes, std::span<const uint8_t
     if (const json *v = field("notKept"); v && v->is_number_unsigned()) check.notKept = v->get<uint64_t>();
     check.signedBy = DeviceSigner::nameOf(publicKey);
     check.signedHere = here.size() == publicKey.size() && std::equal(here.begin(), here.end(), publicKey.begin());
+    bool signerKnown = check.signedHere;
+    if (!signerKnown && known) {
+        if (const auto device = known(publicKey)) {
+            check.signedBy = *device + " (" + *check.signedBy + ")";
+            signerKnown = true;
+        }
+    }
 
     const bool signedWell = signature->size() == crypto_sign_BYTES &&
         crypto_sign_verify_detached(reinterpret_cast<const uint8_t *>(signature->data()),
@@ -427,6 +435,8 @@ wire::ReportCheck checkReport(std::string_view zipBytes, std::span<const uint8_t
         }
     }
     check.intact = signedWell && chainFits && check.problems.empty();
+    // Told apart from the changes above: the report is whole, only its maker is not known here.
+    if (!signerKnown) check.problems.push_back("unknown_signer");
     return check;
 }
 
@@ -549,6 +559,9 @@ void writeFileAtomically(const std::filesystem::path &path, std::string_view byt
 
 void exportReport(const RecordingStore &store, const ExportRequest &request)
 {
+    // The account's other devices learn the key the report is signed with. A vault that cannot
+    // take the item costs the report nothing: its signature holds, others only do not know it.
+    publishOwnKeyQuietly(store.signer());
     const RecordingMeta meta = finishedMeta(store, request.id);
     const std::string zip = reportZip(meta, blocksOfStore(store, request.id), request, store.signer());
     if (!request.password) {
@@ -579,7 +592,8 @@ wire::ReportCheck verifyReportFile(const RecordingStore &store, const std::files
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + file.filename().string());
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return checkReport(bytes, store.signer().publicKey);
+    return checkReport(bytes, store.signer().publicKey,
+                       [](std::span<const uint8_t> key) { return knownDeviceName(key); });
 }
 
 } // namespace zelvik::recording

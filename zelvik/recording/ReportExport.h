@@ -25,6 +25,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,8 +57,12 @@ bool readBlocksFile(std::string_view bytes, std::vector<Block> &blocks);
 // The zip's bytes for a recording.
 std::string reportZip(const RecordingMeta &meta, const std::vector<Block> &blocks, const ExportRequest &request,
                       const DeviceSigner &signer);
-// Checks a report's bytes; `here` is this device's public key.
-wire::ReportCheck checkReport(std::string_view zipBytes, std::span<const uint8_t> here);
+// The name of the account's device that holds a signing key, none for a key no item names.
+using KnownSigners = std::function<std::optional<std::string>(std::span<const uint8_t> publicKey)>;
+// Checks a report's bytes; `here` is this device's public key. A report signed by a key neither
+// this device's nor one `known` names carries the problem "unknown_signer": whole as far as its
+// own key shows, which says nothing of who made it.
+wire::ReportCheck checkReport(std::string_view zipBytes, std::span<const uint8_t> here, const KnownSigners &known = {});
 
 // One member of a zip, whole; none when it is missing or does not read.
 std::optional<std::string> zipMember(std::string_view zipBytes, const char *name);

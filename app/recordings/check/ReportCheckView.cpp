@@ -46,6 +46,11 @@ bool notAReport(const wire::ReportCheck &check)
                        [](const std::string &p) { return p == "not_a_report" || p == "bad_manifest"; });
 }
 
+bool signerUnknown(const wire::ReportCheck &check)
+{
+    return std::find(check.problems.begin(), check.problems.end(), "unknown_signer") != check.problems.end();
+}
+
 QString reportCheckTitle(const QString &language, const wire::ReportCheck &check)
 {
     if (notAReport(check)) return exportText(language, "notReport");
@@ -114,7 +119,7 @@ ReportCheckView::ReportCheckView(const wire::ReportCheck &check, QString languag
             QStringLiteral("check-signer"));
     }
     column->addLayout(grid);
-    if (check.signedBy && !check.signedHere) {
+    if (signerUnknown(check)) {
         auto *unknown = new kit::KitLabel(exportText(language, "unknownSigner"), T::font(12.5), &T::warning);
         unknown->setWordWrap(true);
         unknown->setObjectName(QStringLiteral("check-unknown-signer"));

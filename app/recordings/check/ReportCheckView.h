@@ -29,6 +29,8 @@ class RecordingService;
 
 // Not a report: the core names it so, or its manifest does not read.
 bool notAReport(const wire::ReportCheck &check);
+// Whole, but signed by a key that is neither this device's nor one of the account's devices'.
+bool signerUnknown(const wire::ReportCheck &check);
 QString reportCheckTitle(const QString &language, const wire::ReportCheck &check);
 
 class ReportCheckView final : public QWidget {

@@ -159,6 +159,28 @@ TEST_F(Stage, GuardAllowsOneModalPerOpener)
     EXPECT_EQ(**third->value, QVariant(7));
 }
 
+// A window that goes with its dialogs still up, before the loop turns again (as at exit), answers
+// every wait: the open dialog with no value, the one closed just before with its value.
+TEST_F(Stage, AWindowGoingWithItsDialogsUpAnswersEveryWait)
+{
+    auto *doomed = new QWidget;
+    auto *button = new FlatButton(
+        QStringLiteral("Open"), [] {}, doomed);
+    doomed->resize(500, 400);
+    doomed->show();
+    ModalOptions unguarded;
+    unguarded.guard = false;
+    auto open = run(openDialog(button, plainCard(QStringLiteral("open")), unguarded));
+    auto closed = run(openDialog(button, plainCard(QStringLiteral("closed")), unguarded));
+    ASSERT_EQ(ModalHost::of(doomed)->depth(), 2);
+    ModalHost::of(doomed)->top()->close(7);
+    delete doomed;
+    ASSERT_TRUE(open->done);
+    EXPECT_FALSE(*open->value);
+    ASSERT_TRUE(closed->done);
+    EXPECT_EQ(**closed->value, QVariant(7));
+}
+
 // Records the regions a widget is asked to paint.
 class PaintedRegions final : public QObject {
 public:

@@ -198,12 +198,22 @@ TEST(ReportCheckView, RowsForEachKindOfResult)
     EXPECT_EQ(intact.findChild<QWidget *>(QStringLiteral("check-not-kept")), nullptr);
     EXPECT_EQ(intact.findChild<QWidget *>(QStringLiteral("check-recorded")), nullptr);
 
-    // Signed elsewhere, with output lost and a server named with controls in it.
+    // Signed by another device of the account: named, no warning.
     good.signedHere = false;
+    good.signedBy = "laptop (Ed25519 0011223344556677)";
+    recordings::ReportCheckView known(good, en);
+    EXPECT_EQ(known.findChild<kit::KitLabel *>(QStringLiteral("check-signer"))->text(),
+              QStringLiteral("laptop (Ed25519 0011223344556677)"));
+    EXPECT_EQ(known.findChild<QWidget *>(QStringLiteral("check-unknown-signer")), nullptr);
+
+    // Signed by a key no device here knows, with output lost and a server named with controls in it.
+    good.signedBy = "Ed25519 0011223344556677";
+    good.problems = {"unknown_signer"};
     good.notKept = 1;
     good.server = "web\x1b[31m-1\u202e";
     good.hiding.reset();
     recordings::ReportCheckView elsewhere(good, en);
+    EXPECT_EQ(elsewhere.objectName(), QStringLiteral("check-good"));
     EXPECT_NE(elsewhere.findChild<QWidget *>(QStringLiteral("check-unknown-signer")), nullptr);
     EXPECT_NE(elsewhere.findChild<QWidget *>(QStringLiteral("check-not-kept")), nullptr);
     EXPECT_EQ(elsewhere.findChild<QWidget *>(QStringLiteral("check-credentials")), nullptr);

@@ -228,4 +228,23 @@ TEST_F(RecordingIdle, AStopFromTheMenuClosesTheQuestionUnanswered)
     EXPECT_FALSE(session->recordingIdle());
 }
 
+TEST_F(RecordingIdle, AQuestionWhoseDialogWentWithItsWindowIsAskedAgainLater)
+{
+    clock.advance(300'000);
+    ASSERT_NE(question(), nullptr);
+    // The window's modal layer goes with the question up, before the loop turns again, as when
+    // the window closes at exit: the wait for its answer ends there.
+    delete kit::ModalHost::of(&window);
+    EXPECT_TRUE(watch->asked(session));
+    session->writeText(QStringLiteral("echo back\r"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(watch->asked(session));
+    clock.advance(300'000);
+    EXPECT_TRUE(watch->asked(session));
+    ASSERT_NE(question(), nullptr);
+    press("recording-idle-continue");
+    EXPECT_FALSE(watch->asked(session));
+    EXPECT_TRUE(session->recording());
+}
+
 } // namespace
