@@ -414,6 +414,37 @@ public:
             out["problems"] = check.problems;
             out["signer"] = check.signedBy ? json(*check.signedBy) : json();
             out["signedHere"] = check.signedHere;
+        } else if (cmd == "signInStart") {
+            const auto screen = wait(core::enrol::signInStart(_server, _token, text("name")));
+            out["id"] = screen.sessionId;
+            out["code"] = screen.code;
+            out["qrSize"] = screen.qr.size;
+        } else if (cmd == "signInPoll") {
+            const auto step = wait(core::enrol::signInPoll(text("id")));
+            out["state"] = step.state;
+            out["newQr"] = step.qr.has_value();
+            if (step.account) out["account"] = *step.account;
+        } else if (cmd == "signInConfirm") {
+            wait(core::enrol::signInConfirmAccount(text("id"), _path, _localKey));
+        } else if (cmd == "signInReject") {
+            wait(core::enrol::signInRejectAccount(text("id")));
+        } else if (cmd == "signInCancel") {
+            wait(core::enrol::signInCancel(text("id")));
+        } else if (cmd == "signInAnswer") {
+            const auto item = wait(core::enrol::signInAnswer(text("code")));
+            out["id"] = item.id;
+            out["name"] = item.deviceName;
+            out["far"] = item.far;
+        } else if (cmd == "signInApprove") {
+            wait(core::enrol::signInApprove(text("id")));
+        } else if (cmd == "signInDeny") {
+            wait(core::enrol::signInDeny(text("id")));
+        } else if (cmd == "signInEnabled") {
+            out["enabled"] = wait(core::enrol::deviceSignInEnabled());
+        } else if (cmd == "signInSet") {
+            out["enabled"] = wait(core::enrol::deviceSignInSet(in.value("enabled", false), optText("password")));
+        } else if (cmd == "unlockRemembered") {
+            wait(core::vault::vaultUnlockRemembered(_path, _localKey, std::nullopt));
         } else if (cmd == "offline" || cmd == "online") {
             _relay.setOffline(cmd == "offline");
         } else {

@@ -956,4 +956,14 @@ void changeAccountPassword(const std::string &current, const std::string &replac
 
 uint32_t signOutOtherDevices(const std::string &password) { return signOutOthers(password); }
 
+json postWithFreshProof(const std::string &path, const std::string &password, json body)
+{
+    return postProved(path, password, std::move(body));
+}
+
+std::string wipeKeyForVault(std::span<const uint8_t> vaultKey, const std::string &vaultId)
+{
+    return wipeKeyOf(vaultKey, vaultId);
+}
+
 } // namespace zelvik::account

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace zelvik {
@@ -18,5 +21,11 @@ void implementAccountOperations(Dispatcher &d);
 // wipe order, giving how many.
 void changeAccountPassword(const std::string &current, const std::string &replacement);
 uint32_t signOutOtherDevices(const std::string &password);
+
+// For signing a device in from this one (zelvik/enrol): a request proved with the open vault's
+// password and Secret Key on a fresh challenge, its answer once the server's M2 holds; and the
+// key a device's wipe orders are checked with, from the vault's key.
+nlohmann::json postWithFreshProof(const std::string &path, const std::string &password, nlohmann::json body);
+std::string wipeKeyForVault(std::span<const uint8_t> vaultKey, const std::string &vaultId);
 
 } // namespace zelvik::account

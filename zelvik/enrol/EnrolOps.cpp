@@ -2,6 +2,7 @@
 
 #include "zelvik/Implement.h"
 #include "zelvik/enrol/DeviceEnrolment.h"
+#include "zelvik/enrol/DeviceSignIn.h"
 #include "zelvik/enrol/QrCode.h"
 
 #include "core_api/wire/ops/EnrolOps.h"
@@ -57,6 +58,35 @@ void implementEnrolOperations(Dispatcher &d)
         d, [](TypedReply<void> reply, const std::string &id) { answerFrom(reply, [&] { enrolDeny(id); }); });
     implement<op::EnrolApproveQr>(d, [](TypedReply<std::string> reply, const std::string &deviceCode) {
         answerFrom(reply, [&] { return enrolApproveQr(deviceCode); });
+    });
+    // Signing a new device in from a signed-in one.
+    using Text = std::string;
+    implement<op::SignInStart>(
+        d, [](TypedReply<wire::SignInScreen> reply, const Text &server, const Text &token, const Text &name) {
+            answerFrom(reply, [&] { return signInStart(server, token, name); });
+        });
+    implement<op::SignInPoll>(d, [](TypedReply<wire::SignInStep> reply, const Text &id) {
+        answerFrom(reply, [&] { return signInPoll(id); });
+    });
+    implement<op::SignInCancel>(
+        d, [](TypedReply<void> reply, const Text &id) { answerFrom(reply, [&] { signInCancel(id); }); });
+    implement<op::SignInRejectAccount>(
+        d, [](TypedReply<void> reply, const Text &id) { answerFrom(reply, [&] { signInRejectAccount(id); }); });
+    implement<op::SignInConfirmAccount>(
+        d, [](TypedReply<void> reply, const Text &id, const Text &vaultPath, const std::vector<uint8_t> &localKeyRef) {
+            answerFrom(reply, [&] { signInConfirmAccount(id, vaultPath, localKeyRef); });
+        });
+    implement<op::SignInAnswer>(d, [](TypedReply<wire::SignInRequestItem> reply, const Text &code) {
+        answerFrom(reply, [&] { return signInAnswer(code); });
+    });
+    implement<op::SignInApprove>(
+        d, [](TypedReply<void> reply, const Text &id) { answerFrom(reply, [&] { signInApprove(id); }); });
+    implement<op::SignInDeny>(
+        d, [](TypedReply<void> reply, const Text &id) { answerFrom(reply, [&] { signInDeny(id); }); });
+    implement<op::DeviceSignInEnabled>(
+        d, [](TypedReply<bool> reply) { answerFrom(reply, [] { return deviceSignInEnabled(); }); });
+    implement<op::DeviceSignInSet>(d, [](TypedReply<bool> reply, bool enabled, const OptText &password) {
+        answerFrom(reply, [&] { return deviceSignInSet(enabled, password); });
     });
 }
 

@@ -259,6 +259,25 @@ std::unique_ptr<Vault> Vault::createForAccount(const std::filesystem::path &path
                                                Options options)
 {
     if (password.empty()) throw VaultError("a vault needs a password");
+    return createAccountCopy(path, localKey, email, password, secretKey, std::move(masterKey), personalVaultId, secrets,
+                             options);
+}
+
+std::unique_ptr<Vault> Vault::createSignedInByDevice(const std::filesystem::path &path,
+                                                     const crypto::SecureBytes &localKey, std::string_view email,
+                                                     std::string_view secretKey, crypto::SecureBytes masterKey,
+                                                     const std::string &personalVaultId, SecretStore &secrets)
+{
+    return createAccountCopy(path, localKey, email, std::nullopt, secretKey, std::move(masterKey), personalVaultId,
+                             secrets, Options{});
+}
+
+std::unique_ptr<Vault> Vault::createAccountCopy(const std::filesystem::path &path, const crypto::SecureBytes &localKey,
+                                                std::string_view email, std::optional<std::string_view> password,
+                                                std::string_view secretKey, crypto::SecureBytes masterKey,
+                                                const std::string &personalVaultId, SecretStore &secrets,
+                                                Options options)
+{
     if (localKey.size() != crypto::Sodium::kKeySize) throw VaultError("the local key has the wrong size");
     if (masterKey.size() != crypto::Sodium::kKeySize) throw VaultError("the account's vault key has the wrong size");
     auto db = std::make_unique<storage::SqliteDatabase>(path, storage::SqliteDatabase::Mode::CreateNew);
@@ -276,13 +295,16 @@ std::unique_ptr<Vault> Vault::createForAccount(const std::filesystem::path &path
                                         "INSERT INTO vaults(id, kind, name, role, member_count) "
                                         "VALUES(?1, 'personal', '', 'Owner', 1)");
             st.bind(1, personalVaultId).run();
-            VaultKeyset::writeForAccount(*db, vaultUuid, masterKey, password, secretKey, options.passwordCost);
+            if (password)
+                VaultKeyset::writeForAccount(*db, vaultUuid, masterKey, *password, secretKey, options.passwordCost);
+            else VaultKeyset::writeWithoutPassword(*db, secretKey);
             transaction.commit();
         }
         std::unique_ptr<Vault> vault(
             new Vault(path, std::move(db), std::move(masterKey), std::string(secretKey), localKey, secrets));
         {
-            // The password of the sign-in was proved on this device.
+            // The password of the sign-in was proved on this device, or another device of the
+            // account vouched for this one: either way it opens without the password from now on.
             std::lock_guard lock(vault->_mutex);
             storage::SqliteDatabase::Transaction transaction(*vault->_db);
             vault->rememberLocked();

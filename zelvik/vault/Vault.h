@@ -51,6 +51,12 @@ public:
                                                    std::string_view password, std::string_view secretKey,
                                                    crypto::SecureBytes masterKey, const std::string &personalVaultId,
                                                    SecretStore &secrets, Options options);
+    // The same for a device that another device of the account signed in: no password way in, so
+    // it opens only with this device's local key.
+    static std::unique_ptr<Vault> createSignedInByDevice(const std::filesystem::path &path,
+                                                         const crypto::SecureBytes &localKey, std::string_view email,
+                                                         std::string_view secretKey, crypto::SecureBytes masterKey,
+                                                         const std::string &personalVaultId, SecretStore &secrets);
     static std::unique_ptr<Vault> unlock(const std::filesystem::path &path, const crypto::SecureBytes &localKey,
                                          std::string_view password, const std::optional<std::string> &secretKey,
                                          SecretStore &secrets);
@@ -255,6 +261,12 @@ private:
     void requireOpensEntriesLocked();
     // Takes the vault's lock; refuses once the vault was retired.
     std::unique_lock<std::mutex> lockLive();
+    static std::unique_ptr<Vault> createAccountCopy(const std::filesystem::path &path,
+                                                    const crypto::SecureBytes &localKey, std::string_view email,
+                                                    std::optional<std::string_view> password,
+                                                    std::string_view secretKey, crypto::SecureBytes masterKey,
+                                                    const std::string &personalVaultId, SecretStore &secrets,
+                                                    Options options);
     void sealRememberedKeyLocked();
     // The quick-unlock copy of the master key and the Secret Key beside it; inside a transaction.
     void rememberLocked();

@@ -91,6 +91,27 @@ void VaultKeyset::writeForAccount(storage::SqliteDatabase &db, std::string_view 
     writePasswordWrap(db, vaultUuid, masterKey, password, secretKey, cost);
 }
 
+void VaultKeyset::writeWithoutPassword(storage::SqliteDatabase &db, std::string_view secretKey)
+{
+    VaultSchema::setMeta(db, "secret_key_check", secretKeyCheck(secretKey));
+}
+
+bool VaultKeyset::hasPasswordWay(storage::SqliteDatabase &db)
+{
+    return VaultSchema::meta(db, "wrap_password").has_value();
+}
+
+namespace {
+
+void requirePasswordWay(storage::SqliteDatabase &db)
+{
+    if (!VaultKeyset::hasPasswordWay(db))
+        throw VaultError("password_not_set",
+                         "This device was signed in by another device and opens without the password.");
+}
+
+} // namespace
+
 VaultKeyset::Opened VaultKeyset::openWithPassword(storage::SqliteDatabase &db, std::string_view vaultUuid,
                                                   std::string_view password,
                                                   const std::optional<std::string> &secretKey)
@@ -105,6 +126,7 @@ VaultKeyset::Opened VaultKeyset::openWithPassword(storage::SqliteDatabase &db, s
     }
     if (!isVaultSecretKey(db, canonical))
         throw VaultError("secret_key_other_account", "This Secret Key does not open this vault.");
+    requirePasswordWay(db);
     const auto salt = VaultSchema::requiredMeta(db, "kdf_salt");
     crypto::SecureBytes stretched = crypto::Sodium::passwordKey(password, salt, storedCost(db));
     crypto::SecureBytes master = unwrap(
@@ -129,6 +151,7 @@ crypto::SecureBytes VaultKeyset::openRemembered(storage::SqliteDatabase &db, std
 void VaultKeyset::checkPassword(storage::SqliteDatabase &db, std::string_view vaultUuid, std::string_view password,
                                 std::string_view secretKey)
 {
+    requirePasswordWay(db);
     if (unwrap(db, "wrap_password", "password", vaultUuid, passwordWrapKey(db, password, secretKey)).empty())
         throw VaultError("wrong_login", "The password does not open this vault.");
 }

@@ -38,6 +38,10 @@ public:
     static void writeForAccount(storage::SqliteDatabase &db, std::string_view vaultUuid,
                                 const crypto::SecureBytes &masterKey, std::string_view password,
                                 std::string_view secretKey, crypto::Sodium::PasswordCost cost);
+    // A device signed in by another has no password way in until the password is first proved
+    // there: only the Secret Key's check, so that the key it was given can still be recognised.
+    static void writeWithoutPassword(storage::SqliteDatabase &db, std::string_view secretKey);
+    static bool hasPasswordWay(storage::SqliteDatabase &db);
     static Opened openWithPassword(storage::SqliteDatabase &db, std::string_view vaultUuid, std::string_view password,
                                    const std::optional<std::string> &secretKey);
     static crypto::SecureBytes openRemembered(storage::SqliteDatabase &db, std::string_view vaultUuid,

@@ -138,6 +138,14 @@ void VaultModule::vaultCreateForAccount(const std::string &path, std::span<const
                                     personalVaultId, _secrets, Vault::Options{cost}));
 }
 
+void VaultModule::vaultCreateSignedInByDevice(const std::string &path, std::span<const uint8_t> localKey,
+                                              const std::string &email, const std::string &secretKey,
+                                              crypto::SecureBytes masterKey, const std::string &personalVaultId)
+{
+    install(Vault::createSignedInByDevice(path, _keys.resolve(localKey), email, secretKey, std::move(masterKey),
+                                          personalVaultId, _secrets));
+}
+
 void VaultModule::vaultUnlock(const std::string &path, std::span<const uint8_t> localKey, const std::string &password,
                               const std::optional<std::string> &secretKey)
 {

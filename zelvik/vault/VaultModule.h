@@ -58,6 +58,10 @@ public:
     void vaultCreateForAccount(const std::string &path, std::span<const uint8_t> localKey, const std::string &email,
                                const std::string &password, const std::string &secretKey, crypto::SecureBytes masterKey,
                                const std::string &personalVaultId);
+    // Writes the vault of an account another device signed this one in to, and opens it.
+    void vaultCreateSignedInByDevice(const std::string &path, std::span<const uint8_t> localKey,
+                                     const std::string &email, const std::string &secretKey,
+                                     crypto::SecureBytes masterKey, const std::string &personalVaultId);
     void vaultUnlock(const std::string &path, std::span<const uint8_t> localKey, const std::string &password,
                      const std::optional<std::string> &secretKey);
     void vaultUnlockRemembered(const std::string &path, std::span<const uint8_t> localKey,

@@ -44,18 +44,7 @@ void implementTeamAndEnrolment(Dispatcher &d, VaultModule &)
     refuseWithoutAccount<team::VaultRemoveMember>(d, shared);
     refuseWithoutAccount<team::VaultSetMemberRole>(d, shared);
 
-    const std::string otherDevice = "signing in with another device";
-    refuseWithoutAccount<enrol::DeviceSignInEnabled>(d, otherDevice);
-    refuseWithoutAccount<enrol::DeviceSignInSet>(d, otherDevice);
     refuseWithoutAccount<enrol::PushTokenSet>(d, "push notifications from the sync server");
-    refuseWithoutAccount<enrol::SignInAnswer>(d, otherDevice);
-    refuseWithoutAccount<enrol::SignInApprove>(d, otherDevice);
-    refuseWithoutAccount<enrol::SignInCancel>(d, otherDevice);
-    refuseWithoutAccount<enrol::SignInConfirmAccount>(d, otherDevice);
-    refuseWithoutAccount<enrol::SignInDeny>(d, otherDevice);
-    refuseWithoutAccount<enrol::SignInPoll>(d, otherDevice);
-    refuseWithoutAccount<enrol::SignInRejectAccount>(d, otherDevice);
-    refuseWithoutAccount<enrol::SignInStart>(d, otherDevice);
 }
 
 } // namespace zelvik::vault::ops

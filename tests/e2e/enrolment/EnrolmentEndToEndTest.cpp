@@ -2,7 +2,9 @@
 // and keyrings of their own against one quorvane-sync on SQLite and on PostgreSQL. A phone that
 // knows only the password gets the Secret Key from the laptop by six digits typed across, a
 // tablet by its device code, and then signs in; a relay that swaps the new device's key is
-// refused on both ways, and nothing is sealed for it. The server's database holds no Secret Key.
+// refused on both ways, and nothing is sealed for it. A new device that knows neither the password
+// nor the Secret Key is signed in by the laptop through the code it shows, and opens the account's
+// vault. The server's database holds no Secret Key.
 #include "tests/e2e/DeviceProcess.h"
 
 #include "core_api/accountcrypto/Bytes.h"
@@ -40,8 +42,8 @@ std::string codeOf(const std::string &line)
 }
 
 // A relay that is not to be trusted, between the devices and the server: HTTP/1.1 one request a
-// connection. It puts a key of its own in place of the new device's when a request starts, and
-// answers every check of a code with "match".
+// connection. It puts a key of its own in place of the new device's when a request starts or a
+// sign-in code is answered, and answers every check of a code with "match".
 class HostileRelay {
 public:
     explicit HostileRelay(int upstream) : _upstream(upstream)
@@ -154,6 +156,17 @@ private:
                     j["status"] = "match";
                     answerBody = j.dump();
                     ++_forged;
+                }
+                // A sign-in's code finds its attempt by its hash on the server, so the relay
+                // hands the approving device a key of its own in the answer instead.
+                if (line.find("/api/v1/device-sign-in/answer ") != std::string::npos &&
+                    answerHead.find(" 200 ") != std::string::npos) {
+                    json j = json::parse(answerBody, nullptr, false);
+                    uint8_t pk[crypto_box_PUBLICKEYBYTES], sk[crypto_box_SECRETKEYBYTES];
+                    crypto_box_keypair(pk, sk);
+                    j["public_key"] = toBase64(std::span<const uint8_t>(pk, sizeof pk));
+                    answerBody = j.dump();
+                    ++_swapped;
                 }
                 sendAll(client, withBody(answerHead, answerBody));
             }
@@ -359,6 +372,108 @@ TEST_P(EnrolmentEndToEnd, ARelaySwappingTheNewDevicesKeyIsRefusedAndGetsNothingS
     ASSERT_TRUE(row);
     EXPECT_NE(row->text(0), "approved");
     EXPECT_TRUE(row->isNull(1)) << "something was sealed for the relay's key";
+    expectNoSecretKeyStored(secretKey);
+}
+
+TEST_P(EnrolmentEndToEnd, ASignedInDeviceSignsANewOneInByTheCodeItShowsOnlyWhileTheSwitchIsOn)
+{
+    DeviceProcess &laptop = startDevice("laptop");
+    const std::string secretKey = signUp(laptop);
+    laptop.ok({{"cmd", "add"},
+               {"type", "host"},
+               {"content", json{{"label", "harbour"}, {"address", "10.0.0.7"}, {"port", 22}}.dump()}});
+    laptop.ok({{"cmd", "sync"}});
+
+    DeviceProcess &desk = startDevice("desk");
+    const json shown = desk.ok({{"cmd", "signInStart"}, {"name", "desk"}});
+    const std::string id = shown.value("id", "");
+    const std::string code = shown.value("code", "");
+    ASSERT_EQ(code.size(), 19u) << shown;
+    EXPECT_GT(shown.value("qrSize", 0), 20);
+    // Off until turned on, and only with the vault password.
+    EXPECT_EQ(codeOf(laptop.failure({{"cmd", "signInAnswer"}, {"code", code}})), "device_sign_in_off");
+    EXPECT_EQ(codeOf(laptop.failure({{"cmd", "signInSet"}, {"enabled", true}})), "wrong_password");
+    EXPECT_EQ(codeOf(laptop.failure({{"cmd", "signInSet"}, {"enabled", true}, {"password", "not it"}})),
+              "wrong_password");
+    EXPECT_TRUE(laptop.ok({{"cmd", "signInSet"}, {"enabled", true}, {"password", kPassword}}).value("enabled", false));
+    EXPECT_TRUE(laptop.ok({{"cmd", "signInEnabled"}}).value("enabled", false));
+    EXPECT_EQ(codeOf(laptop.failure({{"cmd", "signInAnswer"}, {"code", "   "}})), "sign_in_code_invalid");
+
+    // Typed in lower case without its hyphens, as a person might.
+    std::string typed;
+    for (const char c : code)
+        if (c != '-') typed.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    const json asking = laptop.ok({{"cmd", "signInAnswer"}, {"code", " " + typed + " "}});
+    EXPECT_EQ(asking.value("name", ""), "desk");
+    EXPECT_EQ(desk.ok({{"cmd", "signInPoll"}, {"id", id}}).value("state", ""), "answered");
+    laptop.ok({{"cmd", "signInApprove"}, {"id", asking.value("id", "")}});
+    const json confirm = desk.ok({{"cmd", "signInPoll"}, {"id", id}});
+    EXPECT_EQ(confirm.value("state", ""), "confirm");
+    EXPECT_EQ(confirm.value("account", ""), kEmail);
+    desk.ok({{"cmd", "signInConfirm"}, {"id", id}});
+    // A grant is good once.
+    EXPECT_EQ(codeOf(desk.failure({{"cmd", "signInConfirm"}, {"id", id}})), "enrolment_gone");
+
+    // Signed in to the account, with the laptop's vault: its server comes with the sync.
+    EXPECT_TRUE(desk.ok({{"cmd", "linked"}}).value("linked", false));
+    EXPECT_EQ(desk.ok({{"cmd", "status"}}).value("email", ""), kEmail);
+    desk.ok({{"cmd", "sync"}});
+    EXPECT_NE(desk.ok({{"cmd", "list"}, {"type", "host"}})["items"].dump().find("harbour"), std::string::npos);
+    // It opens by this device's remembered unlock; it was never given the password.
+    desk.ok({{"cmd", "lock"}});
+    desk.ok({{"cmd", "unlockRemembered"}});
+    EXPECT_FALSE(desk.ok({{"cmd", "secretKeyState"}}).value("missing", true));
+
+    // Turned off, a code is refused again.
+    DeviceProcess &tablet = startDevice("tablet");
+    const json tabletShown = tablet.ok({{"cmd", "signInStart"}, {"name", "tablet"}});
+    EXPECT_FALSE(laptop.ok({{"cmd", "signInSet"}, {"enabled", false}}).value("enabled", true));
+    EXPECT_EQ(codeOf(laptop.failure({{"cmd", "signInAnswer"}, {"code", tabletShown["code"]}})), "device_sign_in_off");
+    tablet.ok({{"cmd", "signInCancel"}, {"id", tabletShown["id"]}});
+    EXPECT_EQ(codeOf(tablet.failure({{"cmd", "signInPoll"}, {"id", tabletShown["id"]}})), "enrolment_gone");
+    expectNoSecretKeyStored(secretKey);
+}
+
+TEST_P(EnrolmentEndToEnd, ADeniedOrRejectedSignInEndsWithNothingWritten)
+{
+    DeviceProcess &laptop = startDevice("laptop");
+    signUp(laptop);
+    laptop.ok({{"cmd", "signInSet"}, {"enabled", true}, {"password", kPassword}});
+    DeviceProcess &desk = startDevice("desk");
+    json shown = desk.ok({{"cmd", "signInStart"}, {"name", "desk"}});
+    laptop.ok({{"cmd", "signInDeny"}, {"id", laptop.ok({{"cmd", "signInAnswer"}, {"code", shown["code"]}})["id"]}});
+    EXPECT_EQ(desk.ok({{"cmd", "signInPoll"}, {"id", shown["id"]}}).value("state", ""), "denied");
+
+    // Approved, then "Not my account" on the new device: it is not signed in and holds no vault.
+    shown = desk.ok({{"cmd", "signInStart"}, {"name", "desk"}});
+    laptop.ok({{"cmd", "signInApprove"}, {"id", laptop.ok({{"cmd", "signInAnswer"}, {"code", shown["code"]}})["id"]}});
+    EXPECT_EQ(desk.ok({{"cmd", "signInPoll"}, {"id", shown["id"]}}).value("state", ""), "confirm");
+    desk.ok({{"cmd", "signInReject"}, {"id", shown["id"]}});
+    EXPECT_EQ(codeOf(desk.failure({{"cmd", "signInConfirm"}, {"id", shown["id"]}})), "enrolment_gone");
+    EXPECT_FALSE(desk.ok({{"cmd", "linked"}}).value("linked", true));
+    EXPECT_FALSE(std::filesystem::exists(desk.dataFolder() / "vault.db"));
+}
+
+TEST_P(EnrolmentEndToEnd, ARelaySwappingTheKeyOfASignInIsRefusedBeforeAnythingIsSealed)
+{
+    HostileRelay relay(server->port());
+    DeviceProcess &laptop = startDevice("laptop", relay.port());
+    const std::string secretKey = signUp(laptop);
+    laptop.ok({{"cmd", "signInSet"}, {"enabled", true}, {"password", kPassword}});
+    DeviceProcess &desk = startDevice("desk", relay.port());
+    const json shown = desk.ok({{"cmd", "signInStart"}, {"name", "desk"}});
+    // The code on the desk's screen is of its own key; the answer brings the relay's.
+    const std::string refused = laptop.failure({{"cmd", "signInAnswer"}, {"code", shown["code"]}});
+    ASSERT_EQ(relay.swappedKeys(), 1);
+    EXPECT_EQ(codeOf(refused), "sign_in_mismatch") << refused;
+    // The laptop denied the attempt on its way out.
+    EXPECT_EQ(desk.ok({{"cmd", "signInPoll"}, {"id", shown["id"]}}).value("state", ""), "denied");
+
+    auto db = GetParam() == Engine::Postgres ? store::openPostgres(_store.conninfo)
+                                             : store::openSqlite(_store.sqlitePath);
+    const auto sealed = db->one("SELECT COUNT(*) FROM device_sign_ins WHERE sealed IS NOT NULL OR status = 'approved'");
+    ASSERT_TRUE(sealed);
+    EXPECT_EQ(sealed->integer(0), 0) << "something was sealed for the relay's key";
     expectNoSecretKeyStored(secretKey);
 }
 
