@@ -3,6 +3,9 @@
 #include "app/shell/RootTexts.h"
 #include "core_api/ShownText.h"
 
+#include "app/enrolment/FirstOpenController.h"
+#include "mobile/enrolment/PhoneFirstOpenView.h"
+
 #include "app/kit/AfterPaint.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
@@ -157,11 +160,17 @@ VaultGate::VaultGate(VaultLocation location, Opened opened, std::function<void()
         openRemembered();
     } else {
         _pages->addWidget(welcomePage(animate));
-        _createPage = createPage();
-        _pages->addWidget(_createPage);
+        _wizard = std::make_unique<enrolment::FirstOpenController>(_flow.firstOpenApi());
+        connect(_wizard.get(), &enrolment::FirstOpenController::changed, this, [this] {
+            // Back to the welcome: its own page, whose motion has played already.
+            if (_wizard->step() == enrolment::FirstOpenStep::welcome && _step == QLatin1String("wizard"))
+                showStep(QStringLiteral("welcome"));
+        });
         _step = QStringLiteral("welcome");
     }
 }
+
+VaultGate::~VaultGate() = default;
 
 void VaultGate::showEvent(QShowEvent *event)
 {
@@ -231,33 +240,68 @@ QWidget *VaultGate::welcomePage(bool animate)
     tagline->setObjectName(QStringLiteral("welcome-tagline"));
     titleLayout->addWidget(tagline);
 
+    const enrolment::FirstOpenTexts &t = enrolment::FirstOpenTexts::of(RootTexts::language());
     auto *create = new kit::PrimaryButton(
-        RootTexts::current().createLocal, [this] { showStep(QStringLiteral("create")); }, std::nullopt, std::nullopt,
-        36, true);
-    create->setObjectName(QStringLiteral("welcome-create-local"));
-    auto *later = rootText(RootTexts::current().noAccount, 12, 400, true);
+        t.createAccount, [this] { toWizard([this] { _wizard->createAccount(); }); }, std::nullopt, std::nullopt, 36,
+        true);
+    create->setObjectName(QStringLiteral("welcome-create-account"));
+    kit::FlatButton::Options secondary;
+    secondary.height = 36;
+    secondary.colour = &kit::T::line;
+    secondary.tone = kit::ButtonTone::secondary;
+    auto *signIn = new kit::FlatButton(
+        t.signIn, [this] { toWizard([this] { _wizard->signIn(); }); }, secondary);
+    signIn->setExpand(true);
+    signIn->setObjectName(QStringLiteral("welcome-sign-in"));
+    auto *local = new kit::FlatButton(
+        t.localVault, [this] { toWizard([this] { _wizard->createLocal(); }); },
+        kit::FlatButton::tinted(&kit::T::amber));
+    local->setObjectName(QStringLiteral("welcome-create-local"));
+    auto *later = rootText(t.localVaultNote, 12, 400, true);
     later->setObjectName(QStringLiteral("welcome-no-account"));
-    _welcome = new FirstLaunchMotion(appIcon(96), title, {create, later}, animate);
+    auto *buttons = new QWidget;
+    auto *buttonColumn = new QVBoxLayout(buttons);
+    buttonColumn->setContentsMargins(0, 0, 0, 0);
+    buttonColumn->setSpacing(10);
+    buttonColumn->addWidget(create);
+    buttonColumn->addWidget(signIn);
+    buttonColumn->addWidget(local, 0, Qt::AlignHCenter);
+    _welcome = new FirstLaunchMotion(appIcon(96), title, {buttons, later}, animate);
     _welcome->setObjectName(QStringLiteral("welcome"));
     return _welcome;
 }
 
-QWidget *VaultGate::createPage()
+void VaultGate::toWizard(const std::function<void()> &choose)
 {
-    _password = passwordField(RootTexts::current().passwordHint, QStringLiteral("create-password"));
-    _repeat = passwordField(RootTexts::current().repeatHint, QStringLiteral("create-repeat"));
-    _createError = errorLabel(nullptr);
-    auto submit = [this] { create(_password->text(), _repeat->text()); };
-    auto *button = new kit::PrimaryButton(RootTexts::current().createVault, submit, std::nullopt, std::nullopt, 36,
-                                          true);
-    button->setObjectName(QStringLiteral("create-vault"));
-    connect(_repeat, &kit::Field::submitted, this, submit);
-    auto *back = new kit::FlatButton(RootTexts::current().back, [this] { showStep(QStringLiteral("welcome")); });
-    back->setObjectName(QStringLiteral("create-back"));
-    return column({appIcon(80), nullptr, rootText(RootTexts::current().createTitle, 22, 600, false),
-                   rootText(RootTexts::current().createText, 13, 400, true), nullptr, _password, _repeat, _createError,
-                   button, back},
-                  this);
+    if (_busy || !_wizard) return;
+    choose();
+    // Made on the first way in, so that its screens start past the welcome this page shows.
+    if (!_wizardView) {
+        _wizardView = new enrolment::PhoneFirstOpenView(*_wizard, RootTexts::language(), [this] { wizardDone(); });
+        _pages->addWidget(_wizardView);
+    }
+    showStep(QStringLiteral("wizard"));
+}
+
+QCoro::Task<void> VaultGate::wizardDone()
+{
+    // Once: the screen's end and a create() that drove it both come here.
+    if (std::exchange(_wizardOpening, true)) co_return;
+    QPointer<VaultGate> self(this);
+    setBusy(true);
+    std::unique_ptr<OpenedVault> opened;
+    try {
+        opened = co_await OpenedVault::load();
+    } catch (const std::exception &error) {
+        if (!self) co_return;
+        setBusy(false);
+        showStep(QStringLiteral("unlock"));
+        setError(core::shownError(error));
+        co_return;
+    }
+    if (!self) co_return;
+    setBusy(false);
+    _opened(std::move(opened));
 }
 
 QWidget *VaultGate::unlockPage()
@@ -279,9 +323,8 @@ QWidget *VaultGate::unlockPage()
 void VaultGate::showStep(const QString &step)
 {
     _step = step;
-    if (step == QLatin1String("create")) {
-        _pages->setCurrentWidget(_createPage);
-        _password->editor()->setFocus();
+    if (step == QLatin1String("wizard") && _wizardView) {
+        _pages->setCurrentWidget(_wizardView);
     } else if (step == QLatin1String("unlock")) {
         makeUnlockPage();
         if (_unlockPage) {
@@ -295,14 +338,16 @@ void VaultGate::showStep(const QString &step)
 
 QString VaultGate::error() const
 {
-    const QLabel *label = _step == QLatin1String("unlock") ? _unlockError : _createError;
-    return label ? label->text() : QString();
+    if (_step == QLatin1String("wizard") && _wizardView) return _wizardView->problemText();
+    return _unlockError ? _unlockError->text() : QString();
 }
 
 void VaultGate::setError(const QString &text)
 {
-    if (_step == QLatin1String("unlock")) showError(_unlockError, text);
-    else if (_createError) showError(_createError, text);
+    if (_step == QLatin1String("unlock")) {
+        makeUnlockPage();
+        if (_unlockError) showError(_unlockError, text);
+    }
 }
 
 void VaultGate::setBusy(bool busy)
@@ -313,47 +358,15 @@ void VaultGate::setBusy(bool busy)
 
 QCoro::Task<void> VaultGate::create(QString password, QString repeat)
 {
-    if (_busy) co_return;
-    showStep(QStringLiteral("create"));
-    if (password.isEmpty() && !_vaultMade) {
-        setError(RootTexts::current().choosePassword);
-        co_return;
-    }
-    if (password != repeat && !_vaultMade) {
-        setError(RootTexts::current().passwordsDiffer);
-        co_return;
-    }
+    if (_busy || !_wizard) co_return;
+    if (_wizard->step() != enrolment::FirstOpenStep::password || _wizard->path() != enrolment::FirstOpenPath::local)
+        toWizard([this] { _wizard->createLocal(); });
+    _wizard->passwordChanged(password);
+    _wizard->setRepeat(repeat);
     QPointer<VaultGate> self(this);
-    setBusy(true);
-    setError(QString());
-    std::unique_ptr<OpenedVault> opened;
-    try {
-        // Once the vault exists a second try only loads it: making it again would fail on the
-        // vault that is there, or replace the one whose kit the core keeps for the kit page.
-        if (!_vaultMade) {
-            const int strength = co_await SecretKeyFlow::strength(password);
-            if (!self) co_return;
-            if (password.size() < 8 || strength < SecretKeyFlow::kLeastStrength) {
-                setBusy(false);
-                setError(RootTexts::current().tooWeak);
-                co_return;
-            }
-            co_await _flow.create(password);
-            if (!self) co_return;
-            _vaultMade = true;
-        }
-        opened = co_await OpenedVault::load();
-    } catch (const std::exception &error) {
-        if (!self) co_return;
-        setBusy(false);
-        setError(core::shownError(error));
-        co_return;
-    }
-    if (!self) co_return;
-    setBusy(false);
-    if (_password) _password->setText(QString());
-    if (_repeat) _repeat->setText(QString());
-    _opened(std::move(opened));
+    co_await _wizard->submitPassword();
+    if (!self || !_wizard || _wizard->step() != enrolment::FirstOpenStep::done) co_return;
+    co_await wizardDone();
 }
 
 QCoro::Task<void> VaultGate::unlock(QString password)

@@ -11,6 +11,11 @@
 #include <memory>
 
 class QLabel;
+
+namespace enrolment {
+class FirstOpenController;
+class PhoneFirstOpenView;
+} // namespace enrolment
 class QStackedLayout;
 
 namespace kit {
@@ -40,11 +45,11 @@ struct OpenedVault {
 };
 
 // The lock and first-open screen of this build: without a vault on this device it welcomes the
-// user and makes the local vault. With one it first tries to open it without the password (the
-// device keeps what that needs once the password was proved here; no app lock can be set up
+// user and runs the first-open wizard (an account made or signed in to, another device's
+// sign-in, or a vault of no account). With one it first tries to open it without the password
+// (the device keeps what that needs once the password was proved here; no app lock can be set up
 // yet, so nothing else guards the opening), showing only the logo meanwhile, and asks for the
-// password when that fails. Accounts (create, sign in, sync) come with the account screens;
-// until then the screen says so.
+// password when that fails.
 class VaultGate final : public QWidget {
     Q_OBJECT
 
@@ -56,10 +61,14 @@ public:
     VaultGate(VaultLocation location, Opened opened, std::function<void()> shown, bool animate,
               QWidget *parent = nullptr);
 
-    // "checking" (the vault is opening by itself), "welcome", "create" or "unlock".
+    ~VaultGate() override;
+
+    // "checking" (the vault is opening by itself), "welcome", "wizard" or "unlock".
     QString step() const { return _step; }
     FirstLaunchMotion *welcome() const { return _welcome; }
-    // Runs the visible step's main action with the given password (and repeat for creating).
+    enrolment::FirstOpenController *wizard() const { return _wizard.get(); }
+    enrolment::PhoneFirstOpenView *wizardView() const { return _wizardView; }
+    // Makes a vault of no account with the given password and repeat, as its screen does.
     QCoro::Task<void> create(QString password, QString repeat);
     QCoro::Task<void> unlock(QString password);
     QString error() const;
@@ -72,7 +81,9 @@ private:
     QCoro::Task<void> openRemembered();
     QWidget *checkingPage();
     QWidget *welcomePage(bool animate);
-    QWidget *createPage();
+    // Shows the wizard, after one of the welcome's ways in.
+    void toWizard(const std::function<void()> &choose);
+    QCoro::Task<void> wizardDone();
     QWidget *unlockPage();
     // Makes the password form once, on a screen with a vault.
     void makeUnlockPage();
@@ -85,17 +96,14 @@ private:
     std::function<void()> _shown;
     QString _step;
     bool _busy = false;
-    // This screen made the vault (its kit waits in the core); a retry only opens it.
-    bool _vaultMade = false;
     QStackedLayout *_pages;
     FirstLaunchMotion *_welcome = nullptr;
     QWidget *_checkingPage = nullptr;
-    QWidget *_createPage = nullptr;
     QWidget *_unlockPage = nullptr;
-    kit::Field *_password = nullptr;
-    kit::Field *_repeat = nullptr;
+    std::unique_ptr<enrolment::FirstOpenController> _wizard;
+    enrolment::PhoneFirstOpenView *_wizardView = nullptr;
+    bool _wizardOpening = false;
     kit::Field *_unlockPassword = nullptr;
-    QLabel *_createError = nullptr;
     QLabel *_unlockError = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core_api/modules/Vault.h"
 #include "data/vault/LoadMarks.h"
+#include "data/vault/SyncService.h"
 
 #include <QDebug>
 
@@ -58,6 +59,82 @@ QCoro::Task<void> SecretKeyFlow::unlockRemembered()
     const std::string path = _location.databasePath.toStdString();
     co_await core::vault::vaultUnlockRemembered(path, localKey, secretKey);
     vault::loadMark("core unlocked");
+}
+
+QCoro::Task<std::optional<KitInfo>> SecretKeyFlow::signIn(QString server, QString email, QString password,
+                                                          std::optional<QString> secretKey, std::optional<QString> totp,
+                                                          bool keepAccount)
+{
+    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
+    const std::string path = _location.databasePath.toStdString();
+    const std::string url = server.toStdString();
+    const std::string address = email.trimmed().toStdString();
+    const std::string secret = password.toStdString();
+    std::optional<std::string> key;
+    if (secretKey) key = secretKey->toStdString();
+    else key = co_await core::vault::keychainSecretKeyRead();
+    std::optional<std::string> code;
+    if (totp) code = totp->toStdString();
+    const std::string token = vault::SyncService::deviceToken().toStdString();
+    const std::string name = vault::SyncService::deviceName().toStdString();
+    const std::optional<bool> keep = keepAccount ? std::optional<bool>(true) : std::nullopt;
+    const std::optional<wire::NewKit> made = co_await core::vault::accountLogin(path, localKey, url, address, secret,
+                                                                                key, code, token, name, keep);
+    try {
+        co_await core::vault::keychainSecretKeyKeepOpen();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Secret Key not kept: ") + QString::fromUtf8(error.what());
+    }
+    if (!made) co_return std::nullopt;
+    co_return KitInfo{QString::fromStdString(made->secretKey), QString::fromStdString(made->recoveryCode), email};
+}
+
+enrolment::FirstOpenApi SecretKeyFlow::firstOpenApi(QString server) const
+{
+    if (server.isEmpty()) server = vault::SyncService::defaultServer();
+    enrolment::FirstOpenApi api;
+    api.strength = [](QString password, QString email) -> QCoro::Task<int> {
+        const std::string secret = password.toStdString();
+        const std::string address = email.toStdString();
+        const uint8_t score = co_await core::vault::passwordStrength(secret, address);
+        co_return int(score);
+    };
+    api.sendCode = [server](QString email) -> QCoro::Task<void> {
+        const std::string url = server.toStdString();
+        const std::string address = email.toStdString();
+        co_await core::vault::accountSendCode(url, address, std::nullopt);
+    };
+    const SecretKeyFlow self = *this;
+    api.createVault = [self](QString password) -> QCoro::Task<KitInfo> {
+        SecretKeyFlow flow = self;
+        co_return co_await flow.create(password);
+    };
+    api.registerAccount = [server](QString email, QString code, QString password) -> QCoro::Task<void> {
+        const std::string url = server.toStdString();
+        const std::string address = email.toStdString();
+        const std::string typed = code.toStdString();
+        const std::string secret = password.toStdString();
+        const std::string token = vault::SyncService::deviceToken().toStdString();
+        const std::string name = vault::SyncService::deviceName().toStdString();
+        co_await core::vault::accountRegister(url, address, typed, secret, token, name);
+    };
+    api.signIn = [self, server](QString email, QString password, std::optional<QString> secretKey,
+                                std::optional<QString> totp, bool keep) -> QCoro::Task<std::optional<KitInfo>> {
+        SecretKeyFlow flow = self;
+        co_return co_await flow.signIn(server, email, password, secretKey, totp, keep);
+    };
+    api.kitSeen = [] { core::vault::vaultKitSeen(); };
+    api.removeMadeVault = [self]() -> QCoro::Task<void> {
+        SecretKeyFlow flow = self;
+        co_await flow.removeLocal();
+    };
+    api.device.server = server;
+    api.device.deviceToken = vault::SyncService::deviceToken();
+    api.device.deviceName = vault::SyncService::deviceName();
+    api.device.vaultPath = _location.databasePath;
+    api.device.localKeyRef = _location.localKeyRef;
+    api.deviceApi = enrolment::DeviceSignInApi::core();
+    return api;
 }
 
 bool SecretKeyFlow::isVaultDamaged(const std::exception &error)

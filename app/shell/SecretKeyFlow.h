@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/enrolment/FirstOpenController.h"
 #include "app/shell/VaultLocation.h"
 #include "data/enrolment/KitInfo.h"
 
@@ -39,6 +40,14 @@ public:
     // Opens the vault without its password, from the copy the core keeps for this device once
     // the password was proved here, with the stored Secret Key if any. Stores nothing.
     QCoro::Task<void> unlockRemembered();
+    // Signs in to an account on `server`, writes and opens its vault here and keeps its Secret
+    // Key; the kit when the core made a new one.
+    QCoro::Task<std::optional<KitInfo>> signIn(QString server, QString email, QString password,
+                                               std::optional<QString> secretKey, std::optional<QString> totp,
+                                               bool keepAccount);
+    // What the first-open wizard runs on this location, against `server` (the sync server of the
+    // settings when empty).
+    enrolment::FirstOpenApi firstOpenApi(QString server = {}) const;
     // The strength of a new vault password, 0 to 4.
     static QCoro::Task<int> strength(QString password);
 

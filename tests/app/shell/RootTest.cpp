@@ -267,10 +267,12 @@ TEST_F(RootTest, AVaultMadeOnFirstOpenReachesTheShellLocksAndOpensAgainOnTheNext
         EXPECT_TRUE(gate->welcome()->waiting()) << "the welcome motion waits for the first-launch splash";
 
         // Mistakes are told and make nothing.
-        awaitTask(gate->create(kPassword, QStringLiteral("something else")));
-        EXPECT_EQ(gate->error(), "The two passwords differ.");
+        awaitTask(gate->create(kPassword, QStringLiteral("something else")), kVaultWait);
+        EXPECT_EQ(gate->error(), "The passwords do not match.");
         awaitTask(gate->create(QStringLiteral("abc"), QStringLiteral("abc")), kVaultWait);
-        EXPECT_TRUE(gate->error().contains("too weak")) << gate->error().toStdString();
+        EXPECT_EQ(gate->error(), "Use at least 8 characters.");
+        awaitTask(gate->create(QStringLiteral("password"), QStringLiteral("password")), kVaultWait);
+        EXPECT_TRUE(gate->error().startsWith("Too easy to guess")) << gate->error().toStdString();
         EXPECT_FALSE(root.location().exists());
 
         // A vault of no account: its recovery kit comes before the app.
@@ -805,7 +807,7 @@ TEST_F(RootTest, ScreenshotsOfTheSplashAndTheFirstOpenScreen)
             gate.show();
             rootShoot(&gate, "root-first-open", brightness);
             QTest::mouseClick(gate.findChild<QWidget *>("welcome-create-local"), Qt::LeftButton);
-            EXPECT_EQ(gate.step(), "create");
+            EXPECT_EQ(gate.step(), "wizard");
             awaitTask(gate.create("one", "two"));
             rootShoot(&gate, "root-first-open-create", brightness);
         }

@@ -23,7 +23,9 @@ TEST_F(VaultOps, OperationsThatNeedAnAccountRefuseClearly)
         {"teamOverview", [] { return failureOf(core::team::teamOverview()); }},
         {"vaultMembers", [] { return failureOf(core::team::vaultMembers("v")); }},
         {"enrolRequests", [] { return failureOf(core::enrol::enrolRequests()); }},
-        {"signInStart", [] { return failureOf(core::enrol::signInStart("https://sync.invalid", "00", "pc")); }},
+        // A new device's sign-in needs no account; approving one and the switch do.
+        {"signInAnswer", [] { return failureOf(core::enrol::signInAnswer("0000-0000-0000-0000")); }},
+        {"deviceSignInEnabled", [] { return failureOf(core::enrol::deviceSignInEnabled()); }},
     };
     for (const auto &c : cases) {
         const std::string text = c.call();

@@ -1,0 +1,482 @@
+#include "app/enrolment/FirstOpenController.h"
+
+#include "data/enrolment/EnrolErrors.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+namespace enrolment {
+
+namespace {
+
+QString lineOf(const std::exception &error) { return QString::fromUtf8(error.what()); }
+
+bool codeIs(const QString &line, std::initializer_list<const char *> codes)
+{
+    const auto code = refusalCode(line);
+    if (!code) return false;
+    for (const char *c : codes)
+        if (*code == QLatin1String(c)) return true;
+    return false;
+}
+
+// Resolves after the next frame could be drawn, at most 50 ms later: the busy state shows before
+// a long operation starts.
+QCoro::Task<void> nextFrame()
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(50);
+    co_await qCoro(timer).waitForTimeout();
+}
+
+} // namespace
+
+bool looksLikeEmail(const QString &text)
+{
+    static const QRegularExpression shape(QStringLiteral(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)"));
+    return shape.match(text.trimmed()).hasMatch();
+}
+
+bool isWholeEmailCode(const QString &text)
+{
+    static const QRegularExpression six(QStringLiteral(R"(^\d{6}$)"));
+    return six.match(text.trimmed()).hasMatch();
+}
+
+FirstOpenController::FirstOpenController(FirstOpenApi api, QObject *parent) : QObject(parent), _api(std::move(api))
+{
+    connect(&_sendWait, &CodeWait::changed, this, &FirstOpenController::changed);
+    connect(&_wait, &CodeWait::changed, this, &FirstOpenController::changed);
+}
+
+FirstOpenController::~FirstOpenController()
+{
+    if (_device) _device->leave();
+}
+
+void FirstOpenController::go(FirstOpenStep step)
+{
+    _step = step;
+    _problem = FirstOpenProblem::none;
+    _error.clear();
+    Q_EMIT changed();
+}
+
+void FirstOpenController::fail(FirstOpenProblem problem, const QString &error)
+{
+    _problem = problem;
+    _error = error;
+    _busy = false;
+    Q_EMIT changed();
+}
+
+void FirstOpenController::signIn()
+{
+    _path = FirstOpenPath::signIn;
+    go(FirstOpenStep::signIn);
+}
+
+void FirstOpenController::createAccount()
+{
+    _path = FirstOpenPath::createAccount;
+    go(FirstOpenStep::email);
+}
+
+void FirstOpenController::createLocal()
+{
+    _path = FirstOpenPath::local;
+    go(FirstOpenStep::password);
+}
+
+QCoro::Task<void> FirstOpenController::sendCode()
+{
+    if (_busy || _sendWait.left() > 0) co_return;
+    if (!looksLikeEmail(_email)) {
+        fail(FirstOpenProblem::email);
+        co_return;
+    }
+    _busy = true;
+    _problem = FirstOpenProblem::none;
+    _error.clear();
+    Q_EMIT changed();
+    QPointer<FirstOpenController> self(this);
+    try {
+        co_await _api.sendCode(_email);
+        if (!self) co_return;
+        _sendWait.start();
+    } catch (const std::exception &error) {
+        if (!self) co_return;
+        const QString line = lineOf(error);
+        // An address that has an account gets the same step: the mail tells the person so.
+        if (!codeIs(line, {"user_already_exists"}) && !_sendWait.holdOn(line)) {
+            fail(FirstOpenProblem::server, line);
+            co_return;
+        }
+    }
+    _busy = false;
+    go(FirstOpenStep::code);
+}
+
+QCoro::Task<void> FirstOpenController::resendCode()
+{
+    if (_busy || _sendWait.left() > 0) co_return;
+    _code.clear();
+    co_await sendCode();
+}
+
+void FirstOpenController::codeChanged(const QString &text)
+{
+    _code = text;
+    if (_problem == FirstOpenProblem::code) {
+        _problem = FirstOpenProblem::none;
+        _error.clear();
+    }
+    if (_step == FirstOpenStep::code && isWholeEmailCode(text)) submitCode();
+    else Q_EMIT changed();
+}
+
+QCoro::Task<void> FirstOpenController::submitCode()
+{
+    if (_busy || _wait.left() > 0) co_return;
+    if (!isWholeEmailCode(_code)) {
+        fail(FirstOpenProblem::code);
+        co_return;
+    }
+    // The code is checked by the registration; a vault already made goes straight to it.
+    if (_vaultMade) {
+        co_await makeAccount();
+        co_return;
+    }
+    go(FirstOpenStep::password);
+}
+
+void FirstOpenController::passwordChanged(const QString &text)
+{
+    _password = text;
+    if (_step != FirstOpenStep::password) {
+        Q_EMIT changed();
+        return;
+    }
+    if (text.isEmpty()) {
+        _strength = 0;
+        Q_EMIT changed();
+        return;
+    }
+    Q_EMIT changed();
+    QPointer<FirstOpenController> self(this);
+    auto score = [](QPointer<FirstOpenController> self, FirstOpenApi api, QString text,
+                    QString email) -> QCoro::Task<void> {
+        const int value = co_await api.strength(text, email);
+        // A score for an older text is dropped.
+        if (!self || self->_password != text) co_return;
+        self->_strength = value;
+        Q_EMIT self->changed();
+    };
+    score(self, _api, text, _email);
+}
+
+QCoro::Task<void> FirstOpenController::submitPassword()
+{
+    if (_busy) co_return;
+    if (_password.size() < kLeastLength) {
+        fail(FirstOpenProblem::tooShort);
+        co_return;
+    }
+    QPointer<FirstOpenController> self(this);
+    const QString password = _password;
+    const QString email = _email;
+    const int score = co_await _api.strength(password, email);
+    if (!self) co_return;
+    if (score < kLeastScore) {
+        fail(FirstOpenProblem::weak);
+        co_return;
+    }
+    if (_password != _repeat) {
+        fail(FirstOpenProblem::differ);
+        co_return;
+    }
+    _busy = true;
+    _problem = FirstOpenProblem::none;
+    _error.clear();
+    Q_EMIT changed();
+    co_await nextFrame();
+    if (!self) co_return;
+    if (!_vaultMade) {
+        try {
+            KitInfo kit = co_await _api.createVault(password);
+            if (!self) co_return;
+            if (_path != FirstOpenPath::local) kit.email = email;
+            _vaultMade = true;
+            if (_path == FirstOpenPath::local) {
+                // A vault of no account ends here: the kit the core holds unseen is shown
+                // before the app, as for any vault whose kit was never kept.
+                _busy = false;
+                finish();
+                co_return;
+            }
+            _kit = kit;
+        } catch (const std::exception &error) {
+            if (!self) co_return;
+            fail(FirstOpenProblem::server, lineOf(error));
+            co_return;
+        }
+    }
+    co_await makeAccount();
+}
+
+QCoro::Task<void> FirstOpenController::makeAccount()
+{
+    _busy = true;
+    _problem = FirstOpenProblem::none;
+    Q_EMIT changed();
+    QPointer<FirstOpenController> self(this);
+    const QString email = _email;
+    const QString code = _code.trimmed();
+    const QString password = _password;
+    std::optional<QString> refused;
+    try {
+        co_await _api.registerAccount(email, code, password);
+    } catch (const std::exception &error) {
+        refused = lineOf(error);
+    }
+    if (!self) co_return;
+    if (refused) {
+        const QString line = *refused;
+        _busy = false;
+        if (_wait.holdOn(line)) {
+            _step = FirstOpenStep::code;
+            fail(FirstOpenProblem::server, line);
+        } else if (codeIs(line, {"email_verification_failed"})) {
+            _step = FirstOpenStep::code;
+            fail(FirstOpenProblem::code, line);
+        } else if (codeIs(line, {"totp_required"})) {
+            // The vault made for this account goes with the path.
+            co_await discardMadeVault();
+            if (!self) co_return;
+            _step = FirstOpenStep::email;
+            fail(FirstOpenProblem::totp, line);
+        } else {
+            fail(FirstOpenProblem::server, line);
+        }
+        co_return;
+    }
+    if (!self) co_return;
+    _busy = false;
+    _kitSaved = false;
+    if (_kit) go(FirstOpenStep::kit);
+    else finish();
+}
+
+QCoro::Task<void> FirstOpenController::switchToSignIn()
+{
+    if (_busy) co_return;
+    _code.clear();
+    _password.clear();
+    _repeat.clear();
+    _strength = 0;
+    _sendWait.stop();
+    QPointer<FirstOpenController> self(this);
+    co_await discardMadeVault();
+    if (!self) co_return;
+    signIn();
+}
+
+QCoro::Task<void> FirstOpenController::submitSignIn()
+{
+    if (_busy || _wait.left() > 0) co_return;
+    if (!looksLikeEmail(_email)) {
+        fail(FirstOpenProblem::email);
+        co_return;
+    }
+    if (_password.isEmpty()) {
+        fail(FirstOpenProblem::notRecognized);
+        co_return;
+    }
+    if (_totpNeeded && _totp.isEmpty()) {
+        fail(FirstOpenProblem::totp);
+        co_return;
+    }
+    co_await signInWith(std::nullopt);
+}
+
+QCoro::Task<void> FirstOpenController::submitSecretKey()
+{
+    if (_busy) co_return;
+    // The shape of a key: "Q1-" and then letters and digits in groups; the core normalises it.
+    static const QRegularExpression shape(QStringLiteral(R"(^\s*[Qq]1(-?[A-Za-z0-9]){20,}\s*$)"));
+    if (!shape.match(_typedKey).hasMatch()) {
+        fail(FirstOpenProblem::secretKeyTypo);
+        co_return;
+    }
+    co_await signInWith(_typedKey.trimmed());
+}
+
+QCoro::Task<void> FirstOpenController::keepAccount()
+{
+    if (_busy || _problem != FirstOpenProblem::deletionScheduled) co_return;
+    co_await signInWith(_keptKey, true);
+}
+
+QCoro::Task<void> FirstOpenController::signInWith(std::optional<QString> key, bool keep)
+{
+    _busy = true;
+    _problem = FirstOpenProblem::none;
+    _error.clear();
+    Q_EMIT changed();
+    QPointer<FirstOpenController> self(this);
+    co_await nextFrame();
+    if (!self) co_return;
+    const QString email = _email;
+    const QString password = _password;
+    const std::optional<QString> totp = _totp.isEmpty() ? std::nullopt : std::optional<QString>(_totp);
+    std::optional<KitInfo> kit;
+    try {
+        kit = co_await _api.signIn(email, password, key, totp, keep);
+    } catch (const std::exception &error) {
+        if (!self) co_return;
+        const QString line = lineOf(error);
+        _busy = false;
+        if (codeIs(line, {"deletion_scheduled"})) {
+            _keptKey = key;
+            _step = FirstOpenStep::signIn;
+            fail(FirstOpenProblem::deletionScheduled, line);
+        } else if (needsSecretKey(line)) {
+            if (key) fail(FirstOpenProblem::secretKeyWrong, line);
+            else go(FirstOpenStep::secretKey);
+        } else if (_wait.holdOn(line)) {
+            fail(FirstOpenProblem::server, line);
+        } else if (codeIs(line, {"otp_required", "totp_required", "otp_invalid", "invalid_totp"})) {
+            _totpNeeded = true;
+            fail(FirstOpenProblem::totp, line);
+        } else if (codeIs(line, {"secret_key_other_account", "secret_key_invalid"})) {
+            fail(FirstOpenProblem::secretKeyWrong, line);
+        } else if (codeIs(line, {"wrong_login", "invalid_proof"})) {
+            fail(key && _step == FirstOpenStep::secretKey ? FirstOpenProblem::secretKeyWrong
+                                                          : FirstOpenProblem::notRecognized,
+                 line);
+        } else {
+            fail(FirstOpenProblem::server, line);
+        }
+        co_return;
+    }
+    if (!self) co_return;
+    _busy = false;
+    _typedKey.clear();
+    if (kit) {
+        kit->email = email;
+        _kit = kit;
+        _kitSaved = false;
+        go(FirstOpenStep::kit);
+    } else {
+        finish();
+    }
+}
+
+void FirstOpenController::switchToCreate()
+{
+    if (_busy) return;
+    _password.clear();
+    _totp.clear();
+    _totpNeeded = false;
+    _typedKey.clear();
+    createAccount();
+}
+
+void FirstOpenController::withDevice()
+{
+    if (_device) _device->leave();
+    _device = std::make_unique<DeviceSignInController>(_api.device, _api.deviceApi);
+    connect(_device.get(), &DeviceSignInController::changed, this, [this] {
+        if (_device && _device->phase() == DeviceSignInController::Phase::done) deviceSignedIn();
+        else Q_EMIT changed();
+    });
+    go(FirstOpenStep::device);
+    _device->start();
+}
+
+void FirstOpenController::deviceSignedIn()
+{
+    if (_step != FirstOpenStep::device) return;
+    finish();
+}
+
+void FirstOpenController::kitSaved()
+{
+    _kitSaved = true;
+    Q_EMIT changed();
+}
+
+void FirstOpenController::continueFromKit()
+{
+    if (!_kitSaved || _step != FirstOpenStep::kit) return;
+    try {
+        if (_api.kitSeen) _api.kitSeen();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Kit not marked seen: ") + lineOf(error);
+    }
+    finish();
+}
+
+QCoro::Task<void> FirstOpenController::discardMadeVault()
+{
+    if (!std::exchange(_vaultMade, false)) co_return;
+    _kit.reset();
+    try {
+        co_await _api.removeMadeVault();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Vault made here not removed: ") + lineOf(error);
+    }
+}
+
+void FirstOpenController::toWelcome()
+{
+    discardMadeVault();
+    _path = FirstOpenPath::none;
+    _code.clear();
+    _password.clear();
+    _repeat.clear();
+    _totp.clear();
+    _totpNeeded = false;
+    _strength = 0;
+    go(FirstOpenStep::welcome);
+}
+
+void FirstOpenController::back()
+{
+    if (_busy) return;
+    switch (_step) {
+    case FirstOpenStep::welcome:
+    case FirstOpenStep::kit:
+    case FirstOpenStep::done:
+        return;
+    case FirstOpenStep::email:
+    case FirstOpenStep::signIn:
+        toWelcome();
+        return;
+    case FirstOpenStep::code:
+        go(FirstOpenStep::email);
+        return;
+    case FirstOpenStep::password:
+        if (_path == FirstOpenPath::local) toWelcome();
+        else go(FirstOpenStep::code);
+        return;
+    case FirstOpenStep::secretKey:
+        _typedKey.clear();
+        go(FirstOpenStep::signIn);
+        return;
+    case FirstOpenStep::device:
+        if (_device) {
+            _device->leave();
+            _device.reset();
+        }
+        go(FirstOpenStep::signIn);
+        return;
+    }
+}
+
+} // namespace enrolment

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "data/enrolment/CodeWait.h"
+#include "data/enrolment/DeviceSignIn.h"
+#include "data/enrolment/KitInfo.h"
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace enrolment {
+
+// What the first-open wizard asks of the vault's flows and the core; the root builds it over its
+// vault location (SecretKeyFlow::firstOpenApi), tests over their own.
+struct FirstOpenApi {
+    // The score 0 to 4 of a new vault password.
+    std::function<QCoro::Task<int>(QString password, QString email)> strength;
+    std::function<QCoro::Task<void>(QString email)> sendCode;
+    // Makes the vault on this device (open afterwards) and gives its kit.
+    std::function<QCoro::Task<KitInfo>(QString password)> createVault;
+    // Links the open vault to a new account.
+    std::function<QCoro::Task<void>(QString email, QString code, QString password)> registerAccount;
+    // Signs in, downloads and opens the account's vault and keeps its Secret Key; a kit when the
+    // core made a new one.
+    std::function<QCoro::Task<std::optional<KitInfo>>(QString email, QString password, std::optional<QString> secretKey,
+                                                      std::optional<QString> totp, bool keepAccount)>
+        signIn;
+    std::function<void()> kitSeen;
+    // Removes the vault this wizard made (going back to the welcome screen).
+    std::function<QCoro::Task<void>()> removeMadeVault;
+    // Where sign-in with another device writes the vault.
+    DeviceSignInTarget device;
+    std::shared_ptr<DeviceSignInApi> deviceApi;
+};
+
+enum class FirstOpenStep { welcome, email, code, password, kit, signIn, secretKey, device, done };
+// `local`: a vault of no account on this device.
+enum class FirstOpenPath { none, signIn, createAccount, local };
+enum class FirstOpenProblem {
+    none,
+    server,
+    email,
+    code,
+    totp,
+    weak,
+    tooShort,
+    differ,
+    secretKeyWrong,
+    secretKeyTypo,
+    deletionScheduled,
+    notRecognized
+};
+
+// Whether a text looks like an e-mail address: one "@" with something before it and a dot in
+// what follows, no blanks.
+bool looksLikeEmail(const QString &text);
+// Six digits, blanks around them allowed.
+bool isWholeEmailCode(const QString &text);
+
+// The state machine of the first-open wizard: create an account (e-mail, mailed code, vault
+// password, recovery kit), sign in (e-mail and password, then the Secret Key when the core asks
+// for it), or sign in with another device. It holds what the screens show and runs what they
+// offer; the vault and account work is the flows'. Actions that start work are refused while one
+// runs.
+class FirstOpenController final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kLeastLength = 8;
+    static constexpr int kLeastScore = 2;
+
+    explicit FirstOpenController(FirstOpenApi api, QObject *parent = nullptr);
+    ~FirstOpenController() override;
+
+    FirstOpenStep step() const { return _step; }
+    FirstOpenPath path() const { return _path; }
+    FirstOpenProblem problem() const { return _problem; }
+    // The core's error line behind the problem, if any.
+    const QString &error() const { return _error; }
+    bool busy() const { return _busy; }
+    const QString &email() const { return _email; }
+    const QString &code() const { return _code; }
+    const QString &password() const { return _password; }
+    const QString &repeat() const { return _repeat; }
+    const QString &totp() const { return _totp; }
+    const QString &typedKey() const { return _typedKey; }
+    bool totpNeeded() const { return _totpNeeded; }
+    int strength() const { return _strength; }
+    bool vaultMade() const { return _vaultMade; }
+    const std::optional<KitInfo> &kit() const { return _kit; }
+    bool kitWasSaved() const { return _kitSaved; }
+    CodeWait &sendWait() { return _sendWait; }
+    CodeWait &wait() { return _wait; }
+    const CodeWait &sendWait() const { return _sendWait; }
+    const CodeWait &wait() const { return _wait; }
+    DeviceSignInController *deviceSignIn() const { return _device.get(); }
+
+    // The screens write these as the person types (no notice).
+    void setEmail(const QString &text) { _email = text.trimmed(); }
+    void setRepeat(const QString &text) { _repeat = text; }
+    void setTotp(const QString &text) { _totp = text.trimmed(); }
+    void setTypedKey(const QString &text) { _typedKey = text; }
+
+    void signIn();
+    void createAccount();
+    // A vault of no account: its password, then the vault; the root shows its kit.
+    void createLocal();
+
+    QCoro::Task<void> sendCode();
+    QCoro::Task<void> resendCode();
+    void codeChanged(const QString &text);
+    QCoro::Task<void> submitCode();
+    void passwordChanged(const QString &text);
+    QCoro::Task<void> submitPassword();
+    QCoro::Task<void> switchToSignIn();
+
+    QCoro::Task<void> submitSignIn();
+    QCoro::Task<void> submitSecretKey();
+    QCoro::Task<void> keepAccount();
+    void switchToCreate();
+    void withDevice();
+    void deviceSignedIn();
+
+    void kitSaved();
+    void continueFromKit();
+    void back();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void go(FirstOpenStep step);
+    void fail(FirstOpenProblem problem, const QString &error = {});
+    QCoro::Task<void> makeAccount();
+    QCoro::Task<void> signInWith(std::optional<QString> key, bool keep = false);
+    QCoro::Task<void> discardMadeVault();
+    void toWelcome();
+    void finish() { go(FirstOpenStep::done); }
+
+    FirstOpenApi _api;
+    FirstOpenStep _step = FirstOpenStep::welcome;
+    FirstOpenPath _path = FirstOpenPath::none;
+    FirstOpenProblem _problem = FirstOpenProblem::none;
+    QString _error;
+    bool _busy = false;
+    QString _email, _code, _password, _repeat, _totp, _typedKey;
+    bool _totpNeeded = false;
+    std::optional<QString> _keptKey;
+    int _strength = 0;
+    bool _vaultMade = false;
+    std::optional<KitInfo> _kit;
+    bool _kitSaved = false;
+    CodeWait _sendWait{std::chrono::seconds(60)};
+    CodeWait _wait;
+    std::unique_ptr<DeviceSignInController> _device;
+};
+
+} // namespace enrolment

@@ -1,0 +1,299 @@
+// The first-open wizard's screens over the real core and a real quorvane-sync, on a keyring of
+// the test's own: an account made through the screens (the mailed code read from the server's
+// outbox, the kit kept before going on), then the same account signed in to on a device without
+// its vault (the wrong password told, the Secret Key asked for and typed), and the screens of a
+// sign-in with another device in each phase. Screenshots phone and desktop, dark and light.
+#include "app/enrolment/FirstOpenController.h"
+#include "app/kit/SystemAppearance.h"
+#include "app/kit/T.h"
+#include "app/shell/SecretKeyFlow.h"
+#include "app/shell/VaultLocation.h"
+#include "core_api/Zelvik.h"
+#include "core_api/modules/Vault.h"
+#include "mobile/enrolment/PhoneFirstOpenView.h"
+#include "mobile/enrolment/PhoneKitView.h"
+#include "mobile/kit/Ws.h"
+#include "support/ServerProcess.h"
+#include "tests/support/AwaitTask.h"
+
+#include "app/kit/Field.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace first_open_view_test {
+
+using enrolment::DeviceSignInController;
+using enrolment::FirstOpenController;
+using enrolment::FirstOpenProblem;
+using enrolment::FirstOpenStep;
+using enrolment::PhoneFirstOpenView;
+using testing_support::awaitTask;
+using testing_support::spinUntil;
+
+constexpr int kVaultWait = 120000;
+const QString kEmail = QStringLiteral("mira@example.com");
+const QString kPassword = QStringLiteral("Lantern orchard copper fjord 7");
+
+QString shotDir()
+{
+    const QString dir = QStringLiteral(QV_TEST_OUTPUT_DIR "/first-open");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void shoot(QWidget &view, const QString &name)
+{
+    for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::applyAppearance(brightness);
+        mobile::Ws::setBrightness(&view, brightness);
+        for (const QSize size : {QSize(390, 844), QSize(1000, 700)}) {
+            view.resize(size);
+            QApplication::processEvents();
+            const QString file = QStringLiteral("%1/%2-%3-%4.png")
+                                     .arg(shotDir(), name, size.width() < 600 ? "phone" : "desktop",
+                                          brightness == kit::Brightness::dark ? "dark" : "light");
+            EXPECT_TRUE(view.grab().save(file)) << file.toStdString();
+        }
+    }
+    kit::applyAppearance(kit::Brightness::dark);
+}
+
+class FirstOpenViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
+        server = std::make_unique<qvsync::test::ServerProcess>(
+            std::vector<std::string>{"--listen", "127.0.0.1:0", "--test-mode", "--threads", "2", "--data",
+                                     folder.filePath(QStringLiteral("sync.db")).toStdString()});
+        ASSERT_GT(server->port(), 0) << server->banner();
+        base = QStringLiteral("http://127.0.0.1:%1").arg(server->port());
+        location = shell::VaultLocation::in(folder.filePath(QStringLiteral("support")));
+    }
+    void TearDown() override
+    {
+        try {
+            awaitTask(shell::SecretKeyFlow(location).removeLocal(), kVaultWait);
+        } catch (const std::exception &) { }
+    }
+
+    std::unique_ptr<FirstOpenController> controller()
+    {
+        return std::make_unique<FirstOpenController>(shell::SecretKeyFlow(location).firstOpenApi(base));
+    }
+
+    QString mailedCode() const
+    {
+        const auto mails = server->get("/test/v1/outbox?to=" + kEmail.toStdString()).json()["mails"];
+        if (mails.empty()) return {};
+        const QString body = QString::fromStdString(mails.back()["body"].get<std::string>());
+        const auto m = QRegularExpression(QStringLiteral(R"(\b(\d{6})\b)")).match(body);
+        return m.hasMatch() ? m.captured(1) : QString();
+    }
+
+    static QWidget *child(QWidget &view, const char *name)
+    {
+        return view.findChild<QWidget *>(QString::fromLatin1(name));
+    }
+    static void click(QWidget &view, const char *name)
+    {
+        QWidget *target = child(view, name);
+        ASSERT_NE(target, nullptr) << name;
+        QTest::mouseClick(target, Qt::LeftButton);
+    }
+    static void type(QWidget &view, const char *name, const QString &text)
+    {
+        auto *field = view.findChild<kit::Field *>(QString::fromLatin1(name));
+        ASSERT_NE(field, nullptr) << name;
+        field->editor()->clear();
+        QTest::keyClicks(field->editor(), text);
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<qvsync::test::ServerProcess> server;
+    QString base;
+    shell::VaultLocation location;
+};
+
+TEST_F(FirstOpenViewTest, AnAccountIsMadeThroughTheScreensAndSignedInToOnANewDevice)
+{
+    auto c = controller();
+    int done = 0;
+    PhoneFirstOpenView view(*c, QStringLiteral("en"), [&] { ++done; });
+    view.resize(390, 844);
+    view.show();
+    shoot(view, "welcome");
+    click(view, "welcome-create-account");
+    ASSERT_EQ(c->step(), FirstOpenStep::email);
+
+    // An address that is not one is told on the screen, and nothing is sent.
+    type(view, "create-email", QStringLiteral("mira.example.com"));
+    click(view, "create-send-code");
+    EXPECT_EQ(c->problem(), FirstOpenProblem::email);
+    EXPECT_EQ(view.problemText(), "Enter an email address.");
+    EXPECT_TRUE(view.findChild<QLabel *>(QStringLiteral("first-open-problem"))->isVisible());
+    shoot(view, "email-problem");
+    type(view, "create-email", kEmail);
+    click(view, "create-send-code");
+    ASSERT_TRUE(spinUntil([&] { return c->step() == FirstOpenStep::code; }, kVaultWait))
+        << view.problemText().toStdString();
+    EXPECT_GT(c->sendWait().left(), 0) << "another code waits a minute";
+    shoot(view, "code");
+
+    // Six digits submit themselves.
+    const QString code = mailedCode();
+    ASSERT_EQ(code.size(), 6);
+    type(view, "create-code", code);
+    ASSERT_EQ(c->step(), FirstOpenStep::password);
+    type(view, "vault-password", QStringLiteral("short"));
+    type(view, "vault-confirm", QStringLiteral("short"));
+    click(view, "lock-submit");
+    ASSERT_TRUE(spinUntil([&] { return !c->busy() && c->problem() != FirstOpenProblem::none; }));
+    EXPECT_EQ(view.problemText(), "Use at least 8 characters.");
+    type(view, "vault-password", kPassword);
+    type(view, "vault-confirm", kPassword + "x");
+    ASSERT_TRUE(spinUntil([&] { return c->strength() >= 3; })) << "the score follows the typing";
+    click(view, "lock-submit");
+    ASSERT_TRUE(spinUntil([&] { return c->problem() == FirstOpenProblem::differ; }));
+    shoot(view, "password-differ");
+    type(view, "vault-confirm", kPassword);
+    click(view, "lock-submit");
+    ASSERT_TRUE(spinUntil([&] { return c->step() == FirstOpenStep::kit; }, kVaultWait))
+        << view.problemText().toStdString();
+    EXPECT_TRUE(core::vault::accountIsLinked());
+
+    // The kit, with the account's address, must be kept before the wizard ends.
+    auto *kitView = view.findChild<enrolment::PhoneKitView *>();
+    ASSERT_NE(kitView, nullptr);
+    EXPECT_EQ(kitView->kit().email.value_or(QString()), kEmail);
+    const QString secretKey = kitView->kit().secretKey;
+    EXPECT_TRUE(secretKey.startsWith("Q1-"));
+    EXPECT_EQ(child(*kitView, "kit-continue"), nullptr);
+    shoot(view, "kit");
+    click(*kitView, "kit-copy");
+    ASSERT_TRUE(spinUntil([&] { return child(view, "kit-continue") != nullptr; }));
+    click(view, "kit-continue");
+    ASSERT_TRUE(spinUntil([&] { return done == 1; }));
+    EXPECT_EQ(c->step(), FirstOpenStep::done);
+    EXPECT_FALSE(core::vault::vaultUnseenKit().has_value()) << "the kit counts as kept";
+
+    // A device without the vault (and without its stored Secret Key) signs in to the account.
+    awaitTask(shell::SecretKeyFlow(location).removeLocal(), kVaultWait);
+    ASSERT_FALSE(location.exists());
+    auto again = controller();
+    int signedIn = 0;
+    PhoneFirstOpenView second(*again, QStringLiteral("en"), [&] { ++signedIn; });
+    second.resize(390, 844);
+    second.show();
+    click(second, "welcome-sign-in");
+    ASSERT_EQ(again->step(), FirstOpenStep::signIn);
+    type(second, "login-email", kEmail);
+    type(second, "vault-password", QStringLiteral("not the password at all"));
+    click(second, "lock-submit");
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return !again->busy() &&
+                (again->step() != FirstOpenStep::signIn || again->problem() != FirstOpenProblem::none);
+        },
+        kVaultWait));
+    // Without the Secret Key the server is not asked: the key comes first.
+    ASSERT_EQ(again->step(), FirstOpenStep::secretKey) << second.problemText().toStdString();
+    shoot(second, "secret-key");
+    type(second, "secret-key-field", QStringLiteral("Q1-NOT-A-KEY"));
+    click(second, "secret-key-submit");
+    EXPECT_EQ(again->problem(), FirstOpenProblem::secretKeyTypo);
+    EXPECT_EQ(second.problemText(), "This Secret Key has a typo. Check it against your recovery kit.");
+    type(second, "secret-key-field", secretKey);
+    click(second, "secret-key-submit");
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return !again->busy() &&
+                (again->step() != FirstOpenStep::signIn || again->problem() != FirstOpenProblem::none);
+        },
+        kVaultWait));
+    EXPECT_EQ(second.problemText(), "Email or password not recognized.");
+    // Back on the sign-in screen with the right password: the key typed before is asked again.
+    click(second, "first-open-back");
+    ASSERT_EQ(again->step(), FirstOpenStep::signIn);
+    type(second, "vault-password", kPassword);
+    click(second, "lock-submit");
+    ASSERT_TRUE(spinUntil([&] { return again->step() == FirstOpenStep::secretKey; }, kVaultWait));
+    type(second, "secret-key-field", secretKey);
+    click(second, "secret-key-submit");
+    ASSERT_TRUE(spinUntil([&] { return signedIn == 1; }, kVaultWait)) << second.problemText().toStdString();
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    EXPECT_TRUE(location.exists());
+}
+
+// A core seam that stands still in the phase the test sets, for the device screens.
+class StillSignIn final : public enrolment::DeviceSignInApi {
+public:
+    wire::SignInStep next;
+    QCoro::Task<wire::SignInScreen> start(QString, QString, QString) override
+    {
+        wire::SignInScreen screen;
+        screen.sessionId = "s1";
+        screen.code = "7KQ2-M4XD-9PLA-3HVE";
+        screen.qr.size = 25;
+        for (uint32_t i = 0; i < 25 * 25; ++i) screen.qr.modules.push_back((i * 7 + i / 25) % 3 == 0);
+        co_return screen;
+    }
+    QCoro::Task<wire::SignInStep> poll(QString) override { co_return next; }
+    QCoro::Task<void> cancel(QString) override { co_return; }
+    QCoro::Task<void> reject(QString) override { co_return; }
+    QCoro::Task<void> confirm(QString, QString, std::vector<uint8_t>) override
+    {
+        throw std::runtime_error("0|network|The server cannot be reached");
+        co_return;
+    }
+    QCoro::Task<void> keepSecretKey() override { co_return; }
+};
+
+TEST_F(FirstOpenViewTest, TheDeviceScreensFollowTheSignInFromTheCodeToTheAccount)
+{
+    auto api = shell::SecretKeyFlow(location).firstOpenApi(base);
+    auto still = std::make_shared<StillSignIn>();
+    api.deviceApi = still;
+    FirstOpenController c(api);
+    PhoneFirstOpenView view(c, QStringLiteral("en"), [] {});
+    view.resize(390, 844);
+    view.show();
+    c.signIn();
+    click(view, "lock-other-device");
+    ASSERT_TRUE(spinUntil(
+        [&] { return c.deviceSignIn() && c.deviceSignIn()->phase() == DeviceSignInController::Phase::showing; }));
+    auto *code = view.findChild<QLabel *>(QStringLiteral("sign-in-device-code"));
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->text(), "7KQ2-M4XD-9PLA-3HVE");
+    EXPECT_NE(child(view, "sign-in-device-qr"), nullptr);
+    shoot(view, "device-code");
+
+    still->next.state = "answered";
+    awaitTask(c.deviceSignIn()->pollOnce());
+    EXPECT_NE(child(view, "sign-in-device-waiting"), nullptr);
+    still->next.state = "confirm";
+    still->next.account = "mira@example.com";
+    awaitTask(c.deviceSignIn()->pollOnce());
+    EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("first-open-title"))->text(), "Sign in as mira@example.com?");
+    shoot(view, "device-account");
+    // A failure of the last step says why and offers a new code.
+    click(view, "sign-in-device-account-continue");
+    ASSERT_TRUE(spinUntil([&] { return c.deviceSignIn()->phase() == DeviceSignInController::Phase::failed; }));
+    EXPECT_EQ(c.deviceSignIn()->failure(), "network");
+    EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("first-open-text"))->text(), "The server cannot be reached.");
+    EXPECT_NE(child(view, "sign-in-device-new-code"), nullptr);
+    shoot(view, "device-failed");
+    click(view, "first-open-back");
+    EXPECT_EQ(c.step(), FirstOpenStep::signIn);
+    EXPECT_EQ(c.deviceSignIn(), nullptr);
+}
+
+} // namespace first_open_view_test
