@@ -91,6 +91,16 @@ QString KeychainView::keyNameOf(const vault::Identity &login) const
     return {};
 }
 
+QString KeychainView::loginWith(const vault::Identity &login) const
+{
+    if (login.keyId)
+        for (const auto &key : _data.keys)
+            if (key->id == *login.keyId) return displayName({key, nullptr});
+    const KeyTexts t(_language);
+    if ((login.password && !login.password->isEmpty()) || login.elsewhere) return t.t("password");
+    return t.t("none");
+}
+
 bool KeychainView::writable(const KeychainItem &item) const
 {
     return (item.key || item.login) && _data.canWriteIn(item.vaultId());
@@ -146,6 +156,54 @@ std::vector<KeychainSection> KeychainView::sections(const QString &query, const 
     all.insert(all.end(), logins.begin(), logins.end());
     for (auto &section : vault::VaultView::arrange(all, facts, choice.sort, choice.groupBy))
         out.push_back({section.key, section.key.value_or(t.t("keys")), std::move(section.items)});
+    return out;
+}
+
+bool KeychainView::matches(const KeychainItem &item, const QStringList &words) const
+{
+    const QString text = _searchTexts.value(item.stored());
+    for (const QString &word : words)
+        if (!text.contains(word)) return false;
+    return true;
+}
+
+std::vector<KeychainSection> KeychainView::phoneSections(const QString &query, const vault::ListChoice &choice) const
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QStringList words = query.trimmed().toLower().split(blanks, Qt::SkipEmptyParts);
+    std::vector<KeychainItem> keys, logins;
+    for (const KeychainItem &item : _keys)
+        if (matches(item, words)) keys.push_back(item);
+    for (const KeychainItem &item : _logins)
+        if (matches(item, words)) logins.push_back(item);
+    vault::ItemFacts<KeychainItem> facts;
+    facts.name = [this](const KeychainItem &item) { return displayName(item); };
+    facts.type = [](const KeychainItem &item) -> std::optional<QString> {
+        if (!item.key || item.key->publicKey.trimmed().isEmpty()) return std::nullopt;
+        return keyTypeLabel(item.key->publicKey);
+    };
+    const KeyTexts t(_language);
+    const bool byType = choice.groupBy == vault::ItemGroupBy::type;
+    std::vector<KeychainSection> out;
+    if (!keys.empty()) {
+        for (auto &section : vault::VaultView::arrange(keys, facts, choice.sort,
+                                                       byType ? vault::ItemGroupBy::type : vault::ItemGroupBy::none)) {
+            const bool named = byType && section.key && !section.key->isEmpty();
+            out.push_back({named ? QStringLiteral("keys-") + *section.key : QStringLiteral("keys"),
+                           !byType     ? t.t("keys")
+                               : named ? *section.key
+                                       : t.t("kindKey"),
+                           std::move(section.items)});
+        }
+    }
+    if (!logins.empty()) {
+        vault::ItemFacts<KeychainItem> loginFacts;
+        loginFacts.name = facts.name;
+        loginFacts.type = [this](const KeychainItem &item) -> std::optional<QString> { return loginWith(*item.login); };
+        auto arranged = vault::VaultView::arrange(logins, loginFacts, choice.sort);
+        out.push_back(
+            {QStringLiteral("logins"), t.t("savedLogins"), arranged.empty() ? logins : arranged.front().items});
+    }
     return out;
 }
 

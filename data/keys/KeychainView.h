@@ -50,6 +50,9 @@ public:
     bool empty() const { return _keys.empty() && _logins.empty(); }
     // The sections of the items matching the query, arranged as the choice says.
     std::vector<KeychainSection> sections(const QString &query, const vault::ListChoice &choice) const;
+    // The phone's sections: the keys (by type when so grouped: "keys-" and the type, "keys" for
+    // keys without one), then the logins in one section "logins", never grouped.
+    std::vector<KeychainSection> phoneSections(const QString &query, const vault::ListChoice &choice) const;
 
     QString displayName(const KeychainItem &item) const;
     QString kindLabel(const vault::SshKey &key) const;
@@ -60,6 +63,9 @@ public:
     int useCount(const QString &id) const { return _uses.value(id); }
     // The display name of the login's key; empty when it has none or it is gone.
     QString keyNameOf(const vault::Identity &login) const;
+    // What the login signs in with: its key's name, else "Password" (also for a password held on
+    // another device), else "None".
+    QString loginWith(const vault::Identity &login) const;
     bool writable(const KeychainItem &item) const;
     // The label of the item's vault beside it, only while shared vaults exist: with "Not verified"
     // for a vault whose key waits for verification, otherwise none while the lists show one vault.
@@ -67,6 +73,7 @@ public:
     const QString &language() const { return _language; }
 
 private:
+    bool matches(const KeychainItem &item, const QStringList &words) const;
     QString searchText(const KeychainItem &item) const;
 
     const vault::AppData &_data;

@@ -10,6 +10,7 @@
 #include "mobile/forms/ServerForm.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersPage.h"
+#include "mobile/keys/KeyWaitBarPhone.h"
 #include "mobile/shell/PhoneShell.h"
 
 namespace mobile {
@@ -33,6 +34,11 @@ void joinPhone(app::HostContext host)
         // A browsing session's files beside the terminal, or on a page of their own.
         pages.folder = [&controller](QObject *session, const QString &title) -> QWidget * {
             return files::shellFolder(controller, session, title);
+        };
+        // Vault keys waiting for verification stand above every tab.
+        pages.wrapTabs = [&controller](QWidget *tabs) -> QWidget * {
+            return new keys::KeyWaitBarPhone(
+                controller.sync(), controller.data(), [&controller] { return controller.language(); }, tabs);
         };
         auto *phone = new PhoneShell(controller, std::move(pages), parent);
         files::joinPhoneFiles(host.messenger, controller, phone);

@@ -215,6 +215,7 @@ PhoneShell::PhoneShell(Services services, Pages pages, QWidget *parent)
     _column->setObjectName(QStringLiteral("phone-column"));
     auto *stack = new QStackedWidget(_column);
     _tabs = stack;
+    _stack = stack;
     _bar = new TabBar(_column);
     const std::array<kit::QvGlyph, 3> glyphs{kit::QvGlyph::vault, kit::QvGlyph::connections, kit::QvGlyph::profile};
     const std::array<QString, 3> labels{texts.vaults, texts.connections, texts.profile};
@@ -235,6 +236,11 @@ PhoneShell::PhoneShell(Services services, Pages pages, QWidget *parent)
         barLayout->addWidget(item, 1, Qt::AlignTop);
         item->setFixedHeight(kTabBarHeight);
         _buttons[size_t(i)] = item;
+    }
+    // Notices that stand above every tab (the vault keys waiting for verification) wrap the tabs.
+    if (_pages.wrapTabs) {
+        _tabs = _pages.wrapTabs(stack);
+        _tabs->setParent(_column);
     }
     _separator = new Hairline(this);
     _detail = new QWidget(this);
@@ -305,7 +311,7 @@ void PhoneShell::goTab(int index, std::function<void(PhoneNavigator &)> then)
     if (index < 0 || index > 2) return;
     if (index != _tab) {
         _tab = index;
-        static_cast<QStackedWidget *>(_tabs)->setCurrentIndex(index);
+        _stack->setCurrentIndex(index);
         for (int i = 0; i < 3; ++i) static_cast<TabItem *>(_buttons[size_t(i)])->setActive(i == index);
         // Forms left unfinished on the tab just left leave no blank entries behind.
         _vault.data().discardBlankEntries();

@@ -9,6 +9,8 @@
 #include <array>
 #include <functional>
 
+class QStackedWidget;
+
 namespace app {
 class OpenVault;
 class SessionTabs;
@@ -48,6 +50,8 @@ public:
         std::function<QWidget *(QObject *session, const QString &path)> folder;
         // The account page, pushed by the sign-in notice.
         std::function<QWidget *()> account;
+        // What stands around the tab area (the tabs' pages, above the tab bar); none: the tabs alone.
+        std::function<QWidget *(QWidget *tabs)> wrapTabs;
     };
 
     static constexpr int kTabBarHeight = 50;
@@ -108,6 +112,7 @@ private:
     std::array<QWidget *, 3> _buttons{};
     QWidget *_column;
     QWidget *_tabs;
+    QStackedWidget *_stack;
     QWidget *_bar;
     QWidget *_separator;
     QWidget *_detail;

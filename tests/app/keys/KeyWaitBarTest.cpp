@@ -1,4 +1,4 @@
-// The notice of vault keys waiting for verification over a sync service whose core reports them,
+// The desktop notice of vault keys waiting for verification over a sync service whose core reports them,
 // and the app icon tile.
 
 #include "app/keys/KeyWaitBar.h"
@@ -9,6 +9,7 @@
 #include "data/vault/SyncCore.h"
 #include "data/vault/SyncService.h"
 #include "data/vault/VaultRef.h"
+#include "tests/app/keys/KeyWaitFixture.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,9 @@
 namespace keys {
 namespace {
 
+using testing_keys::vaultRef;
+using testing_keys::WaitingCore;
+
 QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
 
 void settle()
@@ -30,59 +34,6 @@ void settle()
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-}
-
-// A core whose every sync reports the list of waiting vault keys it is given.
-class WaitingCore final : public vault::SyncCore {
-public:
-    std::vector<wire::UnverifiedVaultKey> waiting;
-    int syncs = 0;
-
-    bool isLinked() override { return true; }
-    QCoro::Task<wire::AccountStatus> accountStatus() override { co_return wire::AccountStatus{}; }
-    QCoro::Task<wire::SyncSummary> sync() override
-    {
-        ++syncs;
-        wire::SyncSummary summary;
-        summary.unverifiedKeys = waiting;
-        co_return summary;
-    }
-    QCoro::Task<size_t> conflictCount() override { co_return size_t(0); }
-    QCoro::Task<std::vector<wire::VaultItem>> vaultList() override { co_return std::vector<wire::VaultItem>{}; }
-    core::EventStream<std::string> watch() override { return stream; }
-    void watchStop() override { }
-    QCoro::Task<std::vector<wire::EnrolRequestItem>> enrolRequests() override
-    {
-        co_return std::vector<wire::EnrolRequestItem>{};
-    }
-    QCoro::Task<void> logout() override { co_return; }
-    void forgetSignIn(bool) override { }
-    void leaveDeleted() override { }
-    bool deletedNotice(bool) override { return false; }
-    bool signedOutByServer() override { return false; }
-    bool wipeRefused() override { return false; }
-    std::optional<std::string> serverUrl() override { return std::nullopt; }
-    QCoro::Task<void> leaveServer(std::string) override { co_return; }
-    QCoro::Task<void> signInAgain(std::string, std::string, std::optional<std::string>, std::optional<std::string>,
-                                  std::string, std::string) override
-    {
-        co_return;
-    }
-    QCoro::Task<void> deleteAccount(std::string) override { co_return; }
-    QCoro::Task<std::string> webLink(std::string) override { co_return std::string(); }
-    std::optional<vault::SecretKeyNotice> secretKeyNotice() override { return std::nullopt; }
-
-    core::EventStream<std::string> stream;
-};
-
-vault::VaultRef vaultRef(const char *id, const char *kind, const char *name)
-{
-    vault::VaultRef ref;
-    ref.id = QString::fromLatin1(id);
-    ref.kind = QString::fromLatin1(kind);
-    ref.name = QString::fromLatin1(name);
-    ref.role = QStringLiteral("Member");
-    return ref;
 }
 
 class KeyWaitBarTest : public ::testing::Test {

@@ -1,0 +1,662 @@
+#include "mobile/keys/KeysPage.h"
+
+#include "app/keys/DeviceKeys.h"
+#include "app/kit/QvGlyph.h"
+#include "app/kit/T.h"
+#include "app/sessions/OpenVault.h"
+#include "core_api/ShownText.h"
+#include "data/DevicePrefs.h"
+#include "data/keys/KeyNotes.h"
+#include "data/keys/KeyTexts.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Identity.h"
+#include "data/vault/ListChoices.h"
+#include "data/vault/SshKey.h"
+#include "mobile/hosts/PhoneImport.h"
+#include "mobile/hosts/ServerCards.h"
+#include "mobile/hosts/ServersHooks.h"
+#include "mobile/keys/GenerateKeySheet.h"
+#include "mobile/keys/KeyDetailPage.h"
+#include "mobile/keys/LoginDetailPage.h"
+#include "mobile/kit/ActionSheet.h"
+#include "mobile/kit/BarButtons.h"
+#include "mobile/kit/FieldFrame.h"
+#include "mobile/kit/GroupHeader.h"
+#include "mobile/kit/Haptic.h"
+#include "mobile/kit/LargePage.h"
+#include "mobile/kit/PhoneDialogs.h"
+#include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/PhoneToast.h"
+#include "mobile/kit/RolePalette.h"
+#include "mobile/kit/SwipeRow.h"
+#include "mobile/kit/TextBlock.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLayoutItem>
+#include <QLineEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mobile::keys {
+
+using ::keys::KeychainItem;
+using ::keys::KeyTexts;
+
+namespace {
+
+constexpr char32_t personIcon = 0xe7fd;    // "person"
+constexpr char32_t personAddIcon = 0xe7fe; // "person_add"
+constexpr char32_t sparklesIcon = 0xe65f;  // "auto_awesome"
+constexpr char32_t shieldIcon = 0xe32a;    // "security": a key held in secure hardware
+constexpr char32_t moveIcon = 0xe8d4;      // "swap_horiz"
+constexpr char32_t editIcon = 0xe3c9;      // "edit"
+constexpr char32_t warningIcon = 0xe002;   // "warning"
+constexpr char32_t listIcon = 0xe896;      // "list"
+constexpr char32_t gridIcon = 0xe9b0;      // "grid_view"
+
+void clearList(QVBoxLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) widget->deleteLater();
+        delete item;
+    }
+}
+
+SheetAction entry(const QString &label, const QString &value, const QString &key,
+                  std::optional<kit::AnyIcon::Source> icon = std::nullopt, bool danger = false)
+{
+    SheetAction action;
+    action.label = label;
+    action.value = value;
+    action.key = key;
+    action.icon = std::move(icon);
+    action.danger = danger;
+    return action;
+}
+
+// "SHA256:" and the first 12 characters of the fingerprint, then "…"; empty without one.
+QString phoneFingerprint(const QString &publicKey)
+{
+    const QString full = ::keys::shortFingerprint(publicKey);
+    if (full.isEmpty()) return {};
+    return full.left(int(qstrlen("SHA256:")) + 12) + QChar(0x2026);
+}
+
+QString keyType(const vault::SshKey &key)
+{
+    return key.publicKey.trimmed().isEmpty() ? QString() : ::keys::keyTypeLabel(key.publicKey);
+}
+
+// The line under a key's name that says where its private part is: only for device-only keys.
+QString deviceLine(const vault::SshKey &key, const KeyTexts &t)
+{
+    if (!key.deviceOnly) return {};
+    return key.elsewhere ? t.t("onAnotherDevice") : t.t("deviceKeyBadge");
+}
+
+QString kindLine(const vault::SshKey &key, const KeyTexts &t)
+{
+    if (key.publicKey.trimmed().startsWith(QLatin1String("sk-"))) return t.t("kindSecurity");
+    if (key.device) {
+        const QString where = ::keys::DeviceKeys::isHere(key.device)
+            ? t.t("deviceKeyBadge")
+            : t.t("deviceKeyElsewhere",
+                  {{QStringLiteral("device"),
+                    key.device->device.isEmpty() ? t.t("unknownDevice") : core::shownFromServer(key.device->device)}});
+        return t.t("kindDevice") + QStringLiteral(" \u00b7 ") + where;
+    }
+    if (key.certificate && !key.certificate->trimmed().isEmpty()) return t.t("kindCertificate");
+    return {};
+}
+
+// The count at a tile's end, announced by its label.
+QWidget *footerCount(int count, const QString &label)
+{
+    auto *text = new TextBlock(QString::number(count), Ws::footnote, Ws::tertiary, 1, 0, Qt::AlignRight);
+    text->setAccessibleName(label);
+    return text;
+}
+
+} // namespace
+
+PhoneKeysHooks &PhoneKeysHooks::instance()
+{
+    static PhoneKeysHooks hooks = [] {
+        PhoneKeysHooks h;
+        h.pickFile = [](QWidget *context, QString title) -> QCoro::Task<std::optional<QString>> {
+            const QString path = QFileDialog::getOpenFileName(context, title);
+            if (path.isEmpty()) co_return std::nullopt;
+            co_return path;
+        };
+        return h;
+    }();
+    return hooks;
+}
+
+QWidget *keysPage(PhoneKeysServices services) { return new KeysPage(services); }
+
+KeysPage::KeysPage(PhoneKeysServices services, QWidget *parent)
+    : QWidget(parent), _services(services), _vault(services.get<app::OpenVault>()),
+      _view(std::make_unique<::keys::KeychainView>(_vault.data(), _vault.language()))
+{
+    setObjectName(QStringLiteral("keys-page"));
+    const KeyTexts t(_vault.language());
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    _search = new QLineEdit;
+    _search->setObjectName(QStringLiteral("keys-search"));
+    plainTextInput(_search, false);
+    _search->setPlaceholderText(t.t("searchKeys"));
+    followRoles(_search, {{QPalette::Text, Ws::label}, {QPalette::PlaceholderText, Ws::placeholder}});
+    connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        _query = text;
+        scheduleRebuild();
+    });
+    auto *field = new QWidget;
+    auto *fieldRow = new QHBoxLayout(field);
+    fieldRow->setContentsMargins(8, 0, 8, 0);
+    fieldRow->setSpacing(6);
+    fieldRow->addWidget(new hosts::SearchGlyph);
+    fieldRow->addWidget(_search, 1);
+    auto *frame = new FieldFrame(field);
+    frame->setFixedHeight(36);
+    _searchRow = new QWidget;
+    auto *searchRow = new QHBoxLayout(_searchRow);
+    searchRow->setContentsMargins(0, 0, 0, 0);
+    searchRow->setSpacing(8);
+    searchRow->addWidget(frame, 1);
+    QPointer<KeysPage> self(this);
+    searchRow->addWidget(new BarButton(
+        kit::QvGlyph::sort, t.t("viewAndSort"),
+        [self] {
+            if (self) self->listOptions();
+        },
+        std::nullopt, QStringLiteral("list-options-keys")));
+
+    auto *addButton = new BarButton(
+        kit::QvGlyph::add, t.t("generateKey"),
+        [self] {
+            if (self) self->add();
+        },
+        std::nullopt, QStringLiteral("keys-add"));
+
+    auto *body = new QWidget;
+    _body = new QVBoxLayout(body);
+    _body->setContentsMargins(0, 0, 0, 0);
+    _body->setSpacing(0);
+    LargePage::Options options;
+    options.trailing = addButton;
+    options.search = _searchRow;
+    _page = new LargePage(t.t("keys"), {body}, options);
+    outer->addWidget(_page);
+
+    connect(&_vault.data(), &vault::AppData::updated, this, &KeysPage::dataChanged);
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &KeysPage::scheduleRebuild);
+    rebuild();
+}
+
+KeysPage::~KeysPage() { *_alive = false; }
+
+void KeysPage::dataChanged()
+{
+    // Labels, notes and counts follow the data; a keystroke only filters what is worked out here.
+    _view->refresh();
+    scheduleRebuild();
+}
+
+void KeysPage::scheduleRebuild()
+{
+    if (_rebuildScheduled) return;
+    _rebuildScheduled = true;
+    QPointer<KeysPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->_rebuildScheduled) self->rebuild();
+    });
+}
+
+void KeysPage::rebuildNow() { rebuild(); }
+
+int KeysPage::columns() const
+{
+    const int width = _page && _page->width() > 0 ? _page->width() : 390;
+    return std::max(1, (width - 32 + 10) / (160 + 10));
+}
+
+void KeysPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (columns() != _columns) scheduleRebuild();
+}
+
+void KeysPage::rebuild()
+{
+    _rebuildScheduled = false;
+    _columns = columns();
+    clearList(_body);
+    const KeyTexts t(_vault.language());
+    QPointer<KeysPage> self(this);
+    _searchRow->setVisible(!_view->empty());
+    if (_view->empty()) {
+        auto *empty = new EmptyView(
+            kit::QvGlyph::key, t.t("noKeysTitle"), t.t("noKeysText"), t.t("generateKey"),
+            [self] {
+                // The personal vault, whatever the scope.
+                if (self) GenerateKeySheet::open(self, self->_vault, std::nullopt);
+            },
+            QStringLiteral("keys-empty-generate"));
+        empty->setObjectName(QStringLiteral("keys-empty"));
+        _body->addSpacing(60);
+        _body->addWidget(empty);
+        _body->addStretch(1);
+        return;
+    }
+    const vault::ListChoice choice = vault::ListChoices::of(vault::ListKind::keys());
+    const std::vector<::keys::KeychainSection> sections = _view->phoneSections(_query, choice);
+    if (sections.empty()) {
+        auto *none = new EmptyView(kit::QvGlyph::key, t.t("noMatch"), QString());
+        none->setObjectName(QStringLiteral("keys-no-match"));
+        _body->addSpacing(60);
+        _body->addWidget(none);
+        _body->addStretch(1);
+        return;
+    }
+    for (const ::keys::KeychainSection &section : sections) {
+        auto *header = new hosts::VaultSectionHeader(section.title, int(section.items.size()));
+        header->setObjectName(QStringLiteral("keys-section-") + section.name.value_or(QString()));
+        _body->addWidget(header);
+        std::vector<QWidget *> cards;
+        for (const KeychainItem &item : section.items)
+            cards.push_back(item.key ? keyCard(item, !choice.tiles()) : loginCard(item, !choice.tiles()));
+        _body->addWidget(grid(cards, choice.tiles(), QStringLiteral("keys-grid-") + section.name.value_or(QString())));
+    }
+    _body->addStretch(1);
+}
+
+QWidget *KeysPage::grid(const std::vector<QWidget *> &items, bool tiles, const QString &key)
+{
+    auto *box = new QWidget;
+    box->setObjectName(key);
+    if (tiles) {
+        auto *layout = new QGridLayout(box);
+        layout->setContentsMargins(16, 0, 16, 8);
+        layout->setSpacing(10);
+        for (size_t i = 0; i < items.size(); ++i) layout->addWidget(items[i], int(i) / _columns, int(i) % _columns);
+        for (int c = 0; c < _columns; ++c) layout->setColumnStretch(c, 1);
+    } else {
+        auto *layout = new QVBoxLayout(box);
+        layout->setContentsMargins(16, 0, 16, 8);
+        layout->setSpacing(8);
+        for (QWidget *item : items) layout->addWidget(item);
+    }
+    return box;
+}
+
+QWidget *KeysPage::keyCard(const KeychainItem &item, bool compact)
+{
+    const std::shared_ptr<vault::SshKey> key = item.key;
+    vault::AppData &data = _vault.data();
+    const KeyTexts t(_vault.language());
+    const bool writable = data.canWriteIn(key->vaultId);
+    const std::optional<QString> note = _view->note(key->id);
+    const QString device = deviceLine(*key, t);
+    const QString kind = kindLine(*key, t);
+    const QString type = keyType(*key);
+    const QString fingerprint = phoneFingerprint(key->publicKey);
+    const int uses = _view->useCount(key->id);
+    const QString usage = uses == 0 ? t.t("notUsed") : t.count("usedOn", uses);
+    const QString name = core::shownFromServer(_view->displayName(item));
+
+    hosts::VaultCard::Parts parts;
+    parts.icon = new hosts::CardIcon(key->device ? kit::AnyIcon::Source(shieldIcon) : kit::QvGlyph::key, compact);
+    parts.title = name;
+    if (compact) {
+        if (note) {
+            parts.subtitle = *note;
+        } else if (!device.isEmpty()) {
+            parts.subtitle = device;
+        } else {
+            QStringList bits;
+            if (!type.isEmpty()) bits << type;
+            if (!fingerprint.isEmpty()) bits << fingerprint;
+            parts.subtitle = bits.join(QStringLiteral("  "));
+            parts.monospaced = true;
+        }
+    } else {
+        parts.subtitle = !device.isEmpty() ? device : !kind.isEmpty() ? kind : type;
+    }
+    if (const auto badge = _view->vaultBadge(key->vaultId))
+        parts.badges.push_back(new hosts::CardBadge(*badge, Ws::shared));
+    if (!compact) {
+        auto *bottom = new QWidget;
+        auto *row = new QHBoxLayout(bottom);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        if (note) {
+            auto *mark = new IconSquare(kit::AnyIcon::Source(warningIcon), Ws::warning, 14, false);
+            row->addWidget(mark);
+            row->addWidget(new TextBlock(*note, Ws::caption.sized(12), Ws::warning, 1), 1);
+        } else {
+            auto *text = new TextBlock(fingerprint.isEmpty() ? kind : fingerprint, Ws::caption.sized(12), Ws::tertiary,
+                                       1);
+            if (!fingerprint.isEmpty()) text->setFont(kit::T::monoFont(12));
+            row->addWidget(text, 1);
+        }
+        row->addWidget(footerCount(uses, usage));
+        parts.bottomRow = bottom;
+    }
+    parts.compact = compact;
+    parts.key = QStringLiteral("keyrow-") + key->label;
+    QPointer<KeysPage> self(this);
+    if (writable)
+        parts.onTap = [self, key] {
+            if (self) self->openKey(key);
+        };
+    auto *card = new hosts::VaultCard(parts);
+    card->setObjectName(parts.key);
+    card->setAccessibleName(name);
+    connect(card, &hosts::VaultCard::liftReleased, this, [self, key](QPoint) {
+        if (self) self->keyMenu(key);
+    });
+    if (!writable) return card;
+    std::vector<SwipeAction> actions;
+    actions.push_back(SwipeAction{t.t("edit"), kit::AnyIcon::Source(editIcon), Ws::actionNeutral,
+                                  [self, key] {
+                                      if (self) self->openKey(key);
+                                  },
+                                  QStringLiteral("key-swipe-edit-") + key->label});
+    if (data.hasSharedVaults())
+        actions.push_back(SwipeAction{t.t("vault"), kit::AnyIcon::Source(moveIcon), Ws::actionNeutral,
+                                      [self, name] {
+                                          if (self) self->transfer(name);
+                                      },
+                                      QStringLiteral("key-swipe-vault-") + key->label});
+    actions.push_back(SwipeAction{t.t("delete"), kit::QvGlyph::trash, Ws::actionDanger,
+                                  [self, key] {
+                                      if (self) self->removeKey(key);
+                                  },
+                                  QStringLiteral("key-swipe-delete-") + key->label});
+    auto *swipe = new SwipeRow(card, std::move(actions));
+    swipe->setObjectName(QStringLiteral("key-swipe-") + key->label);
+    card->setAutoFillBackground(false);
+    return swipe;
+}
+
+QWidget *KeysPage::loginCard(const KeychainItem &item, bool compact)
+{
+    const std::shared_ptr<vault::Identity> login = item.login;
+    vault::AppData &data = _vault.data();
+    const KeyTexts t(_vault.language());
+    const bool writable = data.canWriteIn(login->vaultId);
+    const QString with = core::shownFromServer(_view->loginWith(*login));
+    const bool named = !login->label.isEmpty();
+    const QString user = core::shownFromServer(login->username);
+    const int uses = _view->useCount(login->id);
+
+    hosts::VaultCard::Parts parts;
+    parts.icon = new hosts::CardIcon(kit::AnyIcon::Source(personIcon), compact);
+    parts.title = named ? core::shownFromServer(login->label) : !user.isEmpty() ? user : t.t("newLogin");
+    if (compact) {
+        QStringList bits;
+        if (named && !user.isEmpty()) bits << user;
+        bits << with;
+        parts.subtitle = bits.join(QStringLiteral(" \u00b7 "));
+    } else if (named && !user.isEmpty()) {
+        parts.subtitle = user;
+        parts.monospaced = true;
+    }
+    if (const auto badge = _view->vaultBadge(login->vaultId))
+        parts.badges.push_back(new hosts::CardBadge(*badge, Ws::shared));
+    if (!compact) {
+        auto *bottom = new QWidget;
+        auto *row = new QHBoxLayout(bottom);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        const bool hasKey = bool(data.key(login->keyId));
+        row->addWidget(new IconSquare(hasKey ? kit::QvGlyph::key : kit::QvGlyph::lock, Ws::tertiary, 14, false));
+        row->addWidget(new TextBlock(with, Ws::caption.sized(12), Ws::tertiary, 1), 1);
+        row->addWidget(footerCount(uses, t.count("servers", uses)));
+        parts.bottomRow = bottom;
+    }
+    parts.compact = compact;
+    parts.key = QStringLiteral("loginrow-") + login->label;
+    QPointer<KeysPage> self(this);
+    if (writable)
+        parts.onTap = [self, login] {
+            if (self) self->openLogin(login);
+        };
+    auto *card = new hosts::VaultCard(parts);
+    card->setObjectName(parts.key);
+    card->setAccessibleName(parts.title);
+    if (!writable) {
+        card->setLiftable(false);
+        return card;
+    }
+    connect(card, &hosts::VaultCard::liftReleased, this, [self, login](QPoint) {
+        if (self) self->loginMenu(login);
+    });
+    const QString title = parts.title;
+    std::vector<SwipeAction> actions;
+    actions.push_back(SwipeAction{t.t("edit"), kit::AnyIcon::Source(editIcon), Ws::actionNeutral,
+                                  [self, login] {
+                                      if (self) self->openLogin(login);
+                                  },
+                                  QStringLiteral("login-swipe-edit-") + login->label});
+    if (data.hasSharedVaults())
+        actions.push_back(SwipeAction{t.t("vault"), kit::AnyIcon::Source(moveIcon), Ws::actionNeutral,
+                                      [self, title] {
+                                          if (self) self->transfer(title);
+                                      },
+                                      QStringLiteral("login-swipe-vault-") + login->label});
+    actions.push_back(SwipeAction{t.t("delete"), kit::QvGlyph::trash, Ws::actionDanger,
+                                  [self, login] {
+                                      if (self) self->removeLogin(login);
+                                  },
+                                  QStringLiteral("login-swipe-delete-") + login->label});
+    auto *swipe = new SwipeRow(card, std::move(actions));
+    swipe->setObjectName(QStringLiteral("login-swipe-") + login->label);
+    card->setAutoFillBackground(false);
+    return swipe;
+}
+
+void KeysPage::openKey(std::shared_ptr<vault::SshKey> key)
+{
+    if (PhoneNavigator *navigator = PhoneNavigator::of(this)) navigator->push(new KeyDetailPage(_services, key));
+}
+
+void KeysPage::openLogin(std::shared_ptr<vault::Identity> login)
+{
+    if (PhoneNavigator *navigator = PhoneNavigator::of(this))
+        navigator->push(new LoginDetailPage(_vault, std::move(login)));
+}
+
+void KeysPage::copyPublic(const vault::SshKey &key)
+{
+    QGuiApplication::clipboard()->setText(key.publicKey.trimmed());
+    Haptic::success();
+    PhoneToast::show(this, {KeyTexts(_vault.language()).t("copied")});
+}
+
+void KeysPage::transfer(const QString &title)
+{
+    // Moving items between vaults comes with the teams area.
+    hosts::showUnavailable(this, title, _vault.language());
+}
+
+QCoro::Task<void> KeysPage::keyMenu(std::shared_ptr<vault::SshKey> key)
+{
+    const KeyTexts t(_vault.language());
+    vault::AppData &data = _vault.data();
+    const bool writable = data.canWriteIn(key->vaultId);
+    std::vector<std::pair<QString, std::vector<SheetAction>>> groups;
+    if (!key->publicKey.trimmed().isEmpty())
+        groups.push_back(
+            {QString(), {entry(t.t("copyPublicKey"), QStringLiteral("copyPublic"), QStringLiteral("key-menu-copy"))}});
+    if (writable)
+        groups.push_back({QString(), {entry(t.t("edit"), QStringLiteral("edit"), QStringLiteral("key-menu-edit"))}});
+    if (writable && data.hasSharedVaults())
+        groups.push_back(
+            {QString(),
+             {entry(t.t("shareWithTeam"), QStringLiteral("transfer"), QStringLiteral("key-menu-transfer"))}});
+    if (writable)
+        groups.push_back({QString(),
+                          {entry(t.t("delete"), QStringLiteral("delete"), QStringLiteral("key-menu-delete"),
+                                 kit::QvGlyph::trash, true)}});
+    if (groups.empty()) co_return;
+    Haptic::medium();
+    const QString title = core::shownFromServer(key->label.isEmpty() ? t.t("unnamedKey") : key->label);
+    const auto alive = _alive;
+    std::vector<SheetAction> sheet = groupedSheet(groups);
+    const QVariant chosen = co_await PhoneDialogs::chooseAction(this, std::move(sheet), title);
+    if (!*alive || !chosen.isValid()) co_return;
+    const QString value = chosen.toString();
+    if (value == QLatin1String("edit")) openKey(key);
+    else if (value == QLatin1String("copyPublic")) copyPublic(*key);
+    else if (value == QLatin1String("transfer")) transfer(title);
+    else if (value == QLatin1String("delete")) co_await removeKey(key);
+}
+
+QCoro::Task<void> KeysPage::loginMenu(std::shared_ptr<vault::Identity> login)
+{
+    const KeyTexts t(_vault.language());
+    vault::AppData &data = _vault.data();
+    if (!data.canWriteIn(login->vaultId)) co_return;
+    std::vector<std::pair<QString, std::vector<SheetAction>>> groups;
+    groups.push_back({QString(), {entry(t.t("edit"), QStringLiteral("edit"), QStringLiteral("login-menu-edit"))}});
+    if (data.hasSharedVaults())
+        groups.push_back(
+            {QString(),
+             {entry(t.t("shareWithTeam"), QStringLiteral("transfer"), QStringLiteral("login-menu-transfer"))}});
+    groups.push_back({QString(),
+                      {entry(t.t("delete"), QStringLiteral("delete"), QStringLiteral("login-menu-delete"),
+                             kit::QvGlyph::trash, true)}});
+    Haptic::medium();
+    const QString title = core::shownFromServer(login->label.isEmpty() ? t.t("newLogin") : login->label);
+    const auto alive = _alive;
+    std::vector<SheetAction> sheet = groupedSheet(groups);
+    const QVariant chosen = co_await PhoneDialogs::chooseAction(this, std::move(sheet), title);
+    if (!*alive || !chosen.isValid()) co_return;
+    const QString value = chosen.toString();
+    if (value == QLatin1String("edit")) openLogin(login);
+    else if (value == QLatin1String("transfer")) transfer(title);
+    else if (value == QLatin1String("delete")) co_await removeLogin(login);
+}
+
+QCoro::Task<void> KeysPage::removeKey(std::shared_ptr<vault::SshKey> key)
+{
+    const KeyTexts t(_vault.language());
+    const auto alive = _alive;
+    const QString title = t.t("phRemoveKey"), text = t.t("phRemoveKeyText");
+    const bool yes = co_await PhoneDialogs::confirmRemove(this, title, text);
+    if (!yes || !*alive) co_return;
+    if (key->device) co_await ::keys::DeviceKeys::forget(*key->device);
+    if (*alive) _vault.data().trash(key);
+}
+
+QCoro::Task<void> KeysPage::removeLogin(std::shared_ptr<vault::Identity> login)
+{
+    const KeyTexts t(_vault.language());
+    const auto alive = _alive;
+    const QString title = t.t("phRemoveLogin"), text = t.t("phRemoveLoginText");
+    const bool yes = co_await PhoneDialogs::confirmRemove(this, title, text);
+    if (!yes || !*alive) co_return;
+    vault::AppData &data = _vault.data();
+    std::erase(data.identities, login);
+    data.changed();
+}
+
+QCoro::Task<void> KeysPage::add()
+{
+    const KeyTexts t(_vault.language());
+    std::vector<SheetAction> choices;
+    choices.push_back(entry(t.t("generateKey"), QStringLiteral("generate"), QStringLiteral("key-generate"),
+                            kit::AnyIcon::Source(sparklesIcon)));
+    // "Key on this device" needs a secure key store, which this platform does not offer.
+    choices.push_back(
+        entry(t.t("addExistingKey"), QStringLiteral("add"), QStringLiteral("key-add"), kit::QvGlyph::importitem));
+    choices.push_back(entry(t.t("newLoginMenu"), QStringLiteral("login"), QStringLiteral("login-add"),
+                            kit::AnyIcon::Source(personAddIcon)));
+    const auto alive = _alive;
+    const QVariant chosen = co_await PhoneDialogs::chooseAction(this, std::move(choices));
+    if (!*alive || !chosen.isValid()) co_return;
+    const QString value = chosen.toString();
+    const QString title = value == QLatin1String("login") ? t.t("newLogin") : t.t("keys");
+    const auto vault = co_await hosts::pickVaultPhone(this, _vault, title);
+    if (!*alive || !vault) co_return;
+    vault::AppData &data = _vault.data();
+    if (value == QLatin1String("generate")) {
+        GenerateKeySheet::open(this, _vault, vault->vaultId);
+    } else if (value == QLatin1String("add")) {
+        auto key = std::make_shared<vault::SshKey>();
+        key->vaultId = vault->vaultId;
+        data.keys.push_back(key);
+        data.changed();
+        openKey(key);
+    } else if (value == QLatin1String("login")) {
+        auto login = std::make_shared<vault::Identity>();
+        login->isVisible = true;
+        login->vaultId = vault->vaultId;
+        data.identities.push_back(login);
+        data.changed();
+        openLogin(login);
+    }
+}
+
+QCoro::Task<void> KeysPage::listOptions()
+{
+    const KeyTexts t(_vault.language());
+    const vault::ListKind &kind = vault::ListKind::keys();
+    const vault::ListChoice choice = vault::ListChoices::of(kind);
+    std::vector<SheetAction> entries;
+    const auto add = [&](SheetAction action, bool on, std::optional<QString> section = std::nullopt) {
+        action.checked = on;
+        action.section = std::move(section);
+        entries.push_back(std::move(action));
+    };
+    add(entry(t.t("viewTiles"), QStringLiteral("view:tiles"), QStringLiteral("list-view-tiles"),
+              kit::AnyIcon::Source(gridIcon)),
+        choice.tiles(), QString());
+    add(entry(t.t("viewList"), QStringLiteral("view:list"), QStringLiteral("list-view-list"),
+              kit::AnyIcon::Source(listIcon)),
+        !choice.tiles());
+    const std::vector<std::pair<vault::ItemSort, const char *>> sorts{{vault::ItemSort::nameAsc, "sortNameAsc"},
+                                                                      {vault::ItemSort::nameDesc, "sortNameDesc"},
+                                                                      {vault::ItemSort::type, "sortType"}};
+    bool first = true;
+    for (const auto &[sort, label] : sorts) {
+        const QString name = vault::ListChoices::nameOf(sort);
+        add(entry(t.t(label), QStringLiteral("sort:") + name, QStringLiteral("list-sort-") + name), choice.sort == sort,
+            first ? std::optional<QString>(t.t("sortBy")) : std::nullopt);
+        first = false;
+    }
+    const std::vector<std::pair<vault::ItemGroupBy, const char *>> groupings{{vault::ItemGroupBy::none, "groupNone"},
+                                                                             {vault::ItemGroupBy::type, "groupType"}};
+    first = true;
+    for (const auto &[groupBy, label] : groupings) {
+        const QString name = vault::ListChoices::nameOf(groupBy);
+        add(entry(t.t(label), QStringLiteral("group:") + name, QStringLiteral("list-group-") + name),
+            choice.groupBy == groupBy, first ? std::optional<QString>(t.t("groupBy")) : std::nullopt);
+        first = false;
+    }
+    const auto alive = _alive;
+    const QString title = t.t("viewAndSort");
+    const QVariant chosen = co_await PhoneDialogs::chooseAction(this, entries, title);
+    if (!*alive || !chosen.isValid()) co_return;
+    const QString value = chosen.toString();
+    const QString name = value.section(QLatin1Char(':'), 1);
+    if (value.startsWith(QLatin1String("view:")))
+        vault::ListChoices::set(kind, name == QLatin1String("list") ? vault::ItemView::list : vault::ItemView::tiles,
+                                std::nullopt, std::nullopt);
+    for (const auto &[sort, label] : sorts)
+        if (value == QStringLiteral("sort:") + vault::ListChoices::nameOf(sort))
+            vault::ListChoices::set(kind, std::nullopt, sort, std::nullopt);
+    for (const auto &[groupBy, label] : groupings)
+        if (value == QStringLiteral("group:") + vault::ListChoices::nameOf(groupBy))
+            vault::ListChoices::set(kind, std::nullopt, std::nullopt, groupBy);
+}
+
+} // namespace mobile::keys

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "app/sessions/Uses.h"
+#include "data/keys/KeychainView.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLineEdit;
+class QVBoxLayout;
+
+namespace app {
+class LockState;
+class OpenVault;
+class ToolConnections;
+} // namespace app
+
+namespace mobile {
+class LargePage;
+class PhoneNavigator;
+} // namespace mobile
+
+namespace mobile::keys {
+
+// What the phone's keys pages work with: the vault, the app lock (revealing private keys) and
+// the side connections ("Add to a server"). The controller passes as is.
+using PhoneKeysServices = app::Uses<app::OpenVault, app::LockState, app::ToolConnections>;
+
+// The page the phone vaults tab pushes for the keychain: the keys and saved logins of the vault
+// scope, searched, sorted and grouped as the list choice says, in tiles or rows, with their hold
+// menus and swipe actions, the new-item menu, and the key and login pages. The entry the vaults
+// tab calls is keysPage().
+QWidget *keysPage(PhoneKeysServices services);
+
+// The seams of the phone keys pages: the file choice of "Load from file" (a path, or none when
+// the user cancels; by default the system's file dialog) and the page pusher (by default the
+// context's navigator).
+struct PhoneKeysHooks {
+    std::function<QCoro::Task<std::optional<QString>>(QWidget *context, QString title)> pickFile;
+    static PhoneKeysHooks &instance();
+};
+
+// The phone keys page. Keys: "keys-page", "keys-add", "keys-search", "list-options-keys",
+// "keys-empty-generate", "keys-no-match", "keyrow-" / "loginrow-" and the label, the sections
+// "keys-section-" and their id, the swipe actions "key-swipe-edit-" / "login-swipe-edit-" and the
+// label, the menu entries of the hold menus and of the new menu.
+class KeysPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit KeysPage(PhoneKeysServices services, QWidget *parent = nullptr);
+    ~KeysPage() override;
+
+    const QString &query() const { return _query; }
+    QLineEdit *searchField() const { return _search; }
+    // Rebuilds now instead of at the next turn of the event loop.
+    void rebuildNow();
+
+    QCoro::Task<void> add();
+    QCoro::Task<void> keyMenu(std::shared_ptr<vault::SshKey> key);
+    QCoro::Task<void> loginMenu(std::shared_ptr<vault::Identity> login);
+    void openKey(std::shared_ptr<vault::SshKey> key);
+    void openLogin(std::shared_ptr<vault::Identity> login);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void dataChanged();
+    void scheduleRebuild();
+    void rebuild();
+    QWidget *keyCard(const ::keys::KeychainItem &item, bool compact);
+    QWidget *loginCard(const ::keys::KeychainItem &item, bool compact);
+    QWidget *grid(const std::vector<QWidget *> &items, bool tiles, const QString &key);
+    QCoro::Task<void> listOptions();
+    QCoro::Task<void> removeKey(std::shared_ptr<vault::SshKey> key);
+    QCoro::Task<void> removeLogin(std::shared_ptr<vault::Identity> login);
+    void copyPublic(const vault::SshKey &key);
+    void transfer(const QString &title);
+    int columns() const;
+
+    PhoneKeysServices _services;
+    app::OpenVault &_vault;
+    std::unique_ptr<::keys::KeychainView> _view;
+    QString _query;
+    LargePage *_page = nullptr;
+    QLineEdit *_search = nullptr;
+    QWidget *_searchRow = nullptr;
+    QVBoxLayout *_body = nullptr;
+    bool _rebuildScheduled = false;
+    int _columns = 2;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+} // namespace mobile::keys
