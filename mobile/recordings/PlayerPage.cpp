@@ -1,0 +1,535 @@
+#include "mobile/recordings/PlayerPage.h"
+
+#include "app/kit/QvGlyph.h"
+#include "app/kit/T.h"
+#include "app/recordings/page/RecordingFormats.h"
+#include "app/recordings/page/RecordingTexts.h"
+#include "app/recordings/service/RecordingPlayer.h"
+#include "core_api/ShownText.h"
+#include "mobile/kit/BarButtons.h"
+#include "mobile/kit/FittedSheet.h"
+#include "mobile/kit/HapticSwitch.h"
+#include "mobile/kit/LargePage.h"
+#include "mobile/kit/PhoneDialogs.h"
+#include "mobile/kit/PhoneIcons.h"
+#include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/Section.h"
+#include "mobile/kit/SheetBar.h"
+#include "mobile/kit/SwipeRow.h"
+#include "mobile/kit/TextBlock.h"
+#include "mobile/kit/Tile.h"
+#include "mobile/kit/Ws.h"
+#include "mobile/recordings/ExportPage.h"
+#include "mobile/recordings/PhoneTexts.h"
+#include "terminal/TerminalTheme.h"
+#include "terminal/session/TerminalSession.h"
+#include "terminal/view/FittedTerminal.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace mobile::recordings {
+
+namespace {
+
+using ::recordings::playerClock;
+
+constexpr char32_t kPlayIcon = 0xe037;     // "play_arrow"
+constexpr char32_t kPauseIcon = 0xe034;    // "pause"
+constexpr char32_t kBookmarkIcon = 0xe866; // "bookmark_border"
+constexpr double kSpeeds[] = {0.5, 1.0, 2.0, 4.0, 8.0};
+constexpr size_t kMostHits = 100;
+constexpr size_t kMostCommands = 200;
+
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+QLabel *clockText(const QString &text, const QColor &colour, const QString &key)
+{
+    auto *label = new QLabel(text);
+    label->setFont(kit::T::monoFont(12));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    if (!key.isEmpty()) label->setObjectName(key);
+    return label;
+}
+
+// One bookmark or comment mark: a comment is a dot over a line half the strip's height, a
+// bookmark the line alone at 0.6 of it.
+class Mark final : public QAbstractButton {
+public:
+    Mark(bool comment, QColor colour, QWidget *parent) : QAbstractButton(parent), _comment(comment), _colour(colour)
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(_colour);
+        const double h = height();
+        const double line = _comment ? h / 2 : h * 0.6;
+        p.drawRect(QRectF(width() / 2.0 - 1, h - line, 2, line));
+        if (_comment) p.drawEllipse(QRectF(width() / 2.0 - 2.5, h - line - 5, 5, 5));
+    }
+
+private:
+    bool _comment;
+    QColor _colour;
+};
+
+// Play or pause: the icon at 24 in the accent colour, 44 by 44, changed as the player plays.
+class PlayButton final : public PhonePress {
+public:
+    PlayButton(std::function<void()> onPressed) : PhonePress(QStringLiteral("player-play"))
+    {
+        setHighlight(false);
+        setFixedSize(44, 44);
+        connect(this, &QAbstractButton::clicked, this, [onPressed] { onPressed(); });
+    }
+    void show(bool playing, const QString &label)
+    {
+        _playing = playing;
+        setAccessibleName(label);
+        update();
+    }
+    bool playing() const { return _playing; }
+
+protected:
+    void paintContent(QPainter &p) override
+    {
+        QColor colour = Ws::accent.resolve(this);
+        if (isDown()) colour.setAlphaF(0.55f);
+        const QRectF box = rect();
+        phoneicon::paint(p, _playing ? kPauseIcon : kPlayIcon,
+                         QRectF(box.center().x() - 14, box.center().y() - 14, 28, 28), colour);
+    }
+
+private:
+    bool _playing = false;
+};
+
+} // namespace
+
+QString speedText(double speed)
+{
+    const bool whole = speed == std::floor(speed);
+    return (whole ? QString::number(int64_t(speed)) : QString::number(speed, 'g', 3)) + QLatin1Char('x');
+}
+
+// --- NoteMarks ---
+
+NoteMarks::NoteMarks(std::vector<wire::RecordingNoteItem> notes, int64_t totalMs, std::function<void(int64_t)> onJump,
+                     QColor colour, int inset, int height, QString language, QWidget *parent)
+    : QWidget(parent), _notes(std::move(notes)), _total(totalMs), _inset(inset)
+{
+    setFixedHeight(height);
+    if (_notes.empty() || _total < 1) return;
+    setObjectName(QStringLiteral("player-note-marks"));
+    for (size_t i = 0; i < _notes.size(); ++i) {
+        const auto &note = _notes[i];
+        auto *mark = new Mark(!note.text.empty(), colour, this);
+        mark->setObjectName(QStringLiteral("player-note-mark-") + QString::number(i));
+        const QString text = note.text.empty() ? phoneText(language, "bookmark").toLower()
+                                               : core::shownFromServer(QString::fromStdString(note.text));
+        mark->setAccessibleName(playerClock(int64_t(note.atMs)) + QLatin1Char(' ') + text);
+        const int64_t at = int64_t(note.atMs);
+        connect(mark, &QAbstractButton::clicked, this, [onJump, at] {
+            if (onJump) onJump(at);
+        });
+        _marks.push_back(mark);
+    }
+    place();
+}
+
+double NoteMarks::markLeft(int64_t positionMs) const
+{
+    const double track = std::max(1, width() - 2 * _inset);
+    const double fraction = _total < 1 ? 0 : std::clamp(double(positionMs) / double(_total), 0.0, 1.0);
+    return _inset + fraction * track - 7;
+}
+
+void NoteMarks::resizeEvent(QResizeEvent *) { place(); }
+
+void NoteMarks::place()
+{
+    for (size_t i = 0; i < _marks.size(); ++i)
+        _marks[i]->setGeometry(QRect(int(std::lround(markLeft(int64_t(_notes[i].atMs)))), 0, 14, height()));
+}
+
+// --- the list sheet ---
+
+namespace {
+
+class PlayerListSheet final : public QWidget {
+public:
+    PlayerListSheet(::recordings::RecordingPlayer &player, QString language, QWidget *parent = nullptr)
+        : QWidget(parent), _player(&player), _language(std::move(language))
+    {
+        setObjectName(QStringLiteral("player-list-sheet"));
+        auto *outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->setSpacing(0);
+        SheetBar::Options bar;
+        _barLayout = new QVBoxLayout;
+        _barLayout->setContentsMargins(0, 0, 0, 0);
+        outer->addLayout(_barLayout);
+        _search = new QLineEdit;
+        _search->setObjectName(QStringLiteral("player-search"));
+        _search->setPlaceholderText(phoneText(_language, "searchText"));
+        _search->setClearButtonEnabled(true);
+        _search->setMinimumHeight(36);
+        connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+            _query = text;
+            [](QPointer<::recordings::RecordingPlayer> p, QString q) -> QCoro::Task<void> {
+                try {
+                    if (p) co_await p->search(q);
+                } catch (const std::exception &e) {
+                    qDebug() << "Recording not searched:" << e.what();
+                }
+            }(_player, text);
+            rebuild();
+        });
+        auto *searchRow = new QWidget;
+        auto *searchLayout = new QHBoxLayout(searchRow);
+        searchLayout->setContentsMargins(16, 8, 16, 8);
+        searchLayout->addWidget(_search);
+        outer->addWidget(searchRow);
+        _body = new QVBoxLayout;
+        _body->setContentsMargins(0, 0, 0, 0);
+        outer->addLayout(_body, 1);
+        connect(&player, &::recordings::RecordingPlayer::changed, this, [this] { rebuild(); });
+        rebuild();
+    }
+
+private:
+    bool searching() const { return !_query.trimmed().isEmpty(); }
+
+    void closeSheet()
+    {
+        for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+            if (auto *sheet = qobject_cast<FittedSheet *>(w)) return sheet->close();
+    }
+
+    QWidget *row(int64_t atMs, const QString &text, const QString &key, const QString &tag = {})
+    {
+        Tile::Parts parts;
+        auto *title = new QLabel(text);
+        title->setFont(kit::T::monoFont(13));
+        title->setWordWrap(true);
+        title->setMaximumHeight(QFontMetrics(title->font()).lineSpacing() * 2 + 2);
+        parts.title = title;
+        parts.subtitle = new TextBlock(playerClock(atMs) + (tag.isEmpty() ? QString() : QStringLiteral(", ") + tag),
+                                       Ws::footnote, Ws::secondary);
+        QPointer<PlayerListSheet> self(this);
+        const QString query = _query;
+        parts.onTap = [self, atMs, query] {
+            if (!self || !self->_player) return;
+            if (!query.trimmed().isEmpty()) self->_player->showHit(atMs, query);
+            else self->_player->seek(atMs);
+            self->closeSheet();
+        };
+        parts.key = key;
+        auto *tile = new Tile(parts);
+        tile->setObjectName(key);
+        return tile;
+    }
+
+    void rebuild()
+    {
+        if (!_player) return;
+        // The bar's title says whether a search is shown.
+        const QString title = phoneText(_language, searching() ? "searchText" : "commands");
+        if (!_bar || _barTitle != title) {
+            if (_bar) _bar->deleteLater();
+            SheetBar::Options bar;
+            bar.doneLabel = phoneText(_language, "close");
+            bar.doneKey = QStringLiteral("player-list-close");
+            bar.onDone = [this] { closeSheet(); };
+            _bar = new SheetBar(title, bar);
+            _barTitle = title;
+            _barLayout->addWidget(_bar);
+        }
+        if (_list) _list->deleteLater();
+        std::vector<QWidget *> children;
+        const auto &hits = _player->hits();
+        if (searching() && hits && hits->empty()) {
+            auto *none = new TextBlock(phoneText(_language, "noHits"), Ws::footnote.sized(13), Ws::secondary, 2, 0,
+                                       Qt::AlignCenter);
+            none->setObjectName(QStringLiteral("player-no-hits"));
+            children.push_back(none);
+        } else if (searching() && hits) {
+            std::vector<QWidget *> rows;
+            for (size_t i = 0; i < std::min(hits->size(), kMostHits); ++i)
+                rows.push_back(row(int64_t((*hits)[i].atMs),
+                                   core::shownFromServer(QString::fromStdString((*hits)[i].text)),
+                                   QStringLiteral("player-hit-") + QString::number(i)));
+            children.push_back(new Section(rows, {}));
+        } else if (!searching()) {
+            std::vector<QWidget *> notes;
+            const auto &all = _player->notes();
+            for (size_t i = 0; i < all.size(); ++i) {
+                const auto note = all[i];
+                const QString text = note.text.empty() ? phoneText(_language, "bookmark")
+                                                       : core::shownFromServer(QString::fromStdString(note.text));
+                QPointer<::recordings::RecordingPlayer> player = _player;
+                const QString key = QStringLiteral("player-note-") + QString::number(i);
+                auto *swipe = new SwipeRow(row(int64_t(note.atMs), text, key),
+                                           {SwipeAction{phoneText(_language, "delete"), kit::QvGlyph::trash, Ws::danger,
+                                                        [player, note] {
+                                                            if (player) player->removeNote(note);
+                                                        },
+                                                        key + QStringLiteral("-delete")}});
+                notes.push_back(swipe);
+            }
+            Section::Options notesOptions;
+            notesOptions.header = phoneText(_language, "notes");
+            notesOptions.footer = phoneText(_language, all.empty() ? "notesNone" : "notesSaved");
+            auto *notesSection = new Section(notes, notesOptions);
+            notesSection->setObjectName(QStringLiteral("player-notes"));
+            children.push_back(notesSection);
+            std::vector<QWidget *> commands;
+            const auto &outline = _player->commands();
+            for (size_t i = 0; i < std::min(outline.size(), kMostCommands); ++i)
+                commands.push_back(row(int64_t(outline[i].atMs),
+                                       core::shownFromServer(QString::fromStdString(outline[i].command)),
+                                       QStringLiteral("player-command-") + QString::number(i),
+                                       phoneText(_language, outline[i].typed ? "typed" : "deduced")));
+            Section::Options commandOptions;
+            commandOptions.footer = phoneText(_language, outline.empty() ? "noCommands" : "commandsNote");
+            auto *commandSection = new Section(commands, commandOptions);
+            commandSection->setObjectName(QStringLiteral("player-commands"));
+            children.push_back(commandSection);
+        }
+        _list = new SheetList(children, 24);
+        _body->addWidget(_list);
+    }
+
+    QPointer<::recordings::RecordingPlayer> _player;
+    QString _language;
+    QString _query;
+    QVBoxLayout *_barLayout = nullptr;
+    SheetBar *_bar = nullptr;
+    QString _barTitle;
+    QLineEdit *_search = nullptr;
+    QVBoxLayout *_body = nullptr;
+    QWidget *_list = nullptr;
+};
+
+} // namespace
+
+// --- the page ---
+
+RecordingPlayerPage::RecordingPlayerPage(::recordings::RecordingService &service, wire::RecordingItem item,
+                                         QString language, QWidget *parent)
+    : QWidget(parent), _service(&service), _item(std::move(item)), _language(std::move(language)),
+      _player(new ::recordings::RecordingPlayer(_item, &service, this))
+{
+    setObjectName(QStringLiteral("recording-player-page"));
+    const terminal::TerminalTheme &theme = terminal::TerminalTheme::defaultTheme();
+    _dark = luminance(theme.background) < 0.5;
+    Ws::setBrightness(this, _dark ? kit::Brightness::dark : kit::Brightness::light);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *bar = new QWidget;
+    bar->setFixedHeight(44);
+    auto *barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(4, 0, 4, 0);
+    barRow->setSpacing(0);
+    auto *back = new SheetBackButton(::recordings::recordingText(_language, "recordings"));
+    barRow->addWidget(back);
+    auto *title = new TextBlock(core::shownFromServer(QString::fromStdString(_item.title)), Ws::body,
+                                RoleColor{theme.foreground, theme.foreground}, 1, 600, Qt::AlignCenter);
+    title->setObjectName(QStringLiteral("player-title"));
+    barRow->addWidget(title, 1);
+    barRow->addWidget(new BarButton(
+        kit::QvGlyph::search, phoneText(_language, "searchText"), [this] { openList(); }, std::nullopt,
+        QStringLiteral("player-list")));
+    QPointer<RecordingPlayerPage> self(this);
+    barRow->addWidget(new BarButton(
+        kit::QvGlyph::share, phoneText(_language, "exportReport"),
+        [self] {
+            if (!self || !self->_service) return;
+            if (auto *navigator = PhoneNavigator::of(self))
+                navigator->push(new RecordingExportPage(*self->_service, self->_item, self->_language));
+        },
+        std::nullopt, QStringLiteral("player-export")));
+    outer->addWidget(bar);
+
+    auto *warnings = new QVBoxLayout;
+    warnings->setContentsMargins(16, 0, 16, 0);
+    _changed = new TextBlock(::recordings::recordingText(_language, "changed"), Ws::footnote.sized(13), Ws::danger, 3);
+    _changed->setObjectName(QStringLiteral("player-changed"));
+    warnings->addWidget(_changed);
+    _dropped = new TextBlock(phoneText(_language, "dropped"), Ws::footnote.sized(13), Ws::secondary, 3);
+    _dropped->setObjectName(QStringLiteral("player-dropped"));
+    _dropped->setVisible(_item.droppedBytes > 0);
+    warnings->addWidget(_dropped);
+    outer->addLayout(warnings);
+
+    _terminal = new terminal::FittedTerminal(&_player->session(), _player->columns(), _player->rows());
+    _terminal->setObjectName(QStringLiteral("player-screen"));
+    _terminal->setInsets({4, 4, 4, 4});
+    outer->addWidget(_terminal, 1);
+
+    auto *transport = new QWidget;
+    transport->setObjectName(QStringLiteral("player-transport"));
+    auto *rows = new QVBoxLayout(transport);
+    rows->setContentsMargins(12, 6, 12, 10);
+    rows->setSpacing(4);
+    auto *first = new QHBoxLayout;
+    first->setSpacing(8);
+    _position = nullptr;
+    auto *position = clockText(playerClock(0), Ws::label.on(_dark), QStringLiteral("player-position"));
+    first->addWidget(position);
+    _timeline = new QVBoxLayout;
+    _timeline->setSpacing(0);
+    _slider = new QSlider(Qt::Horizontal);
+    _slider->setObjectName(QStringLiteral("player-slider"));
+    connect(_slider, &QSlider::sliderPressed, this, [this] { _sliding = true; });
+    connect(_slider, &QSlider::sliderReleased, this, [this] {
+        _sliding = false;
+        _player->seek(_slider->value());
+    });
+    connect(_slider, &QSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderMove) _player->seek(_slider->sliderPosition());
+    });
+    _timeline->addWidget(_slider);
+    first->addLayout(_timeline, 1);
+    auto *duration = clockText(playerClock(0), Ws::secondary.on(_dark), QStringLiteral("player-duration"));
+    first->addWidget(duration);
+    rows->addLayout(first);
+
+    auto *second = new QHBoxLayout;
+    second->setSpacing(4);
+    auto *play = new PlayButton([this] { _player->toggle(); });
+    _play = play;
+    second->addWidget(play);
+    second->addWidget(new BarButton(
+        kBookmarkIcon, phoneText(_language, "noteButton"), [this] { addNote(); }, std::nullopt,
+        QStringLiteral("player-note")));
+    second->addStretch(1);
+    auto *skipLabel = new TextBlock(::recordings::recordingText(_language, "skipPauses"), Ws::subhead, Ws::label);
+    second->addWidget(skipLabel);
+    _skip = new HapticSwitch(
+        _player->skipPauses(), [this](bool on) { _player->setSkipPauses(on); }, std::nullopt,
+        QStringLiteral("player-skip-pauses"));
+    _skip->setAccessibleName(::recordings::recordingText(_language, "skipPauses"));
+    second->addWidget(_skip);
+    auto *speed = new BarText(
+        speedText(_player->speed()), [this] { chooseSpeed(); }, false, QStringLiteral("player-speed"));
+    speed->setMinimumSize(52, 44);
+    speed->setAccessibleName(phoneText(_language, "speed"));
+    _speed = speed;
+    second->addWidget(speed);
+    rows->addLayout(second);
+    outer->addWidget(transport);
+
+    // Kept as members through their keys: the clocks are labels of their own.
+    connect(_player, &::recordings::RecordingPlayer::changed, this, &RecordingPlayerPage::refresh);
+    refresh();
+}
+
+RecordingPlayerPage::~RecordingPlayerPage() { _player->dispose(); }
+
+void RecordingPlayerPage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), terminal::TerminalTheme::defaultTheme().background);
+}
+
+void RecordingPlayerPage::refresh()
+{
+    const int64_t total = _player->durationMs() > 0 ? _player->durationMs() : 1;
+    _changed->setVisible(!_player->intact());
+    if (auto *position = findChild<QLabel *>(QStringLiteral("player-position")))
+        position->setText(playerClock(_player->positionMs()));
+    if (auto *duration = findChild<QLabel *>(QStringLiteral("player-duration")))
+        duration->setText(playerClock(_player->durationMs()));
+    _slider->setRange(0, int(std::min<int64_t>(total, std::numeric_limits<int>::max())));
+    if (!_sliding) _slider->setValue(int(std::clamp<int64_t>(_player->positionMs(), 0, total)));
+    // The marks follow the notes.
+    if (_marks) _marks->deleteLater();
+    QPointer<::recordings::RecordingPlayer> player = _player;
+    _marks = new NoteMarks(
+        _player->notes(), total,
+        [player](int64_t at) {
+            if (player) player->seek(at);
+        },
+        Ws::accent.on(_dark), 14, 14, _language);
+    _timeline->insertWidget(0, _marks);
+    static_cast<PlayButton *>(_play)->show(
+        _player->playing(), ::recordings::recordingText(_language, _player->playing() ? "pause" : "play"));
+    _skip->setValue(_player->skipPauses());
+    if (auto *speed = qobject_cast<BarText *>(_speed)) speed->setText(speedText(_player->speed()));
+}
+
+void RecordingPlayerPage::openList() { FittedSheet::open(this, new PlayerListSheet(*_player, _language)); }
+
+QCoro::Task<void> RecordingPlayerPage::chooseSpeed()
+{
+    QPointer<RecordingPlayerPage> self(this);
+    std::vector<SheetAction> actions;
+    for (const double speed : kSpeeds) {
+        SheetAction action;
+        action.label = speedText(speed);
+        action.value = speed;
+        action.key = QStringLiteral("player-speed-") + speedText(speed);
+        actions.push_back(action);
+    }
+    const QString title = phoneText(_language, "speed");
+    const QVariant chosen = co_await PhoneDialogs::chooseAction(this, actions, title);
+    if (!self || !chosen.isValid()) co_return;
+    _player->setSpeed(chosen.toDouble());
+}
+
+QCoro::Task<void> RecordingPlayerPage::addNote()
+{
+    QPointer<RecordingPlayerPage> self(this);
+    const int64_t at = _player->positionMs();
+    if (_player->playing()) _player->toggle();
+    const QString title = phoneText(_language, "commentAt", playerClock(at));
+    SheetAction bookmark;
+    bookmark.label = phoneText(_language, "addBookmark");
+    bookmark.value = 1;
+    bookmark.key = QStringLiteral("note-bookmark");
+    SheetAction comment;
+    comment.label = phoneText(_language, "addComment");
+    comment.value = 2;
+    comment.key = QStringLiteral("note-comment");
+    const std::vector<SheetAction> choices{bookmark, comment};
+    const QVariant chosen = co_await PhoneDialogs::chooseAction(this, choices, title);
+    if (!self || !chosen.isValid()) co_return;
+    if (chosen.toInt() == 1) {
+        co_await self->_player->addNote(QString(), at);
+        co_return;
+    }
+    const QString hint = phoneText(_language, "commentHint");
+    const QString save = phoneText(_language, "save");
+    const QString empty;
+    const std::optional<QString> text = co_await PhoneDialogs::askText(this, title, hint, empty, save);
+    if (!self || !text || text->trimmed().isEmpty()) co_return;
+    co_await self->_player->addNote(*text, at);
+}
+
+} // namespace mobile::recordings

@@ -1,0 +1,103 @@
+#pragma once
+
+// The phone player of one recording: the recorded terminal scaled to fit on the page colour of the
+// terminal theme, a transport of two rows (position, the timeline with its note marks, length;
+// play or pause, a bookmark or comment, skip pauses, speed), and a sheet with the text search,
+// the notes and the commands recognised. The page owns its RecordingPlayer and disposes it.
+
+#include "core_api/wire/records/RecordingRecords.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <vector>
+
+class QSlider;
+class QVBoxLayout;
+
+namespace recordings {
+class RecordingPlayer;
+class RecordingService;
+} // namespace recordings
+namespace terminal {
+class FittedTerminal;
+}
+
+namespace mobile {
+class TextBlock;
+class HapticSwitch;
+} // namespace mobile
+
+namespace mobile::recordings {
+
+// The strip of bookmark and comment marks over a timeline: each mark centred on its note's place
+// on the track (inset from both ends), tappable to jump there. Keys "player-note-marks" and
+// "player-note-mark-<i>".
+class NoteMarks final : public QWidget {
+    Q_OBJECT
+
+public:
+    NoteMarks(std::vector<wire::RecordingNoteItem> notes, int64_t totalMs, std::function<void(int64_t)> onJump,
+              QColor colour, int inset, int height, QString language, QWidget *parent = nullptr);
+    // The left edge of a mark box (14 wide) for a position, in this strip.
+    double markLeft(int64_t positionMs) const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void place();
+
+    std::vector<wire::RecordingNoteItem> _notes;
+    int64_t _total;
+    int _inset;
+    std::vector<QWidget *> _marks;
+};
+
+// "1x", "2x", "0.5x": whole speeds without decimals.
+QString speedText(double speed);
+
+class RecordingPlayerPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    RecordingPlayerPage(::recordings::RecordingService &service, wire::RecordingItem item, QString language,
+                        QWidget *parent = nullptr);
+    ~RecordingPlayerPage() override;
+
+    ::recordings::RecordingPlayer &player() const { return *_player; }
+    // The sheet of search, notes and commands.
+    void openList();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+    QCoro::Task<void> chooseSpeed();
+    QCoro::Task<void> addNote();
+
+    QPointer<::recordings::RecordingService> _service;
+    wire::RecordingItem _item;
+    QString _language;
+    ::recordings::RecordingPlayer *_player;
+    bool _dark = true;
+    TextBlock *_changed = nullptr;
+    TextBlock *_dropped = nullptr;
+    terminal::FittedTerminal *_terminal = nullptr;
+    TextBlock *_position = nullptr;
+    TextBlock *_duration = nullptr;
+    QSlider *_slider = nullptr;
+    QVBoxLayout *_timeline = nullptr;
+    NoteMarks *_marks = nullptr;
+    QWidget *_play = nullptr;
+    HapticSwitch *_skip = nullptr;
+    QWidget *_speed = nullptr;
+    bool _sliding = false;
+};
+
+} // namespace mobile::recordings

@@ -1,0 +1,50 @@
+#pragma once
+
+// The phone recordings page: the recordings the service lists, grouped by title in the order the
+// titles first occur, each a tile with its start, length, size and what was hidden; a finished one
+// opens the phone player and swipes to delete after a question; a last row opens the report
+// check. A thin view over RecordingService: it rebuilds whenever the service tells a change.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+namespace wire {
+struct RecordingItem;
+}
+namespace recordings {
+class RecordingService;
+}
+
+namespace mobile {
+class PhoneNavigator;
+}
+
+namespace mobile::recordings {
+
+// "Recording now", else the length, the size, "Part n" from the second part on, and the hidden
+// count or "Credentials not hidden", joined with ", ".
+QString phoneNote(const QString &language, const wire::RecordingItem &item);
+
+class RecordingsPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    RecordingsPage(::recordings::RecordingService &service, QString language, QWidget *parent = nullptr);
+
+private:
+    void rebuild();
+    void open(const wire::RecordingItem &item);
+    QCoro::Task<void> askDelete(QString id);
+
+    QPointer<::recordings::RecordingService> _service;
+    QString _language;
+    QWidget *_page = nullptr;
+};
+
+// The way in while the phone shell has no side menu: pushes the recordings page on the navigator.
+void pushRecordings(PhoneNavigator &navigator, ::recordings::RecordingService &service, const QString &language);
+
+} // namespace mobile::recordings
