@@ -9,7 +9,9 @@
 #include "app/shell/SecretKeyFlow.h"
 #include "app/shell/VaultLocation.h"
 #include "core_api/Zelvik.h"
+#include "core_api/modules/Enrol.h"
 #include "core_api/modules/Vault.h"
+#include "mobile/enrolment/LinkDevicePage.h"
 #include "mobile/enrolment/PhoneFirstOpenView.h"
 #include "mobile/enrolment/PhoneKitView.h"
 #include "mobile/kit/Ws.h"
@@ -294,6 +296,59 @@ TEST_F(FirstOpenViewTest, TheDeviceScreensFollowTheSignInFromTheCodeToTheAccount
     click(view, "first-open-back");
     EXPECT_EQ(c.step(), FirstOpenStep::signIn);
     EXPECT_EQ(c.deviceSignIn(), nullptr);
+}
+
+TEST_F(FirstOpenViewTest, LinkADeviceApprovesATypedCodeAfterTheOwnersCheckThroughTheCore)
+{
+    // An account made here, its switch on.
+    auto api = shell::SecretKeyFlow(location).firstOpenApi(base);
+    awaitTask(api.createVault(kPassword), kVaultWait);
+    awaitTask(api.sendCode(kEmail), kVaultWait);
+    awaitTask(api.registerAccount(kEmail, mailedCode(), kPassword), kVaultWait);
+    const std::string password = kPassword.toStdString();
+    ASSERT_TRUE(awaitTask(core::enrol::deviceSignInSet(true, password), kVaultWait));
+
+    int asked = 0;
+    enrolment::OwnerCheck answer = enrolment::OwnerCheck::unavailable;
+    const enrolment::OwnerAsk owner = [&](QString, QString) -> QCoro::Task<enrolment::OwnerCheck> {
+        ++asked;
+        co_return answer;
+    };
+    enrolment::LinkDevicePage page(enrolment::LinkDeviceApi::core(), owner, QStringLiteral("en"));
+    page.resize(390, 844);
+    page.show();
+    // Not a code: told under the field, nothing asked.
+    type(page, "device-code-field", QStringLiteral("hello"));
+    click(page, "device-code-submit");
+    ASSERT_TRUE(spinUntil([&] { return !page.controller().busy(); }, kVaultWait));
+    EXPECT_EQ(page.noteText(), "This is not a Quorvane sign-in code. Check it on the new device.");
+
+    // A new device (the core's side of it: no vault needed) shows its code; it is typed here.
+    const std::string server = base.toStdString(), token = "0123456789abcdef0123456789abcdef", name = "desk";
+    const wire::SignInScreen shown = awaitTask(core::enrol::signInStart(server, token, name), kVaultWait);
+    type(page, "device-code-field", QString::fromStdString(shown.code).toLower());
+    click(page, "device-code-submit");
+    ASSERT_TRUE(spinUntil([&] { return page.controller().request().has_value(); }, kVaultWait))
+        << page.noteText().toStdString();
+    EXPECT_EQ(page.findChild<QLabel *>(QStringLiteral("sign-in-approve-title"))->text(),
+              "Sign in on \u201Cdesk\u201D?");
+    shoot(page, "link-device-request");
+    // Without an owner's check nothing is approved, and the page says what to do.
+    click(page, "sign-in-approve-confirm");
+    ASSERT_TRUE(spinUntil([&] { return asked == 1 && !page.controller().busy(); }));
+    EXPECT_EQ(page.findChild<QLabel *>(QStringLiteral("sign-in-approve-error"))->text(),
+              "Set a passcode on this device first: it is asked before approving.");
+    const std::string session = shown.sessionId;
+    EXPECT_EQ(awaitTask(core::enrol::signInPoll(session), kVaultWait).state, "answered");
+    answer = enrolment::OwnerCheck::ok;
+    click(page, "sign-in-approve-confirm");
+    ASSERT_TRUE(spinUntil([&] { return page.controller().added().has_value(); }, kVaultWait));
+    EXPECT_EQ(page.findChild<QLabel *>(QStringLiteral("link-device-added"))->text(), "\u201Cdesk\u201D was added.");
+    shoot(page, "link-device-added");
+    const wire::SignInStep step = awaitTask(core::enrol::signInPoll(session), kVaultWait);
+    EXPECT_EQ(step.state, "confirm");
+    EXPECT_EQ(step.account.value_or(""), kEmail.toStdString());
+    awaitTask(core::enrol::signInRejectAccount(session), kVaultWait);
 }
 
 } // namespace first_open_view_test

@@ -1,0 +1,227 @@
+#include "mobile/enrolment/LinkDevicePage.h"
+
+#include "app/enrolment/FirstOpenTexts.h"
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Field.h"
+#include "app/kit/T.h"
+#include "app/kit/ThemeFollow.h"
+#include "core_api/ShownText.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace enrolment {
+
+namespace {
+
+struct Texts {
+    QString title, text, hint, next, note, askTitle, opens, here, approve, deny, farWarning, itsMe, added;
+};
+
+const Texts &textsOf(const QString &language)
+{
+    static const Texts en{QStringLiteral("Link a device"),
+                          QStringLiteral("On the new device, choose \"Sign in with another device\" and type here the "
+                                         "code it shows."),
+                          QStringLiteral("XXXX-XXXX-XXXX-XXXX"),
+                          QStringLiteral("Continue"),
+                          QStringLiteral("The new device shows it under the QR code."),
+                          QStringLiteral("Sign in on %1?"),
+                          QStringLiteral("It will open your vault without a password."),
+                          QStringLiteral("Only if the device is in front of you."),
+                          QStringLiteral("Approve"),
+                          QStringLiteral("Deny"),
+                          QStringLiteral("This request comes from far away from this device."),
+                          QStringLiteral("It's me"),
+                          QStringLiteral("%1 was added.")};
+    static const Texts es{
+        QStringLiteral("Vincular un dispositivo"),
+        QStringLiteral("En el nuevo dispositivo, elige «Iniciar sesión con otro dispositivo» y escribe "
+                       "aquí el código que muestra."),
+        en.hint,
+        QStringLiteral("Continuar"),
+        QStringLiteral("El nuevo dispositivo lo muestra bajo el código QR."),
+        QStringLiteral("¿Iniciar sesión en %1?"),
+        QStringLiteral("Abrirá tu bóveda sin contraseña."),
+        QStringLiteral("Solo si el dispositivo está delante de ti."),
+        QStringLiteral("Aprobar"),
+        QStringLiteral("Denegar"),
+        QStringLiteral("Esta solicitud llega desde lejos de este dispositivo."),
+        QStringLiteral("Soy yo"),
+        QStringLiteral("Se añadió %1.")};
+    static const Texts fr{
+        QStringLiteral("Associer un appareil"),
+        QStringLiteral("Sur le nouvel appareil, choisissez « Se connecter avec un autre appareil » et "
+                       "saisissez ici le code qu'il affiche."),
+        en.hint,
+        QStringLiteral("Continuer"),
+        QStringLiteral("Le nouvel appareil l'affiche sous le code QR."),
+        QStringLiteral("Se connecter sur %1 ?"),
+        QStringLiteral("Il ouvrira votre coffre sans mot de passe."),
+        QStringLiteral("Seulement si l'appareil est devant vous."),
+        QStringLiteral("Approuver"),
+        QStringLiteral("Refuser"),
+        QStringLiteral("Cette demande vient de loin de cet appareil."),
+        QStringLiteral("C'est moi"),
+        QStringLiteral("%1 a été ajouté.")};
+    static const Texts it{
+        QStringLiteral("Collega un dispositivo"),
+        QStringLiteral("Sul nuovo dispositivo scegli «Accedi con un altro dispositivo» e scrivi qui il "
+                       "codice che mostra."),
+        en.hint,
+        QStringLiteral("Continua"),
+        QStringLiteral("Il nuovo dispositivo lo mostra sotto il codice QR."),
+        QStringLiteral("Accedere su %1?"),
+        QStringLiteral("Aprirà la cassaforte senza password."),
+        QStringLiteral("Solo se il dispositivo è davanti a te."),
+        QStringLiteral("Approva"),
+        QStringLiteral("Rifiuta"),
+        QStringLiteral("Questa richiesta arriva da lontano rispetto a questo dispositivo."),
+        QStringLiteral("Sono io"),
+        QStringLiteral("%1 è stato aggiunto.")};
+    if (language == QLatin1String("es")) return es;
+    if (language == QLatin1String("fr")) return fr;
+    if (language == QLatin1String("it")) return it;
+    return en;
+}
+
+QLabel *line(const QString &value, int pixelSize, int weight, kit::ColourRole colour, const QString &key)
+{
+    auto *label = new QLabel(value);
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setObjectName(key);
+    kit::followTokens(label, {{QPalette::WindowText, colour}});
+    return label;
+}
+
+// A name another device chose, as shown: without controls, in quotes, a question mark when empty.
+QString quoted(const std::string &name)
+{
+    const QString clean = core::shownFromServer(QString::fromStdString(name)).simplified();
+    return QStringLiteral("\u201C%1\u201D").arg(clean.isEmpty() ? QStringLiteral("?") : clean.left(60));
+}
+
+} // namespace
+
+LinkDevicePage::LinkDevicePage(std::shared_ptr<LinkDeviceApi> api, OwnerAsk owner, QString language, QWidget *parent)
+    : QWidget(parent), _c(std::move(api), std::move(owner), language), _language(language)
+{
+    setObjectName(QStringLiteral("type-device-code-page"));
+    const Texts &t = textsOf(_language);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(12);
+    layout->addWidget(line(t.title, 24, 700, &kit::T::text, QStringLiteral("link-device-title")));
+    layout->addWidget(line(t.text, 14, 400, &kit::T::textMuted, QStringLiteral("link-device-text")));
+    kit::Field::Options options;
+    options.hint = t.hint;
+    options.monospace = true;
+    _code = new kit::Field(options);
+    _code->setObjectName(QStringLiteral("device-code-field"));
+    _code->setMaximumWidth(420);
+    layout->addWidget(_code);
+    const auto go = [this] {
+        const QString typed = _code->text();
+        _code->setText(QString());
+        _c.submit(typed);
+    };
+    connect(_code, &kit::Field::submitted, this, go);
+    _note = line(t.note, 13, 400, &kit::T::textMuted, QStringLiteral("device-code-note"));
+    layout->addWidget(_note);
+    _submit = new kit::PrimaryButton(t.next, go, std::nullopt, std::nullopt, 36, false);
+    _submit->setObjectName(QStringLiteral("device-code-submit"));
+    layout->addWidget(_submit, 0, Qt::AlignLeft);
+    _added = line(QString(), 14, 600, &kit::T::good, QStringLiteral("link-device-added"));
+    layout->addWidget(_added);
+
+    _sheet = new QWidget;
+    _sheet->setObjectName(QStringLiteral("sign-in-approve"));
+    auto *sheet = new QVBoxLayout(_sheet);
+    sheet->setContentsMargins(0, 12, 0, 0);
+    sheet->setSpacing(8);
+    _sheetTitle = line(QString(), 18, 700, &kit::T::text, QStringLiteral("sign-in-approve-title"));
+    sheet->addWidget(_sheetTitle);
+    _sheetPlace = line(QString(), 13, 400, &kit::T::textMuted, QStringLiteral("sign-in-approve-place"));
+    sheet->addWidget(_sheetPlace);
+    _far = new QWidget;
+    _far->setObjectName(QStringLiteral("sign-in-approve-far"));
+    auto *far = new QVBoxLayout(_far);
+    far->setContentsMargins(0, 0, 0, 0);
+    far->addWidget(line(t.farWarning, 13, 500, &kit::T::warning, QStringLiteral("sign-in-approve-far-text")));
+    auto *itsMe = new kit::FlatButton(
+        t.itsMe, [this] { _c.acknowledgeFar(); }, kit::FlatButton::tinted(&kit::T::amber));
+    itsMe->setObjectName(QStringLiteral("sign-in-approve-its-me"));
+    far->addWidget(itsMe, 0, Qt::AlignLeft);
+    sheet->addWidget(_far);
+    sheet->addWidget(line(t.opens, 13, 400, &kit::T::text, QStringLiteral("sign-in-approve-opens")));
+    sheet->addWidget(line(t.here, 13, 600, &kit::T::danger, QStringLiteral("sign-in-approve-here")));
+    _sheetError = line(QString(), 13, 500, &kit::T::danger, QStringLiteral("sign-in-approve-error"));
+    sheet->addWidget(_sheetError);
+    _approve = new kit::PrimaryButton(
+        t.approve, [this] { _c.approve(); }, std::nullopt, std::nullopt, 36, false);
+    _approve->setObjectName(QStringLiteral("sign-in-approve-confirm"));
+    _deny = new kit::FlatButton(
+        t.deny, [this] { _c.deny(); }, kit::FlatButton::tinted(&kit::T::danger));
+    _deny->setObjectName(QStringLiteral("sign-in-approve-deny"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(_approve);
+    buttons->addWidget(_deny);
+    buttons->addStretch(1);
+    sheet->addLayout(buttons);
+    layout->addWidget(_sheet);
+    layout->addStretch(1);
+    connect(&_c, &LinkDeviceController::changed, this, &LinkDevicePage::refresh);
+    refresh();
+}
+
+void LinkDevicePage::paintEvent(QPaintEvent *) { QPainter(this).fillRect(rect(), kit::T::paper()); }
+
+QString LinkDevicePage::noteText() const { return _note->text(); }
+
+void LinkDevicePage::refresh()
+{
+    const Texts &t = textsOf(_language);
+    const bool busy = _c.busy();
+    const auto &request = _c.request();
+    QString error;
+    if (_c.ownerText()) error = *_c.ownerText();
+    else if (_c.failure()) error = signInErrorText(_language, *_c.failure());
+    // The typed code's refusal goes under the field; the approval's under the request.
+    _note->setText(!request && !error.isEmpty() ? error : t.note);
+    kit::followTokens(
+        _note,
+        {{QPalette::WindowText,
+          !request && !error.isEmpty() ? kit::ColourRole(&kit::T::danger) : kit::ColourRole(&kit::T::textMuted)}});
+    _submit->setBusy(busy && !request);
+    _code->setEnabled(!busy && !request);
+    _added->setVisible(_c.added().has_value());
+    if (_c.added()) _added->setText(t.added.arg(quoted(_c.added()->toStdString())));
+    _sheet->setVisible(request.has_value());
+    if (!request) return;
+    _sheetTitle->setText(t.askTitle.arg(quoted(request->deviceName)));
+    QStringList place;
+    if (request->city) place << core::shownFromServer(QString::fromStdString(*request->city));
+    if (request->country) {
+        const QString code = core::shownFromServer(QString::fromStdString(*request->country));
+        const QLocale::Territory territory = QLocale::codeToTerritory(code);
+        place << (territory == QLocale::AnyTerritory ? code : QLocale::territoryToString(territory));
+    }
+    _sheetPlace->setText(place.join(QStringLiteral(", ")));
+    _sheetPlace->setVisible(!place.isEmpty());
+    _far->setVisible(request->far && !_c.farAcknowledged());
+    _sheetError->setText(error);
+    _sheetError->setVisible(!error.isEmpty());
+    _approve->setBusy(busy);
+    _approve->setEnabled(_c.canApprove());
+    _deny->setEnabled(!busy);
+}
+
+} // namespace enrolment
