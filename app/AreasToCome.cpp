@@ -144,9 +144,7 @@ void joinAreasToCome()
     QV_TO_COME(opener, workspace::tabMenuHooks().shareSession, "sharing");
     QV_TO_COME(leftUnset, workspace::tabMenuHooks().shareLines, "sharing");
     // Running on several servers.
-    QV_TO_COME(opener, shell::paletteHooks().multiRun, "multiRun");
     QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().runOnHosts, "multiRun");
-    QV_TO_COME(opener, hosts::pageHooks().runCommand, "multiRun");
     // Workgroups.
     QV_TO_COME(opener, shell::paletteHooks().openWorkgroup, "workgroups");
     QV_TO_COME(opener, workspace::newTabHooks().openWorkgroup, "workgroups");

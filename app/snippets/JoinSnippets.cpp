@@ -1,5 +1,6 @@
 #include "app/snippets/JoinSnippets.h"
 
+#include "app/hosts/HostsPageHooks.h"
 #include "app/kit/Dialogs.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/ToolConnections.h"
@@ -10,6 +11,7 @@
 #include "app/snippets/broadcast/BroadcastDialog.h"
 #include "app/snippets/commands/SnippetsPage.h"
 #include "app/snippets/knownhosts/KnownHostsPage.h"
+#include "app/snippets/multirun/MultiRunDialog.h"
 #include "app/snippets/tunnels/PortForwardingPage.h"
 #include "app/snippets/tunnels/TunnelManager.h"
 #include "app/snippets/tunnels/TunnelTexts.h"
@@ -52,6 +54,16 @@ TunnelManager::ExposureQuestion exposureQuestion(app::ToolConnections &connectio
     };
 }
 
+// The dialog over the open vault of the window in front.
+void openMultiRun(QWidget *context, std::vector<std::shared_ptr<vault::Host>> hosts,
+                  std::shared_ptr<vault::Snippet> snippet)
+{
+    auto *windows = shell::WindowManager::current();
+    if (!windows) return;
+    app::ToolConnections &connections = windows->services();
+    showMultiRun(context, connections, std::move(hosts), std::move(snippet));
+}
+
 } // namespace
 
 void joinSnippets()
@@ -67,10 +79,16 @@ void joinSnippets()
     });
     shell::addSectionPage(app::VaultSection::snippets,
                           [](shell::ShellServices services) -> QWidget * { return new SnippetsPage(services); });
-    // Running on several servers opens what the palette opens for it.
-    SnippetsPage::runner() = [](QWidget *context, std::shared_ptr<vault::Snippet>,
-                                std::vector<std::shared_ptr<vault::Host>>) {
-        if (shell::paletteHooks().multiRun) shell::paletteHooks().multiRun(context);
+    // Running on several servers: from the palette with nothing chosen, from the hosts page with
+    // its hosts, from the commands page with the command and its saved servers.
+    shell::paletteHooks().multiRun = [](QWidget *context) { openMultiRun(context, {}, nullptr); };
+    hosts::pageHooks().runCommand = [](QWidget *context, hosts::PageServices,
+                                       std::vector<std::shared_ptr<vault::Host>> chosen) {
+        openMultiRun(context, std::move(chosen), nullptr);
+    };
+    SnippetsPage::runner() = [](QWidget *context, std::shared_ptr<vault::Snippet> snippet,
+                                std::vector<std::shared_ptr<vault::Host>> targets) {
+        openMultiRun(context, std::move(targets), std::move(snippet));
     };
     shell::commandHooks().broadcast = [](QWidget *context) {
         if (auto *windows = shell::WindowManager::current()) showBroadcast(context, windows->services());
