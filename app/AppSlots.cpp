@@ -19,6 +19,7 @@
 #include "app/shell/ShellRail.h"
 #include "app/shell/ShellSeams.h"
 #include "app/shell/WindowManager.h"
+#include "app/snippets/commands/SnippetsPage.h"
 #include "app/workspace/NewTabPage.h"
 #include "app/workspace/PaneGrid.h"
 #include "app/workspace/PaneNotices.h"
@@ -144,6 +145,8 @@ std::vector<HookSlot> hookSlots()
     add("hosts::pageHooks().showFiles", bool(hosts::pageHooks().showFiles));
     add("hosts::pageHooks().showContainers", bool(hosts::pageHooks().showContainers));
     add("hosts::pageHooks().runCommand", bool(hosts::pageHooks().runCommand));
+    add("snippets::SnippetsPage::runner()", bool(snippets::SnippetsPage::runner()));
+    add("snippets::SnippetsPage::sharer()", bool(snippets::SnippetsPage::sharer()));
     add("hosts::pageHooks().activeSessions", bool(hosts::pageHooks().activeSessions));
     add("hosts::pageHooks().share", bool(hosts::pageHooks().share));
     add("hosts::pageHooks().sendCopy", bool(hosts::pageHooks().sendCopy));

@@ -9,6 +9,7 @@
 #include "app/shell/Commands.h"
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/ShellRail.h"
+#include "app/snippets/commands/SnippetsPage.h"
 #include "app/workspace/NewTabPage.h"
 #include "app/workspace/PaneGrid.h"
 #include "app/workspace/PaneNotices.h"
@@ -174,6 +175,7 @@ void joinAreasToCome()
     QV_TO_COME(opener, mobile::forms::GroupForm::hooks().share, "team");
     QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().openTeamPage, "team");
     QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().transfer, "team");
+    QV_TO_COME(opener, snippets::SnippetsPage::sharer(), "team");
     QV_TO_COME(opener, shell::railHooks().signOut, "account");
     QV_TO_COME(opener, shell::railHooks().startedOver, "account");
     QV_TO_COME(opener, shell::commandHooks().feedback, "feedback");

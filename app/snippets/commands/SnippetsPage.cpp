@@ -2,6 +2,7 @@
 
 #include "app/snippets/BesideInspector.h"
 
+#include "app/hosts/ImportHosts.h"
 #include "app/hosts/ListOptions.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
@@ -61,6 +62,7 @@ const l10n::TextRow rows[] = {
     {"edit", "Edit", "Editar", "Modifier", "Modifica"},
     {"duplicate", "Duplicate", "Duplicar", "Dupliquer", "Duplica"},
     {"delete", "Delete", "Eliminar", "Supprimer", "Elimina"},
+    {"share", "Share with team…", "Compartir con el equipo…", "Partager avec l'équipe…", "Condividi con il team…"},
     {"general", "General", "General", "Général", "Generale"},
     {"required", "Required", "Obligatorio", "Obligatoire", "Obbligatorio"},
     {"advanced", "Advanced", "Avanzado", "Avancé", "Avanzate"},
@@ -154,6 +156,21 @@ SnippetsPage::Runner &SnippetsPage::runner()
     return run;
 }
 
+SnippetsPage::Sharer &SnippetsPage::sharer()
+{
+    static Sharer share;
+    return share;
+}
+
+kit::OpenRequests &SnippetsPage::openRequests(app::OpenVault &vault)
+{
+    static const QString name = QStringLiteral("snippet-open-requests");
+    if (auto *found = vault.lifetime().findChild<kit::OpenRequests *>(name, Qt::FindDirectChildrenOnly)) return *found;
+    auto *made = new kit::OpenRequests(&vault.lifetime());
+    made->setObjectName(name);
+    return *made;
+}
+
 SnippetsPage::SnippetsPage(Services services, QWidget *parent) : QWidget(parent), _vault(services), _tools(services)
 {
     setObjectName(QStringLiteral("snippets-page"));
@@ -205,6 +222,15 @@ SnippetsPage::SnippetsPage(Services services, QWidget *parent) : QWidget(parent)
     _editing->restoreEntry([&data](const void *stored) {
         return std::any_of(data.snippets.begin(), data.snippets.end(),
                            [stored](const auto &s) { return s.get() == stored; });
+    });
+    // A request for a snippet this page may write opens it in the editor; any other is left to
+    // its own page.
+    _editing->listenForOpenRequests(&openRequests(_vault), [self](const std::any &item) -> kit::EntryEditPtr {
+        const auto *held = std::any_cast<std::shared_ptr<vault::Snippet>>(&item);
+        if (!self || !held || !*held || !self->writable(**held)) return nullptr;
+        self->_selected = *held;
+        auto &data = self->_vault.data();
+        return std::make_shared<SnippetEdit>(data, vault::Drafts::snippetEdit(data, *held));
     });
     connect(&data, &vault::AppData::updated, this, &SnippetsPage::rebuild);
     connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &SnippetsPage::rebuild);
@@ -754,10 +780,14 @@ QCoro::Task<void> SnippetsPage::edit(std::shared_ptr<vault::Snippet> snippet)
 
 QCoro::Task<void> SnippetsPage::newCommand()
 {
+    QPointer<SnippetsPage> self(this);
+    // Asked only with more than one writable vault and a scope that does not settle it.
+    auto asking = hosts::destinationFor(this, _vault, std::nullopt, Texts(_vault.language()).t("newCommand"));
+    const auto destination = co_await std::move(asking);
+    if (!self || !destination) co_return;
     auto &data = _vault.data();
     auto snippet = std::make_shared<vault::Snippet>();
-    // The vault a new item of the scope goes to.
-    if (const auto destination = data.scopeDestination()) snippet->vaultId = destination->vaultId;
+    snippet->vaultId = *destination;
     snippet->package = _opened;
     kit::EntryEditPtr made = std::make_shared<SnippetEdit>(data, vault::Drafts::snippetEdit(data, snippet, true));
     auto open = _editing->openEntry([made] { return made; });
@@ -830,6 +860,13 @@ void SnippetsPage::itemMenu(const std::shared_ptr<vault::Snippet> &snippet, QPoi
                              self, later([snippet](SnippetsPage &p) { p.edit(snippet); }));
             QObject::connect(kit::addMenuItem(menu, QStringLiteral("desk-menu-duplicate"), t.t("duplicate")),
                              &QAction::triggered, self, later([snippet](SnippetsPage &p) { p.duplicate(snippet); }));
+            if (self->_vault.data().hasSharedVaults() && sharer()) {
+                menu->addSeparator();
+                QObject::connect(kit::addMenuItem(menu, QStringLiteral("desk-menu-transfer"), t.t("share")),
+                                 &QAction::triggered, self, later([snippet](SnippetsPage &p) {
+                                     if (sharer()) sharer()(&p, snippet);
+                                 }));
+            }
             menu->addSeparator();
             QObject::connect(kit::addMenuItem(menu, QStringLiteral("desk-menu-delete"), t.t("delete")),
                              &QAction::triggered, self, later([snippet](SnippetsPage &p) { p.remove(snippet); }));

@@ -33,6 +33,10 @@ class Host;
 class Snippet;
 } // namespace vault
 
+namespace kit {
+class OpenRequests;
+}
+
 namespace snippets {
 
 class SnippetEdit;
@@ -64,6 +68,12 @@ public:
     using Runner = std::function<void(QWidget *context, std::shared_ptr<vault::Snippet>,
                                       std::vector<std::shared_ptr<vault::Host>>)>;
     static Runner &runner();
+    // "Share with team…" of a snippet: the move or copy to another vault; the teams area sets it.
+    using Sharer = std::function<void(QWidget *context, std::shared_ptr<vault::Snippet>)>;
+    static Sharer &sharer();
+    // Where other screens ask for a snippet to be opened in this page's editor: the page takes a
+    // request for a snippet it may write, at once or when it is next made.
+    static kit::OpenRequests &openRequests(app::OpenVault &vault);
 
     QCoro::Task<bool> select(std::shared_ptr<vault::Snippet> snippet);
     QCoro::Task<void> selectFolder(QString name);
@@ -73,6 +83,8 @@ public:
     QCoro::Task<void> run(std::shared_ptr<vault::Snippet> snippet);
     QCoro::Task<void> remove(std::shared_ptr<vault::Snippet> snippet);
     std::shared_ptr<vault::Snippet> duplicate(const std::shared_ptr<vault::Snippet> &snippet);
+    // A snippet's menu at a global position, once it is selected.
+    void itemMenu(const std::shared_ptr<vault::Snippet> &snippet, QPoint global);
 
     const std::vector<SnippetSection> &sections() const { return _sections; }
     const std::optional<QString> &openedFolder() const { return _opened; }
@@ -88,7 +100,6 @@ private:
     QWidget *tileOf(const SnippetItem &item);
     QWidget *form(const std::shared_ptr<SnippetEdit> &edit);
     QWidget *targets(const std::shared_ptr<SnippetEdit> &edit);
-    void itemMenu(const std::shared_ptr<vault::Snippet> &snippet, QPoint global);
     void folderMenu(const QString &name, QPoint global);
     bool writable(const vault::Snippet &snippet) const;
     QString folderCount(int n) const;

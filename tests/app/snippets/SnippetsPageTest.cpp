@@ -1,9 +1,11 @@
 // The desktop snippets page: the empty state, folders at the top level and inside, a search over
 // every folder with its sections, the natural sort, the inspector through the page's entry
 // editing (a blank script refused, a saved new command, the default servers), duplicate and the
-// move to the trash; screenshots in dark and light.
+// move to the trash; the vault question of a new command, open requests from other screens and
+// "Share with team…"; screenshots in dark and light.
 
 #include "app/snippets/commands/SnippetsPage.h"
+#include "app/hosts/ImportHosts.h"
 #include "app/kit/DeskLists.h"
 #include "app/kit/DeskTiles.h"
 #include "app/kit/EntryEditing.h"
@@ -208,6 +210,91 @@ TEST_F(SnippetsPageFixture, TheInspectorSavesChecksTargetsDuplicatesAndTrashes)
     EXPECT_EQ(data.trashedSnippets.size(), 1u);
     settle();
     EXPECT_EQ(page->editing().entryEdit(), nullptr);
+}
+
+vault::VaultRef vaultOf(const char *id, const char *kind, const char *role)
+{
+    return vault::VaultRef{QString::fromLatin1(id),
+                           QString::fromLatin1(kind),
+                           QString::fromLatin1(id),
+                           QString::fromLatin1(role),
+                           0,
+                           std::nullopt};
+}
+
+TEST_F(SnippetsPageFixture, ANewCommandsVaultOpenRequestsAndSharing)
+{
+    auto &seams = hosts::importSeams();
+    const auto saved = seams;
+    std::optional<std::optional<QString>> answer;
+    int asked = 0;
+    seams.pickVault = [&](QWidget *, QString title) -> QCoro::Task<std::optional<std::optional<QString>>> {
+        ++asked;
+        EXPECT_EQ(title, QStringLiteral("New command"));
+        co_return answer;
+    };
+    auto mine = add(QStringLiteral("Mine"), QStringLiteral("uptime"));
+    auto theirs = add(QStringLiteral("Theirs"), QStringLiteral("df"));
+    theirs->vaultId = QStringLiteral("shared");
+    makePage();
+
+    // Only the personal vault: no question.
+    data.setVaults({vaultOf("personal", "personal", "Owner")});
+    awaitTask(page->newCommand());
+    EXPECT_EQ(asked, 0);
+    ASSERT_NE(page->editing().entryEdit(), nullptr);
+    page->editing().setEntryEdit(nullptr);
+    // Two writable vaults: asked; a cancel opens nothing, an answer puts the command there.
+    data.setVaults({vaultOf("personal", "personal", "Owner"), vaultOf("team", "team_default", "Owner"),
+                    vaultOf("shared", "shared", "Member")});
+    answer.reset();
+    awaitTask(page->newCommand());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(page->editing().entryEdit(), nullptr);
+    answer = std::optional<QString>(QStringLiteral("team"));
+    awaitTask(page->newCommand());
+    EXPECT_EQ(asked, 2);
+    ASSERT_NE(page->editing().entryEdit(), nullptr);
+    type(QStringLiteral("command-script"), QStringLiteral("hostname"));
+    ASSERT_TRUE(page->editing().saveEntry());
+    ASSERT_EQ(data.snippets.size(), 3u);
+    EXPECT_EQ(data.snippets.back()->vaultId, QStringLiteral("team"));
+    page->editing().setEntryEdit(nullptr);
+    seams = saved;
+
+    // A request for a snippet the user may only read is left for another page; one it may write
+    // opens in the editor and is taken.
+    kit::OpenRequests &requests = SnippetsPage::openRequests(controller);
+    requests.request(theirs);
+    settle();
+    EXPECT_TRUE(requests.has());
+    EXPECT_EQ(page->editing().entryEdit(), nullptr);
+    requests.request(mine);
+    settle();
+    EXPECT_FALSE(requests.has());
+    ASSERT_NE(page->editing().entryEdit(), nullptr);
+    EXPECT_TRUE(page->editing().isEditing(mine.get()));
+
+    // "Share with team…" with shared vaults, for a snippet the user may write.
+    std::shared_ptr<vault::Snippet> shared;
+    const auto savedSharer = SnippetsPage::sharer();
+    SnippetsPage::sharer() = [&](QWidget *, std::shared_ptr<vault::Snippet> s) { shared = s; };
+    page->itemMenu(mine, page->mapToGlobal(QPoint(200, 200)));
+    settle();
+    QMenu *menu = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *m = qobject_cast<QMenu *>(w); m && m->isVisible()) menu = m;
+    ASSERT_NE(menu, nullptr);
+    QAction *share = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->data().toString() == QLatin1String("desk-menu-transfer")) share = action;
+    ASSERT_NE(share, nullptr);
+    EXPECT_EQ(share->text(), QStringLiteral("Share with team…"));
+    share->trigger();
+    menu->close();
+    settle();
+    EXPECT_EQ(shared, mine);
+    SnippetsPage::sharer() = savedSharer;
 }
 
 } // namespace snippets_page_test
