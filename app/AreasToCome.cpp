@@ -39,8 +39,6 @@ constexpr l10n::TextRow areaRows[] = {
     {"sharing", "Session sharing", "Compartir sesiones", "Le partage de session", "La condivisione delle sessioni"},
     {"broadcast", "Sending to several sessions", "El envío a varias sesiones", "L’envoi à plusieurs sessions",
      "L’invio a più sessioni"},
-    {"multiRun", "Running on several servers", "La ejecución en varios servidores",
-     "L’exécution sur plusieurs serveurs", "L’esecuzione su più server"},
     {"workgroups", "Workgroups", "Los grupos de trabajo", "Les groupes de travail", "I gruppi di lavoro"},
     {"stats", "Server statistics", "Las estadísticas del servidor", "Les statistiques du serveur",
      "Le statistiche del server"},
@@ -145,7 +143,6 @@ void joinAreasToCome()
     QV_TO_COME(opener, workspace::tabMenuHooks().shareSession, "sharing");
     QV_TO_COME(leftUnset, workspace::tabMenuHooks().shareLines, "sharing");
     // Running on several servers.
-    QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().runOnHosts, "multiRun");
     // Workgroups.
     QV_TO_COME(opener, shell::paletteHooks().openWorkgroup, "workgroups");
     QV_TO_COME(opener, workspace::newTabHooks().openWorkgroup, "workgroups");

@@ -16,6 +16,8 @@
 #include "app/snippets/tunnels/TunnelManager.h"
 #include "app/snippets/tunnels/TunnelTexts.h"
 #include "data/vault/PortRule.h"
+#include "mobile/hosts/ServersHooks.h"
+#include "mobile/snippets/MultiRunSheet.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -85,6 +87,12 @@ void joinSnippets()
     hosts::pageHooks().runCommand = [](QWidget *context, hosts::PageServices,
                                        std::vector<std::shared_ptr<vault::Host>> chosen) {
         openMultiRun(context, std::move(chosen), nullptr);
+    };
+    mobile::hosts::ServersHooks::instance().runOnHosts =
+        [](QWidget *context, mobile::hosts::ServersHooks::Services services,
+           std::vector<std::shared_ptr<vault::Host>> chosen) -> QCoro::Task<void> {
+        app::ToolConnections &connections = services;
+        co_await mobile::snippets::showMultiRunPhone(context, connections, std::move(chosen));
     };
     SnippetsPage::runner() = [](QWidget *context, std::shared_ptr<vault::Snippet> snippet,
                                 std::vector<std::shared_ptr<vault::Host>> targets) {

@@ -10,6 +10,7 @@
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/Tabs.h"
+#include "app/snippets/CodeBox.h"
 #include "app/snippets/broadcast/SendToAll.h"
 #include "core_api/ShownText.h"
 #include "data/vault/AppData.h"
@@ -18,7 +19,6 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -83,28 +83,6 @@ kit::KitLabel *warningLabel(const QString &warning)
     label->setVisible(!warning.isEmpty());
     return label;
 }
-
-// The review's command on the field colour, corner radius 6, 10 inside its edges.
-class CodeBox final : public QWidget {
-public:
-    explicit CodeBox(QWidget *content)
-    {
-        setObjectName(QStringLiteral("broadcast-command-box"));
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(10, 10, 10, 10);
-        column->addWidget(content);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(T::line(), 1));
-        painter.setBrush(T::field());
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    }
-};
 
 } // namespace
 
@@ -314,7 +292,9 @@ QWidget *BroadcastDialog::reviewStep()
     command->setObjectName(QStringLiteral("broadcast-review-command"));
     command->setTextInteractionFlags(Qt::TextSelectableByMouse);
     command->setWordWrap(true);
-    column->addWidget(new CodeBox(command));
+    auto *commandBox = new CodeBox(command);
+    commandBox->setObjectName(QStringLiteral("broadcast-command-box"));
+    column->addWidget(commandBox);
     for (const auto &weak : _chosen) {
         const auto pane = weak.lock();
         if (!pane) continue;

@@ -244,7 +244,7 @@ MultiRun::MultiRun(std::shared_ptr<RunBackend> backend, std::shared_ptr<terminal
 
 MultiRun::~MultiRun()
 {
-    if (!finished()) cancel();
+    if (!finished() && !_cancelled) cancel();
     _questions->cancelled = true;
     // The streams' listeners go with the items; the core was told to cancel.
     for (auto &[item, stream] : _streams) stream.cancel();

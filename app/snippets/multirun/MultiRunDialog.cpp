@@ -8,6 +8,7 @@
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/sessions/ToolConnections.h"
+#include "app/snippets/CodeBox.h"
 #include "data/snippets/SnippetVars.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
@@ -47,27 +48,6 @@ QScrollArea *scrolling(QWidget *content, int maxHeight)
     content->setAutoFillBackground(false);
     return area;
 }
-
-// Monospace text on the field colour, corner radius 6, 10 inside its edges.
-class TextBox final : public QWidget {
-public:
-    explicit TextBox(QWidget *content)
-    {
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(10, 10, 10, 10);
-        column->addWidget(content);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(T::line(), 1));
-        painter.setBrush(T::field());
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    }
-};
 
 // A result row: the whole row answers a click, highlighted while the pointer is over it.
 class ResultRow final : public QWidget {
@@ -645,7 +625,7 @@ QWidget *MultiRunDialog::reviewStep()
     text->setObjectName(QStringLiteral("run-final-command"));
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setWordWrap(true);
-    auto *commandArea = scrolling(new TextBox(text), 130);
+    auto *commandArea = scrolling(new CodeBox(text), 130);
     commandArea->setMinimumHeight(std::min(130, text->sizeHint().height() + 22));
     column->addWidget(commandArea);
 
@@ -820,7 +800,7 @@ QWidget *MultiRunDialog::resultsStep()
             p.setColor(QPalette::Text, T::text());
             output->setPalette(p);
             output->viewport()->setAutoFillBackground(false);
-            auto *outputBox = new TextBox(output);
+            auto *outputBox = new CodeBox(output);
             rows->addWidget(outputBox);
             height += 200;
         }
