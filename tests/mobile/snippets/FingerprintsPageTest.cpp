@@ -1,0 +1,192 @@
+// The phone fingerprints page: titles by port, card keys that always hold the port, the key types,
+// a tap that copies, the search, a removal after its question, and a known_hosts file picked by
+// the user read through the real core and merged (twice: the second time all already there); the
+// empty state; screenshots in a phone frame of each brightness.
+
+#include "mobile/snippets/FingerprintsPage.h"
+#include "app/kit/Motion.h"
+#include "app/sessions/AppController.h"
+#include "core_api/Zelvik.h"
+#include "data/vault/AppData.h"
+#include "data/vault/KnownHost.h"
+#include "mobile/files/sheets/FilePick.h"
+#include "mobile/kit/PhoneOverlay.h"
+#include "mobile/kit/Ws.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using mobile::snippets::FingerprintsPage;
+using testing_support::awaitTask;
+
+namespace fingerprints_page_test {
+
+class Fingerprints : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        kit::Motion::setReduced(true);
+        if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
+        window.resize(390, 844);
+        use(kit::Brightness::light);
+        window.show();
+    }
+    void TearDown() override { mobile::files::FilePick::panel() = savedPanel; }
+    std::shared_ptr<vault::KnownHost> add(const QString &host, int port, const QString &algorithm,
+                                          const QString &fingerprint)
+    {
+        auto known = std::make_shared<vault::KnownHost>();
+        known->host = host;
+        known->port = port;
+        known->algorithm = algorithm;
+        known->fingerprint = fingerprint;
+        data.knownHosts.push_back(known);
+        return known;
+    }
+    void use(kit::Brightness b)
+    {
+        mobile::Ws::setBrightness(&window, b);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, mobile::Ws::page.on(b == kit::Brightness::dark));
+        window.setPalette(palette);
+        window.setAutoFillBackground(true);
+        window.update();
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 8; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    FingerprintsPage *make()
+    {
+        page = new FingerprintsPage(*controller, &window);
+        page->resize(window.size());
+        page->show();
+        settle();
+        return page;
+    }
+    template<class W = QWidget> W *find(const QString &name) const
+    {
+        for (W *w : window.findChildren<W *>(name))
+            if (w->isVisibleTo(&window)) return w;
+        return nullptr;
+    }
+    void shoot(const QString &name)
+    {
+        for (kit::Brightness b : {kit::Brightness::light, kit::Brightness::dark}) {
+            use(b);
+            page->setQuery(page->query() + QStringLiteral(" "));
+            page->setQuery(page->query().trimmed());
+            settle();
+            const QString file = QStringLiteral(QV_TEST_OUTPUT_DIR "/fingerprints-phone-") + name +
+                (b == kit::Brightness::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
+            EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
+        }
+        use(kit::Brightness::light);
+    }
+
+    mobile::files::FilePick::Panel savedPanel = mobile::files::FilePick::panel();
+    vault::AppData data;
+    std::unique_ptr<app::AppController> controller = std::make_unique<app::AppController>(data);
+    QWidget window;
+    FingerprintsPage *page = nullptr;
+};
+
+TEST_F(Fingerprints, CardsCopySearchAndRemove)
+{
+    auto web = add("web.example", 22, "ssh-ed25519", "SHA256:abcdefWEB");
+    add("db.example", 2222, "ecdsa-sha2-nistp384", "SHA256:ghijklDB");
+    add("old.example", 22, "ssh-rsa", "SHA256:mnopOLD");
+    make();
+    auto *card = find(QStringLiteral("fingerprint-web.example:22"));
+    ASSERT_NE(card, nullptr) << "the key holds the port, even 22";
+    EXPECT_EQ(card->accessibleName(), QStringLiteral("web.example, Ed25519"));
+    ASSERT_NE(find(QStringLiteral("fingerprint-db.example:2222")), nullptr);
+    EXPECT_EQ(find(QStringLiteral("fingerprint-db.example:2222"))->accessibleName(),
+              QStringLiteral("db.example:2222, ECDSA 384"));
+    EXPECT_NE(find(QStringLiteral("fingerprints-footnote")), nullptr);
+    shoot(QStringLiteral("list"));
+
+    card = find(QStringLiteral("fingerprint-web.example:22")); // the shots drew the page anew
+    ASSERT_NE(card, nullptr);
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+    settle();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("SHA256:abcdefWEB"));
+    EXPECT_EQ(page->lastMessage(), QStringLiteral("Copied"));
+
+    auto *search = find<QLineEdit>(QStringLiteral("fingerprints-search"));
+    ASSERT_NE(search, nullptr);
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("ecdsa 384"));
+    settle();
+    EXPECT_EQ(find(QStringLiteral("fingerprint-web.example:22")), nullptr);
+    EXPECT_NE(find(QStringLiteral("fingerprint-db.example:2222")), nullptr);
+    page->setQuery(QStringLiteral("nothing-like-this"));
+    settle();
+    EXPECT_NE(find(QStringLiteral("fingerprints-no-match")), nullptr);
+    page->setQuery(QString());
+    settle();
+
+    bool done = false;
+    [](FingerprintsPage *p, std::shared_ptr<vault::KnownHost> k, bool &d) -> QCoro::Task<void> {
+        co_await p->remove(k);
+        d = true;
+    }(page, web, done);
+    settle();
+    auto *overlay = window.findChild<mobile::PhoneOverlay *>();
+    ASSERT_NE(overlay, nullptr);
+    QTest::mouseClick(overlay->findChild<QWidget *>("confirm-remove"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 2000));
+    settle();
+    EXPECT_EQ(data.knownHosts.size(), 2u);
+    EXPECT_EQ(find(QStringLiteral("fingerprint-web.example:22")), nullptr);
+}
+
+TEST_F(Fingerprints, AnImportedFileThroughTheCoreAndTheEmptyState)
+{
+    make();
+    EXPECT_NE(find(QStringLiteral("fingerprints-empty-import")), nullptr);
+    EXPECT_EQ(find(QStringLiteral("fingerprints-search")), nullptr) << "no search without entries";
+    shoot(QStringLiteral("empty"));
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("known_hosts"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("alpha.example ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIOMqqnkVzrm0SdG6UOoqKLsabgH5C9okWi0dh2l9GKJl\n"
+               "[beta.example]:2222 ssh-ed25519 "
+               "AAAAC3NzaC1lZDI1NTE5AAAAIHVMbxn7d0lJ6R0LDyK6yQyYVqaNg3iIYKMbUVBGDGqq\n");
+    file.close();
+    mobile::files::FilePick::panel() = [path](QWidget *, bool) -> QCoro::Task<QStringList> {
+        co_return QStringList{path};
+    };
+    awaitTask(page->importFile());
+    settle();
+    EXPECT_EQ(data.knownHosts.size(), 2u) << page->lastMessage().toStdString();
+    EXPECT_EQ(page->lastMessage(), QStringLiteral("2 fingerprints added, 0 already there"));
+    EXPECT_NE(find(QStringLiteral("fingerprint-beta.example:2222")), nullptr);
+    awaitTask(page->importFile());
+    EXPECT_EQ(data.knownHosts.size(), 2u);
+    EXPECT_TRUE(page->lastMessage().contains(QStringLiteral("2 already there"))) << page->lastMessage().toStdString();
+    shoot(QStringLiteral("imported"));
+
+    // A file the core cannot read imports nothing and says why.
+    mobile::files::FilePick::panel() = [](QWidget *, bool) -> QCoro::Task<QStringList> {
+        co_return QStringList{QStringLiteral("/nonexistent/known_hosts")};
+    };
+    [](FingerprintsPage *p) -> QCoro::Task<void> { co_await p->importFile(); }(page);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return page->lastMessage().startsWith(QStringLiteral("Nothing was imported: ")); }, 5000))
+        << page->lastMessage().toStdString();
+    EXPECT_EQ(data.knownHosts.size(), 2u);
+}
+
+} // namespace fingerprints_page_test
