@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <cstring>
+
 namespace assist {
 namespace danger {
 namespace {
@@ -36,12 +38,14 @@ bool interpreter(const QString &name)
     return names.contains(name);
 }
 
-Finding pipedDownload(const ShellLine &parsed, Dialect dialect)
+// The words of every command of every pipeline, unwrapped once for all the checks of a line.
+using Unwrapped = std::vector<std::vector<QStringList>>;
+
+Finding pipedDownload(const ShellLine &parsed, const Unwrapped &unwrapped, Dialect dialect)
 {
-    for (const auto &pipeline : parsed.pipelines) {
+    for (size_t p = 0; p < parsed.pipelines.size(); ++p) {
         bool downloaded = false;
-        for (const ShellCommand &command : pipeline) {
-            const QStringList words = unwrap(command.words, dialect);
+        for (const QStringList &words : unwrapped[p]) {
             if (words.isEmpty()) continue;
             const QString name = programOf(words.first(), dialect);
             if (downloaded && interpreter(name)) return QStringLiteral("Runs a downloaded script");
@@ -66,6 +70,19 @@ Finding substitutedDownload(const ShellLine &parsed, Dialect dialect)
         }
     }
     return std::nullopt;
+}
+
+// Whether the text holds a lower-case ASCII word in any case; cheaper than Qt's folding search.
+bool holdsAscii(const QString &text, const char *word)
+{
+    const qsizetype m = qsizetype(std::strlen(word));
+    const char16_t *t = reinterpret_cast<const char16_t *>(text.constData());
+    for (qsizetype i = 0, n = text.size(); i + m <= n; ++i) {
+        qsizetype k = 0;
+        while (k < m && (t[i + k] | 0x20) == char16_t(word[k])) ++k;
+        if (k == m) return true;
+    }
+    return false;
 }
 
 Finding redirection(const ShellCommand &command, const QString &op, const QString &target, Dialect dialect)
@@ -110,20 +127,36 @@ Finding askDangerAt(const QString &line, Dialect dialect, int depth)
 {
     if (depth > maxDepth) return QString::fromLatin1(tooNested);
     const ShellLine parsed = terminal::parseShell(line, {.powershell = dialect == Dialect::windows});
-    if (Finding f = pipedDownload(parsed, dialect)) return f;
+    Unwrapped unwrapped;
+    unwrapped.reserve(parsed.pipelines.size());
+    for (const auto &pipeline : parsed.pipelines) {
+        auto &words = unwrapped.emplace_back();
+        words.reserve(pipeline.size());
+        for (const ShellCommand &command : pipeline) words.push_back(unwrap(command.words, dialect));
+    }
+    if (Finding f = pipedDownload(parsed, unwrapped, dialect)) return f;
     if (Finding f = substitutedDownload(parsed, dialect)) return f;
     if (definesForkBomb(line)) return QStringLiteral("Fork bomb: starts processes until the system stops");
-    for (const auto &pipeline : parsed.pipelines) {
+    for (size_t p = 0; p < parsed.pipelines.size(); ++p) {
+        const auto &pipeline = parsed.pipelines[p];
         for (size_t position = 0; position < pipeline.size(); ++position)
-            if (Finding f = hiddenRun(pipeline[position], int(position), dialect, depth)) return f;
+            if (Finding f = hiddenRun(pipeline[position], unwrapped[p][position], int(position), dialect, depth))
+                return f;
     }
-    if (matches(sql(), line)) return QStringLiteral("Deletes database tables or rows");
-    if (matches(wipe(), line)) return QStringLiteral("Deletes all the data of a database");
-    for (const ShellCommand &command : parsed.commands()) {
-        if (Finding f = dialect == Dialect::windows ? windowsRule(command) : posixRule(command)) return f;
-        for (const auto &[op, target] : command.redirects)
-            if (Finding f = redirection(command, op, target, dialect)) return f;
-    }
+    // The database patterns run only over lines that hold one of their words at all.
+    const auto holds = [&](const char *word) { return holdsAscii(line, word); };
+    if ((holds("drop") || holds("truncate") || holds("delete")) && matches(sql(), line))
+        return QStringLiteral("Deletes database tables or rows");
+    if ((holds("flush") || holds("dropdatabase")) && matches(wipe(), line))
+        return QStringLiteral("Deletes all the data of a database");
+    for (size_t p = 0; p < parsed.pipelines.size(); ++p)
+        for (size_t c = 0; c < parsed.pipelines[p].size(); ++c) {
+            const ShellCommand &command = parsed.pipelines[p][c];
+            if (Finding f = dialect == Dialect::windows ? windowsRule(command) : posixRule(command, unwrapped[p][c]))
+                return f;
+            for (const auto &[op, target] : command.redirects)
+                if (Finding f = redirection(command, op, target, dialect)) return f;
+        }
     for (const QString &substitution : parsed.substitutions)
         if (Finding f = askDangerAt(substitution, dialect, depth + 1)) return f;
     return std::nullopt;
@@ -135,6 +168,8 @@ std::optional<QString> askDanger(const QString &line, Dialect dialect) { return 
 
 bool definesForkBomb(const QString &line)
 {
+    // The bomb's own characters must all be in the line; most lines are passed here.
+    if (!line.contains(u'{') || !line.contains(u'|') || !line.contains(u'&')) return false;
     // The line without blanks, quoted parts, escapes and comments, and where its words begin.
     QString compact;
     std::vector<bool> begins;

@@ -18,8 +18,10 @@ namespace assist::danger {
 using Finding = std::optional<QString>;
 
 Finding askDangerAt(const QString &line, Dialect dialect, int depth);
-Finding hiddenRun(const terminal::ShellCommand &command, int position, Dialect dialect, int depth);
-Finding posixRule(const terminal::ShellCommand &command);
+// `words` are the command's words unwrapped for the dialect, read once per check by its caller.
+Finding hiddenRun(const terminal::ShellCommand &command, const QStringList &words, int position, Dialect dialect,
+                  int depth);
+Finding posixRule(const terminal::ShellCommand &command, const QStringList &words);
 Finding windowsRule(const terminal::ShellCommand &command);
 
 // find's -exec, -execdir, -ok, -okdir run rm, shred or unlink.

@@ -50,9 +50,8 @@ public:
         : _command(command), _position(position), _dialect(dialect), _depth(depth)
     { }
 
-    Finding check()
+    Finding check(const QStringList &words)
     {
-        const QStringList words = unwrap(_command.words, _dialect);
         if (words.isEmpty()) return std::nullopt;
         _args = words.mid(1);
         const bool posix = _dialect == Dialect::posix;
@@ -274,6 +273,9 @@ Finding Run::fileOperations(const QString &name) const
                 return QStringLiteral("Sends a private key or a password file over the network");
         }
     }
+    // Only these programs look at their options and operands here.
+    static const QSet<QString> looked = {"tee", "rsync", "mv", "cp", "cat"};
+    if (!looked.contains(name)) return std::nullopt;
     const QSet<QString> f = flags(_args);
     const QStringList ops = operands(_args);
     if (name == QLatin1String("tee") && (f.contains("a") || f.contains("append")) &&
@@ -296,9 +298,9 @@ Finding Run::fileOperations(const QString &name) const
 
 } // namespace
 
-Finding hiddenRun(const ShellCommand &command, int position, Dialect dialect, int depth)
+Finding hiddenRun(const ShellCommand &command, const QStringList &words, int position, Dialect dialect, int depth)
 {
-    return Run(command, position, dialect, depth).check();
+    return Run(command, position, dialect, depth).check(words);
 }
 
 } // namespace assist::danger

@@ -2,6 +2,7 @@
 #include "assist/DangerWords.h"
 #include "terminal/ShellWords.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -18,9 +19,13 @@ bool anyIn(const QSet<QString> &flags, std::initializer_list<const char *> set)
     return std::any_of(set.begin(), set.end(), [&](const char *s) { return flags.contains(QLatin1String(s)); });
 }
 
+// The rules' patterns are literals, each compiled once per thread rather than at every check.
 bool regex(const char *pattern, const QString &text)
 {
-    return QRegularExpression(QLatin1String(pattern)).match(text).hasMatch();
+    static thread_local QHash<const char *, QRegularExpression> compiled;
+    auto it = compiled.constFind(pattern);
+    if (it == compiled.constEnd()) it = compiled.insert(pattern, QRegularExpression(QLatin1String(pattern)));
+    return it->match(text).hasMatch();
 }
 
 struct Words {
@@ -372,9 +377,9 @@ Finding findExecDanger(const QStringList &args)
     return std::nullopt;
 }
 
-Finding posixRule(const ShellCommand &command)
+Finding posixRule(const ShellCommand &command, const QStringList &words)
 {
-    const QStringList words = unwrap(command.words, Dialect::posix);
+    Q_UNUSED(command);
     if (words.isEmpty()) return std::nullopt;
     Words w;
     w.name = terminal::commandName(words.first());

@@ -76,10 +76,23 @@ const WrapperSpec *wrapperSpec(const QString &name)
     return it == specs.constEnd() ? nullptr : &*it;
 }
 
+// "NAME=" or "NAME+=": a letter or "_", then word characters (\\w as Unicode has it). Read by hand, as
+// every word of every checked command passes here.
 bool assignment(const QString &word)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z_]\\w*\\+?="));
-    return pattern.match(word).hasMatch();
+    const qsizetype n = word.size();
+    if (n < 2) return false;
+    const QChar first = word.at(0);
+    if (!((first >= u'A' && first <= u'Z') || (first >= u'a' && first <= u'z') || first == u'_')) return false;
+    qsizetype i = 1;
+    const auto wordChar = [](QChar c) {
+        if (c.unicode() < 128) return c.isLetterOrNumber() || c == u'_';
+        const QChar::Category k = c.category();
+        return c.isLetterOrNumber() || k == QChar::Mark_NonSpacing || k == QChar::Punctuation_Connector;
+    };
+    while (i < n && wordChar(word.at(i))) ++i;
+    if (i < n && word.at(i) == u'+') ++i;
+    return i < n && word.at(i) == u'=';
 }
 
 bool keyword(const QString &word)

@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace terminal {
 namespace {
 
@@ -55,8 +57,7 @@ private:
     void endWord()
     {
         if (!_inWord) return;
-        _words << _buffer;
-        _buffer.clear();
+        _words << std::exchange(_buffer, QString());
         _inWord = false;
     }
     void endCommand()
@@ -135,9 +136,38 @@ private:
             endPipeline();
             ++_pos;
         } else {
+            // A run of ordinary characters joins the word at once, not one by one.
             startWord();
-            _buffer += c;
-            ++_pos;
+            qsizetype end = _pos + 1;
+            while (end < _n && plain(_t.at(end))) ++end;
+            _buffer += QStringView(_t).mid(_pos, end - _pos);
+            _pos = end;
+        }
+    }
+
+    // Never starts anything of its own inside a word; any other character goes back to step().
+    bool plain(QChar c) const
+    {
+        const char16_t u = c.unicode();
+        if (u >= 128) return true;
+        if (isBlank(c) || c == _escape) return false;
+        switch (u) {
+        case u'\'':
+        case u'"':
+        case u'$':
+        case u'`':
+        case u'<':
+        case u'>':
+        case u'|':
+        case u';':
+        case u'&':
+        case u'(':
+        case u')':
+        case u'{':
+        case u'}':
+            return false;
+        default:
+            return true;
         }
     }
 
