@@ -1,6 +1,7 @@
 #include "app/agents/AskPanel.h"
 
 #include "app/agents/AskHome.h"
+#include "app/agents/OsBadge.h"
 #include "app/agents/OwnModelSetting.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/KitText.h"
@@ -222,7 +223,7 @@ AskPanel::AskPanel(AskHome &home, std::optional<vault::ServerOs> os, QString lan
         systemRow->addWidget(new kit::ElidedText(t.t("notDetected"), kit::T::font(12), muted));
     } else {
         systemRow->addWidget(new kit::ElidedText(t.t("for"), kit::T::font(12), muted));
-        auto *badge = new kit::ElidedText(shownOs->displayName(), kit::T::font(12, 500), muted);
+        auto *badge = new OsBadge(*shownOs, muted);
         badge->setObjectName(QStringLiteral("ask-os"));
         systemRow->addWidget(badge);
         if (!shownOs->shell.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "mobile/agents/AskSheet.h"
 
 #include "app/agents/AskHome.h"
+#include "app/agents/OsBadge.h"
 #include "app/agents/OwnModelSetting.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/KitText.h"
@@ -182,7 +183,7 @@ AskSheet::AskSheet(::agents::AskHome &home, std::optional<vault::ServerOs> os, Q
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);
         row->addWidget(new TextBlock(t.t("for"), Ws::footnote, Ws::secondary));
-        auto *badge = new TextBlock(shownOs->displayName(), Ws::footnote, Ws::secondary, 1, 600);
+        auto *badge = new ::agents::OsBadge(*shownOs, role(Ws::secondary, this));
         badge->setObjectName(QStringLiteral("ask-os"));
         row->addWidget(badge);
         if (!shownOs->shell.isEmpty()) {

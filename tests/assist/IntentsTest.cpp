@@ -4,6 +4,7 @@
 #include "assist/Intents.h"
 #include "assist/BundledLibrary.h"
 #include "assist/CommandIndex.h"
+#include "assist/OsLogo.h"
 
 #include "tests/support/QStringPrint.h"
 
@@ -177,4 +178,29 @@ TEST(Intents, EveryCommandPassesTheAppsCommandIndex)
                 ++lines;
             }
     EXPECT_GT(lines, 300);
+}
+
+// The mark of a system: by its identifier, then its family; Windows and Fedora have none.
+TEST(OsLogo, SystemsAndTheirMarks)
+{
+    const struct {
+        vault::ServerOs os;
+        const char *slug; // "": none
+    } cases[] = {
+        {os("linux", "ubuntu"), "ubuntu"},    {os("linux", "opensuse-tumbleweed"), "opensuse"},
+        {os("linux", "fedora"), ""},          {os("linux", "someotherlinux"), "linux"},
+        {os("linux", "rhel"), "redhat"},      {os("linux", "raspbian"), "raspberrypi"},
+        {os("windows", "ubuntu"), ""},        {os("macos", "whatever"), "apple"},
+        {os("freebsd", "nosuch"), "freebsd"}, {os("openbsd"), "openbsd"},
+        {os("netbsd", "x"), "netbsd"},        {os("unix", "x"), ""},
+        {os("unix", "debian"), "debian"},     {os("linux", ""), "linux"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(osLogoSlug(c.os).value_or(QString()), QString::fromUtf8(c.slug))
+            << c.os.family.toStdString() << "/" << c.os.id.toStdString();
+        EXPECT_EQ(bool(osLogo(c.os)), *c.slug != '\0');
+    }
+    EXPECT_FALSE(osLogoSlug(std::nullopt));
+    EXPECT_EQ(osLogo(os("linux", "debian")), QString(QChar(0xECD9)));
+    EXPECT_EQ(osLogoTable().size(), 27u);
 }

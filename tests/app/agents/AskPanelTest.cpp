@@ -3,10 +3,12 @@
 // tree, dark and light.
 #include "app/agents/AskPanel.h"
 #include "app/agents/AskHome.h"
+#include "app/agents/OsBadge.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/SystemAppearance.h"
 #include "assist/BundledLibrary.h"
+#include "assist/OsLogo.h"
 #include "tests/assist/FakeModelCore.h"
 #include "tests/support/AwaitTask.h"
 
@@ -15,6 +17,10 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
+
+#include <QFile>
+#include <QFontMetricsF>
+#include <QRawFont>
 
 #include <gtest/gtest.h>
 
@@ -126,7 +132,10 @@ TEST(AskPanel, LibraryAnswerWhereTheModelCannotRun)
     auto *footer = rig.find<kit::KitLabel>(QStringLiteral("ask-source"));
     ASSERT_TRUE(footer);
     EXPECT_FALSE(footer->text().contains(QStringLiteral("Settings")));
-    EXPECT_TRUE(rig.find<kit::ElidedText>(QStringLiteral("ask-os")));
+    auto *badge = rig.find<agents::OsBadge>(QStringLiteral("ask-os"));
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->accessibleName(), badge->name());
+    EXPECT_TRUE(badge->logo());
     rig.shoot(QStringLiteral("ask-panel-library"));
 
     // Down, Down, Return chooses the third row; the arrows never reach the field.
@@ -226,4 +235,27 @@ TEST(AskPanel, TheBundledExamples)
                      (b == kit::Brightness::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")))));
     }
     kit::applyAppearance(kit::Brightness::dark);
+}
+
+// The app's own font holds a mark at each system's code point, and a badge without a mark shows
+// only the name.
+TEST(OsBadge, TheFontHoldsEveryMark)
+{
+    ASSERT_TRUE(agents::OsBadge::loadFont());
+    QFile file(QStringLiteral(":/assets/fonts/OsIcons.ttf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QRawFont font(file.readAll(), 11);
+    ASSERT_TRUE(font.isValid());
+    EXPECT_EQ(font.familyName(), QStringLiteral("OsIcons"));
+    for (const auto &[slug, code] : assist::osLogoTable()) EXPECT_TRUE(font.supportsCharacter(uint(code))) << slug;
+
+    vault::ServerOs windows;
+    windows.family = QStringLiteral("windows");
+    windows.id = QStringLiteral("windows");
+    windows.name = QStringLiteral("Windows Server");
+    const agents::OsBadge plain(windows, [] { return QColor(Qt::gray); });
+    EXPECT_FALSE(plain.logo());
+    EXPECT_EQ(plain.objectName(), QStringLiteral("os-badge-windows"));
+    const QFontMetricsF m(kit::T::font(10, 600));
+    EXPECT_LE(plain.sizeHint().width(), int(std::ceil(m.horizontalAdvance(plain.name()))) + 12);
 }

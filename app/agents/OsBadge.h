@@ -1,0 +1,44 @@
+#pragma once
+
+#include "app/kit/ThemeFollow.h"
+#include "data/vault/ServerOs.h"
+
+#include <QWidget>
+
+#include <optional>
+
+namespace agents {
+
+// A server's system as a small tag: its mark from the "OsIcons" font, when the system has one,
+// then its name, in one colour over a faint fill of it. Ask's system line shows it; it is one
+// element for accessibility, named by the system.
+class OsBadge final : public QWidget {
+    Q_OBJECT
+
+public:
+    OsBadge(const vault::ServerOs &os, kit::ColourRole colour, QWidget *parent = nullptr);
+
+    // The mark's glyph, or none.
+    const std::optional<QString> &logo() const { return _logo; }
+    QString name() const { return _name; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    // Registers the app's "OsIcons" font once; false when the build holds none.
+    static bool loadFont();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QFont nameFont() const;
+    QFont logoFont() const;
+    int logoWidth() const;
+
+    QString _name;
+    std::optional<QString> _logo;
+    kit::ColourRole _colour;
+};
+
+} // namespace agents
