@@ -2,6 +2,7 @@
 
 #include "zelvik/Dispatcher.h"
 #include "zelvik/account/AccountOps.h"
+#include "zelvik/agent/AgentOps.h"
 #include "zelvik/agent/AgentRulesOps.h"
 #include "zelvik/agentfwd/AgentRequestOps.h"
 #include "zelvik/alerts/AlertsOps.h"
@@ -43,6 +44,7 @@ void registerModules(Dispatcher &d)
     vault::implementVaultOperations(d);
     account::implementAccountOperations(d);
     agent::implementAgentRulesOperations(d);
+    agent::implementAgentOperations(d);
     protect::implementProtectOperations(d);
     protect::implementServerAuditOperation(d);
     keys::implementKeyToolOperations(d);

@@ -6,15 +6,14 @@
 // channels with the keys the app offered for the session. It lists them, and signs with one only
 // after the AgentGate allows it when the session asks for confirmation (otherwise it signs and
 // reports the use); while the gate is locked it refuses everything. It never adds, removes or
-// locks keys for the server. Ed25519 keys are signed with libsodium; RSA (SHA-2 signatures only,
-// RFC 8332) and ECDSA (RFC 5656) keys in PEM form with OpenSSL. RSA and ECDSA keys in OpenSSH's
-// own format are not offered: libssh 0.10 cannot export them.
+// locks keys for the server. Keys are read and signed with as AgentKeys does, for the app's own
+// agent too.
 //
 // It runs on the session's thread: step() reads requests and writes answers without blocking;
 // answers that wait for the user arrive from another thread and wake the session through its
 // inbox.
 
-#include "zelvik/crypto/SecureBytes.h"
+#include "zelvik/transport/ssh/AgentKeys.h"
 #include "zelvik/transport/ssh/SshOpenConfig.h"
 
 #include <cstdint>
@@ -26,7 +25,6 @@
 struct ssh_session_struct;
 struct ssh_channel_struct;
 struct ssh_callbacks_struct;
-struct evp_pkey_st;
 
 namespace zelvik::transport {
 class WakePipe;
@@ -47,14 +45,7 @@ public:
     bool step();
     size_t keyCount() const { return _keys.size(); }
 
-    // One offered key.
-    struct Key {
-        std::string label;
-        std::string blob;                  // public key blob (RFC 4253 section 6.6)
-        std::string type;                  // the blob's key type, e.g. "ssh-ed25519"
-        crypto::SecureBytes secret;        // Ed25519: libsodium's 64-byte secret key
-        std::shared_ptr<evp_pkey_st> pkey; // RSA and ECDSA: OpenSSL's key
-    };
+    using Key = AgentKey;
 
 private:
     struct Channel;
@@ -62,7 +53,6 @@ private:
 
     static ssh_channel_struct *onChannelOpen(ssh_session_struct *session, void *self);
     std::string handle(Channel &channel, const std::string &request, bool &pending);
-    std::string sign(const Key &key, const std::string &data, uint32_t flags) const;
 
     ssh_session_struct *_session;
     transport::WakePipe &_waker;

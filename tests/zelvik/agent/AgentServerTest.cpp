@@ -1,0 +1,376 @@
+// The app's own SSH agent against OpenSSH's programs: ssh-add lists its keys, ssh signs in to a
+// throw-away sshd through it with every kind of key, the approval questions, and clients that
+// send what no real client sends.
+
+#include "zelvik/agent/AgentServer.h"
+
+#include "tests/support/sshd/TestSshd.h"
+#include "zelvik/transport/ssh/AgentKeys.h"
+#include "zelvik/transport/ssh/Base64.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace zelvik::agent {
+namespace {
+
+using qv::test::TestSshd;
+
+constexpr const char *kSshKeygen = "/usr/bin/ssh-keygen";
+
+std::string readText(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string firstLine(const std::string &text) { return text.substr(0, text.find('\n')); }
+
+struct MadeKey {
+    std::string kind;
+    std::string privateKey;
+    std::string publicKey;
+    std::optional<std::string> passphrase;
+};
+
+class AgentServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        char pattern[] = "/tmp/qv-agent-XXXXXX";
+        folder = mkdtemp(pattern);
+        // Each kind as ssh-keygen writes it (OpenSSH's own format), and one with a passphrase.
+        const std::vector<std::pair<std::string, std::vector<std::string>>> kinds{
+            {"ed25519", {"-t", "ed25519"}},
+            {"ecdsa256", {"-t", "ecdsa", "-b", "256"}},
+            {"ecdsa384", {"-t", "ecdsa", "-b", "384"}},
+            {"ecdsa521", {"-t", "ecdsa", "-b", "521"}},
+            {"rsa3072", {"-t", "rsa", "-b", "3072", "-m", "PEM"}},
+            {"locked", {"-t", "ed25519"}}};
+        sshd = std::make_unique<TestSshd>();
+        sshd->start();
+        for (const auto &[name, args] : kinds) {
+            MadeKey key;
+            key.kind = name;
+            if (name == "locked") key.passphrase = "agent phrase";
+            std::vector<std::string> argv{kSshKeygen, "-q", "-N", key.passphrase.value_or(""),
+                                          "-C",       name, "-f", folder + "/" + name};
+            argv.insert(argv.end(), args.begin(), args.end());
+            ASSERT_EQ(TestSshd::runProgram(argv), 0) << name;
+            key.privateKey = readText(folder + "/" + name);
+            key.publicKey = firstLine(readText(folder + "/" + name + ".pub"));
+            sshd->authorizeKey(key.publicKey);
+            keys.push_back(key);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        AgentServer::shared().stop();
+        sshd.reset();
+        std::filesystem::remove_all(folder);
+    }
+    void SetUp() override
+    {
+        AgentServer::shared().setSink({});
+        AgentServer::shared().setAlways({});
+        AgentServer::shared().setQuestionTimeout(std::chrono::seconds(60));
+        path = AgentServer::shared().start();
+    }
+
+    static wire::SshAgentKey agentKey(const MadeKey &key, const std::string &policy = "always")
+    {
+        wire::SshAgentKey out;
+        out.id = "id-" + key.kind;
+        out.label = key.kind;
+        out.privateKey = key.privateKey;
+        out.passphrase = key.passphrase;
+        out.publicKey = key.publicKey;
+        out.policy = policy;
+        out.minutes = 5;
+        return out;
+    }
+    // Runs a program with the agent's socket as SSH_AUTH_SOCK; its exit status and output.
+    std::pair<int, std::string> run(std::vector<std::string> argv) const
+    {
+        argv.insert(argv.begin(), {"/usr/bin/env", "SSH_AUTH_SOCK=" + path});
+        static std::atomic<int> runs{0};
+        const std::string out = folder + "/out-" + std::to_string(++runs) + ".txt";
+        const int status = TestSshd::runProgram(argv, out);
+        return {status, readText(out)};
+    }
+    // `ssh … true` to the test sshd with only the agent's keys.
+    int signIn() const
+    {
+        return run({"/usr/bin/ssh",
+                    "-F",
+                    "/dev/null",
+                    "-o",
+                    "IdentityAgent=" + path,
+                    "-o",
+                    "IdentityFile=none",
+                    "-o",
+                    "BatchMode=yes",
+                    "-o",
+                    "StrictHostKeyChecking=no",
+                    "-o",
+                    "UserKnownHostsFile=/dev/null",
+                    "-o",
+                    "PasswordAuthentication=no",
+                    "-o",
+                    "KbdInteractiveAuthentication=no",
+                    "-p",
+                    std::to_string(sshd->port()),
+                    sshd->userName() + "@" + sshd->address(),
+                    "true"})
+            .first;
+    }
+    // A raw client of the socket.
+    int connectRaw() const
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        return fd;
+    }
+
+    static inline std::string folder;
+    static inline std::unique_ptr<TestSshd> sshd;
+    static inline std::vector<MadeKey> keys;
+    std::string path;
+};
+
+TEST_F(AgentServerTest, SocketIsPrivateAndSshAddListsTheKeys)
+{
+    struct stat st { };
+    ASSERT_EQ(::stat(std::filesystem::path(path).parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    std::vector<wire::SshAgentKey> all;
+    for (const MadeKey &key : keys) all.push_back(agentKey(key));
+    EXPECT_TRUE(AgentServer::shared().setKeys(all).empty()); // every key opened, the locked one too
+    const auto [listed, list] = run({"/usr/bin/ssh-add", "-l"});
+    EXPECT_EQ(listed, 0) << list;
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), long(keys.size())) << list;
+    const auto [shown, lines] = run({"/usr/bin/ssh-add", "-L"});
+    EXPECT_EQ(shown, 0);
+    for (const MadeKey &key : keys) {
+        const std::string typeAndBlob = key.publicKey.substr(0, key.publicKey.rfind(' '));
+        EXPECT_NE(lines.find(typeAndBlob), std::string::npos) << key.kind;
+    }
+    // ssh-add -T signs with each key and checks the signature; for RSA it asks for SHA-1, which
+    // this agent refuses (ssh signs in with RSA through SHA-2, below).
+    for (const MadeKey &key : keys) {
+        if (key.kind.starts_with("rsa")) continue;
+        std::ofstream(folder + "/" + key.kind + ".check.pub") << key.publicKey << "\n";
+        EXPECT_EQ(run({"/usr/bin/ssh-add", "-T", folder + "/" + key.kind + ".check.pub"}).first, 0) << key.kind;
+    }
+    // Keys live in the vault: ssh-add cannot add or remove one.
+    EXPECT_NE(run({"/usr/bin/ssh-add", folder + "/ed25519"}).first, 0);
+    EXPECT_NE(run({"/usr/bin/ssh-add", "-D"}).first, 0);
+    const std::string after = run({"/usr/bin/ssh-add", "-l"}).second;
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), long(keys.size()));
+}
+
+TEST_F(AgentServerTest, SshSignsInWithEveryKindOfKey)
+{
+    for (const MadeKey &key : keys) {
+        SCOPED_TRACE(key.kind);
+        AgentServer::shared().setKeys({agentKey(key)});
+        EXPECT_EQ(signIn(), 0);
+    }
+    // No key: no way in.
+    AgentServer::shared().setKeys({});
+    EXPECT_NE(signIn(), 0);
+    // A wrong passphrase leaves the key out.
+    MadeKey wrong = keys.back();
+    wrong.passphrase = "not it";
+    EXPECT_EQ(AgentServer::shared().setKeys({agentKey(wrong)}), std::vector<std::string>{"id-locked"});
+}
+
+// Answers the approve questions as told, and keeps the events.
+struct Asker {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<wire::SshAgentEvent> events;
+    std::function<std::optional<bool>(const wire::SshAgentEventApprove &)> decide;
+
+    AgentServer::Sink sink()
+    {
+        return [this](const wire::SshAgentEvent &event) {
+            std::optional<bool> answer;
+            uint64_t id = 0;
+            {
+                std::lock_guard lock(mutex);
+                events.push_back(event);
+                arrived.notify_all();
+                if (const auto *approve = std::get_if<wire::SshAgentEventApprove>(&event); approve && decide) {
+                    answer = decide(*approve);
+                    id = approve->requestId;
+                }
+            }
+            // Answered from another thread, as the app's answer comes.
+            if (answer) std::thread([id, allow = *answer] { AgentServer::shared().answer(id, allow); }).detach();
+            return true;
+        };
+    }
+    // Waits (at most 30 s) until the events say so.
+    bool waitFor(const std::function<bool()> &done)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::unique_lock lock(mutex);
+        while (true) {
+            lock.unlock();
+            const bool ok = done();
+            lock.lock();
+            if (ok) return true;
+            if (arrived.wait_until(lock, until) == std::cv_status::timeout) return done();
+        }
+    }
+    template<class E> std::vector<E> all()
+    {
+        std::lock_guard lock(mutex);
+        std::vector<E> out;
+        for (const auto &event : events)
+            if (const auto *e = std::get_if<E>(&event)) out.push_back(*e);
+        return out;
+    }
+};
+
+TEST_F(AgentServerTest, AskedKeysSignOnlyWhenAllowed)
+{
+    Asker asker;
+    bool allow = true;
+    asker.decide = [&allow](const wire::SshAgentEventApprove &) { return allow; };
+    AgentServer::shared().setSink(asker.sink());
+    AgentServer::shared().setKeys({agentKey(keys.front(), "ask")});
+    EXPECT_EQ(signIn(), 0);
+    auto approvals = asker.all<wire::SshAgentEventApprove>();
+    ASSERT_EQ(approvals.size(), 1u);
+    EXPECT_EQ(approvals[0].purpose, "login");
+    EXPECT_EQ(approvals[0].user, sshd->userName());
+    EXPECT_EQ(approvals[0].keyId, "id-ed25519");
+    EXPECT_EQ(approvals[0].policy, "ask");
+    EXPECT_FALSE(approvals[0].locked);
+    // ssh binds the session to the server's Ed25519 host key, which names the server.
+    ASSERT_TRUE(approvals[0].hostKey);
+    EXPECT_EQ(approvals[0].hostKey->substr(0, approvals[0].hostKey->find(' ')), "ssh-ed25519");
+    EXPECT_EQ(*approvals[0].hostKey, firstLine(sshd->hostPublicKey()).substr(0, approvals[0].hostKey->size()));
+    // The program is ssh itself; the rule key is the first program above it that is no relay.
+    ASSERT_FALSE(approvals[0].chain.empty());
+    EXPECT_EQ(approvals[0].chain.front().name, "ssh");
+    EXPECT_NE(approvals[0].appId.substr(approvals[0].appId.rfind('/') + 1), "ssh");
+    EXPECT_EQ(asker.all<wire::SshAgentEventRequestEnded>().size(), 1u);
+
+    allow = false;
+    EXPECT_NE(signIn(), 0);
+    const auto signedEvents = asker.all<wire::SshAgentEventSigned>();
+    ASSERT_GE(signedEvents.size(), 2u);
+    EXPECT_TRUE(signedEvents.front().signed_);
+    EXPECT_FALSE(signedEvents.back().signed_);
+
+    // "remember": asked once, then the same program signs without a question.
+    allow = true;
+    AgentServer::shared().setKeys({agentKey(keys.front(), "remember")});
+    const size_t before = asker.all<wire::SshAgentEventApprove>().size();
+    EXPECT_EQ(signIn(), 0);
+    EXPECT_EQ(signIn(), 0);
+    EXPECT_EQ(asker.all<wire::SshAgentEventApprove>().size(), before + 1);
+
+    // While locked the keys are listed, and a signature is asked about as locked; the key signs
+    // once the app has handed the keys again.
+    AgentServer::shared().setKeys({agentKey(keys.front(), "always")});
+    AgentServer::shared().lock();
+    EXPECT_EQ(run({"/usr/bin/ssh-add", "-l"}).first, 0);
+    asker.decide = [](const wire::SshAgentEventApprove &approve) -> std::optional<bool> {
+        if (!approve.locked) return true;
+        AgentServer::shared().setKeys({agentKey(keys.front(), "always")}); // the app unlocked
+        return true;
+    };
+    EXPECT_EQ(signIn(), 0);
+    EXPECT_TRUE(asker.all<wire::SshAgentEventApprove>().back().locked);
+}
+
+TEST_F(AgentServerTest, AWaitingQuestionBlocksNoOtherClientAndEndsWithItsClient)
+{
+    Asker asker; // never answers
+    AgentServer::shared().setSink(asker.sink());
+    AgentServer::shared().setKeys({agentKey(keys.front(), "ask")});
+    // A client asks for a signature, which waits for the user.
+    const std::string line = keys.front().publicKey;
+    const size_t from = line.find(' ') + 1;
+    const std::string blob = ssh::Base64::decode(line.substr(from, line.find(' ', from) - from)).value();
+    std::string request(1, char(13));
+    ssh::putAgentString(request, blob);
+    ssh::putAgentString(request, "data to sign");
+    ssh::putAgentU32(request, 0);
+    std::string frame;
+    ssh::putAgentString(frame, request);
+    const int fd = connectRaw();
+    ASSERT_EQ(::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL), ssize_t(frame.size()));
+    ASSERT_TRUE(asker.waitFor([&] { return !asker.all<wire::SshAgentEventApprove>().empty(); }));
+    const auto approve = asker.all<wire::SshAgentEventApprove>().front();
+    EXPECT_EQ(approve.purpose, "other");
+    // Another client is served meanwhile.
+    EXPECT_EQ(run({"/usr/bin/ssh-add", "-l"}).first, 0);
+    EXPECT_TRUE(asker.all<wire::SshAgentEventRequestEnded>().empty());
+    // The asking client goes: its question ends.
+    ::close(fd);
+    ASSERT_TRUE(asker.waitFor([&] { return !asker.all<wire::SshAgentEventRequestEnded>().empty(); }));
+    EXPECT_EQ(asker.all<wire::SshAgentEventRequestEnded>().front().requestId, approve.requestId);
+    // A late answer reaches nothing.
+    AgentServer::shared().answer(approve.requestId, true);
+}
+
+TEST_F(AgentServerTest, FramesNoRealClientSendsEndTheClient)
+{
+    AgentServer::shared().setKeys({agentKey(keys.front())});
+    struct Case {
+        std::string name;
+        std::string bytes;
+    };
+    const auto frame = [](uint32_t length) {
+        std::string out;
+        for (int i = 3; i >= 0; --i) out += char((length >> (8 * i)) & 0xFF);
+        return out;
+    };
+    for (const Case &c :
+         std::vector<Case>{{"oversized", frame(256 * 1024 + 1) + std::string(16, 'x')}, {"empty", frame(0)}}) {
+        SCOPED_TRACE(c.name);
+        const int fd = connectRaw();
+        ASSERT_EQ(::send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), ssize_t(c.bytes.size()));
+        char byte;
+        EXPECT_LE(::recv(fd, &byte, 1, 0), 0); // closed without an answer
+        ::close(fd);
+    }
+    // A malformed sign request is refused, and the client is served on.
+    const int fd = connectRaw();
+    const std::string bad = frame(3) + std::string("\x0d\x00\x00", 3);
+    ASSERT_EQ(::send(fd, bad.data(), bad.size(), MSG_NOSIGNAL), ssize_t(bad.size()));
+    char answer[5];
+    ASSERT_EQ(::recv(fd, answer, 5, MSG_WAITALL), 5);
+    EXPECT_EQ(answer[4], char(5));
+    ::close(fd);
+    EXPECT_EQ(run({"/usr/bin/ssh-add", "-l"}).first, 0);
+}
+
+} // namespace
+} // namespace zelvik::agent
