@@ -9,6 +9,7 @@
 #include "app/shell/ShellTexts.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
+#include "data/vaults/SyncLine.h"
 
 #include <QChildEvent>
 #include <QMenu>
@@ -325,15 +326,8 @@ ShellRail::ShellRail(CommandServices services, QWidget *parent)
     _profile->setSpacing(0);
     column->addWidget(profileHost);
 
-    vault::SyncService &sync = _vault.sync();
-    if (sync.state() == vault::SyncState::upToDate) _syncedAt = QDateTime::currentDateTimeUtc();
-    connect(&sync, &vault::SyncService::changed, this, [this] {
-        const bool upToDate = _vault.sync().state() == vault::SyncState::upToDate;
-        if (upToDate && !_wasUpToDate) _syncedAt = QDateTime::currentDateTimeUtc();
-        _wasUpToDate = upToDate;
-        rebuild();
-    });
-    _wasUpToDate = sync.state() == vault::SyncState::upToDate;
+    _syncClock = new vaults::SyncClock(_vault.sync(), this);
+    connect(_syncClock, &vaults::SyncClock::changed, this, [this] { rebuild(); });
     connect(&_vault.data(), &vault::AppData::updated, this, [this] { buildList(); });
     connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, [this] { buildList(); });
     rebuild();
@@ -400,38 +394,12 @@ void ShellRail::buildList()
     watchPresses(_list->parentWidget());
 }
 
+const std::optional<QDateTime> &ShellRail::syncedAt() const { return _syncClock->upToDateAt(); }
+
 QString ShellRail::syncLine() const
 {
-    const ShellTexts t(_vault.language());
-    const vault::SyncService &sync = _vault.sync();
-    if (sync.conflictCount() > 0) return t.count(QStringLiteral("conflicts"), sync.conflictCount());
-    switch (sync.state()) {
-    case vault::SyncState::upToDate: {
-        const qint64 seconds = _syncedAt ? _syncedAt->secsTo(QDateTime::currentDateTimeUtc()) : 0;
-        if (seconds < 60) return t.t(QStringLiteral("syncedNow"));
-        const auto n = [](qint64 v) { return std::pair{QStringLiteral("n"), QString::number(v)}; };
-        if (seconds < 3600) return t.t(QStringLiteral("syncedMinutes"), {n(seconds / 60)});
-        if (seconds < 86400) return t.t(QStringLiteral("syncedHours"), {n(seconds / 3600)});
-        return t.t(QStringLiteral("syncedDays"), {n(seconds / 86400)});
-    }
-    case vault::SyncState::off:
-        return t.t(QStringLiteral("stateOff"));
-    case vault::SyncState::syncing:
-        return t.t(QStringLiteral("stateSyncing"));
-    case vault::SyncState::altered:
-        return t.t(QStringLiteral("stateAltered"));
-    case vault::SyncState::offline:
-        return t.t(QStringLiteral("stateOffline"));
-    case vault::SyncState::failed:
-        return t.t(QStringLiteral("stateFailed"));
-    case vault::SyncState::signedOut:
-        return t.t(QStringLiteral("stateSignedOut"));
-    case vault::SyncState::startedOver:
-        return t.t(QStringLiteral("stateStartedOver"));
-    case vault::SyncState::teamTwoFactor:
-        return t.t(QStringLiteral("stateTeamTwoFactor"));
-    }
-    return {};
+    return vaults::syncLineText(vaults::VaultViewTexts(_vault.language()), _vault.sync(), _syncClock->upToDateAt(),
+                                vaults::SyncClock::now()());
 }
 
 void ShellRail::buildProfile()

@@ -12,6 +12,10 @@
 
 class QVBoxLayout;
 
+namespace vaults {
+class SyncClock;
+}
+
 namespace shell {
 
 // The openers of other areas that the rail and its menu lead to. Unset, the sends item and the
@@ -45,8 +49,8 @@ public:
     // Shows the profile menu above the profile row.
     QMenu *openProfileMenu();
     QMenu *profileMenu() const { return _menu; }
-    // The moment the sync service last became up to date.
-    const std::optional<QDateTime> &syncedAt() const { return _syncedAt; }
+    // The moment the sync service last became up to date while the rail was shown.
+    const std::optional<QDateTime> &syncedAt() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -67,8 +71,7 @@ private:
     QVBoxLayout *_profile;
     QPointer<QWidget> _profileRow;
     QPointer<QMenu> _menu;
-    std::optional<QDateTime> _syncedAt;
-    bool _wasUpToDate = false;
+    vaults::SyncClock *_syncClock;
     int _tunnelsShown = 0;
 };
 

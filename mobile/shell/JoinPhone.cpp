@@ -12,6 +12,7 @@
 #include "mobile/hosts/ServersPage.h"
 #include "mobile/keys/KeyWaitBarPhone.h"
 #include "mobile/shell/PhoneShell.h"
+#include "mobile/vaults/VaultsTab.h"
 
 namespace mobile {
 
@@ -30,7 +31,9 @@ void joinPhone(app::HostContext host)
     };
     shell::setPhoneShell([](app::HostContext host, app::AppController &controller, QWidget *parent) -> QWidget * {
         PhoneShell::Pages pages;
-        pages.vaults = [&controller](PhoneShell &) -> QWidget * { return new hosts::ServersPage(controller); };
+        pages.vaults = [&controller](PhoneShell &shell) -> QWidget * {
+            return new vaults::VaultsTab(vaults::PhoneVaults::of(controller, shell));
+        };
         // A browsing session's files beside the terminal, or on a page of their own.
         pages.folder = [&controller](QObject *session, const QString &title) -> QWidget * {
             return files::shellFolder(controller, session, title);

@@ -10,10 +10,14 @@
 #include "data/vault/Host.h"
 #include "data/vault/SshKey.h"
 #include "mobile/kit/SwipeRow.h"
+#include "mobile/shell/PhoneShell.h"
 #include "mobile/vaults/ConflictsPage.h"
+#include "mobile/vaults/PhoneDrawer.h"
 #include "mobile/vaults/PhoneLines.h"
 #include "mobile/vaults/TrashPhonePage.h"
+#include "mobile/vaults/VaultBar.h"
 #include "mobile/vaults/VaultSelector.h"
+#include "mobile/vaults/VaultsTab.h"
 #include "tests/mobile/forms/PagesHarness.h"
 #include "tests/support/AwaitTask.h"
 
@@ -244,4 +248,115 @@ TEST_F(PhoneVaults, TheSheetsTeamLineOpensTheTeamPageWhileNoTeamVaultIsListed)
     EXPECT_FALSE(data.scopeKey());
     EXPECT_FALSE(managed);
     mobile::vaults::vaultSheetHooks().openTeamPage = {};
+}
+
+TEST(PhoneDrawerMotion, DragFlingAndPanelWidths)
+{
+    using mobile::vaults::DrawerMotion;
+    struct Release {
+        double t;
+        double velocity;
+        bool opens;
+    };
+    const std::vector<Release> releases = {
+        {0.6, 0, true},   {0.5, 0, false},   {0.1, 366, true},  {0.9, -366, false},
+        {0.6, 365, true}, {0.4, 365, false}, {0.6, -365, true}, {1.0, -2000, false},
+    };
+    for (const Release &r : releases) {
+        DrawerMotion motion;
+        motion.dragStart();
+        motion.t = r.t;
+        EXPECT_EQ(motion.release(r.velocity), r.opens) << "t " << r.t << " at " << r.velocity << " px/s";
+        EXPECT_FALSE(motion.dragging);
+    }
+    DrawerMotion motion;
+    motion.panelWidth = 300;
+    motion.dragStart();
+    motion.dragBy(150);
+    EXPECT_DOUBLE_EQ(motion.t, 0.5);
+    motion.dragBy(600);
+    EXPECT_DOUBLE_EQ(motion.t, 1.0) << "clamped";
+    motion.dragBy(-900);
+    EXPECT_DOUBLE_EQ(motion.t, 0.0);
+    motion.t = 0.5;
+    EXPECT_EQ(motion.timeTo(true), std::chrono::milliseconds(150));
+    EXPECT_EQ(motion.timeTo(false), std::chrono::milliseconds(100));
+
+    struct Width {
+        double screen, inset, panel;
+    };
+    for (const Width &w : std::vector<Width>{{400, 0, 300}, {320, 0, 262.4}, {390, 0, 300}, {320, 20, 282.4}})
+        EXPECT_NEAR(DrawerMotion::panelWidthFor(w.screen, w.inset), w.panel, 1e-9) << w.screen;
+}
+
+TEST_F(PhoneVaults, TheVaultsTabShowsTheBarAndTheDrawerLeadsToTheSections)
+{
+    data.setVaults(
+        {vault::VaultRef{QStringLiteral("p"), QStringLiteral("personal"), QString(), QStringLiteral("Owner")},
+         vault::VaultRef{QStringLiteral("s"), QStringLiteral("shared"), QStringLiteral("Ops"),
+                         QStringLiteral("Owner")}});
+    auto host = std::make_shared<vault::Host>();
+    host->label = QStringLiteral("orchard-web");
+    host->address = QStringLiteral("10.0.0.5");
+    data.hosts = {host};
+    mobile::PhoneShell::Pages pages;
+    pages.vaults = [this](mobile::PhoneShell &shell) -> QWidget * {
+        return new mobile::vaults::VaultsTab(mobile::vaults::PhoneVaults::of(*controller, shell));
+    };
+    harness.window.hide();
+    auto *phone = new mobile::PhoneShell(*controller, pages, &harness.window);
+    phone->setGeometry(harness.window.rect());
+    harness.navigator->hide();
+    harness.window.show();
+    harness.settle();
+    auto *bar = harness.find<mobile::vaults::VaultBar>(QStringLiteral("vaults-bar"));
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->title(), QStringLiteral("Servers"));
+    EXPECT_EQ(bar->subtitle(), QStringLiteral("All vaults"));
+    EXPECT_TRUE(harness.shows(QStringLiteral("vaults-servers")));
+    EXPECT_FALSE(harness.shows(QStringLiteral("vaults-sync"))) << "nothing to warn of";
+    harness.shootBoth(QStringLiteral("phone-vaults-tab"));
+
+    auto &vaults = mobile::vaults::PhoneVaults::of(*controller, *phone);
+    const size_t before = harness.haptics.size();
+    harness.tap(QStringLiteral("vaults-menu"));
+    EXPECT_DOUBLE_EQ(vaults.drawer().motion().t, 1.0) << "reduced motion: at once";
+    EXPECT_EQ(std::count(harness.haptics.begin() + long(before), harness.haptics.end(), mobile::HapticKind::select), 2)
+        << "the button's and the opening's";
+    auto *servers = harness.find<mobile::vaults::DrawerRow>(QStringLiteral("menu-servers"));
+    ASSERT_TRUE(servers);
+    EXPECT_TRUE(servers->selected());
+    EXPECT_EQ(servers->count(), 1);
+    EXPECT_TRUE(harness.shows(QStringLiteral("menu-trash")));
+    EXPECT_TRUE(harness.shows(QStringLiteral("menu-connectionLog")));
+    harness.shootBoth(QStringLiteral("phone-drawer"));
+
+    const size_t opened = harness.haptics.size();
+    vaults.drawer().open();
+    EXPECT_EQ(harness.haptics.size(), opened) << "already open: no haptic";
+
+    harness.tap(QStringLiteral("menu-keys"));
+    EXPECT_DOUBLE_EQ(vaults.drawer().motion().t, 0.0);
+    EXPECT_FALSE(vaults.drawer().isVisible());
+    bar = harness.find<mobile::vaults::VaultBar>(QStringLiteral("vaults-bar"));
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->title(), QStringLiteral("Keys"));
+    EXPECT_TRUE(harness.shows(QStringLiteral("vaults-keys")));
+
+    // The scope chosen elsewhere renames the bar.
+    data.chooseScope(QStringLiteral("s"));
+    harness.settle();
+    bar = harness.find<mobile::vaults::VaultBar>(QStringLiteral("vaults-bar"));
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->subtitle(), QStringLiteral("Ops"));
+
+    // A drag from the closed drawer, released past the middle, opens it.
+    vaults.drawer().dragStart();
+    vaults.drawer().dragBy(0.6 * vaults.drawer().motion().panelWidth);
+    vaults.drawer().dragEnd(0);
+    EXPECT_DOUBLE_EQ(vaults.drawer().motion().t, 1.0);
+    harness.tap(QStringLiteral("menu-trash"));
+    EXPECT_TRUE(harness.shows(QStringLiteral("trash-empty")));
+    delete phone;
+    harness.navigator->show();
 }

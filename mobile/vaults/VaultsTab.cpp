@@ -1,0 +1,533 @@
+#include "mobile/vaults/VaultsTab.h"
+
+#include "app/sessions/OpenVault.h"
+#include "data/vault/AppData.h"
+#include "data/vault/SyncService.h"
+#include "data/vaults/VaultChoices.h"
+#include "mobile/hosts/ServersPage.h"
+#include "mobile/kit/Haptic.h"
+#include "mobile/kit/LargePage.h"
+#include "mobile/kit/PhoneIcons.h"
+#include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/Ws.h"
+#include "mobile/shell/PhoneShell.h"
+#include "mobile/vaults/ConflictsPage.h"
+#include "mobile/vaults/PhoneDrawer.h"
+#include "mobile/vaults/TrashPhonePage.h"
+#include "mobile/vaults/VaultBar.h"
+#include "mobile/vaults/VaultSelector.h"
+
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace mobile::vaults {
+
+using ::vaults::PhoneSection;
+using ::vaults::VaultViewTexts;
+
+namespace {
+
+constexpr char32_t cloudOffGlyph = 0xe2c1; // Material Icons "cloud_off"
+
+kit::AnyIcon::Source sectionGlyph(PhoneSection section)
+{
+    switch (section) {
+    case PhoneSection::servers:
+        return kit::QvGlyph::server;
+    case PhoneSection::keys:
+        return kit::QvGlyph::key;
+    case PhoneSection::commands:
+        return kit::QvGlyph::commands;
+    case PhoneSection::tunnels:
+        return kit::QvGlyph::tunnel;
+    case PhoneSection::fingerprints:
+        return kit::QvGlyph::fingerprint;
+    case PhoneSection::workgroups:
+        return kit::QvGlyph::group;
+    }
+    return kit::QvGlyph::server;
+}
+
+// A heading of the drawer: semibold 15, secondary.
+class DrawerHeading final : public QWidget {
+public:
+    DrawerHeading(QString text, const QString &key, QWidget *parent) : QWidget(parent), _text(std::move(text))
+    {
+        setObjectName(key);
+        setAccessibleName(_text);
+        setFixedHeight(34);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setFont(Ws::subhead.sized(15).font(600));
+        p.setPen(Ws::secondary.resolve(this));
+        p.drawText(rect().adjusted(12, 8, -12, 0), Qt::AlignLeft | Qt::AlignVCenter, _text);
+    }
+
+private:
+    QString _text;
+};
+
+// A tappable text line of the drawer's header.
+class HeaderLine final : public PhonePress {
+public:
+    HeaderLine(std::optional<kit::AnyIcon::Source> icon, QString text, TextStyle style, int weight,
+               RoleColor textColour, RoleColor iconColour, bool chevron, const QString &key, QWidget *parent)
+        : PhonePress(key, parent), _icon(std::move(icon)), _text(std::move(text)), _style(style), _weight(weight),
+          _textColour(textColour), _iconColour(iconColour), _chevron(chevron)
+    {
+        setHighlight(false);
+        setMinimumHeight(chevron ? 40 : 28);
+        setAccessibleName(_text);
+    }
+    const QString &text() const { return _text; }
+    QSize sizeHint() const override { return {260, _chevron ? 40 : 28}; }
+
+protected:
+    void paintContent(QPainter &p) override
+    {
+        p.setRenderHint(QPainter::Antialiasing);
+        double x = 0;
+        if (_icon) {
+            phoneicon::paint(p, *_icon, QRectF(0, (height() - 15) / 2.0, 15, 15), _iconColour.resolve(this));
+            x = 21;
+        }
+        const QFont font = _style.font(_weight);
+        const double room = width() - x - (_chevron ? 34 : 0);
+        p.setFont(font);
+        p.setPen(_textColour.resolve(this));
+        p.drawText(QRectF(x, 0, room, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(font).elidedText(_text, Qt::ElideRight, int(room)));
+        if (_chevron) {
+            const double textEnd = x + std::min(room, double(QFontMetrics(font).horizontalAdvance(_text)));
+            const QRectF circle(textEnd + 8, (height() - 26) / 2.0, 26, 26);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Ws::fill.resolve(this));
+            p.drawEllipse(circle);
+            phoneicon::paint(p, phoneicon::expandMore, circle, 18, Ws::accent.resolve(this));
+        }
+    }
+
+private:
+    std::optional<kit::AnyIcon::Source> _icon;
+    QString _text;
+    TextStyle _style;
+    int _weight;
+    RoleColor _textColour;
+    RoleColor _iconColour;
+    bool _chevron;
+};
+
+} // namespace
+
+VaultsTabHooks &vaultsTabHooks()
+{
+    static VaultsTabHooks hooks;
+    return hooks;
+}
+
+// --- the shared state ---
+
+PhoneVaults::PhoneVaults(Services controller, PhoneShell &shell)
+    : QObject(&shell), _controller(controller), _shell(shell),
+      _clock(new ::vaults::SyncClock(controller.get<app::OpenVault>().sync(), this)),
+      _drawer(new PhoneDrawer(&shell, [this] { return new VaultDrawer(*this); }))
+{
+    setObjectName(QStringLiteral("phone-vaults"));
+    connect(&shell, &PhoneShell::tabChanged, this, &PhoneVaults::followEdge);
+    followEdge();
+}
+
+PhoneVaults &PhoneVaults::of(Services controller, PhoneShell &shell)
+{
+    if (auto *made = shell.findChild<PhoneVaults *>(QStringLiteral("phone-vaults"), Qt::FindDirectChildrenOnly))
+        return *made;
+    return *new PhoneVaults(controller, shell);
+}
+
+void PhoneVaults::followEdge()
+{
+    _drawer->setEdgeSwipe(_shell.currentTab() == PhoneShell::vaultsTab && _shell.atRoot(PhoneShell::vaultsTab));
+}
+
+void PhoneVaults::setSection(PhoneSection section)
+{
+    if (section == _section) return;
+    _section = section;
+    Q_EMIT sectionChanged();
+}
+
+QWidget *PhoneVaults::page(const VaultsTabHooks::Page &page, const QString &title) const
+{
+    if (page) return page(_controller);
+    return PhoneShell::unavailablePage(title, vault().language());
+}
+
+void PhoneVaults::goSection(PhoneSection section)
+{
+    Haptic::select();
+    _drawer->close();
+    setSection(section);
+    _shell.goTab(PhoneShell::vaultsTab);
+}
+
+void PhoneVaults::goTrash()
+{
+    Haptic::select();
+    _drawer->close();
+    _shell.goTab(PhoneShell::vaultsTab,
+                 [this](PhoneNavigator &navigator) { navigator.push(new TrashPhonePage(_controller)); });
+}
+
+void PhoneVaults::goTeam()
+{
+    Haptic::select();
+    _drawer->close();
+    const QString title = VaultViewTexts(vault().language()).t("team");
+    _shell.goTab(PhoneShell::profileTab,
+                 [this, title](PhoneNavigator &navigator) { navigator.push(page(vaultsTabHooks().team, title)); });
+}
+
+void PhoneVaults::goProfile()
+{
+    Haptic::select();
+    _drawer->close();
+    _shell.goTab(PhoneShell::profileTab);
+}
+
+void PhoneVaults::goLink(const QString &link)
+{
+    Haptic::select();
+    _drawer->close();
+    const VaultViewTexts texts(vault().language());
+    if (link == QLatin1String("connectionLog")) {
+        _shell.goTab(PhoneShell::connectionsTab);
+        return;
+    }
+    const bool history = link == QLatin1String("commandHistory");
+    const QString title = texts.t(history ? "commandHistory" : "recordings");
+    _shell.goTab(PhoneShell::connectionsTab, [this, history, title](PhoneNavigator &navigator) {
+        navigator.push(page(history ? vaultsTabHooks().commandHistory : vaultsTabHooks().recordings, title));
+    });
+}
+
+void PhoneVaults::openAccount(QWidget *context)
+{
+    PhoneNavigator *navigator = context ? PhoneNavigator::of(context) : nullptr;
+    if (!navigator) navigator = _shell.navigator(_shell.currentTab());
+    if (navigator) navigator->push(page(vaultsTabHooks().account, QStringLiteral("Account")));
+}
+
+void PhoneVaults::chooseVault(QWidget *context)
+{
+    Haptic::select();
+    _drawer->close();
+    QWidget *over = context ? context : _shell.navigator(_shell.currentTab());
+    QPointer<QWidget> guard(over);
+    showVaultMenuPhone(over, _controller, [this, guard] {
+        if (guard) openAccount(guard);
+    });
+}
+
+void PhoneVaults::syncTapped(QWidget *context)
+{
+    Haptic::select();
+    _drawer->close();
+    QWidget *over = context ? context : _shell.navigator(_shell.currentTab());
+    if (vault().sync().conflictCount() < 1) {
+        openAccount(over);
+        return;
+    }
+    PhoneNavigator *navigator = over ? PhoneNavigator::of(over) : nullptr;
+    if (!navigator) navigator = _shell.navigator(_shell.currentTab());
+    if (navigator) navigator->push(new ConflictsPage(_controller));
+}
+
+// --- the tab ---
+
+VaultsTab::VaultsTab(PhoneVaults &vaults, QWidget *parent) : QWidget(parent), _vaults(vaults)
+{
+    setObjectName(QStringLiteral("vaults-tab"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    connect(&_vaults, &PhoneVaults::sectionChanged, this, &VaultsTab::rebuild);
+    // The bar shows the scope and the sync's state: it follows both.
+    const auto later = [this] { QMetaObject::invokeMethod(this, &VaultsTab::rebuild, Qt::QueuedConnection); };
+    connect(&_vaults.vault().sync(), &vault::SyncService::changed, this, later);
+    connect(&_vaults.vault().data(), &vault::AppData::updated, this, [this] {
+        if (auto *bar = findChild<VaultBar *>(QStringLiteral("vaults-bar")); bar &&
+            bar->subtitle() != ::vaults::scopeLabel(_vaults.vault().data(), VaultViewTexts(_vaults.vault().language())))
+            QMetaObject::invokeMethod(this, &VaultsTab::rebuild, Qt::QueuedConnection);
+    });
+    rebuild();
+}
+
+QWidget *VaultsTab::bar(QWidget *trailing)
+{
+    app::OpenVault &vault = _vaults.vault();
+    const VaultViewTexts texts(vault.language());
+    const QString title = ::vaults::sectionLabel(_vaults.section(), texts);
+    const QString scope = ::vaults::scopeLabel(vault.data(), texts);
+    std::vector<QWidget *> buttons;
+    const vault::SyncService &sync = vault.sync();
+    if (::vaults::syncNeedsAttention(sync)) {
+        auto *warning = new RoundBarButton(
+            sync.conflictCount() > 0 ? kit::AnyIcon::Source(kit::QvGlyph::conflict) : cloudOffGlyph,
+            ::vaults::syncLineText(texts, sync, std::nullopt, ::vaults::SyncClock::now()()),
+            [this] { _vaults.syncTapped(this); }, Ws::warning, QStringLiteral("vaults-sync"));
+        buttons.push_back(warning);
+    }
+    if (trailing) buttons.push_back(trailing);
+    auto *menu = new RoundBarButton(
+        phoneicon::menu, texts.t("menu"), [this] { _vaults.drawer().open(); }, std::nullopt,
+        QStringLiteral("vaults-menu"));
+    VaultBar::Content content;
+    content.title = title;
+    content.subtitle = scope;
+    content.leading = menu;
+    content.buttons = std::move(buttons);
+    content.onTap = [this] { _vaults.chooseVault(this); };
+    content.titleKey = QStringLiteral("vaults-section-text");
+    content.subtitleKey = QStringLiteral("vault-switcher-label");
+    content.spokenLabel = title + QStringLiteral(", ") + texts.t("chooseVault") + QStringLiteral(": ") + scope;
+    return new VaultBar(std::move(content));
+}
+
+void VaultsTab::rebuild()
+{
+    if (_frame) {
+        layout()->removeWidget(_frame);
+        _frame->hide();
+        _frame->deleteLater();
+    }
+    Services controller = _vaults.controller();
+    app::OpenVault &vault = _vaults.vault();
+    const VaultViewTexts texts(vault.language());
+    const PhoneSection section = _vaults.section();
+    const QString label = ::vaults::sectionLabel(section, texts);
+    QWidget *page = nullptr;
+    const VaultsTabHooks &hooks = vaultsTabHooks();
+    switch (section) {
+    case PhoneSection::servers:
+        page = new hosts::ServersPage(controller);
+        break;
+    case PhoneSection::keys:
+        page = hooks.keys ? hooks.keys(controller) : nullptr;
+        break;
+    case PhoneSection::commands:
+        page = hooks.commands ? hooks.commands(controller) : nullptr;
+        break;
+    case PhoneSection::tunnels:
+        page = hooks.tunnels ? hooks.tunnels(controller) : nullptr;
+        break;
+    case PhoneSection::fingerprints:
+        page = hooks.fingerprints ? hooks.fingerprints(controller) : nullptr;
+        break;
+    case PhoneSection::workgroups:
+        page = hooks.workgroups ? hooks.workgroups(controller) : nullptr;
+        break;
+    }
+    auto *frame = new LargePageFrame([this](QWidget *trailing, QWidget *search) -> QWidget * {
+        auto *head = new QWidget;
+        auto *column = new QVBoxLayout(head);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(bar(trailing));
+        if (search) {
+            auto *inset = new QVBoxLayout;
+            inset->setContentsMargins(16, 4, 16, 6);
+            inset->addWidget(search);
+            column->addLayout(inset);
+        }
+        return head;
+    });
+    auto *column = static_cast<QVBoxLayout *>(frame->layout());
+    column->setSpacing(0);
+    if (!page) {
+        // A page of its own: the bar above the notice that the section is not here yet.
+        column->addWidget(bar(nullptr));
+        auto *notice = new QWidget;
+        auto *noticeColumn = new QVBoxLayout(notice);
+        noticeColumn->setContentsMargins(0, 0, 0, 0);
+        noticeColumn->addWidget(PhoneShell::unavailablePage(label, vault.language()));
+        page = notice;
+    } else if (!page->findChild<LargePage *>()) {
+        column->addWidget(bar(nullptr));
+    }
+    page->setObjectName(QStringLiteral("vaults-") + ::vaults::sectionName(section));
+    column->addWidget(page, 1);
+    static_cast<QVBoxLayout *>(layout())->addWidget(frame);
+    _frame = frame;
+    _page = page;
+}
+
+// --- the drawer ---
+
+DrawerRow::DrawerRow(kit::AnyIcon::Source glyph, QString label, bool selected, std::optional<int> count, QString note,
+                     const QString &key, QWidget *parent)
+    : PhonePress(key, parent), _glyph(std::move(glyph)), _label(std::move(label)), _selected(selected), _count(count),
+      _note(std::move(note))
+{
+    setMinimumHeight(44);
+    setAccessibleName(_label);
+    QStringList value;
+    if (_count) value << QString::number(*_count);
+    if (!_note.isEmpty()) value << _note;
+    setAccessibleDescription(value.join(QStringLiteral(", ")));
+    setCheckable(false);
+}
+
+void DrawerRow::paintContent(QPainter &p)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(4, 0, -4, 0);
+    if (_selected) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Ws::chosen.resolve(this));
+        p.drawRoundedRect(box, 10, 10);
+    }
+    const QColor accent = Ws::accent.resolve(this);
+    double x = box.left() + 12;
+    phoneicon::paint(p, _glyph, QRectF(x, (height() - 21) / 2.0, 21, 21),
+                     _selected ? accent : Ws::secondary.resolve(this));
+    x += 21 + 12;
+    double end = box.right() - 12;
+    if (_count) {
+        const QFont font = Ws::subhead.sized(15).font(400);
+        const QString text = QString::number(*_count);
+        const int w = QFontMetrics(font).horizontalAdvance(text);
+        p.setFont(font);
+        p.setPen(_selected ? accent : Ws::secondary.resolve(this));
+        p.drawText(QRectF(end - w, 0, w, height()), Qt::AlignRight | Qt::AlignVCenter, text);
+        end -= w + 8;
+    }
+    if (!_note.isEmpty()) {
+        const QFont font = Ws::footnote.sized(13).font(400);
+        const int w = std::max(0, std::min(int(end - x) - 48, QFontMetrics(font).horizontalAdvance(_note) + 2));
+        p.setFont(font);
+        p.setPen(Ws::secondary.resolve(this));
+        p.drawText(QRectF(end - w, 0, w, height()), Qt::AlignRight | Qt::AlignVCenter,
+                   QFontMetrics(font).elidedText(_note, Qt::ElideRight, w));
+        end -= w + 8;
+    }
+    const QFont font = Ws::body.sized(17).font(_selected ? 600 : 400);
+    p.setFont(font);
+    p.setPen(_selected ? accent : Ws::label.resolve(this));
+    p.drawText(QRectF(x, 0, std::max(0.0, end - x), height()), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(font).elidedText(_label, Qt::ElideRight, int(std::max(0.0, end - x))));
+}
+
+VaultDrawer::VaultDrawer(PhoneVaults &vaults, QWidget *parent) : QWidget(parent), _vaults(vaults)
+{
+    setObjectName(QStringLiteral("menu-list"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    const auto later = [this] { QMetaObject::invokeMethod(this, &VaultDrawer::rebuild, Qt::QueuedConnection); };
+    connect(&_vaults.vault().data(), &vault::AppData::updated, this, later);
+    connect(&_vaults.vault().sync(), &vault::SyncService::changed, this, later);
+    rebuild();
+}
+
+void VaultDrawer::rebuild()
+{
+    QLayout *old = layout();
+    while (QLayoutItem *item = old->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    app::OpenVault &vault = _vaults.vault();
+    const vault::AppData &data = vault.data();
+    const vault::SyncService &sync = vault.sync();
+    const VaultViewTexts texts(vault.language());
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *list = new QWidget;
+    list->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(8, 8, 8, 8);
+    rows->setSpacing(0);
+
+    // The scope and the sync line.
+    const QString scope = ::vaults::scopeLabel(data, texts);
+    auto *vaultLine = new HeaderLine(std::nullopt, scope, Ws::title.sized(22), 700, Ws::label, Ws::label, true,
+                                     QStringLiteral("menu-vault"), list);
+    vaultLine->setAccessibleName(texts.t("chooseVault") + QStringLiteral(": ") + scope);
+    connect(vaultLine, &QAbstractButton::clicked, this, [this] { _vaults.chooseVault(nullptr); });
+    const bool warn = ::vaults::syncNeedsAttention(sync);
+    const RoleColor &secondary = Ws::secondary;
+    const QString line = ::vaults::syncLineText(texts, sync, _vaults.clock().upToDateAt(),
+                                                ::vaults::SyncClock::now()());
+    auto *syncLine = new HeaderLine(
+        sync.conflictCount() > 0 ? kit::AnyIcon::Source(kit::QvGlyph::conflict) : kit::QvGlyph::sync, line,
+        Ws::footnote.sized(13), 400, warn ? Ws::warning : secondary,
+        warn ? Ws::warning : (sync.state() == vault::SyncState::upToDate ? Ws::success : secondary), false,
+        QStringLiteral("menu-sync"), list);
+    connect(syncLine, &QAbstractButton::clicked, this, [this] { _vaults.syncTapped(nullptr); });
+    auto *header = new QVBoxLayout;
+    header->setContentsMargins(12, 0, 12, 8);
+    header->addWidget(vaultLine);
+    header->addWidget(syncLine);
+    rows->addLayout(header);
+
+    rows->addWidget(new DrawerHeading(texts.t("vaults"), QStringLiteral("menu-section-vaults"), list));
+    for (PhoneSection section : ::vaults::phoneSections) {
+        auto *row = new DrawerRow(sectionGlyph(section), ::vaults::sectionLabel(section, texts),
+                                  _vaults.section() == section, ::vaults::vaultSectionCount(data, section), QString(),
+                                  QStringLiteral("menu-") + ::vaults::sectionName(section), list);
+        connect(row, &QAbstractButton::clicked, this, [this, section] { _vaults.goSection(section); });
+        rows->addWidget(row);
+    }
+    auto *trash = new DrawerRow(kit::QvGlyph::trash, texts.t("trash"), false, std::nullopt, QString(),
+                                QStringLiteral("menu-trash"), list);
+    connect(trash, &QAbstractButton::clicked, this, [this] { _vaults.goTrash(); });
+    rows->addWidget(trash);
+
+    rows->addWidget(new DrawerHeading(texts.t("activity"), QStringLiteral("menu-section-activity"), list));
+    const std::pair<const char *, kit::QvGlyph> links[] = {{"commandHistory", kit::QvGlyph::history},
+                                                           {"recordings", kit::QvGlyph::recordings},
+                                                           {"connectionLog", kit::QvGlyph::recent}};
+    for (const auto &[name, glyph] : links) {
+        auto *row = new DrawerRow(glyph, texts.t(name), false, std::nullopt, QString(),
+                                  QStringLiteral("menu-") + QLatin1String(name), list);
+        connect(row, &QAbstractButton::clicked, this,
+                [this, link = QString::fromLatin1(name)] { _vaults.goLink(link); });
+        rows->addWidget(row);
+    }
+    rows->addSpacing(10);
+    const bool pending = ::vaults::teamLine(data) == ::vaults::TeamLine::pending;
+    auto *team = new DrawerRow(kit::QvGlyph::team, texts.t("team"), false, std::nullopt,
+                               pending ? texts.t("waitingForAccess") : QString(), QStringLiteral("menu-team"), list);
+    connect(team, &QAbstractButton::clicked, this, [this] { _vaults.goTeam(); });
+    rows->addWidget(team);
+    rows->addStretch(1);
+
+    // The profile: the account's name, or "Sign in".
+    QString email;
+    if (sync.accountStatus()) email = QString::fromStdString(sync.accountStatus()->email).trimmed();
+    QString name = texts.t("signIn");
+    if (!email.isEmpty()) {
+        const int at = email.lastIndexOf(QLatin1Char('@'));
+        name = at < 0 ? email : email.left(at);
+    }
+    auto *profile = new DrawerRow(kit::QvGlyph::profile, name, false, std::nullopt, texts.t("settings"),
+                                  QStringLiteral("menu-profile"), list);
+    profile->setAccessibleName(QStringLiteral("Profile, ") + (email.isEmpty() ? texts.t("signIn") : email));
+    connect(profile, &QAbstractButton::clicked, this, [this] { _vaults.goProfile(); });
+    rows->addWidget(profile);
+
+    scroll->setWidget(list);
+    old->addWidget(scroll);
+}
+
+} // namespace mobile::vaults

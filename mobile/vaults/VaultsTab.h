@@ -1,0 +1,138 @@
+#pragma once
+
+#include "app/kit/AnyIcon.h"
+#include "data/vaults/SyncLine.h"
+#include "mobile/hosts/ServersHooks.h"
+#include "mobile/kit/PhonePress.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace app {
+class OpenVault;
+} // namespace app
+
+namespace mobile {
+class PhoneShell;
+class PhoneNavigator;
+} // namespace mobile
+
+namespace mobile::vaults {
+
+class PhoneDrawer;
+
+// What the vaults tab, its pages and the drawer work with.
+using Services = hosts::ServersHooks::Services;
+
+// The pages other areas lend the vaults tab and the drawer; unset, a page says it is not
+// available yet.
+struct VaultsTabHooks {
+    using Page = std::function<QWidget *(Services)>;
+    Page keys, commands, tunnels, fingerprints, workgroups;
+    Page account, team, commandHistory, recordings;
+};
+VaultsTabHooks &vaultsTabHooks();
+
+// What the vaults tab and the drawer of one phone shell share: the section shown, the drawer
+// and its sync clock, and where each entry leads.
+class PhoneVaults final : public QObject {
+    Q_OBJECT
+
+public:
+    PhoneVaults(Services controller, PhoneShell &shell);
+    // The one of the shell, made on first use.
+    static PhoneVaults &of(Services controller, PhoneShell &shell);
+
+    ::vaults::PhoneSection section() const { return _section; }
+    void setSection(::vaults::PhoneSection section);
+    PhoneDrawer &drawer() const { return *_drawer; }
+    ::vaults::SyncClock &clock() const { return *_clock; }
+    Services controller() const { return _controller; }
+    app::OpenVault &vault() const { return _controller.get<app::OpenVault>(); }
+
+    // The drawer's entries: each plays the selection haptic and closes the drawer first.
+    void goSection(::vaults::PhoneSection section);
+    void goTrash();
+    void goTeam();
+    void goProfile();
+    void goLink(const QString &link);
+    void chooseVault(QWidget *context);
+    void syncTapped(QWidget *context);
+    void openAccount(QWidget *context);
+
+Q_SIGNALS:
+    void sectionChanged();
+
+private:
+    QWidget *page(const VaultsTabHooks::Page &page, const QString &title) const;
+    void followEdge();
+
+    Services _controller;
+    PhoneShell &_shell;
+    ::vaults::PhoneSection _section = ::vaults::PhoneSection::servers;
+    ::vaults::SyncClock *_clock;
+    PhoneDrawer *_drawer;
+};
+
+// The phone's first tab: the page of the chosen section under the vault bar (the section, the
+// scope, the drawer's button, the sync warning and the page's own buttons). Keys "vaults-bar",
+// "vaults-menu", "vaults-sync", "vaults-<section>".
+class VaultsTab final : public QWidget {
+    Q_OBJECT
+
+public:
+    VaultsTab(PhoneVaults &vaults, QWidget *parent = nullptr);
+    QWidget *page() const { return _page; }
+
+private:
+    void rebuild();
+    QWidget *bar(QWidget *trailing);
+
+    PhoneVaults &_vaults;
+    QPointer<QWidget> _page;
+    QPointer<QWidget> _frame;
+};
+
+// The drawer's content: the scope and sync line, the sections with their counts, the trash,
+// the activity pages, the team and the profile. Keys "menu-list", "menu-vault", "menu-sync",
+// "menu-<section>", "menu-trash", "menu-<link>", "menu-team", "menu-profile".
+class VaultDrawer final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit VaultDrawer(PhoneVaults &vaults, QWidget *parent = nullptr);
+
+private:
+    void rebuild();
+
+    PhoneVaults &_vaults;
+};
+
+// One row of the drawer: glyph, label, note, count; on the chosen colour when selected.
+class DrawerRow final : public PhonePress {
+    Q_OBJECT
+
+public:
+    DrawerRow(kit::AnyIcon::Source glyph, QString label, bool selected, std::optional<int> count, QString note,
+              const QString &key, QWidget *parent = nullptr);
+    const QString &label() const { return _label; }
+    bool selected() const { return _selected; }
+    const std::optional<int> &count() const { return _count; }
+    const QString &note() const { return _note; }
+    QSize sizeHint() const override { return {260, 44}; }
+
+protected:
+    void paintContent(QPainter &painter) override;
+
+private:
+    kit::AnyIcon::Source _glyph;
+    QString _label;
+    bool _selected;
+    std::optional<int> _count;
+    QString _note;
+};
+
+} // namespace mobile::vaults
