@@ -11,9 +11,12 @@
 #include "app/vaults/ConflictsView.h"
 #include "app/vaults/TrashPage.h"
 #include "app/vaults/VaultMenu.h"
+#include "app/vaults/VaultNotices.h"
 #include "app/workspace/TabBar.h"
 #include "data/DevicePrefs.h"
 #include "data/vaults/VaultChoices.h"
+#include "mobile/shell/PhoneShell.h"
+#include "mobile/vaults/VaultsTab.h"
 
 #include <QHash>
 #include <QPointer>
@@ -27,6 +30,36 @@ QHash<const app::OpenVault *, app::AppController *> &openControllers()
 {
     static QHash<const app::OpenVault *, app::AppController *> controllers;
     return controllers;
+}
+
+// A refused line's item: the trash when it lies there, else the section of its kind.
+void openRefused(app::AppController &controller, mobile::PhoneShell *phone, const RefusedLine &line)
+{
+    const vault::Conflicts::Target &t = line.target;
+    if (phone) {
+        auto &place = mobile::vaults::PhoneVaults::of(controller, *phone);
+        if (line.inTrash) {
+            place.goTrash();
+            return;
+        }
+        const PhoneSection section = t.host || t.group ? PhoneSection::servers
+            : t.identity || t.key                      ? PhoneSection::keys
+            : t.snippet                                ? PhoneSection::commands
+                                                       : PhoneSection::tunnels;
+        place.goSection(section);
+        return;
+    }
+    if (line.inTrash) {
+        controller.showVault(app::VaultSection::trash);
+        return;
+    }
+    const app::VaultSection section = t.host || t.group ? app::VaultSection::hosts
+        : t.identity || t.key                           ? app::VaultSection::keychain
+        : t.snippet                                     ? app::VaultSection::snippets
+        : t.rule                                        ? app::VaultSection::portForwarding
+        : t.knownHost                                   ? app::VaultSection::knownHosts
+                                                        : app::VaultSection::workgroups;
+    controller.showVault(section);
 }
 
 } // namespace
@@ -60,12 +93,19 @@ void joinVaults()
         }
         showVaultMenu(anchor, vault, std::move(manage), std::move(team));
     };
-    shell::setShellFactory([made = shell::shellFactory()](app::AppController &controller, QWidget *parent) {
+    shell::setShellFactory([made = shell::shellFactory()](app::AppController &controller,
+                                                          QWidget *parent) -> QWidget * {
         keepScopeOnDevice(controller.data(), appdata::DevicePrefs::shared());
         const app::OpenVault *face = &controller;
         openControllers().insert(face, &controller);
         QObject::connect(&controller.lifetime(), &QObject::destroyed, [face] { openControllers().remove(face); });
-        return made(controller, parent);
+        QWidget *shown = made(controller, parent);
+        auto *phone = qobject_cast<mobile::PhoneShell *>(shown);
+        auto *notices = new VaultNotices(
+            controller, shown, phone != nullptr,
+            [&controller, phone](QWidget *, const RefusedLine &line) { openRefused(controller, phone, line); }, parent);
+        notices->takeRecovery();
+        return notices;
     });
 }
 

@@ -89,6 +89,54 @@ constexpr l10n::TextRow rows[] = {
     {"settings", "Settings", "Ajustes", "Réglages", "Impostazioni"},
     {"select", "Select", "Seleccionar", "Sélectionner", "Seleziona"},
     {"notAvailable", "Not available yet", "Aún no disponible", "Pas encore disponible", "Non ancora disponibile"},
+    // The refused, save-problem and repaired notices.
+    {"kindLogin", "Login", "Inicio de sesión", "Identifiant", "Accesso"},
+    {"kindTunnel", "Tunnel", "Túnel", "Tunnel", "Tunnel"},
+    {"kindFingerprint", "Fingerprint", "Huella", "Empreinte", "Impronta"},
+    {"kindTag", "Tag", "Etiqueta", "Étiquette", "Etichetta"},
+    {"kindCommandFolder", "Command folder", "Carpeta de comandos", "Dossier de commandes", "Cartella di comandi"},
+    {"kindItem", "Item", "Elemento", "Élément", "Elemento"},
+    {"refusedPort", "A port is not valid. Use a number from 1 to 65535.",
+     "Un puerto no es válido. Usa un número del 1 al 65535.",
+     "Un port n’est pas valide. Utilisez un nombre de 1 à 65535.",
+     "Una porta non è valida. Usa un numero da 1 a 65535."},
+    {"refusedLink", "It points to an item that is no longer there.", "Apunta a un elemento que ya no existe.",
+     "Il renvoie à un élément qui n’existe plus.", "Rimanda a un elemento che non esiste più."},
+    {"refusedOther", "One of its values was not accepted.", "Uno de sus valores no se aceptó.",
+     "Une de ses valeurs n’a pas été acceptée.", "Uno dei suoi valori non è stato accettato."},
+    {"andMore", "And {n} more", "Y {n} más", "Et {n} de plus", "E altri {n}"},
+    {"notSaved", "Not saved to your vault", "No se guardó en tu bóveda", "Non enregistré dans votre coffre",
+     "Non salvato nella cassaforte"},
+    {"notSavedText", "It stays on this device until it is fixed. Everything else is saved.",
+     "Se queda en este dispositivo hasta que se corrija. Todo lo demás está guardado.",
+     "Il reste sur cet appareil jusqu’à sa correction. Tout le reste est enregistré.",
+     "Resta su questo dispositivo finché non viene corretto. Tutto il resto è salvato."},
+    {"open", "Open", "Abrir", "Ouvrir", "Apri"},
+    {"changesNotSaved", "Changes not saved", "Cambios sin guardar", "Modifications non enregistrées",
+     "Modifiche non salvate"},
+    {"changesNotSavedText", "Your latest changes are not saved yet. Quorvane keeps trying.",
+     "Tus últimos cambios aún no se han guardado. Quorvane sigue intentándolo.",
+     "Vos dernières modifications ne sont pas encore enregistrées. Quorvane continue d’essayer.",
+     "Le ultime modifiche non sono ancora salvate. Quorvane continua a provare."},
+    {"vaultRepaired", "Vault repaired", "Bóveda reparada", "Coffre réparé", "Cassaforte riparata"},
+    {"repairedNothingLost",
+     "Your vault on this device was damaged and has been repaired from a recent copy. Nothing that was waiting to "
+     "sync was lost.",
+     "Tu bóveda en este dispositivo estaba dañada y se ha reparado a partir de una copia reciente. No se ha perdido "
+     "nada de lo que esperaba sincronizarse.",
+     "Votre coffre sur cet appareil était endommagé et a été réparé à partir d’une copie récente. Rien de ce qui "
+     "attendait la synchronisation n’a été perdu.",
+     "La cassaforte su questo dispositivo era danneggiata ed è stata riparata da una copia recente. Nulla di ciò "
+     "che attendeva la sincronizzazione è andato perso."},
+    {"repairedSomeLost",
+     "Your vault on this device was damaged and has been repaired from a recent copy. Some very recent changes may "
+     "need to sync again from your other devices.",
+     "Tu bóveda en este dispositivo estaba dañada y se ha reparado a partir de una copia reciente. Puede que algunos "
+     "cambios muy recientes deban sincronizarse de nuevo desde tus otros dispositivos.",
+     "Votre coffre sur cet appareil était endommagé et a été réparé à partir d’une copie récente. Certaines "
+     "modifications très récentes devront peut-être être resynchronisées depuis vos autres appareils.",
+     "La cassaforte su questo dispositivo era danneggiata ed è stata riparata da una copia recente. Alcune modifiche "
+     "molto recenti potrebbero doversi sincronizzare di nuovo dagli altri dispositivi."},
     // The conflicts views.
     {"conflicts", "Conflicts", "Conflictos", "Conflits", "Conflitti"},
     {"close", "Close", "Cerrar", "Fermer", "Chiudi"},
