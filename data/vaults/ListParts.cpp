@@ -24,8 +24,7 @@ std::optional<QString> computeShortKeyFingerprint(const QString &keyLine)
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     const QStringList parts = keyLine.trimmed().split(blanks, Qt::SkipEmptyParts);
     if (parts.size() < 2) return std::nullopt;
-    const auto decoded =
-        QByteArray::fromBase64Encoding(parts[1].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(parts[1].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return std::nullopt;
     const QByteArray digest = QCryptographicHash::hash(*decoded, QCryptographicHash::Sha256);
     const QString text = QString::fromLatin1(digest.toBase64()).remove(QLatin1Char('='));

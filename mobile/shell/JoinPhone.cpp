@@ -1,5 +1,6 @@
 #include "mobile/shell/JoinPhone.h"
 
+#include "app/recordings/service/RecordingService.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/JoinShell.h"
 #include "mobile/files/browse/BrowseJoin.h"
@@ -11,6 +12,8 @@
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersPage.h"
 #include "mobile/keys/KeyWaitBarPhone.h"
+#include "mobile/keys/KeysPage.h"
+#include "mobile/recordings/RecordingsPage.h"
 #include "mobile/shell/PhoneShell.h"
 #include "mobile/vaults/VaultsTab.h"
 
@@ -31,6 +34,12 @@ void joinPhone(app::HostContext host)
     };
     shell::setPhoneShell([](app::HostContext host, app::AppController &controller, QWidget *parent) -> QWidget * {
         PhoneShell::Pages pages;
+        // The sections and pages other areas lend the vaults tab and its drawer.
+        vaults::vaultsTabHooks().keys = [&controller](vaults::Services) { return keys::keysPage(controller); };
+        vaults::vaultsTabHooks().pushRecordings = [&controller](PhoneNavigator &navigator, vaults::Services) {
+            recordings::pushRecordings(navigator, ::recordings::RecordingService::of(controller.lifetime()),
+                                       controller.language());
+        };
         pages.vaults = [&controller](PhoneShell &shell) -> QWidget * {
             return new vaults::VaultsTab(vaults::PhoneVaults::of(controller, shell));
         };

@@ -211,7 +211,8 @@ void PhoneVaults::goLink(const QString &link)
     const bool history = link == QLatin1String("commandHistory");
     const QString title = texts.t(history ? "commandHistory" : "recordings");
     _shell.goTab(PhoneShell::connectionsTab, [this, history, title](PhoneNavigator &navigator) {
-        navigator.push(page(history ? vaultsTabHooks().commandHistory : vaultsTabHooks().recordings, title));
+        if (!history && vaultsTabHooks().pushRecordings) vaultsTabHooks().pushRecordings(navigator, _controller);
+        else navigator.push(page(history ? vaultsTabHooks().commandHistory : VaultsTabHooks::Page(), title));
     });
 }
 

@@ -32,7 +32,9 @@ using Services = hosts::ServersHooks::Services;
 struct VaultsTabHooks {
     using Page = std::function<QWidget *(Services)>;
     Page keys, commands, tunnels, fingerprints, workgroups;
-    Page account, team, commandHistory, recordings;
+    Page account, team, commandHistory;
+    // Pushes the recordings pages onto a navigator.
+    std::function<void(PhoneNavigator &, Services)> pushRecordings;
 };
 VaultsTabHooks &vaultsTabHooks();
 

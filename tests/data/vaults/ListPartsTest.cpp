@@ -29,7 +29,8 @@ TEST(ListParts, TheSearchRule)
 TEST(ListParts, TheShortFingerprintAndItsCache)
 {
     const QByteArray key("\x00\x00\x00\x0bssh-ed25519 the key bytes", 32);
-    const QString line = QStringLiteral("ssh-ed25519 ") + QString::fromLatin1(key.toBase64()) + QStringLiteral(" me@host");
+    const QString line = QStringLiteral("ssh-ed25519 ") + QString::fromLatin1(key.toBase64()) +
+        QStringLiteral(" me@host");
     const QString expected = QStringLiteral("SHA256:") +
         QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toBase64())
             .remove(QLatin1Char('='))
