@@ -51,7 +51,17 @@ run_tests() { # build folder, then ctest's further arguments
 }
 
 # The benchmarks are not built here (no test runs them): -DQV_BUILD_BENCH=ON builds them.
-cmake -S . -B build -G Ninja -DQV_BUILD_BENCH=OFF >/dev/null
+# The tests run on a build of their own, build-test/, whose libraries compile at -Og
+# (QV_TEST_BUILD): less processor time than -O2 (and than -O0, which writes twice the code), and
+# the tests wait on their peers and the system's libraries, not on our code. ./run.sh builds the
+# app at -O2 in build/, so a machine that runs both builds the tree twice.
+# g++ collects its garbage late (QV_GCC_LATE_COLLECTION: about a tenth less processor time, a third
+# more memory a compile, up to 2.8 GB) where each of the jobs has 3 GB of memory or more.
+late_collection=OFF
+[ "$(awk '/^MemTotal:/ {print $2}' /proc/meminfo)" -lt $(( jobs * 3 * 1024 * 1024 )) ] || late_collection=ON
+main_build=build-test
+cmake -S . -B "$main_build" -G Ninja -DQV_BUILD_BENCH=OFF -DQV_TEST_BUILD=ON \
+  -DQV_GCC_LATE_COLLECTION=$late_collection >/dev/null
 # The sanitizer build uses clang, as the fuzzers do: it compiles the core and its tests in about two
 # thirds of g++'s processor time. A folder an older run configured for g++ starts again.
 if [ -f build-asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build-asan/CMakeCache.txt; then
@@ -91,8 +101,8 @@ case "$app_asan" in
 esac
 if [ "$app_asan" != 0 ]; then
   cmake -S . -B build-asan-app -G Ninja -DQV_SANITIZE=ON "${app_asan_flags[@]}" -DQV_BUILD_BENCH=OFF \
-    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DQV_LIVE_TESTS_ONLY=ON \
-    -DQV_CORE_LIBRARY_DIR="$PWD/build/lib" >/dev/null
+    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DQV_LIVE_TESTS_ONLY=ON -DQV_GCC_LATE_COLLECTION=$late_collection \
+    -DQV_CORE_LIBRARY_DIR="$PWD/$main_build/lib" >/dev/null
   app_asan_build="cmake --build build-asan-app --target qv_test_executables"
 fi
 
@@ -116,13 +126,13 @@ stop_background() {
 }
 trap 'kept=$?; stop_background; report "$kept"' EXIT
 
-cmake --build build -j "$jobs"
+cmake --build "$main_build" -j "$jobs"
 stage_done build
 # Half the cores for tests, and at least four at once: several start real sshd, shells and
 # keyrings of their own and mostly wait on them (the main build's tests on two cores: 186 s
 # against 268 s with two at once).
 test_jobs=$(( jobs / 2 > 4 ? jobs / 2 : 4 ))
-QT_QPA_PLATFORM=offscreen run_tests build -j "$test_jobs"
+QT_QPA_PLATFORM=offscreen run_tests "$main_build" -j "$test_jobs"
 stage_done tests
 
 stop_background
