@@ -83,6 +83,8 @@ fuzzers+=(socks_request_fuzz)
 fuzzers+=(recording_reader_fuzz)
 # And the editor's line tokenizer.
 fuzzers+=(syntax_fuzz)
+# And the readers of a container runtime's answers.
+fuzzers+=(docker_parsers_fuzz)
 # The app's code under a sanitizer too, with g++, the compiler the app ships with: its coroutine code
 # is what g++ 12 gets wrong (see tools/check-await-temporaries.py), and clang would not show it. The
 # live test programs (qv_add_test's LIVE) and the app's libraries they link are built, unoptimised,

@@ -7,6 +7,7 @@
 #include "app/agents/JoinAgents.h"
 #include "app/connections/JoinConnections.h"
 #include "app/connections/history/JoinHistory.h"
+#include "app/containers/JoinContainers.h"
 #include "app/diagnostics/JoinDiagnostics.h"
 #include "app/editor/JoinEditor.h"
 #include "app/enrolment/JoinEnrolment.h"
@@ -42,6 +43,7 @@ void joinAreas(HostContext host)
     files::joinFiles(host);
     editor::joinEditor();
     stats::joinStats();
+    containers::joinContainers();
     themes::joinThemes();
     diagnostics::joinDiagnostics(host);
     enrolment::joinEnrolment(host);

@@ -151,8 +151,6 @@ void joinAreasToCome()
     QV_TO_COME(leftUnset, workspace::paneHooks().layoutTouched, "workgroups");
     QV_TO_COME(leftUnset, workspace::paneHooks().inWorkgroup, "workgroups");
     // Server statistics and containers.
-    QV_TO_COME(page, workspace::sidePageHooks().containers, "containers");
-    QV_TO_COME(opener, hosts::pageHooks().showContainers, "containers");
     QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().openContainers, "containers");
     // Cloud accounts.
     QV_TO_COME(opener, hosts::pageHooks().refreshCloudGroup, "cloud");

@@ -11,12 +11,15 @@
 // password on standard input: sudo without a terminal does not reuse a credential cached by an
 // earlier `sudo -v` for calls inside `$(…)` or a pipeline, which the scripts make.
 
+#include "data/containers/DockerContainer.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 namespace containers {
 
@@ -31,6 +34,10 @@ struct ComposeProject {
     QString name;
     QStringList files; // Compose files, in their order
     std::optional<QString> workingDir;
+    std::vector<DockerContainer> containers;
+
+    // The first Compose file with a safe path, which the pages open.
+    std::optional<QString> file() const;
 };
 
 // A value that failed its check: `name` is the argument ("id", "name", "ref").

@@ -1,0 +1,70 @@
+#include "app/containers/JoinContainers.h"
+
+#include "app/containers/model/ContainersModel.h"
+#include "app/containers/view/ContainersPanel.h"
+#include "app/hosts/HostsPageHooks.h"
+#include "app/kit/Dialogs.h"
+#include "app/kit/ModalHost.h"
+#include "app/kit/T.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Tabs.h"
+#include "app/sessions/ToolConnections.h"
+#include "app/workspace/TerminalSidePanel.h"
+#include "data/vault/Host.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace containers {
+
+namespace {
+
+// The dialog's card: rounded, on the raised colour, with a thin border.
+class ContainersCard final : public QWidget {
+public:
+    explicit ContainersCard(QWidget *content)
+    {
+        setObjectName(QStringLiteral("containers-dialog-card"));
+        setFixedSize(560, 600);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        kit::T::paintSurface(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5),
+                             kit::Surface::plain(14, kit::T::line(), 1, kit::T::raised()));
+    }
+};
+
+} // namespace
+
+void joinContainers()
+{
+    workspace::sidePageHooks().containers = [](workspace::SidePanelServices services, app::TerminalTab &,
+                                               app::TerminalPane &pane) -> QWidget * {
+        if (!pane.host()) return nullptr;
+        auto &connections = services.get<app::ToolConnections>();
+        return new ContainersPanel(ContainersModel::of(connections, pane.host()), connections.language(), false);
+    };
+    hosts::pageHooks().showContainers = [](QWidget *context, hosts::PageServices services,
+                                           std::shared_ptr<vault::Host> host) -> QCoro::Task<void> {
+        // The open vault's controller serves the page and runs commands on its hosts too.
+        auto *connections = dynamic_cast<app::ToolConnections *>(&services.get<app::OpenVault>());
+        if (!connections || !host) co_return;
+        QPointer<QWidget> card;
+        auto *panel = new ContainersPanel(ContainersModel::of(*connections, host), connections->language(), true,
+                                          [&card] {
+                                              if (card) kit::closeDialogWith(card, QVariant());
+                                          });
+        card = new ContainersCard(panel);
+        co_await kit::openDialog(context, card, kit::ModalOptions{});
+    };
+}
+
+} // namespace containers

@@ -1,0 +1,105 @@
+#include "app/containers/model/ContainerLog.h"
+
+#include "app/containers/model/ContainersModel.h"
+
+namespace containers {
+
+ContainerLog::ContainerLog(ContainersModel &model, QString title, Command command, QObject *parent)
+    : QObject(parent), _model(&model), _title(std::move(title)), _command(std::move(command))
+{ }
+
+ContainerLog::~ContainerLog() { dispose(); }
+
+void ContainerLog::start()
+{
+    if (_running || _ended || _stopped) return;
+    if (!_model || !_model->cli()) {
+        _ended = true;
+        Q_EMIT changed();
+        return;
+    }
+    QString command;
+    try {
+        command = _command(*_model->cli());
+    } catch (const DockerArgumentError &error) {
+        _ended = true;
+        _error = QString::fromStdString(error.what());
+        Q_EMIT changed();
+        return;
+    }
+    _running = true;
+    _runId = _model->newRunId();
+    ContainersModel::RunRequest request;
+    request.command = command;
+    request.stdinBytes = _model->input();
+    request.runId = *_runId;
+    request.timeout = ContainersModel::liveRunFor;
+    QPointer<ContainerLog> self(this);
+    request.onOutput = [self](const QString &piece) {
+        if (self) self->add(piece);
+    };
+    [](QPointer<ContainerLog> log, QPointer<ContainersModel> model,
+       ContainersModel::RunRequest request) -> QCoro::Task<void> {
+        const app::ServerRun result = co_await model->run(std::move(request));
+        if (!log || log->_stopped) co_return;
+        if (!log->_partial.isEmpty()) log->push(std::exchange(log->_partial, QString()));
+        log->trim();
+        log->_running = false;
+        log->_ended = true;
+        if (result.error && *result.error != QLatin1String("closed")) log->_error = result.error;
+        Q_EMIT log->changed();
+    }(self, _model, std::move(request));
+}
+
+void ContainerLog::stop()
+{
+    if (_stopped) return;
+    _stopped = true;
+    _running = false;
+    if (_runId && _model) _model->cancelRun(*_runId);
+}
+
+void ContainerLog::dispose()
+{
+    if (_disposed) return;
+    stop();
+    _disposed = true;
+}
+
+QString ContainerLog::text() const
+{
+    QStringList all(_lines.begin(), _lines.end());
+    if (!_partial.isEmpty()) all << _partial;
+    return all.join(QLatin1Char('\n'));
+}
+
+void ContainerLog::push(QString line)
+{
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    _held += line.size();
+    _lines.push_back(std::move(line));
+}
+
+void ContainerLog::add(const QString &piece)
+{
+    if (_stopped) return;
+    const QStringList parts = piece.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString &part = parts[i];
+        // The rest of an over-long line is dropped.
+        if (_partial.size() < longestLine && !part.isEmpty()) _partial += part.left(longestLine - _partial.size());
+        if (i + 1 < parts.size()) push(std::exchange(_partial, QString()));
+    }
+    trim();
+    Q_EMIT changed();
+}
+
+void ContainerLog::trim()
+{
+    while (qsizetype(_lines.size()) > mostLines || (_held > mostCharacters && !_lines.empty())) {
+        _held -= _lines.front().size();
+        _lines.pop_front();
+    }
+}
+
+} // namespace containers

@@ -1,0 +1,651 @@
+#include "app/containers/view/ContainersPanel.h"
+
+#include "app/containers/model/ContainerLog.h"
+#include "app/containers/model/ContainersModel.h"
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Dialogs.h"
+#include "app/kit/Field.h"
+#include "app/kit/HoverBox.h"
+#include "app/kit/IconFont.h"
+#include "app/kit/KitText.h"
+#include "app/kit/ModalHost.h"
+#include "app/kit/T.h"
+#include "app/kit/Toast.h"
+#include "app/workspace/DesktopMenu.h"
+#include "core_api/ShownText.h"
+#include "data/Labels.h"
+#include "data/containers/DockerList.h"
+#include "l10n/gen/Texts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace containers {
+
+namespace {
+
+// Material Icons code points the panel draws.
+constexpr char32_t kRefreshIcon = 0xe5d5;
+constexpr char32_t kCloseIcon = 0xe5cd;
+constexpr char32_t kMoreIcon = 0xe5d3;
+constexpr char32_t kBackIcon = 0xe5c4;
+
+QString clean(const QString &text) { return core::shownFromServer(text); }
+
+QColor stateColour(ContainerState state)
+{
+    switch (state) {
+    case ContainerState::running:
+        return kit::T::good();
+    case ContainerState::paused:
+        return kit::T::info();
+    case ContainerState::restarting:
+        return kit::T::warning();
+    case ContainerState::unhealthy:
+        return kit::T::danger();
+    case ContainerState::stopped:
+        return kit::T::textFaint();
+    }
+    return kit::T::textFaint();
+}
+
+// The mark of a container's state, or a ring while an action runs on it.
+class Dot final : public QWidget {
+public:
+    Dot(ContainerState state, bool busy, QWidget *parent = nullptr) : QWidget(parent), _state(state), _busy(busy)
+    {
+        setFixedSize(10, 10);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor colour = stateColour(_state);
+        if (_busy) {
+            p.setPen(QPen(kit::T::amberRing(), 1.6));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QRectF(1, 1, 8, 8));
+            return;
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QRectF(1, 1, 8, 8));
+    }
+
+private:
+    ContainerState _state;
+    bool _busy;
+};
+
+kit::KitLabel *label(const QString &text, double size, int weight, kit::ColourRole colour)
+{
+    auto *l = new kit::KitLabel(text, kit::T::font(size, weight), std::move(colour));
+    return l;
+}
+
+kit::FlatButton *iconButton(char32_t icon, const QString &tip, const QString &key, std::function<void()> onPressed)
+{
+    kit::FlatButton::Options options;
+    options.icon = kit::AnyIcon::Source(icon);
+    options.height = 26;
+    auto *button = new kit::FlatButton(QString(), std::move(onPressed), options);
+    button->setToolTip(tip);
+    button->setSemanticLabel(tip);
+    button->setObjectName(key);
+    return button;
+}
+
+std::optional<ContainerGroup> groupNamed(const std::vector<ContainerGroup> &groups, const std::optional<QString> &name)
+{
+    for (const ContainerGroup &g : groups)
+        if (g.project == name) return g;
+    return std::nullopt;
+}
+
+} // namespace
+
+ContainersPanel::ContainersPanel(ContainersModel *model, const QString &language, bool framed,
+                                 std::function<void()> onClose, QWidget *parent)
+    : QWidget(parent), _model(model), _texts(language), _framed(framed), _onClose(std::move(onClose))
+{
+    _model->setParent(this);
+    setObjectName(framed ? QStringLiteral("containers-dialog") : QStringLiteral("containers-panel"));
+    _outer = new QVBoxLayout(this);
+    const int margin = framed ? 20 : 12;
+    _outer->setContentsMargins(margin, framed ? 16 : 10, margin, 10);
+    _outer->setSpacing(8);
+
+    auto *header = new QWidget;
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    if (framed) titles->addWidget(label(_texts.t(QStringLiteral("title")), 17, 600, &kit::T::text));
+    _count = label(QString(), 12, 400, &kit::T::textMuted);
+    _count->setObjectName(QStringLiteral("containers-count"));
+    _count->setTextFormat(Qt::RichText);
+    titles->addWidget(_count);
+    row->addLayout(titles, 1);
+    _refresh = iconButton(kRefreshIcon, _texts.t(QStringLiteral("refresh")), QStringLiteral("containers-refresh"),
+                          [this] { _model->refresh(); });
+    row->addWidget(_refresh);
+    if (framed) {
+        row->addWidget(
+            iconButton(kCloseIcon, _texts.t(QStringLiteral("close")), QStringLiteral("containers-close"), [this] {
+                if (_onClose) _onClose();
+            }));
+    }
+    _outer->addWidget(header);
+
+    kit::Field::Options search;
+    search.hint = _texts.t(QStringLiteral("search"));
+    search.prefixIcon = kit::AnyIcon::Source(kit::icons::search);
+    _search = new kit::Field(search);
+    _search->setObjectName(QStringLiteral("containers-search"));
+    connect(_search, &kit::Field::changed, this, [this](const QString &text) { _model->search(text); });
+    _outer->addWidget(_search);
+
+    connect(_model, &ContainersModel::changed, this, &ContainersPanel::scheduleRebuild);
+    rebuild();
+    _model->watch();
+}
+
+ContainersPanel::~ContainersPanel()
+{
+    if (_log) _log->dispose();
+    _model->dispose();
+}
+
+ContainerLog *ContainersPanel::log() const { return _log.data(); }
+
+void ContainersPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    _model->setVisible(true);
+}
+
+void ContainersPanel::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    _model->setVisible(false);
+}
+
+void ContainersPanel::scheduleRebuild()
+{
+    if (_rebuildDue) return;
+    _rebuildDue = true;
+    QTimer::singleShot(0, this, [this] {
+        _rebuildDue = false;
+        rebuild();
+    });
+}
+
+void ContainersPanel::updateHeader()
+{
+    const ContainersModel &m = *_model;
+    QString count;
+    if (m.phase() == ContainersPhase::ready) {
+        const l10n::AppLocalizations texts(_texts.language());
+        count = l10n::containersCount(texts, m.runningCount(), m.stoppedCount()).toHtmlEscaped();
+    }
+    if (m.readOnly())
+        count += QStringLiteral("&nbsp;&nbsp;&nbsp;<span style=\"color:%1\">%2</span>")
+                     .arg(kit::T::warning().name(), _texts.t(QStringLiteral("viewOnly")).toHtmlEscaped());
+    _count->setText(count);
+    _count->setVisible(!count.isEmpty());
+    _refresh->setBusy(m.busy());
+    _search->setVisible(!_log && m.phase() == ContainersPhase::ready && !m.containers().empty());
+}
+
+void ContainersPanel::rebuild()
+{
+    updateHeader();
+    if (_log) {
+        if (!_logView) {
+            _scroll = nullptr;
+            if (_body) _body->deleteLater();
+            _body = logPage();
+            _outer->addWidget(_body, 1);
+        }
+        fillLog();
+        return;
+    }
+    _logView = nullptr;
+    _logState = nullptr;
+    const int scrolled = _scroll ? _scroll->verticalScrollBar()->value() : 0;
+    if (_body) _body->deleteLater();
+    _scroll = nullptr;
+    const ContainersModel &m = *_model;
+    switch (m.phase()) {
+    case ContainersPhase::checking:
+        _body = notice(QStringLiteral("containers-checking"), _texts.t(QStringLiteral("checking")), {});
+        break;
+    case ContainersPhase::missing:
+        _body = notice(QStringLiteral("containers-missing"), _texts.t(QStringLiteral("missing")),
+                       _texts.t(QStringLiteral("missingText")));
+        break;
+    case ContainersPhase::denied: {
+        QWidget *action = nullptr;
+        if (m.sudoAsks()) {
+            auto *button = new kit::PrimaryButton(_texts.t(QStringLiteral("useSudo")), [this] { useSudo(); });
+            button->setObjectName(QStringLiteral("containers-use-sudo"));
+            button->setBusy(m.busy());
+            action = button;
+        }
+        _body = notice(QStringLiteral("containers-denied"), _texts.t(QStringLiteral("denied")),
+                       _texts.t(m.sudoAsks() ? QStringLiteral("deniedSudo") : QStringLiteral("deniedNoSudo")), false,
+                       action, _texts.t(QStringLiteral("groupHint")));
+        break;
+    }
+    case ContainersPhase::notRunning:
+        _body = notice(QStringLiteral("containers-not-running"), _texts.t(QStringLiteral("notRunning")),
+                       _texts.t(QStringLiteral("notRunningText")));
+        break;
+    case ContainersPhase::failed:
+        _body = notice(QStringLiteral("containers-failed"), _texts.t(QStringLiteral("failed")),
+                       clean(m.error().value_or(QString())), true);
+        break;
+    case ContainersPhase::ready:
+        if (m.containers().empty())
+            _body = notice(QStringLiteral("containers-none"), _texts.t(QStringLiteral("none")), {});
+        else _body = listPage();
+        break;
+    }
+    _outer->addWidget(_body, 1);
+    if (_scroll) _scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+QWidget *ContainersPanel::notice(const QString &key, const QString &title, const QString &text, bool monospace,
+                                 QWidget *action, const QString &hint)
+{
+    auto *box = new QWidget;
+    box->setObjectName(key);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(12, 24, 12, 12);
+    column->setSpacing(8);
+    column->addStretch(1);
+    auto *heading = label(title, 14, 600, &kit::T::text);
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setWordWrap(true);
+    column->addWidget(heading);
+    if (!text.isEmpty()) {
+        QString shown = text;
+        if (monospace) {
+            QStringList lines = shown.split(QLatin1Char('\n'));
+            if (lines.size() > 8) {
+                lines = lines.mid(0, 8);
+                lines.back() += QStringLiteral("…");
+            }
+            shown = lines.join(QLatin1Char('\n'));
+        }
+        auto *body = new kit::KitLabel(shown, monospace ? kit::T::monoFont(12) : kit::T::font(12.5),
+                                       &kit::T::textMuted);
+        body->setObjectName(key + QStringLiteral("-text"));
+        body->setAlignment(Qt::AlignCenter);
+        body->setWordWrap(true);
+        body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(body);
+    }
+    if (action) column->addWidget(action, 0, Qt::AlignHCenter);
+    if (!hint.isEmpty()) {
+        auto *small = label(hint, 11.5, 400, &kit::T::textFaint);
+        small->setObjectName(QStringLiteral("containers-group-hint"));
+        small->setAlignment(Qt::AlignCenter);
+        small->setWordWrap(true);
+        column->addWidget(small);
+    }
+    column->addStretch(2);
+    return box;
+}
+
+QWidget *ContainersPanel::listPage()
+{
+    const ContainersModel &m = *_model;
+    _scroll = new QScrollArea;
+    _scroll->setObjectName(QStringLiteral("containers-list"));
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    const std::vector<ContainerGroup> shown = m.shownGroups();
+    const bool searching = !m.query().trimmed().isEmpty();
+    if (shown.empty() && searching) {
+        auto *none = label(_texts.t(QStringLiteral("noMatch")), 12.5, 400, &kit::T::textMuted);
+        none->setObjectName(QStringLiteral("containers-no-match"));
+        none->setAlignment(Qt::AlignCenter);
+        column->addWidget(none);
+    }
+    const std::vector<ContainerGroup> all = groupByProject(m.containers());
+    const bool headings = std::any_of(all.begin(), all.end(), [](const ContainerGroup &g) { return g.project; });
+    for (const ContainerGroup &group : shown) {
+        if (headings) {
+            const ContainerGroup whole = groupNamed(all, group.project).value_or(group);
+            column->addWidget(groupHeading(whole, group.project && m.projectBusy(*group.project)));
+        }
+        for (const DockerContainer &c : group.containers) column->addWidget(row(c, m.working().count(c.id) != 0));
+    }
+    if (m.stoppedCount() > 0 && !searching) {
+        const int n = m.stoppedCount();
+        const QString text = m.showStopped() ? _texts.t(QStringLiteral("hideStopped"))
+            : n == 1                         ? _texts.t(QStringLiteral("showStopped.one"))
+                     : _texts.t(QStringLiteral("showStopped"), {{QStringLiteral("n"), QString::number(n)}});
+        kit::FlatButton::Options options;
+        options.icon = kit::AnyIcon::Source(m.showStopped() ? kit::icons::visibilityOff : kit::icons::visibility);
+        options.height = 28;
+        auto *button = new kit::FlatButton(
+            text, [this] { _model->setShowStopped(!_model->showStopped()); }, options);
+        button->setObjectName(QStringLiteral("containers-show-stopped"));
+        column->addSpacing(4);
+        column->addWidget(button, 0, Qt::AlignLeft);
+    }
+    column->addStretch(1);
+    _scroll->setWidget(content);
+    _scroll->viewport()->setAutoFillBackground(false);
+    return _scroll;
+}
+
+QWidget *ContainersPanel::groupHeading(const ContainerGroup &group, bool busy)
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("containers-group-") + group.project.value_or(QString()));
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(4, 10, 0, 2);
+    row->setSpacing(6);
+    auto *name = label(group.project ? clean(*group.project) : _texts.t(QStringLiteral("other")), 12, 600,
+                       &kit::T::textMuted);
+    row->addWidget(name);
+    if (group.project) {
+        const int total = int(group.containers.size());
+        const int running = int(std::count_if(group.containers.begin(), group.containers.end(),
+                                              [](const DockerContainer &c) { return c.running && !c.paused; }));
+        auto *counts = label(QStringLiteral("%1/%2").arg(running).arg(total), 11.5, 400,
+                             running == total ? kit::ColourRole(&kit::T::good) : kit::ColourRole(&kit::T::textFaint));
+        counts->setObjectName(QStringLiteral("containers-group-count-") + *group.project);
+        row->addWidget(counts);
+    }
+    row->addStretch(1);
+    if (group.project && _model->project(*group.project)) {
+        const QString project = *group.project;
+        if (busy) {
+            row->addWidget(new Dot(ContainerState::running, true));
+        } else {
+            kit::FlatButton *more = nullptr;
+            more = iconButton(
+                kMoreIcon, _texts.t(QStringLiteral("projectActions")), QStringLiteral("project-actions-") + project,
+                [this, project, box] {
+                    auto *button = box->findChild<QWidget *>(QStringLiteral("project-actions-") + project);
+                    openProjectMenu(project,
+                                    button ? button->mapToGlobal(button->rect().bottomLeft()) : QCursor::pos());
+                });
+            row->addWidget(more);
+        }
+        box->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(box, &QWidget::customContextMenuRequested, this,
+                [this, project, box](QPoint at) { openProjectMenu(project, box->mapToGlobal(at)); });
+    }
+    return box;
+}
+
+QWidget *ContainersPanel::row(const DockerContainer &c, bool busy)
+{
+    kit::HoverBox::Actions actions;
+    const QString id = c.id;
+    auto find = [this, id]() -> std::optional<DockerContainer> {
+        for (const DockerContainer &one : _model->containers())
+            if (one.id == id) return one;
+        return std::nullopt;
+    };
+    actions.onTap = [this, find] {
+        if (auto c = find()) openMenu(*c, QCursor::pos());
+    };
+    actions.onSecondaryTap = [this, find](QPoint global, QPoint) {
+        if (auto c = find()) openMenu(*c, global);
+    };
+    auto *box = new kit::HoverBox(actions);
+    box->setObjectName(QStringLiteral("container-") + c.id);
+    auto *content = new QWidget;
+    auto *line = new QHBoxLayout(content);
+    line->setContentsMargins(8, 5, 8, 5);
+    line->setSpacing(8);
+    line->addWidget(new Dot(c.state(), busy), 0, Qt::AlignVCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    auto *name = label(clean(c.name), 13, 600,
+                       c.running ? kit::ColourRole(&kit::T::text) : kit::ColourRole(&kit::T::textMuted));
+    name->setObjectName(QStringLiteral("container-name"));
+    texts->addWidget(name);
+    QStringList under{clean(c.shortImage())};
+    for (const QString &port : c.ports) under << clean(port);
+    auto *image = label(under.join(QStringLiteral("   ")), 11.5, 400, &kit::T::textFaint);
+    texts->addWidget(image);
+    line->addLayout(texts, 1);
+    const ContainerState state = c.state();
+    const bool noted = state != ContainerState::running;
+    auto *status = noted ? label(containerStateLabel(_texts, state), 11.5, 500, [state] { return stateColour(state); })
+                         : label(clean(c.shortStatus()), 11.5, 400, &kit::T::textMuted);
+    status->setObjectName(QStringLiteral("container-status"));
+    status->setMaximumWidth(110);
+    status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    line->addWidget(status);
+    box->setContent(content);
+    return box;
+}
+
+void ContainersPanel::openMenu(const DockerContainer &c, QPoint global)
+{
+    workspace::DeskEntries entries;
+    workspace::DeskMenuItem logs;
+    logs.label = _texts.t(QStringLiteral("logs"));
+    logs.key = QStringLiteral("container-menu-logs");
+    logs.onPressed = [this, c] { showLogs(c); };
+    entries.emplace_back(logs);
+    if (!_model->readOnly()) {
+        entries.emplace_back(workspace::DeskMenuDivider{});
+        for (const ContainerVerb verb : containerMenuActions(c)) {
+            if (verb == ContainerVerb::remove) entries.emplace_back(workspace::DeskMenuDivider{});
+            workspace::DeskMenuItem item;
+            item.label = containerActionLabel(_texts, verb);
+            item.key = QStringLiteral("container-menu-") + verbName(verb);
+            item.danger = verb == ContainerVerb::remove;
+            item.onPressed = [this, c, verb] { act(c, verb); };
+            entries.emplace_back(item);
+        }
+    }
+    workspace::showDeskMenu(this, global, std::move(entries));
+}
+
+void ContainersPanel::openProjectMenu(const QString &name, QPoint global)
+{
+    const std::optional<ComposeProject> project = _model->project(name);
+    if (!project) return;
+    workspace::DeskEntries entries;
+    workspace::DeskMenuItem logs;
+    logs.label = _texts.t(QStringLiteral("logs"));
+    logs.key = QStringLiteral("project-menu-logs");
+    logs.onPressed = [this, p = *project] { showProjectLogs(p); };
+    entries.emplace_back(logs);
+    if (!_model->readOnly()) {
+        entries.emplace_back(workspace::DeskMenuDivider{});
+        for (const ComposeVerb verb : composeMenuActions(*project)) {
+            workspace::DeskMenuItem item;
+            item.label = composeActionLabel(_texts, verb);
+            item.key = QStringLiteral("project-menu-") + verbName(verb);
+            item.onPressed = [this, name, verb] { actOnProject(name, verb); };
+            entries.emplace_back(item);
+        }
+    }
+    workspace::showDeskMenu(this, global, std::move(entries));
+}
+
+QCoro::Task<void> ContainersPanel::act(DockerContainer container, ContainerVerb verb)
+{
+    QPointer<ContainersPanel> self(this);
+    if (const auto ask = containerConfirmation(_texts, verb, clean(container.name))) {
+        const bool yes = co_await kit::dialogs::askYesNo(this, ask->title, ask->message, ask->confirm,
+                                                         kit::dialogs::Danger::yes);
+        if (!self || !yes) co_return;
+    }
+    const std::optional<QString> failure = co_await _model->act(container, verb);
+    if (!self || !failure) co_return;
+    say(_texts.t(
+        QStringLiteral("didntWork"),
+        {{QStringLiteral("label"), containerActionLabel(_texts, verb)}, {QStringLiteral("error"), clean(*failure)}}));
+}
+
+QCoro::Task<void> ContainersPanel::actOnProject(QString name, ComposeVerb verb)
+{
+    QPointer<ContainersPanel> self(this);
+    if (const auto ask = composeConfirmation(_texts, verb, clean(name))) {
+        const bool yes = co_await kit::dialogs::askYesNo(this, ask->title, ask->message, ask->confirm,
+                                                         verb == ComposeVerb::update ? kit::dialogs::Danger::no
+                                                                                     : kit::dialogs::Danger::yes);
+        if (!self || !yes) co_return;
+    }
+    // The project as listed now, after the question.
+    const std::optional<ComposeProject> project = _model->project(name);
+    if (!project) co_return;
+    const std::optional<QString> failure = co_await _model->actOnProject(*project, verb);
+    if (!self || !failure) co_return;
+    say(_texts.t(
+        QStringLiteral("didntWork"),
+        {{QStringLiteral("label"), composeActionLabel(_texts, verb)}, {QStringLiteral("error"), clean(*failure)}}));
+}
+
+QCoro::Task<void> ContainersPanel::useSudo()
+{
+    QPointer<ContainersPanel> self(this);
+    kit::Field::Options options;
+    options.secret = true;
+    options.autofocus = true;
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto *field = new kit::Field(options);
+    field->setObjectName(QStringLiteral("containers-sudo-field"));
+    field->setFixedWidth(360);
+    column->addWidget(field);
+    auto *note = label(_texts.t(QStringLiteral("sudoNote")), 12, 400, &kit::T::textMuted);
+    note->setWordWrap(true);
+    note->setFixedWidth(360);
+    column->addWidget(note);
+    connect(field, &kit::Field::submitted, field, [field](const QString &text) { kit::closeDialogWith(field, text); });
+    auto *cancel = new kit::FlatButton(_texts.t(QStringLiteral("cancel")), nullptr);
+    cancel->setOnPressed([cancel] { kit::closeDialogWith(cancel, QString()); });
+    auto *ok = new kit::PrimaryButton(_texts.t(QStringLiteral("useSudo")), nullptr);
+    ok->setObjectName(QStringLiteral("containers-sudo-ok"));
+    ok->setOnPressed([ok, field] { kit::closeDialogWith(ok, field->text()); });
+    auto *card = new kit::DialogCard(_texts.t(QStringLiteral("sudoTitle")), content, {cancel, ok});
+    card->setObjectName(QStringLiteral("containers-sudo-dialog"));
+    const std::optional<QVariant> answer = co_await kit::openDialog(this, card, kit::ModalOptions{});
+    if (!self || !answer) co_return;
+    const QString password = answer->toString();
+    if (password.isEmpty()) co_return;
+    const bool worked = co_await _model->useSudo(password);
+    if (self && !worked) say(_texts.t(QStringLiteral("sudoRefused")));
+}
+
+void ContainersPanel::showLogs(const DockerContainer &container)
+{
+    if (_log) _log->dispose();
+    _log = _model->logs(container, this);
+    _logContainer = container.id;
+    connect(_log, &ContainerLog::changed, this, [this] {
+        if (_logDue) return;
+        _logDue = true;
+        // Pieces that come together are shown together.
+        QTimer::singleShot(50, this, [this] {
+            _logDue = false;
+            if (_log && _logView) fillLog();
+        });
+    });
+    _logView = nullptr;
+    rebuild();
+}
+
+void ContainersPanel::showProjectLogs(const ComposeProject &project)
+{
+    if (_log) _log->dispose();
+    _log = _model->projectLogs(project, this);
+    _logContainer.reset();
+    connect(_log, &ContainerLog::changed, this, [this] {
+        if (_log && _logView) fillLog();
+    });
+    _logView = nullptr;
+    rebuild();
+}
+
+void ContainersPanel::closeLogs()
+{
+    if (_log) {
+        _log->dispose();
+        _log->deleteLater();
+    }
+    _log = nullptr;
+    _logContainer.reset();
+    _logView = nullptr;
+    rebuild();
+}
+
+QWidget *ContainersPanel::logPage()
+{
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("container-log-") + _log->title());
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto *bar = new QHBoxLayout;
+    bar->setSpacing(6);
+    bar->addWidget(iconButton(kBackIcon, _texts.t(QStringLiteral("back")), QStringLiteral("container-log-back"),
+                              [this] { closeLogs(); }));
+    bar->addWidget(label(clean(_log->title()), 13, 600, &kit::T::text), 1);
+    _logState = label(QString(), 11.5, 400, &kit::T::textMuted);
+    _logState->setObjectName(QStringLiteral("container-log-state"));
+    bar->addWidget(_logState);
+    column->addLayout(bar);
+    _logView = new QPlainTextEdit;
+    _logView->setObjectName(QStringLiteral("container-log-text"));
+    _logView->setReadOnly(true);
+    _logView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    _logView->setFont(kit::T::monoFont(11.5));
+    _logView->setFrameShape(QFrame::NoFrame);
+    QPalette palette = _logView->palette();
+    palette.setColor(QPalette::Base, kit::T::field());
+    palette.setColor(QPalette::Text, kit::T::text());
+    _logView->setPalette(palette);
+    _logView->setPlaceholderText(_texts.t(QStringLiteral("logEmpty")));
+    column->addWidget(_logView, 1);
+    return page;
+}
+
+void ContainersPanel::fillLog()
+{
+    if (!_log || !_logView) return;
+    QScrollBar *bar = _logView->verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum() - 2;
+    _logView->setPlainText(clean(_log->text()));
+    if (atEnd) bar->setValue(bar->maximum());
+    QString state;
+    if (_log->running()) state = _texts.t(QStringLiteral("logFollowing"));
+    else if (_log->error()) state = clean(*_log->error());
+    else if (_log->ended()) state = _texts.t(QStringLiteral("logEnded"));
+    _logState->setText(state);
+}
+
+void ContainersPanel::say(const QString &text) { kit::showToast(this, text); }
+
+} // namespace containers

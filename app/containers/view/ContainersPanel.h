@@ -1,0 +1,94 @@
+#pragma once
+
+// The desktop view of one host's containers, in the terminal side panel or framed in a dialog of
+// its own: the header (count, refresh), the notices of the model's phases (with "Use sudo" where
+// only sudo with a password works), the searchable list grouped by Compose project with each
+// container's and project's menu of actions, and the followed log of a container or project. A
+// thin view over its own ContainersModel, which it owns, tells whether it is shown, and disposes
+// with itself; every log it opened is stopped on the server when it goes.
+
+#include "app/containers/view/ContainersTexts.h"
+#include "data/containers/DockerContainer.h"
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPlainTextEdit;
+class QVBoxLayout;
+
+namespace kit {
+class ButtonFrame;
+class Field;
+} // namespace kit
+
+namespace containers {
+
+class ContainerLog;
+class ContainersModel;
+struct ComposeProject;
+
+class ContainersPanel final : public QWidget {
+    Q_OBJECT
+
+public:
+    // Takes the model over. `framed`: in a dialog, with a title and a Close button that calls onClose.
+    ContainersPanel(ContainersModel *model, const QString &language, bool framed, std::function<void()> onClose = {},
+                    QWidget *parent = nullptr);
+    ~ContainersPanel() override;
+
+    ContainersModel &model() const { return *_model; }
+    ContainerLog *log() const;
+
+    // What the menus do, for the pointer and for tests.
+    void openMenu(const DockerContainer &container, QPoint global);
+    void openProjectMenu(const QString &project, QPoint global);
+    void showLogs(const DockerContainer &container);
+    void showProjectLogs(const ComposeProject &project);
+    void closeLogs();
+    QCoro::Task<void> act(DockerContainer container, ContainerVerb verb);
+    QCoro::Task<void> actOnProject(QString project, ComposeVerb verb);
+    QCoro::Task<void> useSudo();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void scheduleRebuild();
+    void rebuild();
+    void updateHeader();
+    QWidget *notice(const QString &key, const QString &title, const QString &text, bool monospace = false,
+                    QWidget *action = nullptr, const QString &hint = {});
+    QWidget *listPage();
+    QWidget *groupHeading(const ContainerGroup &group, bool busy);
+    QWidget *row(const DockerContainer &container, bool busy);
+    QWidget *logPage();
+    void fillLog();
+    void say(const QString &text);
+
+    ContainersModel *_model;
+    Ct _texts;
+    bool _framed;
+    std::function<void()> _onClose;
+    bool _rebuildDue = false;
+    QVBoxLayout *_outer = nullptr;
+    QLabel *_count = nullptr;
+    kit::ButtonFrame *_refresh = nullptr;
+    kit::Field *_search = nullptr;
+    QWidget *_body = nullptr;
+    QPointer<QScrollArea> _scroll;
+    QPointer<ContainerLog> _log;
+    std::optional<QString> _logContainer; // the container whose log shows; none for a project's
+    QPlainTextEdit *_logView = nullptr;
+    QLabel *_logState = nullptr;
+    bool _logDue = false;
+};
+
+} // namespace containers

@@ -1,0 +1,251 @@
+#include "app/containers/view/ContainersTexts.h"
+
+#include "l10n/TextTable.h"
+
+#include <algorithm>
+
+namespace containers {
+
+namespace {
+
+const l10n::TextRow rows[] = {
+    {"title", "Containers", "Contenedores", "Conteneurs", "Container"},
+    {"refresh", "Refresh", "Actualizar", "Actualiser", "Aggiorna"},
+    {"close", "Close", "Cerrar", "Fermer", "Chiudi"},
+    {"viewOnly", "View only", "Solo lectura", "Lecture seule", "Sola lettura"},
+    {"checking", "Looking for containers", "Buscando contenedores", "Recherche des conteneurs",
+     "Ricerca dei container"},
+    {"none", "No containers on this server yet.", "Aún no hay contenedores en este servidor.",
+     "Aucun conteneur sur ce serveur pour l’instant.", "Ancora nessun container su questo server."},
+    {"missing", "Docker isn't installed", "Docker no está instalado", "Docker n’est pas installé",
+     "Docker non è installato"},
+    {"missingText", "This server has neither Docker nor Podman. Once one is installed, its containers show up here.",
+     "Este servidor no tiene Docker ni Podman. Cuando se instale uno, sus contenedores aparecerán aquí.",
+     "Ce serveur n’a ni Docker ni Podman. Une fois l’un d’eux installé, ses conteneurs s’affichent ici.",
+     "Questo server non ha né Docker né Podman. Una volta installato uno dei due, i suoi container compaiono qui."},
+    {"denied", "This user can't use Docker", "Este usuario no puede usar Docker",
+     "Cet utilisateur ne peut pas utiliser Docker", "Questo utente non può usare Docker"},
+    {"deniedSudo", "Use sudo with your password, kept only while this page is open.",
+     "Usa sudo con tu contraseña, guardada solo mientras esta página está abierta.",
+     "Utilisez sudo avec votre mot de passe, gardé seulement tant que cette page est ouverte.",
+     "Usa sudo con la tua password, conservata solo finché questa pagina è aperta."},
+    {"deniedNoSudo", "sudo isn't available for this user.", "sudo no está disponible para este usuario.",
+     "sudo n’est pas disponible pour cet utilisateur.", "sudo non è disponibile per questo utente."},
+    {"useSudo", "Use sudo", "Usar sudo", "Utiliser sudo", "Usa sudo"},
+    {"groupHint",
+     "Or add the user to the docker group (sudo usermod -aG docker $USER) and sign in again. The group gives root "
+     "access to this server.",
+     "O añade el usuario al grupo docker (sudo usermod -aG docker $USER) y vuelve a iniciar sesión. El grupo da "
+     "acceso root a este servidor.",
+     "Ou ajoutez l’utilisateur au groupe docker (sudo usermod -aG docker $USER) et reconnectez-vous. Ce groupe donne "
+     "un accès root à ce serveur.",
+     "Oppure aggiungi l’utente al gruppo docker (sudo usermod -aG docker $USER) e accedi di nuovo. Il gruppo dà "
+     "accesso root a questo server."},
+    {"notRunning", "Docker isn't running", "Docker no se está ejecutando", "Docker ne fonctionne pas",
+     "Docker non è in esecuzione"},
+    {"notRunningText", "Docker is installed but its service doesn't answer. Start it on the server, then refresh.",
+     "Docker está instalado pero su servicio no responde. Inícialo en el servidor y actualiza.",
+     "Docker est installé mais son service ne répond pas. Démarrez-le sur le serveur, puis actualisez.",
+     "Docker è installato ma il suo servizio non risponde. Avvialo sul server, poi aggiorna."},
+    {"failed", "Couldn't read the containers", "No se pudieron leer los contenedores",
+     "Impossible de lire les conteneurs", "Impossibile leggere i container"},
+    {"sudoTitle", "sudo password", "Contraseña de sudo", "Mot de passe sudo", "Password di sudo"},
+    {"sudoNote", "Kept in memory while this page is open, at most 15 minutes. Never saved.",
+     "Se guarda en memoria mientras esta página está abierta, 15 minutos como máximo. Nunca se almacena.",
+     "Gardé en mémoire tant que cette page est ouverte, 15 minutes au plus. Jamais enregistré.",
+     "Conservata in memoria finché questa pagina è aperta, al massimo 15 minuti. Mai salvata."},
+    {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
+    {"sudoRefused", "sudo didn't accept this password.", "sudo no aceptó esta contraseña.",
+     "sudo n’a pas accepté ce mot de passe.", "sudo non ha accettato questa password."},
+    {"search", "Search", "Buscar", "Rechercher", "Cerca"},
+    {"noMatch", "No containers match.", "Ningún contenedor coincide.", "Aucun conteneur ne correspond.",
+     "Nessun container corrisponde."},
+    {"hideStopped", "Hide stopped", "Ocultar detenidos", "Masquer les arrêtés", "Nascondi i fermi"},
+    {"showStopped.one", "Show 1 stopped", "Mostrar 1 detenido", "Afficher 1 arrêté", "Mostra 1 fermo"},
+    {"showStopped", "Show {n} stopped", "Mostrar {n} detenidos", "Afficher {n} arrêtés", "Mostra {n} fermi"},
+    {"other", "Other containers", "Otros contenedores", "Autres conteneurs", "Altri container"},
+    {"projectActions", "Project actions", "Acciones del proyecto", "Actions du projet", "Azioni del progetto"},
+    {"logs", "Logs", "Registros", "Journaux", "Log"},
+    {"openCompose", "Open compose file", "Abrir archivo compose", "Ouvrir le fichier compose", "Apri il file compose"},
+    {"didntWork", "{label} didn't work: {error}", "{label} no funcionó: {error}",
+     "{label} n’a pas fonctionné : {error}", "{label} non ha funzionato: {error}"},
+    {"back", "Back", "Atrás", "Retour", "Indietro"},
+    {"logFollowing", "Following", "Siguiendo", "En direct", "In diretta"},
+    {"logEnded", "The log ended.", "El registro terminó.", "Le journal est terminé.", "Il log è terminato."},
+    {"logEmpty", "No log lines yet.", "Aún no hay líneas de registro.", "Aucune ligne de journal pour l’instant.",
+     "Ancora nessuna riga di log."},
+    {"start", "Start", "Iniciar", "Démarrer", "Avvia"},
+    {"stop", "Stop", "Detener", "Arrêter", "Ferma"},
+    {"restart", "Restart", "Reiniciar", "Redémarrer", "Riavvia"},
+    {"pause", "Pause", "Pausar", "Suspendre", "Sospendi"},
+    {"unpause", "Resume", "Reanudar", "Reprendre", "Riprendi"},
+    {"remove", "Delete", "Eliminar", "Supprimer", "Elimina"},
+    {"update", "Update images", "Actualizar imágenes", "Mettre à jour les images", "Aggiorna le immagini"},
+    {"running", "Running", "En ejecución", "En cours", "In esecuzione"},
+    {"paused", "Paused", "En pausa", "Suspendu", "In pausa"},
+    {"restarting", "Restarting", "Reiniciando", "Redémarrage", "Riavvio in corso"},
+    {"unhealthy", "Unhealthy", "Con fallos", "Défaillant", "Non integro"},
+    {"stopped", "Stopped", "Detenido", "Arrêté", "Fermo"},
+    {"stopTitle", "Stop {name}?", "¿Detener {name}?", "Arrêter {name} ?", "Fermare {name}?"},
+    {"stopText", "Its programs stop until you start it again.",
+     "Sus programas se detienen hasta que lo inicies de nuevo.",
+     "Ses programmes s’arrêtent jusqu’à ce que vous le redémarriez.",
+     "I suoi programmi si fermano finché non lo avvii di nuovo."},
+    {"removeTitle", "Delete {name}?", "¿Eliminar {name}?", "Supprimer {name} ?", "Eliminare {name}?"},
+    {"removeText", "The container is stopped and deleted. The data in its volumes stays.",
+     "El contenedor se detiene y se elimina. Los datos de sus volúmenes se conservan.",
+     "Le conteneur est arrêté et supprimé. Les données de ses volumes restent.",
+     "Il container viene fermato ed eliminato. I dati dei suoi volumi restano."},
+    {"projectStopText", "All its containers stop until you start them again.",
+     "Todos sus contenedores se detienen hasta que los inicies de nuevo.",
+     "Tous ses conteneurs s’arrêtent jusqu’à ce que vous les redémarriez.",
+     "Tutti i suoi container si fermano finché non li avvii di nuovo."},
+    {"restartTitle", "Restart {name}?", "¿Reiniciar {name}?", "Redémarrer {name} ?", "Riavviare {name}?"},
+    {"projectRestartText", "Its containers stop and start again.",
+     "Sus contenedores se detienen y vuelven a iniciarse.", "Ses conteneurs s’arrêtent et redémarrent.",
+     "I suoi container si fermano e ripartono."},
+    {"updateTitle", "Update {name}?", "¿Actualizar {name}?", "Mettre à jour {name} ?", "Aggiornare {name}?"},
+    {"projectUpdateText",
+     "Newer images are downloaded, then the containers that changed are recreated. Data in volumes stays.",
+     "Se descargan imágenes más recientes y se recrean los contenedores que cambiaron. Los datos de los volúmenes se "
+     "conservan.",
+     "Les images plus récentes sont téléchargées, puis les conteneurs modifiés sont recréés. Les données des volumes "
+     "restent.",
+     "Vengono scaricate immagini più recenti, poi i container cambiati vengono ricreati. I dati nei volumi restano."},
+};
+
+const l10n::TextTable &table()
+{
+    static const l10n::TextTable texts(rows);
+    return texts;
+}
+
+} // namespace
+
+Ct::Ct(const QString &language) : _language(l10n::TextTable::language(language)) { }
+
+QString Ct::t(const QString &key, std::initializer_list<std::pair<QString, QString>> params) const
+{
+    return table().text(_language, key, params);
+}
+
+std::vector<ContainerVerb> containerMenuActions(const DockerContainer &c)
+{
+    std::vector<ContainerVerb> out;
+    if (c.running && !c.paused) out.push_back(ContainerVerb::stop);
+    if (!c.running) out.push_back(ContainerVerb::start);
+    if (c.running) out.push_back(ContainerVerb::restart);
+    if (c.paused) out.push_back(ContainerVerb::unpause);
+    else if (c.running && !c.restarting) out.push_back(ContainerVerb::pause);
+    out.push_back(ContainerVerb::remove);
+    return out;
+}
+
+std::vector<ComposeVerb> composeMenuActions(const ComposeProject &project)
+{
+    std::vector<ComposeVerb> out;
+    const auto &list = project.containers;
+    if (std::any_of(list.begin(), list.end(), [](const DockerContainer &c) { return !c.running; }))
+        out.push_back(ComposeVerb::start);
+    if (std::any_of(list.begin(), list.end(), [](const DockerContainer &c) { return c.running; })) {
+        out.push_back(ComposeVerb::stop);
+        out.push_back(ComposeVerb::restart);
+    }
+    out.push_back(ComposeVerb::update);
+    return out;
+}
+
+QString verbName(ContainerVerb verb)
+{
+    switch (verb) {
+    case ContainerVerb::start:
+        return QStringLiteral("start");
+    case ContainerVerb::stop:
+        return QStringLiteral("stop");
+    case ContainerVerb::restart:
+        return QStringLiteral("restart");
+    case ContainerVerb::pause:
+        return QStringLiteral("pause");
+    case ContainerVerb::unpause:
+        return QStringLiteral("unpause");
+    case ContainerVerb::remove:
+        return QStringLiteral("remove");
+    }
+    return {};
+}
+
+QString verbName(ComposeVerb verb)
+{
+    switch (verb) {
+    case ComposeVerb::start:
+        return QStringLiteral("start");
+    case ComposeVerb::stop:
+        return QStringLiteral("stop");
+    case ComposeVerb::restart:
+        return QStringLiteral("restart");
+    case ComposeVerb::update:
+        return QStringLiteral("update");
+    }
+    return {};
+}
+
+QString containerActionLabel(const Ct &texts, ContainerVerb verb) { return texts.t(verbName(verb)); }
+QString composeActionLabel(const Ct &texts, ComposeVerb verb) { return texts.t(verbName(verb)); }
+
+std::optional<Confirmation> containerConfirmation(const Ct &texts, ContainerVerb verb, const QString &name)
+{
+    if (verb == ContainerVerb::stop)
+        return Confirmation{texts.t(QStringLiteral("stopTitle"), {{QStringLiteral("name"), name}}),
+                            texts.t(QStringLiteral("stopText")), texts.t(QStringLiteral("stop"))};
+    if (verb == ContainerVerb::remove)
+        return Confirmation{texts.t(QStringLiteral("removeTitle"), {{QStringLiteral("name"), name}}),
+                            texts.t(QStringLiteral("removeText")), texts.t(QStringLiteral("remove"))};
+    return std::nullopt;
+}
+
+std::optional<Confirmation> composeConfirmation(const Ct &texts, ComposeVerb verb, const QString &name)
+{
+    const std::pair<QString, QString> named{QStringLiteral("name"), name};
+    switch (verb) {
+    case ComposeVerb::start:
+        return std::nullopt;
+    case ComposeVerb::stop:
+        return Confirmation{texts.t(QStringLiteral("stopTitle"), {named}), texts.t(QStringLiteral("projectStopText")),
+                            texts.t(QStringLiteral("stop"))};
+    case ComposeVerb::restart:
+        return Confirmation{texts.t(QStringLiteral("restartTitle"), {named}),
+                            texts.t(QStringLiteral("projectRestartText")), texts.t(QStringLiteral("restart"))};
+    case ComposeVerb::update:
+        return Confirmation{texts.t(QStringLiteral("updateTitle"), {named}),
+                            texts.t(QStringLiteral("projectUpdateText")), texts.t(QStringLiteral("update"))};
+    }
+    return std::nullopt;
+}
+
+QString containerStateLabel(const Ct &texts, ContainerState state)
+{
+    switch (state) {
+    case ContainerState::running:
+        return texts.t(QStringLiteral("running"));
+    case ContainerState::paused:
+        return texts.t(QStringLiteral("paused"));
+    case ContainerState::restarting:
+        return texts.t(QStringLiteral("restarting"));
+    case ContainerState::unhealthy:
+        return texts.t(QStringLiteral("unhealthy"));
+    case ContainerState::stopped:
+        return texts.t(QStringLiteral("stopped"));
+    }
+    return {};
+}
+
+std::vector<QString> ctKeys()
+{
+    std::vector<QString> keys;
+    for (const l10n::TextRow &row : rows) keys.push_back(QString::fromLatin1(row.key));
+    return keys;
+}
+
+bool ctHas(const QString &language, const QString &key) { return table().hasIn(language, key); }
+
+} // namespace containers

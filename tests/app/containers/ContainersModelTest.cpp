@@ -1,0 +1,375 @@
+// The containers model on a fake server: the probe's phases, the remembered and the typed sudo
+// password, lost access, quiet refreshes, the live list loop and its visibility, the actions
+// with their refusals and failure texts, and the followed log's window.
+
+#include "app/containers/model/ContainersModel.h"
+#include "app/containers/model/ContainerLog.h"
+#include "data/containers/DockerList.h"
+#include "data/containers/SudoPasswords.h"
+#include "tests/app/stats/StatsModelFakes.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace containers;
+
+namespace containers_model_test {
+
+const QString kWeb = QStringLiteral(
+    "{\"ID\":\"aaaaaaaaaaaa\",\"Names\":\"web\",\"State\":\"running\",\"Status\":\"Up 1 "
+    "hour\",\"Labels\":\"com.docker.compose.project=shop\"}");
+const QString kDb = QStringLiteral(
+    "{\"ID\":\"bbbbbbbbbbbb\",\"Names\":\"db\",\"State\":\"exited\",\"Status\":\"Exited (0)\","
+    "\"Labels\":\"com.docker.compose.project=shop\"}");
+const QString kDenied = QStringLiteral(
+    "QV-RUNTIME docker\nQV-ACCESS-DENIED\npermission denied while trying to connect to the Docker daemon socket\n"
+    "QV-SUDO\nsudo: a password is required\n");
+
+struct DockerRun {
+    ContainersModel::RunRequest request;
+    std::shared_ptr<stats::test::RunEnd> end = std::make_shared<stats::test::RunEnd>();
+    QString input() const
+    {
+        if (!request.stdinBytes) return {};
+        return QString::fromUtf8(reinterpret_cast<const char *>(request.stdinBytes->data()),
+                                 qsizetype(request.stdinBytes->size()));
+    }
+    void finish(QString output, int exitCode = 0, std::optional<QString> error = std::nullopt) const
+    {
+        end->finish(
+            app::ServerRun{std::move(output), std::move(error), error ? std::nullopt : std::optional<int>(exitCode)});
+        stats::test::FakeRun::pump();
+    }
+};
+
+class ContainersModelTest : public ::testing::Test {
+protected:
+    void SetUp() override { SudoPasswords::clear(); }
+    void TearDown() override
+    {
+        model.reset();
+        SudoPasswords::clear();
+    }
+
+    void make(bool readOnly = false)
+    {
+        ContainersModel::Ports ports;
+        ports.run = [this](ContainersModel::RunRequest request) -> QCoro::Task<app::ServerRun> {
+            auto run = std::make_shared<DockerRun>();
+            run->request = std::move(request);
+            runs.push_back(run);
+            co_return co_await stats::test::RunEnd::Wait{run->end.get()};
+        };
+        ports.cancel = [this](uint64_t id) {
+            cancelled.push_back(id);
+            for (const auto &run : runs)
+                if (run->request.runId == id) run->finish({}, 0, QStringLiteral("cancelled"));
+        };
+        ports.newRunId = [this] { return ++nextId; };
+        ports.locked = [this] { return locked; };
+        model = std::make_unique<ContainersModel>(QStringLiteral("host-1"), readOnly, ports);
+    }
+    DockerRun &last() { return *runs.back(); }
+    // Watches and answers the probe with a direct access and the given list.
+    void ready(const QString &list)
+    {
+        make();
+        model->watch();
+        last().finish(QStringLiteral("QV-RUNTIME docker\nQV-ACCESS-DIRECT\n") + list);
+    }
+
+    std::unique_ptr<ContainersModel> model;
+    std::vector<std::shared_ptr<DockerRun>> runs;
+    std::vector<uint64_t> cancelled;
+    uint64_t nextId = 0;
+    bool locked = false;
+};
+
+TEST_F(ContainersModelTest, ProbePhases)
+{
+    struct Case {
+        QString output;
+        std::optional<QString> error;
+        ContainersPhase phase;
+    };
+    const Case cases[] = {
+        {QStringLiteral("QV-DOCKER-MISSING\n"), {}, ContainersPhase::missing},
+        {kDenied, {}, ContainersPhase::denied},
+        {QStringLiteral("QV-RUNTIME podman\nQV-ACCESS-DENIED\nCannot connect to Podman\n"),
+         {},
+         ContainersPhase::notRunning},
+        {QStringLiteral("sh: bad"), {}, ContainersPhase::failed},
+        {{}, QStringLiteral("login"), ContainersPhase::failed},
+        {QStringLiteral("QV-RUNTIME docker\nQV-ACCESS-SUDO\n") + kWeb, {}, ContainersPhase::ready},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.output.toStdString());
+        runs.clear();
+        make();
+        EXPECT_EQ(model->phase(), ContainersPhase::checking);
+        model->watch();
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(last().request.command, dockerProbeCommand());
+        last().finish(k.output, 0, k.error);
+        EXPECT_EQ(model->phase(), k.phase);
+        EXPECT_FALSE(model->busy());
+        if (k.phase != ContainersPhase::ready) {
+            EXPECT_EQ(runs.size(), 1u) << "no loop without access";
+        } else {
+            ASSERT_EQ(runs.size(), 2u) << "the live list starts";
+            EXPECT_EQ(last().request.command, DockerCli(QStringLiteral("docker"), DockerAccess::sudo).listLoop(15));
+        }
+    }
+}
+
+TEST_F(ContainersModelTest, SudoPasswordTypedRememberedAndForgotten)
+{
+    make();
+    model->watch();
+    last().finish(kDenied);
+    ASSERT_EQ(model->phase(), ContainersPhase::denied);
+    EXPECT_TRUE(model->sudoAsks());
+
+    // A wrong password: refused, nothing kept.
+    bool worked = true;
+    [](ContainersModel &m, bool &out) -> QCoro::Task<void> {
+        out = co_await m.useSudo(QStringLiteral("wrong"));
+    }(*model, worked);
+    EXPECT_EQ(last().input(), QStringLiteral("wrong\n"));
+    EXPECT_EQ(last().request.command, DockerCli(QStringLiteral("docker"), DockerAccess::sudoPassword).list());
+    last().finish(QStringLiteral("Sorry, try again.\nsudo: 1 incorrect password attempt"), 1);
+    EXPECT_FALSE(worked);
+    EXPECT_EQ(model->phase(), ContainersPhase::denied);
+    EXPECT_FALSE(SudoPasswords::of(QStringLiteral("host-1")));
+
+    // The right one: kept, and every later command reads it on its input.
+    [](ContainersModel &m, bool &out) -> QCoro::Task<void> {
+        out = co_await m.useSudo(QStringLiteral("s3cret"));
+    }(*model, worked);
+    last().finish(kWeb);
+    EXPECT_TRUE(worked);
+    EXPECT_EQ(model->phase(), ContainersPhase::ready);
+    EXPECT_EQ(SudoPasswords::of(QStringLiteral("host-1")), QStringLiteral("s3cret"));
+    EXPECT_EQ(model->containers().size(), 1u);
+    model->refresh();
+    EXPECT_EQ(last().input(), QStringLiteral("s3cret\n"));
+    EXPECT_FALSE(last().request.command.contains(QLatin1String("s3cret"))) << "never on the command line";
+
+    // The password no longer works: access is lost, the probe runs again.
+    last().finish(QStringLiteral("sudo: no password was provided"), 1);
+    EXPECT_EQ(last().request.command, dockerProbeCommand());
+    last().finish(kDenied);
+    // The remembered password is tried at once, and forgotten when it fails.
+    EXPECT_EQ(last().input(), QStringLiteral("s3cret\n"));
+    last().finish(QStringLiteral("Sorry, try again."), 1);
+    EXPECT_EQ(model->phase(), ContainersPhase::denied);
+    EXPECT_FALSE(SudoPasswords::of(QStringLiteral("host-1")));
+
+    // A page made later while a password is remembered goes straight to ready.
+    runs.clear();
+    make();
+    SudoPasswords::keep(QStringLiteral("host-1"), QStringLiteral("s3cret"));
+    model->watch();
+    last().finish(kDenied);
+    last().finish(kWeb);
+    EXPECT_EQ(model->phase(), ContainersPhase::ready);
+    EXPECT_EQ(model->cli()->access(), DockerAccess::sudoPassword);
+    model->dispose();
+    EXPECT_FALSE(SudoPasswords::of(QStringLiteral("host-1"))) << "the page's close forgets it";
+}
+
+TEST_F(ContainersModelTest, RefreshesQuietAndLoud)
+{
+    ready(kWeb);
+    const size_t before = runs.size();
+    // A list that fails with JSON is still read; a quiet failure keeps the list.
+    model->tick();
+    EXPECT_EQ(runs.size(), before) << "no quiet refresh while the loop runs";
+    locked = true;
+    model->lockChanged();
+    EXPECT_FALSE(model->loopRunId()) << "locking stops the loop";
+    EXPECT_EQ(cancelled.size(), 1u);
+    locked = false;
+    model->lockChanged();
+    ASSERT_TRUE(model->loopRunId()) << "unlocking starts a new one";
+    EXPECT_EQ(*model->loopRunId(), runs.back()->request.runId);
+    model->setVisible(false);
+    model->tick();
+    model->setVisible(true);
+    model->refresh(true);
+    last().finish(QString(), 0, QStringLiteral("timed out"));
+    EXPECT_EQ(model->phase(), ContainersPhase::ready);
+    EXPECT_EQ(model->error(), QStringLiteral("timed out"));
+    EXPECT_EQ(model->containers().size(), 1u);
+    model->refresh();
+    last().finish(kWeb + QLatin1Char('\n') + kDb, 1);
+    EXPECT_EQ(model->containers().size(), 2u) << "a failing command that printed JSON";
+    model->refresh();
+    last().finish(QStringLiteral("Cannot connect to the Docker daemon at unix:///var/run/docker.sock."), 1);
+    EXPECT_EQ(model->phase(), ContainersPhase::notRunning);
+}
+
+TEST_F(ContainersModelTest, LiveListLoop)
+{
+    ready(kWeb);
+    const auto loop = runs.back();
+    ASSERT_TRUE(model->loopRunId());
+    int changes = 0;
+    QObject::connect(model.get(), &ContainersModel::changed, [&] { ++changes; });
+    loop->request.onOutput(kWeb + QStringLiteral("\n") + kDb.left(20));
+    EXPECT_EQ(changes, 0) << "no marker yet";
+    loop->request.onOutput(kDb.mid(20) + QStringLiteral("\nQV-PS-"));
+    loop->request.onOutput(QStringLiteral("END\n"));
+    EXPECT_EQ(model->containers().size(), 2u);
+    EXPECT_EQ(model->runningCount(), 1);
+    EXPECT_EQ(model->stoppedCount(), 1);
+    // The loop ends by itself: it stays off, and the quiet timer's ticks read the list.
+    loop->finish({}, 1);
+    EXPECT_TRUE(model->loopEnded());
+    EXPECT_FALSE(model->loopRunId());
+    const size_t before = runs.size();
+    model->tick();
+    EXPECT_EQ(runs.size(), before + 1);
+    EXPECT_EQ(last().request.command, DockerCli(QStringLiteral("docker"), DockerAccess::direct).list());
+    last().finish(kWeb);
+    // Hidden and shown again: the loop comes back.
+    model->setVisible(false);
+    model->setVisible(true);
+    EXPECT_FALSE(model->loopEnded());
+    ASSERT_TRUE(model->loopRunId());
+    EXPECT_EQ(last().request.command, DockerCli(QStringLiteral("docker"), DockerAccess::direct).listLoop(15));
+}
+
+TEST_F(ContainersModelTest, SearchAndStoppedFilter)
+{
+    const QString web2 = QStringLiteral(
+        "{\"ID\":\"cccccccccccc\",\"Names\":\"cache\",\"Image\":\"redis\",\"State\":\"exited\","
+        "\"Ports\":\"0.0.0.0:6379->6379/tcp\"}");
+    ready(kWeb + QLatin1Char('\n') + kDb + QLatin1Char('\n') + web2);
+    model->setShowStopped(false);
+    auto names = [&] {
+        QStringList out;
+        for (const auto &g : model->shownGroups())
+            for (const auto &c : g.containers) out << c.name;
+        return out;
+    };
+    EXPECT_EQ(names(), QStringList{QStringLiteral("web")});
+    model->search(QStringLiteral("  REDIS 6379 "));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("cache")}) << "a search finds stopped ones too";
+    model->search(QStringLiteral("shop"));
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("db"), QStringLiteral("web")}));
+    model->search(QString());
+    model->setShowStopped(true);
+    EXPECT_EQ(names().size(), 3);
+    EXPECT_TRUE(containersShowStopped());
+}
+
+TEST_F(ContainersModelTest, ActionsAndTheirRefusals)
+{
+    ready(kWeb + QLatin1Char('\n') + kDb);
+    const DockerContainer web = model->containers()[0];
+    std::optional<QString> result = QStringLiteral("unset");
+    auto act = [&](ContainerVerb verb) {
+        [](ContainersModel &m, DockerContainer c, ContainerVerb v, std::optional<QString> &out) -> QCoro::Task<void> {
+            out = co_await m.act(c, v);
+        }(*model, web, verb, result);
+    };
+    act(ContainerVerb::stop);
+    EXPECT_TRUE(model->working().count(web.id));
+    EXPECT_EQ(last().request.command, QStringLiteral("docker stop aaaaaaaaaaaa"));
+    EXPECT_EQ(last().request.timeout, std::chrono::seconds(90));
+    const size_t during = runs.size();
+    std::optional<QString> second = QStringLiteral("unset");
+    [](ContainersModel &m, DockerContainer c, std::optional<QString> &out) -> QCoro::Task<void> {
+        out = co_await m.act(c, ContainerVerb::stop);
+    }(*model, web, second);
+    EXPECT_EQ(second, std::nullopt) << "a second stop while the first runs";
+    EXPECT_EQ(runs.size(), during);
+    runs[during - 1]->finish(QString(), 1);
+    EXPECT_FALSE(model->working().count(web.id));
+    last().finish(kWeb); // the quiet refresh after it
+    EXPECT_EQ(result, QStringLiteral("exit 1"));
+
+    // A Compose update's failure: its last six lines, after up to 900 s.
+    const auto project = model->project(QStringLiteral("shop"));
+    ASSERT_TRUE(project);
+    [](ContainersModel &m, ComposeProject p, std::optional<QString> &out) -> QCoro::Task<void> {
+        out = co_await m.actOnProject(p, ComposeVerb::update);
+    }(*model, *project, result);
+    EXPECT_TRUE(model->projectBusy(QStringLiteral("shop")));
+    EXPECT_EQ(last().request.timeout, std::chrono::seconds(900));
+    QStringList lines;
+    for (int i = 1; i <= 40; ++i) lines << QStringLiteral("line %1").arg(i);
+    last().finish(lines.join(QLatin1Char('\n')), 2);
+    last().finish(kWeb);
+    EXPECT_EQ(result, lines.mid(34).join(QLatin1Char('\n')));
+    [](ContainersModel &m, ComposeProject p, std::optional<QString> &out) -> QCoro::Task<void> {
+        out = co_await m.actOnProject(p, ComposeVerb::restart);
+    }(*model, *project, result);
+    EXPECT_EQ(last().request.timeout, std::chrono::seconds(180));
+    last().finish(QStringLiteral("QV-COMPOSE-MISSING\n"), 127);
+    last().finish(kWeb);
+    EXPECT_EQ(result, QStringLiteral("docker compose is not installed"));
+
+    // A read-only host refuses every action, whatever the page offers.
+    runs.clear();
+    make(true);
+    model->watch();
+    last().finish(QStringLiteral("QV-RUNTIME docker\nQV-ACCESS-DIRECT\n") + kWeb);
+    const size_t count = runs.size();
+    result = QStringLiteral("unset");
+    act(ContainerVerb::remove);
+    EXPECT_EQ(result, std::nullopt);
+    [](ContainersModel &m, ComposeProject p, std::optional<QString> &out) -> QCoro::Task<void> {
+        out = co_await m.actOnProject(p, ComposeVerb::stop);
+    }(*model, *project, result);
+    EXPECT_EQ(result, std::nullopt);
+    EXPECT_EQ(runs.size(), count) << "nothing was sent";
+    EXPECT_EQ(
+        model->shellCommand(web),
+        QStringLiteral("docker exec -it aaaaaaaaaaaa sh -c 'command -v bash >/dev/null 2>&1 && exec bash || exec sh'"));
+}
+
+TEST_F(ContainersModelTest, LogWindow)
+{
+    ready(kWeb);
+    std::unique_ptr<ContainerLog> log(model->logs(model->containers()[0]));
+    EXPECT_TRUE(log->running());
+    EXPECT_EQ(last().request.command, QStringLiteral("docker logs --tail 300 -f aaaaaaaaaaaa"));
+    log->add(QStringLiteral("one\r\ntw"));
+    EXPECT_EQ(log->text(), QStringLiteral("one\ntw"));
+    log->add(QStringLiteral("o\n") + QString(20000, QLatin1Char('x')) + QLatin1Char('\n'));
+    ASSERT_EQ(log->lines().size(), 3u);
+    EXPECT_EQ(log->lines()[1], QStringLiteral("two"));
+    EXPECT_EQ(log->lines()[2].size(), ContainerLog::longestLine);
+    QString many;
+    for (int i = 0; i < 5001; ++i) many += QStringLiteral("l%1\n").arg(i);
+    log->add(many);
+    EXPECT_EQ(log->lines().size(), size_t(ContainerLog::mostLines));
+    EXPECT_EQ(log->lines().front(), QStringLiteral("l1"));
+    // Wide lines past the character cap drop the oldest.
+    for (int i = 0; i < 300; ++i) log->add(QString(16000, QLatin1Char('w')) + QLatin1Char('\n'));
+    EXPECT_LE(log->heldCharacters(), ContainerLog::mostCharacters);
+    qsizetype sum = 0;
+    for (const QString &line : log->lines()) sum += line.size();
+    EXPECT_EQ(sum, log->heldCharacters());
+    const uint64_t id = *log->runId();
+    log->stop();
+    log->stop();
+    EXPECT_EQ(std::count(cancelled.begin(), cancelled.end(), id), 1) << "cancelled once";
+    const qsizetype held = log->heldCharacters();
+    log->add(QStringLiteral("late\n"));
+    EXPECT_EQ(log->heldCharacters(), held) << "a stopped log takes nothing more";
+
+    // A log started before there is access ends at once with nothing.
+    runs.clear();
+    make();
+    DockerContainer c;
+    c.id = QStringLiteral("aaaaaaaaaaaa");
+    std::unique_ptr<ContainerLog> early(model->logs(c));
+    EXPECT_TRUE(early->ended());
+    EXPECT_TRUE(runs.empty());
+}
+
+} // namespace containers_model_test
