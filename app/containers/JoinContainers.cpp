@@ -63,7 +63,8 @@ void joinContainers()
                                               if (card) kit::closeDialogWith(card, QVariant());
                                           });
         card = new ContainersCard(panel);
-        co_await kit::openDialog(context, card, kit::ModalOptions{});
+        const kit::ModalOptions options;
+        co_await kit::openDialog(context, card, options);
     };
 }
 

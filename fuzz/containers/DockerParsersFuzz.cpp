@@ -2,6 +2,7 @@
 // overflow or throw, whatever the text (junk-led, truncated, CRLF, deep or odd JSON), and what
 // they read must hold their own rules: valid ids only, at most 256 ports a container.
 #include "data/containers/DockerList.h"
+#include "data/containers/DockerResourceLists.h"
 
 #include <QString>
 
@@ -42,5 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const containers::DockerProbe probe = containers::parseDockerProbe(led);
         if (const auto *ready = std::get_if<containers::DockerReady>(&probe)) check(ready->containers);
     }
+    for (const containers::DockerImage &image : containers::parseImages(text))
+        (void)containers::dockerImageKey({image}, image);
+    (void)containers::parseVolumes(text);
+    (void)containers::parseNetworks(text);
     return 0;
 }

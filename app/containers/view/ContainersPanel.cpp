@@ -2,6 +2,7 @@
 
 #include "app/containers/model/ContainerLog.h"
 #include "app/containers/model/ContainersModel.h"
+#include "app/containers/model/DockerResources.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/Field.h"
@@ -163,6 +164,7 @@ ContainersPanel::ContainersPanel(ContainersModel *model, const QString &language
 ContainersPanel::~ContainersPanel()
 {
     if (_log) _log->dispose();
+    if (_resources) _resources->dispose();
     _model->dispose();
 }
 
@@ -204,12 +206,20 @@ void ContainersPanel::updateHeader()
     _count->setText(count);
     _count->setVisible(!count.isEmpty());
     _refresh->setBusy(m.busy());
-    _search->setVisible(!_log && m.phase() == ContainersPhase::ready && !m.containers().empty());
+    _search->setVisible(!_log && !_resources && m.phase() == ContainersPhase::ready && !m.containers().empty());
 }
 
 void ContainersPanel::rebuild()
 {
     updateHeader();
+    if (_resources) {
+        _logView = nullptr;
+        _scroll = nullptr;
+        if (_body) _body->deleteLater();
+        _body = resourcesPage();
+        _outer->addWidget(_body, 1);
+        return;
+    }
     if (_log) {
         if (!_logView) {
             _scroll = nullptr;
@@ -352,6 +362,8 @@ QWidget *ContainersPanel::listPage()
         column->addSpacing(4);
         column->addWidget(button, 0, Qt::AlignLeft);
     }
+    column->addSpacing(10);
+    column->addWidget(moreLinks());
     column->addStretch(1);
     _scroll->setWidget(content);
     _scroll->viewport()->setAutoFillBackground(false);
@@ -510,9 +522,9 @@ QCoro::Task<void> ContainersPanel::actOnProject(QString name, ComposeVerb verb)
 {
     QPointer<ContainersPanel> self(this);
     if (const auto ask = composeConfirmation(_texts, verb, clean(name))) {
-        const bool yes = co_await kit::dialogs::askYesNo(this, ask->title, ask->message, ask->confirm,
-                                                         verb == ComposeVerb::update ? kit::dialogs::Danger::no
-                                                                                     : kit::dialogs::Danger::yes);
+        const kit::dialogs::Danger danger = verb == ComposeVerb::update ? kit::dialogs::Danger::no
+                                                                        : kit::dialogs::Danger::yes;
+        const bool yes = co_await kit::dialogs::askYesNo(this, ask->title, ask->message, ask->confirm, danger);
         if (!self || !yes) co_return;
     }
     // The project as listed now, after the question.
@@ -551,7 +563,8 @@ QCoro::Task<void> ContainersPanel::useSudo()
     ok->setOnPressed([ok, field] { kit::closeDialogWith(ok, field->text()); });
     auto *card = new kit::DialogCard(_texts.t(QStringLiteral("sudoTitle")), content, {cancel, ok});
     card->setObjectName(QStringLiteral("containers-sudo-dialog"));
-    const std::optional<QVariant> answer = co_await kit::openDialog(this, card, kit::ModalOptions{});
+    const kit::ModalOptions modal;
+    const std::optional<QVariant> answer = co_await kit::openDialog(this, card, modal);
     if (!self || !answer) co_return;
     const QString password = answer->toString();
     if (password.isEmpty()) co_return;
@@ -644,6 +657,169 @@ void ContainersPanel::fillLog()
     else if (_log->error()) state = clean(*_log->error());
     else if (_log->ended()) state = _texts.t(QStringLiteral("logEnded"));
     _logState->setText(state);
+}
+
+QWidget *ContainersPanel::moreLinks()
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("docker-more"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(label(_texts.t(QStringLiteral("more")), 12, 600, &kit::T::textMuted));
+    const std::pair<DockerKind, const char *> kinds[] = {
+        {DockerKind::images, "images"}, {DockerKind::volumes, "volumes"}, {DockerKind::networks, "networks"}};
+    for (const auto &[kind, name] : kinds) {
+        kit::HoverBox::Actions actions;
+        actions.onTap = [this, kind = kind] { showResources(kind); };
+        auto *link = new kit::HoverBox(actions);
+        link->setObjectName(QStringLiteral("docker-") + QLatin1String(name));
+        auto *content = new QWidget;
+        auto *line = new QHBoxLayout(content);
+        line->setContentsMargins(8, 5, 8, 5);
+        line->addWidget(label(_texts.t(QLatin1String(name)), 13, 500, &kit::T::text), 1);
+        line->addWidget(label(kit::iconText(kit::icons::chevronRight), 14, 400, &kit::T::textFaint));
+        line->itemAt(1)->widget()->setFont(kit::iconFont(16));
+        link->setContent(content);
+        column->addWidget(link);
+    }
+    return box;
+}
+
+DockerResources *ContainersPanel::resources() const { return _resources.data(); }
+
+void ContainersPanel::showResources(DockerKind kind)
+{
+    if (_resources) _resources->dispose();
+    _resources = new DockerResources(*_model, kind, this);
+    connect(_resources, &DockerResources::changed, this, &ContainersPanel::scheduleRebuild);
+    _resources->load();
+    rebuild();
+}
+
+void ContainersPanel::closeResources()
+{
+    if (_resources) {
+        _resources->dispose();
+        _resources->deleteLater();
+    }
+    _resources = nullptr;
+    rebuild();
+}
+
+QWidget *ContainersPanel::resourcesPage()
+{
+    DockerResources &r = *_resources;
+    const char *kindName = r.kind() == DockerKind::images ? "images"
+        : r.kind() == DockerKind::volumes                 ? "volumes"
+                                                          : "networks";
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("docker-page-") + QLatin1String(kindName));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(iconButton(kBackIcon, _texts.t(QStringLiteral("back")), QStringLiteral("docker-page-back"),
+                              [this] { closeResources(); }));
+    bar->addWidget(label(_texts.t(QLatin1String(kindName)), 13, 600, &kit::T::text), 1);
+    auto *loading = label(r.loading() ? QStringLiteral("…") : QString(), 12, 400, &kit::T::textMuted);
+    loading->setObjectName(QStringLiteral("docker-page-loading"));
+    bar->addWidget(loading);
+    column->addLayout(bar);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    auto *list = new QVBoxLayout(content);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(2);
+    if (r.error()) {
+        auto *error = new kit::KitLabel(clean(*r.error()), kit::T::monoFont(11.5), &kit::T::danger);
+        error->setObjectName(QStringLiteral("docker-page-error"));
+        error->setWordWrap(true);
+        list->addWidget(error);
+    }
+    if (r.loaded() && r.count() == 0 && !r.error()) {
+        auto *none = label(_texts.t(QStringLiteral("noneOf")), 12.5, 400, &kit::T::textMuted);
+        none->setObjectName(QStringLiteral("docker-page-none"));
+        none->setAlignment(Qt::AlignCenter);
+        list->addWidget(none);
+    }
+    // One row: the name, the facts under it, the use mark, and Delete where the user may change things.
+    auto addRow = [&](const QString &key, const QString &name, const QStringList &facts, bool used,
+                      const QString &value) {
+        auto *box = new QWidget;
+        box->setObjectName(key);
+        auto *line = new QHBoxLayout(box);
+        line->setContentsMargins(8, 5, 4, 5);
+        line->setSpacing(8);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        auto *title = label(clean(name), 13, 600,
+                            used ? kit::ColourRole(&kit::T::text) : kit::ColourRole(&kit::T::textMuted));
+        auto *under = label(facts.join(QStringLiteral("   ")), 11.5, 400, &kit::T::textFaint);
+        // Long names and facts give way to the mark and the button.
+        for (QLabel *shrinking : {static_cast<QLabel *>(title), static_cast<QLabel *>(under)})
+            shrinking->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        texts->addWidget(title);
+        texts->addWidget(under);
+        line->addLayout(texts, 1);
+        auto *mark = label(_texts.t(used ? QStringLiteral("inUse") : QStringLiteral("unused")), 11.5, 500,
+                           used ? kit::ColourRole(&kit::T::good) : kit::ColourRole(&kit::T::textFaint));
+        line->addWidget(mark);
+        if (!r.readOnly() && !value.isEmpty()) {
+            kit::FlatButton::Options options;
+            options.height = 24;
+            options.foreground = &kit::T::danger;
+            options.busy = r.removing().count(value) != 0;
+            auto *remove = new kit::FlatButton(
+                _texts.t(QStringLiteral("remove")), [this, value, name] { removeResource(value, name); }, options);
+            remove->setObjectName(key + QStringLiteral("-remove"));
+            line->addWidget(remove);
+        }
+        list->addWidget(box);
+    };
+    for (const DockerImage &image : r.images()) {
+        QStringList facts{image.shortId()};
+        if (image.size) facts << formatSize(*image.size);
+        if (!image.createdSince.isEmpty()) facts << clean(image.createdSince);
+        addRow(dockerImageKey(r.images(), image), image.tagged() ? image.ref() : image.shortId(), facts, image.used,
+               image.id);
+    }
+    for (const DockerVolume &volume : r.volumes()) {
+        QStringList facts{clean(volume.driver)};
+        if (volume.size) facts << formatSize(*volume.size);
+        addRow(QStringLiteral("docker-volume-") + volume.name, volume.anonymous() ? volume.name.left(12) : volume.name,
+               facts, volume.used, volume.name);
+    }
+    for (const DockerNetwork &network : r.networks())
+        addRow(QStringLiteral("docker-network-") + network.name, network.name, {clean(network.driver)}, network.used,
+               network.builtIn() ? QString() : network.name);
+    list->addStretch(1);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+    return page;
+}
+
+QCoro::Task<void> ContainersPanel::removeResource(QString value, QString shown)
+{
+    QPointer<ContainersPanel> self(this);
+    QPointer<DockerResources> resources = _resources;
+    if (!resources) co_return;
+    const QString message = resources->kind() == DockerKind::images ? _texts.t(QStringLiteral("removeImageText"))
+        : resources->kind() == DockerKind::volumes                  ? _texts.t(QStringLiteral("removeVolumeText"))
+                                                                    : _texts.t(QStringLiteral("removeNetworkText"));
+    const QString title = _texts.t(QStringLiteral("removeTitle"), {{QStringLiteral("name"), clean(shown)}});
+    const QString confirm = _texts.t(QStringLiteral("remove"));
+    const bool yes = co_await kit::dialogs::askYesNo(this, title, message, confirm, kit::dialogs::Danger::yes);
+    if (!self || !resources || !yes) co_return;
+    const std::optional<QString> failure = co_await resources->remove(value);
+    if (!self || !failure) co_return;
+    say(_texts.t(
+        QStringLiteral("didntWork"),
+        {{QStringLiteral("label"), _texts.t(QStringLiteral("remove"))}, {QStringLiteral("error"), clean(*failure)}}));
 }
 
 void ContainersPanel::say(const QString &text) { kit::showToast(this, text); }

@@ -32,6 +32,8 @@ namespace containers {
 
 class ContainerLog;
 class ContainersModel;
+class DockerResources;
+enum class DockerKind;
 struct ComposeProject;
 
 class ContainersPanel final : public QWidget {
@@ -52,6 +54,11 @@ public:
     void showLogs(const DockerContainer &container);
     void showProjectLogs(const ComposeProject &project);
     void closeLogs();
+    // The images, volumes or networks page, and back to the list.
+    void showResources(DockerKind kind);
+    void closeResources();
+    DockerResources *resources() const;
+    QCoro::Task<void> removeResource(QString value, QString shown);
     QCoro::Task<void> act(DockerContainer container, ContainerVerb verb);
     QCoro::Task<void> actOnProject(QString project, ComposeVerb verb);
     QCoro::Task<void> useSudo();
@@ -70,6 +77,8 @@ private:
     QWidget *groupHeading(const ContainerGroup &group, bool busy);
     QWidget *row(const DockerContainer &container, bool busy);
     QWidget *logPage();
+    QWidget *resourcesPage();
+    QWidget *moreLinks();
     void fillLog();
     void say(const QString &text);
 
@@ -85,6 +94,7 @@ private:
     QWidget *_body = nullptr;
     QPointer<QScrollArea> _scroll;
     QPointer<ContainerLog> _log;
+    QPointer<DockerResources> _resources;
     std::optional<QString> _logContainer; // the container whose log shows; none for a project's
     QPlainTextEdit *_logView = nullptr;
     QLabel *_logState = nullptr;

@@ -7,6 +7,7 @@
 
 #include "app/containers/model/ContainerLog.h"
 #include "app/containers/model/ContainersModel.h"
+#include "app/containers/model/DockerResources.h"
 #include "app/containers/view/ContainersPanel.h"
 #include "app/kit/Field.h"
 #include "app/kit/SystemAppearance.h"
@@ -48,11 +49,23 @@ const char *const kCacheId = "99887766554433221100aabb";
 // Docker's `ps --format '{{json .}}'` lines, one file a container.
 const char *const kFixtures[][2] = {
     {"a1b2c3d4e5f60718293a4b5c",
-     R"J({"ID":"a1b2c3d4e5f60718293a4b5c","Image":"docker.io/library/nginx:1.25","Names":"shop-web-1","State":"running","Status":"Up 2 hours (healthy)","Ports":"0.0.0.0:8080->80/tcp, :::8080->80/tcp","Labels":"com.docker.compose.project=shop,com.docker.compose.service=web"})J"},
+     R"J({"ID":"a1b2c3d4e5f60718293a4b5c","Image":"docker.io/library/nginx:1.25","ImageID":"sha256:1111111111111111111111111111111111111111111111111111111111111111","Names":"shop-web-1","State":"running","Status":"Up 2 hours (healthy)","Ports":"0.0.0.0:8080->80/tcp, :::8080->80/tcp","Labels":"com.docker.compose.project=shop,com.docker.compose.service=web"})J"},
     {"0f1e2d3c4b5a69788796a5b4",
-     R"J({"ID":"0f1e2d3c4b5a69788796a5b4","Image":"postgres:16","Names":"shop-db-1","State":"exited","Status":"Exited (0) 3 hours ago","Ports":"","Labels":"com.docker.compose.project=shop,com.docker.compose.service=db"})J"},
+     R"J({"ID":"0f1e2d3c4b5a69788796a5b4","Image":"postgres:16","ImageID":"sha256:2222222222222222222222222222222222222222222222222222222222222222","Names":"shop-db-1","State":"exited","Status":"Exited (0) 3 hours ago","Ports":"","Labels":"com.docker.compose.project=shop,com.docker.compose.service=db"})J"},
     {"99887766554433221100aabb",
-     R"J({"ID":"99887766554433221100aabb","Image":"redis:7","Names":"cache","State":"running","Status":"Up 5 minutes","Ports":"127.0.0.1:6379->6379/tcp","Labels":""})J"},
+     R"J({"ID":"99887766554433221100aabb","Image":"redis:7","ImageID":"sha256:3333333333333333333333333333333333333333333333333333333333333333","Names":"cache","State":"running","Status":"Up 5 minutes","Ports":"127.0.0.1:6379->6379/tcp","Labels":""})J"},
+};
+
+// `images --no-trunc --format '{{json .}}'` lines: the three the containers use and one unused.
+const char *const kImages[][2] = {
+    {"sha256:1111111111111111111111111111111111111111111111111111111111111111",
+     R"J({"Containers":"N/A","CreatedSince":"2 weeks ago","ID":"sha256:1111111111111111111111111111111111111111111111111111111111111111","Repository":"nginx","Size":"187MB","Tag":"1.25"})J"},
+    {"sha256:2222222222222222222222222222222222222222222222222222222222222222",
+     R"J({"Containers":"N/A","CreatedSince":"3 weeks ago","ID":"sha256:2222222222222222222222222222222222222222222222222222222222222222","Repository":"postgres","Size":"431MB","Tag":"16"})J"},
+    {"sha256:3333333333333333333333333333333333333333333333333333333333333333",
+     R"J({"Containers":"N/A","CreatedSince":"5 days ago","ID":"sha256:3333333333333333333333333333333333333333333333333333333333333333","Repository":"redis","Size":"117MB","Tag":"7"})J"},
+    {"sha256:4444444444444444444444444444444444444444444444444444444444444444",
+     R"J({"Containers":"N/A","CreatedSince":"2 months ago","ID":"sha256:4444444444444444444444444444444444444444444444444444444444444444","Repository":"<none>","Size":"5.2MB","Tag":"<none>"})J"},
 };
 
 // The fake runtime: `ps` prints the state files, the actions rewrite them, `logs` prints three
@@ -71,7 +84,16 @@ set_state() {
   echo "$1"
 }
 case "$1" in
-ps) cat "$QVFAKE"/state/* 2>/dev/null; exit 0 ;;
+ps)
+  if [ "$2" = "-aq" ]; then ls "$QVFAKE/state"; exit 0; fi
+  cat "$QVFAKE"/state/* 2>/dev/null; exit 0 ;;
+images) cat "$QVFAKE"/images/* 2>/dev/null; exit 0 ;;
+inspect) shift 2; for id in "$@"; do sed -n 's/.*"ImageID":"\([^"]*\)".*/\1/p' "$QVFAKE/state/$id"; done ;;
+rmi)
+  if grep -qs "\"ImageID\":\"$2\"" "$QVFAKE"/state/*; then
+    echo "Error response from daemon: conflict: unable to delete $2 (must be forced) - image is being used by a running container" >&2; exit 1
+  fi
+  rm -f "$QVFAKE/images/$2"; echo "Deleted: $2" ;;
 start|restart|unpause) set_state "$2" running "Up 1 second" ;;
 stop) set_state "$2" exited "Exited (0) 1 second ago" ;;
 pause) set_state "$2" paused "Up 1 minute (Paused)" ;;
@@ -150,6 +172,7 @@ protected:
             *fake = std::make_unique<QTemporaryDir>();
             QDir((*fake)->path()).mkpath(QStringLiteral("bin"));
             QDir((*fake)->path()).mkpath(QStringLiteral("state"));
+            QDir((*fake)->path()).mkpath(QStringLiteral("images"));
             writeProgram((*fake)->filePath(QStringLiteral("bin/docker")), kFakeDocker);
             writeProgram((*fake)->filePath(QStringLiteral("bin/sudo")), kFakeSudo);
         }
@@ -185,6 +208,12 @@ protected:
         SudoPasswords::clear();
         for (auto *fake : {_fake.get(), _deniedFake.get()}) {
             QFile::remove(fake->filePath(QStringLiteral("calls")));
+            for (const auto &fixture : kImages) {
+                QFile image(fake->filePath(QStringLiteral("images/") + QLatin1String(fixture[0])));
+                ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+                image.write(fixture[1]);
+                image.write("\n");
+            }
             for (const auto &fixture : kFixtures) {
                 QFile state(fake->filePath(QStringLiteral("state/") + QLatin1String(fixture[0])));
                 ASSERT_TRUE(state.open(QIODevice::WriteOnly));
@@ -306,6 +335,34 @@ TEST_F(ContainersPanelLive, ListsActsFollowsLogsAndLeavesNothingRunning)
     ASSERT_GT(logPid, 1);
     panel->closeLogs();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(logPid, 0) != 0; }, 10000)) << "the log's follower still runs";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("containers-list")); }, 2000));
+
+    // The images: three in use, one not; the unused one is deleted after the question, and an
+    // image in use is refused with the runtime's own words.
+    QWidget *imagesLink = panel->findChild<QWidget *>(QStringLiteral("docker-images"));
+    ASSERT_TRUE(imagesLink);
+    QTest::mouseClick(imagesLink, Qt::LeftButton);
+    ASSERT_TRUE(panel->resources());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->resources()->loaded(); }, 20000));
+    ASSERT_EQ(panel->resources()->images().size(), 4u) << panel->resources()->error().value_or(QString()).toStdString();
+    EXPECT_EQ(panel->resources()->images()[0].ref(), QStringLiteral("nginx:1.25"));
+    EXPECT_TRUE(panel->resources()->images()[0].used);
+    EXPECT_FALSE(panel->resources()->images()[3].used);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return panel->findChild<QWidget *>(QStringLiteral("docker-image-444444444444")); }, 2000));
+    shoot(QStringLiteral("containers-images"));
+    panel->removeResource(QStringLiteral("sha256:4444444444444444444444444444444444444444444444444444444444444444"),
+                          QStringLiteral("444444444444"));
+    ASSERT_TRUE(press(QStringLiteral("ask-accept")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return panel->resources()->images().size() == 3u && !panel->resources()->loading(); }, 20000));
+    const std::optional<QString> refused = awaitTask(
+        panel->resources()->remove(
+            QStringLiteral("sha256:1111111111111111111111111111111111111111111111111111111111111111")),
+        20000);
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->contains(QStringLiteral("image is being used"))) << refused->toStdString();
+    panel->closeResources();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("containers-list")); }, 2000));
 
     // Closing the panel stops its live list on the server.
