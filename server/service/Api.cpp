@@ -210,6 +210,14 @@ std::optional<HttpResponse> Api::route(store::Database &db, const HttpRequest &r
         if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
         return ok(_reports.feedback(db, fields::bodyObject(request.body), caller));
     }
+    if (path == "/api/v1/crash/report") {
+        if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
+        return ok(_reports.crashReport(db, fields::bodyObject(request.body), caller));
+    }
+    if (path == "/api/v1/usage/ping") {
+        if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
+        return ok(_reports.usagePing(db, fields::bodyObject(request.body), caller));
+    }
     if (path == "/api/v1/devices/report") {
         if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
         return ok(_reports.deviceReport(db, fields::bodyObject(request.body), _accounts.authenticate(db, caller)));
@@ -320,6 +328,8 @@ std::optional<HttpResponse> Api::route(store::Database &db, const HttpRequest &r
         }
         if (path == "/test/v1/feedback" && request.method == "GET") return ok(Reports::storedFeedback(db));
         if (path == "/test/v1/device-reports" && request.method == "GET") return ok(Reports::storedDeviceReports(db));
+        if (path == "/test/v1/crash-reports" && request.method == "GET") return ok(Reports::storedCrashReports(db));
+        if (path == "/test/v1/usage-pings" && request.method == "GET") return ok(Reports::storedUsagePings(db));
         if (path == "/test/v1/clock" && request.method == "POST") {
             const json body = fields::bodyObject(request.body);
             _clock.setOffset(db, fields::integer(body, "offset_ms", -(1ll << 50), 1ll << 50));

@@ -15,6 +15,11 @@ constexpr int64_t kHour = 3'600'000;
 // A person writes a few messages; a loop or a flood is held back without a session to blame.
 constexpr Limit kFeedbackPerAddress{10, kHour};
 constexpr Limit kReportsPerDevice{20, kHour};
+// An app sends at most ten crash reports and one ping a day; a machine behind one address may
+// carry many installations.
+constexpr Limit kCrashReportsPerAddress{60, kHour};
+constexpr Limit kPingsPerAddress{60, kHour};
+constexpr int64_t kDay = 86'400'000;
 
 bool onlyOf(const std::string &s, std::string_view allowed)
 {
@@ -34,6 +39,48 @@ std::string platform(const json &body)
     if (!onlyOf(p, "abcdefghijklmnopqrstuvwxyz0123456789_"))
         throw fields::malformed("\"platform\" must be lower-case letters, digits and _");
     return p;
+}
+
+bool printableAscii(const std::string &s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
+}
+
+// "1.4.2+57", as the app's "^[0-9][0-9.+]{0,23}$".
+std::string appVersion(const json &body, const char *name)
+{
+    std::string v = fields::text(body, name, 24);
+    if (v.front() < '0' || v.front() > '9' || !onlyOf(v, "0123456789.+"))
+        throw fields::malformed(std::string("\"") + name + "\" must be the version and build");
+    return v;
+}
+
+std::string word(const json &body, const char *name, size_t most)
+{
+    std::string w = fields::text(body, name, most);
+    if (!onlyOf(w, "abcdefghijklmnopqrstuvwxyz0123456789_"))
+        throw fields::malformed(std::string("\"") + name + "\" must be lower-case letters, digits and _");
+    return w;
+}
+
+// Up to `most` texts of at most `chars` characters (four bytes a character at most).
+json texts(const json &body, const char *name, size_t most, size_t chars)
+{
+    const json &list = fields::member(body, name);
+    if (!list.is_array() || list.size() > most)
+        throw fields::malformed(std::string("\"") + name + "\" must be a list of at most " + std::to_string(most));
+    for (const json &item : list)
+        if (!item.is_string() || item.get_ref<const std::string &>().size() > chars * 4)
+            throw fields::malformed(std::string("\"") + name + "\" holds texts of at most " + std::to_string(chars) +
+                                    " characters");
+    return list;
+}
+
+bool stepWord(const json &value)
+{
+    if (!value.is_string()) return false;
+    const std::string &s = value.get_ref<const std::string &>();
+    return !s.empty() && s.size() <= 40 && onlyOf(s, "abcdefghijklmnopqrstuvwxyz0123456789_.:-");
 }
 
 } // namespace
@@ -72,6 +119,58 @@ json Reports::feedback(store::Database &db, const json &body, const Caller &call
                "publish, public_name, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
                {rating ? store::Value(*rating) : store::Value(), kind, message, email, appVersion, appBuild,
                 platformName, osVersion, int64_t(publish), publicName, now});
+    return json::object();
+}
+
+json Reports::crashReport(store::Database &db, const json &body, const Caller &caller) const
+{
+    const std::string version = appVersion(body, "v");
+    const std::string platformName = word(body, "p", 32);
+    const std::string os = fields::text(body, "os", 11);
+    if (!onlyOf(os, "0123456789.")) throw fields::malformed("\"os\" must be digits and dots");
+    const std::string machine = word(body, "m", 32);
+    const std::string source = fields::text(body, "src", 16);
+    if (source != "app_code" && source != "ui_toolkit" && source != "native" && source != "zelv")
+        throw fields::malformed("\"src\" must be app_code, ui_toolkit, native or zelv");
+    const std::string type = fields::text(body, "t", 120);
+    if (!printableAscii(type)) throw fields::malformed("\"t\" must be printable ASCII");
+    const std::string message = fields::text(body, "msg", 300 * 4, 0);
+    const json frames = texts(body, "st", 64, 300);
+    const json &steps = fields::member(body, "steps");
+    if (!steps.is_array() || steps.size() > 10) throw fields::malformed("\"steps\" must be a list of at most 10");
+    for (const json &step : steps)
+        if (!step.is_object() || step.size() != 2 || !stepWord(fields::member(step, "s")) ||
+            !stepWord(fields::member(step, "a")))
+            throw fields::malformed("A step is {\"s\", \"a\"} of lower-case words");
+    const int64_t failedAt = fields::integer(body, "at", 0, int64_t(1) << 50);
+    const int64_t occurrences = fields::integer(body, "n", 1, 1000);
+
+    const int64_t now = _clock.nowMs(db);
+    Limits::refuseIf(Limits::hit(db, addressCounter("crash:", caller.address), kCrashReportsPerAddress, now));
+    db.execute("INSERT INTO crash_reports (version, platform, os, machine, source, type, message, frames, steps, "
+               "failed_at, occurrences, received_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
+               {version, platformName, os, machine, source, type, message, frames.dump(), steps.dump(), failedAt,
+                occurrences, now});
+    return json::object();
+}
+
+json Reports::usagePing(store::Database &db, const json &body, const Caller &caller) const
+{
+    const std::string id = fields::text(body, "id", 32, 32);
+    if (!onlyOf(id, "0123456789abcdef")) throw fields::malformed("\"id\" must be 32 lower-case hex digits");
+    const std::string platformName = word(body, "p", 32);
+    const std::string version = appVersion(body, "v");
+    const std::string language = fields::text(body, "l", 2, 2);
+    if (language != "en" && language != "it" && language != "es" && language != "fr")
+        throw fields::malformed("\"l\" must be en, it, es or fr");
+    const bool linked = fields::boolean(body, "a");
+    const int64_t since = fields::integer(body, "s", 0, 31);
+
+    const int64_t now = _clock.nowMs(db);
+    Limits::refuseIf(Limits::hit(db, addressCounter("ping:", caller.address), kPingsPerAddress, now));
+    db.execute("INSERT INTO usage_pings (day, ping_id, platform, version, language, linked, days_since) "
+               "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (day, ping_id) DO NOTHING",
+               {now / kDay, id, platformName, version, language, int64_t(linked), since});
     return json::object();
 }
 
@@ -121,6 +220,41 @@ json Reports::storedDeviceReports(store::Database &db)
                        {"system", row.text(2)},
                        {"reported_at", row.integer(3)}});
     return {{"reports", out}};
+}
+
+json Reports::storedCrashReports(store::Database &db)
+{
+    json out = json::array();
+    for (const auto &row : db.query("SELECT version, platform, os, machine, source, type, message, frames, steps, "
+                                    "failed_at, occurrences, received_at FROM crash_reports ORDER BY id"))
+        out.push_back({{"v", row.text(0)},
+                       {"p", row.text(1)},
+                       {"os", row.text(2)},
+                       {"m", row.text(3)},
+                       {"src", row.text(4)},
+                       {"t", row.text(5)},
+                       {"msg", row.text(6)},
+                       {"st", json::parse(row.text(7))},
+                       {"steps", json::parse(row.text(8))},
+                       {"at", row.integer(9)},
+                       {"n", row.integer(10)},
+                       {"received_at", row.integer(11)}});
+    return {{"reports", out}};
+}
+
+json Reports::storedUsagePings(store::Database &db)
+{
+    json out = json::array();
+    for (const auto &row : db.query("SELECT day, ping_id, platform, version, language, linked, days_since FROM "
+                                    "usage_pings ORDER BY day, ping_id"))
+        out.push_back({{"day", row.integer(0)},
+                       {"id", row.text(1)},
+                       {"p", row.text(2)},
+                       {"v", row.text(3)},
+                       {"l", row.text(4)},
+                       {"a", row.integer(5) != 0},
+                       {"s", row.integer(6)}});
+    return {{"pings", out}};
 }
 
 } // namespace qvsync

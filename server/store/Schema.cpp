@@ -198,6 +198,35 @@ ALTER TABLE devices ADD COLUMN reported_at BIGINT;
     kEnrolMigration,
     // 11: signing a new device in from a signed-in one, and the account's switch for it.
     kDeviceSignInMigration,
+    // 12: the apps' opt-in crash reports and daily usage pings, kept without any account, device
+    // or address; a ping's id is one installation's for one day only.
+    R"sql(
+CREATE TABLE crash_reports (
+    id {id},
+    version TEXT NOT NULL,
+    platform TEXT NOT NULL,
+    os TEXT NOT NULL,
+    machine TEXT NOT NULL,
+    source TEXT NOT NULL,
+    type TEXT NOT NULL,
+    message TEXT NOT NULL,
+    frames TEXT NOT NULL,
+    steps TEXT NOT NULL,
+    failed_at BIGINT NOT NULL,
+    occurrences BIGINT NOT NULL,
+    received_at BIGINT NOT NULL
+);
+CREATE TABLE usage_pings (
+    day BIGINT NOT NULL,
+    ping_id TEXT NOT NULL,
+    platform TEXT NOT NULL,
+    version TEXT NOT NULL,
+    language TEXT NOT NULL,
+    linked BIGINT NOT NULL,
+    days_since BIGINT NOT NULL,
+    PRIMARY KEY (day, ping_id)
+);
+)sql",
 };
 
 constexpr const char *kSqlitePullEpochTriggers = R"sql(

@@ -1,6 +1,7 @@
 // Feedback forms through the core's client to the real server process: what is stored of a form,
 // the forms refused field by field, the limit per address (counted without keeping the
-// address), and the version report's refusals without a session.
+// address), the version report's refusals without a session, and the crash reports and usage
+// pings the app posts itself.
 #include "zelvik/account/SyncClient.h"
 #include "zelvik/product/ProductOps.h"
 
@@ -147,4 +148,79 @@ TEST(Feedback, TenFormsAnHourFromOneAddressAndTheReportNeedsASession)
     EXPECT_NE(failure([] { zelvik::product::deviceReport(); }).find("no_version"), std::string::npos);
     zelvik::product::setAppInfo("1.4.2+57", "Debian 12");
     EXPECT_NE(failure([] { zelvik::product::deviceReport(); }).find("not_linked"), std::string::npos);
+}
+
+namespace {
+
+json crashReport()
+{
+    return json::parse(R"x({"v": "1.4.2+57", "p": "linux", "os": "12", "m": "linux_x86_64", "src": "app_code",
+                           "t": "std::runtime_error", "msg": "bad [path]", "st": ["#0 f (qv:app/x.cpp:3)"],
+                           "steps": [{"s": "vault", "a": "hosts"}], "at": 1766000000000, "n": 3})x");
+}
+
+json ping()
+{
+    return json::parse(R"({"id": "0123456789abcdef0123456789abcdef", "p": "linux", "v": "1.4.2+57", "l": "fr",
+                           "a": true, "s": 1})");
+}
+
+} // namespace
+
+TEST(Feedback, CrashReportsAndPingsAreKeptAsSentAndRefusedOutOfShape)
+{
+    Server server;
+    ASSERT_GT(server.process->port(), 0) << server.process->banner();
+    ASSERT_EQ(server.process->post("/api/v1/crash/report", crashReport()).status, 200);
+    const json reports = server.process->get("/test/v1/crash-reports").json()["reports"];
+    ASSERT_EQ(reports.size(), 1u);
+    json kept = reports[0];
+    kept.erase("received_at");
+    EXPECT_EQ(kept, crashReport());
+
+    struct Case {
+        const char *what;
+        std::function<void(json &)> change;
+    };
+    const std::vector<Case> crashCases = {
+        {"version with letters", [](json &r) { r["v"] = "1.4b"; }},
+        {"unknown source", [](json &r) { r["src"] = "kernel"; }},
+        {"type not ASCII", [](json &r) { r["t"] = "Fehler\u00e9"; }},
+        {"type too long", [](json &r) { r["t"] = std::string(121, 'x'); }},
+        {"65 frames", [](json &r) { r["st"] = json(std::vector<std::string>(65, "f")); }},
+        {"a step in capitals", [](json &r) { r["steps"] = json::parse(R"([{"s": "Vault", "a": "open"}])"); }},
+        {"a step with more keys", [](json &r) { r["steps"] = json::parse(R"([{"s": "a", "a": "b", "x": 1}])"); }},
+        {"count 0", [](json &r) { r["n"] = 0; }},
+        {"count above 1000", [](json &r) { r["n"] = 1001; }},
+        {"no time", [](json &r) { r.erase("at"); }},
+    };
+    for (const Case &c : crashCases) {
+        json r = crashReport();
+        c.change(r);
+        EXPECT_EQ(server.process->post("/api/v1/crash/report", r).code(), "malformed_request") << c.what;
+    }
+    EXPECT_EQ(server.process->get("/test/v1/crash-reports").json()["reports"].size(), 1u);
+
+    // The same installation's second ping of a day changes nothing.
+    ASSERT_EQ(server.process->post("/api/v1/usage/ping", ping()).status, 200);
+    json again = ping();
+    again["s"] = 0;
+    ASSERT_EQ(server.process->post("/api/v1/usage/ping", again).status, 200);
+    const std::vector<Case> pingCases = {
+        {"id in capitals", [](json &p) { p["id"] = "0123456789ABCDEF0123456789ABCDEF"; }},
+        {"short id", [](json &p) { p["id"] = "0123"; }},
+        {"language pt", [](json &p) { p["l"] = "pt"; }},
+        {"32 days", [](json &p) { p["s"] = 32; }},
+        {"linked as text", [](json &p) { p["a"] = "yes"; }},
+    };
+    for (const Case &c : pingCases) {
+        json p = ping();
+        c.change(p);
+        EXPECT_EQ(server.process->post("/api/v1/usage/ping", p).code(), "malformed_request") << c.what;
+    }
+    const json pings = server.process->get("/test/v1/usage-pings").json()["pings"];
+    ASSERT_EQ(pings.size(), 1u);
+    EXPECT_EQ(pings[0]["id"], ping()["id"]);
+    EXPECT_EQ(pings[0]["l"], "fr");
+    EXPECT_EQ(pings[0]["s"], 1);
 }
