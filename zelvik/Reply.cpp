@@ -1,5 +1,6 @@
 #include "zelvik/Reply.h"
 
+#include "zelvik/PanicReports.h"
 #include "zelvik/Runtime.h"
 
 #include <atomic>
@@ -80,6 +81,7 @@ void Reply::fail(std::string_view message)
 
 void Reply::panic(std::string_view message)
 {
+    PanicReports::record("zelvik function " + std::to_string(_state->functionId), message);
     wire::Writer w;
     w.u8(uint8_t(wire::ReplyAction::Panic));
     w.string(message);

@@ -1,5 +1,6 @@
 #include "zelvik/product/ProductOps.h"
 
+#include "zelvik/PanicReports.h"
 #include "zelvik/account/AccountLink.h"
 #include "zelvik/account/SyncClient.h"
 
@@ -35,6 +36,7 @@ bool platformName(const std::string &platform)
 void setAppInfo(std::string version, std::string system)
 {
     std::lock_guard guard(info().lock);
+    PanicReports::setVersion(version);
     info().version = std::move(version);
     info().system = std::move(system);
 }

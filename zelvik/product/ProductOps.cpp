@@ -1,7 +1,9 @@
 #include "zelvik/product/ProductOps.h"
 
 #include "zelvik/Implement.h"
+#include "zelvik/PanicReports.h"
 
+#include "core_api/wire/ops/CrashOps.h"
 #include "core_api/wire/ops/ProductOps.h"
 
 namespace zelvik::product {
@@ -10,6 +12,10 @@ void implementProductOperations(Dispatcher &d)
 {
     implement<wire::ops::product::AppInfoSet>(d, [](TypedReply<void> reply, std::string version, std::string system) {
         setAppInfo(std::move(version), std::move(system));
+        reply.ok();
+    });
+    implement<wire::ops::crash::CrashReportsEnable>(d, [](TypedReply<void> reply, std::optional<std::string> folder) {
+        PanicReports::setFolder(std::move(folder));
         reply.ok();
     });
     implement<wire::ops::product::ReleaseLatest>(

@@ -1,17 +1,21 @@
 // Drives libzelvik.so through its C entry points alone, with a posting function of the test's
-// own: the core's side of every call, without the app's runtime (and so also under sanitizers).
+// own: the core's side of every call, without the app's runtime (and so also under sanitizers),
+// and the core's own panic reports.
 
 #include "core_api/wire/Abi.h"
 #include "core_api/wire/Codec.h"
 #include "core_api/wire/Reply.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <openssl/rand.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -151,4 +155,58 @@ TEST(CoreEntryPoints, AThreadStillUsingOpenSslDoesNotCrashTheExit)
             },
             ::testing::ExitedWithCode(0), "");
     }
+}
+
+namespace {
+
+std::vector<uint8_t> optionalFolder(const std::optional<std::string> &folder)
+{
+    wire::Writer w;
+    w.u8(folder ? 1 : 0);
+    if (folder) w.string(*folder);
+    return {w.data(), w.data() + w.size()};
+}
+
+std::vector<std::filesystem::path> reportsIn(const std::string &folder)
+{
+    std::vector<std::filesystem::path> out;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) out.push_back(entry.path());
+    return out;
+}
+
+} // namespace
+
+// A panic reply leaves one report in the folder the app gave, with the version it told, and none
+// once the folder is taken back.
+TEST(CoreEntryPoints, APanicLeavesAReportWhileTheAppAsksForThem)
+{
+    char templ[] = "/tmp/qv-panics-XXXXXX";
+    const std::string folder = mkdtemp(templ);
+    wire::Writer info;
+    info.string("1.4.2+57");
+    info.string("Debian 12");
+    core().callSync(46, {info.data(), info.data() + info.size()});
+    EXPECT_EQ(core().callSync(98, optionalFolder(folder)), (std::vector<uint8_t>{0}));
+
+    // An operation that cannot fail, called with arguments it cannot read, answers a panic.
+    const auto panicked = core().callSync(98, {1, 0xff});
+    ASSERT_FALSE(panicked.empty());
+    EXPECT_EQ(panicked[0], uint8_t(wire::ReplyAction::Panic));
+    const auto files = reportsIn(folder);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].extension(), ".json");
+    EXPECT_EQ(std::filesystem::status(files[0]).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::ifstream in(files[0]);
+    const nlohmann::json report = nlohmann::json::parse(in);
+    EXPECT_EQ(report["t"], "panic");
+    EXPECT_EQ(report["v"], "1.4.2+57");
+    EXPECT_EQ(report["loc"], "zelvik function 98");
+    EXPECT_NE(report["msg"].get<std::string>().find("malformed arguments"), std::string::npos);
+    EXPECT_TRUE(report["at"].is_number_integer());
+
+    EXPECT_EQ(core().callSync(98, optionalFolder(std::nullopt)), (std::vector<uint8_t>{0}));
+    core().callSync(98, {1, 0xff});
+    EXPECT_EQ(reportsIn(folder).size(), 1u);
+    std::filesystem::remove_all(folder);
 }
