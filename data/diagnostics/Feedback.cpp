@@ -135,21 +135,9 @@ QJsonObject FeedbackDraft::toJson(const AppInfo &info) const
 
 QByteArray FeedbackDraft::toJsonText(const AppInfo &info) const
 {
-    const QJsonObject o = toJson(info);
-    static const char *const order[] = {"rating",    "kind",     "message",    "email",   "app_version",
-                                        "app_build", "platform", "os_version", "publish", "public_name"};
-    QByteArray out("{");
-    for (const char *key : order) {
-        if (out.size() > 1) out += ',';
-        // Each value alone through QJsonDocument, which escapes as JSON asks.
-        const QByteArray value = QJsonDocument(QJsonArray{o.value(QLatin1String(key))}).toJson(QJsonDocument::Compact);
-        out += '"';
-        out += key;
-        out += "\":";
-        out += value.mid(1, value.size() - 2);
-    }
-    out += '}';
-    return out;
+    return orderedJson(toJson(info),
+                       {"rating", "kind", "message", "email", "app_version", "app_build", "platform", "os_version",
+                        "publish", "public_name"});
 }
 
 FeedbackTexts::FeedbackTexts(const QString &language) : _language(l10n::TextTable::language(language)) { }

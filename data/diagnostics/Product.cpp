@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QRegularExpression>
@@ -46,6 +47,24 @@ QString notesPath()
 QString typeName(const std::exception &error) { return QString::fromLatin1(typeid(error).name()); }
 
 } // namespace
+
+QByteArray orderedJson(const QJsonObject &object, std::initializer_list<const char *> keys)
+{
+    QByteArray out("{");
+    for (const char *key : keys) {
+        if (!object.contains(QLatin1String(key))) continue;
+        if (out.size() > 1) out += ',';
+        // Each value alone through QJsonDocument, which escapes as JSON asks.
+        const QByteArray value =
+            QJsonDocument(QJsonArray{object.value(QLatin1String(key))}).toJson(QJsonDocument::Compact);
+        out += '"';
+        out += key;
+        out += "\":";
+        out += value.mid(1, value.size() - 2);
+    }
+    out += '}';
+    return out;
+}
 
 std::optional<std::pair<QString, int>> AppInfo::parseVersionFile(const QString &text)
 {

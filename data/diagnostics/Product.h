@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 namespace product {
@@ -36,6 +37,10 @@ struct AppInfo {
     // The file read (a seam for tests; the app's resource by default).
     static std::function<QString()> &versionFile();
 };
+
+// The object's members in the given order, as compact JSON (QJsonObject keeps its keys sorted);
+// keys it lacks are left out.
+QByteArray orderedJson(const QJsonObject &object, std::initializer_list<const char *> keys);
 
 // "Debian 12" from the text of /etc/os-release: the first word of NAME and VERSION_ID; "Linux"
 // without a name.

@@ -1,0 +1,53 @@
+#include "data/diagnostics/Consent.h"
+
+#include "data/diagnostics/Feedback.h"
+#include "l10n/TextTable.h"
+#include "l10n/gen/Texts.h"
+
+namespace product {
+
+namespace {
+
+constexpr l10n::TextRow consentRows[] = {
+    {"usageTitle", "Share anonymous statistics?", "¿Compartir estadísticas anónimas?",
+     "Partager des statistiques anonymes ?", "Condividere statistiche anonime?"},
+    {"usageText", "They help us improve Quorvane. Never your account, IP address or content.",
+     "Nos ayudan a mejorar Quorvane. Nunca tu cuenta, tu dirección IP ni tu contenido.",
+     "Elles nous aident à améliorer Quorvane. Jamais votre compte, votre adresse IP ni vos contenus.",
+     "Ci aiutano a migliorare Quorvane. Mai il tuo account, il tuo indirizzo IP o i tuoi contenuti."},
+    {"crashTitle", "Share anonymous crash reports?", "¿Compartir informes de fallos anónimos?",
+     "Partager des rapports de plantage anonymes ?", "Condividere rapporti di crash anonimi?"},
+    {"crashText", "They help us find errors in Quorvane. Never your account, IP address or content.",
+     "Nos ayudan a encontrar errores en Quorvane. Nunca tu cuenta, tu dirección IP ni tu contenido.",
+     "Ils nous aident à trouver les erreurs de Quorvane. Jamais votre compte, votre adresse IP ni vos contenus.",
+     "Ci aiutano a trovare gli errori di Quorvane. Mai il tuo account, il tuo indirizzo IP o i tuoi contenuti."},
+    {"noThanks", "No thanks", "No, gracias", "Non merci", "No, grazie"},
+    {"share", "Share", "Compartir", "Partager", "Condividi"},
+};
+
+const l10n::TextTable &consentTable()
+{
+    static const l10n::TextTable kept(consentRows);
+    return kept;
+}
+
+} // namespace
+
+ConsentTexts::ConsentTexts(const QString &language) : _language(l10n::TextTable::language(language)) { }
+
+QString ConsentTexts::t(const char *key) const { return consentTable().text(_language, QLatin1String(key)); }
+QString ConsentTexts::usageTitle() const { return t("usageTitle"); }
+QString ConsentTexts::usageText() const { return t("usageText"); }
+QString ConsentTexts::crashTitle() const { return t("crashTitle"); }
+QString ConsentTexts::crashText() const { return t("crashText"); }
+QString ConsentTexts::whatIsSent() const { return FeedbackTexts(_language).t("whatIsSent"); }
+QString ConsentTexts::usageSent() const
+{
+    const l10n::SettingsTexts settings(_language);
+    return settings.usageStatsInfo() + QLatin1Char('\n') + settings.crashReportsInfo();
+}
+QString ConsentTexts::crashSent() const { return l10n::SettingsTexts(_language).crashReportsInfo(); }
+QString ConsentTexts::noThanks() const { return t("noThanks"); }
+QString ConsentTexts::share() const { return t("share"); }
+
+} // namespace product

@@ -1,0 +1,213 @@
+#include "data/diagnostics/CrashScrub.h"
+
+#include <QRegularExpression>
+
+#include <functional>
+#include <vector>
+
+namespace product {
+
+namespace {
+
+using Re = QRegularExpression;
+
+// Replaces each match of `re` by what `with` makes of it.
+QString replaceEach(const QString &text, const Re &re,
+                    const std::function<QString(const QRegularExpressionMatch &)> &with)
+{
+    QString out;
+    qsizetype at = 0;
+    auto matches = re.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch m = matches.next();
+        out += QStringView(text).mid(at, m.capturedStart() - at);
+        out += with(m);
+        at = m.capturedEnd();
+    }
+    out += QStringView(text).mid(at);
+    return out;
+}
+
+// The file endings that make a dotted name a file; with our C++ sources'.
+constexpr const char *kFileEnds =
+    "pem|key|pub|ppk|p12|pfx|crt|cer|der|csr|kdbx|txt|log|sql|db|sqlite|csv|tsv|json|yaml|yml|toml|xml|conf|cfg|"
+    "ini|env|sh|bash|zsh|py|rb|js|ts|php|pl|go|java|c|h|cpp|md|html|pdf|doc|docx|xls|xlsx|ppt|pptx|zip|tar|gz|tgz|"
+    "bz2|xz|7z|bak|old|tmp|png|jpg|jpeg|gif|heic|mov|mp4|ovpn|kube|cast|ips|cc|hpp|cxx";
+
+struct Patterns {
+    // Our frames name their place as "qv:" (our libraries and program) or "std:" (the C++
+    // runtime), the library's name and the offset in it.
+    Re ownRef{QStringLiteral(R"(\b(?:qv|std):[\w.-]+(?:/[\w.-]+)*(?::\d+)*)")};
+    Re ownPlace{QStringLiteral(R"(^(?:qv|std):[\w./-]+(?::\d+)*$)")};
+    Re frameLine{QStringLiteral(R"(^(#\d+\s+)(.*?)\s+\((.*)\)\s*$)")};
+    Re placeholder{QStringLiteral("\\x{0}(\\d+)\\x{0}")};
+    std::vector<std::pair<Re, std::function<QString(const QRegularExpressionMatch &)>>> rules;
+    Re promptLine{QStringLiteral(R"(^[ \t]*(?:\S+[ \t]?)?[$#%>][ \t]+\S.*$)"), Re::MultilineOption};
+    Re command{QStringLiteral(
+                   R"((^|[\s:;(`"'])(?:sudo|ssh|scp|sftp|rsync|cd|rm|mv|cp|mkdir|ls|chmod|chown|mysql|psql|mongosh|)"
+                   R"(redis-cli|curl|wget|vim|nano|kubectl|docker|systemctl|apt-get|apt|yum|dnf|brew|passwd|openssl|)"
+                   R"(telnet)[ \t]+\S.*$)"),
+               Re::MultilineOption};
+    Re path{QStringLiteral("(?<![\\w/.~])(?:~/|/(?!/))[^\\s\\x{0}'\"(),;<>]*")};
+    Re binary{QStringLiteral(
+        R"(\.(?:app|framework|appex|bundle)/(?:[^/]+/)*([A-Za-z0-9_.+-]+)$|/([A-Za-z0-9_.+-]+\.(?:dylib|so))$)")};
+    Re relativePath{QStringLiteral(R"((?<![\w./-])[\w.~-]+(?:/[\w.-]+)+/?)")};
+    Re uuid{QStringLiteral(R"(\b[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}\b)")};
+    Re ipv6Bracket{QStringLiteral(R"(\[[0-9a-fA-F:.%\w]*:[0-9a-fA-F:.%\w]*\](?::\d{1,5})?)")};
+    Re ipv4{QStringLiteral(R"((?<![\w.])(?:\d{1,3}\.){3}\d{1,3}(?:/\d{1,2})?(?::\d{1,5})?(?!\w|\.\d))")};
+    Re ipv6{QStringLiteral(
+        R"((?<![\w:])(?:[0-9a-fA-F]{1,4}:){7}[0-9a-fA-F]{1,4}(?![\w:])|(?<![\w:])(?:[0-9a-fA-F]{1,4}(?::[0-9a-fA-F]{1,4}){0,6})?::(?:[0-9a-fA-F]{1,4}(?::[0-9a-fA-F]{1,4}){0,6})?(?:%\w+)?(?![\w:]))")};
+    Re dotted{QStringLiteral(
+        R"((?<![\w.-])[A-Za-z0-9_-]+(?:\.[A-Za-z0-9_-]+)*\.([A-Za-z][A-Za-z0-9]{0,23})(?::\d{1,5})?(?![\w-]))")};
+    Re fileEnd{QStringLiteral("^(?:%1)$").arg(QLatin1String(kFileEnds)), Re::CaseInsensitiveOption};
+    Re longRun{QStringLiteral(R"([A-Za-z0-9+/_=-]{24,})")};
+    Re hexOnly{QStringLiteral(R"(^[0-9a-fA-F]{24,}$)")};
+    Re digit{QStringLiteral(R"(\d)")};
+
+    Patterns()
+    {
+        const auto to = [](const char *replacement) {
+            return [text = QString::fromLatin1(replacement)](const QRegularExpressionMatch &) { return text; };
+        };
+        auto add = [this](const QString &pattern, std::function<QString(const QRegularExpressionMatch &)> with,
+                          Re::PatternOptions options = Re::NoPatternOption) {
+            rules.emplace_back(Re(pattern, options), std::move(with));
+        };
+        // PEM blocks, a private key's first, each up to its end line or the end of the text.
+        add(QStringLiteral(R"(-----BEGIN [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----[\s\S]*?)"
+                           R"((?:-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----|\z))"),
+            to("[key]"));
+        add(QStringLiteral(R"(-----BEGIN [A-Z0-9 ]+-----[\s\S]*?(?:-----END [A-Z0-9 ]+-----|\z))"), to("[key]"));
+        add(QStringLiteral(R"(\b(?:ssh-ed25519|ssh-rsa|ssh-dss|ecdsa-sha2-nistp\d+|sk-ssh-ed25519@openssh\.com|)"
+                           R"(sk-ecdsa-sha2-nistp256@openssh\.com)(?:-cert-v01@openssh\.com)?\s+AAAA[A-Za-z0-9+/=]+)"
+                           R"((?:[ \t]+\S+)?)"),
+            to("[key]"));
+        add(QStringLiteral(R"(\beyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*)"), to("[token]"));
+        add(
+            QStringLiteral(R"(\b(Bearer|Basic|Token)\s+[A-Za-z0-9._~+/=-]{6,})"),
+            [](const QRegularExpressionMatch &m) { return m.captured(1) + QStringLiteral(" [token]"); },
+            Re::CaseInsensitiveOption);
+        // The vendors' published token forms.
+        add(QStringLiteral(R"(\b(?:gh[pousr]_[A-Za-z0-9]{16,}|github_pat_[A-Za-z0-9_]{16,}|glpat-[A-Za-z0-9_-]{16,}|)"
+                           R"(xox[abposr]-[A-Za-z0-9-]{8,}|sk-[A-Za-z0-9_-]{16,}|sk_(?:live|test)_[A-Za-z0-9]{8,}|)"
+                           R"((?:AKIA|ASIA)[A-Z0-9]{16}|AIza[A-Za-z0-9_-]{30,}|npm_[A-Za-z0-9]{30,}))"),
+            to("[token]"));
+        add(QStringLiteral(R"(\bfile://\S*)"), to("[path]"));
+        add(QStringLiteral(R"(\b([A-Za-z][A-Za-z0-9+.-]{1,15})://[^\s<>"'\])}]*)"),
+            [](const QRegularExpressionMatch &m) { return m.captured(1).toLower() + QStringLiteral("://[url]"); });
+        add(QStringLiteral(R"([A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)*\.[A-Za-z]{2,}\b)"), to("[email]"));
+        add(QStringLiteral(R"((?<![\w.+-])[A-Za-z0-9._-]+@[A-Za-z0-9._\[\]:-]+)"), to("[user@host]"));
+        add(
+            QStringLiteral(R"(\b(password|passwd|passphrase|pass|pwd|secret|token|api[_-]?key|access[_-]?key|)"
+                           R"(secret[_-]?key|private[_-]?key|otp|auth)(\s*[:=]\s*)\S+)"),
+            [](const QRegularExpressionMatch &m) {
+                return m.captured(1) + m.captured(2) + QStringLiteral("[redacted]");
+            },
+            Re::CaseInsensitiveOption);
+    }
+};
+
+const Patterns &patterns()
+{
+    static const Patterns kept;
+    return kept;
+}
+
+bool keptInFrames(const QString &label)
+{
+    const QString lower = label.toLower();
+    return lower == QLatin1String("c") || lower == QLatin1String("h") || lower == QLatin1String("cpp") ||
+        lower == QLatin1String("cc") || lower == QLatin1String("hpp") || lower == QLatin1String("cxx");
+}
+
+QString scrub(QString text, bool frame)
+{
+    const Patterns &p = patterns();
+    text.remove(QChar(0));
+    QStringList own;
+    text = replaceEach(text, p.ownRef, [&own](const QRegularExpressionMatch &m) {
+        own.append(m.captured());
+        return QChar(0) + QString::number(own.size() - 1) + QChar(0);
+    });
+    for (const auto &[re, with] : p.rules) text = replaceEach(text, re, with);
+    if (!frame) text.replace(p.promptLine, QStringLiteral("[terminal]"));
+    text = replaceEach(text, p.command,
+                       [](const QRegularExpressionMatch &m) { return m.captured(1) + QStringLiteral("[command]"); });
+    text = replaceEach(text, p.path, [&p](const QRegularExpressionMatch &m) {
+        const QRegularExpressionMatch binary = p.binary.match(m.captured());
+        if (!binary.hasMatch()) return QStringLiteral("[path]");
+        const QString name = binary.captured(1).isEmpty() ? binary.captured(2) : binary.captured(1);
+        return QStringLiteral("[path]/") + name;
+    });
+    if (!frame) text.replace(p.relativePath, QStringLiteral("[path]"));
+    text.replace(p.uuid, QStringLiteral("[id]"));
+    text.replace(p.ipv6Bracket, QStringLiteral("[ip]"));
+    text.replace(p.ipv4, QStringLiteral("[ip]"));
+    text = replaceEach(text, p.ipv6, [&p](const QRegularExpressionMatch &m) {
+        const QString found = m.captured();
+        return found.size() > 2 && p.digit.match(found).hasMatch() ? QStringLiteral("[ip]") : found;
+    });
+    text = replaceEach(text, p.dotted, [&p, frame](const QRegularExpressionMatch &m) {
+        const QString label = m.captured(1);
+        if (p.fileEnd.match(label).hasMatch())
+            return frame && keptInFrames(label) ? m.captured() : QStringLiteral("[path]");
+        return frame ? m.captured() : QStringLiteral("[host]");
+    });
+    text = replaceEach(text, p.longRun, [](const QRegularExpressionMatch &m) {
+        return secretLike(m.captured()) ? QStringLiteral("[secret]") : m.captured();
+    });
+    // What a rule swallowed with its placeholder stays gone.
+    return replaceEach(text, p.placeholder, [&own](const QRegularExpressionMatch &m) {
+        const int index = m.captured(1).toInt();
+        return index >= 0 && index < own.size() ? own[index] : QString();
+    });
+}
+
+} // namespace
+
+bool secretLike(const QString &text)
+{
+    if (patterns().hexOnly.match(text).hasMatch()) return true;
+    int digits = 0, capitals = 0, smalls = 0;
+    for (const QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ++digits;
+        else if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ++capitals;
+        else if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ++smalls;
+    }
+    if (text.contains(QLatin1Char('+')) || text.contains(QLatin1Char('/')) || text.endsWith(QLatin1Char('=')))
+        return digits >= 1;
+    return digits >= 3 && capitals >= 2 && smalls >= 2;
+}
+
+QString scrubCrashText(const QString &text)
+{
+    const QString scrubbed = scrub(text.left(20000), false);
+    for (const QString &line : scrubbed.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty()) return trimmed.left(300);
+    }
+    return {};
+}
+
+QString scrubFrame(const QString &frame)
+{
+    const QRegularExpressionMatch line = patterns().frameLine.match(frame);
+    if (!line.hasMatch()) return scrub(frame, true);
+    const QString place = line.captured(3).trimmed();
+    const QString kept = place.isEmpty() || patterns().ownPlace.match(place).hasMatch() ? place
+                                                                                        : QStringLiteral("[path]");
+    return line.captured(1) + scrub(line.captured(2), true) + QStringLiteral(" (") + kept + QLatin1Char(')');
+}
+
+QStringList scrubFrames(const QStringList &frames)
+{
+    QStringList out;
+    for (const QString &frame : frames) {
+        if (out.size() >= 64) break;
+        const QString one = scrubFrame(frame.left(2000)).simplified();
+        if (!one.isEmpty()) out.append(one.left(300));
+    }
+    return out;
+}
+
+} // namespace product
