@@ -6,12 +6,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 
+#include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <link.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -28,6 +32,65 @@ std::size_t g_folderLength = 0;
 volatile sig_atomic_t g_collecting = 0;
 std::atomic<int> g_reports{0};
 char g_alternateStack[64 * 1024];
+
+// The program's and its libraries' address ranges, read outside the handler, so that a frame
+// names its library and the offset in it (the only way its address means anything later).
+struct Image {
+    std::uintptr_t start, end, base;
+    char name[64];
+};
+constexpr int kMaxImages = 256;
+Image g_images[kMaxImages];
+std::atomic<int> g_imageCount{0};
+
+int readImage(dl_phdr_info *info, std::size_t, void *data)
+{
+    int &count = *static_cast<int *>(data);
+    if (count >= kMaxImages) return 1;
+    std::uintptr_t start = UINTPTR_MAX, end = 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr) &segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X)) continue;
+        start = std::min<std::uintptr_t>(start, info->dlpi_addr + segment.p_vaddr);
+        end = std::max<std::uintptr_t>(end, info->dlpi_addr + segment.p_vaddr + segment.p_memsz);
+    }
+    if (end == 0) return 0;
+    const char *path = info->dlpi_name && *info->dlpi_name ? info->dlpi_name : program_invocation_short_name;
+    const char *slash = std::strrchr(path, '/');
+    const char *base = slash ? slash + 1 : path;
+    Image &image = g_images[count];
+    image.start = start;
+    image.end = end;
+    image.base = info->dlpi_addr;
+    std::size_t n = 0;
+    // Only plain name characters, so the name goes into the report's JSON as it is.
+    for (; base[n] && n + 1 < sizeof image.name; ++n) {
+        const char c = base[n];
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+            c == '_' || c == '+' || c == '-';
+        image.name[n] = plain ? c : '_';
+    }
+    image.name[n] = '\0';
+    ++count;
+    return 0;
+}
+
+void readImages()
+{
+    int count = 0;
+    g_imageCount = 0;
+    dl_iterate_phdr(readImage, &count);
+    g_imageCount = count;
+}
+
+const Image *imageOf(const void *address)
+{
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    const int count = g_imageCount.load();
+    for (int i = 0; i < count; ++i)
+        if (at >= g_images[i].start && at < g_images[i].end) return &g_images[i];
+    return nullptr;
+}
 
 // A small buffer that formats without allocating.
 struct Out {
@@ -89,6 +152,12 @@ void writeReport(int signal, const siginfo_t *info)
         if (i) json.text(",");
         json.text("{\"address\":");
         json.address(frames[i]);
+        if (const Image *image = imageOf(frames[i])) {
+            json.text(",\"binaryName\":\"");
+            json.text(image->name);
+            json.text("\",\"offsetIntoBinaryTextSegment\":");
+            json.number((unsigned long long)(reinterpret_cast<std::uintptr_t>(frames[i]) - image->base));
+        }
         json.text("}");
     }
     json.text("]}]},\"diagnosticMetaData\":{\"signal\":");
@@ -159,6 +228,7 @@ bool CrashHandler::install(const QString &folder)
     // backtrace() loads its unwinder on first use; do that now, not inside a signal.
     void *prime[1];
     backtrace(prime, 1);
+    readImages();
     stack_t stack{};
     stack.ss_sp = g_alternateStack;
     stack.ss_size = sizeof g_alternateStack;
@@ -182,7 +252,12 @@ bool CrashHandler::makeFolder(const QString &folder)
     }
 }
 
-void CrashHandler::setCollecting(bool on) { g_collecting = on ? 1 : 0; }
+void CrashHandler::setCollecting(bool on)
+{
+    // The core and the toolkit's plug-ins are loaded by now: their ranges join the table.
+    if (on) readImages();
+    g_collecting = on ? 1 : 0;
+}
 
 void CrashHandler::recount()
 {

@@ -5,7 +5,7 @@
 namespace host {
 
 // The program's own crash reporter: on SIGSEGV, SIGBUS, SIGILL, SIGFPE or SIGABRT it writes
-// one small JSON report (signal, fault address, return addresses of the stack) into the
+// one small JSON report (signal, fault address, the stack's frames as library and offset) into the
 // report folder, owner-only, then lets the signal end the process as it would have. The
 // handler uses only async-signal-safe calls on memory prepared at install time, and writes
 // nothing once the folder holds its bounded number of reports or while collection is off.

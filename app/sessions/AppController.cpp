@@ -16,7 +16,9 @@
 #include "terminal/session/TerminalSession.h"
 
 #include "data/connections/ConnectionHistory.h"
+#include "data/diagnostics/Nudges.h"
 #include "data/diagnostics/Product.h"
+#include "data/diagnostics/QuickSurvey.h"
 
 #include <QDebug>
 
@@ -38,6 +40,12 @@ AppController::AppController(vault::AppData &data, std::shared_ptr<vault::SyncCo
             return linked.value_or(vault::SyncService::defaultServer());
         },
         this);
+    _nudges = new product::Nudges(this);
+    _survey = new product::QuickSurvey(*_product, *_nudges, this);
+    // A form sent counts as feedback given: the survey pauses for it.
+    _product->onSent = [nudges = QPointer<product::Nudges>(_nudges)] {
+        if (nudges) nudges->feedbackSent();
+    };
     _connectionHistory = new appdata::ConnectionHistory(appdata::ConnectionStore::core(), this);
     joinTmux();
     // The windows hear a pane's request for the keyboard through the tabs' service.

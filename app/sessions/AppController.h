@@ -39,8 +39,10 @@ namespace appdata {
 class ConnectionHistory;
 }
 namespace product {
+class Nudges;
 class ProductService;
-}
+class QuickSurvey;
+} // namespace product
 namespace vault {
 class AppData;
 class Host;
@@ -106,6 +108,11 @@ public:
     QObject &lifetime() override { return *this; }
     vault::SyncService &sync() const override { return *_sync; }
     product::ProductService &product() const { return *_product; }
+    // What paces the quick survey, and the survey of this vault's life.
+    product::Nudges &nudges() const { return *_nudges; }
+    product::QuickSurvey &quickSurvey() const { return *_survey; }
+    // When a pane last sent the user's typing (milliseconds since 1970); 0 before any.
+    qint64 lastTypedMs() const { return _lastTypedMs; }
     TmuxService &tmux() const override { return *_tmux; }
     // Kept sessions as tabs: keep, split and new window of a tab, the tmux side of each tab.
     TmuxTabs &tmuxTabs() const override { return *_tmuxTabs; }
@@ -372,6 +379,9 @@ private:
     vault::AppData &_data;
     vault::SyncService *_sync;
     product::ProductService *_product = nullptr;
+    product::Nudges *_nudges = nullptr;
+    product::QuickSurvey *_survey = nullptr;
+    qint64 _lastTypedMs = 0;
     std::shared_ptr<terminal::SessionCore> _sessionCore;
     std::shared_ptr<ControllerCore> _core;
     std::shared_ptr<SessionClock> _clock;

@@ -156,6 +156,7 @@ std::shared_ptr<TerminalPane> AppController::paneOf(terminal::TerminalSession *s
     QPointer<AppController> self(this);
     // A shared session may outlive its pane: the pane is reached only while it lives.
     session->hooks().onTyped = [self, raw, weak = std::weak_ptr<TerminalPane>(pane)](const QByteArray &bytes) {
+        if (self) self->_lastTypedMs = QDateTime::currentMSecsSinceEpoch();
         if (self) self->broadcastFrom(raw, bytes);
         if (const auto alive = weak.lock()) alive->typed(bytes);
     };

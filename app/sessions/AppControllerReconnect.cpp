@@ -6,6 +6,8 @@
 #include "app/sessions/SessionClock.h"
 #include "app/sessions/TmuxTabs.h"
 #include "data/DevicePrefs.h"
+#include "data/diagnostics/Nudges.h"
+#include "data/diagnostics/Product.h"
 #include "data/vault/AppData.h"
 #include "terminal/session/TerminalSession.h"
 
@@ -60,9 +62,14 @@ void AppController::watchForDrop(TerminalPane *pane)
             QObject::disconnect(*connection);
             return;
         }
-        if (session->state() == terminal::SessionState::connected) *wasConnected = true;
+        if (session->state() == terminal::SessionState::connected && !*wasConnected) {
+            *wasConnected = true;
+            // A connection that worked brings the quick survey nearer, once the version is known.
+            if (self && product::AppInfo::loaded()) self->_nudges->connectionWorked();
+        }
         if (session->state() != terminal::SessionState::closed) return;
         QObject::disconnect(*connection);
+        if (self && session->error() && !session->lost()) self->_nudges->connectionFailed();
         if (*wasConnected && session->lost() && self) self->connectionDropped(pane);
     });
 }

@@ -3,6 +3,7 @@
 
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/TmuxTabs.h"
+#include "data/diagnostics/CrashReports.h"
 #include "data/vault/AppData.h"
 #include "terminal/session/TerminalSession.h"
 
@@ -89,12 +90,47 @@ void AppController::showTab(int index)
     if (TerminalTab *tab = currentTab(); tab && !tab->panes.empty()) Q_EMIT focusRequested(&tab->pane());
 }
 
+namespace {
+
+// The section's name in the crash reports' trail.
+QString sectionName(VaultSection section)
+{
+    switch (section) {
+    case VaultSection::hosts:
+        return QStringLiteral("hosts");
+    case VaultSection::keychain:
+        return QStringLiteral("keychain");
+    case VaultSection::portForwarding:
+        return QStringLiteral("portforwarding");
+    case VaultSection::snippets:
+        return QStringLiteral("snippets");
+    case VaultSection::knownHosts:
+        return QStringLiteral("knownhosts");
+    case VaultSection::logs:
+        return QStringLiteral("logs");
+    case VaultSection::team:
+        return QStringLiteral("team");
+    case VaultSection::workgroups:
+        return QStringLiteral("workgroups");
+    case VaultSection::recordings:
+        return QStringLiteral("recordings");
+    case VaultSection::trash:
+        return QStringLiteral("trash");
+    case VaultSection::recent:
+        break;
+    }
+    return QStringLiteral("recent");
+}
+
+} // namespace
+
 void AppController::showVault(std::optional<VaultSection> section)
 {
     _data.discardBlankEntries();
     _tiled = _tileWriting = false;
     _active = pageVault;
     if (section) _section = *section;
+    product::CrashReports::shared().step(QStringLiteral("vault"), sectionName(_section));
     notify(Aspect::tabs);
 }
 

@@ -6,11 +6,16 @@
 #include "app/shell/RootTexts.h"
 #include "app/shell/RootTypes.h"
 #include "app/shell/UpdatePages.h"
+#include "data/diagnostics/Consent.h"
+#include "data/diagnostics/CrashReports.h"
 #include "data/diagnostics/Product.h"
+#include "data/diagnostics/UsageSignal.h"
 #include "data/vault/SyncService.h"
 
 #include <QGuiApplication>
 
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
@@ -43,6 +48,57 @@ protected:
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     }
 };
+
+// The card docked at the bottom that asks once whether to share usage statistics or crash
+// reports; "What is sent" shows what and goes.
+QWidget *questionCard(bool usage, const QString &language, std::function<void(bool)> answer, QWidget *parent)
+{
+    const product::ConsentTexts t(language);
+    auto *card = new Card(parent);
+    card->setObjectName(usage ? QStringLiteral("usage-question") : QStringLiteral("crash-question"));
+    auto *shadow = new QGraphicsDropShadowEffect(card);
+    shadow->setBlurRadius(18);
+    shadow->setOffset(0, 3);
+    shadow->setColor(QColor(0, 0, 0, 90));
+    card->setGraphicsEffect(shadow);
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(18, 16, 18, 14);
+    layout->setSpacing(6);
+    auto *title = rootText(usage ? t.usageTitle() : t.crashTitle(), 15, 600, false);
+    title->setAlignment(Qt::AlignLeft);
+    auto *text = rootText(usage ? t.usageText() : t.crashText(), 13, 400, true);
+    text->setAlignment(Qt::AlignLeft);
+    auto *sent = rootText(usage ? t.usageSent() : t.crashSent(), 12, 400, true);
+    sent->setAlignment(Qt::AlignLeft);
+    sent->setObjectName(QStringLiteral("usage-question-what-text"));
+    sent->hide();
+    layout->addWidget(title);
+    layout->addWidget(text);
+    layout->addWidget(sent);
+    layout->addSpacing(4);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    auto *what = new kit::FlatButton(t.whatIsSent(), nullptr, card);
+    what->setObjectName(QStringLiteral("usage-question-what"));
+    QPointer<QLabel> shown(sent);
+    QPointer<kit::FlatButton> whatButton(what);
+    what->setOnPressed([shown, whatButton] {
+        if (shown) shown->show();
+        if (whatButton) whatButton->hide();
+    });
+    auto *no = new kit::FlatButton(
+        t.noThanks(), [answer] { answer(false); }, card);
+    no->setObjectName(QStringLiteral("usage-question-no"));
+    auto *yes = new kit::PrimaryButton(
+        t.share(), [answer] { answer(true); }, card);
+    yes->setObjectName(QStringLiteral("usage-question-share"));
+    buttons->addWidget(what);
+    buttons->addWidget(no);
+    buttons->addWidget(yes);
+    layout->addLayout(buttons);
+    return card;
+}
 
 } // namespace
 
@@ -87,6 +143,9 @@ AfterOpenGate::AfterOpenGate(vault::SyncService *sync, QWidget *child, app::AppL
             if (state == Qt::ApplicationActive && _product && StartUpState::versionKnown()) _product->autoCheck();
         });
     }
+    const auto later = [this] { QTimer::singleShot(0, this, &AfterOpenGate::rebuild); };
+    connect(&product::UsageSignal::shared(), &product::UsageSignal::changed, this, later);
+    connect(&product::CrashReports::shared(), &product::CrashReports::changed, this, later);
     rebuild();
 }
 
@@ -113,13 +172,38 @@ void AfterOpenGate::rebuild()
         _required->show();
         _requiredFor = requiredFor;
     }
+    const bool deleted = _sync && _sync->accountDeleted();
+    // A question comes only once its choice was read, so a slow read cannot ask twice.
+    const bool mayAsk = _sync && !required && !deleted;
+    const product::UsageSignal &usage = product::UsageSignal::shared();
+    const product::CrashReports &crashes = product::CrashReports::shared();
+    QString question;
+    if (mayAsk && usage.loaded() && !usage.asked()) question = QStringLiteral("usage");
+    else if (mayAsk && crashes.loaded() && !crashes.asked()) question = QStringLiteral("crash");
+    if (question != _questionKind) {
+        delete _question;
+        _questionKind = question;
+        if (!question.isEmpty()) {
+            const bool both = question == QLatin1String("usage");
+            _question = questionCard(
+                both, _language,
+                [both](bool share) {
+                    if (both) product::UsageSignal::shared().setEnabled(share);
+                    product::CrashReports::shared().setEnabled(share);
+                },
+                this);
+            _question->installEventFilter(this);
+            placeQuestion();
+            _question->show();
+        }
+    }
+    if (_question) _question->raise();
     if (_required) {
         // Over everything: nothing behind it can be reached.
         _barrier->hide();
         _required->raise();
         return;
     }
-    const bool deleted = _sync && _sync->accountDeleted();
     _barrier->setVisible(deleted);
     if (deleted) {
         _barrier->raise();
@@ -133,6 +217,24 @@ void AfterOpenGate::resizeEvent(QResizeEvent *event)
     _child->setGeometry(rect());
     _barrier->setGeometry(rect());
     if (_required) _required->setGeometry(rect());
+    placeQuestion();
+}
+
+bool AfterOpenGate::eventFilter(QObject *watched, QEvent *event)
+{
+    // "What is sent" grows the card: it keeps its bottom edge.
+    if (watched == _question && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, &AfterOpenGate::placeQuestion);
+    return QWidget::eventFilter(watched, event);
+}
+
+void AfterOpenGate::placeQuestion()
+{
+    if (!_question) return;
+    const int width = std::min(440, this->width() - 24);
+    const int height = _question->heightForWidth(width) > 0 ? _question->heightForWidth(width)
+                                                            : _question->sizeHint().height();
+    _question->setGeometry((this->width() - width) / 2, this->height() - 12 - height, width, height);
 }
 
 } // namespace shell

@@ -16,6 +16,8 @@
 #include "data/LanguageSettings.h"
 #include "data/containers/SudoPasswords.h"
 #include "data/diagnostics/Product.h"
+#include "data/diagnostics/QuickSurvey.h"
+#include "data/diagnostics/UsageSignal.h"
 #include "data/enrolment/KitTexts.h"
 #include "data/vault/AppData.h"
 #include "data/vault/LoadMarks.h"
@@ -307,6 +309,7 @@ void QuorvaneApp::useController(std::unique_ptr<Open> open)
         app::AppController &controller = *_open->controller;
         QWidget *shell = _shell(controller, nullptr);
         vault::loadMark("shell built");
+        if (seams().shellBuilt) seams().shellBuilt(controller, shell);
         _afterOpen = new AfterOpenGate(&controller.sync(), shell, _lock, controller.language());
         _lockGate = new AppLockGate(*_lock, SecretKeyFlow(_location), _afterOpen, this);
         _open->view = _lockGate;
@@ -322,7 +325,18 @@ void QuorvaneApp::useController(std::unique_ptr<Open> open)
         // The version report and the release check once the shell has painted, while the
         // version is known.
         if (StartUpState::versionKnown())
-            QTimer::singleShot(0, &controller.product(), [product = &controller.product()] { product->start(); });
+            QTimer::singleShot(0, &controller.product(), [product = &controller.product(), &controller] {
+                controller.quickSurvey().start();
+                product->start();
+            });
+        // The daily ping, while allowed, once a vault is open and again each time the app comes
+        // back to the front.
+        product::UsageSignal::shared().start(
+            [sync = QPointer<vault::SyncService>(&controller.sync())] {
+                const auto &chosen = l10n::LanguageSettings::instance().code();
+                return product::UsageFacts{sync && sync->linked(), chosen ? *chosen : QLocale::system().name()};
+            },
+            [] { return vault::SyncService::defaultServer(); });
     } else {
         _lockGate = nullptr;
         _afterOpen = nullptr;

@@ -9,6 +9,7 @@
 class QWidget;
 
 namespace app {
+class AppController;
 class KeptSessions;
 class LockState;
 class OpenVault;
@@ -51,6 +52,9 @@ struct ShellSeams {
     // Closes a tab asking what closing a tab asks (guests watching, a workgroup not saved);
     // unset, the tab closes at once.
     std::function<void(QWidget *context, app::SessionTabs &, app::TerminalTab *)> closeTab;
+    // Told of each open vault's shell once it is made, and of its controller (the quick survey
+    // lays its card over the shell).
+    std::function<void(app::AppController &, QWidget *shell)> shellBuilt;
 };
 
 inline ShellSeams &seams()

@@ -22,7 +22,10 @@
 #include "data/KeychainScope.h"
 #include "data/LanguageSettings.h"
 #include "data/PrivateFiles.h"
+#include "data/diagnostics/CrashReports.h"
 #include "data/diagnostics/Product.h"
+#include "data/diagnostics/UsageSignal.h"
+#include "data/vault/SyncService.h"
 #include "l10n/Language.h"
 
 #include <QApplication>
@@ -200,7 +203,10 @@ std::vector<StartUpStep> startUpSteps(StartUpContext &context)
                      }});
     steps.push_back({QStringLiteral("tightenAppFolders"),
                      []() -> QCoro::Task<void> { co_await appdata::PrivateFiles::tightenAppFolders(); }});
-    steps.push_back(absent("crashReportsInstall"));
+    steps.push_back({QStringLiteral("crashReportsInstall"), [] {
+                         product::CrashReports::shared().install();
+                         return nothing();
+                     }});
     steps.push_back({QStringLiteral("languageHook"), [] {
                          l10n::setOnLanguageResolved([](const QString &code) { VaultChecks::setCoreLanguage(code); });
                          return nothing();
@@ -211,8 +217,10 @@ std::vector<StartUpStep> startUpSteps(StartUpContext &context)
                      }});
     steps.push_back(
         {QStringLiteral("devicePrefs"), []() -> QCoro::Task<void> { co_await appdata::DevicePrefs::shared().load(); }});
-    steps.push_back(absent("usageSignal"));
-    steps.push_back(absent("crashReportsLoad"));
+    steps.push_back(
+        {QStringLiteral("usageSignal"), []() -> QCoro::Task<void> { co_await product::UsageSignal::shared().load(); }});
+    steps.push_back({QStringLiteral("crashReportsLoad"),
+                     []() -> QCoro::Task<void> { co_await product::CrashReports::shared().load(); }});
     steps.push_back({QStringLiteral("icons"), [] {
                          if (!kit::QvIcons::load()) qDebug().noquote() << QStringLiteral("Not every icon loaded");
                          return nothing();
@@ -263,7 +271,10 @@ std::vector<StartUpStep> startUpSteps(StartUpContext &context)
                          }
                          return nothing();
                      }});
-    steps.push_back(absent("crashReportsStart"));
+    steps.push_back({QStringLiteral("crashReportsStart"), [] {
+                         product::CrashReports::shared().start([] { return vault::SyncService::defaultServer(); });
+                         return nothing();
+                     }});
     steps.push_back({QStringLiteral("vaultLocation"), [&context] {
                          context.location = VaultLocation::system();
                          return nothing();

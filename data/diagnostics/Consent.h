@@ -4,8 +4,8 @@
 
 namespace product {
 
-// The texts of the two questions asked once a vault is open: share usage statistics (which also
-// answers the crash question) and share crash reports.
+// The texts of the two questions asked once a vault is open (share usage statistics, which also
+// answers the crash question; share crash reports) and of the quick survey.
 class ConsentTexts final {
 public:
     explicit ConsentTexts(const QString &language);
@@ -19,9 +19,13 @@ public:
     QString crashSent() const;
     QString noThanks() const;
     QString share() const;
+    // "4 out of 5".
+    QString outOf5(int n) const;
+    // The survey's texts by key: surveyAsk, surveyThanks, surveyImprove, surveyReviewHint,
+    // surveyImproveHint, send, close.
+    QString text(const char *key) const;
 
 private:
-    QString t(const char *key) const;
     QString _language;
 };
 

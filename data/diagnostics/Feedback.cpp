@@ -133,12 +133,14 @@ QJsonObject FeedbackDraft::toJson(const AppInfo &info) const
     return o;
 }
 
-QByteArray FeedbackDraft::toJsonText(const AppInfo &info) const
+QByteArray formJsonText(const QJsonObject &form)
 {
-    return orderedJson(toJson(info),
+    return orderedJson(form,
                        {"rating", "kind", "message", "email", "app_version", "app_build", "platform", "os_version",
                         "publish", "public_name"});
 }
+
+QByteArray FeedbackDraft::toJsonText(const AppInfo &info) const { return formJsonText(toJson(info)); }
 
 FeedbackTexts::FeedbackTexts(const QString &language) : _language(l10n::TextTable::language(language)) { }
 

@@ -52,6 +52,9 @@ inline constexpr FeedbackKind kFeedbackKinds[] = {
     {"idea", "kindIdea"}, {"problem", "kindProblem"}, {"praise", "kindPraise"}};
 
 // The texts of the feedback dialog, sheet and survey in the app's language.
+// A form's JSON text with its keys in the form's order.
+QByteArray formJsonText(const QJsonObject &form);
+
 class FeedbackTexts final {
 public:
     explicit FeedbackTexts(const QString &language);

@@ -99,6 +99,8 @@ public:
     // with the core's "status|code|detail" text.
     QCoro::Task<void> send(const FeedbackDraft &form);
     std::function<void()> onSent;
+    // The sync server's base address the service sends to.
+    QString syncBase() const { return _syncBase ? _syncBase() : QString(); }
 
     // Seams: the core's release answer (base address, platform), the version report (device
     // token, device name), the form's send (base address, JSON text) and the clock.

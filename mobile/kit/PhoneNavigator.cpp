@@ -11,7 +11,14 @@ void PhoneNavigator::push(QWidget *page)
 {
     addWidget(page);
     setCurrentWidget(page);
+    if (pushObserver()) pushObserver()(page);
     Q_EMIT pushed(page);
+}
+
+std::function<void(const QWidget *)> &PhoneNavigator::pushObserver()
+{
+    static std::function<void(const QWidget *)> observer;
+    return observer;
 }
 
 bool PhoneNavigator::pop()

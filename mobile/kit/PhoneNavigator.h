@@ -2,6 +2,8 @@
 
 #include <QStackedWidget>
 
+#include <functional>
+
 namespace mobile {
 
 // A page navigator: a stack of pages of which the top one shows. Popping deletes the page. The
@@ -22,6 +24,8 @@ public:
     static PhoneNavigator *of(const QWidget *widget);
     // The index of the page that holds the widget, or -1.
     int pageIndexOf(const QWidget *widget) const;
+    // Told of every page pushed on any navigator (the crash reports' trail of steps).
+    static std::function<void(const QWidget *page)> &pushObserver();
 
 Q_SIGNALS:
     void pushed(QWidget *page);

@@ -300,6 +300,12 @@ QWidget *PhoneShell::unavailablePage(const QString &title, const QString &langua
     return NoticePage::unavailable(title, language, parent);
 }
 
+std::function<void(const QString &)> &PhoneShell::tabObserver()
+{
+    static std::function<void(const QString &)> observer;
+    return observer;
+}
+
 bool PhoneShell::atRoot(int tab) const
 {
     const PhoneNavigator *navigator = _navigators.at(size_t(tab));
@@ -316,6 +322,8 @@ void PhoneShell::goTab(int index, std::function<void(PhoneNavigator &)> then)
         // Forms left unfinished on the tab just left leave no blank entries behind.
         _vault.data().discardBlankEntries();
         Haptic::select();
+        static const char *const names[] = {"vaults", "connections", "profile"};
+        if (tabObserver()) tabObserver()(QString::fromLatin1(names[index]));
         Q_EMIT tabChanged(index);
     }
     PhoneNavigator *navigator = _navigators[size_t(index)];

@@ -1,3 +1,4 @@
+#include "data/diagnostics/CrashNative.h"
 #include "host/AbsentServices.h"
 #include "host/Appcast.h"
 #include "host/CrashBridge.h"
@@ -575,6 +576,13 @@ TEST(Crash, WritesAReportFromTheSignalHandlerOwnerOnlyAndBounded)
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     const QByteArray text = report.readAll();
     EXPECT_TRUE(text.contains("\"callStackTree\"") && text.contains("SIGSEGV")) << text.constData();
+    // The app reads it: the signal, and frames that name their library and the offset in it.
+    const auto crash = product::parseMetricKit(QString::fromUtf8(text), [] { return QDateTime::currentDateTime(); });
+    ASSERT_TRUE(crash);
+    EXPECT_EQ(crash->type, QStringLiteral("SIGSEGV"));
+    EXPECT_TRUE(std::any_of(crash->frames.begin(), crash->frames.end(), [](const QString &frame) {
+        return frame.startsWith(QLatin1String("libc.so.6 + "));
+    })) << crash->frames.join(QLatin1Char('\n')).toStdString();
     struct stat info { };
     stat(QFile::encodeName(report.fileName()).constData(), &info);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
