@@ -148,9 +148,12 @@ TEST_F(RecordingStoreTest, AChangedByteEndsTheReadingThere)
         recorder.stop();
     }
     {
+        // Flipped, not set: a byte set to one value was that value already once in 256 runs.
         std::fstream f(store->partFile(id), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(-3, std::ios::end);
+        const char was = char(f.get());
         f.seekp(-3, std::ios::end);
-        f.put('\x5a');
+        f.put(char(was ^ 0xff));
     }
     bool intact = true;
     outputOf(*store, id, &intact);
