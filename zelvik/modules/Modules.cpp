@@ -6,6 +6,7 @@
 #include "zelvik/agent/AgentRulesOps.h"
 #include "zelvik/agentfwd/AgentRequestOps.h"
 #include "zelvik/alerts/AlertsOps.h"
+#include "zelvik/applock/AppLockOps.h"
 #include "zelvik/assist/AssistOps.h"
 #include "zelvik/connhistory/ConnectionHistoryOps.h"
 #include "zelvik/edit/EditOps.h"
@@ -42,6 +43,7 @@ void registerModules(Dispatcher &d)
     session::implementTerminalOperations(d);
     session::implementShellSetupOperations(d);
     vault::implementVaultOperations(d);
+    applock::implementAppLockOperations(d);
     account::implementAccountOperations(d);
     agent::implementAgentRulesOperations(d);
     agent::implementAgentOperations(d);

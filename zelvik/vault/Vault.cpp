@@ -364,6 +364,8 @@ bool Vault::removeFiles(const std::filesystem::path &path)
     const bool existed = std::filesystem::remove(path, ec);
     if (ec) throw VaultError("the vault file could not be removed: " + ec.message());
     for (const char *suffix : {"-wal", "-shm", "-journal"}) std::filesystem::remove(path.string() + suffix, ec);
+    // The app lock's state of this vault on this device goes with it.
+    std::filesystem::remove(path.parent_path() / "app-lock.sealed", ec);
     return existed;
 }
 

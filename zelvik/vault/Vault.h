@@ -62,6 +62,14 @@ public:
                                          SecretStore &secrets);
     static std::unique_ptr<Vault> unlockRemembered(const std::filesystem::path &path,
                                                    const crypto::SecureBytes &localKey, SecretStore &secrets);
+    // Opens the vault with its master key, which a quick way in of the app lock unwrapped
+    // (VaultQuickOpen.cpp). The Secret Key is the stored one when it is this vault's, else the
+    // copy kept beside the remembered opening. Throws VaultError when the key does not open it.
+    static std::unique_ptr<Vault> openWithMasterKey(const std::filesystem::path &path,
+                                                    const crypto::SecureBytes &localKey, crypto::SecureBytes masterKey,
+                                                    const std::optional<std::string> &secretKey, SecretStore &secrets);
+    // The vault's id as a locked file states it.
+    static std::string fileUuid(const std::filesystem::path &path);
 
     // True when the file holds no live entity and belongs to no account.
     static bool isEmptyWithoutAccount(const std::filesystem::path &path);
@@ -75,6 +83,7 @@ public:
     const std::filesystem::path &path() const { return _path; }
     const std::string &personalVaultId() const { return _personalVaultId; }
     const std::string &deviceId() const { return _deviceId; }
+    const std::string &vaultUuid() const { return _vaultUuid; }
 
     // Called after every committed change of entities, outside the vault's lock.
     void setChangeListener(ChangeListener listener);
@@ -129,6 +138,9 @@ public:
     // copy that quick unlock opens, sealed under this device's local key.
     void keepRemembered();
     bool quickUnlockNeedsPassword();
+    // Drops the copy that opens the vault without its password on this device (the app lock
+    // came on); `keepRemembered` writes it again.
+    void forgetRemembered();
     void changePassword(std::string_view currentPassword, std::string_view newPassword);
 
     // The Secret Key and the recovery kit (VaultKit.cpp).

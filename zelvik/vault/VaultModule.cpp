@@ -149,9 +149,11 @@ void VaultModule::vaultCreateSignedInByDevice(const std::string &path, std::span
 void VaultModule::vaultUnlock(const std::string &path, std::span<const uint8_t> localKey, const std::string &password,
                               const std::optional<std::string> &secretKey)
 {
-    auto vault = Vault::unlock(path, _keys.resolve(localKey), password, secretKey, _secrets);
-    // The password was proved here: from now on the device opens the vault without it.
-    vault->keepRemembered();
+    const crypto::SecureBytes key = _keys.resolve(localKey);
+    auto vault = Vault::unlock(path, key, password, secretKey, _secrets);
+    // The password was proved here: from now on the device opens the vault without it, unless the
+    // app lock guards it, which that copy would step around.
+    if (!appLockGuards(*vault, key)) vault->keepRemembered();
     install(std::move(vault));
 }
 
@@ -173,7 +175,15 @@ NewKit VaultModule::vaultRecover(const std::string &path, std::span<const uint8_
     return kit;
 }
 
-void VaultModule::vaultRemember(const std::string &password) { openVault()->remember(password); }
+void VaultModule::vaultRemember(const std::string &password)
+{
+    const auto vault = openVault();
+    if (appLockGuards(*vault, _keys.resolve(_keys.reference())))
+        throw VaultError("app_lock_on",
+                         "The app lock is on: this device opens the vault only with its password or "
+                         "a quick way in of the app lock.");
+    vault->remember(password);
+}
 
 bool VaultModule::vaultQuickUnlockNeedsPassword()
 {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,15 @@ public:
     // Whether the vault in the vault folder is linked to an account; the account module answers.
     // What would change this copy of a linked vault alone refuses for one.
     void setLinkedCheck(std::function<bool()> check) { _linkedCheck = std::move(check); }
+    // Whether the app lock guards the vault at `path` (with id `vaultUuid`) on this device: then
+    // no opening keeps the copy that opens it without the password. The app-lock module answers.
+    using LockedCheck = std::function<bool(const std::filesystem::path &path, const crypto::SecureBytes &localKey,
+                                           const std::string &vaultUuid)>;
+    void setAppLockCheck(LockedCheck check) { _appLockCheck = std::move(check); }
+    // Opens the vault with a master key a quick way in unwrapped (VaultQuickOpen.cpp).
+    void vaultOpenWithMasterKey(const std::string &path, std::span<const uint8_t> localKey,
+                                crypto::SecureBytes masterKey, const std::optional<std::string> &secretKey);
+    LocalKeyStore &localKeys() { return _keys; }
     void refuseWhenLinked(const char *what) const;
 
     // vault.keychainLocalKeyRef
@@ -126,6 +136,8 @@ public:
 
 private:
     std::function<bool()> _linkedCheck;
+    LockedCheck _appLockCheck;
+    bool appLockGuards(const Vault &vault, const crypto::SecureBytes &localKey) const;
     void install(std::unique_ptr<Vault> vault);
     static void retire(Vault &vault);
     // Retires the vault and returns once the calls still using it have ended, so that no
