@@ -210,20 +210,10 @@ QCoro::Task<void> CrashReports::load()
 {
     if (_loaded) co_return;
     _loaded = true;
-    QFile file(settingsFile());
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
-            qDebug().noquote() << QStringLiteral("Crash report settings not read: ") + file.errorString();
-        } else {
-            QJsonParseError error{};
-            const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-            if (error.error != QJsonParseError::NoError)
-                qDebug().noquote() << QStringLiteral("Crash report settings not read: ") + error.errorString();
-            else if (document.isObject() && !_touched) {
-                _asked = document.object().value(QLatin1String("asked")).toBool(false);
-                _on = _asked && document.object().value(QLatin1String("on")).toBool(false);
-            }
-        }
+    const auto settings = readJsonObject(settingsFile(), QStringLiteral("Crash report settings"));
+    if (settings && !_touched) {
+        _asked = settings->value(QLatin1String("asked")).toBool(false);
+        _on = _asked && settings->value(QLatin1String("on")).toBool(false);
     }
     if (_on) co_await readQueue();
     Q_EMIT changed();
@@ -231,20 +221,9 @@ QCoro::Task<void> CrashReports::load()
 
 QCoro::Task<void> CrashReports::readQueue()
 {
-    QFile file(queueFile());
-    if (!file.exists()) co_return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << QStringLiteral("Crash report settings not read: ") + file.errorString();
-        co_return;
-    }
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError) {
-        qDebug().noquote() << QStringLiteral("Crash report settings not read: ") + error.errorString();
-        co_return;
-    }
-    if (!document.isObject()) co_return;
-    const QJsonObject queue = document.object();
+    const auto read = readJsonObject(queueFile(), QStringLiteral("Crash report queue"));
+    if (!read) co_return;
+    const QJsonObject &queue = *read;
     const QJsonValue day = queue.value(QLatin1String("day"));
     if (day.isDouble()) _day = qint64(day.toDouble());
     if (queue.value(QLatin1String("sent")).isDouble()) _sent = queue.value(QLatin1String("sent")).toInt();
@@ -256,13 +235,10 @@ QCoro::Task<void> CrashReports::readQueue()
 
 QByteArray CrashReports::queueBytes() const
 {
-    // The keys in the file's order; QJsonObject would sort them.
-    QByteArray out = "{\"day\":";
-    out += _day ? QByteArray::number(*_day) : QByteArray("null");
-    out += ",\"sent\":" + QByteArray::number(_sent) + ",\"items\":";
-    out += QJsonDocument(_items).toJson(QJsonDocument::Compact);
-    out += '}';
-    return out;
+    const QJsonObject queue{{QStringLiteral("day"), _day ? QJsonValue(*_day) : QJsonValue()},
+                            {QStringLiteral("sent"), _sent},
+                            {QStringLiteral("items"), _items}};
+    return orderedJson(queue, {"day", "sent", "items"});
 }
 
 QCoro::Task<void> CrashReports::writeQueue(QPointer<CrashReports> self)

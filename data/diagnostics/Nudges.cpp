@@ -2,6 +2,7 @@
 
 #include "data/AppFolders.h"
 #include "data/PrivateFiles.h"
+#include "data/diagnostics/Product.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,15 +62,12 @@ NudgeState NudgeState::fromJson(const QJsonValue &value)
 
 QByteArray NudgeState::toJson() const
 {
-    // The keys in the file's order.
-    const auto one = [](const QJsonValue &v) {
-        return QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-    };
-    return "{\"firstUseAt\":" + one(dateValue(firstUseAt)) + ",\"connections\":" + QByteArray::number(connections) +
-        ",\"surveyShownAt\":" + one(dateValue(surveyShownAt)) +
-        ",\"surveyCloses\":" + QByteArray::number(surveyCloses) +
-        ",\"feedbackSentAt\":" + one(dateValue(feedbackSentAt)) +
-        ",\"surveyQueue\":" + QJsonDocument(surveyQueue).toJson(QJsonDocument::Compact) + "}";
+    const QJsonObject object{
+        {QStringLiteral("firstUseAt"), dateValue(firstUseAt)},         {QStringLiteral("connections"), connections},
+        {QStringLiteral("surveyShownAt"), dateValue(surveyShownAt)},   {QStringLiteral("surveyCloses"), surveyCloses},
+        {QStringLiteral("feedbackSentAt"), dateValue(feedbackSentAt)}, {QStringLiteral("surveyQueue"), surveyQueue}};
+    return orderedJson(object,
+                       {"firstUseAt", "connections", "surveyShownAt", "surveyCloses", "feedbackSentAt", "surveyQueue"});
 }
 
 Nudges::Nudges(QObject *parent) : QObject(parent)
@@ -81,12 +79,7 @@ QCoro::Task<void> Nudges::load()
 {
     // The read is done on this thread at once, so no call can come while it runs.
     if (_loaded) co_return;
-    QFile stored(file());
-    if (stored.open(QIODevice::ReadOnly)) {
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(stored.readAll(), &error);
-        if (error.error == QJsonParseError::NoError) _state = NudgeState::fromJson(document.object());
-    }
+    if (const auto stored = readJsonObject(file(), QStringLiteral("Nudges"))) _state = NudgeState::fromJson(*stored);
     _loaded = true;
     if (!_state.firstUseAt) {
         _state.firstUseAt = now();

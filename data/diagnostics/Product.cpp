@@ -66,6 +66,24 @@ QByteArray orderedJson(const QJsonObject &object, std::initializer_list<const ch
     return out;
 }
 
+std::optional<QJsonObject> readJsonObject(const QString &path, const QString &what)
+{
+    QFile file(path);
+    if (!file.exists()) return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << what + QStringLiteral(" not read: ") + file.errorString();
+        return std::nullopt;
+    }
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        qDebug().noquote() << what + QStringLiteral(" not read: ") + error.errorString();
+        return std::nullopt;
+    }
+    if (!document.isObject()) return std::nullopt;
+    return document.object();
+}
+
 std::optional<std::pair<QString, int>> AppInfo::parseVersionFile(const QString &text)
 {
     static const QRegularExpression line(QStringLiteral("^version:\\s*([0-9.]+)\\+([0-9]+)\\s*$"));

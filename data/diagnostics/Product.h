@@ -42,6 +42,10 @@ struct AppInfo {
 // keys it lacks are left out.
 QByteArray orderedJson(const QJsonObject &object, std::initializer_list<const char *> keys);
 
+// The object a settings file of ours holds; none when there is no file, or it is not one object
+// (what went wrong logged as "<what> not read: …", and the file left as it is).
+std::optional<QJsonObject> readJsonObject(const QString &path, const QString &what);
+
 // "Debian 12" from the text of /etc/os-release: the first word of NAME and VERSION_ID; "Linux"
 // without a name.
 QString osLabel(const QString &osRelease);

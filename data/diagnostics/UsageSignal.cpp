@@ -61,17 +61,10 @@ QCoro::Task<void> UsageSignal::load()
 {
     if (_loaded) co_return;
     _loaded = true;
-    QFile file(stateFile());
-    if (file.exists()) {
-        QJsonParseError error{};
-        const QJsonDocument document = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &error)
-                                                                      : QJsonDocument();
-        if (!file.isOpen())
-            qDebug().noquote() << QStringLiteral("Usage statistics settings not read: ") + file.errorString();
-        else if (error.error != QJsonParseError::NoError)
-            qDebug().noquote() << QStringLiteral("Usage statistics settings not read: ") + error.errorString();
-        else if (document.isObject() && !_touched) {
-            const QJsonObject state = document.object();
+    {
+        const auto read = readJsonObject(stateFile(), QStringLiteral("Usage statistics settings"));
+        if (read && !_touched) {
+            const QJsonObject &state = *read;
             const QJsonValue onValue = state.value(QLatin1String("on"));
             // An "on": false without "asked" is a refusal given already.
             _asked = state.value(QLatin1String("asked")).toBool(false) || (onValue.isBool() && !onValue.toBool());
@@ -91,10 +84,10 @@ QCoro::Task<void> UsageSignal::load()
 
 QCoro::Task<void> UsageSignal::save()
 {
-    QByteArray text = QByteArray("{\"on\":") + (_on ? "true" : "false") + ",\"asked\":" + (_asked ? "true" : "false");
-    if (_secret) text += ",\"secret\":\"" + _secret->toLatin1() + '"';
-    if (_last) text += ",\"last\":" + QByteArray::number(*_last);
-    text += '}';
+    QJsonObject state{{QStringLiteral("on"), _on}, {QStringLiteral("asked"), _asked}};
+    if (_secret) state.insert(QStringLiteral("secret"), *_secret);
+    if (_last) state.insert(QStringLiteral("last"), QJsonValue(*_last));
+    const QByteArray text = orderedJson(state, {"on", "asked", "secret", "last"});
     try {
         const QString file = stateFile();
         co_await appdata::PrivateFiles::writeBytes(file, text);

@@ -1,5 +1,6 @@
 #include "app/connections/tools/RunOnServer.h"
 
+#include "app/lock/AppLock.h"
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/SessionOpeners.h"
@@ -179,6 +180,29 @@ QCoro::Task<ServerRun> runOnServer(ToolConnections &connections, const vault::Ho
     // Events after the result are not handled.
     stream->cancel();
     co_return *s->result;
+}
+
+HostRuns hostRuns(ToolConnections &connections, std::shared_ptr<vault::Host> host)
+{
+    Guarded<ToolConnections> guarded(connections);
+    HostRuns runs;
+    runs.run = [guarded, host](QString command, ServerRunOptions options) -> QCoro::Task<ServerRun> {
+        if (!guarded) co_return ServerRun{QString(), QStringLiteral("closed")};
+        co_return co_await runOnServer(*guarded, *host, std::move(command), std::move(options));
+    };
+    runs.cancel = [](uint64_t runId) {
+        [](uint64_t id) -> QCoro::Task<void> {
+            try {
+                co_await core::run::runCancel(id);
+            } catch (const std::exception &) {
+                // A run that is gone already needs no cancel.
+            }
+        }(runId);
+    };
+    runs.newRunId = [] { return core::terminal::newSessionId(); };
+    runs.lock = connections.appLock();
+    if (runs.lock) runs.locked = [lock = runs.lock] { return lock && lock->locked(); };
+    return runs;
 }
 
 } // namespace app

@@ -7,6 +7,7 @@
 
 #include "app/sessions/tmux/ActiveSessionsModel.h" // ServerRun
 
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -27,6 +28,7 @@ class Host;
 
 namespace app {
 
+class AppLock;
 class ToolConnections;
 
 struct ServerRunOptions {
@@ -47,6 +49,19 @@ constexpr qsizetype serverRunOutputLimit = 8 * 1024 * 1024;
 
 QCoro::Task<ServerRun> runOnServer(ToolConnections &connections, const vault::Host &host, QString command,
                                    ServerRunOptions options = {});
+
+// How a live model of one saved host (its statistics, its containers) reaches it: runs on the host
+// that answer "closed" once the connections are gone, the cancel of a run by id (a run gone
+// already is no failure), new run ids, and the app lock, if there is one, with whether it is
+// locked now.
+struct HostRuns {
+    std::function<QCoro::Task<ServerRun>(QString command, ServerRunOptions options)> run;
+    std::function<void(uint64_t)> cancel;
+    std::function<uint64_t()> newRunId;
+    std::function<bool()> locked;
+    QPointer<AppLock> lock;
+};
+HostRuns hostRuns(ToolConnections &connections, std::shared_ptr<vault::Host> host);
 
 // The whole seconds sent for a time-out: fractions dropped, at least one.
 uint64_t runTimeoutSeconds(std::chrono::milliseconds timeout);

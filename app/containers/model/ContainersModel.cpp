@@ -3,10 +3,7 @@
 #include "app/connections/tools/RunOnServer.h"
 #include "app/containers/model/ContainerLog.h"
 #include "app/lock/AppLock.h"
-#include "app/sessions/Guarded.h"
 #include "app/sessions/ToolConnections.h"
-#include "core_api/modules/Run.h"
-#include "core_api/modules/Terminal.h"
 #include "data/containers/DockerList.h"
 #include "data/containers/SudoPasswords.h"
 #include "data/stats/LiveRun.h"
@@ -71,32 +68,22 @@ ContainersModel::~ContainersModel() { dispose(); }
 ContainersModel *ContainersModel::of(app::ToolConnections &connections, std::shared_ptr<vault::Host> host,
                                      QObject *parent)
 {
-    app::Guarded<app::ToolConnections> guarded(connections);
+    app::HostRuns runs = app::hostRuns(connections, host);
     Ports ports;
-    ports.run = [guarded, host](RunRequest request) -> QCoro::Task<app::ServerRun> {
-        if (!guarded) co_return app::ServerRun{QString(), QStringLiteral("closed")};
+    ports.run = [run = runs.run](RunRequest request) -> QCoro::Task<app::ServerRun> {
         app::ServerRunOptions options;
         options.onOutput = std::move(request.onOutput);
         if (request.runId) options.runId = request.runId;
         options.stdinBytes = std::move(request.stdinBytes);
         options.timeout = request.timeout;
-        co_return co_await app::runOnServer(*guarded, *host, request.command, std::move(options));
+        co_return co_await run(std::move(request.command), std::move(options));
     };
-    ports.cancel = [](uint64_t runId) {
-        [](uint64_t id) -> QCoro::Task<void> {
-            try {
-                co_await core::run::runCancel(id);
-            } catch (const std::exception &) {
-                // A run that is gone already needs no cancel.
-            }
-        }(runId);
-    };
-    ports.newRunId = [] { return core::terminal::newSessionId(); };
-    QPointer<app::AppLock> lock = connections.appLock();
-    if (lock) ports.locked = [lock] { return lock && lock->locked(); };
+    ports.cancel = std::move(runs.cancel);
+    ports.newRunId = std::move(runs.newRunId);
+    ports.locked = std::move(runs.locked);
     const bool readOnly = !connections.data().canWriteIn(host->vaultId);
     auto *model = new ContainersModel(host->id, readOnly, std::move(ports), parent);
-    if (lock) connect(lock, &app::AppLock::changed, model, &ContainersModel::lockChanged);
+    if (runs.lock) connect(runs.lock, &app::AppLock::changed, model, &ContainersModel::lockChanged);
     return model;
 }
 
