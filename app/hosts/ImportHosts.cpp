@@ -49,6 +49,9 @@ QString riskText(const vault::ImportRisk &risk, const TilesTexts &t)
 {
     if (risk.kind == vault::ImportRisk::Kind::agent)
         return t.t(QStringLiteral("riskAgent"), {{QStringLiteral("host"), risk.host}});
+    if (risk.kind == vault::ImportRisk::Kind::keyFile)
+        return t.t(QStringLiteral("riskKeyFile"),
+                   {{QStringLiteral("host"), risk.host}, {QStringLiteral("path"), risk.bindAddress}});
     return t.t(QStringLiteral("riskForward"),
                {{QStringLiteral("host"), risk.host},
                 {QStringLiteral("address"), risk.bindAddress},
@@ -152,12 +155,11 @@ QStringList skippedLines(const vault::ImportSummary &summary, const QString &lan
             continue;
         }
         const QString key = note.kind == Kind::noAddress ? QStringLiteral("noteNoAddress")
-            : note.kind == Kind::duplicate               ? QStringLiteral("noteDuplicate")
             : note.kind == Kind::agent                   ? QStringLiteral("noteAgent")
             : note.kind == Kind::forward                 ? QStringLiteral("noteForward")
             : note.kind == Kind::keyFile                 ? QStringLiteral("noteKeyFile")
-            : note.kind == Kind::proxy                   ? QStringLiteral("noteProxy")
-                                                         : QStringLiteral("noteJump");
+            : note.kind == Kind::notAKey                 ? QStringLiteral("noteNotAKey")
+                                                         : QStringLiteral("noteKeyShared");
         lines << t.t(key, {{QStringLiteral("host"), note.host}, {QStringLiteral("detail"), note.detail}});
     }
     return lines;
@@ -263,7 +265,7 @@ QCoro::Task<void> importHosts(QWidget *contextWidget, app::OpenVault &openVault,
     }
     vault::ImportSummary summary;
     try {
-        summary = vault::mergeImport(guard->data(), parsed, accepted, *destination);
+        summary = vault::applyImport(guard->data(), parsed, accepted, *destination);
     } catch (const std::exception &e) {
         failed(core::shownError(e));
         co_return;

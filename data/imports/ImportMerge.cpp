@@ -1,30 +1,107 @@
 #include "data/imports/ImportMerge.h"
 
+#include "core_api/modules/Tools.h"
 #include "data/ServerText.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/HostGroup.h"
 #include "data/vault/Identity.h"
 #include "data/vault/PortRule.h"
+#include "data/vault/SecretRefs.h"
+#include "data/vault/SshKey.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <stdexcept>
 
 namespace vault {
 
 namespace {
+
+constexpr qint64 kMostKeyBytes = 65'536;
 
 QString fromFile(const std::string &text) { return appdata::shownFromServer(QString::fromStdString(text)).trimmed(); }
 
 ForwardKind kindOf(const std::string &kind)
 {
     const QString k = QString::fromStdString(kind).toLower();
-    if (k.startsWith(QLatin1String("remote")) || k == QLatin1String("r")) return ForwardKind::remote;
-    if (k.startsWith(QLatin1String("dynamic")) || k == QLatin1String("d")) return ForwardKind::dynamic;
-    return ForwardKind::local;
+    if (k == QLatin1String("remote")) return ForwardKind::remote;
+    if (k == QLatin1String("dynamic")) return ForwardKind::dynamic;
+    if (k == QLatin1String("local")) return ForwardKind::local;
+    throw std::runtime_error("a port forward of an unknown kind: " + fromFile(kind).toStdString());
 }
 
-QString agentRisk(size_t h) { return QStringLiteral("agent:%1").arg(h); }
-QString forwardRisk(size_t h, size_t f) { return QStringLiteral("forward:%1:%2").arg(h).arg(f); }
+QString aliasOf(const wire::ImportedHost &host) { return fromFile(host.label); }
+QString agentRiskId(const QString &alias) { return alias + QStringLiteral("|agent"); }
+QString tunnelRiskId(const QString &alias, const wire::ImportedForward &f)
+{
+    return alias + QLatin1Char('|') + QString::fromStdString(f.kind) + QLatin1Char('|') +
+        (f.bindAddress ? fromFile(*f.bindAddress) : QString()) + QLatin1Char('|') + QString::number(f.bindPort);
+}
+QString keyRiskId(const QString &alias, const std::string &path)
+{
+    return alias + QStringLiteral("|key|") + QString::fromStdString(path);
+}
+
+// The text of a key file when it is a regular file of 1 to 64 KiB that reads; else none. A path
+// that does not exist gives an empty optional with `missing` set.
+std::optional<QString> keyFileText(const QString &path, bool &missing)
+{
+    const QFileInfo info(path);
+    missing = !info.exists() && !info.isSymLink();
+    if (missing || !info.isFile() || info.size() < 1 || info.size() > kMostKeyBytes) return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray bytes = file.read(kMostKeyBytes + 1);
+    if (bytes.isEmpty() || bytes.size() > kMostKeyBytes) return std::nullopt;
+    return QString::fromUtf8(bytes);
+}
+
+// The trimmed text of `path`.pub; "" without one. One that exists and cannot be read fails the
+// merge, as its key would otherwise be stored without the public half the user expects.
+QString publicBeside(const QString &path)
+{
+    const QString pub = path + QStringLiteral(".pub");
+    if (!QFileInfo::exists(pub)) return {};
+    QFile file(pub);
+    if (!QFileInfo(pub).isFile() || !file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(pub.toStdString() + ": the public key cannot be read");
+    return QString::fromUtf8(file.read(kMostKeyBytes)).trimmed();
+}
+
+bool sameSecret(const QString &stored, const QString &text)
+{
+    if (stored == text) return true;
+    return SecretRefs::isSecretRef(stored) && SecretRefs::reveal(stored) == text;
+}
 
 } // namespace
+
+ImportKeyTests &importKeyTests()
+{
+    static ImportKeyTests tests{
+        [](const QString &privateKey) -> std::optional<QString> {
+            try {
+                const auto pub = core::tools::keyPublicFromPrivate(privateKey.toStdString(), std::nullopt);
+                if (pub && !pub->empty()) return QString::fromStdString(*pub).trimmed();
+            } catch (const std::exception &) { }
+            return std::nullopt;
+        },
+        [](const QString &text) {
+            if (importKeyTests().derivePublic(text)) return true;
+            try {
+                core::tools::keyInspect(text.toStdString(), std::nullopt);
+                return true;
+            } catch (const std::exception &) {
+                return false;
+            }
+        },
+    };
+    return tests;
+}
 
 QString importedName(const wire::ImportedHost &host)
 {
@@ -32,48 +109,51 @@ QString importedName(const wire::ImportedHost &host)
     return label.isEmpty() ? fromFile(host.address) : label;
 }
 
-bool isLoopbackBind(const std::optional<std::string> &address)
+bool isLocalBind(const std::optional<std::string> &address)
 {
     if (!address) return true;
+    static const QRegularExpression loopback(QStringLiteral("^127\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}$"));
     const QString a = QString::fromStdString(*address).trimmed().toLower();
     return a.isEmpty() || a == QLatin1String("localhost") || a == QLatin1String("::1") || a == QLatin1String("[::1]") ||
-        a.startsWith(QLatin1String("127."));
+        loopback.match(a).hasMatch();
 }
 
 std::vector<ImportRisk> importRisks(const wire::ImportResult &parsed)
 {
     std::vector<ImportRisk> risks;
-    for (size_t h = 0; h < parsed.hosts.size(); ++h) {
-        const wire::ImportedHost &host = parsed.hosts[h];
+    for (const wire::ImportedHost &host : parsed.hosts) {
+        const QString alias = aliasOf(host);
         const QString name = importedName(host);
-        if (host.forwardAgent) risks.push_back({agentRisk(h), ImportRisk::Kind::agent, name, {}, 0});
-        for (size_t f = 0; f < host.forwards.size(); ++f) {
-            const wire::ImportedForward &forward = host.forwards[f];
-            if (isLoopbackBind(forward.bindAddress)) continue;
-            risks.push_back({forwardRisk(h, f), ImportRisk::Kind::forward, name, fromFile(*forward.bindAddress),
-                             int(forward.bindPort)});
+        if (host.forwardAgent) risks.push_back({agentRiskId(alias), ImportRisk::Kind::agent, name, {}, 0});
+        for (const wire::ImportedForward &forward : host.forwards) {
+            if (isLocalBind(forward.bindAddress)) continue;
+            risks.push_back({tunnelRiskId(alias, forward), ImportRisk::Kind::forward, name,
+                             fromFile(*forward.bindAddress), int(forward.bindPort)});
         }
+        for (const std::string &path : host.identityFiles)
+            risks.push_back({keyRiskId(alias, path), ImportRisk::Kind::keyFile, name, fromFile(path), 0});
     }
     return risks;
 }
 
-ImportSummary mergeImport(AppData &data, const wire::ImportResult &parsed, const QSet<QString> &acceptedRisks,
+ImportSummary applyImport(AppData &data, const wire::ImportResult &parsed, const QSet<QString> &acceptedRisks,
                           const std::optional<QString> &vaultId)
 {
     using Note = ImportNote::Kind;
     ImportSummary summary;
     for (const std::string &note : parsed.notes) summary.notes.push_back({Note::parser, {}, fromFile(note)});
-    const QSet<QString> risky = [&] {
-        QSet<QString> ids;
-        for (const ImportRisk &risk : importRisks(parsed)) ids.insert(risk.id);
-        return ids;
-    }();
 
     // Everything is built aside first, and put into the data in one step at the end.
     ItemList<HostGroup> newGroups;
     ItemList<Host> newHosts;
     ItemList<Identity> newLogins;
+    ItemList<SshKey> newKeys;
     ItemList<PortRule> newRules;
+    // Chains for hosts that were already saved are set on copies, swapped in at the end.
+    std::vector<std::pair<std::shared_ptr<Host>, QStringList>> chainsOfSaved;
+    QHash<QString, std::shared_ptr<Host>> byAlias;
+    std::vector<std::pair<const wire::ImportedHost *, std::shared_ptr<Host>>> placed;
+
     const auto groupFor = [&](const std::vector<std::string> &path) -> std::optional<QString> {
         std::optional<QString> parent;
         for (const std::string &part : path) {
@@ -96,45 +176,83 @@ ImportSummary mergeImport(AppData &data, const wire::ImportResult &parsed, const
         }
         return parent;
     };
-    // One server is one address, port and user in one vault; its label may differ.
-    const auto alreadySaved = [&](const QString &address, std::optional<int> port, const QString &user) {
-        for (const auto *list : {&data.hosts, &newHosts})
-            for (const auto &host : *list) {
-                if (host->vaultId != vaultId || host->address.compare(address, Qt::CaseInsensitive) != 0) continue;
-                if (host->ssh.port.value_or(22) != port.value_or(22)) continue;
-                const auto login = data.identity(host->ssh.identityId);
-                QString saved = login ? login->username : QString();
-                for (const auto &l : newLogins)
-                    if (host->ssh.identityId == l->id) saved = l->username;
-                if (saved == user) return true;
+    const auto loginFor = [&](const std::optional<std::string> &user, const std::optional<std::string> &password,
+                              const std::optional<QString> &keyId) {
+        auto login = std::make_shared<Identity>();
+        login->vaultId = vaultId;
+        login->username = user ? fromFile(*user) : QString();
+        if (password && !password->empty()) login->password = QString::fromStdString(*password);
+        login->keyId = keyId;
+        login->isVisible = false;
+        newLogins.push_back(login);
+        return login->id;
+    };
+    const auto keyFor = [&](const wire::ImportedHost &in, const QString &alias,
+                            const QString &name) -> std::optional<QString> {
+        for (const std::string &file : in.identityFiles) {
+            const QString path = QString::fromStdString(file);
+            if (!acceptedRisks.contains(keyRiskId(alias, file))) {
+                summary.notes.push_back({Note::keyFile, name, fromFile(file)});
+                continue;
             }
-        return false;
+            bool missing = false;
+            const std::optional<QString> text = keyFileText(path, missing);
+            if (missing) continue;
+            if (!text || !importKeyTests().isPrivateKeyText(*text)) {
+                summary.notes.push_back({Note::notAKey, name, fromFile(file)});
+                continue;
+            }
+            for (const auto *list : {&data.keys, &newKeys})
+                for (const auto &key : *list)
+                    if (key->vaultId == vaultId && !key->trashedAt && sameSecret(key->privateKey, *text))
+                        return key->id;
+            if (vaultId) {
+                summary.notes.push_back({Note::keyShared, name, fromFile(file)});
+                return std::nullopt;
+            }
+            auto key = std::make_shared<SshKey>();
+            key->label = fromFile(file.substr(file.rfind('/') + 1));
+            key->privateKey = *text;
+            key->publicKey = publicBeside(path);
+            if (key->publicKey.isEmpty()) key->publicKey = importKeyTests().derivePublic(*text).value_or(QString());
+            newKeys.push_back(key);
+            return key->id;
+        }
+        return std::nullopt;
     };
 
-    for (size_t h = 0; h < parsed.hosts.size(); ++h) {
-        const wire::ImportedHost &in = parsed.hosts[h];
+    // Pass 1: a host per entry, or the saved host of the same address and label.
+    for (const wire::ImportedHost &in : parsed.hosts) {
+        const QString alias = aliasOf(in);
         const QString name = importedName(in);
         const QString address = fromFile(in.address);
-        const QString user = in.username ? fromFile(*in.username) : QString();
-        const std::optional<int> port = in.port ? std::optional<int>(*in.port) : std::nullopt;
         if (address.isEmpty() || address.contains(QLatin1Char(' '))) {
             summary.notes.push_back({Note::noAddress, name, {}});
             continue;
         }
-        if (alreadySaved(address, port, user)) {
-            summary.notes.push_back({Note::duplicate, name, {}});
+        const QString label = (alias.isEmpty() ? address : alias).left(200);
+        std::shared_ptr<Host> saved;
+        for (const auto *list : {&data.hosts, &newHosts})
+            for (const auto &host : *list)
+                if (!saved && host->vaultId == vaultId && host->address == address && host->label == label)
+                    saved = host;
+        if (saved) {
             ++summary.alreadyPresent;
+            byAlias.insert(label, saved);
+            placed.emplace_back(&in, saved);
             continue;
         }
+        const std::optional<QString> keyId = keyFor(in, alias, name);
         auto host = std::make_shared<Host>();
         host->vaultId = vaultId;
         host->address = address;
-        host->label = fromFile(in.label) == address ? QString() : fromFile(in.label).left(200);
+        host->label = label;
         host->createdAt = data.now();
+        const std::optional<int> port = in.port ? std::optional<int>(*in.port) : std::nullopt;
         if (QString::fromStdString(in.protocol).toLower() == QLatin1String("telnet")) {
             host->protocol = HostProtocol::telnet;
-            if (port) host->telnetPort = port;
-        } else if (port && *port != 22) {
+            host->telnetPort = port;
+        } else {
             host->ssh.port = port;
         }
         for (const std::string &tag : in.tags) {
@@ -142,23 +260,73 @@ ImportSummary mergeImport(AppData &data, const wire::ImportResult &parsed, const
             if (!clean.isEmpty() && !host->tags.contains(clean)) host->tags << clean;
         }
         host->groupId = groupFor(in.groupPath);
-        if (!user.isEmpty() || (in.password && !in.password->empty())) {
-            auto login = std::make_shared<Identity>();
-            login->vaultId = vaultId;
-            login->username = user;
-            if (in.password && !in.password->empty()) login->password = QString::fromStdString(*in.password);
-            login->isVisible = false;
-            newLogins.push_back(login);
-            host->ssh.identityId = login->id;
+        host->ssh.identityId = loginFor(in.username, in.password, keyId);
+        if (in.proxy) {
+            ProxySetting proxy;
+            proxy.kind = QString::fromStdString(in.proxy->kind).toLower() == QLatin1String("http") ? ProxyKind::http
+                                                                                                   : ProxyKind::socks5;
+            proxy.host = fromFile(in.proxy->host);
+            if (in.proxy->port) proxy.port = int(*in.proxy->port);
+            proxy.remoteDns = true;
+            host->ssh.proxy = proxy;
         }
         if (in.forwardAgent) {
-            if (acceptedRisks.contains(agentRisk(h))) host->ssh.agentForwarding = true;
+            if (acceptedRisks.contains(agentRiskId(alias))) host->ssh.agentForwarding = true;
             else summary.notes.push_back({Note::agent, name, {}});
         }
-        for (size_t f = 0; f < in.forwards.size(); ++f) {
-            const wire::ImportedForward &forward = in.forwards[f];
-            const QString riskId = forwardRisk(h, f);
-            if (risky.contains(riskId) && !acceptedRisks.contains(riskId)) {
+        newHosts.push_back(host);
+        byAlias.insert(label, host);
+        placed.emplace_back(&in, host);
+    }
+    summary.serversAdded = int(newHosts.size());
+
+    // Pass 2: jump chains and port rules, once every entry has its host.
+    const auto findJump = [&](const wire::ImportedJump &jump) {
+        const QString hostName = fromFile(jump.host);
+        if (const auto it = byAlias.constFind(hostName); it != byAlias.constEnd()) return *it;
+        for (const auto *list : {&data.hosts, &newHosts})
+            for (const auto &host : *list)
+                if (host->label == hostName || host->address == hostName) return host;
+        auto host = std::make_shared<Host>();
+        host->vaultId = vaultId;
+        host->address = hostName;
+        host->label = hostName;
+        host->createdAt = data.now();
+        if (jump.port) host->ssh.port = int(*jump.port);
+        host->ssh.identityId = loginFor(jump.username, std::nullopt, std::nullopt);
+        newHosts.push_back(host);
+        byAlias.insert(hostName, host);
+        ++summary.serversAdded;
+        return host;
+    };
+    const auto hasRule = [&](const QString &hostId, int port) {
+        for (const auto *list : {&data.portRules, &newRules})
+            for (const auto &rule : *list)
+                if (rule->hostId == hostId && rule->bindPort == port) return true;
+        return false;
+    };
+    for (const auto &[entry, host] : placed) {
+        const wire::ImportedHost &in = *entry;
+        const QString alias = aliasOf(in);
+        const QString name = importedName(in);
+        const bool isNew = std::find(newHosts.begin(), newHosts.end(), host) != newHosts.end();
+        const bool chained = std::any_of(chainsOfSaved.begin(), chainsOfSaved.end(),
+                                         [&](const auto &pair) { return pair.first == host; });
+        if (!in.jumps.empty() && !host->ssh.chainHostIds && !chained) {
+            QStringList chain;
+            for (const wire::ImportedJump &jump : in.jumps) {
+                const auto hop = findJump(jump);
+                if (hop != host) chain << hop->id;
+            }
+            if (!chain.isEmpty()) {
+                if (isNew) host->ssh.chainHostIds = chain;
+                else chainsOfSaved.emplace_back(host, chain);
+                ++summary.chainsSet;
+            }
+        }
+        for (const wire::ImportedForward &forward : in.forwards) {
+            if (hasRule(host->id, forward.bindPort)) continue;
+            if (!isLocalBind(forward.bindAddress) && !acceptedRisks.contains(tunnelRiskId(alias, forward))) {
                 summary.notes.push_back({Note::forward, name, QString::number(forward.bindPort)});
                 continue;
             }
@@ -166,7 +334,7 @@ ImportSummary mergeImport(AppData &data, const wire::ImportResult &parsed, const
             rule->vaultId = vaultId;
             rule->kind = kindOf(forward.kind);
             rule->hostId = host->id;
-            rule->label = name + QStringLiteral(" :") + QString::number(forward.bindPort);
+            rule->label = name + QLatin1Char(' ') + QString::number(forward.bindPort);
             if (forward.bindAddress && !forward.bindAddress->empty())
                 rule->bindAddress = fromFile(*forward.bindAddress);
             rule->bindPort = forward.bindPort;
@@ -174,23 +342,19 @@ ImportSummary mergeImport(AppData &data, const wire::ImportResult &parsed, const
             rule->destPort = forward.destinationPort.value_or(0);
             newRules.push_back(rule);
         }
-        for (const std::string &file : in.identityFiles) summary.notes.push_back({Note::keyFile, name, fromFile(file)});
-        // A proxy may stand for a command of the file; it is never taken over.
-        if (in.proxy) summary.notes.push_back({Note::proxy, name, {}});
-        for (const wire::ImportedJump &jump : in.jumps)
-            summary.notes.push_back({Note::jump, name, fromFile(jump.host)});
-        newHosts.push_back(host);
     }
 
-    summary.serversAdded = int(newHosts.size());
     summary.groupsAdded = int(newGroups.size());
     summary.loginsAdded = int(newLogins.size());
+    summary.keysAdded = int(newKeys.size());
     summary.portRulesAdded = int(newRules.size());
-    if (newHosts.empty() && newGroups.empty()) return summary;
+    if (newHosts.empty() && newGroups.empty() && newRules.empty() && chainsOfSaved.empty()) return summary;
     data.groups.insert(data.groups.end(), newGroups.begin(), newGroups.end());
+    data.keys.insert(data.keys.end(), newKeys.begin(), newKeys.end());
     data.identities.insert(data.identities.end(), newLogins.begin(), newLogins.end());
     data.hosts.insert(data.hosts.end(), newHosts.begin(), newHosts.end());
     data.portRules.insert(data.portRules.end(), newRules.begin(), newRules.end());
+    for (auto &[host, chain] : chainsOfSaved) host->ssh.chainHostIds = chain;
     data.changed();
     return summary;
 }

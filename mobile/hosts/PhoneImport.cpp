@@ -82,6 +82,8 @@ QCoro::Task<std::optional<QSet<QString>>> confirmImportRisks(QWidget *context, c
             ? texts.t("riskForward",
                       {{QStringLiteral("host"), risk.host},
                        {QStringLiteral("bind"), risk.bindAddress + QLatin1Char(':') + QString::number(risk.bindPort)}})
+            : risk.kind == vault::ImportRisk::Kind::keyFile
+            ? texts.t("riskKeyFile", {{QStringLiteral("host"), risk.host}, {QStringLiteral("path"), risk.bindAddress}})
             : texts.t("riskAgent", {{QStringLiteral("host"), risk.host}});
         line->addWidget(new TextBlock(label, Ws::subhead, Ws::label, 3), 1);
         const QString id = risk.id;
@@ -163,7 +165,7 @@ QCoro::Task<void> importServersPhone(QWidget *context, app::OpenVault &controlle
         if (!destination || gone()) co_return;
         const auto accepted = co_await confirmImportRisks(context, result, controller.language());
         if (!accepted || gone()) co_return;
-        const vault::ImportSummary summary = vault::mergeImport(controller.data(), result, *accepted,
+        const vault::ImportSummary summary = vault::applyImport(controller.data(), result, *accepted,
                                                                 destination->vaultId);
         if (gone()) co_return;
         Haptic::success();

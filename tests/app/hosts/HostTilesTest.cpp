@@ -4,6 +4,7 @@
 // the dialog, and screenshots in the build tree (dark and light).
 #include "app/hosts/HostTiles.h"
 #include "app/hosts/ConnectionMarks.h"
+#include "app/hosts/HostImports.h"
 #include "app/hosts/HostsPage.h"
 #include "app/hosts/ImportHosts.h"
 #include "app/hosts/ListOptions.h"
@@ -19,6 +20,7 @@
 #include "data/vault/Host.h"
 #include "data/vault/HostGroup.h"
 #include "data/vault/Identity.h"
+#include "data/vault/PortRule.h"
 #include "data/vault/SshKey.h"
 #include "data/vault/VaultView.h"
 #include "tests/app/sessions/SessionFakes.h"
@@ -30,6 +32,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryFile>
@@ -401,6 +404,146 @@ TEST_F(HostTilesTest, ImportsThroughTheCoreAndAFailureChangesNothing)
     ASSERT_TRUE(write(model->data));
     auto reloaded = open();
     EXPECT_EQ(reloaded->data.hosts.size(), afterConfig);
+}
+
+} // namespace
+
+namespace {
+
+// What `ssh -G` makes of one alias of a file: its keys, each with every value, in order.
+std::map<QString, QStringList> sshSays(const QString &configPath, const QString &alias)
+{
+    QProcess ssh;
+    ssh.start(QStringLiteral("ssh"), {QStringLiteral("-G"), QStringLiteral("-F"), configPath, alias});
+    EXPECT_TRUE(ssh.waitForFinished(20000));
+    std::map<QString, QStringList> said;
+    for (const QString &line : QString::fromUtf8(ssh.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const qsizetype blank = line.indexOf(QLatin1Char(' '));
+        if (blank > 0) said[line.left(blank)] << line.mid(blank + 1);
+    }
+    return said;
+}
+
+TEST_F(HostTilesTest, AnImportBringsJumpHostsTunnelsAndKeysAsSshReadsThem)
+{
+    const QString ssh = QDir::home().filePath(QStringLiteral(".ssh"));
+    QDir().mkpath(ssh);
+    const QString keyPath = QDir(ssh).filePath(QStringLiteral("id_inner"));
+    QFile::remove(keyPath);
+    QFile::remove(keyPath + QStringLiteral(".pub"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("ssh-keygen"),
+                                {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                                 QStringLiteral("-N"), QString(), QStringLiteral("-f"), keyPath}),
+              0);
+    const QString configPath = QDir(ssh).filePath(QStringLiteral("import-config"));
+    QFile config(configPath);
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    config.write("Host gate\n  HostName 127.0.0.1\n  Port 2022\n  User edge\n"
+                 "Host inner\n  HostName 10.2.0.7\n  User ops\n  ProxyJump gate,jumper@hop.example:2200\n"
+                 "  IdentityFile ~/.ssh/id_missing\n  IdentityFile ~/.ssh/id_inner\n"
+                 "  LocalForward 8080 intra:80\n  LocalForward 0.0.0.0:5432 db:5432\n");
+    config.close();
+
+    // The core's reader agrees with ssh on every setting the merge takes.
+    const wire::ImportResult parsed = awaitTask(hosts::HostImports::sshConfig(configPath.toStdString()), 30000);
+    ASSERT_EQ(parsed.hosts.size(), 2u);
+    for (const wire::ImportedHost &host : parsed.hosts) {
+        SCOPED_TRACE(host.label);
+        auto said = sshSays(configPath, QString::fromStdString(host.label));
+        EXPECT_EQ(QString::fromStdString(host.address), said["hostname"].value(0));
+        EXPECT_EQ(QString::fromStdString(host.username.value_or("")), said["user"].value(0));
+        EXPECT_EQ(QString::number(host.port.value_or(22)), said["port"].value(0));
+        QStringList files;
+        for (const QString &file : said["identityfile"])
+            files << (file.startsWith(QLatin1String("~/")) ? QDir::home().filePath(file.mid(2)) : file);
+        if (!host.identityFiles.empty() || said["identityfile"].size() == 2) {
+            QStringList ours;
+            for (const std::string &f : host.identityFiles) ours << QString::fromStdString(f);
+            EXPECT_EQ(ours, files);
+        }
+        QStringList jumps;
+        for (const wire::ImportedJump &j : host.jumps)
+            jumps << (j.username ? QString::fromStdString(*j.username) + QLatin1Char('@') : QString()) +
+                    QString::fromStdString(j.host) + (j.port ? QStringLiteral(":%1").arg(*j.port) : QString());
+        EXPECT_EQ(jumps.join(QLatin1Char(',')), said["proxyjump"].value(0));
+        QStringList forwards;
+        for (const wire::ImportedForward &f : host.forwards)
+            forwards << (f.bindAddress ? QStringLiteral("[%1]:").arg(QString::fromStdString(*f.bindAddress))
+                                       : QString()) +
+                    QString::number(f.bindPort) +
+                    QStringLiteral(" [%1]:%2")
+                        .arg(QString::fromStdString(f.destinationHost.value_or("")))
+                        .arg(f.destinationPort.value_or(0));
+        EXPECT_EQ(forwards, said["localforward"]);
+    }
+
+    // Through the import flow: the key file and the open tunnel are asked about and allowed.
+    auto &seams = hosts::importSeams();
+    const auto saved = seams;
+    std::vector<vault::ImportRisk> asked;
+    seams.snack = [](QWidget *, QString) {};
+    seams.showSkipped = [](QWidget *, QString, QString, QStringList) {};
+    seams.pickFile = [&](QWidget *, QString) -> QCoro::Task<std::optional<QString>> { co_return configPath; };
+    seams.confirmRisks = [&](QWidget *, std::vector<vault::ImportRisk> risks,
+                             QString) -> QCoro::Task<std::optional<QSet<QString>>> {
+        asked = risks;
+        QSet<QString> all;
+        for (const auto &risk : risks) all.insert(risk.id);
+        co_return all;
+    };
+    // The desktop reads ~/.ssh/config; this test's config stands there for the run.
+    const QString home = QDir(ssh).filePath(QStringLiteral("config"));
+    QFile::remove(home);
+    ASSERT_TRUE(QFile::copy(configPath, home));
+    const size_t hostsBefore = model->data.hosts.size();
+    const size_t keysBefore = model->data.keys.size();
+    QWidget context;
+    context.show();
+    awaitTask(hosts::importHosts(&context, *controller, hosts::ImportSource::sshConfig, std::nullopt), 30000);
+    seams = saved;
+    QFile::remove(home);
+    QStringList ids;
+    for (const auto &risk : asked) ids << risk.id;
+    EXPECT_EQ(ids,
+              (QStringList{QStringLiteral("inner|local|0.0.0.0|5432"),
+                           QStringLiteral("inner|key|") + QDir(ssh).filePath(QStringLiteral("id_missing")),
+                           QStringLiteral("inner|key|") + keyPath}));
+    ASSERT_EQ(model->data.hosts.size(), hostsBefore + 3) << "gate, inner and the jump host hop.example";
+    std::shared_ptr<vault::Host> gate, inner, hop;
+    for (const auto &h : model->data.hosts) {
+        if (h->label == QLatin1String("gate") && h->address == QLatin1String("127.0.0.1")) gate = h;
+        if (h->label == QLatin1String("inner")) inner = h;
+        if (h->label == QLatin1String("hop.example")) hop = h;
+    }
+    ASSERT_TRUE(gate && inner && hop);
+    ASSERT_TRUE(inner->ssh.chainHostIds);
+    EXPECT_EQ(*inner->ssh.chainHostIds, (QStringList{gate->id, hop->id}));
+    EXPECT_EQ(hop->ssh.port, 2200);
+    EXPECT_EQ(model->data.identity(hop->ssh.identityId)->username, QStringLiteral("jumper"));
+    ASSERT_EQ(model->data.keys.size(), keysBefore + 1);
+    const auto &key = model->data.keys.back();
+    QFile pub(keyPath + QStringLiteral(".pub"));
+    ASSERT_TRUE(pub.open(QIODevice::ReadOnly));
+    EXPECT_EQ(key->publicKey, QString::fromUtf8(pub.readAll()).trimmed());
+    EXPECT_EQ(model->data.identity(inner->ssh.identityId)->keyId, key->id);
+    // The real core derives the same public key when no .pub lies beside the file.
+    const auto derived = vault::importKeyTests().derivePublic(key->privateKey);
+    ASSERT_TRUE(derived);
+    EXPECT_EQ(derived->section(QLatin1Char(' '), 0, 1), key->publicKey.section(QLatin1Char(' '), 0, 1));
+    EXPECT_TRUE(vault::importKeyTests().isPrivateKeyText(key->privateKey));
+    EXPECT_FALSE(vault::importKeyTests().isPrivateKeyText(QStringLiteral("Host x\n")));
+    int rules = 0;
+    for (const auto &rule : model->data.portRules)
+        if (rule->hostId == inner->id) ++rules;
+    EXPECT_EQ(rules, 2);
+
+    // Stored through the real vault, and a second import adds nothing.
+    ASSERT_TRUE(write(model->data));
+    auto reloaded = open();
+    EXPECT_EQ(reloaded->data.hosts.size(), hostsBefore + 3);
+    const auto again = vault::applyImport(model->data, parsed, {}, std::nullopt);
+    EXPECT_EQ(again.serversAdded, 0);
+    EXPECT_EQ(again.alreadyPresent, 2);
 }
 
 } // namespace

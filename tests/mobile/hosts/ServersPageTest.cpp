@@ -683,7 +683,7 @@ TEST_F(PhoneServers, ImportRisksStayOffUntilSwitchedOn)
     };
     const Case cases[] = {
         {false, "import-risks-go", QSet<QString>{}},
-        {true, "import-risks-go", QSet<QString>{QStringLiteral("agent:0")}},
+        {true, "import-risks-go", QSet<QString>{QStringLiteral("web|agent")}},
         {true, "import-risks-cancel", std::nullopt},
     };
     for (const Case &c : cases) {
@@ -694,9 +694,9 @@ TEST_F(PhoneServers, ImportRisksStayOffUntilSwitchedOn)
         };
         auto task = ask();
         settle();
-        ASSERT_TRUE(find(QStringLiteral("import-risk-agent:0")));
-        ASSERT_TRUE(find(QStringLiteral("import-risk-forward:0:0")));
-        if (c.flipAgent) clickKey(QStringLiteral("import-risk-switch-agent:0"));
+        ASSERT_TRUE(find(QStringLiteral("import-risk-web|agent")));
+        ASSERT_TRUE(find(QStringLiteral("import-risk-web|local|0.0.0.0|8080")));
+        if (c.flipAgent) clickKey(QStringLiteral("import-risk-switch-web|agent"));
         clickKey(QString::fromLatin1(c.button));
         for (int i = 0; i < 10 && !answer; ++i) settle();
         ASSERT_TRUE(answer);
