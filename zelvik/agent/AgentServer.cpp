@@ -2,6 +2,7 @@
 
 #include "zelvik/crypto/SecureBytes.h"
 #include "zelvik/secretuse/SecretArgs.h"
+#include "zelvik/transport/LocalAgentSocket.h"
 #include "zelvik/transport/ssh/Base64.h"
 
 #include <sodium.h>
@@ -94,6 +95,33 @@ bool hungUp(int fd)
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
 }
 
+const std::set<std::string> &shells()
+{
+    static const std::set<std::string> names{"sh", "bash", "dash", "zsh", "fish", "ksh", "csh", "tcsh", "mksh"};
+    return names;
+}
+
+std::string baseName(const wire::AgentProcess &process)
+{
+    std::string name = process.path.substr(process.path.rfind('/') + 1);
+    return name.empty() ? process.name : name;
+}
+
+// A program run from a shell: a terminal, a script or an AI tool's command.
+bool interactiveChain(const std::vector<wire::AgentProcess> &chain)
+{
+    return std::any_of(chain.begin(), chain.end(),
+                       [](const wire::AgentProcess &process) { return shells().contains(baseName(process)); });
+}
+
+// The shown name of the process a rule is kept for.
+std::string nameOf(const std::vector<wire::AgentProcess> &chain, const std::string &appId)
+{
+    for (const auto &process : chain)
+        if ((process.path.empty() ? process.name : process.path) == appId) return process.name;
+    return chain.empty() ? appId : chain.front().name;
+}
+
 } // namespace
 
 struct AgentServer::Entry {
@@ -128,6 +156,13 @@ AgentServer &AgentServer::shared()
     return server;
 }
 
+std::string AgentServer::socketPath()
+{
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string base = runtime && *runtime ? runtime : "/tmp";
+    return base + "/quorvane-agent-" + std::to_string(::getuid()) + "/agent.sock";
+}
+
 bool AgentServer::running() const
 {
     std::lock_guard lock(_mutex);
@@ -138,9 +173,8 @@ std::string AgentServer::start()
 {
     std::lock_guard lock(_mutex);
     if (_listen >= 0) return _path;
-    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string base = runtime && *runtime ? runtime : "/tmp";
-    std::string folder = base + "/quorvane-agent-" + std::to_string(::getuid());
+    const std::string path = socketPath();
+    const std::string folder = path.substr(0, path.rfind('/'));
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         throw std::runtime_error("The agent's folder " + folder + " could not be made: " + std::strerror(errno));
     struct stat st { };
@@ -149,7 +183,6 @@ std::string AgentServer::start()
         throw std::runtime_error("The agent's folder " + folder + " is not a folder of this user");
     if ((st.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
         throw std::runtime_error("The agent's folder " + folder + " could not be made private");
-    const std::string path = folder + "/agent.sock";
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path)
@@ -174,6 +207,7 @@ std::string AgentServer::start()
     _folder = folder;
     _path = path;
     _acceptor = std::thread([this] { acceptLoop(); });
+    transport::LocalAgentSocket::set(_path);
     return _path;
 }
 
@@ -184,6 +218,7 @@ void AgentServer::stop()
     {
         std::lock_guard lock(_mutex);
         if (_listen < 0) return;
+        transport::LocalAgentSocket::set(std::nullopt);
         const char byte = 1;
         [[maybe_unused]] const ssize_t n = ::write(_wake[1], &byte, 1);
         acceptor = std::move(_acceptor);
@@ -337,9 +372,10 @@ std::string AgentServer::sign(Client &client, std::string_view request)
     approve.policy = entry->config.policy;
     approve.rememberMinutes = entry->config.minutes ? entry->config.minutes : 5;
     approve.locked = locked;
-    approve.interactive = false;
+    approve.interactive = interactiveChain(approve.chain);
     // What the signature is for: a sign-in (its user and, from the session binding, the server)
-    // or an SSHSIG signature in a namespace.
+    // or an SSHSIG signature in a namespace. A standing rule holds for one server and user, or
+    // one namespace; a sign-in to a server not named by a verified binding gets none.
     size_t d = 0;
     std::string_view sessionId, user;
     std::string scope;
@@ -348,37 +384,40 @@ std::string AgentServer::sign(Client &client, std::string_view request)
         approve.purpose = "login";
         approve.user = shown(user);
         if (client.hostKey) {
-            approve.hostKey = std::string();
             size_t k = 0;
             std::string_view keyType;
             getString(*client.hostKey, k, keyType);
             approve.hostKey = std::string(keyType) + " " + ssh::Base64::encode(*client.hostKey);
             approve.hostFingerprint = fingerprintOf(*client.hostKey);
-            scope = "host:" + *approve.hostFingerprint;
-        } else {
-            scope = "host:unknown";
+            scope = "login:" + *approve.user + "@" + *approve.hostFingerprint;
         }
     } else if (data.substr(0, 6) == "SSHSIG") {
         size_t n = 6;
         std::string_view ns;
         approve.purpose = "signature";
         if (getString(data, n, ns)) approve.namespace_ = shown(ns);
-        scope = "namespace:" + approve.namespace_.value_or(std::string());
+        scope = "sshsig:" + approve.namespace_.value_or(std::string());
     } else {
         approve.purpose = "other";
-        scope = "other";
     }
     if (client.forwarding) approve.appName += " (forwarded through ssh -A)";
 
-    bool needsAsking = locked || entry->config.policy != "always";
+    bool needsAsking = true;
     const auto now = std::chrono::steady_clock::now();
+    bool remembers = false;
+    std::string rememberedAs;
     {
         std::lock_guard lock(_mutex);
-        for (const auto &rule : _always)
-            if (!locked && rule.keyId == entry->config.id && rule.appId == approve.appId && rule.scope == scope)
-                needsAsking = false;
-        if (!locked && entry->config.policy == "remember") {
-            const auto found = _remembered.find({entry->config.id, approve.appId});
+        // Terminals, scripts and AI tools are asked every time unless the user chose otherwise,
+        // and then their approval holds for the same server only.
+        remembers = entry->config.policy == "remember" && (!approve.interactive || _rememberInTerminals);
+        rememberedAs = approve.interactive ? approve.appId + "\n" + scope : approve.appId;
+        if (!locked && !scope.empty() && !approve.appId.empty())
+            for (const auto &rule : _always)
+                if (rule.keyId == entry->config.id && rule.appId == approve.appId && rule.scope == scope)
+                    needsAsking = false;
+        if (!locked && remembers) {
+            const auto found = _remembered.find({entry->config.id, rememberedAs});
             if (found != _remembered.end() && found->second > now) needsAsking = false;
         }
     }
@@ -391,10 +430,19 @@ std::string AgentServer::sign(Client &client, std::string_view request)
                                            approve.user, approve.hostFingerprint, approve.namespace_, true, false});
             return failure();
         }
-        if (entry->config.policy == "remember") {
+        if (remembers) {
             std::lock_guard lock(_mutex);
-            _remembered[{entry->config.id, approve.appId}] = std::chrono::steady_clock::now() +
+            _remembered[{entry->config.id, rememberedAs}] = std::chrono::steady_clock::now() +
                 std::chrono::minutes(approve.rememberMinutes);
+        }
+        if (entry->config.policy == "always" && !scope.empty() && !approve.appId.empty()) {
+            wire::SshAgentEventAlwaysGranted granted{entry->config.id, approve.appId,
+                                                     nameOf(approve.chain, approve.appId), scope};
+            {
+                std::lock_guard lock(_mutex);
+                _always.push_back(wire::AlwaysRule{granted.keyId, granted.appId, granted.scope});
+            }
+            emit(granted);
         }
     }
     // After an unlock the keys were handed again: sign with the key as it is now.
@@ -529,12 +577,10 @@ void AgentServer::setQuestionTimeout(std::chrono::milliseconds timeout)
 
 std::string AgentServer::appIdOf(const std::vector<wire::AgentProcess> &chain)
 {
-    static const std::set<std::string> relays{"ssh", "scp",  "sftp", "git", "sh",   "bash", "dash",
-                                              "zsh", "fish", "ksh",  "csh", "tcsh", "mksh", "ssh-add"};
+    static const std::set<std::string> relays{"ssh", "scp", "sftp", "git", "ssh-add", "ssh-keygen"};
     for (const auto &process : chain) {
-        std::string name = process.path.substr(process.path.rfind('/') + 1);
-        if (name.empty()) name = process.name;
-        if (!relays.contains(name) && !name.starts_with("git-"))
+        const std::string name = baseName(process);
+        if (!relays.contains(name) && !shells().contains(name) && !name.starts_with("git-"))
             return process.path.empty() ? process.name : process.path;
     }
     return chain.empty() ? std::string() : chain.front().path;

@@ -53,6 +53,8 @@ public:
     // until replaced.
     void stop();
     bool running() const;
+    // Where the socket lies while the agent runs.
+    static std::string socketPath();
 
     // Replaces the keys; answers the ids of the keys that could not be opened.
     std::vector<std::string> setKeys(std::vector<wire::SshAgentKey> keys);

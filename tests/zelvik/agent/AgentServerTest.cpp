@@ -5,6 +5,7 @@
 #include "zelvik/agent/AgentServer.h"
 
 #include "tests/support/sshd/TestSshd.h"
+#include "zelvik/transport/LocalAgentSocket.h"
 #include "zelvik/transport/ssh/AgentKeys.h"
 #include "zelvik/transport/ssh/Base64.h"
 
@@ -46,165 +47,6 @@ struct MadeKey {
     std::string publicKey;
     std::optional<std::string> passphrase;
 };
-
-class AgentServerTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        char pattern[] = "/tmp/qv-agent-XXXXXX";
-        folder = mkdtemp(pattern);
-        // Each kind as ssh-keygen writes it (OpenSSH's own format), and one with a passphrase.
-        const std::vector<std::pair<std::string, std::vector<std::string>>> kinds{
-            {"ed25519", {"-t", "ed25519"}},
-            {"ecdsa256", {"-t", "ecdsa", "-b", "256"}},
-            {"ecdsa384", {"-t", "ecdsa", "-b", "384"}},
-            {"ecdsa521", {"-t", "ecdsa", "-b", "521"}},
-            {"rsa3072", {"-t", "rsa", "-b", "3072", "-m", "PEM"}},
-            {"locked", {"-t", "ed25519"}}};
-        sshd = std::make_unique<TestSshd>();
-        sshd->start();
-        for (const auto &[name, args] : kinds) {
-            MadeKey key;
-            key.kind = name;
-            if (name == "locked") key.passphrase = "agent phrase";
-            std::vector<std::string> argv{kSshKeygen, "-q", "-N", key.passphrase.value_or(""),
-                                          "-C",       name, "-f", folder + "/" + name};
-            argv.insert(argv.end(), args.begin(), args.end());
-            ASSERT_EQ(TestSshd::runProgram(argv), 0) << name;
-            key.privateKey = readText(folder + "/" + name);
-            key.publicKey = firstLine(readText(folder + "/" + name + ".pub"));
-            sshd->authorizeKey(key.publicKey);
-            keys.push_back(key);
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        AgentServer::shared().stop();
-        sshd.reset();
-        std::filesystem::remove_all(folder);
-    }
-    void SetUp() override
-    {
-        AgentServer::shared().setSink({});
-        AgentServer::shared().setAlways({});
-        AgentServer::shared().setQuestionTimeout(std::chrono::seconds(60));
-        path = AgentServer::shared().start();
-    }
-
-    static wire::SshAgentKey agentKey(const MadeKey &key, const std::string &policy = "always")
-    {
-        wire::SshAgentKey out;
-        out.id = "id-" + key.kind;
-        out.label = key.kind;
-        out.privateKey = key.privateKey;
-        out.passphrase = key.passphrase;
-        out.publicKey = key.publicKey;
-        out.policy = policy;
-        out.minutes = 5;
-        return out;
-    }
-    // Runs a program with the agent's socket as SSH_AUTH_SOCK; its exit status and output.
-    std::pair<int, std::string> run(std::vector<std::string> argv) const
-    {
-        argv.insert(argv.begin(), {"/usr/bin/env", "SSH_AUTH_SOCK=" + path});
-        static std::atomic<int> runs{0};
-        const std::string out = folder + "/out-" + std::to_string(++runs) + ".txt";
-        const int status = TestSshd::runProgram(argv, out);
-        return {status, readText(out)};
-    }
-    // `ssh … true` to the test sshd with only the agent's keys.
-    int signIn() const
-    {
-        return run({"/usr/bin/ssh",
-                    "-F",
-                    "/dev/null",
-                    "-o",
-                    "IdentityAgent=" + path,
-                    "-o",
-                    "IdentityFile=none",
-                    "-o",
-                    "BatchMode=yes",
-                    "-o",
-                    "StrictHostKeyChecking=no",
-                    "-o",
-                    "UserKnownHostsFile=/dev/null",
-                    "-o",
-                    "PasswordAuthentication=no",
-                    "-o",
-                    "KbdInteractiveAuthentication=no",
-                    "-p",
-                    std::to_string(sshd->port()),
-                    sshd->userName() + "@" + sshd->address(),
-                    "true"})
-            .first;
-    }
-    // A raw client of the socket.
-    int connectRaw() const
-    {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-        return fd;
-    }
-
-    static inline std::string folder;
-    static inline std::unique_ptr<TestSshd> sshd;
-    static inline std::vector<MadeKey> keys;
-    std::string path;
-};
-
-TEST_F(AgentServerTest, SocketIsPrivateAndSshAddListsTheKeys)
-{
-    struct stat st { };
-    ASSERT_EQ(::stat(std::filesystem::path(path).parent_path().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISSOCK(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-
-    std::vector<wire::SshAgentKey> all;
-    for (const MadeKey &key : keys) all.push_back(agentKey(key));
-    EXPECT_TRUE(AgentServer::shared().setKeys(all).empty()); // every key opened, the locked one too
-    const auto [listed, list] = run({"/usr/bin/ssh-add", "-l"});
-    EXPECT_EQ(listed, 0) << list;
-    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), long(keys.size())) << list;
-    const auto [shown, lines] = run({"/usr/bin/ssh-add", "-L"});
-    EXPECT_EQ(shown, 0);
-    for (const MadeKey &key : keys) {
-        const std::string typeAndBlob = key.publicKey.substr(0, key.publicKey.rfind(' '));
-        EXPECT_NE(lines.find(typeAndBlob), std::string::npos) << key.kind;
-    }
-    // ssh-add -T signs with each key and checks the signature; for RSA it asks for SHA-1, which
-    // this agent refuses (ssh signs in with RSA through SHA-2, below).
-    for (const MadeKey &key : keys) {
-        if (key.kind.starts_with("rsa")) continue;
-        std::ofstream(folder + "/" + key.kind + ".check.pub") << key.publicKey << "\n";
-        EXPECT_EQ(run({"/usr/bin/ssh-add", "-T", folder + "/" + key.kind + ".check.pub"}).first, 0) << key.kind;
-    }
-    // Keys live in the vault: ssh-add cannot add or remove one.
-    EXPECT_NE(run({"/usr/bin/ssh-add", folder + "/ed25519"}).first, 0);
-    EXPECT_NE(run({"/usr/bin/ssh-add", "-D"}).first, 0);
-    const std::string after = run({"/usr/bin/ssh-add", "-l"}).second;
-    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), long(keys.size()));
-}
-
-TEST_F(AgentServerTest, SshSignsInWithEveryKindOfKey)
-{
-    for (const MadeKey &key : keys) {
-        SCOPED_TRACE(key.kind);
-        AgentServer::shared().setKeys({agentKey(key)});
-        EXPECT_EQ(signIn(), 0);
-    }
-    // No key: no way in.
-    AgentServer::shared().setKeys({});
-    EXPECT_NE(signIn(), 0);
-    // A wrong passphrase leaves the key out.
-    MadeKey wrong = keys.back();
-    wrong.passphrase = "not it";
-    EXPECT_EQ(AgentServer::shared().setKeys({agentKey(wrong)}), std::vector<std::string>{"id-locked"});
-}
 
 // Answers the approve questions as told, and keeps the events.
 struct Asker {
@@ -255,6 +97,173 @@ struct Asker {
     }
 };
 
+class AgentServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        char pattern[] = "/tmp/qv-agent-XXXXXX";
+        folder = mkdtemp(pattern);
+        // Each kind as ssh-keygen writes it (OpenSSH's own format), and one with a passphrase.
+        const std::vector<std::pair<std::string, std::vector<std::string>>> kinds{
+            {"ed25519", {"-t", "ed25519"}},
+            {"ecdsa256", {"-t", "ecdsa", "-b", "256"}},
+            {"ecdsa384", {"-t", "ecdsa", "-b", "384"}},
+            {"ecdsa521", {"-t", "ecdsa", "-b", "521"}},
+            {"rsa3072", {"-t", "rsa", "-b", "3072", "-m", "PEM"}},
+            {"locked", {"-t", "ed25519"}}};
+        sshd = std::make_unique<TestSshd>();
+        sshd->start();
+        for (const auto &[name, args] : kinds) {
+            MadeKey key;
+            key.kind = name;
+            if (name == "locked") key.passphrase = "agent phrase";
+            std::vector<std::string> argv{kSshKeygen, "-q", "-N", key.passphrase.value_or(""),
+                                          "-C",       name, "-f", folder + "/" + name};
+            argv.insert(argv.end(), args.begin(), args.end());
+            ASSERT_EQ(TestSshd::runProgram(argv), 0) << name;
+            key.privateKey = readText(folder + "/" + name);
+            key.publicKey = firstLine(readText(folder + "/" + name + ".pub"));
+            sshd->authorizeKey(key.publicKey);
+            keys.push_back(key);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        AgentServer::shared().stop();
+        EXPECT_FALSE(transport::LocalAgentSocket::get());
+        sshd.reset();
+        std::filesystem::remove_all(folder);
+    }
+    void SetUp() override
+    {
+        // Every question allowed, unless a test answers them itself.
+        allowAll.decide = [](const wire::SshAgentEventApprove &) { return true; };
+        AgentServer::shared().setSink(allowAll.sink());
+        AgentServer::shared().setRememberInTerminals(false);
+        AgentServer::shared().setAlways({});
+        AgentServer::shared().setQuestionTimeout(std::chrono::seconds(60));
+        path = AgentServer::shared().start();
+    }
+
+    static wire::SshAgentKey agentKey(const MadeKey &key, const std::string &policy = "always")
+    {
+        wire::SshAgentKey out;
+        out.id = "id-" + key.kind;
+        out.label = key.kind;
+        out.privateKey = key.privateKey;
+        out.passphrase = key.passphrase;
+        out.publicKey = key.publicKey;
+        out.policy = policy;
+        out.minutes = 5;
+        return out;
+    }
+    // Runs a program with the agent's socket as SSH_AUTH_SOCK; its exit status and output.
+    std::pair<int, std::string> run(std::vector<std::string> argv) const
+    {
+        argv.insert(argv.begin(), {"/usr/bin/env", "SSH_AUTH_SOCK=" + path});
+        static std::atomic<int> runs{0};
+        const std::string out = folder + "/out-" + std::to_string(++runs) + ".txt";
+        const int status = TestSshd::runProgram(argv, out);
+        return {status, readText(out)};
+    }
+    // `ssh … true` to the test sshd with only the agent's keys; from a shell when told.
+    int signIn(bool fromShell = false) const
+    {
+        std::vector<std::string> argv{"/usr/bin/ssh",
+                                      "-F",
+                                      "/dev/null",
+                                      "-o",
+                                      "IdentityAgent=" + path,
+                                      "-o",
+                                      "IdentityFile=none",
+                                      "-o",
+                                      "BatchMode=yes",
+                                      "-o",
+                                      "StrictHostKeyChecking=no",
+                                      "-o",
+                                      "UserKnownHostsFile=/dev/null",
+                                      "-o",
+                                      "PasswordAuthentication=no",
+                                      "-o",
+                                      "KbdInteractiveAuthentication=no",
+                                      "-p",
+                                      std::to_string(sshd->port()),
+                                      sshd->userName() + "@" + sshd->address(),
+                                      "true"};
+        if (fromShell) argv.insert(argv.begin(), {"/bin/sh", "-c", "\"$0\" \"$@\"; status=$?; exit $status"});
+        return run(argv).first;
+    }
+    // A raw client of the socket.
+    int connectRaw() const
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        return fd;
+    }
+
+    static inline std::string folder;
+    static inline std::unique_ptr<TestSshd> sshd;
+    static inline std::vector<MadeKey> keys;
+    Asker allowAll;
+    std::string path;
+};
+
+TEST_F(AgentServerTest, SocketIsPrivateAndSshAddListsTheKeys)
+{
+    struct stat st { };
+    ASSERT_EQ(::stat(std::filesystem::path(path).parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // The app's local shells get the socket as SSH_AUTH_SOCK while the agent runs.
+    EXPECT_EQ(transport::LocalAgentSocket::get(), path);
+
+    std::vector<wire::SshAgentKey> all;
+    for (const MadeKey &key : keys) all.push_back(agentKey(key));
+    EXPECT_TRUE(AgentServer::shared().setKeys(all).empty()); // every key opened, the locked one too
+    const auto [listed, list] = run({"/usr/bin/ssh-add", "-l"});
+    EXPECT_EQ(listed, 0) << list;
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), long(keys.size())) << list;
+    const auto [shown, lines] = run({"/usr/bin/ssh-add", "-L"});
+    EXPECT_EQ(shown, 0);
+    for (const MadeKey &key : keys) {
+        const std::string typeAndBlob = key.publicKey.substr(0, key.publicKey.rfind(' '));
+        EXPECT_NE(lines.find(typeAndBlob), std::string::npos) << key.kind;
+    }
+    // ssh-add -T signs with each key and checks the signature; for RSA it asks for SHA-1, which
+    // this agent refuses (ssh signs in with RSA through SHA-2, below).
+    for (const MadeKey &key : keys) {
+        if (key.kind.starts_with("rsa")) continue;
+        std::ofstream(folder + "/" + key.kind + ".check.pub") << key.publicKey << "\n";
+        EXPECT_EQ(run({"/usr/bin/ssh-add", "-T", folder + "/" + key.kind + ".check.pub"}).first, 0) << key.kind;
+    }
+    // Keys live in the vault: ssh-add cannot add or remove one.
+    EXPECT_NE(run({"/usr/bin/ssh-add", folder + "/ed25519"}).first, 0);
+    EXPECT_NE(run({"/usr/bin/ssh-add", "-D"}).first, 0);
+    const std::string after = run({"/usr/bin/ssh-add", "-l"}).second;
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), long(keys.size()));
+}
+
+TEST_F(AgentServerTest, SshSignsInWithEveryKindOfKey)
+{
+    for (const MadeKey &key : keys) {
+        SCOPED_TRACE(key.kind);
+        AgentServer::shared().setKeys({agentKey(key)});
+        EXPECT_EQ(signIn(), 0);
+    }
+    // No key: no way in.
+    AgentServer::shared().setKeys({});
+    EXPECT_NE(signIn(), 0);
+    // A wrong passphrase leaves the key out.
+    MadeKey wrong = keys.back();
+    wrong.passphrase = "not it";
+    EXPECT_EQ(AgentServer::shared().setKeys({agentKey(wrong)}), std::vector<std::string>{"id-locked"});
+}
+
 TEST_F(AgentServerTest, AskedKeysSignOnlyWhenAllowed)
 {
     Asker asker;
@@ -287,13 +296,22 @@ TEST_F(AgentServerTest, AskedKeysSignOnlyWhenAllowed)
     EXPECT_TRUE(signedEvents.front().signed_);
     EXPECT_FALSE(signedEvents.back().signed_);
 
-    // "remember": asked once, then the same program signs without a question.
+    // "remember": asked once, then the same program signs without a question (for a program run
+    // from a shell only when approvals are remembered for terminals, then for the same server).
     allow = true;
     AgentServer::shared().setKeys({agentKey(keys.front(), "remember")});
-    const size_t before = asker.all<wire::SshAgentEventApprove>().size();
+    AgentServer::shared().setRememberInTerminals(true);
+    size_t before = asker.all<wire::SshAgentEventApprove>().size();
     EXPECT_EQ(signIn(), 0);
     EXPECT_EQ(signIn(), 0);
     EXPECT_EQ(asker.all<wire::SshAgentEventApprove>().size(), before + 1);
+    AgentServer::shared().setKeys({agentKey(keys.front(), "remember")});
+    AgentServer::shared().setRememberInTerminals(false);
+    before = asker.all<wire::SshAgentEventApprove>().size();
+    EXPECT_EQ(signIn(true), 0);
+    EXPECT_EQ(signIn(true), 0);
+    ASSERT_EQ(asker.all<wire::SshAgentEventApprove>().size(), before + 2);
+    EXPECT_TRUE(asker.all<wire::SshAgentEventApprove>().back().interactive);
 
     // While locked the keys are listed, and a signature is asked about as locked; the key signs
     // once the app has handed the keys again.
@@ -307,6 +325,52 @@ TEST_F(AgentServerTest, AskedKeysSignOnlyWhenAllowed)
     };
     EXPECT_EQ(signIn(), 0);
     EXPECT_TRUE(asker.all<wire::SshAgentEventApprove>().back().locked);
+}
+
+TEST_F(AgentServerTest, AlwaysAsksOnceForTheProgramAndTheServerOrNamespace)
+{
+    Asker asker;
+    asker.decide = [](const wire::SshAgentEventApprove &) { return true; };
+    AgentServer::shared().setSink(asker.sink());
+    AgentServer::shared().setKeys({agentKey(keys.front(), "always")});
+    EXPECT_EQ(signIn(), 0);
+    EXPECT_EQ(signIn(), 0);
+    ASSERT_EQ(asker.all<wire::SshAgentEventApprove>().size(), 1u);
+    const auto granted = asker.all<wire::SshAgentEventAlwaysGranted>();
+    ASSERT_EQ(granted.size(), 1u);
+    EXPECT_EQ(granted[0].keyId, "id-ed25519");
+    // Kept for the program above ssh and for this user at this server's host key.
+    EXPECT_NE(granted[0].appId.substr(granted[0].appId.rfind('/') + 1), "ssh");
+    const auto approve = asker.all<wire::SshAgentEventApprove>().front();
+    EXPECT_EQ(granted[0].scope, "login:" + sshd->userName() + "@" + approve.hostFingerprint.value_or("?"));
+    EXPECT_TRUE(approve.hostFingerprint && approve.hostFingerprint->starts_with("SHA256:"));
+
+    // The rules the app hands replace the agent's: none left, so the next use asks again.
+    AgentServer::shared().setAlways({});
+    EXPECT_EQ(signIn(), 0);
+    EXPECT_EQ(asker.all<wire::SshAgentEventApprove>().size(), 2u);
+
+    // An SSHSIG signature is asked about by its namespace, and its rule holds for that namespace.
+    const std::string message = folder + "/message.txt";
+    std::ofstream(message) << "signed text\n";
+    const std::string pub = folder + "/sig.pub";
+    std::ofstream(pub) << keys.front().publicKey << "\n";
+    const size_t before = asker.all<wire::SshAgentEventApprove>().size();
+    EXPECT_EQ(run({kSshKeygen, "-Y", "sign", "-n", "git", "-f", pub, message}).first, 0);
+    EXPECT_EQ(run({kSshKeygen, "-Y", "sign", "-n", "git", "-f", pub, message}).first, 0);
+    const auto approvals = asker.all<wire::SshAgentEventApprove>();
+    ASSERT_EQ(approvals.size(), before + 1);
+    EXPECT_EQ(approvals.back().purpose, "signature");
+    EXPECT_EQ(approvals.back().namespace_, "git");
+    EXPECT_EQ(asker.all<wire::SshAgentEventAlwaysGranted>().back().scope, "sshsig:git");
+    // The signature verifies against the key.
+    const std::string signers = folder + "/allowed_signers";
+    std::ofstream(signers) << "me@example " << keys.front().publicKey << "\n";
+    EXPECT_EQ(run({"/bin/sh", "-c",
+                   std::string(kSshKeygen) + " -Y verify -f " + signers + " -I me@example -n git -s " + message +
+                       ".sig < " + message})
+                  .first,
+              0);
 }
 
 TEST_F(AgentServerTest, AWaitingQuestionBlocksNoOtherClientAndEndsWithItsClient)

@@ -2,6 +2,7 @@
 
 #include "zelvik/crypto/SecureBytes.h"
 #include "zelvik/transport/ConnectError.h"
+#include "zelvik/transport/LocalAgentSocket.h"
 #include "zelvik/transport/SecretText.h"
 #include "zelvik/transport/SessionListener.h"
 
@@ -236,6 +237,7 @@ void LocalPtySession::spawn()
     }
     variables["TERM"] = _config.term && !_config.term->empty() ? *_config.term : defaultTerm;
     variables["COLORTERM"] = "truecolor";
+    if (const auto agent = transport::LocalAgentSocket::get()) variables["SSH_AUTH_SOCK"] = *agent;
     for (const EnvVar &var : _config.env) {
         if (!var.name.empty()) variables[var.name] = var.value;
     }
