@@ -410,6 +410,30 @@ void AppShell::enrolNotice()
         if (kit::Toast *toast = kit::showToast(this, t.t(QStringLiteral("deviceAdded")), options))
             toast->setObjectName(QStringLiteral("device-added"));
     }
+    // New devices' requests, one sheet after the other.
+    if (!seams().approveEnrolRequest) return;
+    std::optional<wire::EnrolRequestItem> request = sync.takeEnrolRequest();
+    if (!request) return;
+    _noticeOpen = true;
+    QPointer<AppShell> self(this);
+    QTimer::singleShot(0, this, [self, request = std::move(*request)] {
+        if (!self) return;
+        if (!self->isVisible() || !seams().approveEnrolRequest) {
+            self->_noticeOpen = false;
+            return;
+        }
+        seams().approveEnrolRequest(self, self->_vault, request, [self](const QString &toast) {
+            if (!self) return;
+            self->_noticeOpen = false;
+            if (!toast.isEmpty()) {
+                kit::ToastOptions toastOptions;
+                toastOptions.life = std::chrono::seconds(8);
+                if (kit::Toast *shown = kit::showToast(self, toast, toastOptions))
+                    shown->setObjectName(QStringLiteral("approve-toast"));
+            }
+            self->enrolNotice();
+        });
+    });
 }
 
 } // namespace shell

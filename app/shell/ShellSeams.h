@@ -2,6 +2,8 @@
 
 #include "app/sessions/Uses.h"
 
+#include "core_api/wire/records/EnrolRecords.h"
+
 #include <QString>
 
 #include <functional>
@@ -55,6 +57,12 @@ struct ShellSeams {
     // Told of each open vault's shell once it is made, and of its controller (the quick survey
     // lays its card over the shell).
     std::function<void(app::AppController &, QWidget *shell)> shellBuilt;
+    // Shows the approval sheet of a new device's request over the context and calls done once it
+    // has closed, with the toast to show (empty for none). Unset, requests wait on the server for
+    // the "Link a device" page.
+    std::function<void(QWidget *context, app::OpenVault &, wire::EnrolRequestItem,
+                       std::function<void(const QString &toast)> done)>
+        approveEnrolRequest;
 };
 
 inline ShellSeams &seams()

@@ -5,7 +5,11 @@
 #include "app/kit/Field.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
+#include "app/kit/Toast.h"
 #include "core_api/ShownText.h"
+#include "data/vault/SyncService.h"
+#include "mobile/enrolment/ApprovalParts.h"
+#include "mobile/enrolment/PhoneApproveSheet.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +24,28 @@ namespace {
 struct Texts {
     QString title, text, hint, next, note, askTitle, opens, here, approve, deny, farWarning, itsMe, added;
 };
+
+struct RequestTexts {
+    QString header, waiting, review;
+};
+
+const RequestTexts &requestTextsOf(const QString &language)
+{
+    static const RequestTexts en{QStringLiteral("A device that signs in with email and password shows up here."),
+                                 QStringLiteral("Waiting for a request"), QStringLiteral("Review")};
+    static const RequestTexts es{
+        QStringLiteral("Un dispositivo que inicia sesión con correo y contraseña aparece aquí."),
+        QStringLiteral("Esperando una solicitud"), QStringLiteral("Revisar")};
+    static const RequestTexts fr{
+        QStringLiteral("Un appareil qui se connecte avec e-mail et mot de passe apparaît ici."),
+        QStringLiteral("En attente d'une demande"), QStringLiteral("Vérifier")};
+    static const RequestTexts it{QStringLiteral("Un dispositivo che accede con email e password compare qui."),
+                                 QStringLiteral("In attesa di una richiesta"), QStringLiteral("Controlla")};
+    if (language == QLatin1String("es")) return es;
+    if (language == QLatin1String("fr")) return fr;
+    if (language == QLatin1String("it")) return it;
+    return en;
+}
 
 const Texts &textsOf(const QString &language)
 {
@@ -111,8 +137,9 @@ QString quoted(const std::string &name)
 
 } // namespace
 
-LinkDevicePage::LinkDevicePage(std::shared_ptr<LinkDeviceApi> api, OwnerAsk owner, QString language, QWidget *parent)
-    : QWidget(parent), _c(std::move(api), std::move(owner), language), _language(language)
+LinkDevicePage::LinkDevicePage(std::shared_ptr<LinkDeviceApi> api, OwnerAsk owner, QString language,
+                               vault::SyncService *sync, QWidget *parent)
+    : QWidget(parent), _c(std::move(api), owner, language), _language(language), _sync(sync), _owner(owner)
 {
     setObjectName(QStringLiteral("type-device-code-page"));
     const Texts &t = textsOf(_language);
@@ -121,6 +148,20 @@ LinkDevicePage::LinkDevicePage(std::shared_ptr<LinkDeviceApi> api, OwnerAsk owne
     layout->setSpacing(12);
     layout->addWidget(line(t.title, 24, 700, &kit::T::text, QStringLiteral("link-device-title")));
     layout->addWidget(line(t.text, 14, 400, &kit::T::textMuted, QStringLiteral("link-device-text")));
+    _requests = new QWidget;
+    _requests->setObjectName(QStringLiteral("add-device-requests"));
+    _requests->setMaximumWidth(520);
+    auto *requests = new QVBoxLayout(_requests);
+    requests->setContentsMargins(0, 4, 0, 8);
+    requests->setSpacing(6);
+    requests->addWidget(
+        line(requestTextsOf(_language).header, 13, 500, &kit::T::text, QStringLiteral("add-device-requests-header")));
+    _requestRows = new QVBoxLayout;
+    _requestRows->setSpacing(6);
+    requests->addLayout(_requestRows);
+    layout->addWidget(_requests);
+    _requests->setVisible(_sync != nullptr);
+    if (_sync) connect(_sync, &vault::SyncService::changed, this, &LinkDevicePage::refreshRequests);
     kit::Field::Options options;
     options.hint = t.hint;
     options.monospace = true;
@@ -180,6 +221,77 @@ LinkDevicePage::LinkDevicePage(std::shared_ptr<LinkDeviceApi> api, OwnerAsk owne
     layout->addStretch(1);
     connect(&_c, &LinkDeviceController::changed, this, &LinkDevicePage::refresh);
     refresh();
+    refreshRequests();
+}
+
+std::vector<wire::EnrolRequestItem> LinkDevicePage::listedRequests(const std::vector<wire::EnrolRequestItem> &pending)
+{
+    std::vector<wire::EnrolRequestItem> out;
+    for (const auto &request : pending) {
+        const auto same = std::find_if(out.begin(), out.end(),
+                                       [&](const auto &kept) { return kept.deviceName == request.deviceName; });
+        if (same == out.end()) out.push_back(request);
+        else if (request.requestedAt > same->requestedAt) *same = request;
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto &a, const auto &b) { return a.requestedAt > b.requestedAt; });
+    return out;
+}
+
+void LinkDevicePage::refreshRequests()
+{
+    if (!_sync) return;
+    while (QLayoutItem *item = _requestRows->takeAt(0)) {
+        if (QWidget *row = item->widget()) row->deleteLater();
+        delete item;
+    }
+    const RequestTexts &t = requestTextsOf(_language);
+    const std::vector<wire::EnrolRequestItem> listed = listedRequests(_sync->enrolRequests());
+    if (listed.empty()) {
+        QLabel *waiting = line(QString::fromUtf8("\u25CC ") + t.waiting, 13, 400, &kit::T::textMuted,
+                               QStringLiteral("add-device-waiting"));
+        _requestRows->addWidget(waiting);
+        return;
+    }
+    for (const auto &request : listed) {
+        auto *row = new QWidget;
+        row->setObjectName(QStringLiteral("add-device-request-") + QString::fromStdString(request.id));
+        auto *rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        QLabel *name = line(core::shownFromServer(QString::fromStdString(request.deviceName)).simplified(), 14, 600,
+                            &kit::T::text, QStringLiteral("add-device-request-name"));
+        name->setWordWrap(false);
+        texts->addWidget(name);
+        const auto optional = [](const std::optional<std::string> &text) -> std::optional<QString> {
+            if (!text) return std::nullopt;
+            return QString::fromStdString(*text);
+        };
+        texts->addWidget(
+            new RequestPlaceLine(request.requestedAt, optional(request.city), optional(request.country), _language), 0,
+            Qt::AlignLeft);
+        rowLayout->addLayout(texts, 1);
+        auto *review = new kit::FlatButton(
+            t.review, [this, request] { openRequest(request); }, kit::FlatButton::tinted(&kit::T::amber));
+        review->setObjectName(QStringLiteral("add-device-review-") + QString::fromStdString(request.id));
+        rowLayout->addWidget(review);
+        _requestRows->addWidget(row);
+    }
+}
+
+QCoro::Task<void> LinkDevicePage::openRequest(wire::EnrolRequestItem request)
+{
+    if (!_sync) co_return;
+    QPointer<LinkDevicePage> self(this);
+    _sync->markEnrolShown(QString::fromStdString(request.id));
+    // The sheet's task is made before the await: its arguments are no temporaries of the await.
+    QCoro::Task<ApproveOutcome> shown = showPhoneApproveSheet(this, std::move(request), *_sync, _owner, _language,
+                                                              _approveApi);
+    const ApproveOutcome outcome = co_await std::move(shown);
+    if (!self) co_return;
+    if (!outcome.toast.isEmpty()) kit::showToast(this, outcome.toast, {});
+    if (_sync) _sync->refreshEnrolRequests();
 }
 
 void LinkDevicePage::paintEvent(QPaintEvent *) { QPainter(this).fillRect(rect(), kit::T::paper()); }

@@ -5,6 +5,7 @@
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TerminalLook.h"
+#include "app/shell/ShellSeams.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
 #include "mobile/kit/AlertBox.h"
@@ -504,15 +505,38 @@ void PhoneShell::signInNotice()
 
 void PhoneShell::enrolNotice()
 {
+    if (_sheetOpen) return;
     vault::SyncService &sync = _vault.sync();
-    if (!sync.deviceAdded) return;
-    sync.deviceAdded = false;
     QPointer<PhoneShell> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (!self) return;
+    const auto toast = [self](const QString &text) {
+        if (!self || text.isEmpty()) return;
         ToastRequest request;
-        request.text = textsFor(self->_vault.language()).deviceAdded;
+        request.text = text;
         PhoneToast::show(self, std::move(request));
+    };
+    if (sync.deviceAdded) {
+        sync.deviceAdded = false;
+        QTimer::singleShot(0, this, [self, toast] {
+            if (self) toast(textsFor(self->_vault.language()).deviceAdded);
+        });
+    }
+    // New devices' requests, one sheet after the other.
+    if (!shell::seams().approveEnrolRequest || !isVisible()) return;
+    std::optional<wire::EnrolRequestItem> request = sync.takeEnrolRequest();
+    if (!request) return;
+    _sheetOpen = true;
+    QTimer::singleShot(0, this, [self, toast, request = std::move(*request)] {
+        if (!self) return;
+        if (!self->isVisible() || !shell::seams().approveEnrolRequest) {
+            self->_sheetOpen = false;
+            return;
+        }
+        shell::seams().approveEnrolRequest(self, self->_vault, request, [self, toast](const QString &text) {
+            if (!self) return;
+            self->_sheetOpen = false;
+            toast(text);
+            self->enrolNotice();
+        });
     });
 }
 

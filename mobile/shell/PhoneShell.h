@@ -121,6 +121,8 @@ private:
     QPointer<QWidget> _detailChild;
     const void *_detailFor = nullptr;
     bool _handset = false;
+    // A new device's approval sheet is open: the next waits for it.
+    bool _sheetOpen = false;
     QMarginsF _safe;
     double _keyboard = 0;
     bool _typing = false;

@@ -2,7 +2,8 @@
 // the test's own: an account made through the screens (the mailed code read from the server's
 // outbox, the kit kept before going on), then the same account signed in to on a device without
 // its vault (the wrong password told, the Secret Key asked for and typed), and the screens of a
-// sign-in with another device in each phase. Screenshots phone and desktop, dark and light.
+// sign-in with another device in each phase; the approval sheet that hands the Secret Key to a new
+// device that signed in with the password. Screenshots phone and desktop, dark and light.
 #include "app/enrolment/FirstOpenController.h"
 #include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"
@@ -11,7 +12,11 @@
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Enrol.h"
 #include "core_api/modules/Vault.h"
+#include "data/vault/AppData.h"
+#include "data/vault/SyncService.h"
+#include "data/vault/ZelvikSyncCore.h"
 #include "mobile/enrolment/LinkDevicePage.h"
+#include "mobile/enrolment/PhoneApproveSheet.h"
 #include "mobile/enrolment/PhoneFirstOpenView.h"
 #include "mobile/enrolment/PhoneKitView.h"
 #include "mobile/kit/Ws.h"
@@ -349,6 +354,83 @@ TEST_F(FirstOpenViewTest, LinkADeviceApprovesATypedCodeAfterTheOwnersCheckThroug
     EXPECT_EQ(step.state, "confirm");
     EXPECT_EQ(step.account.value_or(""), kEmail.toStdString());
     awaitTask(core::enrol::signInRejectAccount(session), kVaultWait);
+}
+
+TEST_F(FirstOpenViewTest, TheApproveSheetHandsTheSecretKeyToANewDeviceAfterItsCodeAndTheOwnersCheck)
+{
+    auto api = shell::SecretKeyFlow(location).firstOpenApi(base);
+    const enrolment::KitInfo kit = awaitTask(api.createVault(kPassword), kVaultWait);
+    awaitTask(api.sendCode(kEmail), kVaultWait);
+    awaitTask(api.registerAccount(kEmail, mailedCode(), kPassword), kVaultWait);
+
+    // Two requests of one new device (its core's side: no vault needed); the page lists the newer.
+    const std::string server = base.toStdString(), email = kEmail.toStdString();
+    const wire::EnrolStart older = awaitTask(core::enrol::enrolStart(server, email, "tablet", std::nullopt, false));
+    const wire::EnrolStart asked = awaitTask(core::enrol::enrolStart(server, email, "tablet", std::nullopt, false));
+    vault::AppData data;
+    vault::SyncService sync(data, std::make_shared<vault::ZelvikSyncCore>());
+    awaitTask(sync.refreshEnrolRequests(), kVaultWait);
+    ASSERT_EQ(sync.enrolRequests().size(), 2u);
+
+    int asked_ = 0;
+    const enrolment::OwnerAsk owner = [&](QString, QString) -> QCoro::Task<enrolment::OwnerCheck> {
+        ++asked_;
+        co_return enrolment::OwnerCheck::ok;
+    };
+    enrolment::LinkDevicePage page(enrolment::LinkDeviceApi::core(), owner, QStringLiteral("en"), &sync);
+    page.resize(390, 844);
+    page.show();
+    const QString id = QString::fromStdString(asked.requestId);
+    ASSERT_NE(page.findChild<QWidget *>(QStringLiteral("add-device-request-") + id), nullptr);
+    EXPECT_EQ(
+        page.findChild<QWidget *>(QStringLiteral("add-device-request-") + QString::fromStdString(older.requestId)),
+        nullptr);
+    shoot(page, "add-device-requests");
+    page.resize(390, 844);
+    click(page, ("add-device-review-" + asked.requestId).c_str());
+    ASSERT_TRUE(spinUntil([&] { return page.findChild<enrolment::PhoneApproveSheet *>() != nullptr; }));
+    auto *sheet = page.findChild<enrolment::PhoneApproveSheet *>();
+    enrolment::ApproveReview &review = sheet->review();
+    EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("approve-title"))->text(),
+              "Approve new device \u201Ctablet\u201D?");
+    click(*sheet, "approve-review");
+    ASSERT_TRUE(spinUntil([&] { return review.reviewing() && !review.busy(); }, kVaultWait));
+    ASSERT_FALSE(review.error()) << review.error()->toStdString();
+    EXPECT_TRUE(sheet->findChild<QWidget *>(QStringLiteral("approve-waiting"))->isVisible());
+    shoot(page, "approve-sheet-waiting");
+
+    // The new device sees the offer and answers with its nonce; the sheet, told at its next tick,
+    // asks for the code, which the new device then shows.
+    EXPECT_EQ(awaitTask(core::enrol::enrolPoll(asked.requestId), kVaultWait).state, "waiting");
+    review.pollTimer()->appStateChanged(Qt::ApplicationHidden);
+    review.pollTimer()->appStateChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(spinUntil([&] { return review.offerReady(); }, kVaultWait));
+    const wire::EnrolStep shown = awaitTask(core::enrol::enrolPoll(asked.requestId), kVaultWait);
+    ASSERT_EQ(shown.state, "compare");
+    ASSERT_TRUE(shown.code);
+    EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("approve-text"))->text(),
+              "Type the code shown on \u201Ctablet\u201D.");
+    // A wrong code burns a try and is cleared; the right one, typed with its blank, lets the
+    // device in after the owner's check.
+    const QString right = QString::fromStdString(*shown.code);
+    const QString wrong = right.left(5) + QString::number((right.at(5).digitValue() + 1) % 10);
+    type(*sheet, "approve-code-field", wrong);
+    click(*sheet, "approve-confirm");
+    ASSERT_TRUE(spinUntil([&] { return !review.busy(); }, kVaultWait));
+    ASSERT_TRUE(review.error());
+    EXPECT_TRUE(review.error()->startsWith("Wrong code.")) << review.error()->toStdString();
+    EXPECT_TRUE(review.code().isEmpty());
+    EXPECT_EQ(asked_, 0);
+    type(*sheet, "approve-code-field", right.left(3) + " " + right.mid(3));
+    shoot(page, "approve-sheet-code");
+    QPointer<enrolment::PhoneApproveSheet> watched(sheet);
+    click(*sheet, "approve-confirm");
+    ASSERT_TRUE(spinUntil([&] { return !watched; }, kVaultWait)) << "the sheet closes once approved";
+    EXPECT_EQ(asked_, 1);
+    const wire::EnrolStep approved = awaitTask(core::enrol::enrolPoll(asked.requestId), kVaultWait);
+    EXPECT_EQ(approved.state, "approved");
+    EXPECT_EQ(QString::fromStdString(approved.secretKey.value_or("")), kit.secretKey);
+    awaitTask(core::enrol::enrolCancel(older.requestId), kVaultWait);
 }
 
 } // namespace first_open_view_test
