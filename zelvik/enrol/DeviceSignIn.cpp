@@ -12,6 +12,7 @@
 #include "zelvik/vault/VaultModule.h"
 
 #include "core_api/accountcrypto/DeviceCodes.h"
+#include "core_api/accountcrypto/Srp.h"
 
 #include <nlohmann/json.hpp>
 #include <sodium.h>
@@ -73,6 +74,9 @@ struct Handover {
     crypto::SecureBytes vaultKey;
     std::string vaultId;
     crypto::SecureBytes grant;
+    // The account's keyset as the approving device read it (salt, derivation, sealed keyset):
+    // what the first password unlock here is checked against. None from an older approver.
+    std::optional<std::string> keyset;
 };
 
 // The new device's side of one attempt.
@@ -137,6 +141,19 @@ wire::QrMatrix qrOf(const Attempt &attempt)
     return qrMatrix(kSignInCodePrefix + attempt.code + ":" + attempt.qrNonce);
 }
 
+// The account's keyset as the server keeps it (sealed under the password and the Secret Key, so
+// it says nothing to the new device without them), with the derivation that opens it: the
+// challenge of a password change gives both and is left to expire.
+json accountKeyset(const account::AccountLink &link)
+{
+    const qvsync::srp::Ephemeral ephemeral = qvsync::srp::clientEphemeral();
+    const json start = account::SyncClient(link.server)
+                           .post("/api/v1/password/start", {{"a", qvsync::toBase64(ephemeral.publicValue)}},
+                                 link.token);
+    if (!start.contains("kdf") || !start["kdf"].is_object()) throw badAnswer();
+    return {{"salt", textOf(start, "salt")}, {"kdf", start["kdf"]}, {"sealed_keyset", textOf(start, "sealed_keyset")}};
+}
+
 Handover openHandover(const Attempt &attempt, const std::string &sealedText)
 {
     const auto sealed = qvsync::fromBase64(sealedText, 96 << 10);
@@ -164,6 +181,14 @@ Handover openHandover(const Attempt &attempt, const std::string &sealedText)
     out.grant = crypto::SecureBytes(grant);
     qvsync::wipe(grant);
     if (out.email.empty() || !isPlainId(out.vaultId)) throw mismatch();
+    if (payload.contains("keyset")) {
+        const json &keyset = payload["keyset"];
+        if (!keyset.is_object() || !keyset.contains("salt") || !keyset.contains("kdf") ||
+            !keyset.contains("sealed_keyset"))
+            throw mismatch();
+        out.keyset =
+            json{{"salt", keyset["salt"]}, {"kdf", keyset["kdf"]}, {"sealed_keyset", keyset["sealed_keyset"]}}.dump();
+    }
     return out;
 }
 
@@ -288,7 +313,7 @@ void signInConfirmAccount(const std::string &id, const std::string &vaultPath, c
     try {
         vaults.vaultCreateSignedInByDevice(checked.string(), localKeyRef, handover.email,
                                            std::string(handover.secretKey.text()), handover.vaultKey.clone(),
-                                           handover.vaultId);
+                                           handover.vaultId, handover.keyset);
         link.save();
     } catch (...) {
         leave();
@@ -364,12 +389,14 @@ void signInApprove(const std::string &id)
     if (secretKey.empty()) throw SyncError(0, "secret_key_required", "This device does not hold the Secret Key");
     const crypto::SecureBytes vaultKey = vault->masterKeyCopy();
     const crypto::SecureBytes grant = crypto::SecureBytes::random(kGrantBytes);
-    std::string payload = json{{"email", link.email},
-                               {"secret_key", secretKey},
-                               {"vault_key", qvsync::toBase64(vaultKey.bytes())},
-                               {"vault_id", vault->personalVaultId()},
-                               {"grant", qvsync::toBase64(grant.bytes())}}
-                              .dump();
+    std::string payload = json{
+        {"email", link.email},
+        {"secret_key", secretKey},
+        {"vault_key", qvsync::toBase64(vaultKey.bytes())},
+        {"vault_id", vault->personalVaultId()},
+        {"grant", qvsync::toBase64(grant.bytes())},
+        {"keyset",
+         accountKeyset(link)}}.dump();
     qvsync::wipe(secretKey);
     Bytes sealed(crypto_box_SEALBYTES + payload.size());
     const int failed = crypto_box_seal(sealed.data(), reinterpret_cast<const uint8_t *>(payload.data()), payload.size(),

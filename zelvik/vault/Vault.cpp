@@ -266,10 +266,13 @@ std::unique_ptr<Vault> Vault::createForAccount(const std::filesystem::path &path
 std::unique_ptr<Vault> Vault::createSignedInByDevice(const std::filesystem::path &path,
                                                      const crypto::SecureBytes &localKey, std::string_view email,
                                                      std::string_view secretKey, crypto::SecureBytes masterKey,
-                                                     const std::string &personalVaultId, SecretStore &secrets)
+                                                     const std::string &personalVaultId,
+                                                     std::optional<std::string> accountKeyset, SecretStore &secrets)
 {
+    Options options;
+    options.accountKeyset = std::move(accountKeyset);
     return createAccountCopy(path, localKey, email, std::nullopt, secretKey, std::move(masterKey), personalVaultId,
-                             secrets, Options{});
+                             secrets, std::move(options));
 }
 
 std::unique_ptr<Vault> Vault::createAccountCopy(const std::filesystem::path &path, const crypto::SecureBytes &localKey,
@@ -297,7 +300,7 @@ std::unique_ptr<Vault> Vault::createAccountCopy(const std::filesystem::path &pat
             st.bind(1, personalVaultId).run();
             if (password)
                 VaultKeyset::writeForAccount(*db, vaultUuid, masterKey, *password, secretKey, options.passwordCost);
-            else VaultKeyset::writeWithoutPassword(*db, secretKey);
+            else VaultKeyset::writeWithoutPassword(*db, secretKey, options.accountKeyset);
             transaction.commit();
         }
         std::unique_ptr<Vault> vault(
@@ -325,7 +328,10 @@ std::unique_ptr<Vault> Vault::unlock(const std::filesystem::path &path, const cr
     if (localKey.size() != crypto::Sodium::kKeySize) throw VaultError("the local key has the wrong size");
     auto db = openFile(path);
     const std::string vaultUuid = VaultSchema::requiredMetaText(*db, "vault_uuid");
-    VaultKeyset::Opened opened = VaultKeyset::openWithPassword(*db, vaultUuid, password, secretKey);
+    // A device signed in by another learns the password at its first password unlock.
+    VaultKeyset::Opened opened = VaultKeyset::hasPasswordWay(*db)
+        ? VaultKeyset::openWithPassword(*db, vaultUuid, password, secretKey)
+        : VaultKeyset::addPasswordWay(*db, vaultUuid, password, secretKey, localKey);
     std::unique_ptr<Vault> vault(
         new Vault(path, std::move(db), std::move(opened.masterKey), opened.secretKey, localKey, secrets));
     vault->_passwordKey = std::move(opened.passwordKey);

@@ -38,6 +38,9 @@ public:
 
     struct Options {
         crypto::Sodium::PasswordCost passwordCost = crypto::Sodium::standardCost();
+        // A copy written without the password: the account's keyset as the approving device
+        // handed it over, against which the first password unlock is checked.
+        std::optional<std::string> accountKeyset;
     };
 
     static std::unique_ptr<Vault> create(const std::filesystem::path &path, const crypto::SecureBytes &localKey,
@@ -56,7 +59,9 @@ public:
     static std::unique_ptr<Vault> createSignedInByDevice(const std::filesystem::path &path,
                                                          const crypto::SecureBytes &localKey, std::string_view email,
                                                          std::string_view secretKey, crypto::SecureBytes masterKey,
-                                                         const std::string &personalVaultId, SecretStore &secrets);
+                                                         const std::string &personalVaultId,
+                                                         std::optional<std::string> accountKeyset,
+                                                         SecretStore &secrets);
     static std::unique_ptr<Vault> unlock(const std::filesystem::path &path, const crypto::SecureBytes &localKey,
                                          std::string_view password, const std::optional<std::string> &secretKey,
                                          SecretStore &secrets);

@@ -5,6 +5,10 @@
 #include "zelvik/vault/VaultError.h"
 #include "zelvik/vault/VaultSchema.h"
 
+#include "core_api/accountcrypto/AuthKdf.h"
+#include "core_api/accountcrypto/Bytes.h"
+
+#include <nlohmann/json.hpp>
 #include <sodium.h>
 
 #include <algorithm>
@@ -91,9 +95,11 @@ void VaultKeyset::writeForAccount(storage::SqliteDatabase &db, std::string_view 
     writePasswordWrap(db, vaultUuid, masterKey, password, secretKey, cost);
 }
 
-void VaultKeyset::writeWithoutPassword(storage::SqliteDatabase &db, std::string_view secretKey)
+void VaultKeyset::writeWithoutPassword(storage::SqliteDatabase &db, std::string_view secretKey,
+                                       const std::optional<std::string> &accountKeyset)
 {
     VaultSchema::setMeta(db, "secret_key_check", secretKeyCheck(secretKey));
+    if (accountKeyset) VaultSchema::setMetaText(db, "account_keyset", *accountKeyset);
 }
 
 bool VaultKeyset::hasPasswordWay(storage::SqliteDatabase &db)
@@ -112,9 +118,7 @@ void requirePasswordWay(storage::SqliteDatabase &db)
 
 } // namespace
 
-VaultKeyset::Opened VaultKeyset::openWithPassword(storage::SqliteDatabase &db, std::string_view vaultUuid,
-                                                  std::string_view password,
-                                                  const std::optional<std::string> &secretKey)
+std::string VaultKeyset::checkedSecretKey(storage::SqliteDatabase &db, const std::optional<std::string> &secretKey)
 {
     if (!secretKey || secretKey->empty())
         throw VaultError("secret_key_required", "This vault opens only with its Secret Key.");
@@ -126,6 +130,14 @@ VaultKeyset::Opened VaultKeyset::openWithPassword(storage::SqliteDatabase &db, s
     }
     if (!isVaultSecretKey(db, canonical))
         throw VaultError("secret_key_other_account", "This Secret Key does not open this vault.");
+    return canonical;
+}
+
+VaultKeyset::Opened VaultKeyset::openWithPassword(storage::SqliteDatabase &db, std::string_view vaultUuid,
+                                                  std::string_view password,
+                                                  const std::optional<std::string> &secretKey)
+{
+    const std::string canonical = checkedSecretKey(db, secretKey);
     requirePasswordWay(db);
     const auto salt = VaultSchema::requiredMeta(db, "kdf_salt");
     crypto::SecureBytes stretched = crypto::Sodium::passwordKey(password, salt, storedCost(db));
@@ -134,6 +146,44 @@ VaultKeyset::Opened VaultKeyset::openWithPassword(storage::SqliteDatabase &db, s
         crypto::Sodium::keyedHash(stretched, crypto::Sodium::asBytes("zelvik-two-secrets-1|" + canonical)));
     if (master.empty()) throw VaultError("wrong_login", "The password does not open this vault.");
     return {std::move(master), canonical, std::move(stretched)};
+}
+
+VaultKeyset::Opened VaultKeyset::addPasswordWay(storage::SqliteDatabase &db, std::string_view vaultUuid,
+                                                std::string_view password, const std::optional<std::string> &secretKey,
+                                                const crypto::SecureBytes &localKey)
+{
+    const std::string canonical = checkedSecretKey(db, secretKey);
+    const std::optional<std::string> stored = VaultSchema::metaText(db, "account_keyset");
+    if (!stored)
+        throw VaultError("password_not_set",
+                         "This device was signed in by another device and opens without the password.");
+    const auto damaged = [] {
+        return VaultError("the vault is damaged: the account's keyset kept here is not readable");
+    };
+    const nlohmann::json keyset = nlohmann::json::parse(*stored, nullptr, false);
+    if (!keyset.is_object() || !keyset.contains("kdf") || !keyset["kdf"].is_object()) throw damaged();
+    const nlohmann::json &kdf = keyset["kdf"];
+    const auto salt = qvsync::fromBase64(keyset.value("salt", ""), 64);
+    const auto sealed = qvsync::fromBase64(keyset.value("sealed_keyset", ""), 64 << 10);
+    const qvsync::KdfParams cost{kdf.value("ops", uint64_t(0)), kdf.value("mem", uint64_t(0))};
+    // A derivation below the least libsodium takes, or above what a device affords, is no
+    // account's: refused rather than run.
+    if (!salt || salt->size() != qvsync::AuthKdf::kSaltSize || !sealed || kdf.value("alg", "") != "argon2id13" ||
+        !cost.within(qvsync::KdfParams::light()))
+        throw damaged();
+    const std::string email = VaultSchema::requiredMetaText(db, "email");
+    qvsync::TwoSecretKeys keys = qvsync::AuthKdf::derive(password, canonical, email, *salt, cost);
+    crypto::SecureBytes privateKey;
+    const bool opens = crypto::Sodium::open(*sealed, crypto::Sodium::asBytes("quorvane account keyset|" + email),
+                                            crypto::SecureBytes(keys.keysetKey), privateKey);
+    if (!opens) throw VaultError("wrong_login", "The password does not open this vault.");
+    Opened opened{openRemembered(db, vaultUuid, localKey), canonical, {}};
+    storage::SqliteDatabase::Transaction transaction(db);
+    opened.passwordKey = writePasswordWrap(db, vaultUuid, opened.masterKey, password, canonical,
+                                           crypto::Sodium::standardCost());
+    VaultSchema::removeMeta(db, "account_keyset");
+    transaction.commit();
+    return opened;
 }
 
 crypto::SecureBytes VaultKeyset::openRemembered(storage::SqliteDatabase &db, std::string_view vaultUuid,
@@ -185,20 +235,25 @@ crypto::SecureBytes VaultKeyset::passwordWrapKey(storage::SqliteDatabase &db, st
                                      crypto::Sodium::asBytes("zelvik-two-secrets-1|" + std::string(secretKey)));
 }
 
-void VaultKeyset::writePasswordWrap(storage::SqliteDatabase &db, std::string_view vaultUuid,
-                                    const crypto::SecureBytes &masterKey, std::string_view password,
-                                    std::string_view secretKey, crypto::Sodium::PasswordCost cost)
+crypto::SecureBytes VaultKeyset::writePasswordWrap(storage::SqliteDatabase &db, std::string_view vaultUuid,
+                                                   const crypto::SecureBytes &masterKey, std::string_view password,
+                                                   std::string_view secretKey, crypto::Sodium::PasswordCost cost)
 {
     // A fresh salt with every password, so that an old copy of the file says nothing about
     // the new password.
-    VaultSchema::setMeta(db, "kdf_salt", crypto::Sodium::randomBytes(crypto::Sodium::kSaltSize));
+    const auto salt = crypto::Sodium::randomBytes(crypto::Sodium::kSaltSize);
+    VaultSchema::setMeta(db, "kdf_salt", salt);
     VaultSchema::setMetaText(db, "kdf_ops", std::to_string(cost.opsLimit));
     VaultSchema::setMetaText(db, "kdf_mem", std::to_string(cost.memLimit));
     VaultSchema::setMeta(db, "secret_key_check", secretKeyCheck(secretKey));
-    VaultSchema::setMeta(db, "wrap_password",
-                         crypto::Sodium::seal(masterKey.bytes(),
-                                              crypto::Sodium::asBytes(wrapContext("password", vaultUuid)),
-                                              passwordWrapKey(db, password, secretKey)));
+    crypto::SecureBytes stretched = crypto::Sodium::passwordKey(password, salt, cost);
+    VaultSchema::setMeta(
+        db, "wrap_password",
+        crypto::Sodium::seal(
+            masterKey.bytes(), crypto::Sodium::asBytes(wrapContext("password", vaultUuid)),
+            crypto::Sodium::keyedHash(stretched,
+                                      crypto::Sodium::asBytes("zelvik-two-secrets-1|" + std::string(secretKey)))));
+    return stretched;
 }
 
 crypto::SecureBytes VaultKeyset::recoveryWrapKey(std::string_view recoveryCode, std::string_view secretKey)

@@ -39,9 +39,19 @@ public:
                                 const crypto::SecureBytes &masterKey, std::string_view password,
                                 std::string_view secretKey, crypto::Sodium::PasswordCost cost);
     // A device signed in by another has no password way in until the password is first proved
-    // there: only the Secret Key's check, so that the key it was given can still be recognised.
-    static void writeWithoutPassword(storage::SqliteDatabase &db, std::string_view secretKey);
+    // there: only the Secret Key's check, so that the key it was given can still be recognised,
+    // and the account's keyset as the approving device handed it over (JSON: salt, derivation
+    // and the sealed keyset), which only the account's password with the Secret Key opens.
+    static void writeWithoutPassword(storage::SqliteDatabase &db, std::string_view secretKey,
+                                     const std::optional<std::string> &accountKeyset);
     static bool hasPasswordWay(storage::SqliteDatabase &db);
+    // The first password unlock of such a device: the password is proved by opening the account's
+    // keyset with it; then the password way in is written for the master key that this device's
+    // local key opens, and the keyset is no longer kept. VaultError "wrong_login" for a password
+    // that does not open it; "password_not_set" for a copy written before keysets were handed
+    // over, which keeps opening by the remembered unlock.
+    static Opened addPasswordWay(storage::SqliteDatabase &db, std::string_view vaultUuid, std::string_view password,
+                                 const std::optional<std::string> &secretKey, const crypto::SecureBytes &localKey);
     static Opened openWithPassword(storage::SqliteDatabase &db, std::string_view vaultUuid, std::string_view password,
                                    const std::optional<std::string> &secretKey);
     static crypto::SecureBytes openRemembered(storage::SqliteDatabase &db, std::string_view vaultUuid,
@@ -93,9 +103,11 @@ private:
     static bool matchesCheck(storage::SqliteDatabase &db, const char *name, std::string_view secretKey);
     static crypto::SecureBytes passwordWrapKey(storage::SqliteDatabase &db, std::string_view password,
                                                std::string_view secretKey);
-    static void writePasswordWrap(storage::SqliteDatabase &db, std::string_view vaultUuid,
-                                  const crypto::SecureBytes &masterKey, std::string_view password,
-                                  std::string_view secretKey, crypto::Sodium::PasswordCost cost);
+    // Gives the stretched password.
+    static crypto::SecureBytes writePasswordWrap(storage::SqliteDatabase &db, std::string_view vaultUuid,
+                                                 const crypto::SecureBytes &masterKey, std::string_view password,
+                                                 std::string_view secretKey, crypto::Sodium::PasswordCost cost);
+    static std::string checkedSecretKey(storage::SqliteDatabase &db, const std::optional<std::string> &secretKey);
     static std::vector<uint8_t> secretKeyCheck(std::string_view secretKey);
     static crypto::SecureBytes recoveryWrapKey(std::string_view recoveryCode, std::string_view secretKey);
 };

@@ -140,10 +140,11 @@ void VaultModule::vaultCreateForAccount(const std::string &path, std::span<const
 
 void VaultModule::vaultCreateSignedInByDevice(const std::string &path, std::span<const uint8_t> localKey,
                                               const std::string &email, const std::string &secretKey,
-                                              crypto::SecureBytes masterKey, const std::string &personalVaultId)
+                                              crypto::SecureBytes masterKey, const std::string &personalVaultId,
+                                              std::optional<std::string> accountKeyset)
 {
     install(Vault::createSignedInByDevice(path, _keys.resolve(localKey), email, secretKey, std::move(masterKey),
-                                          personalVaultId, _secrets));
+                                          personalVaultId, std::move(accountKeyset), _secrets));
 }
 
 void VaultModule::vaultUnlock(const std::string &path, std::span<const uint8_t> localKey, const std::string &password,

@@ -71,7 +71,8 @@ public:
     // Writes the vault of an account another device signed this one in to, and opens it.
     void vaultCreateSignedInByDevice(const std::string &path, std::span<const uint8_t> localKey,
                                      const std::string &email, const std::string &secretKey,
-                                     crypto::SecureBytes masterKey, const std::string &personalVaultId);
+                                     crypto::SecureBytes masterKey, const std::string &personalVaultId,
+                                     std::optional<std::string> accountKeyset);
     void vaultUnlock(const std::string &path, std::span<const uint8_t> localKey, const std::string &password,
                      const std::optional<std::string> &secretKey);
     void vaultUnlockRemembered(const std::string &path, std::span<const uint8_t> localKey,

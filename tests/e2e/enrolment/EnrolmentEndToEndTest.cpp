@@ -423,6 +423,20 @@ TEST_P(EnrolmentEndToEnd, ASignedInDeviceSignsANewOneInByTheCodeItShowsOnlyWhile
     desk.ok({{"cmd", "lock"}});
     desk.ok({{"cmd", "unlockRemembered"}});
     EXPECT_FALSE(desk.ok({{"cmd", "secretKeyState"}}).value("missing", true));
+    // Its first password unlock is checked against the account's keyset the laptop handed over:
+    // a wrong password is refused and changes nothing; the right one becomes a way in of its own.
+    desk.ok({{"cmd", "lock"}});
+    EXPECT_EQ(codeOf(desk.failure({{"cmd", "unlock"}, {"password", "not it"}, {"secretKey", secretKey}})),
+              "wrong_login");
+    EXPECT_EQ(codeOf(desk.failure({{"cmd", "unlock"}, {"password", kPassword}})), "secret_key_required");
+    desk.ok({{"cmd", "unlockRemembered"}});
+    desk.ok({{"cmd", "lock"}});
+    desk.ok({{"cmd", "unlock"}, {"password", kPassword}, {"secretKey", secretKey}});
+    EXPECT_NE(desk.ok({{"cmd", "list"}, {"type", "host"}})["items"].dump().find("harbour"), std::string::npos);
+    desk.ok({{"cmd", "lock"}});
+    EXPECT_EQ(codeOf(desk.failure({{"cmd", "unlock"}, {"password", "not it"}, {"secretKey", secretKey}})),
+              "wrong_login");
+    desk.ok({{"cmd", "unlock"}, {"password", kPassword}, {"secretKey", secretKey}});
 
     // Turned off, a code is refused again.
     DeviceProcess &tablet = startDevice("tablet");
