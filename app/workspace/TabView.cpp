@@ -219,6 +219,8 @@ PaneView::PaneView(TabViewServices services, app::TerminalTab &tab, app::Termina
             [this] { _terminal->setFocus(Qt::OtherFocusReason); });
     _dropHint = new DropHint(this);
     _dropHint->hide();
+    if (tabViewHooks().suggestions) _suggestions = tabViewHooks().suggestions(services, tab, pane, *_terminal);
+    if (_suggestions) _suggestions->setParent(this);
     _notices = new PaneNotices(services, pane, this);
     if (tabViewHooks().connectCurtain) _paneCurtain = tabViewHooks().connectCurtain(services, tab, pane);
     if (_paneCurtain) {
@@ -315,6 +317,7 @@ void PaneView::place()
     const QRect area = rect().adjusted(0, top, 0, 0);
     _terminal->setGeometry(area);
     _dropHint->setGeometry(area);
+    if (_suggestions) _suggestions->setGeometry(area);
     if (_curtain) _curtain->setGeometry(area);
     if (_paneCurtain) _paneCurtain->setGeometry(area);
     if (_connectScreen) _connectScreen->setGeometry(area);

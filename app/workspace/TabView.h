@@ -72,6 +72,9 @@ struct TabViewHooks {
     // A click on a covered value, and teaching the sensitive-value rule for a selection.
     std::function<void(QWidget *context, app::TerminalPane &, int column, int row, QPoint global)> coveredValue;
     std::function<void(QWidget *context, app::TerminalPane &)> hideValue;
+    // The suggestion popup over a pane's terminal; it takes the terminal's keys first.
+    std::function<QWidget *(TabViewServices, app::TerminalTab &, app::TerminalPane &, terminal::TerminalView &)>
+        suggestions;
     // The command assistant's question.
     std::function<void(QWidget *context, TabViewServices)> ask;
     // The pane over which local files are dragged now, and the folder they would go to; a pane
@@ -120,6 +123,7 @@ private:
     QPointer<QWidget> _connectScreen;
     QPointer<QWidget> _banner;
     QWidget *_dropHint = nullptr;
+    QWidget *_suggestions = nullptr;
     QWidget *_serverBanner = nullptr;
     PaneNotices *_notices = nullptr;
     app::PasswordHintCard *_hint = nullptr;

@@ -26,6 +26,8 @@ public:
     std::optional<std::string> selection;
     std::map<std::pair<int, int>, std::string> links;
     bool secretAsked = false;
+    std::optional<std::string> typed;
+    std::optional<std::string> folder;
     wire::PasteCheck pasteCheck;
     std::optional<wire::Warning> commandWarning;
     std::optional<wire::InputLine> line;
@@ -126,8 +128,8 @@ public:
     }
 
     bool asksSecret(uint64_t) override { return secretAsked; }
-    std::optional<std::string> typedCommand(uint64_t) override { return std::nullopt; }
-    std::optional<std::string> reportedFolder(uint64_t) override { return std::nullopt; }
+    std::optional<std::string> typedCommand(uint64_t) override { return typed; }
+    std::optional<std::string> reportedFolder(uint64_t) override { return folder; }
     std::optional<std::string> selectionText(uint64_t) override { return selection; }
     std::optional<std::string> linkAt(uint64_t, uint16_t col, uint16_t row) override
     {

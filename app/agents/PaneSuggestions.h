@@ -1,0 +1,23 @@
+#pragma once
+
+// Every terminal pane's suggestions while typing: a completion model made with each session the
+// open vault's controller makes, over the vault's command history and the device settings, and
+// for an SSH host the folder listings of the session's own connection, the server's program and
+// branch names and the bundled command index.
+
+namespace terminal {
+class TerminalSession;
+}
+namespace terminal::completion {
+class CompletionModel;
+}
+
+namespace agents {
+
+// From now on each session made gets its completion model (a child of the session).
+void giveSessionsSuggestions();
+
+// The pane's model, or none for a session made without one.
+terminal::completion::CompletionModel *completionOf(const terminal::TerminalSession &session);
+
+} // namespace agents
