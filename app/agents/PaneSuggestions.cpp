@@ -88,10 +88,9 @@ void attach(app::SessionMadeIn services, terminal::TerminalSession &session, con
     app::Guarded<app::OpenVault> guarded(vault);
     const QString serverId = host ? host->id : QStringLiteral("local");
     const bool production = session.settings().production;
-    terminal::completion::CompletionPrefs prefs{
-        [] { return appdata::DevicePrefs::shared().suggestions; },
-        [] { return appdata::DevicePrefs::shared().pathSuggestions; },
-        [] { return appdata::DevicePrefs::shared().predictNext; }};
+    terminal::completion::CompletionPrefs prefs{[] { return appdata::DevicePrefs::shared().suggestions; },
+                                                [] { return appdata::DevicePrefs::shared().pathSuggestions; },
+                                                [] { return appdata::DevicePrefs::shared().predictNext; }};
     auto *model = new CompletionModel(
         session,
         [guarded, serverId](const QString &line) -> QStringList {

@@ -64,10 +64,7 @@ QFont capFont(const QFont &base)
 
 int textWidth(const QString &text, const QFont &font) { return QFontMetrics(font).horizontalAdvance(text); }
 
-int keycapWidth(const QString &text, const QFont &base)
-{
-    return std::max(17, textWidth(text, capFont(base)) + 12);
-}
+int keycapWidth(const QString &text, const QFont &base) { return std::max(17, textWidth(text, capFont(base)) + 12); }
 
 struct Hint {
     QString cap;
@@ -106,9 +103,12 @@ bool suggestionKey(CompletionModel &model, const QKeyEvent &event, bool *accepte
         return false;
     }
     switch (event.key()) {
-    case Qt::Key_Down: return model.move(1);
-    case Qt::Key_Up: return model.userMoved() && model.move(-1);
-    default: break;
+    case Qt::Key_Down:
+        return model.move(1);
+    case Qt::Key_Up:
+        return model.userMoved() && model.move(-1);
+    default:
+        break;
     }
     if (repeat) return false;
     switch (event.key()) {
@@ -134,8 +134,11 @@ bool suggestionKey(CompletionModel &model, const QKeyEvent &event, bool *accepte
             return done;
         }
         return false;
-    case Qt::Key_Escape: model.dismiss(); return true;
-    default: return false;
+    case Qt::Key_Escape:
+        model.dismiss();
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -150,8 +153,7 @@ struct SuggestionList::Layout {
     bool pill = false;
 };
 
-SuggestionList::SuggestionList(terminal::TerminalView &view, CompletionModel &model, QString language,
-                               QWidget *parent)
+SuggestionList::SuggestionList(terminal::TerminalView &view, CompletionModel &model, QString language, QWidget *parent)
     : QWidget(parent), _view(&view), _model(&model), _language(std::move(language))
 {
     setObjectName(QStringLiteral("suggestion-list"));
@@ -348,8 +350,8 @@ void SuggestionList::paintEvent(QPaintEvent *)
         x += textWidth(typedShown, row);
         p.setFont(restFont);
         p.setPen(kit::T::text());
-        const QString restShown =
-            QFontMetrics(restFont).elidedText(rest, Qt::ElideRight, int(std::max(0.0, right - x - kindWidth)));
+        const QString restShown = QFontMetrics(restFont).elidedText(rest, Qt::ElideRight,
+                                                                    int(std::max(0.0, right - x - kindWidth)));
         p.drawText(QRectF(x, line.top(), right - x, line.height()), Qt::AlignVCenter, restShown);
         x += textWidth(restShown, restFont);
         if (!kind.isEmpty()) {
@@ -361,7 +363,8 @@ void SuggestionList::paintEvent(QPaintEvent *)
     if (l.overflow) {
         const double track = l.rows * rowHeight;
         const double thumb = std::max(12.0, track * l.rows / double(l.items.size()));
-        const double top = box.top() + 4 + (track - thumb) * _scroll / double(std::max(1, int(l.items.size()) - l.rows));
+        const double top = box.top() + 4 +
+            (track - thumb) * _scroll / double(std::max(1, int(l.items.size()) - l.rows));
         p.setPen(Qt::NoPen);
         p.setBrush(kit::T::lineStrong());
         p.drawRoundedRect(QRectF(box.right() - 7, top, 4, thumb), 2, 2);
@@ -494,8 +497,8 @@ void SuggestionList::openMenu(QPoint global)
 
 bool SuggestionList::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _view && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut ||
-                             event->type() == QEvent::Resize))
+    if (watched == _view &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut || event->type() == QEvent::Resize))
         follow();
     return QWidget::eventFilter(watched, event);
 }

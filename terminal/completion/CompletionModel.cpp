@@ -616,35 +616,40 @@ bool CompletionModel::canComplete(const std::optional<QString> &line) const
 
 QCoro::Task<void> CompletionModel::wait(int ms)
 {
-    ClockTimer timer;
-    timer.setClock(*_clock);
-    timer.setSingleShot(true);
-    timer.setInterval(ms);
-    timer.start();
-    co_await qCoro(&timer, &ClockTimer::timeout);
+    // Deleted later: the wait resumes inside the timer's own signal.
+    auto *timer = new ClockTimer;
+    timer->setClock(*_clock);
+    timer->setSingleShot(true);
+    timer->setInterval(ms);
+    timer->start();
+    co_await qCoro(timer, &ClockTimer::timeout);
+    timer->deleteLater();
 }
 
 QCoro::Task<void> CompletionModel::settle()
 {
     // One timer: at most the whole wait, cut to the quiet time after each change of the session.
-    ClockTimer timer;
-    timer.setClock(*_clock);
-    timer.setSingleShot(true);
-    timer.setInterval(settleMaxMs);
+    // Deleted later: the wait resumes inside the timer's own signal.
+    auto *timer = new ClockTimer;
+    timer->setClock(*_clock);
+    timer->setSingleShot(true);
+    timer->setInterval(settleMaxMs);
     const qint64 began = _clock->now();
-    auto quiet = [&timer, began, clock = _clock] {
+    auto quiet = [timer, began, clock = _clock] {
         const qint64 left = settleMaxMs - (clock->now() - began);
         if (left <= 0) return;
-        timer.stop();
-        timer.setInterval(int(std::min<qint64>(settleQuietMs, left)));
-        timer.start();
+        timer->stop();
+        timer->setInterval(int(std::min<qint64>(settleQuietMs, left)));
+        timer->start();
     };
-    QMetaObject::Connection a = connect(_session, &TerminalSession::changed, &timer, quiet);
-    QMetaObject::Connection b = connect(_session, &TerminalSession::framesChanged, &timer, quiet);
-    timer.start();
-    co_await qCoro(&timer, &ClockTimer::timeout);
-    QObject::disconnect(a);
-    QObject::disconnect(b);
+    connect(_session, &TerminalSession::changed, timer, quiet);
+    connect(_session, &TerminalSession::framesChanged, timer, quiet);
+    timer->start();
+    co_await qCoro(timer, &ClockTimer::timeout);
+    timer->disconnect();
+    if (_session) disconnect(_session, nullptr, timer, nullptr);
+    timer->stop();
+    timer->deleteLater();
 }
 
 std::optional<CompletionModel::Snapshot> CompletionModel::screen() const

@@ -80,17 +80,19 @@ TEST(SuggestionKeys, TheKeyTable)
         std::vector<Step> steps;
     };
     const std::vector<Case> cases = {
-        {"down moves, up then moves back", {{Qt::Key_Down, {}, true, 1, true, {}}, {Qt::Key_Up, {}, true, 0, true, {}}}},
+        {"down moves, up then moves back",
+         {{Qt::Key_Down, {}, true, 1, true, {}}, {Qt::Key_Up, {}, true, 0, true, {}}}},
         {"up before a selection is the shell's", {{Qt::Key_Up, {}, false, 0, true, {}}}},
-        {"control n and p move", {{Qt::Key_N, Qt::ControlModifier, true, 1, true, {}},
-                                  {Qt::Key_P, Qt::ControlModifier, true, 0, true, {}}}},
+        {"control n and p move",
+         {{Qt::Key_N, Qt::ControlModifier, true, 1, true, {}}, {Qt::Key_P, Qt::ControlModifier, true, 0, true, {}}}},
         {"other control keys and shift are not used",
          {{Qt::Key_C, Qt::ControlModifier, false, 0, true, {}}, {Qt::Key_Down, Qt::ShiftModifier, false, 0, true, {}}}},
         {"tab without a selection hides the list and reaches the shell", {{Qt::Key_Tab, {}, false, 0, false, {}}}},
         {"tab after down accepts", {{Qt::Key_Down, {}, true, 1, true, {}}, {Qt::Key_Tab, {}, true, 1, true, " two"}}},
         {"right accepts the first", {{Qt::Key_Right, {}, true, 0, true, " one"}}},
         {"enter without a selection runs the line", {{Qt::Key_Return, {}, false, 0, true, {}}}},
-        {"enter after down accepts", {{Qt::Key_Down, {}, true, 1, true, {}}, {Qt::Key_Enter, {}, true, 1, true, " two"}}},
+        {"enter after down accepts",
+         {{Qt::Key_Down, {}, true, 1, true, {}}, {Qt::Key_Enter, {}, true, 1, true, " two"}}},
         {"escape hides", {{Qt::Key_Escape, {}, true, 0, false, {}}}},
     };
     for (const Case &c : cases) {
@@ -187,8 +189,8 @@ TEST(SuggestionPopupLive, AHistoryLineIsOfferedAndTypedThroughTheRealCore)
     ASSERT_TRUE(spinUntil([&] { return session.state() == SessionState::connected; }, 20000));
     // The test's bash marks its prompt, so the core tracks what is typed.
     session.writeText(QStringLiteral("PS1='\\[\\e]133;A\\a\\]$ \\[\\e]133;B\\a\\]'\r"));
-    ASSERT_TRUE(spinUntil([&] { return session.renderer().rowText(session.renderer().cursorRow()).trimmed() == "$"; },
-                          15000))
+    ASSERT_TRUE(
+        spinUntil([&] { return session.renderer().rowText(session.renderer().cursorRow()).trimmed() == "$"; }, 15000))
         << session.screenRows().join('\n').toStdString();
     QTest::keyClicks(view, QStringLiteral("echo hel"));
     ASSERT_TRUE(spinUntil([&] { return session.typedCommand() == QStringLiteral("echo hel"); }, 10000));

@@ -3,8 +3,8 @@
 // line) and open a folder the test made. One match completes the line, several become choices,
 // names with spaces, quotes and "$" are typed so that the shell reads them back, and the bell is
 // on again after the completion.
-#include "terminal/completion/CompletionModel.h"
 #include "terminal/TerminalRenderer.h"
+#include "terminal/completion/CompletionModel.h"
 #include "terminal/session/TerminalSession.h"
 
 #include "core_api/Zelvik.h"
@@ -81,7 +81,10 @@ public:
         model.reset();
         session.dispose();
     }
-    bool atPrompt() { return spinUntil([&] { return session.typedCommand().has_value() || promptShown(); }, 20000); }
+    bool atPrompt()
+    {
+        return spinUntil([&] { return session.typedCommand().has_value() || promptShown(); }, 20000);
+    }
     bool promptShown()
     {
         const auto &r = session.renderer();
