@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace zelvik::recording {
 
@@ -43,26 +44,53 @@ constexpr std::string_view kPrivateKey = "PRIVATE KEY";
 // "OPENSSH PRIVATE KEY" fit well).
 constexpr size_t kLongestPemLabel = 40;
 
-bool isAlnum(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// The byte classes of the token forms and of words, one table look-up per byte.
+enum : uint8_t {
+    kAlnum = 1 << 0,
+    kAlnumDash = 1 << 1,
+    kUpper = 1 << 2,
+    kJwt = 1 << 3,
+    kBearer = 1 << 4,
+    kWord = 1 << 5,
+};
 
-bool inSet(Chars chars, unsigned char c)
+constexpr std::array<uint8_t, 256> makeClasses()
+{
+    std::array<uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        const bool digit = c >= '0' && c <= '9', upper = c >= 'A' && c <= 'Z', lower = c >= 'a' && c <= 'z';
+        const bool alnum = digit || upper || lower;
+        uint8_t k = 0;
+        if (alnum || c == '_') k |= kAlnum;
+        if (alnum || c == '_' || c == '-') k |= kAlnumDash | kWord;
+        if (upper || digit) k |= kUpper;
+        if (alnum || c == '_' || c == '-' || c == '.') k |= kJwt;
+        if (alnum || c == '_' || c == '-' || c == '.' || c == '~' || c == '+' || c == '/' || c == '=') k |= kBearer;
+        table[std::size_t(c)] = k;
+    }
+    return table;
+}
+
+constexpr std::array<uint8_t, 256> kClasses = makeClasses();
+
+constexpr uint8_t setBit(Chars chars)
 {
     switch (chars) {
     case Chars::Alnum:
-        return isAlnum(c) || c == '_';
+        return kAlnum;
     case Chars::AlnumDash:
-        return isAlnum(c) || c == '_' || c == '-';
+        return kAlnumDash;
     case Chars::Upper:
-        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        return kUpper;
     case Chars::Jwt:
-        return isAlnum(c) || c == '_' || c == '-' || c == '.';
+        return kJwt;
     case Chars::Bearer:
-        return isAlnum(c) || c == '_' || c == '-' || c == '.' || c == '~' || c == '+' || c == '/' || c == '=';
+        return kBearer;
     }
-    return false;
+    return 0;
 }
 
-bool wordChar(unsigned char c) { return isAlnum(c) || c == '_' || c == '-'; }
+bool wordChar(unsigned char c) { return kClasses[c] & kWord; }
 
 // Whether `text` from `at` on begins `word` as far as it goes.
 bool startsPart(std::string_view text, size_t at, std::string_view word)
@@ -71,18 +99,26 @@ bool startsPart(std::string_view text, size_t at, std::string_view word)
     return std::memcmp(text.data() + at, word.data(), n) == 0;
 }
 
+enum : uint8_t { kStartsSecret = 1, kStartsKey = 2, kStartsToken = 4 };
+
 } // namespace
 
-Redactor::Redactor(std::vector<Secret> secrets, bool enabled) : _enabled(enabled)
+Redactor::Redactor(std::vector<Secret> secrets, bool enabled) : _enabled(enabled), _pairs(65536 / 64, 0)
 {
     for (auto &s : secrets)
         if (s.value.size() >= kShortestSecret) _secrets.push_back(std::move(s));
     // Longest first, so that a secret that begins another never hides only part of it.
-    std::sort(_secrets.begin(), _secrets.end(),
-              [](const Secret &a, const Secret &b) { return a.value.size() > b.value.size(); });
-    for (const auto &s : _secrets) _first[s.value.data()[0]] = true;
-    for (const auto &t : kTokens) _first[static_cast<unsigned char>(t.prefix[0])] = true;
-    _first[static_cast<unsigned char>('-')] = true;
+    std::stable_sort(_secrets.begin(), _secrets.end(),
+                     [](const Secret &a, const Secret &b) { return a.value.size() > b.value.size(); });
+    for (uint32_t i = 0; i < _secrets.size(); ++i) {
+        const uint8_t *v = _secrets[i].value.data();
+        _start[v[0]] |= kStartsSecret;
+        _byFirst[v[0]].push_back(i);
+        const unsigned pair = unsigned(v[0]) << 8 | v[1];
+        _pairs[pair / 64] |= uint64_t(1) << (pair % 64);
+    }
+    for (const auto &t : kTokens) _start[static_cast<unsigned char>(t.prefix[0])] |= kStartsToken;
+    _start[static_cast<unsigned char>('-')] |= kStartsKey;
 }
 
 void Redactor::feed(std::string_view bytes, std::string &out)
@@ -91,29 +127,44 @@ void Redactor::feed(std::string_view bytes, std::string &out)
         out.append(bytes);
         return;
     }
+    if (bytes.empty()) return;
+    if (_held.empty()) {
+        process(bytes, out, false);
+        return;
+    }
+    // The undecided tail goes before the new bytes; when it is still undecided after them, the
+    // same buffer is kept rather than copied again.
     crypto::appendWiping(_held, bytes);
-    process(out, false);
+    std::string joined = std::move(_held);
+    crypto::wipe(_held); // a short tail's bytes stay in the moved-from buffer
+    process(joined, out, false, &joined);
+    crypto::wipe(joined);
 }
 
 void Redactor::finish(std::string &out)
 {
     if (!_enabled) return;
-    process(out, true);
+    std::string last = std::move(_held);
+    crypto::wipe(_held);
+    process(last, out, true);
+    crypto::wipe(last);
     crypto::wipe(_held);
     _inKey = false;
+    _scan = {};
 }
 
-void Redactor::hide(const std::string &label, std::string &out)
+void Redactor::hide(std::string_view label, std::string &out)
 {
     out.append("[hidden ").append(label).append("]");
     ++_hidden;
-    ++_kinds[label];
+    ++_kinds[std::string(label)];
 }
 
 Redactor::Hit Redactor::matchSecret(std::string_view text, size_t at) const
 {
     const size_t rest = text.size() - at;
-    for (const auto &s : _secrets) {
+    for (const uint32_t i : _byFirst[static_cast<unsigned char>(text[at])]) {
+        const Secret &s = _secrets[i];
         const std::string_view v = s.value.text();
         if (rest >= v.size()) {
             if (std::memcmp(text.data() + at, v.data(), v.size()) == 0) return {Found::Match, v.size(), s.label, false};
@@ -145,52 +196,79 @@ Redactor::Hit Redactor::matchKeyBegin(std::string_view text, size_t at, bool atE
     return {};
 }
 
-Redactor::Hit Redactor::matchToken(std::string_view text, size_t at, bool atEnd) const
+Redactor::Hit Redactor::matchToken(std::string_view text, size_t at, bool atEnd, const TokenScan *resume)
 {
     const unsigned char first = text[at];
-    for (const auto &t : kTokens) {
+    // Forms before the one resumed were ruled out for good by the bytes already seen.
+    for (size_t f = resume ? resume->form : 0; f < kTokens.size(); ++f) {
+        const TokenForm &t = kTokens[f];
         if (static_cast<unsigned char>(t.prefix[0]) != first) continue;
-        if (!startsPart(text, at, t.prefix)) continue;
-        if (text.size() - at < t.prefix.size()) {
-            if (!atEnd) return {Found::Partial, 0, {}, false};
-            continue;
-        }
         size_t end = at + t.prefix.size();
         size_t dots = 0;
-        while (end < text.size() && inSet(t.chars, text[end]) && end - at < kLongestHeldToken) {
+        if (resume && f == resume->form) {
+            end = at + resume->end;
+            dots = resume->dots;
+        } else {
+            if (!startsPart(text, at, t.prefix)) continue;
+            if (text.size() - at < t.prefix.size()) {
+                if (!atEnd) return {Found::Partial, 0, {}, false};
+                continue;
+            }
+        }
+        const uint8_t bit = setBit(t.chars);
+        const size_t limit = std::min(text.size(), at + kLongestHeldToken);
+        while (end < limit && (kClasses[static_cast<unsigned char>(text[end])] & bit)) {
             dots += text[end] == '.';
             ++end;
         }
         const size_t body = end - at - t.prefix.size();
-        if (end == text.size() && !atEnd && end - at < kLongestHeldToken) return {Found::Partial, 0, {}, false};
+        if (end == text.size() && !atEnd && end - at < kLongestHeldToken) {
+            _found = {true, f, end - at, dots};
+            return {Found::Partial, 0, {}, false};
+        }
         if (body < t.shortestBody) continue;
         if (t.chars == Chars::Jwt && dots < 2) continue;
-        return {Found::Match, end - at, std::string(t.label), false};
+        return {Found::Match, end - at, t.label, false};
     }
     return {};
 }
 
-Redactor::Hit Redactor::matchAt(std::string_view text, size_t at, bool atEnd) const
+Redactor::Hit Redactor::matchAt(std::string_view text, size_t at, bool atEnd, const TokenScan *resume)
 {
     Hit best = matchSecret(text, at);
     if (best.found == Found::Partial && atEnd) best = {};
     if (best.found != Found::None) return best;
     if (text[at] == '-') return matchKeyBegin(text, at, atEnd);
     // A token starts a word: "sk-" inside "task-list" is none.
-    const unsigned char before = at > 0 ? text[at - 1] : _lastChar;
+    const unsigned char before = at > 0 ? text[at - 1] : _prev;
     if (wordChar(before)) return {};
-    return matchToken(text, at, atEnd);
+    return matchToken(text, at, atEnd, resume);
+}
+
+bool Redactor::mayBegin(std::string_view text, size_t at) const
+{
+    const unsigned char c = text[at];
+    const uint8_t starts = _start[c];
+    if (starts == 0) return false;
+    const bool last = at + 1 == text.size();
+    if (starts & kStartsSecret) {
+        const unsigned pair = unsigned(c) << 8 | static_cast<unsigned char>(last ? 0 : text[at + 1]);
+        if (last || (_pairs[pair / 64] >> (pair % 64) & 1)) return true;
+    }
+    if ((starts & kStartsKey) && (last || text[at + 1] == '-')) return true;
+    if (starts & kStartsToken) return !wordChar(at > 0 ? text[at - 1] : _prev);
+    return false;
 }
 
 size_t Redactor::scanKeyEnd(std::string_view text, size_t from, size_t &resume, bool atEnd) const
 {
     size_t at = from;
     while ((at = text.find(kEnd, at)) != std::string_view::npos) {
-        const size_t close = text.find(kDashes, at + kEnd.size());
-        if (close != std::string_view::npos && close <= at + kEnd.size() + kLongestPemLabel)
-            return close + kDashes.size();
-        if (close == std::string_view::npos && text.size() <= at + kEnd.size() + kLongestPemLabel + kDashes.size() &&
-            !atEnd) {
+        // The closing dashes are looked for only as far as a label reaches.
+        const size_t labelAt = at + kEnd.size();
+        const size_t found = text.substr(labelAt, kLongestPemLabel + kDashes.size()).find(kDashes);
+        if (found != std::string_view::npos) return labelAt + found + kDashes.size();
+        if (text.size() <= labelAt + kLongestPemLabel + kDashes.size() && !atEnd) {
             resume = at;
             return std::string_view::npos;
         }
@@ -207,61 +285,56 @@ size_t Redactor::scanKeyEnd(std::string_view text, size_t from, size_t &resume, 
     return std::string_view::npos;
 }
 
-void Redactor::process(std::string &out, bool atEnd)
+void Redactor::process(std::string_view text, std::string &out, bool atEnd, std::string *owner)
 {
-    const std::string_view text(_held);
+    const TokenScan scan = std::exchange(_scan, {});
+    if (text.empty()) return;
     size_t at = 0;
     size_t emitFrom = 0;
-    auto emit = [&](size_t to) {
-        if (to > emitFrom) {
-            out.append(text.substr(emitFrom, to - emitFrom));
-            _lastChar = text[to - 1];
-        }
+    const auto keep = [&](size_t from) {
+        if (from > 0) _prev = static_cast<unsigned char>(text[from - 1]);
+        if (from == 0 && owner) _held = std::move(*owner);
+        else _held.assign(text.substr(from));
     };
-    std::string rest;
     while (at < text.size()) {
         if (_inKey) {
             size_t resume = text.size();
             const size_t end = scanKeyEnd(text, at, resume, atEnd);
             if (end == std::string_view::npos) {
                 // The block goes on: its bytes are dropped, a possible END line is kept.
-                if (!atEnd) rest.assign(text.substr(resume));
+                if (!atEnd) keep(resume);
                 else _inKey = false;
-                crypto::wipe(_held);
-                _held = std::move(rest);
                 return;
             }
             _inKey = false;
             at = end;
             emitFrom = end;
-            _lastChar = '-';
             continue;
         }
-        if (!_first[static_cast<unsigned char>(text[at])]) {
+        if (!mayBegin(text, at)) {
             ++at;
             continue;
         }
-        const Hit hit = matchAt(text, at, atEnd);
+        _found = {};
+        const Hit hit = matchAt(text, at, atEnd, at == 0 && scan.active ? &scan : nullptr);
         if (hit.found == Found::Partial) {
-            emit(at);
-            rest.assign(text.substr(at));
-            crypto::wipe(_held);
-            _held = std::move(rest);
+            out.append(text.substr(emitFrom, at - emitFrom));
+            keep(at);
+            _scan = _found;
             return;
         }
         if (hit.found == Found::None) {
             ++at;
             continue;
         }
-        emit(at);
+        out.append(text.substr(emitFrom, at - emitFrom));
         hide(hit.label, out);
         at += hit.length;
         emitFrom = at;
-        _lastChar = ']';
         _inKey = hit.keyBlock;
     }
-    emit(text.size());
-    crypto::wipe(_held);
+    out.append(text.substr(emitFrom));
+    _prev = static_cast<unsigned char>(text.back());
 }
 
 } // namespace zelvik::recording

@@ -47,27 +47,46 @@ private:
     struct Hit {
         Found found = Found::None;
         size_t length = 0;
-        std::string label;
+        std::string_view label;
         bool keyBlock = false;
     };
+    // How far the body of a token that ran into the end of a read was looked at, so that the
+    // next read goes on from there rather than from the token's start.
+    struct TokenScan {
+        bool active = false;
+        size_t form = 0;
+        size_t end = 0; // from the token's start
+        size_t dots = 0;
+    };
     // What begins at `at` of `text`; Partial when the text ends before that can be told.
-    Hit matchAt(std::string_view text, size_t at, bool atEnd) const;
+    Hit matchAt(std::string_view text, size_t at, bool atEnd, const TokenScan *resume);
     Hit matchSecret(std::string_view text, size_t at) const;
     Hit matchKeyBegin(std::string_view text, size_t at, bool atEnd) const;
-    Hit matchToken(std::string_view text, size_t at, bool atEnd) const;
+    Hit matchToken(std::string_view text, size_t at, bool atEnd, const TokenScan *resume);
     // Inside a private key block: the length up to and with its END line, or none yet.
     size_t scanKeyEnd(std::string_view text, size_t from, size_t &resume, bool atEnd) const;
-    void process(std::string &out, bool atEnd);
-    void hide(const std::string &label, std::string &out);
+    // Whether anything at all may begin at `at`: one table look-up for most bytes.
+    bool mayBegin(std::string_view text, size_t at) const;
+    // `owner`, when given, holds `text` and may be taken over as what is held.
+    void process(std::string_view text, std::string &out, bool atEnd, std::string *owner = nullptr);
+    void hide(std::string_view label, std::string &out);
 
     std::vector<Secret> _secrets;
     bool _enabled;
     bool _inKey = false;
-    unsigned char _lastChar = ' ';
+    // The byte of the stream just before what is held (or before the next read).
+    unsigned char _prev = ' ';
     std::string _held;
+    TokenScan _scan;
+    TokenScan _found;
     uint64_t _hidden = 0;
     std::map<std::string, uint64_t> _kinds;
-    bool _first[256] = {};
+    // Per first byte: 1 some secret, 2 a key block's dash, 4 some token form.
+    uint8_t _start[256] = {};
+    // The known secrets by their first byte, longest first.
+    std::vector<uint32_t> _byFirst[256];
+    // The first two bytes of every known secret, as bits.
+    std::vector<uint64_t> _pairs;
 };
 
 } // namespace zelvik::recording

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,10 @@ std::vector<Redactor::Secret> secrets()
     return out;
 }
 
-std::string redact(const std::vector<std::string_view> &reads, bool enabled = true)
+std::string redact(const std::vector<std::string_view> &reads, bool enabled = true,
+                   std::vector<Redactor::Secret> known = secrets())
 {
-    Redactor r(secrets(), enabled);
+    Redactor r(std::move(known), enabled);
     std::string out;
     for (auto read : reads) r.feed(read, out);
     r.finish(out);
@@ -83,6 +85,77 @@ TEST(Redactor, OrdinaryTextGoesOutAtOnceAndCountsAreKept)
     EXPECT_EQ(r.hiddenCount(), 2u);
     EXPECT_EQ(r.hiddenKinds().at("password"), 1u);
     EXPECT_EQ(r.hiddenKinds().at("token"), 1u);
+}
+
+// The text cut into reads of `size` bytes each.
+std::vector<std::string_view> readsOf(std::string_view text, size_t size)
+{
+    std::vector<std::string_view> out;
+    for (size_t at = 0; at < text.size(); at += size) out.push_back(text.substr(at, size));
+    return out;
+}
+
+TEST(Redactor, SecretsSplitAcrossManyReadsAreHiddenAsInOne)
+{
+    const std::string longToken = "Bearer " + std::string(9000, 'a');
+    const std::vector<Case> cases = {
+        {"password in pieces", "x " + kPassword + " y", "x [hidden password] y"},
+        {"two passwords side by side", kPassword + kPassword, "[hidden password][hidden password]"},
+        {"password then token", kPassword + " " + kGithubToken, "[hidden password] [hidden token]"},
+        // The byte before a token is the stream's, also where a hidden value ended just before.
+        {"token glued to a password", kPassword + kGithubToken, "[hidden password]" + kGithubToken},
+        {"half a password", "Tr0ub4dor&3-hors!", "Tr0ub4dor&3-hors!"},
+        {"key then password", kKey + "\r\n" + kPassword, "[hidden private key]\r\n[hidden password]"},
+        {"END line without dashes", kKey.substr(0, 40) + "\r\n-----END x\r\n" + kKey.substr(40),
+         "[hidden private key]"},
+        {"jwt without its dots", "eyJ" + std::string(40, 'b') + " ok", "eyJ" + std::string(40, 'b') + " ok"},
+        {"token longer than is held", longToken + " end",
+         "[hidden token]" + std::string(9000 - 8192 + 7, 'a') + " end"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(redact({c.input}), c.expected);
+        for (const size_t size : {size_t(1), size_t(2), size_t(3), size_t(7), size_t(64)})
+            ASSERT_EQ(redact(readsOf(c.input, size)), c.expected) << "reads of " << size;
+    }
+}
+
+TEST(Redactor, LongerSecretThatBeginsWithAShorterOneIsHiddenWhole)
+{
+    std::vector<Redactor::Secret> known;
+    known.push_back({crypto::SecureBytes::fromText("hunter2"), "password"});
+    known.push_back({crypto::SecureBytes::fromText("hunter2-extra"), "passphrase"});
+    const std::string input = "a hunter2-extra b hunter2-ex c";
+    const std::string expected = "a [hidden passphrase] b [hidden password]-ex c";
+    for (const size_t size : {size_t(1), size_t(5), input.size()}) {
+        std::vector<Redactor::Secret> copy;
+        for (const auto &k : known) copy.push_back({k.value.clone(), k.label});
+        EXPECT_EQ(redact(readsOf(input, size), true, std::move(copy)), expected) << size;
+    }
+}
+
+TEST(Redactor, RandomCutsOfMixedOutputGiveTheSameResult)
+{
+    std::string input;
+    std::mt19937 random(7);
+    const std::vector<std::string> pieces = {"ls -la\r\n", kPassword,    " sk-",
+                                             "task-list ", kGithubToken, "\r\n",
+                                             kKey,         kJwt,         " Bearer abcdefghijklmnopqrstuvwxyz ",
+                                             "-----",      "---BEGIN ",  "AKIAIOSFODNN7EXAMPLE",
+                                             "eyJ",        "Tr0ub",      "ghp_",
+                                             "\x1b[0m"};
+    for (int i = 0; i < 400; ++i) input += pieces[random() % pieces.size()];
+    const std::string whole = redact({input});
+    EXPECT_EQ(whole.find(kPassword), std::string::npos);
+    for (int run = 0; run < 50; ++run) {
+        std::vector<std::string_view> reads;
+        for (size_t at = 0; at < input.size();) {
+            const size_t size = std::min<size_t>(input.size() - at, 1 + random() % 97);
+            reads.push_back(std::string_view(input).substr(at, size));
+            at += size;
+        }
+        ASSERT_EQ(redact(reads), whole) << "run " << run;
+    }
 }
 
 TEST(Redactor, OffPassesEverything) { EXPECT_EQ(redact({"pw " + kPassword}, false), "pw " + kPassword); }
