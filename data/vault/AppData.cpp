@@ -423,7 +423,7 @@ void AppData::setWriteProblem(bool problem)
 bool AppData::isBlankHost(const Host &host) const
 {
     if (host.protocol == HostProtocol::serial || !host.address.isEmpty() || !host.label.isEmpty() ||
-        !host.tags.isEmpty() || host.ssh.port || host.environment)
+        !host.tags.isEmpty() || host.ssh.port || host.environment || host.cloud)
         return false;
     const auto login = identity(host.ssh.identityId);
     if (!login || login->isVisible) return true;

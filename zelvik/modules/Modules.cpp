@@ -8,6 +8,7 @@
 #include "zelvik/alerts/AlertsOps.h"
 #include "zelvik/applock/AppLockOps.h"
 #include "zelvik/assist/AssistOps.h"
+#include "zelvik/cloud/CloudOps.h"
 #include "zelvik/connhistory/ConnectionHistoryOps.h"
 #include "zelvik/edit/EditOps.h"
 #include "zelvik/enrol/EnrolOps.h"
@@ -53,6 +54,7 @@ void registerModules(Dispatcher &d)
     keys::implementKeyExportOperation(d);
     knownhosts::implementKnownHostsOperations(d);
     imports::implementImportOperations(d);
+    cloud::implementCloudOperations(d);
     mosh::implementMoshOperations(d);
     connhistory::implementConnectionHistoryOperations(d);
     history::implementCommandHistoryOperations(d);
