@@ -12,7 +12,7 @@ packages=(
   socat busybox inetutils-telnetd python3-dbusmock avahi-daemon avahi-utils xdg-utils postgresql
   fonts-jetbrains-mono fonts-inter fonts-noto-color-emoji fonts-noto-cjk fonts-material-design-icons-iconfont
   fonts-dejavu-core poppler-utils zbar-tools curl libzip-dev zlib1g-dev unzip nodejs openssl
-  xvfb xdotool x11-apps libxtst-dev libxdamage-dev fontforge python3-fontforge
+  xvfb xdotool x11-apps libxtst-dev libxdamage-dev fontforge python3-fontforge python3-cryptography
 )
 
 missing=()
