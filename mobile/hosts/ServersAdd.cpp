@@ -6,6 +6,7 @@
 #include "data/vault/Tags.h"
 #include "mobile/hosts/CloudProviders.h"
 #include "mobile/hosts/PhoneImport.h"
+#include "mobile/hosts/PhoneList.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersPage.h"
 #include "mobile/kit/Haptic.h"
@@ -16,8 +17,6 @@ namespace mobile::hosts {
 namespace {
 
 constexpr char32_t kDocument = 0xe873, kTable = 0xe265, kPlain = 0xe24d, kCloud = 0xe2bd;
-constexpr char32_t kGrid = 0xe9b0; // grid_view: a 2 by 2 grid
-constexpr char32_t kList = 0xe241; // format_list_bulleted
 
 SheetAction addEntry(const QString &label, const QString &value, const QString &key,
                      std::optional<kit::AnyIcon::Source> icon, std::optional<QString> section = std::nullopt)
@@ -29,21 +28,6 @@ SheetAction addEntry(const QString &label, const QString &value, const QString &
     a.icon = std::move(icon);
     a.section = std::move(section);
     return a;
-}
-
-constexpr std::pair<vault::ItemSort, const char *> sorts[] = {
-    {vault::ItemSort::nameAsc, "sortNameAsc"},         {vault::ItemSort::nameDesc, "sortNameDesc"},
-    {vault::ItemSort::lastConnected, "sortLast"},      {vault::ItemSort::dateAdded, "sortAdded"},
-    {vault::ItemSort::environment, "sortEnvironment"}, {vault::ItemSort::address, "sortAddress"}};
-
-std::vector<std::pair<vault::ItemGroupBy, const char *>> groupingsOf(const vault::AppData &data)
-{
-    std::vector<std::pair<vault::ItemGroupBy, const char *>> out;
-    out.emplace_back(vault::ItemGroupBy::group, "groupGroup");
-    out.emplace_back(vault::ItemGroupBy::none, "groupNone");
-    out.emplace_back(vault::ItemGroupBy::environment, "groupEnvironment");
-    if (!vault::Tags::allTags(data).isEmpty()) out.emplace_back(vault::ItemGroupBy::tag, "groupTag");
-    return out;
 }
 
 } // namespace
@@ -156,58 +140,22 @@ QCoro::Task<void> ServersPage::listOptions()
 {
     QPointer<ServersPage> self(this);
     const vault::ListKind &kind = vault::ListKind::servers();
-    const vault::ListChoice choice = vault::ListChoices::of(kind);
-    std::vector<SheetAction> entries;
-    const auto checked = [](SheetAction a, bool on) {
-        a.checked = on;
-        return a;
-    };
-    entries.push_back(checked(addEntry(_texts.t("viewTiles"), QStringLiteral("view:tiles"),
-                                       QStringLiteral("list-view-tiles"), kGrid, _texts.t("view")),
-                              choice.view == vault::ItemView::tiles));
-    entries.push_back(
-        checked(addEntry(_texts.t("viewList"), QStringLiteral("view:list"), QStringLiteral("list-view-list"), kList),
-                choice.view == vault::ItemView::list));
-    bool first = true;
-    for (const auto &[sort, label] : sorts) {
-        const QString name = vault::ListChoices::nameOf(sort);
-        entries.push_back(
-            checked(addEntry(_texts.t(label), QStringLiteral("sort:") + name, QStringLiteral("list-sort-") + name, {},
-                             first ? std::optional<QString>(_texts.t("sortBy")) : std::nullopt),
-                    choice.sort == sort));
-        first = false;
+    std::vector<SheetAction> extras;
+    if (vault::ListChoices::of(kind).groupBy == vault::ItemGroupBy::group) {
+        SheetAction show = addEntry(_texts.t("serversInGroups"), QStringLiteral("show:serversInGroups"),
+                                    QStringLiteral("list-servers-in-groups"), kit::QvGlyph::group, _texts.t("show"));
+        show.checked = appdata::DevicePrefs::shared().serversInGroups;
+        extras.push_back(std::move(show));
     }
-    const auto groupings = groupingsOf(_vault.data());
-    first = true;
-    for (const auto &[groupBy, label] : groupings) {
-        const QString name = vault::ListChoices::nameOf(groupBy);
-        entries.push_back(
-            checked(addEntry(_texts.t(label), QStringLiteral("group:") + name, QStringLiteral("list-group-") + name, {},
-                             first ? std::optional<QString>(_texts.t("groupBy")) : std::nullopt),
-                    choice.groupBy == groupBy));
-        first = false;
-    }
-    if (choice.groupBy == vault::ItemGroupBy::group)
-        entries.push_back(
-            checked(addEntry(_texts.t("serversInGroups"), QStringLiteral("show:serversInGroups"),
-                             QStringLiteral("list-servers-in-groups"), kit::QvGlyph::group, _texts.t("show")),
-                    appdata::DevicePrefs::shared().serversInGroups));
-    const auto viewAndSortText = _texts.t("viewAndSort");
-    const QVariant chosen = co_await PhoneDialogs::chooseAction(this, entries, viewAndSortText);
-    if (!self || !chosen.isValid()) co_return;
-    const QString value = chosen.toString();
-    if (value == QLatin1String("show:serversInGroups"))
+    std::vector<vault::ItemGroupBy> groupings{vault::ItemGroupBy::group, vault::ItemGroupBy::none,
+                                              vault::ItemGroupBy::environment};
+    if (!vault::Tags::allTags(_vault.data()).isEmpty()) groupings.push_back(vault::ItemGroupBy::tag);
+    ListOptionTexts texts = ListOptionTexts::of(_texts.language());
+    const QVariant chosen = co_await chooseListOptions(this, kind, std::move(texts), std::move(extras),
+                                                       std::move(groupings));
+    if (!self) co_return;
+    if (chosen.toString() == QLatin1String("show:serversInGroups"))
         appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.serversInGroups = !p.serversInGroups; });
-    const QString name = value.section(QLatin1Char(':'), 1);
-    if (value.startsWith(QLatin1String("view:")))
-        vault::ListChoices::set(kind, name == QLatin1String("list") ? vault::ItemView::list : vault::ItemView::tiles,
-                                std::nullopt, std::nullopt);
-    for (const auto &[sort, label] : sorts)
-        if (value == QStringLiteral("sort:") + vault::ListChoices::nameOf(sort))
-            vault::ListChoices::set(kind, std::nullopt, sort, std::nullopt);
-    for (const auto &[groupBy, label] : groupings)
-        if (value == QStringLiteral("group:") + vault::ListChoices::nameOf(groupBy))
-            vault::ListChoices::set(kind, std::nullopt, std::nullopt, groupBy);
 }
 
 } // namespace mobile::hosts

@@ -1,4 +1,5 @@
 #include "mobile/hosts/ServersPage.h"
+#include "mobile/hosts/PhoneList.h"
 
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/SessionTabs.h"
@@ -291,11 +292,7 @@ void ServersPage::scheduleRebuild()
 
 void ServersPage::rebuildNow() { rebuild(); }
 
-int ServersPage::columns() const
-{
-    const int width = _page && _page->width() > 0 ? _page->width() : 390;
-    return std::max(1, (width - 32 + 10) / (160 + 10));
-}
+int ServersPage::columns() const { return tileColumns(_page && _page->width() > 0 ? _page->width() : 390); }
 
 void ServersPage::resizeEvent(QResizeEvent *event)
 {
@@ -461,21 +458,7 @@ void ServersPage::addEmpty(QVBoxLayout *rows, int which)
 
 QWidget *ServersPage::grid(const std::vector<QWidget *> &items, bool tiles, const QString &key)
 {
-    auto *box = new QWidget;
-    box->setObjectName(key);
-    if (tiles) {
-        auto *layout = new QGridLayout(box);
-        layout->setContentsMargins(16, 0, 16, 8);
-        layout->setSpacing(10);
-        for (size_t i = 0; i < items.size(); ++i) layout->addWidget(items[i], int(i) / _columns, int(i) % _columns);
-        for (int c = 0; c < _columns; ++c) layout->setColumnStretch(c, 1);
-    } else {
-        auto *layout = new QVBoxLayout(box);
-        layout->setContentsMargins(16, 0, 16, 8);
-        layout->setSpacing(8);
-        for (QWidget *item : items) layout->addWidget(item);
-    }
-    return box;
+    return cardGrid(items, tiles, _columns, key);
 }
 
 void ServersPage::addSections(QVBoxLayout *rows, const ServersParts &parts, bool tiles)

@@ -13,6 +13,7 @@
 #include "data/vault/ListChoices.h"
 #include "data/vault/SshKey.h"
 #include "mobile/hosts/PhoneImport.h"
+#include "mobile/hosts/PhoneList.h"
 #include "mobile/hosts/ServerCards.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/keys/GenerateKeySheet.h"
@@ -55,16 +56,6 @@ constexpr char32_t shieldIcon = 0xe32a;    // "security": a key held in secure h
 constexpr char32_t moveIcon = 0xe8d4;      // "swap_horiz"
 constexpr char32_t editIcon = 0xe3c9;      // "edit"
 constexpr char32_t warningIcon = 0xe002;   // "warning"
-constexpr char32_t listIcon = 0xe896;      // "list"
-constexpr char32_t gridIcon = 0xe9b0;      // "grid_view"
-
-void clearList(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) widget->deleteLater();
-        delete item;
-    }
-}
 
 SheetAction entry(const QString &label, const QString &value, const QString &key,
                   std::optional<kit::AnyIcon::Source> icon = std::nullopt, bool danger = false)
@@ -148,35 +139,20 @@ KeysPage::KeysPage(PhoneKeysServices services, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    _search = new QLineEdit;
-    _search->setObjectName(QStringLiteral("keys-search"));
-    plainTextInput(_search, false);
-    _search->setPlaceholderText(t.t("searchKeys"));
-    followRoles(_search, {{QPalette::Text, Ws::label}, {QPalette::PlaceholderText, Ws::placeholder}});
-    connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+    QPointer<KeysPage> self(this);
+    auto *searchRow = new hosts::ListSearchRow({.fieldKey = QStringLiteral("keys-search"),
+                                                .placeholder = t.t("searchKeys"),
+                                                .optionsKey = QStringLiteral("list-options-keys"),
+                                                .optionsLabel = t.t("viewAndSort"),
+                                                .onOptions = [self] {
+                                                    if (self) self->listOptions();
+                                                }});
+    _search = searchRow->field();
+    _searchRow = searchRow;
+    connect(searchRow, &hosts::ListSearchRow::changed, this, [this](const QString &text) {
         _query = text;
         scheduleRebuild();
     });
-    auto *field = new QWidget;
-    auto *fieldRow = new QHBoxLayout(field);
-    fieldRow->setContentsMargins(8, 0, 8, 0);
-    fieldRow->setSpacing(6);
-    fieldRow->addWidget(new hosts::SearchGlyph);
-    fieldRow->addWidget(_search, 1);
-    auto *frame = new FieldFrame(field);
-    frame->setFixedHeight(36);
-    _searchRow = new QWidget;
-    auto *searchRow = new QHBoxLayout(_searchRow);
-    searchRow->setContentsMargins(0, 0, 0, 0);
-    searchRow->setSpacing(8);
-    searchRow->addWidget(frame, 1);
-    QPointer<KeysPage> self(this);
-    searchRow->addWidget(new BarButton(
-        kit::QvGlyph::sort, t.t("viewAndSort"),
-        [self] {
-            if (self) self->listOptions();
-        },
-        std::nullopt, QStringLiteral("list-options-keys")));
 
     auto *addButton = new BarButton(
         kit::QvGlyph::add, t.t("generateKey"),
@@ -221,11 +197,7 @@ void KeysPage::scheduleRebuild()
 
 void KeysPage::rebuildNow() { rebuild(); }
 
-int KeysPage::columns() const
-{
-    const int width = _page && _page->width() > 0 ? _page->width() : 390;
-    return std::max(1, (width - 32 + 10) / (160 + 10));
-}
+int KeysPage::columns() const { return hosts::tileColumns(_page && _page->width() > 0 ? _page->width() : 390); }
 
 void KeysPage::resizeEvent(QResizeEvent *event)
 {
@@ -237,7 +209,7 @@ void KeysPage::rebuild()
 {
     _rebuildScheduled = false;
     _columns = columns();
-    clearList(_body);
+    hosts::clearRows(_body);
     const KeyTexts t(_vault.language());
     QPointer<KeysPage> self(this);
     _searchRow->setVisible(!_view->empty());
@@ -272,28 +244,10 @@ void KeysPage::rebuild()
         std::vector<QWidget *> cards;
         for (const KeychainItem &item : section.items)
             cards.push_back(item.key ? keyCard(item, !choice.tiles()) : loginCard(item, !choice.tiles()));
-        _body->addWidget(grid(cards, choice.tiles(), QStringLiteral("keys-grid-") + section.name.value_or(QString())));
+        _body->addWidget(hosts::cardGrid(cards, choice.tiles(), _columns,
+                                         QStringLiteral("keys-grid-") + section.name.value_or(QString())));
     }
     _body->addStretch(1);
-}
-
-QWidget *KeysPage::grid(const std::vector<QWidget *> &items, bool tiles, const QString &key)
-{
-    auto *box = new QWidget;
-    box->setObjectName(key);
-    if (tiles) {
-        auto *layout = new QGridLayout(box);
-        layout->setContentsMargins(16, 0, 16, 8);
-        layout->setSpacing(10);
-        for (size_t i = 0; i < items.size(); ++i) layout->addWidget(items[i], int(i) / _columns, int(i) % _columns);
-        for (int c = 0; c < _columns; ++c) layout->setColumnStretch(c, 1);
-    } else {
-        auto *layout = new QVBoxLayout(box);
-        layout->setContentsMargins(16, 0, 16, 8);
-        layout->setSpacing(8);
-        for (QWidget *item : items) layout->addWidget(item);
-    }
-    return box;
 }
 
 QWidget *KeysPage::keyCard(const KeychainItem &item, bool compact)
@@ -609,54 +563,21 @@ QCoro::Task<void> KeysPage::add()
 QCoro::Task<void> KeysPage::listOptions()
 {
     const KeyTexts t(_vault.language());
-    const vault::ListKind &kind = vault::ListKind::keys();
-    const vault::ListChoice choice = vault::ListChoices::of(kind);
-    std::vector<SheetAction> entries;
-    const auto add = [&](SheetAction action, bool on, std::optional<QString> section = std::nullopt) {
-        action.checked = on;
-        action.section = std::move(section);
-        entries.push_back(std::move(action));
+    hosts::ListOptionTexts texts;
+    texts.title = t.t("viewAndSort");
+    texts.tiles = t.t("viewTiles");
+    texts.list = t.t("viewList");
+    texts.sortBy = t.t("sortBy");
+    texts.groupBy = t.t("groupBy");
+    texts.sort = [t](vault::ItemSort sort) {
+        return t.t(sort == vault::ItemSort::nameAsc        ? "sortNameAsc"
+                       : sort == vault::ItemSort::nameDesc ? "sortNameDesc"
+                                                           : "sortType");
     };
-    add(entry(t.t("viewTiles"), QStringLiteral("view:tiles"), QStringLiteral("list-view-tiles"),
-              kit::AnyIcon::Source(gridIcon)),
-        choice.tiles(), QString());
-    add(entry(t.t("viewList"), QStringLiteral("view:list"), QStringLiteral("list-view-list"),
-              kit::AnyIcon::Source(listIcon)),
-        !choice.tiles());
-    const std::vector<std::pair<vault::ItemSort, const char *>> sorts{{vault::ItemSort::nameAsc, "sortNameAsc"},
-                                                                      {vault::ItemSort::nameDesc, "sortNameDesc"},
-                                                                      {vault::ItemSort::type, "sortType"}};
-    bool first = true;
-    for (const auto &[sort, label] : sorts) {
-        const QString name = vault::ListChoices::nameOf(sort);
-        add(entry(t.t(label), QStringLiteral("sort:") + name, QStringLiteral("list-sort-") + name), choice.sort == sort,
-            first ? std::optional<QString>(t.t("sortBy")) : std::nullopt);
-        first = false;
-    }
-    const std::vector<std::pair<vault::ItemGroupBy, const char *>> groupings{{vault::ItemGroupBy::none, "groupNone"},
-                                                                             {vault::ItemGroupBy::type, "groupType"}};
-    first = true;
-    for (const auto &[groupBy, label] : groupings) {
-        const QString name = vault::ListChoices::nameOf(groupBy);
-        add(entry(t.t(label), QStringLiteral("group:") + name, QStringLiteral("list-group-") + name),
-            choice.groupBy == groupBy, first ? std::optional<QString>(t.t("groupBy")) : std::nullopt);
-        first = false;
-    }
-    const auto alive = _alive;
-    const QString title = t.t("viewAndSort");
-    const QVariant chosen = co_await PhoneDialogs::chooseAction(this, entries, title);
-    if (!*alive || !chosen.isValid()) co_return;
-    const QString value = chosen.toString();
-    const QString name = value.section(QLatin1Char(':'), 1);
-    if (value.startsWith(QLatin1String("view:")))
-        vault::ListChoices::set(kind, name == QLatin1String("list") ? vault::ItemView::list : vault::ItemView::tiles,
-                                std::nullopt, std::nullopt);
-    for (const auto &[sort, label] : sorts)
-        if (value == QStringLiteral("sort:") + vault::ListChoices::nameOf(sort))
-            vault::ListChoices::set(kind, std::nullopt, sort, std::nullopt);
-    for (const auto &[groupBy, label] : groupings)
-        if (value == QStringLiteral("group:") + vault::ListChoices::nameOf(groupBy))
-            vault::ListChoices::set(kind, std::nullopt, std::nullopt, groupBy);
+    texts.grouping = [t](vault::ItemGroupBy groupBy) {
+        return t.t(groupBy == vault::ItemGroupBy::none ? "groupNone" : "groupType");
+    };
+    co_await hosts::chooseListOptions(this, vault::ListKind::keys(), std::move(texts));
 }
 
 } // namespace mobile::keys

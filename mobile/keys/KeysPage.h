@@ -77,7 +77,6 @@ private:
     void rebuild();
     QWidget *keyCard(const ::keys::KeychainItem &item, bool compact);
     QWidget *loginCard(const ::keys::KeychainItem &item, bool compact);
-    QWidget *grid(const std::vector<QWidget *> &items, bool tiles, const QString &key);
     QCoro::Task<void> listOptions();
     QCoro::Task<void> removeKey(std::shared_ptr<vault::SshKey> key);
     QCoro::Task<void> removeLogin(std::shared_ptr<vault::Identity> login);

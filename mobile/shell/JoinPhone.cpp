@@ -15,6 +15,7 @@
 #include "mobile/keys/KeysPage.h"
 #include "mobile/recordings/RecordingsPage.h"
 #include "mobile/shell/PhoneShell.h"
+#include "mobile/snippets/CommandsPage.h"
 #include "mobile/snippets/FingerprintsPage.h"
 #include "mobile/vaults/VaultsTab.h"
 
@@ -37,6 +38,9 @@ void joinPhone(app::HostContext host)
         PhoneShell::Pages pages;
         // The sections and pages other areas lend the vaults tab and its drawer.
         vaults::vaultsTabHooks().keys = [&controller](vaults::Services) { return keys::keysPage(controller); };
+        vaults::vaultsTabHooks().commands = [&controller](vaults::Services) {
+            return snippets::commandsPage(controller);
+        };
         vaults::vaultsTabHooks().fingerprints = [&controller](vaults::Services) {
             return snippets::makeFingerprintsPage(controller);
         };

@@ -1,0 +1,76 @@
+#pragma once
+
+// The pieces the phone's vault lists share (servers, keys, commands, tunnels): the search strip
+// with the list options button, the options sheet of a list kind, and the cards laid out as tiles
+// or rows.
+
+#include "data/vault/ListChoices.h"
+#include "mobile/kit/ActionSheet.h"
+
+#include <QVariant>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QBoxLayout;
+class QLineEdit;
+
+namespace mobile::hosts {
+
+// The search field in its frame with the search glyph, and the list options button beside it.
+class ListSearchRow final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Options {
+        QString fieldKey;
+        QString placeholder;
+        QString optionsKey;
+        QString optionsLabel;
+        std::function<void()> onOptions;
+    };
+    explicit ListSearchRow(Options options, QWidget *parent = nullptr);
+    QLineEdit *field() const { return _field; }
+
+Q_SIGNALS:
+    void changed(const QString &text);
+
+private:
+    QLineEdit *_field;
+};
+
+// The words of the list options sheet.
+struct ListOptionTexts {
+    QString title;
+    QString view; // the heading of the view rows; empty: none
+    QString tiles;
+    QString list;
+    QString sortBy;
+    QString groupBy;
+    std::function<QString(vault::ItemSort)> sort;
+    std::function<QString(vault::ItemGroupBy)> grouping;
+
+    // The phone lists' own wording.
+    static ListOptionTexts of(const QString &language);
+};
+
+// The sheet of a list kind: the view, the kind's sorts and groupings (or the given groupings),
+// then the extra rows. A view, sort or grouping chosen is kept at once in the device's list
+// choices. Answers the value of a chosen extra row, else none. Keys "list-view-tiles",
+// "list-view-list", "list-sort-<name>", "list-group-<name>".
+QCoro::Task<QVariant> chooseListOptions(QWidget *context, const vault::ListKind &kind, ListOptionTexts texts,
+                                        std::vector<SheetAction> extras = {},
+                                        std::optional<std::vector<vault::ItemGroupBy>> groupings = std::nullopt);
+
+// How many tiles, 160 wide and 10 apart within 16 at each side, fit a list of that width.
+int tileColumns(int width);
+// The cards as a grid of tiles in that many columns, or as a column of rows; keyed.
+QWidget *cardGrid(const std::vector<QWidget *> &items, bool tiles, int columns, const QString &key);
+// Deletes the widgets a layout holds, later, and its items now.
+void clearRows(QBoxLayout *layout);
+
+} // namespace mobile::hosts
