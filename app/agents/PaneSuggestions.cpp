@@ -82,6 +82,8 @@ QCoro::Task<Listing> listSessionFolder(uint64_t sessionId, QString folder)
     co_return listing;
 }
 
+QCoro::Task<std::optional<QStringList>> nothingLoaded() { co_return std::nullopt; }
+
 void attach(app::SessionMadeIn services, terminal::TerminalSession &session, const std::shared_ptr<vault::Host> &host)
 {
     app::OpenVault &vault = services.get<app::OpenVault>();
@@ -124,29 +126,11 @@ void attach(app::SessionMadeIn services, terminal::TerminalSession &session, con
     if (const auto identity = vault.data().effectiveIdentity(*host)) model->loginUser = identity->username.trimmed();
     if (!host->isSsh()) return;
 
-    const uint64_t sessionId = session.id();
-    const std::string hostId = host->id.toStdString();
     const std::shared_ptr<vault::Host> held = host;
-    auto allowed = [guarded, held] { return guarded && guarded->data().autoCommands(*held); };
-    model->listFolder = [sessionId](QString folder) { return listSessionFolder(sessionId, std::move(folder)); };
-    model->mayRunCommands = [alive, allowed] { return alive && !alive->isMosh() && allowed(); };
-    model->diagnose = [](const QString &text) { qDebug().noquote() << text; };
-    auto completer = std::make_shared<SpecCompleter>(SpecCompleter::Sources{
-        [sessionId, hostId, allowed](QString folder) -> QCoro::Task<std::optional<QStringList>> {
-            if (!allowed()) return []() -> QCoro::Task<std::optional<QStringList>> { co_return std::nullopt; }();
-            return gitBranches(sessionId, hostId, folder.toStdString());
-        },
-        [sessionId, hostId, allowed]() -> QCoro::Task<std::optional<QStringList>> {
-            if (!allowed()) return []() -> QCoro::Task<std::optional<QStringList>> { co_return std::nullopt; }();
-            return remoteCommands(sessionId, hostId);
-        },
-        [weak](const QString &line) { return weak ? weak->hereFolder(line) : std::nullopt; },
-        [weak] {
-            if (weak) weak->reload();
-        },
-        [held] { return assist::CommandIndex::systemFor(vault::OsChoice::osShown(held->osChoice, held->os)); },
-        [] { return bundledCommandIndex(); }});
-    model->specSuggest = [completer](const QString &line) { return completer->suggest(line); };
+    wireServerSources(
+        *model, session, host->id.toStdString(),
+        [guarded, held] { return guarded && guarded->data().autoCommands(*held); },
+        [held] { return assist::CommandIndex::systemFor(vault::OsChoice::osShown(held->osChoice, held->os)); });
 }
 
 } // namespace
@@ -159,6 +143,32 @@ void giveSessionsSuggestions()
         if (earlier) earlier(services, session, host);
         attach(services, session, host);
     };
+}
+
+void wireServerSources(CompletionModel &model, terminal::TerminalSession &session, std::string hostId,
+                       std::function<bool()> allowed, std::function<QString()> system)
+{
+    const uint64_t sessionId = session.id();
+    QPointer<terminal::TerminalSession> alive(&session);
+    QPointer<CompletionModel> weak(&model);
+    model.listFolder = [sessionId](QString folder) { return listSessionFolder(sessionId, std::move(folder)); };
+    model.mayRunCommands = [alive, allowed] { return alive && !alive->isMosh() && allowed(); };
+    model.diagnose = [](const QString &text) { qDebug().noquote() << text; };
+    auto completer = std::make_shared<SpecCompleter>(
+        SpecCompleter::Sources{[sessionId, hostId, allowed](QString folder) -> QCoro::Task<std::optional<QStringList>> {
+                                   if (!allowed()) return nothingLoaded();
+                                   return gitBranches(sessionId, hostId, folder.toStdString());
+                               },
+                               [sessionId, hostId, allowed]() -> QCoro::Task<std::optional<QStringList>> {
+                                   if (!allowed()) return nothingLoaded();
+                                   return remoteCommands(sessionId, hostId);
+                               },
+                               [weak](const QString &line) { return weak ? weak->hereFolder(line) : std::nullopt; },
+                               [weak] {
+                                   if (weak) weak->reload();
+                               },
+                               std::move(system), [] { return bundledCommandIndex(); }});
+    model.specSuggest = [completer](const QString &line) { return completer->suggest(line); };
 }
 
 CompletionModel *completionOf(const terminal::TerminalSession &session)

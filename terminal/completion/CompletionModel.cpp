@@ -769,11 +769,13 @@ QCoro::Task<CompleteOutcome> CompletionModel::tabAndRead(QString line, QString s
     if (!self || !_session || _session->disposed()) co_return CompleteOutcome::nothing;
     std::optional<QString> after = typedLine();
     if (_session->asksSecret() || !connected()) co_return CompleteOutcome::nothing;
-    if (after && *after != line) co_return CompleteOutcome::completed;
+    // The shell's question comes first: a question under the prompt also changes the line as the
+    // core reads it (zsh asks on the row under the typed line).
     const std::optional<Snapshot> first = screen();
-    if (!first) co_return CompleteOutcome::nothing;
-    if (first->cursorRow < first->rows.size() && isListQuestion(first->rows[first->cursorRow]))
+    if (first && first->cursorRow < first->rows.size() && isListQuestion(first->rows[first->cursorRow]))
         co_return CompleteOutcome::choices;
+    if (after && *after != line) co_return CompleteOutcome::completed;
+    if (!first) co_return CompleteOutcome::nothing;
     QStringList candidates = parseCandidates(listUnder(beforeRows, beforeCursor, first->rows, first->cursorRow), stem);
     if (candidates.isEmpty()) {
         _session->writeText(QStringLiteral("\t"));

@@ -47,12 +47,15 @@ QCoro::Task<void> loadInto(QCoro::Task<T> pending, std::weak_ptr<SpecCompleter::
     } catch (...) { }
 }
 
-Suggestions named(const QStringList &names, const QString &word, const QString &kind)
+// Names from the server (programs, branches) are typed escaped, so that a name such as
+// "x$(touch y)" reaches the shell as one word and runs nothing; options are the index's own.
+Suggestions named(const QStringList &names, const QString &word, const QString &kind, bool fromServer)
 {
     Suggestions out;
     for (const QString &name : names) {
         if (int(out.size()) == SpecCompleter::maxAnswers) break;
-        out.push_back(makeSuggestion(name, name.mid(word.size()), false, kind));
+        const QString rest = name.mid(word.size());
+        out.push_back(makeSuggestion(name, fromServer ? escapeName(rest) : rest, false, kind));
     }
     return out;
 }
@@ -134,7 +137,7 @@ Suggestions SpecCompleter::options(const QString &command, const QString &word, 
         }
         std::sort(wordOptions.begin(), wordOptions.end());
     }
-    return named(letters + wordOptions + longs, word, QStringLiteral("option"));
+    return named(letters + wordOptions + longs, word, QStringLiteral("option"), false);
 }
 
 Suggestions SpecCompleter::branchNames(const QString &line, const QString &word)
@@ -157,7 +160,7 @@ Suggestions SpecCompleter::branchNames(const QString &line, const QString &word)
     QStringList fitting;
     for (const QString &name : *loaded)
         if (name.size() > word.size() && name.startsWith(word) && isOfferableName(name)) fitting.push_back(name);
-    return named(fitting, word, QStringLiteral("branch"));
+    return named(fitting, word, QStringLiteral("branch"), true);
 }
 
 Suggestions SpecCompleter::commandNames(const QString &word)
@@ -179,7 +182,7 @@ Suggestions SpecCompleter::commandNames(const QString &word)
         if (a.size() != b.size()) return a.size() < b.size();
         return a < b;
     });
-    return named(fitting, word, QStringLiteral("command"));
+    return named(fitting, word, QStringLiteral("command"), true);
 }
 
 } // namespace terminal::completion

@@ -347,6 +347,26 @@ std::optional<std::string> Emulator::typedCommand() const
         if (i != last && !wrapped) text.push_back('\n');
     }
     while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.pop_back();
+    // Spaces typed before the cursor belong to the line ("git checkout " asks for a branch, "ls "
+    // for a file); cells the cursor only passed over (a tab, an erase) do not.
+    const size_t cursorLine = g.screenTopIndex() + _main.cursor().row;
+    if (!text.empty() && cursorLine == last) {
+        const Cell *cells = g.line(last);
+        const int from = last == first ? cmd->inputCol : 0;
+        const int end = std::min<int>(_main.cursor().col, g.lineInfo(last).used);
+        int c = end;
+        while (c > from && cells[c - 1].codepoint() == ' ') --c;
+        if (c < end) {
+            // Only when nothing but blanks follows: the line read up to those spaces is the line.
+            std::string upTo;
+            for (size_t i = first; i <= last; ++i) {
+                const bool wrapped = g.lineInfo(i).flags & RowInfo::kWrapped;
+                g.appendText(upTo, i, i == first ? cmd->inputCol : 0, i == last ? c : g.cols(), !wrapped);
+                if (i != last && !wrapped) upTo.push_back('\n');
+            }
+            if (upTo == text) text.append(size_t(end - c), ' ');
+        }
+    }
     if (text.empty()) return std::nullopt;
     return text;
 }

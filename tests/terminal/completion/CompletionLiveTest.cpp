@@ -133,7 +133,8 @@ TEST(CompletionLive, OneMatchCompletesTheLineInEveryShell)
         ASSERT_TRUE(shell.type(QStringLiteral("cat uniq"), QStringLiteral("cat uniq"))) << shell.screen().toStdString();
         const CompleteOutcome outcome = awaitTask(shell.model->complete(), 10000);
         EXPECT_EQ(outcome, CompleteOutcome::completed) << shell.screen().toStdString();
-        EXPECT_TRUE(spinUntil([&] { return shell.session.typedCommand() == QStringLiteral("cat unique-name.txt"); }))
+        // The shells add a space after a whole name, and the typed line keeps it.
+        EXPECT_TRUE(spinUntil([&] { return shell.session.typedCommand() == QStringLiteral("cat unique-name.txt "); }))
             << shell.session.typedCommand().value_or("none").toStdString();
         EXPECT_FALSE(shell.session.settings().bellSound) << "muted until a moment after the completion";
         EXPECT_TRUE(spinUntil([&] { return shell.session.settings().bellSound; }, 3000)) << "the bell is on again";
@@ -181,4 +182,20 @@ TEST(CompletionLive, DashGivesNothing)
     ASSERT_TRUE(shell.atPrompt()) << shell.screen().toStdString();
     ASSERT_TRUE(shell.type(QStringLiteral("cat uniq"), QStringLiteral("cat uniq"))) << shell.screen().toStdString();
     EXPECT_EQ(awaitTask(shell.model->complete(), 10000), CompleteOutcome::nothing) << shell.screen().toStdString();
+}
+
+TEST(CompletionLive, ManyMatchesLeaveTheShellsQuestionOnTheScreen)
+{
+    QTemporaryDir many;
+    for (int i = 0; i < 150; ++i) writeFile(many.filePath(QStringLiteral("q%1").arg(i, 3, 10, QChar('0'))), "x\n");
+    for (const char *name : {"bash", "zsh"}) {
+        SCOPED_TRACE(name);
+        Shell shell(QString::fromLatin1(name), many.path());
+        ASSERT_TRUE(spinUntil([&] { return shell.session.state() == SessionState::connected; }, 20000));
+        ASSERT_TRUE(shell.atPrompt()) << shell.screen().toStdString();
+        ASSERT_TRUE(shell.type(QStringLiteral("cat q"), QStringLiteral("cat q")));
+        EXPECT_EQ(awaitTask(shell.model->complete(), 10000), CompleteOutcome::choices) << shell.screen().toStdString();
+        EXPECT_TRUE(shell.model->shellChoices().empty()) << "the question is the user's to answer";
+        EXPECT_TRUE(shell.screen().contains(QStringLiteral("possibilities"))) << shell.screen().toStdString();
+    }
 }

@@ -158,15 +158,16 @@ TEST(SpecCompletion, BranchesByFolder)
     EXPECT_EQ(f.branches.folders.size(), 1u);
 }
 
-TEST(SpecCompletion, BranchNamesThatCannotBeShownAreLeftOut)
+TEST(SpecCompletion, BranchNamesAreDataOnly)
 {
     Fixture f;
-    f.branches.names = {"fix\u202Eevil", "fix-1",
-                        "fix\x07"
-                        "bell"};
+    f.branches.names = {"fix\u202Eevil", "fix-1", QStringLiteral("fix\x07") + "bell", "fix$(touch pwned)", "fix'q"};
     f.completer.suggest("git switch fi");
     f.branches.open();
-    EXPECT_EQ(labels(f.completer.suggest("git switch fi")), QStringList({"fix-1"}));
+    const Suggestions fix = f.completer.suggest("git switch fi");
+    EXPECT_EQ(labels(fix), QStringList({"fix-1", "fix$(touch pwned)", "fix'q"}));
+    // Typed as one word for the shell: nothing in a name runs.
+    EXPECT_EQ(inserts(fix), QStringList({"x-1", "x\\$\\(touch\\ pwned\\)", "x\\'q"}));
 }
 
 TEST(SpecCompletion, ALoadThatEndsAfterTheCompleterIsGoneStoresNothing)

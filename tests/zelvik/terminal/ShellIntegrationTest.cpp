@@ -88,6 +88,14 @@ TEST_F(ShellIntegrationTest, InputSpanAndTypedCommandWhileTyping)
     EXPECT_EQ(f.inputSpan->startCol, 13);
     EXPECT_EQ(f.inputSpan->endRow, 0);
     EXPECT_EQ(e.typedCommand(), "git sta");
+    // Blanks typed before the cursor belong to the line; the row's blanks after it do not.
+    e.feed(" ");
+    EXPECT_EQ(e.typedCommand(), "git sta ");
+    e.feed("\b");
+    EXPECT_EQ(e.typedCommand(), "git sta");
+    // A tab only moves the cursor over cells nothing was written to.
+    e.feed("\x1b[K\t");
+    EXPECT_EQ(e.typedCommand(), "git sta");
     e.feed(std::string("\r\n") + kC);
     EXPECT_FALSE(frame().inputSpan);
     EXPECT_EQ(e.typedCommand(), std::nullopt);
