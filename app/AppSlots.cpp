@@ -113,6 +113,9 @@ std::vector<HookSlot> hookSlots()
     add("shell::seams().checkForUpdates", bool(shell::seams().checkForUpdates));
     add("shell::seams().lockApp", bool(shell::seams().lockApp));
     add("shell::seams().closeTab", bool(shell::seams().closeTab));
+    add("shell::seams().approveEnrolRequest", bool(shell::seams().approveEnrolRequest));
+    add("shell::seams().showStartedOver", bool(shell::seams().showStartedOver));
+    add("shell::seams().signInAgain", bool(shell::seams().signInAgain));
     add("connhistory::historySeams().checkCommand", bool(connhistory::historySeams().checkCommand));
     add("connhistory::recentHooks().showFilesOf", bool(connhistory::recentHooks().showFilesOf));
     add("connhistory::recentHooks().openItem", bool(connhistory::recentHooks().openItem));

@@ -172,7 +172,6 @@ void joinAreasToCome()
     QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().transfer, "team");
     QV_TO_COME(opener, snippets::SnippetsPage::sharer(), "team");
     QV_TO_COME(opener, shell::railHooks().signOut, "account");
-    QV_TO_COME(opener, shell::railHooks().startedOver, "account");
     QV_TO_COME(opener, shell::commandHooks().feedback, "feedback");
     QV_TO_COME(opener, shell::railHooks().feedback, "feedback");
     // Agents, the password generator.

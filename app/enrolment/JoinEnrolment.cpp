@@ -2,11 +2,15 @@
 
 #include "app/enrolment/OwnerCheckHost.h"
 #include "app/enrolment/SecretClipboard.h"
+#include "app/kit/Toast.h"
 #include "app/sessions/OpenVault.h"
 #include "app/shell/SettingsWindow.h"
+#include "app/shell/ShellRail.h"
 #include "app/shell/ShellSeams.h"
+#include "data/vault/SyncService.h"
 #include "mobile/enrolment/LinkDevicePage.h"
 #include "mobile/enrolment/PhoneApproveSheet.h"
+#include "mobile/enrolment/PhoneStartedOverView.h"
 
 #include <QInputDialog>
 #include <QLineEdit>
@@ -41,6 +45,21 @@ QCoro::Task<void> approveOver(QPointer<QWidget> context, vault::SyncService &syn
     done(outcome.toast);
 }
 
+QCoro::Task<void> startedOverOver(QPointer<QWidget> context, QPointer<vault::SyncService> sync, QString language,
+                                  std::function<void(const QString &)> done)
+{
+    const auto signInAgain = []() -> QCoro::Task<void> {
+        if (!shell::seams().signInAgain) throw std::runtime_error("0|error|No vault is open");
+        co_await shell::seams().signInAgain();
+    };
+    const auto restart = [sync] {
+        if (sync) sync->start();
+    };
+    QCoro::Task<bool> shown = showPhoneStartedOverPage(context, signInAgain, restart, ownerAskOver(context), language);
+    const bool restored = co_await std::move(shown);
+    if (done) done(restored && context ? startedOverRestoredToast(language) : QString());
+}
+
 } // namespace
 
 void joinEnrolment(app::HostContext host)
@@ -51,6 +70,18 @@ void joinEnrolment(app::HostContext host)
     shell::seams().approveEnrolRequest = [](QWidget *context, app::OpenVault &vault, wire::EnrolRequestItem request,
                                             std::function<void(const QString &)> done) {
         approveOver(context, vault.sync(), vault.language(), std::move(request), std::move(done));
+    };
+    // The page after a start-over on another device: by itself once, and from the rail's account
+    // entry while the state lasts.
+    shell::seams().showStartedOver = [](QWidget *context, app::OpenVault &vault,
+                                        std::function<void(const QString &)> done) {
+        startedOverOver(context, &vault.sync(), vault.language(), std::move(done));
+    };
+    shell::railHooks().startedOver = [](QWidget *context, app::OpenVault &vault) {
+        QPointer<QWidget> over(context);
+        startedOverOver(context, &vault.sync(), vault.language(), [over](const QString &toast) {
+            if (over && !toast.isEmpty()) kit::showToast(over->window(), toast, {});
+        });
     };
     // "Link a device" in the rail's profile menu and in the settings opens the page that lets a
     // new device in; the other rows stay their areas'.

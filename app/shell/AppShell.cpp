@@ -174,6 +174,7 @@ void AppShell::showEvent(QShowEvent *event)
     vault::SyncService &sync = _vault.sync();
     _syncListeners << connect(&sync, &vault::SyncService::changed, this, [this] { signInNotice(); });
     _syncListeners << connect(&sync, &vault::SyncService::changed, this, [this] { enrolNotice(); });
+    _syncListeners << connect(&sync, &vault::SyncService::changed, this, [this] { startedOverNotice(); });
     sync.start();
     loadDevicePrefs();
 }
@@ -432,6 +433,26 @@ void AppShell::enrolNotice()
                     shown->setObjectName(QStringLiteral("approve-toast"));
             }
             self->enrolNotice();
+        });
+    });
+}
+
+void AppShell::startedOverNotice()
+{
+    const vault::SyncState state = _vault.sync().state();
+    if (state == vault::SyncState::upToDate) _startedOverShown = false;
+    if (state != vault::SyncState::startedOver || _startedOverShown || !isVisible() || !seams().showStartedOver) return;
+    // Once each time the account turns out started over.
+    _startedOverShown = true;
+    QPointer<AppShell> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !seams().showStartedOver) return;
+        seams().showStartedOver(self, self->_vault, [self](const QString &toast) {
+            if (!self || toast.isEmpty()) return;
+            kit::ToastOptions options;
+            options.life = std::chrono::seconds(8);
+            if (kit::Toast *shown = kit::showToast(self, toast, options))
+                shown->setObjectName(QStringLiteral("started-over-toast"));
         });
     });
 }

@@ -100,6 +100,7 @@ private:
     QWidget *pageFor(int deckIndex);
     void signInNotice();
     void enrolNotice();
+    void startedOverNotice();
     QCoro::Task<void> askToSignIn();
     QCoro::Task<void> restoreTabs();
 
@@ -119,6 +120,7 @@ private:
     QList<QMetaObject::Connection> _syncListeners;
     bool _started = false;
     bool _noticeOpen = false;
+    bool _startedOverShown = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

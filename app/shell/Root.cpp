@@ -294,6 +294,9 @@ void QuorvaneApp::openNow(std::unique_ptr<OpenedVault> opened)
     seams().lockApp = [lock = QPointer<app::AppLock>(_lock)] {
         if (lock) lock->lockNow();
     };
+    seams().signInAgain = [self = QPointer<QuorvaneApp>(this)]() -> QCoro::Task<void> {
+        if (self) co_await self->leaveVault();
+    };
     auto open = std::make_unique<Open>();
     open->vault = std::move(opened);
     open->controller = std::move(controller);
@@ -342,6 +345,7 @@ void QuorvaneApp::useController(std::unique_ptr<Open> open)
         _afterOpen = nullptr;
         if (before) {
             seams().lockApp = nullptr;
+            seams().signInAgain = nullptr;
             _lock->beforeLock = nullptr;
             _lock->afterUnlock = nullptr;
             _lock->onUnlocked = nullptr;

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 
 class QWidget;
@@ -63,6 +65,13 @@ struct ShellSeams {
     std::function<void(QWidget *context, app::OpenVault &, wire::EnrolRequestItem,
                        std::function<void(const QString &toast)> done)>
         approveEnrolRequest;
+    // Shows the page of an account started over on another device over the context and calls
+    // done once it has closed, with the toast to show (empty for none).
+    std::function<void(QWidget *context, app::OpenVault &, std::function<void(const QString &toast)> done)>
+        showStartedOver;
+    // Leaves the open vault, removing it from this device, and shows the first-open screen, from
+    // which the person signs in to the account's new vault. Set by the root while a vault is open.
+    std::function<QCoro::Task<void>()> signInAgain;
 };
 
 inline ShellSeams &seams()

@@ -476,6 +476,27 @@ void PhoneShell::syncChanged()
 {
     signInNotice();
     enrolNotice();
+    startedOverNotice();
+}
+
+void PhoneShell::startedOverNotice()
+{
+    const vault::SyncState state = _vault.sync().state();
+    if (state == vault::SyncState::upToDate) _startedOverShown = false;
+    if (state != vault::SyncState::startedOver || _startedOverShown || !isVisible() || !shell::seams().showStartedOver)
+        return;
+    // Once each time the account turns out started over.
+    _startedOverShown = true;
+    QPointer<PhoneShell> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !shell::seams().showStartedOver) return;
+        shell::seams().showStartedOver(self, self->_vault, [self](const QString &text) {
+            if (!self || text.isEmpty()) return;
+            ToastRequest request;
+            request.text = text;
+            PhoneToast::show(self, std::move(request));
+        });
+    });
 }
 
 void PhoneShell::signInNotice()

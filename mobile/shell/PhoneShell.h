@@ -103,6 +103,7 @@ private:
     void syncChanged();
     void signInNotice();
     void enrolNotice();
+    void startedOverNotice();
 
     app::OpenVault &_vault;
     app::SessionTabs &_sessionTabs;
@@ -123,6 +124,7 @@ private:
     bool _handset = false;
     // A new device's approval sheet is open: the next waits for it.
     bool _sheetOpen = false;
+    bool _startedOverShown = false;
     QMarginsF _safe;
     double _keyboard = 0;
     bool _typing = false;

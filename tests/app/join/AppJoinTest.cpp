@@ -68,6 +68,7 @@ const std::map<QString, const char *> withDefaults = {
     {QStringLiteral("forms::deskHooks().transfer"), "the hosts page's share"},
     {QStringLiteral("hosts::importSeams().pickVault"), "a dialog with a button per writable vault"},
     {QStringLiteral("shell::seams().lockApp"), "the open vault's app lock"},
+    {QStringLiteral("shell::seams().signInAgain"), "the root's, while a vault is open"},
 };
 
 // The phone file browser's slots: `mobile::files::joinPhoneFiles` sets them when a phone shell

@@ -3,7 +3,8 @@
 // outbox, the kit kept before going on), then the same account signed in to on a device without
 // its vault (the wrong password told, the Secret Key asked for and typed), and the screens of a
 // sign-in with another device in each phase; the approval sheet that hands the Secret Key to a new
-// device that signed in with the password. Screenshots phone and desktop, dark and light.
+// device that signed in with the password; the page of an account started over elsewhere, whose
+// vault of before comes back with this device's password. Screenshots phone and desktop, dark and light.
 #include "app/enrolment/FirstOpenController.h"
 #include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"
@@ -19,6 +20,9 @@
 #include "mobile/enrolment/PhoneApproveSheet.h"
 #include "mobile/enrolment/PhoneFirstOpenView.h"
 #include "mobile/enrolment/PhoneKitView.h"
+#include "mobile/enrolment/PhoneStartedOverView.h"
+#include "mobile/kit/AlertBox.h"
+#include "mobile/kit/PhoneOverlay.h"
 #include "mobile/kit/Ws.h"
 #include "support/ServerProcess.h"
 #include "tests/support/AwaitTask.h"
@@ -431,6 +435,96 @@ TEST_F(FirstOpenViewTest, TheApproveSheetHandsTheSecretKeyToANewDeviceAfterItsCo
     EXPECT_EQ(approved.state, "approved");
     EXPECT_EQ(QString::fromStdString(approved.secretKey.value_or("")), kit.secretKey);
     awaitTask(core::enrol::enrolCancel(older.requestId), kVaultWait);
+}
+
+TEST_F(FirstOpenViewTest, AnAccountStartedOverElsewhereComesBackWithThisDevicesPasswordFromItsPage)
+{
+    auto api = shell::SecretKeyFlow(location).firstOpenApi(base);
+    awaitTask(api.createVault(kPassword), kVaultWait);
+    awaitTask(api.sendCode(kEmail), kVaultWait);
+    awaitTask(api.registerAccount(kEmail, mailedCode(), kPassword), kVaultWait);
+    // Another device, which knows neither password nor Secret Key, starts the account over.
+    const std::string server = base.toStdString(), email = kEmail.toStdString();
+    awaitTask(core::vault::accountSendStartOverCode(server, email), kVaultWait);
+    const std::string code = mailedCode().toStdString();
+    awaitTask(core::vault::accountStartOver(server, email, code, std::nullopt, email, "Quince harbour before the tide"),
+              kVaultWait);
+
+    QWidget host;
+    host.resize(390, 844);
+    host.show();
+    int restarted = 0, leaving = 0;
+    const auto signInAgain = [&]() -> QCoro::Task<void> {
+        ++leaving;
+        co_return;
+    };
+    const enrolment::OwnerAsk noOwnerCheck = [](QString, QString) -> QCoro::Task<enrolment::OwnerCheck> {
+        co_return enrolment::OwnerCheck::unavailable;
+    };
+    std::optional<bool> restored;
+    // Named, so that its captures outlive the page it waits for.
+    const auto openPage = [&]() -> QCoro::Task<void> {
+        QCoro::Task<bool> shown = enrolment::showPhoneStartedOverPage(
+            &host, signInAgain, [&] { ++restarted; }, noOwnerCheck, QStringLiteral("en"));
+        restored = co_await std::move(shown);
+    };
+    openPage();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            auto *view = host.findChild<enrolment::PhoneStartedOverView *>();
+            return view && !view->controller().loading();
+        },
+        kVaultWait));
+    auto *view = host.findChild<enrolment::PhoneStartedOverView *>();
+    enrolment::StartedOverController &c = view->controller();
+    ASSERT_TRUE(c.restorable());
+    EXPECT_TRUE(view->findChild<QLabel *>(QStringLiteral("started-over-text"))
+                    ->text()
+                    .startsWith("Your account started over with a new vault on "));
+    EXPECT_TRUE(view->findChild<QWidget *>(QStringLiteral("started-over-until"))->isVisible());
+    shoot(host, "started-over");
+    host.resize(390, 844);
+
+    // Without an owner's check the restore asks for this device's vault password, which is only
+    // checked: a wrong one is told, the right one brings the vault of before back.
+    click(*view, "started-over-restore");
+    const auto alert = [&](const char *name) { return host.findChild<mobile::AlertBox *>(QString::fromLatin1(name)); };
+    ASSERT_TRUE(spinUntil([&] { return alert("started-over-restore-confirm") != nullptr; }));
+    click(*alert("started-over-restore-confirm"), "started-over-restore-ok");
+    ASSERT_TRUE(spinUntil([&] { return c.step() == enrolment::StartedOverStep::password && !c.busy(); }));
+    type(*view, "started-over-password", QStringLiteral("not the password"));
+    click(*view, "started-over-password-submit");
+    ASSERT_TRUE(spinUntil([&] { return c.error().has_value() && !c.busy(); }, kVaultWait));
+    EXPECT_EQ(view->errorText(), "This is not the vault password of this device.");
+    shoot(host, "started-over-password");
+    host.resize(390, 844);
+    type(*view, "started-over-password", kPassword);
+    click(*view, "started-over-password-submit");
+    ASSERT_TRUE(spinUntil([&] { return restored.has_value(); }, kVaultWait)) << view->errorText().toStdString();
+    EXPECT_TRUE(*restored);
+    EXPECT_EQ(restarted, 1);
+    EXPECT_FALSE(awaitTask(core::vault::accountStartedOverInfo(), kVaultWait).has_value());
+
+    // With nothing left to restore the page offers only to sign in again, asked first.
+    restored.reset();
+    openPage();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            auto *again = host.findChild<enrolment::PhoneStartedOverView *>();
+            return again && !again->controller().loading();
+        },
+        kVaultWait));
+    view = host.findChild<enrolment::PhoneStartedOverView *>();
+    EXPECT_FALSE(view->controller().restorable());
+    EXPECT_EQ(view->findChild<QWidget *>(QStringLiteral("started-over-restore"))->isVisible(), false);
+    click(*view, "started-over-sign-in");
+    ASSERT_TRUE(spinUntil([&] { return alert("started-over-leave-confirm") != nullptr; }));
+    click(*alert("started-over-leave-confirm"), "started-over-leave-ok");
+    ASSERT_TRUE(spinUntil([&] { return leaving == 1; }));
+    EXPECT_TRUE(view->controller().busy()) << "on its way out with the vault it leaves";
+    mobile::PhoneOverlay::of(view)->finish();
+    ASSERT_TRUE(spinUntil([&] { return restored.has_value(); }));
+    EXPECT_FALSE(*restored);
 }
 
 } // namespace first_open_view_test
