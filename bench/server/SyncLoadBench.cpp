@@ -5,7 +5,7 @@
 //
 //   qv_sync_load_bench [--devices N] [--items N] [--edits N] [--rounds N] [--server-cores 0,1]
 //                      [--server-threads N] [--fresh-connections] [--server-binary PATH] [--stores LIST]
-//                      [--limit N] [--flood N]
+//                      [--limit N] [--flood N] [--intake N]
 //
 // After that first sync, a second phase measures devices that stay in sync: every device, all at
 // once, runs `rounds` rounds of pulling what changed since its last pull, then pushing one edit.
@@ -19,6 +19,9 @@
 // server, and `--stores` (sqlite,postgres,two) picks the stores. Pulls ask for the server's
 // default page, as the core does, or for `--limit` items. `--flood N` runs both phases while N
 // attackers flood sign-in starts from rotating client addresses (forwarded by a trusted proxy).
+// `--intake N` measures the intake of opt-in reports instead of syncing: every device, all at once,
+// sends N requests, crash reports and usage pings in turn, each device from a client address of its
+// own (forwarded by a trusted proxy, as the limits per address would refuse one shared address).
 #include "core_api/accountcrypto/Bytes.h"
 #include "core_api/accountcrypto/Srp.h"
 #include "server/store/Database.h"
@@ -71,6 +74,8 @@ struct Options {
     int limit = 0;
     // Attackers flooding sign-in starts meanwhile, each on `kFloodConnections` kept connections.
     int flood = 0;
+    // Requests each device sends in the intake phase; none: the sync phases run instead.
+    int intake = 0;
 };
 
 // The proxy address the attackers come through; the servers trust it to forward the client's.
@@ -87,6 +92,8 @@ struct Latencies {
     // until it has pulled everything: what smaller pages must not make worse.
     // `keptPull`: the pulls that did not open a connection.
     std::vector<double> pull, push, opening, catchUp, whole, keptPull;
+    // The intake phase's requests.
+    std::vector<double> crash, ping;
     std::atomic<int64_t> itemsPulled{0};
     void add(std::vector<double> &into, double ms, bool opened, bool catchingUp = false)
     {
@@ -266,7 +273,39 @@ enum class Phase {
     FirstSync,
     // Stays in sync: each round pulls what changed since its last pull, then pushes one edit.
     Deltas,
+    // Sends `intake` opt-in reports, a crash report and a usage ping in turn.
+    Intake,
 };
+
+// A crash report as the app sends one at its usual size: a scrubbed message, 40 frames, 10 steps.
+std::string crashReportBody(int device, int n)
+{
+    json frames = json::array();
+    for (int f = 0; f < 40; ++f)
+        frames.push_back("qv:libApp.so:" + std::to_string(4096 + f * 64 + device) + " app::Session::open()");
+    json steps = json::array();
+    for (int s = 0; s < 10; ++s) steps.push_back({{"s", "hosts.open"}, {"a", "tab_" + std::to_string(s)}});
+    return json{{"v", "1.4.2+57"},
+                {"p", "linux"},
+                {"os", "12"},
+                {"m", "linux_x86_64"},
+                {"src", "app_code"},
+                {"t", "std::runtime_error"},
+                {"msg", "reading [path] failed: [redacted] (" + std::to_string(n) + ")"},
+                {"st", frames},
+                {"steps", steps},
+                {"at", int64_t(1'700'000'000'000) + n},
+                {"n", 1}}
+        .dump();
+}
+
+// A usage ping with an id of its own for each device and request.
+std::string usagePingBody(int device, int n)
+{
+    char id[33];
+    std::snprintf(id, sizeof id, "%016x%016x", unsigned(device + 1), unsigned(n + 1));
+    return json{{"id", id}, {"p", "linux"}, {"v", "1.4.2+57"}, {"l", "en"}, {"a", true}, {"s", 1}}.dump();
+}
 
 // One simulated device, driven by a `Loop`: its connection (libcurl, as the core's client; kept
 // open between requests, or one per request) and where it stands in its phase. A pull's page is
@@ -283,6 +322,16 @@ public:
         _postHeaders = curl_slist_append(nullptr, authorization.c_str());
         _postHeaders = curl_slist_append(_postHeaders, "Expect:");
         _postHeaders = curl_slist_append(_postHeaders, "Content-Type: application/json");
+        _origin = "http://127.0.0.1:" + std::to_string(server.port());
+        if (options.intake > 0) {
+            // From the trusted proxy, forwarding a client address of this device's own.
+            curl_easy_setopt(_curl, CURLOPT_INTERFACE, (std::string("host!") + kFloodProxy).c_str());
+            const std::string client = "X-Forwarded-For: 10.200." + std::to_string(index / 250) + "." +
+                std::to_string(index % 250 + 1);
+            _intakeHeaders = curl_slist_append(nullptr, client.c_str());
+            _intakeHeaders = curl_slist_append(_intakeHeaders, "Expect:");
+            _intakeHeaders = curl_slist_append(_intakeHeaders, "Content-Type: application/json");
+        }
         curl_easy_setopt(_curl, CURLOPT_PRIVATE, this);
         curl_easy_setopt(_curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(_curl, CURLOPT_TIMEOUT, 120L);
@@ -298,6 +347,7 @@ public:
         curl_easy_cleanup(_curl);
         curl_slist_free_all(_getHeaders);
         curl_slist_free_all(_postHeaders);
+        curl_slist_free_all(_intakeHeaders);
     }
     Device(const Device &) = delete;
     Device &operator=(const Device &) = delete;
@@ -312,7 +362,9 @@ public:
         _phaseStart = phaseStart;
         _round = 0;
         _edit = 0;
-        _step = phase == Phase::Deltas && _options.rounds == 0 ? Step::Done : Step::Pull;
+        _step = phase == Phase::Intake                       ? (_options.intake > 0 ? Step::Report : Step::Done)
+            : phase == Phase::Deltas && _options.rounds == 0 ? Step::Done
+                                                             : Step::Pull;
     }
 
     // Sets up the device's next request; false when it is done with the phase.
@@ -322,6 +374,16 @@ public:
         _tail.clear();
         _items = 0;
         if (_step == Step::Done) return false;
+        if (_step == Step::Report) {
+            const bool crash = _round % 2 == 0;
+            _request = crash ? crashReportBody(_index, _round) : usagePingBody(_index, _round);
+            const std::string url = _origin + (crash ? "/api/v1/crash/report" : "/api/v1/usage/ping");
+            curl_easy_setopt(_curl, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(_curl, CURLOPT_POSTFIELDS, _request.data());
+            curl_easy_setopt(_curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(_request.size()));
+            curl_easy_setopt(_curl, CURLOPT_HTTPHEADER, _intakeHeaders);
+            return true;
+        }
         if (_step == Step::Pull) {
             std::string url = _base + "pull?since=" + std::to_string(_state.since);
             if (_options.limit > 0) url += "&limit=" + std::to_string(_options.limit);
@@ -358,6 +420,12 @@ public:
             curl_easy_getinfo(_curl, CURLINFO_NUM_CONNECTS, &connects);
         }
         const bool opened = _options.freshConnections || connects > 0;
+        if (_step == Step::Report) {
+            _latencies->add(_round % 2 == 0 ? _latencies->crash : _latencies->ping, ms, opened);
+            if (status != 200) ++*_failures;
+            if (++_round >= _options.intake) _step = Step::Done;
+            return;
+        }
         if (_step == Step::Pull) {
             const bool catchingUp = _phase == Phase::Deltas && _round == 0;
             _latencies->add(_latencies->pull, ms, opened, catchingUp);
@@ -384,7 +452,7 @@ public:
     }
 
 private:
-    enum class Step { Pull, Push, Done };
+    enum class Step { Pull, Push, Report, Done };
     static constexpr std::string_view kItem = R"({"id":)";
     static constexpr size_t kTail = 512;
 
@@ -451,7 +519,9 @@ private:
     CURL *_curl;
     curl_slist *_getHeaders = nullptr;
     curl_slist *_postHeaders = nullptr;
+    curl_slist *_intakeHeaders = nullptr;
     std::string _base;
+    std::string _origin;
     Phase _phase = Phase::FirstSync;
     Step _step = Step::Done;
     int _round = 0;
@@ -678,11 +748,27 @@ void report(const char *name, const char *phase, const Latencies &latencies, dou
     std::fflush(stdout);
 }
 
+void reportIntake(const char *name, const Latencies &latencies, double seconds, int failures, const Busy &busy)
+{
+    const size_t requests = latencies.crash.size() + latencies.ping.size();
+    std::vector<double> all = latencies.crash;
+    all.insert(all.end(), latencies.ping.begin(), latencies.ping.end());
+    std::printf("%-26s %-10s %6zu requests in %6.2f s: %7.1f/s | all p50 %6.2f ms p99 %6.2f ms | crash report p99 "
+                "%6.2f ms | usage ping p99 %6.2f ms | %d failed | server CPU %.0f ms, %.0f us a request, busy %.0f%% "
+                "of %d cores\n",
+                name, "intake", requests, seconds, double(requests) / seconds, percentile(all, 0.5),
+                percentile(all, 0.99), percentile(latencies.crash, 0.99), percentile(latencies.ping, 0.99), failures,
+                busy.serverCpuMs, requests ? busy.serverCpuMs * 1000.0 / double(requests) : 0.0,
+                busy.serverCores ? 100.0 * busy.serverCpuMs / (seconds * 1000.0 * busy.serverCores) : 0.0,
+                busy.serverCores);
+    std::fflush(stdout);
+}
+
 void run(const char *name, std::vector<std::unique_ptr<ServerProcess>> &servers, std::unique_ptr<store::Database> db,
          const Options &options)
 {
     const auto tokens = seed(*db, options.devices);
-    fillVault(*servers.front(), tokens.front(), options.items);
+    if (options.intake == 0) fillVault(*servers.front(), tokens.front(), options.items);
     std::vector<DeviceState> states(size_t(options.devices));
     // A device keeps its connection from one phase to the next, as the core keeps its client
     // between sync passes that follow each other closely. One loop per core the devices have.
@@ -731,7 +817,8 @@ void run(const char *name, std::vector<std::unique_ptr<ServerProcess>> &servers,
                         CPU_COUNT(&devicesSet),
                         serverScheduled().waitMs - serverWaitBefore,
                         devicesWaitMs};
-        report(name, label, latencies, seconds, failures.load(), busy);
+        if (kind == Phase::Intake) reportIntake(name, latencies, seconds, failures.load(), busy);
+        else report(name, label, latencies, seconds, failures.load(), busy);
         if (flood) {
             const Flood::Counts c = flood->counts();
             std::printf("%-26s %-10s flood: %.0f sign-in starts/s, %lld answered, %lld refused (429), %lld failed\n",
@@ -742,6 +829,10 @@ void run(const char *name, std::vector<std::unique_ptr<ServerProcess>> &servers,
             std::fflush(stdout);
         }
     };
+    if (options.intake > 0) {
+        phase("intake", Phase::Intake);
+        return;
+    }
     phase("first sync", Phase::FirstSync);
     if (options.rounds > 0) phase("deltas", Phase::Deltas);
 }
@@ -756,7 +847,7 @@ std::unique_ptr<ServerProcess> startServer(const Options &options, std::vector<s
     // and a server in service has none.
     std::vector<std::string> args{"--listen", "127.0.0.1:0"};
     if (options.serverThreads > 0) args.insert(args.end(), {"--threads", std::to_string(options.serverThreads)});
-    if (options.flood > 0) args.insert(args.end(), {"--trusted-proxy", kFloodProxy});
+    if (options.flood > 0 || options.intake > 0) args.insert(args.end(), {"--trusted-proxy", kFloodProxy});
     args.insert(args.end(), store.begin(), store.end());
     auto server = std::make_unique<ServerProcess>(args, env);
     cpu_set_t rest = cores(options.serverCores, true);
@@ -789,6 +880,7 @@ int main(int argc, char **argv)
         else if (flag == "--limit") options.limit = std::stoi(value);
         else if (flag == "--server-threads") options.serverThreads = std::stoi(value);
         else if (flag == "--flood") options.flood = std::stoi(value);
+        else if (flag == "--intake") options.intake = std::stoi(value);
         else if (flag == "--server-cores") {
             options.serverCores.clear();
             for (size_t at = 0; at < value.size();) {
@@ -798,14 +890,20 @@ int main(int argc, char **argv)
             }
         }
     }
-    std::printf("%d devices, %d items, %d edits each, %d delta rounds; server on %zu cores, %s; %s; pulls ask "
-                "for %s; %d attackers flooding sign-in starts\n",
-                options.devices, options.items, options.edits, options.rounds, options.serverCores.size(),
-                options.serverThreads > 0 ? (std::to_string(options.serverThreads) + " threads").c_str()
-                                          : "its default worker threads",
-                options.freshConnections ? "a connection per request" : "a kept connection per device",
-                options.limit > 0 ? (std::to_string(options.limit) + " items").c_str() : "the server's default",
-                options.flood);
+    if (options.intake > 0)
+        std::printf("%d devices sending %d opt-in reports each; server on %zu cores, %s\n", options.devices,
+                    options.intake, options.serverCores.size(),
+                    options.serverThreads > 0 ? (std::to_string(options.serverThreads) + " threads").c_str()
+                                              : "its default worker threads");
+    else
+        std::printf("%d devices, %d items, %d edits each, %d delta rounds; server on %zu cores, %s; %s; pulls ask "
+                    "for %s; %d attackers flooding sign-in starts\n",
+                    options.devices, options.items, options.edits, options.rounds, options.serverCores.size(),
+                    options.serverThreads > 0 ? (std::to_string(options.serverThreads) + " threads").c_str()
+                                              : "its default worker threads",
+                    options.freshConnections ? "a connection per request" : "a kept connection per device",
+                    options.limit > 0 ? (std::to_string(options.limit) + " items").c_str() : "the server's default",
+                    options.flood);
     // Off the server's cores from here on, and so is everything the bench starts but the servers:
     // PostgreSQL's cluster ran on the devices' cores after a SQLite run but shared the server's
     // when PostgreSQL was measured alone.

@@ -11,13 +11,15 @@ namespace {
 
 using Re = QRegularExpression;
 
-// Replaces each match of `re` by what `with` makes of it.
+// Replaces each match of `re` by what `with` makes of it. The text is valid UTF-16 (`validUtf16`):
+// PCRE2 would otherwise check the rest of the text again at every match, which took a quarter of
+// the time on a long report.
 QString replaceEach(const QString &text, const Re &re,
                     const std::function<QString(const QRegularExpressionMatch &)> &with)
 {
     QString out;
     qsizetype at = 0;
-    auto matches = re.globalMatch(text);
+    auto matches = re.globalMatch(text, 0, Re::NormalMatch, Re::DontCheckSubjectStringMatchOption);
     while (matches.hasNext()) {
         const QRegularExpressionMatch m = matches.next();
         out += QStringView(text).mid(at, m.capturedStart() - at);
@@ -41,7 +43,14 @@ struct Patterns {
     Re ownPlace{QStringLiteral(R"(^(?:qv|std):[\w./-]+(?::\d+)*$)")};
     Re frameLine{QStringLiteral(R"(^(#\d+\s+)(.*?)\s+\((.*)\)\s*$)")};
     Re placeholder{QStringLiteral("\\x{0}(\\d+)\\x{0}")};
-    std::vector<std::pair<Re, std::function<QString(const QRegularExpressionMatch &)>>> rules;
+    // Each rule with a text it cannot match without (none: no such text), looked for first: a
+    // search for a few characters is much cheaper than a regular expression over a long report.
+    struct Rule {
+        Re re;
+        std::function<QString(const QRegularExpressionMatch &)> with;
+        QString needs;
+    };
+    std::vector<Rule> rules;
     Re promptLine{QStringLiteral(R"(^[ \t]*(?:\S+[ \t]?)?[$#%>][ \t]+\S.*$)"), Re::MultilineOption};
     Re command{QStringLiteral(
                    R"((^|[\s:;(`"'])(?:sudo|ssh|scp|sftp|rsync|cd|rm|mv|cp|mkdir|ls|chmod|chown|mysql|psql|mongosh|)"
@@ -70,40 +79,44 @@ struct Patterns {
             return [text = QString::fromLatin1(replacement)](const QRegularExpressionMatch &) { return text; };
         };
         auto add = [this](const QString &pattern, std::function<QString(const QRegularExpressionMatch &)> with,
-                          Re::PatternOptions options = Re::NoPatternOption) {
-            rules.emplace_back(Re(pattern, options), std::move(with));
+                          const char *needs = nullptr, Re::PatternOptions options = Re::NoPatternOption) {
+            rules.push_back(Rule{Re(pattern, options), std::move(with), QString::fromLatin1(needs)});
         };
         // PEM blocks, a private key's first, each up to its end line or the end of the text.
         add(QStringLiteral(R"(-----BEGIN [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----[\s\S]*?)"
                            R"((?:-----END [A-Z0-9 ]*PRIVATE KEY(?: BLOCK)?-----|\z))"),
-            to("[key]"));
-        add(QStringLiteral(R"(-----BEGIN [A-Z0-9 ]+-----[\s\S]*?(?:-----END [A-Z0-9 ]+-----|\z))"), to("[key]"));
+            to("[key]"), "-----BEGIN ");
+        add(QStringLiteral(R"(-----BEGIN [A-Z0-9 ]+-----[\s\S]*?(?:-----END [A-Z0-9 ]+-----|\z))"), to("[key]"),
+            "-----BEGIN ");
         add(QStringLiteral(R"(\b(?:ssh-ed25519|ssh-rsa|ssh-dss|ecdsa-sha2-nistp\d+|sk-ssh-ed25519@openssh\.com|)"
                            R"(sk-ecdsa-sha2-nistp256@openssh\.com)(?:-cert-v01@openssh\.com)?\s+AAAA[A-Za-z0-9+/=]+)"
                            R"((?:[ \t]+\S+)?)"),
-            to("[key]"));
-        add(QStringLiteral(R"(\beyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*)"), to("[token]"));
+            to("[key]"), "AAAA");
+        add(QStringLiteral(R"(\beyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]*)"), to("[token]"), "eyJ");
         add(
             QStringLiteral(R"(\b(Bearer|Basic|Token)\s+[A-Za-z0-9._~+/=-]{6,})"),
-            [](const QRegularExpressionMatch &m) { return m.captured(1) + QStringLiteral(" [token]"); },
+            [](const QRegularExpressionMatch &m) { return m.captured(1) + QStringLiteral(" [token]"); }, nullptr,
             Re::CaseInsensitiveOption);
         // The vendors' published token forms.
         add(QStringLiteral(R"(\b(?:gh[pousr]_[A-Za-z0-9]{16,}|github_pat_[A-Za-z0-9_]{16,}|glpat-[A-Za-z0-9_-]{16,}|)"
                            R"(xox[abposr]-[A-Za-z0-9-]{8,}|sk-[A-Za-z0-9_-]{16,}|sk_(?:live|test)_[A-Za-z0-9]{8,}|)"
                            R"((?:AKIA|ASIA)[A-Z0-9]{16}|AIza[A-Za-z0-9_-]{30,}|npm_[A-Za-z0-9]{30,}))"),
             to("[token]"));
-        add(QStringLiteral(R"(\bfile://\S*)"), to("[path]"));
-        add(QStringLiteral(R"(\b([A-Za-z][A-Za-z0-9+.-]{1,15})://[^\s<>"'\])}]*)"),
-            [](const QRegularExpressionMatch &m) { return m.captured(1).toLower() + QStringLiteral("://[url]"); });
-        add(QStringLiteral(R"([A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)*\.[A-Za-z]{2,}\b)"), to("[email]"));
-        add(QStringLiteral(R"((?<![\w.+-])[A-Za-z0-9._-]+@[A-Za-z0-9._\[\]:-]+)"), to("[user@host]"));
+        add(QStringLiteral(R"(\bfile://\S*)"), to("[path]"), "file://");
+        add(
+            QStringLiteral(R"(\b([A-Za-z][A-Za-z0-9+.-]{1,15})://[^\s<>"'\])}]*)"),
+            [](const QRegularExpressionMatch &m) { return m.captured(1).toLower() + QStringLiteral("://[url]"); },
+            "://");
+        add(QStringLiteral(R"([A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)*\.[A-Za-z]{2,}\b)"), to("[email]"),
+            "@");
+        add(QStringLiteral(R"((?<![\w.+-])[A-Za-z0-9._-]+@[A-Za-z0-9._\[\]:-]+)"), to("[user@host]"), "@");
         add(
             QStringLiteral(R"(\b(password|passwd|passphrase|pass|pwd|secret|token|api[_-]?key|access[_-]?key|)"
                            R"(secret[_-]?key|private[_-]?key|otp|auth)(\s*[:=]\s*)\S+)"),
             [](const QRegularExpressionMatch &m) {
                 return m.captured(1) + m.captured(2) + QStringLiteral("[redacted]");
             },
-            Re::CaseInsensitiveOption);
+            nullptr, Re::CaseInsensitiveOption);
     }
 };
 
@@ -120,43 +133,73 @@ bool keptInFrames(const QString &label)
         lower == QLatin1String("cc") || lower == QLatin1String("hpp") || lower == QLatin1String("cxx");
 }
 
+QString replaceAll(const QString &text, const Re &re, const QString &with)
+{
+    return replaceEach(text, re, [&with](const QRegularExpressionMatch &) { return with; });
+}
+
+// Unpaired surrogates become U+FFFD, so the text can be matched without PCRE2's own checks.
+void validUtf16(QString &text)
+{
+    const qsizetype n = text.size();
+    const QChar *c = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!c[i].isSurrogate()) continue;
+        if (c[i].isHighSurrogate() && i + 1 < n && c[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        text[i] = QChar::ReplacementCharacter;
+        c = text.constData();
+    }
+}
+
 QString scrub(QString text, bool frame)
 {
     const Patterns &p = patterns();
     text.remove(QChar(0));
+    validUtf16(text);
     QStringList own;
     text = replaceEach(text, p.ownRef, [&own](const QRegularExpressionMatch &m) {
         own.append(m.captured());
         return QChar(0) + QString::number(own.size() - 1) + QChar(0);
     });
-    for (const auto &[re, with] : p.rules) text = replaceEach(text, re, with);
-    if (!frame) text.replace(p.promptLine, QStringLiteral("[terminal]"));
+    for (const auto &rule : p.rules)
+        if (rule.needs.isEmpty() || text.contains(rule.needs)) text = replaceEach(text, rule.re, rule.with);
+    const auto has = [&text](char c) { return text.contains(QLatin1Char(c)); };
+    if (!frame && (has('$') || has('#') || has('%') || has('>')))
+        text = replaceAll(text, p.promptLine, QStringLiteral("[terminal]"));
     text = replaceEach(text, p.command,
                        [](const QRegularExpressionMatch &m) { return m.captured(1) + QStringLiteral("[command]"); });
-    text = replaceEach(text, p.path, [&p](const QRegularExpressionMatch &m) {
-        const QRegularExpressionMatch binary = p.binary.match(m.captured());
-        if (!binary.hasMatch()) return QStringLiteral("[path]");
-        const QString name = binary.captured(1).isEmpty() ? binary.captured(2) : binary.captured(1);
-        return QStringLiteral("[path]/") + name;
-    });
-    if (!frame) text.replace(p.relativePath, QStringLiteral("[path]"));
-    text.replace(p.uuid, QStringLiteral("[id]"));
-    text.replace(p.ipv6Bracket, QStringLiteral("[ip]"));
-    text.replace(p.ipv4, QStringLiteral("[ip]"));
-    text = replaceEach(text, p.ipv6, [&p](const QRegularExpressionMatch &m) {
-        const QString found = m.captured();
-        return found.size() > 2 && p.digit.match(found).hasMatch() ? QStringLiteral("[ip]") : found;
-    });
-    text = replaceEach(text, p.dotted, [&p, frame](const QRegularExpressionMatch &m) {
-        const QString label = m.captured(1);
-        if (p.fileEnd.match(label).hasMatch())
-            return frame && keptInFrames(label) ? m.captured() : QStringLiteral("[path]");
-        return frame ? m.captured() : QStringLiteral("[host]");
-    });
+    if (has('/'))
+        text = replaceEach(text, p.path, [&p](const QRegularExpressionMatch &m) {
+            const QRegularExpressionMatch binary = p.binary.match(m.captured(), 0, Re::NormalMatch,
+                                                                  Re::DontCheckSubjectStringMatchOption);
+            if (!binary.hasMatch()) return QStringLiteral("[path]");
+            const QString name = binary.captured(1).isEmpty() ? binary.captured(2) : binary.captured(1);
+            return QStringLiteral("[path]/") + name;
+        });
+    if (!frame && has('/')) text = replaceAll(text, p.relativePath, QStringLiteral("[path]"));
+    if (has('-')) text = replaceAll(text, p.uuid, QStringLiteral("[id]"));
+    if (has('[')) text = replaceAll(text, p.ipv6Bracket, QStringLiteral("[ip]"));
+    if (has('.')) text = replaceAll(text, p.ipv4, QStringLiteral("[ip]"));
+    if (has(':'))
+        text = replaceEach(text, p.ipv6, [&p](const QRegularExpressionMatch &m) {
+            const QString found = m.captured();
+            return found.size() > 2 && p.digit.match(found).hasMatch() ? QStringLiteral("[ip]") : found;
+        });
+    if (has('.'))
+        text = replaceEach(text, p.dotted, [&p, frame](const QRegularExpressionMatch &m) {
+            const QString label = m.captured(1);
+            if (p.fileEnd.match(label).hasMatch())
+                return frame && keptInFrames(label) ? m.captured() : QStringLiteral("[path]");
+            return frame ? m.captured() : QStringLiteral("[host]");
+        });
     text = replaceEach(text, p.longRun, [](const QRegularExpressionMatch &m) {
         return secretLike(m.captured()) ? QStringLiteral("[secret]") : m.captured();
     });
     // What a rule swallowed with its placeholder stays gone.
+    if (own.isEmpty()) return text;
     return replaceEach(text, p.placeholder, [&own](const QRegularExpressionMatch &m) {
         const int index = m.captured(1).toInt();
         return index >= 0 && index < own.size() ? own[index] : QString();

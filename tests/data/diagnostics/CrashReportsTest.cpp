@@ -63,6 +63,14 @@ TEST(CrashScrub, MessagesLoseWhatNamesTheUserOrTheirServers)
     for (const Case &c : cases)
         EXPECT_EQ(product::scrubCrashText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
     EXPECT_EQ(product::scrubCrashText(QString(500, QLatin1Char('z')) + QStringLiteral(" x")).size(), 300);
+    // Text read from a file may hold unpaired surrogates: they become U+FFFD and the rules still
+    // apply around them, where a matcher told the text was valid would read past them.
+    const QChar lone[] = {QChar(0xD800), QChar(0xDC00)};
+    for (const QChar c : lone)
+        EXPECT_EQ(product::scrubCrashText(QStringLiteral("at ") + c + QStringLiteral(" mail ann@example.org")),
+                  QStringLiteral("at \uFFFD mail [email]"));
+    EXPECT_EQ(product::scrubCrashText(QStringLiteral("pair \U0001F600 ann@example.org")),
+              QStringLiteral("pair \U0001F600 [email]"));
 }
 
 TEST(CrashScrub, FramesKeepOurOwnPlacesAndSymbols)
