@@ -8,8 +8,7 @@
 
 #include "tests/support/AwaitTask.h"
 #include "tests/support/QStringPrint.h"
-#include "tests/terminal/session/FakeSessionCore.h"
-#include "tests/terminal/session/SessionFrames.h"
+#include "tests/terminal/completion/FakePane.h"
 
 #include <gtest/gtest.h>
 
@@ -17,73 +16,10 @@
 
 using namespace terminal;
 using namespace terminal::completion;
+using completion_test::Pane;
 using testing_support::spinUntil;
 
 namespace {
-
-class SteppedClock final : public ViewClock {
-public:
-    qint64 now() const override { return _now; }
-    void advance(qint64 ms)
-    {
-        const qint64 until = _now + ms;
-        for (;;) {
-            auto next = std::min_element(_due.begin(), _due.end(),
-                                         [](const auto &a, const auto &b) { return a.second < b.second; });
-            if (next == _due.end() || next->second > until) break;
-            ClockTimer *timer = next->first;
-            _now = next->second;
-            _due.erase(next);
-            timer->fire();
-        }
-        _now = until;
-    }
-
-protected:
-    void arm(ClockTimer &timer, int ms) override { _due[&timer] = _now + ms; }
-    void disarm(ClockTimer &timer) override { _due.erase(&timer); }
-
-private:
-    qint64 _now = 1000;
-    std::map<ClockTimer *, qint64> _due;
-};
-
-struct Pane {
-    SteppedClock clock;
-    std::shared_ptr<FakeSessionCore> core = std::make_shared<FakeSessionCore>();
-    TerminalSession session{QStringLiteral("web"), {}, TerminalTheme::defaultTheme(), core};
-    QStringList history;
-    CompletionModel model{session,
-                          [this](const QString &line) {
-                              QStringList out;
-                              for (const QString &h : history)
-                                  if (h.startsWith(line) && h != line) out.push_back(h);
-                              return out;
-                          },
-                          {},
-                          &clock};
-
-    Pane()
-    {
-        session.openLocal();
-        core->stream.push(wire::TerminalEventConnected{});
-        core->stream.push(session_frames::frameEvent({.text = QStringLiteral("$ "), .cursorCol = 2}));
-        spinUntil([&] { return session.state() == SessionState::connected; });
-    }
-    void typed(const std::string &line)
-    {
-        core->typed = line;
-        model.reload();
-    }
-    // Moves the clock in small steps and lets the waits that its timers ended go on.
-    void run(int ms)
-    {
-        for (int t = 0; t < ms; t += 10) {
-            clock.advance(10);
-            QCoreApplication::processEvents();
-        }
-    }
-};
 
 QStringList labels(const Suggestions &list)
 {
@@ -161,19 +97,7 @@ TEST(CompletionModel, ShellChoicesAsChips)
     for (const Case c : {Case{13, 13, 0}, Case{14, 12, 2}, Case{20, 12, 8}}) {
         SCOPED_TRACE(c.count);
         Pane pane;
-        pane.typed("cat fi");
-        QCoro::Task<CompleteOutcome> done = pane.model.complete();
-        // The shell lists its candidates under the prompt, five a row.
-        for (int from = 0; from < c.count; from += 5) {
-            QString row;
-            for (int i = from; i < std::min(from + 5, c.count); ++i)
-                row += QStringLiteral("file%1  ").arg(i, 2, 10, QChar('0'));
-            pane.core->stream.push(session_frames::frameEvent(
-                {.text = row, .row = uint16_t(1 + from / 5), .cursorRow = 0, .cursorCol = 8}));
-        }
-        ASSERT_TRUE(spinUntil([&] { return pane.session.renderer().rowText(1).contains("file00"); }));
-        pane.run(CompletionModel::settleMaxMs + 20);
-        ASSERT_EQ(testing_support::awaitTask(std::move(done), 100), CompleteOutcome::choices);
+        ASSERT_EQ(completion_test::listChoices(pane, c.count), CompleteOutcome::choices);
         EXPECT_EQ(int(pane.model.chipChoices().size()), c.chips);
         EXPECT_EQ(pane.model.moreChoices(), c.more);
         pane.model.showMore();

@@ -1,0 +1,73 @@
+#pragma once
+
+// The phone terminal page's strip of chips above the key bar: the shell's Tab choices gathered by
+// a double tap, a chip that reveals held-back choices, the pane's suggestions, and an offer to
+// list the folder of the path being typed. A tap on a chip types its text into the session; a
+// long press on the strip opens the page's strip menu. The page places it and decides when.
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QHBoxLayout;
+class QScrollArea;
+
+namespace terminal {
+class TerminalSession;
+}
+namespace terminal::completion {
+class CompletionModel;
+}
+
+namespace mobile::agents {
+
+struct StripColors {
+    QColor glass;
+    QColor text;
+    QColor muted;
+    QColor key;
+    QColor hairline;
+    QColor accent;
+};
+
+class SuggestionStrip final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int stripHeight = 40;
+    static constexpr int chipHeight = 30;
+    static constexpr int longPressMs = 500;
+
+    // `model` may be none (the pane has no model): the strip is then empty and 0 high.
+    SuggestionStrip(terminal::completion::CompletionModel *model, StripColors colors, std::function<void()> menu,
+                    double sideInset, QString language, QWidget *parent = nullptr);
+
+    // The strip's long press: a medium haptic, then the page's strip menu.
+    void pressAndHold();
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void rebuild();
+    QWidget *chip(const QString &identity, const QString &spoken, std::function<void()> action, bool line,
+                  bool strong, QWidget *content);
+
+    QPointer<terminal::completion::CompletionModel> _model;
+    StripColors _colors;
+    std::function<void()> _menu;
+    double _inset;
+    QString _language;
+    QScrollArea *_scroll = nullptr;
+    QWidget *_row = nullptr;
+    QHBoxLayout *_chips = nullptr;
+    class QTimer *_hold = nullptr;
+};
+
+} // namespace mobile::agents
