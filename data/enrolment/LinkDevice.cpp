@@ -160,4 +160,11 @@ QCoro::Task<void> LinkDeviceController::deny()
     }
 }
 
+void LinkDeviceController::dropRequest()
+{
+    if (!_request || _busy) return;
+    _request.reset();
+    Q_EMIT changed();
+}
+
 } // namespace enrolment

@@ -57,6 +57,8 @@ public:
     void acknowledgeFar();
     QCoro::Task<void> approve();
     QCoro::Task<void> deny();
+    // The request's sheet was closed without an answer: nothing is sent, the request is let go.
+    void dropRequest();
 
 Q_SIGNALS:
     void changed();

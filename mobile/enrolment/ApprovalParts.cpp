@@ -177,4 +177,13 @@ void FarRequestWarning::paintEvent(QPaintEvent *)
     painter.drawPath(path);
 }
 
+void SheetSurface::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 14, 14);
+    painter.fillPath(path, kit::T::sheet());
+}
+
 } // namespace enrolment

@@ -61,6 +61,17 @@ private:
     QLabel *_confirmed;
 };
 
+// The rounded surface of an approving sheet.
+class SheetSurface final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SheetSurface(QWidget *parent = nullptr) : QWidget(parent) { }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 // A name another device chose, made safe: without controls, cut, in double quotes; a quoted
 // question mark when nothing is left.
 QString untrustedName(const QString &name);

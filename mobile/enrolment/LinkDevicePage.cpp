@@ -3,6 +3,7 @@
 #include "app/enrolment/FirstOpenTexts.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
+#include "app/kit/QvIcon.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
 #include "app/kit/Toast.h"
@@ -10,6 +11,7 @@
 #include "data/vault/SyncService.h"
 #include "mobile/enrolment/ApprovalParts.h"
 #include "mobile/enrolment/PhoneApproveSheet.h"
+#include "mobile/kit/PhoneOverlay.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -183,41 +185,6 @@ LinkDevicePage::LinkDevicePage(std::shared_ptr<LinkDeviceApi> api, OwnerAsk owne
     _added = line(QString(), 14, 600, &kit::T::good, QStringLiteral("link-device-added"));
     layout->addWidget(_added);
 
-    _sheet = new QWidget;
-    _sheet->setObjectName(QStringLiteral("sign-in-approve"));
-    auto *sheet = new QVBoxLayout(_sheet);
-    sheet->setContentsMargins(0, 12, 0, 0);
-    sheet->setSpacing(8);
-    _sheetTitle = line(QString(), 18, 700, &kit::T::text, QStringLiteral("sign-in-approve-title"));
-    sheet->addWidget(_sheetTitle);
-    _sheetPlace = line(QString(), 13, 400, &kit::T::textMuted, QStringLiteral("sign-in-approve-place"));
-    sheet->addWidget(_sheetPlace);
-    _far = new QWidget;
-    _far->setObjectName(QStringLiteral("sign-in-approve-far"));
-    auto *far = new QVBoxLayout(_far);
-    far->setContentsMargins(0, 0, 0, 0);
-    far->addWidget(line(t.farWarning, 13, 500, &kit::T::warning, QStringLiteral("sign-in-approve-far-text")));
-    auto *itsMe = new kit::FlatButton(
-        t.itsMe, [this] { _c.acknowledgeFar(); }, kit::FlatButton::tinted(&kit::T::amber));
-    itsMe->setObjectName(QStringLiteral("sign-in-approve-its-me"));
-    far->addWidget(itsMe, 0, Qt::AlignLeft);
-    sheet->addWidget(_far);
-    sheet->addWidget(line(t.opens, 13, 400, &kit::T::text, QStringLiteral("sign-in-approve-opens")));
-    sheet->addWidget(line(t.here, 13, 600, &kit::T::danger, QStringLiteral("sign-in-approve-here")));
-    _sheetError = line(QString(), 13, 500, &kit::T::danger, QStringLiteral("sign-in-approve-error"));
-    sheet->addWidget(_sheetError);
-    _approve = new kit::PrimaryButton(
-        t.approve, [this] { _c.approve(); }, std::nullopt, std::nullopt, 36, false);
-    _approve->setObjectName(QStringLiteral("sign-in-approve-confirm"));
-    _deny = new kit::FlatButton(
-        t.deny, [this] { _c.deny(); }, kit::FlatButton::tinted(&kit::T::danger));
-    _deny->setObjectName(QStringLiteral("sign-in-approve-deny"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(_approve);
-    buttons->addWidget(_deny);
-    buttons->addStretch(1);
-    sheet->addLayout(buttons);
-    layout->addWidget(_sheet);
     layout->addStretch(1);
     connect(&_c, &LinkDeviceController::changed, this, &LinkDevicePage::refresh);
     refresh();
@@ -316,24 +283,76 @@ void LinkDevicePage::refresh()
     _code->setEnabled(!busy && !request);
     _added->setVisible(_c.added().has_value());
     if (_c.added()) _added->setText(t.added.arg(quoted(_c.added()->toStdString())));
-    _sheet->setVisible(request.has_value());
-    if (!request) return;
-    _sheetTitle->setText(t.askTitle.arg(quoted(request->deviceName)));
-    QStringList place;
-    if (request->city) place << core::shownFromServer(QString::fromStdString(*request->city));
-    if (request->country) {
-        const QString code = core::shownFromServer(QString::fromStdString(*request->country));
-        const QLocale::Territory territory = QLocale::codeToTerritory(code);
-        place << (territory == QLocale::AnyTerritory ? code : QLocale::territoryToString(territory));
+    if (!request) {
+        // Approved or denied: the sheet goes.
+        if (_sheetOverlay) _sheetOverlay->finish();
+        return;
     }
-    _sheetPlace->setText(place.join(QStringLiteral(", ")));
-    _sheetPlace->setVisible(!place.isEmpty());
-    _far->setVisible(request->far && !_c.farAcknowledged());
+    if (!_sheet) openSheet(*request);
+    if (!_sheet) return;
+    _far->setConfirmed(_c.farAcknowledged());
     _sheetError->setText(error);
     _sheetError->setVisible(!error.isEmpty());
     _approve->setBusy(busy);
     _approve->setEnabled(_c.canApprove());
     _deny->setEnabled(!busy);
+    _sheetOverlay->refit();
+}
+
+void LinkDevicePage::openSheet(const wire::SignInRequestItem &request)
+{
+    const Texts &t = textsOf(_language);
+    auto *sheetWidget = new SheetSurface;
+    sheetWidget->setObjectName(QStringLiteral("sign-in-approve"));
+    auto *sheet = new QVBoxLayout(sheetWidget);
+    sheet->setContentsMargins(24, 22, 24, 22);
+    sheet->setSpacing(10);
+    sheet->addWidget(new kit::QvIcon(kit::QvGlyph::devices, 40, &kit::T::amber), 0, Qt::AlignHCenter);
+    QLabel *title = line(t.askTitle.arg(quoted(request.deviceName)), 20, 700, &kit::T::text,
+                         QStringLiteral("sign-in-approve-title"));
+    title->setAlignment(Qt::AlignHCenter);
+    sheet->addWidget(title);
+    const auto optional = [](const std::optional<std::string> &text) -> std::optional<QString> {
+        if (!text) return std::nullopt;
+        return QString::fromStdString(*text);
+    };
+    sheet->addWidget(
+        new RequestPlaceLine(request.createdAt, optional(request.city), optional(request.country), _language));
+    _far = new FarRequestWarning(optional(request.country), _language, [this] { _c.acknowledgeFar(); });
+    _far->setVisible(request.far);
+    sheet->addWidget(_far);
+    QLabel *opens = line(t.opens, 14, 400, &kit::T::text, QStringLiteral("sign-in-approve-opens"));
+    opens->setAlignment(Qt::AlignHCenter);
+    sheet->addWidget(opens);
+    QLabel *here = line(QString::fromUtf8("\u26A0 ") + t.here, 13, 600, &kit::T::danger,
+                        QStringLiteral("sign-in-approve-here"));
+    here->setAlignment(Qt::AlignHCenter);
+    sheet->addWidget(here);
+    _sheetError = line(QString(), 13, 500, &kit::T::danger, QStringLiteral("sign-in-approve-error"));
+    _sheetError->setAlignment(Qt::AlignHCenter);
+    sheet->addWidget(_sheetError);
+    _approve = new kit::PrimaryButton(t.approve, [this] { _c.approve(); });
+    _approve->setObjectName(QStringLiteral("sign-in-approve-confirm"));
+    _approve->setMinimumHeight(44);
+    _approve->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    sheet->addWidget(_approve);
+    _deny = new kit::FlatButton(
+        t.deny, [this] { _c.deny(); }, kit::FlatButton::tinted(&kit::T::danger));
+    _deny->setObjectName(QStringLiteral("sign-in-approve-deny"));
+    sheet->addWidget(_deny, 0, Qt::AlignHCenter);
+    _sheet = sheetWidget;
+    const bool wide = window()->width() >= 600;
+    if (wide) sheetWidget->setFixedWidth(440);
+    _sheetOverlay = mobile::PhoneOverlay::open(
+        this, sheetWidget, wide ? mobile::PhoneOverlay::Placement::centre : mobile::PhoneOverlay::Placement::bottom,
+        false);
+    if (!_sheetOverlay) return;
+    // Closed any other way than Approve or Deny, nothing is sent and the request is let go.
+    connect(_sheetOverlay, &mobile::PhoneOverlay::finished, this, [this] {
+        _sheet = nullptr;
+        _sheetOverlay = nullptr;
+        _c.dropRequest();
+    });
 }
 
 } // namespace enrolment

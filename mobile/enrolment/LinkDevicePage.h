@@ -16,12 +16,18 @@ namespace vault {
 class SyncService;
 }
 
+namespace mobile {
+class PhoneOverlay;
+}
+
 namespace kit {
 class ButtonFrame;
 class Field;
 } // namespace kit
 
 namespace enrolment {
+
+class FarRequestWarning;
 
 // "Link a device" on a signed-in device, every form factor: the code a new device shows under
 // its QR code is typed here (a device code, with no camera to scan it, is pasted), then the
@@ -54,6 +60,7 @@ protected:
 private:
     void refresh();
     void refreshRequests();
+    void openSheet(const wire::SignInRequestItem &request);
     QCoro::Task<void> openRequest(wire::EnrolRequestItem request);
 
     LinkDeviceController _c;
@@ -67,13 +74,13 @@ private:
     kit::ButtonFrame *_submit;
     QLabel *_note;
     QLabel *_added;
-    QWidget *_sheet;
-    QLabel *_sheetTitle;
-    QLabel *_sheetPlace;
-    QWidget *_far;
-    QLabel *_sheetError;
-    kit::ButtonFrame *_approve;
-    kit::ButtonFrame *_deny;
+    // The approval sheet of the request answered, over the page while it lasts.
+    QPointer<mobile::PhoneOverlay> _sheetOverlay;
+    QPointer<QWidget> _sheet;
+    FarRequestWarning *_far = nullptr;
+    QLabel *_sheetError = nullptr;
+    kit::ButtonFrame *_approve = nullptr;
+    kit::ButtonFrame *_deny = nullptr;
 };
 
 } // namespace enrolment

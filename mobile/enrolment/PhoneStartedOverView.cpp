@@ -241,7 +241,8 @@ PhoneStartedOverView::PhoneStartedOverView(std::unique_ptr<StartedOverController
     };
     _restore = new kit::PrimaryButton(t.restore, [this] { askRestore(); });
     wide(_restore, "started-over-restore");
-    _itWasMe = new kit::FlatButton(t.itWasMe, [this] { askLeave(); }, kit::FlatButton::tinted(&kit::T::amber));
+    _itWasMe = new kit::FlatButton(
+        t.itWasMe, [this] { askLeave(); }, kit::FlatButton::tinted(&kit::T::amber));
     wide(_itWasMe, "started-over-it-was-me");
     _signIn = new kit::PrimaryButton(t.signIn, [this] { askLeave(); });
     wide(_signIn, "started-over-sign-in");
@@ -293,13 +294,15 @@ void PhoneStartedOverView::refresh()
     const bool restored = step == StartedOverStep::restored;
     _loading->setVisible(loading && !restored);
     _icon->setVisible(!loading || restored);
-    _icon->setText(restored ? QString::fromUtf8("\u2714") : password ? QString::fromUtf8("\U0001F512")
-                                                                      : QString::fromUtf8("\u26A0"));
+    _icon->setText(restored       ? QString::fromUtf8("\u2714")
+                       : password ? QString::fromUtf8("\U0001F512")
+                                  : QString::fromUtf8("\u26A0"));
     _title->setVisible(notice || password);
     _title->setText(password ? t.restore : t.title);
     _text->setVisible(notice || password);
     if (password) _text->setText(t.pwText);
-    else if (restorable && c.startedAt()) _text->setText(t.textRestorable.arg(startedOverTime(*c.startedAt(), _language)));
+    else if (restorable && c.startedAt())
+        _text->setText(t.textRestorable.arg(startedOverTime(*c.startedAt(), _language)));
     else _text->setText(t.textGone);
     _until->setVisible(restorable && c.restoreUntil());
     if (c.restoreUntil()) _until->setText(t.until.arg(startedOverTime(*c.restoreUntil(), _language)));
@@ -376,15 +379,14 @@ QCoro::Task<bool> showPhoneStartedOverPage(QWidget *context, std::function<QCoro
                                            std::function<void()> restartSync, OwnerAsk owner, QString language,
                                            std::shared_ptr<StartedOverApi> api)
 {
-    auto controller =
-        std::make_unique<StartedOverController>(std::move(restartSync), std::move(signInAgain), std::move(api));
+    auto controller = std::make_unique<StartedOverController>(std::move(restartSync), std::move(signInAgain),
+                                                              std::move(api));
     auto *view = new PhoneStartedOverView(std::move(controller), std::move(owner), language);
     QWidget *window = context ? context->window() : nullptr;
     const bool wide = window && window->width() >= 600;
     view->setFixedWidth(wide ? 460 : std::min(460, window ? window->width() : 460));
     mobile::PhoneOverlay *overlay = mobile::PhoneOverlay::open(
-        context, view, wide ? mobile::PhoneOverlay::Placement::centre : mobile::PhoneOverlay::Placement::bottom,
-        true);
+        context, view, wide ? mobile::PhoneOverlay::Placement::centre : mobile::PhoneOverlay::Placement::bottom, true);
     if (!overlay) co_return false;
     QPointer<mobile::PhoneOverlay> guard(overlay);
     QObject::connect(view, &PhoneStartedOverView::closeWith, overlay, [guard](bool restored) {

@@ -341,6 +341,9 @@ TEST_F(FirstOpenViewTest, LinkADeviceApprovesATypedCodeAfterTheOwnersCheckThroug
         << page.noteText().toStdString();
     EXPECT_EQ(page.findChild<QLabel *>(QStringLiteral("sign-in-approve-title"))->text(),
               "Sign in on \u201Cdesk\u201D?");
+    // The request is answered in a sheet over the page, which goes once the device is let in.
+    QPointer<QWidget> sheet = page.findChild<QWidget *>(QStringLiteral("sign-in-approve"));
+    ASSERT_NE(mobile::PhoneOverlay::of(sheet), nullptr);
     shoot(page, "link-device-request");
     // Without an owner's check nothing is approved, and the page says what to do.
     click(page, "sign-in-approve-confirm");
@@ -353,6 +356,7 @@ TEST_F(FirstOpenViewTest, LinkADeviceApprovesATypedCodeAfterTheOwnersCheckThroug
     click(page, "sign-in-approve-confirm");
     ASSERT_TRUE(spinUntil([&] { return page.controller().added().has_value(); }, kVaultWait));
     EXPECT_EQ(page.findChild<QLabel *>(QStringLiteral("link-device-added"))->text(), "\u201Cdesk\u201D was added.");
+    EXPECT_TRUE(spinUntil([&] { return !sheet; }));
     shoot(page, "link-device-added");
     const wire::SignInStep step = awaitTask(core::enrol::signInPoll(session), kVaultWait);
     EXPECT_EQ(step.state, "confirm");
