@@ -17,6 +17,7 @@
 #include "mobile/shell/PhoneShell.h"
 #include "mobile/snippets/CommandsPage.h"
 #include "mobile/snippets/FingerprintsPage.h"
+#include "mobile/snippets/TunnelsPage.h"
 #include "mobile/vaults/VaultsTab.h"
 
 namespace mobile {
@@ -40,6 +41,9 @@ void joinPhone(app::HostContext host)
         vaults::vaultsTabHooks().keys = [&controller](vaults::Services) { return keys::keysPage(controller); };
         vaults::vaultsTabHooks().commands = [&controller](vaults::Services) {
             return snippets::commandsPage(controller);
+        };
+        vaults::vaultsTabHooks().tunnels = [&controller](vaults::Services) {
+            return snippets::tunnelsPage(controller);
         };
         vaults::vaultsTabHooks().fingerprints = [&controller](vaults::Services) {
             return snippets::makeFingerprintsPage(controller);
