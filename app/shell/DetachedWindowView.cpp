@@ -1,4 +1,5 @@
 #include "app/shell/DetachedWindowView.h"
+#include "app/lock/QuickUnlockView.h"
 
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
@@ -75,19 +76,7 @@ DetachedWindowView::DetachedWindowView(DetachedWindow &window)
     new QVBoxLayout(_content);
     _content->layout()->setContentsMargins(6, 6, 6, 6);
     _body->addWidget(_content);
-    _cover = new QWidget;
-    _cover->setObjectName(QStringLiteral("locked-window-cover"));
-    auto *coverColumn = new QVBoxLayout(_cover);
-    coverColumn->addStretch(1);
-    _coverTitle = new QLabel;
-    _coverTitle->setAlignment(Qt::AlignCenter);
-    _coverTitle->setFont(kit::T::font(17, 600));
-    coverColumn->addWidget(_coverTitle);
-    _coverNote = new QLabel;
-    _coverNote->setAlignment(Qt::AlignCenter);
-    _coverNote->setFont(kit::T::font(13));
-    coverColumn->addWidget(_coverNote);
-    coverColumn->addStretch(1);
+    _cover = new app::LockedWindowCover({});
     _body->addWidget(_cover);
 
     connect(_tabBar, &QTabBar::currentChanged, this, [this](int index) {
@@ -184,8 +173,6 @@ void DetachedWindowView::restyle()
             .arg(kit::T::paper().name(), kit::T::textMuted().name(), kit::T::sheet().name(), kit::T::line().name(),
                  kit::T::text().name());
     });
-    kit::followTokens(_coverTitle, {{QPalette::WindowText, &kit::T::text}});
-    kit::followTokens(_coverNote, {{QPalette::WindowText, &kit::T::textMuted}});
 }
 
 QWidget *DetachedWindowView::paneTree(const void *node)
@@ -248,8 +235,6 @@ void DetachedWindowView::rebuild()
     const app::SessionTabs &tabs = _window->manager().sessionTabs();
     restyle();
     const MenuBarTexts texts(tabs.language());
-    _coverTitle->setText(texts.t("locked"));
-    _coverNote->setText(texts.t("lockedNote"));
     const bool locked = _window->manager().lockState().locked();
     _body->setCurrentWidget(locked ? _cover : _content);
     _content->setVisible(!locked);

@@ -65,8 +65,6 @@ private:
     QStackedWidget *_body;
     QWidget *_content;
     QWidget *_cover;
-    QLabel *_coverTitle;
-    QLabel *_coverNote;
     QHash<const app::TerminalPane *, QPointer<terminal::TerminalView>> _views;
     // The workspace's tab views when it gives them, one per tab, kept while the tab is here.
     QStackedWidget *_tabDeck = nullptr;

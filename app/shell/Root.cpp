@@ -90,7 +90,8 @@ QWidget *QuorvaneApp::plainShell(app::AppController &, QWidget *parent) { return
 
 QuorvaneApp::QuorvaneApp(VaultLocation location, ShellFactory shell, QWidget *parent)
     : QWidget(parent), _location(std::move(location)), _shell(shell ? std::move(shell) : ShellFactory(&plainShell)),
-      _lock(new app::AppLock(this)),
+      _lock(new app::AppLock(std::make_unique<app::ZelvAppLockBackend>(_location.databasePath, _location.localKeyRef),
+                             std::make_unique<app::SystemBiometricKeychain>(), app::AppLockClocks::system(), this)),
       _launchMode(_location.exists() ? LaunchSplashMode::full : LaunchSplashMode::bridge),
       _stack(new QStackedLayout(this))
 {
@@ -134,6 +135,7 @@ QuorvaneApp::QuorvaneApp(VaultLocation location, ShellFactory shell, QWidget *pa
 QuorvaneApp::~QuorvaneApp()
 {
     if (StartUpState::activeAppLock() == _lock) StartUpState::activeAppLock() = nullptr;
+    if (app::AppLock::current() == _lock) app::AppLock::setCurrent(nullptr);
     if (_open) seams().lockApp = nullptr;
     delete _splash;
     _open.reset();
@@ -262,6 +264,19 @@ void QuorvaneApp::openNow(std::unique_ptr<OpenedVault> opened)
     VaultChecks::keepSecretKeyOpen();
     controller->setAppLock(_lock);
     StartUpState::activeAppLock() = _lock;
+    app::AppLock::setCurrent(_lock);
+    _lock->watch();
+    [](QPointer<app::AppLock> lock) -> QCoro::Task<void> {
+        if (!lock) co_return;
+        try {
+            co_await lock->refresh();
+            // The vault opened here with its password (or by itself without a lock): the lock
+            // screen's notes of before are done with.
+            if (lock) co_await lock->afterPassword();
+        } catch (const std::exception &error) {
+            qDebug().noquote() << QStringLiteral("App lock not read: ") + QString::fromUtf8(error.what());
+        }
+    }(_lock);
     app::AppController *c = controller.get();
     QPointer<app::AppController> guard(c);
     _lock->beforeLock = [guard, &data]() -> QCoro::Task<void> {
@@ -314,7 +329,10 @@ void QuorvaneApp::useController(std::unique_ptr<Open> open)
         vault::loadMark("shell built");
         if (seams().shellBuilt) seams().shellBuilt(controller, shell);
         _afterOpen = new AfterOpenGate(&controller.sync(), shell, _lock, controller.language());
-        _lockGate = new AppLockGate(*_lock, SecretKeyFlow(_location), _afterOpen, this);
+        std::optional<QString> email;
+        if (controller.sync().linked() && controller.sync().accountStatus())
+            email = QString::fromStdString(controller.sync().accountStatus()->email);
+        _lockGate = new AppLockGate(*_lock, email, _afterOpen, this);
         _open->view = _lockGate;
         _stack->addWidget(_lockGate);
         _stack->setCurrentWidget(_lockGate);

@@ -13,6 +13,7 @@
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
 #include "app/lock/AppLock.h"
+#include "app/lock/QuickUnlockView.h"
 #include "app/shell/FirstLaunchMotion.h"
 #include "app/shell/LaunchSplash.h"
 #include "data/ServerText.h"
@@ -397,67 +398,46 @@ QCoro::Task<void> VaultGate::unlock(QString password)
     _opened(std::move(opened));
 }
 
-AppLockGate::AppLockGate(app::AppLock &lock, SecretKeyFlow flow, QWidget *child, QWidget *parent)
-    : QWidget(parent), _lock(&lock), _flow(std::move(flow)), _child(child), _stack(new QStackedLayout(this))
+AppLockGate::AppLockGate(app::AppLock &lock, std::optional<QString> email, QWidget *child, QWidget *parent)
+    : QWidget(parent), _lock(&lock), _email(std::move(email)), _child(child), _stack(new QStackedLayout(this))
 {
     setObjectName(QStringLiteral("app-lock-gate"));
     _child->setParent(this);
     _stack->addWidget(_child);
-    _password = passwordField(RootTexts::current().passwordHint, QStringLiteral("app-locked-password"));
-    _error = errorLabel(nullptr);
-    auto submit = [this] { unlock(_password->text()); };
-    connect(_password, &kit::Field::submitted, this, submit);
-    auto *button = new kit::PrimaryButton(RootTexts::current().unlock, submit, std::nullopt, std::nullopt, 36, true);
-    button->setObjectName(QStringLiteral("app-locked-unlock"));
-    _locked = column({appIcon(80), nullptr, rootText(RootTexts::current().lockedTitle, 22, 600, false),
-                      rootText(RootTexts::current().lockedText, 13, 400, true), nullptr, _password, _error, button},
-                     this);
-    _locked->setObjectName(QStringLiteral("app-locked"));
-    _stack->addWidget(_locked);
     connect(&lock, &app::AppLock::changed, this, &AppLockGate::follow);
     follow();
 }
 
-bool AppLockGate::showsLock() const { return _stack->currentWidget() == _locked; }
+bool AppLockGate::showsLock() const { return _view && _stack->currentWidget() == _view; }
 
-QString AppLockGate::error() const { return _error->text(); }
+app::QuickUnlockView *AppLockGate::lockView() const { return _view.data(); }
 
 void AppLockGate::follow()
 {
     const bool locked = _lock && _lock->locked();
+    if (locked && !_view) {
+        // A fresh view for each lock, so that no digit or password of before stays in it.
+        _view = new app::QuickUnlockView(
+            *_lock, _email, [] {}, {}, true, this);
+        _view->setObjectName(QStringLiteral("app-locked"));
+        _stack->addWidget(_view);
+    }
     // The app below is neither painted nor focusable while locked: the stack hides it.
-    _stack->setCurrentWidget(locked ? _locked : _child);
-    if (locked) _password->editor()->setFocus();
-    else LaunchIcon::letGo();
+    if (locked) _stack->setCurrentWidget(_view);
+    else {
+        _stack->setCurrentWidget(_child);
+        if (_view) {
+            _stack->removeWidget(_view);
+            _view->deleteLater();
+            _view = nullptr;
+        }
+        LaunchIcon::letGo();
+    }
 }
 
 void AppLockGate::paintEvent(QPaintEvent *)
 {
     if (showsLock()) QPainter(this).fillRect(rect(), kit::T::paper());
-}
-
-QCoro::Task<void> AppLockGate::unlock(QString password)
-{
-    if (!_lock || !_lock->locked()) co_return;
-    if (password.isEmpty()) {
-        showError(_error, RootTexts::current().enterPassword);
-        co_return;
-    }
-    QPointer<AppLockGate> self(this);
-    setEnabled(false);
-    try {
-        co_await _flow.unlock(password);
-    } catch (const std::exception &error) {
-        if (!self) co_return;
-        setEnabled(true);
-        showError(_error, core::shownError(error));
-        co_return;
-    }
-    if (!self) co_return;
-    setEnabled(true);
-    _password->setText(QString());
-    showError(_error, QString());
-    if (_lock) co_await _lock->unlocked();
 }
 
 } // namespace shell

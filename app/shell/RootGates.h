@@ -29,7 +29,8 @@ class VaultStore;
 
 namespace app {
 class AppLock;
-}
+class QuickUnlockView;
+} // namespace app
 
 namespace shell {
 
@@ -107,17 +108,17 @@ private:
     QLabel *_unlockError = nullptr;
 };
 
-// While the app lock is locked, hides everything below it (not painted, not focusable) and shows
-// the quick-unlock view, which opens the vault again with its password.
+// While the app lock is locked, hides everything below it (not painted, not focusable, out of the
+// accessibility tree; sessions run on) and shows the quick-unlock view over it, which opens the
+// vault again with the PIN or the vault password.
 class AppLockGate final : public QWidget {
     Q_OBJECT
 
 public:
-    AppLockGate(app::AppLock &lock, SecretKeyFlow flow, QWidget *child, QWidget *parent = nullptr);
+    AppLockGate(app::AppLock &lock, std::optional<QString> email, QWidget *child, QWidget *parent = nullptr);
 
     bool showsLock() const;
-    QCoro::Task<void> unlock(QString password);
-    QString error() const;
+    app::QuickUnlockView *lockView() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -126,11 +127,9 @@ private:
     void follow();
 
     QPointer<app::AppLock> _lock;
-    SecretKeyFlow _flow;
+    std::optional<QString> _email;
     QWidget *_child;
-    QWidget *_locked;
-    kit::Field *_password;
-    QLabel *_error;
+    QPointer<app::QuickUnlockView> _view;
     QStackedLayout *_stack;
 };
 

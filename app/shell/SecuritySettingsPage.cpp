@@ -1,5 +1,7 @@
 #include "app/shell/SecuritySettingsPage.h"
 
+#include "app/lock/AppLockSection.h"
+
 #include "app/kit/QvGlyph.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/ServerWatch.h"
@@ -153,14 +155,17 @@ void SecurityChecksSection::rebuild()
     }
 }
 
-SecuritySettingsPage::SecuritySettingsPage(SecurityServices services, const QString &language, QWidget *parent)
+SecuritySettingsPage::SecuritySettingsPage(SecurityServices services, app::AppLock *lock, const QString &language,
+                                           QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("settings-security"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new SettingsGroupPage(l10n::SettingsTexts(language).security(),
-                                            {new SecurityChecksSection(services, language)}, language, this));
+    std::vector<QWidget *> sections;
+    if (lock) sections.push_back(new app::AppLockSection(*lock));
+    sections.push_back(new SecurityChecksSection(services, language));
+    layout->addWidget(new SettingsGroupPage(l10n::SettingsTexts(language).security(), sections, language, this));
 }
 
 } // namespace shell

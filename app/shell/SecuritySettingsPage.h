@@ -16,6 +16,7 @@ class Host;
 }
 
 namespace app {
+class AppLock;
 class OpenVault;
 class ServerWatch;
 } // namespace app
@@ -75,12 +76,13 @@ private:
     QWidget *_body = nullptr;
 };
 
-// The Security group: the server checks (the app lock, the leaked-password check and sending
-// keys join it as their areas come).
+// The Security group: the app lock (while the app has one) and the server checks (the
+// leaked-password check and sending keys join it as their areas come).
 class SecuritySettingsPage final : public QWidget {
     Q_OBJECT
 public:
-    SecuritySettingsPage(SecurityServices services, const QString &language, QWidget *parent = nullptr);
+    SecuritySettingsPage(SecurityServices services, app::AppLock *lock, const QString &language,
+                         QWidget *parent = nullptr);
 };
 
 } // namespace shell

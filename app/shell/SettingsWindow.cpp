@@ -1,4 +1,5 @@
 #include "app/shell/SettingsWindow.h"
+#include "app/lock/QuickUnlockView.h"
 
 #include "app/channels/MethodChannel.h"
 #include "app/kit/QvIcon.h"
@@ -109,31 +110,6 @@ tablet::TabletSettings::Pages sheetPages(SettingsVault vault, const QString &lan
     return pages;
 }
 
-// What the settings window shows while the app is locked: nothing of the settings.
-class LockedCover final : public QWidget {
-public:
-    LockedCover(const QString &language, QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("settings-locked-cover"));
-        const l10n::SettingsTexts t(language);
-        auto *layout = new QVBoxLayout(this);
-        layout->addStretch(1);
-        layout->addWidget(new kit::QvIcon(kit::QvGlyph::lock, 40, &kit::T::textMuted), 0, Qt::AlignHCenter);
-        for (const auto &[text, size, weight] :
-             {std::tuple{t.lockedCover(), 20.0, 600}, std::tuple{t.lockedCoverText(), 14.0, 400}}) {
-            auto *label = new QLabel(text, this);
-            label->setFont(kit::T::font(size, weight));
-            label->setAlignment(Qt::AlignHCenter);
-            kit::followTokens(label, {{QPalette::WindowText, weight > 400 ? &kit::T::text : &kit::T::textMuted}});
-            layout->addWidget(label);
-        }
-        layout->addStretch(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), kit::T::paper()); }
-};
-
 } // namespace
 
 namespace {
@@ -204,7 +180,7 @@ QWidget *settingsPageOf(SettingsVault vault, const appdata::ProfileRow &row, con
     if (row.kind == K::about) return new AboutSettingsPage(language);
     if (row.kind == K::group && row.group == appdata::SettingsGroup::general) return new GeneralSettingsPage(language);
     if (row.kind == K::group && row.group == appdata::SettingsGroup::security)
-        return new SecuritySettingsPage(vault, language);
+        return new SecuritySettingsPage(vault, vault.get<app::LockState>().appLock(), language);
     if (row.kind == K::group && row.group == appdata::SettingsGroup::terminal)
         return new TerminalSettingsPage(vault, language);
     // The other groups and rows belong to their own areas; without them the sheet says the part
@@ -300,7 +276,7 @@ void SettingsWindow::rebuild()
     }
     QWidget *content;
     if (app::AppLock *lock = _vault.get<app::LockState>().appLock(); lock && lock->locked()) {
-        content = new LockedCover(language, _window);
+        content = new app::LockedWindowCover({}, _window);
     } else {
         content = new tablet::TabletSettings(toSheetRow(_row), sheetPages(_vault, language), _window);
         content->setObjectName(QStringLiteral("settings-window-") + QString::number(_openCount));

@@ -3,6 +3,8 @@
 
 #include "app/shell/StartUp.h"
 
+#include "app/lock/AppLockBackend.h"
+
 #include "app/channels/MethodChannel.h"
 #include "app/diagnostics/LocalNotify.h"
 #include "app/diagnostics/ProcessHardening.h"
@@ -191,6 +193,7 @@ std::vector<StartUpStep> startUpSteps(StartUpContext &context)
     steps.push_back(absent("bindings"));
     steps.push_back({QStringLiteral("keychainScope"), [&context]() -> QCoro::Task<void> {
                          if (!context.host.messenger) co_return;
+                         app::SystemBiometricKeychain::setMessenger(context.host.messenger);
                          channels::MethodChannel channel(context.host.messenger, QStringLiteral("quorvane/applock"));
                          const appdata::KeychainScope::AskHost ask = [channel] {
                              return channel.invokeMethod(QStringLiteral("keychainScope"));

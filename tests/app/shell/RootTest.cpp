@@ -10,6 +10,9 @@
 #include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"
 #include "app/lock/AppLock.h"
+#include "app/lock/LockTexts.h"
+#include "app/lock/QuickUnlockFlow.h"
+#include "app/lock/QuickUnlockView.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/AfterOpenGate.h"
 #include "app/shell/FirstLaunchMotion.h"
@@ -315,12 +318,15 @@ TEST_F(RootTest, AVaultMadeOnFirstOpenReachesTheShellLocksAndOpensAgainOnTheNext
         shell::seams().lockApp();
         ASSERT_TRUE(spinUntil([&] { return root.lockGate()->showsLock(); }));
         EXPECT_FALSE(page->isVisible());
-        awaitTask(root.lockGate()->unlock(QStringLiteral("not the password")), kVaultWait);
+        app::QuickUnlockView *view = root.lockGate()->lockView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_FALSE(view->pinMode()) << "no PIN is set: the password opens";
+        awaitTask(view->flow().password(QStringLiteral("not the password"), app::LockTexts::current()), kVaultWait);
         EXPECT_TRUE(root.lock().locked());
         EXPECT_TRUE(root.lockGate()->showsLock());
-        EXPECT_EQ(root.lockGate()->error(), "The password does not open this vault.");
-        awaitTask(root.lockGate()->unlock(kPassword), kVaultWait);
-        EXPECT_FALSE(root.lock().locked()) << root.lockGate()->error().toStdString();
+        EXPECT_EQ(view->messageLine(), "Wrong password, or the vault cannot be opened.");
+        awaitTask(view->flow().password(kPassword, app::LockTexts::current()), kVaultWait);
+        EXPECT_FALSE(root.lock().locked()) << view->messageLine().toStdString();
         EXPECT_FALSE(root.lockGate()->showsLock());
         EXPECT_TRUE(page->isVisible());
 

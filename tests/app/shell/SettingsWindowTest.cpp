@@ -258,10 +258,10 @@ TEST_F(SettingsWindowTest, ALockedAppShowsTheCoverAndNothingOfTheSettings)
     app::AppLock lock;
     controller->setAppLock(&lock);
     show(shell::SettingsTab::general);
-    EXPECT_EQ(find<QWidget>(QStringLiteral("settings-locked-cover")), nullptr);
+    EXPECT_EQ(find<QWidget>(QStringLiteral("window-locked")), nullptr);
     awaitTask(lock.lockNow());
     QCoreApplication::processEvents();
-    EXPECT_NE(find<QWidget>(QStringLiteral("settings-locked-cover")), nullptr);
+    EXPECT_NE(find<QWidget>(QStringLiteral("window-locked")), nullptr);
     EXPECT_EQ(find<tablet::TabletSettings>(QString()), nullptr);
     controller->setAppLock(nullptr);
 }
