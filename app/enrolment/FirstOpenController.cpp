@@ -75,6 +75,36 @@ void FirstOpenController::fail(FirstOpenProblem problem, const QString &error)
     Q_EMIT changed();
 }
 
+std::unique_ptr<StartOverController> FirstOpenController::startOver() const
+{
+    return std::make_unique<StartOverController>(_api.startOver, _email);
+}
+
+void FirstOpenController::startedOver(std::optional<KitInfo> kit)
+{
+    _busy = false;
+    _problem = FirstOpenProblem::none;
+    _kitSaved = false;
+    if (!kit) {
+        finish();
+        return;
+    }
+    _kit = std::move(kit);
+    _path = FirstOpenPath::signIn;
+    go(FirstOpenStep::kit);
+}
+
+void FirstOpenController::signInAfterStartOver(const QString &email)
+{
+    _email = email.trimmed();
+    _code.clear();
+    _password.clear();
+    _repeat.clear();
+    _totp.clear();
+    _totpNeeded = true;
+    signIn();
+}
+
 void FirstOpenController::signIn()
 {
     _path = FirstOpenPath::signIn;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/enrolment/StartOverController.h"
 #include "data/enrolment/CodeWait.h"
 #include "data/enrolment/DeviceSignIn.h"
 #include "data/enrolment/KitInfo.h"
@@ -36,6 +37,8 @@ struct FirstOpenApi {
     // Where sign-in with another device writes the vault.
     DeviceSignInTarget device;
     std::shared_ptr<DeviceSignInApi> deviceApi;
+    // Starting the account over with a new vault.
+    StartOverApi startOver;
 };
 
 enum class FirstOpenStep { welcome, email, code, password, kit, signIn, secretKey, device, done };
@@ -129,6 +132,13 @@ public:
     void kitSaved();
     void continueFromKit();
     void back();
+
+    // The start-over detour, which the view keeps and shows while it lasts.
+    std::unique_ptr<StartOverController> startOver() const;
+    // It ended: the new vault's kit, when the sign-in made one, is shown before the app opens.
+    void startedOver(std::optional<KitInfo> kit);
+    // It ended in its sign-in step: an ordinary sign-in for that e-mail, two-factor field shown.
+    void signInAfterStartOver(const QString &email);
 
 Q_SIGNALS:
     void changed();

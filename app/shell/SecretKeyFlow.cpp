@@ -5,6 +5,7 @@
 #include "data/vault/SyncService.h"
 
 #include <QDebug>
+#include <QFileInfo>
 
 namespace shell {
 
@@ -134,7 +135,59 @@ enrolment::FirstOpenApi SecretKeyFlow::firstOpenApi(QString server) const
     api.device.vaultPath = _location.databasePath;
     api.device.localKeyRef = _location.localKeyRef;
     api.deviceApi = enrolment::DeviceSignInApi::core();
+    api.startOver.strength = api.strength;
+    api.startOver.sendCode = [server](QString email) -> QCoro::Task<void> {
+        const std::string url = server.toStdString();
+        const std::string address = email.toStdString();
+        co_await core::vault::accountSendStartOverCode(url, address);
+    };
+    api.startOver.check = [server](QString email, QString code,
+                                   std::optional<QString> totp) -> QCoro::Task<std::optional<QString>> {
+        const std::string url = server.toStdString();
+        const std::string address = email.toStdString();
+        const std::string typed = code.toStdString();
+        std::optional<std::string> second;
+        if (totp) second = totp->toStdString();
+        const std::optional<wire::RecentDevice> recent = co_await core::vault::accountStartOverCheck(url, address,
+                                                                                                     typed, second);
+        if (!recent) co_return std::nullopt;
+        co_return QString::fromStdString(recent->name);
+    };
+    api.startOver.startOver = [self, server](QString email, QString code, QString password,
+                                             std::optional<QString> totp) -> QCoro::Task<std::optional<KitInfo>> {
+        SecretKeyFlow flow = self;
+        co_return co_await flow.startOver(server, email, code, password, totp);
+    };
+    api.startOver.signIn = [self, server](QString email, QString password,
+                                          QString totp) -> QCoro::Task<std::optional<KitInfo>> {
+        SecretKeyFlow flow = self;
+        const std::optional<QString> none;
+        const std::optional<QString> code = totp;
+        co_return co_await flow.signIn(server, email, password, none, code, false);
+    };
     return api;
+}
+
+QCoro::Task<std::optional<KitInfo>> SecretKeyFlow::startOver(QString server, QString email, QString code,
+                                                             QString password, std::optional<QString> totp)
+{
+    const std::string url = server.toStdString();
+    const std::string address = email.trimmed().toStdString();
+    const std::string typed = code.trimmed().toStdString();
+    const std::string secret = password.toStdString();
+    std::optional<std::string> second;
+    if (totp) second = totp->toStdString();
+    // Nothing on this device changes until the server has started the account over.
+    const std::string newKey = co_await core::vault::accountStartOver(url, address, typed, second, address, secret);
+    if (QFileInfo::exists(_location.databasePath)) co_await removeLocal();
+    co_await core::vault::keychainSecretKeyWrite(newKey);
+    try {
+        const std::optional<QString> key = QString::fromStdString(newKey);
+        const std::optional<QString> noCode;
+        co_return co_await signIn(server, email, password, key, noCode, false);
+    } catch (const std::exception &error) {
+        throw enrolment::StartOverSignInFailed(error.what());
+    }
 }
 
 bool SecretKeyFlow::isVaultDamaged(const std::exception &error)

@@ -45,6 +45,11 @@ public:
     QCoro::Task<std::optional<KitInfo>> signIn(QString server, QString email, QString password,
                                                std::optional<QString> secretKey, std::optional<QString> totp,
                                                bool keepAccount);
+    // Starts the account over on `server` with a new, empty vault: the vault of before leaves
+    // this device, the new Secret Key is kept, and this device signs in to the new vault.
+    // enrolment::StartOverSignInFailed when only that sign-in failed (the account is started over).
+    QCoro::Task<std::optional<KitInfo>> startOver(QString server, QString email, QString code, QString password,
+                                                  std::optional<QString> totp);
     // What the first-open wizard runs on this location, against `server` (the sync server of the
     // settings when empty).
     enrolment::FirstOpenApi firstOpenApi(QString server = {}) const;

@@ -9,6 +9,8 @@
 #include "data/enrolment/CodeWait.h"
 #include "data/enrolment/KitTexts.h"
 #include "mobile/enrolment/PhoneKitView.h"
+#include "mobile/kit/ActionSheet.h"
+#include "mobile/kit/PhoneDialogs.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,6 +43,136 @@ QLabel *text(const QString &value, int pixelSize, int weight, kit::ColourRole co
 
 using Phase = DeviceSignInController::Phase;
 
+struct StartOverTexts {
+    QString cantSignIn, withDevice, neither, title, explain, what, kept, emailHint, send, confirm, codeHint, totpHint,
+        newPassword, repeat, next, submit, signInText, vaultPassword, signIn, recentTitle, recentText, approveInstead,
+        anyway;
+};
+
+const StartOverTexts &startOverTexts(const QString &language)
+{
+    static const StartOverTexts en{
+        QStringLiteral("Can't sign in?"),
+        QStringLiteral("Sign in with another device"),
+        QStringLiteral("I don't have either"),
+        QStringLiteral("Start over with a new vault"),
+        QStringLiteral("Without the Secret Key, the recovery kit or a signed-in device, your data cannot be opened, "
+                       "and we cannot recover it."),
+        QStringLiteral("You can start over with a new, empty vault. Your account, plan and invoices stay. Saved "
+                       "servers, keys and other data are deleted and every device is signed out. You also leave "
+                       "shared vaults: their owners need to give you access again."),
+        QStringLiteral("We keep the previous vault for 72 hours, in case this was not you. Then it is deleted."),
+        QStringLiteral("Email"),
+        QStringLiteral("Send code"),
+        QStringLiteral("We sent a code to %1. Enter it and choose a new vault password."),
+        QStringLiteral("Code"),
+        QStringLiteral("2FA code"),
+        QStringLiteral("New password"),
+        QStringLiteral("Repeat password"),
+        QStringLiteral("Continue"),
+        QStringLiteral("Delete and start over"),
+        QStringLiteral("Your new vault is ready. Enter a new code from your authenticator app to sign in."),
+        QStringLiteral("Vault password"),
+        QStringLiteral("Sign in"),
+        QStringLiteral("%1 is still signed in"),
+        QStringLiteral("Approve this device from %1 and you keep all your data. You can still start over."),
+        QStringLiteral("Approve from that device"),
+        QStringLiteral("Start over anyway")};
+    static const StartOverTexts es{
+        QStringLiteral("¿No puedes iniciar sesión?"),
+        QStringLiteral("Iniciar sesión con otro dispositivo"),
+        QStringLiteral("No tengo ninguno"),
+        QStringLiteral("Empezar de nuevo con una bóveda nueva"),
+        QStringLiteral("Sin la clave secreta, el kit de recuperación o un dispositivo conectado, tus datos no se "
+                       "pueden abrir y no podemos recuperarlos."),
+        QStringLiteral("Puedes empezar de nuevo con una bóveda nueva y vacía. Tu cuenta, plan y facturas se quedan. "
+                       "Los servidores, claves y demás datos guardados se borran y se cierra la sesión en todos los "
+                       "dispositivos. También sales de las bóvedas compartidas: sus propietarios deben darte acceso "
+                       "de nuevo."),
+        QStringLiteral("Guardamos la bóveda anterior 72 horas, por si no fuiste tú. Después se borra."),
+        QStringLiteral("Correo"),
+        QStringLiteral("Enviar código"),
+        QStringLiteral("Enviamos un código a %1. Escríbelo y elige una nueva contraseña de bóveda."),
+        QStringLiteral("Código"),
+        QStringLiteral("Código 2FA"),
+        QStringLiteral("Nueva contraseña"),
+        QStringLiteral("Repite la contraseña"),
+        QStringLiteral("Continuar"),
+        QStringLiteral("Borrar y empezar de nuevo"),
+        QStringLiteral("Tu nueva bóveda está lista. Escribe un código nuevo de tu app de autenticación para iniciar "
+                       "sesión."),
+        QStringLiteral("Contraseña de la bóveda"),
+        QStringLiteral("Iniciar sesión"),
+        QStringLiteral("%1 sigue conectado"),
+        QStringLiteral("Aprueba este dispositivo desde %1 y conservas todos tus datos. Aún puedes empezar de nuevo."),
+        QStringLiteral("Aprobar desde ese dispositivo"),
+        QStringLiteral("Empezar de nuevo igualmente")};
+    static const StartOverTexts fr{
+        QStringLiteral("Impossible de se connecter ?"),
+        QStringLiteral("Se connecter avec un autre appareil"),
+        QStringLiteral("Je n'ai ni l'un ni l'autre"),
+        QStringLiteral("Repartir de zéro avec un nouveau coffre"),
+        QStringLiteral("Sans la clé secrète, le kit de récupération ou un appareil connecté, vos données ne peuvent "
+                       "pas être ouvertes, et nous ne pouvons pas les récupérer."),
+        QStringLiteral("Vous pouvez repartir de zéro avec un nouveau coffre vide. Votre compte, votre offre et vos "
+                       "factures restent. Les serveurs, clés et autres données enregistrés sont supprimés et tous les "
+                       "appareils sont déconnectés. Vous quittez aussi les coffres partagés : leurs propriétaires "
+                       "doivent vous redonner l'accès."),
+        QStringLiteral("Nous gardons l'ancien coffre 72 heures, au cas où ce ne serait pas vous. Il est ensuite "
+                       "supprimé."),
+        QStringLiteral("E-mail"),
+        QStringLiteral("Envoyer le code"),
+        QStringLiteral("Nous avons envoyé un code à %1. Saisissez-le et choisissez un nouveau mot de passe de coffre."),
+        QStringLiteral("Code"),
+        QStringLiteral("Code 2FA"),
+        QStringLiteral("Nouveau mot de passe"),
+        QStringLiteral("Répétez le mot de passe"),
+        QStringLiteral("Continuer"),
+        QStringLiteral("Supprimer et repartir de zéro"),
+        QStringLiteral("Votre nouveau coffre est prêt. Saisissez un nouveau code de votre application "
+                       "d'authentification pour vous connecter."),
+        QStringLiteral("Mot de passe du coffre"),
+        QStringLiteral("Se connecter"),
+        QStringLiteral("%1 est toujours connecté"),
+        QStringLiteral("Approuvez cet appareil depuis %1 et vous gardez toutes vos données. Vous pouvez toujours "
+                       "repartir de zéro."),
+        QStringLiteral("Approuver depuis cet appareil"),
+        QStringLiteral("Repartir de zéro quand même")};
+    static const StartOverTexts it{
+        QStringLiteral("Non riesci ad accedere?"),
+        QStringLiteral("Accedi con un altro dispositivo"),
+        QStringLiteral("Non ho nessuno dei due"),
+        QStringLiteral("Ricomincia con una nuova cassaforte"),
+        QStringLiteral("Senza la chiave segreta, il kit di recupero o un dispositivo collegato, i tuoi dati non "
+                       "possono essere aperti e non possiamo recuperarli."),
+        QStringLiteral("Puoi ricominciare con una nuova cassaforte vuota. Account, piano e fatture restano. Server, "
+                       "chiavi e altri dati salvati vengono eliminati e tutti i dispositivi vengono disconnessi. Esci "
+                       "anche dalle casseforti condivise: i proprietari devono darti di nuovo l'accesso."),
+        QStringLiteral("Teniamo la cassaforte precedente per 72 ore, nel caso non fossi stato tu. Poi viene "
+                       "eliminata."),
+        QStringLiteral("Email"),
+        QStringLiteral("Invia codice"),
+        QStringLiteral("Abbiamo inviato un codice a %1. Inseriscilo e scegli una nuova password della cassaforte."),
+        QStringLiteral("Codice"),
+        QStringLiteral("Codice 2FA"),
+        QStringLiteral("Nuova password"),
+        QStringLiteral("Ripeti la password"),
+        QStringLiteral("Continua"),
+        QStringLiteral("Elimina e ricomincia"),
+        QStringLiteral("La nuova cassaforte è pronta. Inserisci un nuovo codice della tua app di autenticazione per "
+                       "accedere."),
+        QStringLiteral("Password della cassaforte"),
+        QStringLiteral("Accedi"),
+        QStringLiteral("%1 è ancora collegato"),
+        QStringLiteral("Approva questo dispositivo da %1 e conservi tutti i dati. Puoi comunque ricominciare."),
+        QStringLiteral("Approva da quel dispositivo"),
+        QStringLiteral("Ricomincia comunque")};
+    if (language == QLatin1String("es")) return es;
+    if (language == QLatin1String("fr")) return fr;
+    if (language == QLatin1String("it")) return it;
+    return en;
+}
+
 } // namespace
 
 PhoneFirstOpenView::PhoneFirstOpenView(FirstOpenController &controller, QString language, std::function<void()> done,
@@ -61,6 +193,15 @@ QString PhoneFirstOpenView::problemText() const { return firstOpenProblemText(_l
 QString PhoneFirstOpenView::shape() const
 {
     // What decides the screen's build; anything else is followed in place.
+    if (_startOver) {
+        const StartOverController &s = *_startOver;
+        return QStringLiteral("start-over/%1/%2%3%4%5")
+            .arg(int(s.step()))
+            .arg(s.totpNeeded() ? 't' : '-')
+            .arg(s.passwordStage() ? 'p' : '-')
+            .arg(s.recentDevice() ? 'r' : '-')
+            .arg(s.passwordNeeded() ? 'n' : '-');
+    }
     QString key = QString::number(int(_c.step()));
     key += _c.totpNeeded() ? QLatin1Char('t') : QLatin1Char('-');
     key += _c.problem() == FirstOpenProblem::deletionScheduled ? QLatin1Char('d') : QLatin1Char('-');
@@ -90,36 +231,37 @@ void PhoneFirstOpenView::rebuild()
 {
     _parts = Parts{};
     QWidget *page = nullptr;
-    switch (_c.step()) {
-    case FirstOpenStep::welcome:
-        page = welcome();
-        break;
-    case FirstOpenStep::email:
-        page = emailStep();
-        break;
-    case FirstOpenStep::code:
-        page = codeStep();
-        break;
-    case FirstOpenStep::password:
-        page = passwordStep();
-        break;
-    case FirstOpenStep::kit:
-        page = kitStep();
-        break;
-    case FirstOpenStep::signIn:
-        page = signInStep();
-        break;
-    case FirstOpenStep::secretKey:
-        page = keyStep();
-        break;
-    case FirstOpenStep::device:
-        page = deviceStep();
-        break;
-    case FirstOpenStep::done:
-        page = new QWidget;
-        page->setObjectName(QStringLiteral("first-open-done"));
-        break;
-    }
+    if (_startOver) page = startOverStep();
+    else switch (_c.step()) {
+        case FirstOpenStep::welcome:
+            page = welcome();
+            break;
+        case FirstOpenStep::email:
+            page = emailStep();
+            break;
+        case FirstOpenStep::code:
+            page = codeStep();
+            break;
+        case FirstOpenStep::password:
+            page = passwordStep();
+            break;
+        case FirstOpenStep::kit:
+            page = kitStep();
+            break;
+        case FirstOpenStep::signIn:
+            page = signInStep();
+            break;
+        case FirstOpenStep::secretKey:
+            page = keyStep();
+            break;
+        case FirstOpenStep::device:
+            page = deviceStep();
+            break;
+        case FirstOpenStep::done:
+            page = new QWidget;
+            page->setObjectName(QStringLiteral("first-open-done"));
+            break;
+        }
     if (_page) {
         // Out of the view at once (a click on it may still be running: it goes later).
         _layout->removeWidget(_page);
@@ -136,6 +278,10 @@ void PhoneFirstOpenView::rebuild()
 
 void PhoneFirstOpenView::update()
 {
+    if (_startOver) {
+        updateStartOver();
+        return;
+    }
     const bool busy = _c.busy();
     if (_parts.problem) {
         const QString problem = problemText();
@@ -363,8 +509,11 @@ QWidget *PhoneFirstOpenView::signInStep()
     auto *device = secondary(QStringLiteral("lock-other-device"), _t.withDevice, [this] { _c.withDevice(); });
     auto *create = link(
         QStringLiteral("login-create-account"), _t.createLink, [this] { _c.switchToCreate(); }, true);
+    auto *cantSignInLink = link(
+        QStringLiteral("login-cant-sign-in"), startOverTexts(_language).cantSignIn, [this] { cantSignIn(); }, true);
+    _parts.busyOff.push_back(cantSignInLink);
     auto *page = frame(QStringLiteral("sign-in-step"), _t.signInTitle, _t.signInText, [this] { _c.back(); },
-                       {email, password, totp, problem, nullptr, main, device, create});
+                       {email, password, totp, problem, nullptr, main, device, create, cantSignInLink});
     if (!_c.email().isEmpty()) QTimer::singleShot(0, password, [password] { password->editor()->setFocus(); });
     return page;
 }
@@ -464,6 +613,179 @@ QWidget *PhoneFirstOpenView::deviceStep()
     }
     if (phase == Phase::finishing) return frame(QStringLiteral("first-open-device"), title, body, {}, content);
     return frame(QStringLiteral("first-open-device"), title, body, back, content);
+}
+
+QCoro::Task<void> PhoneFirstOpenView::cantSignIn()
+{
+    if (_c.busy()) co_return;
+    QPointer<PhoneFirstOpenView> self(this);
+    const StartOverTexts &t = startOverTexts(_language);
+    std::vector<mobile::SheetAction> actions(2);
+    actions[0].label = t.withDevice;
+    actions[0].value = QStringLiteral("device");
+    actions[0].key = QStringLiteral("cant-sign-in-device");
+    actions[1].label = t.neither;
+    actions[1].value = QStringLiteral("neither");
+    actions[1].key = QStringLiteral("cant-sign-in-neither");
+    QCoro::Task<QVariant> chosen = mobile::PhoneDialogs::chooseAction(this, std::move(actions), t.cantSignIn);
+    const QVariant answer = co_await std::move(chosen);
+    if (!self) co_return;
+    if (answer.toString() == QLatin1String("device")) _c.withDevice();
+    else if (answer.toString() == QLatin1String("neither")) beginStartOver();
+}
+
+void PhoneFirstOpenView::beginStartOver()
+{
+    _startOver = _c.startOver();
+    connect(_startOver.get(), &StartOverController::changed, this, &PhoneFirstOpenView::startOverChanged);
+    follow();
+}
+
+void PhoneFirstOpenView::startOverChanged()
+{
+    if (!_startOver) return;
+    if (_startOver->takeDone()) {
+        std::optional<KitInfo> kit = _startOver->kit();
+        // Not deleted under the notice that ended it.
+        _startOver.release()->deleteLater();
+        _c.startedOver(std::move(kit));
+        follow();
+        return;
+    }
+    follow();
+}
+
+void PhoneFirstOpenView::endStartOver()
+{
+    if (!_startOver || _startOver->busy()) return;
+    const bool signInLeft = _startOver->step() == StartOverStep::signIn;
+    const QString email = _startOver->email();
+    _startOver.release()->deleteLater();
+    // Started over already: an ordinary sign-in to the new vault remains.
+    if (signInLeft) _c.signInAfterStartOver(email);
+    follow();
+}
+
+QWidget *PhoneFirstOpenView::startOverStep()
+{
+    StartOverController &s = *_startOver;
+    const StartOverTexts &t = startOverTexts(_language);
+    const auto back = [this] { endStartOver(); };
+    std::vector<QWidget *> content;
+    QString description;
+    if (s.step() == StartOverStep::explain) {
+        description = t.explain;
+        content.push_back(text(t.what, 14, 400, &kit::T::text, QStringLiteral("start-over-what")));
+        content.push_back(text(t.kept, 13, 400, &kit::T::textMuted, QStringLiteral("start-over-kept")));
+        if (s.emailKnown()) {
+            content.push_back(text(s.email(), 14, 600, &kit::T::text, QStringLiteral("start-over-email-known")));
+        } else {
+            auto *email = field(QStringLiteral("start-over-email"), t.emailHint, s.email(), false);
+            connect(email, &kit::Field::changed, this, [this](const QString &v) { _startOver->setEmail(v); });
+            connect(email, &kit::Field::submitted, this, [this] { _startOver->send(); });
+            content.push_back(email);
+        }
+        content.push_back(problemLine());
+        content.push_back(primary(QStringLiteral("start-over-send"), t.send, [this] { _startOver->send(); }));
+    } else if (s.step() == StartOverStep::confirm) {
+        description = t.confirm.arg(s.email());
+        auto *code = field(QStringLiteral("start-over-code"), t.codeHint, s.code(), false, true);
+        code->editor()->setMaxLength(7);
+        code->editor()->setInputMethodHints(Qt::ImhDigitsOnly);
+        connect(code, &kit::Field::changed, this, [this](const QString &v) { _startOver->codeChanged(v); });
+        _parts.busyOff.push_back(code);
+        content.push_back(code);
+        if (s.totpNeeded()) {
+            auto *totp = field(QStringLiteral("start-over-totp"), t.totpHint, QString(), false, true);
+            connect(totp, &kit::Field::changed, this, [this](const QString &v) { _startOver->setTotp(v); });
+            connect(totp, &kit::Field::submitted, this, [this] {
+                if (_startOver->passwordStage()) _startOver->submit();
+                else _startOver->checkCode();
+            });
+            content.push_back(totp);
+        }
+        if (s.passwordStage()) {
+            auto *password = field(QStringLiteral("start-over-password"), t.newPassword, s.password(), true);
+            connect(password, &kit::Field::changed, this, [this](const QString &v) { _startOver->setPassword(v); });
+            auto *repeat = field(QStringLiteral("start-over-repeat"), t.repeat, QString(), true);
+            connect(repeat, &kit::Field::changed, this, [this](const QString &v) { _startOver->setRepeat(v); });
+            connect(repeat, &kit::Field::submitted, this, [this] { _startOver->submit(); });
+            content.push_back(password);
+            content.push_back(repeat);
+        }
+        content.push_back(problemLine());
+        if (s.recentDevice()) {
+            const QString name = *s.recentDevice();
+            auto *box = new QWidget;
+            box->setObjectName(QStringLiteral("start-over-recent"));
+            auto *column = new QVBoxLayout(box);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->addWidget(
+                text(t.recentTitle.arg(name), 16, 700, &kit::T::text, QStringLiteral("start-over-recent-title")));
+            column->addWidget(
+                text(t.recentText.arg(name), 13, 400, &kit::T::textMuted, QStringLiteral("start-over-recent-text")));
+            column->addWidget(secondary(QStringLiteral("start-over-recent-approve"), t.approveInstead, [this] {
+                endStartOver();
+                _c.withDevice();
+            }));
+            column->addWidget(
+                link(QStringLiteral("start-over-anyway"), t.anyway, [this] { _startOver->continueAnyway(); }));
+            content.push_back(box);
+        } else {
+            if (!s.passwordStage())
+                content.push_back(
+                    primary(QStringLiteral("start-over-check"), t.next, [this] { _startOver->checkCode(); }));
+            auto *resend = link(QStringLiteral("start-over-resend"), newCodeLabel(_language, s.sendWait()),
+                                [this] { _startOver->send(); });
+            _parts.resend = resend;
+            content.push_back(resend);
+            if (s.passwordStage()) {
+                auto *submit = new kit::PrimaryButton(
+                    t.submit, [this] { _startOver->submit(); }, kit::T::danger(), std::nullopt, 40, true);
+                submit->setExpand(true);
+                submit->setObjectName(QStringLiteral("start-over-submit"));
+                _parts.main = submit;
+                content.push_back(nullptr);
+                content.push_back(submit);
+            }
+        }
+    } else {
+        description = t.signInText;
+        if (s.passwordNeeded()) {
+            auto *password = field(QStringLiteral("start-over-sign-in-password"), t.vaultPassword, QString(), true);
+            connect(password, &kit::Field::changed, this, [this](const QString &v) { _startOver->setPassword(v); });
+            content.push_back(password);
+        }
+        auto *totp = field(QStringLiteral("start-over-totp"), t.totpHint, QString(), false, true);
+        connect(totp, &kit::Field::changed, this, [this](const QString &v) { _startOver->setTotp(v); });
+        connect(totp, &kit::Field::submitted, this, [this] { _startOver->submit(); });
+        content.push_back(totp);
+        content.push_back(problemLine());
+        content.push_back(primary(QStringLiteral("start-over-sign-in"), t.signIn, [this] { _startOver->submit(); }));
+    }
+    QWidget *page = frame(QStringLiteral("start-over-panel"), t.title, description, back, content);
+    return page;
+}
+
+void PhoneFirstOpenView::updateStartOver()
+{
+    StartOverController &s = *_startOver;
+    const bool busy = s.busy();
+    if (_parts.problem) {
+        const QString problem = startOverProblemText(_language, s).value_or(QString());
+        _parts.problem->setText(problem);
+        _parts.problem->setVisible(!problem.isEmpty());
+    }
+    if (_parts.main) {
+        _parts.main->setBusy(busy);
+        _parts.main->setEnabled(!busy && s.wait().left() == 0);
+    }
+    for (const auto &widget : _parts.busyOff)
+        if (widget) widget->setEnabled(!busy);
+    if (_parts.resend) {
+        _parts.resend->setLabel(newCodeLabel(_language, s.sendWait()), std::nullopt);
+        _parts.resend->setEnabled(!busy && s.sendWait().left() == 0);
+    }
 }
 
 } // namespace enrolment

@@ -6,6 +6,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
 #include <functional>
 #include <vector>
 
@@ -62,6 +66,13 @@ private:
     QWidget *signInStep();
     QWidget *keyStep();
     QWidget *deviceStep();
+    // The start-over detour, shown instead of the wizard while it lasts.
+    QCoro::Task<void> cantSignIn();
+    void beginStartOver();
+    void endStartOver();
+    void startOverChanged();
+    QWidget *startOverStep();
+    void updateStartOver();
     // The page frame: back (when given), title and text, then the content.
     QWidget *frame(const QString &key, const QString &title, const QString &text, std::function<void()> onBack,
                    const std::vector<QWidget *> &content);
@@ -81,6 +92,7 @@ private:
     QWidget *_page = nullptr;
     QString _shape;
     Parts _parts;
+    std::unique_ptr<StartOverController> _startOver;
 };
 
 } // namespace enrolment

@@ -4,7 +4,8 @@
 // its vault (the wrong password told, the Secret Key asked for and typed), and the screens of a
 // sign-in with another device in each phase; the approval sheet that hands the Secret Key to a new
 // device that signed in with the password; the page of an account started over elsewhere, whose
-// vault of before comes back with this device's password. Screenshots phone and desktop, dark and light.
+// vault of before comes back with this device's password; and the start-over of an account whose
+// vault cannot be opened any more, from the sign-in screen. Screenshots phone and desktop, dark and light.
 #include "app/enrolment/FirstOpenController.h"
 #include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"
@@ -31,6 +32,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -529,6 +531,71 @@ TEST_F(FirstOpenViewTest, AnAccountStartedOverElsewhereComesBackWithThisDevicesP
     mobile::PhoneOverlay::of(view)->finish();
     ASSERT_TRUE(spinUntil([&] { return restored.has_value(); }));
     EXPECT_FALSE(*restored);
+}
+
+TEST_F(FirstOpenViewTest, AnAccountNobodyCanOpenIsStartedOverFromTheSignInScreenWithANewVault)
+{
+    {
+        auto api = shell::SecretKeyFlow(location).firstOpenApi(base);
+        awaitTask(api.createVault(kPassword), kVaultWait);
+        awaitTask(api.sendCode(kEmail), kVaultWait);
+        awaitTask(api.registerAccount(kEmail, mailedCode(), kPassword), kVaultWait);
+        // The Secret Key and the vault are gone from this device, as on a new one.
+        awaitTask(shell::SecretKeyFlow(location).removeLocal(), kVaultWait);
+    }
+    auto c = controller();
+    PhoneFirstOpenView view(*c, QStringLiteral("en"), [] {});
+    view.resize(390, 844);
+    view.show();
+    c->signIn();
+    QApplication::processEvents();
+    click(view, "login-cant-sign-in");
+    ASSERT_TRUE(spinUntil([&] { return child(view, "cant-sign-in-neither") != nullptr; }));
+    click(view, "cant-sign-in-neither");
+    ASSERT_TRUE(spinUntil([&] { return child(view, "start-over-send") != nullptr; }));
+    EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("first-open-title"))->text(), "Start over with a new vault");
+    shoot(view, "start-over");
+    view.resize(390, 844);
+    // Not an address: told, nothing sent.
+    type(view, "start-over-email", QStringLiteral("mira"));
+    click(view, "start-over-send");
+    ASSERT_TRUE(spinUntil([&] {
+        return view.findChild<QLabel *>(QStringLiteral("first-open-problem")) &&
+            view.findChild<QLabel *>(QStringLiteral("first-open-problem"))->isVisible();
+    }));
+    EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("first-open-problem"))->text(),
+              "Enter the email of your account.");
+    type(view, "start-over-email", kEmail);
+    click(view, "start-over-send");
+    ASSERT_TRUE(spinUntil([&] { return child(view, "start-over-code") != nullptr; }, kVaultWait));
+    // Six digits check the code by themselves; then the new password, typed twice.
+    type(view, "start-over-code", mailedCode());
+    ASSERT_TRUE(
+        spinUntil([&] { return child(view, "start-over-password") || child(view, "start-over-anyway"); }, kVaultWait));
+    if (child(view, "start-over-anyway")) {
+        click(view, "start-over-anyway");
+        ASSERT_TRUE(spinUntil([&] { return child(view, "start-over-password") != nullptr; }));
+    }
+    const QString newPassword = QStringLiteral("Quince harbour before the tide");
+    type(view, "start-over-password", newPassword);
+    type(view, "start-over-repeat", newPassword + QStringLiteral("!"));
+    click(view, "start-over-submit");
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            auto *problem = view.findChild<QLabel *>(QStringLiteral("first-open-problem"));
+            return problem && problem->text() == QStringLiteral("The passwords do not match.");
+        },
+        kVaultWait));
+    shoot(view, "start-over-password");
+    view.resize(390, 844);
+    type(view, "start-over-repeat", newPassword);
+    click(view, "start-over-submit");
+    ASSERT_TRUE(
+        spinUntil([&] { return c->step() == FirstOpenStep::kit || c->step() == FirstOpenStep::done; }, kVaultWait))
+        << view.problemText().toStdString();
+    // Signed in to the new, empty vault of the account, on this device.
+    EXPECT_TRUE(QFileInfo::exists(location.databasePath));
+    EXPECT_TRUE(core::vault::accountIsLinked());
 }
 
 } // namespace first_open_view_test
