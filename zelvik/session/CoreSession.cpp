@@ -330,6 +330,11 @@ void CoreSession::notice(std::string_view title, std::string_view body)
     send(wire::TerminalEventNotice{std::string(title), std::string(body)});
 }
 void CoreSession::progress(uint8_t state, uint8_t value) { send(wire::TerminalEventProgress{state, value}); }
+void CoreSession::programStatus(const term::EmulatorListener::ProgramStatus &status)
+{
+    send(wire::TerminalEventProgramStatus{status.state, status.kind, status.app, status.title, status.msg,
+                                          status.progress});
+}
 void CoreSession::clipboardSetRequested(std::string_view text)
 {
     send(wire::TerminalEventClipboard{std::string(text)});

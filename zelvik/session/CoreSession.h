@@ -112,6 +112,7 @@ private:
     void bell() override;
     void notice(std::string_view title, std::string_view body) override;
     void progress(uint8_t state, uint8_t value) override;
+    void programStatus(const term::EmulatorListener::ProgramStatus &status) override;
     void clipboardSetRequested(std::string_view text) override;
     void commandStarted(std::string_view command) override;
     void commandEnded(const std::optional<std::string> &command, std::optional<int32_t> exitCode,

@@ -212,6 +212,7 @@ private:
     void osc8(std::string_view args);
     void osc52(std::string_view args);
     void osc9(std::string_view args);
+    void oscProgramStatus(std::string_view args);
     void colourQuery(int which, int index, bool bel);
     void markChanged() { _stateDirty = true; }
     uint64_t now() const;

@@ -31,6 +31,14 @@ public:
     virtual void notice(std::string_view title, std::string_view body) { }
     // OSC 9;4: state 0 clears, 1 normal, 2 error, 3 busy, 4 paused; value in percent.
     virtual void progress(uint8_t state, uint8_t value) { }
+    // Our program-status sequence (OSC 6973, docs/core.md): what a program says it is doing. An
+    // empty state clears the last one.
+    struct ProgramStatus {
+        std::string state;
+        std::optional<std::string> kind, app, title, msg;
+        std::optional<uint8_t> progress;
+    };
+    virtual void programStatus(const ProgramStatus &status) { }
     // OSC 52 set: the program asks to put text on the clipboard; the app asks the user.
     virtual void clipboardSetRequested(std::string_view text) { }
     virtual void promptMark(PromptMarkKind kind) { }

@@ -1,6 +1,6 @@
 // Operating system commands (ECMA-48 8.3.89; the numbers xterm's "ctlseqs" assigns, OSC 8
 // hyperlinks, OSC 9 and 777 notifications, ConEmu's OSC 9;4 progress and the FinalTerm
-// OSC 133 shell-integration marks).
+// OSC 133 shell-integration marks, and our own OSC 6973 program status).
 #include "zelvik/terminal/Emulator.h"
 
 #include <algorithm>
@@ -13,6 +13,8 @@ namespace zelvik::term {
 namespace {
 
 constexpr size_t kMaxTitleBytes = 4096;
+constexpr int kProgramStatusOsc = 6973;
+constexpr size_t kMaxStatusField = 512;
 
 bool parseInt(std::string_view s, int &value)
 {
@@ -131,6 +133,9 @@ void Emulator::oscDispatch(std::string_view payload, bool bel)
     case 52:
         osc52(rest);
         break;
+    case kProgramStatusOsc:
+        oscProgramStatus(rest);
+        break;
     case 133:
     case 633: // the same marks under another number
         osc133(rest);
@@ -228,6 +233,39 @@ void Emulator::osc9(std::string_view args)
         return;
     }
     if (_listener && !args.empty()) _listener->notice("", args);
+}
+
+// OSC 6973 ; key=value ; … ST: state, kind, app, title, msg (percent-encoded UTF-8, at most 512
+// bytes each) and progress (0-100). Unknown keys are skipped; a field that does not decode, or
+// holds a control character, is left out; no state, or an empty one, clears the status.
+void Emulator::oscProgramStatus(std::string_view args)
+{
+    if (!_listener) return;
+    EmulatorListener::ProgramStatus status;
+    std::string_view rest = args;
+    while (!rest.empty()) {
+        const std::string_view item = field(rest);
+        const size_t eq = item.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::string_view key = item.substr(0, eq);
+        std::string value;
+        if (!percentDecode(item.substr(eq + 1), value) || value.size() > kMaxStatusField) continue;
+        if (std::any_of(value.begin(), value.end(), [](char c) {
+                const auto u = static_cast<unsigned char>(c);
+                return u < 0x20 || u == 0x7f;
+            }))
+            continue;
+        if (key == "state") status.state = std::move(value);
+        else if (key == "kind") status.kind = std::move(value);
+        else if (key == "app") status.app = std::move(value);
+        else if (key == "title") status.title = std::move(value);
+        else if (key == "msg") status.msg = std::move(value);
+        else if (key == "progress") {
+            int percent = -1;
+            if (parseInt(value, percent) && percent >= 0 && percent <= 100) status.progress = uint8_t(percent);
+        }
+    }
+    _listener->programStatus(status);
 }
 
 void Emulator::osc52(std::string_view args)

@@ -13,15 +13,6 @@
 
 namespace app {
 
-namespace {
-
-QByteArray bytesOf(const std::vector<uint8_t> &v)
-{
-    return QByteArray(reinterpret_cast<const char *>(v.data()), qsizetype(v.size()));
-}
-
-} // namespace
-
 SessionAlerts::SessionAlerts(Hooks hooks, QString language, QObject *parent)
     : QObject(parent), _hooks(std::move(hooks)), _texts(language)
 {
@@ -81,36 +72,12 @@ namespace {
 
 std::optional<AgentState> stateFrom(const std::optional<terminal::ProgramStatus> &status, const QVariant &screenValue)
 {
-    if (screenValue.canConvert<wire::AgentScreenInfo>() && screenValue.isValid()) {
-        const auto screen = screenValue.value<wire::AgentScreenInfo>();
-        if (!screen.state.empty()) {
-            AgentState s;
-            s.state = QString::fromStdString(screen.state);
-            s.tool = QString::fromStdString(screen.tool);
-            if (screen.wait) {
-                s.waitKind = QString::fromStdString(screen.wait->kind);
-                s.question = QString::fromStdString(screen.wait->question);
-                if (screen.wait->yesKeys) s.yesBytes = bytesOf(*screen.wait->yesKeys);
-                if (screen.wait->noKeys) s.noBytes = bytesOf(*screen.wait->noKeys);
-                s.choices = screen.wait->choices;
-            }
-            return s;
-        }
+    std::optional<wire::AgentScreenInfo> screen;
+    if (screenValue.isValid() && screenValue.canConvert<wire::AgentScreenInfo>()) {
+        screen = screenValue.value<wire::AgentScreenInfo>();
+        if (screen->state.empty()) screen.reset();
     }
-    if (status && !status->state.isEmpty()) {
-        AgentState s;
-        const QString st = status->state.toLower();
-        s.state = st == QLatin1String("blocked") || st == QLatin1String("waiting") ? QStringLiteral("waiting")
-            : st == QLatin1String("running") || st == QLatin1String("working")     ? QStringLiteral("working")
-                                                                                   : st;
-        s.tool = status->app.value_or(QString());
-        s.waitKind = status->kind.value_or(QString());
-        s.question = status->title.value_or(QString());
-        s.detail = status->msg;
-        s.fromStatus = true;
-        return s;
-    }
-    return std::nullopt;
+    return AgentState::of(status, screen);
 }
 
 } // namespace

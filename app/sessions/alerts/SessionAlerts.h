@@ -4,6 +4,7 @@
 #include "app/sessions/alerts/AlertTexts.h"
 #include "core_api/wire/records/AlertsRecords.h"
 #include "core_api/wire/records/ShellRecords.h"
+#include "terminal/agent/AgentState.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -35,23 +36,7 @@ namespace app {
 struct TmuxTab;
 class TmuxService;
 
-// What an AI coding agent in a pane is doing, from its own status report or from the screen.
-struct AgentState {
-    QString state; // "waiting", "working", "idle", "done" or "error"
-    QString tool;
-    QString waitKind;
-    QString question;
-    std::optional<QString> detail;
-    std::optional<QByteArray> yesBytes, noBytes;
-    std::vector<wire::AgentChoice> choices;
-    bool fromStatus = false;
-    bool canAnswer() const { return state == QLatin1String("waiting") && yesBytes && noBytes; }
-    bool operator==(const AgentState &o) const
-    {
-        return state == o.state && tool == o.tool && waitKind == o.waitKind && question == o.question &&
-            detail == o.detail && yesBytes == o.yesBytes && noBytes == o.noBytes && fromStatus == o.fromStatus;
-    }
-};
+using AgentState = terminal::AgentState;
 
 using diagnostics::AppNotice;
 

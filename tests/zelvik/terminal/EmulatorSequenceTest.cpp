@@ -547,6 +547,44 @@ TEST(Events, ProgressValuesPassAsReportedWithinAByte)
     EXPECT_EQ(rec.progresses, (std::vector<std::pair<int, int>>{{1, 150}, {2, 40}, {4, 255}, {0, 40}, {1, 0}}));
 }
 
+TEST(Events, ProgramStatusFieldsAsTheProgramReportsThem)
+{
+    struct Case {
+        const char *sequence;
+        std::string state;
+        std::optional<std::string> kind, app, title, msg;
+        std::optional<uint8_t> progress;
+    };
+    const std::vector<Case> cases = {
+        {"\x1b]6973;state=blocked;kind=permission;app=claude;title=Edit%20main.c;msg=Allow%3B%20ok%3F;progress=40\x07",
+         "blocked", "permission", "claude", "Edit main.c", "Allow; ok?", 40},
+        {"\x1b]6973;state=working;app=codex\x1b\\", "working", std::nullopt, "codex", std::nullopt, std::nullopt,
+         std::nullopt},
+        // A clear: no state.
+        {"\x1b]6973;\x07", "", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        // Out of range, malformed and control characters are left out; unknown keys skipped.
+        {"\x1b]6973;state=done;progress=101;title=bad%zz;msg=a%0Ab;colour=red\x07", "done", std::nullopt, std::nullopt,
+         std::nullopt, std::nullopt, std::nullopt},
+        {"\x1b]6973;state=idle;progress=-1;app=%E2%9C%93\x07", "idle", std::nullopt, "\u2713", std::nullopt,
+         std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        Emulator e(80, 24, 10);
+        Recorder rec;
+        e.setListener(&rec);
+        e.feed(c.sequence);
+        ASSERT_EQ(rec.statuses.size(), 1u) << c.sequence;
+        const auto &s = rec.statuses[0];
+        EXPECT_EQ(s.state, c.state) << c.sequence;
+        EXPECT_EQ(s.kind, c.kind) << c.sequence;
+        EXPECT_EQ(s.app, c.app) << c.sequence;
+        EXPECT_EQ(s.title, c.title) << c.sequence;
+        EXPECT_EQ(s.msg, c.msg) << c.sequence;
+        EXPECT_EQ(s.progress, c.progress) << c.sequence;
+        EXPECT_EQ(e.rowText(0).find_first_not_of(" "), std::string::npos) << "nothing printed";
+    }
+}
+
 TEST(Events, Osc7RejectsMalformedPaths)
 {
     Emulator e(80, 24, 10);

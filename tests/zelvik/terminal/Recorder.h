@@ -26,6 +26,7 @@ struct Recorder final : EmulatorListener {
     };
     std::vector<Ended> ended;
     std::vector<uint32_t> modes;
+    std::vector<ProgramStatus> statuses;
 
     void replyToHost(std::string_view bytes) override { replies.append(bytes); }
     void titleChanged(std::string_view t) override { titles.emplace_back(t); }
@@ -41,6 +42,7 @@ struct Recorder final : EmulatorListener {
         ended.push_back({c, e, d});
     }
     void modesChanged(uint32_t m) override { modes.push_back(m); }
+    void programStatus(const ProgramStatus &s) override { statuses.push_back(s); }
 };
 
 } // namespace zelvik::term::test
