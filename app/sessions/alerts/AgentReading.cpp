@@ -1,5 +1,7 @@
 #include "app/sessions/alerts/AgentReading.h"
 
+#include "terminal/agent/AgentState.h"
+
 #include <QCryptographicHash>
 #include <QRegularExpression>
 
@@ -95,36 +97,6 @@ std::optional<QString> questionIn(const QString &reply)
     return sentences.back().trimmed();
 }
 
-std::optional<QString> agentToolIn(const QString &commandLine)
-{
-    static const QRegularExpression separators(QStringLiteral(R"(&&|\|\||;)"));
-    const QString last = commandLine.split(separators).back();
-    const QStringList words = last.split(QRegularExpression(QStringLiteral(R"(\s+)")), Qt::SkipEmptyParts);
-    static const QStringList wrappers{QStringLiteral("sudo"),  QStringLiteral("command"), QStringLiteral("builtin"),
-                                      QStringLiteral("nohup"), QStringLiteral("time"),    QStringLiteral("exec"),
-                                      QStringLiteral("env")};
-    static const QRegularExpression assignment(QStringLiteral(R"(^[A-Za-z_][A-Za-z0-9_]*=)"));
-    int at = 0;
-    while (at < words.size() && (wrappers.contains(words[at]) || assignment.match(words[at]).hasMatch())) ++at;
-    if (at >= words.size()) return std::nullopt;
-    const QString name = words[at].section(QLatin1Char('/'), -1);
-    static const QHash<QString, QString> tools{{QStringLiteral("claude"), QStringLiteral("Claude Code")},
-                                               {QStringLiteral("codex"), QStringLiteral("Codex")},
-                                               {QStringLiteral("gemini"), QStringLiteral("Gemini CLI")},
-                                               {QStringLiteral("aider"), QStringLiteral("Aider")},
-                                               {QStringLiteral("opencode"), QStringLiteral("OpenCode")},
-                                               {QStringLiteral("qwen"), QStringLiteral("Qwen Code")},
-                                               {QStringLiteral("copilot"), QStringLiteral("Copilot CLI")}};
-    const auto tool = tools.constFind(name);
-    if (tool == tools.constEnd()) return std::nullopt;
-    static const QStringList oneShot{
-        QStringLiteral("-p"),      QStringLiteral("--print"), QStringLiteral("-v"),     QStringLiteral("--version"),
-        QStringLiteral("-h"),      QStringLiteral("--help"),  QStringLiteral("update"), QStringLiteral("upgrade"),
-        QStringLiteral("mcp"),     QStringLiteral("config"),  QStringLiteral("doctor"), QStringLiteral("exec"),
-        QStringLiteral("install"), QStringLiteral("login"),   QStringLiteral("logout"), QStringLiteral("auth")};
-    for (int i = at + 1; i < words.size(); ++i)
-        if (oneShot.contains(words[i])) return std::nullopt;
-    return *tool;
-}
+std::optional<QString> agentToolIn(const QString &commandLine) { return terminal::agentToolIn(commandLine); }
 
 } // namespace app::agentreading

@@ -108,3 +108,35 @@ TEST(CompletionModel, ShellChoicesAsChips)
                   QStringLiteral("%1").arg(c.count - 1, 2, 10, QChar('0')).mid(0).prepend("le").toUtf8());
     }
 }
+
+TEST(CompletionModel, GuessedPathsAndPathsOnRequest)
+{
+    Pane pane;
+    pane.model.reportedFolder = [] { return std::optional<QString>(QStringLiteral("/srv")); };
+    QStringList listed;
+    pane.model.listFolder = [&listed](QString folder) -> QCoro::Task<Listing> {
+        listed.push_back(folder);
+        if (folder == QLatin1String("/srv/")) co_return Listing{{true, "app"}, {false, "hello.txt"}};
+        co_return Listing{{false, "main.c"}, {true, "lib"}};
+    };
+    // After a command that takes no paths, a word with "/" is a path once its first folder exists.
+    pane.typed("echo app/m");
+    pane.run(2 * CompletionModel::pathPauseMs + 40);
+    ASSERT_TRUE(spinUntil([&] { return labels(pane.model.shown()).contains("main.c"); }))
+        << labels(pane.model.shown()).join(',').toStdString();
+    EXPECT_EQ(listed, QStringList({"/srv/", "/srv/app/"}));
+    pane.typed("echo nope/m");
+    pane.run(2 * CompletionModel::pathPauseMs + 40);
+    EXPECT_TRUE(pane.model.shown().empty()) << "no such folder here";
+
+    // A plain word: paths only when asked.
+    pane.typed("echo hel");
+    pane.run(CompletionModel::pathPauseMs + 20);
+    EXPECT_TRUE(pane.model.shown().empty());
+    ASSERT_TRUE(pane.model.canOfferPaths());
+    QCoro::Task<void> asked = pane.model.askPaths();
+    pane.run(20);
+    testing_support::awaitTask(std::move(asked), 100);
+    EXPECT_FALSE(pane.model.askingPaths());
+    EXPECT_EQ(labels(pane.model.shown()), QStringList({"hello.txt"}));
+}
