@@ -73,6 +73,7 @@ std::vector<HookSlot> hookSlots()
     add("workspace::tabViewHooks().coveredValue", bool(workspace::tabViewHooks().coveredValue));
     add("workspace::tabViewHooks().hideValue", bool(workspace::tabViewHooks().hideValue));
     add("workspace::tabViewHooks().ask", bool(workspace::tabViewHooks().ask));
+    add("workspace::tabViewHooks().suggestions", bool(workspace::tabViewHooks().suggestions));
     add("workspace::tabViewHooks().dropHover", bool(workspace::tabViewHooks().dropHover));
     add("workspace::tabViewHooks().followDropHover", bool(workspace::tabViewHooks().followDropHover));
     add("workspace::tabViewHooks().uploadFolder", bool(workspace::tabViewHooks().uploadFolder));

@@ -140,3 +140,21 @@ TEST(CompletionModel, GuessedPathsAndPathsOnRequest)
     EXPECT_FALSE(pane.model.askingPaths());
     EXPECT_EQ(labels(pane.model.shown()), QStringList({"hello.txt"}));
 }
+
+TEST(CompletionModel, SuggestionsOffForOneSession)
+{
+    Pane pane;
+    pane.history = {"echo one"};
+    pane.typed("echo");
+    ASSERT_TRUE(pane.model.visible());
+    pane.model.setSessionOn(true);
+    EXPECT_EQ(pane.model.sessionOn(), std::nullopt) << "on like the device: follows the device";
+    pane.model.setSessionOn(false);
+    EXPECT_EQ(pane.model.sessionOn(), false);
+    EXPECT_FALSE(pane.model.visible());
+    EXPECT_TRUE(pane.model.shown().empty());
+    pane.typed("echo o");
+    EXPECT_TRUE(pane.model.shown().empty()) << "nothing is computed while off";
+    pane.model.setSessionOn(true);
+    EXPECT_TRUE(pane.model.visible());
+}
