@@ -15,6 +15,13 @@ namespace {
 
 QString lineOf(const std::exception &error) { return QString::fromUtf8(error.what()); }
 
+// A run's failure comes as a refusal line ("0|cancelled|…", the provider's word, or the server's).
+QString ssoCodeOf(const std::exception &error)
+{
+    const QStringList fields = lineOf(error).split(QLatin1Char('|'));
+    return fields.size() >= 2 ? fields.at(1) : QStringLiteral("error");
+}
+
 bool codeIs(const QString &line, std::initializer_list<const char *> codes)
 {
     const auto code = refusalCode(line);
@@ -73,6 +80,140 @@ void FirstOpenController::fail(FirstOpenProblem problem, const QString &error)
     _error = error;
     _busy = false;
     Q_EMIT changed();
+}
+
+QCoro::Task<void> FirstOpenController::continueWithGoogle()
+{
+    if (_busy || !_api.sso.google) co_return;
+    QPointer<FirstOpenController> self(this);
+    _busy = true;
+    const FirstOpenStep from = _step;
+    const int attempt = ++_ssoAttempt;
+    _ssoWaiting = true;
+    _problem = FirstOpenProblem::none;
+    _error.clear();
+    Q_EMIT changed();
+    SsoOutcome outcome;
+    std::optional<QString> failure;
+    std::optional<QString> line;
+    try {
+        outcome = co_await _api.sso.google();
+    } catch (const std::exception &error) {
+        failure = ssoCodeOf(error);
+        line = lineOf(error);
+    }
+    // A run ended by cancelSso, or replaced by another, says nothing.
+    if (!self || attempt != _ssoAttempt) co_return;
+    _ssoWaiting = false;
+    if (failure) {
+        _busy = false;
+        if (*failure == QLatin1String("cancelled") || *failure == QLatin1String("canceled") ||
+            *failure == QLatin1String("sso_canceled")) {
+            Q_EMIT changed();
+            co_return;
+        }
+        _ssoFailure = *failure;
+        fail(FirstOpenProblem::sso, line.value_or(QString()));
+        co_return;
+    }
+    _email = outcome.email.trimmed();
+    _busy = false;
+    _password.clear();
+    _repeat.clear();
+    _strength = 0;
+    if (outcome.action == QLatin1String("sign-up") && outcome.token) {
+        // A new account: the person chooses its vault password, which the server sets.
+        _ssoToken = outcome.token;
+        _ssoSecretKey.reset();
+        _ssoReturnStep = from == FirstOpenStep::signIn ? FirstOpenStep::signIn : FirstOpenStep::email;
+        _path = FirstOpenPath::createAccount;
+        go(FirstOpenStep::password);
+        co_return;
+    }
+    // The e-mail is confirmed; the vault password opens the account as ever.
+    _path = FirstOpenPath::signIn;
+    go(FirstOpenStep::signIn);
+}
+
+QCoro::Task<void> FirstOpenController::checkSso()
+{
+    if (!_api.sso.available || !_api.sso.google) co_return;
+    QPointer<FirstOpenController> self(this);
+    bool offered = false;
+    try {
+        offered = co_await _api.sso.available();
+    } catch (const std::exception &) {
+        offered = false;
+    }
+    if (!self || offered == _ssoAvailable) co_return;
+    _ssoAvailable = offered;
+    Q_EMIT changed();
+}
+
+void FirstOpenController::cancelSso()
+{
+    if (!_ssoWaiting) return;
+    ++_ssoAttempt;
+    _ssoWaiting = false;
+    if (_api.sso.cancel) _api.sso.cancel();
+    _busy = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> FirstOpenController::ssoAccount()
+{
+    QPointer<FirstOpenController> self(this);
+    _busy = true;
+    _problem = FirstOpenProblem::none;
+    _error.clear();
+    Q_EMIT changed();
+    const QString email = _email;
+    const QString password = _password;
+    const std::optional<QString> totp = _totp.isEmpty() ? std::nullopt : std::optional<QString>(_totp);
+    std::optional<KitInfo> kit;
+    try {
+        // The Secret Key is made on the device of the sign-up and sealed there; the server keeps
+        // only what it can never open.
+        if (!_ssoSecretKey) {
+            const QString token = *_ssoToken;
+            const QString key = co_await _api.sso.setPassword(token, password, totp);
+            if (!self) co_return;
+            _ssoSecretKey = key;
+        }
+        const std::optional<QString> key = _ssoSecretKey;
+        const std::optional<QString> noCode;
+        kit = co_await _api.signIn(email, password, key, noCode, false);
+    } catch (const std::exception &error) {
+        if (!self) co_return;
+        const QString line = lineOf(error);
+        _busy = false;
+        if (codeIs(line, {"totp_required", "invalid_totp", "otp_required", "otp_invalid"})) {
+            _totpNeeded = true;
+            fail(FirstOpenProblem::totp, line);
+        } else if (codeIs(line, {"invalid_sso_code"})) {
+            _ssoToken.reset();
+            _ssoSecretKey.reset();
+            _ssoFailure = QStringLiteral("invalid_sso_code");
+            _step = _ssoReturnStep;
+            fail(FirstOpenProblem::sso, line);
+        } else {
+            fail(FirstOpenProblem::server, line);
+        }
+        co_return;
+    }
+    if (!self) co_return;
+    _ssoToken.reset();
+    _ssoSecretKey.reset();
+    _vaultMade = true;
+    _busy = false;
+    _kitSaved = false;
+    if (kit) {
+        kit->email = email;
+        _kit = kit;
+        go(FirstOpenStep::kit);
+    } else {
+        finish();
+    }
 }
 
 std::unique_ptr<StartOverController> FirstOpenController::startOver() const
@@ -228,6 +369,10 @@ QCoro::Task<void> FirstOpenController::submitPassword()
     }
     if (_password != _repeat) {
         fail(FirstOpenProblem::differ);
+        co_return;
+    }
+    if (_ssoToken) {
+        co_await ssoAccount();
         co_return;
     }
     _busy = true;

@@ -16,6 +16,13 @@
 
 namespace enrolment {
 
+// What a single sign-on run answered: "sign-up" (a new account, with its token) or "sign-in".
+struct SsoOutcome {
+    QString action;
+    QString email;
+    std::optional<QString> token;
+};
+
 // What the first-open wizard asks of the vault's flows and the core; the root builds it over its
 // vault location (SecretKeyFlow::firstOpenApi), tests over their own.
 struct FirstOpenApi {
@@ -39,6 +46,15 @@ struct FirstOpenApi {
     std::shared_ptr<DeviceSignInApi> deviceApi;
     // Starting the account over with a new vault.
     StartOverApi startOver;
+    // Single sign-on with Google: whether the server offers it, one browser run (its answer: sign
+    // in, or sign up with a token), and the sign-up's vault password, which answers the account's
+    // Secret Key (kept in the Secret Key store).
+    struct Sso {
+        std::function<QCoro::Task<bool>()> available;
+        std::function<QCoro::Task<SsoOutcome>()> google;
+        std::function<void()> cancel;
+        std::function<QCoro::Task<QString>(QString token, QString password, std::optional<QString> totp)> setPassword;
+    } sso;
 };
 
 enum class FirstOpenStep { welcome, email, code, password, kit, signIn, secretKey, device, done };
@@ -56,7 +72,8 @@ enum class FirstOpenProblem {
     secretKeyWrong,
     secretKeyTypo,
     deletionScheduled,
-    notRecognized
+    notRecognized,
+    sso
 };
 
 // Whether a text looks like an e-mail address: one "@" with something before it and a dot in
@@ -128,6 +145,16 @@ public:
     void switchToCreate();
     void withDevice();
     void deviceSignedIn();
+    // Single sign-on with Google; a run still waiting ends without a message by cancelSso().
+    QCoro::Task<void> continueWithGoogle();
+    void cancelSso();
+    bool ssoWaiting() const { return _ssoWaiting; }
+    // Asks the server once whether it offers Google sign-in; the screens show it then.
+    QCoro::Task<void> checkSso();
+    bool ssoAvailable() const { return _ssoAvailable; }
+    bool ssoSignUp() const { return _ssoToken.has_value(); }
+    // The failure code of the last single sign-on run, for its text.
+    const QString &ssoFailure() const { return _ssoFailure; }
 
     void kitSaved();
     void continueFromKit();
@@ -151,6 +178,7 @@ private:
     QCoro::Task<void> discardMadeVault();
     void toWelcome();
     void finish() { go(FirstOpenStep::done); }
+    QCoro::Task<void> ssoAccount();
 
     FirstOpenApi _api;
     FirstOpenStep _step = FirstOpenStep::welcome;
@@ -168,6 +196,12 @@ private:
     CodeWait _sendWait{std::chrono::seconds(60)};
     CodeWait _wait;
     std::unique_ptr<DeviceSignInController> _device;
+    std::optional<QString> _ssoToken, _ssoSecretKey;
+    FirstOpenStep _ssoReturnStep = FirstOpenStep::email;
+    int _ssoAttempt = 0;
+    bool _ssoWaiting = false;
+    bool _ssoAvailable = false;
+    QString _ssoFailure;
 };
 
 } // namespace enrolment

@@ -1,6 +1,7 @@
 #include "app/enrolment/FirstOpenTexts.h"
 
 #include "core_api/ShownText.h"
+#include "data/account/GoogleSignIn.h"
 #include "data/enrolment/CodeWait.h"
 #include "data/enrolment/EnrolErrors.h"
 
@@ -337,6 +338,8 @@ std::optional<QString> firstOpenProblemText(const QString &language, const First
         return t.pDeletion;
     case FirstOpenProblem::notRecognized:
         return t.pNotRecognized;
+    case FirstOpenProblem::sso:
+        return account::ssoProblemText(language, account::SsoProvider::google, c.ssoFailure());
     case FirstOpenProblem::server:
         if (const auto note = codeWaitNote(language, c.wait())) return note;
         return detailOf(c.error());

@@ -147,9 +147,9 @@ QCoro::Task<void> StartOverController::checkCode()
                 co_return;
             }
             {
-            fail(StartOverProblem::totp, &e);
-            co_return;
-        }
+                fail(StartOverProblem::totp, &e);
+                co_return;
+            }
         }
         // The check does not block the flow.
         _checkFailed = true;
@@ -167,17 +167,17 @@ QCoro::Task<void> StartOverController::submit()
         co_return;
     }
     if (_code.trimmed().isEmpty()) {
-            fail(StartOverProblem::code);
-            co_return;
-        }
+        fail(StartOverProblem::code);
+        co_return;
+    }
     if (_totpNeeded && _totp.isEmpty()) {
-            fail(StartOverProblem::totp);
-            co_return;
-        }
+        fail(StartOverProblem::totp);
+        co_return;
+    }
     if (_password.size() < 8) {
-            fail(StartOverProblem::tooShort);
-            co_return;
-        }
+        fail(StartOverProblem::tooShort);
+        co_return;
+    }
     QPointer<StartOverController> self(this);
     int score = 0;
     try {
@@ -187,13 +187,13 @@ QCoro::Task<void> StartOverController::submit()
     }
     if (!self) co_return;
     if (score < 2) {
-            fail(StartOverProblem::weak);
-            co_return;
-        }
+        fail(StartOverProblem::weak);
+        co_return;
+    }
     if (_password != _repeat) {
-            fail(StartOverProblem::differ);
-            co_return;
-        }
+        fail(StartOverProblem::differ);
+        co_return;
+    }
     _busy = true;
     _problem = StartOverProblem::none;
     _error.reset();
@@ -214,9 +214,9 @@ QCoro::Task<void> StartOverController::submit()
             if (!self) co_return;
             _codeChecked = false;
             if (codeOf(e) == QLatin1String("team_owner_start_over")) {
-            fail(StartOverProblem::teamOwner, &e);
-            co_return;
-        }
+                fail(StartOverProblem::teamOwner, &e);
+                co_return;
+            }
             _recentDevice.reset();
         }
     }
@@ -247,9 +247,9 @@ QCoro::Task<void> StartOverController::startOverNow()
         if (refusal == QLatin1String("totp_required") || refusal == QLatin1String("invalid_totp")) {
             _totpNeeded = true;
             {
-            fail(StartOverProblem::totp, &e);
-            co_return;
-        }
+                fail(StartOverProblem::totp, &e);
+                co_return;
+            }
         }
         if (_wait.holdOn(QString::fromUtf8(e.what()))) {
             fail(StartOverProblem::server, &e);
@@ -274,13 +274,13 @@ QCoro::Task<void> StartOverController::startOverNow()
 QCoro::Task<void> StartOverController::signInNow()
 {
     if (_passwordNeeded && _password.isEmpty()) {
-            fail(StartOverProblem::password);
-            co_return;
-        }
+        fail(StartOverProblem::password);
+        co_return;
+    }
     if (_totp.isEmpty()) {
-            fail(StartOverProblem::totp);
-            co_return;
-        }
+        fail(StartOverProblem::totp);
+        co_return;
+    }
     QPointer<StartOverController> self(this);
     _busy = true;
     _problem = StartOverProblem::none;
@@ -303,9 +303,9 @@ QCoro::Task<void> StartOverController::signInNow()
             _passwordNeeded = true;
             _password.clear();
             {
-            fail(StartOverProblem::password, &e);
-            co_return;
-        }
+                fail(StartOverProblem::password, &e);
+                co_return;
+            }
         }
         fail(isTotp(refusal) ? StartOverProblem::totp : StartOverProblem::server, &e);
     }

@@ -21,8 +21,7 @@ struct StartOverApi {
     std::function<QCoro::Task<int>(QString password, QString email)> strength;
     std::function<QCoro::Task<void>(QString email)> sendCode;
     // The name of a device still signed in that could approve this one instead, or none.
-    std::function<QCoro::Task<std::optional<QString>>(QString email, QString code, std::optional<QString> totp)>
-        check;
+    std::function<QCoro::Task<std::optional<QString>>(QString email, QString code, std::optional<QString> totp)> check;
     // Starts the account over with a new, empty vault, removes the vault of before from this
     // device, keeps the new Secret Key and signs in; StartOverSignInFailed when only the sign-in
     // failed.
@@ -66,7 +65,10 @@ public:
     StartOverProblem problem() const { return _problem; }
     const std::optional<QString> &error() const { return _error; }
     const std::optional<QString> &recentDevice() const { return _recentDevice; }
-    bool passwordStage() const { return _step == StartOverStep::confirm && !_recentDevice && (_codeChecked || _checkFailed); }
+    bool passwordStage() const
+    {
+        return _step == StartOverStep::confirm && !_recentDevice && (_codeChecked || _checkFailed);
+    }
     const std::optional<KitInfo> &kit() const { return _kit; }
     bool takeDone();
     CodeWait &sendWait() { return _sendWait; }

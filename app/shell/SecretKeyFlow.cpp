@@ -1,11 +1,15 @@
 #include "app/shell/SecretKeyFlow.h"
 
+#include "core_api/modules/Team.h"
 #include "core_api/modules/Vault.h"
+#include "data/account/GoogleSignIn.h"
 #include "data/vault/LoadMarks.h"
 #include "data/vault/SyncService.h"
 
 #include <QDebug>
+#include <QDesktopServices>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace shell {
 
@@ -165,7 +169,51 @@ enrolment::FirstOpenApi SecretKeyFlow::firstOpenApi(QString server) const
         const std::optional<QString> code = totp;
         co_return co_await flow.signIn(server, email, password, none, code, false);
     };
+    api.sso.available = [server]() -> QCoro::Task<bool> {
+        const QString address = server;
+        co_return co_await account::GoogleSignIn::providerAvailable(address);
+    };
+    api.sso.google = [server]() -> QCoro::Task<enrolment::SsoOutcome> {
+        account::GoogleSignIn::Hooks hooks;
+        hooks.server = server;
+        // Our sync server serves the web site's sign-in pages too.
+        hooks.site = server.endsWith(QLatin1Char('/')) ? server : server + QLatin1Char('/');
+        hooks.openBrowser = [](const QUrl &url) { browserOpener()(url); };
+        hooks.exchange = [](std::string at, std::string code, std::string verifier) {
+            return core::team::ssoExchange(at, code, verifier);
+        };
+        wire::SsoAnswer answer;
+        try {
+            answer = co_await account::GoogleSignIn::signInWithGoogle(hooks);
+        } catch (const account::SsoFailed &failed) {
+            // One refusal line, as the core's: the wizard reads its code.
+            throw std::runtime_error(("0|" + failed.code() + "|" + failed.code()).toStdString());
+        }
+        enrolment::SsoOutcome outcome;
+        outcome.action = QString::fromStdString(answer.action);
+        outcome.email = QString::fromStdString(answer.email);
+        if (answer.ssoToken) outcome.token = QString::fromStdString(*answer.ssoToken);
+        co_return outcome;
+    };
+    api.sso.cancel = [] { account::GoogleSignIn::cancelPendingSignIn(); };
+    api.sso.setPassword = [server](QString token, QString password,
+                                   std::optional<QString> totp) -> QCoro::Task<QString> {
+        const std::string url = server.toStdString();
+        const std::string sso = token.toStdString();
+        const std::string secret = password.toStdString();
+        std::optional<std::string> code;
+        if (totp) code = totp->toStdString();
+        const std::string key = co_await core::team::ssoSetPassword(url, sso, code, secret);
+        co_await core::vault::keychainSecretKeyWrite(key);
+        co_return QString::fromStdString(key);
+    };
     return api;
+}
+
+std::function<void(const QUrl &)> &SecretKeyFlow::browserOpener()
+{
+    static std::function<void(const QUrl &)> open = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    return open;
 }
 
 QCoro::Task<std::optional<KitInfo>> SecretKeyFlow::startOver(QString server, QString email, QString code,

@@ -9,7 +9,10 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <functional>
 #include <optional>
+
+class QUrl;
 
 namespace shell {
 
@@ -53,6 +56,8 @@ public:
     // What the first-open wizard runs on this location, against `server` (the sync server of the
     // settings when empty).
     enrolment::FirstOpenApi firstOpenApi(QString server = {}) const;
+    // Opens the system browser for a single sign-on run; tests put their own browser in place.
+    static std::function<void(const QUrl &)> &browserOpener();
     // The strength of a new vault password, 0 to 4.
     static QCoro::Task<int> strength(QString password);
 

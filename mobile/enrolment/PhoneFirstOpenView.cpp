@@ -1,5 +1,6 @@
 #include "mobile/enrolment/PhoneFirstOpenView.h"
 
+#include "app/account/sso/SsoButtons.h"
 #include "app/keys/AppIconImage.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
@@ -46,7 +47,7 @@ using Phase = DeviceSignInController::Phase;
 struct StartOverTexts {
     QString cantSignIn, withDevice, neither, title, explain, what, kept, emailHint, send, confirm, codeHint, totpHint,
         newPassword, repeat, next, submit, signInText, vaultPassword, signIn, recentTitle, recentText, approveInstead,
-        anyway;
+        anyway, google;
 };
 
 const StartOverTexts &startOverTexts(const QString &language)
@@ -77,7 +78,8 @@ const StartOverTexts &startOverTexts(const QString &language)
         QStringLiteral("%1 is still signed in"),
         QStringLiteral("Approve this device from %1 and you keep all your data. You can still start over."),
         QStringLiteral("Approve from that device"),
-        QStringLiteral("Start over anyway")};
+        QStringLiteral("Start over anyway"),
+        QStringLiteral("Continue with Google")};
     static const StartOverTexts es{
         QStringLiteral("¿No puedes iniciar sesión?"),
         QStringLiteral("Iniciar sesión con otro dispositivo"),
@@ -106,7 +108,8 @@ const StartOverTexts &startOverTexts(const QString &language)
         QStringLiteral("%1 sigue conectado"),
         QStringLiteral("Aprueba este dispositivo desde %1 y conservas todos tus datos. Aún puedes empezar de nuevo."),
         QStringLiteral("Aprobar desde ese dispositivo"),
-        QStringLiteral("Empezar de nuevo igualmente")};
+        QStringLiteral("Empezar de nuevo igualmente"),
+        QStringLiteral("Continuar con Google")};
     static const StartOverTexts fr{
         QStringLiteral("Impossible de se connecter ?"),
         QStringLiteral("Se connecter avec un autre appareil"),
@@ -137,7 +140,8 @@ const StartOverTexts &startOverTexts(const QString &language)
         QStringLiteral("Approuvez cet appareil depuis %1 et vous gardez toutes vos données. Vous pouvez toujours "
                        "repartir de zéro."),
         QStringLiteral("Approuver depuis cet appareil"),
-        QStringLiteral("Repartir de zéro quand même")};
+        QStringLiteral("Repartir de zéro quand même"),
+        QStringLiteral("Continuer avec Google")};
     static const StartOverTexts it{
         QStringLiteral("Non riesci ad accedere?"),
         QStringLiteral("Accedi con un altro dispositivo"),
@@ -166,7 +170,8 @@ const StartOverTexts &startOverTexts(const QString &language)
         QStringLiteral("%1 è ancora collegato"),
         QStringLiteral("Approva questo dispositivo da %1 e conservi tutti i dati. Puoi comunque ricominciare."),
         QStringLiteral("Approva da quel dispositivo"),
-        QStringLiteral("Ricomincia comunque")};
+        QStringLiteral("Ricomincia comunque"),
+        QStringLiteral("Continua con Google")};
     if (language == QLatin1String("es")) return es;
     if (language == QLatin1String("fr")) return fr;
     if (language == QLatin1String("it")) return it;
@@ -184,6 +189,7 @@ PhoneFirstOpenView::PhoneFirstOpenView(FirstOpenController &controller, QString 
     _layout->setContentsMargins(0, 0, 0, 0);
     connect(&_c, &FirstOpenController::changed, this, &PhoneFirstOpenView::follow);
     follow();
+    _c.checkSso();
 }
 
 void PhoneFirstOpenView::paintEvent(QPaintEvent *) { QPainter(this).fillRect(rect(), kit::T::paper()); }
@@ -203,6 +209,7 @@ QString PhoneFirstOpenView::shape() const
             .arg(s.passwordNeeded() ? 'n' : '-');
     }
     QString key = QString::number(int(_c.step()));
+    key += _c.ssoAvailable() ? QLatin1Char('g') : QLatin1Char('-');
     key += _c.totpNeeded() ? QLatin1Char('t') : QLatin1Char('-');
     key += _c.problem() == FirstOpenProblem::deletionScheduled ? QLatin1Char('d') : QLatin1Char('-');
     if (_c.step() == FirstOpenStep::device && _c.deviceSignIn())
@@ -423,8 +430,10 @@ QWidget *PhoneFirstOpenView::welcome()
     auto *signIn = secondary(QStringLiteral("welcome-sign-in"), _t.signIn, [this] { _c.signIn(); });
     auto *local = link(QStringLiteral("welcome-create-local"), _t.localVault, [this] { _c.createLocal(); });
     auto *note = text(_t.localVaultNote, 12, 400, &kit::T::textMuted, QStringLiteral("welcome-no-account"));
+    QWidget *google = googleButton();
+    auto *problem = problemLine();
     return frame(QStringLiteral("welcome"), _t.welcomeTitle, _t.welcomeText, {},
-                 {iconRow, nullptr, create, signIn, nullptr, local, note});
+                 {iconRow, nullptr, create, signIn, google, problem, nullptr, local, note});
 }
 
 QWidget *PhoneFirstOpenView::emailStep()
@@ -512,8 +521,9 @@ QWidget *PhoneFirstOpenView::signInStep()
     auto *cantSignInLink = link(
         QStringLiteral("login-cant-sign-in"), startOverTexts(_language).cantSignIn, [this] { cantSignIn(); }, true);
     _parts.busyOff.push_back(cantSignInLink);
+    QWidget *google = googleButton();
     auto *page = frame(QStringLiteral("sign-in-step"), _t.signInTitle, _t.signInText, [this] { _c.back(); },
-                       {email, password, totp, problem, nullptr, main, device, create, cantSignInLink});
+                       {email, password, totp, problem, nullptr, main, device, google, create, cantSignInLink});
     if (!_c.email().isEmpty()) QTimer::singleShot(0, password, [password] { password->editor()->setFocus(); });
     return page;
 }
@@ -786,6 +796,19 @@ void PhoneFirstOpenView::updateStartOver()
         _parts.resend->setLabel(newCodeLabel(_language, s.sendWait()), std::nullopt);
         _parts.resend->setEnabled(!busy && s.sendWait().left() == 0);
     }
+}
+
+QWidget *PhoneFirstOpenView::googleButton()
+{
+    if (!_c.ssoAvailable()) return nullptr;
+    account::SsoButtons::Options options;
+    options.googleLabel = startOverTexts(_language).google;
+    options.onGoogle = [this] { _c.continueWithGoogle(); };
+    options.height = 44;
+    auto *buttons = new account::SsoButtons(options);
+    buttons->setObjectName(QStringLiteral("first-open-sso"));
+    _parts.busyOff.push_back(buttons);
+    return buttons;
 }
 
 } // namespace enrolment

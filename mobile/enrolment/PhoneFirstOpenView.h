@@ -72,6 +72,8 @@ private:
     void endStartOver();
     void startOverChanged();
     QWidget *startOverStep();
+    // "Continue with Google", when the server offers it.
+    QWidget *googleButton();
     void updateStartOver();
     // The page frame: back (when given), title and text, then the content.
     QWidget *frame(const QString &key, const QString &title, const QString &text, std::function<void()> onBack,

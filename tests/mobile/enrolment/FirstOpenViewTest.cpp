@@ -5,7 +5,8 @@
 // sign-in with another device in each phase; the approval sheet that hands the Secret Key to a new
 // device that signed in with the password; the page of an account started over elsewhere, whose
 // vault of before comes back with this device's password; and the start-over of an account whose
-// vault cannot be opened any more, from the sign-in screen. Screenshots phone and desktop, dark and light.
+// vault cannot be opened any more, from the sign-in screen; a new account made with Google, the
+// server playing the provider and a browser that follows its redirects. Screenshots phone and desktop, dark and light.
 #include "app/enrolment/FirstOpenController.h"
 #include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"
@@ -35,11 +36,16 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 
 namespace first_open_view_test {
 
@@ -596,6 +602,56 @@ TEST_F(FirstOpenViewTest, AnAccountNobodyCanOpenIsStartedOverFromTheSignInScreen
     // Signed in to the new, empty vault of the account, on this device.
     EXPECT_TRUE(QFileInfo::exists(location.databasePath));
     EXPECT_TRUE(core::vault::accountIsLinked());
+}
+
+// A browser: follows every redirect, the last one to the app's listener.
+struct FollowingBrowser {
+    QNetworkAccessManager network;
+    std::vector<std::unique_ptr<QNetworkReply>> replies;
+    void open(const QUrl &url)
+    {
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        replies.emplace_back(network.get(request));
+    }
+};
+
+TEST_F(FirstOpenViewTest, ANewAccountIsMadeWithGoogleAndTheVaultPasswordChosenHere)
+{
+    FollowingBrowser browser;
+    auto &opener = shell::SecretKeyFlow::browserOpener();
+    const auto systemBrowser = opener;
+    opener = [&](const QUrl &url) { browser.open(url); };
+    auto c = controller();
+    PhoneFirstOpenView view(*c, QStringLiteral("en"), [] {});
+    view.resize(390, 844);
+    view.show();
+    // Offered once the server says it signs in with Google.
+    ASSERT_TRUE(spinUntil([&] { return child(view, "sso-google") != nullptr; }, kVaultWait));
+    shoot(view, "welcome-google");
+    view.resize(390, 844);
+    click(view, "sso-google");
+    ASSERT_TRUE(spinUntil([&] { return c->step() == FirstOpenStep::password && !c->busy(); }, kVaultWait))
+        << view.problemText().toStdString();
+    EXPECT_EQ(c->email(), QStringLiteral("person@example.com"));
+    EXPECT_TRUE(c->ssoSignUp());
+    type(view, "vault-password", kPassword);
+    type(view, "vault-confirm", kPassword);
+    click(view, "lock-submit");
+    ASSERT_TRUE(
+        spinUntil([&] { return c->step() == FirstOpenStep::kit || c->step() == FirstOpenStep::done; }, kVaultWait))
+        << view.problemText().toStdString();
+    opener = systemBrowser;
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    EXPECT_TRUE(QFileInfo::exists(location.databasePath));
+    // The Secret Key was made here and kept here; the server holds none of it.
+    const std::optional<std::string> key = awaitTask(core::vault::keychainSecretKeyRead(), kVaultWait);
+    ASSERT_TRUE(key.has_value());
+    for (const char *file : {"sync.db", "sync.db-wal"}) {
+        std::ifstream database(folder.filePath(QString::fromLatin1(file)).toStdString(), std::ios::binary);
+        const std::string stored((std::istreambuf_iterator<char>(database)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(stored.find(*key), std::string::npos) << file;
+    }
 }
 
 } // namespace first_open_view_test
