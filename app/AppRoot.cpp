@@ -15,6 +15,7 @@
 #include "app/forms/JoinForms.h"
 #include "app/hosts/JoinHosts.h"
 #include "app/keys/JoinKeys.h"
+#include "app/lock/JoinLock.h"
 #include "app/recordings/JoinRecordings.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/LaunchSplash.h"
@@ -50,6 +51,7 @@ void joinAreas(HostContext host)
     vaults::joinVaults();
     snippets::joinSnippets();
     agents::joinAgents();
+    applock::joinLock();
     mobile::joinPhone(host);
     joinAreasToCome();
     if (host.vaultOpened)

@@ -51,8 +51,6 @@ constexpr l10n::TextRow areaRows[] = {
     {"agents", "Agents", "Los agentes", "Les agents", "Gli agenti"},
     {"editor", "The editor", "El editor", "L’éditeur", "L’editor"},
     {"vaults", "Vaults", "Las bóvedas", "Les coffres", "Le cassaforti"},
-    {"passwords", "The password generator", "El generador de contraseñas", "Le générateur de mots de passe",
-     "Il generatore di password"},
     {"feedback", "Feedback", "Los comentarios", "Les avis", "I feedback"},
 };
 
@@ -174,11 +172,9 @@ void joinAreasToCome()
     QV_TO_COME(opener, shell::railHooks().signOut, "account");
     QV_TO_COME(opener, shell::commandHooks().feedback, "feedback");
     QV_TO_COME(opener, shell::railHooks().feedback, "feedback");
-    // Agents, the password generator.
+    // Agents.
     QV_TO_COME(page, shell::frameViews().agentsPage, "agents");
     QV_TO_COME(leftUnset, workspace::tabBarHooks().agentsEntry, "agents");
-    QV_TO_COME(opener, forms::deskHooks().passwordGenerator, "passwords");
-    QV_TO_COME(opener, mobile::forms::FormPages::instance().generatePassword, "passwords");
 }
 
 const std::vector<SlotToCome> &slotsToCome() { return listed(); }

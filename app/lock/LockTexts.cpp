@@ -66,6 +66,7 @@ LockTexts english()
     t.never = QStringLiteral("Never");
     t.windowLocked = QStringLiteral("Quorvane is locked. Unlock it in the main window.");
     t.showMainWindow = QStringLiteral("Show main window");
+    t.copy = QStringLiteral("Copy");
     return t;
 }
 
@@ -80,8 +81,9 @@ LockTexts spanish()
     t.lockout = QStringLiteral("El sistema ha pausado {method} por ahora. Usa tu PIN o la contraseña del cofre.");
     t.unlockFailed = QStringLiteral("No se ha desbloqueado. Inténtalo de nuevo o usa la contraseña del cofre.");
     t.wrongPassword = QStringLiteral("Contraseña incorrecta, o el cofre no se puede abrir.");
-    t.secretKeyNeeded = QStringLiteral("Este dispositivo necesita tu Clave secreta para abrir con la contraseña. Cierra "
-                                       "Quorvane y ábrelo de nuevo para escribirla desde tu kit de recuperación.");
+    t.secretKeyNeeded = QStringLiteral(
+        "Este dispositivo necesita tu Clave secreta para abrir con la contraseña. Cierra "
+        "Quorvane y ábrelo de nuevo para escribirla desde tu kit de recuperación.");
     t.pinWiped = QStringLiteral("Demasiados PIN incorrectos. El PIN y el desbloqueo rápido están desactivados en este "
                                 "dispositivo. Escribe la contraseña del cofre: no se ha borrado nada.");
     t.wrongPinStart = QStringLiteral("PIN incorrecto. ");
@@ -105,8 +107,9 @@ LockTexts spanish()
     t.deleteKey = QStringLiteral("Borrar");
     t.choosePin = QStringLiteral("Elige un PIN de 6 cifras");
     t.samePinAgain = QStringLiteral("Escribe el mismo PIN otra vez");
-    t.pinNote = QStringLiteral("Solo se guarda en este dispositivo. Tras 10 intentos fallidos se desactiva y hace falta "
-                               "la contraseña del cofre.");
+    t.pinNote = QStringLiteral(
+        "Solo se guarda en este dispositivo. Tras 10 intentos fallidos se desactiva y hace falta "
+        "la contraseña del cofre.");
     t.pinTooEasy = QStringLiteral("Este PIN es fácil de adivinar. Elige otro.");
     t.pinsDiffer = QStringLiteral("Los dos PIN son distintos. Elige uno de nuevo.");
     t.appLock = QStringLiteral("Bloqueo de la app");
@@ -130,6 +133,7 @@ LockTexts spanish()
     t.never = QStringLiteral("Nunca");
     t.windowLocked = QStringLiteral("Quorvane está bloqueado. Desbloquéalo en la ventana principal.");
     t.showMainWindow = QStringLiteral("Mostrar la ventana principal");
+    t.copy = QStringLiteral("Copiar");
     return t;
 }
 
@@ -145,8 +149,9 @@ LockTexts french()
                                "du coffre.");
     t.unlockFailed = QStringLiteral("Le déverrouillage a échoué. Réessayez ou utilisez le mot de passe du coffre.");
     t.wrongPassword = QStringLiteral("Mot de passe incorrect, ou le coffre ne peut pas être ouvert.");
-    t.secretKeyNeeded = QStringLiteral("Cet appareil a besoin de votre clé secrète pour ouvrir avec le mot de passe. "
-                                       "Quittez Quorvane et rouvrez-le pour la saisir depuis votre kit de récupération.");
+    t.secretKeyNeeded = QStringLiteral(
+        "Cet appareil a besoin de votre clé secrète pour ouvrir avec le mot de passe. "
+        "Quittez Quorvane et rouvrez-le pour la saisir depuis votre kit de récupération.");
     t.pinWiped = QStringLiteral("Trop de PIN erronés. Le PIN et le déverrouillage rapide sont désactivés sur cet "
                                 "appareil. Saisissez le mot de passe du coffre : rien n'a été supprimé.");
     t.wrongPinStart = QStringLiteral("PIN erroné. ");
@@ -170,8 +175,9 @@ LockTexts french()
     t.deleteKey = QStringLiteral("Effacer");
     t.choosePin = QStringLiteral("Choisissez un PIN à 6 chiffres");
     t.samePinAgain = QStringLiteral("Saisissez à nouveau le même PIN");
-    t.pinNote = QStringLiteral("Gardé uniquement sur cet appareil. Après 10 essais erronés il se désactive et le mot de "
-                               "passe du coffre est nécessaire.");
+    t.pinNote = QStringLiteral(
+        "Gardé uniquement sur cet appareil. Après 10 essais erronés il se désactive et le mot de "
+        "passe du coffre est nécessaire.");
     t.pinTooEasy = QStringLiteral("Ce PIN est facile à deviner. Choisissez-en un autre.");
     t.pinsDiffer = QStringLiteral("Les deux PIN sont différents. Choisissez-en un à nouveau.");
     t.appLock = QStringLiteral("Verrouillage de l'app");
@@ -183,8 +189,9 @@ LockTexts french()
     t.noBiometry = QStringLiteral("Cet ordinateur n'a pas de déverrouillage par empreinte ou visage pour Quorvane. Un "
                                   "PIN fonctionne.");
     t.lockAutomatically = QStringLiteral("Verrouiller automatiquement");
-    t.lockAutoInfo = QStringLiteral("Temps passé avec Quorvane en arrière-plan. Une fois verrouillé, chaque fenêtre est "
-                                    "masquée.");
+    t.lockAutoInfo = QStringLiteral(
+        "Temps passé avec Quorvane en arrière-plan. Une fois verrouillé, chaque fenêtre est "
+        "masquée.");
     t.lockNow = QStringLiteral("Verrouiller maintenant");
     t.security = QStringLiteral("Sécurité");
     t.settingFailed = QStringLiteral("Le verrouillage de l'app n'a pas changé : ");
@@ -196,6 +203,7 @@ LockTexts french()
     t.never = QStringLiteral("Jamais");
     t.windowLocked = QStringLiteral("Quorvane est verrouillé. Déverrouillez-le dans la fenêtre principale.");
     t.showMainWindow = QStringLiteral("Afficher la fenêtre principale");
+    t.copy = QStringLiteral("Copier");
     return t;
 }
 
@@ -205,8 +213,9 @@ LockTexts italian()
     t.language = QStringLiteral("it");
     t.promptReason = QStringLiteral("sbloccare Quorvane");
     t.cancel = QStringLiteral("Annulla");
-    t.invalidated = QStringLiteral("{method} è cambiato su questo dispositivo e non sblocca più Quorvane. Inserisci una "
-                                   "volta la password del vault per riattivarlo.");
+    t.invalidated = QStringLiteral(
+        "{method} è cambiato su questo dispositivo e non sblocca più Quorvane. Inserisci una "
+        "volta la password del vault per riattivarlo.");
     t.lockout = QStringLiteral("Il sistema ha sospeso {method} per ora. Usa il PIN o la password del vault.");
     t.unlockFailed = QStringLiteral("Sblocco non riuscito. Riprova o usa la password del vault.");
     t.wrongPassword = QStringLiteral("Password errata, oppure il vault non si può aprire.");
@@ -235,8 +244,9 @@ LockTexts italian()
     t.deleteKey = QStringLiteral("Elimina");
     t.choosePin = QStringLiteral("Scegli un PIN di 6 cifre");
     t.samePinAgain = QStringLiteral("Inserisci di nuovo lo stesso PIN");
-    t.pinNote = QStringLiteral("Conservato solo su questo dispositivo. Dopo 10 tentativi errati si disattiva e serve la "
-                               "password del vault.");
+    t.pinNote = QStringLiteral(
+        "Conservato solo su questo dispositivo. Dopo 10 tentativi errati si disattiva e serve la "
+        "password del vault.");
     t.pinTooEasy = QStringLiteral("Questo PIN è facile da indovinare. Scegline un altro.");
     t.pinsDiffer = QStringLiteral("I due PIN sono diversi. Scegline uno di nuovo.");
     t.appLock = QStringLiteral("Blocco dell'app");
@@ -259,6 +269,7 @@ LockTexts italian()
     t.never = QStringLiteral("Mai");
     t.windowLocked = QStringLiteral("Quorvane è bloccato. Sbloccalo nella finestra principale.");
     t.showMainWindow = QStringLiteral("Mostra la finestra principale");
+    t.copy = QStringLiteral("Copia");
     return t;
 }
 

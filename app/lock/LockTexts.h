@@ -20,6 +20,8 @@ struct LockTexts {
     QString immediately, afterMinuteOne, afterMinutesOther, afterHour, whenSystemLocks, never;
     // Other windows.
     QString windowLocked, showMainWindow;
+    // The password generator.
+    QString copy;
 
     // "en", "es", "fr" or "it"; any other code gives English.
     static const LockTexts &of(const QString &language);

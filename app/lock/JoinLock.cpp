@@ -1,0 +1,32 @@
+#include "app/lock/JoinLock.h"
+
+#include "app/forms/DeskForm.h"
+#include "app/lock/PasswordGenerator.h"
+#include "mobile/forms/FormPages.h"
+
+#include <QPointer>
+
+namespace applock {
+
+namespace {
+
+QCoro::Task<void> pickOnDesktop(QPointer<QWidget> context, std::function<void(std::optional<QString>)> picked)
+{
+    std::optional<QString> password = co_await app::showPasswordGenerator(context.data());
+    if (picked) picked(password);
+}
+
+} // namespace
+
+void joinLock()
+{
+    forms::deskHooks().passwordGenerator = [](QWidget *context, std::function<void(std::optional<QString>)> picked) {
+        pickOnDesktop(context, std::move(picked));
+    };
+    mobile::forms::FormPages::instance().generatePassword = [](QWidget *context,
+                                                               std::function<void(std::optional<QString>)> picked) {
+        app::openPasswordGenerator(context, std::move(picked));
+    };
+}
+
+} // namespace applock
