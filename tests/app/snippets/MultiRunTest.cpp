@@ -715,6 +715,53 @@ TEST_F(Dialog, TheResultsFollowTheRunAndClosingCancelsIt)
     EXPECT_EQ(backend->sessionHost[backend->cancelled.front()], QStringLiteral("gamma"));
 }
 
+// One sshd is both the jump host and the target: the target's address is one only a hop reaches
+// by name here ("localhost"), and the jump's log shows the forwarded channel to it. A jump that
+// cannot be reached ends its item failed instead of leaving it waiting.
+TEST(MultiRunLive, ACommandThroughAJumpHost)
+{
+    qv::test::TestSshd::Options options;
+    options.passwordUser = false;
+    options.logLevel = "DEBUG1";
+    qv::test::TestSshd sshd(options);
+    sshd.start();
+    if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
+    vault::AppData data;
+    app::AppController controller{data};
+    auto asker = std::make_shared<PasswordAsker>();
+    controller.setAsker(asker);
+    auto jump = qv::test::addLoopbackHost(data, sshd, QStringLiteral("jump"));
+    auto target = qv::test::addLoopbackHost(data, sshd, QStringLiteral("target"));
+    target->address = QStringLiteral("localhost");
+    target->ssh.chainHostIds = QStringList{jump->id};
+
+    auto run = snippets::newMultiRun(controller, QStringLiteral("echo hop-$((40+2)); exit 5"), {target});
+    run->start();
+    ASSERT_TRUE(waitFinished(*run));
+    RunItem &item = *run->items().front();
+    EXPECT_EQ(item.state(), RunState::failed) << item.error.value_or("").toStdString();
+    EXPECT_EQ(item.exitCode, 5u) << item.error.value_or("").toStdString();
+    // At this log level sshd also writes its debug lines to the session's error stream.
+    EXPECT_TRUE(item.output().contains(QStringLiteral("hop-42\n"))) << item.output().toStdString();
+    const std::string log = sshd.log();
+    EXPECT_NE(log.find("direct-tcpip"), std::string::npos) << "the target was reached through the jump";
+    EXPECT_NE(log.find("localhost port " + std::to_string(sshd.port())), std::string::npos) << log.substr(0, 2000);
+
+    // A jump host nothing answers on: the item ends with a state.
+    auto dead = std::make_shared<vault::Host>();
+    dead->label = QStringLiteral("dead jump");
+    dead->address = QStringLiteral("127.0.0.1");
+    dead->ssh.port = 1;
+    dead->ssh.identityId = jump->ssh.identityId;
+    data.hosts.push_back(dead);
+    target->ssh.chainHostIds = QStringList{dead->id};
+    auto failing = snippets::newMultiRun(controller, QStringLiteral("true"), {target});
+    failing->start();
+    ASSERT_TRUE(waitFinished(*failing));
+    EXPECT_EQ(failing->items().front()->state(), RunState::failed);
+    EXPECT_TRUE(failing->items().front()->error.has_value());
+}
+
 } // namespace multi_run_test
 
 #include "MultiRunTest.moc"
