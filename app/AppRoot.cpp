@@ -5,6 +5,7 @@
 #include "app/AppEntry.h"
 #include "app/AreasToCome.h"
 #include "app/agents/JoinAgents.h"
+#include "app/cloud/JoinCloud.h"
 #include "app/connections/JoinConnections.h"
 #include "app/connections/history/JoinHistory.h"
 #include "app/containers/JoinContainers.h"
@@ -45,6 +46,7 @@ void joinAreas(HostContext host)
     editor::joinEditor();
     stats::joinStats();
     containers::joinContainers();
+    cloud::joinCloud();
     themes::joinThemes();
     diagnostics::joinDiagnostics(host);
     enrolment::joinEnrolment(host);

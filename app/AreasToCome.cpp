@@ -150,15 +150,6 @@ void joinAreasToCome()
     QV_TO_COME(leftUnset, workspace::paneHooks().inWorkgroup, "workgroups");
     // Server statistics and containers.
     QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().openContainers, "containers");
-    // Cloud accounts.
-    QV_TO_COME(opener, hosts::pageHooks().refreshCloudGroup, "cloud");
-    QV_TO_COME(opener, hosts::pageHooks().connectCloud, "cloud");
-    QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().connectCloud, "cloud");
-    QV_TO_COME(opener, hosts::pageHooks().cloudSettings, "cloud");
-    QV_TO_COME(leftUnset, hosts::pageHooks().cloudProviderName, "cloud");
-    QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().refreshCloudGroup, "cloud");
-    QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().editCloudAccount, "cloud");
-    QV_TO_COME(leftUnset, mobile::hosts::ServersHooks::instance().refreshCloudAccounts, "cloud");
     // Sending copies, the team, the account.
     QV_TO_COME(opener, hosts::pageHooks().sendCopy, "sends");
     QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().sendCopy, "sends");

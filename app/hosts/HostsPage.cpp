@@ -203,6 +203,7 @@ HostsPage::HostsPage(PageServices services, QWidget *parent)
     : QWidget(parent), _services(services), _vault(services), _tabs(services), _openers(services), _servers(services)
 {
     setObjectName(QStringLiteral("hosts-page"));
+    if (pageHooks().refreshCloudAccounts) pageHooks().refreshCloudAccounts(_vault);
     const PageTexts t(language());
     auto &data = _vault.data();
 

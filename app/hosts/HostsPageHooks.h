@@ -180,6 +180,8 @@ struct PageHooks {
     std::function<QCoro::Task<void>(QWidget *, PageServices, std::shared_ptr<vault::HostGroup>)> refreshCloudGroup;
     std::function<QCoro::Task<void>(QWidget *, PageServices, std::shared_ptr<vault::HostGroup>)> cloudSettings;
     std::function<QString(const QString &providerId)> cloudProviderName;
+    // Starts, without waiting, the refresh of stale cloud groups; run when the page opens.
+    std::function<void(app::OpenVault &)> refreshCloudAccounts;
 };
 PageHooks &pageHooks();
 

@@ -53,7 +53,8 @@ QCoro::Task<CloudUpdate> CloudRefresh::refresh(vault::AppData &data, std::shared
         _running.insert(key, pending);
         run(QPointer<vault::AppData>(&data), key, group->cloud->provider, group->cloud->token, std::move(ask), pending);
     }
-    co_return co_await AwaitPending{pending};
+    AwaitPending waiting{pending};
+    co_return co_await waiting;
 }
 
 QCoro::Task<void> CloudRefresh::run(QPointer<vault::AppData> data, QString key, QString provider, QString credential,

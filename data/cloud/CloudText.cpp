@@ -2,6 +2,8 @@
 // the guess of a server's operating system from an image name.
 #include "data/cloud/CloudProvider.h"
 
+#include "data/ServerText.h"
+
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -29,7 +31,8 @@ QString cloudString(const CloudJson &value)
 QString cloudText(const CloudJson &value)
 {
     if (value.is_string()) {
-        QString text = QString::fromStdString(value.get<std::string>());
+        // Names, tags and addresses are shown: without control and bidi characters.
+        QString text = appdata::shownFromServer(QString::fromStdString(value.get<std::string>()));
         static const QRegularExpression controls(QStringLiteral("[\\x00-\\x1f\\x7f]"));
         text.remove(controls);
         return text.trimmed();

@@ -13,6 +13,7 @@
 #include "app/kit/SystemAppearance.h"
 #include "app/kit/Theme.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/ConnectDelegates.h"
 #include "app/snippets/multirun/MultiRunDialog.h"
 #include "core_api/Zelvik.h"
 #include "data/vault/AppData.h"

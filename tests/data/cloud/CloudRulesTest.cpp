@@ -9,7 +9,8 @@ namespace {
 TEST(CloudRules, TextOfValuesAndTheAzureHost)
 {
     EXPECT_EQ(cloudText(CloudJson("\tweb-1\n")), QStringLiteral("web-1"));
-    EXPECT_EQ(cloudText(CloudJson("evil\x1b[2J")), QStringLiteral("evil[2J")) << "control characters removed";
+    EXPECT_EQ(cloudText(CloudJson("evil\x1b[2J\u202e")), QStringLiteral("evil"))
+        << "control and bidi characters removed";
     EXPECT_EQ(cloudText(CloudJson(42)), QStringLiteral("42"));
     EXPECT_EQ(cloudText(CloudJson(2.0)), QStringLiteral("2.0"));
     EXPECT_EQ(cloudText(CloudJson(2.5)), QStringLiteral("2.5"));
