@@ -73,7 +73,9 @@ struct Hint {
 
 QString kindText(const terminal::CT &t, const QString &kind)
 {
-    return t.t(QStringLiteral("kind") + kind.left(1).toUpper() + kind.mid(1));
+    if (kind == QLatin1String("option")) return t.t("kindOption");
+    if (kind == QLatin1String("branch")) return t.t("kindBranch");
+    return t.t("kindCommand");
 }
 
 // The texts of a row: a dim part already typed, and the rest.

@@ -11,6 +11,8 @@
 
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <memory>
 
 namespace app {

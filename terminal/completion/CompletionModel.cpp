@@ -111,6 +111,8 @@ CompletionModel::CompletionModel(TerminalSession &session, HistoryFor historyFor
     connect(&session, &TerminalSession::inputsChanged, this, &CompletionModel::onInput);
 }
 
+TerminalSession &CompletionModel::session() const { return *_session; }
+
 CompletionModel::~CompletionModel()
 {
     // A completion that is cut short still gives the bell back.

@@ -81,7 +81,7 @@ public:
     std::function<bool()> mayRunCommands;
     std::function<void(const QString &)> diagnose;
 
-    TerminalSession &session() const { return *_session; }
+    TerminalSession &session() const;
 
     // Reading.
     bool on() const;
