@@ -197,10 +197,13 @@ void QuorvaneApp::showLockView()
         // Going on needs the kit saved or copied: a kit never kept opens the vault nowhere else.
         view = new enrolment::PhoneKitView(
             *_unseenKit, enrolment::KitTexts::of(appLanguage()), [this] { kitKept(); }, {}, {}, this);
-    } else
-        view = new VaultGate(
+    } else {
+        auto *gate = new VaultGate(
             _location, [this](std::unique_ptr<OpenedVault> opened) { openedFromLock(std::move(opened)); },
             [this] { shown(); }, true, this);
+        gate->setAppLock(_lock);
+        view = gate;
+    }
     if (_lockView) {
         _stack->removeWidget(_lockView);
         _lockView->deleteLater();

@@ -187,6 +187,8 @@ QCoro::Task<void> VaultGate::openRemembered()
     vault::loadMark("remembered opening");
     QPointer<VaultGate> self(this);
     std::unique_ptr<OpenedVault> opened;
+    std::optional<QString> failed;
+    bool damaged = false;
     try {
         co_await _flow.unlockRemembered();
         if (!self) co_return;
@@ -198,10 +200,61 @@ QCoro::Task<void> VaultGate::openRemembered()
         // Not opening by itself is no fault of the user's: the password form follows, with the
         // error only when the vault file is damaged.
         if (!self) co_return;
-        const bool damaged = SecretKeyFlow::isVaultDamaged(error);
+        damaged = SecretKeyFlow::isVaultDamaged(error);
+        failed = damaged ? core::shownError(error) : QString();
+    }
+    if (!self) co_return;
+    if (failed) {
+        if (!damaged && _lock) {
+            // The app lock keeps the vault from opening by itself: its PIN pad comes first.
+            co_await _lock->load();
+            if (!self) co_return;
+            if (_lock && _lock->info() && (_lock->info()->pinOn || _lock->hasBiometric())) {
+                showQuick();
+                if (_shown) std::exchange(_shown, nullptr)();
+                co_return;
+            }
+        }
         showStep(QStringLiteral("unlock"));
-        setError(damaged ? core::shownError(error) : QString());
+        setError(*failed);
         if (_shown) std::exchange(_shown, nullptr)();
+        co_return;
+    }
+    _opened(std::move(opened));
+}
+
+app::QuickUnlockView *VaultGate::quickView() const { return _quick.data(); }
+
+void VaultGate::showQuick()
+{
+    if (!_quick) {
+        QPointer<VaultGate> self(this);
+        _quick = new app::QuickUnlockView(
+            *_lock, std::nullopt,
+            [self] {
+                if (self) self->quickOpened();
+            },
+            [self] {
+                // The password needs the Secret Key typed: the password form asks for it.
+                if (self) self->showStep(QStringLiteral("unlock"));
+            },
+            false, this);
+        _pages->addWidget(_quick);
+    }
+    _step = QStringLiteral("quick");
+    _pages->setCurrentWidget(_quick);
+}
+
+QCoro::Task<void> VaultGate::quickOpened()
+{
+    QPointer<VaultGate> self(this);
+    std::unique_ptr<OpenedVault> opened;
+    try {
+        opened = co_await OpenedVault::load();
+    } catch (const std::exception &error) {
+        if (!self) co_return;
+        showStep(QStringLiteral("unlock"));
+        setError(core::shownError(error));
         co_return;
     }
     if (!self) co_return;

@@ -64,8 +64,13 @@ public:
 
     ~VaultGate() override;
 
-    // "checking" (the vault is opening by itself), "welcome", "wizard" or "unlock".
+    // "checking" (the vault is opening by itself), "welcome", "wizard", "unlock" or "quick" (the
+    // app lock's PIN pad).
     QString step() const { return _step; }
+    // The app lock of the vault location: a vault that does not open by itself and has a quick
+    // way in set up shows the quick-unlock view before the password form.
+    void setAppLock(app::AppLock *lock) { _lock = lock; }
+    app::QuickUnlockView *quickView() const;
     FirstLaunchMotion *welcome() const { return _welcome; }
     enrolment::FirstOpenController *wizard() const { return _wizard.get(); }
     enrolment::PhoneFirstOpenView *wizardView() const { return _wizardView; }
@@ -92,7 +97,13 @@ private:
     void setError(const QString &text);
     void setBusy(bool busy);
 
+    // The vault opened through the quick-unlock view: its data, then the opened action.
+    QCoro::Task<void> quickOpened();
+    void showQuick();
+
     SecretKeyFlow _flow;
+    QPointer<app::AppLock> _lock;
+    QPointer<app::QuickUnlockView> _quick;
     Opened _opened;
     std::function<void()> _shown;
     QString _step;

@@ -9,6 +9,8 @@
 #include "app/lock/LockTexts.h"
 #include "app/lock/QuickUnlockFlow.h"
 #include "app/lock/QuickUnlockView.h"
+#include "app/shell/RootGates.h"
+#include "app/shell/VaultLocation.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Vault.h"
 #include "tests/support/AwaitTask.h"
@@ -97,7 +99,8 @@ TEST_F(AppLockThroughTheCore, SetPinLockWrongPinsWaitAndTheRightPinOpens)
 
     kit::T::usePalette(kit::Brightness::light);
     kit::buildTheme();
-    app::QuickUnlockView view(*lock, std::nullopt, [] {}, {}, true);
+    app::QuickUnlockView view(
+        *lock, std::nullopt, [] {}, {}, true);
     view.resize(420, 760);
     view.show();
     ASSERT_TRUE(view.pinMode());
@@ -128,6 +131,34 @@ TEST_F(AppLockThroughTheCore, SetPinLockWrongPinsWaitAndTheRightPinOpens)
     EXPECT_FALSE(lock->enabled()) << "nothing left on turns the lock off";
     awaitTask(core::vault::vaultLock());
     awaitTask(core::vault::vaultUnlockRemembered(path.toStdString(), localKey, noSecretKey), 30000);
+}
+
+TEST_F(AppLockThroughTheCore, TheLockScreenAtStartOffersThePinAndOpensTheVaultWithIt)
+{
+    auto lock = makeLock();
+    awaitTask(lock->enable(false, QStringLiteral("482019")), 30000);
+    awaitTask(core::vault::vaultLock());
+
+    // As at the next start: the vault does not open by itself, the PIN pad shows.
+    auto lockScreen = makeLock();
+    std::unique_ptr<shell::OpenedVault> opened;
+    bool shown = false;
+    shell::VaultGate gate(
+        shell::VaultLocation::in(QString::fromStdString(root.string())),
+        [&](std::unique_ptr<shell::OpenedVault> vault) { opened = std::move(vault); }, [&] { shown = true; }, false);
+    gate.setAppLock(lockScreen.get());
+    gate.resize(420, 760);
+    gate.show();
+    ASSERT_TRUE(spinUntil([&] { return gate.step() == "quick"; }, 30000)) << gate.step().toStdString();
+    EXPECT_TRUE(shown);
+    app::QuickUnlockView *view = gate.quickView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->pinMode());
+    typePin(*view, "222222");
+    EXPECT_EQ(view->messageLine(), "Wrong PIN. 9 tries left.");
+    EXPECT_EQ(opened, nullptr);
+    typePin(*view, "482019");
+    ASSERT_TRUE(spinUntil([&] { return opened != nullptr; }, 30000)) << view->messageLine().toStdString();
 }
 
 } // namespace
