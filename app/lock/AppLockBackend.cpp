@@ -50,7 +50,8 @@ void installEventHandler()
                 if (AppLock::current()) AppLock::current()->wentAway();
                 return result.success();
             }
-            if (call.method == QLatin1String("active")) return result.success(true);
+            if (call.method == QLatin1String("active"))
+                return result.success(AppLock::current() ? AppLock::current()->answerActive() : true);
             result.success();
         });
 }

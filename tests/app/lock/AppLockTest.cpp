@@ -3,9 +3,12 @@
 // the quick-unlock flow's rule for PINs too easy to guess and its wait texts.
 
 #include "app/lock/AppLock.h"
+#include "app/channels/BinaryMessenger.h"
+#include "app/channels/MethodChannel.h"
 #include "app/lock/LockTexts.h"
 #include "app/lock/QuickUnlockFlow.h"
 #include "data/DevicePrefs.h"
+#include "tests/support/AwaitTask.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +46,7 @@ struct Clocks {
 
 void choose(AutoLock choice)
 {
-    static const char *const names[] = {"immediately", "minute1", "minutes5", "minutes15",
+    static const char *const names[] = {"immediately", "minute1",    "minutes5", "minutes15",
                                         "hour1",       "systemLock", "never"};
     appdata::DevicePrefs::shared().autoLockName = QString::fromLatin1(names[int(choice)]);
 }
@@ -100,8 +103,8 @@ TEST(AppLockTiming, ImmediatelyLocksOnLeavingAndSystemLocksFollowTheChoice)
     at->wentAway();
     EXPECT_TRUE(at->locked());
 
-    for (const auto &[choice, locks] : {std::pair{AutoLock::hour1, true}, std::pair{AutoLock::systemLock, true},
-                                        std::pair{AutoLock::never, false}}) {
+    for (const auto &[choice, locks] :
+         {std::pair{AutoLock::hour1, true}, std::pair{AutoLock::systemLock, true}, std::pair{AutoLock::never, false}}) {
         choose(choice);
         auto lock = lockWith(clocks, true);
         lock->systemLocked();
@@ -124,6 +127,29 @@ TEST(AppLockTiming, WithoutLockInfoOnlyTheLockCommandLocks)
     lock->lockNow();
     EXPECT_TRUE(lock->locked());
     EXPECT_TRUE(lock->lockDue());
+}
+
+TEST(AppLockTiming, TheHostsSystemLockEventLocksAWatchingLock)
+{
+    // The host's end sends "systemLocked" on the app-lock channel; the app's end runs the lock.
+    channels::BinaryMessenger hostEnd, appEnd;
+    channels::BinaryMessenger::pair(hostEnd, appEnd);
+    channels::MethodChannel(&hostEnd, QStringLiteral("quorvane/applock"))
+        .setMethodCallHandler([](const channels::MethodCall &call, channels::MethodResult result) {
+            if (call.method == QLatin1String("biometry")) return result.success(QStringLiteral("none"));
+            result.success();
+        });
+    app::SystemBiometricKeychain::setMessenger(&appEnd);
+    Clocks clocks;
+    choose(AutoLock::systemLock);
+    auto lock = lockWith(clocks, true);
+    lock->watch();
+    const channels::MethodChannel host(&hostEnd, QStringLiteral("quorvane/applock"));
+    const QString event = QStringLiteral("systemLocked");
+    testing_support::awaitTask(host.invokeMethod(event));
+    EXPECT_TRUE(lock->locked());
+    EXPECT_EQ(testing_support::awaitTask(app::SystemBiometricKeychain().kind()), app::Biometry::none);
+    app::SystemBiometricKeychain::setMessenger(nullptr);
 }
 
 TEST(QuickUnlockRules, PinsTooEasyToGuessAndWaitTexts)
