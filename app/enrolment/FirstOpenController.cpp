@@ -216,6 +216,11 @@ QCoro::Task<void> FirstOpenController::ssoAccount()
     }
 }
 
+std::unique_ptr<AccountRecoverController> FirstOpenController::accountRecover() const
+{
+    return std::make_unique<AccountRecoverController>(_api.recover, _email);
+}
+
 std::unique_ptr<StartOverController> FirstOpenController::startOver() const
 {
     return std::make_unique<StartOverController>(_api.startOver, _email);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/enrolment/AccountRecoverController.h"
 #include "app/enrolment/StartOverController.h"
 #include "data/enrolment/CodeWait.h"
 #include "data/enrolment/DeviceSignIn.h"
@@ -46,6 +47,8 @@ struct FirstOpenApi {
     std::shared_ptr<DeviceSignInApi> deviceApi;
     // Starting the account over with a new vault.
     StartOverApi startOver;
+    // Recovering the account with its recovery kit.
+    AccountRecoverApi recover;
     // Single sign-on with Google: whether the server offers it, one browser run (its answer: sign
     // in, or sign up with a token), and the sign-up's vault password, which answers the account's
     // Secret Key (kept in the Secret Key store).
@@ -164,6 +167,8 @@ public:
     std::unique_ptr<StartOverController> startOver() const;
     // It ended: the new vault's kit, when the sign-in made one, is shown before the app opens.
     void startedOver(std::optional<KitInfo> kit);
+    // The recovery detour with the kit, kept and shown by the view like the start-over.
+    std::unique_ptr<AccountRecoverController> accountRecover() const;
     // It ended in its sign-in step: an ordinary sign-in for that e-mail, two-factor field shown.
     void signInAfterStartOver(const QString &email);
 

@@ -169,6 +169,24 @@ enrolment::FirstOpenApi SecretKeyFlow::firstOpenApi(QString server) const
         const std::optional<QString> code = totp;
         co_return co_await flow.signIn(server, email, password, none, code, false);
     };
+    api.recover.strength = api.strength;
+    api.recover.readKit = [](QString text) -> std::optional<QString> {
+        const wire::KitRead read = core::vault::kitRead(text.toStdString());
+        if (!read.kit) return std::nullopt;
+        return QString::fromStdString(*read.kit);
+    };
+    api.recover.forgetKit = [](QString reference) { core::vault::kitForget(reference.toStdString()); };
+    api.recover.sendCode = [server](QString email) -> QCoro::Task<void> {
+        const std::string url = server.toStdString();
+        const std::string address = email.toStdString();
+        const std::optional<std::string> none;
+        co_await core::vault::accountRecoverySendCode(url, address, none);
+    };
+    api.recover.recover = [self, server](QString email, std::optional<QString> code, QString kit,
+                                         QString password) -> QCoro::Task<KitInfo> {
+        SecretKeyFlow flow = self;
+        co_return co_await flow.accountRecover(server, email, code, kit, password);
+    };
     api.sso.available = [server]() -> QCoro::Task<bool> {
         const QString address = server;
         co_return co_await account::GoogleSignIn::providerAvailable(address);
@@ -214,6 +232,27 @@ std::function<void(const QUrl &)> &SecretKeyFlow::browserOpener()
 {
     static std::function<void(const QUrl &)> open = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     return open;
+}
+
+QCoro::Task<KitInfo> SecretKeyFlow::accountRecover(QString server, QString email, std::optional<QString> code,
+                                                   QString kit, QString password)
+{
+    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
+    const std::string path = _location.databasePath.toStdString();
+    const std::string url = server.toStdString();
+    const std::string address = email.trimmed().toStdString();
+    const std::string reference = kit.toStdString();
+    const std::string secret = password.toStdString();
+    std::optional<std::string> typed;
+    if (code) typed = code->toStdString();
+    const std::string token = vault::SyncService::deviceToken().toStdString();
+    const std::string name = vault::SyncService::deviceName().toStdString();
+    const wire::NewKit made = co_await core::vault::accountRecover(path, localKey, url, address, reference, secret,
+                                                                   typed, token, name);
+    co_await core::vault::keychainSecretKeyWrite(made.secretKey);
+    if (made.recoveryCode.empty())
+        throw std::runtime_error("0|recovery_kit_not_made|The new password is set, but no new recovery kit was made");
+    co_return KitInfo{QString::fromStdString(made.secretKey), QString::fromStdString(made.recoveryCode), email};
 }
 
 QCoro::Task<std::optional<KitInfo>> SecretKeyFlow::startOver(QString server, QString email, QString code,

@@ -53,6 +53,10 @@ public:
     // enrolment::StartOverSignInFailed when only that sign-in failed (the account is started over).
     QCoro::Task<std::optional<KitInfo>> startOver(QString server, QString email, QString code, QString password,
                                                   std::optional<QString> totp);
+    // Recovers the account on `server` with the kit the core read (its reference), writes its
+    // vault here with `password`, keeps the new Secret Key and answers the new kit.
+    QCoro::Task<KitInfo> accountRecover(QString server, QString email, std::optional<QString> code, QString kit,
+                                        QString password);
     // What the first-open wizard runs on this location, against `server` (the sync server of the
     // settings when empty).
     enrolment::FirstOpenApi firstOpenApi(QString server = {}) const;

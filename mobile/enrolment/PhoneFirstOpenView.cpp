@@ -47,7 +47,7 @@ using Phase = DeviceSignInController::Phase;
 struct StartOverTexts {
     QString cantSignIn, withDevice, neither, title, explain, what, kept, emailHint, send, confirm, codeHint, totpHint,
         newPassword, repeat, next, submit, signInText, vaultPassword, signIn, recentTitle, recentText, approveInstead,
-        anyway, google;
+        anyway, google, haveKit, recoverTitle, recoverText, kitHint, recoverSubmit, recoverCodeText;
 };
 
 const StartOverTexts &startOverTexts(const QString &language)
@@ -79,7 +79,13 @@ const StartOverTexts &startOverTexts(const QString &language)
         QStringLiteral("Approve this device from %1 and you keep all your data. You can still start over."),
         QStringLiteral("Approve from that device"),
         QStringLiteral("Start over anyway"),
-        QStringLiteral("Continue with Google")};
+        QStringLiteral("Continue with Google"),
+        QStringLiteral("I have my recovery kit"),
+        QStringLiteral("Use your recovery kit"),
+        QStringLiteral("Paste your recovery kit, then choose a new vault password. You get a new kit at the end."),
+        QStringLiteral("Recovery kit"),
+        QStringLiteral("Recover account"),
+        QStringLiteral("We sent a code to %1. Enter it to finish the recovery.")};
     static const StartOverTexts es{
         QStringLiteral("¿No puedes iniciar sesión?"),
         QStringLiteral("Iniciar sesión con otro dispositivo"),
@@ -109,7 +115,14 @@ const StartOverTexts &startOverTexts(const QString &language)
         QStringLiteral("Aprueba este dispositivo desde %1 y conservas todos tus datos. Aún puedes empezar de nuevo."),
         QStringLiteral("Aprobar desde ese dispositivo"),
         QStringLiteral("Empezar de nuevo igualmente"),
-        QStringLiteral("Continuar con Google")};
+        QStringLiteral("Continuar con Google"),
+        QStringLiteral("Tengo mi kit de recuperación"),
+        QStringLiteral("Usa tu kit de recuperación"),
+        QStringLiteral("Pega tu kit de recuperación y elige una nueva contraseña de bóveda. Al final recibes un kit "
+                       "nuevo."),
+        QStringLiteral("Kit de recuperación"),
+        QStringLiteral("Recuperar la cuenta"),
+        QStringLiteral("Enviamos un código a %1. Escríbelo para terminar la recuperación.")};
     static const StartOverTexts fr{
         QStringLiteral("Impossible de se connecter ?"),
         QStringLiteral("Se connecter avec un autre appareil"),
@@ -141,7 +154,14 @@ const StartOverTexts &startOverTexts(const QString &language)
                        "repartir de zéro."),
         QStringLiteral("Approuver depuis cet appareil"),
         QStringLiteral("Repartir de zéro quand même"),
-        QStringLiteral("Continuer avec Google")};
+        QStringLiteral("Continuer avec Google"),
+        QStringLiteral("J'ai mon kit de récupération"),
+        QStringLiteral("Utilisez votre kit de récupération"),
+        QStringLiteral("Collez votre kit de récupération, puis choisissez un nouveau mot de passe de coffre. Vous "
+                       "recevez un nouveau kit à la fin."),
+        QStringLiteral("Kit de récupération"),
+        QStringLiteral("Récupérer le compte"),
+        QStringLiteral("Nous avons envoyé un code à %1. Saisissez-le pour terminer la récupération.")};
     static const StartOverTexts it{
         QStringLiteral("Non riesci ad accedere?"),
         QStringLiteral("Accedi con un altro dispositivo"),
@@ -171,7 +191,15 @@ const StartOverTexts &startOverTexts(const QString &language)
         QStringLiteral("Approva questo dispositivo da %1 e conservi tutti i dati. Puoi comunque ricominciare."),
         QStringLiteral("Approva da quel dispositivo"),
         QStringLiteral("Ricomincia comunque"),
-        QStringLiteral("Continua con Google")};
+        QStringLiteral("Continua con Google"),
+        QStringLiteral("Ho il mio kit di recupero"),
+        QStringLiteral("Usa il tuo kit di recupero"),
+        QStringLiteral(
+            "Incolla il kit di recupero, poi scegli una nuova password della cassaforte. Alla fine ricevi un "
+            "nuovo kit."),
+        QStringLiteral("Kit di recupero"),
+        QStringLiteral("Recupera l'account"),
+        QStringLiteral("Abbiamo inviato un codice a %1. Inseriscilo per completare il recupero.")};
     if (language == QLatin1String("es")) return es;
     if (language == QLatin1String("fr")) return fr;
     if (language == QLatin1String("it")) return it;
@@ -199,6 +227,7 @@ QString PhoneFirstOpenView::problemText() const { return firstOpenProblemText(_l
 QString PhoneFirstOpenView::shape() const
 {
     // What decides the screen's build; anything else is followed in place.
+    if (_recover) return QStringLiteral("recover/%1").arg(int(_recover->step()));
     if (_startOver) {
         const StartOverController &s = *_startOver;
         return QStringLiteral("start-over/%1/%2%3%4%5")
@@ -238,7 +267,8 @@ void PhoneFirstOpenView::rebuild()
 {
     _parts = Parts{};
     QWidget *page = nullptr;
-    if (_startOver) page = startOverStep();
+    if (_recover) page = recoverStep();
+    else if (_startOver) page = startOverStep();
     else switch (_c.step()) {
         case FirstOpenStep::welcome:
             page = welcome();
@@ -285,6 +315,21 @@ void PhoneFirstOpenView::rebuild()
 
 void PhoneFirstOpenView::update()
 {
+    if (_recover) {
+        const QString problem = accountRecoverProblemText(_language, *_recover).value_or(QString());
+        if (_parts.problem) {
+            _parts.problem->setText(problem);
+            _parts.problem->setVisible(!problem.isEmpty());
+        }
+        if (_parts.main) _parts.main->setBusy(_recover->busy());
+        for (const auto &widget : _parts.busyOff)
+            if (widget) widget->setEnabled(!_recover->busy());
+        if (_parts.resend) {
+            _parts.resend->setLabel(newCodeLabel(_language, _recover->resendWait()), std::nullopt);
+            _parts.resend->setEnabled(!_recover->busy() && _recover->resendWait().left() == 0);
+        }
+        return;
+    }
     if (_startOver) {
         updateStartOver();
         return;
@@ -630,17 +675,21 @@ QCoro::Task<void> PhoneFirstOpenView::cantSignIn()
     if (_c.busy()) co_return;
     QPointer<PhoneFirstOpenView> self(this);
     const StartOverTexts &t = startOverTexts(_language);
-    std::vector<mobile::SheetAction> actions(2);
+    std::vector<mobile::SheetAction> actions(3);
     actions[0].label = t.withDevice;
     actions[0].value = QStringLiteral("device");
     actions[0].key = QStringLiteral("cant-sign-in-device");
-    actions[1].label = t.neither;
-    actions[1].value = QStringLiteral("neither");
-    actions[1].key = QStringLiteral("cant-sign-in-neither");
+    actions[1].label = t.haveKit;
+    actions[1].value = QStringLiteral("kit");
+    actions[1].key = QStringLiteral("cant-sign-in-kit");
+    actions[2].label = t.neither;
+    actions[2].value = QStringLiteral("neither");
+    actions[2].key = QStringLiteral("cant-sign-in-neither");
     QCoro::Task<QVariant> chosen = mobile::PhoneDialogs::chooseAction(this, std::move(actions), t.cantSignIn);
     const QVariant answer = co_await std::move(chosen);
     if (!self) co_return;
     if (answer.toString() == QLatin1String("device")) _c.withDevice();
+    else if (answer.toString() == QLatin1String("kit")) beginRecover();
     else if (answer.toString() == QLatin1String("neither")) beginStartOver();
 }
 
@@ -809,6 +858,83 @@ QWidget *PhoneFirstOpenView::googleButton()
     buttons->setObjectName(QStringLiteral("first-open-sso"));
     _parts.busyOff.push_back(buttons);
     return buttons;
+}
+
+void PhoneFirstOpenView::beginRecover()
+{
+    _recover = _c.accountRecover();
+    connect(_recover.get(), &AccountRecoverController::changed, this, &PhoneFirstOpenView::recoverChanged);
+    follow();
+}
+
+void PhoneFirstOpenView::recoverChanged()
+{
+    if (!_recover) return;
+    if (_recover->takeDone()) {
+        std::optional<KitInfo> kit = _recover->newKit();
+        // Not deleted under the notice that ended it.
+        _recover.release()->deleteLater();
+        _c.startedOver(std::move(kit));
+        follow();
+        return;
+    }
+    follow();
+}
+
+void PhoneFirstOpenView::endRecover()
+{
+    if (!_recover) return;
+    if (_recover->back()) return;
+    const QString email = _recover->email();
+    _recover.release()->deleteLater();
+    _c.setEmail(email);
+    follow();
+}
+
+QWidget *PhoneFirstOpenView::recoverStep()
+{
+    AccountRecoverController &r = *_recover;
+    const StartOverTexts &t = startOverTexts(_language);
+    std::vector<QWidget *> content;
+    QString description = t.recoverText;
+    if (r.step() == AccountRecoverStep::form) {
+        auto *email = field(QStringLiteral("recover-email"), t.emailHint, r.email(), false);
+        connect(email, &kit::Field::changed, this, [this](const QString &v) { _recover->setEmail(v); });
+        kit::Field::Options options;
+        options.hint = t.kitHint;
+        options.monospace = true;
+        options.maxLines = 4;
+        auto *kitField = new kit::Field(options);
+        kitField->setObjectName(QStringLiteral("recover-kit"));
+        connect(kitField, &kit::Field::changed, this, [this](const QString &v) { _recover->setKitText(v); });
+        _parts.busyOff.push_back(kitField);
+        auto *password = field(QStringLiteral("recover-password"), t.newPassword, QString(), true);
+        connect(password, &kit::Field::changed, this, [this](const QString &v) { _recover->setPassword(v); });
+        auto *repeat = field(QStringLiteral("recover-repeat"), t.repeat, QString(), true);
+        connect(repeat, &kit::Field::changed, this, [this](const QString &v) { _recover->setRepeat(v); });
+        connect(repeat, &kit::Field::submitted, this, [this] { _recover->submit(); });
+        content = {email,
+                   kitField,
+                   nullptr,
+                   password,
+                   repeat,
+                   problemLine(),
+                   primary(QStringLiteral("recover-submit"), t.recoverSubmit, [this] { _recover->submit(); })};
+    } else {
+        description = t.recoverCodeText.arg(r.email());
+        auto *code = field(QStringLiteral("recover-code"), t.codeHint, QString(), false, true);
+        code->editor()->setMaxLength(7);
+        connect(code, &kit::Field::changed, this, [this](const QString &v) { _recover->codeChanged(v); });
+        _parts.busyOff.push_back(code);
+        auto *problem = problemLine();
+        auto *next = primary(QStringLiteral("recover-code-submit"), t.next, [this] { _recover->submit(); });
+        auto *resend = link(QStringLiteral("recover-resend"), newCodeLabel(_language, r.resendWait()),
+                            [this] { _recover->resendCode(); });
+        _parts.resend = resend;
+        content = {code, problem, next, resend};
+    }
+    return frame(
+        QStringLiteral("account-recover-step"), t.recoverTitle, description, [this] { endRecover(); }, content);
 }
 
 } // namespace enrolment

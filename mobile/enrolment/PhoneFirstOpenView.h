@@ -75,6 +75,10 @@ private:
     // "Continue with Google", when the server offers it.
     QWidget *googleButton();
     void updateStartOver();
+    void beginRecover();
+    void endRecover();
+    void recoverChanged();
+    QWidget *recoverStep();
     // The page frame: back (when given), title and text, then the content.
     QWidget *frame(const QString &key, const QString &title, const QString &text, std::function<void()> onBack,
                    const std::vector<QWidget *> &content);
@@ -95,6 +99,7 @@ private:
     QString _shape;
     Parts _parts;
     std::unique_ptr<StartOverController> _startOver;
+    std::unique_ptr<AccountRecoverController> _recover;
 };
 
 } // namespace enrolment

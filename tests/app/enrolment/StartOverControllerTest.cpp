@@ -40,8 +40,7 @@ struct Seam {
             }
             co_return recent;
         };
-        a.startOver = [this](QString, QString, QString,
-                             std::optional<QString>) -> QCoro::Task<std::optional<KitInfo>> {
+        a.startOver = [this](QString, QString, QString, std::optional<QString>) -> QCoro::Task<std::optional<KitInfo>> {
             ++startOvers;
             if (startOverFails) throw std::runtime_error(*startOverFails);
             if (signInFailsAfter) throw StartOverSignInFailed("400|totp_required|A two-factor code is needed");
@@ -67,9 +66,9 @@ struct Flow {
 
 TEST(StartOverCode, SixDigitsWithBlanksAroundAreComplete)
 {
-    const std::vector<std::pair<const char *, bool>> cases = {
-        {"123456", true}, {"123456 ", true}, {" 123456", true}, {"12345", false}, {"1234567", false},
-        {"12a456", false}, {"123 456", false}, {"", false}};
+    const std::vector<std::pair<const char *, bool>> cases = {{"123456", true},   {"123456 ", true},  {" 123456", true},
+                                                              {"12345", false},   {"1234567", false}, {"12a456", false},
+                                                              {"123 456", false}, {"", false}};
     for (const auto &[text, complete] : cases)
         EXPECT_EQ(StartOverController::codeComplete(QString::fromLatin1(text)), complete) << text;
 }

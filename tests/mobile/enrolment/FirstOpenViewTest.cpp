@@ -6,7 +6,8 @@
 // device that signed in with the password; the page of an account started over elsewhere, whose
 // vault of before comes back with this device's password; and the start-over of an account whose
 // vault cannot be opened any more, from the sign-in screen; a new account made with Google, the
-// server playing the provider and a browser that follows its redirects. Screenshots phone and desktop, dark and light.
+// server playing the provider and a browser that follows its redirects; an account recovered
+// with its pasted kit and a mailed code. Screenshots phone and desktop, dark and light.
 #include "app/enrolment/FirstOpenController.h"
 #include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"
@@ -652,6 +653,56 @@ TEST_F(FirstOpenViewTest, ANewAccountIsMadeWithGoogleAndTheVaultPasswordChosenHe
         const std::string stored((std::istreambuf_iterator<char>(database)), std::istreambuf_iterator<char>());
         EXPECT_EQ(stored.find(*key), std::string::npos) << file;
     }
+}
+
+TEST_F(FirstOpenViewTest, AnAccountIsRecoveredWithItsPastedKitAndAMailedCodeAndGivesANewKit)
+{
+    enrolment::KitInfo kit;
+    {
+        auto api = shell::SecretKeyFlow(location).firstOpenApi(base);
+        kit = awaitTask(api.createVault(kPassword), kVaultWait);
+        awaitTask(api.sendCode(kEmail), kVaultWait);
+        awaitTask(api.registerAccount(kEmail, mailedCode(), kPassword), kVaultWait);
+        awaitTask(shell::SecretKeyFlow(location).removeLocal(), kVaultWait);
+    }
+    auto c = controller();
+    PhoneFirstOpenView view(*c, QStringLiteral("en"), [] {});
+    view.resize(390, 844);
+    view.show();
+    c->signIn();
+    QApplication::processEvents();
+    click(view, "login-cant-sign-in");
+    ASSERT_TRUE(spinUntil([&] { return child(view, "cant-sign-in-kit") != nullptr; }));
+    click(view, "cant-sign-in-kit");
+    ASSERT_TRUE(spinUntil([&] { return child(view, "recover-submit") != nullptr; }));
+    const QString newPassword = QStringLiteral("Quince harbour before the tide");
+    type(view, "recover-email", kEmail);
+    // Not a kit: told, nothing sent.
+    auto *kitField = view.findChild<kit::Field *>(QStringLiteral("recover-kit"));
+    ASSERT_NE(kitField, nullptr);
+    kitField->setText(QStringLiteral("my kit is somewhere"));
+    type(view, "recover-password", newPassword);
+    type(view, "recover-repeat", newPassword);
+    click(view, "recover-submit");
+    const auto problem = [&] {
+        auto *line = view.findChild<QLabel *>(QStringLiteral("first-open-problem"));
+        return line ? line->text() : QString();
+    };
+    ASSERT_TRUE(spinUntil([&] { return !problem().isEmpty(); }));
+    EXPECT_EQ(problem(), "This is not a recovery kit. Paste the whole kit, with its recovery code.");
+    kitField->setText(kit.recoveryCode + QStringLiteral("\n") + kit.secretKey);
+    shoot(view, "recover");
+    view.resize(390, 844);
+    click(view, "recover-submit");
+    // The server mails a code that confirms the recovery; six digits finish it.
+    ASSERT_TRUE(spinUntil([&] { return child(view, "recover-code") != nullptr; }, kVaultWait))
+        << problem().toStdString();
+    type(view, "recover-code", mailedCode());
+    ASSERT_TRUE(spinUntil([&] { return c->step() == FirstOpenStep::kit; }, kVaultWait));
+    ASSERT_TRUE(c->kit());
+    EXPECT_NE(c->kit()->secretKey, kit.secretKey) << "a new kit";
+    EXPECT_TRUE(QFileInfo::exists(location.databasePath));
+    EXPECT_TRUE(core::vault::accountIsLinked());
 }
 
 } // namespace first_open_view_test

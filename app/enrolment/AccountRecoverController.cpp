@@ -1,0 +1,248 @@
+#include "app/enrolment/AccountRecoverController.h"
+
+#include "app/enrolment/FirstOpenController.h"
+#include "core_api/ShownText.h"
+#include "data/enrolment/EnrolErrors.h"
+
+#include <QPointer>
+
+namespace enrolment {
+
+AccountRecoverController::AccountRecoverController(AccountRecoverApi api, QString email, QObject *parent)
+    : QObject(parent), _api(std::move(api)), _email(email.trimmed())
+{
+    connect(&_resendWait, &CodeWait::changed, this, &AccountRecoverController::changed);
+    connect(&_holdWait, &CodeWait::changed, this, &AccountRecoverController::changed);
+}
+
+AccountRecoverController::~AccountRecoverController() { forgetKit(); }
+
+void AccountRecoverController::forgetKit()
+{
+    // The core forgets the kit it read.
+    if (_kit && _api.forgetKit) _api.forgetKit(*_kit);
+    _kit.reset();
+}
+
+bool AccountRecoverController::takeDone()
+{
+    const bool was = _done;
+    _done = false;
+    return was;
+}
+
+void AccountRecoverController::setKitText(const QString &text)
+{
+    forgetKit();
+    if (!text.trimmed().isEmpty() && _api.readKit) _kit = _api.readKit(text);
+    if (_problem == AccountRecoverProblem::kit && _kit) {
+        _problem = AccountRecoverProblem::none;
+        Q_EMIT changed();
+    }
+}
+
+void AccountRecoverController::fail(AccountRecoverProblem problem, const std::exception *error)
+{
+    _problem = problem;
+    _error = error ? std::optional<QString>(QString::fromUtf8(error->what())) : std::nullopt;
+    _busy = false;
+    Q_EMIT changed();
+}
+
+void AccountRecoverController::toForm(AccountRecoverProblem problem, const std::exception *error)
+{
+    _step = AccountRecoverStep::form;
+    _code.clear();
+    fail(problem, error);
+}
+
+QCoro::Task<void> AccountRecoverController::submit()
+{
+    if (_busy || _holdWait.left() > 0 || _done) co_return;
+    if (!looksLikeEmail(_email)) {
+        toForm(AccountRecoverProblem::email);
+        co_return;
+    }
+    if (!_kit) {
+        toForm(AccountRecoverProblem::kit);
+        co_return;
+    }
+    if (_password.size() < 8) {
+        toForm(AccountRecoverProblem::tooShort);
+        co_return;
+    }
+    const bool onCode = _step == AccountRecoverStep::emailCode;
+    if (onCode && !isWholeEmailCode(_code)) {
+        fail(AccountRecoverProblem::emailCode);
+        co_return;
+    }
+    QPointer<AccountRecoverController> self(this);
+    _busy = true;
+    _problem = AccountRecoverProblem::none;
+    _error.reset();
+    Q_EMIT changed();
+    int score = 0;
+    try {
+        score = co_await _api.strength(_password, _email);
+    } catch (const std::exception &) {
+        score = 0;
+    }
+    if (!self) co_return;
+    if (score < 2) {
+        toForm(AccountRecoverProblem::weak);
+        co_return;
+    }
+    if (_password != _repeat) {
+        toForm(AccountRecoverProblem::differ);
+        co_return;
+    }
+    const std::optional<QString> code = onCode ? std::optional<QString>(_code.trimmed()) : std::nullopt;
+    const QString kit = *_kit;
+    try {
+        KitInfo made = co_await _api.recover(_email, code, kit, _password);
+        if (!self) co_return;
+        made.email = _email;
+        _newKit = made;
+        _busy = false;
+        _done = true;
+        forgetKit();
+        Q_EMIT changed();
+    } catch (const std::exception &e) {
+        if (!self) co_return;
+        const QString refusal = refusalCode(e).value_or(QStringLiteral("error"));
+        if (refusal == QLatin1String("email_code_required")) {
+            // The server mailed a code: it confirms the recovery.
+            _step = AccountRecoverStep::emailCode;
+            _code.clear();
+            _resendWait.start();
+            _busy = false;
+            _problem = AccountRecoverProblem::none;
+            _error.reset();
+            Q_EMIT changed();
+        } else if (refusal == QLatin1String("email_verification_failed")) {
+            fail(AccountRecoverProblem::emailCode, &e);
+        } else if (_holdWait.holdOn(QString::fromUtf8(e.what()))) {
+            fail(AccountRecoverProblem::server, &e);
+        } else if (refusal == QLatin1String("wrong_login") || refusal == QLatin1String("invalid_proof") ||
+                   refusal == QLatin1String("recovery_code_wrong")) {
+            toForm(AccountRecoverProblem::notRecognized, &e);
+        } else if (refusal == QLatin1String("recovery_code_invalid") ||
+                   refusal == QLatin1String("recovery_kit_missing")) {
+            forgetKit();
+            toForm(AccountRecoverProblem::kit, &e);
+        } else if (refusal == QLatin1String("secret_key_other_account") ||
+                   refusal == QLatin1String("secret_key_invalid")) {
+            toForm(AccountRecoverProblem::key, &e);
+        } else if (refusal == QLatin1String("weak_password")) {
+            toForm(AccountRecoverProblem::weak, &e);
+        } else {
+            fail(AccountRecoverProblem::server, &e);
+        }
+    }
+}
+
+void AccountRecoverController::codeChanged(const QString &text)
+{
+    _code = text;
+    if (_problem == AccountRecoverProblem::emailCode) _problem = AccountRecoverProblem::none;
+    if (_step == AccountRecoverStep::emailCode && isWholeEmailCode(text)) {
+        submit();
+        return;
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> AccountRecoverController::resendCode()
+{
+    if (_busy || _resendWait.left() > 0) co_return;
+    QPointer<AccountRecoverController> self(this);
+    _busy = true;
+    _problem = AccountRecoverProblem::none;
+    _code.clear();
+    Q_EMIT changed();
+    try {
+        co_await _api.sendCode(_email);
+        if (!self) co_return;
+        _resendWait.start();
+    } catch (const std::exception &e) {
+        if (!self) co_return;
+        if (!_resendWait.holdOn(QString::fromUtf8(e.what()))) {
+            fail(AccountRecoverProblem::server, &e);
+            co_return;
+        }
+    }
+    _busy = false;
+    Q_EMIT changed();
+}
+
+bool AccountRecoverController::back()
+{
+    if (_busy) return true;
+    if (_step == AccountRecoverStep::form) return false;
+    _step = AccountRecoverStep::form;
+    _code.clear();
+    _problem = AccountRecoverProblem::none;
+    _error.reset();
+    Q_EMIT changed();
+    return true;
+}
+
+std::optional<QString> accountRecoverProblemText(const QString &language, AccountRecoverController &c)
+{
+    const bool es = language == QLatin1String("es"), fr = language == QLatin1String("fr"),
+               it = language == QLatin1String("it");
+    const auto pick = [&](const char *en, const char *esText, const char *frText, const char *itText) {
+        return QString::fromUtf8(es ? esText : fr ? frText : it ? itText : en);
+    };
+    switch (c.problem()) {
+    case AccountRecoverProblem::none:
+        return std::nullopt;
+    case AccountRecoverProblem::email:
+        return pick("Enter an email address.", "Escribe una dirección de correo.", "Saisissez une adresse e-mail.",
+                    "Inserisci un indirizzo email.");
+    case AccountRecoverProblem::notRecognized:
+        return pick("Email or recovery kit not recognized. Check the email and use your latest kit.",
+                    "No se reconoce el correo o el kit de recuperación. Revisa el correo y usa tu último kit.",
+                    "E-mail ou kit de récupération non reconnu. Vérifiez l'e-mail et utilisez votre dernier kit.",
+                    "Email o kit di recupero non riconosciuti. Controlla l'email e usa il tuo ultimo kit.");
+    case AccountRecoverProblem::kit:
+        return pick("This is not a recovery kit. Paste the whole kit, with its recovery code.",
+                    "Esto no es un kit de recuperación. Pega el kit entero, con su código de recuperación.",
+                    "Ce n'est pas un kit de récupération. Collez le kit entier, avec son code de récupération.",
+                    "Questo non è un kit di recupero. Incolla il kit intero, con il suo codice di recupero.");
+    case AccountRecoverProblem::key:
+        if (const auto text = secretKeyErrorText(language, c.error().value_or(QString()))) return text;
+        return pick("This Secret Key has a typo. Check it against your recovery kit.",
+                    "Esta clave secreta tiene un error. Compárala con tu kit de recuperación.",
+                    "Cette clé secrète contient une faute. Comparez-la avec votre kit de récupération.",
+                    "Questa chiave segreta ha un errore. Confrontala con il tuo kit di recupero.");
+    case AccountRecoverProblem::tooShort:
+        return pick("Use at least 8 characters.", "Usa al menos 8 caracteres.", "Utilisez au moins 8 caractères.",
+                    "Usa almeno 8 caratteri.");
+    case AccountRecoverProblem::weak:
+        return pick("Too easy to guess. Try three or four unrelated words.",
+                    "Demasiado fácil de adivinar. Prueba tres o cuatro palabras sin relación.",
+                    "Trop facile à deviner. Essayez trois ou quatre mots sans rapport.",
+                    "Troppo facile da indovinare. Prova tre o quattro parole senza legame.");
+    case AccountRecoverProblem::differ:
+        return pick("The passwords do not match.", "Las contraseñas no coinciden.",
+                    "Les mots de passe ne correspondent pas.", "Le password non coincidono.");
+    case AccountRecoverProblem::emailCode:
+        return pick("This code is wrong or has expired. Use the code in the latest email, or send a new one.",
+                    "Este código es incorrecto o ha caducado. Usa el código del último correo o envía uno nuevo.",
+                    "Ce code est erroné ou a expiré. Utilisez le code du dernier e-mail, ou envoyez-en un nouveau.",
+                    "Questo codice è errato o scaduto. Usa il codice dell'ultima email, o inviane uno nuovo.");
+    case AccountRecoverProblem::server: {
+        if (const auto note = codeWaitNote(language, c.holdWait())) return note;
+        if (const auto note = codeWaitNote(language, c.resendWait())) return note;
+        const QStringList fields = c.error().value_or(QString()).split(QLatin1Char('|'));
+        if (fields.size() >= 2 && fields.at(1) == QLatin1String("network"))
+            return pick("The server cannot be reached.", "No se puede contactar con el servidor.",
+                        "Le serveur est injoignable.", "Il server non è raggiungibile.");
+        return core::shownFromServer(fields.size() >= 3 ? fields.at(2) : c.error().value_or(QString())).trimmed();
+    }
+    }
+    return std::nullopt;
+}
+
+} // namespace enrolment
