@@ -47,6 +47,7 @@ using kit::T;
 constexpr int kTypeFrom = 480;
 constexpr int kDetailsFrom = 680;
 constexpr int kReviewFrom = 860;
+constexpr int kRowHeight = 36;
 
 // A cell that takes its column's whole width (a row aligns its cells by their size hints), so
 // that the name in it is cut only at the column's end.
@@ -273,6 +274,9 @@ void KeychainPage::rebuildList()
     }
     kit::DeskSections::Options options;
     options.view = choice.tiles() ? kit::DeskSections::View::tiles : kit::DeskSections::View::list;
+    // Thousands of keys and logins: only the rows and tiles in view are made.
+    options.lazy = true;
+    options.rowHeight = kRowHeight;
     for (const auto &section : _sections) options.sections.push_back({section.title, int(section.items.size())});
     QPointer<KeychainPage> self(this);
     options.tile = [self](int s, int i) -> QWidget * {
@@ -387,7 +391,7 @@ QWidget *KeychainPage::buildRow(const KeychainItem &item)
         if (self) self->itemMenu(item, global);
     };
     auto *row = new kit::DenseRow(cells, options);
-    row->setFixedHeight(36);
+    row->setFixedHeight(kRowHeight);
     row->setObjectName(prefix + item.id());
     return row;
 }

@@ -1,5 +1,6 @@
 #include "app/kit/DeskLists.h"
 
+#include "app/kit/DeskTiles.h"
 #include "app/kit/Field.h"
 #include "app/kit/IconFont.h"
 #include "app/kit/KitText.h"
@@ -294,7 +295,8 @@ double DeskSections::tileHeight() const { return deskTileHeight(_options.textSca
 void DeskSections::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
-    if (_options.view == View::tiles && deskTileColumns(viewport()->width() - 32) != _columns) build();
+    if (_options.view == View::tiles && !_options.lazy && deskTileColumns(viewport()->width() - 32) != _columns)
+        build();
 }
 
 void DeskSections::build()
@@ -329,7 +331,21 @@ void DeskSections::build()
             header->setContentsMargins(side, 0, side, 0);
             column->addWidget(header);
         }
-        if (tiles) {
+        if (_options.lazy) {
+            const auto make = [this, s](int i) -> QWidget * {
+                if (_options.view == View::tiles) return _options.tile ? _options.tile(s, i) : new QWidget;
+                return _options.row ? _options.row(s, i) : new QWidget;
+            };
+            if (tiles) {
+                auto *box = new QWidget;
+                auto *margins = new QVBoxLayout(box);
+                margins->setContentsMargins(16, 0, 16, 0);
+                margins->addWidget(new DeskTileGrid(section.count, make, tileHeight()));
+                column->addWidget(box);
+            } else {
+                column->addWidget(DeskTileGrid::rows(section.count, make, _options.rowHeight));
+            }
+        } else if (tiles) {
             auto *grid = new QWidget;
             auto *g = new QGridLayout(grid);
             g->setContentsMargins(16, 0, 16, 0);

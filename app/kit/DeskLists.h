@@ -93,6 +93,10 @@ public:
         std::optional<QString> pathTop;
         QString pathCurrent;
         std::function<void()> onUp;
+        // Items are built only as they come into view (long lists stay cheap to show); rows
+        // are then `rowHeight` high.
+        bool lazy = false;
+        int rowHeight = 36;
     };
 
     explicit DeskSections(Options options, QWidget *parent = nullptr);

@@ -573,11 +573,19 @@ DeskTileGrid::DeskTileGrid(int count, std::function<QWidget *(int)> builder, dou
     setSizePolicy(policy);
 }
 
+DeskTileGrid *DeskTileGrid::rows(int count, std::function<QWidget *(int)> builder, int rowHeight, QWidget *parent)
+{
+    auto *grid = new DeskTileGrid(count, std::move(builder), rowHeight, parent);
+    grid->_oneColumn = true;
+    grid->_gap = 0;
+    return grid;
+}
+
 int DeskTileGrid::heightForWidth(int width) const
 {
-    const int columns = deskTileColumns(width);
+    const int columns = _oneColumn ? 1 : deskTileColumns(width);
     const int rows = (_count + columns - 1) / columns;
-    return rows == 0 ? 0 : int(std::ceil(rows * _tileHeight + (rows - 1) * 12));
+    return rows == 0 ? 0 : int(std::ceil(rows * _tileHeight + (rows - 1) * _gap));
 }
 
 QSize DeskTileGrid::sizeHint() const
@@ -599,14 +607,15 @@ int DeskTileGrid::builtCount() const
 QRect DeskTileGrid::cellRect(int index) const
 {
     const int column = index % _columns, row = index / _columns;
-    const double cellWidth = (width() - 12.0 * (_columns - 1)) / _columns;
-    const int x = int(std::round(column * (cellWidth + 12))), y = int(std::round(row * (_tileHeight + 12)));
-    return QRect(x, y, int(std::round((column + 1) * (cellWidth + 12) - 12)) - x, int(std::round(_tileHeight)));
+    const double gap = _gap;
+    const double cellWidth = (width() - gap * (_columns - 1)) / _columns;
+    const int x = int(std::round(column * (cellWidth + gap))), y = int(std::round(row * (_tileHeight + gap)));
+    return QRect(x, y, int(std::round((column + 1) * (cellWidth + gap) - gap)) - x, int(std::round(_tileHeight)));
 }
 
 void DeskTileGrid::place()
 {
-    _columns = deskTileColumns(width());
+    _columns = _oneColumn ? 1 : deskTileColumns(width());
     // In a layout the height comes from heightForWidth; alone (a scroll area's own widget) the
     // grid sets it.
     if (!(parentWidget() && parentWidget()->layout()) && heightForWidth(width()) != height())
@@ -640,7 +649,7 @@ void DeskTileGrid::buildVisible()
         const QPoint top = mapFrom(_scroller->viewport(), QPoint(0, 0));
         const int screen = _scroller->viewport()->height();
         const int margin = _ahead ? screen : 0;
-        const int rowHeight = int(_tileHeight) + 12;
+        const int rowHeight = int(_tileHeight) + _gap;
         const int firstRow = std::max(0, (top.y() - margin) / rowHeight);
         const int lastRow = std::max(0, (top.y() + screen + margin) / rowHeight);
         first = firstRow * _columns;

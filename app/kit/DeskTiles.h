@@ -229,6 +229,9 @@ class DeskTileGrid final : public QWidget {
 
 public:
     DeskTileGrid(int count, std::function<QWidget *(int)> builder, double tileHeight, QWidget *parent = nullptr);
+    // The same for table rows: one column, `rowHeight` high, no gap between them.
+    static DeskTileGrid *rows(int count, std::function<QWidget *(int)> builder, int rowHeight,
+                              QWidget *parent = nullptr);
 
     int count() const { return _count; }
     int columns() const { return _columns; }
@@ -253,6 +256,8 @@ private:
     std::function<QWidget *(int)> _builder;
     double _tileHeight;
     int _columns = 1;
+    bool _oneColumn = false;
+    int _gap = 12;
     std::vector<QWidget *> _tiles;
     QScrollArea *_scroller = nullptr;
     // Whether the rows a screen above and below the view are built too: only once the first

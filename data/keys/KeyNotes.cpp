@@ -113,16 +113,20 @@ QString shortFingerprint(const QString &publicKey)
 
 QHash<QString, QString> keyNotes(const vault::AppData &data, const QString &language, bool warningsOnly)
 {
+    // The hosts each key signs in to, in one pass over the hosts: asking every host for every key
+    // made thousands of keys and hosts take minutes.
+    QHash<QString, std::vector<std::string>> hostLabels;
+    for (const auto &host : data.hosts) {
+        const auto login = data.effectiveIdentity(*host);
+        if (login && login->keyId) hostLabels[*login->keyId].push_back(host->title(language).toStdString());
+    }
     std::vector<wire::KeyInput> inputs;
     for (const auto &key : data.keys) {
         if (key->publicKey.isEmpty()) continue;
         wire::KeyInput input;
         input.id = key->id.toStdString();
         input.publicKey = key->publicKey.toStdString();
-        for (const auto &host : data.hosts) {
-            const auto login = data.effectiveIdentity(*host);
-            if (login && login->keyId == key->id) input.hostLabels.push_back(host->title(language).toStdString());
-        }
+        if (const auto found = hostLabels.constFind(key->id); found != hostLabels.cend()) input.hostLabels = *found;
         inputs.push_back(std::move(input));
     }
     QHash<QString, QString> notes;

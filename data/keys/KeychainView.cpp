@@ -43,9 +43,22 @@ void KeychainView::refresh()
         if (login->keyId) _uses[*login->keyId] += 1;
     }
     _notes = keyNotes(_data, _language);
+    // A login's key name by the key's id, once, rather than a look through all keys per login.
+    QHash<QString, QString> keyNames;
+    for (auto it = _data.keys.rbegin(); it != _data.keys.rend(); ++it)
+        keyNames.insert((*it)->id, displayName({*it, nullptr}));
     _searchTexts.clear();
+    _names.clear();
+    _types.clear();
+    _sortedBy.reset();
+    _sortedKeys.clear();
+    _sortedLogins.clear();
     for (const auto *list : {&_keys, &_logins})
-        for (const KeychainItem &item : *list) _searchTexts.insert(item.stored(), searchText(item));
+        for (const KeychainItem &item : *list) {
+            _searchTexts.insert(item.stored(), searchText(item, keyNames));
+            _names.insert(item.stored(), displayName(item));
+            _types.insert(item.stored(), typeLabel(item));
+        }
 }
 
 QString KeychainView::displayName(const KeychainItem &item) const
@@ -106,14 +119,15 @@ bool KeychainView::writable(const KeychainItem &item) const
     return (item.key || item.login) && _data.canWriteIn(item.vaultId());
 }
 
-QString KeychainView::searchText(const KeychainItem &item) const
+QString KeychainView::searchText(const KeychainItem &item, const QHash<QString, QString> &keyNames) const
 {
     QStringList fields;
     if (item.key) {
         fields << item.key->label << kindLabel(*item.key);
         if (!item.key->publicKey.isEmpty()) fields << keyTypeLabel(item.key->publicKey);
     } else if (item.login) {
-        fields << item.login->label << item.login->username << keyNameOf(*item.login);
+        fields << item.login->label << item.login->username
+               << (item.login->keyId ? keyNames.value(*item.login->keyId) : QString());
         if (item.login->password && !item.login->password->isEmpty()) fields << KeyTexts(_language).t("password");
     }
     return fields.join(QLatin1Char(' ')).toLower();
@@ -129,34 +143,54 @@ std::vector<KeychainSection> KeychainView::sections(const QString &query, const 
             if (!text.contains(word)) return false;
         return true;
     };
+    vault::ItemFacts<KeychainItem> facts;
+    facts.name = [this](const KeychainItem &item) { return sortName(item); };
+    facts.type = [this](const KeychainItem &item) { return std::optional<QString>(sortType(item)); };
+    const KeyTexts t(_language);
+    std::vector<KeychainSection> out;
+    if (choice.groupBy == vault::ItemGroupBy::none) {
+        // Sorted once; a stable sort of the matching items keeps the same order, so filtering
+        // the sorted lists gives what sorting the matches would.
+        if (_sortedBy != choice.sort) {
+            const auto sorted = [&](const std::vector<KeychainItem> &items) {
+                auto arranged = vault::VaultView::arrange(items, facts, choice.sort);
+                return arranged.empty() ? items : arranged.front().items;
+            };
+            _sortedKeys = sorted(_keys);
+            _sortedLogins = sorted(_logins);
+            _sortedBy = choice.sort;
+        }
+        std::vector<KeychainItem> keys, logins;
+        for (const KeychainItem &item : _sortedKeys)
+            if (matches(item)) keys.push_back(item);
+        for (const KeychainItem &item : _sortedLogins)
+            if (matches(item)) logins.push_back(item);
+        if (!keys.empty()) out.push_back({QStringLiteral("keys"), t.t("keys"), std::move(keys)});
+        if (!logins.empty()) out.push_back({QStringLiteral("logins"), t.t("logins"), std::move(logins)});
+        return out;
+    }
     std::vector<KeychainItem> keys, logins;
     for (const KeychainItem &item : _keys)
         if (matches(item)) keys.push_back(item);
     for (const KeychainItem &item : _logins)
         if (matches(item)) logins.push_back(item);
-
-    vault::ItemFacts<KeychainItem> facts;
-    facts.name = [this](const KeychainItem &item) { return displayName(item); };
-    facts.type = [this](const KeychainItem &item) { return std::optional<QString>(typeLabel(item)); };
-    const KeyTexts t(_language);
-    std::vector<KeychainSection> out;
-    if (choice.groupBy == vault::ItemGroupBy::none) {
-        if (!keys.empty()) {
-            auto arranged = vault::VaultView::arrange(keys, facts, choice.sort);
-            out.push_back({QStringLiteral("keys"), t.t("keys"), arranged.empty() ? keys : arranged.front().items});
-        }
-        if (!logins.empty()) {
-            auto arranged = vault::VaultView::arrange(logins, facts, choice.sort);
-            out.push_back(
-                {QStringLiteral("logins"), t.t("logins"), arranged.empty() ? logins : arranged.front().items});
-        }
-        return out;
-    }
     std::vector<KeychainItem> all = keys;
     all.insert(all.end(), logins.begin(), logins.end());
     for (auto &section : vault::VaultView::arrange(all, facts, choice.sort, choice.groupBy))
         out.push_back({section.key, section.key.value_or(t.t("keys")), std::move(section.items)});
     return out;
+}
+
+QString KeychainView::sortName(const KeychainItem &item) const
+{
+    const auto found = _names.constFind(item.stored());
+    return found != _names.cend() ? *found : displayName(item);
+}
+
+QString KeychainView::sortType(const KeychainItem &item) const
+{
+    const auto found = _types.constFind(item.stored());
+    return found != _types.cend() ? *found : typeLabel(item);
 }
 
 bool KeychainView::matches(const KeychainItem &item, const QStringList &words) const

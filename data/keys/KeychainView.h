@@ -74,7 +74,10 @@ public:
 
 private:
     bool matches(const KeychainItem &item, const QStringList &words) const;
-    QString searchText(const KeychainItem &item) const;
+    // The name and type label each item is sorted by, worked out once per change of the data.
+    QString sortName(const KeychainItem &item) const;
+    QString sortType(const KeychainItem &item) const;
+    QString searchText(const KeychainItem &item, const QHash<QString, QString> &keyNames) const;
 
     const vault::AppData &_data;
     QString _language;
@@ -83,6 +86,13 @@ private:
     QHash<QString, QString> _notes;
     QHash<QString, int> _uses;
     QHash<const void *, QString> _searchTexts;
+    QHash<const void *, QString> _names;
+    QHash<const void *, QString> _types;
+    // The keys and logins in the order of one sort, kept until the data or the sort changes: a
+    // keystroke then only filters them.
+    mutable std::optional<vault::ItemSort> _sortedBy;
+    mutable std::vector<KeychainItem> _sortedKeys;
+    mutable std::vector<KeychainItem> _sortedLogins;
 };
 
 } // namespace keys

@@ -33,6 +33,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -554,6 +556,57 @@ TEST_F(Keychain, BadgesAndOpenRequests)
     settle();
     EXPECT_TRUE(KeychainRequests::of(*controller).has());
     KeychainRequests::of(*controller).clear();
+}
+
+TEST_F(Keychain, LongListsMakeOnlyTheItemsInView)
+{
+    constexpr int kEach = 300;
+    for (int i = 0; i < kEach; ++i) {
+        const auto key = addKey(QStringLiteral("key-%1").arg(i, 3, 10, QLatin1Char('0')),
+                                i % 2 ? pairs->ed : pairs->rsa);
+        const auto login = addLogin(QStringLiteral("login-%1").arg(i, 3, 10, QLatin1Char('0')),
+                                    QStringLiteral("user%1").arg(i), std::nullopt, key->id);
+        auto host = std::make_shared<vault::Host>();
+        host->address = QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256);
+        host->ssh.identityId = login->id;
+        data.hosts.push_back(host);
+    }
+    struct Case {
+        vault::ItemView view;
+        const char *itemClass;
+    };
+    for (const Case &c :
+         {Case{vault::ItemView::list, "kit::DenseRow"}, Case{vault::ItemView::tiles, "kit::DeskTile"}}) {
+        SCOPED_TRACE(c.itemClass);
+        vault::ListChoices::set(vault::ListKind::keys(), c.view, std::nullopt, std::nullopt);
+        show();
+        const auto built = [&] {
+            int n = 0;
+            for (QWidget *w : find<QWidget>(QStringLiteral("keys-list"))->findChildren<QWidget *>())
+                n += w->inherits(c.itemClass) && w->objectName() != QLatin1String("keys-header");
+            return n;
+        };
+        ASSERT_EQ(shownIds().size(), 2 * kEach);
+        // A screen of items and one above and below it, not all 600: making a widget per item
+        // made a vault of thousands take minutes to show.
+        EXPECT_GT(built(), 0);
+        EXPECT_LT(built(), 120);
+        EXPECT_TRUE(find<QWidget>(QStringLiteral("key-") + data.keys.front()->id));
+        EXPECT_FALSE(find<QWidget>(QStringLiteral("login-") + data.identities.back()->id));
+        // Scrolled to the end, the last login is made and can be chosen.
+        auto *list = find<QScrollArea>(QStringLiteral("keys-list"));
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        settle();
+        auto *last = find<QWidget>(QStringLiteral("login-") + data.identities.back()->id);
+        ASSERT_TRUE(last);
+        EXPECT_TRUE(last->isVisible());
+        EXPECT_LT(built(), 240);
+        // A keystroke makes the list again, still only what is in view.
+        page->setQuery(QStringLiteral("login-2"));
+        settle();
+        EXPECT_EQ(shownIds().size(), 100);
+        EXPECT_LT(built(), 120);
+    }
 }
 
 TEST_F(Keychain, Screenshots)
