@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <qcoro/qcorosignal.h>
+
 #include <time.h>
 
 #include <algorithm>
@@ -21,6 +23,12 @@ QPointer<AppLock> &currentLock()
 {
     static QPointer<AppLock> lock;
     return lock;
+}
+
+std::chrono::milliseconds &loadLimit()
+{
+    static std::chrono::milliseconds limit = std::chrono::seconds(15);
+    return limit;
 }
 
 int &prompts()
@@ -148,6 +156,8 @@ void AppLock::promptEnded()
 }
 
 int AppLock::promptsInProgress() { return prompts(); }
+
+void AppLock::setLoadLimit(std::chrono::milliseconds limit) { loadLimit() = limit; }
 
 QCoro::Task<QVariant> AppLock::whileSystemAsks(std::function<QCoro::Task<QVariant>()> ask)
 {
@@ -499,12 +509,28 @@ QCoro::Task<void> AppLock::load()
     if (!self) co_return;
     std::optional<wire::AppLockInfo> info;
     if (_backend) {
-        try {
-            auto reading = _backend->status();
-            info = co_await reading;
-        } catch (const std::exception &error) {
-            logLine(QStringLiteral("App lock not read: ") + errorText(error));
-        }
+        // A keyring or core that does not answer must not hold the lock screen: after the limit
+        // the app goes on as without an app lock.
+        auto reading = std::make_shared<LockStateReading>();
+        [](std::shared_ptr<AppLockBackend> backend, std::shared_ptr<LockStateReading> r) -> QCoro::Task<void> {
+            try {
+                auto status = backend->status();
+                auto answer = co_await status;
+                if (!r->done) r->info = answer;
+            } catch (const std::exception &error) {
+                if (!r->done) r->error = QString::fromUtf8(error.what());
+            }
+            r->settle();
+        }(_backend, reading);
+        QTimer::singleShot(loadLimit(), reading.get(), [r = reading.get()] {
+            r->timedOut = !r->done;
+            r->settle();
+        });
+        if (!reading->done) co_await qCoro(reading.get(), &LockStateReading::settled);
+        if (!self) co_return;
+        if (reading->timedOut) logLine(QStringLiteral("App lock not read: no answer in time"));
+        else if (!reading->error.isEmpty()) logLine(QStringLiteral("App lock not read: ") + reading->error);
+        else info = reading->info;
     }
     if (!self) co_return;
     _info = info;

@@ -42,6 +42,24 @@ struct AppLockClocks {
 // them) are quick ways in that the core checks, counting wrong PINs. It keeps the time the user
 // went away and the auto-lock timer, and runs the root's hooks that put the vault's secrets away
 // on locking and bring them back on unlocking.
+// One reading of the lock state against its time limit: settled once by the answer or the limit.
+class LockStateReading final : public QObject {
+    Q_OBJECT
+public:
+    bool done = false;
+    bool timedOut = false;
+    std::optional<wire::AppLockInfo> info;
+    QString error;
+    void settle()
+    {
+        if (done) return;
+        done = true;
+        Q_EMIT settled();
+    }
+Q_SIGNALS:
+    void settled();
+};
+
 class AppLock final : public QObject {
     Q_OBJECT
 
@@ -107,6 +125,8 @@ public:
     // Runs a system prompt so that the inactivity it causes does not count as leaving the app.
     static QCoro::Task<QVariant> whileSystemAsks(std::function<QCoro::Task<QVariant>()> ask);
     static int promptsInProgress();
+    // How long `load` waits for the lock state (15 s; tests shorten it).
+    static void setLoadLimit(std::chrono::milliseconds limit);
 
 Q_SIGNALS:
     void changed();
@@ -123,7 +143,7 @@ private:
     std::optional<std::chrono::seconds> delay() const;
     bool elapsedReaches(std::chrono::seconds delay) const;
 
-    std::unique_ptr<AppLockBackend> _backend;
+    std::shared_ptr<AppLockBackend> _backend;
     std::unique_ptr<BiometricKeychain> _keychain;
     AppLockClocks _clocks;
     bool _locked = false;

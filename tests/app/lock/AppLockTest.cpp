@@ -10,6 +10,10 @@
 #include "data/DevicePrefs.h"
 #include "tests/support/AwaitTask.h"
 
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -150,6 +154,38 @@ TEST(AppLockTiming, TheHostsSystemLockEventLocksAWatchingLock)
     EXPECT_TRUE(lock->locked());
     EXPECT_EQ(testing_support::awaitTask(app::SystemBiometricKeychain().kind()), app::Biometry::none);
     app::SystemBiometricKeychain::setMessenger(nullptr);
+}
+
+// A backend whose state comes only once the test lets it through.
+class HeldBackend final : public app::AppLockBackend {
+public:
+    QTimer gate;
+    HeldBackend() { gate.setSingleShot(true); }
+    QCoro::Task<std::optional<wire::AppLockInfo>> status() override
+    {
+        co_await qCoro(&gate, &QTimer::timeout);
+        co_return wire::AppLockInfo{true, false, 0, 0, false, false};
+    }
+    QCoro::Task<void> unlockPassword(QString) override { throw std::runtime_error("not here"); }
+    QCoro::Task<wire::PinAnswer> unlockPin(QString) override { throw std::runtime_error("not here"); }
+    QCoro::Task<void> unlockBiometric(std::vector<uint8_t>) override { throw std::runtime_error("not here"); }
+    QCoro::Task<void> forgetBiometric() override { co_return; }
+};
+
+TEST(AppLockTiming, AStateThatDoesNotComeInTimeCountsAsNoLock)
+{
+    auto owned = std::make_unique<HeldBackend>();
+    HeldBackend *backend = owned.get();
+    app::AppLock lock(std::move(owned), nullptr);
+    app::AppLock::setLoadLimit(std::chrono::milliseconds(20));
+    testing_support::awaitTask(lock.load());
+    app::AppLock::setLoadLimit(std::chrono::seconds(15));
+    EXPECT_FALSE(lock.enabled());
+    // The late answer changes nothing.
+    backend->gate.start(0);
+    testing_support::spinUntil([&] { return !backend->gate.isActive(); });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(lock.enabled());
 }
 
 TEST(QuickUnlockRules, PinsTooEasyToGuessAndWaitTexts)
