@@ -119,6 +119,7 @@ Redactor::Redactor(std::vector<Secret> secrets, bool enabled) : _enabled(enabled
     }
     for (const auto &t : kTokens) _start[static_cast<unsigned char>(t.prefix[0])] |= kStartsToken;
     _start[static_cast<unsigned char>('-')] |= kStartsKey;
+    for (int c = 0; c < 256; ++c) _afterWord[c] = _start[c] & ~kStartsToken;
 }
 
 void Redactor::feed(std::string_view bytes, std::string &out)
@@ -311,9 +312,19 @@ void Redactor::process(std::string_view text, std::string &out, bool atEnd, std:
             emitFrom = end;
             continue;
         }
-        if (!mayBegin(text, at)) {
-            ++at;
-            continue;
+        // Most bytes begin nothing: after a word character only a secret or a key block may
+        // begin, elsewhere a token too; one look-up per byte finds the next place worth a look.
+        {
+            const auto *data = reinterpret_cast<const unsigned char *>(text.data());
+            const size_t n = text.size();
+            bool word = wordChar(at > 0 ? data[at - 1] : _prev);
+            while (at < n) {
+                const unsigned char c = data[at];
+                if ((word ? _afterWord : _start)[c] && mayBegin(text, at)) break;
+                word = kClasses[c] & kWord;
+                ++at;
+            }
+            if (at == n) break;
         }
         _found = {};
         const Hit hit = matchAt(text, at, atEnd, at == 0 && scan.active ? &scan : nullptr);

@@ -83,6 +83,8 @@ private:
     std::map<std::string, uint64_t> _kinds;
     // Per first byte: 1 some secret, 2 a key block's dash, 4 some token form.
     uint8_t _start[256] = {};
+    // The same after a word character, where no token begins.
+    uint8_t _afterWord[256] = {};
     // The known secrets by their first byte, longest first.
     std::vector<uint32_t> _byFirst[256];
     // The first two bytes of every known secret, as bits.
