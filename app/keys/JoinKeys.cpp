@@ -1,13 +1,62 @@
 #include "app/keys/JoinKeys.h"
 
+#include "app/channels/MethodChannel.h"
+#include "app/keys/AgentApprovalDialog.h"
 #include "app/keys/DeviceKeys.h"
 #include "app/keys/KeyWaitBar.h"
 #include "app/keys/KeychainPage.h"
+#include "app/keys/SshAgentNative.h"
+#include "app/keys/SshAgentService.h"
+#include "app/sessions/AppController.h"
 #include "app/sessions/OpenVault.h"
 #include "app/shell/AppShell.h"
+#include "app/shell/DetachedWindow.h"
 #include "app/shell/JoinShell.h"
+#include "app/shell/WindowManager.h"
+
+#include <QApplication>
+#include <QPointer>
 
 namespace keys {
+
+namespace {
+
+// The SSH agent's questions go to the detached window in front, else the main window.
+void joinAgentPrompts(app::HostContext host)
+{
+    SshAgentNative::setMessenger(host.messenger);
+    app::AgentPrompts &prompts = app::SshAgentService::prompts();
+    QPointer<QWidget> main(host.window);
+    prompts.window = [main]() -> QWidget * {
+        if (shell::WindowManager *windows = shell::WindowManager::current())
+            if (shell::DetachedWindow *front = windows->inFront())
+                if (QWidget *window = front->context(); window && window->isVisible()) return window->window();
+        return main && main->isVisible() ? main.data() : nullptr;
+    };
+    prompts.front = [messenger = host.messenger, main] {
+        if (main) {
+            main->raise();
+            main->activateWindow();
+        }
+        if (!messenger) return;
+        [](channels::MethodChannel channel) -> QCoro::Task<void> {
+            try {
+                const QString method = QStringLiteral("front");
+                co_await channel.invokeMethod(method);
+            } catch (...) { }
+        }(channels::MethodChannel(messenger, QStringLiteral("quorvane/window")));
+    };
+    prompts.ask = [](QWidget *window, uint64_t requestId, app::AgentApproval approval, bool touch,
+                     std::function<QCoro::Task<bool>()> onAllow, std::function<void(std::function<void()>)> closer) {
+        QString language = QStringLiteral("en");
+        if (shell::WindowManager *windows = shell::WindowManager::current())
+            language = windows->services().get<app::OpenVault>().language();
+        return askApproval(window, requestId, std::move(approval), touch, std::move(onAllow), std::move(closer),
+                           std::move(language));
+    };
+}
+
+} // namespace
 
 void joinKeys(app::HostContext host)
 {
@@ -20,6 +69,13 @@ void joinKeys(app::HostContext host)
         return new KeyWaitBar(
             vault.sync(), vault.data(), [&vault] { return vault.language(); }, main);
     };
+    joinAgentPrompts(host);
+    // Each opened vault starts its SSH agent service with the app lock it follows; the shell's
+    // end retires it.
+    shell::addDesktopShellPart([](app::HostContext, app::AppController &controller) -> QObject * {
+        app::SshAgentService::startKeyServices(controller, controller.appLock());
+        return nullptr;
+    });
 }
 
 } // namespace keys

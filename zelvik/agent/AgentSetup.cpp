@@ -230,7 +230,8 @@ wire::SshConfigInfo AgentSetup::config(const std::optional<std::string> &socket)
 std::string AgentSetup::backUp(const std::string &content) const
 {
     std::string copy = configPath() + ".quorvane-" + stamp();
-    for (int n = 2; ::access(copy.c_str(), F_OK) == 0; ++n) copy = configPath() + ".quorvane-" + stamp() + "-" + std::to_string(n);
+    for (int n = 2; ::access(copy.c_str(), F_OK) == 0; ++n)
+        copy = configPath() + ".quorvane-" + stamp() + "-" + std::to_string(n);
     writeAtomically(copy, content);
     return copy;
 }
@@ -249,7 +250,8 @@ std::optional<std::string> AgentSetup::install(const std::optional<std::string> 
     }
     const Block found = findBlock(*text);
     if (found.begin != std::string::npos && found.end == std::string::npos)
-        throw std::runtime_error("The Quorvane lines in ~/.ssh/config have lost their last line; remove them by hand first");
+        throw std::runtime_error(
+            "The Quorvane lines in ~/.ssh/config have lost their last line; remove them by hand first");
     std::string rest = *text;
     if (found.begin != std::string::npos) rest.erase(found.begin, found.end - found.begin);
     const std::string copy = backUp(*text);
@@ -324,8 +326,7 @@ std::vector<wire::FoundSshKey> AgentSetup::scanKeys() const
                     comment = note;
                 }
             }
-        } catch (const std::exception &) {
-        }
+        } catch (const std::exception &) { }
         if (!publicLine && kind.publicKey) publicLine = kind.publicKey;
         if (!publicLine && !kind.encrypted) publicLine = keys::publicKeyFromPrivate(*text, std::nullopt);
         sodium_memzero(text->data(), text->size());

@@ -52,7 +52,8 @@ protected:
         for (std::string line; std::getline(lines, line);)
             if (line.starts_with("identityagent ")) {
                 std::string value = line.substr(14);
-                if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+                if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                    value = value.substr(1, value.size() - 2);
                 return value;
             }
         return {};
@@ -78,8 +79,7 @@ TEST_F(AgentSetupTest, InstallPutsTheLinesFirstAndRemovalRestoresTheFileByteForB
     EXPECT_TRUE(info.exists);
     EXPECT_FALSE(info.installed);
     EXPECT_FALSE(info.isLink);
-    EXPECT_EQ(info.otherAgents,
-              (std::vector<std::string>{"IdentityAgent /tmp/other.sock", "SetEnv SSH_AUTH_SOCK=/x"}));
+    EXPECT_EQ(info.otherAgents, (std::vector<std::string>{"IdentityAgent /tmp/other.sock", "SetEnv SSH_AUTH_SOCK=/x"}));
     EXPECT_EQ(info.shellLine, "export SSH_AUTH_SOCK='" + socket + "'");
 
     const auto copy = setup.install(socket);
