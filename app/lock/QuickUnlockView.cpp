@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -175,6 +176,7 @@ QuickUnlockView::QuickUnlockView(AppLock &lock, std::optional<QString> email, st
       _sessionsRunning(sessionsRunning)
 {
     setObjectName(QStringLiteral("phone-quick-unlock"));
+    setFocusPolicy(Qt::StrongFocus);
     const LockTexts &t = texts();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -299,10 +301,9 @@ QString QuickUnlockView::messageLine() const
 void QuickUnlockView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (_notesShown) {
-        if (_flow->passwordMode()) _password->editor()->setFocus();
-        return;
-    }
+    if (_flow->passwordMode() || !pinMode()) _password->editor()->setFocus();
+    else setFocus();
+    if (_notesShown) return;
     _notesShown = true;
     QPointer<QuickUnlockView> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -314,6 +315,21 @@ void QuickUnlockView::showEvent(QShowEvent *event)
 }
 
 void QuickUnlockView::paintEvent(QPaintEvent *) { QPainter(this).fillRect(rect(), kit::T::paper()); }
+
+void QuickUnlockView::keyPressEvent(QKeyEvent *event)
+{
+    if (pinMode() && _pad->padEnabled()) {
+        if (event->key() >= Qt::Key_0 && event->key() <= Qt::Key_9) {
+            _flow->digit(QString(QChar(u'0' + (event->key() - Qt::Key_0))), texts());
+            return;
+        }
+        if (event->key() == Qt::Key_Backspace) {
+            _flow->backspace();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void QuickUnlockView::refresh()
 {
@@ -341,7 +357,10 @@ void QuickUnlockView::refresh()
     if (!pin && !password && !biometricKey) page = _passwordPage;
     if (_body->currentWidget() != page) {
         _body->setCurrentWidget(page);
-        if (page == _passwordPage && isVisible()) _password->editor()->setFocus();
+        if (isVisible()) {
+            if (page == _passwordPage) _password->editor()->setFocus();
+            else setFocus();
+        }
     }
 
     auto *link = static_cast<QPushButton *>(_link);
@@ -367,6 +386,7 @@ PinSetupPage::PinSetupPage(std::function<void(std::optional<QString>)> done, QWi
     : QWidget(parent), _done(std::move(done))
 {
     setObjectName(QStringLiteral("choose-pin"));
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_DeleteOnClose);
     const LockTexts &t = LockTexts::current();
     auto *column = new QVBoxLayout(this);
@@ -465,6 +485,19 @@ void PinSetupPage::refresh()
 }
 
 void PinSetupPage::paintEvent(QPaintEvent *) { QPainter(this).fillRect(rect(), kit::T::paper()); }
+
+void PinSetupPage::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() >= Qt::Key_0 && event->key() <= Qt::Key_9) {
+        digit(QString(QChar(u'0' + (event->key() - Qt::Key_0))));
+        return;
+    }
+    if (event->key() == Qt::Key_Backspace) {
+        backspace();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void choosePin(QWidget *over, std::function<void(std::optional<QString>)> done)
 {

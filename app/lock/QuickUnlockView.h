@@ -85,6 +85,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // On a keyboard the digits and Backspace work the pad.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void refresh();
@@ -123,6 +125,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void check();

@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -65,7 +66,8 @@ void shoot(const QString &name, const std::function<QWidget *()> &build, QSize s
 TEST(QuickUnlockViewTest, PinModeTypesDigitsAndOffersThePassword)
 {
     auto lock = lockWith(kPinOn);
-    app::QuickUnlockView view(*lock, QStringLiteral("ada@example.org"), [] {}, {}, true);
+    app::QuickUnlockView view(
+        *lock, QStringLiteral("ada@example.org"), [] {}, {}, true);
     view.resize(420, 760);
     view.show();
     EXPECT_TRUE(view.pinMode());
@@ -83,6 +85,13 @@ TEST(QuickUnlockViewTest, PinModeTypesDigitsAndOffersThePassword)
     EXPECT_EQ(dots->count(), 2);
     view.findChild<QAbstractButton *>("pin-delete")->click();
     EXPECT_EQ(view.flow().digits(), "7");
+    // The keyboard works the pad too.
+    for (const int key : {int(Qt::Key_3), int(Qt::Key_Backspace), int(Qt::Key_5)}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &press);
+    }
+    EXPECT_EQ(view.flow().digits(), "75");
+    view.findChild<QAbstractButton *>("pin-delete")->click();
     auto *link = view.findChild<QPushButton *>("unlock-use-password");
     ASSERT_NE(link, nullptr);
     EXPECT_EQ(link->text(), "Use the vault password");
@@ -94,7 +103,8 @@ TEST(QuickUnlockViewTest, PinModeTypesDigitsAndOffersThePassword)
     EXPECT_EQ(back->text(), "Use the PIN");
 
     shoot("quick-unlock-pin", [&] {
-        auto *v = new app::QuickUnlockView(*lock, QStringLiteral("ada@example.org"), [] {}, {}, true);
+        auto *v = new app::QuickUnlockView(
+            *lock, QStringLiteral("ada@example.org"), [] {}, {}, true);
         v->findChild<QAbstractButton *>("pin-key-4")->click();
         v->findChild<QAbstractButton *>("pin-key-2")->click();
         return v;
@@ -104,7 +114,8 @@ TEST(QuickUnlockViewTest, PinModeTypesDigitsAndOffersThePassword)
 TEST(QuickUnlockViewTest, WithoutQuickWaysInOnlyThePasswordShowsAndAWrongOneSaysSo)
 {
     auto lock = lockWith(std::nullopt);
-    app::QuickUnlockView view(*lock, std::nullopt, [] {}, {}, false);
+    app::QuickUnlockView view(
+        *lock, std::nullopt, [] {}, {}, false);
     view.show();
     EXPECT_TRUE(view.flow().passwordMode());
     auto *link = view.findChild<QPushButton *>("unlock-use-quick");
@@ -112,7 +123,10 @@ TEST(QuickUnlockViewTest, WithoutQuickWaysInOnlyThePasswordShowsAndAWrongOneSays
     testing_support::awaitTask(view.flow().password(QStringLiteral("nope"), app::LockTexts::current()));
     EXPECT_EQ(view.messageLine(), "Wrong password, or the vault cannot be opened.");
     EXPECT_TRUE(view.flow().error());
-    shoot("quick-unlock-password", [&] { return new app::QuickUnlockView(*lock, std::nullopt, [] {}, {}, false); });
+    shoot("quick-unlock-password", [&] {
+        return new app::QuickUnlockView(
+            *lock, std::nullopt, [] {}, {}, false);
+    });
 }
 
 TEST(PinSetupTest, RefusesEasyAndDifferentPinsThenAnswersTheChosenOne)
@@ -171,8 +185,7 @@ TEST(AppLockSectionTest, RowsFollowTheLocksState)
         EXPECT_TRUE(has(section, "lock-auto"));
         EXPECT_TRUE(has(section, "lock-now"));
         EXPECT_FALSE(has(section, "lock-turn-off"));
-        shoot(
-            "app-lock-settings", [&] { return new app::AppLockSection(*lock); }, {520, 420});
+        shoot("app-lock-settings", [&] { return new app::AppLockSection(*lock); }, {520, 420});
     }
     {
         auto lock = lockWith(kNothingOn);
@@ -194,8 +207,7 @@ TEST(LockedWindowCoverTest, PointsToTheMainWindow)
     auto *text = cover.findChild<QLabel *>();
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), "Quorvane is locked. Unlock it in the main window.");
-    shoot(
-        "window-locked", [] { return new app::LockedWindowCover([] {}); }, {600, 400});
+    shoot("window-locked", [] { return new app::LockedWindowCover([] {}); }, {600, 400});
 }
 
 } // namespace
