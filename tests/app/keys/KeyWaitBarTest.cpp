@@ -43,7 +43,7 @@ protected:
         data.setVaults({vaultRef("p", "personal", "Mine"), vaultRef("ops", "shared", "Ops")});
         KeyWaitGate::members() = [this]() -> QCoro::Task<std::vector<KeyWaitMember>> {
             ++memberAsks;
-            co_return team;
+            co_return std::vector<KeyWaitMember>(team); // a copy: QCoro moves from an lvalue
         };
         KeyWaitGate::fingerprintOf() = [this](const QString &id) -> QCoro::Task<QString> {
             if (id == QLatin1String("m1")) co_return QStringLiteral("sha256:ann key");

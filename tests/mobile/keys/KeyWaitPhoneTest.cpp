@@ -36,7 +36,11 @@ protected:
     void SetUp() override
     {
         data.setVaults({vaultRef("p", "personal", "Mine"), vaultRef("ops", "shared", "Ops")});
-        KeyWaitGate::members() = [this]() -> QCoro::Task<std::vector<KeyWaitMember>> { co_return team; };
+        // A copy: QCoro moves from a non-const lvalue given to co_return, which emptied the team
+        // for every notice after the first.
+        KeyWaitGate::members() = [this]() -> QCoro::Task<std::vector<KeyWaitMember>> {
+            co_return std::vector<KeyWaitMember>(team);
+        };
         KeyWaitGate::fingerprintOf() = [this](const QString &id) -> QCoro::Task<QString> {
             if (id == QLatin1String("m1")) co_return QStringLiteral("sha256:ann key");
             throw std::runtime_error("no account is signed in");
@@ -93,6 +97,12 @@ TEST_F(KeyWaitPhoneTest, NoticeOverTheTabsWithVerify)
             QStringLiteral("The content of Shared vault comes from a sender not verified yet. Connect to its servers "
                            "only if you expect them. Your changes stay on this device."));
         EXPECT_FALSE(window->findChild<QWidget *>(QStringLiteral("key-wait-verify-gone")));
+        // The vault whose key has a member's fingerprint names the member and offers Verify, in
+        // each palette's round alike.
+        auto *ops = window->findChild<mobile::TextBlock *>(QStringLiteral("key-wait-text-ops"));
+        ASSERT_TRUE(ops);
+        EXPECT_TRUE(ops->text().contains(QStringLiteral("ann@x.io"))) << ops->text().toStdString();
+        EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("key-wait-verify-ops")));
         EXPECT_LT(phone->bar()->geometry().bottom(), content->geometry().top() + 1);
         window->grab().save(outputPath(brightness == kit::Brightness::dark
                                            ? QStringLiteral("phone-key-wait-dark.png")
