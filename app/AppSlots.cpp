@@ -35,6 +35,7 @@
 #include "mobile/forms/FormPages.h"
 #include "mobile/forms/GroupForm.h"
 #include "mobile/hosts/ServersHooks.h"
+#include "mobile/vaults/VaultsTab.h"
 
 namespace app {
 
@@ -164,6 +165,8 @@ std::vector<HookSlot> hookSlots()
     add("forms::deskHooks().passwordGenerator", bool(forms::deskHooks().passwordGenerator));
     add("forms::deskHooks().transfer", bool(forms::deskHooks().transfer));
     add("forms::deskHooks().showTeam", bool(forms::deskHooks().showTeam));
+    add("mobile::vaults::vaultsTabHooks().commands", bool(mobile::vaults::vaultsTabHooks().commands));
+    add("mobile::vaults::vaultsTabHooks().tunnels", bool(mobile::vaults::vaultsTabHooks().tunnels));
     add("mobile::files::browseHooks().frontContext", bool(mobile::files::browseHooks().frontContext));
     add("mobile::files::filesPageHooks().pickServer", bool(mobile::files::filesPageHooks().pickServer));
     add("mobile::files::folderPageHooks().menu", bool(mobile::files::folderPageHooks().menu));

@@ -35,16 +35,13 @@ void joinPhone(app::HostContext host)
         QObject::connect(&files::PhoneDrops::instance(), &files::PhoneDrops::changed, &page,
                          [&page] { page.dropsChanged(); });
     };
+    // The vaults tab's commands and tunnels sections, over the tab's own services.
+    vaults::vaultsTabHooks().commands = [](vaults::Services services) { return snippets::commandsPage(services); };
+    vaults::vaultsTabHooks().tunnels = [](vaults::Services services) { return snippets::tunnelsPage(services); };
     shell::setPhoneShell([](app::HostContext host, app::AppController &controller, QWidget *parent) -> QWidget * {
         PhoneShell::Pages pages;
         // The sections and pages other areas lend the vaults tab and its drawer.
         vaults::vaultsTabHooks().keys = [&controller](vaults::Services) { return keys::keysPage(controller); };
-        vaults::vaultsTabHooks().commands = [&controller](vaults::Services) {
-            return snippets::commandsPage(controller);
-        };
-        vaults::vaultsTabHooks().tunnels = [&controller](vaults::Services) {
-            return snippets::tunnelsPage(controller);
-        };
         vaults::vaultsTabHooks().fingerprints = [&controller](vaults::Services) {
             return snippets::makeFingerprintsPage(controller);
         };
