@@ -97,10 +97,12 @@ VaultBar::VaultBar(Content content, QWidget *parent)
     endRow->setSpacing(6);
     endRow->addStretch(1);
     for (QWidget *button : content.buttons) endRow->addWidget(button);
-    // Both ends as wide as the wider one, so the title stays in the middle of the bar.
-    const int ends = std::max(leading->sizeHint().width(), trailing->sizeHint().width());
-    leading->setFixedWidth(ends);
-    trailing->setFixedWidth(ends);
+    _leading = leading;
+    _trailing = trailing;
+    fitEnds();
+    // A button shown or hidden later (the servers' "Select") widens or narrows the ends again.
+    leading->installEventFilter(this);
+    trailing->installEventFilter(this);
     auto *block = new TitleBlock(content.title, content.subtitle, bool(content.onTap), this);
     if (!content.titleKey.isEmpty()) block->setProperty("qv-title-key", content.titleKey);
     if (!content.subtitleKey.isEmpty()) block->setProperty("qv-subtitle-key", content.subtitleKey);
@@ -113,6 +115,22 @@ VaultBar::VaultBar(Content content, QWidget *parent)
     row->addWidget(leading);
     row->addWidget(block, 1);
     row->addWidget(trailing);
+}
+
+void VaultBar::fitEnds()
+{
+    // Both ends as wide as the wider one, so the title stays in the middle of the bar.
+    const auto natural = [](QWidget *end) { return end->layout()->sizeHint().width(); };
+    const int ends = std::max(natural(_leading), natural(_trailing));
+    if (_leading->minimumWidth() == ends && _trailing->minimumWidth() == ends) return;
+    _leading->setFixedWidth(ends);
+    _trailing->setFixedWidth(ends);
+}
+
+bool VaultBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == _leading || watched == _trailing) && event->type() == QEvent::LayoutRequest) fitEnds();
+    return QWidget::eventFilter(watched, event);
 }
 
 void VaultBar::paintEvent(QPaintEvent *)

@@ -57,8 +57,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void fitEnds();
+
+    QWidget *_leading = nullptr;
+    QWidget *_trailing = nullptr;
     QString _title;
     QString _subtitle;
     QWidget *_block;

@@ -28,7 +28,8 @@ using ::vaults::VaultViewTexts;
 
 namespace {
 
-constexpr char32_t cloudOffGlyph = 0xe2c1; // Material Icons "cloud_off"
+constexpr char32_t cloudOffGlyph = 0xe2c1;    // Material Icons "cloud_off"
+constexpr char32_t checkCircleGlyph = 0xe86c; // Material Icons "check_circle"
 
 kit::AnyIcon::Source sectionGlyph(PhoneSection section)
 {
@@ -261,11 +262,28 @@ VaultsTab::VaultsTab(PhoneVaults &vaults, QWidget *parent) : QWidget(parent), _v
     const auto later = [this] { QMetaObject::invokeMethod(this, &VaultsTab::rebuild, Qt::QueuedConnection); };
     connect(&_vaults.vault().sync(), &vault::SyncService::changed, this, later);
     connect(&_vaults.vault().data(), &vault::AppData::updated, this, [this] {
+        followSelect();
         if (auto *bar = findChild<VaultBar *>(QStringLiteral("vaults-bar")); bar &&
             bar->subtitle() != ::vaults::scopeLabel(_vaults.vault().data(), VaultViewTexts(_vaults.vault().language())))
             QMetaObject::invokeMethod(this, &VaultsTab::rebuild, Qt::QueuedConnection);
     });
     rebuild();
+}
+
+VaultsTab::~VaultsTab()
+{
+    // The pages hold the menu's address: they go before it does.
+    qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+}
+
+bool VaultsTab::selectShown() const
+{
+    return ::vaults::vaultSectionCount(_vaults.vault().data(), PhoneSection::servers) > 1;
+}
+
+void VaultsTab::followSelect()
+{
+    if (_select && _select->parentWidget()) _select->setVisible(selectShown());
 }
 
 QWidget *VaultsTab::bar(QWidget *trailing)
@@ -284,6 +302,18 @@ QWidget *VaultsTab::bar(QWidget *trailing)
         buttons.push_back(warning);
     }
     if (trailing) buttons.push_back(trailing);
+    if (_vaults.section() == PhoneSection::servers) {
+        auto *select = new RoundBarButton(
+            checkCircleGlyph, texts.t("select"),
+            [this] {
+                if (_serversMenu.action) _serversMenu.action();
+            },
+            std::nullopt, QStringLiteral("vaults-select"));
+        // Hidden before it has a parent, so that it never shows as a window of its own.
+        if (!selectShown()) select->hide();
+        buttons.push_back(select);
+        _select = select;
+    }
     auto *menu = new RoundBarButton(
         phoneicon::menu, texts.t("menu"), [this] { _vaults.drawer().open(); }, std::nullopt,
         QStringLiteral("vaults-menu"));
@@ -315,7 +345,7 @@ void VaultsTab::rebuild()
     const VaultsTabHooks &hooks = vaultsTabHooks();
     switch (section) {
     case PhoneSection::servers:
-        page = new hosts::ServersPage(controller);
+        page = new hosts::ServersPage(controller, &_serversMenu);
         break;
     case PhoneSection::keys:
         page = hooks.keys ? hooks.keys(controller) : nullptr;
@@ -338,6 +368,8 @@ void VaultsTab::rebuild()
         auto *column = new QVBoxLayout(head);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
+        // The page hid its trailing control for a bar of its own: here it lies in the vault bar.
+        if (trailing) trailing->show();
         column->addWidget(bar(trailing));
         if (search) {
             auto *inset = new QVBoxLayout;

@@ -3,6 +3,7 @@
 #include "app/kit/AnyIcon.h"
 #include "data/vaults/SyncLine.h"
 #include "mobile/hosts/ServersHooks.h"
+#include "mobile/hosts/ServersPage.h"
 #include "mobile/kit/PhonePress.h"
 
 #include <QPointer>
@@ -80,22 +81,30 @@ private:
 };
 
 // The phone's first tab: the page of the chosen section under the vault bar (the section, the
-// scope, the drawer's button, the sync warning and the page's own buttons). Keys "vaults-bar",
-// "vaults-menu", "vaults-sync", "vaults-<section>".
+// scope, the drawer's button, the sync warning, the page's own buttons and, over more than one
+// server, "Select"). Keys "vaults-bar", "vaults-menu", "vaults-sync", "vaults-select",
+// "vaults-<section>".
 class VaultsTab final : public QWidget {
     Q_OBJECT
 
 public:
     VaultsTab(PhoneVaults &vaults, QWidget *parent = nullptr);
+    ~VaultsTab() override;
     QWidget *page() const { return _page; }
 
 private:
     void rebuild();
     QWidget *bar(QWidget *trailing);
+    // "Select" follows the number of servers in scope without remaking the page under it.
+    void followSelect();
+    bool selectShown() const;
 
     PhoneVaults &_vaults;
+    // The top servers page's start-selecting action, for "Select"; it outlives every page.
+    hosts::ServersMenu _serversMenu;
     QPointer<QWidget> _page;
     QPointer<QWidget> _frame;
+    QPointer<QWidget> _select;
 };
 
 // The drawer's content: the scope and sync line, the sections with their counts, the trash,
