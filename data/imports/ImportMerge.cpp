@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <stdexcept>
 
@@ -152,6 +153,13 @@ ImportSummary applyImport(AppData &data, const wire::ImportResult &parsed, const
     // Chains for hosts that were already saved are set on copies, swapped in at the end.
     std::vector<std::pair<std::shared_ptr<Host>, QStringList>> chainsOfSaved;
     QHash<QString, std::shared_ptr<Host>> byAlias;
+    // Hosts of the target vault by address and label (the saved ones first), and the ones made here.
+    const auto matchKey = [](const QString &address, const QString &label) { return address + QChar(0) + label; };
+    QHash<QString, std::shared_ptr<Host>> savedHosts;
+    for (const auto &host : data.hosts)
+        if (host->vaultId == vaultId && !savedHosts.contains(matchKey(host->address, host->label)))
+            savedHosts.insert(matchKey(host->address, host->label), host);
+    QSet<const Host *> madeHere;
     std::vector<std::pair<const wire::ImportedHost *, std::shared_ptr<Host>>> placed;
 
     const auto groupFor = [&](const std::vector<std::string> &path) -> std::optional<QString> {
@@ -231,11 +239,7 @@ ImportSummary applyImport(AppData &data, const wire::ImportResult &parsed, const
             continue;
         }
         const QString label = (alias.isEmpty() ? address : alias).left(200);
-        std::shared_ptr<Host> saved;
-        for (const auto *list : {&data.hosts, &newHosts})
-            for (const auto &host : *list)
-                if (!saved && host->vaultId == vaultId && host->address == address && host->label == label)
-                    saved = host;
+        const std::shared_ptr<Host> saved = savedHosts.value(matchKey(address, label));
         if (saved) {
             ++summary.alreadyPresent;
             byAlias.insert(label, saved);
@@ -275,18 +279,28 @@ ImportSummary applyImport(AppData &data, const wire::ImportResult &parsed, const
             else summary.notes.push_back({Note::agent, name, {}});
         }
         newHosts.push_back(host);
+        madeHere.insert(host.get());
+        savedHosts.insert(matchKey(address, label), host);
         byAlias.insert(label, host);
         placed.emplace_back(&in, host);
     }
     summary.serversAdded = int(newHosts.size());
+    // The first host, in list order, of each label and address, for jump hosts not in the file.
+    QHash<QString, std::shared_ptr<Host>> byName;
+    for (const auto *list : {&data.hosts, &newHosts})
+        for (const auto &host : *list) {
+            if (!byName.contains(host->label)) byName.insert(host->label, host);
+            if (!byName.contains(host->address)) byName.insert(host->address, host);
+        }
+    QSet<QString> rules;
+    for (const auto &rule : data.portRules)
+        if (rule->hostId) rules.insert(*rule->hostId + QLatin1Char('|') + QString::number(rule->bindPort));
 
     // Pass 2: jump chains and port rules, once every entry has its host.
     const auto findJump = [&](const wire::ImportedJump &jump) {
         const QString hostName = fromFile(jump.host);
         if (const auto it = byAlias.constFind(hostName); it != byAlias.constEnd()) return *it;
-        for (const auto *list : {&data.hosts, &newHosts})
-            for (const auto &host : *list)
-                if (host->label == hostName || host->address == hostName) return host;
+        if (const auto it = byName.constFind(hostName); it != byName.constEnd()) return *it;
         auto host = std::make_shared<Host>();
         host->vaultId = vaultId;
         host->address = hostName;
@@ -295,21 +309,20 @@ ImportSummary applyImport(AppData &data, const wire::ImportResult &parsed, const
         if (jump.port) host->ssh.port = int(*jump.port);
         host->ssh.identityId = loginFor(jump.username, std::nullopt, std::nullopt);
         newHosts.push_back(host);
+        madeHere.insert(host.get());
         byAlias.insert(hostName, host);
+        byName.insert(hostName, host);
         ++summary.serversAdded;
         return host;
     };
     const auto hasRule = [&](const QString &hostId, int port) {
-        for (const auto *list : {&data.portRules, &newRules})
-            for (const auto &rule : *list)
-                if (rule->hostId == hostId && rule->bindPort == port) return true;
-        return false;
+        return rules.contains(hostId + QLatin1Char('|') + QString::number(port));
     };
     for (const auto &[entry, host] : placed) {
         const wire::ImportedHost &in = *entry;
         const QString alias = aliasOf(in);
         const QString name = importedName(in);
-        const bool isNew = std::find(newHosts.begin(), newHosts.end(), host) != newHosts.end();
+        const bool isNew = madeHere.contains(host.get());
         const bool chained = std::any_of(chainsOfSaved.begin(), chainsOfSaved.end(),
                                          [&](const auto &pair) { return pair.first == host; });
         if (!in.jumps.empty() && !host->ssh.chainHostIds && !chained) {
@@ -340,6 +353,7 @@ ImportSummary applyImport(AppData &data, const wire::ImportResult &parsed, const
             rule->bindPort = forward.bindPort;
             rule->destAddress = forward.destinationHost ? fromFile(*forward.destinationHost) : QString();
             rule->destPort = forward.destinationPort.value_or(0);
+            rules.insert(host->id + QLatin1Char('|') + QString::number(rule->bindPort));
             newRules.push_back(rule);
         }
     }
