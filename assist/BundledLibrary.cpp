@@ -180,7 +180,10 @@ AssistLibrary exampleLibrary(AssetBytes assets)
     auto loaded = std::make_shared<std::map<QString, std::shared_ptr<const TldrIndex>>>();
     auto indexFor = [loaded, assets](QString language) -> QCoro::Task<std::shared_ptr<const TldrIndex>> {
         auto it = loaded->find(language);
-        if (it != loaded->end()) co_return it->second;
+        if (it != loaded->end()) {
+            auto kept = it->second;
+            co_return kept;
+        }
         auto index = co_await loadTldrIndex(language, assets);
         (*loaded)[language] = index;
         co_return index;

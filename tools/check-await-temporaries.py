@@ -17,6 +17,14 @@ and each argument is a name, `&name`, `*name`, `std::move(name)`, `this`, or a n
     const QString title = t.t(QStringLiteral("run"));
     const bool yes = co_await ask(title);
 
+A `co_return` may not name an object that outlives the coroutine, a member (`_name`,
+`this->name`) or a pointee (`a->b`, `*a->b`, `it->second`): QCoro's promise takes a non-const
+lvalue by forwarding reference and moves from it, leaving a member, a cache entry or a result that
+other waiters read emptied. Copy it into a local first:
+
+    auto kept = pending->listing;
+    co_return kept;
+
 Usage: check-await-temporaries.py FOLDER...  (prints each fault; exit status 1 when any)
        check-await-temporaries.py --expect-faults FOLDER...  (the check's own test: a fault is
        expected on the line after each `// fault:` comment and on no other line)
@@ -326,10 +334,43 @@ def check_file(path):
     return faults_in(toks)
 
 
+def returned(toks, start):
+    """The tokens a co_return at toks[start - 1] returns, up to its `;`."""
+    depth, i = 0, start
+    while i < len(toks):
+        value = toks[i][1]
+        if value in ('(', '[', '{'):
+            depth += 1
+        elif value in (')', ']', '}'):
+            depth -= 1
+        elif value == ';' and depth == 0:
+            break
+        i += 1
+    return toks[start:i]
+
+
+def returns_kept_object(toks):
+    """A co_return of an object that outlives the coroutine: a member (`_name`, `this->name`) or
+    what a pointer or iterator points at (`a->b`, `*a->b`). QCoro's promise takes a non-const
+    lvalue by forwarding reference and moves from it, so the object is left emptied."""
+    if toks[:1] and toks[0][1] == '*':
+        toks = toks[1:]
+    if not toks or not is_path(toks):
+        return False
+    first = toks[0][1]
+    return first == 'this' or (first.startswith('_') and not first.startswith('__')) or \
+        any(value == '->' for _, value, _, _ in toks)
+
+
 def faults_in(toks):
     faults = []
     for i, (kind, value, line, _) in enumerate(toks):
-        if kind != 'ident' or value != 'co_await':
+        if kind != 'ident' or value not in ('co_await', 'co_return'):
+            continue
+        if value == 'co_return':
+            if returns_kept_object(returned(toks, i + 1)):
+                faults.append((line, 'returns a member or a pointee, which QCoro moves from: return a copy',
+                               None, i))
             continue
         found = fault(operand(toks, i + 1))
         if found:
@@ -356,11 +397,11 @@ def main(folders):
                 path = os.path.join(root, name)
                 files += 1
                 for line, why, _, _ in check_file(path):
-                    print(f'{path}:{line}: co_await {why}')
+                    print(f'{path}:{line}: {why if why.startswith("returns") else "co_await " + why}')
                     found += 1
     if found:
-        print(f'{found} awaited expressions build a temporary (GCC 12 destroys such temporaries twice); '
-              'name them before the co_await', file=sys.stderr)
+        print(f'{found} awaited expressions build a temporary (GCC 12 destroys such temporaries twice; name them '
+              'before the co_await) or returned objects would be moved from (copy them first)', file=sys.stderr)
         return 1
     print(f'{files} files: every awaited expression is a named task or a call with named arguments')
     return 0

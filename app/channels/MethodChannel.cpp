@@ -101,7 +101,10 @@ QCoro::Task<QVariant> MethodChannel::invokeMethod(const QString &method, const Q
     const auto envelope = StandardMethodCodec::decodeEnvelope(reply);
     if (!envelope) throw PlatformException("bad-reply", "the reply could not be decoded");
     if (!envelope->success) throw PlatformException(envelope->code, envelope->message, envelope->details);
-    co_return envelope->result;
+    {
+        auto kept = envelope->result;
+        co_return kept;
+    }
 }
 
 } // namespace channels

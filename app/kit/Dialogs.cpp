@@ -464,7 +464,10 @@ QCoro::Task<std::optional<QStringList>> askPrompts(QWidget *context, PromptAsk q
     question.rememberNote.reset();
     const auto reply = co_await askPromptsToKeep(context, std::move(question));
     if (!reply) co_return std::nullopt;
-    co_return reply->answers;
+    {
+        auto kept = reply->answers;
+        co_return kept;
+    }
 }
 
 QCoro::Task<std::optional<PromptReply>> askPromptsToKeep(QWidget *context, PromptAsk question)

@@ -130,7 +130,10 @@ QCoro::Task<std::optional<QVariant>> ModalRoute::result(QPointer<ModalRoute> rou
         co_await qCoro(&turn, &QTimer::timeout);
         co_return std::nullopt;
     }
-    if (!route->active()) co_return route->_value;
+    if (!route->active()) {
+        auto kept = route->_value;
+        co_return kept;
+    }
     co_return co_await ResultAwaiter{route.data(), {}};
 }
 

@@ -329,12 +329,18 @@ QCoro::Task<void> AppLock::unlocked()
 
 QCoro::Task<std::optional<wire::AppLockInfo>> AppLock::statusOrKeep()
 {
-    if (!_backend) co_return _info;
+    if (!_backend) {
+        auto kept = _info;
+        co_return kept;
+    }
     try {
         auto reading = _backend->status();
         co_return co_await reading;
     } catch (const std::exception &) {
-        co_return _info;
+        {
+            auto kept = _info;
+            co_return kept;
+        }
     }
 }
 

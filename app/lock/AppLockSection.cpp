@@ -23,7 +23,7 @@ namespace {
 
 QString choiceName(appdata::AutoLock choice)
 {
-    static const char *const names[] = {"immediately", "minute1", "minutes5", "minutes15",
+    static const char *const names[] = {"immediately", "minute1",    "minutes5", "minutes15",
                                         "hour1",       "systemLock", "never"};
     return QString::fromLatin1(names[int(choice)]);
 }
@@ -31,8 +31,8 @@ QString choiceName(appdata::AutoLock choice)
 mobile::ValueRow *switchRow(const QString &label, bool on, bool enabled, std::function<void(bool)> changed,
                             const QString &key)
 {
-    auto *toggle = new mobile::HapticSwitch(on, enabled ? std::move(changed) : std::function<void(bool)>{}, std::nullopt,
-                                            key);
+    auto *toggle = new mobile::HapticSwitch(on, enabled ? std::move(changed) : std::function<void(bool)>{},
+                                            std::nullopt, key);
     toggle->setObjectName(key);
     mobile::ValueRow::Options options;
     options.trailing = toggle;
@@ -67,7 +67,8 @@ QString AppLockSection::autoLockLabel(int choice)
 {
     const LockTexts &t = LockTexts::current();
     const auto minutes = [&t](int n) {
-        return n == 1 ? t.afterMinuteOne : QString(t.afterMinutesOther).replace(QStringLiteral("{n}"), QString::number(n));
+        return n == 1 ? t.afterMinuteOne
+                      : QString(t.afterMinutesOther).replace(QStringLiteral("{n}"), QString::number(n));
     };
     switch (appdata::AutoLock(choice)) {
     case appdata::AutoLock::immediately:
@@ -133,9 +134,10 @@ void AppLockSection::rebuild()
         rows.push_back(switchRow(
             t.withMethod(AppLock::methodName(biometry)), biometricOn, !_busy,
             [self, lock](bool on) {
-                if (self) self->run([lock, on]() -> QCoro::Task<void> {
-                    if (lock) co_await lock->setBiometric(on);
-                });
+                if (self)
+                    self->run([lock, on]() -> QCoro::Task<void> {
+                        if (lock) co_await lock->setBiometric(on);
+                    });
             },
             QStringLiteral("lock-biometric-switch")));
     rows.push_back(switchRow(
@@ -175,9 +177,10 @@ void AppLockSection::rebuild()
         auto *off = new mobile::ActionRow(
             t.turnOff,
             [self, lock] {
-                if (self) self->run([lock]() -> QCoro::Task<void> {
-                    if (lock) co_await lock->disable();
-                });
+                if (self)
+                    self->run([lock]() -> QCoro::Task<void> {
+                        if (lock) co_await lock->disable();
+                    });
             },
             look);
         off->setObjectName(QStringLiteral("lock-turn-off"));
@@ -238,7 +241,8 @@ void AppLockSection::openAutoLock()
     const LockTexts &t = LockTexts::current();
     std::vector<mobile::Option> options;
     for (appdata::AutoLock choice : AppLock::choices())
-        options.push_back({int(choice), autoLockLabel(int(choice)), nullptr, QStringLiteral("auto-") + choiceName(choice)});
+        options.push_back(
+            {int(choice), autoLockLabel(int(choice)), nullptr, QStringLiteral("auto-") + choiceName(choice)});
     navigator->push(new mobile::OptionsPage(
         t.lockAutomatically, int(_lock->autoLock()), std::move(options),
         [](const QVariant &value) {

@@ -71,7 +71,8 @@ std::optional<double> catOnce(bool watching, const QString &file, int run)
     if (!spin([&] { return session.renderer().rowText(session.renderer().cursorRow()).trimmed() == "$"; }, 20000))
         return std::nullopt;
     const QString marker = QStringLiteral("END-%1-%2").arg(run).arg(watching);
-    session.writeText(QStringLiteral("cat '") + file + QStringLiteral("'; echo END-%1-$((%2))\r").arg(run).arg(int(watching)));
+    session.writeText(QStringLiteral("cat '") + file +
+                      QStringLiteral("'; echo END-%1-$((%2))\r").arg(run).arg(int(watching)));
     const double before = threadCpuMs();
     const bool ended = spin([&] { return session.screenRows().join('\n').contains(marker); }, 300000);
     const double spent = threadCpuMs() - before;

@@ -216,7 +216,10 @@ QCoro::Task<std::optional<QString>> EditSession::versionText(FileVersion version
     const QByteArray kept = co_await _history->read(version.id);
     auto decoded = decodeText(kept, fileName());
     if (!decoded) co_return std::nullopt;
-    co_return decoded->text;
+    {
+        auto kept = decoded->text;
+        co_return kept;
+    }
 }
 
 } // namespace editor

@@ -66,8 +66,7 @@ QLabel *label(const QString &text, const QColor &colour, const QFont &font)
 // One chip: a button spoken as one label, its content not read apart.
 class StripChip final : public QAbstractButton {
 public:
-    StripChip(const StripColors &colors, bool line, bool strong, QWidget *content)
-        : _colors(colors), _strong(strong)
+    StripChip(const StripColors &colors, bool line, bool strong, QWidget *content) : _colors(colors), _strong(strong)
     {
         setFixedHeight(SuggestionStrip::chipHeight);
         setMinimumWidth(44);
@@ -141,8 +140,8 @@ void SuggestionStrip::pressAndHold()
     if (_menu) _menu();
 }
 
-QWidget *SuggestionStrip::chip(const QString &identity, const QString &spoken, std::function<void()> action,
-                               bool line, bool strong, QWidget *content)
+QWidget *SuggestionStrip::chip(const QString &identity, const QString &spoken, std::function<void()> action, bool line,
+                               bool strong, QWidget *content)
 {
     auto *c = new StripChip(_colors, line, strong, content);
     c->setObjectName(identity);
@@ -176,11 +175,12 @@ void SuggestionStrip::rebuild()
     if (!choices.empty() || !items.empty() || folder || m.askingPaths()) {
         for (size_t i = 0; i < choices.size(); ++i) {
             const SuggestionPtr s = choices[i];
-            _chips->addWidget(chip(QStringLiteral("completion-%1").arg(i), addText(_language, s->label),
-                                   [model, s] {
-                                       if (model) model->accept(s);
-                                   },
-                                   false, true, label(s->label, _colors.text, codeFont(true))));
+            _chips->addWidget(chip(
+                QStringLiteral("completion-%1").arg(i), addText(_language, s->label),
+                [model, s] {
+                    if (model) model->accept(s);
+                },
+                false, true, label(s->label, _colors.text, codeFont(true))));
         }
         if (held > 0) {
             auto *more = new QWidget;
@@ -191,11 +191,12 @@ void SuggestionStrip::rebuild()
             bold.setWeight(QFont::DemiBold);
             row->addWidget(label(stripText(_language, "more", held), _colors.accent, bold));
             row->addWidget(label(QStringLiteral("›"), _colors.accent, font()));
-            _chips->addWidget(chip(QStringLiteral("completion-more"), stripText(_language, "more", held),
-                                   [model] {
-                                       if (model) model->showMore();
-                                   },
-                                   false, false, more));
+            _chips->addWidget(chip(
+                QStringLiteral("completion-more"), stripText(_language, "more", held),
+                [model] {
+                    if (model) model->showMore();
+                },
+                false, false, more));
         }
         for (size_t i = 0; i < items.size(); ++i) {
             const SuggestionPtr s = items[i];
@@ -206,8 +207,8 @@ void SuggestionStrip::rebuild()
             const bool wholeLine = !s->isPath && !s->kind;
             if (s->isPath) {
                 const bool dir = s->label.endsWith(QLatin1Char('/'));
-                row->addWidget(label(dir ? QStringLiteral("▰") : QStringLiteral("▭"), dir ? _colors.accent : _colors.muted,
-                                     font()));
+                row->addWidget(label(dir ? QStringLiteral("▰") : QStringLiteral("▭"),
+                                     dir ? _colors.accent : _colors.muted, font()));
             }
             QString spoken;
             if (wholeLine) {
@@ -218,11 +219,12 @@ void SuggestionStrip::rebuild()
                 row->addWidget(label(s->label, _colors.text, codeFont(false)));
                 spoken = addText(_language, s->label);
             }
-            _chips->addWidget(chip(QStringLiteral("suggestion-%1").arg(i), spoken,
-                                   [model, s] {
-                                       if (model) model->accept(s);
-                                   },
-                                   wholeLine, false, body));
+            _chips->addWidget(chip(
+                QStringLiteral("suggestion-%1").arg(i), spoken,
+                [model, s] {
+                    if (model) model->accept(s);
+                },
+                wholeLine, false, body));
         }
         if (m.askingPaths()) {
             auto *busy = label(QStringLiteral("…"), _colors.muted, font());
@@ -235,11 +237,12 @@ void SuggestionStrip::rebuild()
             row->setSpacing(5);
             row->addWidget(label(QStringLiteral("▰"), _colors.accent, font()));
             row->addWidget(label(stripText(_language, "files"), _colors.text, font()));
-            _chips->addWidget(chip(QStringLiteral("suggestion-folder"), stripText(_language, "files"),
-                                   [model] {
-                                       if (model) model->askPaths();
-                                   },
-                                   false, false, body));
+            _chips->addWidget(chip(
+                QStringLiteral("suggestion-folder"), stripText(_language, "files"),
+                [model] {
+                    if (model) model->askPaths();
+                },
+                false, false, body));
         }
     }
     _chips->addStretch(1);

@@ -56,8 +56,8 @@ protected:
 
 private:
     void rebuild();
-    QWidget *chip(const QString &identity, const QString &spoken, std::function<void()> action, bool line,
-                  bool strong, QWidget *content);
+    QWidget *chip(const QString &identity, const QString &spoken, std::function<void()> action, bool line, bool strong,
+                  QWidget *content);
 
     QPointer<terminal::completion::CompletionModel> _model;
     StripColors _colors;

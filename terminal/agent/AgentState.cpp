@@ -24,9 +24,9 @@ struct Known {
 const std::vector<Known> &knownAgents()
 {
     static const std::vector<Known> agents = {
-        {"claude", "Claude Code"}, {"claude-code", "Claude Code"}, {"claude_code", "Claude Code"},
-        {"codex", "Codex"},        {"gemini", "Gemini CLI"},       {"aider", "Aider"},
-        {"opencode", "OpenCode"},  {"qwen", "Qwen Code"},          {"qwen-code", "Qwen Code"},
+        {"claude", "Claude Code"},  {"claude-code", "Claude Code"}, {"claude_code", "Claude Code"},
+        {"codex", "Codex"},         {"gemini", "Gemini CLI"},       {"aider", "Aider"},
+        {"opencode", "OpenCode"},   {"qwen", "Qwen Code"},          {"qwen-code", "Qwen Code"},
         {"copilot", "Copilot CLI"},
     };
     return agents;
@@ -122,7 +122,8 @@ std::optional<QString> agentToolIn(const QString &line)
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     static const QRegularExpression assignment(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*="));
     const QStringList parts = line.split(lists);
-    const QStringList words = parts.isEmpty() ? QStringList() : parts.last().trimmed().split(blanks, Qt::SkipEmptyParts);
+    const QStringList words = parts.isEmpty() ? QStringList()
+                                              : parts.last().trimmed().split(blanks, Qt::SkipEmptyParts);
     static const QStringList prefixes = {"sudo", "command", "builtin", "nohup", "time", "exec", "env"};
     qsizetype at = 0;
     while (at < words.size() && (prefixes.contains(words[at]) || assignment.match(words[at]).hasMatch())) ++at;
@@ -130,9 +131,9 @@ std::optional<QString> agentToolIn(const QString &line)
     const QString program = words[at].section(QLatin1Char('/'), -1);
     static const QStringList agents = {"claude", "codex", "gemini", "aider", "opencode", "qwen", "copilot"};
     if (!agents.contains(program)) return std::nullopt;
-    static const QStringList oneShot = {"-p",     "--print", "-v",     "--version", "-h",      "--help",
-                                        "update", "upgrade", "mcp",    "config",    "doctor",  "exec",
-                                        "install", "login",  "logout", "auth"};
+    static const QStringList oneShot = {"-p",      "--print", "-v",     "--version", "-h",     "--help",
+                                        "update",  "upgrade", "mcp",    "config",    "doctor", "exec",
+                                        "install", "login",   "logout", "auth"};
     for (qsizetype i = at + 1; i < words.size(); ++i)
         if (oneShot.contains(words[i])) return std::nullopt;
     return AgentState::toolName(program);

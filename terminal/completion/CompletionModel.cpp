@@ -444,7 +444,10 @@ QCoro::Task<Listing> CompletionModel::load(QString folder)
     if (const auto pending = _pendingListings.value(folder)) {
         if (!pending->finished) co_await qCoro(pending.get(), &PendingListing::done);
         if (pending->error) std::rethrow_exception(pending->error);
-        co_return pending->listing;
+        {
+            auto kept = pending->listing;
+            co_return kept;
+        }
     }
     auto pending = std::make_shared<PendingListing>();
     _pendingListings.insert(folder, pending);
@@ -463,7 +466,10 @@ QCoro::Task<Listing> CompletionModel::load(QString folder)
     }
     pending->finish();
     if (pending->error) std::rethrow_exception(pending->error);
-    co_return pending->listing;
+    {
+        auto kept = pending->listing;
+        co_return kept;
+    }
 }
 
 QCoro::Task<void> CompletionModel::fetch(QString folder, bool probe)

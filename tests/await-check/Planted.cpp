@@ -33,3 +33,21 @@ QCoro::Task<void> planted(Page &page, QString name, std::shared_ptr<Host> host)
     // fine: the awaited operand ends where the unary expression does
     if (!co_await page.mayClose() || !yes) co_return;
 }
+
+QCoro::Task<QString> returns(Page &page, std::shared_ptr<Pending> pending, std::map<int, QString>::iterator it)
+{
+    // fault: a member, which the promise moves from
+    if (page.busy()) co_return _title;
+    // fault: a pointee that other waiters read
+    if (pending->finished) co_return pending->listing;
+    // fault: a cache entry through its iterator
+    if (it->first) co_return it->second;
+    // fault: a member through this
+    if (!pending) co_return this->_title;
+    // fine: a copy in a local
+    auto kept = pending->listing;
+    co_return kept;
+    // fine: a local's member, a value
+    const Reply reply = co_await page.reply();
+    co_return reply.text;
+}

@@ -179,7 +179,10 @@ QCoro::Task<ServerRun> runOnServer(ToolConnections &connections, const vault::Ho
     if (!s->result) co_await qCoro(s, &RunState::done);
     // Events after the result are not handled.
     stream->cancel();
-    co_return *s->result;
+    {
+        auto kept = *s->result;
+        co_return kept;
+    }
 }
 
 HostRuns hostRuns(ToolConnections &connections, std::shared_ptr<vault::Host> host)

@@ -227,7 +227,10 @@ QCoro::Task<std::shared_ptr<ToolConnection>> openToolConnection(ToolConnections 
     // Listening stops once the opening is decided; the connection stays open in the core.
     stream->cancel();
     if (o->failure) throw ToolConnectionError(o->failure->toStdString());
-    co_return o->connection;
+    {
+        auto kept = o->connection;
+        co_return kept;
+    }
 }
 
 QCoro::Task<std::vector<FolderEntry>> listSessionFolder(terminal::TerminalSession &session, QString path)

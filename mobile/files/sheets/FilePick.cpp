@@ -36,7 +36,10 @@ QCoro::Task<std::optional<QString>> FilePick::text(QWidget *context)
 {
     const auto picked = co_await file(context);
     if (!picked) co_return std::nullopt;
-    co_return picked->text;
+    {
+        auto kept = picked->text;
+        co_return kept;
+    }
 }
 
 } // namespace mobile::files

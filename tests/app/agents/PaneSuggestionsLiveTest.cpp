@@ -44,9 +44,8 @@ bool git(const QString &folder, const QStringList &args)
 {
     QProcess p;
     p.setWorkingDirectory(folder);
-    p.start(QStringLiteral("git"), QStringList{"-c", "user.email=t@example.org", "-c", "user.name=t",
-                                               "-c", "init.defaultBranch=main"} +
-                                       args);
+    p.start(QStringLiteral("git"),
+            QStringList{"-c", "user.email=t@example.org", "-c", "user.name=t", "-c", "init.defaultBranch=main"} + args);
     return p.waitForFinished(20000) && p.exitCode() == 0;
 }
 
@@ -100,7 +99,8 @@ TEST(PaneSuggestionsLive, ServerNamesAreListedAndTypedAsData)
         return out;
     });
     model.reportedFolder = [&session] { return session.reportedFolder(); };
-    agents::wireServerSources(model, session, "host-1", [] { return true; }, [] { return QStringLiteral("linux"); });
+    agents::wireServerSources(
+        model, session, "host-1", [] { return true; }, [] { return QStringLiteral("linux"); });
 
     wire::SshOpenOptions options;
     options.hop.address = sshd.address();
@@ -137,8 +137,7 @@ TEST(PaneSuggestionsLive, ServerNamesAreListedAndTypedAsData)
     ASSERT_TRUE(spinUntil([&] { return !session.typedCommand().has_value(); }));
     session.writeText(QStringLiteral("cd \\$"));
     ASSERT_TRUE(spinUntil(
-        [&] { return model.shownLine() == "cd \\$" && labelled(model.shown(), "$(touch pwned)/") != nullptr; },
-        15000))
+        [&] { return model.shownLine() == "cd \\$" && labelled(model.shown(), "$(touch pwned)/") != nullptr; }, 15000))
         << labels(model.shown()).join('|').toStdString();
     ASSERT_TRUE(model.accept(labelled(model.shown(), "$(touch pwned)/")))
         << model.shownLine().toStdString() << " / " << session.typedCommand().value_or("none").toStdString();

@@ -24,9 +24,9 @@ QString stripShot(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTP
 
 StripColors colours(bool dark)
 {
-    return dark ? StripColors{QColor(28, 30, 36), QColor(235, 236, 240), QColor(140, 144, 152), QColor(48, 51, 60),
-                              QColor(70, 74, 84), QColor(232, 170, 70)}
-                : StripColors{QColor(246, 246, 248), QColor(24, 26, 30), QColor(120, 124, 132),
+    return dark ? StripColors{QColor(28, 30, 36), QColor(235, 236, 240), QColor(140, 144, 152),
+                              QColor(48, 51, 60), QColor(70, 74, 84),    QColor(232, 170, 70)}
+                : StripColors{QColor(246, 246, 248), QColor(24, 26, 30),    QColor(120, 124, 132),
                               QColor(255, 255, 255), QColor(205, 208, 214), QColor(200, 120, 20)};
 }
 
@@ -82,7 +82,8 @@ TEST(SuggestionStrip, HistoryLinesTypeOnlyTheRestAndALongPressOpensTheMenu)
     pane.history = {"git status --short"};
     pane.typed("git st");
     int menus = 0;
-    SuggestionStrip strip(&pane.model, colours(true), [&menus] { ++menus; }, 12, QStringLiteral("en"));
+    SuggestionStrip strip(
+        &pane.model, colours(true), [&menus] { ++menus; }, 12, QStringLiteral("en"));
     strip.resize(390, SuggestionStrip::stripHeight);
     strip.show();
     auto *line = strip.findChild<QAbstractButton *>("suggestion-0");

@@ -28,13 +28,18 @@ wire::AgentScreenInfo screen(std::string state, std::optional<wire::AgentWaitInf
 
 wire::AgentWaitInfo wait(std::string kind)
 {
-    return wire::AgentWaitInfo{std::move(kind), "Allow edit?", {{"Yes", {'1'}}, {"No", {'2'}}}, std::vector<uint8_t>{'y'},
+    return wire::AgentWaitInfo{std::move(kind),
+                               "Allow edit?",
+                               {{"Yes", {'1'}}, {"No", {'2'}}},
+                               std::vector<uint8_t>{'y'},
                                std::vector<uint8_t>{'n'}};
 }
 
-ProgramStatus status(QString state, std::optional<QString> kind = std::nullopt, std::optional<QString> app = std::nullopt)
+ProgramStatus status(QString state, std::optional<QString> kind = std::nullopt,
+                     std::optional<QString> app = std::nullopt)
 {
-    return ProgramStatus{std::move(state), std::move(kind), std::move(app), QStringLiteral("Editing"), std::nullopt, 30};
+    return ProgramStatus{std::move(state),          std::move(kind), std::move(app),
+                         QStringLiteral("Editing"), std::nullopt,    30};
 }
 
 } // namespace

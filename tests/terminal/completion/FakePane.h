@@ -93,7 +93,8 @@ inline CompleteOutcome listChoices(Pane &pane, int count)
     QCoro::Task<CompleteOutcome> done = pane.model.complete();
     for (int from = 0; from < count; from += 5) {
         QString row;
-        for (int i = from; i < std::min(from + 5, count); ++i) row += QStringLiteral("file%1  ").arg(i, 2, 10, QChar('0'));
+        for (int i = from; i < std::min(from + 5, count); ++i)
+            row += QStringLiteral("file%1  ").arg(i, 2, 10, QChar('0'));
         pane.core->stream.push(
             session_frames::frameEvent({.text = row, .row = uint16_t(1 + from / 5), .cursorRow = 0, .cursorCol = 8}));
     }
