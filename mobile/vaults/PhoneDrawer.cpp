@@ -5,7 +5,6 @@
 #include "mobile/kit/Ws.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QEasingCurve>
 #include <QMouseEvent>
 #include <QPainter>
@@ -46,6 +45,8 @@ namespace {
 
 constexpr int edgeWidth = 20;
 
+// Takes every touch that reaches it, so that none falls through to the scrim (whose tap closes):
+// the drawer's filter moves the drawer by drags on the panel and what lies on it.
 class DrawerPanel final : public QWidget {
 public:
     explicit DrawerPanel(QWidget *parent) : QWidget(parent)
@@ -62,6 +63,9 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), Ws::page.resolve(this));
     }
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseMoveEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
 };
 
 // Catches a drag from the left edge while the drawer is closed.
@@ -80,6 +84,8 @@ PhoneDrawer::PhoneDrawer(QWidget *host, std::function<QWidget *()> content)
     setAccessibleName(QStringLiteral("Close menu"));
     _host->installEventFilter(this);
     _edge->installEventFilter(this);
+    // The rows on the panel take their presses: the drawer sees their drags before they do.
+    qApp->installEventFilter(this);
     _edge->hide();
     connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         _motion.t = value.toDouble();
@@ -182,8 +188,69 @@ void PhoneDrawer::place()
     _edge->setGeometry(0, 0, edgeWidth, _host->height());
 }
 
+void PhoneDrawer::track(const QMouseEvent *event)
+{
+    const QPointF at = event->globalPosition();
+    const qint64 ms = qint64(event->timestamp());
+    const double dx = at.x() - _lastAt.x();
+    if (ms > _lastMs) _speed = dx * 1000.0 / double(ms - _lastMs);
+    _lastAt = at;
+    _lastMs = ms;
+    dragBy(dx);
+}
+
+bool PhoneDrawer::panelEvent(QWidget *target, QEvent *event)
+{
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (mouse->button() != Qt::LeftButton) return false;
+        _panelGesture = PanelGesture::undecided;
+        _pressAt = _lastAt = mouse->globalPosition();
+        _lastMs = qint64(mouse->timestamp());
+        _speed = 0;
+        return false;
+    case QEvent::MouseMove: {
+        if (!(mouse->buttons() & Qt::LeftButton)) return false;
+        if (_panelGesture == PanelGesture::undecided) {
+            const QPointF moved = mouse->globalPosition() - _pressAt;
+            const double slop = QApplication::startDragDistance();
+            if (std::abs(moved.y()) >= slop && std::abs(moved.y()) >= std::abs(moved.x())) {
+                _panelGesture = PanelGesture::notOurs; // the list's scroll
+                return false;
+            }
+            if (std::abs(moved.x()) < slop) return false;
+            _panelGesture = PanelGesture::dragging;
+            // The finger now moves the drawer: the row under it is let go without a tap.
+            if (auto *button = qobject_cast<QAbstractButton *>(target)) button->setDown(false);
+            dragStart();
+        }
+        if (_panelGesture != PanelGesture::dragging) return false;
+        track(mouse);
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        const bool ours = _panelGesture == PanelGesture::dragging;
+        _panelGesture = PanelGesture::none;
+        if (!ours) return false;
+        dragEnd(_speed);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 bool PhoneDrawer::eventFilter(QObject *watched, QEvent *event)
 {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease) &&
+        watched->isWidgetType() && isVisible()) {
+        // A move a row passes on reaches its parents as well; only the drag's own moves change
+        // anything, and the first sight of each takes it.
+        auto *target = static_cast<QWidget *>(watched);
+        if (target == _panel || _panel->isAncestorOf(target)) return panelEvent(target, event);
+    }
     if (watched == _host && event->type() == QEvent::Resize) place();
     if (watched == _edge) {
         auto *mouse = static_cast<QMouseEvent *>(event);
@@ -224,7 +291,7 @@ void PhoneDrawer::paintEvent(QPaintEvent *)
 void PhoneDrawer::mousePressEvent(QMouseEvent *event)
 {
     _pressAt = _lastAt = event->globalPosition();
-    _lastMs = QDateTime::currentMSecsSinceEpoch();
+    _lastMs = qint64(event->timestamp());
     _speed = 0;
     _moved = false;
 }
@@ -237,12 +304,7 @@ void PhoneDrawer::mouseMoveEvent(QMouseEvent *event)
         _moved = true;
         dragStart();
     }
-    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-    const double dx = at.x() - _lastAt.x();
-    if (ms > _lastMs) _speed = dx * 1000.0 / double(ms - _lastMs);
-    _lastAt = at;
-    _lastMs = ms;
-    dragBy(dx);
+    track(event);
 }
 
 void PhoneDrawer::mouseReleaseEvent(QMouseEvent *event)

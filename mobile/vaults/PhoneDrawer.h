@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 
+class QMouseEvent;
 class QVariantAnimation;
 
 namespace mobile::vaults {
@@ -68,7 +69,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    enum class PanelGesture { none, undecided, dragging, notOurs };
+
     void animateTo(bool open);
+    // A press, move or release on the panel or what lies on it; true when the drawer took it.
+    bool panelEvent(QWidget *target, QEvent *event);
+    // Moves the drawer by a finger's move, keeping its speed from the events' own times.
+    void track(const QMouseEvent *event);
     void apply();
     void place();
 
@@ -86,6 +93,7 @@ private:
     qint64 _lastMs = 0;
     double _speed = 0;
     bool _moved = false;
+    PanelGesture _panelGesture = PanelGesture::none;
 };
 
 } // namespace mobile::vaults

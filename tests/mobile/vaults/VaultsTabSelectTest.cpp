@@ -1,7 +1,8 @@
 // The phone vaults tab over a vault kept by the real libzelvik.so: the servers section's "Select"
 // follows the number of servers in scope, starts the servers page's selection, whose bar moves
-// the picked servers (kept by the core) and whose "Done" leaves it; the drawer's panel closes by
-// a drag or a fling on it. Screenshots dark and light.
+// the picked servers (kept by the core) and whose "Done" leaves it; drags and flings on the
+// drawer's panel and its rows, by synthetic mouse events on their own clock. Screenshots dark and
+// light.
 
 #include "app/kit/Motion.h"
 #include "app/sessions/AppController.h"
@@ -105,8 +106,35 @@ protected:
         FAIL() << "no sheet entry " << key.toStdString();
     }
 
+    // A move of a finger: by how much, and how long after the one before on the events' clock.
+    struct Step {
+        QPoint by;
+        int ms;
+    };
+    // A finger on `on` (which, as the press's grabber, gets every event): down at `from`, then
+    // each step, and up where it stopped.
+    void finger(QWidget *on, QPoint from, const std::vector<Step> &steps)
+    {
+        QPoint at = on->mapToGlobal(from);
+        const auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, QPointF(on->mapFromGlobal(at)), QPointF(at), button, buttons, Qt::NoModifier);
+            event.setTimestamp(clockMs);
+            QApplication::sendEvent(on, &event);
+        };
+        send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+        for (const Step &step : steps) {
+            clockMs += ulong(step.ms);
+            at += step.by;
+            send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+        }
+        clockMs += 10;
+        send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+        harness.settle();
+    }
+
     std::unique_ptr<real_vault_test::Model> model;
     std::unique_ptr<app::AppController> controller;
+    ulong clockMs = 1000000;
     Harness harness;
     mobile::PhoneShell *phone = nullptr;
 };
@@ -181,4 +209,56 @@ TEST_F(VaultsTabSelect, SelectFollowsTheServersInScopeStartsTheSelectionAndItsBa
     mobile::vaults::PhoneVaults::of(*controller, *phone).setSection(::vaults::PhoneSection::keys);
     harness.settle();
     EXPECT_FALSE(harness.shows(QStringLiteral("vaults-select")));
+}
+
+TEST_F(VaultsTabSelect, DragsAndFlingsOnTheDrawersPanelMoveItAndLeaveItsRowsUntapped)
+{
+    using ::vaults::PhoneSection;
+    auto &vaults = mobile::vaults::PhoneVaults::of(*controller, *phone);
+    const auto steps = [](int n, QPoint by, int ms) { return std::vector<Step>(size_t(n), Step{by, ms}); };
+    const auto then = [](std::vector<Step> a, const std::vector<Step> &b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char *what;
+        const char *on; // a row of the drawer, or the panel itself
+        std::vector<Step> moves;
+        bool staysOpen;
+    };
+    // The panel is 300 wide: 120 to the left leaves t at 0.6, 150 at 0.5. 6 px in 100 ms is
+    // 60 px/s, 10 px in 10 ms is 1000 px/s.
+    const std::vector<Case> cases = {
+        {"slow to 0.6 on a row", "menu-keys", steps(20, {-6, 0}, 100), true},
+        {"slow to 0.5 on a row", "menu-keys", steps(25, {-6, 0}, 100), false},
+        {"slow to 0.5 on the panel", "menu-panel", steps(25, {-6, 0}, 100), false},
+        {"a short fling left", "menu-keys", steps(4, {-10, 0}, 10), false},
+        {"to 0.3, then a fling right", "menu-keys", then(steps(35, {-6, 0}, 100), steps(2, {10, 0}, 10)), true},
+        {"up and down the list", "menu-keys", steps(10, {1, 12}, 100), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        vaults.setSection(PhoneSection::servers);
+        drawer().open();
+        harness.settle();
+        ASSERT_DOUBLE_EQ(drawer().motion().t, 1.0);
+        ASSERT_DOUBLE_EQ(drawer().motion().panelWidth, 300.0);
+        QWidget *on = QLatin1String(c.on) == QLatin1String("menu-panel") ? drawer().panel()
+                                                                         : harness.find(QString::fromLatin1(c.on));
+        ASSERT_TRUE(on);
+        finger(on, on->rect().center(), c.moves);
+        EXPECT_FALSE(drawer().motion().dragging);
+        EXPECT_DOUBLE_EQ(drawer().motion().t, c.staysOpen ? 1.0 : 0.0);
+        EXPECT_EQ(drawer().isVisible(), c.staysOpen);
+        EXPECT_EQ(vaults.section(), PhoneSection::servers) << "the row under the finger was not tapped";
+        drawer().close();
+        harness.settle();
+    }
+
+    // A tap on a row still leads where it says.
+    drawer().open();
+    harness.settle();
+    harness.tap(QStringLiteral("menu-keys"));
+    EXPECT_EQ(vaults.section(), PhoneSection::keys);
+    EXPECT_DOUBLE_EQ(drawer().motion().t, 0.0);
 }
