@@ -1,5 +1,6 @@
 #include "app/containers/JoinContainers.h"
 
+#include "app/containers/model/ContainerShell.h"
 #include "app/containers/model/ContainersModel.h"
 #include "app/containers/view/ContainersPanel.h"
 #include "app/hosts/HostsPageHooks.h"
@@ -7,6 +8,7 @@
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
 #include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/ToolConnections.h"
 #include "app/workspace/TerminalSidePanel.h"
@@ -42,6 +44,15 @@ protected:
     }
 };
 
+// The panel's "Shell": a new terminal tab through the open vault's openers.
+ContainersPanel::ShellOpener shellOpener(app::Openers &openers, std::shared_ptr<vault::Host> host,
+                                         ContainersPanel &panel, QString language)
+{
+    return [&openers, host = std::move(host), &panel, language = std::move(language)](const DockerContainer &c) {
+        return openContainerShell(openers, host, panel.model(), c, language) != nullptr;
+    };
+}
+
 } // namespace
 
 void joinContainers()
@@ -50,7 +61,9 @@ void joinContainers()
                                                app::TerminalPane &pane) -> QWidget * {
         if (!pane.host()) return nullptr;
         auto &connections = services.get<app::ToolConnections>();
-        return new ContainersPanel(ContainersModel::of(connections, pane.host()), connections.language(), false);
+        auto *panel = new ContainersPanel(ContainersModel::of(connections, pane.host()), connections.language(), false);
+        panel->setShellOpener(shellOpener(services.get<app::Openers>(), pane.host(), *panel, connections.language()));
+        return panel;
     };
     hosts::pageHooks().showContainers = [](QWidget *context, hosts::PageServices services,
                                            std::shared_ptr<vault::Host> host) -> QCoro::Task<void> {
@@ -62,6 +75,7 @@ void joinContainers()
                                           [&card] {
                                               if (card) kit::closeDialogWith(card, QVariant());
                                           });
+        panel->setShellOpener(shellOpener(services.get<app::Openers>(), host, *panel, connections->language()));
         card = new ContainersCard(panel);
         const kit::ModalOptions options;
         co_await kit::openDialog(context, card, options);

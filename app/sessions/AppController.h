@@ -236,6 +236,8 @@ public:
     void openLocal() override;
     std::shared_ptr<TerminalPane> openLocalPane() override;
     void connectPlain(std::shared_ptr<vault::Host> host, const std::optional<QString> &thenRun = {}) override;
+    TerminalTab *connectCommand(std::shared_ptr<vault::Host> host, const QString &command,
+                                const QString &label) override;
     TerminalTab *openTerminalIn(std::shared_ptr<vault::Host> host, const QString &folder) override;
     TerminalTab *editInTerminal(std::shared_ptr<vault::Host> host, const QString &path, const QString &editor) override;
     std::shared_ptr<vault::Host> quickConnectHost(const QString &text) override;

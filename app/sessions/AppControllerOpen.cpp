@@ -514,6 +514,17 @@ void AppController::connectPlain(std::shared_ptr<vault::Host> host, const std::o
     typeWhenConnected(&pane->session(), *thenRun, plainCommandDelayMs);
 }
 
+TerminalTab *AppController::connectCommand(std::shared_ptr<vault::Host> host, const QString &command,
+                                           const QString &label)
+{
+    auto pane = openPane(host, std::nullopt, std::nullopt, command, label);
+    // Its own name stands: the label already says which host and what runs.
+    auto tab = std::make_shared<TerminalTab>(std::vector{pane}, label, host);
+    _tabs.push_back(tab);
+    showTab(int(_tabs.size()) - 1);
+    return tab.get();
+}
+
 TerminalTab *AppController::runInNewTab(std::shared_ptr<vault::Host> host, const QString &line)
 {
     connect(host);

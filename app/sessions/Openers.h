@@ -54,6 +54,10 @@ public:
     virtual std::shared_ptr<TerminalPane> openLocalPane() = 0;
     // A new tab for the host; with `thenRun`, that text is typed 700 ms after it connects.
     virtual void connectPlain(std::shared_ptr<vault::Host> host, const std::optional<QString> &thenRun = {}) = 0;
+    // A new tab whose one pane runs the command on the host instead of a login shell, titled and
+    // labelled with `label`; shown and returned.
+    virtual TerminalTab *connectCommand(std::shared_ptr<vault::Host> host, const QString &command,
+                                        const QString &label) = 0;
     virtual TerminalTab *openTerminalIn(std::shared_ptr<vault::Host> host, const QString &folder) = 0;
     virtual TerminalTab *editInTerminal(std::shared_ptr<vault::Host> host, const QString &path,
                                         const QString &editor) = 0;

@@ -1,6 +1,7 @@
 #include "app/containers/view/ContainersPanel.h"
 
 #include "app/containers/model/ContainerLog.h"
+#include "app/containers/model/ContainerShell.h"
 #include "app/containers/model/ContainersModel.h"
 #include "app/containers/model/DockerResources.h"
 #include "app/kit/ButtonFrame.h"
@@ -465,6 +466,14 @@ void ContainersPanel::openMenu(const DockerContainer &c, QPoint global)
     logs.key = QStringLiteral("container-menu-logs");
     logs.onPressed = [this, c] { showLogs(c); };
     entries.emplace_back(logs);
+    if (!_model->readOnly() && _openShell) {
+        workspace::DeskMenuItem shell;
+        shell.label = _texts.t(QStringLiteral("shell"));
+        shell.key = QStringLiteral("container-menu-shell");
+        shell.enabled = canOpenShell(*_model, c);
+        shell.onPressed = [this, c] { openShell(c); };
+        entries.emplace_back(shell);
+    }
     if (!_model->readOnly()) {
         entries.emplace_back(workspace::DeskMenuDivider{});
         for (const ContainerVerb verb : containerMenuActions(c)) {
@@ -478,6 +487,13 @@ void ContainersPanel::openMenu(const DockerContainer &c, QPoint global)
         }
     }
     workspace::showDeskMenu(this, global, std::move(entries));
+}
+
+void ContainersPanel::openShell(const DockerContainer &container)
+{
+    if (!_openShell || !canOpenShell(*_model, container)) return;
+    // The dialog hands the user over to the new tab.
+    if (_openShell(container) && _onClose) _onClose();
 }
 
 void ContainersPanel::openProjectMenu(const QString &name, QPoint global)

@@ -45,12 +45,18 @@ public:
                     QWidget *parent = nullptr);
     ~ContainersPanel() override;
 
+    // What "Shell" does with a container: true when a tab opened (the panel then hands over with
+    // onClose). Without one the menus offer no shell.
+    using ShellOpener = std::function<bool(const DockerContainer &)>;
+    void setShellOpener(ShellOpener opener) { _openShell = std::move(opener); }
+
     ContainersModel &model() const { return *_model; }
     ContainerLog *log() const;
 
     // What the menus do, for the pointer and for tests.
     void openMenu(const DockerContainer &container, QPoint global);
     void openProjectMenu(const QString &project, QPoint global);
+    void openShell(const DockerContainer &container);
     void showLogs(const DockerContainer &container);
     void showProjectLogs(const ComposeProject &project);
     void closeLogs();
@@ -86,6 +92,7 @@ private:
     Ct _texts;
     bool _framed;
     std::function<void()> _onClose;
+    ShellOpener _openShell;
     bool _rebuildDue = false;
     QVBoxLayout *_outer = nullptr;
     QLabel *_count = nullptr;

@@ -66,6 +66,8 @@ const l10n::TextRow rows[] = {
     {"other", "Other containers", "Otros contenedores", "Autres conteneurs", "Altri container"},
     {"projectActions", "Project actions", "Acciones del proyecto", "Actions du projet", "Azioni del progetto"},
     {"logs", "Logs", "Registros", "Journaux", "Log"},
+    {"shell", "Shell", "Shell", "Shell", "Shell"},
+    {"shellTitle", "{name} on {host}", "{name} en {host}", "{name} sur {host}", "{name} su {host}"},
     {"openCompose", "Open compose file", "Abrir archivo compose", "Ouvrir le fichier compose", "Apri il file compose"},
     {"didntWork", "{label} didn't work: {error}", "{label} no funcionó: {error}",
      "{label} n’a pas fonctionné : {error}", "{label} non ha funzionato: {error}"},

@@ -4,6 +4,7 @@
 
 #include "app/containers/model/ContainersModel.h"
 #include "app/containers/model/ContainerLog.h"
+#include "app/containers/model/ContainerShell.h"
 #include "data/containers/DockerList.h"
 #include "data/containers/SudoPasswords.h"
 #include "tests/app/stats/StatsModelFakes.h"
@@ -326,6 +327,8 @@ TEST_F(ContainersModelTest, ActionsAndTheirRefusals)
     }(*model, *project, result);
     EXPECT_EQ(result, std::nullopt);
     EXPECT_EQ(runs.size(), count) << "nothing was sent";
+    EXPECT_TRUE(web.running);
+    EXPECT_FALSE(canOpenShell(*model, web)) << "no shell in a read-only vault";
     EXPECT_EQ(
         model->shellCommand(web),
         QStringLiteral("docker exec -it aaaaaaaaaaaa sh -c 'command -v bash >/dev/null 2>&1 && exec bash || exec sh'"));

@@ -6,15 +6,19 @@
 // panel leaves no process of ours on the server. Screenshots dark and light go to the build tree.
 
 #include "app/containers/model/ContainerLog.h"
+#include "app/containers/model/ContainerShell.h"
 #include "app/containers/model/ContainersModel.h"
 #include "app/containers/model/DockerResources.h"
 #include "app/containers/view/ContainersPanel.h"
 #include "app/kit/Field.h"
 #include "app/kit/SystemAppearance.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/Tabs.h"
 #include "core_api/Zelvik.h"
 #include "data/containers/SudoPasswords.h"
 #include "data/vault/AppData.h"
+#include "terminal/TerminalRenderer.h"
+#include "terminal/session/TerminalSession.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/LoopbackHost.h"
@@ -98,6 +102,10 @@ start|restart|unpause) set_state "$2" running "Up 1 second" ;;
 stop) set_state "$2" exited "Exited (0) 1 second ago" ;;
 pause) set_state "$2" paused "Up 1 minute (Paused)" ;;
 rm) rm -f "$QVFAKE/state/$3"; echo "$3" ;;
+exec)
+  # A shell's stand-in: says where it runs and whether it got a terminal, then ends.
+  [ -t 0 ] && tty=yes || tty=no
+  echo "shell in $3 terminal=$tty"; exit 0 ;;
 logs)
   echo $$ > "$QVFAKE/logs.pid"
   echo "log line 1"; echo "log line 2"; echo "log line 3"
@@ -234,8 +242,8 @@ protected:
         window->resize(340, 720);
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        auto *panel = new ContainersPanel(ContainersModel::of(*_c, qv::test::addLoopbackHost(*_data, sshd)),
-                                          QStringLiteral("en"), false);
+        host = qv::test::addLoopbackHost(*_data, sshd);
+        auto *panel = new ContainersPanel(ContainersModel::of(*_c, host), QStringLiteral("en"), false);
         layout->addWidget(panel);
         window->setAutoFillBackground(true);
         window->show();
@@ -279,6 +287,7 @@ protected:
     static inline std::unique_ptr<app::AppController> _c;
     static inline std::shared_ptr<FakeAsker> asker = std::make_shared<FakeAsker>();
     std::unique_ptr<QWidget> window;
+    std::shared_ptr<vault::Host> host;
 };
 
 TEST_F(ContainersPanelLive, ListsActsFollowsLogsAndLeavesNothingRunning)
@@ -370,6 +379,60 @@ TEST_F(ContainersPanelLive, ListsActsFollowsLogsAndLeavesNothingRunning)
     window.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return processesOf(_fake->path()) == 0; }, 10000))
         << processesOf(_fake->path()) << " processes of the loop left";
+}
+
+QString screenOf(const terminal::TerminalSession &session)
+{
+    QStringList rows;
+    const terminal::TerminalRenderer &screen = session.renderer();
+    for (int row = 0; row < screen.rows(); ++row) rows << screen.rowText(row);
+    return rows.join(QLatin1Char('\n'));
+}
+
+TEST_F(ContainersPanelLive, ShellOpensATabRunningTheRuntimesExecInATerminal)
+{
+    ContainersPanel *panel = open(*_sshd);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->model().phase() == ContainersPhase::ready; }, 20000))
+        << panel->model().error().value_or(QString()).toStdString();
+    int opened = 0;
+    panel->setShellOpener([&](const DockerContainer &c) {
+        ++opened;
+        return openContainerShell(*_c, host, panel->model(), c, QStringLiteral("en")) != nullptr;
+    });
+    const size_t tabsBefore = _c->tabs().size();
+
+    // A stopped container has no shell to open.
+    const DockerContainer db = containerOf(panel, kDbId);
+    EXPECT_FALSE(canOpenShell(panel->model(), db));
+    panel->openShell(db);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(openContainerShell(*_c, host, panel->model(), db, QStringLiteral("en")), nullptr);
+    EXPECT_EQ(_c->tabs().size(), tabsBefore);
+
+    const DockerContainer cache = containerOf(panel, kCacheId);
+    ASSERT_TRUE(canOpenShell(panel->model(), cache));
+    panel->openShell(cache);
+    EXPECT_EQ(opened, 1);
+    ASSERT_EQ(_c->tabs().size(), tabsBefore + 1);
+    app::TerminalTab *tab = _c->tabs().back().get();
+    EXPECT_EQ(_c->currentTab(), tab) << "the new tab shows";
+    EXPECT_EQ(tab->name, QStringLiteral("cache on ") + host->title());
+    EXPECT_EQ(tab->host, host);
+    terminal::TerminalSession &session = tab->pane().session();
+    EXPECT_EQ(session.settings().startCommand,
+              QStringLiteral("docker exec -it 99887766554433221100aabb sh -c "
+                             "'command -v bash >/dev/null 2>&1 && exec bash || exec sh'"));
+    // The server ran exactly that, in a terminal of its own.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return screenOf(session).contains(QStringLiteral("shell in 99887766554433221100aabb terminal=yes")); },
+        20000))
+        << screenOf(session).toStdString();
+    EXPECT_TRUE(readAll(_fake->filePath(QStringLiteral("calls")))
+                    .contains(QStringLiteral("exec -it 99887766554433221100aabb sh -c command -v bash >/dev/null "
+                                             "2>&1 && exec bash || exec sh")));
+    _c->closeTab(tab);
+    window.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processesOf(_fake->path()) == 0; }, 10000));
 }
 
 TEST_F(ContainersPanelLive, DeniedUserGivesASudoPassword)
