@@ -223,6 +223,8 @@ QCoro::Task<void> VaultGate::openRemembered()
     _opened(std::move(opened));
 }
 
+void VaultGate::setAppLock(app::AppLock *lock) { _lock = lock; }
+
 app::QuickUnlockView *VaultGate::quickView() const { return _quick.data(); }
 
 void VaultGate::showQuick()

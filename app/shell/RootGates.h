@@ -69,7 +69,7 @@ public:
     QString step() const { return _step; }
     // The app lock of the vault location: a vault that does not open by itself and has a quick
     // way in set up shows the quick-unlock view before the password form.
-    void setAppLock(app::AppLock *lock) { _lock = lock; }
+    void setAppLock(app::AppLock *lock);
     app::QuickUnlockView *quickView() const;
     FirstLaunchMotion *welcome() const { return _welcome; }
     enrolment::FirstOpenController *wizard() const { return _wizard.get(); }
