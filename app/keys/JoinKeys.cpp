@@ -7,11 +7,13 @@
 #include "app/keys/KeychainPage.h"
 #include "app/keys/SshAgentNative.h"
 #include "app/keys/SshAgentService.h"
+#include "app/keys/SshAgentSettingsPage.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/OpenVault.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/DetachedWindow.h"
 #include "app/shell/JoinShell.h"
+#include "app/shell/SettingsWindow.h"
 #include "app/shell/WindowManager.h"
 
 #include <QApplication>
@@ -70,6 +72,14 @@ void joinKeys(app::HostContext host)
             vault.sync(), vault.data(), [&vault] { return vault.language(); }, main);
     };
     joinAgentPrompts(host);
+    // The settings group of the SSH agent is this area's page.
+    auto &settings = shell::settingsServices();
+    settings.otherPage = [earlier = settings.otherPage](app::OpenVault &vault,
+                                                        const appdata::ProfileRow &row) -> QWidget * {
+        if (row.kind == appdata::ProfileRow::Kind::group && row.group == appdata::SettingsGroup::sshAgent)
+            return new SshAgentSettingsPage(vault, shell::settingsLanguage());
+        return earlier ? earlier(vault, row) : nullptr;
+    };
     // Each opened vault starts its SSH agent service with the app lock it follows; the shell's
     // end retires it.
     shell::addDesktopShellPart([](app::HostContext, app::AppController &controller) -> QObject * {
