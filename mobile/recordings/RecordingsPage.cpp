@@ -6,6 +6,7 @@
 #include "app/recordings/page/RecordingsPage.h"
 #include "app/recordings/service/RecordingService.h"
 #include "core_api/ShownText.h"
+#include "mobile/kit/BarButtons.h"
 #include "mobile/kit/GroupHeader.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/LargePage.h"
@@ -20,6 +21,7 @@
 #include "mobile/recordings/CheckPage.h"
 #include "mobile/recordings/PhoneTexts.h"
 #include "mobile/recordings/PlayerPage.h"
+#include "mobile/recordings/SettingsPage.h"
 
 #include <QDebug>
 #include <QStringList>
@@ -28,6 +30,11 @@
 namespace mobile::recordings {
 
 using ::recordings::recordingText;
+
+namespace {
+// Material Icons' sliders.
+constexpr char32_t kTuneIcon = 0xe429;
+} // namespace
 
 QString phoneNote(const QString &language, const wire::RecordingItem &item)
 {
@@ -39,8 +46,9 @@ QString phoneNote(const QString &language, const wire::RecordingItem &item)
     return parts.join(QStringLiteral(", "));
 }
 
-RecordingsPage::RecordingsPage(::recordings::RecordingService &service, QString language, QWidget *parent)
-    : QWidget(parent), _service(&service), _language(std::move(language))
+RecordingsPage::RecordingsPage(::recordings::RecordingService &service, const vault::AppData &data, QString language,
+                               QWidget *parent)
+    : QWidget(parent), _service(&service), _data(data), _language(std::move(language))
 {
     setObjectName(QStringLiteral("recordings-page"));
     auto *outer = new QVBoxLayout(this);
@@ -113,6 +121,14 @@ void RecordingsPage::rebuild()
     sections.push_back(new Section({checkRow}, {}));
 
     LargePage::Options pageOptions;
+    pageOptions.trailing = new BarButton(
+        kTuneIcon, recordingText(_language, "settingsTitle"),
+        [self] {
+            if (!self || !self->_service) return;
+            if (auto *navigator = PhoneNavigator::of(self))
+                navigator->push(new RecordingSettingsPage(*self->_service, self->_data, self->_language));
+        },
+        std::nullopt, QStringLiteral("recordings-settings"));
     auto *page = new LargePage(recordingText(_language, "recordings"), sections, pageOptions);
     if (_page) _page->deleteLater();
     _page = page;
@@ -140,9 +156,10 @@ QCoro::Task<void> RecordingsPage::askDelete(QString id)
     }
 }
 
-void pushRecordings(PhoneNavigator &navigator, ::recordings::RecordingService &service, const QString &language)
+void pushRecordings(PhoneNavigator &navigator, ::recordings::RecordingService &service, const vault::AppData &data,
+                    const QString &language)
 {
-    navigator.push(new RecordingsPage(service, language));
+    navigator.push(new RecordingsPage(service, data, language));
 }
 
 } // namespace mobile::recordings

@@ -17,6 +17,9 @@ struct RecordingItem;
 namespace recordings {
 class RecordingService;
 }
+namespace vault {
+class AppData;
+}
 
 namespace mobile {
 class PhoneNavigator;
@@ -32,7 +35,9 @@ class RecordingsPage final : public QWidget {
     Q_OBJECT
 
 public:
-    RecordingsPage(::recordings::RecordingService &service, QString language, QWidget *parent = nullptr);
+    // `data` gives the saved servers of the settings page; it outlives the page.
+    RecordingsPage(::recordings::RecordingService &service, const vault::AppData &data, QString language,
+                   QWidget *parent = nullptr);
 
 private:
     void rebuild();
@@ -40,11 +45,13 @@ private:
     QCoro::Task<void> askDelete(QString id);
 
     QPointer<::recordings::RecordingService> _service;
+    const vault::AppData &_data;
     QString _language;
     QWidget *_page = nullptr;
 };
 
 // The way in while the phone shell has no side menu: pushes the recordings page on the navigator.
-void pushRecordings(PhoneNavigator &navigator, ::recordings::RecordingService &service, const QString &language);
+void pushRecordings(PhoneNavigator &navigator, ::recordings::RecordingService &service, const vault::AppData &data,
+                    const QString &language);
 
 } // namespace mobile::recordings

@@ -47,7 +47,7 @@ void joinPhone(app::HostContext host)
         };
         vaults::vaultsTabHooks().pushRecordings = [&controller](PhoneNavigator &navigator, vaults::Services) {
             recordings::pushRecordings(navigator, ::recordings::RecordingService::of(controller.lifetime()),
-                                       controller.language());
+                                       controller.data(), controller.language());
         };
         pages.vaults = [&controller](PhoneShell &shell) -> QWidget * {
             return new vaults::VaultsTab(vaults::PhoneVaults::of(controller, shell));

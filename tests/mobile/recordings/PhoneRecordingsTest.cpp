@@ -11,15 +11,22 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
 #include "core_api/Zelvik.h"
+#include "data/recordings/RecordingSettings.h"
 #include "data/vault/AppData.h"
+#include "data/vault/Host.h"
 #include "mobile/kit/FieldRow.h"
+#include "mobile/kit/HapticSwitch.h"
+#include "mobile/kit/OptionsPage.h"
 #include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
+#include "mobile/kit/ValueRow.h"
 #include "mobile/kit/Ws.h"
 #include "mobile/recordings/CheckPage.h"
 #include "mobile/recordings/ExportPage.h"
 #include "mobile/recordings/PlayerPage.h"
 #include "mobile/recordings/RecordingsPage.h"
+#include "mobile/recordings/SettingsPage.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/AwaitTask.h"
@@ -29,6 +36,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -134,7 +142,7 @@ protected:
 
 TEST_F(PhoneRecordings, TheListOpensThePlayerWhichReplaysAndKeepsABookmark_ScreenshotsDarkAndLight)
 {
-    mobile::recordings::pushRecordings(*navigator, *service, QStringLiteral("en"));
+    mobile::recordings::pushRecordings(*navigator, *service, data, QStringLiteral("en"));
     settle();
     const QString row = QStringLiteral("recording-") + QString::fromStdString(item.id);
     ASSERT_NE(window.findChild<QWidget *>(row), nullptr);
@@ -183,6 +191,96 @@ TEST_F(PhoneRecordings, TheListOpensThePlayerWhichReplaysAndKeepsABookmark_Scree
     search->setText(QStringLiteral("nowhere-to-be-found"));
     ASSERT_TRUE(spinUntil([&] { return window.findChild<QWidget *>(QStringLiteral("player-no-hits")) != nullptr; }));
     tap(QStringLiteral("player-list-close"));
+}
+
+// What the core has stored of the settings, once the saves started before have run.
+appdata::RecordingSettings storedSettings(recordings::RecordingService &service)
+{
+    awaitTask(service.saveSettings());
+    const std::optional<std::string> json = awaitTask(recordings::RecordingCore::real()->loadSettings());
+    if (!json) return {};
+    return appdata::RecordingSettings::fromJson(*json).value_or(appdata::RecordingSettings{});
+}
+
+TEST_F(PhoneRecordings, TheSettingsPageChangesWhatIsRecordedAndStoresIt_ScreenshotsDarkAndLight)
+{
+    auto build = std::make_shared<vault::Host>();
+    build->label = QStringLiteral("Build box");
+    data.hosts.push_back(build);
+    auto unnamed = std::make_shared<vault::Host>();
+    data.hosts.push_back(unnamed);
+    // Pressed as a finger would: a value row through its tile.
+    auto press = [&](const QString &key) {
+        QWidget *w = nullptr;
+        for (QWidget *one : window.findChildren<QWidget *>(key))
+            if (one->isVisibleTo(&window)) w = one;
+        ASSERT_NE(w, nullptr) << key.toStdString();
+        if (auto *row = qobject_cast<mobile::ValueRow *>(w); row && row->tile()) w = row->tile();
+        auto *button = qobject_cast<QAbstractButton *>(w);
+        ASSERT_NE(button, nullptr) << key.toStdString();
+        button->click();
+        settle();
+    };
+    auto options = [&]() { return qobject_cast<mobile::OptionsPage *>(navigator->top()); };
+    auto shown = [&](const QString &text) {
+        for (auto *block : navigator->top()->findChildren<mobile::TextBlock *>())
+            if (block->isVisibleTo(navigator->top()) && block->text() == text) return true;
+        return false;
+    };
+
+    mobile::recordings::pushRecordings(*navigator, *service, data, QStringLiteral("en"));
+    settle();
+    shoot(QStringLiteral("phone-recordings-with-settings"));
+    press(QStringLiteral("recordings-settings"));
+    ASSERT_NE(qobject_cast<mobile::recordings::RecordingSettingsPage *>(navigator->top()), nullptr);
+    EXPECT_FALSE(find<mobile::HapticSwitch>(QStringLiteral("record-all"))->value());
+    EXPECT_TRUE(find<mobile::HapticSwitch>(QStringLiteral("record-hide"))->value());
+    EXPECT_FALSE(find<mobile::HapticSwitch>(QStringLiteral("record-typed"))->value());
+    EXPECT_TRUE(shown(QStringLiteral("5 GB")));
+    EXPECT_TRUE(shown(QStringLiteral("Build box")));
+    EXPECT_TRUE(shown(QStringLiteral("New server"))) << "a host without label or address";
+    shoot(QStringLiteral("phone-recording-settings"));
+
+    press(QStringLiteral("record-all"));
+    press(QStringLiteral("record-typed"));
+    appdata::RecordingSettings stored = storedSettings(*service);
+    EXPECT_TRUE(stored.always);
+    EXPECT_TRUE(stored.typedInput);
+    EXPECT_TRUE(stored.redact);
+
+    // The limit on its own page, the stored one checked; a choice goes back with it applied.
+    press(QStringLiteral("record-limit"));
+    ASSERT_NE(options(), nullptr);
+    EXPECT_EQ(options()->checkedIndex(), 2);
+    EXPECT_EQ(options()->tiles().size(), 7u);
+    shoot(QStringLiteral("phone-recording-limit"));
+    press(QStringLiteral("record-limit-20"));
+    ASSERT_TRUE(spinUntil([&] { return service->settings().limitGb == 20; }));
+    EXPECT_EQ(storedSettings(*service).limitGb, 20);
+    ASSERT_TRUE(spinUntil([&] { return !options() && shown(QStringLiteral("20 GB")); }));
+
+    // A server's own choice, and "As above" taking its entry away again.
+    press(QStringLiteral("record-server-") + build->id);
+    ASSERT_NE(options(), nullptr);
+    EXPECT_EQ(options()->checkedIndex(), 0) << "no entry reads as above";
+    press(QStringLiteral("record-choice-never"));
+    ASSERT_TRUE(spinUntil([&] { return !options() && shown(QStringLiteral("Never")); }));
+    EXPECT_EQ(storedSettings(*service).servers.at(build->id), QStringLiteral("never"));
+    EXPECT_FALSE(service->settings().wantedFor(build->id));
+    press(QStringLiteral("record-server-") + build->id);
+    ASSERT_NE(options(), nullptr);
+    EXPECT_EQ(options()->checkedIndex(), 2);
+    press(QStringLiteral("record-choice-above"));
+    ASSERT_TRUE(spinUntil([&] { return !options(); }));
+    EXPECT_EQ(storedSettings(*service).servers.count(build->id), 0u);
+
+    // Without servers there is no "By server" part.
+    data.hosts.clear();
+    navigator->push(new mobile::recordings::RecordingSettingsPage(*service, data, QStringLiteral("fr")));
+    settle();
+    EXPECT_TRUE(
+        navigator->top()->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^record-server-"))).isEmpty());
+    EXPECT_TRUE(shown(QStringLiteral("20 Go")));
 }
 
 TEST_F(PhoneRecordings, TheExportPageWritesAReportThatTheCheckFindsWhole_ScreenshotsDarkAndLight)
