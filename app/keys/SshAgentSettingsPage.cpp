@@ -183,6 +183,8 @@ void CodeBlock::paintEvent(QPaintEvent *)
 
 // --- the page -------------------------------------------------------------------------------
 
+app::SshAgentService &SshAgentSettingsPage::service() const { return *_service; }
+
 SshAgentSettingsPage::SshAgentSettingsPage(app::OpenVault &vault, const QString &language, QWidget *parent)
     : QWidget(parent), _vault(vault), _service(&app::SshAgentService::of(vault)), _language(language)
 {

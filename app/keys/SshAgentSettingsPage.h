@@ -37,7 +37,7 @@ class SshAgentSettingsPage final : public QWidget {
 
 public:
     SshAgentSettingsPage(app::OpenVault &vault, const QString &language, QWidget *parent = nullptr);
-    app::SshAgentService &service() const { return *_service; }
+    app::SshAgentService &service() const;
     const QString &loginItem() const { return _loginItem; }
 
 private:

@@ -26,13 +26,9 @@ constexpr char32_t listGlyph = 0xe241; // "format_list_bulleted"
 SheetAction optionRow(const QString &label, const QString &value, const QString &key, bool checked,
                       std::optional<QString> section, std::optional<kit::AnyIcon::Source> icon = std::nullopt)
 {
-    SheetAction action;
-    action.label = label;
-    action.value = value;
-    action.key = key;
+    SheetAction action = sheetRow(label, value, key, std::move(icon));
     action.checked = checked;
     action.section = std::move(section);
-    action.icon = std::move(icon);
     return action;
 }
 

@@ -21,11 +21,7 @@ constexpr char32_t kDocument = 0xe873, kTable = 0xe265, kPlain = 0xe24d, kCloud 
 SheetAction addEntry(const QString &label, const QString &value, const QString &key,
                      std::optional<kit::AnyIcon::Source> icon, std::optional<QString> section = std::nullopt)
 {
-    SheetAction a;
-    a.label = label;
-    a.value = value;
-    a.key = key;
-    a.icon = std::move(icon);
+    SheetAction a = sheetRow(label, value, key, std::move(icon));
     a.section = std::move(section);
     return a;
 }

@@ -15,18 +15,6 @@ namespace {
 
 using Groups = std::vector<std::pair<QString, std::vector<SheetAction>>>;
 
-SheetAction entry(const QString &label, const QString &value, const QString &key, kit::AnyIcon::Source icon,
-                  bool danger = false)
-{
-    SheetAction a;
-    a.label = label;
-    a.value = value;
-    a.key = key;
-    a.icon = std::move(icon);
-    a.danger = danger;
-    return a;
-}
-
 // Material Icons code points of the menus' entries.
 constexpr char32_t kCode = 0xe86f, kBox = 0xe1a1, kPencil = 0xe3c9, kCopy = 0xe14d, kMore = 0xe5d3, kPlay = 0xe037,
                    kLayers = 0xe53b, kPeople = 0xe7fb, kSend = 0xe163, kBolt = 0xea0b, kColumns = 0xe8ec,
@@ -43,11 +31,11 @@ std::vector<SheetAction> cloudActions(const vault::AppData &data, const vault::H
                                       const ServersTexts &texts)
 {
     if (!group.cloud || !data.canWriteIn(group.vaultId)) return {};
-    return {entry(texts.t("refresh"), QStringLiteral("cloud-refresh"),
-                  QStringLiteral("group-cloud-refresh-") + group.id, kRefresh),
-            entry(texts.t("providerSettings", {{QStringLiteral("provider"), cloudProviderName(group.cloud->provider)}}),
-                  QStringLiteral("cloud-settings"), QStringLiteral("group-cloud-settings-") + group.id,
-                  kCloudSettings)};
+    return {
+        sheetRow(texts.t("refresh"), QStringLiteral("cloud-refresh"), QStringLiteral("group-cloud-refresh-") + group.id,
+                 kRefresh),
+        sheetRow(texts.t("providerSettings", {{QStringLiteral("provider"), cloudProviderName(group.cloud->provider)}}),
+                 QStringLiteral("cloud-settings"), QStringLiteral("group-cloud-settings-") + group.id, kCloudSettings)};
 }
 
 QCoro::Task<void> ServersPage::deleteHost(std::shared_ptr<vault::Host> host)
@@ -73,40 +61,40 @@ QCoro::Task<void> ServersPage::hostMenu(std::shared_ptr<vault::Host> host)
     Groups more{{QString(), {}}, {QString(), {}}};
     if (sshWithAddress) {
         more[0].second.push_back(
-            entry(_texts.t("runCommand"), QStringLiteral("run"), QStringLiteral("host-menu-run"), kPlay));
-        more[0].second.push_back(entry(_texts.t("activeSessions"), QStringLiteral("sessions"),
-                                       QStringLiteral("host-menu-sessions"), kLayers));
+            sheetRow(_texts.t("runCommand"), QStringLiteral("run"), QStringLiteral("host-menu-run"), kPlay));
+        more[0].second.push_back(sheetRow(_texts.t("activeSessions"), QStringLiteral("sessions"),
+                                          QStringLiteral("host-menu-sessions"), kLayers));
     }
     if (writable && data.hasSharedVaults())
-        more[1].second.push_back(entry(_texts.t("shareWithTeam"), QStringLiteral("transfer"),
-                                       QStringLiteral("host-menu-transfer"), kPeople));
+        more[1].second.push_back(sheetRow(_texts.t("shareWithTeam"), QStringLiteral("transfer"),
+                                          QStringLiteral("host-menu-transfer"), kPeople));
     if (linked)
         more[1].second.push_back(
-            entry(_texts.t("sendCopy"), QStringLiteral("send"), QStringLiteral("host-menu-send"), kSend));
+            sheetRow(_texts.t("sendCopy"), QStringLiteral("send"), QStringLiteral("host-menu-send"), kSend));
     const std::vector<SheetAction> moreSheet = groupedSheet(more);
 
     Groups main{{QString(), {}}, {QString(), {}}, {QString(), {}}, {QString(), {}}};
     main[0].second.push_back(
-        entry(_texts.t("connect"), QStringLiteral("connect"), QStringLiteral("host-menu-connect"), kCode));
+        sheetRow(_texts.t("connect"), QStringLiteral("connect"), QStringLiteral("host-menu-connect"), kCode));
     if (ssh)
-        main[0].second.push_back(
-            entry(_texts.t("files"), QStringLiteral("files"), QStringLiteral("host-menu-files"), kit::QvGlyph::files));
+        main[0].second.push_back(sheetRow(_texts.t("files"), QStringLiteral("files"), QStringLiteral("host-menu-files"),
+                                          kit::QvGlyph::files));
     if (sshWithAddress)
-        main[0].second.push_back(
-            entry(_texts.t("containers"), QStringLiteral("containers"), QStringLiteral("host-menu-containers"), kBox));
+        main[0].second.push_back(sheetRow(_texts.t("containers"), QStringLiteral("containers"),
+                                          QStringLiteral("host-menu-containers"), kBox));
     if (writable) {
         main[1].second.push_back(
-            entry(_texts.t("edit"), QStringLiteral("edit"), QStringLiteral("host-menu-edit"), kPencil));
+            sheetRow(_texts.t("edit"), QStringLiteral("edit"), QStringLiteral("host-menu-edit"), kPencil));
         main[1].second.push_back(
-            entry(_texts.t("duplicate"), QStringLiteral("duplicate"), QStringLiteral("host-menu-duplicate"), kCopy));
-        main[1].second.push_back(entry(_texts.t("moveToGroup"), QStringLiteral("move"),
-                                       QStringLiteral("host-menu-move"), kit::QvGlyph::group));
-        main[3].second.push_back(entry(_texts.t("delete"), QStringLiteral("delete"), QStringLiteral("host-menu-delete"),
-                                       kit::QvGlyph::trash, true));
+            sheetRow(_texts.t("duplicate"), QStringLiteral("duplicate"), QStringLiteral("host-menu-duplicate"), kCopy));
+        main[1].second.push_back(sheetRow(_texts.t("moveToGroup"), QStringLiteral("move"),
+                                          QStringLiteral("host-menu-move"), kit::QvGlyph::group));
+        main[3].second.push_back(sheetRow(_texts.t("delete"), QStringLiteral("delete"),
+                                          QStringLiteral("host-menu-delete"), kit::QvGlyph::trash, true));
     }
     if (!moreSheet.empty())
         main[2].second.push_back(
-            entry(_texts.t("more"), QStringLiteral("more"), QStringLiteral("host-menu-more"), kMore));
+            sheetRow(_texts.t("more"), QStringLiteral("more"), QStringLiteral("host-menu-more"), kMore));
 
     const QString title = host->title(_texts.language());
     const auto sheet = groupedSheet(main);
@@ -171,37 +159,37 @@ QCoro::Task<void> ServersPage::groupMenu(std::shared_ptr<vault::HostGroup> group
 
     Groups more{{QString(), {}}, {QString(), {}}, {QString(), {}}};
     if (n >= 1)
-        more[0].second.push_back(entry(_texts.t("openAsWorkgroup"), QStringLiteral("workgroup"),
-                                       QStringLiteral("group-workgroup-") + id, kColumns));
+        more[0].second.push_back(sheetRow(_texts.t("openAsWorkgroup"), QStringLiteral("workgroup"),
+                                          QStringLiteral("group-workgroup-") + id, kColumns));
     if (!sshHosts.empty())
         more[0].second.push_back(
-            entry(_texts.t("runOnAll"), QStringLiteral("run"), QStringLiteral("group-run-") + id, kPlay));
+            sheetRow(_texts.t("runOnAll"), QStringLiteral("run"), QStringLiteral("group-run-") + id, kPlay));
     more[1].second = cloudActions(data, *group, _texts);
     if (writable && data.hasSharedVaults())
-        more[2].second.push_back(entry(_texts.t("shareWithTeam"), QStringLiteral("transfer"),
-                                       QStringLiteral("group-transfer-") + id, kPeople));
+        more[2].second.push_back(sheetRow(_texts.t("shareWithTeam"), QStringLiteral("transfer"),
+                                          QStringLiteral("group-transfer-") + id, kPeople));
     if (_vault.sync().linked())
         more[2].second.push_back(
-            entry(_texts.t("sendCopy"), QStringLiteral("send"), QStringLiteral("group-send-") + id, kSend));
+            sheetRow(_texts.t("sendCopy"), QStringLiteral("send"), QStringLiteral("group-send-") + id, kSend));
     const std::vector<SheetAction> moreSheet = groupedSheet(more);
 
     Groups main{{QString(), {}}, {QString(), {}}, {QString(), {}}, {QString(), {}}};
-    main[0].second.push_back(
-        entry(_texts.t("openGroup"), QStringLiteral("open"), QStringLiteral("group-open-") + id, kit::QvGlyph::group));
+    main[0].second.push_back(sheetRow(_texts.t("openGroup"), QStringLiteral("open"), QStringLiteral("group-open-") + id,
+                                      kit::QvGlyph::group));
     if (n >= 1)
-        main[0].second.push_back(
-            entry(_texts.t("connectToAll"), QStringLiteral("connect"), QStringLiteral("group-connect-") + id, kBolt));
+        main[0].second.push_back(sheetRow(_texts.t("connectToAll"), QStringLiteral("connect"),
+                                          QStringLiteral("group-connect-") + id, kBolt));
     if (writable) {
-        main[1].second.push_back(entry(_texts.t("newServerInGroup"), QStringLiteral("add"),
-                                       QStringLiteral("group-add-") + id, kit::QvGlyph::add));
+        main[1].second.push_back(sheetRow(_texts.t("newServerInGroup"), QStringLiteral("add"),
+                                          QStringLiteral("group-add-") + id, kit::QvGlyph::add));
         main[1].second.push_back(
-            entry(_texts.t("editGroup"), QStringLiteral("edit"), QStringLiteral("group-edit-form-") + id, kPencil));
-        main[3].second.push_back(entry(_texts.t("delete"), QStringLiteral("delete"),
-                                       QStringLiteral("group-delete-") + id, kit::QvGlyph::trash, true));
+            sheetRow(_texts.t("editGroup"), QStringLiteral("edit"), QStringLiteral("group-edit-form-") + id, kPencil));
+        main[3].second.push_back(sheetRow(_texts.t("delete"), QStringLiteral("delete"),
+                                          QStringLiteral("group-delete-") + id, kit::QvGlyph::trash, true));
     }
     if (!moreSheet.empty())
         main[2].second.push_back(
-            entry(_texts.t("more"), QStringLiteral("more"), QStringLiteral("group-more-") + id, kMore));
+            sheetRow(_texts.t("more"), QStringLiteral("more"), QStringLiteral("group-more-") + id, kMore));
 
     const QString name = ServersLayout::groupName(*group, _texts);
     const QString message = n >= 1 ? _texts.count("connectCount", n) : QString();
@@ -261,10 +249,10 @@ QCoro::Task<void> ServersPage::groupPageMenu(std::shared_ptr<vault::HostGroup> g
     std::vector<SheetAction> entries;
     if (data.shownHosts().size() >= 2)
         entries.push_back(
-            entry(_texts.t("select"), QStringLiteral("select"), QStringLiteral("group-menu-select"), kCheckCircle));
+            sheetRow(_texts.t("select"), QStringLiteral("select"), QStringLiteral("group-menu-select"), kCheckCircle));
     if (data.canWriteIn(group->vaultId))
         entries.push_back(
-            entry(_texts.t("editGroup"), QStringLiteral("edit"), QStringLiteral("group-menu-edit"), kPencil));
+            sheetRow(_texts.t("editGroup"), QStringLiteral("edit"), QStringLiteral("group-menu-edit"), kPencil));
     for (SheetAction &a : cloudActions(data, *group, _texts)) entries.push_back(std::move(a));
     const QString groupName = ServersLayout::groupName(*group, _texts);
     const QVariant chosen = co_await PhoneDialogs::chooseAction(this, entries, groupName);

@@ -90,16 +90,6 @@ private:
     bool _chosen;
 };
 
-SheetAction moveEntry(const QString &label, const QString &value, const QString &key, kit::AnyIcon::Source icon)
-{
-    SheetAction a;
-    a.label = label;
-    a.value = value;
-    a.key = key;
-    a.icon = std::move(icon);
-    return a;
-}
-
 // Opens the hosts in tabs of their own, a batch at a time with a pause between batches so that
 // the core and the network are not asked for every login at once.
 void openInBatches(QPointer<QObject> guard, app::Openers *c, vault::ItemList<vault::Host> hosts, size_t from)
@@ -227,10 +217,10 @@ QCoro::Task<void> ServersPage::moveMany(vault::ItemList<vault::Host> hosts)
         return vault::VaultView::naturalCompare(a->label, b->label) < 0;
     });
     std::vector<SheetAction> entries;
-    entries.push_back(moveEntry(_texts.t("envNone"), QString(), QStringLiteral("move-to-none"), kTray));
+    entries.push_back(sheetRow(_texts.t("envNone"), QString(), QStringLiteral("move-to-none"), kTray));
     for (const auto &g : targets)
-        entries.push_back(moveEntry(ServersLayout::groupName(*g, _texts), g->id, QStringLiteral("move-to-") + g->id,
-                                    kit::QvGlyph::group));
+        entries.push_back(sheetRow(ServersLayout::groupName(*g, _texts), g->id, QStringLiteral("move-to-") + g->id,
+                                   kit::QvGlyph::group));
     const l10n::PT pt(_vault.language());
     const auto selectedCount = _texts.count("selectedCount", qint64(hosts.size()));
     const QVariant chosen = co_await PhoneDialogs::chooseAction(this, entries, pt.moveToGroup(), selectedCount);
@@ -260,14 +250,14 @@ QCoro::Task<void> ServersPage::chooseGroup(std::shared_ptr<vault::Host> host)
         return vault::VaultView::naturalCompare(a->label, b->label) < 0;
     });
     std::vector<SheetAction> entries;
-    entries.push_back(moveEntry(_texts.t("newGroup"), QStringLiteral("+"), QStringLiteral("move-new-group"),
-                                kit::AnyIcon::Source(kPlus)));
+    entries.push_back(sheetRow(_texts.t("newGroup"), QStringLiteral("+"), QStringLiteral("move-new-group"),
+                               kit::AnyIcon::Source(kPlus)));
     if (host->groupId)
-        entries.push_back(moveEntry(_texts.t("noGroup"), QStringLiteral("-"), QStringLiteral("move-no-group"), kTray));
+        entries.push_back(sheetRow(_texts.t("noGroup"), QStringLiteral("-"), QStringLiteral("move-no-group"), kTray));
     for (const auto &g : groups)
         if (g->id != host->groupId)
-            entries.push_back(moveEntry(ServersLayout::groupName(*g, _texts), g->id, QStringLiteral("move-") + g->id,
-                                        kit::QvGlyph::group));
+            entries.push_back(sheetRow(ServersLayout::groupName(*g, _texts), g->id, QStringLiteral("move-") + g->id,
+                                       kit::QvGlyph::group));
     const auto moveToGroupText = _texts.t("moveToGroup");
     const QString hostTitle = host->title(_texts.language());
     const QVariant chosen = co_await PhoneDialogs::chooseAction(this, entries, moveToGroupText, hostTitle);

@@ -57,18 +57,6 @@ constexpr char32_t moveIcon = 0xe8d4;      // "swap_horiz"
 constexpr char32_t editIcon = 0xe3c9;      // "edit"
 constexpr char32_t warningIcon = 0xe002;   // "warning"
 
-SheetAction entry(const QString &label, const QString &value, const QString &key,
-                  std::optional<kit::AnyIcon::Source> icon = std::nullopt, bool danger = false)
-{
-    SheetAction action;
-    action.label = label;
-    action.value = value;
-    action.key = key;
-    action.icon = std::move(icon);
-    action.danger = danger;
-    return action;
-}
-
 // "SHA256:" and the first 12 characters of the fingerprint, then "…"; empty without one.
 QString phoneFingerprint(const QString &publicKey)
 {
@@ -449,17 +437,18 @@ QCoro::Task<void> KeysPage::keyMenu(std::shared_ptr<vault::SshKey> key)
     std::vector<std::pair<QString, std::vector<SheetAction>>> groups;
     if (!key->publicKey.trimmed().isEmpty())
         groups.push_back(
-            {QString(), {entry(t.t("copyPublicKey"), QStringLiteral("copyPublic"), QStringLiteral("key-menu-copy"))}});
+            {QString(),
+             {sheetRow(t.t("copyPublicKey"), QStringLiteral("copyPublic"), QStringLiteral("key-menu-copy"))}});
     if (writable)
-        groups.push_back({QString(), {entry(t.t("edit"), QStringLiteral("edit"), QStringLiteral("key-menu-edit"))}});
+        groups.push_back({QString(), {sheetRow(t.t("edit"), QStringLiteral("edit"), QStringLiteral("key-menu-edit"))}});
     if (writable && data.hasSharedVaults())
         groups.push_back(
             {QString(),
-             {entry(t.t("shareWithTeam"), QStringLiteral("transfer"), QStringLiteral("key-menu-transfer"))}});
+             {sheetRow(t.t("shareWithTeam"), QStringLiteral("transfer"), QStringLiteral("key-menu-transfer"))}});
     if (writable)
         groups.push_back({QString(),
-                          {entry(t.t("delete"), QStringLiteral("delete"), QStringLiteral("key-menu-delete"),
-                                 kit::QvGlyph::trash, true)}});
+                          {sheetRow(t.t("delete"), QStringLiteral("delete"), QStringLiteral("key-menu-delete"),
+                                    kit::QvGlyph::trash, true)}});
     if (groups.empty()) co_return;
     Haptic::medium();
     const QString title = core::shownFromServer(key->label.isEmpty() ? t.t("unnamedKey") : key->label);
@@ -480,14 +469,14 @@ QCoro::Task<void> KeysPage::loginMenu(std::shared_ptr<vault::Identity> login)
     vault::AppData &data = _vault.data();
     if (!data.canWriteIn(login->vaultId)) co_return;
     std::vector<std::pair<QString, std::vector<SheetAction>>> groups;
-    groups.push_back({QString(), {entry(t.t("edit"), QStringLiteral("edit"), QStringLiteral("login-menu-edit"))}});
+    groups.push_back({QString(), {sheetRow(t.t("edit"), QStringLiteral("edit"), QStringLiteral("login-menu-edit"))}});
     if (data.hasSharedVaults())
         groups.push_back(
             {QString(),
-             {entry(t.t("shareWithTeam"), QStringLiteral("transfer"), QStringLiteral("login-menu-transfer"))}});
+             {sheetRow(t.t("shareWithTeam"), QStringLiteral("transfer"), QStringLiteral("login-menu-transfer"))}});
     groups.push_back({QString(),
-                      {entry(t.t("delete"), QStringLiteral("delete"), QStringLiteral("login-menu-delete"),
-                             kit::QvGlyph::trash, true)}});
+                      {sheetRow(t.t("delete"), QStringLiteral("delete"), QStringLiteral("login-menu-delete"),
+                                kit::QvGlyph::trash, true)}});
     Haptic::medium();
     const QString title = core::shownFromServer(login->label.isEmpty() ? t.t("newLogin") : login->label);
     const auto alive = _alive;
@@ -527,13 +516,13 @@ QCoro::Task<void> KeysPage::add()
 {
     const KeyTexts t(_vault.language());
     std::vector<SheetAction> choices;
-    choices.push_back(entry(t.t("generateKey"), QStringLiteral("generate"), QStringLiteral("key-generate"),
-                            kit::AnyIcon::Source(sparklesIcon)));
+    choices.push_back(sheetRow(t.t("generateKey"), QStringLiteral("generate"), QStringLiteral("key-generate"),
+                               kit::AnyIcon::Source(sparklesIcon)));
     // "Key on this device" needs a secure key store, which this platform does not offer.
     choices.push_back(
-        entry(t.t("addExistingKey"), QStringLiteral("add"), QStringLiteral("key-add"), kit::QvGlyph::importitem));
-    choices.push_back(entry(t.t("newLoginMenu"), QStringLiteral("login"), QStringLiteral("login-add"),
-                            kit::AnyIcon::Source(personAddIcon)));
+        sheetRow(t.t("addExistingKey"), QStringLiteral("add"), QStringLiteral("key-add"), kit::QvGlyph::importitem));
+    choices.push_back(sheetRow(t.t("newLoginMenu"), QStringLiteral("login"), QStringLiteral("login-add"),
+                               kit::AnyIcon::Source(personAddIcon)));
     const auto alive = _alive;
     const QVariant chosen = co_await PhoneDialogs::chooseAction(this, std::move(choices));
     if (!*alive || !chosen.isValid()) co_return;

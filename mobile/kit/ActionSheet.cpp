@@ -56,6 +56,18 @@ TextBlock *centredLabel(const QString &text, int weight, int lines)
 
 } // namespace
 
+SheetAction sheetRow(const QString &label, const QString &value, const QString &key,
+                     std::optional<kit::AnyIcon::Source> icon, bool danger)
+{
+    SheetAction action;
+    action.label = label;
+    action.value = value;
+    action.key = key;
+    action.icon = std::move(icon);
+    action.danger = danger;
+    return action;
+}
+
 std::vector<SheetAction> groupedSheet(const std::vector<std::pair<QString, std::vector<SheetAction>>> &groups)
 {
     std::vector<SheetAction> out;

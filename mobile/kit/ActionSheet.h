@@ -27,6 +27,10 @@ struct SheetAction {
     std::optional<kit::AnyIcon::Source> icon;
 };
 
+// A row that closes the sheet with `value`, named `key` for tests.
+SheetAction sheetRow(const QString &label, const QString &value, const QString &key,
+                     std::optional<kit::AnyIcon::Source> icon = std::nullopt, bool danger = false);
+
 // Titled groups of actions as one list for the sheet: empty groups are dropped, and the first
 // action of each group carries the group's title as its section, except in the first group when
 // its title is empty.

@@ -55,18 +55,6 @@ constexpr char32_t peopleGlyph = 0xe7ef; // "group"
 constexpr char32_t moveGlyph = 0xe8d4;   // "swap_horiz"
 constexpr char32_t backGlyph = 0xe5e0;   // "arrow_back_ios"
 
-SheetAction commandMenuRow(const QString &label, const QString &value, const QString &key,
-                           std::optional<kit::AnyIcon::Source> icon = std::nullopt, bool danger = false)
-{
-    SheetAction action;
-    action.label = label;
-    action.value = value;
-    action.key = key;
-    action.icon = std::move(icon);
-    action.danger = danger;
-    return action;
-}
-
 QString commandFirstLine(const QString &text)
 {
     const qsizetype end = text.indexOf(QLatin1Char('\n'));
@@ -427,23 +415,22 @@ QCoro::Task<void> CommandsPage::menu(std::shared_ptr<vault::Snippet> snippet)
     const bool writable = data.canWriteIn(snippet->vaultId);
     std::vector<std::pair<QString, std::vector<SheetAction>>> groups;
     groups.push_back({QString(),
-                      {commandMenuRow(t.t("run"), QStringLiteral("run"), QStringLiteral("command-menu-run"),
-                                      kit::AnyIcon::Source(playGlyph))}});
+                      {sheetRow(t.t("run"), QStringLiteral("run"), QStringLiteral("command-menu-run"),
+                                kit::AnyIcon::Source(playGlyph))}});
     if (writable)
         groups.push_back({QString(),
-                          {commandMenuRow(t.t("edit"), QStringLiteral("edit"), QStringLiteral("command-menu-edit"),
-                                          kit::AnyIcon::Source(pencilGlyph)),
-                           commandMenuRow(t.t("duplicate"), QStringLiteral("duplicate"),
-                                          QStringLiteral("command-menu-duplicate"), kit::AnyIcon::Source(copyGlyph))}});
+                          {sheetRow(t.t("edit"), QStringLiteral("edit"), QStringLiteral("command-menu-edit"),
+                                    kit::AnyIcon::Source(pencilGlyph)),
+                           sheetRow(t.t("duplicate"), QStringLiteral("duplicate"),
+                                    QStringLiteral("command-menu-duplicate"), kit::AnyIcon::Source(copyGlyph))}});
     if (writable && data.hasSharedVaults())
-        groups.push_back(
-            {QString(),
-             {commandMenuRow(t.t("share"), QStringLiteral("transfer"), QStringLiteral("command-menu-transfer"),
-                             kit::AnyIcon::Source(peopleGlyph))}});
+        groups.push_back({QString(),
+                          {sheetRow(t.t("share"), QStringLiteral("transfer"), QStringLiteral("command-menu-transfer"),
+                                    kit::AnyIcon::Source(peopleGlyph))}});
     if (writable)
         groups.push_back({QString(),
-                          {commandMenuRow(t.t("delete"), QStringLiteral("delete"),
-                                          QStringLiteral("command-menu-delete"), kit::QvGlyph::trash, true)}});
+                          {sheetRow(t.t("delete"), QStringLiteral("delete"), QStringLiteral("command-menu-delete"),
+                                    kit::QvGlyph::trash, true)}});
     Haptic::medium();
     const QString title = core::shownFromServer(commandName(*snippet));
     const auto alive = _alive;

@@ -132,18 +132,6 @@ private:
     QString _onOff, _server;
 };
 
-SheetAction tunnelMenuRow(const QString &label, const QString &value, const QString &key,
-                          std::optional<kit::AnyIcon::Source> icon, bool danger = false)
-{
-    SheetAction action;
-    action.label = label;
-    action.value = value;
-    action.key = key;
-    action.icon = std::move(icon);
-    action.danger = danger;
-    return action;
-}
-
 } // namespace
 
 QWidget *tunnelsPage(TunnelServices services)
@@ -426,18 +414,18 @@ QCoro::Task<void> TunnelsPage::menu(std::shared_ptr<vault::PortRule> rule)
     const PhoneSnippetTexts t(_vault.language());
     const bool active = _manager && _manager->stateOf(rule->id).active;
     std::vector<std::pair<QString, std::vector<SheetAction>>> groups;
+    groups.push_back(
+        {QString(),
+         {sheetRow(active ? t.t("stop") : t.t("start"), QStringLiteral("toggle"), QStringLiteral("tunnel-menu-toggle"),
+                   kit::AnyIcon::Source(active ? tunnelStopGlyph : tunnelPlayGlyph))}});
     groups.push_back({QString(),
-                      {tunnelMenuRow(active ? t.t("stop") : t.t("start"), QStringLiteral("toggle"),
-                                     QStringLiteral("tunnel-menu-toggle"),
-                                     kit::AnyIcon::Source(active ? tunnelStopGlyph : tunnelPlayGlyph))}});
+                      {sheetRow(t.t("edit"), QStringLiteral("edit"), QStringLiteral("tunnel-menu-edit"),
+                                kit::AnyIcon::Source(tunnelPencilGlyph)),
+                       sheetRow(t.t("duplicate"), QStringLiteral("duplicate"), QStringLiteral("tunnel-menu-duplicate"),
+                                kit::AnyIcon::Source(tunnelCopyGlyph))}});
     groups.push_back({QString(),
-                      {tunnelMenuRow(t.t("edit"), QStringLiteral("edit"), QStringLiteral("tunnel-menu-edit"),
-                                     kit::AnyIcon::Source(tunnelPencilGlyph)),
-                       tunnelMenuRow(t.t("duplicate"), QStringLiteral("duplicate"),
-                                     QStringLiteral("tunnel-menu-duplicate"), kit::AnyIcon::Source(tunnelCopyGlyph))}});
-    groups.push_back({QString(),
-                      {tunnelMenuRow(t.t("delete"), QStringLiteral("delete"), QStringLiteral("tunnel-menu-delete"),
-                                     kit::QvGlyph::trash, true)}});
+                      {sheetRow(t.t("delete"), QStringLiteral("delete"), QStringLiteral("tunnel-menu-delete"),
+                                kit::QvGlyph::trash, true)}});
     Haptic::medium();
     const QString title = core::shownFromServer(nameOf(*rule));
     const auto alive = _alive;
