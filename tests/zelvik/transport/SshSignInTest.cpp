@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 #include <libssh/libssh.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 #include <sodium.h>
 
 #include <fstream>
@@ -237,8 +239,38 @@ TEST_F(SshSignInTest, DeviceKeyWithoutASignatureFails)
     }
 }
 
-// A stored key may ask for any number of bcrypt rounds, and libssh would run them all before
-// signing: the bound is checked first, wherever a stored key is handed to libssh.
+std::string derOf(unsigned char tag, const std::string &content)
+{
+    std::string out(1, static_cast<char>(tag));
+    const size_t n = content.size();
+    if (n >= 256) out += {static_cast<char>(0x82), static_cast<char>(n >> 8), static_cast<char>(n & 255)};
+    else if (n >= 128) out += {static_cast<char>(0x81), static_cast<char>(n)};
+    else out += static_cast<char>(n);
+    return out + content;
+}
+
+// An encrypted PKCS#8 key whose envelope asks for `iterations` of PBKDF2; what it encrypts is
+// noise, since the bound is read from the envelope alone (and making a real one would run them).
+std::string pkcs8Asking(int iterations)
+{
+    unsigned char salt[16] = {7};
+    X509_ALGOR *pbe = PKCS5_pbe2_set_iv(EVP_aes_256_cbc(), iterations, salt, sizeof salt, nullptr, NID_hmacWithSHA256);
+    std::string algorithm(static_cast<size_t>(i2d_X509_ALGOR(pbe, nullptr)), '\0');
+    auto *at = reinterpret_cast<unsigned char *>(algorithm.data());
+    i2d_X509_ALGOR(pbe, &at);
+    X509_ALGOR_free(pbe);
+    const std::string der = derOf(0x30, algorithm + derOf(0x04, std::string(48, 'x')));
+    std::string base64(4 * ((der.size() + 2) / 3) + 1, '\0');
+    base64.resize(static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char *>(base64.data()),
+                                                      reinterpret_cast<const unsigned char *>(der.data()),
+                                                      static_cast<int>(der.size()))));
+    std::string pem = "-----BEGIN ENCRYPTED PRIVATE KEY-----\n";
+    for (size_t i = 0; i < base64.size(); i += 64) pem += base64.substr(i, 64) + "\n";
+    return pem + "-----END ENCRYPTED PRIVATE KEY-----\n";
+}
+
+// A stored key may ask for any number of bcrypt rounds or PBKDF2 iterations, and libssh would run
+// them all before signing: the bound is checked first, wherever a stored key is handed to libssh.
 TEST_F(SshSignInTest, KeysAskingTooManyRoundsAreRefusedBeforeLibsshOpensThem)
 {
     const std::string locked = readFile(_keys + "/locked") + "\n";
@@ -255,7 +287,12 @@ TEST_F(SshSignInTest, KeysAskingTooManyRoundsAreRefusedBeforeLibsshOpensThem)
                            {"notes before the key\n" + withRounds(locked, 0xFFFFFFFFu), true},
                            {plain, false},
                            {readFile(_keys + "/locked.pub"), false},
-                           {"-----BEGIN OPENSSH PRIVATE KEY-----\n!!\n-----END OPENSSH PRIVATE KEY-----", false}}) {
+                           {"-----BEGIN OPENSSH PRIVATE KEY-----\n!!\n-----END OPENSSH PRIVATE KEY-----", false},
+                           {pkcs8Asking(2048), false},
+                           {pkcs8Asking(static_cast<int>(kMaxKeyIterations)), false},
+                           {pkcs8Asking(static_cast<int>(kMaxKeyIterations) + 1), true},
+                           {"notes before the key\n" + pkcs8Asking(2'000'000'000), true},
+                           {"-----BEGIN ENCRYPTED PRIVATE KEY-----\n!!\n-----END ENCRYPTED PRIVATE KEY-----", false}}) {
         EXPECT_EQ(asksTooManyRounds(c.text), c.tooMany) << c.text;
     }
 
@@ -266,6 +303,12 @@ TEST_F(SshSignInTest, KeysAskingTooManyRoundsAreRefusedBeforeLibsshOpensThem)
         ASSERT_TRUE(end && end->error);
         EXPECT_NE(end->error->find(ErrorTexts::tooManyKeyRounds), std::string::npos) << *end->error;
         EXPECT_NE(end->error->find(ErrorTexts::keyNotValid), std::string::npos) << *end->error;
+    }
+    {
+        SCOPED_TRACE("an encrypted PKCS#8 key, signing in");
+        auto end = run({KeyAuth{pkcs8Asking(2'000'000'000), std::string("correct horse")}});
+        ASSERT_TRUE(end && end->error);
+        EXPECT_NE(end->error->find(ErrorTexts::tooManyKeyRounds), std::string::npos) << *end->error;
     }
     {
         SCOPED_TRACE("followed by a key that works");

@@ -3,6 +3,14 @@
 #include "zelvik/transport/SecretText.h"
 #include "zelvik/transport/ssh/Base64.h"
 
+#include <openssl/asn1.h>
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/objects.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -37,10 +45,63 @@ struct Reader {
     }
 };
 
+constexpr std::string_view kPkcs8Begin = "-----BEGIN ENCRYPTED PRIVATE KEY-----";
+
+// The iteration count the PKCS#8 envelope's algorithm asks for; none when it names none (scrypt
+// and unknown schemes: OpenSSL bounds scrypt's memory itself).
+std::optional<long> pkcs8Iterations(const X509_ALGOR &algorithm)
+{
+    const int nid = OBJ_obj2nid(algorithm.algorithm);
+    if (!algorithm.parameter || algorithm.parameter->type != V_ASN1_SEQUENCE) return std::nullopt;
+    if (nid == NID_pbes2) {
+        std::unique_ptr<PBE2PARAM, decltype(&PBE2PARAM_free)> pbe2(
+            static_cast<PBE2PARAM *>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBE2PARAM), algorithm.parameter)),
+            PBE2PARAM_free);
+        if (!pbe2 || !pbe2->keyfunc || OBJ_obj2nid(pbe2->keyfunc->algorithm) != NID_id_pbkdf2 ||
+            !pbe2->keyfunc->parameter || pbe2->keyfunc->parameter->type != V_ASN1_SEQUENCE)
+            return std::nullopt;
+        std::unique_ptr<PBKDF2PARAM, decltype(&PBKDF2PARAM_free)> kdf(
+            static_cast<PBKDF2PARAM *>(
+                ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBKDF2PARAM), pbe2->keyfunc->parameter)),
+            PBKDF2PARAM_free);
+        if (!kdf || !kdf->iter) return std::nullopt;
+        return ASN1_INTEGER_get(kdf->iter);
+    }
+    std::unique_ptr<PBEPARAM, decltype(&PBEPARAM_free)> pbe(
+        static_cast<PBEPARAM *>(ASN1_TYPE_unpack_sequence(ASN1_ITEM_rptr(PBEPARAM), algorithm.parameter)),
+        PBEPARAM_free);
+    if (!pbe || !pbe->iter) return std::nullopt;
+    return ASN1_INTEGER_get(pbe->iter);
+}
+
+// Reads only the envelope's parameters: nothing is decrypted.
+bool pkcs8AsksTooMany(std::string_view text)
+{
+    const size_t begin = text.find(kPkcs8Begin);
+    if (begin == std::string_view::npos) return false;
+    const std::string_view from = text.substr(begin);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(from.data(), static_cast<int>(from.size())),
+                                                  BIO_free);
+    if (!bio) return false;
+    std::unique_ptr<X509_SIG, decltype(&X509_SIG_free)> sig(PEM_read_bio_PKCS8(bio.get(), nullptr, nullptr, nullptr),
+                                                            X509_SIG_free);
+    if (!sig) {
+        ERR_clear_error(); // not a PKCS#8 envelope after all: nothing of it may reach the next reader
+        return false;
+    }
+    const X509_ALGOR *algorithm = nullptr;
+    X509_SIG_get0(sig.get(), &algorithm, nullptr);
+    if (!algorithm) return false;
+    const std::optional<long> iterations = pkcs8Iterations(*algorithm);
+    // ASN1_INTEGER_get answers -1 for a count it cannot hold in a long.
+    return iterations && (*iterations < 0 || *iterations > kMaxKeyIterations);
+}
+
 } // namespace
 
 bool asksTooManyRounds(std::string_view text)
 {
+    if (pkcs8AsksTooMany(text)) return true;
     const size_t begin = text.find(kBegin);
     if (begin == std::string_view::npos) return false;
     const size_t bodyAt = begin + kBegin.size();
