@@ -1,6 +1,7 @@
 #include "app/enrolment/AccountRecoverController.h"
 
 #include "app/enrolment/FirstOpenController.h"
+#include "app/enrolment/FirstOpenTexts.h"
 #include "core_api/ShownText.h"
 #include "data/enrolment/EnrolErrors.h"
 
@@ -198,8 +199,7 @@ std::optional<QString> accountRecoverProblemText(const QString &language, Accoun
     case AccountRecoverProblem::none:
         return std::nullopt;
     case AccountRecoverProblem::email:
-        return pick("Enter an email address.", "Escribe una dirección de correo.", "Saisissez une adresse e-mail.",
-                    "Inserisci un indirizzo email.");
+        return FirstOpenTexts::of(language).pEmail;
     case AccountRecoverProblem::notRecognized:
         return pick("Email or recovery kit not recognized. Check the email and use your latest kit.",
                     "No se reconoce el correo o el kit de recuperación. Revisa el correo y usa tu último kit.",
@@ -212,26 +212,15 @@ std::optional<QString> accountRecoverProblemText(const QString &language, Accoun
                     "Questo non è un kit di recupero. Incolla il kit intero, con il suo codice di recupero.");
     case AccountRecoverProblem::key:
         if (const auto text = secretKeyErrorText(language, c.error().value_or(QString()))) return text;
-        return pick("This Secret Key has a typo. Check it against your recovery kit.",
-                    "Esta clave secreta tiene un error. Compárala con tu kit de recuperación.",
-                    "Cette clé secrète contient une faute. Comparez-la avec votre kit de récupération.",
-                    "Questa chiave segreta ha un errore. Confrontala con il tuo kit di recupero.");
+        return FirstOpenTexts::of(language).pKeyTypo;
     case AccountRecoverProblem::tooShort:
-        return pick("Use at least 8 characters.", "Usa al menos 8 caracteres.", "Utilisez au moins 8 caractères.",
-                    "Usa almeno 8 caratteri.");
+        return FirstOpenTexts::of(language).pShort;
     case AccountRecoverProblem::weak:
-        return pick("Too easy to guess. Try three or four unrelated words.",
-                    "Demasiado fácil de adivinar. Prueba tres o cuatro palabras sin relación.",
-                    "Trop facile à deviner. Essayez trois ou quatre mots sans rapport.",
-                    "Troppo facile da indovinare. Prova tre o quattro parole senza legame.");
+        return FirstOpenTexts::of(language).pWeak;
     case AccountRecoverProblem::differ:
-        return pick("The passwords do not match.", "Las contraseñas no coinciden.",
-                    "Les mots de passe ne correspondent pas.", "Le password non coincidono.");
+        return FirstOpenTexts::of(language).pDiffer;
     case AccountRecoverProblem::emailCode:
-        return pick("This code is wrong or has expired. Use the code in the latest email, or send a new one.",
-                    "Este código es incorrecto o ha caducado. Usa el código del último correo o envía uno nuevo.",
-                    "Ce code est erroné ou a expiré. Utilisez le code du dernier e-mail, ou envoyez-en un nouveau.",
-                    "Questo codice è errato o scaduto. Usa il codice dell'ultima email, o inviane uno nuovo.");
+        return FirstOpenTexts::of(language).pCode;
     case AccountRecoverProblem::server: {
         if (const auto note = codeWaitNote(language, c.holdWait())) return note;
         if (const auto note = codeWaitNote(language, c.resendWait())) return note;

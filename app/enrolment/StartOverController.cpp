@@ -1,6 +1,7 @@
 #include "app/enrolment/StartOverController.h"
 
 #include "app/enrolment/FirstOpenController.h"
+#include "app/enrolment/FirstOpenTexts.h"
 #include "core_api/ShownText.h"
 #include "data/enrolment/EnrolErrors.h"
 
@@ -339,28 +340,15 @@ std::optional<QString> startOverProblemText(const QString &language, StartOverCo
         return pick("This is not the account email.", "Este no es el correo de la cuenta.",
                     "Ce n'est pas l'e-mail du compte.", "Questa non è l'email dell'account.");
     case StartOverProblem::tooShort:
-        return pick("Use at least 8 characters.", "Usa al menos 8 caracteres.", "Utilisez au moins 8 caractères.",
-                    "Usa almeno 8 caratteri.");
+        return FirstOpenTexts::of(language).pShort;
     case StartOverProblem::weak:
-        return pick("Too easy to guess. Try three or four unrelated words.",
-                    "Demasiado fácil de adivinar. Prueba tres o cuatro palabras sin relación.",
-                    "Trop facile à deviner. Essayez trois ou quatre mots sans rapport.",
-                    "Troppo facile da indovinare. Prova tre o quattro parole senza legame.");
+        return FirstOpenTexts::of(language).pWeak;
     case StartOverProblem::differ:
-        return pick("The passwords do not match.", "Las contraseñas no coinciden.",
-                    "Les mots de passe ne correspondent pas.", "Le password non coincidono.");
+        return FirstOpenTexts::of(language).pDiffer;
     case StartOverProblem::code:
-        return pick("This code is wrong or has expired. Use the code in the latest email, or send a new one.",
-                    "Este código es incorrecto o ha caducado. Usa el código del último correo o envía uno nuevo.",
-                    "Ce code est erroné ou a expiré. Utilisez le code du dernier e-mail, ou envoyez-en un nouveau.",
-                    "Questo codice è errato o scaduto. Usa il codice dell'ultima email, o inviane uno nuovo.");
+        return FirstOpenTexts::of(language).pCode;
     case StartOverProblem::totp:
-        return pick("This account uses two-factor authentication. Enter the code from your authenticator app.",
-                    "Esta cuenta usa verificación en dos pasos. Escribe el código de tu app de autenticación.",
-                    "Ce compte utilise la double authentification. Saisissez le code de votre application "
-                    "d'authentification.",
-                    "Questo account usa l'autenticazione a due fattori. Inserisci il codice della tua app di "
-                    "autenticazione.");
+        return FirstOpenTexts::of(language).pTotp;
     case StartOverProblem::teamOwner:
         return pick("You own a team with other members or pending invites. Transfer the team or remove them, then "
                     "start over.",
