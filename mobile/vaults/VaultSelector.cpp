@@ -129,7 +129,9 @@ void VaultScopeButton::showEvent(QShowEvent *event)
 QSize VaultScopeButton::sizeHint() const
 {
     const QFontMetrics metrics(Ws::subhead.sized(15).font(600));
-    const int text = std::min(180, metrics.horizontalAdvance(label()));
+    // A pixel over the rounded advance: the text is drawn at fractional widths, and a hint of the
+    // advance alone elided names that fit ("Perso…").
+    const int text = std::min(180, metrics.horizontalAdvance(label()) + 2);
     return {10 + 16 + 6 + text + 4 + 13 + 10, 44};
 }
 
