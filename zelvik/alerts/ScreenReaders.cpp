@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <string_view>
 
 namespace zelvik::alerts {
@@ -25,7 +26,7 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 // Trims spaces and the box-drawing edges agents draw around their panels.
 std::string_view trimmed(std::string_view row)
 {
-    static constexpr std::string_view edges[] = {" ", "\t", "│", "┃", "║", "⎿", "▌", "|"};
+    static constexpr std::string_view edges[] = {" ", "\t", "│", "┃", "║", "⎿", "└", "▌", "|"};
     bool changed = true;
     while (changed && !row.empty()) {
         changed = false;
@@ -53,24 +54,42 @@ std::string cut(std::string_view text)
 
 std::vector<uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
+// The tool's program name ("claude", "codex", …, the names the app maps to its display names).
+// The title a tool sets is asked first; then the banners and footers only that tool draws, the
+// more specific ones first: Qwen Code draws on Gemini CLI's screens, and other tools name Claude
+// models in their footers.
 std::optional<std::string> toolOf(const ScreenText &screen)
 {
     const std::string title = lower(screen.title);
+    static constexpr std::pair<std::string_view, std::string_view> titles[] = {
+        {"claude", "claude"}, {"qwen", "qwen"},         {"codex", "codex"},     {"gemini", "gemini"},
+        {"aider", "aider"},   {"opencode", "opencode"}, {"copilot", "copilot"},
+    };
+    for (auto [word, tool] : titles)
+        if (contains(title, word)) return std::string(tool);
     std::string all;
     for (const auto &row : screen.rows) all += lower(row) + "\n";
-    if (contains(title, "claude") || contains(all, "claude code") || contains(all, "welcome to claude"))
-        return "Claude Code";
-    if (contains(title, "codex") || contains(all, "openai codex")) return "Codex";
-    if (contains(title, "gemini") || contains(all, "gemini cli")) return "Gemini";
-    if (contains(all, "aider v")) return "Aider";
+    static constexpr std::pair<std::string_view, std::string_view> banners[] = {
+        {"qwen code", "qwen"},         {"qwen3-", "qwen"},         {"gemini cli", "gemini"},
+        {"gemini-2", "gemini"},        {"gemini-3", "gemini"},     {"openai codex", "codex"},
+        {"github copilot", "copilot"}, {"copilot cli", "copilot"}, {"opencode", "opencode"},
+        {"aider v", "aider"},          {"claude code", "claude"},  {"welcome to claude", "claude"},
+    };
+    for (auto [phrase, tool] : banners)
+        if (contains(all, phrase)) return std::string(tool);
     return std::nullopt;
+}
+
+bool startsWithAny(std::string_view text, std::initializer_list<std::string_view> words)
+{
+    return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return text.starts_with(w); });
 }
 
 // "1. Yes" (after an optional pointer): the digit and the label.
 std::optional<std::pair<char, std::string_view>> choiceOf(std::string_view row)
 {
     row = trimmed(row);
-    for (std::string_view pointer : {"❯", "›", ">", "●", "○", "→"}) {
+    for (std::string_view pointer : {"❯", "›", ">", "●", "○", "→", "▶", "◉"}) {
         if (row.starts_with(pointer)) {
             row.remove_prefix(pointer.size());
             break;
@@ -105,8 +124,8 @@ std::optional<wire::AgentWaitInfo> numberedChoice(const std::vector<std::string_
             const auto [digit, label] = *choiceOf(rows[i]);
             wire::AgentChoice choice{cut(label), bytes(std::string(1, digit))};
             const std::string l = lower(label);
-            if (!wait.yesKeys && l.starts_with("yes")) wait.yesKeys = choice.keys;
-            if (!wait.noKeys && l.starts_with("no")) wait.noKeys = choice.keys;
+            if (!wait.yesKeys && startsWithAny(l, {"yes", "allow", "approve", "proceed"})) wait.yesKeys = choice.keys;
+            if (!wait.noKeys && startsWithAny(l, {"no", "deny", "reject", "don't allow"})) wait.noKeys = choice.keys;
             wait.choices.push_back(std::move(choice));
         }
         for (size_t i = first; i-- > 0 && first - i <= 4;) {
@@ -190,7 +209,10 @@ std::vector<wire::AgentTaskInfo> tasks(const std::vector<std::string_view> &rows
                                   {"□ ", false},
                                   {"☒ ", true},
                                   {"✔ ", true},
-                                  {"■ ", true}}) {
+                                  {"✓ ", true},
+                                  {"■ ", true},
+                                  {"[ ] ", false},
+                                  {"[x] ", true}}) {
             if (text.starts_with(mark) && text.size() > mark.size() && found.size() < kMaxTasks) {
                 found.push_back({cut(text.substr(mark.size())), done});
                 break;
@@ -198,6 +220,59 @@ std::vector<wire::AgentTaskInfo> tasks(const std::vector<std::string_view> &rows
         }
     }
     return found;
+}
+
+// The seconds of the turn in a working line: "(12s ·", "(1m 5s •", "(esc to cancel, 2h 3m 4s)".
+std::optional<uint32_t> turnSeconds(std::string_view row)
+{
+    for (size_t at = 0; at < row.size(); ++at) {
+        if (at > 0 && row[at - 1] != '(' && row[at - 1] != ' ') continue;
+        if (!std::isdigit(static_cast<unsigned char>(row[at]))) continue;
+        uint64_t total = 0;
+        size_t pos = at;
+        bool seconds = false;
+        char lastUnit = 0;
+        while (pos < row.size() && std::isdigit(static_cast<unsigned char>(row[pos]))) {
+            size_t end = pos;
+            uint64_t value = 0;
+            while (end < row.size() && std::isdigit(static_cast<unsigned char>(row[end])) && end - pos < 6)
+                value = value * 10 + uint64_t(row[end++] - '0');
+            if (end >= row.size()) break;
+            const char unit = row[end];
+            const bool ends = end + 1 >= row.size() || !std::isalnum(static_cast<unsigned char>(row[end + 1]));
+            if (!ends || (unit != 'h' && unit != 'm' && unit != 's')) break;
+            if ((unit == 'm' && lastUnit == 's') || (unit == 'h' && lastUnit)) break;
+            total += value * (unit == 'h' ? 3600 : unit == 'm' ? 60 : 1);
+            lastUnit = unit;
+            pos = end + 1;
+            if (unit == 's') {
+                seconds = true;
+                break;
+            }
+            while (pos < row.size() && row[pos] == ' ') ++pos;
+        }
+        if (seconds && total <= 0xffffffffu) return uint32_t(total);
+    }
+    return std::nullopt;
+}
+
+bool working(const std::string &lowered)
+{
+    return contains(lowered, "esc to interrupt") || contains(lowered, "esc to cancel") ||
+        contains(lowered, "ctrl+c to interrupt") || contains(lowered, "esc interrupt") ||
+        contains(lowered, "press esc to stop");
+}
+
+// A question about signing in: the tool wants a login the app cannot give from outside.
+bool asksToSignIn(const std::vector<std::string_view> &rows)
+{
+    for (std::string_view row : rows) {
+        const std::string l = lower(row);
+        if (contains(l, "sign in") || contains(l, "log in") || contains(l, "login method") ||
+            contains(l, "authenticate") || contains(l, "/login"))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -217,16 +292,17 @@ std::optional<wire::AgentScreenInfo> ScreenReaders::agentScreen(const ScreenText
     info.state = "idle";
     if (auto wait = numberedChoice(bottom)) {
         info.state = "waiting";
+        if (asksToSignIn(bottom)) wait->kind = "auth";
         info.wait = std::move(wait);
     } else if (auto question = yesNoQuestion(bottom)) {
         info.state = "waiting";
         info.wait = std::move(question);
     } else {
         for (std::string_view row : bottom) {
-            const std::string l = lower(row);
-            if (contains(l, "esc to interrupt") || contains(l, "esc to cancel") || contains(l, "ctrl+c to interrupt")) {
+            if (working(lower(row))) {
                 info.state = "working";
                 info.turnTokens = turnTokens(row);
+                info.count = turnSeconds(row);
                 break;
             }
         }

@@ -1,10 +1,12 @@
 #pragma once
 
-// Readers of a terminal screen's text, for the session alerts: which AI coding agent (Claude
-// Code, Codex, Gemini CLI, Aider) runs on it and what it is doing (working while it shows its
-// interrupt hint, waiting while it shows a numbered choice or a yes/no question, idle otherwise),
-// and whether a tmux client draws the screen. They read only the rows and the title, as the
-// emulator shows them; a screen they do not recognise gives nothing.
+// Readers of a terminal screen's text, for the session alerts: which AI coding agent runs on it
+// (Claude Code, Codex, Gemini CLI, Aider, OpenCode, Qwen Code or Copilot CLI, given by its program
+// name) and what it is doing: working while it shows its interrupt hint (with the turn's seconds
+// and tokens when the hint's line shows them), waiting while it shows a numbered choice or a
+// yes/no question (a sign-in question has the kind "auth"), idle otherwise; the context left and
+// the task list. Also whether a tmux client draws the screen. They read only the rows and the
+// title, as the emulator shows them; a screen they do not recognise gives nothing.
 
 #include "core_api/wire/records/AlertsRecords.h"
 
