@@ -27,6 +27,7 @@
 #include "zelvik/protect/ServerAuditOps.h"
 #include "zelvik/recording/RecordingOps.h"
 #include "zelvik/run/RunOps.h"
+#include "zelvik/session/SensitiveOps.h"
 #include "zelvik/session/ShellSetupOps.h"
 #include "zelvik/session/TerminalOps.h"
 #include "zelvik/sftp/SftpOps.h"
@@ -43,6 +44,7 @@ void registerModules(Dispatcher &d)
     implementIdOperations(d);
     session::implementTerminalOperations(d);
     session::implementShellSetupOperations(d);
+    session::implementSensitiveOperations(d);
     vault::implementVaultOperations(d);
     applock::implementAppLockOperations(d);
     account::implementAccountOperations(d);

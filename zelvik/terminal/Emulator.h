@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zelvik/sensitive/SensitiveRules.h"
 #include "zelvik/terminal/Cell.h"
 #include "zelvik/terminal/EmulatorListener.h"
 #include "zelvik/terminal/FrameEncoder.h"
@@ -19,6 +20,12 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace zelvik::sensitive {
+class SpanFinder;
+struct Span;
+struct LineState;
+} // namespace zelvik::sensitive
 
 namespace zelvik::term {
 
@@ -102,6 +109,14 @@ public:
     // Search in the history and the screen; shows the match as the selection.
     bool search(std::string_view query, bool forward);
     void clearSearch();
+
+    // Sensitive values: while a finder is set, what it finds is covered in frames (the cells'
+    // text is not sent), in selection and range text, in row and cell text and in search.
+    void setCover(std::shared_ptr<const sensitive::SpanFinder> finder);
+    bool covering() const { return bool(_cover); }
+    // Candidate rules for the covered value at a view cell, or without a cell for the
+    // selection (which must lie within one line).
+    std::vector<sensitive::Rule> suggestRules(bool hide, std::optional<std::pair<int, int>> cell) const;
 
     // Shell integration (OSC 133).
     bool hasShellIntegration() const { return _shell.seen(); }
@@ -225,6 +240,27 @@ private:
     bool lineOfViewRow(int row, size_t &index) const;
     void showLine(size_t index);
     std::string lineText(size_t index) const;
+    std::string rangeText(const Selection &range) const;
+
+    // Covering. A logical line is a run of soft-wrapped rows read as one text; `pos` gives, for
+    // each byte, the row (from the first) in the high half and the column in the low half.
+    struct LogicalLine {
+        size_t first = 0;
+        size_t last = 0;
+        std::string text;
+        std::vector<uint32_t> pos;
+    };
+    size_t logicalFirst(size_t index) const;
+    size_t logicalLast(size_t index) const;
+    void readLogical(size_t first, LogicalLine &out) const;
+    // Covers of lines [from, to): one byte a column (0 shown, 1 a secret, 2 personal data);
+    // empty for a line with nothing covered.
+    void coverLines(size_t from, size_t to, std::vector<std::vector<uint8_t>> &masks) const;
+    std::vector<uint8_t> coverOf(size_t index) const;
+    // What the lines above the logical line starting at `lineFirst` carry into it.
+    void stateBefore(size_t lineFirst, sensitive::LineState &state) const;
+    // Spans of a logical line, read with what the lines above carry.
+    void spansOf(const LogicalLine &line, std::vector<sensitive::Span> &spans) const;
 
     Parser _parser;
     Screen _main;
@@ -267,6 +303,9 @@ private:
     std::optional<TypedAt> _typedStart; // the line being typed, from its first key
     std::optional<TypedAt> _typedSent;  // a typed line whose Return went out, until its echo ends
     void tellTypedLine();
+    std::shared_ptr<const sensitive::SpanFinder> _cover;
+    // The view rows' covers as last sent: absolute line and a digest of the cover (0: none).
+    std::vector<std::pair<uint64_t, uint64_t>> _coverSent;
     Selection _selection;
     bool _selectionFromSearch = false;
     uint64_t _searchLine = 0;

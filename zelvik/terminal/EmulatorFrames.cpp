@@ -117,18 +117,46 @@ void Emulator::encodeFrame(std::vector<uint8_t> &out, bool forceFull)
         }
         return style;
     };
+    // Covers are read for every view row (and the one above): a value completed by later output
+    // covers rows sent before, which are then sent again.
+    std::vector<std::vector<uint8_t>> covers;
+    const size_t coverFrom = top > 0 ? top - 1 : 0;
+    if (_cover) coverLines(coverFrom, top + rows, covers);
+    auto coverAt = [&](size_t index) -> const uint8_t * {
+        if (covers.empty() || index < coverFrom) return nullptr;
+        const auto &mask = covers[index - coverFrom];
+        return mask.empty() ? nullptr : mask.data();
+    };
+    std::vector<std::pair<uint64_t, uint64_t>> coverSent;
+    if (_cover || !_coverSent.empty()) coverSent.resize(static_cast<size_t>(rows));
+    auto coverChanged = [&](int vr) {
+        if (coverSent.empty()) return false;
+        const uint64_t abs = topAbs + static_cast<uint64_t>(vr);
+        uint64_t digest = 0;
+        if (const uint8_t *mask = coverAt(top + vr)) {
+            digest = 1469598103934665603ull;
+            for (int c = 0; c < s.cols(); ++c) digest = (digest ^ mask[c]) * 1099511628211ull;
+        }
+        coverSent[static_cast<size_t>(vr)] = {abs, digest};
+        uint64_t before = 0;
+        for (const auto &[line, sent] : _coverSent)
+            if (line == abs) before = sent;
+        return digest != before;
+    };
     for (int vr = 0; vr < rows; ++vr) {
         const int live = vr - static_cast<int>(offset);
+        const bool changedCover = coverChanged(vr);
         const bool send = full || _allRowsDirty || (live >= 0 && s.isDirty(live)) ||
-            (shift < 0 && vr >= rows + shift) || (shift > 0 && vr < shift);
+            (shift < 0 && vr >= rows + shift) || (shift > 0 && vr < shift) || changedCover;
         if (!send) continue;
-        enc.addRow(static_cast<uint16_t>(vr), g, top + vr, _extras, styleOf(top + vr));
+        enc.addRow(static_cast<uint16_t>(vr), g, top + vr, _extras, styleOf(top + vr), coverAt(top + vr));
         ++rowsSent;
     }
     if ((full || shift != 0) && top > 0) {
-        enc.addRow(FrameEncoder::kAboveRow, g, top - 1, _extras, styleOf(top - 1));
+        enc.addRow(FrameEncoder::kAboveRow, g, top - 1, _extras, styleOf(top - 1), coverAt(top - 1));
         ++rowsSent;
     }
+    _coverSent = std::move(coverSent);
 
     std::vector<FrameEncoder::Mark> marks;
     if (!_alt) {

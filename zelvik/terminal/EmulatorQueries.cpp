@@ -52,6 +52,10 @@ std::string Emulator::cellText(int col, int row) const
     const Grid &g = active().grid();
     const Cell c = cellAt(col, row);
     if (c.isSpacer() || c.codepoint() == 0) return out;
+    if (_cover) {
+        const auto cover = coverOf(index);
+        if (!cover.empty() && cover[col]) return std::string(Grid::kCoveredText);
+    }
     if (c.hasCluster()) out.assign(g.cluster(index, col));
     if (out.empty()) utf8::append(out, c.codepoint());
     return out;
@@ -60,7 +64,8 @@ std::string Emulator::cellText(int col, int row) const
 std::string Emulator::lineText(size_t index) const
 {
     std::string out;
-    active().grid().appendText(out, index, 0, cols(), true);
+    const auto cover = _cover ? coverOf(index) : std::vector<uint8_t>();
+    active().grid().appendText(out, index, 0, cols(), true, nullptr, cover.empty() ? nullptr : cover.data());
     return out;
 }
 
@@ -183,7 +188,23 @@ void Emulator::selectClear()
 std::optional<std::string> Emulator::selectionText() const
 {
     if (_selection.empty()) return std::nullopt;
-    return _selection.text(active().grid());
+    return rangeText(_selection);
+}
+
+std::string Emulator::rangeText(const Selection &range) const
+{
+    const Grid &g = active().grid();
+    if (!_cover) return range.text(g);
+    size_t first = g.indexOf(range.firstLine());
+    size_t last = g.indexOf(range.lastLine());
+    if (first == SIZE_MAX) first = 0;
+    if (last == SIZE_MAX) last = g.lineCount() - 1;
+    std::vector<std::vector<uint8_t>> covers;
+    coverLines(first, last + 1, covers);
+    return range.text(g, [&](size_t index) -> const uint8_t * {
+        if (index < first || index > last || covers[index - first].empty()) return nullptr;
+        return covers[index - first].data();
+    });
 }
 
 std::string Emulator::textOfRange(int startCol, int startRow, int endCol, int endRow) const
@@ -194,7 +215,7 @@ std::string Emulator::textOfRange(int startCol, int startRow, int endCol, int en
     endRow = std::clamp(endRow, 0, rows() - 1);
     range.setRange(g.absoluteOf(viewTopIndex() + startRow), std::clamp(startCol, 0, cols()),
                    g.absoluteOf(viewTopIndex() + endRow), std::clamp(endCol, 0, cols()));
-    return range.text(g);
+    return rangeText(range);
 }
 
 // --- search ----------------------------------------------------------------------------------
@@ -240,7 +261,9 @@ bool Emulator::search(std::string_view query, bool forward)
         const size_t index = forward ? (line + step) % total : (line + total - step % total) % total;
         text.clear();
         columns.clear();
-        g.appendText(text, index, 0, g.cols(), false, &columns);
+        // Covered values are not found: the search reads what the screen shows.
+        const auto cover = _cover ? coverOf(index) : std::vector<uint8_t>();
+        g.appendText(text, index, 0, g.cols(), false, &columns, cover.empty() ? nullptr : cover.data());
         fold(text);
         size_t found = std::string::npos;
         if (forward) {
@@ -470,9 +493,12 @@ std::optional<std::string> Emulator::commandOutputAt(int row) const
     size_t end = 0;
     if (!outputRange(g, index, g.screenTopIndex() + _main.cursor().row, first, end)) return std::nullopt;
     std::string text;
+    std::vector<std::vector<uint8_t>> covers;
+    coverLines(first, end, covers);
     for (size_t i = first; i < end; ++i) {
         const bool wrapped = g.lineInfo(i).flags & RowInfo::kWrapped;
-        g.appendText(text, i, 0, g.cols(), !wrapped);
+        const auto &cover = covers[i - first];
+        g.appendText(text, i, 0, g.cols(), !wrapped, nullptr, cover.empty() ? nullptr : cover.data());
         if (i + 1 < end && !wrapped) text.push_back('\n');
     }
     if (text.empty()) return std::nullopt;

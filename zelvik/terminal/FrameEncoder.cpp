@@ -28,7 +28,7 @@ void FrameEncoder::addEmptyRow(uint16_t rowIndex)
 }
 
 void FrameEncoder::addRow(uint16_t rowIndex, const Grid &grid, size_t line, const StyleExtras &extras,
-                          const RowStyle &style)
+                          const RowStyle &style, const uint8_t *cover)
 {
     const RowInfo &ri = grid.lineInfo(line);
     const Cell *cells = grid.line(line);
@@ -55,7 +55,9 @@ void FrameEncoder::addRow(uint16_t rowIndex, const Grid &grid, size_t line, cons
         uint16_t attrs = cell.attrs;
         if (style.reverse) attrs ^= attr::kInverse;
         if (col >= style.selectFrom && col < style.selectTo) attrs |= attr::kSelected;
-        const uint32_t cp = cell.codepoint();
+        const bool covered = cover && cover[col];
+        if (covered) attrs |= cover[col] == 2 ? (attr::kCovered | attr::kPersonal) : attr::kCovered;
+        const uint32_t cp = covered ? 0 : cell.codepoint();
         const uint32_t lineColour = cell.ext ? extras.entry(cell.ext).lineColour : 0;
         if ((cp == 0 || cp == ' ') && cell.fg == 0 && cell.bg == 0 && attrs == 0) {
             if (inRun) {
@@ -83,7 +85,7 @@ void FrameEncoder::addRow(uint16_t rowIndex, const Grid &grid, size_t line, cons
             ++runCount;
         }
         const uint8_t width = cell.isWide() && col + 1 < ri.used && cells[col + 1].isSpacer() ? 2 : 1;
-        if (cell.hasCluster()) {
+        if (cell.hasCluster() && !covered) {
             const auto cluster = grid.cluster(line, col);
             text.assign(cluster);
             if (text.empty()) utf8::append(text, cp);

@@ -37,7 +37,9 @@ public:
     explicit FrameEncoder(std::vector<uint8_t> &out) : _out(out) { }
 
     void begin(const Header &header);
-    void addRow(uint16_t rowIndex, const Grid &grid, size_t line, const StyleExtras &extras, const RowStyle &style);
+    // `cover`, one byte a column (1 a secret, 2 personal data), marks cells whose text is not sent.
+    void addRow(uint16_t rowIndex, const Grid &grid, size_t line, const StyleExtras &extras, const RowStyle &style,
+                const uint8_t *cover = nullptr);
     void addEmptyRow(uint16_t rowIndex);
     void finish(const std::vector<Mark> &marks, const std::optional<InputSpan> &span, uint32_t seq);
     // Offset of the tail (marks, input span, sequence) in the finished frame.

@@ -431,8 +431,8 @@ void Grid::resize(int cols, int rows, Cursor &cursor, bool reflow)
     cursor.col = std::clamp(cursorCol, 0, cols - 1);
 }
 
-void Grid::appendText(std::string &out, size_t index, int from, int to, bool trimRight,
-                      std::vector<uint16_t> *columns) const
+void Grid::appendText(std::string &out, size_t index, int from, int to, bool trimRight, std::vector<uint16_t> *columns,
+                      const uint8_t *cover) const
 {
     const RowInfo &ri = lineInfo(index);
     const Cell *cells = line(index);
@@ -442,7 +442,9 @@ void Grid::appendText(std::string &out, size_t index, int from, int to, bool tri
         const Cell cell = c < ri.used ? cells[c] : Cell{};
         if (cell.isSpacer()) continue;
         const size_t before = out.size();
-        if (cell.hasCluster() && !(cell.attrs & attr::kHidden)) {
+        if (cover && cover[c]) {
+            out.append(kCoveredText);
+        } else if (cell.hasCluster() && !(cell.attrs & attr::kHidden)) {
             const auto text = cluster(index, c);
             if (text.empty()) utf8::append(out, cell.codepoint());
             else out.append(text);

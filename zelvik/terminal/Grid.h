@@ -95,9 +95,11 @@ public:
     void dropClusters(int screenRow, int from, int to);
 
     // Appends the UTF-8 text of cells [from, to) of a line; blanks read as spaces, hidden
-    // cells too. With `columns`, records the column of every appended byte.
+    // cells too. With `columns`, records the column of every appended byte. With `cover` (one
+    // byte a column), covered cells read as kCoveredText.
+    static constexpr std::string_view kCoveredText = "\u2022";
     void appendText(std::string &out, size_t index, int from, int to, bool trimRight,
-                    std::vector<uint16_t> *columns = nullptr) const;
+                    std::vector<uint16_t> *columns = nullptr, const uint8_t *cover = nullptr) const;
 
     size_t memoryBytes() const;
 

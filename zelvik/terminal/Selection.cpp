@@ -117,7 +117,7 @@ bool Selection::span(uint64_t line, int cols, int &from, int &to) const
     return from < to;
 }
 
-std::string Selection::text(const Grid &grid) const
+std::string Selection::text(const Grid &grid, const CoverOf &cover) const
 {
     std::string out;
     if (empty()) return out;
@@ -127,7 +127,8 @@ std::string Selection::text(const Grid &grid) const
         int from = 0;
         int to = 0;
         const bool wrapped = _mode != Mode::Block && (grid.lineInfo(index).flags & RowInfo::kWrapped);
-        if (span(line, grid.cols(), from, to)) grid.appendText(out, index, from, to, !wrapped);
+        if (span(line, grid.cols(), from, to))
+            grid.appendText(out, index, from, to, !wrapped, nullptr, cover ? cover(index) : nullptr);
         if (line != _endLine && !wrapped) out.push_back('\n');
     }
     return out;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zelvik::term {
@@ -27,7 +28,9 @@ public:
     // Columns [from, to) of `line` that are selected; false when the line has none.
     bool span(uint64_t line, int cols, int &from, int &to) const;
     bool empty() const;
-    std::string text(const Grid &grid) const;
+    // The cover of a line by index (one byte a column, null for none), for `text`.
+    using CoverOf = std::function<const uint8_t *(size_t index)>;
+    std::string text(const Grid &grid, const CoverOf &cover = {}) const;
 
     uint64_t firstLine() const { return _startLine; }
     uint64_t lastLine() const { return _endLine; }
