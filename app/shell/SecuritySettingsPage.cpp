@@ -10,6 +10,7 @@
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "l10n/gen/Texts.h"
+#include "mobile/account/PhoneLeakCheck.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/Section.h"
 
@@ -165,6 +166,7 @@ SecuritySettingsPage::SecuritySettingsPage(SecurityServices services, app::AppLo
     std::vector<QWidget *> sections;
     if (lock) sections.push_back(new app::AppLockSection(*lock));
     sections.push_back(new SecurityChecksSection(services, language));
+    sections.push_back(new mobile::PhoneLeakCheck(services.get<app::OpenVault>().data(), language));
     layout->addWidget(new SettingsGroupPage(l10n::SettingsTexts(language).security(), sections, language, this));
 }
 

@@ -76,8 +76,8 @@ private:
     QWidget *_body = nullptr;
 };
 
-// The Security group: the app lock (while the app has one) and the server checks (the
-// leaked-password check and sending keys join it as their areas come).
+// The Security group: the app lock (while the app has one), the server checks and the
+// leaked-password check (sending keys join it as their area comes).
 class SecuritySettingsPage final : public QWidget {
     Q_OBJECT
 public:

@@ -187,6 +187,7 @@ TEST_F(SettingsWindowTest, OpensOneWindowAtEachTabWithThePageStartedAfresh)
     security->click();
     QCoreApplication::processEvents();
     EXPECT_TRUE(page()->inherits("shell::SecuritySettingsPage"));
+    EXPECT_TRUE(page()->findChild<QWidget *>(QStringLiteral("leak-check"))) << "the leaked-password section";
     EXPECT_TRUE(security->isChecked());
     find<QAbstractButton>(QStringLiteral("settings-row-feedback"))->click();
     QCoreApplication::processEvents();
