@@ -110,8 +110,8 @@ void joinRecordings()
     shell::addSectionPage(app::VaultSection::recordings, [](shell::ShellServices services) -> QWidget * {
         app::OpenVault &vault = services.get<app::OpenVault>();
         if (auto *controller = dynamic_cast<app::AppController *>(&vault))
-            return new RecordingsPage(serviceFor(*controller), vault.language());
-        return new RecordingsPage(RecordingService::of(vault.lifetime()), vault.language());
+            return new RecordingsPage(serviceFor(*controller), vault.language(), &vault.data());
+        return new RecordingsPage(RecordingService::of(vault.lifetime()), vault.language(), &vault.data());
     });
     workspace::tabMenuHooks().recording = [](app::SessionTabs &tabs, app::TerminalPane &pane, bool on) {
         setRecording(dynamic_cast<app::AppController *>(&tabs), pane.shared_from_this(), on);

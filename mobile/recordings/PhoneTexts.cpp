@@ -49,53 +49,6 @@ QString phoneText(const QString &language, const char *key)
         {"delete", "Delete", "Eliminar", "Supprimer", "Elimina"},
         {"exportTitle", "Export recording", "Exportar grabación", "Exporter l'enregistrement", "Esporta registrazione"},
         {"exportGo", "Export", "Exportar", "Exporter", "Esporta"},
-        {"setAll", "Record every server", "Grabar todos los servidores", "Enregistrer tous les serveurs",
-         "Registra tutti i server"},
-        {"setAllNote", "Every new connection is recorded. You can also record a single session from its menu.",
-         "Cada conexión nueva se graba. También puedes grabar una sola sesión desde su menú.",
-         "Chaque nouvelle connexion est enregistrée. Vous pouvez aussi enregistrer une seule session depuis son menu.",
-         "Ogni nuova connessione viene registrata. Puoi anche registrare una sola sessione dal suo menu."},
-        {"setRedact", "Hide recognizable credentials", "Ocultar las credenciales reconocibles",
-         "Masquer les identifiants reconnaissables", "Nascondi le credenziali riconoscibili"},
-        {"setRedactNote", "Saved passwords and passphrases of that server, and common formats such as keys and tokens.",
-         "Las contraseñas y frases de paso guardadas de ese servidor y formatos comunes como claves y tokens.",
-         "Les mots de passe et phrases secrètes enregistrés de ce serveur, et les formats courants comme les clés et "
-         "les jetons.",
-         "Password e passphrase salvate di quel server e formati comuni come chiavi e token."},
-        {"setTyped", "Also record typed lines", "Grabar también las líneas escritas",
-         "Enregistrer aussi les lignes saisies", "Registra anche le righe digitate"},
-        {"setTypedNote", "Lines typed after a password prompt, or not shown on screen, are left out.",
-         "Las líneas escritas tras una petición de contraseña, o que no se ven en pantalla, se excluyen.",
-         "Les lignes saisies après une demande de mot de passe, ou non affichées à l'écran, sont exclues.",
-         "Le righe scritte dopo una richiesta di password, o non mostrate sullo schermo, restano fuori."},
-        {"setLimit", "Storage limit", "Límite de espacio", "Limite d'espace", "Limite di spazio"},
-        {"setLimitNote", "At this size recording stops with a warning. Nothing is deleted.",
-         "Con este tamaño la grabación se detiene con un aviso. No se elimina nada.",
-         "À cette taille, l'enregistrement s'arrête avec un avertissement. Rien n'est supprimé.",
-         "A questa dimensione la registrazione si ferma con un avviso. Non si elimina nulla."},
-        {"setOldest", "Delete oldest when full", "Eliminar las más antiguas al llenarse",
-         "Supprimer les plus anciens si plein", "Elimina le più vecchie quando è pieno"},
-        {"setOldestNote",
-         "Makes room by deleting the oldest recordings, without asking. Leave it off if you keep recordings for an "
-         "investigation.",
-         "Hace sitio eliminando las grabaciones más antiguas, sin preguntar. Déjalo desactivado si las conservas para "
-         "una investigación.",
-         "Fait de la place en supprimant les enregistrements les plus anciens, sans demander. Laissez désactivé si "
-         "vous les conservez pour une enquête.",
-         "Fa spazio eliminando le registrazioni più vecchie, senza chiedere. Lascialo spento se conservi le "
-         "registrazioni per un'indagine."},
-        {"setByServer", "By server", "Por servidor", "Par serveur", "Per server"},
-        {"setAsAbove", "As above", "Como arriba", "Comme ci-dessus", "Come sopra"},
-        {"setAlways", "Always", "Siempre", "Toujours", "Sempre"},
-        {"setNever", "Never", "Nunca", "Jamais", "Mai"},
-        {"setPageNote",
-         "Recordings stay on this device, encrypted. They are not synced, and stay readable after you sign out.",
-         "Las grabaciones se quedan en este dispositivo, cifradas. No se sincronizan y siguen legibles después de "
-         "cerrar sesión.",
-         "Les enregistrements restent sur cet appareil, chiffrés. Ils ne sont pas synchronisés et restent lisibles "
-         "après la déconnexion.",
-         "Le registrazioni restano su questo dispositivo, cifrate. Non vengono sincronizzate e restano leggibili dopo "
-         "l'uscita."},
     };
     static const l10n::TextTable table(rows);
     return table.text(language, QString::fromLatin1(key));

@@ -1,5 +1,6 @@
 #include "mobile/recordings/SettingsPage.h"
 
+#include "app/recordings/page/RecordingFormats.h"
 #include "app/recordings/page/RecordingTexts.h"
 #include "app/recordings/service/RecordingService.h"
 #include "data/vault/AppData.h"
@@ -12,20 +13,15 @@
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/ValueRow.h"
 #include "mobile/kit/Ws.h"
-#include "mobile/recordings/PhoneTexts.h"
 
 #include <QDebug>
 #include <QVBoxLayout>
-
-#include <array>
 
 namespace mobile::recordings {
 
 namespace {
 
 using ::recordings::RecordingService;
-
-constexpr std::array<int, 7> kLimits{1, 2, 5, 10, 20, 50, 100};
 
 // Saves run one after another in the service; each writes the settings as they stand then.
 void saveSoon(QPointer<RecordingService> service)
@@ -42,16 +38,11 @@ void saveSoon(QPointer<RecordingService> service)
 QString serverChoiceText(const QString &language, const std::map<QString, QString> &servers, const QString &id)
 {
     const auto it = servers.find(id);
-    if (it == servers.end()) return phoneText(language, "setAsAbove");
-    return phoneText(language, it->second == QLatin1String("always") ? "setAlways" : "setNever");
+    if (it == servers.end()) return ::recordings::recordingText(language, "setAsAbove");
+    return ::recordings::recordingText(language, it->second == QLatin1String("always") ? "setAlways" : "setNever");
 }
 
 } // namespace
-
-QString limitLabel(const QString &language, int gb)
-{
-    return QString::number(gb) + (language == QLatin1String("fr") ? QStringLiteral(" Go") : QStringLiteral(" GB"));
-}
 
 RecordingSettingsPage::RecordingSettingsPage(RecordingService &service, const vault::AppData &data, QString language,
                                              QWidget *parent)
@@ -76,8 +67,8 @@ void RecordingSettingsPage::rebuild()
         row.chevron = false;
         row.trailing = new HapticSwitch(value, std::move(set), std::nullopt, key);
         Section::Options options;
-        options.footer = phoneText(_language, footer);
-        sections.push_back(new Section({new ValueRow(phoneText(_language, label), row)}, options));
+        options.footer = ::recordings::recordingText(_language, footer);
+        sections.push_back(new Section({new ValueRow(::recordings::recordingText(_language, label), row)}, options));
     };
     switchSection(
         "setAll", "setAllNote", s.always,
@@ -106,7 +97,7 @@ void RecordingSettingsPage::rebuild()
 
     QPointer<RecordingSettingsPage> self(this);
     ValueRow::Options limit;
-    limit.value = limitLabel(_language, s.limitGb);
+    limit.value = ::recordings::limitLabel(_language, s.limitGb);
     limit.onTap = [self] {
         if (self) self->pickLimit();
     };
@@ -126,15 +117,16 @@ void RecordingSettingsPage::rebuild()
         },
         std::nullopt, QStringLiteral("record-delete-oldest"));
     Section::Options room;
-    room.footer = phoneText(_language, "setLimitNote") + QStringLiteral("\n\n") + phoneText(_language, "setOldestNote");
-    sections.push_back(new Section({new ValueRow(phoneText(_language, "setLimit"), limit),
-                                    new ValueRow(phoneText(_language, "setOldest"), oldest)},
+    room.footer = ::recordings::recordingText(_language, "setLimitNote") + QStringLiteral("\n\n") +
+        ::recordings::recordingText(_language, "setOldestNote");
+    sections.push_back(new Section({new ValueRow(::recordings::recordingText(_language, "setLimit"), limit),
+                                    new ValueRow(::recordings::recordingText(_language, "setOldest"), oldest)},
                                    room));
 
     std::vector<QWidget *> servers;
     for (const auto &host : _data.hosts) {
         const QString id = host->id;
-        const QString title = host->title(_language);
+        const QString title = host->title();
         ValueRow::Options row;
         row.value = serverChoiceText(_language, s.servers, id);
         row.onTap = [self, id, title] {
@@ -145,10 +137,10 @@ void RecordingSettingsPage::rebuild()
     }
     if (!servers.empty()) {
         Section::Options options;
-        options.header = phoneText(_language, "setByServer");
+        options.header = ::recordings::recordingText(_language, "setByServer");
         sections.push_back(new Section(std::move(servers), options));
     }
-    auto *note = new TextBlock(phoneText(_language, "setPageNote"), Ws::footnote, Ws::secondary, 6);
+    auto *note = new TextBlock(::recordings::recordingText(_language, "setPageNote"), Ws::footnote, Ws::secondary, 6);
     note->setObjectName(QStringLiteral("record-note"));
     note->setContentsMargins(16, 4, 16, 16);
     sections.push_back(note);
@@ -166,11 +158,12 @@ void RecordingSettingsPage::pickLimit()
     auto *navigator = PhoneNavigator::of(this);
     if (!navigator || !_service) return;
     std::vector<Option> options;
-    for (const int gb : kLimits)
-        options.push_back({gb, limitLabel(_language, gb), nullptr, QStringLiteral("record-limit-%1").arg(gb)});
+    for (const int gb : ::recordings::kLimitChoicesGb)
+        options.push_back(
+            {gb, ::recordings::limitLabel(_language, gb), nullptr, QStringLiteral("record-limit-%1").arg(gb)});
     QPointer<RecordingService> service = _service;
     navigator->push(new OptionsPage(
-        phoneText(_language, "setLimit"), _service->settings().limitGb, std::move(options),
+        ::recordings::recordingText(_language, "setLimit"), _service->settings().limitGb, std::move(options),
         [service](const QVariant &value) {
             [](QPointer<RecordingService> s, int gb) -> QCoro::Task<void> {
                 try {
@@ -190,10 +183,12 @@ void RecordingSettingsPage::pickServer(const QString &hostId, const QString &tit
     const auto &servers = _service->settings().servers;
     const auto it = servers.find(hostId);
     const QString selected = it == servers.end() ? QString() : it->second;
-    std::vector<Option> options{
-        {QString(), phoneText(_language, "setAsAbove"), nullptr, QStringLiteral("record-choice-above")},
-        {QStringLiteral("always"), phoneText(_language, "setAlways"), nullptr, QStringLiteral("record-choice-always")},
-        {QStringLiteral("never"), phoneText(_language, "setNever"), nullptr, QStringLiteral("record-choice-never")}};
+    std::vector<Option> options{{QString(), ::recordings::recordingText(_language, "setAsAbove"), nullptr,
+                                 QStringLiteral("record-choice-above")},
+                                {QStringLiteral("always"), ::recordings::recordingText(_language, "setAlways"), nullptr,
+                                 QStringLiteral("record-choice-always")},
+                                {QStringLiteral("never"), ::recordings::recordingText(_language, "setNever"), nullptr,
+                                 QStringLiteral("record-choice-never")}};
     QPointer<RecordingService> service = _service;
     navigator->push(new OptionsPage(
         title, selected, std::move(options),

@@ -18,9 +18,6 @@ class AppData;
 
 namespace mobile::recordings {
 
-// "5 GB", "5 Go" in French.
-QString limitLabel(const QString &language, int gb);
-
 class RecordingSettingsPage final : public QWidget {
     Q_OBJECT
 

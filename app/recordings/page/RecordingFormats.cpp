@@ -40,4 +40,9 @@ QString playerClock(int64_t ms)
         QLatin1Char(':') + two;
 }
 
+QString limitLabel(const QString &language, int gb)
+{
+    return QString::number(gb) + (language == QLatin1String("fr") ? QStringLiteral(" Go") : QStringLiteral(" GB"));
+}
+
 } // namespace recordings

@@ -1,9 +1,11 @@
 #pragma once
 
-// The texts every recordings screen shares: a recording's date, its size and a clock position.
+// The texts every recordings screen shares: a recording's date, its size, a clock position and
+// a storage limit.
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 
 namespace recordings {
@@ -14,5 +16,10 @@ QString recordingDate(const QString &language, int64_t msSinceEpoch);
 QString recordingSize(uint64_t bytes);
 // m:ss below an hour, h:mm:ss from one hour on.
 QString playerClock(int64_t ms);
+
+// The storage limits offered, in units of 2^30 bytes.
+inline constexpr std::array<int, 7> kLimitChoicesGb{1, 2, 5, 10, 20, 50, 100};
+// "5 GB", "5 Go" in French.
+QString limitLabel(const QString &language, int gb);
 
 } // namespace recordings

@@ -12,6 +12,7 @@
 #include "app/recordings/export/ExportDialog.h"
 #include "app/recordings/page/RecordingFormats.h"
 #include "app/recordings/page/RecordingTexts.h"
+#include "app/recordings/page/SettingsPane.h"
 #include "app/recordings/player/PlayerScreen.h"
 #include "app/recordings/service/RecordingPlayer.h"
 #include "app/recordings/service/RecordingService.h"
@@ -20,7 +21,6 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace recordings {
@@ -79,8 +79,8 @@ QString recordingNote(const QString &language, const wire::RecordingItem &item)
     return parts.join(QStringLiteral(", "));
 }
 
-RecordingsPage::RecordingsPage(RecordingService &service, QString language, QWidget *parent)
-    : QWidget(parent), _service(&service), _language(std::move(language))
+RecordingsPage::RecordingsPage(RecordingService &service, QString language, const vault::AppData *data, QWidget *parent)
+    : QWidget(parent), _service(&service), _language(std::move(language)), _data(data)
 {
     setObjectName(QStringLiteral("recordings-page"));
     auto *outer = new QVBoxLayout(this);
@@ -258,81 +258,10 @@ void RecordingsPage::askDelete(const QString &id)
 
 QWidget *RecordingsPage::settingsPane()
 {
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    appdata::RecordingSettings &s = _service->settings();
-    QPointer<RecordingService> service = _service;
-    const auto save = [service] {
-        [](QPointer<RecordingService> service) -> QCoro::Task<void> {
-            try {
-                if (service) co_await service->saveSettings();
-            } catch (const std::exception &e) {
-                qDebug() << "Recording settings not saved:" << e.what();
-            }
-        }(service);
-    };
-    column->addWidget(new kit::ToggleRow(
-        recordingText(_language, "always"), recordingText(_language, "alwaysDetail"), s.always,
-        [service, save](bool on) {
-            if (!service) return;
-            service->settings().always = on;
-            save();
-        },
-        QStringLiteral("recordings-always")));
-    column->addWidget(new kit::ToggleRow(
-        recordingText(_language, "redact"), recordingText(_language, "redactDetail"), s.redact,
-        [service, save](bool on) {
-            if (!service) return;
-            service->settings().redact = on;
-            save();
-        },
-        QStringLiteral("recordings-redact")));
-    column->addWidget(new kit::ToggleRow(
-        recordingText(_language, "typed"), recordingText(_language, "typedDetail"), s.typedInput,
-        [service, save](bool on) {
-            if (!service) return;
-            service->settings().typedInput = on;
-            save();
-        },
-        QStringLiteral("recordings-typed")));
-    column->addWidget(new kit::ToggleRow(
-        recordingText(_language, "deleteOldest"), recordingText(_language, "deleteOldestDetail"), s.deleteOldest,
-        [service](bool on) {
-            [](QPointer<RecordingService> service, bool on) -> QCoro::Task<void> {
-                try {
-                    if (service) co_await service->setDeleteOldest(on);
-                } catch (const std::exception &e) {
-                    qDebug() << "Recording settings not saved:" << e.what();
-                }
-            }(service, on);
-        },
-        QStringLiteral("recordings-delete-oldest")));
-    auto *limitRow = new QWidget;
-    auto *limitLine = new QHBoxLayout(limitRow);
-    limitLine->setContentsMargins(0, 0, 0, 0);
-    limitLine->addWidget(new kit::CellText(recordingText(_language, "limit")), 1);
-    auto *limit = new QSpinBox;
-    limit->setObjectName(QStringLiteral("recordings-limit"));
-    limit->setRange(1, 1024);
-    limit->setSuffix(QStringLiteral(" GB"));
-    limit->setValue(s.limitGb);
-    connect(limit, &QSpinBox::editingFinished, this, [service, limit] {
-        [](QPointer<RecordingService> service, int gb) -> QCoro::Task<void> {
-            try {
-                if (service) co_await service->setLimit(gb);
-            } catch (const std::exception &e) {
-                qDebug() << "Recording settings not saved:" << e.what();
-            }
-        }(service, limit->value());
-    });
-    limitLine->addWidget(limit);
-    column->addWidget(limitRow);
     kit::Inspector::Params params;
     params.title = recordingText(_language, "settingsTitle");
     params.icon = kit::QvGlyph::recordings;
-    params.sections = {body};
+    params.sections = {new SettingsPane(*_service, _data, _language)};
     params.onClose = [this] {
         if (_settingsShown) toggleSettings();
     };

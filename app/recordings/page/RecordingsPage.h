@@ -22,6 +22,9 @@ struct RecordingItem;
 namespace kit {
 class WithInspector;
 }
+namespace vault {
+class AppData;
+}
 
 namespace recordings {
 
@@ -38,7 +41,9 @@ class RecordingsPage final : public QWidget {
     Q_OBJECT
 
 public:
-    RecordingsPage(RecordingService &service, QString language, QWidget *parent = nullptr);
+    // The data's hosts are offered a recording choice of their own in the settings.
+    RecordingsPage(RecordingService &service, QString language, const vault::AppData *data = nullptr,
+                   QWidget *parent = nullptr);
 
     bool settingsShown() const { return _settingsShown; }
     bool checkShown() const { return _checkShown; }
@@ -63,6 +68,7 @@ private:
 
     QPointer<RecordingService> _service;
     QString _language;
+    const vault::AppData *_data;
     QVBoxLayout *_body = nullptr;
     kit::WithInspector *_frame = nullptr;
     bool _settingsShown = false;

@@ -1,11 +1,16 @@
 // Recordings in the app, over the real core library (its store's key in a private keyring): the
 // service starts and stops a local terminal's recording and lists it after a restart, refuses a
 // start at the limit as full, ends the recording of a session that closed at its next check and
-// keeps its settings; the formats as tables; the recordings page's groups, notes and delete, with
-// screenshots dark and light.
+// keeps its settings; the formats as tables; the recordings page's groups, notes and delete, and
+// its settings pane storing every choice through the core, with screenshots dark and light.
 
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/HoverBox.h"
+#include "app/kit/KitText.h"
 #include "app/kit/Motion.h"
+#include "app/kit/Rows.h"
 #include "app/kit/T.h"
+#include "app/kit/Theme.h"
 #include "app/recordings/page/RecordingFormats.h"
 #include "app/recordings/page/RecordingsPage.h"
 #include "app/recordings/player/PlayerScreen.h"
@@ -15,13 +20,18 @@
 #include "app/sessions/Tabs.h"
 #include "core_api/Zelvik.h"
 #include "data/vault/AppData.h"
+#include "data/vault/Host.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocumentFragment>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +41,13 @@ using testing_support::spinUntil;
 namespace {
 
 QString outputPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+
+// A label's text as read, also when it carries a line height as rich text.
+QString plainText(const QLabel *label)
+{
+    return label->textFormat() == Qt::RichText ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+                                               : label->text();
+}
 
 TEST(RecordingFormats, SizesAndClocks)
 {
@@ -264,3 +281,130 @@ TEST_F(RecordingsLive, ThePlayerReplaysSearchesAndKeepsTwoQuickNotes_Screenshots
 }
 
 } // namespace
+
+TEST_F(RecordingsLive, TheSettingsPaneShowsAndStoresEveryChoice_ScreenshotsDarkAndLight)
+{
+    auto build = std::make_shared<vault::Host>();
+    build->label = QStringLiteral("Build box");
+    data.hosts.push_back(build);
+    auto unnamed = std::make_shared<vault::Host>();
+    data.hosts.push_back(unnamed);
+    auto serial = std::make_shared<vault::Host>();
+    serial->protocol = vault::HostProtocol::serial;
+    data.hosts.push_back(serial);
+    // An entry for a host that no longer exists is kept and shown nowhere.
+    awaitTask(service->prepare());
+    service->settings().servers[QStringLiteral("gone")] = QStringLiteral("always");
+    awaitTask(service->saveSettings());
+    const auto stored = [] {
+        const std::optional<std::string> json = awaitTask(recordings::RecordingCore::real()->loadSettings());
+        EXPECT_TRUE(json.has_value());
+        return appdata::RecordingSettings::fromJson(json.value_or("{}")).value_or(appdata::RecordingSettings{});
+    };
+
+    kit::Motion::setReduced(true);
+    std::unique_ptr<recordings::RecordingsPage> page;
+    // Each scene is built under its palette, as the app builds its screens.
+    const auto openPane = [&](const QString &language) {
+        page = std::make_unique<recordings::RecordingsPage>(*service, language, &data);
+        page->resize(1100, 900);
+        page->show();
+        page->toggleSettings();
+        EXPECT_TRUE(spinUntil([&] {
+            auto *empty = page->findChild<QWidget *>(QStringLiteral("recordings-empty"));
+            return empty && empty->isVisible();
+        }));
+    };
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        kit::buildTheme();
+        openPane(QStringLiteral("en"));
+        const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
+                                                                   : QStringLiteral("-light.png");
+        EXPECT_TRUE(page->grab().save(outputPath(QStringLiteral("recordings-settings-pane") + suffix)));
+    }
+    const auto find = [&]<typename W = QWidget>(const QString &key)
+    {
+        W *found = nullptr;
+        for (W *one : page->findChildren<W *>(key))
+            if (one->isVisibleTo(page.get())) found = one;
+        EXPECT_NE(found, nullptr) << key.toStdString();
+        return found;
+    };
+    const auto shows = [&](const QString &text) {
+        for (auto *label : page->findChildren<QLabel *>())
+            if (label->isVisibleTo(page.get()) && plainText(label) == text) return true;
+        for (auto *line : page->findChildren<kit::ElidedText *>())
+            if (line->isVisibleTo(page.get()) && line->text() == text) return true;
+        return false;
+    };
+    const auto tone = [&](const QString &key) { return find.operator()<kit::ButtonFrame>(key)->tone(); };
+
+    for (const char *text :
+         {"Recordings stay on this device, encrypted. They are not synced, and stay readable after you sign out.",
+          "Record every server",
+          "Every new connection is recorded. You can also record a single session from its menu.",
+          "Hide recognizable credentials", "Also record typed lines", "Storage limit",
+          "At this size recording stops with a warning. Nothing is deleted.", "Delete oldest when full", "By server",
+          "Build box", "New server", "Serial console"})
+        EXPECT_TRUE(shows(QString::fromUtf8(text))) << text;
+    EXPECT_FALSE(find.operator()<kit::Switch>(QStringLiteral("record-all"))->value());
+    EXPECT_TRUE(find.operator()<kit::Switch>(QStringLiteral("record-hide"))->value());
+    EXPECT_FALSE(find.operator()<kit::Switch>(QStringLiteral("record-typed"))->value());
+    EXPECT_FALSE(find.operator()<kit::Switch>(QStringLiteral("record-delete-oldest"))->value());
+    auto *limit = find.operator()<kit::Choice>(QStringLiteral("record-limit"));
+    EXPECT_EQ(limit->shownText(), QStringLiteral("5 GB"));
+    EXPECT_EQ(limit->width(), 220);
+    EXPECT_EQ(find(QStringLiteral("record-server-") + build->id + QStringLiteral("-above"))->parentWidget()->width(),
+              180);
+    EXPECT_TRUE(page->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^record-server-gone"))).isEmpty());
+    // Switches write the one settings object and store it whole.
+    for (const char *key : {"record-all", "record-typed", "record-hide"})
+        QTest::mouseClick(find(QString::fromLatin1(key)), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] {
+        const auto s = stored();
+        return s.always && s.typedInput && !s.redact;
+    }));
+    ASSERT_TRUE(spinUntil([&] { return find.operator()<kit::Switch>(QStringLiteral("record-all"))->value(); }));
+
+    // The seven limits, the stored one checked; a choice goes through the service's limit.
+    QMenu *menu = find.operator()<kit::Choice>(QStringLiteral("record-limit"))->open();
+    ASSERT_NE(menu, nullptr);
+    QStringList offered;
+    for (QAction *a : menu->actions()) offered << a->text() + (a->isChecked() ? QStringLiteral("*") : QString());
+    EXPECT_EQ(offered, QStringList({"1 GB", "2 GB", "5 GB*", "10 GB", "20 GB", "50 GB", "100 GB"}));
+    menu->actions()[4]->trigger();
+    ASSERT_TRUE(spinUntil([&] { return stored().limitGb == 20; }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return find.operator()<kit::Choice>(QStringLiteral("record-limit"))->shownText() == "20 GB"; }));
+    QTest::mouseClick(find(QStringLiteral("record-delete-oldest")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return stored().deleteOldest; }));
+
+    // A server's own choice, and "As above" taking its entry away again.
+    const QString server = QStringLiteral("record-server-") + build->id;
+    EXPECT_EQ(tone(server + QStringLiteral("-above")), kit::ButtonTone::primary) << "no entry reads as above";
+    QTest::mouseClick(find(server + QStringLiteral("-never")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return stored().servers.count(build->id) == 1; }));
+    EXPECT_EQ(stored().servers.at(build->id), QStringLiteral("never"));
+    EXPECT_FALSE(service->settings().wantedFor(build->id));
+    ASSERT_TRUE(spinUntil([&] { return tone(server + QStringLiteral("-never")) == kit::ButtonTone::primary; }));
+    EXPECT_EQ(tone(server + QStringLiteral("-above")), kit::ButtonTone::secondary);
+    QTest::mouseClick(find(server + QStringLiteral("-above")), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return stored().servers.count(build->id) == 0; }));
+    EXPECT_EQ(stored().servers.at(QStringLiteral("gone")), QStringLiteral("always"));
+
+    // A stored limit outside the seven shows as itself, among them by size.
+    service->settings().limitGb = 7;
+    awaitTask(service->saveSettings());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(find.operator()<kit::Choice>(QStringLiteral("record-limit"))->shownText(), QStringLiteral("7 GB"));
+
+    // In French, and without servers: no "By server" part.
+    page.reset();
+    data.hosts.clear();
+    openPane(QStringLiteral("fr"));
+    EXPECT_TRUE(shows(QStringLiteral("Limite d'espace")));
+    EXPECT_EQ(find.operator()<kit::Choice>(QStringLiteral("record-limit"))->shownText(), QStringLiteral("7 Go"));
+    EXPECT_FALSE(shows(QStringLiteral("Par serveur")));
+    EXPECT_EQ(page->findChild<QWidget *>(QStringLiteral("record-by-server")), nullptr);
+}
