@@ -1,11 +1,13 @@
 #include "app/cloud/CloudSheet.h"
 
 #include "app/cloud/CloudTexts.h"
+#include "app/forms/DeskParts.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/Field.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
+#include "app/kit/MotionViews.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
@@ -81,12 +83,12 @@ CloudForm::CloudForm(const CloudProvider &provider, CloudChoices &choices, bool 
         column->addWidget(note);
     }
     column->addSpacing(10);
-    auto *moreBar = new kit::FlatButton(QString(), [this] { setMoreOpen(!_moreOpen); });
-    moreBar->setObjectName(QStringLiteral("cloud-more"));
-    _moreBar = moreBar;
-    column->addWidget(moreBar, 0, Qt::AlignLeft);
-    _more = new QWidget;
-    auto *more = new QVBoxLayout(_more);
+    // The bar is made anew on each change: it shows what is changed behind it.
+    _moreBarSlot = new QVBoxLayout;
+    _moreBarSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(_moreBarSlot);
+    auto *moreFields = new QWidget;
+    auto *more = new QVBoxLayout(moreFields);
     more->setContentsMargins(0, 6, 0, 0);
     more->setSpacing(10);
     for (const CloudField &f : provider.fields)
@@ -120,6 +122,8 @@ CloudForm::CloudForm(const CloudProvider &provider, CloudChoices &choices, bool 
         refreshMore();
     });
     more->addWidget(tagField);
+    _more = new kit::MoreReveal(moreFields, _moreOpen);
+    _more->setObjectName(QStringLiteral("cloud-more-fields"));
     column->addWidget(_more);
     _errorLabel = new kit::KitLabel(QString(), T::font(12.5), &T::danger);
     _errorLabel->setWordWrap(true);
@@ -141,11 +145,17 @@ void CloudForm::setMoreOpen(bool open)
 void CloudForm::refreshMore()
 {
     const CloudTexts texts(_language);
-    const QStringList changed = texts.changes(_provider, _choices);
-    const QString summary = changed.isEmpty() ? texts.moreHint(_provider) : changed.join(QStringLiteral(", "));
-    static_cast<kit::FlatButton *>(_moreBar)->setLabel(
-        (_moreOpen ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + summary, std::nullopt, 12.5, 500);
-    _more->setVisible(_moreOpen);
+    if (_moreBar) {
+        _moreBarSlot->removeWidget(_moreBar);
+        _moreBar->hide();
+        _moreBar->deleteLater();
+    }
+    _moreBar = new forms::FormMoreBar(
+        _language, _moreOpen, texts.changes(_provider, _choices), [this] { setMoreOpen(!_moreOpen); },
+        texts.moreHint(_provider));
+    _moreBar->setObjectName(QStringLiteral("cloud-more"));
+    _moreBarSlot->addWidget(_moreBar);
+    _more->setShown(_moreOpen);
 }
 
 void CloudForm::setError(const std::optional<QString> &error)

@@ -19,7 +19,12 @@ class OpenVault;
 namespace kit {
 class Field;
 class KitLabel;
+class MoreReveal;
 } // namespace kit
+namespace forms {
+class FormMoreBar;
+}
+class QVBoxLayout;
 
 namespace cloud {
 
@@ -51,8 +56,9 @@ private:
     QString _language;
     bool _moreOpen = false;
     std::optional<QString> _error;
-    QWidget *_more = nullptr;
-    QWidget *_moreBar = nullptr;
+    kit::MoreReveal *_more = nullptr;
+    QVBoxLayout *_moreBarSlot = nullptr;
+    QPointer<forms::FormMoreBar> _moreBar;
     kit::KitLabel *_errorLabel = nullptr;
 };
 

@@ -16,17 +16,18 @@
 #include "core_api/ShownText.h"
 #include "data/Labels.h"
 #include "data/ServerText.h"
+#include "data/imports/ImportRiskTexts.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/HostGroup.h"
 #include "data/vault/VaultRef.h"
 #include "l10n/gen/Texts.h"
 
-#include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace hosts {
@@ -36,6 +37,8 @@ using kit::T;
 namespace {
 
 constexpr qint64 csvLimit = 4'194'304;
+constexpr int kRiskWidth = 440;
+constexpr int kRiskMaxHeight = 420;
 
 QString fromServer(const std::string &text) { return appdata::shownFromServer(QString::fromStdString(text)).trimmed(); }
 
@@ -45,49 +48,53 @@ QCoro::Task<std::optional<QString>> pickWithDialog(QWidget *context, QString tit
     co_return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
 }
 
-QString riskText(const vault::ImportRisk &risk, const TilesTexts &t)
-{
-    if (risk.kind == vault::ImportRisk::Kind::agent)
-        return t.t(QStringLiteral("riskAgent"), {{QStringLiteral("host"), risk.host}});
-    if (risk.kind == vault::ImportRisk::Kind::keyFile)
-        return t.t(QStringLiteral("riskKeyFile"),
-                   {{QStringLiteral("host"), risk.host}, {QStringLiteral("path"), risk.bindAddress}});
-    return t.t(QStringLiteral("riskForward"),
-               {{QStringLiteral("host"), risk.host},
-                {QStringLiteral("address"), risk.bindAddress},
-                {QStringLiteral("port"), QString::number(risk.bindPort)}});
-}
-
+// The risks listed with a switch each, all off: only what the user turns on is taken over.
 QCoro::Task<std::optional<QSet<QString>>> confirmWithDialog(QWidget *context, std::vector<vault::ImportRisk> risks,
                                                             QString language)
 {
-    const TilesTexts t(language);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
+    const vault::IRT t = vault::IRT::forCode(language);
+    auto *rows = new QWidget;
+    auto *column = new QVBoxLayout(rows);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(kit::dialogMessage(t.t(QStringLiteral("risksMessage")), 440));
-    auto boxes = std::make_shared<std::vector<std::pair<QString, QPointer<QCheckBox>>>>();
+    column->setSpacing(0);
+    column->addWidget(kit::dialogMessage(t.t(QStringLiteral("intro")), kRiskWidth));
+    column->addSpacing(8);
+    auto accepted = std::make_shared<QSet<QString>>();
     for (const vault::ImportRisk &risk : risks) {
-        auto *box = new QCheckBox(riskText(risk, t));
-        box->setObjectName(QStringLiteral("import-risk-") + risk.id);
-        box->setFont(T::font(13));
-        column->addWidget(box);
-        boxes->emplace_back(risk.id, box);
+        const QString id = risk.id;
+        auto *row = new kit::ToggleRow(
+            t.riskTitle(risk), t.riskNote(risk), false,
+            [accepted, id](bool on) {
+                if (on) accepted->insert(id);
+                else accepted->remove(id);
+            },
+            QStringLiteral("import-risk-switch-") + id);
+        row->setObjectName(QStringLiteral("import-risk-") + id);
+        column->addWidget(row);
     }
+    column->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("import-risks-list"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The card paints the surface; the scrolling part lets it through.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setWidget(rows);
+    scroll->setFixedWidth(kRiskWidth);
+    // As tall as the rows, up to a height that leaves the dialog on screen; more rows scroll.
+    rows->setFixedWidth(kRiskWidth);
+    scroll->setFixedHeight(std::min(rows->sizeHint().height(), kRiskMaxHeight));
+
     auto *cancel = new kit::FlatButton(t.t(QStringLiteral("cancel")), nullptr);
     cancel->setObjectName(QStringLiteral("import-risks-cancel"));
     cancel->setOnPressed([cancel] { kit::closeDialogWith(cancel, false); });
-    auto *accept = new kit::PrimaryButton(t.t(QStringLiteral("importAction")), nullptr);
-    accept->setObjectName(QStringLiteral("import-risks-accept"));
-    // The ticked boxes travel as the dialog's value, read before the card goes.
-    accept->setOnPressed([accept, boxes] {
-        QStringList ticked;
-        for (const auto &[id, box] : *boxes)
-            if (box && box->isChecked()) ticked << id;
-        kit::closeDialogWith(accept, ticked);
-    });
-    auto *card = new kit::DialogCard(t.t(QStringLiteral("risksTitle")), content, {cancel, accept});
+    auto *go = new kit::PrimaryButton(t.t(QStringLiteral("import")), nullptr);
+    go->setObjectName(QStringLiteral("import-risks-go"));
+    // The accepted ids travel as the dialog's value, a copy taken when Import is pressed.
+    go->setOnPressed([go, accepted] { kit::closeDialogWith(go, QStringList(accepted->begin(), accepted->end())); });
+    auto *card = new kit::DialogCard(t.t(QStringLiteral("title")), scroll, {cancel, go});
+    card->setObjectName(QStringLiteral("import-risks"));
     const kit::ModalOptions options;
     const auto answer = co_await kit::openDialog(context, card, options);
     if (!answer || answer->typeId() != QMetaType::QStringList) co_return std::nullopt;

@@ -93,12 +93,6 @@ constexpr l10n::TextRow tilesRows[] = {
     {"nothingImported", "Nothing was imported: {error}", "No se importó nada: {error}", "Rien n’a été importé : {error}", "Non è stato importato nulla: {error}"},
     {"puttyKeyFiles", "These sessions use a key file on the Windows computer. Add the key in Keys, then choose it in the server.", "Estas sesiones usan un archivo de clave del equipo Windows. Añade la clave en Claves y elígela en el servidor.", "Ces sessions utilisent un fichier de clé de l’ordinateur Windows. Ajoutez la clé dans Clés, puis choisissez-la dans le serveur.", "Queste sessioni usano un file di chiave del computer Windows. Aggiungi la chiave in Chiavi, poi sceglila nel server."},
     {"fileTooLarge", "The file is larger than 4 MB.", "El archivo supera los 4 MB.", "Le fichier dépasse 4 Mo.", "Il file supera i 4 MB."},
-    {"risksTitle", "Review before importing", "Revisa antes de importar", "À vérifier avant l’import", "Verifica prima di importare"},
-    {"risksMessage", "Some imported servers ask for settings that give the server or the network more reach. Only the ones you tick are kept.", "Algunos servidores importados piden ajustes que dan más alcance al servidor o a la red. Solo se conservan los que marques.", "Certains serveurs importés demandent des réglages qui donnent plus de portée au serveur ou au réseau. Seuls ceux que vous cochez sont gardés.", "Alcuni server importati chiedono impostazioni che danno più portata al server o alla rete. Si mantengono solo quelle che spunti."},
-    {"riskAgent", "{host}: forwards your SSH agent to the server", "{host}: reenvía tu agente SSH al servidor", "{host} : transfère votre agent SSH au serveur", "{host}: inoltra il tuo agente SSH al server"},
-    {"riskForward", "{host}: listens on {address}:{port}, open to other machines", "{host}: escucha en {address}:{port}, abierto a otras máquinas", "{host} : écoute sur {address}:{port}, ouvert aux autres machines", "{host}: in ascolto su {address}:{port}, aperto ad altre macchine"},
-    {"riskKeyFile", "{host}: reads the key file {path} into the vault, which syncs", "{host}: lee el archivo de clave {path} en la bóveda, que se sincroniza", "{host} : lit le fichier de clé {path} dans le coffre, qui se synchronise", "{host}: legge il file di chiave {path} nella cassetta, che si sincronizza"},
-    {"importAction", "Import", "Importar", "Importer", "Importa"},
     {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
 };
 // clang-format on

@@ -4,6 +4,7 @@
 #include "app/kit/Rows.h"
 #include "app/sessions/OpenVault.h"
 #include "core_api/ShownText.h"
+#include "data/imports/ImportRiskTexts.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersTexts.h"
 #include "mobile/kit/AlertBox.h"
@@ -66,26 +67,23 @@ QCoro::Task<std::optional<QSet<QString>>> confirmImportRisks(QWidget *context, c
 {
     const std::vector<vault::ImportRisk> risks = vault::importRisks(result);
     if (risks.empty()) co_return QSet<QString>{};
-    const ServersTexts texts(language);
+    const vault::IRT texts = vault::IRT::forCode(language);
     auto accepted = std::make_shared<QSet<QString>>();
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(new TextBlock(texts.t("risksText"), Ws::footnote, Ws::secondary, 6));
+    column->addWidget(new TextBlock(texts.t(QStringLiteral("intro")), Ws::footnote, Ws::secondary, 6));
     for (const vault::ImportRisk &risk : risks) {
         auto *row = new QWidget;
         row->setObjectName(QStringLiteral("import-risk-") + risk.id);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        const QString label = risk.kind == vault::ImportRisk::Kind::forward
-            ? texts.t("riskForward",
-                      {{QStringLiteral("host"), risk.host},
-                       {QStringLiteral("bind"), risk.bindAddress + QLatin1Char(':') + QString::number(risk.bindPort)}})
-            : risk.kind == vault::ImportRisk::Kind::keyFile
-            ? texts.t("riskKeyFile", {{QStringLiteral("host"), risk.host}, {QStringLiteral("path"), risk.bindAddress}})
-            : texts.t("riskAgent", {{QStringLiteral("host"), risk.host}});
-        line->addWidget(new TextBlock(label, Ws::subhead, Ws::label, 3), 1);
+        auto *words = new QVBoxLayout;
+        words->setSpacing(2);
+        words->addWidget(new TextBlock(texts.riskTitle(risk), Ws::subhead, Ws::label, 3));
+        words->addWidget(new TextBlock(texts.riskNote(risk), Ws::footnote, Ws::secondary, 3));
+        line->addLayout(words, 1);
         const QString id = risk.id;
         line->addWidget(new HapticSwitch(
             false,
@@ -97,9 +95,11 @@ QCoro::Task<std::optional<QSet<QString>>> confirmImportRisks(QWidget *context, c
         column->addWidget(row);
     }
     std::vector<AlertAction> actions;
-    actions.push_back(AlertAction::closingWith(texts.t("cancel"), {}, QStringLiteral("import-risks-cancel")));
-    actions.push_back(AlertAction::closingWith(texts.t("import"), true, QStringLiteral("import-risks-go"), true));
-    auto *alert = new AlertBox(texts.t("risksTitle"), content, std::move(actions));
+    actions.push_back(
+        AlertAction::closingWith(texts.t(QStringLiteral("cancel")), {}, QStringLiteral("import-risks-cancel")));
+    actions.push_back(
+        AlertAction::closingWith(texts.t(QStringLiteral("import")), true, QStringLiteral("import-risks-go"), true));
+    auto *alert = new AlertBox(texts.t(QStringLiteral("title")), content, std::move(actions));
     alert->setObjectName(QStringLiteral("import-risks"));
     const QVariant answer = co_await PhoneDialogs::openAlert(context, alert);
     if (!answer.toBool()) co_return std::nullopt;

@@ -1,5 +1,6 @@
 #include "app/cloud/CloudSheet.h"
 #include "app/cloud/CloudTexts.h"
+#include "app/forms/DeskParts.h"
 #include "app/hosts/ImportHosts.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
@@ -199,7 +200,27 @@ TEST_F(CloudSheetTest, ScreenshotsOfTheDialogsDarkAndLight)
         type(QStringLiteral("cloud-field-secretAccessKey"), QStringLiteral("secret"));
         EXPECT_TRUE(findKey<kit::PrimaryButton>(QStringLiteral("cloud-connect"))->isEnabled())
             << "the regions may stay empty";
-        findKey<kit::FlatButton>(QStringLiteral("cloud-more"))->click();
+        // Folded, the bar names what lies behind it; open, the fields show and it names what changed.
+        auto *moreBar = findKey<forms::FormMoreBar>(QStringLiteral("cloud-more"));
+        ASSERT_TRUE(moreBar);
+        EXPECT_EQ(moreBar->title(), QStringLiteral("Show more"));
+        EXPECT_EQ(moreBar->summaryText(), QStringLiteral("Regions, private addresses, default user, tag"));
+        EXPECT_FALSE(findKey<QWidget>(QStringLiteral("cloud-private")));
+        QTest::mouseClick(moreBar, Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([] { return findKey<QWidget>(QStringLiteral("cloud-private")) != nullptr; }));
+        type(QStringLiteral("cloud-user"), QStringLiteral("admin"));
+        ASSERT_TRUE(spinUntil([] {
+            auto *bar = findKey<forms::FormMoreBar>(QStringLiteral("cloud-more"));
+            return bar && bar->title() == QStringLiteral("Show less");
+        }));
+        QTest::mouseClick(findKey<forms::FormMoreBar>(QStringLiteral("cloud-more")), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([] {
+            auto *bar = findKey<forms::FormMoreBar>(QStringLiteral("cloud-more"));
+            return bar && bar->summaryText().contains(QStringLiteral("Default user")) &&
+                bar->badgeText() == QStringLiteral("1 setting changed");
+        }));
+        QTest::mouseClick(findKey<forms::FormMoreBar>(QStringLiteral("cloud-more")), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([] { return findKey<QWidget>(QStringLiteral("cloud-private")) != nullptr; }));
         QCoreApplication::processEvents();
         ASSERT_TRUE(window.grab().save(cloudShot(QStringLiteral("cloud-dialog-%1.png").arg(suffix))));
         findKey<kit::FlatButton>(QStringLiteral("cloud-cancel"))->click();

@@ -17,6 +17,7 @@
 #include "app/kit/Theme.h"
 #include "app/sessions/AppController.h"
 #include "data/DevicePrefs.h"
+#include "data/imports/ImportMerge.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/HostGroup.h"
@@ -33,9 +34,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -331,33 +334,77 @@ TEST_F(ViewsWorld, AddMenuOffersCloudOnlyWithItsHook)
 
 namespace {
 
-TEST_F(ViewsWorld, RiskQuestionKeepsOnlyTheTickedRisks)
+TEST_F(ViewsWorld, RiskQuestionListsEachRiskSwitchedOffAndKeepsOnlyThoseTurnedOn)
 {
     const std::vector<vault::ImportRisk> risks{
-        {QStringLiteral("agent:0"), vault::ImportRisk::Kind::agent, QStringLiteral("a"), {}, 0},
-        {QStringLiteral("forward:0:1"), vault::ImportRisk::Kind::forward, QStringLiteral("a"),
-         QStringLiteral("0.0.0.0"), 80}};
-    for (const bool accept : {true, false}) {
+        {QStringLiteral("web|agent"), vault::ImportRisk::Kind::agent, QStringLiteral("web"), {}, 0},
+        {QStringLiteral("web|local|0.0.0.0|8080"), vault::ImportRisk::Kind::forward, QStringLiteral("web"),
+         QStringLiteral("0.0.0.0"), 8080},
+        {QStringLiteral("web|key|~/.ssh/id_web"), vault::ImportRisk::Kind::keyFile, QStringLiteral("web"),
+         QStringLiteral("~/.ssh/id_web"), 0}};
+    const auto texts = [&](const QString &key) {
+        QStringList shown;
+        auto *row = shownChild<kit::ToggleRow>(key);
+        if (!row) return shown;
+        for (auto *label : row->findChildren<kit::ElidedText *>()) shown << label->text();
+        for (auto *label : row->findChildren<QLabel *>())
+            shown << (label->textFormat() == Qt::RichText ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+                                                          : label->text());
+        return shown;
+    };
+    struct Case {
+        const char *language;
+        std::vector<const char *> turnOn;
+        bool accept;
+        std::optional<QSet<QString>> answer;
+    };
+    const std::vector<Case> cases{
+        {"en", {"web|agent"}, true, QSet<QString>{QStringLiteral("web|agent")}},
+        {"en", {}, true, QSet<QString>{}},
+        {"fr", {"web|agent", "web|local|0.0.0.0|8080"}, false, std::nullopt},
+        {"de",
+         {"web|local|0.0.0.0|8080", "web|key|~/.ssh/id_web"},
+         true,
+         QSet<QString>{QStringLiteral("web|local|0.0.0.0|8080"), QStringLiteral("web|key|~/.ssh/id_web")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
         auto answer = std::make_shared<std::optional<std::optional<QSet<QString>>>>();
-        [](QWidget *w, std::vector<vault::ImportRisk> r, auto out) -> QCoro::Task<void> {
-            *out = co_await hosts::importSeams().confirmRisks(w, r, QStringLiteral("en"));
-        }(&window, risks, answer);
+        [](QWidget *w, std::vector<vault::ImportRisk> r, QString language, auto out) -> QCoro::Task<void> {
+            *out = co_await hosts::importSeams().confirmRisks(w, r, language);
+        }(&window, risks, QString::fromLatin1(c.language), answer);
         QCoreApplication::processEvents();
-        auto *agent = shownChild<QCheckBox>(QStringLiteral("import-risk-agent:0"));
-        ASSERT_NE(agent, nullptr);
-        EXPECT_FALSE(agent->isChecked()) << "nothing risky is taken without a tick";
-        agent->setChecked(true);
+        ASSERT_NE(shownChild<QWidget>(QStringLiteral("import-risks")), nullptr);
+        // The rows in order, each switched off.
+        const auto rows = shownChild<QWidget>(QStringLiteral("import-risks"))
+                              ->findChildren<kit::ToggleRow *>(QRegularExpression(QStringLiteral("^import-risk-")));
+        ASSERT_EQ(rows.size(), 3);
+        EXPECT_EQ(rows[0]->objectName(), QStringLiteral("import-risk-web|agent")) << "the agent row first";
+        for (const auto &risk : risks)
+            EXPECT_FALSE(shownChild<kit::Switch>(QStringLiteral("import-risk-switch-") + risk.id)->value());
+        if (QLatin1String(c.language) == QLatin1String("fr")) {
+            EXPECT_TRUE(
+                texts(QStringLiteral("import-risk-web|agent")).contains(QStringLiteral("web : transfert de l’agent")));
+        } else {
+            // English, also for a language the table lacks.
+            EXPECT_TRUE(
+                texts(QStringLiteral("import-risk-web|agent")).contains(QStringLiteral("web: agent forwarding")));
+            EXPECT_TRUE(texts(QStringLiteral("import-risk-web|agent"))
+                            .contains(QStringLiteral("The server can use your keys while you are connected.")));
+            EXPECT_TRUE(texts(QStringLiteral("import-risk-web|local|0.0.0.0|8080"))
+                            .contains(QStringLiteral("web: tunnel on 0.0.0.0:8080")));
+            EXPECT_TRUE(texts(QStringLiteral("import-risk-web|local|0.0.0.0|8080"))
+                            .contains(QStringLiteral("Other devices on the network can reach port 8080.")));
+        }
+        for (const char *id : c.turnOn)
+            QTest::mouseClick(shownChild<kit::Switch>(QStringLiteral("import-risk-switch-") + QString::fromUtf8(id)),
+                              Qt::LeftButton);
         QTest::mouseClick(
-            shownChild<QWidget>(accept ? QStringLiteral("import-risks-accept") : QStringLiteral("import-risks-cancel")),
+            shownChild<QWidget>(c.accept ? QStringLiteral("import-risks-go") : QStringLiteral("import-risks-cancel")),
             Qt::LeftButton);
         ASSERT_TRUE(spinUntil([&] { return answer->has_value(); }));
-        if (accept) {
-            ASSERT_TRUE(**answer);
-            EXPECT_EQ(***answer, QSet<QString>{QStringLiteral("agent:0")});
-        } else {
-            EXPECT_FALSE(**answer) << "cancelling imports nothing";
-        }
-        ASSERT_TRUE(spinUntil([&] { return !shownChild<QCheckBox>(QStringLiteral("import-risk-agent:0")); }));
+        EXPECT_EQ(**answer, c.answer);
+        ASSERT_TRUE(spinUntil([&] { return !shownChild<QWidget>(QStringLiteral("import-risks")); }));
     }
 }
 
