@@ -4,6 +4,7 @@
 #include "app/AppRoot.h"
 #include "app/AppEntry.h"
 #include "app/AreasToCome.h"
+#include "app/account/JoinAccount.h"
 #include "app/agents/JoinAgents.h"
 #include "app/cloud/JoinCloud.h"
 #include "app/connections/JoinConnections.h"
@@ -50,6 +51,7 @@ void joinAreas(HostContext host)
     themes::joinThemes();
     diagnostics::joinDiagnostics(host);
     enrolment::joinEnrolment(host);
+    account::joinAccount(host);
     vaults::joinVaults();
     snippets::joinSnippets();
     agents::joinAgents();

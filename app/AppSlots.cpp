@@ -29,6 +29,7 @@
 #include "app/workspace/TabMenuHooks.h"
 #include "app/workspace/TabView.h"
 #include "app/workspace/TerminalSidePanel.h"
+#include "mobile/account/AccountPageHooks.h"
 #include "mobile/files/browse/BrowseSession.h"
 #include "mobile/files/browse/FilesPage.h"
 #include "mobile/files/browse/FolderPage.h"
@@ -97,6 +98,19 @@ std::vector<HookSlot> hookSlots()
     add("shell::railHooks().startedOver", bool(shell::railHooks().startedOver));
     add("shell::railHooks().feedback", bool(shell::railHooks().feedback));
     add("shell::railHooks().signOut", bool(shell::railHooks().signOut));
+    add("mobile::accountpage::accountPageHooks().openAccountFlow",
+        bool(mobile::accountpage::accountPageHooks().openAccountFlow));
+    add("mobile::accountpage::accountPageHooks().signOut", bool(mobile::accountpage::accountPageHooks().signOut));
+    add("mobile::accountpage::accountPageHooks().showStartedOver",
+        bool(mobile::accountpage::accountPageHooks().showStartedOver));
+    add("mobile::accountpage::accountPageHooks().devicesSection",
+        bool(mobile::accountpage::accountPageHooks().devicesSection));
+    add("mobile::accountpage::accountPageHooks().activitySection",
+        bool(mobile::accountpage::accountPageHooks().activitySection));
+    add("mobile::accountpage::accountPageHooks().vaultsPage", bool(mobile::accountpage::accountPageHooks().vaultsPage));
+    add("mobile::accountpage::accountPageHooks().leftVaultCount",
+        bool(mobile::accountpage::accountPageHooks().leftVaultCount));
+    add("mobile::accountpage::accountPageHooks().openTidy", bool(mobile::accountpage::accountPageHooks().openTidy));
     add("shell::settingsServices().sshLinksRow", bool(shell::settingsServices().sshLinksRow));
     add("shell::settingsServices().showRepeatedSignIns", bool(shell::settingsServices().showRepeatedSignIns));
     add("shell::settingsServices().otherPage", bool(shell::settingsServices().otherPage));

@@ -18,6 +18,7 @@
 #include "app/workspace/TabView.h"
 #include "app/workspace/TerminalSidePanel.h"
 #include "l10n/TextTable.h"
+#include "mobile/account/AccountPageHooks.h"
 #include "mobile/forms/FormPages.h"
 #include "mobile/forms/GroupForm.h"
 #include "mobile/hosts/ServersHooks.h"
@@ -161,6 +162,13 @@ void joinAreasToCome()
     QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().transfer, "team");
     QV_TO_COME(opener, snippets::SnippetsPage::sharer(), "team");
     QV_TO_COME(opener, shell::railHooks().signOut, "account");
+    QV_TO_COME(opener, mobile::accountpage::accountPageHooks().openAccountFlow, "account");
+    QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().signOut, "account");
+    QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().devicesSection, "account");
+    QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().activitySection, "account");
+    QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().vaultsPage, "vaults");
+    QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().leftVaultCount, "vaults");
+    QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().openTidy, "vaults");
     QV_TO_COME(opener, shell::commandHooks().feedback, "feedback");
     QV_TO_COME(opener, shell::railHooks().feedback, "feedback");
     // Agents.

@@ -17,6 +17,7 @@
 #include "app/shell/WindowManager.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QPointer>
 
 namespace keys {

@@ -1,5 +1,7 @@
 #include "data/account/AccountSwitch.h"
 
+#include "data/vault/AppData.h"
+
 namespace account {
 
 namespace {
@@ -50,6 +52,16 @@ std::optional<QString> AccountSwitch::takeMergeNotice(const QString &languageCod
     if (outcome.failed) return QString::fromUtf8(texts.failed);
     const bool one = outcome.count == 1 || (texts.zeroIsOne && outcome.count == 0);
     return QString::fromUtf8(one ? texts.one : texts.other).arg(outcome.count);
+}
+
+qint64 AccountSwitch::vaultItems(const vault::AppData &data)
+{
+    qint64 labelled = 0;
+    for (const auto &identity : data.identities)
+        if (identity && !identity->label.trimmed().isEmpty()) ++labelled;
+    return qint64(data.hosts.size() + data.groups.size() + data.keys.size() + data.snippets.size() +
+                  data.portRules.size() + data.workgroups.size()) +
+        labelled;
 }
 
 } // namespace account

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <optional>
 
+namespace vault {
+class AppData;
+}
+
 namespace account {
 
 // The result of merging the vault that was open before an account switch into the new one.
@@ -25,6 +29,10 @@ public:
     // "it"; English otherwise). A failure is told at once; a merge only once the sync service
     // holds an account status (`ready`), else the outcome keeps waiting. Handed out once.
     static std::optional<QString> takeMergeNotice(const QString &languageCode, bool ready);
+
+    // The entries of a vault that would go into an account: hosts, groups, identities with a
+    // label, keys, snippets, port rules and workgroups (not known hosts, themes or the trash).
+    static qint64 vaultItems(const vault::AppData &data);
 };
 
 } // namespace account

@@ -1,0 +1,585 @@
+#include "mobile/account/AccountPage.h"
+
+#include "app/sessions/OpenVault.h"
+#include "data/account/AccountErrors.h"
+#include "data/account/AccountSwitch.h"
+#include "data/account/AccountTexts.h"
+#include "data/enrolment/CodeWait.h"
+#include "data/vault/AppData.h"
+#include "data/vault/SyncService.h"
+#include "mobile/account/AccountPageHooks.h"
+#include "mobile/account/AccountSheetFrame.h"
+#include "mobile/account/ChangePasswordSheet.h"
+#include "mobile/account/PhoneDeleteAccountSheet.h"
+#include "mobile/account/PhoneTwoFactorSheet.h"
+#include "mobile/kit/FieldRow.h"
+#include "mobile/kit/Haptic.h"
+#include "mobile/kit/LargePage.h"
+#include "mobile/kit/PhoneButton.h"
+#include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/PhonePress.h"
+#include "mobile/kit/PhoneToast.h"
+#include "mobile/kit/Section.h"
+#include "mobile/kit/TextBlock.h"
+#include "mobile/kit/ValueRow.h"
+#include "mobile/kit/Ws.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace mobile::accountpage {
+
+using ::account::AccountTexts;
+using vault::SyncState;
+
+namespace {
+
+// The Status row's value: a dot of 8 (a small spinner while syncing) and the short state text.
+class SyncStatusValue final : public QWidget {
+public:
+    SyncStatusValue(SyncState state, QString text) : _state(state), _text(std::move(text))
+    {
+        setObjectName(QStringLiteral("sync-status-value"));
+        if (_state == SyncState::syncing) {
+            auto *turn = new QVariantAnimation(this);
+            turn->setStartValue(0.0);
+            turn->setEndValue(1.0);
+            turn->setDuration(1000);
+            turn->setLoopCount(-1);
+            connect(turn, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+                _turn = v.toDouble();
+                update();
+            });
+            turn->start();
+        }
+    }
+    const QString &text() const { return _text; }
+    QSize sizeHint() const override { return {int(QFontMetricsF(Ws::body.font()).horizontalAdvance(_text)) + 22, 22}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double middle = height() / 2.0;
+        const bool good = _state == SyncState::upToDate;
+        const bool bad = _state == SyncState::failed || _state == SyncState::altered ||
+            _state == SyncState::teamTwoFactor || _state == SyncState::startedOver;
+        if (_state == SyncState::syncing) {
+            paintSpinner(p, QPointF(6, middle), 6, _turn, Ws::secondary.resolve(this));
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(good ? Ws::green.resolve(this) : bad ? Ws::danger.resolve(this) : Ws::tertiary.resolve(this));
+            p.drawEllipse(QPointF(6, middle), 4, 4);
+        }
+        p.setFont(Ws::body.font());
+        p.setPen(good ? Ws::green.resolve(this) : Ws::secondary.resolve(this));
+        p.drawText(QRectF(18, 0, width() - 18, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, _text);
+    }
+
+private:
+    SyncState _state;
+    QString _text;
+    double _turn = 0;
+};
+
+ValueRow *accountRow(const QString &label, ValueRow::Options options)
+{
+    return new ValueRow(label, std::move(options));
+}
+
+QWidget *centredAction(const QString &label, std::function<void()> action, const QString &key, bool busy = false,
+                       bool danger = false)
+{
+    ActionRow::Options look;
+    look.centered = true;
+    look.busy = busy;
+    look.destructive = danger;
+    look.key = key;
+    return new ActionRow(label, std::move(action), look);
+}
+
+} // namespace
+
+AccountPage::AccountPage(app::OpenVault &vault, QString language, std::shared_ptr<::account::AccountApi> api,
+                         QWidget *parent)
+    : QWidget(parent), _vault(vault), _language(std::move(language)), _api(std::move(api)),
+      _waits(std::make_unique<enrolment::CodeWaitHost>([this] { rebuild(); }))
+{
+    setObjectName(QStringLiteral("account-page"));
+    const AccountTexts t(_language);
+    _content = new QWidget;
+    _column = new QVBoxLayout(_content);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(0);
+    LargePage::Options options;
+    options.back = t.t("back");
+    _page = new LargePage(t.t("title"), {_content}, options);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_page);
+    // Several notices in one turn of the loop make one rebuild.
+    connect(&_vault.sync(), &vault::SyncService::changed, this, [this] {
+        if (_rebuildQueued) return;
+        _rebuildQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            _rebuildQueued = false;
+            rebuild();
+        });
+    });
+    connect(&_vault.data(), &vault::AppData::updated, this, [this] {
+        if (view() == View::noAccount) rebuild();
+    });
+    if (!_vault.sync().linked()) loadPrevious();
+    countLeft();
+    rebuild();
+}
+
+AccountPage::~AccountPage() { *_alive = false; }
+
+enrolment::CodeWait &AccountPage::wait()
+{
+    if (!_wait) _wait = _waits->codeWait();
+    return *_wait;
+}
+
+AccountPage::View AccountPage::view() const
+{
+    if (_vault.sync().linked()) return View::signedIn;
+    if (!_previous) return View::noAccount;
+    return _previous->replaced ? View::replaced : View::signInAgain;
+}
+
+QCoro::Task<void> AccountPage::loadPrevious()
+{
+    const std::shared_ptr<bool> alive = _alive;
+    _previousRequested = true;
+    _loadingPrevious = true;
+    std::optional<wire::PreviousAccount> previous;
+    try {
+        previous = co_await _api->previousAccount();
+    } catch (const std::exception &) { }
+    if (!*alive) co_return;
+    _loadingPrevious = false;
+    _previous = std::move(previous);
+    rebuild();
+}
+
+QCoro::Task<void> AccountPage::countLeft()
+{
+    const auto &count = accountPageHooks().leftVaultCount;
+    if (!count) co_return;
+    const std::shared_ptr<bool> alive = _alive;
+    int left = 0;
+    try {
+        left = co_await count();
+    } catch (const std::exception &) {
+        left = 0;
+    }
+    if (!*alive) co_return;
+    _leftCount = left;
+    rebuild();
+}
+
+void AccountPage::push(QWidget *page)
+{
+    if (auto *navigator = PhoneNavigator::of(this)) navigator->push(page);
+    else page->deleteLater();
+}
+
+void AccountPage::rebuild()
+{
+    const bool linked = _vault.sync().linked();
+    if (!linked && !_previousRequested) loadPrevious();
+    if (linked) _previousRequested = false;
+    std::vector<QWidget *> sections;
+    switch (view()) {
+    case View::signedIn:
+        sections = signedInView();
+        break;
+    case View::noAccount:
+        sections = noAccountView();
+        break;
+    case View::signInAgain:
+    case View::replaced:
+        sections = againView();
+        break;
+    }
+    keepingFocus(this, [&] {
+        while (QLayoutItem *item = _column->takeAt(0)) {
+            if (QWidget *old = item->widget()) {
+                old->hide();
+                old->deleteLater();
+            }
+            delete item;
+        }
+        for (QWidget *section : sections) _column->addWidget(section);
+    });
+}
+
+std::vector<QWidget *> AccountPage::noAccountView()
+{
+    const AccountTexts t(_language);
+    QPointer<AccountPage> self(this);
+    const auto open = [self](bool create) {
+        const auto &flow = accountPageHooks().openAccountFlow;
+        if (self && flow) flow(self, self->_vault, create);
+    };
+    Section::Options options;
+    options.footer = t.vaultEntries(::account::AccountSwitch::vaultItems(_vault.data()));
+    auto *none = new Section({centredAction(
+                                 t.t("createAccount"), [open] { open(true); }, QStringLiteral("account-create"))},
+                             options);
+    none->setObjectName(QStringLiteral("account-none"));
+    ActionRow::Options linkLook;
+    linkLook.centered = true;
+    linkLook.key = QStringLiteral("account-have-account");
+    auto *have = new ActionRow(
+        t.t("haveAccount"), [open] { open(false); }, linkLook);
+    have->setMinimumSize(44, 44);
+    auto *holder = new QWidget;
+    auto *line = new QHBoxLayout(holder);
+    line->setContentsMargins(16, 8, 16, 8);
+    line->addWidget(have);
+    return {none, holder};
+}
+
+std::vector<QWidget *> AccountPage::signedInView()
+{
+    const AccountTexts t(_language);
+    vault::SyncService &sync = _vault.sync();
+    const SyncState state = sync.state();
+    const bool startedOver = state == SyncState::startedOver;
+    const auto &status = sync.accountStatus();
+    const auto &hooks = accountPageHooks();
+    QPointer<AccountPage> self(this);
+    std::vector<QWidget *> sections;
+
+    if (status)
+        sections.push_back(new Section({accountRow(t.t("email"),
+                                                   {.value = QString::fromStdString(status->email),
+                                                    .chevron = false,
+                                                    .key = QStringLiteral("account-email")})},
+                                       Section::Options{}));
+
+    std::vector<QWidget *> syncRows;
+    ValueRow::Options statusLook;
+    statusLook.valueView = new SyncStatusValue(state, t.syncShort(state));
+    statusLook.chevron = startedOver;
+    statusLook.key = QStringLiteral("sync-status");
+    if (startedOver && hooks.showStartedOver)
+        statusLook.onTap = [self] {
+            if (self) accountPageHooks().showStartedOver(self, self->_vault);
+        };
+    syncRows.push_back(accountRow(t.t("status"), statusLook));
+    ValueRow::Options nowLook;
+    nowLook.chevron = false;
+    nowLook.key = QStringLiteral("sync-now");
+    if (state != SyncState::syncing)
+        nowLook.onTap = [self] {
+            if (self) self->_vault.sync().syncNow();
+        };
+    syncRows.push_back(accountRow(t.t("syncNow"), nowLook));
+    if (state == SyncState::teamTwoFactor)
+        syncRows.push_back(accountRow(t.t("openAccountArea"),
+                                      {.onTap =
+                                           [self] {
+                                               if (self) self->openAccountArea();
+                                           },
+                                       .key = QStringLiteral("account-2fa")}));
+    Section::Options syncLook;
+    syncLook.header = t.t("sync");
+    if (const auto detail = t.syncDetail(sync)) syncLook.footer = *detail;
+    syncLook.footerIsError = state == SyncState::failed;
+    sections.push_back(new Section(syncRows, syncLook));
+
+    if (!startedOver) {
+        std::vector<QWidget *> rows;
+        rows.push_back(accountRow(t.t("changePassword"),
+                                  {.onTap =
+                                       [self] {
+                                           if (self) self->changePassword();
+                                       },
+                                   .key = QStringLiteral("account-change-password")}));
+        const bool on = status && status->twoFactor;
+        ValueRow::Options twoLook;
+        twoLook.value = on ? t.t("on") : t.t("off");
+        twoLook.key = QStringLiteral("account-2fa-state");
+        twoLook.chevron = bool(status);
+        if (status)
+            twoLook.onTap = [self, on] {
+                if (self) self->twoFactor(!on);
+            };
+        rows.push_back(accountRow(t.t("twoFactor"), twoLook));
+        Section::Options look;
+        look.header = t.t("signInRecovery");
+        look.footer = t.twoFactorWhy(::account::webSiteHost(sync));
+        auto *section = new Section(rows, look);
+        section->setObjectName(QStringLiteral("account-sign-in-recovery"));
+        sections.push_back(section);
+        if (hooks.devicesSection)
+            if (QWidget *devices = hooks.devicesSection(_vault, _language)) sections.push_back(devices);
+    }
+
+    std::vector<QWidget *> vaultRows;
+    if (hooks.vaultsPage) {
+        const auto count = qsizetype(_vault.data().vaults().size());
+        ValueRow::Options look;
+        if (count > 0) look.value = QString::number(count);
+        look.key = QStringLiteral("account-vaults");
+        look.onTap = [self] {
+            if (self && accountPageHooks().vaultsPage)
+                self->push(accountPageHooks().vaultsPage(self->_vault, self->_language));
+        };
+        vaultRows.push_back(accountRow(t.t("vaultsOfAccount"), look));
+    }
+    if (_leftCount > 0 && hooks.openTidy) {
+        ValueRow::Options look;
+        look.value = QString::number(_leftCount);
+        look.key = QStringLiteral("account-tidy");
+        look.onTap = [self]() -> void {
+            if (!self) return;
+            [](QPointer<AccountPage> page) -> QCoro::Task<void> {
+                co_await accountPageHooks().openTidy(page, page->_vault);
+                if (page) co_await page->countLeft();
+            }(self);
+        };
+        vaultRows.push_back(accountRow(t.t("otherVaults"), look));
+    }
+    if (!vaultRows.empty()) {
+        Section::Options look;
+        look.header = t.t("vaults");
+        auto *section = new Section(vaultRows, look);
+        section->setObjectName(QStringLiteral("account-vaults-section"));
+        sections.push_back(section);
+    }
+
+    if (!startedOver && hooks.activitySection)
+        sections.push_back(new Section({accountRow(t.t("recentActivity"),
+                                                   {.onTap =
+                                                        [self] {
+                                                            if (self) self->push(self->activityPage());
+                                                        },
+                                                    .key = QStringLiteral("account-activity")})},
+                                       Section::Options{}));
+
+    sections.push_back(signOutSection());
+    ActionRow::Options deleteLook;
+    deleteLook.destructive = true;
+    deleteLook.key = QStringLiteral("account-delete");
+    sections.push_back(new Section({new ActionRow(
+                                       t.t("deleteAccount"),
+                                       [self] {
+                                           if (self) self->deleteAccount();
+                                       },
+                                       deleteLook)},
+                                   Section::Options{}));
+    return sections;
+}
+
+QWidget *AccountPage::signOutSection()
+{
+    const AccountTexts t(_language);
+    QPointer<AccountPage> self(this);
+    ActionRow::Options look;
+    look.key = QStringLiteral("account-sign-out");
+    std::function<void()> go;
+    if (!_busy && accountPageHooks().signOut)
+        go = [self] {
+            if (self) self->signOut();
+        };
+    Section::Options options;
+    options.footer = t.t("signOutFooter");
+    return new Section({new ActionRow(t.t("signOut"), go, look)}, options);
+}
+
+QWidget *AccountPage::activityPage()
+{
+    const AccountTexts t(_language);
+    QPointer<AccountPage> self(this);
+    QWidget *section = accountPageHooks().activitySection(_vault, _language, [self] {
+        if (self) self->changePassword();
+    });
+    LargePage::Options options;
+    options.back = t.t("title");
+    auto *page = new LargePage(t.t("recentActivity"), {section}, options);
+    page->setObjectName(QStringLiteral("account-activity-page"));
+    return page;
+}
+
+std::vector<QWidget *> AccountPage::againView()
+{
+    const AccountTexts t(_language);
+    const QString email = QString::fromStdString(_previous->email);
+    std::vector<QWidget *> sections;
+    const auto emailRow = [&] {
+        return accountRow(t.t("email"), {.value = email, .chevron = false, .key = QStringLiteral("again-email")});
+    };
+    if (_previous->replaced) {
+        Section::Options look;
+        look.header = t.t("label.signedOut");
+        look.footer = t.t("replacedFooter");
+        auto *section = new Section({emailRow()}, look);
+        section->setObjectName(QStringLiteral("account-replaced"));
+        sections.push_back(section);
+        sections.push_back(signOutSection());
+        return sections;
+    }
+    enrolment::CodeWait &w = wait();
+    const bool signedOut = _previous->signedOut;
+    Section::Options look;
+    look.header = signedOut ? t.t("label.signedOut") : t.t("signInAgainAs", {{QStringLiteral("email"), email}});
+    const auto note = enrolment::codeWaitNote(_language, w);
+    if (_error) look.footer = *_error;
+    else if (note) look.footer = *note;
+    else if (!signedOut) look.footer = t.t("signInTo", {{QStringLiteral("email"), email}});
+    else if (_vault.sync().wipeRefusedKept()) look.footer = t.t("detail.signedOutWipe");
+    else look.footer = t.t("signedOutHere");
+    look.footerIsError = _error.has_value() || note.has_value();
+    std::vector<QWidget *> rows{emailRow()};
+    FieldRow::Options passwordLook;
+    passwordLook.placeholder = t.t("required");
+    passwordLook.secret = true;
+    passwordLook.key = QStringLiteral("again-password");
+    QPointer<AccountPage> self(this);
+    passwordLook.onSubmitted = [self](const QString &) {
+        if (self) self->signInAgain();
+    };
+    rows.push_back(new FieldRow(
+        t.t("password"), _password, [this](const QString &text) { _password = text; }, passwordLook));
+    if (_askCode) {
+        FieldRow::Options codeLook;
+        codeLook.placeholder = t.t("required");
+        codeLook.keyboard = FieldRow::Keyboard::number;
+        codeLook.key = QStringLiteral("again-totp");
+        codeLook.onSubmitted = passwordLook.onSubmitted;
+        rows.push_back(new FieldRow(
+            t.t("totpCode"), _code, [this](const QString &text) { _code = text.trimmed(); }, codeLook));
+    }
+    auto *main = new Section(rows, look);
+    if (signedOut) main->setObjectName(QStringLiteral("account-signed-out"));
+    sections.push_back(main);
+    if (_askKey) {
+        FieldRow::Options keyLook;
+        keyLook.placeholder = QStringLiteral("Q1-");
+        keyLook.monospace = true;
+        keyLook.key = QStringLiteral("again-key");
+        Section::Options keySection;
+        keySection.footer = t.t("keyFooter");
+        auto *section = new Section(
+            {new FieldRow(
+                t.t("secretKey"), _secretKey, [this](const QString &text) { _secretKey = text; }, keyLook)},
+            keySection);
+        section->setObjectName(QStringLiteral("again-key-section"));
+        sections.push_back(section);
+    }
+    std::function<void()> go;
+    if (!_busy && w.left() <= 0)
+        go = [self] {
+            if (self) self->signInAgain();
+        };
+    sections.push_back(new Section({centredAction(enrolment::codeButtonLabel(_language, w, t.t("signInAgain")), go,
+                                                  QStringLiteral("again-submit"), _busy)},
+                                   Section::Options{}));
+    sections.push_back(signOutSection());
+    return sections;
+}
+
+QCoro::Task<void> AccountPage::signInAgain()
+{
+    if (_busy || !_previous || wait().left() > 0) co_return;
+    const std::shared_ptr<bool> alive = _alive;
+    _busy = true;
+    _error.reset();
+    rebuild();
+    const QString trimmedKey = _secretKey.trimmed();
+    std::optional<QString> key;
+    if (_askKey && !trimmedKey.isEmpty()) key = trimmedKey;
+    std::optional<QString> code;
+    if (!_code.isEmpty()) code = _code;
+    const QString password = _password;
+    QPointer<vault::SyncService> sync(&_vault.sync());
+    std::optional<QString> failure;
+    try {
+        co_await sync->signInAgain(password, key, code);
+        if (key) co_await _api->keepSecretKey();
+    } catch (const std::exception &error) {
+        failure = ::account::errorLine(error);
+    }
+    if (!*alive) co_return;
+    if (failure) {
+        const QStringList fields = failure->split(QLatin1Char('|'));
+        const QString refusal = fields.size() >= 2 ? fields.at(1) : QString();
+        static const QStringList codeAsked{QStringLiteral("totp_required"), QStringLiteral("invalid_totp"),
+                                           QStringLiteral("otp_invalid"), QStringLiteral("otp_required")};
+        static const QStringList keyAsked{QStringLiteral("wrong_login"), QStringLiteral("invalid_proof"),
+                                          QStringLiteral("secret_key_other_account"),
+                                          QStringLiteral("secret_key_invalid")};
+        if (codeAsked.contains(refusal)) _askCode = true;
+        if (keyAsked.contains(refusal)) _askKey = true;
+        Haptic::error();
+        if (!wait().holdOn(*failure)) _error = ::account::errorText(_language, *failure);
+    }
+    _busy = false;
+    rebuild();
+}
+
+QCoro::Task<void> AccountPage::twoFactor(bool turnOn)
+{
+    const std::shared_ptr<bool> alive = _alive;
+    QPointer<AccountPage> self(this);
+    const QString host = ::account::webSiteHost(_vault.sync());
+    const bool changed = co_await PhoneTwoFactorSheet::open(this, turnOn, _api, _language, host);
+    if (!changed || !*alive) co_return;
+    co_await self->_vault.sync().refreshAccount();
+    if (!*alive) co_return;
+    PhoneToast::show(self, {AccountTexts(_language).t(turnOn ? "twoFactorIsOn" : "twoFactorIsOff")});
+}
+
+QCoro::Task<void> AccountPage::changePassword() { co_await ChangePasswordSheet::open(this, _api, _language); }
+
+QCoro::Task<void> AccountPage::deleteAccount()
+{
+    const std::shared_ptr<bool> alive = _alive;
+    QPointer<AccountPage> self(this);
+    const bool deleted = co_await PhoneDeleteAccountSheet::open(this, _vault.sync(), _language);
+    if (!deleted || !*alive) co_return;
+    // The page closes with the sheet where it was pushed; as a settings page it shows the vault
+    // without an account.
+    if (auto *navigator = PhoneNavigator::of(self); navigator && navigator->pageIndexOf(self) > 0)
+        while (navigator->canPop()) navigator->pop();
+}
+
+QCoro::Task<void> AccountPage::signOut()
+{
+    const auto &flow = accountPageHooks().signOut;
+    if (_busy || !flow) co_return;
+    const std::shared_ptr<bool> alive = _alive;
+    _busy = true;
+    rebuild();
+    try {
+        co_await flow(this, _vault);
+    } catch (const std::exception &) { }
+    if (!*alive) co_return;
+    _busy = false;
+    rebuild();
+}
+
+QCoro::Task<void> AccountPage::openAccountArea()
+{
+    QPointer<vault::SyncService> sync(&_vault.sync());
+    const QString path = QStringLiteral("/account/");
+    std::optional<QString> link;
+    try {
+        link = co_await sync->webLink(path);
+    } catch (const std::exception &) { }
+    if (!link && sync) link = sync->serverUrl().value_or(vault::SyncService::defaultServer()) + path;
+    if (link) QDesktopServices::openUrl(QUrl(*link));
+}
+
+} // namespace mobile::accountpage

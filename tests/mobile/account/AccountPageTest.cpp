@@ -1,0 +1,399 @@
+// The account page over the real core and a real quorvane-sync, on a keyring of the test's own:
+// a new account's signed-in view; a password change (refused while the two new ones differ or the
+// current one is wrong); two-factor on with the sheet's setup key and codes from oathtool (a wrong
+// code told), then off; signing out and in again (a wrong password brings up the Secret Key, the
+// account's two-factor asks for its code); the account deleted with the vault password and a last
+// confirmation, and kept by a sign-in within its 30 days. Screenshots phone and desktop, dark and
+// light.
+#include "mobile/account/AccountPage.h"
+#include "app/kit/SystemAppearance.h"
+#include "app/kit/T.h"
+#include "app/sessions/OpenVault.h"
+#include "app/shell/SecretKeyFlow.h"
+#include "app/shell/VaultLocation.h"
+#include "core_api/Zelvik.h"
+#include "core_api/modules/Vault.h"
+#include "data/vault/AppData.h"
+#include "data/vault/SyncService.h"
+#include "data/vault/ZelvikSyncCore.h"
+#include "mobile/account/PhoneDeleteAccountSheet.h"
+#include "mobile/account/PhoneTwoFactorSheet.h"
+#include "mobile/kit/ActionSheet.h"
+#include "mobile/kit/BarButtons.h"
+#include "mobile/kit/FieldRow.h"
+#include "mobile/kit/PhoneButton.h"
+#include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/PhoneToast.h"
+#include "mobile/kit/TextBlock.h"
+#include "mobile/kit/Tile.h"
+#include "mobile/kit/ValueRow.h"
+#include "mobile/kit/Ws.h"
+#include "support/ServerProcess.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace account_page_test {
+
+using mobile::accountpage::AccountPage;
+using testing_support::awaitTask;
+using testing_support::spinUntil;
+
+constexpr int kVaultWait = 120000;
+const QString kPassword = QStringLiteral("Lantern orchard copper fjord 7");
+const QString kNewPassword = QStringLiteral("Quiet harbour ferns and slate 42");
+
+class TestVault final : public app::OpenVault {
+public:
+    TestVault(vault::AppData &data, vault::SyncService &sync) : _data(data), _sync(sync) { }
+    vault::AppData &data() const override { return _data; }
+    vault::SyncService &sync() const override { return _sync; }
+    const QString &language() const override { return _language; }
+    QObject &lifetime() override { return _lifetime; }
+    bool ending() const override { return false; }
+
+private:
+    vault::AppData &_data;
+    vault::SyncService &_sync;
+    QString _language = QStringLiteral("en");
+    QObject _lifetime;
+};
+
+QString shotDir()
+{
+    const QString dir = QStringLiteral(QV_TEST_OUTPUT_DIR "/account-page");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void shoot(QWidget &window, const QString &name)
+{
+    for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::applyAppearance(brightness);
+        mobile::Ws::setBrightness(&window, brightness);
+        for (const QSize size : {QSize(390, 844), QSize(1000, 700)}) {
+            window.resize(size);
+            QApplication::processEvents();
+            const QString file = QStringLiteral("%1/%2-%3-%4.png")
+                                     .arg(shotDir(), name, size.width() < 600 ? "phone" : "desktop",
+                                          brightness == kit::Brightness::dark ? "dark" : "light");
+            EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
+        }
+    }
+    kit::applyAppearance(kit::Brightness::dark);
+    window.resize(390, 844);
+}
+
+// Views replaced by a rebuild go at the next turn of the loop; the current ones show by then.
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+bool shows(const QWidget &root, const QString &text)
+{
+    settle();
+    for (const auto *block : root.findChildren<mobile::TextBlock *>())
+        if (block->isVisibleTo(&root) && block->text() == text) return true;
+    return false;
+}
+
+// A code of the authenticator at a moment given in seconds from now.
+QString oathCode(const QString &setupKey, qint64 secondsAhead)
+{
+    QProcess oath;
+    const qint64 at = QDateTime::currentSecsSinceEpoch() + secondsAhead;
+    oath.start(QStringLiteral("oathtool"),
+               {QStringLiteral("--totp"), QStringLiteral("-b"), QStringLiteral("-N"), QStringLiteral("@%1").arg(at),
+                setupKey});
+    if (!oath.waitForFinished(10000) || oath.exitCode() != 0) return {};
+    return QString::fromUtf8(oath.readAllStandardOutput()).trimmed();
+}
+
+class AccountPageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new qvsync::test::ServerProcess(std::vector<std::string>{
+            "--listen", "127.0.0.1:0", "--test-mode", "--threads", "2", "--data",
+            (QDir::tempPath() + QStringLiteral("/account-page-sync-%1.db").arg(QCoreApplication::applicationPid()))
+                .toStdString()});
+        base = QStringLiteral("http://127.0.0.1:%1").arg(server->port());
+        // The sync server of every sign-in of this process.
+        qputenv(vault::SyncService::kServerVariable, base.toUtf8());
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_GT(server->port(), 0) << server->banner();
+        ASSERT_EQ(QProcess::execute(QStringLiteral("oathtool"), {QStringLiteral("--version")}), 0)
+            << "oathtool (Debian package oathtool) makes the authenticator's codes";
+        if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
+        location = shell::VaultLocation::in(folder.filePath(QStringLiteral("support")));
+        moveClock(0);
+    }
+    void TearDown() override
+    {
+        page.clear();
+        window.reset();
+        try {
+            awaitTask(shell::SecretKeyFlow(location).removeLocal(), kVaultWait);
+        } catch (const std::exception &) { }
+    }
+
+    static void moveClock(qint64 seconds) { server->post("/test/v1/clock", {{"offset_ms", seconds * 1000}}); }
+
+    QString mailedCode(const QString &email) const
+    {
+        const auto mails = server->get("/test/v1/outbox?to=" + email.toStdString()).json()["mails"];
+        if (mails.empty()) return {};
+        const QString body = QString::fromStdString(mails.back()["body"].get<std::string>());
+        const auto m = QRegularExpression(QStringLiteral(R"(\b(\d{6})\b)")).match(body);
+        return m.hasMatch() ? m.captured(1) : QString();
+    }
+
+    // A new account whose vault is open here, and the page over it in a phone-sized window.
+    void signUp(const QString &email)
+    {
+        auto api = shell::SecretKeyFlow(location).firstOpenApi(base);
+        secretKey = awaitTask(api.createVault(kPassword), kVaultWait).secretKey;
+        awaitTask(api.sendCode(email), kVaultWait);
+        awaitTask(api.registerAccount(email, mailedCode(email), kPassword), kVaultWait);
+        ASSERT_TRUE(core::vault::accountIsLinked());
+        sync = std::make_unique<vault::SyncService>(data, std::make_shared<vault::ZelvikSyncCore>());
+        vaultView = std::make_unique<TestVault>(data, *sync);
+        awaitTask(sync->refreshAccount(), kVaultWait);
+        window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new mobile::PhoneNavigator;
+        layout->addWidget(navigator);
+        navigator->push(new QWidget);
+        page = new AccountPage(*vaultView, QStringLiteral("en"));
+        navigator->push(page);
+        window->resize(390, 844);
+        window->show();
+    }
+
+    template<class T = QWidget> T *find(const QString &key) const
+    {
+        settle();
+        return window->findChild<T *>(key);
+    }
+    void tap(const QString &key)
+    {
+        settle();
+        QWidget *target = nullptr;
+        for (QWidget *candidate : window->findChildren<QWidget *>(key))
+            if (candidate->isVisibleTo(window.get())) target = candidate;
+        ASSERT_NE(target, nullptr) << key.toStdString();
+        if (auto *row = qobject_cast<mobile::ValueRow *>(target)) {
+            ASSERT_TRUE(row->tile() && row->tile()->tappable()) << key.toStdString();
+            row->tile()->click();
+        } else if (auto *button = qobject_cast<QAbstractButton *>(target)) {
+            ASSERT_TRUE(button->isEnabled()) << key.toStdString();
+            button->click();
+        } else {
+            FAIL() << "not tappable: " << key.toStdString();
+        }
+        QApplication::processEvents();
+    }
+    void type(const QString &key, const QString &text)
+    {
+        settle();
+        mobile::FieldRow *row = nullptr;
+        for (auto *candidate : window->findChildren<mobile::FieldRow *>(key))
+            if (candidate->isVisibleTo(window.get())) row = candidate;
+        ASSERT_NE(row, nullptr) << key.toStdString();
+        row->field()->clear();
+        QTest::keyClicks(row->field(), text);
+    }
+    // The value a row shows beside its label.
+    QString valueOf(const QString &key, const QString &label) const
+    {
+        auto *row = find<mobile::ValueRow>(key);
+        if (!row) return QStringLiteral("<none>");
+        for (auto *block : row->findChildren<mobile::TextBlock *>())
+            if (block->text() != label) return block->text();
+        return {};
+    }
+
+    static qvsync::test::ServerProcess *server;
+    static QString base;
+    QTemporaryDir folder;
+    shell::VaultLocation location;
+    vault::AppData data;
+    std::unique_ptr<vault::SyncService> sync;
+    std::unique_ptr<TestVault> vaultView;
+    std::unique_ptr<QWidget> window;
+    mobile::PhoneNavigator *navigator = nullptr;
+    QPointer<AccountPage> page;
+    QString secretKey;
+};
+
+qvsync::test::ServerProcess *AccountPageTest::server = nullptr;
+QString AccountPageTest::base;
+
+TEST_F(AccountPageTest, PasswordAndTwoFactorThenSigningInAgain)
+{
+    const QString email = QStringLiteral("mira@example.com");
+    signUp(email);
+    ASSERT_EQ(page->view(), AccountPage::View::signedIn);
+    EXPECT_TRUE(shows(*window, email));
+    EXPECT_TRUE(find(QStringLiteral("account-sign-in-recovery")));
+    EXPECT_TRUE(shows(*window, "Off")) << "two-factor starts off";
+    shoot(*window, "signed-in");
+
+    // The password: two new ones that differ are refused here, a wrong current one by the core.
+    tap(QStringLiteral("account-change-password"));
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("password-sheet")) != nullptr; }));
+    type(QStringLiteral("password-old"), kPassword);
+    type(QStringLiteral("password-new"), kNewPassword);
+    type(QStringLiteral("password-repeat"), kNewPassword + QLatin1Char(' '));
+    tap(QStringLiteral("password-change"));
+    EXPECT_TRUE(shows(*window, "The passwords do not match."));
+    type(QStringLiteral("password-old"), QStringLiteral("not the vault password"));
+    type(QStringLiteral("password-repeat"), kNewPassword);
+    tap(QStringLiteral("password-change"));
+    ASSERT_TRUE(
+        spinUntil([&] { return shows(*window, "This is not the vault password of this device."); }, kVaultWait));
+    shoot(*window, "change-password-wrong");
+    type(QStringLiteral("password-old"), kPassword);
+    tap(QStringLiteral("password-change"));
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("password-sheet")) == nullptr; }, kVaultWait));
+    ASSERT_NE(mobile::PhoneToast::current(window.get()), nullptr);
+    EXPECT_EQ(mobile::PhoneToast::current(window.get())->request().text, "Password changed");
+
+    // Two-factor on: the setup key goes into the authenticator; a wrong code is told.
+    tap(QStringLiteral("account-2fa-state"));
+    auto *totp = find<mobile::accountpage::PhoneTwoFactorSheet>(QStringLiteral("totp-sheet"));
+    ASSERT_NE(totp, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return totp->setup().has_value() || totp->error(); }, kVaultWait));
+    ASSERT_FALSE(totp->error()) << totp->error()->toStdString();
+    const QString setupKey = QString::fromStdString(totp->setup()->setupKey);
+    const QString now = oathCode(setupKey, 0);
+    ASSERT_EQ(now.size(), 6);
+    shoot(*window, "two-factor-setup");
+    type(QStringLiteral("totp-code"),
+         now == QStringLiteral("000000") ? QStringLiteral("111111") : QStringLiteral("000000"));
+    type(QStringLiteral("totp-password"), kNewPassword);
+    tap(QStringLiteral("totp-submit"));
+    ASSERT_TRUE(spinUntil([&] { return !totp->loading(); }, kVaultWait));
+    EXPECT_EQ(totp->error().value_or(QString()), "That authenticator code is wrong.");
+    type(QStringLiteral("totp-code"), now.left(3) + QLatin1Char(' ') + now.mid(3));
+    tap(QStringLiteral("totp-submit"));
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("totp-sheet")) == nullptr; }, kVaultWait));
+    ASSERT_TRUE(spinUntil([&] { return sync->accountStatus() && sync->accountStatus()->twoFactor; }, kVaultWait));
+    ASSERT_TRUE(spinUntil([&] {
+        auto *toast = mobile::PhoneToast::current(window.get());
+        return toast && toast->request().text == "Two-factor authentication is on";
+    }));
+    ASSERT_TRUE(
+        spinUntil([&] { return valueOf(QStringLiteral("account-2fa-state"), "Two-factor authentication") == "On"; }));
+
+    // Signed out, the page offers to sign in again as the account of before.
+    awaitTask(sync->signOut(), kVaultWait);
+    ASSERT_TRUE(spinUntil([&] { return page->view() == AccountPage::View::signInAgain; }, kVaultWait));
+    ASSERT_TRUE(spinUntil([&] { return shows(*window, "Sign in again as " + email); }));
+    EXPECT_TRUE(shows(*window, "Sign in to " + email + " to sync this vault again."));
+    EXPECT_EQ(find(QStringLiteral("again-key-section")), nullptr);
+    shoot(*window, "sign-in-again");
+    type(QStringLiteral("again-password"), QStringLiteral("not the vault password"));
+    tap(QStringLiteral("again-submit"));
+    ASSERT_TRUE(spinUntil([&] { return !page->busy(); }, kVaultWait));
+    EXPECT_EQ(page->error().value_or(QString()), "Email or password not recognized.");
+    EXPECT_TRUE(page->askSecretKey()) << "a login not recognised may be a new Secret Key";
+    EXPECT_TRUE(find(QStringLiteral("again-key-section")));
+    // The right password: the account's two-factor asks for a code, a fresh one signs in. The
+    // server's clock moves on, so the code is not the one already taken.
+    type(QStringLiteral("again-password"), kNewPassword);
+    tap(QStringLiteral("again-submit"));
+    ASSERT_TRUE(spinUntil([&] { return !page->busy(); }, kVaultWait));
+    ASSERT_TRUE(page->askCode()) << page->error().value_or("").toStdString();
+    shoot(*window, "sign-in-again-code");
+    moveClock(60);
+    type(QStringLiteral("again-totp"), oathCode(setupKey, 60));
+    tap(QStringLiteral("again-submit"));
+    ASSERT_TRUE(spinUntil([&] { return page->view() == AccountPage::View::signedIn; }, kVaultWait))
+        << page->error().value_or("").toStdString();
+    awaitTask(sync->refreshAccount(), kVaultWait);
+    ASSERT_TRUE(
+        spinUntil([&] { return valueOf(QStringLiteral("account-2fa-state"), "Two-factor authentication") == "On"; }));
+
+    // Two-factor off with a code of later still.
+    tap(QStringLiteral("account-2fa-state"));
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("totp-sheet")) != nullptr; }));
+    moveClock(120);
+    type(QStringLiteral("totp-code"), oathCode(setupKey, 120));
+    type(QStringLiteral("totp-password"), kNewPassword);
+    tap(QStringLiteral("totp-submit"));
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("totp-sheet")) == nullptr; }, kVaultWait));
+    ASSERT_TRUE(spinUntil([&] { return sync->accountStatus() && !sync->accountStatus()->twoFactor; }, kVaultWait));
+}
+
+TEST_F(AccountPageTest, DeletingTheAccountAndKeepingIt)
+{
+    const QString email = QStringLiteral("ines@example.com");
+    signUp(email);
+    tap(QStringLiteral("account-delete"));
+    auto *sheet = find<mobile::accountpage::PhoneDeleteAccountSheet>(QStringLiteral("delete-account-sheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->confirmTitle(), "Delete the account " + email + "?");
+    // No password: told at once, no question and no call.
+    tap(QStringLiteral("delete-account-submit"));
+    EXPECT_EQ(sheet->error().value_or(QString()), "Enter your vault password to confirm.");
+    EXPECT_EQ(find(QStringLiteral("delete-account-confirm")), nullptr);
+    shoot(*window, "delete-account-empty");
+    // A wrong password is the vault's, after the confirmation.
+    type(QStringLiteral("delete-account-password"), QStringLiteral("not the vault password"));
+    tap(QStringLiteral("delete-account-submit"));
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("delete-account-confirm")) != nullptr; }));
+    shoot(*window, "delete-account-confirm");
+    tap(QStringLiteral("delete-account-confirm"));
+    ASSERT_TRUE(spinUntil([&] { return !sheet->busy() && sheet->error(); }, kVaultWait));
+    EXPECT_EQ(*sheet->error(), "This is not the vault password of this device.");
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    type(QStringLiteral("delete-account-password"), kPassword);
+    tap(QStringLiteral("delete-account-submit"));
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("delete-account-confirm")) != nullptr; }));
+    tap(QStringLiteral("delete-account-confirm"));
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("delete-account-sheet")) == nullptr; }, kVaultWait));
+    EXPECT_FALSE(core::vault::accountIsLinked());
+    EXPECT_TRUE(location.exists()) << "the vault stays on this device";
+    // The page was pushed: it closed with the sheet.
+    ASSERT_TRUE(spinUntil([&] { return !page || navigator->depth() == 1; }));
+
+    // Within its 30 days the account is kept by a sign-in that says so ("Keep account").
+    page.clear();
+    awaitTask(shell::SecretKeyFlow(location).removeLocal(), kVaultWait);
+    auto api = shell::SecretKeyFlow(location).firstOpenApi(base);
+    QString refusal;
+    try {
+        awaitTask(api.signIn(email, kPassword, secretKey, std::nullopt, false), kVaultWait);
+    } catch (const std::exception &error) {
+        refusal = QString::fromUtf8(error.what());
+    }
+    EXPECT_TRUE(refusal.contains("deletion_scheduled")) << refusal.toStdString();
+    moveClock(29 * 24 * 3600);
+    awaitTask(api.signIn(email, kPassword, secretKey, std::nullopt, true), kVaultWait);
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    const wire::AccountStatus kept = awaitTask(core::vault::accountStatus(), kVaultWait);
+    EXPECT_EQ(kept.field2, "active");
+}
+
+} // namespace account_page_test

@@ -1,0 +1,302 @@
+// The two-factor and change-password sheets over a core seam that refuses as the test says: each
+// refusal's words in the footer, the wait a rate limit asks for, what is sent, and when the
+// sheet closes. Screenshots phone and desktop, dark and light.
+#include "app/kit/SystemAppearance.h"
+#include "app/kit/T.h"
+#include "data/enrolment/CodeWait.h"
+#include "mobile/account/ChangePasswordSheet.h"
+#include "mobile/account/PhoneTwoFactorSheet.h"
+#include "mobile/kit/BarButtons.h"
+#include "mobile/kit/FieldRow.h"
+#include "mobile/kit/FittedSheet.h"
+#include "mobile/kit/TextBlock.h"
+#include "mobile/kit/Ws.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace account_sheets_test {
+
+using mobile::accountpage::ChangePasswordSheet;
+using mobile::accountpage::PhoneTwoFactorSheet;
+using testing_support::spinUntil;
+
+// Answers each call with the next scripted failure line (an empty one succeeds).
+class ScriptedApi final : public account::AccountApi {
+public:
+    std::deque<std::string> answers;
+    QString code, password, current, replacement;
+    bool on = false;
+    int calls = 0;
+
+    QCoro::Task<std::optional<wire::PreviousAccount>> previousAccount() override { co_return std::nullopt; }
+    QCoro::Task<wire::TotpSetupInfo> totpSetup() override
+    {
+        next();
+        co_return wire::TotpSetupInfo{"JBSWY3DPEHPK3PXP", "otpauth://totp/x"};
+    }
+    QCoro::Task<void> totpChange(QString typedPassword, QString typedCode, bool turnOn) override
+    {
+        password = typedPassword;
+        code = typedCode;
+        on = turnOn;
+        next();
+        co_return;
+    }
+    QCoro::Task<void> changePassword(QString was, QString next_) override
+    {
+        current = was;
+        replacement = next_;
+        next();
+        co_return;
+    }
+    QCoro::Task<void> keepSecretKey() override { co_return; }
+    QCoro::Task<int64_t> pendingChanges() override { co_return 0; }
+    QCoro::Task<bool> syncOnce() override { co_return true; }
+
+private:
+    void next()
+    {
+        ++calls;
+        if (answers.empty()) return;
+        const std::string line = answers.front();
+        answers.pop_front();
+        if (!line.empty()) throw std::runtime_error(line);
+    }
+};
+
+QString shotDir()
+{
+    const QString dir = QStringLiteral(QV_TEST_OUTPUT_DIR "/account-sheets");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void shoot(QWidget &window, const QString &name)
+{
+    for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::applyAppearance(brightness);
+        mobile::Ws::setBrightness(&window, brightness);
+        for (const QSize size : {QSize(390, 844), QSize(1000, 700)}) {
+            window.resize(size);
+            QApplication::processEvents();
+            const QString file = QStringLiteral("%1/%2-%3-%4.png")
+                                     .arg(shotDir(), name, size.width() < 600 ? "phone" : "desktop",
+                                          brightness == kit::Brightness::dark ? "dark" : "light");
+            EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
+        }
+    }
+    kit::applyAppearance(kit::Brightness::dark);
+    window.resize(390, 844);
+}
+
+// Views replaced by a rebuild go at the next turn of the loop; the current ones show by then.
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+bool shows(const QWidget &root, const QString &text)
+{
+    settle();
+    for (const auto *block : root.findChildren<mobile::TextBlock *>())
+        if (block->isVisibleTo(&root) && block->text() == text) return true;
+    return false;
+}
+
+void type(QWidget &root, const char *key, const QString &text)
+{
+    settle();
+    auto *row = root.findChild<mobile::FieldRow *>(QString::fromLatin1(key));
+    ASSERT_NE(row, nullptr) << key;
+    row->field()->clear();
+    QTest::keyClicks(row->field(), text);
+}
+
+// The bar's action (the sheet's Done side) when it can act.
+bool press(QWidget &root, const char *key)
+{
+    settle();
+    auto *button = root.findChild<mobile::BarText *>(QString::fromLatin1(key));
+    if (!button || !button->isEnabled()) return false;
+    button->click();
+    return true;
+}
+
+struct Window {
+    QWidget widget;
+    Window()
+    {
+        widget.resize(390, 844);
+        widget.show();
+    }
+};
+
+TEST(AccountSheets, TwoFactorRefusalsWaitsAndTheChange)
+{
+    Window window;
+    auto api = std::make_shared<ScriptedApi>();
+    bool closedWith = false, closed = false;
+    auto run = [&]() -> QCoro::Task<void> {
+        closedWith = co_await PhoneTwoFactorSheet::open(&window.widget, true, api, QStringLiteral("en"),
+                                                        QStringLiteral("sync.example"));
+        closed = true;
+    };
+    run();
+    auto *sheet = window.widget.findChild<PhoneTwoFactorSheet *>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return sheet->ready(); }));
+    EXPECT_TRUE(sheet->findChild<QWidget *>(QStringLiteral("totp-secret")));
+    shoot(window.widget, "two-factor-on");
+
+    struct Refusal {
+        const char *line;
+        const char *footer;
+        int wait;
+    };
+    const Refusal refusals[] = {
+        {"400|invalid_totp|The authenticator code is not right", "That authenticator code is wrong.", 0},
+        {"0|otp_invalid|", "That authenticator code is wrong.", 0},
+        {"0|wrong_vault_password|x", "This is not the vault password of this device.", 0},
+        {"429|rate_limited|Try again in 30 seconds",
+         "Too many attempts. Wait a moment before trying again. Try again in 30 s", 30},
+        {"429|rate_limited|slow down", "Too many attempts. Wait a moment before trying again. Try again in 60 s", 60},
+    };
+    for (const Refusal &refusal : refusals) {
+        sheet->wait().stop();
+        api->answers = {refusal.line};
+        type(*sheet, "totp-code", QStringLiteral(" 123 456 "));
+        type(*sheet, "totp-password", QStringLiteral("pass word "));
+        ASSERT_TRUE(press(*sheet, "totp-submit")) << refusal.line;
+        ASSERT_TRUE(spinUntil([&] { return !sheet->loading(); })) << refusal.line;
+        EXPECT_EQ(api->code, "123456") << "the blanks are taken out, the code trimmed";
+        EXPECT_EQ(api->password, "pass word ") << "the password goes as typed";
+        EXPECT_TRUE(shows(*sheet, QString::fromUtf8(refusal.footer))) << refusal.line;
+        EXPECT_EQ(sheet->wait().left(), refusal.wait) << refusal.line;
+        EXPECT_EQ(sheet->error().has_value(), refusal.wait == 0) << "a wait shows no error text";
+        if (refusal.wait) {
+            EXPECT_FALSE(press(*sheet, "totp-submit")) << "no submit while the wait runs";
+            if (refusal.wait == 30) shoot(window.widget, "two-factor-wait");
+        }
+        EXPECT_FALSE(closed);
+    }
+    sheet->wait().stop();
+    api->answers = {""};
+    QApplication::processEvents();
+    ASSERT_TRUE(press(*sheet, "totp-submit"));
+    ASSERT_TRUE(spinUntil([&] { return closed; }));
+    EXPECT_TRUE(closedWith);
+    EXPECT_TRUE(api->on);
+}
+
+TEST(AccountSheets, TurningOffNeedsNoSetupAndCancelChangesNothing)
+{
+    Window window;
+    auto api = std::make_shared<ScriptedApi>();
+    bool closed = false, closedWith = true;
+    auto run = [&]() -> QCoro::Task<void> {
+        closedWith = co_await PhoneTwoFactorSheet::open(&window.widget, false, api, QStringLiteral("en"), {});
+        closed = true;
+    };
+    run();
+    auto *sheet = window.widget.findChild<PhoneTwoFactorSheet *>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->ready());
+    EXPECT_EQ(sheet->findChild<QWidget *>(QStringLiteral("totp-secret")), nullptr);
+    EXPECT_TRUE(shows(*sheet, "Enter a code from your authenticator app and your vault password to turn it off."));
+    shoot(window.widget, "two-factor-off");
+    auto *cancel = sheet->findChild<mobile::BarText *>(QStringLiteral("totp-cancel"));
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    ASSERT_TRUE(spinUntil([&] { return closed; }));
+    EXPECT_FALSE(closedWith);
+    EXPECT_EQ(api->calls, 0);
+}
+
+TEST(AccountSheets, TheSetupFailingLeavesOnlyCancel)
+{
+    Window window;
+    auto api = std::make_shared<ScriptedApi>();
+    api->answers = {"0|network|no route"};
+    auto run = [&]() -> QCoro::Task<void> {
+        co_await PhoneTwoFactorSheet::open(&window.widget, true, api, QStringLiteral("en"), {});
+    };
+    run();
+    auto *sheet = window.widget.findChild<PhoneTwoFactorSheet *>();
+    ASSERT_TRUE(spinUntil([&] { return !sheet->loading(); }));
+    EXPECT_FALSE(sheet->ready());
+    EXPECT_TRUE(shows(*sheet, "The server cannot be reached."));
+    EXPECT_FALSE(press(*sheet, "totp-submit"));
+}
+
+TEST(AccountSheets, ChangePasswordRefusals)
+{
+    Window window;
+    auto api = std::make_shared<ScriptedApi>();
+    bool closed = false;
+    auto run = [&]() -> QCoro::Task<void> {
+        co_await ChangePasswordSheet::open(&window.widget, api, QStringLiteral("en"));
+        closed = true;
+    };
+    run();
+    auto *sheet = window.widget.findChild<ChangePasswordSheet *>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(shows(*sheet, "From now on, your vault opens with the new password."));
+
+    // Nothing is trimmed: a trailing blank is a mismatch, and the core is not asked.
+    type(*sheet, "password-old", QStringLiteral("old one"));
+    type(*sheet, "password-new", QStringLiteral("copper lantern"));
+    type(*sheet, "password-repeat", QStringLiteral("copper lantern "));
+    ASSERT_TRUE(press(*sheet, "password-change"));
+    EXPECT_TRUE(shows(*sheet, "The passwords do not match."));
+    EXPECT_EQ(api->calls, 0);
+    shoot(window.widget, "change-password-mismatch");
+    type(*sheet, "password-repeat", QStringLiteral("copper lantern"));
+
+    const std::pair<const char *, const char *> refusals[] = {
+        {"0|wrong_vault_password|x", "This is not the vault password of this device."},
+        {"400|weak_password|x", "Too easy to guess. Try three or four unrelated words."},
+        {"409|password_changed_elsewhere|x", "The password was just changed on another device. Use the new password."},
+        {"0|recovery_kit_not_made|The new password is set",
+         "The new password is set, but the new recovery kit was not made. When you are online, lock the vault, "
+         "choose Forgot your password? and type the same recovery code with a new password: you get a new kit at "
+         "the end."},
+    };
+    for (const auto &[line, text] : refusals) {
+        api->answers = {line};
+        ASSERT_TRUE(press(*sheet, "password-change")) << line;
+        ASSERT_TRUE(spinUntil([&] { return !sheet->busy(); })) << line;
+        EXPECT_TRUE(shows(*sheet, QString::fromUtf8(text))) << line;
+        EXPECT_EQ(api->current, "old one");
+        EXPECT_EQ(api->replacement, "copper lantern");
+        EXPECT_FALSE(closed) << "the sheet stays open with its fields";
+    }
+    shoot(window.widget, "change-password-refused");
+    api->answers = {""};
+    ASSERT_TRUE(press(*sheet, "password-change"));
+    ASSERT_TRUE(spinUntil([&] { return closed; }));
+}
+
+TEST(AccountSheets, EmptyFieldsStillAskTheCore)
+{
+    Window window;
+    auto api = std::make_shared<ScriptedApi>();
+    api->answers = {"0|wrong_vault_password|x"};
+    auto run = [&]() -> QCoro::Task<void> { co_await ChangePasswordSheet::open(&window.widget, api, {}); };
+    run();
+    auto *sheet = window.widget.findChild<ChangePasswordSheet *>();
+    ASSERT_TRUE(press(*sheet, "password-change"));
+    ASSERT_TRUE(spinUntil([&] { return !sheet->busy(); }));
+    EXPECT_EQ(api->calls, 1);
+    EXPECT_TRUE(shows(*sheet, "This is not the vault password of this device."));
+}
+
+} // namespace account_sheets_test
