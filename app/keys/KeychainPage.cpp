@@ -76,8 +76,7 @@ std::function<QString(QWidget *)> &KeychainPage::filePicker()
 
 KeychainPage::KeychainPage(KeychainServices services, QWidget *parent)
     : QWidget(parent), _services(services),
-      _view(std::make_unique<KeychainView>(services.get<app::OpenVault>().data(),
-                                           services.get<app::OpenVault>().language()))
+      _view(KeychainView::of(services.get<app::OpenVault>().data(), services.get<app::OpenVault>().language()))
 {
     setObjectName(QStringLiteral("keychain-page"));
     QPointer<KeychainPage> self(this);
@@ -196,7 +195,7 @@ void KeychainPage::setQuery(const QString &query)
 void KeychainPage::rebuild(bool dataChanged)
 {
     auto &data = _services.get<app::OpenVault>().data();
-    if (dataChanged) _view->refresh();
+    if (dataChanged) _view->refreshIfStale();
     // An editor whose stored item went away closes.
     if (const auto &edit = _editing->entryEdit(); edit && !edit->isNew()) {
         bool exists = false;

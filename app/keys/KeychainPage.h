@@ -100,7 +100,7 @@ private:
     int listWidth() const;
 
     KeychainServices _services;
-    std::unique_ptr<KeychainView> _view;
+    std::shared_ptr<KeychainView> _view;
     std::unique_ptr<kit::EntryEditing> _editing;
     std::vector<KeychainSection> _sections;
     KeychainColumns _columns;

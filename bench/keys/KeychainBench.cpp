@@ -1,7 +1,8 @@
 // The desktop keychain page with 1,000 keys and 1,000 logins, offscreen: building and showing it
-// (the first paint), and each keystroke typed into its search field (filter, arrange, rebuild
-// and paint the list); against one 60 Hz frame. Then the core's inspection of an encrypted
-// Ed25519 and RSA-4096 key with its passphrase, beside `ssh-keygen -y -P` on the same files.
+// (the first paint, and again when the section is opened once more), and each keystroke typed
+// into its search field (filter, arrange, rebuild and paint the list); against one 60 Hz frame.
+// Then the core's inspection of an encrypted Ed25519 and RSA-4096 key with its passphrase, beside
+// `ssh-keygen -y -P` on the same files.
 #include "app/keys/KeychainPage.h"
 #include "app/sessions/AppController.h"
 #include "core_api/Zelvik.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -107,6 +109,25 @@ void page(vault::ItemView view)
     window.show();
     window.repaint();
     const double firstMs = double(t.nsecsElapsed()) / 1e6;
+    // The page opened again (another section in between): its labels and notes are worked out.
+    double againMs = 0;
+    {
+        keychain->hide();
+        QElapsedTimer a;
+        a.start();
+        auto *again = new keys::KeychainPage(controller);
+        column->addWidget(again);
+        again->show();
+        column->activate();
+        window.repaint();
+        againMs = double(a.nsecsElapsed()) / 1e6;
+        if (!again->isVisible() || again->width() < 1000) {
+            std::fprintf(stderr, "the page opened again was not laid out\n");
+            std::exit(1);
+        }
+        delete keychain;
+        keychain = again;
+    }
     std::vector<double> keyMs;
     for (const QString &query : {QStringLiteral("key-12"), QStringLiteral("user3"), QStringLiteral("rsa")}) {
         for (qsizetype n = 1; n <= query.size(); ++n) {
@@ -120,6 +141,7 @@ void page(vault::ItemView view)
     }
     std::printf("%s, 1,000 keys and 1,000 logins:\n", view == vault::ItemView::tiles ? "tiles" : "rows");
     std::printf("  first paint (build, show, paint): %.1f ms\n", firstMs);
+    std::printf("  first paint, opened again (labels and notes worked out): %.1f ms\n", againMs);
     std::printf("  per search keystroke: median %.2f ms, worst %.2f ms (%zu keys)\n", median(keyMs), worst(keyMs),
                 keyMs.size());
 }

@@ -9,6 +9,7 @@
 #include "data/vault/SshKey.h"
 #include "data/vault/VaultView.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 
 namespace keys {
@@ -22,13 +23,46 @@ std::optional<QString> KeychainItem::vaultId() const
     return key ? key->vaultId : login ? login->vaultId : std::nullopt;
 }
 
+namespace {
+
+qint64 utcDay() { return QDateTime::currentSecsSinceEpoch() / 86400; }
+
+} // namespace
+
 KeychainView::KeychainView(const vault::AppData &data, QString language) : _data(data), _language(std::move(language))
 {
     refresh();
 }
 
+std::shared_ptr<KeychainView> KeychainView::of(const vault::AppData &data, const QString &language)
+{
+    static QHash<const vault::AppData *, std::shared_ptr<KeychainView>> shared;
+    auto &view = shared[&data];
+    if (view && view->_language == language) {
+        view->refreshIfStale();
+        return view;
+    }
+    const bool known = view != nullptr;
+    view = std::make_shared<KeychainView>(data, language);
+    if (!known) {
+        const vault::AppData *key = &data;
+        QObject::connect(&data, &vault::AppData::updated, [key] {
+            if (const auto found = shared.constFind(key); found != shared.cend()) (*found)->_stale = true;
+        });
+        QObject::connect(&data, &QObject::destroyed, [key] { shared.remove(key); });
+    }
+    return view;
+}
+
+void KeychainView::refreshIfStale()
+{
+    if (_stale || _day != utcDay()) refresh();
+}
+
 void KeychainView::refresh()
 {
+    _stale = false;
+    _day = utcDay();
     _keys.clear();
     _logins.clear();
     for (const auto &key : _data.keys)

@@ -42,8 +42,14 @@ class KeychainView final {
 public:
     KeychainView(const vault::AppData &data, QString language);
 
+    // The view the keychain pages of this data share, kept while the data lives: a page opened
+    // again finds its labels and notes worked out.
+    static std::shared_ptr<KeychainView> of(const vault::AppData &data, const QString &language);
+
     // Works the labels, notes, counts and search texts out again; the data changed.
     void refresh();
+    // Works them out again only when the data changed since, or the day did (a key's age note).
+    void refreshIfStale();
 
     const std::vector<KeychainItem> &shownKeys() const { return _keys; }
     const std::vector<KeychainItem> &shownLogins() const { return _logins; }
@@ -81,6 +87,8 @@ private:
 
     const vault::AppData &_data;
     QString _language;
+    bool _stale = false;
+    qint64 _day = 0;
     std::vector<KeychainItem> _keys;
     std::vector<KeychainItem> _logins;
     QHash<QString, QString> _notes;

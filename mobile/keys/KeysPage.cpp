@@ -120,7 +120,7 @@ QWidget *keysPage(PhoneKeysServices services) { return new KeysPage(services); }
 
 KeysPage::KeysPage(PhoneKeysServices services, QWidget *parent)
     : QWidget(parent), _services(services), _vault(services.get<app::OpenVault>()),
-      _view(std::make_unique<::keys::KeychainView>(_vault.data(), _vault.language()))
+      _view(::keys::KeychainView::of(_vault.data(), _vault.language()))
 {
     setObjectName(QStringLiteral("keys-page"));
     const KeyTexts t(_vault.language());
@@ -169,7 +169,7 @@ KeysPage::~KeysPage() { *_alive = false; }
 void KeysPage::dataChanged()
 {
     // Labels, notes and counts follow the data; a keystroke only filters what is worked out here.
-    _view->refresh();
+    _view->refreshIfStale();
     scheduleRebuild();
 }
 

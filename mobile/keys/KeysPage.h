@@ -86,7 +86,7 @@ private:
 
     PhoneKeysServices _services;
     app::OpenVault &_vault;
-    std::unique_ptr<::keys::KeychainView> _view;
+    std::shared_ptr<::keys::KeychainView> _view;
     QString _query;
     LargePage *_page = nullptr;
     QLineEdit *_search = nullptr;

@@ -253,6 +253,22 @@ TEST_F(Keychain, LabelsAndNotesComeOncePerChangeOfTheData)
     EXPECT_EQ(keyInspectionCalls(), before);
 }
 
+TEST_F(Keychain, APageOpenedAgainShowsTheDataAsItIsNow)
+{
+    // The pages of one vault share what they work out; a change made while no page is open
+    // must still reach the next one.
+    const auto first = addKey(QStringLiteral("first"), pairs->ed);
+    show();
+    EXPECT_EQ(shownIds(), QStringList{first->id});
+    window.reset();
+    const auto second = addKey(QStringLiteral("second"), pairs->rsa);
+    Q_EMIT data.updated();
+    show();
+    EXPECT_EQ(shownIds().size(), 2);
+    EXPECT_TRUE(shownIds().contains(second->id));
+    EXPECT_EQ(page->view().typeLabel({second, nullptr}), QStringLiteral("RSA 3072"));
+}
+
 TEST_F(Keychain, StoredPrivateKeyStaysHiddenUntilTheAppLockAgrees)
 {
     const auto key = addKey(QStringLiteral("laptop"), pairs->ed);
