@@ -157,7 +157,8 @@ QString DockerCli::listLoop(int seconds) const
 QString DockerCli::detail(const QString &id, bool follow) const
 {
     const QString checked = checkedId(id);
-    QString body = QStringLiteral("d inspect ") + checked + QStringLiteral("; echo QV-INSPECT-END");
+    // Its error output with it, before the marker: a missing container shows the runtime's words.
+    QString body = QStringLiteral("d inspect ") + checked + QStringLiteral(" 2>&1; echo QV-INSPECT-END");
     if (follow)
         body += QStringLiteral("; while :; do d stats --no-stream --format '{{json .}}' ") + checked +
             QStringLiteral(" || exit 1; echo QV-STATS-END; sleep 5; done");

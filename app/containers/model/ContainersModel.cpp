@@ -1,6 +1,7 @@
 #include "app/containers/model/ContainersModel.h"
 
 #include "app/connections/tools/RunOnServer.h"
+#include "app/containers/model/ContainerDetail.h"
 #include "app/containers/model/ContainerLog.h"
 #include "app/lock/AppLock.h"
 #include "app/sessions/ToolConnections.h"
@@ -136,7 +137,13 @@ void ContainersModel::setVisible(bool visible)
     if (visible) tick();
 }
 
-void ContainersModel::lockChanged() { apply(); }
+void ContainersModel::lockChanged()
+{
+    apply();
+    Q_EMIT lockStateChanged();
+}
+
+bool ContainersModel::locked() const { return _ports.locked && _ports.locked(); }
 
 void ContainersModel::tick()
 {
@@ -490,6 +497,11 @@ ContainerLog *ContainersModel::projectLogs(const ComposeProject &project, QObjec
         *this, project.name, [project](const DockerCli &cli) { return cli.composeLogs(project); }, parent);
     log->start();
     return log;
+}
+
+ContainerDetail *ContainersModel::detail(const DockerContainer &container, QObject *parent)
+{
+    return new ContainerDetail(*this, container, parent);
 }
 
 } // namespace containers

@@ -39,6 +39,7 @@ class Host;
 
 namespace containers {
 
+class ContainerDetail;
 class ContainerLog;
 
 enum class ContainersPhase { checking, ready, missing, denied, notRunning, failed };
@@ -104,6 +105,10 @@ public:
     // A started log of one container or of a Compose project, owned by the caller.
     ContainerLog *logs(const DockerContainer &container, QObject *parent = nullptr);
     ContainerLog *projectLogs(const ComposeProject &project, QObject *parent = nullptr);
+    // The detail of one container, made but not watched, owned by the caller.
+    ContainerDetail *detail(const DockerContainer &container, QObject *parent = nullptr);
+    // Whether the app lock is locked now (false without a lock).
+    bool locked() const;
 
     const QString &hostId() const { return _hostId; }
     bool readOnly() const { return _readOnly; }
@@ -140,6 +145,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The app lock was locked or unlocked.
+    void lockStateChanged();
 
 private:
     struct LoopRun;

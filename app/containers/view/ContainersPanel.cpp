@@ -1,5 +1,6 @@
 #include "app/containers/view/ContainersPanel.h"
 
+#include "app/containers/model/ContainerDetail.h"
 #include "app/containers/model/ContainerLog.h"
 #include "app/containers/model/ContainerShell.h"
 #include "app/containers/model/ContainersModel.h"
@@ -165,6 +166,7 @@ ContainersPanel::ContainersPanel(ContainersModel *model, const QString &language
 ContainersPanel::~ContainersPanel()
 {
     if (_log) _log->dispose();
+    if (_detail) _detail->dispose();
     if (_resources) _resources->dispose();
     _model->dispose();
 }
@@ -175,12 +177,14 @@ void ContainersPanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     _model->setVisible(true);
+    if (_detail) _detail->setVisible(true);
 }
 
 void ContainersPanel::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     _model->setVisible(false);
+    if (_detail) _detail->setVisible(false);
 }
 
 void ContainersPanel::scheduleRebuild()
@@ -207,7 +211,8 @@ void ContainersPanel::updateHeader()
     _count->setText(count);
     _count->setVisible(!count.isEmpty());
     _refresh->setBusy(m.busy());
-    _search->setVisible(!_log && !_resources && m.phase() == ContainersPhase::ready && !m.containers().empty());
+    _search->setVisible(!_log && !_resources && !_selectedId && m.phase() == ContainersPhase::ready &&
+                        !m.containers().empty());
 }
 
 void ContainersPanel::rebuild()
@@ -233,6 +238,24 @@ void ContainersPanel::rebuild()
     }
     _logView = nullptr;
     _logState = nullptr;
+    if (_selectedId) {
+        std::optional<DockerContainer> selected;
+        for (const DockerContainer &c : _model->containers())
+            if (c.id == *_selectedId) selected = c;
+        if (selected) {
+            // A container that started or stopped changes its statistics loop.
+            if (_detail) _detail->follow(*selected);
+            _scroll = nullptr;
+            if (_body) _body->deleteLater();
+            _body = detailPage(*selected);
+            _outer->addWidget(_body, 1);
+            return;
+        }
+        // Deleted meanwhile: back to the list.
+        closeDetail();
+        _selectedId.reset();
+        updateHeader();
+    }
     const int scrolled = _scroll ? _scroll->verticalScrollBar()->value() : 0;
     if (_body) _body->deleteLater();
     _scroll = nullptr;
@@ -423,7 +446,7 @@ QWidget *ContainersPanel::row(const DockerContainer &c, bool busy)
         return std::nullopt;
     };
     actions.onTap = [this, find] {
-        if (auto c = find()) openMenu(*c, QCursor::pos());
+        if (auto c = find()) showContainer(*c);
     };
     actions.onSecondaryTap = [this, find](QPoint global, QPoint) {
         if (auto c = find()) openMenu(*c, global);
@@ -588,9 +611,68 @@ QCoro::Task<void> ContainersPanel::useSudo()
     if (self && !worked) say(_texts.t(QStringLiteral("sudoRefused")));
 }
 
+void ContainersPanel::showContainer(const DockerContainer &container)
+{
+    if (_log) {
+        _log->dispose();
+        _log->deleteLater();
+    }
+    _log = nullptr;
+    _logContainer.reset();
+    closeDetail();
+    if (_selectedId != container.id) _more = {};
+    _selectedId = container.id;
+    _detail = _model->detail(container, this);
+    _detail->setVisible(isVisible());
+    _detail->watch();
+    rebuild();
+}
+
+void ContainersPanel::back()
+{
+    closeDetail();
+    _selectedId.reset();
+    rebuild();
+}
+
+ContainerDetail *ContainersPanel::detail() const { return _detail.data(); }
+
+void ContainersPanel::closeDetail()
+{
+    if (!_detail) return;
+    _detail->dispose();
+    _detail->deleteLater();
+    _detail = nullptr;
+}
+
+QWidget *ContainersPanel::detailPage(const DockerContainer &container)
+{
+    ContainerPageActions actions;
+    actions.back = [this] { back(); };
+    const QString id = container.id;
+    auto current = [this, id]() -> std::optional<DockerContainer> {
+        for (const DockerContainer &c : _model->containers())
+            if (c.id == id) return c;
+        return std::nullopt;
+    };
+    actions.logs = [this, current] {
+        if (auto c = current()) showLogs(*c);
+    };
+    actions.shell = [this, current] {
+        if (auto c = current()) openShell(*c);
+    };
+    actions.act = [this, current](ContainerVerb verb) {
+        if (auto c = current()) act(*c, verb);
+    };
+    return containerPage(container, _detail, _model->readOnly(), _model->working().count(id) != 0, bool(_openShell),
+                         _more, _texts, std::move(actions));
+}
+
 void ContainersPanel::showLogs(const DockerContainer &container)
 {
     if (_log) _log->dispose();
+    closeDetail();
+    _selectedId = container.id;
     _log = _model->logs(container, this);
     _logContainer = container.id;
     connect(_log, &ContainerLog::changed, this, [this] {
@@ -609,6 +691,8 @@ void ContainersPanel::showLogs(const DockerContainer &container)
 void ContainersPanel::showProjectLogs(const ComposeProject &project)
 {
     if (_log) _log->dispose();
+    closeDetail();
+    _selectedId.reset();
     _log = _model->projectLogs(project, this);
     _logContainer.reset();
     connect(_log, &ContainerLog::changed, this, [this] {
@@ -625,8 +709,13 @@ void ContainersPanel::closeLogs()
         _log->deleteLater();
     }
     _log = nullptr;
+    const std::optional<QString> from = _logContainer;
     _logContainer.reset();
     _logView = nullptr;
+    // Back to the page of its container while it is listed, else to the list.
+    for (const DockerContainer &c : _model->containers())
+        if (from && c.id == *from) return showContainer(c);
+    _selectedId.reset();
     rebuild();
 }
 

@@ -7,6 +7,7 @@
 // thin view over its own ContainersModel, which it owns, tells whether it is shown, and disposes
 // with itself; every log it opened is stopped on the server when it goes.
 
+#include "app/containers/view/ContainerPage.h"
 #include "app/containers/view/ContainersTexts.h"
 #include "data/containers/DockerContainer.h"
 
@@ -30,6 +31,7 @@ class Field;
 
 namespace containers {
 
+class ContainerDetail;
 class ContainerLog;
 class ContainersModel;
 class DockerResources;
@@ -57,6 +59,11 @@ public:
     void openMenu(const DockerContainer &container, QPoint global);
     void openProjectMenu(const QString &project, QPoint global);
     void openShell(const DockerContainer &container);
+    // The page of one container (a row's tap), and back to the list.
+    void showContainer(const DockerContainer &container);
+    void back();
+    ContainerDetail *detail() const;
+    std::optional<QString> selectedId() const { return _selectedId; }
     void showLogs(const DockerContainer &container);
     void showProjectLogs(const ComposeProject &project);
     void closeLogs();
@@ -83,6 +90,8 @@ private:
     QWidget *groupHeading(const ContainerGroup &group, bool busy);
     QWidget *row(const DockerContainer &container, bool busy);
     QWidget *logPage();
+    QWidget *detailPage(const DockerContainer &container);
+    void closeDetail();
     QWidget *resourcesPage();
     QWidget *moreLinks();
     void fillLog();
@@ -102,6 +111,9 @@ private:
     QPointer<QScrollArea> _scroll;
     QPointer<ContainerLog> _log;
     QPointer<DockerResources> _resources;
+    QPointer<ContainerDetail> _detail;
+    std::optional<QString> _selectedId;
+    ContainerMoreState _more;
     std::optional<QString> _logContainer; // the container whose log shows; none for a project's
     QPlainTextEdit *_logView = nullptr;
     QLabel *_logState = nullptr;

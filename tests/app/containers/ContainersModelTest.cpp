@@ -1,8 +1,9 @@
 // The containers model on a fake server: the probe's phases, the remembered and the typed sudo
 // password, lost access, quiet refreshes, the live list loop and its visibility, the actions
-// with their refusals and failure texts, and the followed log's window.
+// with their refusals and failure texts, the followed log's window, and a container's detail loop.
 
 #include "app/containers/model/ContainersModel.h"
+#include "app/containers/model/ContainerDetail.h"
 #include "app/containers/model/ContainerLog.h"
 #include "app/containers/model/ContainerShell.h"
 #include "data/containers/DockerList.h"
@@ -373,6 +374,109 @@ TEST_F(ContainersModelTest, LogWindow)
     std::unique_ptr<ContainerLog> early(model->logs(c));
     EXPECT_TRUE(early->ended());
     EXPECT_TRUE(runs.empty());
+}
+
+const QString kInspect = QStringLiteral(
+    "[{\"Config\":{\"Cmd\":[\"nginx\"],\"Env\":[\"TOKEN=hunter2\"]},\"HostConfig\":{\"RestartPolicy\":{\"Name\":"
+    "\"always\"}}}]\n");
+
+TEST_F(ContainersModelTest, DetailLoop)
+{
+    ready(kWeb);
+    const DockerContainer web = model->containers()[0];
+    const DockerCli cli(QStringLiteral("docker"), DockerAccess::direct);
+    std::unique_ptr<ContainerDetail> detail(model->detail(web));
+    const size_t before = runs.size();
+    EXPECT_EQ(runs.size(), before) << "made, not started";
+    detail->watch();
+    ASSERT_EQ(runs.size(), before + 1);
+    auto run = runs.back();
+    EXPECT_EQ(run->request.command, cli.detail(web.id, true));
+    int changes = 0;
+    QObject::connect(detail.get(), &ContainerDetail::changed, [&] { ++changes; });
+
+    // The inspection and the first reading in one piece; then a reading cut across pieces.
+    run->request.onOutput(kInspect + QStringLiteral("QV-INSPECT-END\n{\"CPUPerc\":\"1.5%\"}\nQV-STATS-END\n"));
+    ASSERT_TRUE(detail->inspect());
+    EXPECT_EQ(detail->inspect()->restart, QStringLiteral("always"));
+    ASSERT_TRUE(detail->stats());
+    EXPECT_DOUBLE_EQ(detail->stats()->cpu, 1.5);
+    EXPECT_EQ(changes, 1) << "once a piece";
+    run->request.onOutput(QStringLiteral("{\"CPUPerc\":\"2"));
+    run->request.onOutput(QStringLiteral("5%\"}\nQV-STA"));
+    EXPECT_DOUBLE_EQ(detail->stats()->cpu, 1.5);
+    run->request.onOutput(QStringLiteral("TS-END\n"));
+    EXPECT_DOUBLE_EQ(detail->stats()->cpu, 25);
+    // An unreadable reading keeps the last.
+    run->request.onOutput(QStringLiteral("Error: no such container\nQV-STATS-END\n"));
+    EXPECT_DOUBLE_EQ(detail->stats()->cpu, 25);
+
+    // Hidden or locked: the loop is cancelled; shown again it starts over.
+    detail->setVisible(false);
+    EXPECT_EQ(cancelled.back(), run->request.runId);
+    EXPECT_FALSE(detail->runId());
+    detail->setVisible(true);
+    ASSERT_TRUE(detail->runId());
+    locked = true;
+    model->lockChanged();
+    EXPECT_FALSE(detail->runId());
+    locked = false;
+    model->lockChanged();
+    ASSERT_TRUE(detail->runId());
+    run = runs.back();
+
+    // The container stops: no statistics, and a new run reads the inspection alone.
+    DockerContainer stopped = web;
+    stopped.running = false;
+    detail->follow(stopped);
+    EXPECT_FALSE(detail->stats());
+    EXPECT_EQ(cancelled.back(), run->request.runId);
+    run = runs.back();
+    EXPECT_EQ(run->request.command, cli.detail(web.id, false));
+    // A run port that gives everything at the end.
+    run->finish(kInspect + QStringLiteral("QV-INSPECT-END\n"));
+    EXPECT_TRUE(detail->inspect());
+    EXPECT_FALSE(detail->runId()) << "not started again by itself";
+    detail->follow(stopped);
+    EXPECT_FALSE(detail->runId());
+
+    // An inspection that cannot be read is shown, clipped, its environment values masked.
+    std::unique_ptr<ContainerDetail> broken(model->detail(web));
+    broken->watch();
+    const QString junk = QStringLiteral("[{\"Config\":{\"Env\":[\"TOKEN=hunter2\"]") + QString(3000, QLatin1Char('x'));
+    runs.back()->request.onOutput(junk + QStringLiteral("\nQV-INSPECT-END\n"));
+    ASSERT_TRUE(broken->error());
+    EXPECT_FALSE(broken->inspect());
+    EXPECT_FALSE(broken->error()->contains(QStringLiteral("hunter2")));
+    EXPECT_TRUE(broken->error()->endsWith(QStringLiteral("…")));
+    EXPECT_LE(broken->error()->size(), ContainerDetail::clipAt + 1);
+
+    // Too much output waiting for a marker: cancelled with a message.
+    std::unique_ptr<ContainerDetail> chatty(model->detail(web));
+    chatty->watch();
+    const auto big = runs.back();
+    big->request.onOutput(QString(ContainersModel::markerWaitCap + 1, QLatin1Char('y')));
+    EXPECT_EQ(chatty->error(), QStringLiteral("too much output"));
+    EXPECT_EQ(cancelled.back(), big->request.runId);
+
+    // A failed run before any inspection shows its error; "closed" does not.
+    std::unique_ptr<ContainerDetail> failing(model->detail(web));
+    failing->watch();
+    runs.back()->finish({}, 0, QStringLiteral("timed out"));
+    EXPECT_EQ(failing->error(), QStringLiteral("timed out"));
+    std::unique_ptr<ContainerDetail> closing(model->detail(web));
+    closing->watch();
+    runs.back()->finish({}, 0, QStringLiteral("closed"));
+    EXPECT_FALSE(closing->error());
+
+    // Disposed: the loop goes and later output is ignored.
+    std::unique_ptr<ContainerDetail> gone(model->detail(web));
+    gone->watch();
+    const auto last = runs.back();
+    gone->dispose();
+    EXPECT_EQ(cancelled.back(), last->request.runId);
+    last->request.onOutput(kInspect + QStringLiteral("QV-INSPECT-END\n"));
+    EXPECT_FALSE(gone->inspect());
 }
 
 } // namespace containers_model_test

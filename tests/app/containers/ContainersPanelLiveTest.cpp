@@ -11,6 +11,7 @@
 #include "app/containers/model/DockerResources.h"
 #include "app/containers/view/ContainersPanel.h"
 #include "app/kit/Field.h"
+#include "app/kit/MotionViews.h"
 #include "app/kit/SystemAppearance.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
@@ -72,6 +73,29 @@ const char *const kImages[][2] = {
      R"J({"Containers":"N/A","CreatedSince":"2 months ago","ID":"sha256:4444444444444444444444444444444444444444444444444444444444444444","Repository":"<none>","Size":"5.2MB","Tag":"<none>"})J"},
 };
 
+// Docker's `inspect` of the cache container (trimmed to the keys the page reads).
+const char kCacheInspect[] = R"J([
+    {
+        "Id": "99887766554433221100aabb",
+        "Created": "2024-03-05T14:07:12.123456789Z",
+        "Path": "docker-entrypoint.sh",
+        "Args": ["redis-server", "--save", ""],
+        "Config": {
+            "Env": ["PATH=/usr/local/sbin:/usr/local/bin", "REDIS_PASSWORD=s3cret-value", "EMPTY="],
+            "Cmd": ["redis-server", "--save", ""],
+            "Entrypoint": ["docker-entrypoint.sh"]
+        },
+        "HostConfig": {"RestartPolicy": {"Name": "on-failure", "MaximumRetryCount": 5}},
+        "Mounts": [
+            {"Type": "volume", "Name": "cache_data", "Source": "/var/lib/docker/volumes/cache_data/_data",
+             "Destination": "/data", "RW": true},
+            {"Type": "bind", "Source": "/srv/redis.conf", "Destination": "/etc/redis.conf", "RW": false}
+        ],
+        "NetworkSettings": {"Networks": {"backend": {"IPAddress": "172.20.0.3"}, "bridge": {"IPAddress": ""}}}
+    }
+]
+)J";
+
 // The fake runtime: `ps` prints the state files, the actions rewrite them, `logs` prints three
 // lines and then follows (sleeps) as the process whose id it wrote down. With QVFAKE_DENY set it
 // answers as Docker does to a user outside the docker group.
@@ -92,7 +116,16 @@ ps)
   if [ "$2" = "-aq" ]; then ls "$QVFAKE/state"; exit 0; fi
   cat "$QVFAKE"/state/* 2>/dev/null; exit 0 ;;
 images) cat "$QVFAKE"/images/* 2>/dev/null; exit 0 ;;
-inspect) shift 2; for id in "$@"; do sed -n 's/.*"ImageID":"\([^"]*\)".*/\1/p' "$QVFAKE/state/$id"; done ;;
+inspect)
+  if [ "$2" = "--format" ]; then
+    shift 3; for id in "$@"; do sed -n 's/.*"ImageID":"\([^"]*\)".*/\1/p' "$QVFAKE/state/$id"; done; exit 0
+  fi
+  cat "$QVFAKE/inspect/$2" 2>/dev/null || { echo "[]"; echo "Error: No such object: $2" >&2; exit 1; } ;;
+stats)
+  # The detail's loop shell is the parent: the test checks that it goes with the page.
+  echo $PPID > "$QVFAKE/stats.pid"
+  grep -qs '"State":"running"' "$QVFAKE/state/$5" || { echo "Error response from daemon: container $5 is not running" >&2; exit 1; }
+  echo '{"BlockIO":"0B / 0B","CPUPerc":"3.40%","Container":"'"$5"'","MemPerc":"6.25%","MemUsage":"64MiB / 1GiB","Name":"x"}' ;;
 rmi)
   if grep -qs "\"ImageID\":\"$2\"" "$QVFAKE"/state/*; then
     echo "Error response from daemon: conflict: unable to delete $2 (must be forced) - image is being used by a running container" >&2; exit 1
@@ -181,6 +214,7 @@ protected:
             QDir((*fake)->path()).mkpath(QStringLiteral("bin"));
             QDir((*fake)->path()).mkpath(QStringLiteral("state"));
             QDir((*fake)->path()).mkpath(QStringLiteral("images"));
+            QDir((*fake)->path()).mkpath(QStringLiteral("inspect"));
             writeProgram((*fake)->filePath(QStringLiteral("bin/docker")), kFakeDocker);
             writeProgram((*fake)->filePath(QStringLiteral("bin/sudo")), kFakeSudo);
         }
@@ -222,6 +256,10 @@ protected:
                 image.write(fixture[1]);
                 image.write("\n");
             }
+            QFile inspect(fake->filePath(QStringLiteral("inspect/") + QLatin1String(kCacheId)));
+            ASSERT_TRUE(inspect.open(QIODevice::WriteOnly));
+            inspect.write(kCacheInspect);
+            inspect.close();
             for (const auto &fixture : kFixtures) {
                 QFile state(fake->filePath(QStringLiteral("state/") + QLatin1String(fixture[0])));
                 ASSERT_TRUE(state.open(QIODevice::WriteOnly));
@@ -344,6 +382,9 @@ TEST_F(ContainersPanelLive, ListsActsFollowsLogsAndLeavesNothingRunning)
     ASSERT_GT(logPid, 1);
     panel->closeLogs();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(logPid, 0) != 0; }, 10000)) << "the log's follower still runs";
+    // Back from the log is the container's page, and from there the list.
+    EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("container-page-") + QLatin1String(kCacheId)));
+    panel->back();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("containers-list")); }, 2000));
 
     // The images: three in use, one not; the unused one is deleted after the question, and an
@@ -379,6 +420,127 @@ TEST_F(ContainersPanelLive, ListsActsFollowsLogsAndLeavesNothingRunning)
     window.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return processesOf(_fake->path()) == 0; }, 10000))
         << processesOf(_fake->path()) << " processes of the loop left";
+}
+
+QString labelText(const QWidget *root, const QString &key)
+{
+    auto *label = root->findChild<QLabel *>(key);
+    return label ? label->text() : QString();
+}
+
+TEST_F(ContainersPanelLive, ContainerPageShowsFactsAndLiveStatsAndFollowsItsState)
+{
+    ContainersPanel *panel = open(*_sshd);
+    panel->setShellOpener([](const DockerContainer &) { return false; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("containers-list")); }, 20000))
+        << panel->model().error().value_or(QString()).toStdString();
+    // A tap on a row opens the container's page.
+    QWidget *row = panel->findChild<QWidget *>(QStringLiteral("container-") + QLatin1String(kCacheId));
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton);
+    ASSERT_TRUE(panel->detail());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return panel->findChild<QWidget *>(QStringLiteral("container-page-") + QLatin1String(kCacheId)); },
+        2000));
+    EXPECT_EQ(labelText(panel, QStringLiteral("container-state")), QStringLiteral("Running"));
+    EXPECT_EQ(labelText(panel, QStringLiteral("container-image")), QStringLiteral("redis:7"));
+    EXPECT_EQ(labelText(panel, QStringLiteral("container-ports")), QStringLiteral("6379:6379"));
+    for (const char *key : {"container-logs", "container-shell", "container-restart", "container-stop",
+                            "container-pause", "container-remove"})
+        EXPECT_TRUE(panel->findChild<QWidget *>(QLatin1String(key))) << key;
+    EXPECT_FALSE(panel->findChild<QWidget *>(QStringLiteral("container-start")));
+
+    // The inspection and the first reading come from the one loop on the server.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->detail()->stats() && panel->detail()->inspect(); }, 20000))
+        << panel->detail()->error().value_or(QString()).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return labelText(panel, QStringLiteral("container-cpu-text")) == QStringLiteral("3.4%"); }, 2000));
+    EXPECT_EQ(labelText(panel, QStringLiteral("container-memory-text")), QStringLiteral("67 MB / 1.1 GB"));
+    EXPECT_NEAR(panel->findChild<ShareBar *>(QStringLiteral("container-memory-bar"))->share(), 0.0625, 1e-9);
+    EXPECT_FALSE(panel->findChild<QWidget *>(QStringLiteral("container-more-facts"))) << "closed at first";
+
+    // Show more: the facts, the environment's values hidden until asked.
+    auto click = [&](const QString &key) {
+        QWidget *button = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                button = panel->findChild<QWidget *>(key);
+                return button && button->isVisible();
+            },
+            2000))
+            << key.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    click(QStringLiteral("container-more"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("container-more-facts")); }, 2000));
+    EXPECT_EQ(labelText(panel, QStringLiteral("container-command")),
+              QStringLiteral("docker-entrypoint.sh redis-server --save \"\""));
+    EXPECT_EQ(labelText(panel, QStringLiteral("container-restarts")), QStringLiteral("On failure (5)"));
+    const QString env = labelText(panel, QStringLiteral("container-env-lines"));
+    EXPECT_FALSE(env.contains(QStringLiteral("s3cret"))) << env.toStdString();
+    EXPECT_TRUE(env.contains(QStringLiteral("REDIS_PASSWORD"))) << env.toStdString();
+    EXPECT_TRUE(labelText(panel, QStringLiteral("container-mounts")).contains(QStringLiteral("cache_data")));
+    EXPECT_TRUE(labelText(panel, QStringLiteral("container-networks")).contains(QStringLiteral("172.20.0.3")));
+    window->resize(420, 900);
+    // Once the facts have faded in.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto *fade = panel->findChild<kit::FadeOnChange *>();
+            return fade && fade->opacity() >= 1.0;
+        },
+        2000));
+    shoot(QStringLiteral("container-page"));
+    click(QStringLiteral("container-env-toggle"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return labelText(panel, QStringLiteral("container-env-lines")).contains(QStringLiteral("s3cret-value"));
+        },
+        2000));
+
+    // Stopped from its page: the statistics loop ends on the server, the page shows it stopped.
+    const int statsShell = readAll(_fake->filePath(QStringLiteral("stats.pid"))).trimmed().toInt();
+    ASSERT_GT(statsShell, 1);
+    click(QStringLiteral("container-stop"));
+    ASSERT_TRUE(press(QStringLiteral("ask-accept")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return labelText(panel, QStringLiteral("container-state")) == QStringLiteral("Stopped"); }, 20000));
+    EXPECT_FALSE(panel->detail()->following());
+    EXPECT_FALSE(panel->detail()->stats());
+    EXPECT_FALSE(panel->findChild<QWidget *>(QStringLiteral("container-meters")));
+    EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("container-start")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(statsShell, 0) != 0; }, 10000)) << "the statistics loop still runs";
+    // The facts stay open across the rebuild, with the values shown as chosen.
+    EXPECT_TRUE(labelText(panel, QStringLiteral("container-env-lines")).contains(QStringLiteral("s3cret-value")));
+    shoot(QStringLiteral("container-page-stopped"));
+
+    // Logs and back lead to its page again; back from there to the list.
+    click(QStringLiteral("container-logs"));
+    ASSERT_TRUE(panel->log());
+    EXPECT_FALSE(panel->detail());
+    // Closed once it runs on the server (a cancel that overtakes the run's start is the core's).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->log()->lines().size() == 3; }, 20000));
+    panel->closeLogs();
+    ASSERT_TRUE(panel->detail());
+    EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("container-page-") + QLatin1String(kCacheId)));
+    click(QStringLiteral("container-back"));
+    EXPECT_FALSE(panel->detail());
+    EXPECT_FALSE(panel->selectedId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("containers-list")); }, 2000));
+
+    // A container without an inspection shows the runtime's words; deleted, the page goes.
+    panel->showContainer(containerOf(panel, kWebId));
+    click(QStringLiteral("container-more"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return panel->findChild<QLabel *>(QStringLiteral("container-more-error")); }, 20000));
+    EXPECT_TRUE(labelText(panel, QStringLiteral("container-more-error")).contains(QStringLiteral("No such object")))
+        << labelText(panel, QStringLiteral("container-more-error")).toStdString();
+    click(QStringLiteral("container-remove"));
+    ASSERT_TRUE(press(QStringLiteral("ask-accept")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("containers-list")); }, 20000));
+    EXPECT_FALSE(panel->selectedId());
+    window.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processesOf(_fake->path()) == 0; }, 10000));
 }
 
 QString screenOf(const terminal::TerminalSession &session)

@@ -46,6 +46,11 @@ TEST(DockerCli, WordCommandsForEachAccess)
         {DockerCli(QStringLiteral("docker"), DockerAccess::sudo).prune({PruneKind::volumes, PruneKind::images}),
          QStringLiteral("sh -c 'x() { sudo -n \"$@\"; }; d() { x docker \"$@\"; }; d image prune -a -f; { d volume "
                         "prune -a -f 2>/dev/null || d volume prune -f; }'")},
+        {DockerCli(QStringLiteral("podman"), DockerAccess::direct).detail(id, true),
+         QStringLiteral("sh -c 'x() { \"$@\"; }; d() { x podman \"$@\"; }; d inspect ") + id +
+             QStringLiteral(
+                 " 2>&1; echo QV-INSPECT-END; while :; do d stats --no-stream --format '\\''{{json .}}'\\'' ") +
+             id + QStringLiteral(" || exit 1; echo QV-STATS-END; sleep 5; done'")},
         {DockerCli(QStringLiteral("podman"), DockerAccess::direct).checkUpdates({}),
          QStringLiteral("sh -c 'x() { \"$@\"; }; d() { x podman \"$@\"; }; '")},
     };

@@ -1,0 +1,111 @@
+#pragma once
+
+// The desktop page of one container inside the containers panel: its state, the facts from the
+// list, live CPU and memory while it runs, the main buttons and the remaining actions, and the
+// facts of its inspection closed at first. Stateless but for the facts' two flags, which the
+// panel keeps per container so that a rebuild keeps them.
+
+#include "app/containers/view/ContainersTexts.h"
+#include "data/containers/DockerContainer.h"
+#include "data/containers/DockerDetail.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVariantAnimation;
+class QVBoxLayout;
+
+namespace kit {
+class FadeOnChange;
+class FlatButton;
+class KitLabel;
+} // namespace kit
+
+namespace containers {
+
+class ContainerDetail;
+
+QColor containerStateColor(ContainerState state);
+
+// The bar over every sub-page of the panel: back, the title after an optional faint prefix, and
+// an optional control at the right end.
+QWidget *containersBar(const Ct &texts, const QString &title, const QString &prefix, std::function<void()> onBack,
+                       QWidget *trailing, const QString &backKey);
+
+// A rounded bar filled from the left to `share` (0..1); later changes slide over 300 ms.
+class ShareBar final : public QWidget {
+    Q_OBJECT
+
+public:
+    ShareBar(double share, std::function<QColor()> colour, std::function<QColor()> track, int height,
+             QWidget *parent = nullptr);
+    void setShare(double share);
+    void setColour(std::function<QColor()> colour);
+    double share() const { return _target; }
+    double drawn() const { return _drawn; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    double _target;
+    double _drawn;
+    std::function<QColor()> _colour;
+    std::function<QColor()> _track;
+    QVariantAnimation *_slide;
+};
+
+// CPU and memory of the detail's latest reading, side by side; "-" and empty bars without one.
+class StatsMeters final : public QWidget {
+    Q_OBJECT
+
+public:
+    StatsMeters(ContainerDetail *detail, const Ct &texts, QWidget *parent = nullptr);
+    void update(const std::optional<ContainerStats> &stats);
+
+private:
+    QPointer<ContainerDetail> _detail;
+    kit::KitLabel *_cpu;
+    kit::KitLabel *_memory;
+    ShareBar *_cpuBar;
+    ShareBar *_memoryBar;
+};
+
+struct ContainerMoreState {
+    bool open = false;
+    bool showValues = false;
+};
+
+// The inspection's facts behind "Show more": created, command, restarts, networks, mounts and
+// the environment with its values hidden until asked.
+class ContainerMore final : public QWidget {
+    Q_OBJECT
+
+public:
+    ContainerMore(ContainerDetail *detail, ContainerMoreState &state, const Ct &texts, QWidget *parent = nullptr);
+
+private:
+    void fill();
+    QWidget *facts(const ContainerInspect &inspect);
+
+    QPointer<ContainerDetail> _detail;
+    ContainerMoreState &_state;
+    const Ct &_texts;
+    kit::FlatButton *_toggle;
+    QVBoxLayout *_area;
+    kit::FadeOnChange *_fade;
+    QWidget *_content = nullptr;
+};
+
+struct ContainerPageActions {
+    std::function<void()> back, logs, shell;
+    std::function<void(ContainerVerb)> act;
+};
+
+QWidget *containerPage(const DockerContainer &container, ContainerDetail *detail, bool readOnly, bool busy,
+                       bool shellOffered, ContainerMoreState &more, const Ct &texts, ContainerPageActions actions);
+
+} // namespace containers
