@@ -262,6 +262,30 @@ TEST_F(CloudLive, TheOtherJsonProvidersListAcrossTheirPages)
     for (const QJsonObject &r : requests) EXPECT_TRUE(r.value(QStringLiteral("xAuthToken")).toBool());
 }
 
+TEST_F(CloudLive, AScalewayZoneWhoseTotalIsZeroEndsAfterItsFirstFullPage)
+{
+    QJsonObject s = baseScenario();
+    QJsonArray servers;
+    for (int i = 0; i < 100; ++i)
+        servers.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("sw-%1").arg(i)},
+                                   {QStringLiteral("name"), QStringLiteral("node-%1").arg(i)},
+                                   {QStringLiteral("private_ip"), QStringLiteral("10.3.0.%1").arg(i + 1)}});
+    QJsonArray routes;
+    // A full page of 100 whose total_count reads 0: the zone ends there, and page 2 would fail.
+    routes.append(route(QStringLiteral("scaleway.cloud.test"), QStringLiteral("/instance/v1/zones/fr-par-1/servers"),
+                        QJsonObject{{QStringLiteral("servers"), servers}, {QStringLiteral("total_count"), 0}}, 200,
+                        QJsonObject{{QStringLiteral("page"), QStringLiteral("1")}}));
+    routes.append(route(QStringLiteral("scaleway.cloud.test"), QStringLiteral("/instance/v1/zones/fr-par-1/servers"),
+                        parse(R"({"message":"page 2 was asked"})"), 500));
+    routes.append(route(QStringLiteral("scaleway.cloud.test"), QString(), parse(R"({"servers":[],"total_count":0})")));
+    s.insert(QStringLiteral("routes"), routes);
+    standIn.setScenario(s);
+    const auto machines = list("scaleway", QStringLiteral("sw-secret"));
+    ASSERT_EQ(machines.size(), 100u);
+    EXPECT_EQ(machines[99].name, QStringLiteral("node-99"));
+    EXPECT_EQ(standIn.requests().size(), 10u) << "one request for each of the ten zones";
+}
+
 QString awsXml(const char *root, const QString &inner)
 {
     return QStringLiteral(
@@ -365,6 +389,53 @@ TEST_F(CloudLive, AwsSignsEveryRequestAndReadsRegionsPagesAndImages)
     EXPECT_EQ(failureOf("aws", QStringLiteral(R"({"accessKeyId":"A","secretAccessKey":"B","regions":"europe"})")),
               CloudErrorKind::badToken);
     EXPECT_TRUE(standIn.requests().empty());
+}
+
+// A region's listing may take 50 pages; one that asks for a 51st fails whole.
+TEST_F(CloudLive, AwsReadsAtMostFiftyPagesOfARegion)
+{
+    const QString west = QStringLiteral("eu-west-1.aws.cloud.test");
+    const QString credential = QStringLiteral(
+        R"({"accessKeyId":"AKIDEXAMPLE","secretAccessKey":"wJalrXUtnFEMI/K7MDENG","regions":"eu-west-1"})");
+    for (const bool fiftyFirst : {false, true}) {
+        SCOPED_TRACE(fiftyFirst ? "a 51st page asked for" : "50 pages");
+        QJsonObject s = baseScenario();
+        QJsonArray routes;
+        for (int page = 1; page <= 50; ++page) {
+            const QString next = page < 50 || fiftyFirst ? QStringLiteral("<nextToken>t%1</nextToken>").arg(page + 1)
+                                                         : QString();
+            const QString instance = awsInstance(QStringLiteral("i-%1").arg(page, 4, 10, QLatin1Char('0')),
+                                                 QStringLiteral("ami-1"), "running");
+            QJsonObject query{{QStringLiteral("Action"), QStringLiteral("DescribeInstances")}};
+            if (page > 1) query.insert(QStringLiteral("NextToken"), QStringLiteral("t%1").arg(page));
+            routes.append(route(west, QStringLiteral("/"),
+                                awsXml("DescribeInstancesResponse",
+                                       QStringLiteral("<reservationSet><item><reservationId>r-%1</reservationId>"
+                                                      "<instancesSet>%2</instancesSet></item></reservationSet>%3")
+                                           .arg(page)
+                                           .arg(instance, next)),
+                                200, query, page == 1 ? QStringList{QStringLiteral("NextToken")} : QStringList{}));
+        }
+        routes.append(route(west, QStringLiteral("/"),
+                            awsXml("DescribeImagesResponse", QStringLiteral("<imagesSet></imagesSet>")), 200,
+                            QJsonObject{{QStringLiteral("Action"), QStringLiteral("DescribeImages")}}));
+        s.insert(QStringLiteral("routes"), routes);
+        standIn.setScenario(s);
+        standIn.clearRequests();
+        if (fiftyFirst) {
+            EXPECT_EQ(failureOf("aws", credential), CloudErrorKind::server);
+        } else {
+            const auto machines = list("aws", credential);
+            ASSERT_EQ(machines.size(), 50u);
+            EXPECT_EQ(machines.back().name, QStringLiteral("i-0050"));
+        }
+        int pages = 0;
+        for (const QJsonObject &r : standIn.requests())
+            if (r.value(QStringLiteral("query")).toObject().value(QStringLiteral("Action")).toString() ==
+                QLatin1String("DescribeInstances"))
+                ++pages;
+        EXPECT_EQ(pages, 50) << "the 51st page is never asked for";
+    }
 }
 
 TEST_F(CloudLive, AzureFetchesItsTokenOnceAndFollowsNextLinksOnlyOnItsHost)
@@ -505,6 +576,46 @@ TEST_F(CloudLive, GoogleSignsItsAssertionAndSkipsZonesThatOnlyWarn)
     for (const QJsonObject &r : requests)
         if (r.value(QStringLiteral("path")).toString() == path) ++pages;
     EXPECT_EQ(pages, 2) << "the repeated token ends the listing";
+
+    // 50 pages are read; a 51st asked for fails the whole listing, and is never sent.
+    for (const bool fiftyFirst : {false, true}) {
+        SCOPED_TRACE(fiftyFirst ? "a 51st page asked for" : "50 pages");
+        QJsonArray pagesRoutes;
+        for (int page = 1; page <= 50; ++page) {
+            QJsonObject body{
+                {QStringLiteral("kind"), QStringLiteral("compute#instanceAggregatedList")},
+                {QStringLiteral("items"),
+                 QJsonObject{
+                     {QStringLiteral("zones/us-central1-a"),
+                      QJsonObject{{QStringLiteral("instances"),
+                                   QJsonArray{QJsonObject{
+                                       {QStringLiteral("id"), QString::number(9000 + page)},
+                                       {QStringLiteral("name"), QStringLiteral("g-%1").arg(page)},
+                                       {QStringLiteral("networkInterfaces"),
+                                        QJsonArray{QJsonObject{{QStringLiteral("networkIP"),
+                                                                QStringLiteral("10.9.0.%1").arg(page)}}}}}}}}}}}};
+            if (page < 50 || fiftyFirst)
+                body.insert(QStringLiteral("nextPageToken"), QStringLiteral("n%1").arg(page + 1));
+            pagesRoutes.append(route(
+                host, QString(), body, 200,
+                page == 1 ? QJsonObject{} : QJsonObject{{QStringLiteral("pageToken"), QStringLiteral("n%1").arg(page)}},
+                page == 1 ? QStringList{QStringLiteral("pageToken")} : QStringList{}));
+        }
+        s.insert(QStringLiteral("routes"), pagesRoutes);
+        standIn.setScenario(s);
+        standIn.clearRequests();
+        if (fiftyFirst) {
+            EXPECT_EQ(failureOf("google", credential), CloudErrorKind::server);
+        } else {
+            const auto many = list("google", credential);
+            ASSERT_EQ(many.size(), 50u);
+            EXPECT_EQ(many.back().name, QStringLiteral("g-50"));
+        }
+        int asked = 0;
+        for (const QJsonObject &r : standIn.requests())
+            if (r.value(QStringLiteral("path")).toString() == path) ++asked;
+        EXPECT_EQ(asked, 50);
+    }
 
     // A key that is not a service account's names no project: badToken before any request.
     standIn.clearRequests();
