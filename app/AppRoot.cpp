@@ -5,6 +5,7 @@
 #include "app/AppEntry.h"
 #include "app/AreasToCome.h"
 #include "app/account/JoinAccount.h"
+#include "app/account/JoinDeviceVaults.h"
 #include "app/agents/JoinAgents.h"
 #include "app/cloud/JoinCloud.h"
 #include "app/connections/JoinConnections.h"
@@ -52,6 +53,7 @@ void joinAreas(HostContext host)
     diagnostics::joinDiagnostics(host);
     enrolment::joinEnrolment(host);
     account::joinAccount(host);
+    account::joinDeviceVaults(host);
     vaults::joinVaults();
     snippets::joinSnippets();
     agents::joinAgents();

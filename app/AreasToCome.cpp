@@ -167,8 +167,6 @@ void joinAreasToCome()
     QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().devicesSection, "account");
     QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().activitySection, "account");
     QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().vaultsPage, "vaults");
-    QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().leftVaultCount, "vaults");
-    QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().openTidy, "vaults");
     QV_TO_COME(opener, shell::commandHooks().feedback, "feedback");
     QV_TO_COME(opener, shell::railHooks().feedback, "feedback");
     // Agents.

@@ -35,6 +35,12 @@ std::vector<ShellPart> &shellParts()
     return parts;
 }
 
+std::vector<OpenVaultPart> &openVaultParts()
+{
+    static std::vector<OpenVaultPart> parts;
+    return parts;
+}
+
 PhoneShellMaker &phoneShell()
 {
     static PhoneShellMaker maker;
@@ -66,6 +72,8 @@ QWidget *desktopShell(app::HostContext host, app::AppController &controller, QWi
 void addSectionPage(app::VaultSection section, SectionPage page) { sectionPages()[section] = std::move(page); }
 
 void addDesktopShellPart(ShellPart part) { shellParts().push_back(std::move(part)); }
+
+void addOpenVaultPart(OpenVaultPart part) { openVaultParts().push_back(std::move(part)); }
 
 void setPhoneShell(PhoneShellMaker maker) { phoneShell() = std::move(maker); }
 
@@ -101,9 +109,12 @@ void joinShell(app::HostContext host)
     };
     setShellFactory([host](app::AppController &controller, QWidget *parent) -> QWidget * {
         // The desktop shell unless the phone form factor is asked for.
-        if (mobile::FormFactor::forced() == mobile::UiLayout::phone && phoneShell())
-            return phoneShell()(host, controller, parent);
-        return desktopShell(host, controller, parent);
+        QWidget *shown = mobile::FormFactor::forced() == mobile::UiLayout::phone && phoneShell()
+            ? phoneShell()(host, controller, parent)
+            : desktopShell(host, controller, parent);
+        for (const OpenVaultPart &part : openVaultParts())
+            if (QObject *made = part(host, controller, shown)) made->setParent(shown);
+        return shown;
     });
 }
 

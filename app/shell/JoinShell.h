@@ -28,6 +28,11 @@ void addSectionPage(app::VaultSection section, SectionPage page);
 using ShellPart = std::function<QObject *(app::HostContext host, app::AppController &controller)>;
 void addDesktopShellPart(ShellPart part);
 
+// What an area adds to the shell of an open vault whatever its form (desktop or phone), once
+// the shell is made: what it returns (if anything) lives as long as the shell.
+using OpenVaultPart = std::function<QObject *(app::HostContext host, app::AppController &controller, QWidget *shell)>;
+void addOpenVaultPart(OpenVaultPart part);
+
 // The phone's shell, given by the phone's areas; the root shows it when the phone form factor
 // is asked for.
 using PhoneShellMaker = std::function<QWidget *(app::HostContext host, app::AppController &, QWidget *parent)>;

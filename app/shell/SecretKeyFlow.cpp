@@ -341,4 +341,30 @@ QCoro::Task<QString> SecretKeyFlow::setAside()
     co_return name;
 }
 
+QCoro::Task<uint64_t> SecretKeyFlow::mergeAside(QString name, std::optional<QString> password)
+{
+    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
+    const std::string path = _location.databasePath.toStdString();
+    const std::string id = name.toStdString();
+    const QString copyFolder = _location.databasePath + QStringLiteral(".aside/") + name;
+    const std::optional<QString> holding = _location.traces.holdAside(copyFolder);
+    uint64_t merged = 0;
+    try {
+        if (password) {
+            const std::string typed = password->toStdString();
+            const wire::MergeInfo info = co_await core::vault::vaultMergeAsideWithPassword(path, localKey, id, typed);
+            merged = info.merged;
+        } else {
+            const wire::MergeInfo info = co_await core::vault::vaultMergeAside(path, localKey, id);
+            merged = info.merged;
+        }
+        enrolment::DeviceTraces::takeBack(_location.databasePath);
+        if (holding) _location.traces.mergeIn(*holding);
+    } catch (...) {
+        if (holding) enrolment::DeviceTraces::putBack(*holding, copyFolder);
+        throw;
+    }
+    co_return merged;
+}
+
 } // namespace shell

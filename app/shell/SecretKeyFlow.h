@@ -77,6 +77,10 @@ public:
     // set-aside copy (they are wiped when the copy cannot be told), forgets the stored Secret Key
     // (the copy holds it) and answers the aside name.
     QCoro::Task<QString> setAside();
+    // Merges the set-aside copy `name` into the open vault, opened with `password` (else with
+    // the copy this device remembers), and carries its device traces over; after a failure the
+    // copy keeps its traces. Answers how many entries came in.
+    QCoro::Task<uint64_t> mergeAside(QString name, std::optional<QString> password);
 
     // Whether an error is the core's refusal of a damaged vault file.
     static bool isVaultDamaged(const std::exception &error);
