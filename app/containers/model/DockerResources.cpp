@@ -2,6 +2,8 @@
 
 #include "app/containers/model/ContainersModel.h"
 
+#include <algorithm>
+
 namespace containers {
 
 DockerResources::DockerResources(ContainersModel &model, DockerKind kind, QObject *parent)
@@ -110,6 +112,54 @@ QCoro::Task<std::optional<QString>> DockerResources::remove(QString value)
     notify();
     co_await load();
     co_return failure;
+}
+
+int DockerResources::updatesAvailable() const
+{
+    return int(std::count_if(_updates.begin(), _updates.end(),
+                             [](const auto &entry) { return entry.second == ImageUpdate::available; }));
+}
+
+QStringList DockerResources::checkedRefs() const
+{
+    QStringList refs;
+    for (const DockerImage &image : _images) {
+        if (!image.tagged()) continue;
+        const QString ref = image.ref();
+        if (isImageRef(ref) && !refs.contains(ref)) refs << ref;
+        if (refs.size() == mostChecked) break;
+    }
+    return refs;
+}
+
+QCoro::Task<void> DockerResources::checkUpdates()
+{
+    if (!_model || !_model->cli() || _checking || _kind != DockerKind::images || _disposed) co_return;
+    const QStringList refs = checkedRefs();
+    if (refs.isEmpty()) co_return;
+    _checking = true;
+    notify();
+    QPointer<DockerResources> self(this);
+    app::ServerRun result;
+    try {
+        ContainersModel::RunRequest request;
+        request.command = _model->cli()->checkUpdates(refs);
+        request.stdinBytes = _model->input();
+        request.timeout = checkWithin;
+        result = co_await _model->run(std::move(request));
+    } catch (...) {
+        if (self) {
+            _checking = false;
+            notify();
+        }
+        throw;
+    }
+    if (!self) co_return;
+    _checking = false;
+    if (_disposed) co_return;
+    if (result.error) _error = result.error;
+    else _updates = parseUpdates(result.output);
+    notify();
 }
 
 } // namespace containers

@@ -5,6 +5,7 @@
 #include "app/containers/model/ContainerShell.h"
 #include "app/containers/model/ContainersModel.h"
 #include "app/containers/model/DockerResources.h"
+#include "app/containers/view/CleanupPage.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/Field.h"
@@ -18,6 +19,7 @@
 #include "core_api/ShownText.h"
 #include "data/Labels.h"
 #include "data/containers/DockerList.h"
+#include "l10n/Plural.h"
 #include "l10n/gen/Texts.h"
 
 #include <QHBoxLayout>
@@ -39,6 +41,7 @@ constexpr char32_t kRefreshIcon = 0xe5d5;
 constexpr char32_t kCloseIcon = 0xe5cd;
 constexpr char32_t kMoreIcon = 0xe5d3;
 constexpr char32_t kBackIcon = 0xe5c4;
+constexpr char32_t kCloudSyncIcon = 0xe2bd;
 
 QString clean(const QString &text) { return core::shownFromServer(text); }
 
@@ -168,6 +171,7 @@ ContainersPanel::~ContainersPanel()
     if (_log) _log->dispose();
     if (_detail) _detail->dispose();
     if (_resources) _resources->dispose();
+    if (_cleanup) _cleanup->cleanup().dispose();
     _model->dispose();
 }
 
@@ -211,13 +215,22 @@ void ContainersPanel::updateHeader()
     _count->setText(count);
     _count->setVisible(!count.isEmpty());
     _refresh->setBusy(m.busy());
-    _search->setVisible(!_log && !_resources && !_selectedId && m.phase() == ContainersPhase::ready &&
+    _search->setVisible(!_log && !_resources && !_cleanup && !_selectedId && m.phase() == ContainersPhase::ready &&
                         !m.containers().empty());
 }
 
 void ContainersPanel::rebuild()
 {
     updateHeader();
+    if (_cleanup) {
+        // The page draws its own clean-up; it stays while it shows.
+        if (_body != _cleanup) {
+            if (_body) _body->deleteLater();
+            _body = _cleanup;
+            _outer->addWidget(_body, 1);
+        }
+        return;
+    }
     if (_resources) {
         _logView = nullptr;
         _scroll = nullptr;
@@ -788,7 +801,40 @@ QWidget *ContainersPanel::moreLinks()
         link->setContent(content);
         column->addWidget(link);
     }
+    kit::HoverBox::Actions actions;
+    actions.onTap = [this] { showCleanup(); };
+    auto *link = new kit::HoverBox(actions);
+    link->setObjectName(QStringLiteral("docker-cleanup"));
+    auto *content = new QWidget;
+    auto *line = new QHBoxLayout(content);
+    line->setContentsMargins(8, 5, 8, 5);
+    line->addWidget(label(_texts.t(QStringLiteral("cleanup")), 13, 500, &kit::T::text), 1);
+    auto *chevron = label(kit::iconText(kit::icons::chevronRight), 14, 400, &kit::T::textFaint);
+    chevron->setFont(kit::iconFont(16));
+    line->addWidget(chevron);
+    link->setContent(content);
+    column->addWidget(link);
     return box;
+}
+
+DockerCleanupPage *ContainersPanel::cleanupPage() const { return _cleanup.data(); }
+
+void ContainersPanel::showCleanup()
+{
+    if (_cleanup) return;
+    _cleanup = new DockerCleanupPage(*_model, _texts, [this] { closeCleanup(); });
+    rebuild();
+}
+
+void ContainersPanel::closeCleanup()
+{
+    if (!_cleanup) return;
+    // The back press comes from inside the page: it goes once that press is over.
+    _cleanup->hide();
+    _cleanup->deleteLater();
+    _body = nullptr;
+    _cleanup = nullptr;
+    rebuild();
 }
 
 DockerResources *ContainersPanel::resources() const { return _resources.data(); }
@@ -831,6 +877,34 @@ QWidget *ContainersPanel::resourcesPage()
     loading->setObjectName(QStringLiteral("docker-page-loading"));
     bar->addWidget(loading);
     column->addLayout(bar);
+    if (r.kind() == DockerKind::images && !r.images().empty()) {
+        kit::FlatButton::Options options;
+        options.icon = kit::AnyIcon::Source(kCloudSyncIcon);
+        options.height = 28;
+        options.busy = r.checking();
+        QPointer<DockerResources> resources = _resources;
+        auto *check = new kit::FlatButton(_texts.t(QStringLiteral("checkUpdates")),
+                                          r.checking() ? kit::ButtonFrame::Action()
+                                                       : kit::ButtonFrame::Action([resources] {
+                                                             if (resources) resources->checkUpdates();
+                                                         }),
+                                          options);
+        check->setObjectName(QStringLiteral("docker-check-updates"));
+        column->addWidget(check, 0, Qt::AlignLeft);
+        const int found = r.updatesAvailable();
+        QString result = _texts.t(found >= 1 ? QStringLiteral("updateHintFound") : QStringLiteral("updateHint"));
+        if (!r.updates().empty()) {
+            const bool one = l10n::pluralCategory(_texts.language(), found) == l10n::PluralCategory::One;
+            const QString count = found == 0 ? _texts.t(QStringLiteral("updatesNone"))
+                                             : _texts.t(one ? QStringLiteral("updates.one") : QStringLiteral("updates"),
+                                                        {{QStringLiteral("n"), QString::number(found)}});
+            result = count + QLatin1Char(' ') + result;
+        }
+        auto *line = label(result, 11.5, 400, &kit::T::textFaint);
+        line->setObjectName(QStringLiteral("docker-check-result"));
+        line->setWordWrap(true);
+        column->addWidget(line);
+    }
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -853,7 +927,8 @@ QWidget *ContainersPanel::resourcesPage()
     }
     // One row: the name, the facts under it, the use mark, and Delete where the user may change things.
     auto addRow = [&](const QString &key, const QString &name, const QStringList &facts, bool used,
-                      const QString &value) {
+                      const QString &value, std::optional<ImageUpdate> update = std::nullopt,
+                      const QString &updateKey = {}) {
         auto *box = new QWidget;
         box->setObjectName(key);
         auto *line = new QHBoxLayout(box);
@@ -870,8 +945,21 @@ QWidget *ContainersPanel::resourcesPage()
         texts->addWidget(title);
         texts->addWidget(under);
         line->addLayout(texts, 1);
-        auto *mark = label(_texts.t(used ? QStringLiteral("inUse") : QStringLiteral("unused")), 11.5, 500,
-                           used ? kit::ColourRole(&kit::T::good) : kit::ColourRole(&kit::T::textFaint));
+        // The update check's answer where there is one, else the use mark.
+        kit::KitLabel *mark = nullptr;
+        if (update == ImageUpdate::available) {
+            mark = label(_texts.t(QStringLiteral("updateAvailable")), 11.5, 500, &kit::T::amber);
+            mark->setObjectName(updateKey);
+        } else if (update == ImageUpdate::upToDate) {
+            mark = label(_texts.t(QStringLiteral("upToDate")), 11.5, 500, &kit::T::good);
+        } else if (update) {
+            mark = label(
+                _texts.t(*update == ImageUpdate::builtHere ? QStringLiteral("builtHere") : QStringLiteral("cantCheck")),
+                11.5, 500, &kit::T::textFaint);
+        } else {
+            mark = label(_texts.t(used ? QStringLiteral("inUse") : QStringLiteral("unused")), 11.5, 500,
+                         used ? kit::ColourRole(&kit::T::good) : kit::ColourRole(&kit::T::textFaint));
+        }
         line->addWidget(mark);
         if (!r.readOnly() && !value.isEmpty()) {
             kit::FlatButton::Options options;
@@ -889,8 +977,10 @@ QWidget *ContainersPanel::resourcesPage()
         QStringList facts{image.shortId()};
         if (image.size) facts << formatSize(*image.size);
         if (!image.createdSince.isEmpty()) facts << clean(image.createdSince);
+        const auto update = r.updates().find(image.tagged() ? image.ref() : QString());
         addRow(dockerImageKey(r.images(), image), image.tagged() ? image.ref() : image.shortId(), facts, image.used,
-               image.id);
+               image.id, update == r.updates().end() ? std::nullopt : std::optional<ImageUpdate>(update->second),
+               QStringLiteral("docker-update-") + image.shortId());
     }
     for (const DockerVolume &volume : r.volumes()) {
         QStringList facts{clean(volume.driver)};

@@ -33,6 +33,7 @@ namespace containers {
 
 class ContainerDetail;
 class ContainerLog;
+class DockerCleanupPage;
 class ContainersModel;
 class DockerResources;
 enum class DockerKind;
@@ -71,6 +72,10 @@ public:
     void showResources(DockerKind kind);
     void closeResources();
     DockerResources *resources() const;
+    // The clean-up page, and back to the list.
+    void showCleanup();
+    void closeCleanup();
+    DockerCleanupPage *cleanupPage() const;
     QCoro::Task<void> removeResource(QString value, QString shown);
     QCoro::Task<void> act(DockerContainer container, ContainerVerb verb);
     QCoro::Task<void> actOnProject(QString project, ComposeVerb verb);
@@ -112,6 +117,7 @@ private:
     QPointer<ContainerLog> _log;
     QPointer<DockerResources> _resources;
     QPointer<ContainerDetail> _detail;
+    QPointer<DockerCleanupPage> _cleanup;
     std::optional<QString> _selectedId;
     ContainerMoreState _more;
     std::optional<QString> _logContainer; // the container whose log shows; none for a project's

@@ -1,11 +1,13 @@
 // The containers model on a fake server: the probe's phases, the remembered and the typed sudo
 // password, lost access, quiet refreshes, the live list loop and its visibility, the actions
-// with their refusals and failure texts, the followed log's window, and a container's detail loop.
+// with their refusals and failure texts, the followed log's window, a container's detail loop, and the clean-up.
 
 #include "app/containers/model/ContainersModel.h"
 #include "app/containers/model/ContainerDetail.h"
 #include "app/containers/model/ContainerLog.h"
 #include "app/containers/model/ContainerShell.h"
+#include "app/containers/model/DockerCleanup.h"
+#include "app/containers/view/CleanupPage.h"
 #include "data/containers/DockerList.h"
 #include "data/containers/SudoPasswords.h"
 #include "tests/app/stats/StatsModelFakes.h"
@@ -477,6 +479,130 @@ TEST_F(ContainersModelTest, DetailLoop)
     EXPECT_EQ(cancelled.back(), last->request.runId);
     last->request.onOutput(kInspect + QStringLiteral("QV-INSPECT-END\n"));
     EXPECT_FALSE(gone->inspect());
+}
+
+const QString kDiskUse = QStringLiteral(
+    "{\"Active\":\"1\",\"Reclaimable\":\"50MB\",\"TotalCount\":\"3\",\"Type\":\"Containers\"}\n"
+    "{\"Active\":\"2\",\"Reclaimable\":\"1.2GB (50%)\",\"TotalCount\":\"5\",\"Type\":\"Images\"}\n"
+    "{\"Active\":\"0\",\"Reclaimable\":\"0B\",\"TotalCount\":\"0\",\"Type\":\"Local Volumes\"}\n"
+    "{\"Active\":\"0\",\"Reclaimable\":\"20MB\",\"TotalCount\":\"4\",\"Type\":\"Build Cache\"}\n"
+    "QV-NETS\nold-net\n");
+
+TEST_F(ContainersModelTest, CleanupChoosesRunsAndReportsFreedSpace)
+{
+    ready(kWeb);
+    const Ct en(QStringLiteral("en"));
+    const DockerCli cli(QStringLiteral("docker"), DockerAccess::direct);
+    DockerCleanup cleanup(*model);
+    cleanup.load();
+    EXPECT_TRUE(cleanup.loading());
+    EXPECT_EQ(last().request.command, cli.cleanupInfo());
+    last().finish(kDiskUse);
+    EXPECT_FALSE(cleanup.loading());
+    EXPECT_EQ(cleanup.kinds(),
+              (std::vector<PruneKind>{PruneKind::containers, PruneKind::images, PruneKind::volumes, PruneKind::networks,
+                                      PruneKind::buildCache}));
+    // Stopped containers and the build cache by default; never images, volumes or networks.
+    EXPECT_EQ(cleanup.chosen(), (std::set<PruneKind>{PruneKind::containers, PruneKind::buildCache}));
+    EXPECT_FALSE(cleanup.canClean(PruneKind::volumes));
+    EXPECT_TRUE(cleanup.canClean(PruneKind::networks));
+    EXPECT_EQ(pruneCountLabel(en, cleanup, PruneKind::containers), QStringLiteral("2 of 3 stopped"));
+    EXPECT_EQ(pruneCountLabel(en, cleanup, PruneKind::volumes), QStringLiteral("Nothing to clean"));
+    EXPECT_EQ(pruneCountLabel(en, cleanup, PruneKind::networks), QStringLiteral("1 not used by a container"));
+    EXPECT_EQ(pruneCountLabel(en, cleanup, PruneKind::buildCache), QStringLiteral("4 unused entries"));
+    cleanup.toggle(PruneKind::volumes);
+    EXPECT_FALSE(cleanup.chosen().count(PruneKind::volumes)) << "nothing to clean there";
+    cleanup.toggle(PruneKind::images);
+    EXPECT_DOUBLE_EQ(cleanup.preview(), 1.27e9);
+    EXPECT_EQ(cleanupRunLabel(en, cleanup), QStringLiteral("Clean up 1.3 GB"));
+    // Stopped containers take their data and logs: asked for as images are.
+    ASSERT_TRUE(cleanup.needsAsking());
+    const auto ask = cleanupQuestion(en, cleanup);
+    ASSERT_TRUE(ask);
+    EXPECT_TRUE(ask->message.startsWith(
+        QStringLiteral("Deletes: Stopped containers, Unused images, Build cache. Frees about 1.3 GB.")))
+        << ask->message.toStdString();
+    EXPECT_TRUE(ask->message.contains(QStringLiteral("Older images kept for rollbacks go too.")));
+    int changes = 0;
+    QObject::connect(&cleanup, &DockerCleanup::changed, [&] { ++changes; });
+    cleanup.toggleShown(PruneKind::containers);
+    EXPECT_EQ(changes, 0) << "only images and volumes list their items";
+
+    // Docker names what it freed.
+    cleanup.run();
+    EXPECT_TRUE(cleanup.running());
+    EXPECT_EQ(last().request.command, cli.prune({PruneKind::containers, PruneKind::images, PruneKind::buildCache}));
+    EXPECT_EQ(last().request.timeout, std::chrono::seconds(600));
+    last().finish(QStringLiteral("Total reclaimed space: 1.5GB\nTotal reclaimed space: 300MB\n"));
+    EXPECT_FALSE(cleanup.running());
+    EXPECT_EQ(last().request.command, cli.cleanupInfo()) << "the figures read again";
+    last().finish(kDiskUse);
+    ASSERT_TRUE(cleanup.freed());
+    EXPECT_DOUBLE_EQ(*cleanup.freed(), 1.8e9);
+
+    // Podman prints ids only: the drop of the reclaimable figures between the readings.
+    cleanup.run();
+    last().finish(QStringLiteral("3f1b2c\n9a8b7c\n"));
+    last().finish(QStringLiteral(
+        "{\"Active\":\"1\",\"Reclaimable\":\"0B\",\"TotalCount\":\"1\",\"Type\":\"Containers\"}\n"
+        "{\"Active\":\"2\",\"Reclaimable\":\"200MB\",\"TotalCount\":\"2\",\"Type\":\"Images\"}\n"
+        "{\"Active\":\"0\",\"Reclaimable\":\"20MB\",\"TotalCount\":\"4\",\"Type\":\"Build Cache\"}\nQV-NETS\n"));
+    ASSERT_TRUE(cleanup.freed());
+    EXPECT_DOUBLE_EQ(*cleanup.freed(), 1.05e9);
+    EXPECT_EQ(cleanup.chosen(), (std::set<PruneKind>{PruneKind::images, PruneKind::buildCache}))
+        << "kinds that emptied are no longer chosen";
+
+    // A failed prune gives the runtime's words, and the figures are read all the same.
+    std::optional<std::optional<QString>> failure;
+    [](DockerCleanup &c, std::optional<std::optional<QString>> &out) -> QCoro::Task<void> {
+        out = co_await c.run();
+    }(cleanup, failure);
+    last().finish(QStringLiteral("Error response from daemon: a prune operation is already running\n"), 1);
+    last().finish(kDiskUse);
+    ASSERT_TRUE(failure && *failure);
+    EXPECT_EQ(**failure, QStringLiteral("Error response from daemon: a prune operation is already running"));
+
+    // The unused images listed on demand.
+    cleanup.toggleShown(PruneKind::images);
+    ASSERT_TRUE(cleanup.list(PruneKind::images));
+    EXPECT_EQ(last().request.command, cli.images());
+}
+
+TEST_F(ContainersModelTest, CleanupRefusalsAndErrors)
+{
+    make(true);
+    model->watch();
+    last().finish(QStringLiteral("QV-RUNTIME docker\nQV-ACCESS-DIRECT\n") + kWeb);
+    DockerCleanup cleanup(*model);
+    cleanup.load();
+    last().finish(kDiskUse);
+    ASSERT_FALSE(cleanup.chosen().empty());
+    const size_t before = runs.size();
+    cleanup.run();
+    EXPECT_EQ(runs.size(), before) << "a read-only host never prunes";
+    EXPECT_FALSE(cleanup.running());
+
+    // A run error keeps what was read; a failing script with no summary shows its words.
+    cleanup.load();
+    last().finish({}, 0, QStringLiteral("timed out"));
+    EXPECT_EQ(cleanup.error(), QStringLiteral("timed out"));
+    EXPECT_EQ(cleanup.uses().size(), 4u);
+    DockerCleanup other(*model);
+    other.load();
+    last().finish(QStringLiteral("Cannot connect to the Docker daemon at unix:///var/run/docker.sock.\n"), 1);
+    EXPECT_TRUE(other.uses().empty());
+    EXPECT_EQ(other.error(), QStringLiteral("Cannot connect to the Docker daemon at unix:///var/run/docker.sock."));
+    EXPECT_EQ(other.kinds(), std::vector<PruneKind>{PruneKind::networks});
+
+    // Only unused volumes chosen, their size unknown: asked without naming a size.
+    DockerCleanup volumes(*model);
+    volumes.load();
+    last().finish(QStringLiteral("{\"Active\":\"0\",\"TotalCount\":\"2\",\"Type\":\"Local Volumes\"}\nQV-NETS\n"));
+    volumes.toggle(PruneKind::volumes);
+    const auto ask = cleanupQuestion(Ct(QStringLiteral("en")), volumes);
+    ASSERT_TRUE(ask);
+    EXPECT_FALSE(ask->message.contains(QStringLiteral("Frees"))) << ask->message.toStdString();
+    EXPECT_TRUE(ask->message.contains(QStringLiteral("The data in unused volumes is deleted for good.")));
 }
 
 } // namespace containers_model_test

@@ -8,8 +8,11 @@
 #include "app/containers/model/ContainerLog.h"
 #include "app/containers/model/ContainerShell.h"
 #include "app/containers/model/ContainersModel.h"
+#include "app/containers/model/DockerCleanup.h"
 #include "app/containers/model/DockerResources.h"
+#include "app/containers/view/CleanupPage.h"
 #include "app/containers/view/ContainersPanel.h"
+#include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
 #include "app/kit/MotionViews.h"
 #include "app/kit/SystemAppearance.h"
@@ -96,6 +99,17 @@ const char kCacheInspect[] = R"J([
 ]
 )J";
 
+// Docker's `system df --format '{{json .}}'` before and after the clean-up.
+const char kDiskUseBefore[] = R"J({"Active":"2","Reclaimable":"50MB","Size":"60MB","TotalCount":"3","Type":"Containers"}
+{"Active":"3","Reclaimable":"5.2MB (0%)","Size":"740MB","TotalCount":"4","Type":"Images"}
+{"Active":"0","Reclaimable":"0B","Size":"0B","TotalCount":"0","Type":"Local Volumes"}
+{"Active":"0","Reclaimable":"20MB","Size":"20MB","TotalCount":"6","Type":"Build Cache"}
+)J";
+const char kDiskUseAfter[] = R"J({"Active":"2","Reclaimable":"0B","Size":"10MB","TotalCount":"2","Type":"Containers"}
+{"Active":"3","Reclaimable":"5.2MB (0%)","Size":"740MB","TotalCount":"4","Type":"Images"}
+{"Active":"0","Reclaimable":"0B","Size":"0B","TotalCount":"0","Type":"Build Cache"}
+)J";
+
 // The fake runtime: `ps` prints the state files, the actions rewrite them, `logs` prints three
 // lines and then follows (sleeps) as the process whose id it wrote down. With QVFAKE_DENY set it
 // answers as Docker does to a user outside the docker group.
@@ -143,6 +157,19 @@ logs)
   echo $$ > "$QVFAKE/logs.pid"
   echo "log line 1"; echo "log line 2"; echo "log line 3"
   exec sleep 600 ;;
+system) cat "$QVFAKE/df" ;;
+network)
+  if [ "$2" = prune ]; then echo "Deleted Networks:"; cat "$QVFAKE/dangling"; : > "$QVFAKE/dangling"; exit 0; fi
+  cat "$QVFAKE/dangling" ;;
+container)
+  # Prunes the stopped containers, then the disk use reads as the test wrote it for after.
+  for f in "$QVFAKE"/state/*; do grep -q '"State":"exited"' "$f" && { basename "$f"; rm -f "$f"; }; done
+  cp "$QVFAKE/df.after" "$QVFAKE/df"; echo "Total reclaimed space: 50MB" ;;
+builder) echo "Total reclaimed space: 20MB" ;;
+image)
+  if [ "$2" = inspect ]; then cat "$QVFAKE/digests/$5" 2>/dev/null || { echo "Error: No such image: $5" >&2; exit 1; }; exit 0; fi
+  echo "unknown command: $*" >&2; exit 1 ;;
+buildx) cat "$QVFAKE/remote/$4" 2>/dev/null || exit 1 ;;
 *) echo "unknown command: $1" >&2; exit 1 ;;
 esac
 )SH";
@@ -167,6 +194,13 @@ void writeProgram(const QString &path, const char *text)
     file.write(text);
     file.close();
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
 }
 
 QString readAll(const QString &path)
@@ -215,6 +249,8 @@ protected:
             QDir((*fake)->path()).mkpath(QStringLiteral("state"));
             QDir((*fake)->path()).mkpath(QStringLiteral("images"));
             QDir((*fake)->path()).mkpath(QStringLiteral("inspect"));
+            QDir((*fake)->path()).mkpath(QStringLiteral("digests"));
+            QDir((*fake)->path()).mkpath(QStringLiteral("remote"));
             writeProgram((*fake)->filePath(QStringLiteral("bin/docker")), kFakeDocker);
             writeProgram((*fake)->filePath(QStringLiteral("bin/sudo")), kFakeSudo);
         }
@@ -256,6 +292,19 @@ protected:
                 image.write(fixture[1]);
                 image.write("\n");
             }
+            writeFile(fake->filePath(QStringLiteral("df")), kDiskUseBefore);
+            writeFile(fake->filePath(QStringLiteral("df.after")), kDiskUseAfter);
+            writeFile(fake->filePath(QStringLiteral("dangling")), "old-net\nbridge\n");
+            writeFile(fake->filePath(QStringLiteral("digests/nginx:1.25")),
+                      "[\"nginx@sha256:" + QByteArray(64, 'a') + "\"]\n");
+            writeFile(fake->filePath(QStringLiteral("digests/postgres:16")),
+                      "[\"postgres@sha256:" + QByteArray(64, 'b') + "\"]\n");
+            writeFile(fake->filePath(QStringLiteral("digests/redis:7")), "[]\n");
+            writeFile(fake->filePath(QStringLiteral("remote/nginx:1.25")),
+                      "{\"mediaType\":\"application/vnd.oci.image.index.v1+json\",\"digest\":\"sha256:" +
+                          QByteArray(64, 'a') + "\",\"size\":1234}\n");
+            writeFile(fake->filePath(QStringLiteral("remote/postgres:16")),
+                      "{\"digest\":\"sha256:" + QByteArray(64, 'c') + "\"}\n");
             QFile inspect(fake->filePath(QStringLiteral("inspect/") + QLatin1String(kCacheId)));
             ASSERT_TRUE(inspect.open(QIODevice::WriteOnly));
             inspect.write(kCacheInspect);
@@ -539,6 +588,104 @@ TEST_F(ContainersPanelLive, ContainerPageShowsFactsAndLiveStatsAndFollowsItsStat
     ASSERT_TRUE(press(QStringLiteral("ask-accept")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("containers-list")); }, 20000));
     EXPECT_FALSE(panel->selectedId());
+    window.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processesOf(_fake->path()) == 0; }, 10000));
+}
+
+TEST_F(ContainersPanelLive, CleansUpAfterAskingAndChecksImagesForUpdates)
+{
+    ContainersPanel *panel = open(*_sshd);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("containers-list")); }, 20000))
+        << panel->model().error().value_or(QString()).toStdString();
+    QWidget *link = panel->findChild<QWidget *>(QStringLiteral("docker-cleanup"));
+    ASSERT_TRUE(link);
+    QTest::mouseClick(link, Qt::LeftButton);
+    ASSERT_TRUE(panel->cleanupPage());
+    DockerCleanup &cleanup = panel->cleanupPage()->cleanup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cleanup.loading() && !cleanup.uses().empty(); }, 20000))
+        << cleanup.error().value_or(QString()).toStdString();
+    EXPECT_EQ(cleanup.unusedNetworks(), 1) << "bridge is built in";
+    EXPECT_EQ(cleanup.chosen(), (std::set<PruneKind>{PruneKind::containers, PruneKind::buildCache}));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return labelText(panel, QStringLiteral("docker-prune-count-containers")) ==
+                QStringLiteral("1 of 3 stopped");
+        },
+        2000));
+    EXPECT_EQ(labelText(panel, QStringLiteral("docker-prune-count-volumes")), QStringLiteral("Nothing to clean"));
+    EXPECT_EQ(labelText(panel, QStringLiteral("docker-prune-count-networks")),
+              QStringLiteral("1 not used by a container"));
+    EXPECT_EQ(labelText(panel, QStringLiteral("docker-prune-size-containers")), QStringLiteral("50 MB"));
+    EXPECT_FALSE(panel->findChild<QWidget *>(QStringLiteral("docker-prune-size-volumes")));
+    EXPECT_FALSE(panel->findChild<QWidget *>(QStringLiteral("docker-prune-show-containers")));
+
+    // The unused images that would go, listed on demand.
+    auto click = [&](const QString &key) {
+        QWidget *button = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                button = panel->findChild<QWidget *>(key);
+                return button && button->isVisible();
+            },
+            5000))
+            << key.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    click(QStringLiteral("docker-prune-show-images"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return panel->findChild<QWidget *>(QStringLiteral("docker-prune-item-444444444444")); }, 20000));
+    EXPECT_FALSE(panel->findChild<QWidget *>(QStringLiteral("docker-prune-item-111111111111"))) << "in use";
+    window->resize(420, 720);
+    shoot(QStringLiteral("containers-cleanup"));
+
+    // Stopped containers go with their data: asked first, then pruned with the build cache.
+    EXPECT_EQ(panel->findChild<kit::ButtonFrame *>(QStringLiteral("docker-cleanup-run"))->hasAction(), true);
+    click(QStringLiteral("docker-cleanup-run"));
+    ASSERT_TRUE(press(QStringLiteral("ask-accept")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return labelText(panel, QStringLiteral("docker-cleanup-total")) == QStringLiteral("Freed 70 MB."); },
+        20000))
+        << readAll(_fake->filePath(QStringLiteral("calls"))).toStdString();
+    const QString calls = readAll(_fake->filePath(QStringLiteral("calls")));
+    EXPECT_TRUE(calls.contains(QStringLiteral("container prune -f")));
+    EXPECT_TRUE(calls.contains(QStringLiteral("builder prune -a -f")));
+    EXPECT_FALSE(calls.contains(QStringLiteral("image prune"))) << "not chosen";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cleanup.loading() && cleanup.chosen().empty(); }, 20000))
+        << "nothing left to choose once the figures were read again";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->model().containers().size() == 2u; }, 20000));
+    shoot(QStringLiteral("containers-cleanup-done"));
+    click(QStringLiteral("docker-back"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("containers-list")); }, 2000));
+    EXPECT_FALSE(panel->cleanupPage());
+
+    // The images page asks each registry: one newer image, one up to date, one built here.
+    click(QStringLiteral("docker-images"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->resources() && panel->resources()->loaded(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return labelText(panel, QStringLiteral("docker-check-result")) ==
+                QStringLiteral("Asks each registry, without downloading.");
+        },
+        2000));
+    click(QStringLiteral("docker-check-updates"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !panel->resources()->checking() && !panel->resources()->updates().empty(); }, 20000));
+    const std::map<QString, ImageUpdate> want{{QStringLiteral("nginx:1.25"), ImageUpdate::upToDate},
+                                              {QStringLiteral("postgres:16"), ImageUpdate::available},
+                                              {QStringLiteral("redis:7"), ImageUpdate::builtHere}};
+    EXPECT_EQ(panel->resources()->updates(), want);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return panel->findChild<QWidget *>(QStringLiteral("docker-update-222222222222")); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return labelText(panel, QStringLiteral("docker-check-result")) ==
+                QStringLiteral("1 update available. To update, use Update images on its Compose project.");
+        },
+        2000))
+        << labelText(panel, QStringLiteral("docker-check-result")).toStdString();
+    EXPECT_TRUE(readAll(_fake->filePath(QStringLiteral("calls")))
+                    .contains(QStringLiteral("buildx imagetools inspect postgres:16 --format {{json .Manifest}}")));
+    shoot(QStringLiteral("containers-images-updates"));
     window.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return processesOf(_fake->path()) == 0; }, 10000));
 }
