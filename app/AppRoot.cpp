@@ -20,6 +20,7 @@
 #include "app/keys/JoinKeys.h"
 #include "app/lock/JoinLock.h"
 #include "app/recordings/JoinRecordings.h"
+#include "app/sensitive/JoinHideSensitive.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/LaunchSplash.h"
 #include "app/shell/StartUp.h"
@@ -44,6 +45,7 @@ void joinAreas(HostContext host)
     connections::joinConnections(host);
     connhistory::joinHistory();
     recordings::joinRecordings();
+    sensitive::joinHideSensitive();
     files::joinFiles(host);
     editor::joinEditor();
     stats::joinStats();

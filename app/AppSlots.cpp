@@ -18,6 +18,7 @@
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/ShellRail.h"
 #include "app/shell/ShellSeams.h"
+#include "app/shell/TerminalSettingsPage.h"
 #include "app/shell/WindowManager.h"
 #include "app/snippets/commands/SnippetsPage.h"
 #include "app/workspace/NewTabPage.h"
@@ -54,6 +55,9 @@ std::vector<HookSlot> hookSlots()
     add("workspace::tabMenuHooks().shareSession", bool(workspace::tabMenuHooks().shareSession));
     add("workspace::tabMenuHooks().recording", bool(workspace::tabMenuHooks().recording));
     add("workspace::tabMenuHooks().connectionDetails", bool(workspace::tabMenuHooks().connectionDetails));
+    add("shell::TerminalSettingsPage::hideSections()", bool(shell::TerminalSettingsPage::hideSections()));
+    add("workspace::tabMenuHooks().hideAlways", bool(workspace::tabMenuHooks().hideAlways));
+    add("workspace::tabMenuHooks().setHideAlways", bool(workspace::tabMenuHooks().setHideAlways));
     add("workspace::newTabHooks().join", bool(workspace::newTabHooks().join));
     add("workspace::newTabHooks().openWorkgroup", bool(workspace::newTabHooks().openWorkgroup));
     add("workspace::savedCommandSeams().checkCommand", bool(workspace::savedCommandSeams().checkCommand));

@@ -50,7 +50,21 @@ QWidget *TerminalSettingsPage::build()
     display->setObjectName(QStringLiteral("settings-display-section"));
     const QString title = appdata::NavSections::label(appdata::SettingsGroup::terminal, appdata::NavLayout::desktop,
                                                       _language);
-    return new SettingsGroupPage(title, {display}, _language, this);
+    std::vector<QWidget *> sections{display};
+    if (hideSections() && _lifetime) {
+        QPointer<TerminalSettingsPage> self(this);
+        for (QWidget *section : hideSections()(*_lifetime, _language, [self] {
+                 if (self) QTimer::singleShot(0, self, &TerminalSettingsPage::rebuild);
+             }))
+            sections.push_back(section);
+    }
+    return new SettingsGroupPage(title, sections, _language, this);
+}
+
+TerminalSettingsPage::HideSections &TerminalSettingsPage::hideSections()
+{
+    static HideSections sections;
+    return sections;
 }
 
 } // namespace shell

@@ -3,6 +3,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <vector>
+
 namespace app {
 class TerminalLook;
 }
@@ -16,6 +19,11 @@ class TerminalSettingsPage final : public QWidget {
 public:
     TerminalSettingsPage(app::TerminalLook &look, const QString &language, QWidget *parent = nullptr);
     void rebuild();
+    // The sections of hiding sensitive data for the open vault (its lifetime object), from their
+    // area; left out while unset. `rebuild` builds the page again.
+    using HideSections = std::function<std::vector<QWidget *>(QObject &lifetime, const QString &language,
+                                                              std::function<void()> rebuild)>;
+    static HideSections &hideSections();
 
 private:
     QWidget *build();

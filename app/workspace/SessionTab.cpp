@@ -3,6 +3,7 @@
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
+#include "app/sensitive/HiddenMark.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"
@@ -327,6 +328,8 @@ SessionTab::SessionTab(TabServices services, std::shared_ptr<app::TerminalTab> t
     _row->addSpacing(8);
     _title = new TabTitle(this);
     _row->addWidget(_title, 1);
+    _hidden = new sensitive::HiddenMark({}, 12, 6, 0, std::nullopt, this);
+    _row->addWidget(_hidden);
     auto *progressPlace = new QWidget(this);
     auto *progressRow = new QHBoxLayout(progressPlace);
     progressRow->setContentsMargins(6, 0, 0, 0);
@@ -469,6 +472,11 @@ void SessionTab::refresh()
     if (news) font.setWeight(QFont::Bold);
     _title->set(title, font, isSelected || news ? &kit::T::text : &kit::T::textMuted);
     _title->setVisible(!_editing);
+    std::vector<terminal::TerminalSession *> sessions;
+    for (const auto &pane : t->panes)
+        if (!pane->disposed()) sessions.push_back(&pane->session());
+    _hidden->setSessions(std::move(sessions));
+    _hidden->setVisible(!_editing);
     _progress->parentWidget()->setVisible(!_editing);
     const bool dot = !_editing && state.tone != StateTone::warning;
     _dotPlace->setVisible(dot);

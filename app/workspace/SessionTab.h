@@ -17,6 +17,10 @@ class QHBoxLayout;
 class QLabel;
 class QTimer;
 
+namespace sensitive {
+class HiddenMark;
+}
+
 namespace app {
 class OpenVault;
 class Openers;
@@ -149,6 +153,7 @@ private:
     QWidget *_quilt;
     TabStateMark *_mark;
     TabTitle *_title;
+    sensitive::HiddenMark *_hidden;
     RenameField *_field = nullptr;
     TabProgress *_progress;
     QWidget *_dotPlace;

@@ -321,6 +321,20 @@ DeskEntries SessionTab::menuEntries()
                                  true,
                                  false,
                                  QStringLiteral("tab-menu-hide")});
+        const std::optional<bool> always = hooks.hideAlways ? hooks.hideAlways(pane) : std::nullopt;
+        if (always && hooks.setHideAlways)
+            g.push_back(DeskMenuItem{
+                texts.t("hideAlways"),
+                withTab([set = hooks.setHideAlways, on = !*always](app::SessionTabs &c, app::TerminalTab &t) {
+                    set(t.pane(), on);
+                    c.refresh();
+                }),
+                std::nullopt,
+                {},
+                *always,
+                true,
+                false,
+                QStringLiteral("tab-menu-hide-always")});
         groups.emplace_back(QStringLiteral("record"), std::move(g));
     }
     {

@@ -3,6 +3,7 @@
 #include "app/workspace/DesktopMenu.h"
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -27,6 +28,10 @@ struct TabMenuHooks {
     std::function<void(app::SessionTabs &, app::TerminalPane &, bool on)> recording;
     // "Connection details" of the focused pane of a tab with an SSH host.
     std::function<void(QWidget *context, app::OpenVault &, app::TerminalPane &)> connectionDetails;
+    // "Always for this server" of hiding sensitive data: whether it is on for the pane's server
+    // (none for a pane without one), and turning it on or off.
+    std::function<std::optional<bool>(app::TerminalPane &)> hideAlways;
+    std::function<void(app::TerminalPane &, bool on)> setHideAlways;
 };
 TabMenuHooks &tabMenuHooks();
 

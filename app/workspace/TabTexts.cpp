@@ -85,6 +85,8 @@ constexpr l10n::TextRow tabRows[] = {
     {"stopRecording", "Stop recording", "Detener grabación", "Arrêter l'enregistrement", "Ferma registrazione"},
     {"hide", "Hide sensitive data", "Ocultar datos sensibles", "Masquer les données sensibles",
      "Nascondi i dati sensibili"},
+    {"hideAlways", "Always for this server", "Siempre para este servidor", "Toujours pour ce serveur",
+     "Sempre per questo server"},
     {"shell", "Shell", "Shell", "Shell", "Shell"},
     {"prevCommand", "Previous command", "Comando anterior", "Commande précédente", "Comando precedente"},
     {"nextCommand", "Next command", "Comando siguiente", "Commande suivante", "Comando successivo"},

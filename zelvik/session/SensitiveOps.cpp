@@ -53,17 +53,13 @@ void implementSensitiveOperations(Dispatcher &d)
             view.rule = text;
             reply.ok(view);
         });
-    implement<ops::TerminalSetSensitive>(d,
-                                         [](TypedReply<void> reply, uint64_t id, bool on, bool personal,
-                                            std::vector<wire::KnownSecret> &&secrets,
-                                            std::vector<std::string> &&rules) {
-                                             auto finder = on ? finderOf(personal, secrets, rules) : nullptr;
-                                             if (auto s = SessionRegistry::shared().find(id)) {
-                                                 s->withEmulator([&](term::Emulator &e) { e.setCover(finder); });
-                                                 s->flushFrame();
-                                             }
-                                             reply.ok();
-                                         });
+    implement<ops::TerminalSetSensitive>(
+        d,
+        [](TypedReply<void> reply, uint64_t id, bool on, bool personal, std::vector<wire::KnownSecret> &&secrets,
+           std::vector<std::string> &&rules) {
+            SessionRegistry::shared().setCover(id, on ? finderOf(personal, secrets, rules) : nullptr);
+            reply.ok();
+        });
     implement<ops::TerminalSuggestRules>(d,
                                          [](TypedReply<std::vector<wire::SensitiveRule>> reply, uint64_t id, bool hide,
                                             std::optional<uint16_t> col, std::optional<uint16_t> row) {

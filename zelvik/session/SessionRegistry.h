@@ -6,6 +6,10 @@
 #include <mutex>
 #include <unordered_map>
 
+namespace zelvik::sensitive {
+class SpanFinder;
+}
+
 namespace zelvik::session {
 
 class CoreSession;
@@ -31,12 +35,19 @@ public:
         for (auto &[id, s] : copy) f(*s);
     }
 
+    // What a session covers. The app arms a session before it opens it: a finder told for an id
+    // with no live session waits for the session of that id, which takes it when added.
+    void setCover(uint64_t id, std::shared_ptr<const sensitive::SpanFinder> finder);
+
     uint32_t defaultScrollback() const { return _defaultScrollback; }
     void setDefaultScrollback(uint32_t lines) { _defaultScrollback = lines; }
 
 private:
     mutable std::mutex _mutex;
     std::unordered_map<uint64_t, std::shared_ptr<CoreSession>> _sessions;
+    // Bounded: ids that never open (a session that failed first) are not kept for ever.
+    static constexpr size_t kMaxWaitingCovers = 256;
+    std::unordered_map<uint64_t, std::shared_ptr<const sensitive::SpanFinder>> _waitingCovers;
     std::atomic<uint64_t> _nextId{1};
     std::atomic<uint32_t> _defaultScrollback{10000};
 };

@@ -25,12 +25,10 @@ const std::map<QString, const char *> knownGaps = {
     // The hosts page's "Files" of a host: the SFTP page opens without choosing the host.
     {QStringLiteral("hosts::pageHooks().showFiles"), "the files page of a host"},
     // Pane overlays of a built area that the workspace leaves out while unset: the closed banner,
-    // the connect screen, prompt marks, covered values.
+    // the connect screen, prompt marks.
     {QStringLiteral("workspace::tabViewHooks().closedBanner"), "closed banner"},
     {QStringLiteral("workspace::tabViewHooks().connectScreen"), "connect screen"},
     {QStringLiteral("workspace::tabViewHooks().promptMark"), "prompt marks"},
-    {QStringLiteral("workspace::tabViewHooks().coveredValue"), "covered values"},
-    {QStringLiteral("workspace::tabViewHooks().hideValue"), "hiding a value"},
     // The phone's servers page and forms: repeated sign-ins, the group form's delete and connect,
     // the saved login offered after a form.
     {QStringLiteral("mobile::hosts::ServersHooks::instance().repeatedLogins"), "phone repeated sign-ins"},
