@@ -223,4 +223,20 @@ QCoro::Task<std::optional<bool>> askApproval(QWidget *window, uint64_t requestId
     co_return answer->toBool();
 }
 
+QCoro::Task<void> tellRulesTampered(QWidget *window, QString language)
+{
+    const AgentTexts texts(language);
+    auto *ok = new kit::PrimaryButton(texts.t("rulesTamperedOk"), nullptr);
+    ok->setObjectName(QStringLiteral("ssh-agent-rules-tampered-ok"));
+    ok->setOnPressed([ok] { kit::closeDialogWith(ok, true); });
+    auto *card = new kit::DialogCard(texts.t("rulesTamperedTitle"), kit::dialogMessage(texts.t("rulesTampered"), 440),
+                                     {ok});
+    card->setObjectName(QStringLiteral("ssh-agent-rules-tampered"));
+    kit::ModalOptions options;
+    options.dismissible = false;
+    options.guard = false; // shown even while an approval waits in the same window
+    auto showing = kit::openDialog(window, card, options);
+    co_await std::move(showing);
+}
+
 } // namespace keys

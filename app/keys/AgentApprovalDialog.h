@@ -49,4 +49,8 @@ QCoro::Task<std::optional<bool>> askApproval(QWidget *window, uint64_t requestId
                                              bool touch, std::function<QCoro::Task<bool>()> onAllow,
                                              std::function<void(std::function<void()>)> closer, QString language);
 
+// The alert that another program changed the agent's choices file, so the safe choices stand;
+// completes when it is closed.
+QCoro::Task<void> tellRulesTampered(QWidget *window, QString language);
+
 } // namespace keys

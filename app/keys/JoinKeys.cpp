@@ -24,6 +24,14 @@ namespace keys {
 
 namespace {
 
+// The open vault's language, which the agent's questions speak.
+QString promptLanguage()
+{
+    if (shell::WindowManager *windows = shell::WindowManager::current())
+        return windows->services().get<app::OpenVault>().language();
+    return QStringLiteral("en");
+}
+
 // The SSH agent's questions go to the detached window in front, else the main window.
 void joinAgentPrompts(app::HostContext host)
 {
@@ -51,12 +59,10 @@ void joinAgentPrompts(app::HostContext host)
     };
     prompts.ask = [](QWidget *window, uint64_t requestId, app::AgentApproval approval, bool touch,
                      std::function<QCoro::Task<bool>()> onAllow, std::function<void(std::function<void()>)> closer) {
-        QString language = QStringLiteral("en");
-        if (shell::WindowManager *windows = shell::WindowManager::current())
-            language = windows->services().get<app::OpenVault>().language();
         return askApproval(window, requestId, std::move(approval), touch, std::move(onAllow), std::move(closer),
-                           std::move(language));
+                           promptLanguage());
     };
+    prompts.tellTampered = [](QWidget *window) { return tellRulesTampered(window, promptLanguage()); };
 }
 
 } // namespace

@@ -85,6 +85,7 @@ std::function<QCoro::Task<bool>(QString reason)> SshAgentService::confirmPresenc
 };
 std::function<QCoro::Task<bool>()> SshAgentService::hasTouchId = [] { return keys::SshAgentNative::hasTouchId(); };
 std::function<std::chrono::milliseconds()> SshAgentService::clock = [] { return sinceStart(); };
+std::chrono::milliseconds SshAgentService::tamperLookEvery{200};
 
 AgentPrompts &SshAgentService::prompts()
 {
@@ -170,7 +171,25 @@ QCoro::Task<void> SshAgentService::init(AppLock *lock)
     _wasLocked = locked();
     _listeners.push_back(connect(&_vault.data(), &vault::AppData::updated, this, [this] { dataChanged(); }));
     if (_lock) _listeners.push_back(connect(_lock, &AppLock::changed, this, [this] { lockChanged(); }));
+    if (prefs().tampered) sayTampered();
     if (prefs().agentOn) co_await start();
+}
+
+QCoro::Task<void> SshAgentService::sayTampered()
+{
+    QPointer<SshAgentService> self(this);
+    QPointer<QWidget> window;
+    // The app may have no window yet; after fifty looks the settings page's banner tells instead.
+    for (int look = 0; look < 50 && !window; ++look) {
+        if (look > 0) co_await QCoro::sleepFor(tamperLookEvery);
+        if (!self || _retired) co_return;
+        window = prompts().window ? prompts().window() : nullptr;
+    }
+    if (!window || !prefs().tampered || !prompts().tellTampered) co_return;
+    auto telling = prompts().tellTampered(window);
+    co_await std::move(telling);
+    prefs().tampered = false;
+    if (self) Q_EMIT changed();
 }
 
 bool SshAgentService::locked() const { return _lock && _lock->locked(); }

@@ -86,6 +86,9 @@ struct AgentPrompts {
                                                    bool touch, std::function<QCoro::Task<bool>()> onAllow,
                                                    std::function<void(std::function<void()>)> closer)>
         ask;
+    // Tells in `window` that another program changed the choices file and the safe choices stand;
+    // completes when it is closed.
+    std::function<QCoro::Task<void>(QWidget *window)> tellTampered;
 };
 
 // The app's side of the core library's SSH agent, one service for each open vault (a child of its
@@ -113,6 +116,8 @@ public:
     static std::function<QCoro::Task<bool>()> hasTouchId;
     // The monotonic clock of the refusal pauses (tests move their own).
     static std::function<std::chrono::milliseconds()> clock;
+    // How long the tamper notice waits between its looks for a window to show in.
+    static std::chrono::milliseconds tamperLookEvery;
     static AgentPrompts &prompts();
 
     OpenVault &vault() const { return _vault; }
@@ -191,6 +196,8 @@ private:
     QCoro::Task<void> clearCoreAgent();
     void recordError(const std::exception &error);
     void dataChanged();
+    // The notice that the choices file was changed elsewhere, once a window can show it.
+    QCoro::Task<void> sayTampered();
     void lockChanged();
     QCoro::Task<void> approve(wire::SshAgentEventApprove event);
     QCoro::Task<void> answerApproval(uint64_t requestId, bool allow);

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -366,6 +367,74 @@ TEST_F(SshAgentServiceTest, TheDialogSaysWhoAsksForWhatAndWhatAllowingMeans)
             EXPECT_FALSE(testing_support::awaitTask(std::move(asking)).has_value());
             ASSERT_TRUE(testing_support::spinUntil([&] { return noDialog(); }));
         }
+    }
+}
+
+TEST_F(SshAgentServiceTest, ChoicesChangedByAnotherProgramAreToldOnceAWindowShows)
+{
+    keys::SshAgentPrefs &prefs = SshAgentService::sharedPrefs();
+    SshAgentService::prompts().tellTampered = [](QWidget *w) {
+        return keys::tellRulesTampered(w, QStringLiteral("es"));
+    };
+
+    // No window to show it in: after its looks the notice gives up and the page's banner tells.
+    int looks = 0;
+    SshAgentService::prompts().window = [&looks]() -> QWidget * {
+        ++looks;
+        return nullptr;
+    };
+    const auto every = SshAgentService::tamperLookEvery;
+    SshAgentService::tamperLookEvery = std::chrono::milliseconds(0);
+    prefs.markTampered();
+    testing_support::awaitTask(SshAgentService::startKeyServices(*controller, lock));
+    EXPECT_TRUE(testing_support::spinUntil([&] { return looks >= 50; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(looks, 50);
+    EXPECT_TRUE(prefs.tampered);
+    testing_support::awaitTask(SshAgentService::vaultLeft(*controller));
+    SshAgentService::tamperLookEvery = every;
+
+    // With the window: the alert in the vault's language, then the state cleared and told.
+    SshAgentService::prompts().window = [this]() -> QWidget * { return window.get(); };
+    controller = std::make_unique<AppController>(data);
+    lock = new AppLock(controller.get());
+    int told = 0;
+    QObject::connect(&service(), &SshAgentService::changed, [&told] { ++told; });
+    testing_support::awaitTask(SshAgentService::startKeyServices(*controller, lock));
+    QWidget *card = nullptr;
+    ASSERT_TRUE(testing_support::spinUntil([&] {
+        card = window->findChild<QWidget *>(QStringLiteral("ssh-agent-rules-tampered"));
+        return card && card->isVisible();
+    }));
+    QStringList texts;
+    for (auto *label : card->findChildren<QLabel *>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ajustes del agente SSH restablecidos")))
+        << texts.join(" | ").toStdString();
+    EXPECT_FALSE(service().running()) << "the safe choices keep the agent off";
+    EXPECT_TRUE(prefs.tampered);
+    auto *ok = card->findChild<kit::PrimaryButton *>(QStringLiteral("ssh-agent-rules-tampered-ok"));
+    ASSERT_TRUE(ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_TRUE(testing_support::spinUntil([&] { return !prefs.tampered; }));
+    EXPECT_GE(told, 1);
+    prefs.change([](keys::SshAgentPrefs &p) { p.askByDefault = false; });
+
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        kit::buildTheme();
+        auto telling = keys::tellRulesTampered(window.get(), QStringLiteral("en"));
+        QWidget *shown = nullptr;
+        ASSERT_TRUE(testing_support::spinUntil([&] {
+            for (auto *card : window->findChildren<QWidget *>(QStringLiteral("ssh-agent-rules-tampered")))
+                if (card->isVisible()) shown = card;
+            return shown != nullptr;
+        }));
+        const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
+                                                                   : QStringLiteral("-light.png");
+        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("ssh-agent-rules-tampered") + suffix)));
+        QTest::mouseClick(shown->findChild<kit::PrimaryButton *>(QStringLiteral("ssh-agent-rules-tampered-ok")),
+                          Qt::LeftButton);
+        testing_support::awaitTask(std::move(telling));
     }
 }
 
