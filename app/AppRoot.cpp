@@ -58,7 +58,7 @@ void joinAreas(HostContext host)
     account::joinDeviceVaults(host);
     vaults::joinVaults();
     snippets::joinSnippets();
-    agents::joinAgents();
+    agents::joinAgents(host);
     applock::joinLock();
     mobile::joinPhone(host);
     joinAreasToCome();

@@ -169,9 +169,6 @@ void joinAreasToCome()
     QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().vaultsPage, "vaults");
     QV_TO_COME(opener, shell::commandHooks().feedback, "feedback");
     QV_TO_COME(opener, shell::railHooks().feedback, "feedback");
-    // Agents.
-    QV_TO_COME(page, shell::frameViews().agentsPage, "agents");
-    QV_TO_COME(leftUnset, workspace::tabBarHooks().agentsEntry, "agents");
 }
 
 const std::vector<SlotToCome> &slotsToCome() { return listed(); }

@@ -1,18 +1,75 @@
 #include "app/agents/JoinAgents.h"
 
+#include "app/agents/AgentsHub.h"
 #include "app/agents/AskPanel.h"
+#include "app/agents/Dictation.h"
 #include "app/agents/PaneSuggestions.h"
 #include "app/agents/SuggestionList.h"
+#include "app/agents/screens/AgentMarks.h"
+#include "app/agents/screens/AgentsPage.h"
+#include "app/channels/MethodChannel.h"
+#include "app/kit/T.h"
+#include "app/sessions/Openers.h"
 #include "app/sessions/SessionTabs.h"
+#include "app/shell/AppShell.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/Commands.h"
+#include "app/workspace/TabBar.h"
 #include "app/workspace/TabView.h"
 #include "terminal/view/TerminalView.h"
 
+#include <QMainWindow>
+#include <QPointer>
+
 namespace agents {
 
-void joinAgents()
+namespace {
+
+void joinAgentScreens(app::HostContext host)
 {
+    Dictation::messenger() = host.messenger;
+    QPointer<QMainWindow> main(host.window);
+    AgentsHub::defaultFront() = [messenger = host.messenger, main] {
+        if (main) {
+            main->raise();
+            main->activateWindow();
+        }
+        if (!messenger) return;
+        [](channels::MethodChannel channel) -> QCoro::Task<void> {
+            try {
+                const QString method = QStringLiteral("front");
+                co_await channel.invokeMethod(method);
+            } catch (...) {
+                // Bringing the window forward is a courtesy; a refusal changes nothing else.
+            }
+        }(channels::MethodChannel(messenger, QStringLiteral("quorvane/window")));
+    };
+    shell::frameViews().agentsPage = [](shell::ShellServices services) -> QWidget * {
+        return new AgentsPage(AgentsHub::of(HubServices(services)));
+    };
+    workspace::tabBarHooks().agentsEntry = [](app::Uses<app::SessionTabs, app::Openers> services) -> QWidget * {
+        AgentsHub *hub = AgentsHub::of(services.get<app::SessionTabs>());
+        if (!hub) return nullptr;
+        return new AgentsTab(*hub, services.get<app::SessionTabs>(), services.get<app::Openers>());
+    };
+    workspace::tabBarHooks().agentMark = [](app::SessionTabs &tabs, std::weak_ptr<app::TerminalTab> tab,
+                                            std::function<bool()> selected, QWidget *parent) -> QWidget * {
+        AgentsHub *hub = AgentsHub::of(tabs);
+        if (!hub) return nullptr;
+        auto colors = [selected] { return AgentMarkColors::app(selected() ? kit::T::raised() : kit::T::hover()); };
+        QPointer<AgentsHub> guard(hub);
+        auto tap = [guard](const AgentEntry &entry) {
+            if (guard) guard->openFromTab(entry);
+        };
+        return new AgentTabMark(*hub, std::move(tab), 12.5, colors, tap, 6, parent);
+    };
+}
+
+} // namespace
+
+void joinAgents(app::HostContext host)
+{
+    joinAgentScreens(host);
     shell::paletteHooks().askAssistant = [](QWidget *context, const std::optional<QString> &question) {
         showAsk(context, question.value_or(QString()));
     };

@@ -328,6 +328,15 @@ SessionTab::SessionTab(TabServices services, std::shared_ptr<app::TerminalTab> t
     _row->addSpacing(8);
     _title = new TabTitle(this);
     _row->addWidget(_title, 1);
+    if (tabBarHooks().agentMark) {
+        _agentPlace = new QWidget(this);
+        auto *agentRow = new QHBoxLayout(_agentPlace);
+        agentRow->setContentsMargins(0, 0, 0, 0);
+        if (QWidget *mark = tabBarHooks().agentMark(
+                _tabs, tab, [this] { return selected(); }, _agentPlace))
+            agentRow->addWidget(mark);
+        _row->addWidget(_agentPlace);
+    }
     _hidden = new sensitive::HiddenMark({}, 12, 6, 0, std::nullopt, this);
     _row->addWidget(_hidden);
     auto *progressPlace = new QWidget(this);
@@ -477,6 +486,10 @@ void SessionTab::refresh()
         if (!pane->disposed()) sessions.push_back(&pane->session());
     _hidden->setSessions(std::move(sessions));
     _hidden->setVisible(!_editing);
+    if (_agentPlace) {
+        _agentPlace->setVisible(!_editing);
+        _agentPlace->setObjectName(QStringLiteral("session-agent-%1").arg(_index));
+    }
     _progress->parentWidget()->setVisible(!_editing);
     const bool dot = !_editing && state.tone != StateTone::warning;
     _dotPlace->setVisible(dot);

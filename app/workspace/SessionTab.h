@@ -152,6 +152,7 @@ private:
     QWidget *_production;
     QWidget *_quilt;
     TabStateMark *_mark;
+    QWidget *_agentPlace = nullptr;
     TabTitle *_title;
     sensitive::HiddenMark *_hidden;
     RenameField *_field = nullptr;

@@ -34,6 +34,12 @@ class TabIconButton;
 struct TabBarHooks {
     // The agents entry after Files; it hides itself while there is nothing to show.
     std::function<QWidget *(app::Uses<app::SessionTabs, app::Openers>)> agentsEntry;
+    // The mark of an AI coding agent running in a tab, after its title; it takes no space while
+    // there is none. `selected` tells whether the tab is the selected one (the mark's ring
+    // follows the tab's surface).
+    std::function<QWidget *(app::SessionTabs &, std::weak_ptr<app::TerminalTab>, std::function<bool()> selected,
+                            QWidget *parent)>
+        agentMark;
     // The tile buttons at the right end (shown from the second tab on, or while tiled).
     std::function<QWidget *(app::Uses<app::SessionTabs, app::TabLayouts>)> tileButtons;
     // The vault menu under the vault switcher's button.

@@ -6,6 +6,11 @@
 #   agent-screen.sh NAME
 set -eu
 clear_screen() { printf '\033[H\033[2J'; }
+# Prints a line on the screen's last row, where the tools draw their footers.
+footer() {
+  rows=$(stty size 2>/dev/null | cut -d' ' -f1)
+  printf '\033[%s;1H%s' "${rows:-24}" "$1"
+}
 case "${1:-}" in
   gemini-working)
     clear_screen
@@ -23,8 +28,10 @@ case "${1:-}" in
   claude-working)
     clear_screen
     printf '%s\n' ' Welcome to Claude Code' '' '  ⎿  ☒ Read the failing test' '     ☐ Fix the parser' '' \
-      '✻ Thinking… (12s · ↓ 1.2k tokens · esc to interrupt)' '' \
-      '  ⏵⏵ accept edits on (shift+tab to cycle)   Context left until auto-compact: 7%'
+      '✻ Thinking… (12s · ↓ 1.2k tokens · esc to interrupt)'
+    footer '  ⏵⏵ accept edits on (shift+tab to cycle)   Context left until auto-compact: 7%'
+    # Back under the working line, so that the shell's prompt scrolls nothing away.
+    printf '\033[7;1H'
     ;;
   status-blocked)
     clear_screen

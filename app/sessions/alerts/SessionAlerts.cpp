@@ -385,6 +385,16 @@ QCoro::Task<bool> SessionAlerts::sendAnswer(terminal::TerminalSession &session, 
         bool accepted = false;
         if (_hooks.confirm) accepted = co_await _hooks.confirm(title, answer->shown, lines, accept);
         if (!accepted || !guard || guard->disposed()) co_return false;
+        // The agent may have quit or moved on while the dialog was open: its question must still
+        // be the one answered, on a connected session, before anything is typed.
+        if (guard->state() != terminal::SessionState::connected || (_hooks.lockDue && _hooks.lockDue()) ||
+            !watchOf(*guard))
+            co_return false;
+        read(*guard);
+        const auto now = agentStateOf(*guard);
+        if (!now || markOf(*now) != mark) co_return false;
+        const auto still = pick(*now);
+        if (!still || still->bytes != answer->bytes) co_return false;
     }
     const auto it = _watches.find(id);
     if (it == _watches.end()) co_return false;

@@ -110,6 +110,11 @@ public:
     QCoro::Task<bool> answer(terminal::TerminalSession &session, bool yes, QString mark);
     // Sends the bytes of the waiting agent's choice with this label (the agents hub's pick).
     QCoro::Task<bool> choose(terminal::TerminalSession &session, QString label, QString mark);
+    // Brings the session's tab (and window) to the front.
+    void openSession(terminal::TerminalSession &session)
+    {
+        if (_hooks.openSession) _hooks.openSession(session);
+    }
     void onAction(const QString &id, const QString &action);
     void commandEnded(terminal::TerminalSession &session, const vault::Host *host, std::optional<QString> command,
                       std::optional<int> exitCode, std::chrono::milliseconds duration);

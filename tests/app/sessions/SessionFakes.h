@@ -241,7 +241,15 @@ public:
         co_return answer;
     }
     QCoro::Task<std::optional<QStringList>> askPrompts(terminal::PromptQuestion) override { co_return std::nullopt; }
-    QCoro::Task<bool> askBeforeInput(QString, QString, QStringList, QString) override { co_return answer; }
+    // Questions before typing: how many were asked, and what happens while one is open.
+    int inputQuestions = 0;
+    std::function<void()> whileAsking;
+    QCoro::Task<bool> askBeforeInput(QString, QString, QStringList, QString) override
+    {
+        ++inputQuestions;
+        if (whileAsking) whileAsking();
+        co_return answer;
+    }
     QCoro::Task<bool> askTelnet(QString) override { co_return answer; }
     QCoro::Task<bool> askRestoreTabs(QStringList names) override
     {
