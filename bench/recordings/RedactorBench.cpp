@@ -3,7 +3,10 @@
 // SessionRecorder (redaction, its queue and writer thread, sealing, a store in a temporary folder)
 // handed the same reads, with the processor time of the whole process. So the share of recording
 // a busy session can be told apart from the terminal's, without a shell or sshd in the figures.
-//   taskset -c 13,14 ./build/bench/recordings/zelvik_redactor_bench [MB] [read size]
+// With a rate, the reads are handed at that many MB/s, as a busy session's transport hands them,
+// and the processor time of the same paced loop without a recorder is taken off: what a writer
+// costs per wake-up shows there, where a loop that hands everything at once hides it.
+//   taskset -c 13,14 ./build/bench/recordings/zelvik_redactor_bench [MB] [read size] [MB/s]
 #include "zelvik/recording/RecordingStore.h"
 #include "zelvik/recording/Redactor.h"
 #include "zelvik/recording/SessionRecorder.h"
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -79,8 +83,9 @@ struct Recorded {
     uint64_t dropped = 0;
 };
 
-// A recorder handed every read, then stopped: until what it was handed is sealed and closed.
-Recorded record(const std::string &text, size_t readSize, const std::string &password)
+// A recorder (or none) handed every read, at `rate` MB/s when given, then stopped: until what it
+// was handed is sealed and closed.
+Recorded record(const std::string &text, size_t readSize, const std::string &password, double rate, bool withRecorder)
 {
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path() / ("qv-recorder-bench-" + std::to_string(::getpid()));
@@ -101,15 +106,22 @@ Recorded record(const std::string &text, size_t readSize, const std::string &pas
     const double cpu = cpuSeconds();
     const auto began = std::chrono::steady_clock::now();
     {
-        zelvik::recording::SessionRecorder recorder(store, start, std::move(secrets));
+        std::optional<zelvik::recording::SessionRecorder> recorder;
+        if (withRecorder) recorder.emplace(store, start, std::move(secrets));
         for (size_t at = 0; at < text.size(); at += readSize) {
-            recorder.output(std::string_view(text).substr(at, readSize));
+            if (recorder) recorder->output(std::string_view(text).substr(at, readSize));
+            if (rate > 0) {
+                std::this_thread::sleep_until(began + std::chrono::microseconds(int64_t(double(at) / rate)));
+                continue;
+            }
             // A session's reads come no faster than the writer can seal them here; a loop that
             // outran it would fill the queue and have output dropped rather than recorded.
             while (at > store->usedBytes() + (8u << 20)) std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        recorder.stop();
-        r.dropped = recorder.droppedBytes();
+        if (recorder) {
+            recorder->stop();
+            r.dropped = recorder->droppedBytes();
+        }
     }
     r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     r.cpu = cpuSeconds() - cpu;
@@ -123,6 +135,7 @@ int main(int argc, char **argv)
 {
     const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50;
     const size_t readSize = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 4096;
+    const double rate = argc > 3 ? std::strtod(argv[3], nullptr) : 0;
     const std::string password = "sesame-0pen-wide";
     const std::string text = logText(megabytes * 1000 * 1000, password);
     std::vector<double> seconds;
@@ -134,8 +147,12 @@ int main(int argc, char **argv)
                 readSize, median * 1000, double(text.size()) / median / 1e6, static_cast<unsigned long long>(hidden));
     std::vector<double> walls, cpus;
     uint64_t dropped = 0;
+    std::vector<double> paced;
+    if (rate > 0)
+        for (int r = 0; r < 5; ++r) paced.push_back(record(text, readSize, password, rate, false).cpu);
+    std::sort(paced.begin(), paced.end());
     for (int r = 0; r < 5; ++r) {
-        const Recorded one = record(text, readSize, password);
+        const Recorded one = record(text, readSize, password, rate, true);
         walls.push_back(one.wall);
         cpus.push_back(one.cpu);
         dropped += one.dropped;
@@ -146,5 +163,8 @@ int main(int argc, char **argv)
                 "one core), dropped %llu bytes\n",
                 walls[2] * 1000, cpus[2] * 1000, double(text.size()) / cpus[2] / 1e6,
                 static_cast<unsigned long long>(dropped));
+    if (rate > 0)
+        std::printf("handed at %.0f MB/s: the loop alone %.1f ms of processor, the recorder adds %.1f ms\n", rate,
+                    paced[2] * 1000, (cpus[2] - paced[2]) * 1000);
     return 0;
 }

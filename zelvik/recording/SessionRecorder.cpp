@@ -2,11 +2,17 @@
 
 #include "zelvik/recording/RecordingFile.h"
 
+#include <sodium.h>
+
+#include <algorithm>
 #include <chrono>
 
 namespace zelvik::recording {
 
 namespace {
+
+// A block's kind, time and length before its bytes.
+constexpr size_t kBlockHead = 1 + 8 + 4;
 
 int64_t wallClockMs()
 {
@@ -22,6 +28,25 @@ std::string sizeBlock(uint16_t cols, uint16_t rows)
     bytes.push_back(static_cast<char>(rows & 0xff));
     bytes.push_back(static_cast<char>(rows >> 8));
     return bytes;
+}
+
+// The head that appendBlock writes before a block's bytes, written in place.
+void writeBlockHead(char *at, BlockKind kind, uint64_t atMs, size_t length)
+{
+    at[0] = static_cast<char>(kind);
+    for (size_t i = 0; i < 8; ++i) at[1 + i] = static_cast<char>((atMs >> (8 * i)) & 0xff);
+    for (size_t i = 0; i < 4; ++i) at[9 + i] = static_cast<char>((uint64_t(length) >> (8 * i)) & 0xff);
+}
+
+// Room for `more` bytes; a text that must move to a larger block wipes the old one first.
+void makeRoom(std::string &text, size_t more)
+{
+    if (text.size() + more <= text.capacity()) return;
+    std::string larger;
+    larger.reserve(std::max(text.capacity() * 2, text.size() + more));
+    larger.append(text);
+    crypto::wipe(text);
+    text.swap(larger);
 }
 
 std::vector<Redactor::Secret> copies(const std::vector<Redactor::Secret> &secrets)
@@ -62,17 +87,22 @@ void SessionRecorder::push(BlockKind kind, std::string_view bytes)
 {
     if (bytes.empty() || _state.load() != wire::RecordingState::On) return;
     const uint64_t at = elapsedMs();
+    bool wake = false;
     {
         std::lock_guard lock(_queueMutex);
         if (_stopping) return;
-        if (_queued + bytes.size() > kQueueLimit) {
+        if (_queue.bytes.size() + bytes.size() > kQueueLimit) {
             _dropped.fetch_add(bytes.size());
             return;
         }
-        _queue.push_back({kind, at, std::string(bytes)});
-        _queued += bytes.size();
+        // The buffer may hold a secret not yet redacted: a move to a larger block wipes the old.
+        // The writer waits for the first bytes, then for a batch.
+        wake = _queue.items.empty();
+        crypto::appendWiping(_queue.bytes, bytes);
+        _queue.items.push_back({kind, at, bytes.size()});
+        wake = wake || _queue.bytes.size() >= kWakeBytes;
     }
-    _queueReady.notify_one();
+    if (wake) _queueReady.notify_one();
 }
 
 void SessionRecorder::output(std::string_view bytes) { push(BlockKind::Output, bytes); }
@@ -179,7 +209,6 @@ void SessionRecorder::writeMessage(std::string &message, bool final)
         openPart(next);
     }
     _writer->write(message, final);
-    message.clear();
     uint64_t size = _writer->bytesWritten();
     const std::string id = currentId();
     _store->noteProgress(id, size, elapsedMs() - _partStartMs);
@@ -207,53 +236,83 @@ void SessionRecorder::writeMessage(std::string &message, bool final)
 
 void SessionRecorder::run()
 {
-    std::vector<Item> items;
+    Batch batch;
     std::string message;
     std::string redacted;
+    message.reserve(kMessageBytes + kWakeBytes);
+    // Plain bytes are wiped once sealed or redacted; only the bytes in use, not the whole block.
+    const auto wipeUsed = [](std::string &text) {
+        if (!text.empty()) sodium_memzero(text.data(), text.size());
+        text.clear();
+    };
+    const auto seal = [&](bool final) {
+        writeMessage(message, final);
+        wipeUsed(message);
+    };
     try {
         for (;;) {
             bool last = false;
+            bool quiet = false;
             {
                 std::unique_lock lock(_queueMutex);
-                _queueReady.wait(lock, [&] { return !_queue.empty() || _stopping; });
-                items.swap(_queue);
-                _queue.clear();
-                _queued = 0;
+                const auto batchReady = [&] { return _queue.bytes.size() >= kWakeBytes || _stopping; };
+                if (!batchReady()) {
+                    if (_queue.items.empty() && message.empty())
+                        _queueReady.wait(lock, [&] { return !_queue.items.empty() || _stopping; });
+                    // Something waits: it goes out when a batch gathers or after a short wait.
+                    quiet = !_queueReady.wait_for(lock, kFlushAfter, batchReady);
+                }
+                std::swap(batch, _queue);
                 last = _stopping;
             }
-            for (auto &item : items) {
+            size_t offset = 0;
+            for (const Item &item : batch.items) {
                 if (_state.load() != wire::RecordingState::On) break;
-                redacted.clear();
-                if (item.kind == BlockKind::Output) _outputRedactor.feed(item.bytes, redacted);
-                else if (item.kind == BlockKind::Input) _inputRedactor.feed(item.bytes, redacted);
-                else redacted = item.bytes;
-                crypto::wipe(item.bytes);
-                if (item.kind == BlockKind::Resize && redacted.size() == 4) {
-                    _cols = static_cast<uint16_t>(uint8_t(redacted[0]) | uint8_t(redacted[1]) << 8);
-                    _rows = static_cast<uint16_t>(uint8_t(redacted[2]) | uint8_t(redacted[3]) << 8);
+                const std::string_view bytes(batch.bytes.data() + offset, item.size);
+                offset += item.size;
+                if (item.kind == BlockKind::Resize && item.size == 4) {
+                    _cols = static_cast<uint16_t>(uint8_t(bytes[0]) | uint8_t(bytes[1]) << 8);
+                    _rows = static_cast<uint16_t>(uint8_t(bytes[2]) | uint8_t(bytes[3]) << 8);
                 }
-                if (!redacted.empty())
-                    appendBlock(message, item.kind, item.atMs > _partStartMs ? item.atMs - _partStartMs : 0, redacted);
-                if (message.size() >= kMessageBytes) writeMessage(message, false);
+                // The redactor writes straight into the message after a block head filled in
+                // once its length is known; a token held back from the last read comes out now.
+                makeRoom(message, kBlockHead + bytes.size() + Redactor::kLongestHeldToken);
+                const size_t head = message.size();
+                message.append(kBlockHead, '\0');
+                if (item.kind == BlockKind::Output) _outputRedactor.feed(bytes, message);
+                else if (item.kind == BlockKind::Input) _inputRedactor.feed(bytes, message);
+                else message.append(bytes);
+                const size_t length = message.size() - head - kBlockHead;
+                if (length == 0) message.resize(head);
+                else
+                    writeBlockHead(message.data() + head, item.kind,
+                                   item.atMs > _partStartMs ? item.atMs - _partStartMs : 0, length);
+                if (message.size() >= kMessageBytes) seal(false);
             }
-            items.clear();
-            if (_state.load() != wire::RecordingState::On) return;
+            wipeUsed(batch.bytes);
+            batch.items.clear();
+            if (_state.load() != wire::RecordingState::On) {
+                crypto::wipe(message);
+                return;
+            }
             if (last) {
                 const uint64_t at = elapsedMs() - _partStartMs;
-                redacted.clear();
                 _outputRedactor.finish(redacted);
                 if (!redacted.empty()) appendBlock(message, BlockKind::Output, at, redacted);
-                redacted.clear();
+                wipeUsed(redacted);
                 _inputRedactor.finish(redacted);
                 if (!redacted.empty()) appendBlock(message, BlockKind::Input, at, redacted);
-                writeMessage(message, true);
+                wipeUsed(redacted);
+                seal(true);
                 finishWith(wire::RecordingState::Off);
                 return;
             }
-            if (!message.empty()) writeMessage(message, false);
-            crypto::wipe(message);
+            if (quiet && !message.empty()) seal(false);
         }
     } catch (const std::exception &) {
+        crypto::wipe(message);
+        crypto::wipe(redacted);
+        crypto::wipe(batch.bytes);
         finishWith(wire::RecordingState::Failed);
     }
 }

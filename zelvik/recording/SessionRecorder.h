@@ -5,6 +5,11 @@
 // them into the current part and starts a new part when one is full. A writer that falls behind
 // never slows the session: what does not fit in the queue is counted as dropped. The state
 // (on, failed, full, off once ended) is read at once from any thread.
+//
+// The queue is one buffer of bytes that the session appends to and the writer swaps with its own,
+// so a read costs a copy and no allocation; the writer wakes for a batch or after a short wait,
+// and seals a message when it is full or nothing more came, so a stream of small reads costs
+// neither a wake-up nor a sealed message each.
 
 #include "zelvik/recording/RecordingStore.h"
 #include "zelvik/recording/Redactor.h"
@@ -33,6 +38,9 @@ public:
     static constexpr size_t kMessageBytes = 256u << 10;
     // The index learns a live recording's length this often.
     static constexpr auto kIndexEvery = std::chrono::seconds(5);
+    // The writer is woken once this much waits; less waits at most kFlushAfter.
+    static constexpr size_t kWakeBytes = 64u << 10;
+    static constexpr auto kFlushAfter = std::chrono::milliseconds(200);
 
     // Creates the first part and starts the writer. Throws with a message.
     SessionRecorder(std::shared_ptr<RecordingStore> store, const wire::RecordingStart &start,
@@ -56,9 +64,14 @@ public:
     void ended() override;
 
 private:
+    // One read or resize; its bytes follow the previous item's in the queue's buffer.
     struct Item {
         BlockKind kind;
         uint64_t atMs; // from the recording's start
+        size_t size;
+    };
+    struct Batch {
+        std::vector<Item> items;
         std::string bytes;
     };
     void push(BlockKind kind, std::string_view bytes);
@@ -82,8 +95,7 @@ private:
 
     std::mutex _queueMutex;
     std::condition_variable _queueReady;
-    std::vector<Item> _queue;
-    size_t _queued = 0;
+    Batch _queue;
     bool _stopping = false;
 
     // The writer thread's own (and the constructor's, before it starts).
