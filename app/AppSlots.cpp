@@ -10,6 +10,8 @@
 #include "app/forms/DeskForm.h"
 #include "app/hosts/HostsPageHooks.h"
 #include "app/hosts/ImportHosts.h"
+#include "app/keys/RevealGate.h"
+#include "app/keys/SshAgentService.h"
 #include "app/kit/Inspector.h"
 #include "app/sessions/VaultTunnels.h"
 #include "app/shell/AppShell.h"
@@ -47,6 +49,10 @@ std::vector<HookSlot> hookSlots()
     std::vector<HookSlot> out;
     const auto add = [&out](const char *name, bool set) { out.push_back({QLatin1String(name), set}); };
     add("app::tunnelsMaker()", bool(app::tunnelsMaker()));
+    add("keys::RevealGate::lockCheck()", bool(keys::RevealGate::lockCheck()));
+    add("app::SshAgentService::prompts().window", bool(app::SshAgentService::prompts().window));
+    add("app::SshAgentService::prompts().ask", bool(app::SshAgentService::prompts().ask));
+    add("app::SshAgentService::prompts().tellTampered", bool(app::SshAgentService::prompts().tellTampered));
     add("workspace::sidePageHooks().serverStats", bool(workspace::sidePageHooks().serverStats));
     add("workspace::sidePageHooks().history", bool(workspace::sidePageHooks().history));
     add("workspace::sidePageHooks().files", bool(workspace::sidePageHooks().files));

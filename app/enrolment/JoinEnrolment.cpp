@@ -2,16 +2,20 @@
 
 #include "app/enrolment/OwnerCheckHost.h"
 #include "app/enrolment/SecretClipboard.h"
+#include "app/keys/RevealGate.h"
+#include "app/keys/SshAgentService.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/OpenVault.h"
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/ShellRail.h"
 #include "app/shell/ShellSeams.h"
+#include "data/keys/KeyTexts.h"
 #include "data/vault/SyncService.h"
 #include "mobile/enrolment/LinkDevicePage.h"
 #include "mobile/enrolment/PhoneApproveSheet.h"
 #include "mobile/enrolment/PhoneStartedOverView.h"
 
+#include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -34,6 +38,14 @@ OwnerAsk ownerAskOver(QWidget *over)
 {
     QPointer<QWidget> guard(over);
     return OwnerCheckHost::ask([guard](QString reason) { return askVaultPassword(guard, reason); });
+}
+
+QCoro::Task<bool> ownerConfirms(QPointer<QWidget> over, QString reason)
+{
+    const OwnerAsk owner = ownerAskOver(over.data());
+    auto asking = owner(reason, QString());
+    const OwnerCheck answer = co_await std::move(asking);
+    co_return answer == OwnerCheck::ok;
 }
 
 QCoro::Task<void> approveOver(QPointer<QWidget> context, vault::SyncService &sync, QString language,
@@ -66,6 +78,16 @@ void joinEnrolment(app::HostContext host)
 {
     SecretClipboard::setMessenger(host.messenger);
     OwnerCheckHost::setMessenger(host.messenger);
+    // The owner's check guards other areas' steps too: showing or copying a stored private key
+    // while an app lock is set, and allowing a use of the SSH agent. Where no polkit agent
+    // answers, both take the vault password rather than never succeeding.
+    keys::RevealGate::lockCheck() = [](QWidget *context) {
+        const QString language = context ? context->locale().name() : QStringLiteral("en");
+        return ownerConfirms(context, keys::KeyTexts(language).t("keyRevealReason"));
+    };
+    app::SshAgentService::confirmPresence = [](QString reason) {
+        return ownerConfirms(QApplication::activeWindow(), std::move(reason));
+    };
     // The shells show each new device's request in the approval sheet as it comes.
     shell::seams().approveEnrolRequest = [](QWidget *context, app::OpenVault &vault, wire::EnrolRequestItem request,
                                             std::function<void(const QString &)> done) {

@@ -184,6 +184,8 @@ const l10n::TextRow rows[] = {
     {"username", "Username", "Usuario", "Nom d’utilisateur", "Nome utente"},
     {"loginKey", "Key", "Clave", "Clé", "Chiave"},
     {"noKey", "No key", "Sin clave", "Aucune clé", "Nessuna chiave"},
+    {"keyRevealReason", "show the private key", "mostrar la clave privada", "afficher la clé privée",
+     "mostrare la chiave privata"},
     {"revealLocked", "Unlock the app to show or copy private keys",
      "Desbloquea la app para mostrar o copiar claves privadas",
      "Déverrouillez l’app pour afficher ou copier les clés privées",
