@@ -10,8 +10,8 @@
 #include "data/vault/SshKey.h"
 #include "terminal/session/TerminalSession.h"
 
-#include <QCryptographicHash>
 #include <QDebug>
+#include <QHashFunctions>
 
 namespace sensitive {
 
@@ -216,28 +216,20 @@ void HideSensitive::apply(uint64_t id, bool force)
     const bool on = it->session->hideSensitive();
     it->sentOn = on;
     const bool personal = appdata::DevicePrefs::shared().hidePersonal;
-    std::vector<std::string> rules;
-    for (const auto &item : _data.sensitiveRules) rules.push_back(item->rule.toStdString());
     std::vector<wire::KnownSecret> secrets = known(*it);
 
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(on ? "1" : "0");
-    hash.addData(personal ? "1" : "0");
-    for (const auto &rule : rules) {
-        hash.addData(QByteArray::fromStdString(rule));
-        hash.addData(QByteArrayView("\n"));
-    }
+    // A fast hash is enough: the fingerprint stays in memory and only tells whether to send.
+    size_t hash = qHashMulti(0, on, personal);
+    for (const auto &item : _data.sensitiveRules) hash = qHashMulti(hash, item->rule);
     for (const auto &secret : secrets) {
-        // Each secret by a hash of its own, so that no secret is kept in the fingerprint's input.
-        QCryptographicHash one(QCryptographicHash::Sha256);
-        one.addData(QByteArray::fromStdString(secret.label));
-        one.addData(QByteArrayView("\n"));
-        one.addData(QByteArray::fromStdString(secret.value));
-        hash.addData(one.result());
+        hash = qHashBits(secret.label.data(), secret.label.size(), hash);
+        hash = qHashBits(secret.value.data(), secret.value.size(), hash ^ 0x9e3779b97f4a7c15ull);
     }
-    QByteArray fingerprint = hash.result().toHex();
+    const QByteArray fingerprint = QByteArray::number(qulonglong(hash), 16);
     if (!force && fingerprint == it->fingerprint) return;
-    it->fingerprint = std::move(fingerprint);
+    it->fingerprint = fingerprint;
+    std::vector<std::string> rules;
+    for (const auto &item : _data.sensitiveRules) rules.push_back(item->rule.toStdString());
     ++_sent;
     try {
         core::sensitive::terminalSetSensitive(id, on, personal, secrets, rules);

@@ -214,11 +214,23 @@ void SpanFinder::find(std::string_view line, LineState &state, std::vector<Span>
     out.insert(out.end(), hide.begin(), hide.end());
 }
 
+void SpanFinder::carry(std::string_view line, LineState &state) const
+{
+    std::vector<Span> unused;
+    forms::keyBlocks(line, state.inKey, unused);
+    if (_hasColumns) updateColumns(line, state);
+}
+
 SpanFinder::Above SpanFinder::above(std::string_view line) const
 {
     if (forms::beginsKeyBlock(line)) return Above::Include;
     if (forms::keyBodyLine(line)) return Above::Continue;
-    if (_hasColumns && !blank(line)) return Above::Continue;
+    if (_hasColumns && !blank(line)) {
+        // A table's header begins what the lines below carry.
+        LineState probe;
+        updateColumns(line, probe);
+        return probe.columns.empty() ? Above::Continue : Above::Include;
+    }
     return Above::Stop;
 }
 

@@ -60,6 +60,10 @@ public:
     // Appends the spans of `line`, sorted and apart, and updates `state` for the next line.
     void find(std::string_view line, LineState &state, std::vector<Span> &out) const;
 
+    // Updates `state` for a line as find() does, without looking for spans: for the lines above
+    // the first one wanted.
+    void carry(std::string_view line, LineState &state) const;
+
     // How a line above bears on the lines below it: reading upwards goes on past lines that may
     // belong to a block or table begun higher up, stops after the line that begins one, and
     // stops before any other.

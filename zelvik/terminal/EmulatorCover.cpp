@@ -74,11 +74,9 @@ void Emulator::stateBefore(size_t lineFirst, sensitive::LineState &state) const
         from = first;
         if (verdict == sensitive::SpanFinder::Above::Include) break;
     }
-    std::vector<sensitive::Span> unused;
     for (size_t i = from; i < lineFirst;) {
         readLogical(i, above);
-        unused.clear();
-        _cover->find(above.text, state, unused);
+        _cover->carry(above.text, state);
         i = above.last + 1;
     }
 }

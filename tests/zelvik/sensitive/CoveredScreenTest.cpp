@@ -134,6 +134,15 @@ TEST(CoveredScreen, KeyBlocksAndTableColumnsSpanLinesAndScrolledOutput)
     EXPECT_EQ(s.row(3), "web   ######  2d");
     s.e.selectAll();
     EXPECT_EQ(s.e.selectionText().value_or("").find("b3Blbn"), std::string::npos);
+
+    // A table whose header scrolled into the history still covers its column on screen.
+    Screen t(30, 3);
+    t.e.setCover(finder(false, {sensitive::columnRule(true, "TOKEN")}));
+    t.e.feed("NAME  TOKEN   AGE\r\n");
+    for (int i = 0; i < 6; ++i) t.e.feed("web" + std::to_string(i) + "  zz" + std::to_string(i) + "x9   2d\r\n");
+    t.frame();
+    EXPECT_EQ(t.row(0), "web4  #####   2d");
+    EXPECT_EQ(t.row(1), "web5  #####   2d");
 }
 
 TEST(CoveredScreen, SuggestionsForACoveredCellAndForTheSelection)
