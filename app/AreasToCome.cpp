@@ -161,9 +161,7 @@ void joinAreasToCome()
     QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().openTeamPage, "team");
     QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().transfer, "team");
     QV_TO_COME(opener, snippets::SnippetsPage::sharer(), "team");
-    QV_TO_COME(opener, shell::railHooks().signOut, "account");
     QV_TO_COME(opener, mobile::accountpage::accountPageHooks().openAccountFlow, "account");
-    QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().signOut, "account");
     QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().devicesSection, "account");
     QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().activitySection, "account");
     QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().vaultsPage, "vaults");

@@ -3,8 +3,11 @@
 #include "app/sessions/OpenVault.h"
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/ShellRail.h"
+#include "app/shell/ShellSeams.h"
+#include "data/account/AccountApi.h"
 #include "mobile/account/AccountPage.h"
 #include "mobile/account/AccountPageHooks.h"
+#include "mobile/account/PhoneSignOut.h"
 
 namespace account {
 
@@ -14,6 +17,13 @@ void joinAccount(app::HostContext)
     // The page of a start-over elsewhere is the one the rail's account entry opens.
     hooks.showStartedOver = [](QWidget *context, app::OpenVault &vault) {
         if (const auto &open = shell::railHooks().startedOver) open(context, vault);
+    };
+    // One sign-out flow for the page and the rail's profile menu, ending in the root's sign-out.
+    hooks.signOut = [](QWidget *context, app::OpenVault &vault) {
+        return mobile::accountpage::phoneSignOut(context, shell::seams().signOut, AccountApi::core(), vault.language());
+    };
+    shell::railHooks().signOut = [](QWidget *context, app::OpenVault &vault) {
+        mobile::accountpage::phoneSignOut(context, shell::seams().signOut, AccountApi::core(), vault.language());
     };
     auto &services = shell::settingsServices();
     services.otherPage = [earlier = services.otherPage](app::OpenVault &vault,

@@ -315,6 +315,11 @@ void QuorvaneApp::openNow(std::unique_ptr<OpenedVault> opened)
     seams().signInAgain = [self = QPointer<QuorvaneApp>(this)]() -> QCoro::Task<void> {
         if (self) co_await self->leaveVault();
     };
+    seams().signOut = [self = QPointer<QuorvaneApp>(this)]() -> QCoro::Task<bool> {
+        if (!self) throw std::runtime_error("0|internal|No vault switch in this app|ref=QV-4001");
+        const bool heard = co_await self->signOutHere();
+        co_return heard;
+    };
     auto open = std::make_unique<Open>();
     open->vault = std::move(opened);
     open->controller = std::move(controller);
@@ -367,6 +372,7 @@ void QuorvaneApp::useController(std::unique_ptr<Open> open)
         if (before) {
             seams().lockApp = nullptr;
             seams().signInAgain = nullptr;
+            seams().signOut = nullptr;
             _lock->beforeLock = nullptr;
             _lock->afterUnlock = nullptr;
             _lock->onUnlocked = nullptr;
@@ -384,6 +390,25 @@ void QuorvaneApp::useController(std::unique_ptr<Open> open)
         QTimer::singleShot(0, this,
                            [retired = std::shared_ptr<Open>(std::move(before))]() mutable { retired.reset(); });
     }
+}
+
+QCoro::Task<bool> QuorvaneApp::signOutHere()
+{
+    if (!_open) throw std::runtime_error("0|internal|No vault switch in this app|ref=QV-4001");
+    QPointer<QuorvaneApp> self(this);
+    app::AppController &controller = *_open->controller;
+    const bool heard = co_await controller.sync().signOut();
+    if (!self || !_open) co_return heard;
+    const SecretKeyFlow flow(_location);
+    // The vault leaves this device's use but stays set aside with its Secret Key: signing in
+    // again brings the account's vault, and the copy is among the other vaults on this device.
+    const app::LeaveStep aside = [flow]() -> QCoro::Task<void> {
+        SecretKeyFlow setting(flow);
+        co_await setting.setAside();
+    };
+    co_await app::leaveVault(controller, *_lock, aside);
+    if (self) useController(nullptr);
+    co_return heard;
 }
 
 QCoro::Task<void> QuorvaneApp::leaveVault()

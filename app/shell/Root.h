@@ -57,6 +57,7 @@ public:
     void openedFromLock(std::unique_ptr<OpenedVault> opened);
     // Leaves the open vault and removes it from this device; the first-open screen returns.
     QCoro::Task<void> leaveVault();
+    QCoro::Task<bool> signOutHere();
 
     // The default shell: a plain empty page, until the desktop shell is there.
     static QWidget *plainShell(app::AppController &controller, QWidget *parent);

@@ -72,6 +72,10 @@ struct ShellSeams {
     // Leaves the open vault, removing it from this device, and shows the first-open screen, from
     // which the person signs in to the account's new vault. Set by the root while a vault is open.
     std::function<QCoro::Task<void>()> signInAgain;
+    // Signs this device out of the account, leaves the vault and keeps it set aside on this
+    // device, and shows the lock or sign-in screen; false when the server did not hear the
+    // sign-out (the core sends it at its next connection). Set by the root while a vault is open.
+    std::function<QCoro::Task<bool>()> signOut;
 };
 
 inline ShellSeams &seams()

@@ -417,23 +417,26 @@ QCoro::Task<void> SyncService::refreshEnrolRequests()
     }
 }
 
-QCoro::Task<void> SyncService::signOut()
+QCoro::Task<bool> SyncService::signOut()
 {
     QPointer<SyncService> self(this);
     co_await _data.flushQuietly();
-    if (!self) co_return;
+    if (!self) co_return true;
     ++_generation;
+    bool heard = true;
     try {
         co_await _core->logout();
     } catch (const std::exception &error) {
+        heard = false;
         log(QStringLiteral("Sign out not heard by the server: "), error);
     }
-    if (!self) co_return;
+    if (!self) co_return heard;
     stop();
     _accountStatus.reset();
     _conflictCount = 0;
     setState(SyncState::off);
     Q_EMIT changed();
+    co_return heard;
 }
 
 QCoro::Task<void> SyncService::signInAgain(QString password, std::optional<QString> secretKey,

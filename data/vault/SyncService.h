@@ -49,7 +49,8 @@ public:
     bool hasChangesToSend() const override;
     QCoro::Task<void> refreshAccount();
     QCoro::Task<void> refreshEnrolRequests();
-    QCoro::Task<void> signOut();
+    // Signs this device out; false when the server did not hear it (the core sends it later).
+    QCoro::Task<bool> signOut();
     QCoro::Task<void> signInAgain(QString password, std::optional<QString> secretKey, std::optional<QString> code);
     QCoro::Task<void> deleteAccount(QString password);
     QCoro::Task<void> leaveOldServer();

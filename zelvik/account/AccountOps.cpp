@@ -1,5 +1,7 @@
 #include "zelvik/account/AccountOps.h"
 
+#include "zelvik/account/DeferredSignOut.h"
+
 #include "zelvik/Implement.h"
 #include "zelvik/account/AccountLink.h"
 #include "zelvik/account/AccountText.h"
@@ -385,7 +387,22 @@ void logout()
     AccountLink::remove();
     rememberPreviousAccount(*link, false);
     ServerWatch::shared().stop();
-    SyncClient(link->server).post("/api/v1/signout", json::object(), link->token);
+    try {
+        SyncClient(link->server).post("/api/v1/signout", json::object(), link->token);
+    } catch (const std::exception &error) {
+        // Unheard, the session would stay valid on the server: it is signed out at the next
+        // connection. A refused session (already ended) is signed out.
+        if (DeferredSignOut::unheard(error.what())) {
+            try {
+                DeferredSignOut::keep(*link);
+            } catch (const std::exception &) {
+                // Not kept: the failure below still says the server did not hear it.
+            }
+            throw;
+        }
+        const std::string line = error.what();
+        if (line.rfind("401|", 0) != 0) throw;
+    }
 }
 
 ::wire::AccountStatus status()

@@ -1,5 +1,7 @@
 #include "zelvik/account/SyncClient.h"
 
+#include "zelvik/account/DeferredSignOut.h"
+
 #include "zelvik/account/AccountLink.h"
 #include "zelvik/account/CurlLibrary.h"
 
@@ -153,6 +155,8 @@ nlohmann::json SyncClient::get(std::string_view path, const std::string &token) 
 nlohmann::json SyncClient::request(const char *method, std::string_view path, const std::string *body,
                                    const std::string &token) const
 {
+    // A sign-out this server did not hear before goes first, at this connection.
+    DeferredSignOut::sendFor(_base);
     const CurlLibrary *curl = nullptr;
     try {
         curl = &curlLibrary();

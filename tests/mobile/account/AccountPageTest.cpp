@@ -12,11 +12,13 @@
 #include "app/shell/SecretKeyFlow.h"
 #include "app/shell/VaultLocation.h"
 #include "core_api/Zelvik.h"
+#include "core_api/modules/Enrol.h"
 #include "core_api/modules/Vault.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
 #include "data/vault/ZelvikSyncCore.h"
 #include "mobile/account/PhoneDeleteAccountSheet.h"
+#include "mobile/account/PhoneSignOut.h"
 #include "mobile/account/PhoneTwoFactorSheet.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/BarButtons.h"
@@ -34,6 +36,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -42,6 +45,7 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace account_page_test {
 
@@ -123,12 +127,39 @@ QString oathCode(const QString &setupKey, qint64 secondsAhead)
 
 class AccountPageTest : public ::testing::Test {
 protected:
+    static void startServer(int port)
+    {
+        server = new qvsync::test::ServerProcess(
+            std::vector<std::string>{"--listen", "127.0.0.1:" + std::to_string(port), "--test-mode", "--threads", "2",
+                                     "--data", databasePath().toStdString()});
+    }
+    static QString databasePath()
+    {
+        return QDir::tempPath() + QStringLiteral("/account-page-sync-%1.db").arg(QCoreApplication::applicationPid());
+    }
+    // The sessions the server holds for the account.
+    static int sessionsOf(const QString &email)
+    {
+        sqlite3 *db = nullptr;
+        int count = -1;
+        if (sqlite3_open_v2(databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt *statement = nullptr;
+            const char *sql = "SELECT COUNT(*) FROM sessions JOIN accounts ON accounts.id = sessions.account_id "
+                              "WHERE accounts.email = ?";
+            const QByteArray address = email.toUtf8();
+            if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+                sqlite3_bind_text(statement, 1, address.constData(), -1, SQLITE_TRANSIENT);
+                if (sqlite3_step(statement) == SQLITE_ROW) count = sqlite3_column_int(statement, 0);
+            }
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return count;
+    }
     static void SetUpTestSuite()
     {
-        server = new qvsync::test::ServerProcess(std::vector<std::string>{
-            "--listen", "127.0.0.1:0", "--test-mode", "--threads", "2", "--data",
-            (QDir::tempPath() + QStringLiteral("/account-page-sync-%1.db").arg(QCoreApplication::applicationPid()))
-                .toStdString()});
+        QFile::remove(databasePath());
+        startServer(0);
         base = QStringLiteral("http://127.0.0.1:%1").arg(server->port());
         // The sync server of every sign-in of this process.
         qputenv(vault::SyncService::kServerVariable, base.toUtf8());
@@ -195,12 +226,23 @@ protected:
         settle();
         return window->findChild<T *>(key);
     }
+    // The row or button shown now under the key; a rebuild (the sync service notifies as it
+    // starts) may have just replaced the one there was.
+    QWidget *shown(const QString &key) const
+    {
+        QWidget *target = nullptr;
+        spinUntil([&] {
+            settle();
+            target = nullptr;
+            for (QWidget *candidate : window->findChildren<QWidget *>(key))
+                if (candidate->isVisibleTo(window.get())) target = candidate;
+            return target != nullptr;
+        });
+        return target;
+    }
     void tap(const QString &key)
     {
-        settle();
-        QWidget *target = nullptr;
-        for (QWidget *candidate : window->findChildren<QWidget *>(key))
-            if (candidate->isVisibleTo(window.get())) target = candidate;
+        QWidget *target = shown(key);
         ASSERT_NE(target, nullptr) << key.toStdString();
         if (auto *row = qobject_cast<mobile::ValueRow *>(target)) {
             ASSERT_TRUE(row->tile() && row->tile()->tappable()) << key.toStdString();
@@ -215,10 +257,7 @@ protected:
     }
     void type(const QString &key, const QString &text)
     {
-        settle();
-        mobile::FieldRow *row = nullptr;
-        for (auto *candidate : window->findChildren<mobile::FieldRow *>(key))
-            if (candidate->isVisibleTo(window.get())) row = candidate;
+        auto *row = qobject_cast<mobile::FieldRow *>(shown(key));
         ASSERT_NE(row, nullptr) << key.toStdString();
         row->field()->clear();
         QTest::keyClicks(row->field(), text);
@@ -298,11 +337,15 @@ TEST_F(AccountPageTest, PasswordAndTwoFactorThenSigningInAgain)
     type(QStringLiteral("totp-code"), now.left(3) + QLatin1Char(' ') + now.mid(3));
     tap(QStringLiteral("totp-submit"));
     ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("totp-sheet")) == nullptr; }, kVaultWait));
-    ASSERT_TRUE(spinUntil([&] { return sync->accountStatus() && sync->accountStatus()->twoFactor; }, kVaultWait));
-    ASSERT_TRUE(spinUntil([&] {
-        auto *toast = mobile::PhoneToast::current(window.get());
-        return toast && toast->request().text == "Two-factor authentication is on";
-    }));
+    // The page reads the account again before it says so.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            auto *toast = mobile::PhoneToast::current(window.get());
+            return toast && toast->request().text == "Two-factor authentication is on";
+        },
+        kVaultWait));
+    EXPECT_TRUE(awaitTask(core::vault::accountStatus(), kVaultWait).twoFactor) << "on at the server";
+    ASSERT_TRUE(sync->accountStatus() && sync->accountStatus()->twoFactor);
     ASSERT_TRUE(
         spinUntil([&] { return valueOf(QStringLiteral("account-2fa-state"), "Two-factor authentication") == "On"; }));
 
@@ -394,6 +437,45 @@ TEST_F(AccountPageTest, DeletingTheAccountAndKeepingIt)
     EXPECT_TRUE(core::vault::accountIsLinked());
     const wire::AccountStatus kept = awaitTask(core::vault::accountStatus(), kVaultWait);
     EXPECT_EQ(kept.field2, "active");
+}
+
+TEST_F(AccountPageTest, ASignOutTheServerDidNotHearIsSentAtTheNextConnection)
+{
+    const QString email = QStringLiteral("noor@example.com");
+    signUp(email);
+    ASSERT_EQ(sessionsOf(email), 1);
+    const int port = server->port();
+    delete server;
+    server = nullptr;
+
+    // The device signs out here and says the server did not hear it.
+    std::optional<bool> result;
+    auto run = [&]() -> QCoro::Task<void> {
+        const auto here = [this]() -> QCoro::Task<bool> {
+            const bool heard = co_await sync->signOut();
+            co_return heard;
+        };
+        result = co_await mobile::accountpage::phoneSignOut(page, here, account::AccountApi::core(),
+                                                            QStringLiteral("en"));
+    };
+    run();
+    tap(QStringLiteral("sign-out-confirm"));
+    ASSERT_TRUE(spinUntil([&] { return result.has_value(); }, kVaultWait));
+    EXPECT_TRUE(*result);
+    EXPECT_FALSE(core::vault::accountIsLinked());
+    auto *toast = mobile::PhoneToast::current(window.get());
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->request().text,
+              "Signed out on this device. The server was not reached: the sign-out is sent at the next connection.");
+    shoot(*window, "sign-out-not-heard");
+
+    // Until the device reaches the server again the session stays; its next request ends it.
+    startServer(port);
+    ASSERT_EQ(server->port(), port) << server->banner();
+    EXPECT_EQ(sessionsOf(email), 1);
+    const std::string address = base.toStdString(), account = email.toStdString();
+    awaitTask(core::enrol::enrolStart(address, account, "tablet", std::nullopt, false), kVaultWait);
+    EXPECT_EQ(sessionsOf(email), 0) << "the sign-out went first at the next connection";
 }
 
 } // namespace account_page_test

@@ -3,12 +3,17 @@
 // sheet closes. Screenshots phone and desktop, dark and light.
 #include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"
+#include "data/account/SignOutRun.h"
 #include "data/enrolment/CodeWait.h"
 #include "mobile/account/ChangePasswordSheet.h"
+#include "mobile/account/PhoneSignOut.h"
 #include "mobile/account/PhoneTwoFactorSheet.h"
+#include "mobile/kit/ActionSheet.h"
+#include "mobile/kit/AlertBox.h"
 #include "mobile/kit/BarButtons.h"
 #include "mobile/kit/FieldRow.h"
 #include "mobile/kit/FittedSheet.h"
+#include "mobile/kit/PhoneToast.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
 #include "tests/support/AwaitTask.h"
@@ -58,8 +63,17 @@ public:
         co_return;
     }
     QCoro::Task<void> keepSecretKey() override { co_return; }
-    QCoro::Task<int64_t> pendingChanges() override { co_return 0; }
-    QCoro::Task<bool> syncOnce() override { co_return true; }
+    // Changes not sent, as counted before each pass; each sync takes `sent` of them.
+    int64_t unsent = 0, sent = 0;
+    bool syncWorks = true;
+    int syncs = 0;
+    QCoro::Task<int64_t> pendingChanges() override { co_return unsent; }
+    QCoro::Task<bool> syncOnce() override
+    {
+        ++syncs;
+        if (syncWorks) unsent = std::max<int64_t>(0, unsent - sent);
+        co_return syncWorks;
+    }
 
 private:
     void next()
@@ -297,6 +311,151 @@ TEST(AccountSheets, EmptyFieldsStillAskTheCore)
     ASSERT_TRUE(spinUntil([&] { return !sheet->busy(); }));
     EXPECT_EQ(api->calls, 1);
     EXPECT_TRUE(shows(*sheet, "This is not the vault password of this device."));
+}
+
+// The run's passes, over steps that answer as each case says.
+TEST(SignOutRun, ThePasses)
+{
+    using account::SignOutPending;
+    struct Case {
+        const char *name;
+        int64_t pending;
+        std::optional<SignOutPending> answer;
+        bool confirm, loss;
+        int64_t sentPerSync;
+        bool syncWorks;
+        bool signedOut;
+        int asks, syncs, failures;
+    };
+    const Case cases[] = {
+        {"nothing pending: one plain question", 0, std::nullopt, true, false, 0, true, true, 1, 0, 0},
+        {"nothing pending, declined", 0, std::nullopt, false, false, 0, true, false, 1, 0, 0},
+        {"three pending, synced away: the plain question next", 3, SignOutPending::syncNow, true, false, 3, true, true,
+         2, 1, 0},
+        {"never clearing: five syncs and no sixth question", 2, SignOutPending::syncNow, true, false, 0, false, false,
+         5, 5, 5},
+        {"one pending, signed out anyway", 1, SignOutPending::signOutAnyway, false, true, 0, true, true, 2, 0, 0},
+        {"one pending, the loss declined", 1, SignOutPending::signOutAnyway, false, false, 0, true, false, 2, 0, 0},
+        {"the question dismissed", 1, std::nullopt, false, false, 0, true, false, 1, 0, 0},
+    };
+    for (const Case &c : cases) {
+        int64_t unsent = c.pending;
+        int asks = 0, syncs = 0, failures = 0, signOuts = 0;
+        account::SignOutSteps steps;
+        steps.countPending = [&]() -> QCoro::Task<int64_t> { co_return unsent; };
+        steps.askPending = [&](int64_t) -> QCoro::Task<std::optional<SignOutPending>> {
+            ++asks;
+            co_return c.answer;
+        };
+        steps.confirm = [&]() -> QCoro::Task<bool> {
+            ++asks;
+            co_return c.confirm;
+        };
+        steps.confirmLoss = [&](int64_t) -> QCoro::Task<bool> {
+            ++asks;
+            co_return c.loss;
+        };
+        steps.syncBefore = [&]() -> QCoro::Task<bool> {
+            ++syncs;
+            if (c.syncWorks) unsent = std::max<int64_t>(0, unsent - c.sentPerSync);
+            co_return c.syncWorks;
+        };
+        steps.syncFailed = [&] { ++failures; };
+        steps.signOut = [&]() -> QCoro::Task<void> {
+            ++signOuts;
+            co_return;
+        };
+        EXPECT_EQ(testing_support::awaitTask(account::runSignOut(steps)), c.signedOut) << c.name;
+        EXPECT_EQ(asks, c.asks) << c.name;
+        EXPECT_EQ(syncs, c.syncs) << c.name;
+        EXPECT_EQ(failures, c.failures) << c.name;
+        EXPECT_EQ(signOuts, c.signedOut ? 1 : 0) << c.name;
+    }
+}
+
+// Taps the row of the action sheet shown over the window.
+bool choose(QWidget &window, const char *key)
+{
+    settle();
+    for (auto *row : window.findChildren<mobile::ActionSheetRow *>(QString::fromLatin1(key)))
+        if (row->isVisibleTo(&window)) {
+            row->click();
+            return true;
+        }
+    return false;
+}
+
+TEST(PhoneSignOut, SyncsFirstFiveTimesAtMostAndTellsWhatTheServerDidNotHear)
+{
+    Window window;
+    auto api = std::make_shared<ScriptedApi>();
+    api->unsent = 2;
+    api->syncWorks = false;
+    int signOuts = 0;
+    bool heard = true;
+    const auto here = [&]() -> QCoro::Task<bool> {
+        ++signOuts;
+        co_return heard;
+    };
+    std::optional<bool> result;
+    auto run = [&]() -> QCoro::Task<void> {
+        result = co_await mobile::accountpage::phoneSignOut(&window.widget, here, api, QStringLiteral("en"));
+    };
+    run();
+    // A second flow while this one asks is refused at once, without a question.
+    std::optional<bool> second;
+    auto again = [&]() -> QCoro::Task<void> {
+        second = co_await mobile::accountpage::phoneSignOut(&window.widget, here, api, QStringLiteral("en"));
+    };
+    again();
+    ASSERT_TRUE(spinUntil([&] { return second.has_value(); }));
+    EXPECT_FALSE(*second);
+    for (int pass = 1; pass <= 5; ++pass) {
+        if (pass == 1) {
+            ASSERT_TRUE(spinUntil([&] { return shows(window.widget, "2 changes not sent yet"); }));
+            shoot(window.widget, "sign-out-pending");
+        }
+        ASSERT_TRUE(spinUntil([&] { return choose(window.widget, "sign-out-sync"); })) << pass;
+        ASSERT_TRUE(spinUntil([&] { return api->syncs == pass; })) << pass;
+        auto *toast = mobile::PhoneToast::current(&window.widget);
+        ASSERT_NE(toast, nullptr);
+        EXPECT_EQ(toast->request().text, "Sync did not work. The changes are still here.");
+    }
+    ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(*result) << "after five syncs the run stops without a sixth question";
+    EXPECT_EQ(signOuts, 0);
+    EXPECT_FALSE(mobile::accountpage::signOutRunning());
+
+    // Nothing pending: the plain question, then the sign-out; the server did not hear it.
+    api->unsent = 0;
+    heard = false;
+    result.reset();
+    run();
+    ASSERT_TRUE(spinUntil([&] { return choose(window.widget, "sign-out-confirm"); }));
+    ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(*result);
+    EXPECT_EQ(signOuts, 1);
+    auto *toast = mobile::PhoneToast::current(&window.widget);
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->request().text,
+              "Signed out on this device. The server was not reached: the sign-out is sent at the next connection.");
+    shoot(window.widget, "sign-out-not-heard");
+}
+
+TEST(PhoneSignOut, WithoutTheRootsHookTheMessageSaysSo)
+{
+    Window window;
+    auto api = std::make_shared<ScriptedApi>();
+    std::optional<bool> result;
+    auto run = [&]() -> QCoro::Task<void> {
+        result = co_await mobile::accountpage::phoneSignOut(&window.widget, {}, api, QStringLiteral("en"));
+    };
+    run();
+    ASSERT_TRUE(spinUntil([&] { return choose(window.widget, "sign-out-confirm"); }));
+    ASSERT_TRUE(spinUntil([&] { return window.widget.findChild<mobile::AlertBox *>() != nullptr; }));
+    EXPECT_TRUE(shows(window.widget, "Sign out"));
+    EXPECT_TRUE(shows(window.widget, "That did not work (QV-4001). Try again."));
+    shoot(window.widget, "sign-out-failed");
 }
 
 } // namespace account_sheets_test
