@@ -3,6 +3,7 @@
 #include "app/recordings/service/RecordingService.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/JoinShell.h"
+#include "mobile/account/AccountPage.h"
 #include "mobile/files/browse/BrowseJoin.h"
 #include "mobile/files/browse/FolderPage.h"
 #include "mobile/files/sheets/PhoneDrops.h"
@@ -51,6 +52,10 @@ void joinPhone(app::HostContext host)
         };
         pages.vaults = [&controller](PhoneShell &shell) -> QWidget * {
             return new vaults::VaultsTab(vaults::PhoneVaults::of(controller, shell));
+        };
+        // The account page, where the sign-in notice leads.
+        pages.account = [&controller]() -> QWidget * {
+            return new accountpage::AccountPage(controller, controller.language());
         };
         // A browsing session's files beside the terminal, or on a page of their own.
         pages.folder = [&controller](QObject *session, const QString &title) -> QWidget * {
