@@ -33,6 +33,7 @@
 #include "app/workspace/TabView.h"
 #include "app/workspace/TerminalSidePanel.h"
 #include "mobile/account/AccountPageHooks.h"
+#include "mobile/account/ProfileTab.h"
 #include "mobile/files/browse/BrowseSession.h"
 #include "mobile/files/browse/FilesPage.h"
 #include "mobile/files/browse/FolderPage.h"
@@ -108,6 +109,10 @@ std::vector<HookSlot> hookSlots()
     add("shell::railHooks().startedOver", bool(shell::railHooks().startedOver));
     add("shell::railHooks().feedback", bool(shell::railHooks().feedback));
     add("shell::railHooks().signOut", bool(shell::railHooks().signOut));
+    add("mobile::accountpage::profileTabHooks().open", bool(mobile::accountpage::profileTabHooks().open));
+    add("mobile::accountpage::profileTabHooks().securityValue",
+        bool(mobile::accountpage::profileTabHooks().securityValue));
+    add("mobile::accountpage::profileTabHooks().teamValue", bool(mobile::accountpage::profileTabHooks().teamValue));
     add("mobile::accountpage::accountPageHooks().openAccountFlow",
         bool(mobile::accountpage::accountPageHooks().openAccountFlow));
     add("mobile::accountpage::accountPageHooks().signOut", bool(mobile::accountpage::accountPageHooks().signOut));

@@ -19,6 +19,7 @@
 #include "app/workspace/TerminalSidePanel.h"
 #include "l10n/TextTable.h"
 #include "mobile/account/AccountPageHooks.h"
+#include "mobile/account/ProfileTab.h"
 #include "mobile/forms/FormPages.h"
 #include "mobile/forms/GroupForm.h"
 #include "mobile/hosts/ServersHooks.h"
@@ -162,6 +163,8 @@ void joinAreasToCome()
     QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().transfer, "team");
     QV_TO_COME(opener, snippets::SnippetsPage::sharer(), "team");
     QV_TO_COME(opener, mobile::accountpage::accountPageHooks().openAccountFlow, "account");
+    QV_TO_COME(leftUnset, mobile::accountpage::profileTabHooks().teamValue, "team");
+    QV_TO_COME(leftUnset, mobile::accountpage::profileTabHooks().securityValue, "account");
     QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().devicesSection, "account");
     QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().activitySection, "account");
     QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().vaultsPage, "vaults");

@@ -194,6 +194,13 @@ constexpr l10n::TextRow accountPageRows[] = {
      "Password della cassaforte"},
     {"deleteConfirmTitle", "Delete the account {email}?", "¿Eliminar la cuenta {email}?",
      "Supprimer le compte {email} ?", "Eliminare l’account {email}?"},
+    // The profile tab.
+    {"profileSignIn", "Sign in", "Iniciar sesión", "Se connecter", "Accedi"},
+    {"servers.one", "{n} server only on this device", "{n} servidor solo en este dispositivo",
+     "{n} serveur seulement sur cet appareil", "{n} server solo su questo dispositivo"},
+    {"servers.other", "{n} servers only on this device", "{n} servidores solo en este dispositivo",
+     "{n} serveurs seulement sur cet appareil", "{n} server solo su questo dispositivo"},
+    {"settings", "Settings", "Ajustes", "Réglages", "Impostazioni"},
     // Signing out.
     {"pending.one", "{n} change not sent yet", "{n} cambio aún no enviado", "{n} modification pas encore envoyée",
      "{n} modifica non ancora inviata"},

@@ -3,7 +3,10 @@
 #include "app/recordings/service/RecordingService.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/JoinShell.h"
+#include "app/shell/SettingsWindow.h"
+#include "app/shell/ShellRail.h"
 #include "mobile/account/AccountPage.h"
+#include "mobile/account/ProfileTab.h"
 #include "mobile/files/browse/BrowseJoin.h"
 #include "mobile/files/browse/FolderPage.h"
 #include "mobile/files/sheets/PhoneDrops.h"
@@ -14,6 +17,7 @@
 #include "mobile/hosts/ServersPage.h"
 #include "mobile/keys/KeyWaitBarPhone.h"
 #include "mobile/keys/KeysPage.h"
+#include "mobile/kit/PhoneNavigator.h"
 #include "mobile/recordings/RecordingsPage.h"
 #include "mobile/shell/PhoneShell.h"
 #include "mobile/snippets/CommandsPage.h"
@@ -39,6 +43,22 @@ void joinPhone(app::HostContext host)
     // The vaults tab's commands and tunnels sections, over the tab's own services.
     vaults::vaultsTabHooks().commands = [](vaults::Services services) { return snippets::commandsPage(services); };
     vaults::vaultsTabHooks().tunnels = [](vaults::Services services) { return snippets::tunnelsPage(services); };
+    accountpage::profileTabHooks().open = [](QWidget *context, app::OpenVault &vault, const appdata::ProfileRow &row) {
+        using K = appdata::ProfileRow::Kind;
+        auto *controller = dynamic_cast<app::AppController *>(&vault);
+        PhoneNavigator *navigator = PhoneNavigator::of(context);
+        if (!controller || !navigator) return;
+        if (row.kind == K::feedback) {
+            if (const auto &feedback = shell::railHooks().feedback) feedback(context, vault);
+            return;
+        }
+        QWidget *page = row.kind == K::account ? new accountpage::AccountPage(vault, vault.language())
+                                               : shell::settingsPageOf(*controller, row, vault.language());
+        if (!page)
+            page = PhoneShell::unavailablePage(
+                appdata::NavSections::label(row, appdata::NavLayout::desktop, vault.language()), vault.language());
+        navigator->push(page);
+    };
     shell::setPhoneShell([](app::HostContext host, app::AppController &controller, QWidget *parent) -> QWidget * {
         PhoneShell::Pages pages;
         // The sections and pages other areas lend the vaults tab and its drawer.
@@ -52,6 +72,10 @@ void joinPhone(app::HostContext host)
         };
         pages.vaults = [&controller](PhoneShell &shell) -> QWidget * {
             return new vaults::VaultsTab(vaults::PhoneVaults::of(controller, shell));
+        };
+        // The profile tab, whose rows open their pages on the tab's navigator.
+        pages.profile = [&controller](PhoneShell &) -> QWidget * {
+            return new accountpage::ProfileTab(controller, controller.language());
         };
         // The account page, where the sign-in notice leads.
         pages.account = [&controller]() -> QWidget * {

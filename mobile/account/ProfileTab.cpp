@@ -1,0 +1,431 @@
+#include "mobile/account/ProfileTab.h"
+
+#include "app/kit/AnyIcon.h"
+#include "app/kit/QvGlyph.h"
+#include "app/sessions/OpenVault.h"
+#include "data/account/AccountTexts.h"
+#include "data/vault/AppData.h"
+#include "data/vault/SyncService.h"
+#include "mobile/account/AccountPageHooks.h"
+#include "mobile/kit/Haptic.h"
+#include "mobile/kit/LargePage.h"
+#include "mobile/kit/PhoneButton.h"
+#include "mobile/kit/PhonePress.h"
+#include "mobile/kit/Section.h"
+#include "mobile/kit/TextBlock.h"
+#include "mobile/kit/ValueRow.h"
+#include "mobile/kit/Ws.h"
+
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextBoundaryFinder>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mobile::accountpage {
+
+using ::account::AccountTexts;
+using appdata::NavLayout;
+using appdata::NavSections;
+using appdata::ProfileRow;
+using vault::SyncState;
+
+namespace {
+
+constexpr char32_t kProfileInfoSymbol = 0xe88e; // Material Icons "info"
+
+kit::AnyIcon::Source profileIconOf(const ProfileRow &row)
+{
+    using K = ProfileRow::Kind;
+    using G = appdata::SettingsGroup;
+    switch (row.kind) {
+    case K::account:
+        return kit::QvGlyph::account;
+    case K::addDevice:
+        return kit::QvGlyph::devices;
+    case K::team:
+        return kit::QvGlyph::team;
+    case K::feedback:
+        return kit::QvGlyph::feedback;
+    case K::about:
+        return kProfileInfoSymbol;
+    case K::group:
+        break;
+    }
+    switch (row.group) {
+    case G::terminal:
+        return kit::QvGlyph::terminal;
+    case G::keyboard:
+        return kit::QvGlyph::keyboard;
+    case G::sessions:
+        return kit::QvGlyph::connections;
+    case G::security:
+        return kit::QvGlyph::security;
+    case G::sshAgent:
+        return kit::QvGlyph::agent;
+    case G::general:
+        break;
+    }
+    return kit::QvGlyph::general;
+}
+
+// The row's icon, 22 in a box of 30, in a phone colour.
+class ProfileIcon final : public QWidget {
+public:
+    ProfileIcon(kit::AnyIcon::Source icon, const RoleColor &colour, int box = 30, int size = 22)
+        : _icon(std::move(icon)), _colour(colour), _size(size)
+    {
+        setFixedSize(box, box);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box((width() - _size) / 2.0, (height() - _size) / 2.0, _size, _size);
+        kit::AnyIcon::paint(p, _icon, box, _colour.resolve(this));
+    }
+
+private:
+    kit::AnyIcon::Source _icon;
+    RoleColor _colour;
+    int _size;
+};
+
+// A circle with the account's first character, or the neutral profile glyph without one.
+class ProfileAvatar final : public QWidget {
+public:
+    ProfileAvatar(QString text, int diameter) : _text(std::move(text).trimmed())
+    {
+        setObjectName(QStringLiteral("profile-avatar"));
+        setFixedSize(diameter, diameter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle(rect());
+        p.setPen(Qt::NoPen);
+        if (_text.isEmpty()) {
+            p.setBrush(Ws::fill.resolve(this));
+            p.drawEllipse(circle);
+            const double half = width() / 2.0;
+            kit::AnyIcon::paint(p, kit::QvGlyph::profile, QRectF(half / 2, half / 2, half, half),
+                                Ws::secondary.resolve(this));
+            return;
+        }
+        p.setBrush(Ws::tone(Ws::accent.resolve(this), this));
+        p.drawEllipse(circle);
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, _text);
+        const int end = characters.toNextBoundary();
+        QFont font = Ws::body.font(700);
+        font.setPixelSize(std::max(1, int(width() * 0.42)));
+        p.setFont(font);
+        p.setPen(Ws::accent.resolve(this));
+        p.drawText(circle, Qt::AlignCenter, _text.left(end > 0 ? end : 1).toUpper());
+    }
+
+private:
+    QString _text;
+};
+
+// The card's title on one line, fitted to the width it gets at each layout.
+class OneLineTitle final : public QWidget {
+public:
+    OneLineTitle(QString text, int size, int smallest) : _text(std::move(text)), _size(size), _smallest(smallest)
+    {
+        setObjectName(QStringLiteral("profile-email"));
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setFixedHeight(int(_size * 1.3));
+    }
+    QString shown() const { return fitOneLine(_text, Ws::title.font(600), _size, _smallest, width()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        int size = _size;
+        QFont face = Ws::title.font(600);
+        const QString text = fitOneLine(_text, face, _size, _smallest, width(), &size);
+        face.setPixelSize(size);
+        QPainter p(this);
+        p.setFont(face);
+        p.setPen(Ws::label.resolve(this));
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   QFontMetrics(face).elidedText(text, Qt::ElideRight, width()));
+    }
+
+private:
+    QString _text;
+    int _size, _smallest;
+};
+
+// The linked account's card: one button.
+class AccountCard final : public PhonePress {
+public:
+    explicit AccountCard(std::function<void()> onTap) : PhonePress(QStringLiteral("profile-account"))
+    {
+        connect(this, &QAbstractButton::clicked, this, [onTap] {
+            Haptic::select();
+            onTap();
+        });
+    }
+
+protected:
+    void paintContent(QPainter &painter) override
+    {
+        Ws::paintSurface(painter, QRectF(rect()), Ws::surface(Ws::cell.resolve(this), 14));
+    }
+};
+
+// The card's frame without an account: corners of 14 in the cell colour, inside the margins.
+class CardFrame final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        Ws::paintSurface(p, QRectF(rect()).adjusted(16, 8, -16, -8), Ws::surface(Ws::cell.resolve(this), 14));
+    }
+};
+
+QWidget *rowsSection(std::vector<QWidget *> rows, const QString &header = {}, const QString &key = {})
+{
+    Section::Options options;
+    options.header = header;
+    auto *section = new Section(std::move(rows), options);
+    if (!key.isEmpty()) section->setObjectName(key);
+    return section;
+}
+
+int profileCharacters(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() >= 0) ++count;
+    return count;
+}
+
+QString profileLeading(const QString &text, int characters)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int at = 0;
+    for (int i = 0; i < characters; ++i) {
+        const int next = finder.toNextBoundary();
+        if (next < 0) break;
+        at = next;
+    }
+    return text.left(at);
+}
+
+} // namespace
+
+ProfileTabHooks &profileTabHooks()
+{
+    static ProfileTabHooks hooks;
+    return hooks;
+}
+
+QString fitOneLine(const QString &text, QFont font, int size, int smallest, int width, int *chosen)
+{
+    int current = size;
+    const auto wide = [&](const QString &line) {
+        font.setPixelSize(current);
+        return QFontMetricsF(font).horizontalAdvance(line) > width;
+    };
+    if (width <= 0) {
+        if (chosen) *chosen = current;
+        return text;
+    }
+    while (wide(text) && current > smallest) --current;
+    if (chosen) *chosen = current;
+    if (!wide(text)) return text;
+    const int at = int(text.lastIndexOf(QLatin1Char('@')));
+    if (at < 2) return text;
+    const QString kept = text.mid(at);
+    const QString local = text.left(at);
+    int low = 1, high = profileCharacters(local) - 1, best = 0;
+    while (low <= high) {
+        const int middle = (low + high) / 2;
+        if (!wide(profileLeading(local, middle) + QStringLiteral("\u2026") + kept)) {
+            best = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return best > 0 ? profileLeading(local, best) + QStringLiteral("\u2026") + kept : text;
+}
+
+QString ProfileTab::keyOf(const ProfileRow &row)
+{
+    using K = ProfileRow::Kind;
+    switch (row.kind) {
+    case K::account:
+        return QStringLiteral("profile-account");
+    case K::addDevice:
+        return QStringLiteral("profile-add-device");
+    case K::team:
+        return QStringLiteral("profile-team");
+    case K::feedback:
+        return QStringLiteral("profile-feedback");
+    case K::about:
+        return QStringLiteral("profile-about");
+    case K::group:
+        break;
+    }
+    static const char *const names[] = {"general", "terminal", "keyboard", "sessions", "security", "sshAgent"};
+    return QStringLiteral("profile-group-") + QLatin1String(names[int(row.group)]);
+}
+
+ProfileTab::ProfileTab(app::OpenVault &vault, QString language, QWidget *parent)
+    : QWidget(parent), _vault(vault), _language(std::move(language))
+{
+    setObjectName(QStringLiteral("profile-tab"));
+    auto *content = new QWidget;
+    _column = new QVBoxLayout(content);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(0);
+    _page = new LargePage(NavSections::label(appdata::NavTab::profile, _language), {content}, LargePage::Options{});
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_page);
+    const auto later = [this] {
+        if (_queued) return;
+        _queued = true;
+        QTimer::singleShot(0, this, [this] {
+            _queued = false;
+            rebuild();
+        });
+    };
+    connect(&_vault.sync(), &vault::SyncService::changed, this, later);
+    connect(&_vault.data(), &vault::AppData::updated, this, later);
+    rebuild();
+}
+
+void ProfileTab::open(const ProfileRow &row)
+{
+    if (const auto &opener = profileTabHooks().open) opener(this, _vault, row);
+}
+
+QWidget *ProfileTab::card()
+{
+    const AccountTexts t(_language);
+    vault::SyncService &sync = _vault.sync();
+    const bool linked = sync.linked();
+    QWidget *holder = linked ? new QWidget : new CardFrame;
+    auto *outer = new QVBoxLayout(holder);
+    outer->setContentsMargins(16, 8, 16, 8);
+    if (!linked) {
+        outer->setContentsMargins(30, 22, 30, 14);
+        holder->setObjectName(QStringLiteral("profile-no-account"));
+        auto *line = new QHBoxLayout;
+        line->setSpacing(14);
+        line->addWidget(new ProfileAvatar(QString(), 56));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto *title = new TextBlock(t.t("profileSignIn"), Ws::title.sized(19), Ws::label, 1, 600);
+        texts->addWidget(title);
+        const qint64 hosts = qint64(_vault.data().hosts.size());
+        if (hosts > 0) {
+            auto *count = new TextBlock(t.plural("servers", hosts), Ws::footnote, Ws::secondary, 2);
+            count->setObjectName(QStringLiteral("profile-local-servers"));
+            texts->addWidget(count);
+        }
+        line->addLayout(texts, 1);
+        outer->addLayout(line);
+        QPointer<ProfileTab> self(this);
+        const auto flow = [self](bool create) {
+            const auto &opener = accountPageHooks().openAccountFlow;
+            if (self && opener) opener(self, self->_vault, create);
+        };
+        PhoneButton::Options look;
+        look.key = QStringLiteral("profile-create-account");
+        outer->addWidget(new PhoneButton(
+            t.t("createAccount"), [flow] { flow(true); }, look));
+        ActionRow::Options signInLook;
+        signInLook.centered = true;
+        signInLook.key = QStringLiteral("profile-sign-in");
+        outer->addWidget(new ActionRow(
+            t.t("profileSignIn"),
+            [flow] {
+                Haptic::select();
+                flow(false);
+            },
+            signInLook));
+        return holder;
+    }
+    const auto &status = sync.accountStatus();
+    const QString email = status ? QString::fromStdString(status->email) : QString();
+    const SyncState state = sync.state();
+    auto *button = new AccountCard([this] { open({ProfileRow::Kind::account}); });
+    auto *line = new QHBoxLayout(button);
+    line->setContentsMargins(14, 12, 12, 12);
+    line->setSpacing(12);
+    line->addWidget(new ProfileAvatar(email, 56));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(new OneLineTitle(email.isEmpty() ? t.t("title") : email, 19, 16));
+    auto *syncLine = new QHBoxLayout;
+    syncLine->setSpacing(6);
+    const bool warn = state == SyncState::failed || state == SyncState::altered || state == SyncState::startedOver;
+    const RoleColor &tint = warn ? Ws::warning : state == SyncState::upToDate ? Ws::success : Ws::secondary;
+    syncLine->addWidget(new ProfileIcon(kit::QvGlyph::sync, tint, 13, 13));
+    auto *label = new TextBlock(t.syncLabel(state), Ws::footnote, warn ? Ws::warning : Ws::secondary, 1);
+    label->setObjectName(QStringLiteral("profile-sync"));
+    syncLine->addWidget(label, 1);
+    texts->addLayout(syncLine);
+    line->addLayout(texts, 1);
+    auto *chevron = new ProfileIcon(char32_t(0xe5cc), Ws::tertiary, 20, 20); // Material "chevron_right"
+    chevron->setObjectName(QStringLiteral("profile-chevron"));
+    line->addWidget(chevron);
+    button->setAccessibleName((email.isEmpty() ? t.t("title") : email) + QStringLiteral(", ") + t.syncLabel(state));
+    button->setMinimumHeight(80);
+    outer->addWidget(button);
+    return holder;
+}
+
+void ProfileTab::rebuild()
+{
+    const AccountTexts t(_language);
+    const auto rowOf = [this](const ProfileRow &row, std::optional<QString> value = std::nullopt) {
+        ValueRow::Options options;
+        options.leading = new ProfileIcon(profileIconOf(row), Ws::secondary);
+        options.value = std::move(value);
+        options.key = keyOf(row);
+        options.onTap = [this, row] { open(row); };
+        return new ValueRow(NavSections::label(row, NavLayout::desktop, _language), options);
+    };
+    std::vector<QWidget *> sections{card()};
+    if (_vault.sync().linked()) sections.push_back(rowsSection({rowOf({ProfileRow::Kind::addDevice})}));
+    std::optional<QString> team;
+    if (const auto &read = profileTabHooks().teamValue) team = read(_vault, _language);
+    sections.push_back(rowsSection({rowOf({ProfileRow::Kind::team}, team)}));
+    std::vector<QWidget *> groups;
+    for (const appdata::SettingsGroup group : NavSections::settingsGroups(NavLayout::desktop)) {
+        std::optional<QString> value;
+        if (group == appdata::SettingsGroup::security)
+            if (const auto &read = profileTabHooks().securityValue) value = read(_vault, _language);
+        groups.push_back(rowOf({ProfileRow::Kind::group, group}, value));
+    }
+    sections.push_back(rowsSection(groups, t.t("settings"), QStringLiteral("profile-settings")));
+    const QString version = QCoreApplication::applicationVersion();
+    sections.push_back(rowsSection(
+        {rowOf({ProfileRow::Kind::feedback}),
+         rowOf({ProfileRow::Kind::about}, version.isEmpty() ? std::nullopt : std::optional<QString>(version))}));
+    while (QLayoutItem *item = _column->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    for (QWidget *section : sections) _column->addWidget(section);
+}
+
+} // namespace mobile::accountpage

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "data/NavSections.h"
+
+#include <QFont>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace app {
+class OpenVault;
+}
+
+namespace mobile {
+class LargePage;
+}
+
+namespace mobile::accountpage {
+
+// What the profile tab takes from other areas, set by their joins; a slot left unset leaves its
+// part out.
+struct ProfileTabHooks {
+    // Opens the page of a row over the tab (pushed on its navigator).
+    std::function<void(QWidget *context, app::OpenVault &, const appdata::ProfileRow &)> open;
+    // The security row's value: how the app lock unlocks (the app lock's area).
+    std::function<std::optional<QString>(app::OpenVault &, const QString &language)> securityValue;
+    // The team row's value: the team's name, or that access is awaited (the teams' area).
+    std::function<std::optional<QString>(app::OpenVault &, const QString &language)> teamValue;
+};
+
+ProfileTabHooks &profileTabHooks();
+
+// The largest text of `text` that fits `width` on one line: the size lowered from `size` down to
+// `smallest`, then, for an e-mail address, the start of its local part cut before "…" and the
+// whole domain; `chosen` gets the size used.
+QString fitOneLine(const QString &text, QFont font, int size, int smallest, int width, int *chosen = nullptr);
+
+// The "Profile" tab of the phone: the account card (sign in or make an account; or the account's
+// address and sync state, opening the account page), "Link a device" while linked, the team, the
+// six settings groups, feedback and about. Keys: "profile-no-account", "profile-create-account",
+// "profile-sign-in", "profile-account", "profile-email", "profile-sync", "profile-add-device",
+// "profile-team", "profile-settings", "profile-group-" and the group, "profile-feedback",
+// "profile-about".
+class ProfileTab final : public QWidget {
+    Q_OBJECT
+
+public:
+    ProfileTab(app::OpenVault &vault, QString language, QWidget *parent = nullptr);
+
+    static QString keyOf(const appdata::ProfileRow &row);
+
+private:
+    void rebuild();
+    QWidget *card();
+    void open(const appdata::ProfileRow &row);
+
+    app::OpenVault &_vault;
+    QString _language;
+    LargePage *_page = nullptr;
+    QVBoxLayout *_column = nullptr;
+    bool _queued = false;
+};
+
+} // namespace mobile::accountpage

@@ -1,0 +1,196 @@
+// The phone's profile tab over a sync service of the test's: the card without an account (the
+// servers kept only here counted), with one (its address fitted on one line, the sync state), the
+// rows that follow the linked state, and what a tap opens. Screenshots phone, dark and light.
+#include "mobile/account/ProfileTab.h"
+#include "app/kit/SystemAppearance.h"
+#include "app/sessions/OpenVault.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Host.h"
+#include "data/vault/SyncService.h"
+#include "mobile/account/AccountPageHooks.h"
+#include "mobile/kit/PhoneButton.h"
+#include "mobile/kit/TextBlock.h"
+#include "mobile/kit/Tile.h"
+#include "mobile/kit/ValueRow.h"
+#include "mobile/kit/Ws.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace profile_tab_test {
+
+using mobile::accountpage::fitOneLine;
+using mobile::accountpage::ProfileTab;
+
+class StillCore final : public vault::SyncCore {
+public:
+    bool linked = false;
+    std::string email;
+    bool isLinked() override { return linked; }
+    QCoro::Task<wire::AccountStatus> accountStatus() override
+    {
+        wire::AccountStatus status;
+        status.email = email;
+        co_return status;
+    }
+    QCoro::Task<wire::SyncSummary> sync() override { co_return wire::SyncSummary{}; }
+    QCoro::Task<size_t> conflictCount() override { co_return size_t(0); }
+    QCoro::Task<std::vector<wire::VaultItem>> vaultList() override { co_return std::vector<wire::VaultItem>{}; }
+    core::EventStream<std::string> watch() override { return stream; }
+    void watchStop() override { }
+    QCoro::Task<std::vector<wire::EnrolRequestItem>> enrolRequests() override
+    {
+        co_return std::vector<wire::EnrolRequestItem>{};
+    }
+    QCoro::Task<void> logout() override { co_return; }
+    void forgetSignIn(bool) override { }
+    void leaveDeleted() override { }
+    bool deletedNotice(bool) override { return false; }
+    bool signedOutByServer() override { return false; }
+    bool wipeRefused() override { return false; }
+    std::optional<std::string> serverUrl() override { return std::nullopt; }
+    QCoro::Task<void> leaveServer(std::string) override { co_return; }
+    QCoro::Task<void> signInAgain(std::string, std::string, std::optional<std::string>, std::optional<std::string>,
+                                  std::string, std::string) override
+    {
+        co_return;
+    }
+    QCoro::Task<void> deleteAccount(std::string) override { co_return; }
+    QCoro::Task<std::string> webLink(std::string) override { co_return std::string(); }
+    std::optional<vault::SecretKeyNotice> secretKeyNotice() override { return std::nullopt; }
+    core::EventStream<std::string> stream;
+};
+
+class TabVault final : public app::OpenVault {
+public:
+    TabVault(vault::AppData &data, vault::SyncService &sync) : _data(data), _sync(sync) { }
+    vault::AppData &data() const override { return _data; }
+    vault::SyncService &sync() const override { return _sync; }
+    const QString &language() const override { return _language; }
+    QObject &lifetime() override { return _lifetime; }
+    bool ending() const override { return false; }
+
+private:
+    vault::AppData &_data;
+    vault::SyncService &_sync;
+    QString _language = QStringLiteral("en");
+    QObject _lifetime;
+};
+
+void settleTab()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+QString textOf(QWidget &root, const char *key)
+{
+    settleTab();
+    auto *block = root.findChild<mobile::TextBlock *>(QString::fromLatin1(key));
+    return block ? block->text() : QStringLiteral("<none>");
+}
+
+void shootTab(QWidget &tab, const QString &name)
+{
+    const QString dir = QStringLiteral(QV_TEST_OUTPUT_DIR "/profile-tab");
+    QDir().mkpath(dir);
+    for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::applyAppearance(brightness);
+        mobile::Ws::setBrightness(&tab, brightness);
+        QApplication::processEvents();
+        EXPECT_TRUE(tab.grab().save(QStringLiteral("%1/%2-phone-%3.png")
+                                        .arg(dir, name, brightness == kit::Brightness::dark ? "dark" : "light")));
+    }
+    kit::applyAppearance(kit::Brightness::dark);
+}
+
+TEST(ProfileTab, WithoutAnAccount)
+{
+    vault::AppData data;
+    auto core = std::make_shared<StillCore>();
+    vault::SyncService sync(data, core);
+    TabVault vault(data, sync);
+    std::optional<bool> created;
+    auto &flow = mobile::accountpage::accountPageHooks().openAccountFlow;
+    const auto before = flow;
+    flow = [&](QWidget *, app::OpenVault &, bool create) { created = create; };
+    {
+        ProfileTab tab(vault, QStringLiteral("en"));
+        tab.resize(390, 844);
+        tab.show();
+        settleTab();
+        EXPECT_TRUE(tab.findChild<QWidget *>(QStringLiteral("profile-no-account")));
+        EXPECT_EQ(textOf(tab, "profile-local-servers"), "<none>") << "no servers, no line";
+        EXPECT_EQ(tab.findChild<QWidget *>(QStringLiteral("profile-add-device")), nullptr);
+        EXPECT_TRUE(tab.findChild<QWidget *>(QStringLiteral("profile-settings")));
+        EXPECT_TRUE(tab.findChild<QWidget *>(QStringLiteral("profile-group-sshAgent")));
+        data.hosts.push_back(std::make_shared<vault::Host>());
+        Q_EMIT data.updated();
+        EXPECT_EQ(textOf(tab, "profile-local-servers"), "1 server only on this device");
+        shootTab(tab, "no-account");
+        tab.findChild<mobile::PhoneButton *>(QStringLiteral("profile-create-account"))->click();
+        EXPECT_EQ(created, std::optional<bool>(true));
+        tab.findChild<mobile::ActionRow *>(QStringLiteral("profile-sign-in"))->click();
+        EXPECT_EQ(created, std::optional<bool>(false));
+    }
+    flow = before;
+}
+
+TEST(ProfileTab, WithAnAccountTheCardOpensIt)
+{
+    vault::AppData data;
+    auto core = std::make_shared<StillCore>();
+    core->linked = true;
+    core->email = "a.very.long.name.for.an.address@example.com";
+    vault::SyncService sync(data, core);
+    testing_support::awaitTask(sync.refreshAccount());
+    TabVault vault(data, sync);
+    std::vector<appdata::ProfileRow> opened;
+    auto &open = mobile::accountpage::profileTabHooks().open;
+    const auto before = open;
+    open = [&](QWidget *, app::OpenVault &, const appdata::ProfileRow &row) { opened.push_back(row); };
+    {
+        ProfileTab tab(vault, QStringLiteral("en"));
+        tab.resize(390, 844);
+        tab.show();
+        settleTab();
+        EXPECT_EQ(tab.findChild<QWidget *>(QStringLiteral("profile-no-account")), nullptr);
+        ASSERT_TRUE(tab.findChild<QWidget *>(QStringLiteral("profile-add-device")));
+        EXPECT_EQ(textOf(tab, "profile-sync"), "Sync is off");
+        shootTab(tab, "account");
+        tab.findChild<QAbstractButton *>(QStringLiteral("profile-account"))->click();
+        tab.findChild<mobile::ValueRow *>(QStringLiteral("profile-group-security"))->tile()->click();
+        ASSERT_EQ(opened.size(), 2u);
+        EXPECT_EQ(opened[0].kind, appdata::ProfileRow::Kind::account);
+        EXPECT_EQ(opened[1], (appdata::ProfileRow{appdata::ProfileRow::Kind::group, appdata::SettingsGroup::security}));
+    }
+    open = before;
+}
+
+TEST(ProfileTab, OneLineFittingOfLongAddresses)
+{
+    QFont font(QStringLiteral("Inter"));
+    int size = 0;
+    // Fits as it is.
+    EXPECT_EQ(fitOneLine(QStringLiteral("mira@example.com"), font, 19, 16, 400, &size), "mira@example.com");
+    EXPECT_EQ(size, 19);
+    // Too long even at the smallest size: the local part's start, "…" and the whole domain.
+    const QString longOne = QStringLiteral("a.very.long.name.for.an.address@example.com");
+    const QString fitted = fitOneLine(longOne, font, 19, 16, 220, &size);
+    EXPECT_EQ(size, 16);
+    EXPECT_TRUE(fitted.endsWith(QStringLiteral("\u2026@example.com"))) << fitted.toStdString();
+    EXPECT_TRUE(fitted.startsWith(QStringLiteral("a.very"))) << fitted.toStdString();
+    font.setPixelSize(16);
+    EXPECT_LE(QFontMetricsF(font).horizontalAdvance(fitted), 220);
+    // An "@" first or second is cut at the end only (by the painter), not in the middle.
+    const QString early = QStringLiteral("a@") + QString(60, QLatin1Char('x')) + QStringLiteral(".com");
+    EXPECT_EQ(fitOneLine(early, font, 19, 16, 120), early);
+    // A domain too long for any local part keeps the text as it is.
+    const QString domain = QStringLiteral("ab@") + QString(80, QLatin1Char('d')) + QStringLiteral(".com");
+    EXPECT_EQ(fitOneLine(domain, font, 19, 16, 120), domain);
+}
+
+} // namespace profile_tab_test
