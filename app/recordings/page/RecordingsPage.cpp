@@ -5,6 +5,7 @@
 #include "app/kit/Dialogs.h"
 #include "app/kit/Inspector.h"
 #include "app/kit/KitText.h"
+#include "app/kit/ModalHost.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
@@ -239,13 +240,32 @@ void RecordingsPage::closePlayer()
     _frame->show();
 }
 
+namespace {
+
+// "Delete this recording?" with Cancel and Delete; dismissing it answers no.
+QCoro::Task<bool> askDeleteRecording(QWidget *context, QString language)
+{
+    auto *cancel = new kit::FlatButton(recordingText(language, "cancel"), nullptr);
+    cancel->setObjectName(QStringLiteral("recording-delete-cancel"));
+    cancel->setOnPressed([cancel] { kit::closeDialogWith(cancel, false); });
+    auto *remove = new kit::PrimaryButton(recordingText(language, "delete"), nullptr);
+    remove->setObjectName(QStringLiteral("recording-delete-confirm"));
+    remove->setOnPressed([remove] { kit::closeDialogWith(remove, true); });
+    auto *card = new kit::DialogCard(recordingText(language, "deleteTitle"),
+                                     kit::dialogMessage(recordingText(language, "deleteText"), 420), {cancel, remove});
+    card->setObjectName(QStringLiteral("recording-delete-dialog"));
+    const kit::ModalOptions options;
+    const std::optional<QVariant> answer = co_await kit::openDialog(context, card, options);
+    co_return answer && answer->typeId() == QMetaType::Bool && answer->toBool();
+}
+
+} // namespace
+
 void RecordingsPage::askDelete(const QString &id)
 {
     [](QPointer<RecordingsPage> self, QString id) -> QCoro::Task<void> {
         const QString language = self->_language;
-        const QString title = recordingText(language, "deleteTitle");
-        const QString text = recordingText(language, "deleteText");
-        const bool yes = co_await kit::dialogs::confirmRemove(self, title, text);
+        const bool yes = co_await askDeleteRecording(self, language);
         if (!yes || !self || !self->_service) co_return;
         try {
             co_await self->_service->remove(id);

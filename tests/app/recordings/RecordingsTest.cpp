@@ -226,10 +226,28 @@ TEST_F(RecordingsLive, ThePageListsDeletesAndShowsItsSettings_ScreenshotsDarkAnd
         page->toggleSettings();
     }
     awaitTask(service->stop(&session));
-    awaitTask(service->remove(doneId));
+    // Delete asks first; Cancel keeps the recording, Delete removes it through the core.
+    const auto shownKey = [&](const QString &key) -> QWidget * {
+        for (QWidget *w : QApplication::allWidgets())
+            if (w->objectName() == key && w->isVisible()) return w;
+        return nullptr;
+    };
+    for (const bool confirm : {false, true}) {
+        ASSERT_TRUE(spinUntil([&] { return shownKey(QStringLiteral("recording-delete-") + doneId) != nullptr; }));
+        QTest::mouseClick(shownKey(QStringLiteral("recording-delete-") + doneId), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return shownKey(QStringLiteral("recording-delete-dialog")) != nullptr; }));
+        QTest::mouseClick(
+            shownKey(confirm ? QStringLiteral("recording-delete-confirm") : QStringLiteral("recording-delete-cancel")),
+            Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return shownKey(QStringLiteral("recording-delete-dialog")) == nullptr; }));
+        if (!confirm) {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(service->recordings().size(), 2u) << "Cancel deletes nothing";
+        }
+    }
+    ASSERT_TRUE(spinUntil([&] { return service->recordings().size() == 1; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(page->findChild<QWidget *>(QStringLiteral("recording-") + doneId), nullptr);
-    EXPECT_EQ(service->recordings().size(), 1u);
     page.reset();
 }
 
