@@ -1,7 +1,11 @@
 #include "app/recordings/player/PlayerScreen.h"
 
 #include "app/kit/ButtonFrame.h"
+#include "app/kit/Dialogs.h"
+#include "app/kit/Field.h"
+#include "app/kit/HoverBox.h"
 #include "app/kit/KitText.h"
+#include "app/kit/ModalHost.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/recordings/export/ExportDialog.h"
@@ -18,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -33,6 +38,10 @@ constexpr char32_t kPauseIcon = 0xe034; // "pause"
 constexpr double kSpeeds[] = {0.5, 1.0, 2.0, 4.0, 8.0};
 constexpr int kPositionRole = Qt::UserRole + 1;
 constexpr int kTextRole = Qt::UserRole + 2;
+// The index of a note among the player's notes; -1 for a hit or a command.
+constexpr int kNoteRole = Qt::UserRole + 3;
+constexpr int kCommentWidth = 420;
+constexpr int kCommentLimit = 2000;
 
 kit::ButtonFrame *button(const QString &label, std::optional<kit::AnyIcon::Source> icon, std::function<void()> action,
                          const QString &key)
@@ -64,6 +73,8 @@ PlayerScreen::PlayerScreen(RecordingPlayer &player, QString language, std::funct
             }(_player);
         },
         QStringLiteral("player-bookmark"));
+    auto *commentButton = button(
+        recordingText(_language, "addComment"), std::nullopt, [this] { comment(); }, QStringLiteral("player-comment"));
     auto *exportButton = button(
         recordingText(_language, "export"), std::nullopt,
         [this] {
@@ -71,8 +82,11 @@ PlayerScreen::PlayerScreen(RecordingPlayer &player, QString language, std::funct
                 showRecordingExport(this, *_player->service(), _player->recording(), _language);
         },
         QStringLiteral("player-export"));
+    auto *date = new kit::ElidedText(recordingDate(_language, player.recording().startedAt), T::font(12.5),
+                                     &T::textMuted);
+    date->setObjectName(QStringLiteral("player-date"));
     outer->addWidget(new kit::SectionBar(core::shownFromServer(QString::fromStdString(player.recording().title)),
-                                         {mark, exportButton, close}));
+                                         {date, mark, commentButton, exportButton, close}));
 
     _warning = new QLabel;
     _warning->setObjectName(QStringLiteral("player-warning"));
@@ -116,6 +130,13 @@ PlayerScreen::PlayerScreen(RecordingPlayer &player, QString language, std::funct
         const QString text = item->data(kTextRole).toString();
         if (_player->hits() && !text.isEmpty()) _player->showHit(at, text);
         else _player->seek(at);
+    });
+    _side->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(_side, &QListWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QListWidgetItem *item = _side->itemAt(at);
+        if (!item) return;
+        const int note = item->data(kNoteRole).toInt();
+        if (note >= 0) openNoteMenu(note, _side->viewport()->mapToGlobal(at));
     });
     side->addWidget(_side, 1);
     middle->addLayout(side, 1);
@@ -217,10 +238,11 @@ void PlayerScreen::rebuildSide()
 {
     RecordingPlayer &p = *_player;
     _side->clear();
-    const auto add = [&](const QString &text, uint64_t at, const QString &find) {
+    const auto add = [&](const QString &text, uint64_t at, const QString &find, int note = -1) {
         auto *item = new QListWidgetItem(playerClock(int64_t(at)) + QStringLiteral("  ") + text);
         item->setData(kPositionRole, qlonglong(at));
         item->setData(kTextRole, find);
+        item->setData(kNoteRole, note);
         _side->addItem(item);
     };
     if (p.hits()) {
@@ -230,13 +252,100 @@ void PlayerScreen::rebuildSide()
         return;
     }
     _sideTitle->setText(recordingText(_language, "commands"));
-    for (const auto &note : p.notes()) {
+    for (size_t i = 0; i < p.notes().size(); ++i) {
+        const auto &note = p.notes()[i];
         const QString text = note.text.empty() ? recordingText(_language, "bookmark")
                                                : core::shownFromServer(QString::fromStdString(note.text));
-        add(QStringLiteral("★ ") + text, note.atMs, QString());
+        add(QStringLiteral("★ ") + text, note.atMs, QString(), int(i));
     }
     for (const auto &command : p.commands())
         add(core::shownFromServer(QString::fromStdString(command.command)), command.atMs, QString());
+}
+
+namespace {
+
+// "Comment at m:ss" over a field of at most 2000 characters; Save answers its text, Cancel or
+// dismissing none.
+QCoro::Task<std::optional<QString>> askComment(QWidget *context, QString language, int64_t atMs, QString text)
+{
+    kit::Field::Options options;
+    options.hint = recordingText(language, "commentHint");
+    options.value = text;
+    options.autofocus = true;
+    options.maxLines = 4;
+    auto *field = new kit::Field(options);
+    field->setObjectName(QStringLiteral("player-comment-text"));
+    field->setFixedWidth(kCommentWidth);
+    auto *cancel = new kit::FlatButton(recordingText(language, "cancel"), nullptr);
+    cancel->setObjectName(QStringLiteral("player-comment-cancel"));
+    cancel->setOnPressed([cancel] { kit::closeDialogWith(cancel, false); });
+    auto *save = new kit::PrimaryButton(recordingText(language, "save"), nullptr);
+    save->setObjectName(QStringLiteral("player-comment-save"));
+    QPointer<kit::Field> read(field);
+    save->setOnPressed(
+        [save, read] { kit::closeDialogWith(save, read ? read->text().left(kCommentLimit) : QString()); });
+    auto *card = new kit::DialogCard(
+        recordingText(language, "commentAt").replace(QStringLiteral("{time}"), playerClock(atMs)), field,
+        {cancel, save});
+    card->setObjectName(QStringLiteral("player-comment-dialog"));
+    const kit::ModalOptions modal;
+    const std::optional<QVariant> answer = co_await kit::openDialog(context, card, modal);
+    if (!answer || answer->typeId() != QMetaType::QString) co_return std::nullopt;
+    co_return answer->toString();
+}
+
+} // namespace
+
+void PlayerScreen::comment(const std::optional<wire::RecordingNoteItem> &note)
+{
+    if (!_player) return;
+    // The comment's time is where the dialog opened, however long the answer takes.
+    const int64_t at = note ? int64_t(note->atMs) : _player->positionMs();
+    if (_player->playing()) _player->toggle();
+    [](QPointer<PlayerScreen> self, QPointer<RecordingPlayer> player, std::optional<wire::RecordingNoteItem> note,
+       int64_t at) -> QCoro::Task<void> {
+        const QString language = self->_language;
+        const QString initial = note ? QString::fromStdString(note->text) : QString();
+        const std::optional<QString> text = co_await askComment(self, language, at, initial);
+        if (!text || text->trimmed().isEmpty() || !player) co_return;
+        const QString words = *text;
+        try {
+            if (note) {
+                const wire::RecordingNoteItem edited = *note;
+                co_await player->editNote(edited, words);
+            } else {
+                co_await player->addNote(words, at);
+            }
+        } catch (const std::exception &e) {
+            qDebug() << "Recording note not saved:" << e.what();
+        }
+        if (self) self->setFocus();
+    }(this, _player, note, at);
+}
+
+QMenu *PlayerScreen::openNoteMenu(int index, QPoint global)
+{
+    if (!_player || index < 0 || size_t(index) >= _player->notes().size()) return nullptr;
+    const wire::RecordingNoteItem note = _player->notes()[size_t(index)];
+    QMenu *menu = kit::makeMenu(this);
+    menu->setObjectName(QStringLiteral("player-note-menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *edit = menu->addAction(recordingText(_language, note.text.empty() ? "addCommentHere" : "editComment"));
+    edit->setObjectName(QStringLiteral("player-note-edit"));
+    connect(edit, &QAction::triggered, this, [this, note] { comment(note); });
+    QAction *remove = menu->addAction(recordingText(_language, "delete"));
+    remove->setObjectName(QStringLiteral("player-note-delete"));
+    connect(remove, &QAction::triggered, this, [this, note] {
+        [](QPointer<RecordingPlayer> player, wire::RecordingNoteItem note) -> QCoro::Task<void> {
+            try {
+                if (player) co_await player->removeNote(note);
+            } catch (const std::exception &e) {
+                qDebug() << "Recording note not deleted:" << e.what();
+            }
+        }(_player, note);
+    });
+    menu->popup(global);
+    return menu;
 }
 
 } // namespace recordings

@@ -2,9 +2,12 @@
 
 // The desktop player of one recording, shown by the recordings page in place of its list: the
 // replayed terminal fitted to its box, the transport (play or pause, the position and its clock,
-// speed, skipping pauses), a bookmark at the position, a search over the recording's text whose
-// hits jump there, and the commands of the recording, each a jump to where it ran. A thin view
-// over RecordingPlayer: it rebuilds its parts whenever the player tells a change.
+// speed, skipping pauses), a bookmark or a comment at the position, a search over the recording's
+// text whose hits jump there, the notes (a secondary click edits or deletes one) and the commands
+// of the recording, each a jump to where it ran. A thin view over RecordingPlayer: it rebuilds its
+// parts whenever the player tells a change.
+
+#include "core_api/wire/records/RecordingRecords.h"
 
 #include <QColor>
 #include <QPointer>
@@ -12,10 +15,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QListWidget;
 class QSlider;
 class QVBoxLayout;
@@ -37,6 +42,13 @@ class PlayerScreen final : public QWidget {
 
 public:
     PlayerScreen(RecordingPlayer &player, QString language, std::function<void()> onClose, QWidget *parent = nullptr);
+
+    // A new comment at the position (none given), or the given note's text edited: asks in a
+    // dialog, pausing playback first; a blank answer changes nothing.
+    void comment(const std::optional<wire::RecordingNoteItem> &note = std::nullopt);
+    // The menu of the note at that index of the player's notes: edit and delete. Null when there
+    // is no such note.
+    QMenu *openNoteMenu(int index, QPoint global);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

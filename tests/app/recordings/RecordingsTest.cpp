@@ -5,6 +5,7 @@
 // its settings pane storing every choice through the core, with screenshots dark and light.
 
 #include "app/kit/ButtonFrame.h"
+#include "app/kit/Field.h"
 #include "app/kit/HoverBox.h"
 #include "app/kit/KitText.h"
 #include "app/kit/Motion.h"
@@ -290,12 +291,60 @@ TEST_F(RecordingsLive, ThePlayerReplaysSearchesAndKeepsTwoQuickNotes_Screenshots
                                                                        : QStringLiteral("-light.png");
             EXPECT_TRUE(screen.grab().save(outputPath(QStringLiteral("recording-player") + suffix)));
         }
+        const auto shownKey = [&](const QString &key) -> QWidget * {
+            for (QWidget *w : QApplication::allWidgets())
+                if (w->objectName() == key && w->isVisible()) return w;
+            return nullptr;
+        };
+        // A comment asked in a dialog at the position; a blank answer adds nothing.
+        const auto answer = [&](const QString &text) {
+            ASSERT_TRUE(spinUntil([&] { return shownKey(QStringLiteral("player-comment-dialog")) != nullptr; }));
+            auto *field = qobject_cast<kit::Field *>(shownKey(QStringLiteral("player-comment-text")));
+            ASSERT_NE(field, nullptr);
+            field->setText(text);
+            QTest::mouseClick(shownKey(QStringLiteral("player-comment-save")), Qt::LeftButton);
+            ASSERT_TRUE(spinUntil([&] { return shownKey(QStringLiteral("player-comment-dialog")) == nullptr; }));
+        };
+        EXPECT_NE(screen.findChild<QWidget *>(QStringLiteral("player-date")), nullptr);
+        QTest::mouseClick(shownKey(QStringLiteral("player-comment")), Qt::LeftButton);
+        answer(QStringLiteral("   "));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(player.notes().size(), 2u) << "a blank comment adds nothing";
+        QTest::mouseClick(shownKey(QStringLiteral("player-comment")), Qt::LeftButton);
+        answer(QStringLiteral("the build starts"));
+        ASSERT_TRUE(spinUntil([&] { return player.notes().size() == 3; }));
+        // The note menu edits the bookmark into a comment, and deletes a note.
+        const auto bookmark = std::find_if(player.notes().begin(), player.notes().end(),
+                                           [](const auto &n) { return n.text.empty(); });
+        ASSERT_NE(bookmark, player.notes().end());
+        QMenu *menu = screen.openNoteMenu(int(bookmark - player.notes().begin()), screen.mapToGlobal(QPoint(40, 40)));
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Add comment…")) << "a bookmark gets its first text";
+        menu->actions()[0]->trigger();
+        menu->close();
+        answer(QStringLiteral("marked"));
+        ASSERT_TRUE(spinUntil([&] {
+            return std::any_of(player.notes().begin(), player.notes().end(),
+                               [](const auto &n) { return n.text == "marked"; });
+        }));
+        const auto indexOf = [&](const std::string &text) {
+            for (size_t i = 0; i < player.notes().size(); ++i)
+                if (player.notes()[i].text == text) return int(i);
+            return -1;
+        };
+        menu = screen.openNoteMenu(indexOf("the build starts"), screen.mapToGlobal(QPoint(40, 40)));
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Edit comment…"));
+        menu->actions()[1]->trigger();
+        ASSERT_TRUE(spinUntil([&] { return player.notes().size() == 2; }));
         player.dispose();
     }
     recordings::RecordingPlayer again(item, service);
     ASSERT_TRUE(spinUntil([&] { return again.notes().size() == 2; }));
-    EXPECT_EQ(again.notes()[1].text, "second");
-    EXPECT_EQ(again.notes()[0].text, "");
+    std::vector<std::string> texts;
+    for (const auto &note : again.notes()) texts.push_back(note.text);
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"marked", "second"}));
 }
 
 } // namespace
