@@ -1,5 +1,7 @@
 #include "zelvik/agent/AgentServer.h"
 
+#include "zelvik/keys/OpenSshRsa.h"
+
 #include "zelvik/crypto/SecureBytes.h"
 #include "zelvik/secretuse/SecretArgs.h"
 #include "zelvik/transport/LocalAgentSocket.h"
@@ -527,6 +529,13 @@ std::vector<std::string> AgentServer::setKeys(std::vector<wire::SshAgentKey> key
             transport::SecretText text = secretuse::takeSecret(key.privateKey);
             std::optional<transport::SecretText> pass = secretuse::takeSecret(passphrase);
             if (!text.empty()) entry->key = ssh::readAgentKey(key.label, text, pass);
+            // libssh opens an RSA key of OpenSSH's own format but cannot hand it to OpenSSL.
+            if (!entry->key && !text.empty()) {
+                std::optional<std::string_view> phrase;
+                if (pass) phrase = pass->view();
+                if (auto pem = keys::openSshRsaAsPem(text.view(), phrase))
+                    entry->key = ssh::readAgentKey(key.label, *pem, std::nullopt);
+            }
         } catch (const std::exception &) {
             entry->key.reset();
         }

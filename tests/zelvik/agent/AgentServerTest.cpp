@@ -109,14 +109,16 @@ protected:
             {"ecdsa256", {"-t", "ecdsa", "-b", "256"}},
             {"ecdsa384", {"-t", "ecdsa", "-b", "384"}},
             {"ecdsa521", {"-t", "ecdsa", "-b", "521"}},
-            {"rsa3072", {"-t", "rsa", "-b", "3072", "-m", "PEM"}},
+            {"rsa3072", {"-t", "rsa", "-b", "3072"}},
+            {"rsa2048pem", {"-t", "rsa", "-b", "2048", "-m", "PEM"}},
+            {"rsalocked", {"-t", "rsa", "-b", "3072"}},
             {"locked", {"-t", "ed25519"}}};
         sshd = std::make_unique<TestSshd>();
         sshd->start();
         for (const auto &[name, args] : kinds) {
             MadeKey key;
             key.kind = name;
-            if (name == "locked") key.passphrase = "agent phrase";
+            if (name == "locked" || name == "rsalocked") key.passphrase = "agent phrase";
             std::vector<std::string> argv{kSshKeygen, "-q", "-N", key.passphrase.value_or(""),
                                           "-C",       name, "-f", folder + "/" + name};
             argv.insert(argv.end(), args.begin(), args.end());
@@ -262,6 +264,11 @@ TEST_F(AgentServerTest, SshSignsInWithEveryKindOfKey)
     MadeKey wrong = keys.back();
     wrong.passphrase = "not it";
     EXPECT_EQ(AgentServer::shared().setKeys({agentKey(wrong)}), std::vector<std::string>{"id-locked"});
+    for (MadeKey rsa : keys)
+        if (rsa.kind == "rsalocked") {
+            rsa.passphrase = "not it";
+            EXPECT_EQ(AgentServer::shared().setKeys({agentKey(rsa)}), std::vector<std::string>{"id-rsalocked"});
+        }
 }
 
 TEST_F(AgentServerTest, AskedKeysSignOnlyWhenAllowed)
