@@ -200,15 +200,19 @@ AgentsHub *AgentsHub::of(app::SessionTabs &tabs)
     auto *kept = dynamic_cast<app::KeptSessions *>(&tabs);
     auto *vault = dynamic_cast<app::OpenVault *>(&tabs);
     if (!openers || !layouts || !kept || !vault) return nullptr;
-    struct All : app::Uses<app::SessionTabs, app::Openers, app::TabLayouts, app::KeptSessions, app::OpenVault> { };
-    (void)sizeof(All);
-    return nullptr;
+    auto *hub = new AgentsHub(tabs, *openers, *layouts, *kept, *vault, &tabs.lifetime());
+    hubs()[&tabs] = hub;
+    return hub;
 }
 
 AgentsHub::AgentsHub(HubServices services, QObject *parent)
-    : QObject(parent), _tabs(services.get<app::SessionTabs>()), _openers(services.get<app::Openers>()),
-      _layouts(services.get<app::TabLayouts>()), _kept(services.get<app::KeptSessions>()),
-      _vault(services.get<app::OpenVault>())
+    : AgentsHub(services.get<app::SessionTabs>(), services.get<app::Openers>(), services.get<app::TabLayouts>(),
+                services.get<app::KeptSessions>(), services.get<app::OpenVault>(), parent)
+{ }
+
+AgentsHub::AgentsHub(app::SessionTabs &tabs, app::Openers &openers, app::TabLayouts &layouts, app::KeptSessions &kept,
+                     app::OpenVault &vault, QObject *parent)
+    : QObject(parent), _tabs(tabs), _openers(openers), _layouts(layouts), _kept(kept), _vault(vault)
 {
     write = [](terminal::TerminalSession &session, const QByteArray &bytes) { session.writeSilently(bytes); };
     front = defaultFront();

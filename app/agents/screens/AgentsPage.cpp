@@ -326,6 +326,7 @@ AgentsTab::AgentsTab(AgentsHub &hub, app::SessionTabs &tabs, app::Openers &opene
     : QWidget(parent), _hub(&hub), _tabs(tabs), _openers(openers)
 {
     setObjectName(QStringLiteral("tabs-agents"));
+    setFixedHeight(28);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     connect(&hub, &AgentsHub::changed, this, &AgentsTab::refresh);

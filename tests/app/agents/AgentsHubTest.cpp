@@ -101,6 +101,17 @@ TEST(AgentsHub, SinceFollowsTheStateAndQuietRefreshesStaySilent)
     EXPECT_EQ(w.entry(b).since, w.now);
 }
 
+TEST(AgentsHub, OneHubPerOpenVaultWhicheverScreenAsksFirst)
+{
+    World w;
+    app::SessionTabs &tabs = w.c;
+    AgentsHub *fromTabs = AgentsHub::of(tabs);
+    ASSERT_NE(fromTabs, nullptr) << "the tab bar's pill and the tabs' marks are lent only the tabs";
+    EXPECT_EQ(&AgentsHub::of(agents::HubServices(w.c)), fromTabs) << "the page gets the same hub";
+    EXPECT_EQ(AgentsHub::of(tabs), fromTabs);
+    EXPECT_EQ(fromTabs->parent(), &w.c) << "it lives as long as the controller";
+}
+
 TEST(AgentsHub, TurnSecondsStayWithinBounds)
 {
     World w;
