@@ -94,7 +94,10 @@ TEST_F(AgentsLive, ListsWhatTheScreenAndTheProgramTell)
 
     // A question read off the screen, answered with one of its choices.
     run("codex-approval");
-    ASSERT_TRUE(spinUntil([&] { return entry() && entry()->question(); }, 20000)) << screenText();
+    // The script may be read while it prints: wait for its last choice.
+    ASSERT_TRUE(
+        spinUntil([&] { return entry() && entry()->question() && entry()->question()->choices.size() == 3; }, 20000))
+        << screenText();
     const agents::AgentEntry asked = *entry();
     EXPECT_EQ(asked.state.tool, QStringLiteral("Codex"));
     EXPECT_EQ(QString::fromStdString(asked.question()->question),

@@ -416,7 +416,7 @@ TEST_F(AlertsThroughTheCore, ReadsScreensAScriptPrints)
     std::optional<wire::AgentScreenInfo> info;
     EXPECT_TRUE(untilAfterEvents([&] {
         info = sync<std::optional<wire::AgentScreenInfo>>(319, _id, std::string("sh"));
-        return info && info->state == "working";
+        return info && info->state == "working" && info->contextLeft; // the footer is printed last
     }));
     ASSERT_TRUE(info);
     EXPECT_EQ(info->tool, "gemini");
@@ -426,7 +426,7 @@ TEST_F(AlertsThroughTheCore, ReadsScreensAScriptPrints)
     type("sh '" + script + "' codex-approval\r");
     EXPECT_TRUE(untilAfterEvents([&] {
         info = sync<std::optional<wire::AgentScreenInfo>>(319, _id, std::string("sh"));
-        return info && info->state == "waiting";
+        return info && info->wait && info->wait->choices.size() == 3; // the last choice is printed last
     }));
     ASSERT_TRUE(info && info->wait);
     EXPECT_EQ(info->tool, "codex");
