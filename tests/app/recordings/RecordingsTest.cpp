@@ -242,7 +242,8 @@ TEST_F(RecordingsLive, ThePageListsDeletesAndShowsItsSettings_ScreenshotsDarkAnd
             Qt::LeftButton);
         ASSERT_TRUE(spinUntil([&] { return shownKey(QStringLiteral("recording-delete-dialog")) == nullptr; }));
         if (!confirm) {
-            QCoreApplication::processEvents();
+            // A list read after the answer: a deletion asked for would have gone before it.
+            awaitTask(service->reload());
             EXPECT_EQ(service->recordings().size(), 2u) << "Cancel deletes nothing";
         }
     }
