@@ -424,11 +424,14 @@ QCoro::Task<bool> SyncService::signOut()
     if (!self) co_return true;
     ++_generation;
     bool heard = true;
-    try {
-        co_await _core->logout();
-    } catch (const std::exception &error) {
-        heard = false;
-        log(QStringLiteral("Sign out not heard by the server: "), error);
+    // A device signed out already (by the server, or before) has no session to end.
+    if (linked()) {
+        try {
+            co_await _core->logout();
+        } catch (const std::exception &error) {
+            heard = false;
+            log(QStringLiteral("Sign out not heard by the server: "), error);
+        }
     }
     if (!self) co_return heard;
     stop();

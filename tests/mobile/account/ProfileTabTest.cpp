@@ -45,7 +45,14 @@ public:
     {
         co_return std::vector<wire::EnrolRequestItem>{};
     }
-    QCoro::Task<void> logout() override { co_return; }
+    int logouts = 0;
+    bool logoutFails = false;
+    QCoro::Task<void> logout() override
+    {
+        ++logouts;
+        if (logoutFails) throw std::runtime_error("0|network|no route");
+        co_return;
+    }
     void forgetSignIn(bool) override { }
     void leaveDeleted() override { }
     bool deletedNotice(bool) override { return false; }
@@ -191,6 +198,21 @@ TEST(ProfileTab, OneLineFittingOfLongAddresses)
     // A domain too long for any local part keeps the text as it is.
     const QString domain = QStringLiteral("ab@") + QString(80, QLatin1Char('d')) + QStringLiteral(".com");
     EXPECT_EQ(fitOneLine(domain, font, 19, 16, 120), domain);
+}
+
+// What the sign-out tells its flow: heard, not heard, or nothing to end when not linked.
+TEST(SyncSignOut, HeardOnlyWhenTheServerTookIt)
+{
+    vault::AppData data;
+    auto core = std::make_shared<StillCore>();
+    vault::SyncService sync(data, core);
+    EXPECT_TRUE(testing_support::awaitTask(sync.signOut())) << "not linked: nothing to end";
+    EXPECT_EQ(core->logouts, 0);
+    core->linked = true;
+    EXPECT_TRUE(testing_support::awaitTask(sync.signOut()));
+    core->logoutFails = true;
+    EXPECT_FALSE(testing_support::awaitTask(sync.signOut()));
+    EXPECT_EQ(core->logouts, 2);
 }
 
 } // namespace profile_tab_test
