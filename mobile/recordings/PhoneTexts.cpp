@@ -12,7 +12,7 @@ QString phoneText(const QString &language, const char *key)
         {"dropped", "Some output was not kept because the disk could not keep up.",
          "Parte de la salida no se guardó porque el disco no daba abasto.",
          "Une partie de la sortie n'a pas été gardée car le disque ne suivait pas.",
-         "Parte dell'output non è stata conservata perché il disco non teneva il passo."},
+         "Una parte dell'output non è stata conservata perché il disco non teneva il passo."},
         {"noteButton", "Bookmark or comment", "Marcador o comentario", "Signet ou commentaire",
          "Segnalibro o commento"},
         {"speed", "Speed", "Velocidad", "Vitesse", "Velocità"},
