@@ -6,6 +6,7 @@
 #include "app/sessions/AppController.h"
 #include "app/shell/AfterOpenGate.h"
 #include "app/shell/LaunchSplash.h"
+#include "app/shell/PhoneLock.h"
 #include "app/shell/RootGates.h"
 #include "app/shell/RootTexts.h"
 #include "app/shell/ShellSeams.h"
@@ -198,7 +199,7 @@ void QuorvaneApp::showLockView()
         view = new enrolment::PhoneKitView(
             *_unseenKit, enrolment::KitTexts::of(appLanguage()), [this] { kitKept(); }, {}, {}, this);
     } else {
-        auto *gate = new VaultGate(
+        auto *gate = new PhoneLock(
             _location, [this](std::unique_ptr<OpenedVault> opened) { openedFromLock(std::move(opened)); },
             [this] { shown(); }, true, this);
         gate->setAppLock(_lock);

@@ -48,7 +48,7 @@ public:
     bool appShown() const { return _appShown; }
     // What the window shows below the splash: the lock view or the open app.
     QWidget *current() const;
-    // The lock view's screen (VaultGate or the recovery kit view); none once a vault is open.
+    // The lock view's screen (PhoneLock or the recovery kit view); none once a vault is open.
     QWidget *lockView() const { return _lockView; }
     AppLockGate *lockGate() const { return _lockGate; }
     AfterOpenGate *afterOpenGate() const { return _afterOpen; }

@@ -3,6 +3,8 @@
 #include "core_api/modules/Team.h"
 #include "core_api/modules/Vault.h"
 #include "data/account/GoogleSignIn.h"
+#include "data/enrolment/EnrolErrors.h"
+#include "data/enrolment/RecoveryKitPdf.h"
 #include "data/vault/LoadMarks.h"
 #include "data/vault/SyncService.h"
 
@@ -43,16 +45,91 @@ QCoro::Task<KitInfo> SecretKeyFlow::create(QString password)
     co_return kit;
 }
 
-QCoro::Task<void> SecretKeyFlow::unlock(QString password)
+QCoro::Task<void> SecretKeyFlow::unlock(QString password, std::optional<QString> typedKey)
 {
     const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
     vault::loadMark("local key read");
-    const std::optional<std::string> secretKey = co_await core::vault::keychainSecretKeyRead();
+    std::optional<std::string> secretKey;
+    if (typedKey) secretKey = typedKey->toStdString();
+    else secretKey = co_await core::vault::keychainSecretKeyRead();
     vault::loadMark("Secret Key read");
     const std::string path = _location.databasePath.toStdString();
     const std::string secret = password.toStdString();
     co_await core::vault::vaultUnlock(path, localKey, secret, secretKey);
     vault::loadMark("core unlocked");
+    if (!typedKey) co_return;
+    // A typed key is kept only once the vault accepted it.
+    try {
+        co_await core::vault::keychainSecretKeyWrite(*secretKey);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Secret Key not kept: ") + QString::fromUtf8(error.what());
+    }
+}
+
+QCoro::Task<std::optional<LockedAccount>> SecretKeyFlow::lockedAccount() const
+{
+    if (!_location.exists()) co_return std::nullopt;
+    try {
+        const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
+        const std::string path = _location.databasePath.toStdString();
+        const std::optional<wire::LockedAccount> read = co_await core::vault::vaultLockedAccount(path, localKey);
+        if (!read) co_return std::nullopt;
+        co_return LockedAccount{QString::fromStdString(read->server), QString::fromStdString(read->email)};
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Account of the locked vault not read: ") +
+                QString::fromUtf8(error.what());
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> SecretKeyFlow::lockedTeamName() const
+{
+    if (!_location.exists()) co_return std::nullopt;
+    try {
+        const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
+        const std::string path = _location.databasePath.toStdString();
+        const std::optional<std::string> name = co_await core::vault::vaultLockedTeamName(path, localKey);
+        if (!name) co_return std::nullopt;
+        co_return QString::fromStdString(*name);
+    } catch (const std::exception &) { }
+    co_return std::nullopt;
+}
+
+QCoro::Task<KitInfo> SecretKeyFlow::recover(std::optional<QString> emailCode, QString kit, QString password)
+{
+    const std::optional<LockedAccount> account = co_await lockedAccount();
+    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
+    const std::optional<std::string> storedKey = co_await core::vault::keychainSecretKeyRead();
+    const std::string path = _location.databasePath.toStdString();
+    const std::string reference = kit.toStdString();
+    const std::string secret = password.toStdString();
+    std::optional<std::string> code;
+    if (emailCode) code = emailCode->toStdString();
+    const wire::NewKit made = co_await core::vault::vaultRecover(path, localKey, reference, secret, storedKey, code);
+    co_await core::vault::keychainSecretKeyWrite(made.secretKey);
+    if (made.recoveryCode.empty()) throw enrolment::RecoveryKitNotMade();
+    KitInfo info{QString::fromStdString(made.secretKey), QString::fromStdString(made.recoveryCode), std::nullopt};
+    if (account && core::vault::accountIsLinked()) info.email = account->email;
+    co_return info;
+}
+
+QCoro::Task<void> SecretKeyFlow::setAsideDamaged()
+{
+    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
+    const std::string path = _location.databasePath.toStdString();
+    co_await core::vault::vaultSetAsideDamaged(path, localKey);
+}
+
+QCoro::Task<bool> SecretKeyFlow::signOutOnServer()
+{
+    if (!core::vault::accountIsLinked()) co_return true;
+    try {
+        co_await core::vault::accountLogout();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Sign out not heard by the server: ") + QString::fromUtf8(error.what());
+        co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<void> SecretKeyFlow::unlockRemembered()
@@ -282,6 +359,62 @@ bool SecretKeyFlow::isVaultDamaged(const std::exception &error)
     // A refusal reads "status|code|detail".
     const QStringList fields = QString::fromUtf8(error.what()).split(QLatin1Char('|'));
     return fields.size() >= 2 && fields.at(1) == QLatin1String("local_database_damaged");
+}
+
+enrolment::UnlockHelpApi SecretKeyFlow::unlockHelpApi() const
+{
+    enrolment::UnlockHelpApi api;
+    api.strength = [](QString password, QString email) -> QCoro::Task<int> {
+        const std::string secret = password.toStdString();
+        const std::string address = email.toStdString();
+        const uint8_t score = co_await core::vault::passwordStrength(secret, address);
+        co_return int(score);
+    };
+    api.readKit = [](QString text) -> std::pair<std::optional<QString>, QString> {
+        const wire::KitRead read = core::vault::kitRead(text.toStdString());
+        std::optional<QString> reference;
+        if (read.kit) reference = QString::fromStdString(*read.kit);
+        return {reference, QString::fromStdString(read.status)};
+    };
+    api.forgetKit = [](QString reference) { core::vault::kitForget(reference.toStdString()); };
+    const SecretKeyFlow flow = *this;
+    api.recover = [flow](std::optional<QString> code, QString kit, QString password) -> QCoro::Task<KitInfo> {
+        SecretKeyFlow own = flow;
+        co_return co_await own.recover(code, kit, password);
+    };
+    api.sendCode = [](QString server, QString email) -> QCoro::Task<void> {
+        const std::string url = server.toStdString();
+        const std::string address = email.toStdString();
+        const std::optional<std::string> none;
+        co_await core::vault::accountRecoverySendCode(url, address, none);
+    };
+    return api;
+}
+
+QString SecretKeyFlow::normalizeSecretKey(const QString &text)
+{
+    return QString::fromStdString(core::vault::secretKeyNormalize(text.toStdString()));
+}
+
+bool SecretKeyFlow::takeSecuredNotice() const
+{
+    const std::string path = _location.databasePath.toStdString();
+    if (!core::vault::vaultSecuredNotice(path)) return false;
+    // Shown once: the core forgets it now.
+    try {
+        core::vault::vaultForgetSecuredNotice(path);
+    } catch (const std::exception &) { }
+    return true;
+}
+
+bool SecretKeyFlow::isSecretKeyNeeded(const std::exception &error)
+{
+    return enrolment::refusalCode(error) == QStringLiteral("secret_key_required");
+}
+
+bool SecretKeyFlow::isStoredKeyChanged(const std::exception &error)
+{
+    return enrolment::refusalCode(error) == QStringLiteral("secret_key_other_account");
 }
 
 QCoro::Task<int> SecretKeyFlow::strength(QString password)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/enrolment/FirstOpenController.h"
+#include "app/enrolment/UnlockHelp.h"
 #include "app/shell/VaultLocation.h"
 #include "data/enrolment/KitInfo.h"
 
@@ -18,6 +19,12 @@ namespace shell {
 
 // A recovery kit the user has not yet confirmed keeping.
 using KitInfo = enrolment::KitInfo;
+
+// The account of a locked vault, as the core reads it from the vault file.
+struct LockedAccount {
+    QString server;
+    QString email;
+};
 
 // The vault-opening flows on one location, over the core library: making the local vault,
 // opening it with its password, the recovery kit, and taking a vault off this device (removed or
@@ -38,8 +45,9 @@ public:
     // the vault exists the kit is answered whatever else fails (`keyStored` false when the store
     // refused it): a vault whose kit was lost could never be opened elsewhere.
     QCoro::Task<KitInfo> create(QString password);
-    // Opens the vault with its password and the stored Secret Key.
-    QCoro::Task<void> unlock(QString password);
+    // Opens the vault with its password and a typed Secret Key (kept once the vault opened),
+    // else the stored one.
+    QCoro::Task<void> unlock(QString password, std::optional<QString> secretKey = std::nullopt);
     // Opens the vault without its password, from the copy the core keeps for this device once
     // the password was proved here, with the stored Secret Key if any. Stores nothing.
     QCoro::Task<void> unlockRemembered();
@@ -84,6 +92,31 @@ public:
 
     // Whether an error is the core's refusal of a damaged vault file.
     static bool isVaultDamaged(const std::exception &error);
+    // Whether the core asked for the Secret Key ("secret_key_required").
+    static bool isSecretKeyNeeded(const std::exception &error);
+    // Whether the stored Secret Key belongs to another account now ("secret_key_other_account").
+    static bool isStoredKeyChanged(const std::exception &error);
+
+    // The locked vault's account and team, read without opening it; none without a vault file
+    // or on any failure.
+    QCoro::Task<std::optional<LockedAccount>> lockedAccount() const;
+    QCoro::Task<std::optional<QString>> lockedTeamName() const;
+    // Recovers the locked vault of this device with the kit the core read (its reference: the
+    // recovery code never passes through here) and a new password; keeps the new Secret Key and
+    // answers the new kit. enrolment::RecoveryKitNotMade when no recovery code came back.
+    QCoro::Task<KitInfo> recover(std::optional<QString> emailCode, QString kit, QString password);
+    // Sets a damaged vault file aside, so that a sign-in can bring the vault back from sync.
+    QCoro::Task<void> setAsideDamaged();
+    // What the lock screen's recovery runs on this location.
+    enrolment::UnlockHelpApi unlockHelpApi() const;
+    // The core's canonical Secret Key of a typed one; throws when the text is no Secret Key.
+    static QString normalizeSecretKey(const QString &text);
+    // Whether a signed-out-for-security notice waits; the core forgets it as it answers true.
+    bool takeSecuredNotice() const;
+    // Ends this device's session on the account's server, before the vault leaves the device.
+    // False when the server could not be told (offline, or it refused); the device is signed out
+    // here whatever the answer. True also when no account is linked.
+    QCoro::Task<bool> signOutOnServer();
 
 private:
     QCoro::Task<void> forgetStoredKey() const;

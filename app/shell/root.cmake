@@ -6,6 +6,7 @@ add_library(qv_app_shell_root STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/FirstLaunchMotion.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/LaunchSplash.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/Root.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/PhoneLock.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/RootGates.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/RootTexts.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/RootTypes.h

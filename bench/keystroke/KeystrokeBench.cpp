@@ -14,6 +14,7 @@
 #include "app/channels/BinaryMessenger.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
+#include "app/shell/PhoneLock.h"
 #include "app/shell/Root.h"
 #include "app/shell/RootGates.h"
 #include "core_api/modules/Vault.h"
@@ -351,7 +352,7 @@ int main(int argc, char **argv)
     try {
         awaitTask(app::appMain({window.get(), &messenger}), kWait);
         auto *root = window->findChild<shell::QuorvaneApp *>();
-        auto *gate = root ? qobject_cast<shell::VaultGate *>(root->lockView()) : nullptr;
+        auto *gate = root ? qobject_cast<shell::PhoneLock *>(root->lockView()) : nullptr;
         if (!gate) throw std::runtime_error("the app did not show its lock screen");
         awaitTask(gate->create(QStringLiteral("keystroke bench"), QStringLiteral("keystroke bench")), kWait);
         if (!spinUntil([&] { return root->lockView() && root->lockView()->objectName() == "kit-panel"; }, kWait))

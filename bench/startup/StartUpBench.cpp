@@ -24,6 +24,7 @@
 #include "app/sessions/AppController.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/LaunchSplash.h"
+#include "app/shell/PhoneLock.h"
 #include "app/shell/Root.h"
 #include "app/shell/RootGates.h"
 #include "app/shell/SecretKeyFlow.h"
@@ -129,7 +130,7 @@ public:
         const bool paint = event->type() == QEvent::Paint;
         const bool handled = QApplication::notify(receiver, event);
         if (paint) {
-            if (!gatePainted && under<shell::VaultGate>(receiver)) gatePainted = nowNs();
+            if (!gatePainted && under<shell::PhoneLock>(receiver)) gatePainted = nowNs();
             if (!shellPainted && under<shell::AppShell>(receiver)) shellPainted = nowNs();
         }
         return handled;
@@ -200,7 +201,7 @@ int startOnce(int argc, char **argv, bool password)
     if (!spinUntil([&] { return failed || application.gatePainted; }) || failed) return 1;
 
     auto *root = qobject_cast<shell::QuorvaneApp *>(mainWindow.centralWidget());
-    auto *gate = root ? qobject_cast<shell::VaultGate *>(root->lockView()) : nullptr;
+    auto *gate = root ? qobject_cast<shell::PhoneLock *>(root->lockView()) : nullptr;
     if (!gate) {
         std::fprintf(stderr, "no lock screen: root %d\n", root != nullptr);
         return 1;

@@ -700,6 +700,12 @@ void PhoneFirstOpenView::beginStartOver()
     follow();
 }
 
+void PhoneFirstOpenView::startOverFromLock(std::function<void()> left)
+{
+    _leftToLock = std::move(left);
+    beginStartOver();
+}
+
 void PhoneFirstOpenView::startOverChanged()
 {
     if (!_startOver) return;
@@ -722,6 +728,12 @@ void PhoneFirstOpenView::endStartOver()
     _startOver.release()->deleteLater();
     // Started over already: an ordinary sign-in to the new vault remains.
     if (signInLeft) _c.signInAfterStartOver(email);
+    else if (auto left = std::exchange(_leftToLock, nullptr)) {
+        // Back to the lock screen, which drops this view.
+        QTimer::singleShot(0, this, std::move(left));
+        return;
+    }
+    _leftToLock = nullptr;
     follow();
 }
 
@@ -784,8 +796,10 @@ QWidget *PhoneFirstOpenView::startOverStep()
             column->addWidget(
                 text(t.recentText.arg(name), 13, 400, &kit::T::textMuted, QStringLiteral("start-over-recent-text")));
             column->addWidget(secondary(QStringLiteral("start-over-recent-approve"), t.approveInstead, [this] {
+                const bool fromLock = bool(_leftToLock);
                 endStartOver();
-                _c.withDevice();
+                // The lock screen's own ways in follow there.
+                if (!fromLock) _c.withDevice();
             }));
             column->addWidget(
                 link(QStringLiteral("start-over-anyway"), t.anyway, [this] { _startOver->continueAnyway(); }));

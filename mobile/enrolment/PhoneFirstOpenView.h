@@ -41,6 +41,10 @@ public:
     // The screen shown now.
     QWidget *page() const { return _page; }
     QString problemText() const;
+    // Starts the start-over detour at once, for the lock screen of a vault that can no longer be
+    // opened (the controller holds the account's e-mail). Leaving it before the account was
+    // started over calls `left`; after, the ordinary sign-in to the new vault follows here.
+    void startOverFromLock(std::function<void()> left);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -100,6 +104,7 @@ private:
     Parts _parts;
     std::unique_ptr<StartOverController> _startOver;
     std::unique_ptr<AccountRecoverController> _recover;
+    std::function<void()> _leftToLock;
 };
 
 } // namespace enrolment

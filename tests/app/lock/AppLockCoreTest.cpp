@@ -9,6 +9,7 @@
 #include "app/lock/LockTexts.h"
 #include "app/lock/QuickUnlockFlow.h"
 #include "app/lock/QuickUnlockView.h"
+#include "app/shell/PhoneLock.h"
 #include "app/shell/RootGates.h"
 #include "app/shell/VaultLocation.h"
 #include "core_api/Zelvik.h"
@@ -143,7 +144,7 @@ TEST_F(AppLockThroughTheCore, TheLockScreenAtStartOffersThePinAndOpensTheVaultWi
     auto lockScreen = makeLock();
     std::unique_ptr<shell::OpenedVault> opened;
     bool shown = false;
-    shell::VaultGate gate(
+    shell::PhoneLock gate(
         shell::VaultLocation::in(QString::fromStdString(root.string())),
         [&](std::unique_ptr<shell::OpenedVault> vault) { opened = std::move(vault); }, [&] { shown = true; }, false);
     gate.setAppLock(lockScreen.get());

@@ -7,6 +7,7 @@
 #include "app/channels/BinaryMessenger.h"
 #include "app/hosts/HostsPage.h"
 #include "app/sessions/AppController.h"
+#include "app/shell/PhoneLock.h"
 #include "app/shell/Root.h"
 #include "app/shell/RootGates.h"
 #include "core_api/modules/Vault.h"
@@ -92,7 +93,7 @@ protected:
     // First start: a vault on the keyring, its recovery kit kept, then the desktop shell.
     app::AppController &openVault(const char *password)
     {
-        auto *gate = qobject_cast<shell::VaultGate *>(root->lockView());
+        auto *gate = qobject_cast<shell::PhoneLock *>(root->lockView());
         EXPECT_NE(gate, nullptr);
         testing_support::awaitTask(gate->create(QString::fromLatin1(password), QString::fromLatin1(password)), kWait);
         EXPECT_TRUE(testing_support::spinUntil(

@@ -5,6 +5,8 @@
 // screenshots.
 
 #include "app/shell/Root.h"
+#include "app/enrolment/FirstOpenController.h"
+#include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
 #include "app/kit/Motion.h"
 #include "app/kit/SystemAppearance.h"
@@ -17,6 +19,7 @@
 #include "app/shell/AfterOpenGate.h"
 #include "app/shell/FirstLaunchMotion.h"
 #include "app/shell/LaunchSplash.h"
+#include "app/shell/PhoneLock.h"
 #include "app/shell/RootGates.h"
 #include "app/shell/RootTexts.h"
 #include "app/shell/ShellSeams.h"
@@ -102,7 +105,7 @@ struct ShellProbe {
     }
 };
 
-shell::VaultGate *gateOf(shell::QuorvaneApp &root) { return qobject_cast<shell::VaultGate *>(root.lockView()); }
+shell::PhoneLock *gateOf(shell::QuorvaneApp &root) { return qobject_cast<shell::PhoneLock *>(root.lockView()); }
 
 // Runs one statement on the locked vault's file behind the core's back; answers the rows changed.
 int changeVaultFile(const QString &databasePath, const char *sql)
@@ -217,7 +220,7 @@ TEST_F(RootTest, StartUpOverAnEmptyVaultWithoutAccountDropsItBeforeTheRoot)
 
 TEST_F(RootTest, ThePasswordFormIsMadeOnlyWhenTheOpeningFails)
 {
-    const auto form = [](shell::VaultGate &gate) { return gate.findChild<QWidget *>("unlock-password"); };
+    const auto form = [](shell::PhoneLock &gate) { return gate.findChild<QWidget *>("vault-password"); };
     {
         // A vault that opens by itself never needs the form, painted or not.
         const std::vector<uint8_t> localKey = awaitTask(core::vault::keychainLocalKeyRef());
@@ -227,7 +230,7 @@ TEST_F(RootTest, ThePasswordFormIsMadeOnlyWhenTheOpeningFails)
         core::vault::vaultKitSeen();
         awaitTask(core::vault::vaultLock());
         bool opened = false;
-        shell::VaultGate gate(
+        shell::PhoneLock gate(
             location(), [&](std::unique_ptr<shell::OpenedVault>) { opened = true; }, {}, false);
         gate.resize(600, 420);
         EXPECT_EQ(gate.step(), "checking");
@@ -238,16 +241,16 @@ TEST_F(RootTest, ThePasswordFormIsMadeOnlyWhenTheOpeningFails)
         awaitTask(core::vault::vaultLock());
     }
     {
-        // A damaged file: the failed opening makes the form and shows the damage on it.
+        // A damaged file: the failed opening shows its page, with no password form.
         QFile file(location().databasePath);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(4096, 'x'));
         file.close();
-        shell::VaultGate gate(
+        shell::PhoneLock gate(
             location(), [](std::unique_ptr<shell::OpenedVault>) {}, {}, false);
-        ASSERT_TRUE(spinUntil([&] { return gate.step() == "unlock"; }, kVaultWait));
-        ASSERT_NE(form(gate), nullptr);
-        EXPECT_TRUE(gate.error().contains("damaged")) << gate.error().toStdString();
+        ASSERT_TRUE(spinUntil([&] { return gate.step() == "damaged"; }, kVaultWait));
+        EXPECT_EQ(form(gate), nullptr);
+        EXPECT_NE(gate.findChild<QWidget *>("vault-damaged-sign-in"), nullptr);
     }
 }
 
@@ -263,7 +266,7 @@ TEST_F(RootTest, AVaultMadeOnFirstOpenReachesTheShellLocksAndOpensAgainOnTheNext
         window.show();
         shell::QuorvaneApp &root = *app;
         ASSERT_EQ(root.launchMode(), shell::LaunchSplashMode::bridge);
-        shell::VaultGate *gate = gateOf(root);
+        shell::PhoneLock *gate = gateOf(root);
         ASSERT_NE(gate, nullptr);
         EXPECT_TRUE(root.appShown()) << "the first-open screen tells the splash it is on screen";
         EXPECT_TRUE(shell::LaunchHold::instance().held());
@@ -353,7 +356,7 @@ TEST_F(RootTest, AVaultMadeOnFirstOpenReachesTheShellLocksAndOpensAgainOnTheNext
         byItself.resize(900, 640);
         byItself.show();
         EXPECT_EQ(byItself.launchMode(), shell::LaunchSplashMode::full);
-        shell::VaultGate *gate = gateOf(byItself);
+        shell::PhoneLock *gate = gateOf(byItself);
         ASSERT_NE(gate, nullptr);
         EXPECT_EQ(gate->step(), "checking");
         EXPECT_FALSE(byItself.appShown());
@@ -369,7 +372,7 @@ TEST_F(RootTest, AVaultMadeOnFirstOpenReachesTheShellLocksAndOpensAgainOnTheNext
     std::optional<shell::QuorvaneApp> asking(std::in_place, location(), probe.factory());
     asking->resize(900, 640);
     asking->show();
-    shell::VaultGate *gate = gateOf(*asking);
+    shell::PhoneLock *gate = gateOf(*asking);
     ASSERT_NE(gate, nullptr);
     ASSERT_TRUE(spinUntil([&] { return gate->step() == "unlock"; }, kVaultWait));
     EXPECT_TRUE(asking->appShown()) << "the password form ends the splash";
@@ -447,7 +450,7 @@ TEST_F(RootTest, AVaultThatDoesNotOpenByItselfLeadsToThePasswordForm)
         shell::QuorvaneApp root(at, probe.factory());
         root.resize(900, 640);
         root.show();
-        shell::VaultGate *gate = gateOf(root);
+        shell::PhoneLock *gate = gateOf(root);
         ASSERT_NE(gate, nullptr);
         EXPECT_EQ(gate->step(), "checking");
         ASSERT_TRUE(spinUntil([&] { return gate->step() == "unlock"; }, kVaultWait));
@@ -459,7 +462,7 @@ TEST_F(RootTest, AVaultThatDoesNotOpenByItselfLeadsToThePasswordForm)
     }
 }
 
-TEST_F(RootTest, ADamagedVaultFileShowsItsDamageOnThePasswordForm)
+TEST_F(RootTest, ADamagedVaultFileHasItsOwnPageWhoseSignInSetsTheFileAside)
 {
     ASSERT_TRUE(QDir().mkpath(folder.path()));
     QFile file(location().databasePath);
@@ -471,17 +474,29 @@ TEST_F(RootTest, ADamagedVaultFileShowsItsDamageOnThePasswordForm)
     shell::QuorvaneApp root(location(), probe.factory());
     root.resize(900, 640);
     root.show();
-    shell::VaultGate *gate = gateOf(root);
+    shell::PhoneLock *gate = gateOf(root);
     ASSERT_NE(gate, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return gate->step() == "unlock"; }, kVaultWait));
+    ASSERT_TRUE(spinUntil([&] { return gate->step() == "damaged"; }, kVaultWait));
     EXPECT_TRUE(root.appShown());
-    const QString damaged = gate->error();
-    EXPECT_TRUE(damaged.contains("not a Quorvane vault, or it is damaged")) << damaged.toStdString();
-    EXPECT_FALSE(damaged.contains('|')) << "the user reads the text, not the refusal's line";
-    // The password path says the same.
-    awaitTask(gate->unlock(kPassword), kVaultWait);
-    EXPECT_EQ(gate->error(), damaged);
+    auto *text = gate->findChild<QLabel *>("vault-damaged-text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->text().contains("damaged and there is no copy")) << text->text().toStdString();
+    EXPECT_EQ(gate->findChild<QWidget *>("vault-password"), nullptr) << "no password opens a damaged file";
     EXPECT_EQ(root.controller(), nullptr);
+
+    // "Sign in again" sets the damaged file aside and leads to the first open's sign-in.
+    auto *button = gate->findChild<kit::ButtonFrame *>("vault-damaged-sign-in");
+    ASSERT_NE(button, nullptr);
+    button->click();
+    ASSERT_TRUE(spinUntil([&] { return gate->step() == "wizard"; }, kVaultWait)) << gate->step().toStdString();
+    ASSERT_NE(gate->wizard(), nullptr);
+    EXPECT_EQ(gate->wizard()->step(), enrolment::FirstOpenStep::signIn);
+    EXPECT_FALSE(QFileInfo::exists(location().databasePath)) << "the damaged file is no longer in the vault's place";
+    QStringList aside;
+    for (const QFileInfo &entry :
+         QDir(folder.path()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        if (entry.fileName() != QLatin1String("vault.db")) aside << entry.fileName();
+    EXPECT_FALSE(aside.isEmpty()) << "the damaged file is kept aside on this device";
     EXPECT_EQ(probe.made, 0);
 }
 
@@ -510,7 +525,7 @@ TEST_F(RootTest, ALinkInThePlaceOfAVaultFileIsNamedOnThePasswordFormNotShownAsDa
         }
         ASSERT_TRUE(QFile::link(target, c.link));
 
-        shell::VaultGate gate(
+        shell::PhoneLock gate(
             here, [](std::unique_ptr<shell::OpenedVault>) {}, {}, false);
         // Something is there: never the welcome that would make a vault over it.
         EXPECT_EQ(gate.step(), "checking");
@@ -807,7 +822,7 @@ TEST_F(RootTest, ScreenshotsOfTheSplashAndTheFirstOpenScreen)
             }
         }
         {
-            shell::VaultGate gate(
+            shell::PhoneLock gate(
                 location(), [](auto) {}, [] {}, false);
             gate.resize(900, 640);
             gate.show();
@@ -825,7 +840,7 @@ TEST_F(RootTest, ScreenshotsOfTheSplashAndTheFirstOpenScreen)
                       kVaultWait);
             awaitTask(core::vault::vaultLock());
             bool opened = false;
-            shell::VaultGate gate(
+            shell::PhoneLock gate(
                 location(), [&opened](auto) { opened = true; }, [] {}, false);
             gate.resize(900, 640);
             gate.show();
@@ -840,7 +855,7 @@ TEST_F(RootTest, ScreenshotsOfTheSplashAndTheFirstOpenScreen)
     // The longest texts of the four languages still fit the column.
     ASSERT_TRUE(l10n::LanguageSettings::instance().choose(QStringLiteral("fr")));
     {
-        shell::VaultGate gate(
+        shell::PhoneLock gate(
             location(), [](auto) {}, [] {}, false);
         gate.resize(900, 640);
         gate.show();

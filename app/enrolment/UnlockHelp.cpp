@@ -1,0 +1,405 @@
+#include "app/enrolment/UnlockHelp.h"
+
+#include "app/enrolment/FirstOpenTexts.h"
+#include "app/enrolment/StartOverController.h"
+#include "core_api/ShownText.h"
+#include "data/enrolment/EnrolErrors.h"
+
+#include <QPointer>
+
+namespace enrolment {
+
+namespace {
+
+QString pickText(const QString &language, const char *en, const char *es, const char *fr, const char *it)
+{
+    if (language.startsWith(QLatin1String("es"))) return QString::fromUtf8(es);
+    if (language.startsWith(QLatin1String("fr"))) return QString::fromUtf8(fr);
+    if (language.startsWith(QLatin1String("it"))) return QString::fromUtf8(it);
+    return QString::fromUtf8(en);
+}
+
+KitProblem problemOfStatus(const QString &status)
+{
+    if (status == QLatin1String("empty")) return KitProblem::empty;
+    if (status == QLatin1String("recovery_typo")) return KitProblem::recoveryTypo;
+    if (status == QLatin1String("secret_key_typo")) return KitProblem::secretKeyTypo;
+    if (status == QLatin1String("only_secret_key")) return KitProblem::onlySecretKey;
+    return KitProblem::notAKit;
+}
+
+} // namespace
+
+RecoveryKitInput::RecoveryKitInput(UnlockHelpApi api, QObject *parent) : QObject(parent), _api(std::move(api)) { }
+
+RecoveryKitInput::~RecoveryKitInput() { forget(); }
+
+void RecoveryKitInput::forget()
+{
+    // The core forgets the kit it holds for us.
+    if (_reference && _api.forgetKit) _api.forgetKit(*_reference);
+    _reference.reset();
+}
+
+void RecoveryKitInput::setText(const QString &text)
+{
+    forget();
+    _text = text;
+    _problem = KitProblem::empty;
+    if (!text.trimmed().isEmpty() && _api.readKit) {
+        auto [reference, status] = _api.readKit(text);
+        _reference = std::move(reference);
+        _problem = _reference ? KitProblem::none : problemOfStatus(status);
+    }
+    // A kit read takes its problem away at once; a new problem shows on the next check.
+    if (_reference) _shown = false;
+    Q_EMIT changed();
+}
+
+bool RecoveryKitInput::check()
+{
+    if (_reference) return true;
+    _shown = true;
+    if (_problem == KitProblem::none) _problem = KitProblem::empty;
+    Q_EMIT changed();
+    return false;
+}
+
+void RecoveryKitInput::readAgain(KitProblem problem)
+{
+    forget();
+    _problem = problem;
+    _shown = true;
+    Q_EMIT changed();
+}
+
+void RecoveryKitInput::clear()
+{
+    forget();
+    _text.clear();
+    _problem = KitProblem::empty;
+    _shown = false;
+    Q_EMIT changed();
+}
+
+RecoverController::RecoverController(UnlockHelpApi api, QString email, QString server, QObject *parent)
+    : QObject(parent), _api(api), _email(std::move(email)), _server(std::move(server)), _kit(std::move(api))
+{
+    connect(&_kit, &RecoveryKitInput::changed, this, &RecoverController::changed);
+    connect(&_resendWait, &CodeWait::changed, this, &RecoverController::changed);
+    connect(&_serverWait, &CodeWait::changed, this, &RecoverController::changed);
+}
+
+RecoverController::~RecoverController()
+{
+    disconnect(&_kit, nullptr, this, nullptr);
+    _resendWait.stop();
+    _serverWait.stop();
+}
+
+void RecoverController::fail(RecoverProblem problem, const std::exception *error)
+{
+    _problem = problem;
+    _detail = error ? std::optional<QString>(QString::fromUtf8(error->what())) : std::nullopt;
+    _busy = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> RecoverController::submit()
+{
+    if (_busy || _serverWait.left() > 0 || _result) co_return;
+    if (_emailStep && !StartOverController::codeComplete(_emailCode)) {
+        fail(RecoverProblem::emailCode);
+        co_return;
+    }
+    if (!_kit.check()) {
+        _emailStep = false;
+        fail(RecoverProblem::kit);
+        co_return;
+    }
+    if (_password.size() < 8) {
+        fail(RecoverProblem::shortPassword);
+        co_return;
+    }
+    QPointer<RecoverController> self(this);
+    _busy = true;
+    _problem.reset();
+    _detail.reset();
+    Q_EMIT changed();
+    int score = 0;
+    try {
+        const QString password = _password;
+        const QString email = _email;
+        score = co_await _api.strength(password, email);
+    } catch (const std::exception &) {
+        score = 0;
+    }
+    if (!self) co_return;
+    if (score < 2) {
+        fail(RecoverProblem::weak);
+        co_return;
+    }
+    if (_password != _repeat) {
+        fail(RecoverProblem::differ);
+        co_return;
+    }
+    const std::optional<QString> code = _emailStep ? std::optional<QString>(_emailCode.trimmed()) : std::nullopt;
+    // The kit's reference, never the recovery code: the core reads the code through it.
+    const QString kit = *_kit.reference();
+    const QString password = _password;
+    try {
+        KitInfo made = co_await _api.recover(code, kit, password);
+        if (!self) co_return;
+        _result = std::move(made);
+        _busy = false;
+        _kit.clear();
+        Q_EMIT changed();
+    } catch (const std::exception &e) {
+        if (!self) co_return;
+        const QString refusal = refusalCode(e).value_or(QString());
+        if (refusal == QLatin1String("email_code_required")) {
+            // The server mailed a code, which confirms the recovery.
+            _emailStep = true;
+            _emailCode.clear();
+            _resendWait.start();
+            _problem.reset();
+            _detail.reset();
+            _busy = false;
+            Q_EMIT changed();
+            co_return;
+        }
+        if (refusal == QLatin1String("email_verification_failed")) {
+            fail(RecoverProblem::emailCode, &e);
+            co_return;
+        }
+        if (_serverWait.holdOn(QString::fromUtf8(e.what()))) {
+            fail(RecoverProblem::server, &e);
+            co_return;
+        }
+        static const QStringList backToForm = {QStringLiteral("recovery_code_invalid"),
+                                               QStringLiteral("recovery_kit_missing"),
+                                               QStringLiteral("recovery_code_wrong"),
+                                               QStringLiteral("wrong_login"),
+                                               QStringLiteral("secret_key_other_account"),
+                                               QStringLiteral("secret_key_invalid"),
+                                               QStringLiteral("weak_password")};
+        if (backToForm.contains(refusal)) _emailStep = false;
+        if (refusal == QLatin1String("recovery_code_invalid")) {
+            _kit.readAgain(KitProblem::recoveryTypo);
+            fail(RecoverProblem::kit, &e);
+        } else if (refusal == QLatin1String("recovery_kit_missing")) {
+            _kit.readAgain(KitProblem::again);
+            fail(RecoverProblem::kit, &e);
+        } else if (refusal == QLatin1String("recovery_code_wrong") || refusal == QLatin1String("wrong_login")) {
+            fail(RecoverProblem::code, &e);
+        } else if (refusal == QLatin1String("secret_key_other_account") ||
+                   refusal == QLatin1String("secret_key_invalid")) {
+            fail(RecoverProblem::key, &e);
+        } else if (refusal == QLatin1String("weak_password")) {
+            fail(RecoverProblem::weak, &e);
+        } else {
+            fail(RecoverProblem::server, &e);
+        }
+    }
+}
+
+QCoro::Task<void> RecoverController::emailCodeChanged(QString text)
+{
+    _emailCode = text;
+    if (_problem == RecoverProblem::emailCode) {
+        _problem.reset();
+        _detail.reset();
+    }
+    if (StartOverController::codeComplete(text)) {
+        co_await submit();
+        co_return;
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> RecoverController::resendEmailCode()
+{
+    if (_busy || _resendWait.left() > 0) co_return;
+    QPointer<RecoverController> self(this);
+    _busy = true;
+    _problem.reset();
+    _detail.reset();
+    _emailCode.clear();
+    Q_EMIT changed();
+    try {
+        const QString server = _server;
+        const QString email = _email;
+        co_await _api.sendCode(server, email);
+        if (!self) co_return;
+        _resendWait.start();
+    } catch (const std::exception &e) {
+        if (!self) co_return;
+        // A rate-limited resend shows only the countdown of the server's wait.
+        if (!_resendWait.holdOn(QString::fromUtf8(e.what()))) {
+            fail(RecoverProblem::server, &e);
+            co_return;
+        }
+    }
+    _busy = false;
+    Q_EMIT changed();
+}
+
+void RecoverController::backToForm()
+{
+    if (_busy) return;
+    _emailStep = false;
+    _emailCode.clear();
+    _problem.reset();
+    _detail.reset();
+    Q_EMIT changed();
+}
+
+RemoveLocalController::RemoveLocalController(std::function<QCoro::Task<void>()> remove, std::optional<QString> word,
+                                             QObject *parent)
+    : QObject(parent), _remove(std::move(remove)), _word(std::move(word))
+{ }
+
+bool RemoveLocalController::confirmed() const { return !_word || _typed.trimmed().toUpper() == _word->toUpper(); }
+
+void RemoveLocalController::type(const QString &text)
+{
+    _typed = text;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> RemoveLocalController::remove()
+{
+    if (_busy || !confirmed() || _removed) co_return;
+    QPointer<RemoveLocalController> self(this);
+    _busy = true;
+    _error.reset();
+    Q_EMIT changed();
+    try {
+        co_await _remove();
+        if (!self) co_return;
+        _removed = true;
+    } catch (const std::exception &e) {
+        if (!self) co_return;
+        _error = QString::fromUtf8(e.what());
+    }
+    _busy = false;
+    Q_EMIT changed();
+}
+
+QString wipeWord(const QString &language) { return pickText(language, "DELETE", "BORRAR", "SUPPRIMER", "CANCELLA"); }
+
+std::optional<QString> kitProblemText(const QString &language, KitProblem problem)
+{
+    switch (problem) {
+    case KitProblem::none:
+        return std::nullopt;
+    case KitProblem::empty:
+        return pickText(language, "Paste your recovery kit.", "Pega tu kit de recuperación.",
+                        "Collez votre kit de récupération.", "Incolla il tuo kit di recupero.");
+    case KitProblem::notAKit:
+        return pickText(language, "This is not a recovery kit. Paste the whole kit, with its recovery code.",
+                        "Esto no es un kit de recuperación. Pega el kit entero, con su código de recuperación.",
+                        "Ce n'est pas un kit de récupération. Collez le kit entier, avec son code de récupération.",
+                        "Questo non è un kit di recupero. Incolla il kit intero, con il suo codice di recupero.");
+    case KitProblem::recoveryTypo:
+        return pickText(language, "The recovery code has a typo. Check it against your kit.",
+                        "El código de recuperación tiene un error. Compruébalo con tu kit.",
+                        "Le code de récupération contient une faute. Vérifiez-le avec votre kit.",
+                        "Il codice di recupero contiene un errore. Controllalo con il tuo kit.");
+    case KitProblem::secretKeyTypo:
+        return pickText(language, "This Secret Key has a typo. Check it against your recovery kit.",
+                        "Esta clave secreta tiene un error. Compruébala con tu kit de recuperación.",
+                        "Cette clé secrète contient une faute. Vérifiez-la avec votre kit de récupération.",
+                        "Questa chiave segreta contiene un errore. Controllala con il tuo kit di recupero.");
+    case KitProblem::onlySecretKey:
+        return pickText(language, "This is only the Secret Key. Paste the whole kit, with its recovery code.",
+                        "Esto es solo la clave secreta. Pega el kit entero, con su código de recuperación.",
+                        "Ce n'est que la clé secrète. Collez le kit entier, avec son code de récupération.",
+                        "Questa è solo la chiave segreta. Incolla il kit intero, con il suo codice di recupero.");
+    case KitProblem::again:
+        return pickText(language, "Paste your recovery kit again.", "Vuelve a pegar tu kit de recuperación.",
+                        "Collez de nouveau votre kit de récupération.", "Incolla di nuovo il tuo kit di recupero.");
+    }
+    return std::nullopt;
+}
+
+QString accountErrorText(const QString &language, const QString &errorLine)
+{
+    const QStringList fields = errorLine.split(QLatin1Char('|'));
+    if (fields.size() < 2) return core::shownFromServer(errorLine).trimmed();
+    const QString &code = fields.at(1);
+    if (code == QLatin1String("network"))
+        return pickText(language, "The server cannot be reached.", "No se puede contactar con el servidor.",
+                        "Le serveur est injoignable.", "Il server non è raggiungibile.");
+    if (code == QLatin1String("team_owner_required"))
+        return pickText(language, "Only the team owner can do this.", "Solo el propietario del equipo puede hacerlo.",
+                        "Seul le propriétaire de l'équipe peut le faire.", "Solo il proprietario del team può farlo.");
+    if (code == QLatin1String("rate_limited")) {
+        if (const auto seconds = codeWaitSeconds(errorLine))
+            return pickText(language, "Too many attempts. Try again in %1 seconds.",
+                            "Demasiados intentos. Inténtalo de nuevo en %1 segundos.",
+                            "Trop de tentatives. Réessayez dans %1 secondes.",
+                            "Troppi tentativi. Riprova tra %1 secondi.")
+                .arg(*seconds);
+    }
+    // A refusal names no text of its own to the user; a support reference helps to ask about it.
+    QString reference;
+    for (const QString &field : fields)
+        if (field.startsWith(QLatin1String("ref="))) reference = core::shownFromServer(field.mid(4)).left(16);
+    if (!reference.isEmpty())
+        return pickText(language, "That did not work (%1). Try again.", "No ha funcionado (%1). Inténtalo de nuevo.",
+                        "Cela n'a pas marché (%1). Réessayez.", "Non ha funzionato (%1). Riprova.")
+            .arg(reference);
+    return pickText(language, "That did not work. Try again.", "No ha funcionado. Inténtalo de nuevo.",
+                    "Cela n'a pas marché. Réessayez.", "Non ha funzionato. Riprova.");
+}
+
+QString accountErrorText(const QString &language, const std::exception &error)
+{
+    const QString line = QString::fromUtf8(error.what());
+    // A failure that is no refusal is told through the shown form of its text.
+    if (!refusalCode(line)) return core::shownError(error);
+    return accountErrorText(language, line);
+}
+
+QString unlockErrorText(const QString &language, const std::exception &error, const QString &wrongPassword)
+{
+    const QString line = QString::fromUtf8(error.what());
+    const std::optional<QString> code = refusalCode(line);
+    if (code == QLatin1String("wrong_login") || code == QLatin1String("invalid_proof")) return wrongPassword;
+    if (auto text = secretKeyErrorText(language, line)) return *text;
+    return core::shownError(error);
+}
+
+std::optional<QString> recoverProblemText(const QString &language, RecoverController &c)
+{
+    if (!c.problem()) return std::nullopt;
+    const FirstOpenTexts &t = FirstOpenTexts::of(language);
+    switch (*c.problem()) {
+    case RecoverProblem::code:
+        return pickText(language, "This recovery kit doesn't open this vault. Use the latest kit you saved.",
+                        "Este kit de recuperación no abre este cofre. Usa el último kit que guardaste.",
+                        "Ce kit de récupération n'ouvre pas ce coffre. Utilisez le dernier kit enregistré.",
+                        "Questo kit di recupero non apre questa cassaforte. Usa l'ultimo kit che hai salvato.");
+    case RecoverProblem::differ:
+        return t.pDiffer;
+    case RecoverProblem::emailCode:
+        return t.pCode;
+    case RecoverProblem::key:
+        if (const auto text = secretKeyErrorText(language, c.detail().value_or(QString()))) return text;
+        return t.pKeyTypo;
+    case RecoverProblem::kit:
+        return std::nullopt;
+    case RecoverProblem::shortPassword:
+        return t.pShort;
+    case RecoverProblem::weak:
+        return t.pWeak;
+    case RecoverProblem::server:
+        if (!c.serverWait().asked() && !c.resendWait().asked())
+            return c.detail() ? accountErrorText(language, *c.detail()) : QString();
+        return codeWaitNote(language, c.serverWait().asked() ? c.serverWait() : c.resendWait());
+    }
+    return std::nullopt;
+}
+
+} // namespace enrolment

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "data/enrolment/CodeWait.h"
+#include "data/enrolment/KitInfo.h"
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace enrolment {
+
+// What the lock screen's ways out of a locked vault ask of the vault's flows and the core; the
+// lock screen builds them over its vault location, tests over their own.
+struct UnlockHelpApi {
+    // The core's strength score of a new password, 0 to 4.
+    std::function<QCoro::Task<int>(QString password, QString email)> strength;
+    // The core reads a pasted kit: its reference (none when it read no kit) and the status of the
+    // reading ("ok", "empty", "not_kit", "recovery_typo", "secret_key_typo", "only_secret_key").
+    std::function<std::pair<std::optional<QString>, QString>(QString text)> readKit;
+    std::function<void(QString reference)> forgetKit;
+    // Recovers the locked vault with the kit's reference; keeps the new Secret Key.
+    std::function<QCoro::Task<KitInfo>(std::optional<QString> emailCode, QString kit, QString password)> recover;
+    std::function<QCoro::Task<void>(QString server, QString email)> sendCode;
+};
+
+// The pasted recovery kit's problems.
+enum class KitProblem { none, empty, notAKit, recoveryTypo, secretKeyTypo, onlySecretKey, again };
+
+// A pasted recovery kit as the core read it: a reference to the kit the core holds (the app never
+// sees the recovery code) and the problem to show.
+class RecoveryKitInput final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit RecoveryKitInput(UnlockHelpApi api, QObject *parent = nullptr);
+    ~RecoveryKitInput() override;
+
+    void setText(const QString &text);
+    const QString &text() const { return _text; }
+    const std::optional<QString> &reference() const { return _reference; }
+    KitProblem problem() const { return _problem; }
+    bool shownProblem() const { return _shown; }
+    // True when a kit was read; otherwise shows the last problem (empty when none) and answers false.
+    bool check();
+    // Forgets the kit and shows the problem.
+    void readAgain(KitProblem problem);
+    // Forgets the kit and shows no problem.
+    void clear();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void forget();
+
+    UnlockHelpApi _api;
+    QString _text;
+    std::optional<QString> _reference;
+    KitProblem _problem = KitProblem::empty;
+    bool _shown = false;
+};
+
+enum class RecoverProblem { code, differ, emailCode, key, kit, server, shortPassword, weak };
+
+// Recovery of the locked vault with the recovery kit: the pasted kit, a new password typed twice
+// and, when the server asks, the code it mailed; a new kit comes out. One step at a time.
+class RecoverController final : public QObject {
+    Q_OBJECT
+
+public:
+    RecoverController(UnlockHelpApi api, QString email, QString server, QObject *parent = nullptr);
+    ~RecoverController() override;
+
+    const QString &email() const { return _email; }
+    const QString &server() const { return _server; }
+    RecoveryKitInput &kitField() { return _kit; }
+    bool busy() const { return _busy; }
+    const std::optional<RecoverProblem> &problem() const { return _problem; }
+    const std::optional<QString> &detail() const { return _detail; }
+    const std::optional<KitInfo> &result() const { return _result; }
+    bool emailStep() const { return _emailStep; }
+    const QString &emailCode() const { return _emailCode; }
+    CodeWait &resendWait() { return _resendWait; }
+    CodeWait &serverWait() { return _serverWait; }
+
+    // Written by the page as the person types; they do not notify.
+    void setNewPassword(const QString &text) { _password = text; }
+    void setRepeat(const QString &text) { _repeat = text; }
+
+    QCoro::Task<void> submit();
+    QCoro::Task<void> emailCodeChanged(QString text);
+    QCoro::Task<void> resendEmailCode();
+    void backToForm();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void fail(RecoverProblem problem, const std::exception *error = nullptr);
+
+    UnlockHelpApi _api;
+    QString _email, _server;
+    RecoveryKitInput _kit;
+    QString _password, _repeat, _emailCode;
+    bool _busy = false;
+    std::optional<RecoverProblem> _problem;
+    std::optional<QString> _detail;
+    std::optional<KitInfo> _result;
+    bool _emailStep = false;
+    CodeWait _resendWait{std::chrono::seconds(60)};
+    CodeWait _serverWait;
+};
+
+// The vault leaves this device, started over here (confirmed by typing a word) or signed out (no
+// word). `remove` does the removal; it throws the core's error when it fails.
+class RemoveLocalController final : public QObject {
+    Q_OBJECT
+
+public:
+    RemoveLocalController(std::function<QCoro::Task<void>()> remove, std::optional<QString> word,
+                          QObject *parent = nullptr);
+
+    const std::optional<QString> &word() const { return _word; }
+    const QString &typed() const { return _typed; }
+    bool busy() const { return _busy; }
+    bool removed() const { return _removed; }
+    const std::optional<QString> &error() const { return _error; }
+    // No word, or the typed text (trimmed, any case) is the word.
+    bool confirmed() const;
+
+    void type(const QString &text);
+    QCoro::Task<void> remove();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    std::function<QCoro::Task<void>()> _remove;
+    std::optional<QString> _word;
+    QString _typed;
+    bool _busy = false;
+    bool _removed = false;
+    std::optional<QString> _error;
+};
+
+// The confirmation word of deleting the vault here in a language: "DELETE", "BORRAR",
+// "SUPPRIMER", "CANCELLA".
+QString wipeWord(const QString &language);
+// The text of the kit field's problem; none for none.
+std::optional<QString> kitProblemText(const QString &language, KitProblem problem);
+// The words for a failure of a request to the account's server or the core (the account error
+// texts): known refusal codes, no network, a short reference, else the failure's own text.
+QString accountErrorText(const QString &language, const QString &errorLine);
+QString accountErrorText(const QString &language, const std::exception &error);
+// The password form's words for a failed unlock: `wrongPassword` for a password that does not
+// open the vault, the Secret Key's own words for a refused key, else what keeps the file from
+// opening (a link in its place, a folder it cannot read) as the core names it.
+QString unlockErrorText(const QString &language, const std::exception &error, const QString &wrongPassword);
+// The text of the recovery's problem now; none without one.
+std::optional<QString> recoverProblemText(const QString &language, RecoverController &controller);
+
+} // namespace enrolment
