@@ -1,5 +1,7 @@
 #include "app/keys/SshAgentSettingsPage.h"
 
+#include "data/keys/KeyInspections.h"
+
 #include "app/keys/DeviceKeys.h"
 #include "app/keys/SshAgentNative.h"
 #include "app/keys/SshAgentService.h"
@@ -383,7 +385,7 @@ QWidget *SshAgentSettingsPage::keysGroup()
         line->addWidget(offer);
         column->addLayout(line);
         const bool noPassphrase = !key->passphrase || key->passphrase->isEmpty();
-        if (!key->device && noPassphrase && key->privateKey.contains(QLatin1String("ENCRYPTED"))) {
+        if (!key->device && noPassphrase && keys::keyNeedsPassphrase(key->privateKey)) {
             auto *warn = text(texts.t("keyNeedsPassphrase"), 12, mobile::Ws::warning);
             warn->setContentsMargins(24, 0, 0, 0);
             column->addWidget(warn);

@@ -111,6 +111,13 @@ QCoro::Task<KeyInspection> inspectKeyAway(QString privateKey, std::optional<QStr
     co_return out;
 }
 
+bool keyNeedsPassphrase(const QString &privateKey)
+{
+    if (privateKey.contains(QLatin1String("ENCRYPTED"))) return true;
+    const KeyInspection inspection = inspectKey(privateKey, std::nullopt);
+    return inspection.readable && inspection.needsPassphrase;
+}
+
 int keyInspectionCalls() { return calls; }
 
 } // namespace keys

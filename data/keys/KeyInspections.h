@@ -25,6 +25,11 @@ std::optional<KeyInspection> cachedInspection(const QString &privateKey, const s
 // The same inspection on a worker thread, so that a pasted or loaded key whose derivation takes
 // long never holds the screen; kept in the same cache. Answers on the calling (UI) thread.
 QCoro::Task<KeyInspection> inspectKeyAway(QString privateKey, std::optional<QString> passphrase);
+// Whether a private key (its text or a secret reference) can be used only with a passphrase: a
+// PEM text that says "ENCRYPTED", else what the core's inspection of it without a passphrase
+// tells (OpenSSH keys never say it in their text; a reference is read by the core). False when
+// the core cannot read it.
+bool keyNeedsPassphrase(const QString &privateKey);
 // How many times the core was asked (tests check that a redraw does not ask again).
 int keyInspectionCalls();
 

@@ -151,7 +151,9 @@ PasswordQuestion passwordQuestion(const QString &before, const QStringList &abov
             decided = true;
         }
     }
-    if (!decided) user = QStringLiteral("root");
+    // A bare prompt under no sudo or su line is some program's of its own (a database client, an
+    // archive, a remote login): not this server's root password, which is never offered to it.
+    if (!decided) return {PasswordFor::other, QString()};
     if (user == QLatin1String("root")) return {PasswordFor::root, user};
     if (!loginUser.isEmpty() && user != loginUser) return {PasswordFor::other, user};
     return {PasswordFor::login, user};

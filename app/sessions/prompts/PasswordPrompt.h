@@ -34,7 +34,8 @@ namespace passwordprompt {
 bool isPasswordPrompt(const QString &before, const QString &after);
 
 // Whose password the prompt asks: a user named in the prompt, else the nearest of the lines
-// above that shows sudo (the login user) or su (its user, root when none), else root.
+// above that shows sudo (the login user) or su (its user, root when none), else some program's
+// own (`other`, no user).
 PasswordQuestion passwordQuestion(const QString &before, const QStringList &above, const QString &loginUser);
 
 // Whether the nearest line above that shows a command shows one that signs in to another

@@ -359,6 +359,23 @@ TEST_F(Keychain, KeyFormTellsTheInspectionAndFillsThePublicKey)
     EXPECT_FALSE(keyValid(broken, QStringLiteral("en")));
 }
 
+// The agent page's warning under a key that cannot sign without its passphrase: OpenSSH keys
+// never say "ENCRYPTED" in their text, so the core's inspection decides.
+TEST_F(Keychain, KeyNeedsPassphraseAsksTheCoreOfKeysWhoseTextDoesNotTell)
+{
+    ASSERT_FALSE(pairs->edLocked.privateKey.contains(QLatin1String("ENCRYPTED")));
+    const std::pair<QString, bool> cases[] = {
+        {pairs->ed.privateKey, false},
+        {pairs->edLocked.privateKey, true},
+        {QStringLiteral("-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\n\nAAAA\n"
+                        "-----END RSA PRIVATE KEY-----\n"),
+         true},
+        {pairs->ed.publicKey, false},
+        {QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY-----\nAAAA\n-----END OPENSSH PRIVATE KEY-----\n"), false},
+    };
+    for (const auto &[text, needs] : cases) EXPECT_EQ(keyNeedsPassphrase(text), needs) << text.left(60).toStdString();
+}
+
 TEST_F(Keychain, LoadingAKeyFile)
 {
     auto key = std::make_shared<vault::SshKey>();

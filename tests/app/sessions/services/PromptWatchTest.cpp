@@ -94,7 +94,7 @@ TEST(PasswordPromptWatch, APromptOfAMachineReachedFromThePaneGetsNoSavedPassword
     PromptFixture f;
     f.screen({QStringLiteral("me@web:~$ ssh -o PubkeyAuthentication=no db.internal"), QStringLiteral("Password:")});
     ASSERT_TRUE(f.waitShown()) << "the card still offers to ask";
-    EXPECT_EQ(f.watch.question()->kind, PasswordFor::root);
+    EXPECT_EQ(f.watch.question()->kind, PasswordFor::other);
     EXPECT_FALSE(f.watch.savedAnswer());
     f.watch.typeSaved();
     EXPECT_TRUE(f.core->named("writeSecret").empty());

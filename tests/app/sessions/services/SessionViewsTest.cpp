@@ -114,7 +114,8 @@ TEST(SessionViews, PasswordCardOffersTheSavedPasswordOrAsks)
         // Asking: the answer is typed as a secret and, when remembered, stored as the root password.
         other.host->rootPassword.reset();
         other.card->ask = [](const QString &title, const QString &note, bool canSave) {
-            EXPECT_EQ(title, QStringLiteral("Password of root on web-1"));
+            // Whose password another machine asks is not known: no user is named.
+            EXPECT_EQ(title, QStringLiteral("Password on web-1"));
             EXPECT_FALSE(canSave) << "another machine's password is not this server's";
             EXPECT_EQ(note, QStringLiteral("Typed only. Quorvane saves only a server's login and root passwords."));
             return std::optional(std::pair(QStringLiteral("typed-once"), true));

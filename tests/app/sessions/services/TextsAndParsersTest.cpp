@@ -239,7 +239,17 @@ TEST(PasswordPrompt, WhoseQuestion)
         {"Password:", "me@web:~$ sudo su - bob", PasswordFor::login, "me"},
         {"Password:", "me@web:~$ su -", PasswordFor::root, "root"},
         {"Password:", "$ su -s /bin/sh bob", PasswordFor::other, "bob"},
-        {"Password:", nullptr, PasswordFor::root, "root"},
+        {"Password:", "me@web:~$ sudo -i", PasswordFor::login, "me"},
+        {"Password:", "me@web:~$ su - deploy", PasswordFor::other, "deploy"},
+        {"Password:", "me@web:~$ su", PasswordFor::root, "root"},
+        {"[sudo] password for root: ", nullptr, PasswordFor::root, "root"},
+        {"Mot de passe pour alice : ", nullptr, PasswordFor::other, "alice"},
+        {"Passwort für me:", nullptr, PasswordFor::login, "me"},
+        {"[sudo] contraseña para me:", nullptr, PasswordFor::login, "me"},
+        {"[sudo] password di me:", nullptr, PasswordFor::login, "me"},
+        // Some program's own prompt: no saved password of this server answers it.
+        {"Password:", nullptr, PasswordFor::other, ""},
+        {"Password:", "me@web:~$ mysql -u app -p", PasswordFor::other, ""},
     };
     for (const Case &c : cases) {
         const QStringList above = c.above ? QStringList{QString::fromUtf8(c.above)} : QStringList{};
