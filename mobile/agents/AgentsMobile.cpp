@@ -13,6 +13,7 @@
 #include "mobile/kit/Ws.h"
 #include "terminal/session/TerminalSession.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -48,6 +49,9 @@ QColor tealOf(bool dark) { return QColor::fromRgba(dark ? kit::Palette::dark().t
 
 bool anyTicks(const std::vector<AgentEntry> &entries)
 {
+    // Time runs on screen only while the app is in front (or not yet told otherwise).
+    const Qt::ApplicationState app = QGuiApplication::applicationState();
+    if (app != Qt::ApplicationActive && app != Qt::ApplicationInactive) return false;
     return std::any_of(entries.begin(), entries.end(), [](const AgentEntry &e) {
         return e.state.state == QLatin1String("working") && !e.state.turnSecs;
     });
@@ -297,6 +301,11 @@ AgentsStrip::AgentsStrip(AgentsHub &hub, DockColors colors, OpenTerminal openTer
     _clock->setInterval(1000);
     connect(_clock, &QTimer::timeout, this, &AgentsStrip::tick);
     connect(&hub, &AgentsHub::changed, this, &AgentsStrip::rebuild);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this] {
+        tick();
+        if (!_hub || !anyTicks(_hub->entries())) _clock->stop();
+        else if (!_clock->isActive()) _clock->start();
+    });
     rebuild();
 }
 

@@ -14,6 +14,7 @@
 #include "terminal/session/TerminalSession.h"
 
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -46,6 +47,9 @@ QLabel *plain(const QString &text, double size, int weight, QColor colour, QWidg
 
 bool ticksFor(const std::vector<AgentEntry> &entries)
 {
+    // Time runs on screen only while the app is in front (or not yet told otherwise).
+    const Qt::ApplicationState app = QGuiApplication::applicationState();
+    if (app != Qt::ApplicationActive && app != Qt::ApplicationInactive) return false;
     return std::any_of(entries.begin(), entries.end(), [](const AgentEntry &e) {
         return e.state.state == QLatin1String("working") && !e.state.turnSecs;
     });
@@ -272,6 +276,11 @@ AgentsPage::AgentsPage(AgentsHub &hub, QWidget *parent) : QWidget(parent), _hub(
     _clock->setInterval(1000);
     connect(_clock, &QTimer::timeout, this, &AgentsPage::tick);
     connect(&hub, &AgentsHub::changed, this, &AgentsPage::rebuild);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this] {
+        tick();
+        if (!_hub || !ticksFor(_hub->entries())) _clock->stop();
+        else if (!_clock->isActive()) _clock->start();
+    });
     rebuild();
 }
 
