@@ -164,7 +164,6 @@ void joinAreasToCome()
     QV_TO_COME(opener, snippets::SnippetsPage::sharer(), "team");
     QV_TO_COME(opener, mobile::accountpage::accountPageHooks().openAccountFlow, "account");
     QV_TO_COME(leftUnset, mobile::accountpage::profileTabHooks().teamValue, "team");
-    QV_TO_COME(leftUnset, mobile::accountpage::profileTabHooks().securityValue, "account");
     QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().devicesSection, "account");
     QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().activitySection, "account");
     QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().vaultsPage, "vaults");

@@ -1,7 +1,10 @@
 #include "app/lock/JoinLock.h"
 
 #include "app/forms/DeskForm.h"
+#include "app/lock/AppLock.h"
+#include "app/lock/LockTexts.h"
 #include "app/lock/PasswordGenerator.h"
+#include "mobile/account/ProfileTab.h"
 #include "mobile/forms/FormPages.h"
 
 #include <QPointer>
@@ -20,6 +23,9 @@ QCoro::Task<void> pickOnDesktop(QPointer<QWidget> context, std::function<void(st
 
 void joinLock()
 {
+    mobile::accountpage::profileTabHooks().securityValue = [](app::OpenVault &, const QString &language) {
+        return app::lockSecurityValue(app::AppLock::current(), language);
+    };
     forms::deskHooks().passwordGenerator = [](QWidget *context, std::function<void(std::optional<QString>)> picked) {
         pickOnDesktop(context, std::move(picked));
     };

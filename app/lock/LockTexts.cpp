@@ -1,6 +1,7 @@
 #include "app/lock/LockTexts.h"
 
 #include "app/kit/KitTexts.h"
+#include "app/lock/AppLock.h"
 #include "l10n/Plural.h"
 
 namespace app {
@@ -302,6 +303,14 @@ QString LockTexts::waitText(int seconds) const
     if (seconds < 120) return tryAgainIn + counted(language, seconds, secondOne, secondsOther) + QLatin1Char('.');
     const int minutes = (seconds + 59) / 60;
     return tryAgainIn + counted(language, minutes, minuteOne, minutesOther) + QLatin1Char('.');
+}
+
+std::optional<QString> lockSecurityValue(const AppLock *lock, const QString &language)
+{
+    if (!lock || !lock->info()) return std::nullopt;
+    if (lock->hasBiometric()) return AppLock::methodName(lock->biometry());
+    if (lock->info()->pinOn) return LockTexts::of(language).unlockWithPin;
+    return std::nullopt;
 }
 
 } // namespace app

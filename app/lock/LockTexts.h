@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace app {
 
 // The texts of the app lock's views in the app's four languages.
@@ -36,5 +38,11 @@ struct LockTexts {
     QString invalidatedFor(const QString &method) const { return QString(invalidated).replace("{method}", method); }
     QString lockoutFor(const QString &method) const { return QString(lockout).replace("{method}", method); }
 };
+
+class AppLock;
+
+// The profile tab's security row: how the app lock opens ("Face ID", "Touch ID" or "Unlock with
+// a PIN"), none without a lock set up or with neither way on.
+std::optional<QString> lockSecurityValue(const AppLock *lock, const QString &language);
 
 } // namespace app

@@ -86,9 +86,12 @@ TEST_F(AppLockThroughTheCore, SetPinLockWrongPinsWaitAndTheRightPinOpens)
     GTEST_SKIP() << "the wait passes on the test clock of test builds (QV_TEST_BUILD)";
 #endif
     auto lock = makeLock();
+    EXPECT_EQ(app::lockSecurityValue(lock.get(), QStringLiteral("en")), std::nullopt) << "no lock set up";
     awaitTask(lock->enable(false, QStringLiteral("482019")), 30000);
     ASSERT_TRUE(lock->info());
     EXPECT_TRUE(lock->info()->pinOn);
+    // The profile tab's security row tells how the lock opens.
+    EXPECT_EQ(app::lockSecurityValue(lock.get(), QStringLiteral("en")), QStringLiteral("Unlock with a PIN"));
     awaitTask(lock->lockNow(), 30000);
     ASSERT_TRUE(lock->locked());
 
