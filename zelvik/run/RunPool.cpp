@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -151,6 +152,14 @@ public:
         std::lock_guard lock(mutex);
         if (_runs.count(id) != 0) return false;
         auto run = std::make_shared<Run>(id, std::move(request), std::move(sink));
+        if (const auto early = std::find(_cancelledEarly.begin(), _cancelledEarly.end(), id);
+            early != _cancelledEarly.end()) {
+            // Its cancel came first: the command never starts.
+            _cancelledEarly.erase(early);
+            run->cancelled = true;
+            end(*run, wire::RunEventFinished{std::nullopt, std::nullopt, false, true, 0});
+            return true;
+        }
         _runs.emplace(id, run);
         place(run, false);
         return true;
@@ -160,7 +169,13 @@ public:
     {
         std::lock_guard lock(mutex);
         auto it = _runs.find(id);
-        if (it == _runs.end()) return;
+        if (it == _runs.end()) {
+            // Calls run on a pool of workers, so a cancel may overtake the start of its run: the
+            // id is kept for a while, and a start that comes later ends at once.
+            _cancelledEarly.push_back(id);
+            if (_cancelledEarly.size() > kCancelledEarlyKept) _cancelledEarly.pop_front();
+            return;
+        }
         const std::shared_ptr<Run> run = it->second;
         if (run->phase == Run::Phase::Ended || run->cancelled) return;
         run->cancelled = true;
@@ -441,6 +456,8 @@ private:
     }
 
     std::map<uint64_t, std::shared_ptr<Run>> _runs;
+    static constexpr size_t kCancelledEarlyKept = 256;
+    std::deque<uint64_t> _cancelledEarly;
     std::map<std::string, std::vector<std::shared_ptr<Connection>>> _connections;
     std::map<std::string, size_t> _limits;
     std::condition_variable _idle;

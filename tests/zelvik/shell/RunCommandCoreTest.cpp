@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
 
@@ -185,6 +188,25 @@ TEST_F(RunCommandCore, CancelEndsTheRunOfThatId)
     EXPECT_FALSE(finished->timedOut);
     // An unknown id is no error.
     EXPECT_EQ(core().async(kRunCancel, uint64_t{77})[0], uint8_t(wire::ReplyAction::Success));
+}
+
+// The core's calls run on a pool of workers, so a cancel may arrive before the start of its run:
+// that run ends at once, cancelled, and its command never runs on the server.
+TEST_F(RunCommandCore, ACancelBeforeItsStartStopsTheRun)
+{
+    const uint64_t id = ++_nextRun;
+    ASSERT_EQ(core().async(kRunCancel, id)[0], uint8_t(wire::ReplyAction::Success));
+    const std::string mark = "/tmp/qv-run-cancelled-early-" + std::to_string(::getpid());
+    std::remove(mark.c_str());
+    const RunLog log = waitFor(
+        core().stream(kRunCommand, id, options("touch " + mark + "; exec sleep 60", std::nullopt)), ended);
+    const auto *finished = log.last<wire::RunEventFinished>();
+    ASSERT_NE(finished, nullptr);
+    EXPECT_TRUE(finished->cancelled);
+    EXPECT_NE(::access(mark.c_str(), F_OK), 0) << "the command ran";
+    // The id is used up: a later run of another id runs as ever.
+    const RunLog next = run(options("echo fine"));
+    EXPECT_EQ(next.output(), "fine\n");
 }
 
 // The callers keep at most 8 MiB; the byte past it still reaches them, so they can tell.
