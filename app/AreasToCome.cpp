@@ -150,8 +150,6 @@ void joinAreasToCome()
     QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().openWorkgroup, "workgroups");
     QV_TO_COME(leftUnset, workspace::paneHooks().layoutTouched, "workgroups");
     QV_TO_COME(leftUnset, workspace::paneHooks().inWorkgroup, "workgroups");
-    // Server statistics and containers.
-    QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().openContainers, "containers");
     // Sending copies, the team, the account.
     QV_TO_COME(opener, hosts::pageHooks().sendCopy, "sends");
     QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().sendCopy, "sends");

@@ -7,6 +7,7 @@
 #include "app/shell/ShellRail.h"
 #include "mobile/account/AccountPage.h"
 #include "mobile/account/ProfileTab.h"
+#include "mobile/containers/ContainersPhoneJoin.h"
 #include "mobile/files/browse/BrowseJoin.h"
 #include "mobile/files/browse/FolderPage.h"
 #include "mobile/files/sheets/PhoneDrops.h"
@@ -31,6 +32,7 @@ void joinPhone(app::HostContext host)
 {
     forms::joinFormPages();
     files::joinBrowseScreens();
+    containers::joinContainersPhone();
     // The phone host form, opened by the servers page.
     hosts::ServersHooks::instance().showServerForm = [](QWidget *context, hosts::ServersHooks::Services services,
                                                         auto host, auto groupId) {

@@ -152,6 +152,7 @@ const l10n::TextRow rows[] = {
     {"onFailure", "On failure", "Si falla", "En cas d’échec", "In caso di errore"},
     {"live", "Live", "En vivo", "En direct", "In diretta"},
     {"copy", "Copy", "Copiar", "Copier", "Copia"},
+    {"copied", "Copied", "Copiado", "Copié", "Copiato"},
     {"logStopped", "The log stopped.", "El registro se detuvo.", "Le journal s’est arrêté.", "Il log si è fermato."},
     {"cleanup", "Clean up", "Limpiar", "Nettoyer", "Pulisci"},
     {"cleanupSize", "Clean up {size}", "Limpiar {size}", "Nettoyer {size}", "Pulisci {size}"},

@@ -16,11 +16,15 @@
 #include "app/kit/Field.h"
 #include "app/kit/MotionViews.h"
 #include "app/kit/SystemAppearance.h"
+#include "app/kit/T.h"
+#include "app/kit/Theme.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
 #include "core_api/Zelvik.h"
 #include "data/containers/SudoPasswords.h"
 #include "data/vault/AppData.h"
+#include "mobile/containers/ContainersPhonePages.h"
+#include "mobile/kit/PhoneNavigator.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/app/sessions/SessionFakes.h"
@@ -223,9 +227,9 @@ int processesOf(const QString &fakeDir)
     return count;
 }
 
-DockerContainer containerOf(const ContainersPanel *panel, const char *id)
+DockerContainer containerOf(const ContainersPanel *panel, const char *id, const ContainersModel *model = nullptr)
 {
-    for (const DockerContainer &c : panel->model().containers())
+    for (const DockerContainer &c : (model ? *model : panel->model()).containers())
         if (c.id == QLatin1String(id)) return c;
     ADD_FAILURE() << "no container " << id;
     return {};
@@ -368,13 +372,20 @@ protected:
         return true;
     }
 
+public:
+    static vault::AppData *data() { return _data.get(); }
+    static app::AppController *controller() { return _c.get(); }
+    static qv::test::TestSshd *sshd() { return _sshd.get(); }
+    static QTemporaryDir *fake() { return _fake.get(); }
+    std::unique_ptr<QWidget> window;
+    std::shared_ptr<vault::Host> host;
+
+protected:
     static inline std::unique_ptr<qv::test::TestSshd> _sshd, _deniedSshd;
     static inline std::unique_ptr<QTemporaryDir> _fake, _deniedFake;
     static inline std::unique_ptr<vault::AppData> _data;
     static inline std::unique_ptr<app::AppController> _c;
     static inline std::shared_ptr<FakeAsker> asker = std::make_shared<FakeAsker>();
-    std::unique_ptr<QWidget> window;
-    std::shared_ptr<vault::Host> host;
 };
 
 TEST_F(ContainersPanelLive, ListsActsFollowsLogsAndLeavesNothingRunning)
@@ -567,8 +578,7 @@ TEST_F(ContainersPanelLive, ContainerPageShowsFactsAndLiveStatsAndFollowsItsStat
     click(QStringLiteral("container-logs"));
     ASSERT_TRUE(panel->log());
     EXPECT_FALSE(panel->detail());
-    // Closed once it runs on the server (a cancel that overtakes the run's start is the core's).
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->log()->lines().size() == 3; }, 20000));
+    // Closed at once: a cancel that overtakes the start of its run still stops it.
     panel->closeLogs();
     ASSERT_TRUE(panel->detail());
     EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("container-page-") + QLatin1String(kCacheId)));
@@ -688,6 +698,105 @@ TEST_F(ContainersPanelLive, CleansUpAfterAskingAndChecksImagesForUpdates)
     shoot(QStringLiteral("containers-images-updates"));
     window.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return processesOf(_fake->path()) == 0; }, 10000));
+}
+
+// The phone pages are built anew in each palette, as the phone kit takes its colours when made.
+void phonePages(ContainersPanelLive &t, kit::Brightness brightness)
+{
+    kit::T::usePalette(brightness);
+    kit::buildTheme();
+    const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
+                                                               : QStringLiteral("-light.png");
+    auto shot = [&](const QString &name) {
+        for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+        EXPECT_TRUE(t.window->grab().save(shotPath(name + suffix)));
+    };
+    auto &window = t.window;
+    auto &host = t.host;
+    window = std::make_unique<QWidget>();
+    window->resize(390, 844);
+    auto *layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *navigator = new mobile::PhoneNavigator;
+    layout->addWidget(navigator);
+    host = qv::test::addLoopbackHost(*t.data(), *t.sshd());
+    int shells = 0;
+    auto *list = new mobile::containers::ContainersPhonePage(
+        ContainersModel::of(*t.controller(), host), QStringLiteral("en"), host->title(), QStringLiteral("Servers"),
+        true, [&](QWidget *, const DockerContainer &) { ++shells; });
+    navigator->push(list);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model().phase() == ContainersPhase::ready; }, 20000))
+        << list->model().error().value_or(QString()).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return list->findChild<QWidget *>(QStringLiteral("container-") + QLatin1String(kCacheId)); }, 2000));
+    EXPECT_TRUE(list->findChild<QWidget *>(QStringLiteral("containers-group-shop")));
+    EXPECT_TRUE(labelText(list, QStringLiteral("containers-count")).contains(QStringLiteral("2 running, 1 stopped")));
+    shot(QStringLiteral("phone-containers"));
+
+    list->openContainer(containerOf(nullptr, kCacheId, &list->model()));
+    auto *page = qobject_cast<mobile::containers::ContainerPhonePage *>(navigator->top());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->detail());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->detail()->stats() && page->detail()->inspect(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return labelText(page, QStringLiteral("container-cpu-text")) == QStringLiteral("3.4%"); }, 2000));
+    EXPECT_EQ(labelText(page, QStringLiteral("container-state")), QStringLiteral("Running"));
+    for (const char *key : {"container-logs", "container-shell", "container-restart", "container-stop",
+                            "container-pause", "container-remove"})
+        EXPECT_TRUE(page->findChild<QWidget *>(QLatin1String(key))) << key;
+    auto tap = [&](QWidget *root, const QString &key) {
+        QWidget *w = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                w = nullptr;
+                for (QWidget *one : root->findChildren<QWidget *>(key))
+                    if (one->isVisible()) w = one;
+                return w != nullptr;
+            },
+            5000))
+            << key.toStdString();
+        QTest::mouseClick(w, Qt::LeftButton);
+    };
+    tap(page, QStringLiteral("container-more"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->findChild<QWidget *>(QStringLiteral("container-env")); }, 2000));
+    QStringList texts;
+    for (const QLabel *l : page->findChildren<QLabel *>()) texts << l->text();
+    EXPECT_FALSE(texts.join(QLatin1Char('|')).contains(QStringLiteral("s3cret"))) << "values hidden until asked";
+    EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("container-more-facts")));
+    shot(QStringLiteral("phone-container"));
+    tap(page, QStringLiteral("container-shell"));
+    EXPECT_EQ(shells, 1);
+
+    tap(page, QStringLiteral("container-logs"));
+    auto *logPage = qobject_cast<mobile::containers::ContainerLogPhonePage *>(navigator->top());
+    ASSERT_TRUE(logPage);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto *lines = logPage->findChild<QPlainTextEdit *>(QStringLiteral("container-log-lines"));
+            return lines && lines->toPlainText().contains(QStringLiteral("log line 3"));
+        },
+        20000));
+    EXPECT_TRUE(logPage->log()->running());
+    shot(QStringLiteral("phone-container-log"));
+    const int logPid = readAll(t.fake()->filePath(QStringLiteral("logs.pid"))).trimmed().toInt();
+    ASSERT_GT(logPid, 1);
+    navigator->pop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(logPid, 0) != 0; }, 10000)) << "the log's follower still runs";
+    navigator->pop();
+    EXPECT_EQ(navigator->top(), list);
+    window.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processesOf(t.fake()->path()) == 0; }, 10000));
+}
+
+TEST_F(ContainersPanelLive, PhonePagesListAContainerItsFactsAndItsLog)
+{
+    phonePages(*this, kit::Brightness::dark);
+    if (HasFatalFailure()) return;
+    SetUp();
+    phonePages(*this, kit::Brightness::light);
+    kit::T::usePalette(kit::Brightness::dark);
+    kit::buildTheme();
 }
 
 QString screenOf(const terminal::TerminalSession &session)

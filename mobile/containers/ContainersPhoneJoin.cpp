@@ -1,0 +1,35 @@
+#include "mobile/containers/ContainersPhoneJoin.h"
+
+#include "app/containers/model/ContainerShell.h"
+#include "app/containers/model/ContainersModel.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/Tabs.h"
+#include "app/sessions/ToolConnections.h"
+#include "data/vault/Host.h"
+#include "mobile/containers/ContainersPhonePages.h"
+#include "mobile/hosts/ServersHooks.h"
+#include "mobile/kit/PhoneNavigator.h"
+
+namespace mobile::containers {
+
+void joinContainersPhone()
+{
+    hosts::ServersHooks::instance().openContainers = [](QWidget *context, hosts::ServersHooks::Services services,
+                                                        std::shared_ptr<vault::Host> host, QString back) {
+        auto *navigator = PhoneNavigator::of(context);
+        if (!navigator || !host) return;
+        auto &connections = services.get<app::ToolConnections>();
+        auto *model = ContainersModel::of(connections, host);
+        const QString language = connections.language();
+        // A shell in a container: a new terminal tab on the host, shown on the phone's terminal page.
+        PhoneShellOpener shell = [services, host, model, language](QWidget *from, const DockerContainer &c) {
+            app::TerminalTab *tab = ::containers::openContainerShell(services.get<app::Openers>(), host, *model, c,
+                                                                     language);
+            const auto &open = hosts::ServersHooks::instance().openTerminal;
+            if (tab && open) open(from, services.get<app::SessionTabs>(), tab);
+        };
+        navigator->push(new ContainersPhonePage(model, language, host->title(), back, true, std::move(shell)));
+    };
+}
+
+} // namespace mobile::containers
