@@ -486,6 +486,8 @@ ContainerPhonePage::ContainerPhonePage(ContainersModel &model, const QString &la
     rebuildNow();
 }
 
+ContainerDetail *ContainerPhonePage::detail() const { return _detail.data(); }
+
 ContainerPhonePage::~ContainerPhonePage()
 {
     if (_detail) _detail->dispose();
@@ -736,6 +738,8 @@ ContainerLogPhonePage::ContainerLogPhonePage(ContainersModel &model, const QStri
     setObjectName(QStringLiteral("container-log"));
     rebuildNow();
 }
+
+ContainerLog *ContainerLogPhonePage::log() const { return _log.data(); }
 
 ContainerLogPhonePage::~ContainerLogPhonePage()
 {

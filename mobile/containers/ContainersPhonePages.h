@@ -87,7 +87,7 @@ public:
                        PhoneShellOpener shell = {}, QWidget *parent = nullptr);
     ~ContainerPhonePage() override;
 
-    ContainerDetail *detail() const { return _detail.data(); }
+    ContainerDetail *detail() const;
     QCoro::Task<void> act(DockerContainer container, ::containers::ContainerVerb verb);
 
 protected:
@@ -114,7 +114,7 @@ public:
                           QWidget *parent = nullptr);
     ~ContainerLogPhonePage() override;
 
-    ContainerLog *log() const { return _log.data(); }
+    ContainerLog *log() const;
 
 protected:
     QWidget *build() override;
