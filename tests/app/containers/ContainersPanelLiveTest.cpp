@@ -25,6 +25,7 @@
 #include "data/vault/AppData.h"
 #include "mobile/containers/ContainersPhonePages.h"
 #include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/Ws.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/app/sessions/SessionFakes.h"
@@ -719,6 +720,11 @@ void phonePages(ContainersPanelLive &t, kit::Brightness brightness)
     layout->setContentsMargins(0, 0, 0, 0);
     auto *navigator = new mobile::PhoneNavigator;
     layout->addWidget(navigator);
+    mobile::Ws::setBrightness(window.get(), brightness);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, mobile::Ws::page.on(brightness == kit::Brightness::dark));
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
     host = qv::test::addLoopbackHost(*t.data(), *t.sshd());
     int shells = 0;
     auto *list = new mobile::containers::ContainersPhonePage(
