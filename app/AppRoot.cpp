@@ -5,6 +5,7 @@
 #include "app/AppEntry.h"
 #include "app/AreasToCome.h"
 #include "app/account/JoinAccount.h"
+#include "app/account/JoinAccountSections.h"
 #include "app/account/JoinDeviceVaults.h"
 #include "app/agents/JoinAgents.h"
 #include "app/cloud/JoinCloud.h"
@@ -56,6 +57,7 @@ void joinAreas(HostContext host)
     enrolment::joinEnrolment(host);
     account::joinAccount(host);
     account::joinDeviceVaults(host);
+    account::joinAccountSections(host);
     vaults::joinVaults();
     snippets::joinSnippets();
     agents::joinAgents(host);

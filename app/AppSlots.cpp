@@ -33,6 +33,7 @@
 #include "app/workspace/TabView.h"
 #include "app/workspace/TerminalSidePanel.h"
 #include "mobile/account/AccountPageHooks.h"
+#include "mobile/account/AccountSectionHooks.h"
 #include "mobile/account/ProfileTab.h"
 #include "mobile/files/browse/BrowseSession.h"
 #include "mobile/files/browse/FilesPage.h"
@@ -126,6 +127,8 @@ std::vector<HookSlot> hookSlots()
     add("mobile::accountpage::accountPageHooks().leftVaultCount",
         bool(mobile::accountpage::accountPageHooks().leftVaultCount));
     add("mobile::accountpage::accountPageHooks().openTidy", bool(mobile::accountpage::accountPageHooks().openTidy));
+    add("mobile::accountpage::accountSectionHooks().secureAccount",
+        bool(mobile::accountpage::accountSectionHooks().secureAccount));
     add("shell::settingsServices().sshLinksRow", bool(shell::settingsServices().sshLinksRow));
     add("shell::settingsServices().showRepeatedSignIns", bool(shell::settingsServices().showRepeatedSignIns));
     add("shell::settingsServices().otherPage", bool(shell::settingsServices().otherPage));

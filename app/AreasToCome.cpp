@@ -19,6 +19,7 @@
 #include "app/workspace/TerminalSidePanel.h"
 #include "l10n/TextTable.h"
 #include "mobile/account/AccountPageHooks.h"
+#include "mobile/account/AccountSectionHooks.h"
 #include "mobile/account/ProfileTab.h"
 #include "mobile/forms/FormPages.h"
 #include "mobile/forms/GroupForm.h"
@@ -162,8 +163,7 @@ void joinAreasToCome()
     QV_TO_COME(opener, snippets::SnippetsPage::sharer(), "team");
     QV_TO_COME(opener, mobile::accountpage::accountPageHooks().openAccountFlow, "account");
     QV_TO_COME(leftUnset, mobile::accountpage::profileTabHooks().teamValue, "team");
-    QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().devicesSection, "account");
-    QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().activitySection, "account");
+    QV_TO_COME(opener, mobile::accountpage::accountSectionHooks().secureAccount, "account");
     QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().vaultsPage, "vaults");
     QV_TO_COME(opener, shell::commandHooks().feedback, "feedback");
     QV_TO_COME(opener, shell::railHooks().feedback, "feedback");

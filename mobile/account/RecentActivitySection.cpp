@@ -1,0 +1,446 @@
+#include "mobile/account/RecentActivitySection.h"
+
+#include "app/kit/AnyIcon.h"
+#include "app/kit/QvGlyph.h"
+#include "data/account/AccountErrors.h"
+#include "data/account/UntrustedName.h"
+#include "l10n/Plural.h"
+#include "mobile/kit/ActionSheet.h"
+#include "mobile/kit/AlertBox.h"
+#include "mobile/kit/Haptic.h"
+#include "mobile/kit/PhoneButton.h"
+#include "mobile/kit/PhoneDialogs.h"
+#include "mobile/kit/PhoneText.h"
+#include "mobile/kit/PhoneToast.h"
+#include "mobile/kit/Section.h"
+#include "mobile/kit/TextAlert.h"
+#include "mobile/kit/TextBlock.h"
+#include "mobile/kit/Tile.h"
+#include "mobile/kit/Ws.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace mobile {
+
+namespace {
+
+QString actPick(const QString &language, const char *en, const char *es, const char *fr, const char *it)
+{
+    if (language == QLatin1String("es")) return QString::fromUtf8(es);
+    if (language == QLatin1String("fr")) return QString::fromUtf8(fr);
+    if (language == QLatin1String("it")) return QString::fromUtf8(it);
+    return QString::fromUtf8(en);
+}
+
+kit::AnyIcon::Source activityGlyph(account::ActivityIcon icon)
+{
+    using I = account::ActivityIcon;
+    switch (icon) {
+    case I::warning:
+        return char32_t(0xe002); // Material "warning"
+    case I::device:
+        return kit::QvGlyph::devices;
+    case I::signOut:
+        return kit::QvGlyph::signout;
+    case I::lock:
+        return kit::QvGlyph::lock;
+    case I::mail:
+        return char32_t(0xe158); // "mail"
+    case I::shieldOff:
+        return char32_t(0xe9d4); // "remove_moderator"
+    case I::shieldOn:
+        return char32_t(0xe8e8); // "verified_user"
+    case I::key:
+        return kit::QvGlyph::security;
+    case I::account:
+        break;
+    }
+    return kit::QvGlyph::account;
+}
+
+class ActivityIconView final : public QWidget {
+public:
+    ActivityIconView(kit::AnyIcon::Source icon, const RoleColor &colour) : _icon(std::move(icon)), _colour(colour)
+    {
+        setFixedSize(20, 20);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        kit::AnyIcon::paint(painter, _icon, QRectF(rect()), _colour.resolve(this));
+    }
+
+private:
+    kit::AnyIcon::Source _icon;
+    RoleColor _colour;
+};
+
+// "Unusual" in the warning colour on a light tint of it.
+class UnusualBadge final : public QWidget {
+public:
+    explicit UnusualBadge(const QString &text) : _text(text)
+    {
+        setObjectName(QStringLiteral("activity-unusual"));
+        const QFont font = Ws::caption.sized(11).font(600);
+        setFixedSize(int(PhoneText::measure(_text, font)) + 12, 18);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor warning = Ws::warning.resolve(this);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Ws::tone(warning, this));
+        painter.drawRoundedRect(QRectF(rect()), 5, 5);
+        painter.setPen(warning);
+        painter.setFont(Ws::caption.sized(11).font(600));
+        painter.drawText(rect(), Qt::AlignCenter, _text);
+    }
+
+private:
+    QString _text;
+};
+
+bool phonePlatform(uint8_t platform) { return platform == 1 || platform == 2; }
+
+QString removeTitle(const QString &language)
+{
+    return actPick(language, "Remove a device", "Quitar un dispositivo", "Retirer un appareil",
+                   "Togliere un dispositivo");
+}
+
+QString removeText(const QString &language)
+{
+    return actPick(language,
+                   "The device you remove stops syncing at once. What is already on it stays there: change the vault "
+                   "password too if it is not yours.",
+                   "El dispositivo que quites deja de sincronizar al instante. Lo que ya tiene se queda allí: cambia "
+                   "también la contraseña de la bóveda si no es tuyo.",
+                   "L'appareil retiré cesse aussitôt de se synchroniser. Ce qu'il contient déjà y reste : changez "
+                   "aussi le mot de passe du coffre s'il n'est pas à vous.",
+                   "Il dispositivo che togli smette subito di sincronizzarsi. Quello che contiene già resta lì: "
+                   "cambia anche la password della cassaforte se non è tuo.");
+}
+
+QString othersTitle(const QString &language)
+{
+    return actPick(language, "Sign out other devices", "Cerrar sesión en otros dispositivos",
+                   "Déconnecter les autres appareils", "Disconnetti gli altri dispositivi");
+}
+
+QCoro::Task<> removeFlow(QPointer<RecentActivitySection> self, QString language, std::function<void()> ended)
+{
+    std::vector<wire::AccountDevice> others;
+    std::optional<QString> failed;
+    try {
+        auto task = self->model().otherDevices();
+        others = co_await task;
+    } catch (const std::exception &error) {
+        failed = account::errorText(language, error);
+    }
+    if (!self) co_return;
+    if (failed) {
+        auto told = PhoneDialogs::showMessage(self, removeTitle(language), *failed);
+        co_await told;
+        if (self) ended();
+        co_return;
+    }
+    if (!self) co_return;
+    if (others.empty()) {
+        auto told = PhoneDialogs::showMessage(self, removeTitle(language),
+                                              actPick(language, "No other device is signed in to your account.",
+                                                      "No hay ningún otro dispositivo conectado a tu cuenta.",
+                                                      "Aucun autre appareil n'est connecté à votre compte.",
+                                                      "Nessun altro dispositivo è connesso al tuo account."),
+                                              HapticKind::warning);
+        co_await told;
+        if (self) ended();
+        co_return;
+    }
+    std::vector<SheetAction> actions;
+    for (const auto &device : others) {
+        SheetAction action;
+        action.label = account::untrustedText(QString::fromStdString(device.name), 60);
+        action.value = QString::fromStdString(device.id);
+        action.key = QStringLiteral("activity-remove-") + QString::fromStdString(device.id);
+        action.icon = kit::AnyIcon::Source(phonePlatform(device.kind) ? char32_t(0xe32c) : char32_t(0xe31e));
+        actions.push_back(std::move(action));
+    }
+    auto choose = PhoneDialogs::chooseAction(self, std::move(actions), removeTitle(language), removeText(language));
+    const QVariant chosen = co_await choose;
+    if (!self || !chosen.isValid()) co_return;
+    const QString id = chosen.toString();
+    QString rawName;
+    for (const auto &device : others)
+        if (QString::fromStdString(device.id) == id) rawName = QString::fromStdString(device.name);
+    const QString name = account::untrustedName(rawName, 40);
+    const QString question = actPick(language, "Remove %1?", "¿Quitar %1?", "Retirer %1 ?", "Togliere %1?").arg(name);
+    auto confirm = PhoneDialogs::confirmRemove(self, question, removeText(language));
+    const bool yes = co_await confirm;
+    if (!self || !yes) co_return;
+    std::optional<QString> problem;
+    try {
+        auto task = self->model().remove(id);
+        co_await task;
+    } catch (const std::exception &error) {
+        problem = account::errorText(language, error);
+    }
+    if (!self) co_return;
+    if (problem) {
+        auto told = PhoneDialogs::showMessage(self, removeTitle(language), *problem);
+        co_await told;
+    } else {
+        Haptic::success();
+        ToastRequest toast;
+        toast.text = name + actPick(language, " signed out.", " desconectado.", " déconnecté.", " disconnesso.");
+        PhoneToast::show(self, toast);
+    }
+    if (self) ended();
+}
+
+QCoro::Task<> othersFlow(QPointer<RecentActivitySection> self, QString language, std::function<void()> ended)
+{
+    std::vector<AlertAction> buttons;
+    buttons.push_back(AlertAction::closingWith(actPick(language, "Cancel", "Cancelar", "Annuler", "Annulla"), false,
+                                               QStringLiteral("activity-sign-out-others-cancel"), true));
+    buttons.push_back(AlertAction::closingWith(othersTitle(language), true,
+                                               QStringLiteral("activity-sign-out-others-yes"), false, true));
+    auto *alert = new AlertBox(
+        othersTitle(language),
+        actPick(language,
+                "Every other device stops syncing at once and must sign in again with the vault "
+                "password. This device stays signed in.",
+                "Todos los demás dispositivos dejan de sincronizar al instante y deben volver a "
+                "iniciar sesión con la contraseña de la bóveda. Este dispositivo sigue conectado.",
+                "Tous les autres appareils cessent aussitôt de se synchroniser et doivent se "
+                "reconnecter avec le mot de passe du coffre. Cet appareil reste connecté.",
+                "Tutti gli altri dispositivi smettono subito di sincronizzarsi e devono accedere "
+                "di nuovo con la password della cassaforte. Questo dispositivo resta connesso."),
+        std::move(buttons));
+    auto ask = PhoneDialogs::openAlert(self, alert);
+    const QVariant answer = co_await ask;
+    if (!self || !answer.toBool()) co_return;
+    // The server signs the others out only on a proof of the vault password, so it is asked here.
+    auto typed = PhoneDialogs::askText(self, othersTitle(language),
+                                       actPick(language, "Vault password", "Contraseña de la bóveda",
+                                               "Mot de passe du coffre", "Password della cassaforte"),
+                                       {}, othersTitle(language));
+    for (auto *text : self->window()->findChildren<TextAlert *>()) text->field()->setEchoMode(QLineEdit::Password);
+    const std::optional<QString> password = co_await typed;
+    if (!self || !password) co_return;
+    std::optional<uint32_t> count;
+    QString problem;
+    try {
+        auto task = self->model().signOutOthers(*password);
+        count = co_await task;
+    } catch (const std::exception &error) {
+        problem = account::errorText(language, error);
+    }
+    if (!self) co_return;
+    if (!count) {
+        auto told = PhoneDialogs::showMessage(self, othersTitle(language), problem);
+        co_await told;
+        if (self) ended();
+        co_return;
+    }
+    ToastRequest toast;
+    if (*count == 0)
+        toast.text = actPick(language, "No other device was signed in.", "No había ningún otro dispositivo conectado.",
+                             "Aucun autre appareil n'était connecté.", "Nessun altro dispositivo era connesso.");
+    else if (l10n::pluralCategory(language, *count) == l10n::PluralCategory::One)
+        toast.text = actPick(language, "%1 device signed out.", "%1 dispositivo desconectado.",
+                             "%1 appareil déconnecté.", "%1 dispositivo disconnesso.")
+                         .arg(*count);
+    else
+        toast.text = actPick(language, "%1 devices signed out.", "%1 dispositivos desconectados.",
+                             "%1 appareils déconnectés.", "%1 dispositivi disconnessi.")
+                         .arg(*count);
+    PhoneToast::show(self, toast);
+    ended();
+}
+
+} // namespace
+
+RecentActivitySection::RecentActivitySection(QString language, std::function<void()> changePassword,
+                                             std::function<void()> secureAccount, account::RecentActivity::Ops ops,
+                                             QWidget *parent)
+    : QWidget(parent), _language(std::move(language)), _changePassword(std::move(changePassword)),
+      _secureAccount(std::move(secureAccount)), _model(new account::RecentActivity(std::move(ops), this))
+{
+    setObjectName(QStringLiteral("recent-activity"));
+    _layout = new QVBoxLayout(this);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+    connect(_model, &account::RecentActivity::changed, this, [this] { rebuild(); });
+    _model->refresh();
+}
+
+RecentActivitySection::~RecentActivitySection() { _model->dispose(); }
+
+void RecentActivitySection::removeDevice()
+{
+    removeFlow(this, _language, [self = QPointer<RecentActivitySection>(this)] {
+        if (self) Q_EMIT self->actionEnded();
+    });
+}
+
+void RecentActivitySection::signOutOthers()
+{
+    othersFlow(this, _language, [self = QPointer<RecentActivitySection>(this)] {
+        if (self) Q_EMIT self->actionEnded();
+    });
+}
+
+QWidget *RecentActivitySection::entryRow(const wire::ActivityEntry &entry, int position)
+{
+    const bool bad = account::ActivityTexts::bad(entry);
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("activity-") + QString::number(position));
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 10, 14, 10);
+    line->setSpacing(12);
+    line->addWidget(
+        new ActivityIconView(activityGlyph(account::ActivityTexts::icon(QString::fromStdString(entry.event))),
+                             bad ? Ws::warning : Ws::secondary),
+        0, Qt::AlignTop);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(3);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(8);
+    head->addWidget(
+        new TextBlock(account::ActivityTexts::title(_language, entry), Ws::body, bad ? Ws::warning : Ws::label, 3, 500),
+        1);
+    if (account::ActivityTexts::unusual(entry))
+        head->addWidget(new UnusualBadge(actPick(_language, "Unusual", "Inusual", "Inhabituel", "Insolito")), 0,
+                        Qt::AlignTop);
+    column->addLayout(head);
+    column->addWidget(
+        new TextBlock(account::ActivityTexts::line(_language, entry), Ws::footnote.sized(13), Ws::secondary, 2));
+    const QStringList reasons = account::ActivityTexts::reasons(_language, entry);
+    if (!reasons.isEmpty())
+        column->addWidget(new TextBlock(reasons.join(QStringLiteral(", ")), Ws::footnote.sized(13), Ws::warning, 2));
+    line->addLayout(column, 1);
+    return row;
+}
+
+void RecentActivitySection::rebuild()
+{
+    const QString &l = _language;
+    std::vector<QWidget *> rows;
+    const auto &entries = _model->entries();
+    if (!entries && _model->loading()) {
+        ActionRow::Options spinning;
+        spinning.busy = true;
+        rows.push_back(new ActionRow(actPick(l, "Loading recent activity", "Cargando la actividad reciente",
+                                             "Chargement de l'activité récente", "Caricamento dell'attività recente"),
+                                     {}, spinning));
+    } else if (!entries && _model->error()) {
+        auto *failed = new QWidget;
+        failed->setObjectName(QStringLiteral("activity-failed"));
+        auto *line = new QHBoxLayout(failed);
+        line->setContentsMargins(16, 8, 8, 8);
+        line->addWidget(
+            new TextBlock(actPick(l, "Recent activity could not be read. Check the connection and try again.",
+                                  "No se pudo leer la actividad reciente. Comprueba la conexión e "
+                                  "inténtalo de nuevo.",
+                                  "L'activité récente n'a pas pu être lue. Vérifiez la connexion et "
+                                  "réessayez.",
+                                  "Non è stato possibile leggere l'attività recente. Controlla la "
+                                  "connessione e riprova."),
+                          Ws::footnote.sized(14), Ws::warning, 3),
+            1);
+        ActionRow::Options again;
+        again.key = QStringLiteral("activity-try-again");
+        auto *retry = new ActionRow(
+            actPick(l, "Try again", "Reintentar", "Réessayer", "Riprova"), [this] { _model->refresh(); }, again);
+        retry->setMaximumWidth(140);
+        line->addWidget(retry);
+        rows.push_back(failed);
+    } else if (entries && entries->empty()) {
+        auto *empty = new TextBlock(
+            actPick(l, "Nothing yet. Sign-ins and changes to your account will show up here.",
+                    "Aún nada. Aquí aparecerán los inicios de sesión y los cambios de tu cuenta.",
+                    "Rien pour l'instant. Les connexions et les changements de votre compte "
+                    "s'afficheront ici.",
+                    "Ancora niente. Qui compariranno gli accessi e le modifiche al tuo account."),
+            Ws::body, Ws::secondary, 3);
+        empty->setObjectName(QStringLiteral("activity-empty"));
+        empty->setContentsMargins(16, 10, 16, 10);
+        rows.push_back(empty);
+    } else if (entries) {
+        const int shown = _model->showAll() ? int(entries->size()) : std::min<int>(kFolded, int(entries->size()));
+        for (int i = 0; i < shown; ++i) rows.push_back(entryRow((*entries)[size_t(i)], i));
+        if (entries->size() > size_t(kFolded)) {
+            ActionRow::Options more;
+            more.key = QStringLiteral("activity-more");
+            rows.push_back(new ActionRow(
+                _model->showAll() ? actPick(l, "Show less", "Mostrar menos", "Afficher moins", "Mostra meno")
+                                  : actPick(l, "Show all", "Mostrar todo", "Tout afficher", "Mostra tutto"),
+                [this] { _model->toggle(); }, more));
+        }
+    }
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(18);
+    Section::Options first;
+    first.header = actPick(l, "Recent activity", "Actividad reciente", "Activité récente", "Attività recente");
+    first.footer = actPick(l,
+                           "Sign-ins, devices and important changes on your account, kept for 90 days. Places are "
+                           "approximate, from the IP address.",
+                           "Inicios de sesión, dispositivos y cambios importantes de tu cuenta, guardados 90 días. Los "
+                           "lugares son aproximados, según la dirección IP.",
+                           "Connexions, appareils et changements importants de votre compte, conservés 90 jours. Les "
+                           "lieux sont approximatifs, d'après l'adresse IP.",
+                           "Accessi, dispositivi e modifiche importanti del tuo account, conservati per 90 giorni. I "
+                           "luoghi sono approssimativi, in base all'indirizzo IP.");
+    layout->addWidget(new Section(rows, first));
+
+    const auto action = [](const QString &label, std::function<void()> run, const QString &key, bool danger) {
+        ActionRow::Options look;
+        look.key = key;
+        look.destructive = danger;
+        return new ActionRow(label, std::move(run), look);
+    };
+    std::vector<QWidget *> protect{
+        action(actPick(l, "Secure my account", "Proteger mi cuenta", "Sécuriser mon compte", "Proteggi il mio account"),
+               _secureAccount, QStringLiteral("activity-secure-account"), false),
+        action(actPick(l, "Change password", "Cambiar la contraseña", "Changer le mot de passe", "Cambia password"),
+               _changePassword, QStringLiteral("activity-change-password"), false),
+        action(
+            othersTitle(l), [this] { signOutOthers(); }, QStringLiteral("activity-sign-out-others"), true),
+        action(
+            removeTitle(l), [this] { removeDevice(); }, QStringLiteral("activity-remove-device"), true)};
+    Section::Options second;
+    second.header = actPick(l, "Wasn't you?", "¿No fuiste tú?", "Ce n'était pas vous ?", "Non eri tu?");
+    second.footer = actPick(l,
+                            "If you don't recognise something here, change your vault password, then sign out the "
+                            "other devices or remove the one you don't know.",
+                            "Si no reconoces algo de aquí, cambia la contraseña de la bóveda y luego cierra la sesión "
+                            "en los otros dispositivos o quita el que no conozcas.",
+                            "Si vous ne reconnaissez pas quelque chose ici, changez le mot de passe du coffre, puis "
+                            "déconnectez les autres appareils ou retirez celui que vous ne connaissez pas.",
+                            "Se qui non riconosci qualcosa, cambia la password della cassaforte, poi disconnetti gli "
+                            "altri dispositivi o togli quello che non conosci.");
+    auto *wasnt = new Section(protect, second);
+    wasnt->setObjectName(QStringLiteral("activity-wasnt-you"));
+    layout->addWidget(wasnt);
+
+    QWidget *old = _body;
+    _body = column;
+    _layout->addWidget(column);
+    column->show();
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
+}
+
+} // namespace mobile
