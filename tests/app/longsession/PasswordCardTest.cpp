@@ -69,10 +69,11 @@ protected:
         QTest::keyClick(paneView->terminal(), Qt::Key_Return);
     }
     // A remote program that prints "Password:" on a row of its own (the shell may print its own
-    // prompt late) and waits for a line.
+    // prompt late) under a line naming su (only echoed), and waits for a line: a bare prompt
+    // with no sudo or su above is some program's own, which no saved password answers.
     void promptFor(const QString &reading = QString())
     {
-        enter(QStringLiteral("printf '\\nPassword:'; read answer") + reading +
+        enter(QStringLiteral("echo su -; printf '\\nPassword:'; read answer") + reading +
               QStringLiteral("; echo \"got:$answer\""));
     }
     bool cardShown()
