@@ -63,8 +63,12 @@ protected:
 TEST_F(AgentsLive, ListsWhatTheScreenAndTheProgramTell)
 {
     run("claude-working");
+    // The core reads its own screen; the mode is read off the app's, whose frames may come later.
     ASSERT_TRUE(spinUntil(
-        [&] { return entry() && entry()->state.state == QLatin1String("working") && entry()->state.contextLeft; },
+        [&] {
+            return entry() && entry()->state.state == QLatin1String("working") && entry()->state.contextLeft &&
+                entry()->mode();
+        },
         20000))
         << screenText();
     const agents::AgentEntry working = *entry();
