@@ -62,6 +62,9 @@ TEST(SuggestionStrip, ChoicesAsChipsAndTheRevealChip)
         QCoreApplication::processEvents();
         EXPECT_TRUE(shot.grab().save(stripShot(dark ? "suggestion-strip-dark.png" : "suggestion-strip-light.png")));
     }
+    // The strip may have made its chips again while the screenshots' events ran.
+    more = strip.findChild<QAbstractButton *>("completion-more");
+    ASSERT_NE(more, nullptr);
     more->click();
     EXPECT_EQ(strip.findChildren<QAbstractButton *>().size(), 20u) << "all twenty after the reveal";
     EXPECT_EQ(played.back(), mobile::HapticKind::light);

@@ -318,8 +318,10 @@ TEST_F(PhoneKeys, KeyPageChecksThePrivateKeyThroughTheCore)
     const auto typePrivate = [&](const QString &text) {
         privateField->setPlainText(text);
         settle();
-        // The inspection runs on a worker: its answer comes as an event.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return detail->privateNote() != QStringLiteral("Checking the key…"); }));
+        // The inspection runs on a worker: its answer comes as an event, after a bcrypt derivation
+        // that takes seconds on a busy machine.
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return detail->privateNote() != QStringLiteral("Checking the key…"); }, 60000));
     };
     auto *note = find<TextBlock>(QStringLiteral("key-private-note"));
     ASSERT_TRUE(note);
@@ -333,7 +335,7 @@ TEST_F(PhoneKeys, KeyPageChecksThePrivateKeyThroughTheCore)
     ASSERT_TRUE(pass);
     QTest::keyClicks(pass->field(), QStringLiteral("secret phrase"));
     settle();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return detail->privateNote().isEmpty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return detail->privateNote().isEmpty(); }, 60000));
     EXPECT_EQ(detail->privateNote(), QString());
     EXPECT_EQ(key->passphrase, QStringLiteral("secret phrase"));
 
