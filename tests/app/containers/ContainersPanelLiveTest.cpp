@@ -5,6 +5,7 @@
 // sent, a followed log, "Use sudo" with a wrong and a right password, and that a closed log or
 // panel leaves no process of ours on the server. Screenshots dark and light go to the build tree.
 
+#include "app/containers/model/ContainerDetail.h"
 #include "app/containers/model/ContainerLog.h"
 #include "app/containers/model/ContainerShell.h"
 #include "app/containers/model/ContainersModel.h"

@@ -10,6 +10,8 @@
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/TestSshd.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
