@@ -308,26 +308,9 @@ QCoro::Task<void> RecordingService::saveSettings()
 {
     QPointer<RecordingService> self(this);
     co_await prepare();
-    if (!self) co_return;
-    if (_saving) {
-        _saveAgain = true; // the write under way is followed by one of the settings as they are then
-        co_return;
-    }
-    _saving = true;
-    try {
-        do {
-            _saveAgain = false;
-            const std::shared_ptr<RecordingCore> core = _core;
-            auto saving = core->saveSettings(_settings.toJson());
-            co_await std::move(saving);
-            if (!self) co_return;
-        } while (_saveAgain);
-    } catch (...) {
-        if (self) _saving = false;
-        throw;
-    }
-    _saving = false;
-    Q_EMIT changed();
+    const std::shared_ptr<RecordingCore> core = _core;
+    co_await core->saveSettings(_settings.toJson());
+    if (self) Q_EMIT changed();
 }
 
 QCoro::Task<void> RecordingService::applyDeleteOldest()

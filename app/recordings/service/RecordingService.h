@@ -135,10 +135,6 @@ private:
     std::vector<Live> _live;
     bool _prepared = false;
     bool _preparing = false;
-    // One settings write at a time, then one more while changes came during it: the core's calls
-    // may finish in another order than they were made, and the older settings would be kept.
-    bool _saving = false;
-    bool _saveAgain = false;
     QString _appVersion;
     QTimer _watch;
 };
