@@ -1,11 +1,14 @@
 #include "app/workspace/JoinWorkspace.h"
 
 #include "app/hosts/HostsPageHooks.h"
+#include "app/sessions/AppController.h"
+#include "app/sessions/SessionClock.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/Commands.h"
 #include "app/shell/ShellSeams.h"
 #include "app/shell/WindowManager.h"
+#include "app/workspace/ClosedBanner.h"
 #include "app/workspace/NewTabPage.h"
 #include "app/workspace/PaneGrid.h"
 #include "app/workspace/SessionDeck.h"
@@ -18,6 +21,49 @@
 #include "app/workspace/WindowStrip.h"
 
 namespace workspace {
+
+namespace {
+
+// The controller's clock as it is at each reading: a test may put its own in place.
+class ControllerClock final : public app::SessionClock {
+public:
+    explicit ControllerClock(app::AppController &controller) : _c(&controller) { }
+    int64_t nowMs() const override { return _c ? _c->clock().nowMs() : 0; }
+    int start(int64_t ms, std::function<void()> fire) override
+    {
+        return _c ? _c->clock().start(ms, std::move(fire)) : 0;
+    }
+    void cancel(int handle) override
+    {
+        if (_c) _c->clock().cancel(handle);
+    }
+
+private:
+    QPointer<app::AppController> _c;
+};
+
+} // namespace
+
+ClosedBannerLink closedBannerLink(app::AppController &controller)
+{
+    QPointer<app::AppController> c(&controller);
+    ClosedBannerLink link;
+    link.reconnectNow = [c](app::TerminalPane *pane) {
+        if (c) c->reconnectNow(pane);
+    };
+    link.stopReconnecting = [c](app::TerminalPane *pane) {
+        if (c) c->stopReconnecting(pane);
+    };
+    // The hosts section, whose page opens the saved host's editor after the next frame.
+    link.editServer = [c](QWidget *, std::shared_ptr<vault::Host> saved) {
+        if (!c) return;
+        hosts::PageLink::of(*c).onServersPage([saved](const hosts::HostsPageActions &page) {
+            if (page.editServer) page.editServer(saved);
+        });
+    };
+    link.clock = std::make_shared<ControllerClock>(controller);
+    return link;
+}
 
 void joinWorkspace()
 {
@@ -38,6 +84,11 @@ void joinWorkspace()
     };
     tabViewHooks().sidePanel = [](TabViewServices services, TerminalTab &tab) -> QWidget * {
         return new TerminalSidePanel(services, tab);
+    };
+    tabViewHooks().closedBanner = [](TabViewServices services, TerminalTab &tab, app::TerminalPane &pane) -> QWidget * {
+        auto *controller = dynamic_cast<app::AppController *>(&services.get<app::SessionTabs>());
+        if (!controller) return nullptr;
+        return new ClosedBanner(services, tab, pane, closedBannerLink(*controller));
     };
     deckHooks().stateColour = [](app::SessionTabs &tabs, TerminalTab &tab) {
         return sessionStateOf(tabs, tab).colour();

@@ -330,8 +330,10 @@ void PaneView::place()
                           _notices->heightForWidth(noticeWidth) > 0 ? _notices->heightForWidth(noticeWidth)
                                                                     : notices.height());
     if (_banner) {
-        const int h = _banner->sizeHint().height();
-        _banner->setGeometry(12, area.bottom() - 12 - h + 1, std::max(0, area.width() - 24), h);
+        // At most its own widest, centred.
+        const int w = std::min(std::max(0, area.width() - 24), _banner->maximumWidth());
+        const int h = _banner->hasHeightForWidth() ? _banner->heightForWidth(w) : _banner->sizeHint().height();
+        _banner->setGeometry(area.left() + (area.width() - w) / 2, area.bottom() - 12 - h + 1, w, h);
     }
     for (QWidget *over : {_dropHint, static_cast<QWidget *>(_notices), static_cast<QWidget *>(_hint)}) over->raise();
     if (_curtain) _curtain->raise();

@@ -1,6 +1,10 @@
 # A tab's panes: the pane grid with its dividers, headers and drops, the tab view with its panes'
-# overlays, the search bar and the notices, and the main window's deck with its tiles.
+# overlays and their closed banner, the search bar and the notices, and the main window's deck with its tiles.
 add_library(qv_app_workspace_panes STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/ClosedBanner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClosedBanner.h
+  ${CMAKE_CURRENT_LIST_DIR}/ClosedBannerState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClosedBannerState.h
   ${CMAKE_CURRENT_LIST_DIR}/PaneDrop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PaneDrop.h
   ${CMAKE_CURRENT_LIST_DIR}/PaneGrid.cpp

@@ -24,9 +24,8 @@ const std::map<QString, const char *> knownGaps = {
     {QStringLiteral("shell::commandHooks().filesBeside"), "files beside a tab"},
     // The hosts page's "Files" of a host: the SFTP page opens without choosing the host.
     {QStringLiteral("hosts::pageHooks().showFiles"), "the files page of a host"},
-    // Pane overlays of a built area that the workspace leaves out while unset: the closed banner,
-    // the connect screen, prompt marks.
-    {QStringLiteral("workspace::tabViewHooks().closedBanner"), "closed banner"},
+    // Pane overlays of a built area that the workspace leaves out while unset: the connect screen,
+    // prompt marks.
     {QStringLiteral("workspace::tabViewHooks().connectScreen"), "connect screen"},
     {QStringLiteral("workspace::tabViewHooks().promptMark"), "prompt marks"},
     // The phone's servers page and forms: repeated sign-ins, the group form's delete and connect,
