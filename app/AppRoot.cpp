@@ -15,6 +15,7 @@
 #include "app/diagnostics/JoinDiagnostics.h"
 #include "app/editor/JoinEditor.h"
 #include "app/enrolment/JoinEnrolment.h"
+#include "app/enrolment/JoinSecureAccount.h"
 #include "app/files/JoinFiles.h"
 #include "app/forms/JoinForms.h"
 #include "app/hosts/JoinHosts.h"
@@ -55,6 +56,7 @@ void joinAreas(HostContext host)
     themes::joinThemes();
     diagnostics::joinDiagnostics(host);
     enrolment::joinEnrolment(host);
+    enrolment::joinSecureAccount(host);
     account::joinAccount(host);
     account::joinDeviceVaults(host);
     account::joinAccountSections(host);

@@ -41,6 +41,7 @@
 #include "mobile/forms/FormPages.h"
 #include "mobile/forms/GroupForm.h"
 #include "mobile/hosts/ServersHooks.h"
+#include "mobile/vaults/VaultSelector.h"
 #include "mobile/vaults/VaultsTab.h"
 
 namespace app {
@@ -129,6 +130,9 @@ std::vector<HookSlot> hookSlots()
     add("mobile::accountpage::accountPageHooks().openTidy", bool(mobile::accountpage::accountPageHooks().openTidy));
     add("mobile::accountpage::accountSectionHooks().secureAccount",
         bool(mobile::accountpage::accountSectionHooks().secureAccount));
+    add("mobile::accountpage::accountSectionHooks().securePending",
+        bool(mobile::accountpage::accountSectionHooks().securePending));
+    add("mobile::vaults::vaultSheetHooks().openTeamPage", bool(mobile::vaults::vaultSheetHooks().openTeamPage));
     add("shell::settingsServices().sshLinksRow", bool(shell::settingsServices().sshLinksRow));
     add("shell::settingsServices().showRepeatedSignIns", bool(shell::settingsServices().showRepeatedSignIns));
     add("shell::settingsServices().otherPage", bool(shell::settingsServices().otherPage));

@@ -25,6 +25,7 @@
 #include "mobile/forms/GroupForm.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/shell/NoticePage.h"
+#include "mobile/vaults/VaultSelector.h"
 
 #include <QApplication>
 
@@ -159,12 +160,11 @@ void joinAreasToCome()
     QV_TO_COME(opener, hosts::pageHooks().share, "team");
     QV_TO_COME(opener, mobile::forms::GroupForm::hooks().share, "team");
     QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().openTeamPage, "team");
+    QV_TO_COME(opener, mobile::vaults::vaultSheetHooks().openTeamPage, "team");
     QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().transfer, "team");
     QV_TO_COME(opener, snippets::SnippetsPage::sharer(), "team");
     QV_TO_COME(opener, mobile::accountpage::accountPageHooks().openAccountFlow, "account");
     QV_TO_COME(leftUnset, mobile::accountpage::profileTabHooks().teamValue, "team");
-    QV_TO_COME(opener, mobile::accountpage::accountSectionHooks().secureAccount, "account");
-    QV_TO_COME(leftUnset, mobile::accountpage::accountPageHooks().vaultsPage, "vaults");
     QV_TO_COME(opener, shell::commandHooks().feedback, "feedback");
     QV_TO_COME(opener, shell::railHooks().feedback, "feedback");
 }

@@ -10,7 +10,9 @@
 #include "data/vault/AppData.h"
 #include "data/vault/VaultStore.h"
 #include "mobile/account/AccountPageHooks.h"
+#include "mobile/account/AccountVaultsPage.h"
 #include "mobile/account/PhoneTidyView.h"
+#include "mobile/vaults/VaultSelector.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -93,6 +95,13 @@ void joinDeviceVaults(app::HostContext)
     };
     page.openTidy = [](QWidget *context, app::OpenVault &vault) {
         return mobile::openPhoneTidy(context, vault.language());
+    };
+    // The account's vaults; its team line without a team vault opens the team page, as the vault
+    // sheet's does.
+    page.vaultsPage = [](app::OpenVault &vault, const QString &language) -> QWidget * {
+        return new mobile::accountpage::AccountVaultsPage(vault, language, [&vault](QWidget *context) {
+            if (const auto &team = mobile::vaults::vaultSheetHooks().openTeamPage) team(context, vault);
+        });
     };
     shell::addOpenVaultPart([](app::HostContext, app::AppController &controller, QWidget *shown) -> QObject * {
         QObject *merge = installOpenVaultMerge(controller.data());

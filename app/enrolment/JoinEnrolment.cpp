@@ -34,12 +34,6 @@ QCoro::Task<std::optional<QString>> askVaultPassword(QPointer<QWidget> over, QSt
     co_return typed;
 }
 
-OwnerAsk ownerAskOver(QWidget *over)
-{
-    QPointer<QWidget> guard(over);
-    return OwnerCheckHost::ask([guard](QString reason) { return askVaultPassword(guard, reason); });
-}
-
 QCoro::Task<bool> ownerConfirms(QPointer<QWidget> over, QString reason)
 {
     const OwnerAsk owner = ownerAskOver(over.data());
@@ -73,6 +67,12 @@ QCoro::Task<void> startedOverOver(QPointer<QWidget> context, QPointer<vault::Syn
 }
 
 } // namespace
+
+OwnerAsk ownerAskOver(QWidget *over)
+{
+    QPointer<QWidget> guard(over);
+    return OwnerCheckHost::ask([guard](QString reason) { return askVaultPassword(guard, reason); });
+}
 
 void joinEnrolment(app::HostContext host)
 {

@@ -1,11 +1,17 @@
 #pragma once
 
 #include "app/AppEntry.h"
+#include "data/enrolment/ApproveReview.h"
+
+class QWidget;
 
 namespace enrolment {
 
 // The first open's part of the app: the secret clipboard on the host's channel. The recovery kit
 // view it shows is the root's (after a vault is made).
 void joinEnrolment(app::HostContext host);
+
+// The owner's check over a widget: polkit, else the vault password asked over it.
+OwnerAsk ownerAskOver(QWidget *over);
 
 } // namespace enrolment

@@ -5,9 +5,11 @@
 #include "data/account/AccountSwitch.h"
 #include "data/account/AccountTexts.h"
 #include "data/enrolment/CodeWait.h"
+#include "data/enrolment/SecureAccount.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
 #include "mobile/account/AccountPageHooks.h"
+#include "mobile/account/AccountSectionHooks.h"
 #include "mobile/account/AccountSheetFrame.h"
 #include "mobile/account/ChangePasswordSheet.h"
 #include "mobile/account/PhoneDeleteAccountSheet.h"
@@ -306,6 +308,19 @@ std::vector<QWidget *> AccountPage::signedInView()
                                            if (self) self->changePassword();
                                        },
                                    .key = QStringLiteral("account-change-password")}));
+        if (accountSectionHooks().secureAccount) {
+            const auto &pending = accountSectionHooks().securePending;
+            const int left = pending ? pending() : 0;
+            ValueRow::Options look;
+            const ::enrolment::SecureAccountTexts secureTexts(_language);
+            look.subtitle = secureTexts.pendingNote(left);
+            look.key = QStringLiteral("account-secure");
+            look.onTap = [self] {
+                if (self && accountSectionHooks().secureAccount)
+                    accountSectionHooks().secureAccount(self, self->_vault);
+            };
+            rows.push_back(accountRow(secureTexts.t("title"), look));
+        }
         const bool on = status && status->twoFactor;
         ValueRow::Options twoLook;
         twoLook.value = on ? t.t("on") : t.t("off");

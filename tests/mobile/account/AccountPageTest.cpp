@@ -3,8 +3,9 @@
 // current one is wrong); two-factor on with the sheet's setup key and codes from oathtool (a wrong
 // code told), then off; signing out and in again (a wrong password brings up the Secret Key, the
 // account's two-factor asks for its code); the account deleted with the vault password and a last
-// confirmation, and kept by a sign-in within its 30 days. Screenshots phone and desktop, dark and
-// light.
+// confirmation, and kept by a sign-in within its 30 days; the account secured from its row (a
+// wrong current password told, then the new one in force). Screenshots phone and desktop, dark
+// and light.
 #include "mobile/account/AccountPage.h"
 #include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"
@@ -17,9 +18,11 @@
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
 #include "data/vault/ZelvikSyncCore.h"
+#include "mobile/account/AccountSectionHooks.h"
 #include "mobile/account/PhoneDeleteAccountSheet.h"
 #include "mobile/account/PhoneSignOut.h"
 #include "mobile/account/PhoneTwoFactorSheet.h"
+#include "mobile/enrolment/SecureAccountPage.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/BarButtons.h"
 #include "mobile/kit/FieldRow.h"
@@ -476,6 +479,59 @@ TEST_F(AccountPageTest, ASignOutTheServerDidNotHearIsSentAtTheNextConnection)
     const std::string address = base.toStdString(), account = email.toStdString();
     awaitTask(core::enrol::enrolStart(address, account, "tablet", std::nullopt, false), kVaultWait);
     EXPECT_EQ(sessionsOf(email), 0) << "the sign-out went first at the next connection";
+}
+
+TEST_F(AccountPageTest, SecuringTheAccountFromItsRow)
+{
+    // The row opens the page as the app's join does, its owner check passed.
+    auto &hooks = mobile::accountpage::accountSectionHooks();
+    const auto before = hooks;
+    hooks.securePending = [] { return enrolment::SecureAccountApi::core()->pending(); };
+    hooks.secureAccount = [](QWidget *context, app::OpenVault &vault) {
+        enrolment::SecureAccountServices services;
+        services.owner = [](QString, QString) -> QCoro::Task<enrolment::OwnerCheck> {
+            co_return enrolment::OwnerCheck::ok;
+        };
+        enrolment::openSecureAccount(context, vault, vault.language(), std::move(services));
+    };
+    const QString email = QStringLiteral("sol@example.com");
+    signUp(email);
+    tap(QStringLiteral("account-secure"));
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("secure-account-page")) != nullptr; }));
+    EXPECT_TRUE(shows(*window, "Use this if someone else may have got into your account. In one step:"));
+    shoot(*window, "secure-account");
+    type(QStringLiteral("secure-old"), QStringLiteral("not the vault password"));
+    type(QStringLiteral("secure-new"), kNewPassword);
+    type(QStringLiteral("secure-repeat"), kNewPassword);
+    tap(QStringLiteral("secure-account-go"));
+    QPointer<enrolment::SecureAccountPage> secure = find<enrolment::SecureAccountPage>(
+        QStringLiteral("secure-account-page"));
+    ASSERT_NE(secure, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !secure->busy() && secure->error(); }, kVaultWait));
+    EXPECT_EQ(*secure->error(), "This is not the vault password of this device.");
+    EXPECT_EQ(core::vault::vaultSecureAccountPending(), 0) << "nothing began";
+    type(QStringLiteral("secure-old"), kPassword);
+    tap(QStringLiteral("secure-account-go"));
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("secure-account-done")) != nullptr; }, kVaultWait))
+        << (secure ? secure->error().value_or("").toStdString() : std::string());
+    EXPECT_TRUE(shows(*window, "No other device was signed in."));
+    EXPECT_EQ(find(QStringLiteral("secure-vaults-retry")), nullptr);
+    shoot(*window, "secure-account-done");
+    // The vault opens with the new password now, and only with it.
+    EXPECT_NE(QString::fromStdString([] {
+                  try {
+                      awaitTask(core::vault::vaultRemember(kPassword.toStdString()), kVaultWait);
+                  } catch (const std::exception &error) {
+                      return std::string(error.what());
+                  }
+                  return std::string();
+              }()),
+              QString());
+    awaitTask(core::vault::vaultRemember(kNewPassword.toStdString()), kVaultWait);
+    tap(QStringLiteral("secure-done-close"));
+    ASSERT_TRUE(spinUntil([&] { return navigator->top() == page.data(); }));
+    EXPECT_TRUE(core::vault::accountIsLinked()) << "this device stays signed in";
+    hooks = before;
 }
 
 } // namespace account_page_test

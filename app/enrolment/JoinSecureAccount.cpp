@@ -1,0 +1,35 @@
+#include "app/enrolment/JoinSecureAccount.h"
+
+#include "app/enrolment/JoinEnrolment.h"
+#include "app/sessions/AppController.h"
+#include "app/sessions/OpenVault.h"
+#include "data/account/AccountApi.h"
+#include "data/enrolment/SecureAccount.h"
+#include "mobile/account/AccountSectionHooks.h"
+#include "mobile/enrolment/SecureAccountPage.h"
+#include "mobile/keys/KeysPage.h"
+
+#include <QPointer>
+
+namespace enrolment {
+
+void joinSecureAccount(app::HostContext)
+{
+    auto &hooks = mobile::accountpage::accountSectionHooks();
+    hooks.securePending = [] { return SecureAccountApi::core()->pending(); };
+    hooks.secureAccount = [](QWidget *context, app::OpenVault &vault) {
+        SecureAccountServices services;
+        services.owner = ownerAskOver(context);
+        services.account = account::AccountApi::core();
+        // The servers' step opens the vault's keys page, which the whole controller serves.
+        if (auto *controller = dynamic_cast<app::AppController *>(&vault)) {
+            QPointer<QObject> alive(&controller->lifetime());
+            services.keysPage = [controller, alive]() -> QWidget * {
+                return alive ? mobile::keys::keysPage(*controller) : nullptr;
+            };
+        }
+        openSecureAccount(context, vault, vault.language(), std::move(services));
+    };
+}
+
+} // namespace enrolment

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "app/AppEntry.h"
+
+namespace enrolment {
+
+// "Secure my account" for the account page and the activity's "Wasn't you?": the page over the
+// core's run, the owner's check before it, and the keys page for the servers' next step.
+void joinSecureAccount(app::HostContext host);
+
+} // namespace enrolment
