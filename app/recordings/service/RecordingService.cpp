@@ -9,6 +9,8 @@
 #include "data/diagnostics/Product.h"
 #include "terminal/session/TerminalSession.h"
 
+#include <qcoro/qcorosignal.h>
+
 #include <QDebug>
 #include <QGuiApplication>
 
@@ -307,9 +309,34 @@ std::vector<std::pair<terminal::TerminalSession *, QString>> RecordingService::l
 QCoro::Task<void> RecordingService::saveSettings()
 {
     QPointer<RecordingService> self(this);
+    // The core may finish two writes in either order, so one goes at a time, and each caller
+    // returns once a write that began after its change has ended: an older state never stays stored.
+    const uint64_t mine = ++_settingsWanted;
     co_await prepare();
-    const std::shared_ptr<RecordingCore> core = _core;
-    co_await core->saveSettings(_settings.toJson());
+    while (self && _settingsStored < mine) {
+        if (_settingsWriting) {
+            co_await qCoro(this, &RecordingService::settingsWriteEnded);
+            continue;
+        }
+        _settingsWriting = true;
+        const uint64_t covers = _settingsWanted;
+        const std::shared_ptr<RecordingCore> core = _core;
+        try {
+            auto writing = core->saveSettings(_settings.toJson());
+            co_await std::move(writing);
+        } catch (...) {
+            // Those waiting try again themselves; this caller hears why its write failed.
+            if (self) {
+                _settingsWriting = false;
+                Q_EMIT settingsWriteEnded();
+            }
+            throw;
+        }
+        if (!self) co_return;
+        _settingsWriting = false;
+        _settingsStored = std::max(_settingsStored, covers);
+        Q_EMIT settingsWriteEnded();
+    }
     if (self) Q_EMIT changed();
 }
 

@@ -116,9 +116,14 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void settingsWriteEnded();
     void prepareFinished(bool ok, const QString &error);
 
 private:
+    uint64_t _settingsWanted = 0;
+    uint64_t _settingsStored = 0;
+    bool _settingsWriting = false;
+
     struct Live {
         QPointer<terminal::TerminalSession> session;
         uint64_t id = 0;
