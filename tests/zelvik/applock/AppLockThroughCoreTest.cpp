@@ -64,6 +64,22 @@ std::string fileBytes(const fs::path &path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Whether `pin` stands in `bytes` as a value of its own. Six digits also turn up by chance inside
+// the hex and base64 texts a vault holds (about once in a few hundred runs), always between other
+// letters of those alphabets, so only a match with none beside it counts.
+bool standsAlone(const std::string &bytes, const std::string &pin)
+{
+    const auto encoded = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '+' || c == '/';
+    };
+    for (size_t at = bytes.find(pin); at != std::string::npos; at = bytes.find(pin, at + 1)) {
+        const bool before = at > 0 && encoded(bytes[at - 1]);
+        const bool after = at + pin.size() < bytes.size() && encoded(bytes[at + pin.size()]);
+        if (!before && !after) return true;
+    }
+    return false;
+}
+
 class AppLockThroughCore : public testing::Test {
 protected:
     void SetUp() override
@@ -173,7 +189,7 @@ TEST_F(AppLockThroughCore, PinRightWrongWaitingWipedAndThePasswordAlwaysOpens)
     for (const fs::path &file : {fs::path(dbPath), root / "support" / "app-lock.sealed"}) {
         const std::string bytes = fileBytes(file);
         EXPECT_FALSE(bytes.empty()) << file;
-        for (const char *pin : {"482019", "907312"}) EXPECT_EQ(bytes.find(pin), std::string::npos) << file;
+        for (const char *pin : {"482019", "907312"}) EXPECT_FALSE(standsAlone(bytes, pin)) << file;
     }
 
     // Off again: the device opens the vault by itself once more.
