@@ -160,12 +160,17 @@ void AsideVaults::moveVaultFile(const fs::path &from, const fs::path &to, bool m
     }
 }
 
-void AsideVaults::removeVaultFile(const fs::path &place)
+void AsideVaults::removeVaultFile(const fs::path &place, bool mustGo)
 {
-    std::error_code ec;
-    for (const char *name : {"vault.db", "vault.db-wal", "vault.db-shm", "vault.db-journal", kKeyFile, kAccountFile})
+    // The companions go first and the Secret Key last, so that a removal stopped by a failure leaves
+    // a copy that is still listed and still opens.
+    for (const char *name : {"vault.db-wal", "vault.db-shm", "vault.db-journal", "vault.db", kAccountFile, kKeyFile}) {
+        std::error_code ec;
         fs::remove(place / name, ec);
+        if (ec && mustGo) throw VaultError("the vault copy could not be removed: " + ec.message());
+    }
     // The app's device traces may share the place; it is removed only once empty.
+    std::error_code ec;
     if (fs::is_empty(place, ec)) fs::remove(place, ec);
 }
 
@@ -207,7 +212,7 @@ std::string AsideVaults::setAside(const fs::path &path, std::span<const uint8_t>
         keepAccount(place, key, id);
         moveVaultFile(path, place / kVaultFile, false);
     } catch (...) {
-        removeVaultFile(place);
+        removeVaultFile(place, false);
         throw;
     }
     return id;
@@ -264,7 +269,8 @@ std::optional<std::string> AsideVaults::putBack(const fs::path &path, std::span<
     const auto secretKey = keptSecretKey(place, key, id);
     if (fs::exists(path)) setAside(path, localKey, std::nullopt);
     moveVaultFile(place / kVaultFile, path, true);
-    removeVaultFile(place);
+    // The vault is back where it belongs; leftovers of its place do not undo that.
+    removeVaultFile(place, false);
     return secretKey;
 }
 
@@ -302,7 +308,8 @@ Vault::MergeCount AsideVaults::merge(const fs::path &path, std::span<const uint8
         personal = aside->personalVaultId();
         count = target->mergeIntoPersonal(aside->personalEntities());
     }
-    removeVaultFile(place);
+    // The merge is done and told as such; a copy that stays is listed again.
+    removeVaultFile(place, false);
     tellGone(personal);
     return count;
 }

@@ -72,7 +72,8 @@ private:
     // Moves a vault file with its companions, its log emptied first; a file that may be damaged
     // moves even when SQLite cannot open it.
     static void moveVaultFile(const std::filesystem::path &from, const std::filesystem::path &to, bool mayBeDamaged);
-    static void removeVaultFile(const std::filesystem::path &place);
+    // Removes a place's files; with `mustGo`, the first that stays stops and fails the call.
+    static void removeVaultFile(const std::filesystem::path &place, bool mustGo = true);
     static void keepSecretKey(const std::filesystem::path &place, const crypto::SecureBytes &localKey,
                               const std::string &id, const std::string &secretKey);
     static void keepAccount(const std::filesystem::path &place, const crypto::SecureBytes &localKey,
