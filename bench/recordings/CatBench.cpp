@@ -6,150 +6,32 @@
 // other processes, the same in both modes), then the output the recorder could not keep (the
 // goal is none). Runs under tests/support/keyring/with-keyring.sh for the store's local key:
 //   tests/support/keyring/with-keyring.sh taskset -c 11,12 ./build/bench/recordings/zelvik_recording_cat_bench [MB] [runs]
-#include "tests/support/FrameText.h"
-#include "tests/support/RealCore.h"
+#include "bench/support/CatRuns.h"
 #include "tests/support/home/PrivateHome.h"
 #include "tests/support/sshd/TestSshd.h"
 
 #include "core_api/wire/records/RecordingRecords.h"
-#include "core_api/wire/records/TerminalRecords.h"
 
-#include <sys/resource.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-using qv::test::RealCore;
-using Clock = std::chrono::steady_clock;
+using namespace bench_support;
 
 enum : int32_t {
-    kAnswerHostKey = 44,
     kLocalKeyRef = 166,
-    kNewSessionId = 175,
-    kOpenLocal = 177,
-    kOpenSsh = 180,
     kRecordingInit = 197,
     kRecordingList = 198,
     kRecordingStart = 205,
     kRecordingStop = 207,
-    kTerminalClose = 322,
-    kTerminalWrite = 354,
 };
 
-RealCore &core() { return RealCore::instance(); }
-
-double cpuSeconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-bool succeeded(const RealCore::Message &reply)
-{
-    return !reply.empty() && reply[0] == uint8_t(wire::ReplyAction::Success);
-}
-
-template<class T> T resultOf(const RealCore::Message &reply)
-{
-    T value{};
-    if (!succeeded(reply)) return value;
-    wire::Reader reader(reply.data() + 1, reply.size() - 1);
-    wire::decode(reader, value);
-    return value;
-}
-
-// Log-like lines of printable text, made with a fixed seed.
-void writeFile(const fs::path &path, uint64_t bytes)
-{
-    std::mt19937 random(7);
-    std::ofstream out(path, std::ios::binary);
-    uint64_t written = 0;
-    std::string line;
-    while (written < bytes) {
-        line = "2026-12-20T10:" + std::to_string(random() % 60) + " INFO worker-" + std::to_string(random() % 64) + ":";
-        const size_t words = 6 + random() % 10;
-        for (size_t w = 0; w < words; ++w) line += " item" + std::to_string(random() % 100000);
-        line += '\n';
-        out << line;
-        written += line.size();
-    }
-}
-
-class Session {
-public:
-    explicit Session(bool ssh, const qv::test::TestSshd *sshd) : _id(core().sync<uint64_t>(kNewSessionId))
-    {
-        wire::Writer args;
-        int32_t op = kOpenLocal;
-        if (ssh) {
-            const auto &user = *sshd->passwordUser();
-            wire::SshOpenOptions options;
-            options.hop.address = sshd->address();
-            options.hop.port = sshd->port();
-            options.hop.username = user.name;
-            options.hop.auths = {wire::SshAuthPassword{user.password}};
-            options.cols = 120;
-            options.rows = 40;
-            wire::encode(args, _id);
-            wire::encode(args, options);
-            op = kOpenSsh;
-        } else {
-            wire::encode(args, _id);
-            wire::encode(args, uint16_t(120));
-            wire::encode(args, uint16_t(40));
-            wire::encode(args, false);
-        }
-        int64_t setup = 0;
-        _events = core().openStream(op, args, setup);
-        _ok = succeeded(core().next(setup).value_or(RealCore::Message{}));
-        type("echo READY-$((1+1))\r");
-        _ok = _ok && waitShown("READY-2");
-    }
-    ~Session() { core().async(kTerminalClose, _id); }
-    bool ok() const { return _ok; }
-    uint64_t id() const { return _id; }
-    void type(const std::string &text)
-    {
-        wire::Writer w;
-        wire::encode(w, _id);
-        wire::encode(w, std::vector<uint8_t>(text.begin(), text.end()));
-        core().callSync(kTerminalWrite, w);
-    }
-    // Reads the session's events one by one until a frame shows the text (answering a host-key
-    // question on the way).
-    bool waitShown(const std::string &text)
-    {
-        const auto deadline = Clock::now() + std::chrono::minutes(5);
-        while (Clock::now() < deadline) {
-            const auto message = core().next(_events, std::chrono::seconds(60));
-            if (!message) return false;
-            if (testing_support::messageShows(*message, text)) return true;
-            const auto event = testing_support::terminalEventOf(*message);
-            if (!event) continue;
-            if (auto *question = std::get_if<wire::TerminalEventHostKeyRequest>(&*event))
-                core().async(kAnswerHostKey, question->requestId, true);
-            if (std::holds_alternative<wire::TerminalEventClosed>(*event)) return false;
-        }
-        return false;
-    }
-
-private:
-    uint64_t _id;
-    int64_t _events = 0;
-    bool _ok = false;
-};
+qv::test::RealCore &core() { return catCore(); }
 
 struct Run {
     double wallMs = 0;
@@ -161,7 +43,7 @@ Run runOnce(bool ssh, bool record, const fs::path &file, const qv::test::TestSsh
 {
     Run run;
     std::string recording;
-    Session session(ssh, sshd);
+    CatSession session(ssh ? sshd : nullptr);
     if (!session.ok()) {
         std::fprintf(stderr, "the session did not open\n");
         std::exit(1);
@@ -185,16 +67,9 @@ Run runOnce(bool ssh, bool record, const fs::path &file, const qv::test::TestSsh
         }
         recording = resultOf<std::string>(started);
     }
-    const std::string end = "CAT-" + std::to_string(serial) + "-END";
-    const double cpu = cpuSeconds();
-    const auto start = Clock::now();
-    session.type("cat '" + file.string() + "'; echo CAT-$((" + std::to_string(serial) + "))-END\r");
-    if (!session.waitShown(end)) {
-        std::fprintf(stderr, "the end of the output never showed\n");
-        std::exit(1);
-    }
-    run.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    run.cpuMs = (cpuSeconds() - cpu) * 1000;
+    const CatSession::Timed timed = session.timeCat(file, serial);
+    run.wallMs = timed.wallMs;
+    run.cpuMs = timed.cpuMs;
     if (record) {
         core().async(kRecordingStop, session.id());
         const auto list = resultOf<std::vector<wire::RecordingItem>>(core().async(kRecordingList));
@@ -202,12 +77,6 @@ Run runOnce(bool ssh, bool record, const fs::path &file, const qv::test::TestSsh
             if (item.id == recording) run.dropped += item.droppedBytes;
     }
     return run;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 } // namespace
@@ -229,7 +98,7 @@ int main(int argc, char **argv)
     const fs::path root = fs::path(home.path()) / "bench";
     fs::create_directories(root);
     const fs::path file = root / "big.log";
-    writeFile(file, megabytes * 1000 * 1000);
+    writeLog(file, megabytes * 1000 * 1000);
     const auto keyRef = resultOf<std::vector<uint8_t>>(core().async(kLocalKeyRef));
     if (!succeeded(core().async(kRecordingInit, (root / "recordings").string(), keyRef))) {
         std::fprintf(stderr, "the recordings store did not open\n");

@@ -5,21 +5,15 @@
 // line after the file, and this process's processor time over the same span (the core's reading,
 // emulator, covering and frames; the shell and cat are other processes, the same in both modes).
 //   taskset -c 7,8 ./build/bench/sensitive/zelvik_sensitive_cat_bench [MB] [runs]
-#include "tests/support/FrameText.h"
-#include "tests/support/RealCore.h"
+#include "bench/support/CatRuns.h"
 #include "tests/support/home/PrivateHome.h"
 
 #include "core_api/wire/records/CommonRecords.h"
 #include "zelvik/sensitive/SensitiveRules.h"
 
-#include <sys/resource.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,31 +21,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using qv::test::RealCore;
-using Clock = std::chrono::steady_clock;
+using namespace bench_support;
 
-enum : int32_t {
-    kNewSessionId = 175,
-    kOpenLocal = 177,
-    kTerminalClose = 322,
-    kTerminalSetSensitive = 349,
-    kTerminalWrite = 354,
-};
-
-RealCore &core() { return RealCore::instance(); }
-
-double cpuSeconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-bool succeeded(const RealCore::Message &reply)
-{
-    return !reply.empty() && reply[0] == uint8_t(wire::ReplyAction::Success);
-}
+constexpr int32_t kTerminalSetSensitive = 349;
 
 std::vector<std::string> knownSecrets()
 {
@@ -73,131 +45,56 @@ std::vector<std::string> learnedRules()
     return out;
 }
 
-// Log lines with what a real log holds now and then: addresses, e-mails, ids, tokens, the saved
-// secrets, fixed seed.
-void writeFile(const fs::path &path, uint64_t bytes)
+// What a real log holds now and then: addresses, e-mails, ids, tokens, the saved secrets.
+void addSensitive(std::mt19937 &random, std::string &line)
 {
-    std::mt19937 random(7);
-    const auto secrets = knownSecrets();
-    std::ofstream out(path, std::ios::binary);
-    uint64_t written = 0;
-    std::string line;
-    while (written < bytes) {
-        line = "2026-12-20T10:" + std::to_string(random() % 60) + " INFO worker-" + std::to_string(random() % 64) + ":";
-        const size_t words = 6 + random() % 10;
-        for (size_t w = 0; w < words; ++w) line += " item" + std::to_string(random() % 100000);
-        switch (random() % 16) {
-        case 0:
-            line += " from 192.168." + std::to_string(random() % 256) + "." + std::to_string(random() % 256);
-            break;
-        case 1:
-            line += " user=ann" + std::to_string(random() % 100) + "@example.com";
-            break;
-        case 2:
-            line += " request 123e4567-e89b-12d3-a456-4266141740" + std::to_string(10 + random() % 90);
-            break;
-        case 3:
-            line += " password=" + secrets[random() % secrets.size()];
-            break;
-        case 4:
-            line += " APP_KEY_2=abc" + std::to_string(random() % 1000) + " tk3_zzz" + std::to_string(random() % 100);
-            break;
-        default:
-            break;
-        }
-        line += '\n';
-        out << line;
-        written += line.size();
+    static const auto secrets = knownSecrets();
+    switch (random() % 16) {
+    case 0:
+        line += " from 192.168." + std::to_string(random() % 256) + "." + std::to_string(random() % 256);
+        break;
+    case 1:
+        line += " user=ann" + std::to_string(random() % 100) + "@example.com";
+        break;
+    case 2:
+        line += " request 123e4567-e89b-12d3-a456-4266141740" + std::to_string(10 + random() % 90);
+        break;
+    case 3:
+        line += " password=" + secrets[random() % secrets.size()];
+        break;
+    case 4:
+        line += " APP_KEY_2=abc" + std::to_string(random() % 1000) + " tk3_zzz" + std::to_string(random() % 100);
+        break;
+    default:
+        break;
     }
 }
 
-class Session {
-public:
-    Session() : _id(core().sync<uint64_t>(kNewSessionId))
-    {
-        wire::Writer args;
-        wire::encode(args, _id);
-        wire::encode(args, uint16_t(120));
-        wire::encode(args, uint16_t(40));
-        wire::encode(args, false);
-        int64_t setup = 0;
-        _events = core().openStream(kOpenLocal, args, setup);
-        _ok = succeeded(core().next(setup).value_or(RealCore::Message{}));
-        type("echo READY-$((1+1))\r");
-        _ok = _ok && waitShown("READY-2");
-    }
-    ~Session() { core().async(kTerminalClose, _id); }
-    bool ok() const { return _ok; }
-    void hide(bool on)
-    {
-        std::vector<wire::KnownSecret> secrets;
-        for (const auto &s : knownSecrets()) secrets.push_back({s, "password"});
-        wire::Writer w;
-        wire::encode(w, _id);
-        wire::encode(w, on);
-        wire::encode(w, true);
-        wire::encode(w, secrets);
-        wire::encode(w, learnedRules());
-        core().callSync(kTerminalSetSensitive, w);
-    }
-    void type(const std::string &text)
-    {
-        wire::Writer w;
-        wire::encode(w, _id);
-        wire::encode(w, std::vector<uint8_t>(text.begin(), text.end()));
-        core().callSync(kTerminalWrite, w);
-    }
-    bool waitShown(const std::string &text)
-    {
-        const auto deadline = Clock::now() + std::chrono::minutes(5);
-        while (Clock::now() < deadline) {
-            const auto message = core().next(_events, std::chrono::seconds(60));
-            if (!message) return false;
-            if (testing_support::messageShows(*message, text)) return true;
-            const auto event = testing_support::terminalEventOf(*message);
-            if (event && std::holds_alternative<wire::TerminalEventClosed>(*event)) return false;
-        }
-        return false;
-    }
-
-private:
-    uint64_t _id;
-    int64_t _events = 0;
-    bool _ok = false;
-};
-
-struct Run {
-    double wallMs = 0;
-    double cpuMs = 0;
-};
-
-Run runOnce(bool hiding, const fs::path &file, int serial)
+void hide(const CatSession &session, bool on)
 {
-    Session session;
+    std::vector<wire::KnownSecret> secrets;
+    for (const auto &s : knownSecrets()) secrets.push_back({s, "password"});
+    wire::Writer w;
+    wire::encode(w, session.id());
+    wire::encode(w, on);
+    wire::encode(w, true);
+    wire::encode(w, secrets);
+    wire::encode(w, learnedRules());
+    catCore().callSync(kTerminalSetSensitive, w);
+}
+
+CatSession::Timed runOnce(bool hiding, const fs::path &file, int serial)
+{
+    CatSession session;
     if (!session.ok()) {
         std::fprintf(stderr, "the session did not open\n");
         std::exit(1);
     }
-    session.hide(hiding);
-    const std::string end = "CAT-" + std::to_string(serial) + "-END";
-    const double cpu = cpuSeconds();
-    const auto start = Clock::now();
-    session.type("cat '" + file.string() + "'; echo CAT-$((" + std::to_string(serial) + "))-END\r");
-    if (!session.waitShown(end)) {
-        std::fprintf(stderr, "the end of the output never showed\n");
-        std::exit(1);
-    }
-    Run run;
-    run.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    run.cpuMs = (cpuSeconds() - cpu) * 1000;
-    return run;
+    hide(session, hiding);
+    return session.timeCat(file, serial);
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
+qv::test::RealCore &core() { return catCore(); }
 
 } // namespace
 
@@ -214,7 +111,7 @@ int main(int argc, char **argv)
     const fs::path root = fs::path(home.path()) / "bench";
     fs::create_directories(root);
     const fs::path file = root / "big.log";
-    writeFile(file, megabytes * 1000 * 1000);
+    writeLog(file, megabytes * 1000 * 1000, addSensitive);
     const double mb = double(fs::file_size(file)) / 1e6;
     std::printf("cat of %.1f MB in a local shell, 120 x 40, %d runs of each mode in turn, medians\n", mb, runs);
     int serial = 1000;
@@ -224,7 +121,7 @@ int main(int argc, char **argv)
     std::vector<double> walls[2], cpus[2];
     for (int i = 0; i < runs; ++i) {
         for (const bool hiding : {false, true}) {
-            const Run r = runOnce(hiding, file, serial++);
+            const CatSession::Timed r = runOnce(hiding, file, serial++);
             walls[hiding].push_back(r.wallMs);
             cpus[hiding].push_back(r.cpuMs);
         }
