@@ -136,6 +136,7 @@ std::vector<HookSlot> hookSlots()
     add("shell::settingsServices().sshLinksRow", bool(shell::settingsServices().sshLinksRow));
     add("shell::settingsServices().showRepeatedSignIns", bool(shell::settingsServices().showRepeatedSignIns));
     add("shell::settingsServices().otherPage", bool(shell::settingsServices().otherPage));
+    add("shell::settingsServices().profileList", bool(shell::settingsServices().profileList));
     add("shell::settingsServices().windowsAvailable", bool(shell::settingsServices().windowsAvailable));
     add("shell::frameViews().menuBar", bool(shell::frameViews().menuBar));
     add("shell::frameViews().tabBar", bool(shell::frameViews().tabBar));

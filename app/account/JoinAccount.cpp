@@ -8,6 +8,7 @@
 #include "mobile/account/AccountPage.h"
 #include "mobile/account/AccountPageHooks.h"
 #include "mobile/account/PhoneSignOut.h"
+#include "mobile/account/ProfileTab.h"
 
 namespace account {
 
@@ -26,6 +27,11 @@ void joinAccount(app::HostContext)
         mobile::accountpage::phoneSignOut(context, shell::seams().signOut, AccountApi::core(), vault.language());
     };
     auto &services = shell::settingsServices();
+    // The tablet settings sheet lists the rows of the compact profile tab.
+    services.profileList = [](app::OpenVault &vault, const appdata::ProfileRow &shown,
+                              std::function<bool(const appdata::ProfileRow &)> show) -> QWidget * {
+        return new mobile::accountpage::ProfileTab(vault, shell::settingsLanguage(), std::move(show), shown);
+    };
     services.otherPage = [earlier = services.otherPage](app::OpenVault &vault,
                                                         const appdata::ProfileRow &row) -> QWidget * {
         if (row.kind == appdata::ProfileRow::Kind::account)

@@ -2,6 +2,7 @@
 
 #include "app/kit/AnyIcon.h"
 #include "app/kit/FocusHighlight.h"
+#include "app/kit/ProfileRowIcon.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/T.h"
 #include "mobile/kit/Ws.h"
@@ -14,43 +15,6 @@
 namespace shell {
 
 namespace {
-
-constexpr char32_t kInfoSymbol = 0xe88e; // Material Icons "info"
-
-kit::AnyIcon::Source iconOf(const appdata::ProfileRow &row)
-{
-    using K = appdata::ProfileRow::Kind;
-    using G = appdata::SettingsGroup;
-    switch (row.kind) {
-    case K::account:
-        return kit::QvGlyph::account;
-    case K::addDevice:
-        return kit::QvGlyph::devices;
-    case K::team:
-        return kit::QvGlyph::team;
-    case K::feedback:
-        return kit::QvGlyph::feedback;
-    case K::about:
-        return kInfoSymbol;
-    case K::group:
-        break;
-    }
-    switch (row.group) {
-    case G::terminal:
-        return kit::QvGlyph::terminal;
-    case G::keyboard:
-        return kit::QvGlyph::keyboard;
-    case G::sessions:
-        return kit::QvGlyph::recent;
-    case G::security:
-        return kit::QvGlyph::security;
-    case G::sshAgent:
-        return kit::QvGlyph::agent;
-    case G::general:
-        break;
-    }
-    return kit::QvGlyph::general;
-}
 
 QString keyOf(const appdata::ProfileRow &row)
 {
@@ -99,7 +63,7 @@ protected:
             painter.fillPath(path, isChecked() ? kit::T::amberWash() : kit::T::hover());
         }
         const QColor ink = isChecked() ? kit::T::text() : mobile::Ws::label.resolve(this);
-        kit::AnyIcon::paint(painter, iconOf(_row), QRectF(box.left() + 10, box.center().y() - 9, 18, 18),
+        kit::AnyIcon::paint(painter, kit::profileRowIcon(_row), QRectF(box.left() + 10, box.center().y() - 9, 18, 18),
                             isChecked() ? kit::T::amber() : mobile::Ws::secondary.resolve(this));
         painter.setPen(ink);
         painter.setFont(kit::T::font(14, isChecked() ? 600 : 400));

@@ -86,23 +86,36 @@ appdata::ProfileRow fromSheetRow(const tablet::ProfileRow &row)
     return {K::group, appdata::SettingsGroup::general};
 }
 
-// The sheet's list and pages for an open vault.
-tablet::TabletSettings::Pages sheetPages(SettingsVault vault, const QString &language)
+enum class SheetList { rows, profileTab };
+
+// The sheet's list and pages for an open vault: the tablet sheet lists the profile tab's rows, the
+// settings window its own row list.
+tablet::TabletSettings::Pages sheetPages(SettingsVault vault, const QString &language, SheetList kind = SheetList::rows)
 {
     tablet::TabletSettings::Pages pages;
     pages.language = language;
-    pages.list = [language](tablet::TabletSettings &sheet) -> QWidget * {
-        QPointer<tablet::TabletSettings> target(&sheet);
-        auto *list = new SettingsRowList(
-            fromSheetRow(sheet.shown()),
-            [target](const appdata::ProfileRow &row) {
-                if (target) target->show(toSheetRow(row));
-            },
-            language);
-        QObject::connect(&sheet, &tablet::TabletSettings::shownChanged, list,
-                         [list, target] { list->setShown(fromSheetRow(target->shown())); });
-        return list;
-    };
+    QPointer<QObject> lifetime(&vault.get<app::OpenVault>().lifetime());
+    if (kind == SheetList::profileTab && services().profileList)
+        pages.list = [vault, lifetime](tablet::TabletSettings &sheet) -> QWidget * {
+            QPointer<tablet::TabletSettings> target(&sheet);
+            if (!lifetime) return nullptr;
+            return services().profileList(
+                vault.get<app::OpenVault>(), fromSheetRow(sheet.shown()),
+                [target](const appdata::ProfileRow &row) { return target && target->show(toSheetRow(row)); });
+        };
+    else
+        pages.list = [language](tablet::TabletSettings &sheet) -> QWidget * {
+            QPointer<tablet::TabletSettings> target(&sheet);
+            auto *list = new SettingsRowList(
+                fromSheetRow(sheet.shown()),
+                [target](const appdata::ProfileRow &row) {
+                    if (target) target->show(toSheetRow(row));
+                },
+                language);
+            QObject::connect(&sheet, &tablet::TabletSettings::shownChanged, list,
+                             [list, target] { list->setShown(fromSheetRow(target->shown())); });
+            return list;
+        };
     QPointer<QObject> owner(&vault.get<app::OpenVault>().lifetime());
     pages.page = [owner, vault, language](const tablet::ProfileRow &row) -> QWidget * {
         return owner ? settingsPageOf(vault, fromSheetRow(row), language) : nullptr;
@@ -168,7 +181,8 @@ void showSettings(QWidget *context, SettingsVault vault, SettingsTab tab)
 {
     const appdata::ProfileRow row = settingsRowOf(tab);
     if (!SettingsWindow::available()) {
-        tablet::TabletSettings::open(context, sheetPages(vault, settingsLanguage()), false, toSheetRow(row));
+        tablet::TabletSettings::open(context, sheetPages(vault, settingsLanguage(), SheetList::profileTab), false,
+                                     toSheetRow(row));
         return;
     }
     SettingsWindow::of(vault).open(row);

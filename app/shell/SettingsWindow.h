@@ -35,6 +35,12 @@ struct SettingsServices {
     // Pages of rows another area shows (account, add device, team); none gives the kit's
     // "not available yet" page.
     std::function<QWidget *(app::OpenVault &, const appdata::ProfileRow &)> otherPage;
+    // The tablet settings sheet's list: the compact profile tab, given the row shown first and the
+    // sheet's show action (true when the sheet shows the row's page itself); none gives the
+    // settings window's row list.
+    std::function<QWidget *(app::OpenVault &, const appdata::ProfileRow &shown,
+                            std::function<bool(const appdata::ProfileRow &)> show)>
+        profileList;
     // Whether windows of their own are available (else the settings open as a sheet).
     std::function<bool()> windowsAvailable;
 };

@@ -1,6 +1,7 @@
 #include "mobile/account/ProfileTab.h"
 
 #include "app/kit/AnyIcon.h"
+#include "app/kit/ProfileRowIcon.h"
 #include "app/kit/QvGlyph.h"
 #include "app/sessions/OpenVault.h"
 #include "data/account/AccountTexts.h"
@@ -34,43 +35,6 @@ using appdata::ProfileRow;
 using vault::SyncState;
 
 namespace {
-
-constexpr char32_t kProfileInfoSymbol = 0xe88e; // Material Icons "info"
-
-kit::AnyIcon::Source profileIconOf(const ProfileRow &row)
-{
-    using K = ProfileRow::Kind;
-    using G = appdata::SettingsGroup;
-    switch (row.kind) {
-    case K::account:
-        return kit::QvGlyph::account;
-    case K::addDevice:
-        return kit::QvGlyph::devices;
-    case K::team:
-        return kit::QvGlyph::team;
-    case K::feedback:
-        return kit::QvGlyph::feedback;
-    case K::about:
-        return kProfileInfoSymbol;
-    case K::group:
-        break;
-    }
-    switch (row.group) {
-    case G::terminal:
-        return kit::QvGlyph::terminal;
-    case G::keyboard:
-        return kit::QvGlyph::keyboard;
-    case G::sessions:
-        return kit::QvGlyph::connections;
-    case G::security:
-        return kit::QvGlyph::security;
-    case G::sshAgent:
-        return kit::QvGlyph::agent;
-    case G::general:
-        break;
-    }
-    return kit::QvGlyph::general;
-}
 
 // The row's icon, 22 in a box of 30, in a phone colour.
 class ProfileIcon final : public QWidget {
@@ -165,10 +129,30 @@ private:
     int _size, _smallest;
 };
 
+// The row of the page shown beside a compact tab, laid on the colour of chosen rows.
+class ChosenRow final : public QWidget {
+public:
+    ChosenRow(QWidget *row, const QString &key)
+    {
+        setObjectName(key + QStringLiteral("-selected"));
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(row);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Ws::chosen.resolve(this));
+    }
+};
+
 // The linked account's card: one button.
 class AccountCard final : public PhonePress {
 public:
-    explicit AccountCard(std::function<void()> onTap) : PhonePress(QStringLiteral("profile-account"))
+    AccountCard(std::function<void()> onTap, bool chosen)
+        : PhonePress(QStringLiteral("profile-account")), _chosen(chosen)
     {
         connect(this, &QAbstractButton::clicked, this, [onTap] {
             Haptic::select();
@@ -179,19 +163,30 @@ public:
 protected:
     void paintContent(QPainter &painter) override
     {
-        Ws::paintSurface(painter, QRectF(rect()), Ws::surface(Ws::cell.resolve(this), 14));
+        const RoleColor &fill = _chosen ? Ws::chosen : Ws::cell;
+        Ws::paintSurface(painter, QRectF(rect()), Ws::surface(fill.resolve(this), 14));
     }
+
+private:
+    bool _chosen;
 };
 
 // The card's frame without an account: corners of 14 in the cell colour, inside the margins.
 class CardFrame final : public QWidget {
+public:
+    explicit CardFrame(bool chosen) : _chosen(chosen) { }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        Ws::paintSurface(p, QRectF(rect()).adjusted(16, 8, -16, -8), Ws::surface(Ws::cell.resolve(this), 14));
+        const RoleColor &fill = _chosen ? Ws::chosen : Ws::cell;
+        Ws::paintSurface(p, QRectF(rect()).adjusted(16, 8, -16, -8), Ws::surface(fill.resolve(this), 14));
     }
+
+private:
+    bool _chosen;
 };
 
 QWidget *rowsSection(std::vector<QWidget *> rows, const QString &header = {}, const QString &key = {})
@@ -283,8 +278,9 @@ QString ProfileTab::keyOf(const ProfileRow &row)
     return QStringLiteral("profile-group-") + QLatin1String(names[int(row.group)]);
 }
 
-ProfileTab::ProfileTab(app::OpenVault &vault, QString language, QWidget *parent)
-    : QWidget(parent), _vault(vault), _language(std::move(language))
+ProfileTab::ProfileTab(app::OpenVault &vault, QString language, Show show, std::optional<ProfileRow> shown,
+                       QWidget *parent)
+    : QWidget(parent), _vault(vault), _language(std::move(language)), _show(std::move(show)), _shown(shown)
 {
     setObjectName(QStringLiteral("profile-tab"));
     auto *content = new QWidget;
@@ -310,7 +306,19 @@ ProfileTab::ProfileTab(app::OpenVault &vault, QString language, QWidget *parent)
 
 void ProfileTab::open(const ProfileRow &row)
 {
+    // A compact tab's sheet shows the rows it can beside the tab, which marks the one shown.
+    if (_show && _show(row)) {
+        setShown(row);
+        return;
+    }
     if (const auto &opener = profileTabHooks().open) opener(this, _vault, row);
+}
+
+void ProfileTab::setShown(std::optional<ProfileRow> row)
+{
+    if (row == _shown) return;
+    _shown = row;
+    rebuild();
 }
 
 QWidget *ProfileTab::card()
@@ -318,7 +326,8 @@ QWidget *ProfileTab::card()
     const AccountTexts t(_language);
     vault::SyncService &sync = _vault.sync();
     const bool linked = sync.linked();
-    QWidget *holder = linked ? new QWidget : new CardFrame;
+    const bool chosen = _shown && _shown->kind == ProfileRow::Kind::account;
+    QWidget *holder = linked ? new QWidget : new CardFrame(chosen);
     auto *outer = new QVBoxLayout(holder);
     outer->setContentsMargins(16, 8, 16, 8);
     if (!linked) {
@@ -363,14 +372,15 @@ QWidget *ProfileTab::card()
     const auto &status = sync.accountStatus();
     const QString email = status ? QString::fromStdString(status->email) : QString();
     const SyncState state = sync.state();
-    auto *button = new AccountCard([this] { open({ProfileRow::Kind::account}); });
+    auto *button = new AccountCard([this] { open({ProfileRow::Kind::account}); }, chosen);
     auto *line = new QHBoxLayout(button);
     line->setContentsMargins(14, 12, 12, 12);
     line->setSpacing(12);
-    line->addWidget(new ProfileAvatar(email, 56));
+    const bool small = compact();
+    line->addWidget(new ProfileAvatar(email, small ? 44 : 56));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(new OneLineTitle(email.isEmpty() ? t.t("title") : email, 19, 16));
+    texts->addWidget(new OneLineTitle(email.isEmpty() ? t.t("title") : email, small ? 17 : 19, small ? 15 : 16));
     auto *syncLine = new QHBoxLayout;
     syncLine->setSpacing(6);
     const bool warn = state == SyncState::failed || state == SyncState::altered || state == SyncState::startedOver;
@@ -385,7 +395,7 @@ QWidget *ProfileTab::card()
     chevron->setObjectName(QStringLiteral("profile-chevron"));
     line->addWidget(chevron);
     button->setAccessibleName((email.isEmpty() ? t.t("title") : email) + QStringLiteral(", ") + t.syncLabel(state));
-    button->setMinimumHeight(80);
+    button->setMinimumHeight(small ? 68 : 80);
     outer->addWidget(button);
     return holder;
 }
@@ -393,13 +403,15 @@ QWidget *ProfileTab::card()
 void ProfileTab::rebuild()
 {
     const AccountTexts t(_language);
-    const auto rowOf = [this](const ProfileRow &row, std::optional<QString> value = std::nullopt) {
+    const auto rowOf = [this](const ProfileRow &row, std::optional<QString> value = std::nullopt) -> QWidget * {
+        const bool chosen = _shown == row;
         ValueRow::Options options;
-        options.leading = new ProfileIcon(profileIconOf(row), Ws::secondary);
+        options.leading = new ProfileIcon(kit::profileRowIcon(row), chosen ? Ws::accent : Ws::secondary);
         options.value = std::move(value);
         options.key = keyOf(row);
         options.onTap = [this, row] { open(row); };
-        return new ValueRow(NavSections::label(row, NavLayout::desktop, _language), options);
+        auto *shown = new ValueRow(NavSections::label(row, NavLayout::desktop, _language), options);
+        return chosen ? static_cast<QWidget *>(new ChosenRow(shown, options.key)) : shown;
     };
     std::vector<QWidget *> sections{card()};
     if (_vault.sync().linked()) sections.push_back(rowsSection({rowOf({ProfileRow::Kind::addDevice})}));

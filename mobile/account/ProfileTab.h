@@ -44,21 +44,34 @@ QString fitOneLine(const QString &text, QFont font, int size, int smallest, int 
 // "profile-sign-in", "profile-account", "profile-email", "profile-sync", "profile-add-device",
 // "profile-team", "profile-settings", "profile-group-" and the group, "profile-feedback",
 // "profile-about".
+//
+// Given a show action (the tablet settings sheet's), the tab is compact: a row the action shows
+// beside the tab opens nothing of its own and is marked as the one shown ("-selected" after its
+// key, its icon in the accent colour; the card on the chosen colour for the account).
 class ProfileTab final : public QWidget {
     Q_OBJECT
 
 public:
-    ProfileTab(app::OpenVault &vault, QString language, QWidget *parent = nullptr);
+    // Answers true when it shows the row's page itself.
+    using Show = std::function<bool(const appdata::ProfileRow &)>;
+
+    ProfileTab(app::OpenVault &vault, QString language, Show show = {},
+               std::optional<appdata::ProfileRow> shown = std::nullopt, QWidget *parent = nullptr);
 
     static QString keyOf(const appdata::ProfileRow &row);
+    bool compact() const { return bool(_show); }
+    const std::optional<appdata::ProfileRow> &shown() const { return _shown; }
+    void setShown(std::optional<appdata::ProfileRow> row);
+    void open(const appdata::ProfileRow &row);
 
 private:
     void rebuild();
     QWidget *card();
-    void open(const appdata::ProfileRow &row);
 
     app::OpenVault &_vault;
     QString _language;
+    Show _show;
+    std::optional<appdata::ProfileRow> _shown;
     LargePage *_page = nullptr;
     QVBoxLayout *_column = nullptr;
     bool _queued = false;

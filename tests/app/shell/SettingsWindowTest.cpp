@@ -22,6 +22,7 @@
 #include "data/diagnostics/Product.h"
 #include "data/vault/Host.h"
 #include "l10n/gen/Texts.h"
+#include "mobile/account/ProfileTab.h"
 #include "mobile/kit/HapticSwitch.h"
 #include "mobile/kit/OptionsPage.h"
 #include "mobile/kit/PhoneButton.h"
@@ -30,6 +31,7 @@
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
 #include "mobile/kit/ValueRow.h"
+#include "mobile/kit/Ws.h"
 #include "tablet/TabletFormSheet.h"
 #include "tablet/TabletSettings.h"
 #include "terminal/TerminalRenderer.h"
@@ -251,6 +253,72 @@ TEST_F(SettingsWindowTest, WithoutWindowsOfTheirOwnTheSettingsOpenAsASheet)
     EXPECT_EQ(settings->shown().kind, tablet::ProfileRowKind::about);
     EXPECT_TRUE(settings->pageNavigator()->top()->inherits("shell::AboutSettingsPage"));
     sheet->close();
+    shell::settingsServices().windowsAvailable = nullptr;
+}
+
+// The tablet sheet lists the compact profile tab, as the account's join sets it: a row the sheet
+// shows opens beside the tab and is marked; feedback, which the sheet does not show, goes to the
+// tab's own opener.
+TEST_F(SettingsWindowTest, TheTabletSheetListsTheCompactProfileTab)
+{
+    shell::settingsServices().windowsAvailable = [] { return false; };
+    shell::settingsServices().profileList = [](app::OpenVault &vault, const appdata::ProfileRow &shown,
+                                               std::function<bool(const appdata::ProfileRow &)> showRow) {
+        return new mobile::accountpage::ProfileTab(vault, QStringLiteral("en"), std::move(showRow), shown);
+    };
+    std::vector<appdata::ProfileRow> opened;
+    auto &open = mobile::accountpage::profileTabHooks().open;
+    const auto before = open;
+    open = [&](QWidget *, app::OpenVault &, const appdata::ProfileRow &row) { opened.push_back(row); };
+    QWidget main;
+    main.resize(1200, 900);
+    main.show();
+    shell::seams().showSettings(&main, *controller, shell::SettingsTab::about);
+    auto *sheet = tablet::TabletSettings::openSheet();
+    ASSERT_NE(sheet, nullptr);
+    auto *settings = sheet->findChild<tablet::TabletSettings *>();
+    ASSERT_NE(settings, nullptr);
+    auto *tab = qobject_cast<mobile::accountpage::ProfileTab *>(settings->list());
+    ASSERT_NE(tab, nullptr) << "the profile tab, not the window's row list";
+    EXPECT_TRUE(tab->compact());
+    const auto settle = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    };
+    settle();
+    EXPECT_TRUE(tab->findChild<QWidget *>(QStringLiteral("profile-about-selected")));
+    const auto tapRow = [&](const char *key) {
+        QWidget *row = nullptr;
+        spinUntil([&] {
+            settle();
+            row = nullptr;
+            for (auto *candidate : tab->findChildren<mobile::ValueRow *>(QLatin1String(key)))
+                if (candidate->isVisibleTo(tab)) row = candidate;
+            return row != nullptr;
+        });
+        ASSERT_NE(row, nullptr) << key;
+        static_cast<mobile::ValueRow *>(row)->tile()->click();
+        settle();
+    };
+    tapRow("profile-group-general");
+    EXPECT_EQ(settings->shown(), (tablet::ProfileRow{tablet::ProfileRowKind::group, QStringLiteral("general")}));
+    EXPECT_TRUE(spinUntil([&] { return tab->findChild<QWidget *>(QStringLiteral("profile-group-general-selected")); }));
+    EXPECT_EQ(tab->findChild<QWidget *>(QStringLiteral("profile-about-selected")), nullptr);
+    EXPECT_TRUE(settings->pageNavigator()->top()->inherits("shell::GeneralSettingsPage"));
+    EXPECT_TRUE(opened.empty()) << "the sheet showed it: the tab pushed nothing";
+    tapRow("profile-feedback");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].kind, appdata::ProfileRow::Kind::feedback);
+    EXPECT_EQ(settings->shown().name, QStringLiteral("general"));
+    for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        mobile::Ws::setBrightness(sheet, brightness);
+        settle();
+        EXPECT_TRUE(sheet->grab().save(settingsWindowOutputPath(
+            QStringLiteral("tablet-profile-tab-%1.png").arg(brightness == kit::Brightness::dark ? "dark" : "light"))));
+    }
+    sheet->close();
+    open = before;
+    shell::settingsServices().profileList = nullptr;
     shell::settingsServices().windowsAvailable = nullptr;
 }
 

@@ -119,6 +119,39 @@ TEST(ProfileTab, WithAnAccountTheCardOpensIt)
     open = before;
 }
 
+TEST(ProfileTab, CompactInTheTabletSheet)
+{
+    vault::AppData data;
+    auto core = std::make_shared<StillCore>();
+    core->linked = true;
+    core->email = "mira@example.com";
+    vault::SyncService sync(data, core);
+    testing_support::awaitTask(sync.refreshAccount());
+    TabVault vault(data, sync);
+    std::vector<appdata::ProfileRow> asked;
+    const auto sheetShows = [&](const appdata::ProfileRow &row) {
+        asked.push_back(row);
+        return row.kind != appdata::ProfileRow::Kind::feedback;
+    };
+    ProfileTab tab(vault, QStringLiteral("en"), sheetShows, appdata::ProfileRow{appdata::ProfileRow::Kind::account});
+    tab.resize(340, 760);
+    tab.show();
+    settleTab();
+    EXPECT_TRUE(tab.compact());
+    auto *avatar = tab.findChild<QWidget *>(QStringLiteral("profile-avatar"));
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_EQ(avatar->width(), 44) << "the compact card's avatar";
+    shootTab(tab, "compact-account");
+    tab.open({appdata::ProfileRow::Kind::group, appdata::SettingsGroup::security});
+    settleTab();
+    EXPECT_TRUE(tab.findChild<QWidget *>(QStringLiteral("profile-group-security-selected")));
+    EXPECT_EQ(*tab.shown(), (appdata::ProfileRow{appdata::ProfileRow::Kind::group, appdata::SettingsGroup::security}));
+    shootTab(tab, "compact-security");
+    tab.open({appdata::ProfileRow::Kind::feedback});
+    EXPECT_EQ(tab.shown()->kind, appdata::ProfileRow::Kind::group) << "a row the sheet does not show moves no mark";
+    EXPECT_EQ(asked.size(), 2u);
+}
+
 TEST(ProfileTab, OneLineFittingOfLongAddresses)
 {
     QFont font(QStringLiteral("Inter"));
