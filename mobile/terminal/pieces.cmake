@@ -1,10 +1,20 @@
-# The pieces of the phone terminal page: the closed banner and the colours the dock, the overview
-# and the banner share.
+# The pieces of the phone terminal page: the closed banner, the session overview with its tiles and
+# bar, typing to several sessions, and the colours the dock, the overview and the banner share.
 add_library(qv_mobile_terminal_pieces STATIC
   ${CMAKE_CURRENT_LIST_DIR}/DockColors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DockColors.h
+  ${CMAKE_CURRENT_LIST_DIR}/OverviewBar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OverviewBar.h
+  ${CMAKE_CURRENT_LIST_DIR}/OverviewTexts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OverviewTexts.h
+  ${CMAKE_CURRENT_LIST_DIR}/OverviewTile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OverviewTile.h
   ${CMAKE_CURRENT_LIST_DIR}/PhoneClosedBanner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhoneClosedBanner.h
+  ${CMAKE_CURRENT_LIST_DIR}/SessionOverview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SessionOverview.h
+  ${CMAKE_CURRENT_LIST_DIR}/SeveralTyping.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SeveralTyping.h
 )
 target_include_directories(qv_mobile_terminal_pieces PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(qv_mobile_terminal_pieces PUBLIC qv_mobile_kit qv_app_workspace_panes qv_app_agents_screens

@@ -1,0 +1,56 @@
+#include "mobile/terminal/OverviewTexts.h"
+
+#include "l10n/Plural.h"
+
+namespace mobile {
+
+namespace {
+
+// clang-format off
+constexpr l10n::TextRow overviewRows[] = {
+    {"newSession", "New session", "Nueva sesión", "Nouvelle session", "Nuova sessione"},
+    {"reconnecting", "Reconnecting...", "Reconectando...", "Reconnexion...", "Riconnessione..."},
+    {"lost", "Connection lost", "Conexión perdida", "Connexion perdue", "Connessione persa"},
+    {"closed", "Connection closed", "Conexión cerrada", "Connexion fermée", "Connessione chiusa"},
+    {"failed", "Connection failed", "Conexión fallida", "Échec de la connexion", "Connessione fallita"},
+    {"production", "Production", "Producción", "Production", "Produzione"},
+    {"finished", "Command finished", "Comando terminado", "Commande terminée", "Comando terminato"},
+    {"newOutput", "New output", "Datos nuevos", "Nouvelles données", "Nuovi dati"},
+    {"receiving", "Receiving", "Recibe", "Reçoit", "Riceve"},
+    {"closeSession", "Close session", "Cerrar sesión", "Fermer la session", "Chiudi sessione"},
+    {"select", "Select", "Seleccionar", "Sélectionner", "Seleziona"},
+    {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
+    {"chooseSessions", "Choose sessions", "Elegir sesiones", "Choisir des sessions", "Scegli le sessioni"},
+    {"selected.one", "{n} selected", "{n} seleccionada", "{n} sélectionnée", "{n} selezionata"},
+    {"selected.other", "{n} selected", "{n} seleccionadas", "{n} sélectionnées", "{n} selezionate"},
+    {"typeToAll", "Type to all", "Escribir a todas", "Saisir vers toutes", "Scrivi a tutte"},
+    {"writingHint", "Tap a session to leave it out or bring it back.", "Toca una sesión para dejarla fuera o volver a incluirla.", "Touchez une session pour l'exclure ou la reprendre.", "Tocca una sessione per escluderla o riprenderla."},
+    {"productionTitle", "Type on production too?", "¿Escribir también en producción?", "Saisir aussi en production ?", "Scrivere anche in produzione?"},
+    {"productionWarning", "Everything you type will reach these production servers as well, as you type it.", "Todo lo que escribas llegará también a estos servidores de producción, mientras lo escribes.", "Tout ce que vous tapez arrivera aussi sur ces serveurs de production, au fil de la saisie.", "Tutto ciò che scrivi arriverà anche a questi server di produzione, mentre lo scrivi."},
+    {"turnOn", "Turn on", "Activar", "Activer", "Attiva"},
+};
+// clang-format on
+
+const l10n::TextTable &overviewTable()
+{
+    static const l10n::TextTable texts(overviewRows);
+    return texts;
+}
+
+} // namespace
+
+OverviewTexts::OverviewTexts(const QString &language) : _language(l10n::TextTable::language(language)) { }
+
+QString OverviewTexts::t(const QString &key, l10n::TextTable::Pairs values) const
+{
+    return overviewTable().text(_language, key, values);
+}
+
+QString OverviewTexts::count(const QString &key, int n) const
+{
+    const bool one = l10n::pluralCategory(_language, n) == l10n::PluralCategory::One;
+    return overviewTable().text(_language, key + (one ? QStringLiteral(".one") : QStringLiteral(".other")),
+                                {{QStringLiteral("n"), QString::number(n)}});
+}
+
+} // namespace mobile

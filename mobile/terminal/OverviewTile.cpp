@@ -1,0 +1,321 @@
+#include "mobile/terminal/OverviewTile.h"
+
+#include "app/kit/T.h"
+#include "app/sessions/TabLayouts.h"
+#include "app/sessions/Tabs.h"
+#include "core_api/ShownText.h"
+#include "data/vault/Host.h"
+#include "mobile/terminal/OverviewTexts.h"
+#include "mobile/terminal/SessionOverview.h"
+#include "terminal/TerminalRenderer.h"
+#include "terminal/session/TerminalSession.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace mobile {
+
+namespace {
+
+QColor tileAlpha(QColor colour, double alpha)
+{
+    colour.setAlphaF(float(colour.alphaF() * alpha));
+    return colour;
+}
+
+// A translucent colour laid over an opaque one.
+QColor tileOver(const QColor &top, const QColor &base)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + base.redF() * (1 - a)),
+                            float(top.greenF() * a + base.greenF() * (1 - a)),
+                            float(top.blueF() * a + base.blueF() * (1 - a)));
+}
+
+void tileSpinner(QPainter &p, QPointF centre, double radius, double turn, const QColor &colour)
+{
+    p.save();
+    p.setPen(QPen(colour, 2, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    const QRectF box(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+    p.drawArc(box, int(-turn * 360 * 16), 270 * 16);
+    p.restore();
+}
+
+} // namespace
+
+TileLook TileLook::of(app::TabLayouts &layouts, app::TerminalTab &tab, bool current,
+                      const QSet<const app::TerminalPane *> &hearing, std::optional<bool> chosen, bool lifted,
+                      const DockColors &colors, const QString &language)
+{
+    const OverviewTexts t(language);
+    app::TerminalPane &pane = tab.pane();
+    terminal::TerminalSession &s = pane.session();
+    const app::Reconnection *r = pane.reconnection.get();
+    const bool running = r && r->running();
+    TileLook look;
+    look.name = core::shownFromServer(tab.name);
+    look.address = pane.host() ? pane.host()->address : QString();
+    look.current = current;
+    look.production = layouts.isProductionPane(pane);
+    look.hearing = hearing.contains(&pane);
+    look.chosen = chosen;
+    look.lifted = lifted;
+    look.spinner = s.state() == terminal::SessionState::connecting || running;
+    look.closed = s.state() == terminal::SessionState::closed;
+    if (s.state() == terminal::SessionState::connecting) look.state = colors.warning;
+    else if (s.state() == terminal::SessionState::connected) look.state = colors.good;
+    else if (running) look.state = colors.warning;
+    else if (s.error() && !s.lost()) look.state = colors.danger;
+    else look.state = colors.muted;
+    look.news = !current && s.newOutput() && !chosen;
+    if (look.news && s.started() && s.hasShellIntegration()) {
+        const auto last = s.lastCommand();
+        if (last && !last->running && last->exitCode) {
+            look.finished = true;
+            look.exitCode = *last->exitCode;
+        }
+    }
+    if (look.closed) {
+        look.reconnecting = running;
+        look.note = running ? t.t(QStringLiteral("reconnecting"))
+            : s.lost()      ? t.t(QStringLiteral("lost"))
+            : !s.error()    ? t.t(QStringLiteral("closed"))
+                            : t.t(QStringLiteral("failed"));
+    }
+    return look;
+}
+
+QString TileLook::accessibleLabel(const QString &language) const
+{
+    const OverviewTexts t(language);
+    QStringList parts{name};
+    if (!address.isEmpty() && address != name) parts << address;
+    if (production) parts << t.t(QStringLiteral("production"));
+    if (closed) parts << note;
+    if (finished) parts << t.t(QStringLiteral("finished"));
+    else if (news) parts << t.t(QStringLiteral("newOutput"));
+    if (hearing) parts << t.t(QStringLiteral("receiving"));
+    return parts.join(QStringLiteral(", "));
+}
+
+void paintMiniTerminal(QPainter &p, const QRectF &area, const QMarginsF &inset, terminal::TerminalSession &session,
+                       double ratio, bool fit)
+{
+    terminal::TerminalRenderer &renderer = session.renderer();
+    p.fillRect(area, renderer.theme().background);
+    const QRectF space = area.marginsRemoved(inset);
+    const QSizeF grid = SessionOverview::gridSize(session, ratio);
+    if (grid.width() <= 0 || grid.height() <= 0 || space.width() <= 0 || space.height() <= 0) return;
+    const double scale = fit ? SessionOverview::fitOf(space.size(), grid) : 1.0;
+    p.save();
+    p.setClipRect(space);
+    p.translate(space.topLeft());
+    p.scale(scale, scale);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The renderer's cached rows, replayed at the scale: the miniature lays nothing out itself.
+    renderer.paintGrid(p, grid, ratio);
+    renderer.paintCursor(p, true, false, ratio);
+    p.restore();
+}
+
+void paintOverviewCheck(QPainter &p, const QPointF &topRight, bool marked, const DockColors &c)
+{
+    const QRectF box(topRight.x() - 24, topRight.y(), 24, 24);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (marked) {
+        p.setPen(QPen(c.accent, 1.5));
+        p.setBrush(c.accent);
+        p.drawEllipse(box.adjusted(0.75, 0.75, -0.75, -0.75));
+        QPainterPath tick;
+        const QPointF o = box.center();
+        tick.moveTo(o + QPointF(-5, 0));
+        tick.lineTo(o + QPointF(-1.5, 3.5));
+        tick.lineTo(o + QPointF(5.5, -4));
+        p.setPen(QPen(c.background, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(tick);
+    } else {
+        p.setPen(QPen(tileAlpha(c.text, 0.8), 1.5));
+        p.setBrush(tileAlpha(c.background, 0.55));
+        p.drawEllipse(box.adjusted(0.75, 0.75, -0.75, -0.75));
+    }
+    p.restore();
+}
+
+void paintNewSessionTile(QPainter &p, const QRectF &rect, const DockColors &c, const QString &label)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect, c.background);
+    const QFont font = kit::T::font(13, 600);
+    const double textHeight = QFontMetricsF(font).height();
+    const double top = rect.center().y() - (52 + 10 + textHeight) / 2;
+    const QRectF square(rect.center().x() - 26, top, 52, 52);
+    p.setPen(QPen(c.hairline, 0.5));
+    p.setBrush(tileOver(c.key, c.background));
+    p.drawRoundedRect(square, 10, 10);
+    p.setPen(QPen(c.text, 2, Qt::SolidLine, Qt::RoundCap));
+    const QPointF o = square.center();
+    p.drawLine(o + QPointF(-12, 0), o + QPointF(12, 0));
+    p.drawLine(o + QPointF(0, -12), o + QPointF(0, 12));
+    p.setFont(font);
+    p.setPen(c.muted);
+    p.drawText(QRectF(rect.left(), square.bottom() + 10, rect.width(), textHeight), Qt::AlignHCenter | Qt::AlignTop,
+               label);
+    p.restore();
+}
+
+void paintOverviewTile(QPainter &p, const QRectF &rect, const TileLook &look, terminal::TerminalSession &session,
+                       const DockColors &c, double ratio, double spin, const QString &language)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (look.lifted) {
+        const QColor shadow = kit::T::shadowOf(c.dark ? 0.5 : 0.22);
+        for (int i = 3; i >= 1; --i)
+            p.fillRect(rect.translated(0, 6).adjusted(-i * 3, -i * 3, i * 3, i * 3), tileAlpha(shadow, 0.25));
+    }
+    // Header.
+    const QRectF header(rect.left(), rect.top(), rect.width(), SessionOverview::kHeader);
+    QColor face = look.production ? tileOver(tileAlpha(c.danger, c.dark ? 0.2 : 0.12), c.background)
+        : look.current            ? tileOver(tileAlpha(c.accent, c.dark ? 0.22 : 0.16), c.background)
+                                  : tileOver(c.key, c.background);
+    p.fillRect(header, face);
+    p.fillRect(QRectF(header.left(), header.bottom() - 0.5, header.width(), 0.5), c.hairline);
+    const QPointF sign(header.left() + 15, header.center().y());
+    if (look.spinner) {
+        tileSpinner(p, sign, 7, spin, c.text);
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(look.state);
+        p.drawEllipse(sign, 4, 4);
+    }
+    // Marks at the end, right to left.
+    double right = header.right() - 8;
+    if (look.news) {
+        if (look.finished) {
+            const QRectF mark(right - 15, header.center().y() - 7.5, 15, 15);
+            p.setPen(Qt::NoPen);
+            p.setBrush(look.exitCode == 0 ? c.good : c.danger);
+            p.drawEllipse(mark);
+            p.setPen(QPen(c.background, 1.6, Qt::SolidLine, Qt::RoundCap));
+            const QPointF o = mark.center();
+            if (look.exitCode == 0) {
+                p.drawLine(o + QPointF(-3.5, 0), o + QPointF(-1, 2.5));
+                p.drawLine(o + QPointF(-1, 2.5), o + QPointF(3.5, -2.5));
+            } else {
+                p.drawLine(o + QPointF(-3, -3), o + QPointF(3, 3));
+                p.drawLine(o + QPointF(-3, 3), o + QPointF(3, -3));
+            }
+            right -= 15 + 4;
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c.accent);
+            p.drawEllipse(QPointF(right - 4.5, header.center().y()), 4.5, 4.5);
+            right -= 9 + 4;
+        }
+    }
+    if (look.hearing) {
+        // A small speaker with one wave.
+        const QColor tint = look.production ? c.danger : c.accent;
+        const QPointF o(right - 7, header.center().y());
+        QPainterPath speaker;
+        speaker.moveTo(o + QPointF(-6, -2.5));
+        speaker.lineTo(o + QPointF(-3, -2.5));
+        speaker.lineTo(o + QPointF(1, -6));
+        speaker.lineTo(o + QPointF(1, 6));
+        speaker.lineTo(o + QPointF(-3, 2.5));
+        speaker.lineTo(o + QPointF(-6, 2.5));
+        speaker.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(tint);
+        p.drawPath(speaker);
+        p.setPen(QPen(tint, 1.4, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(o.x() - 1, o.y() - 5, 8, 10), -60 * 16, 120 * 16);
+        right -= 14 + 4;
+    }
+    const double textLeft = header.left() + 30;
+    const double textWidth = std::max(0.0, right - textLeft - 4);
+    const QFont nameFont = kit::T::font(13, 600);
+    const QFont addressFont = kit::T::font(11);
+    const bool showAddress = !look.address.isEmpty() && look.address != look.name;
+    const QFontMetricsF nm(nameFont), am(addressFont);
+    const double block = nm.height() + (showAddress ? am.height() : 0);
+    double y = header.center().y() - block / 2;
+    p.setFont(nameFont);
+    p.setPen(c.text);
+    p.drawText(QRectF(textLeft, y, textWidth, nm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               nm.elidedText(look.name, Qt::ElideRight, textWidth));
+    if (showAddress) {
+        y += nm.height();
+        p.setFont(addressFont);
+        p.setPen(c.muted);
+        p.drawText(QRectF(textLeft, y, textWidth, am.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   am.elidedText(look.address, Qt::ElideRight, textWidth));
+    }
+
+    // Body: the live miniature, dimmed once the session closed.
+    const QRectF body(rect.left(), header.bottom(), rect.width(), rect.bottom() - header.bottom());
+    p.save();
+    if (look.closed) p.setOpacity(0.4);
+    paintMiniTerminal(p, body, QMarginsF(6, 5, 6, 4), session, ratio, true);
+    p.restore();
+    if (look.production) {
+        const QString label = OverviewTexts(language).t(QStringLiteral("production"));
+        const QFont font = kit::T::font(10, 700);
+        const QFontMetricsF m(font);
+        const QRectF pill(body.left() + 6, body.bottom() - 6 - 18, m.horizontalAdvance(label) + 14, 18);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.danger);
+        p.drawRoundedRect(pill, 9, 9);
+        p.setFont(font);
+        p.setPen(QColor(Qt::white));
+        p.drawText(pill, Qt::AlignCenter, label);
+    }
+    if (look.closed) {
+        const QFont font = kit::T::font(11.5, 600);
+        const QFontMetricsF m(font);
+        const double textW = std::min(m.horizontalAdvance(look.note), std::max(20.0, body.width() - 20 - 40));
+        const QRectF pill(body.center().x() - (textW + 34) / 2, body.center().y() - 14, textW + 34, 28);
+        p.setPen(QPen(c.hairline, 0.5));
+        p.setBrush(tileOver(c.key, c.background));
+        p.drawRoundedRect(pill, 6, 6);
+        if (look.reconnecting) {
+            tileSpinner(p, QPointF(pill.left() + 14, pill.center().y()), 6, spin, c.text);
+        } else {
+            // A crossed-out wireless sign.
+            const QPointF o(pill.left() + 14, pill.center().y() + 3);
+            p.setPen(QPen(c.muted, 1.4, Qt::SolidLine, Qt::RoundCap));
+            p.setBrush(Qt::NoBrush);
+            p.drawArc(QRectF(o.x() - 6, o.y() - 6, 12, 12), 45 * 16, 90 * 16);
+            p.drawArc(QRectF(o.x() - 3.5, o.y() - 3.5, 7, 7), 45 * 16, 90 * 16);
+            p.drawLine(o + QPointF(-6, -7), o + QPointF(6, 2));
+        }
+        p.setFont(font);
+        p.setPen(c.text);
+        p.drawText(QRectF(pill.left() + 26, pill.top(), textW, pill.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   m.elidedText(look.note, Qt::ElideRight, textW));
+    }
+    if (look.chosen) paintOverviewCheck(p, QPointF(body.right() - 6, body.top() + 6), *look.chosen, c);
+
+    // Frame.
+    std::optional<std::pair<QColor, double>> frame;
+    if (look.production) frame = {{c.danger, 2}};
+    else if (look.chosen.value_or(false)) frame = {{c.accent, 2}};
+    else if (look.current) frame = {{c.accent, 1.5}};
+    else if (look.lifted) frame = {{tileAlpha(c.text, 0.28), 1.5}};
+    if (frame) {
+        p.setPen(QPen(frame->first, frame->second));
+        p.setBrush(Qt::NoBrush);
+        const double half = frame->second / 2;
+        p.drawRect(rect.adjusted(half, half, -half, -half));
+    }
+    p.restore();
+}
+
+} // namespace mobile
