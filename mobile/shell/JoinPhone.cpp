@@ -24,6 +24,8 @@
 #include "mobile/snippets/CommandsPage.h"
 #include "mobile/snippets/FingerprintsPage.h"
 #include "mobile/snippets/TunnelsPage.h"
+#include "mobile/terminal/JoinPhoneTerminal.h"
+#include "mobile/terminal/PagePlace.h"
 #include "mobile/vaults/VaultsTab.h"
 
 namespace mobile {
@@ -33,6 +35,7 @@ void joinPhone(app::HostContext host)
     forms::joinFormPages();
     files::joinBrowseScreens();
     containers::joinContainersPhone();
+    term::joinPhoneTerminal();
     // The phone host form, opened by the servers page.
     hosts::ServersHooks::instance().showServerForm = [](QWidget *context, hosts::ServersHooks::Services services,
                                                         auto host, auto groupId) {
@@ -92,7 +95,10 @@ void joinPhone(app::HostContext host)
             return new keys::KeyWaitBarPhone(
                 controller.sync(), controller.data(), [&controller] { return controller.language(); }, tabs);
         };
+        // The terminal page of each tab, with its routes over the shell.
+        term::giveTerminalPages(pages, controller);
         auto *phone = new PhoneShell(controller, std::move(pages), parent);
+        term::attachRoutes(*phone, controller);
         files::joinPhoneFiles(host.messenger, controller, phone);
         return phone;
     });

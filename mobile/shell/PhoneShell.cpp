@@ -387,7 +387,14 @@ void PhoneShell::move()
     QObject *session = _split->session();
     const QString path = _split->path();
     _split->setOn(_want);
-    if (!_want) {
+    if (_pages.splitChanged) {
+        if (!_want && session) {
+            _split->closeFiles();
+            if (_pages.folder)
+                if (QWidget *page = _pages.folder(session, path)) _navigators[size_t(_tab)]->push(page);
+        }
+        _pages.splitChanged(_want);
+    } else if (!_want) {
         PhoneNavigator *navigator = _navigators[size_t(_tab)];
         // The detail's session and files each become a page of their own on the shown tab.
         if (app::TerminalTab *tab = _sessionTabs.currentTab(); tab && _pages.terminal)

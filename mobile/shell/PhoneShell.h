@@ -50,6 +50,10 @@ public:
         std::function<QWidget *(QObject *session, const QString &path)> folder;
         // The account page, pushed by the sign-in notice.
         std::function<QWidget *()> account;
+        // Told when the split layout begins (true) or ends (false), after the split flag changed;
+        // when set, the terminal's own page moves in and out of the split detail through it
+        // instead of the shown tab's navigator.
+        std::function<void(bool split)> splitChanged;
         // What stands around the tab area (the tabs' pages, above the tab bar); none: the tabs alone.
         std::function<QWidget *(QWidget *tabs)> wrapTabs;
     };

@@ -34,8 +34,6 @@ const std::map<QString, const char *> knownGaps = {
     {QStringLiteral("mobile::forms::GroupForm::hooks().deleteGroup"), "phone group delete"},
     {QStringLiteral("mobile::forms::GroupForm::hooks().connectAll"), "phone group connect all"},
     {QStringLiteral("mobile::forms::FormPages::instance().offerSavedLogin"), "phone saved login offer"},
-    // The phone terminal page is not built: the servers page only shows the tab.
-    {QStringLiteral("mobile::hosts::ServersHooks::instance().openTerminal"), "phone terminal page"},
     // The keeping cards of a pane (kept tmux sessions, tmux offers) and a host's active sessions
     // on the desktop hosts page: the tmux service has no desktop views of them yet.
     {QStringLiteral("workspace::noticeHooks().keepCards"), "keeping cards"},
@@ -73,7 +71,6 @@ const std::map<QString, const char *> withDefaults = {
 const char *const withThePhoneShell = "mobile::files::folderPageHooks().";
 
 // Slots the app sets on instances, which no process-wide table reaches; mended apart.
-// - the phone terminal opener of the servers page, set only in tests;
 // - the tmux service's connection-history hook, set only in its fixture;
 // - TerminalPane.ran, never set.
 

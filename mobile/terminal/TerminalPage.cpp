@@ -1,0 +1,718 @@
+#include "mobile/terminal/TerminalPage.h"
+
+#include "app/agents/PaneSuggestions.h"
+#include "app/kit/Rows.h"
+#include "app/recordings/service/RecordingService.h"
+#include "app/sessions/KeptSessions.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/sessions/TerminalLook.h"
+#include "app/workspace/PaneGrid.h"
+#include "data/DevicePrefs.h"
+#include "data/vault/AppData.h"
+#include "l10n/KeptTexts.h"
+#include "mobile/agents/SuggestionStrip.h"
+#include "mobile/connections/connect/PhoneConnectView.h"
+#include "mobile/forms/ServerForm.h"
+#include "mobile/hosts/ServerPickerSheet.h"
+#include "mobile/kit/Haptic.h"
+#include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/PhoneToast.h"
+#include "mobile/sessions/PasswordHint.h"
+#include "mobile/sessions/PhoneOpeners.h"
+#include "mobile/shell/HardwareKeyboardState.h"
+#include "mobile/shell/NoticePage.h"
+#include "mobile/terminal/KeyboardInset.h"
+#include "mobile/terminal/PageBars.h"
+#include "mobile/terminal/PagePlace.h"
+#include "mobile/terminal/StageView.h"
+#include "mobile/terminal/TerminalPageSlots.h"
+#include "mobile/terminal/TerminalPageTexts.h"
+#include "terminal/completion/CompletionModel.h"
+#include "terminal/session/TerminalSession.h"
+#include "terminal/view/TerminalView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mobile::term {
+
+namespace {
+
+constexpr char32_t iconBack = 0xe5cb; // chevron_left
+
+// The dock's place while the session dock is not there: "Back" (on a page of its own) and the
+// session's title.
+class PlainDock final : public QWidget {
+public:
+    PlainDock(TerminalPage &page, const PageChrome &chrome, QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("plain-dock"));
+        const PageTexts t(page.language());
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(4, 0, 12, 0);
+        row->setSpacing(6);
+        if (!page.embedded()) {
+            QPointer<TerminalPage> guard(&page);
+            auto *back = new IconButton(
+                iconBack, t.t("back"), chrome.text(), QSize(44, 44),
+                [guard] {
+                    if (guard) guard->back();
+                },
+                this);
+            back->setObjectName(QStringLiteral("session-back"));
+            row->addWidget(back);
+        }
+        _title = new QLabel(this);
+        _title->setObjectName(QStringLiteral("dock-title"));
+        _title->setTextFormat(Qt::PlainText);
+        _title->setFont(kit::T::font(15, 600));
+        QPalette palette = _title->palette();
+        palette.setColor(QPalette::WindowText, chrome.text());
+        _title->setPalette(palette);
+        row->addWidget(_title, 1);
+        _hairline = chrome.hairline();
+    }
+    void setTitle(const QString &title) { _title->setText(title); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRectF(0, 0, width(), 1), _hairline);
+    }
+
+private:
+    QLabel *_title;
+    QColor _hairline;
+};
+
+terminal::TouchOptions phoneTouch()
+{
+    const appdata::DevicePrefs &prefs = appdata::DevicePrefs::shared();
+    terminal::TouchOptions options;
+    options.swipe = static_cast<terminal::TouchSwipe>(prefs.swipe);
+    options.capsLock = static_cast<terminal::CapsLockAs>(prefs.capsLock);
+    options.arrowSpeed = terminal::ArrowSpeed::normal;
+    options.threeFingerTap = true;
+    options.doubleTapTab = true;
+    return options;
+}
+
+bool stageLogin(const app::TerminalPane &pane)
+{
+    const terminal::TerminalSession &session = pane.session();
+    return session.state() == terminal::SessionState::connecting && session.stage() == QLatin1String("Login needed") &&
+        pane.host();
+}
+
+} // namespace
+
+PageSlots &pageSlots()
+{
+    static PageSlots table;
+    return table;
+}
+
+TerminalPage::TerminalPage(PageServices services, app::TerminalTab &tab, bool embedded, bool focus, QWidget *parent)
+    : QWidget(parent), _services(services), _tabs(services.get<app::SessionTabs>()), _tab(&tab), _embedded(embedded),
+      _focus(focus), _compose(appdata::DevicePrefs::shared().compose),
+      _composePref(appdata::DevicePrefs::shared().compose)
+{
+    setObjectName(QStringLiteral("terminal-page"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    app::SessionTabs &tabs = services;
+    connect(&tabs.tabsNotifier(), &app::Notifier::changed, this, &TerminalPage::follow);
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &TerminalPage::prefsChanged);
+    connect(&HardwareKeyboardState::shared(), &HardwareKeyboardState::changed, this, &TerminalPage::refresh);
+    connect(&KeyboardInset::shared(), &KeyboardInset::changed, this, &TerminalPage::refresh);
+    app::TerminalLook &look = services;
+    connect(&look.lookNotifier(), &app::Notifier::changed, this, &TerminalPage::refresh);
+
+    _header = new QWidget(this);
+    _header->setObjectName(QStringLiteral("page-header"));
+    auto *column = new QVBoxLayout(_header);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _stageArea = new QWidget(this);
+    _stageArea->setObjectName(QStringLiteral("page-stage"));
+    _hint = new PasswordHint(
+        services.get<app::OpenVault>().data(),
+        [this]() -> std::shared_ptr<vault::Host> {
+            const app::TerminalPane *p = pane();
+            return p ? p->host() : nullptr;
+        },
+        _stageArea);
+    _hint->hide();
+    connect(&_hint->watch(), &app::PasswordPromptWatch::shownChanged, this, &TerminalPage::refresh,
+            Qt::QueuedConnection);
+
+    follow();
+    if (TerminalRoutes *routes = TerminalRoutes::current()) routes->noteFront(_tab);
+    if (_focus) {
+        QPointer<TerminalPage> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self) self->focusIfConnected();
+        });
+    }
+}
+
+TerminalPage::~TerminalPage()
+{
+    // The session followed is marked seen after the frame, unless it went meanwhile.
+    QPointer<terminal::TerminalSession> session = _session;
+    QTimer::singleShot(0, [session] {
+        if (session && !session->disposed()) session->markSeen();
+    });
+    if (_stripModel) disconnect(_stripModel, nullptr, this, nullptr);
+}
+
+bool TerminalPage::tabAlive() const
+{
+    if (!_tabs) return false;
+    for (const auto &tab : _tabs->tabs())
+        if (tab.get() == _tab) return true;
+    return false;
+}
+
+app::TerminalPane *TerminalPage::pane() const
+{
+    if (!tabAlive() || _tab->panes.empty()) return nullptr;
+    return &_tab->pane();
+}
+
+terminal::TerminalView *TerminalPage::view() const { return pane() ? _view.data() : nullptr; }
+
+StageView *TerminalPage::stageView() const { return _stage.data(); }
+
+::connections::ConnectCurtain *TerminalPage::curtain() const { return _curtain.data(); }
+
+PageChrome TerminalPage::chrome() const { return PageChrome(_services.get<app::TerminalLook>().theme().background); }
+
+const QString &TerminalPage::language() const { return _services.get<app::SessionTabs>().language(); }
+
+bool TerminalPage::keyboardUp() const { return KeyboardInset::shared().up(); }
+
+bool TerminalPage::curtainShown() const
+{
+    const app::TerminalPane *p = pane();
+    if (!p) return false;
+    const terminal::TerminalSession &session = p->session();
+    const bool connecting = session.state() == terminal::SessionState::connecting;
+    const bool closed = session.state() == terminal::SessionState::closed;
+    return connecting || (closed && session.error() && !session.lost() && !p->reconnection);
+}
+
+bool TerminalPage::closedBannerShown() const
+{
+    const app::TerminalPane *p = pane();
+    return p && p->session().state() == terminal::SessionState::closed && !curtainShown();
+}
+
+bool TerminalPage::keyBarShown() const
+{
+    const app::TerminalPane *p = pane();
+    if (!p) return false;
+    const terminal::SessionState state = p->session().state();
+    if (state != terminal::SessionState::connected) return false;
+    return keyboardUp() || (HardwareKeyboardState::shared().inUse() && !keyBarAway());
+}
+
+double TerminalPage::dockHeight() const { return 56; }
+
+double TerminalPage::keyBarHeight() const { return 0; }
+
+double TerminalPage::bottomChrome() const
+{
+    double height = dockHeight() + keyBarHeight();
+    if (_strip && !_strip->isHidden()) height += agents::SuggestionStrip::stripHeight;
+    return height;
+}
+
+bool TerminalPage::typing() const
+{
+    const app::TerminalPane *p = pane();
+    if (!p || !_view) return false;
+    return _view->hasFocus() && keyboardUp();
+}
+
+app::TerminalTab *TerminalPage::previous() const
+{
+    const TerminalRoutes *routes = TerminalRoutes::current();
+    if (!routes || !_tabs) return nullptr;
+    for (app::TerminalTab *tab : routes->recent()) {
+        if (tab == _tab) continue;
+        for (const auto &open : _tabs->tabs())
+            if (open.get() == tab && !tab->panes.empty()) return tab;
+    }
+    return nullptr;
+}
+
+// --- following ---
+
+void TerminalPage::follow()
+{
+    if (!tabAlive() || _tab->panes.empty()) {
+        emptiedNow();
+        return;
+    }
+    app::TerminalPane &pane = _tab->pane();
+    terminal::TerminalSession *session = &pane.session();
+    if (session != _session) {
+        if (_session) disconnect(_session, nullptr, this, nullptr);
+        _session = session;
+        _sessionState = session->state();
+        connect(session, &terminal::TerminalSession::changed, this, &TerminalPage::onSession);
+        terminal::completion::CompletionModel *model = ::agents::completionOf(*session);
+        if (model != _stripModel) {
+            if (_stripModel) disconnect(_stripModel, nullptr, this, nullptr);
+            _stripModel = model;
+            if (model)
+                connect(model, &terminal::completion::CompletionModel::changed, this, &TerminalPage::updateStrip);
+        }
+        if (pane.reconnected) {
+            pane.reconnected = false;
+            const bool kept = pane.hasTmuxLink;
+            QPointer<TerminalPage> self(this);
+            QTimer::singleShot(0, this, [self, kept] {
+                if (!self) return;
+                ToastRequest request;
+                request.text = kept ? appdata::KeptTexts(self->language()).t(QStringLiteral("keptBack"))
+                                    : PageTexts(self->language()).t("reconnectedNew");
+                PhoneToast::show(self, std::move(request));
+            });
+        }
+        _suggestionsOn = false;
+        updateStrip();
+    }
+    refresh();
+}
+
+void TerminalPage::emptiedNow()
+{
+    if (_embedded || _leaving) return;
+    _leaving = true;
+    Q_EMIT emptied();
+    QPointer<TerminalPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self) return;
+        TerminalRoutes *routes = TerminalRoutes::current();
+        if (!routes || !routes->holds(self)) return;
+        if (routes->isTop(self)) {
+            app::TerminalTab *active = self->_tabs ? self->_tabs->currentTab() : nullptr;
+            if (active && active != self->_tab && !active->panes.empty()) {
+                routes->switchTerminal(active, self->_focus);
+                return;
+            }
+            routes->popPage(self);
+            return;
+        }
+        // Something is above the page: it goes from under it.
+        routes->removePage(self);
+    });
+}
+
+void TerminalPage::onSession()
+{
+    if (!_session) return;
+    const terminal::SessionState state = _session->state();
+    if (_sessionState != state) {
+        _sessionState = state;
+        if (state == terminal::SessionState::connected) {
+            Haptic::success();
+            focusIfConnected();
+        } else if (state == terminal::SessionState::closed && _session->error() && !_session->lost()) {
+            Haptic::error();
+        }
+        updateStrip();
+    }
+    refresh();
+}
+
+void TerminalPage::prefsChanged()
+{
+    const bool compose = appdata::DevicePrefs::shared().compose;
+    if (compose != _composePref) {
+        _composePref = compose;
+        _compose = compose;
+    }
+    updateStrip();
+    refresh();
+}
+
+void TerminalPage::updateStrip()
+{
+    bool on = false;
+    if (_stripModel) {
+        const std::optional<bool> session = _stripModel->sessionOn();
+        on = session ? *session : appdata::DevicePrefs::shared().suggestions;
+    }
+    if (on == _suggestionsOn) return;
+    _suggestionsOn = on;
+    refresh();
+}
+
+void TerminalPage::focusIfConnected()
+{
+    app::TerminalPane *p = pane();
+    if (!p || p->session().state() != terminal::SessionState::connected || !_view) return;
+    _view->setFocus(Qt::OtherFocusReason);
+}
+
+void TerminalPage::setCompose(bool on)
+{
+    if (_compose == on) return;
+    _compose = on;
+    refresh();
+}
+
+// --- actions ---
+
+QCoro::Task<void> TerminalPage::newSession()
+{
+    const bool wasTyping = typing();
+    app::TerminalPane *p = pane();
+    std::optional<QString> current;
+    if (p && p->host()) current = p->host()->id;
+    QPointer<TerminalPage> self(this);
+    app::OpenVault &vault = _services;
+    const QString empty = PageTexts(language()).t("noServersYet");
+    std::shared_ptr<vault::Host> host = co_await hosts::pickServerForFiles(this, vault, current, empty);
+    if (!self || !host || !self->_tabs) co_return;
+    const size_t before = self->_tabs->tabs().size();
+    app::Openers &openers = self->_services;
+    openers.connect(host);
+    if (!self || !self->_tabs || self->_tabs->tabs().size() <= before) co_return;
+    Haptic::light();
+    self->bringIn(*self->_tabs->tabs().back(), wasTyping);
+}
+
+void TerminalPage::bringIn(app::TerminalTab &tab, bool focus)
+{
+    if (TerminalRoutes *routes = TerminalRoutes::current()) {
+        if (_embedded || !routes->holds(this)) {
+            if (_tabs) {
+                const auto &list = _tabs->tabs();
+                for (size_t i = 0; i < list.size(); ++i)
+                    if (list[i].get() == &tab) _tabs->showTab(int(i));
+            }
+            return;
+        }
+        routes->switchTerminal(&tab, focus);
+    }
+}
+
+void TerminalPage::closeSession()
+{
+    if (!_tabs) return;
+    app::TerminalTab *tab = _tab;
+    app::Guarded<app::SessionTabs> tabs = _tabs;
+    TerminalRoutes *routes = TerminalRoutes::current();
+    if (_embedded || !routes || !routes->holds(this)) {
+        tabs->closeTab(tab);
+        return;
+    }
+    if (_view) _view->clearFocus();
+    // The session ends once the page has slid away.
+    routes->popPage(this, [tabs, tab] {
+        if (!tabs) return;
+        for (const auto &open : tabs->tabs())
+            if (open.get() == tab) {
+                tabs->closeTab(tab);
+                return;
+            }
+    });
+}
+
+void TerminalPage::back()
+{
+    if (_embedded) return;
+    if (_view) _view->clearFocus();
+    if (TerminalRoutes *routes = TerminalRoutes::current(); routes && routes->holds(this)) routes->popPage(this);
+}
+
+void TerminalPage::openMenu()
+{
+    if (pageSlots().menu) {
+        pageSlots().menu(*this);
+        return;
+    }
+    if (PhoneNavigator *navigator = PhoneNavigator::of(this))
+        navigator->push(NoticePage::unavailable(PageTexts(language()).t("more"), language()));
+}
+
+void TerminalPage::openPanel(std::optional<int> section)
+{
+    if (pageSlots().panel) {
+        pageSlots().panel(*this, section);
+        return;
+    }
+    if (PhoneNavigator *navigator = PhoneNavigator::of(this))
+        navigator->push(NoticePage::unavailable(PageTexts(language()).t("sidePanel"), language()));
+}
+
+void TerminalPage::editServer()
+{
+    app::TerminalPane *p = pane();
+    if (!p || !p->host()) return;
+    app::OpenVault &vault = _services;
+    const std::shared_ptr<vault::Host> saved = vault.data().host(p->host()->id);
+    if (saved) forms::showServerForm(this, _services, saved, std::nullopt);
+}
+
+// --- building ---
+
+void TerminalPage::refresh()
+{
+    build();
+    place();
+}
+
+void TerminalPage::build()
+{
+    app::TerminalPane *p = pane();
+    if (!p) {
+        _header->hide();
+        _stageArea->hide();
+        update();
+        return;
+    }
+    const PageChrome chrome = this->chrome();
+    // Pieces made with the colours of another theme are made anew.
+    if (chrome.background() != _chromeFor) {
+        _chromeFor = chrome.background();
+        delete _dock;
+        delete _paneStrip;
+        delete _closedBanner;
+        _closedBannerFor = nullptr;
+    }
+    _header->show();
+    _stageArea->show();
+    buildHeader(chrome);
+    buildSession(chrome);
+    _built = true;
+}
+
+void TerminalPage::buildHeader(const PageChrome &chrome)
+{
+    app::TerminalPane &p = *pane();
+    terminal::TerminalSession &session = p.session();
+    auto *column = static_cast<QVBoxLayout *>(_header->layout());
+    // The stateless bars are made again from their inputs.
+    while (QLayoutItem *item = column->takeAt(0)) {
+        if (QWidget *w = item->widget(); w && w != _paneStrip) w->deleteLater();
+        delete item;
+    }
+    const QString &lang = language();
+    QPointer<TerminalPage> self(this);
+    app::OpenVault &vault = _services;
+    const vault::Environment environment = kit::widgets::environmentOf(vault.data(), p.host().get());
+    _topBar = new TopBar(
+        *_tab, chrome, environment,
+        [self] {
+            if (self) self->openPanel();
+        },
+        [self] {
+            if (self) self->openMenu();
+        },
+        lang, _header);
+    column->addWidget(_topBar);
+    if (!_paneStrip && pageSlots().paneStrip) _paneStrip = pageSlots().paneStrip(*this, chrome);
+    if (_paneStrip) column->addWidget(_paneStrip);
+    if (session.recording()) {
+        const std::weak_ptr<app::TerminalPane> weak = p.weak_from_this();
+        column->addWidget(new RecordingBar(
+            chrome,
+            [weak, self] {
+                const auto alive = weak.lock();
+                if (!alive || !self || !self->_tabs) return;
+                ::recordings::RecordingService::of(self->_tabs->lifetime()).stop(&alive->session());
+            },
+            lang, _header));
+    } else if (RecordingNotice::wanted(session)) {
+        column->addWidget(new RecordingNotice(chrome, session, lang, _header));
+    }
+    if (const std::optional<int> silent = session.moshSilentSeconds())
+        column->addWidget(new MoshSilentBar(chrome, *silent, lang, _header));
+}
+
+void TerminalPage::buildSession(const PageChrome &chrome)
+{
+    app::TerminalPane &p = *pane();
+    terminal::TerminalSession &session = p.session();
+    const bool connecting = session.state() == terminal::SessionState::connecting;
+    const bool closed = session.state() == terminal::SessionState::closed;
+    QPointer<TerminalPage> self(this);
+
+    // The terminal: one view, moved to the focused pane's session.
+    if (!_view) {
+        _view = new terminal::TerminalView(&session, _stageArea);
+        _view->setAutofocus(false);
+        auto &callbacks = _view->callbacks();
+        callbacks.onPinch = [self](int step) {
+            if (!self) return;
+            app::TerminalLook &look = self->_services;
+            look.changeFontSize(step);
+        };
+        callbacks.onThreeFingerTap = [self] {
+            if (self && self->_view) self->_view->pasteFromClipboard();
+        };
+        callbacks.onMark = [self](int row, QPoint) {
+            if (!self || !self->pane()) return;
+            showPaneCommandSheet(self, self->_services, *self->pane(), row);
+        };
+        callbacks.haptic = [](terminal::TerminalView::Haptic kind) {
+            kind == terminal::TerminalView::Haptic::medium       ? Haptic::medium()
+                : kind == terminal::TerminalView::Haptic::select ? Haptic::select()
+                                                                 : Haptic::light();
+        };
+    }
+    if (_view->session() != &session) _view->setSession(&session);
+    _view->setObjectName(QStringLiteral("pane-") + QString::number(session.id()));
+    _view->setTouchOptions(phoneTouch());
+    workspace::registerTerminalView(&p, _view);
+
+    // The curtain of this session, or the sign-in stage while a login is missing.
+    const bool login = stageLogin(p);
+    if (_curtain && _curtain->property("qv-session").value<QObject *>() != &session) delete _curtain;
+    if (!_curtain) {
+        _curtain = mobile::connections::phoneConnectCurtain(
+            _services, *_tab, p, chrome.dark() ? kit::Palette::dark() : kit::Palette::light(), chrome.background(),
+            [self] {
+                if (self) self->closeSession();
+            },
+            [self] {
+                if (self) self->editServer();
+            });
+        _curtain->setObjectName(QStringLiteral("connect-curtain"));
+        _curtain->setProperty("qv-session", QVariant::fromValue<QObject *>(&session));
+        _curtain->setParent(_stageArea);
+        _curtain->show();
+    }
+    _curtain->follow(curtainShown() && !login);
+    if (login && (!_stage || _stage->property("qv-session").value<QObject *>() != &session)) {
+        delete _stage;
+        _stage = new StageView(_services, *_tab, p, chrome, _stageArea);
+        _stage->setProperty("qv-session", QVariant::fromValue<QObject *>(&session));
+        _stage->show();
+    } else if (!login && _stage) {
+        _stage->deleteLater();
+        _stage = nullptr;
+    }
+
+    // The closed banner over a pane whose session ended, while the curtain does not cover it.
+    const bool banner = closedBannerShown();
+    if (_closedBanner && _closedBannerFor != &session) {
+        delete _closedBanner;
+        _closedBannerFor = nullptr;
+    }
+    if (banner && !_closedBanner && pageSlots().closedBanner) {
+        _closedBanner = pageSlots().closedBanner(*this, chrome, p);
+        _closedBannerFor = &session;
+        if (_closedBanner) _closedBanner->setParent(_stageArea);
+    }
+    if (_closedBanner) _closedBanner->setVisible(banner);
+
+    // The password hint, while neither connecting nor closed.
+    _hint->bind(&session);
+    _hint->setVisible(!connecting && !closed && _hint->watch().shown());
+
+    // The suggestion strip while the keyboard is up.
+    const bool stripShown = _suggestionsOn && keyboardUp() && !connecting && !closed && !_compose;
+    if (_strip && _strip->property("qv-model").value<QObject *>() != _stripModel.data()) delete _strip;
+    if (stripShown && !_strip) {
+        const agents::StripColors colours{chrome.glass(), chrome.text(),     chrome.muted(),
+                                          chrome.key(),   chrome.hairline(), chrome.accent()};
+        _strip = new agents::SuggestionStrip(
+            _stripModel, colours,
+            [self] {
+                if (self && pageSlots().stripMenu) pageSlots().stripMenu(*self);
+            },
+            0, language(), _stageArea);
+        _strip->setProperty("qv-model", QVariant::fromValue<QObject *>(_stripModel.data()));
+    }
+    if (_strip) _strip->setVisible(stripShown);
+
+    // The dock (or its plain stand-in).
+    if (!_dock) {
+        _dock = pageSlots().dock ? pageSlots().dock(*this, chrome) : nullptr;
+        if (!_dock) _dock = new PlainDock(*this, chrome, nullptr);
+        _dock->setParent(_stageArea);
+        _dock->show();
+    }
+    if (auto *plain = dynamic_cast<PlainDock *>(_dock.data()))
+        plain->setTitle(session.title().isEmpty() ? session.name() : session.title());
+
+    // Stacking, bottom to top: terminal, curtain, stage, bottom block, hint, banner.
+    _view->lower();
+    _curtain->raise();
+    if (_stage) _stage->raise();
+    if (_strip) _strip->raise();
+    _dock->raise();
+    _hint->raise();
+    if (_closedBanner) _closedBanner->raise();
+    update();
+}
+
+void TerminalPage::place()
+{
+    if (!pane() || !_view) return;
+    const int w = width();
+    const int headerHeight = _header->layout()->sizeHint().height();
+    _header->setGeometry(0, 0, w, headerHeight);
+    const QRect stage(0, headerHeight, w, std::max(0, height() - headerHeight));
+    _stageArea->setGeometry(stage);
+    const int sh = stage.height();
+    const double side = 0;
+    const double bottom = bottomChrome();
+    const double noticeSpace = _notice ? _noticeHeight + 16 : 0;
+    _view->setGeometry(0, 0, w, sh);
+    _view->setInsets({side + 6, 4, side + 6, bottom + noticeSpace + 4});
+    const int dockH = int(dockHeight());
+    const int curtainBottom = std::max(0, sh - dockH);
+    _curtain->setGeometry(0, 0, w, curtainBottom);
+    if (_stage) _stage->setGeometry(0, 0, w, curtainBottom);
+    // The bottom block, from the bottom up: key bar, dock, strip.
+    int y = sh - int(keyBarHeight());
+    _dock->setGeometry(int(side), y - dockH, w - int(2 * side), dockH);
+    y -= dockH;
+    if (_strip && !_strip->isHidden()) {
+        _strip->setGeometry(0, y - agents::SuggestionStrip::stripHeight, w, agents::SuggestionStrip::stripHeight);
+        y -= agents::SuggestionStrip::stripHeight;
+    }
+    if (!_hint->isHidden()) {
+        const int hintWidth = w - int(2 * (side + 8));
+        const int hintHeight = _hint->sizeHint().height();
+        _hint->setGeometry(int(side + 8), sh - int(bottom) - 8 - hintHeight, hintWidth, hintHeight);
+    }
+    if (_closedBanner && !_closedBanner->isHidden()) {
+        const int bw = w - int(2 * (side + 12));
+        const int bh = _closedBanner->hasHeightForWidth() ? _closedBanner->heightForWidth(bw)
+                                                          : _closedBanner->sizeHint().height();
+        _closedBanner->setGeometry(int(side + 12), sh - dockH - 12 - bh, bw, bh);
+    }
+}
+
+void TerminalPage::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), chrome().background());
+}
+
+void TerminalPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void TerminalPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    place();
+}
+
+} // namespace mobile::term

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "app/sessions/Guarded.h"
+#include "app/sessions/Uses.h"
+#include "mobile/terminal/PageChrome.h"
+#include "terminal/session/SessionState.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace app {
+class KeptSessions;
+class OpenVault;
+class Openers;
+class ServerWatch;
+class SessionTabs;
+class TabLayouts;
+class TerminalLook;
+class TerminalPane;
+class TerminalTab;
+class ToolConnections;
+} // namespace app
+namespace terminal {
+class TerminalSession;
+class TerminalView;
+} // namespace terminal
+namespace terminal::completion {
+class CompletionModel;
+}
+namespace connections {
+class ConnectCurtain;
+}
+
+namespace mobile {
+class PasswordHint;
+}
+
+namespace mobile::term {
+
+class Measured;
+class StageView;
+
+// The open vault's services the phone terminal page works with and hands to its pieces.
+using PageServices = app::Uses<app::OpenVault, app::SessionTabs, app::Openers, app::ServerWatch, app::TerminalLook,
+                               app::KeptSessions, app::ToolConnections, app::TabLayouts>;
+
+// The phone and tablet page of one terminal tab: the tab's focused pane full screen with the
+// chrome around it (top bar, strips, the connect curtain or the sign-in stage, the closed banner,
+// the bottom block of strip, dock and key bar). A page always shows the tab it was made for. It
+// follows the tabs, the focused pane's session and completion model, the device settings, the
+// hardware keyboard and the on-screen keyboard.
+class TerminalPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    TerminalPage(PageServices services, app::TerminalTab &tab, bool embedded, bool focus, QWidget *parent = nullptr);
+    ~TerminalPage() override;
+
+    PageServices services() const { return _services; }
+    app::TerminalTab &tab() const { return *_tab; }
+    bool embedded() const { return _embedded; }
+    bool tabAlive() const;
+    // The focused pane, none when the tab has no pane (or is gone).
+    app::TerminalPane *pane() const;
+    terminal::TerminalView *view() const;
+    PageChrome chrome() const;
+    const QString &language() const;
+
+    // State the pieces read.
+    bool compose() const { return _compose; }
+    bool suggestionsOn() const { return _suggestionsOn; }
+    bool leaving() const { return _leaving; }
+    double noticeHeight() const { return _noticeHeight; }
+    bool keyboardUp() const;
+    bool keyBarShown() const;
+    bool curtainShown() const;
+    bool closedBannerShown() const;
+    // Heights of the bottom block as the layout reserves them.
+    double dockHeight() const;
+    double keyBarHeight() const;
+    double bottomChrome() const;
+    // True when the focused pane (or the compose field) has the keyboard and the on-screen
+    // keyboard is up: moves between sessions keep it up.
+    bool typing() const;
+    // The tab shown before this one that is still open and has panes, or none.
+    app::TerminalTab *previous() const;
+
+    // Actions.
+    QCoro::Task<void> newSession();
+    void bringIn(app::TerminalTab &tab, bool focus = false);
+    void closeSession();
+    void back();
+    void focusIfConnected();
+    void setCompose(bool on);
+    // The session menu and the side panel (their slots, or the kit's "not available yet").
+    void openMenu();
+    void openPanel(std::optional<int> section = std::nullopt);
+    // Runs the layout again (pieces beside the page call it after their own changes).
+    void refresh();
+
+    // The pieces shown now, for tests and the pieces beside the page.
+    QWidget *topBar() const { return _topBar; }
+    QWidget *dock() const { return _dock; }
+    StageView *stageView() const;
+    connections::ConnectCurtain *curtain() const;
+    QWidget *closedBanner() const { return _closedBanner; }
+    PasswordHint *passwordHint() const { return _hint; }
+    QWidget *suggestionStrip() const { return _strip; }
+
+Q_SIGNALS:
+    // The page has begun to leave because its tab has no pane any more.
+    void emptied();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void follow();
+    void onSession();
+    void prefsChanged();
+    void updateStrip();
+    void emptiedNow();
+    void build();
+    void buildHeader(const PageChrome &chrome);
+    void buildSession(const PageChrome &chrome);
+    void place();
+    void reconnectedToast();
+    void editServer();
+
+    PageServices _services;
+    app::Guarded<app::SessionTabs> _tabs;
+    app::TerminalTab *_tab;
+    bool _embedded;
+    bool _focus;
+
+    QPointer<terminal::TerminalSession> _session;
+    std::optional<terminal::SessionState> _sessionState;
+    bool _compose;
+    bool _composePref;
+    QPointer<terminal::completion::CompletionModel> _stripModel;
+    bool _suggestionsOn = false;
+    bool _leaving = false;
+    double _noticeHeight = 120;
+    bool _built = false;
+    QColor _chromeFor;
+
+    // Pieces.
+    QWidget *_header = nullptr;
+    QWidget *_topBar = nullptr;
+    QPointer<QWidget> _paneStrip;
+    QWidget *_stageArea = nullptr;
+    QPointer<terminal::TerminalView> _view;
+    QPointer<connections::ConnectCurtain> _curtain;
+    QPointer<StageView> _stage;
+    QPointer<QWidget> _closedBanner;
+    const void *_closedBannerFor = nullptr;
+    PasswordHint *_hint = nullptr;
+    QPointer<QWidget> _strip;
+    QPointer<QWidget> _dock;
+    QPointer<QWidget> _overview;
+    QPointer<Measured> _notice;
+    QWidget *_safeBottom = nullptr;
+};
+
+} // namespace mobile::term

@@ -1,0 +1,41 @@
+#pragma once
+
+// What the phone terminal page shows of pieces built beside it: the session dock, the pane
+// strip, the session overview with its bar, the closed banner, the side panel and the session
+// menu. Each slot that is unset leaves its piece out (the dock falls back to a plain row with
+// "Back"; the panel and the menu show the kit's "not available yet" page). The phone's join sets
+// them as the pieces arrive.
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace app {
+class TerminalPane;
+}
+
+namespace mobile::term {
+
+class PageChrome;
+class TerminalPage;
+
+struct PageSlots {
+    // The 56-high dock under the terminal; made once per page and chrome, kept while they last.
+    std::function<QWidget *(TerminalPage &, const PageChrome &)> dock;
+    // The pane strip under the top bar, when the tab shows one (none: no strip).
+    std::function<QWidget *(TerminalPage &, const PageChrome &)> paneStrip;
+    // The overview layer over the stage and the bar that replaces the top bar while it is open.
+    std::function<QWidget *(TerminalPage &, const PageChrome &)> overview;
+    std::function<QWidget *(TerminalPage &, const PageChrome &)> overviewBar;
+    // The banner over a pane whose session ended (lost, closed or failed while reconnecting).
+    std::function<QWidget *(TerminalPage &, const PageChrome &, app::TerminalPane &)> closedBanner;
+    // The side panel, on a section or the one the tab showed last.
+    std::function<void(TerminalPage &, std::optional<int> section)> panel;
+    // The session menu ("More") and the suggestion strip's long-press menu.
+    std::function<void(TerminalPage &)> menu;
+    std::function<void(TerminalPage &)> stripMenu;
+};
+PageSlots &pageSlots();
+
+} // namespace mobile::term

@@ -1,0 +1,52 @@
+#include "mobile/terminal/TerminalPageTexts.h"
+
+namespace mobile::term {
+
+namespace {
+
+const l10n::TextRow pageRows[] = {
+    {"reconnectedNew", "Reconnected in a new shell. Programs from the old one may have ended.",
+     "Reconectado en un shell nuevo. Puede que los programas del anterior hayan terminado.",
+     "Reconnecté dans un nouveau shell. Les programmes de l’ancien ont pu s’arrêter.",
+     "Riconnesso in una nuova shell. I programmi di quella vecchia potrebbero essere terminati."},
+    {"noServersYet", "No servers yet", "Aún no hay servidores", "Pas encore de serveurs", "Ancora nessun server"},
+    {"more", "More", "Más", "Plus", "Altro"},
+    {"sidePanel", "Side panel", "Panel lateral", "Panneau latéral", "Pannello laterale"},
+    {"back", "Back", "Atrás", "Retour", "Indietro"},
+    {"recording", "Recording", "Grabando", "Enregistrement", "Registrazione"},
+    {"stop", "Stop", "Detener", "Arrêter", "Ferma"},
+    {"close", "Close", "Cerrar", "Fermer", "Chiudi"},
+    {"recordingIdle", "Recording stopped for inactivity.", "La grabación se detuvo por inactividad.",
+     "L’enregistrement s’est arrêté faute d’activité.", "La registrazione si è fermata per inattività."},
+    {"recordingFull", "Recording stopped: the storage limit was reached. Nothing was deleted.",
+     "La grabación se detuvo: se alcanzó el límite de almacenamiento. No se borró nada.",
+     "L’enregistrement s’est arrêté : la limite de stockage est atteinte. Rien n’a été supprimé.",
+     "La registrazione si è fermata: è stato raggiunto il limite di spazio. Non è stato eliminato nulla."},
+    {"recordingFailed", "Recording stopped: the file could not be written.",
+     "La grabación se detuvo: no se pudo escribir el archivo.",
+     "L’enregistrement s’est arrêté : le fichier n’a pas pu être écrit.",
+     "La registrazione si è fermata: non è stato possibile scrivere il file."},
+    {"moshSilent", "No contact with the server for {n} s. Mosh keeps trying.",
+     "Sin contacto con el servidor desde hace {n} s. Mosh sigue intentándolo.",
+     "Aucun contact avec le serveur depuis {n} s. Mosh continue d’essayer.",
+     "Nessun contatto con il server da {n} s. Mosh continua a provare."},
+    {"signInNeeded", "Sign-in needed", "Hay que iniciar sesión", "Connexion requise", "Accesso necessario"},
+    {"user", "User", "Usuario", "Utilisateur", "Utente"},
+    {"password", "Password", "Contraseña", "Mot de passe", "Password"},
+    {"connect", "Connect", "Conectar", "Se connecter", "Connetti"},
+};
+
+const l10n::TextTable &pageTable()
+{
+    static const l10n::TextTable table(pageRows);
+    return table;
+}
+
+} // namespace
+
+QString PageTexts::t(const char *key, l10n::TextTable::Pairs values) const
+{
+    return pageTable().text(_language, QString::fromLatin1(key), values);
+}
+
+} // namespace mobile::term
