@@ -24,7 +24,7 @@ struct DockColors {
     bool dark = true;
 
     // The agent marks' colours on a surface of the colour `ring`.
-    agents::AgentMarkColors marks(QColor ring) const;
+    ::agents::AgentMarkColors marks(QColor ring) const;
     // The set made from a terminal background alone, as the page makes its own: text and its
     // shades over the background, the app palette's state colours.
     static DockColors of(QColor background, bool dark);
