@@ -305,10 +305,21 @@ void SyncService::explain(const QString &text, SyncState before)
         // The pass is over: the state goes back to what it was before it, not "syncing" for ever.
         setState(before == SyncState::syncing ? SyncState::off : before);
     } else if (code == QLatin1String("not_signed_in")) {
-        // No account here: nothing to sync, and nothing failed.
+        // No account here: nothing to sync, and nothing failed. A device the server signed out
+        // during this pass (the status read before the exchange met the refusal) is signed out,
+        // and the wipe its account may have ordered is checked now, not at the next start.
         stop();
-        setState(SyncState::off);
         _failure.reset();
+        if (_core->signedOutByServer()) {
+            _accountStatus.reset();
+            _conflictCount = 0;
+            _enrolRequests.clear();
+            setState(SyncState::signedOut);
+            _wipeRefusedKept = _core->wipeRefused();
+            if (!_wipeRefusedKept) checkWipe();
+        } else {
+            setState(SyncState::off);
+        }
     } else if (code == QLatin1String("vault_started_over")) {
         setState(SyncState::startedOver);
         stop();

@@ -13,6 +13,9 @@
 #include "core_api/modules/Recording.h"
 #include "core_api/modules/Terminal.h"
 #include "core_api/modules/Vault.h"
+#include "data/account/AccountApi.h"
+#include "data/account/AccountDevices.h"
+#include "data/account/AccountErrors.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
 #include "data/vault/VaultStore.h"
@@ -305,6 +308,30 @@ public:
                 out["devices"].push_back({{"id", d.id}, {"name", d.name}, {"current", d.current}});
         } else if (cmd == "removeDevice") {
             wait(core::vault::accountRemoveDevice(text("id")));
+        } else if (cmd == "appRemoveDevice") {
+            // Signing a device out as the account page's devices section does.
+            account::AccountDevices model;
+            wait(model.refresh());
+            bool found = false;
+            for (const auto &device : model.devices().value_or(std::vector<wire::AccountDevice>{}))
+                if (device.id == text("id")) {
+                    wait(model.signOut(device));
+                    found = true;
+                }
+            if (!found) throw std::runtime_error("0|not_found|no such device");
+            out["left"] = model.devices() ? model.devices()->size() : 0;
+        } else if (cmd == "changePassword") {
+            // The password sheet's call; what it shows of a refusal besides the core's line.
+            try {
+                wait(account::AccountApi::core()->changePassword(QString::fromStdString(text("current")),
+                                                                 QString::fromStdString(text("password"))));
+            } catch (const std::exception &error) {
+                out["ok"] = false;
+                out["error"] = error.what();
+                out["shown"] = account::errorText(QStringLiteral("en"), error).toStdString();
+            }
+        } else if (cmd == "signOutOthers") {
+            out["count"] = wait(core::vault::accountSignOutOthers(text("password")));
         } else if (cmd == "status") {
             const auto status = wait(core::vault::accountStatus());
             out["email"] = status.email;

@@ -469,6 +469,63 @@ TEST_P(EndToEnd, ARemovedDeviceWipesItsVaultAndTheOthersStay)
     expectNoneStored({kPassword, kit.secretKey, kit.recoveryCode, "orchard-web", "fjordline"});
 }
 
+// The password changed on one device: the other, whose vault still opens with the password of
+// before, is told that it changed elsewhere when it tries to change it too, and the account
+// signs in with the new one only. Then the account page's ways of signing a device out: one
+// device removed through the devices section is told at its next pass that it was signed out,
+// and its vault is wiped by the order the account signed; signing out the others counts them,
+// and each one's next pass finds itself signed out.
+TEST_P(EndToEnd, APasswordChangedElsewhereAndDevicesSignedOutFromTheAccountPage)
+{
+    const std::string newPassword = "Walnut ferry under amber lamps 42";
+    DeviceProcess &laptop = startDevice("laptop");
+    DeviceProcess &desktop = startDevice("desktop");
+    DeviceProcess &phone = startDevice("phone");
+    const Kit kit = signUp(laptop, {{"host", kHost}});
+    EXPECT_EQ(sync(laptop)["pushed"], 1);
+    ASSERT_EQ(signIn(desktop, kit.secretKey), "");
+    ASSERT_EQ(signIn(phone, kit.secretKey), "");
+
+    const json changed = laptop.call({{"cmd", "changePassword"}, {"current", kPassword}, {"password", newPassword}});
+    ASSERT_TRUE(changed.value("ok", false)) << changed.dump();
+    const json refused = desktop.call(
+        {{"cmd", "changePassword"}, {"current", kPassword}, {"password", "Another long password 99"}});
+    ASSERT_FALSE(refused.value("ok", true)) << refused.dump();
+    EXPECT_EQ(statusAndCode(refused.value("error", "")).substr(statusAndCode(refused.value("error", "")).find('|')),
+              "|password_changed_elsewhere")
+        << refused.dump();
+    EXPECT_EQ(refused.value("shown", ""), "The password was just changed on another device. Use the new password.");
+    EXPECT_EQ(desktop.ok({{"cmd", "status"}})["state"], "active") << "told, not signed out";
+    EXPECT_EQ(sync(desktop)["received"], 1) << "it still syncs";
+
+    // Removed from the devices section: signed out at its next pass, then wiped by the order.
+    std::string desktopId;
+    const json listed = laptop.ok({{"cmd", "devices"}});
+    for (const auto &d : listed["devices"])
+        if (d["name"] == "desktop") desktopId = d["id"];
+    ASSERT_FALSE(desktopId.empty()) << listed.dump();
+    EXPECT_EQ(laptop.ok({{"cmd", "appRemoveDevice"}, {"id", desktopId}})["left"], 2);
+    const json removed = desktop.ok({{"cmd", "appSync"}});
+    EXPECT_EQ(removed["state"], "signedOut") << removed.value("failure", "");
+    EXPECT_FALSE(desktop.ok({{"cmd", "linked"}})["linked"].get<bool>());
+    EXPECT_EQ(desktop.ok({{"cmd", "wipeCheck"}})["result"], 1) << "the order verifies";
+    desktop.ok({{"cmd", "removeVault"}});
+    EXPECT_FALSE(desktop.ok({{"cmd", "finishWipe"}})["waiting"].get<bool>());
+    const json files = desktop.ok({{"cmd", "files"}})["files"];
+    EXPECT_EQ(std::count(files.begin(), files.end(), "vault.db"), 0) << files.dump();
+
+    // Signing out the others: the password of before is refused, the count is the phone alone.
+    EXPECT_NE(laptop.failure({{"cmd", "signOutOthers"}, {"password", kPassword}}), "");
+    EXPECT_EQ(laptop.ok({{"cmd", "signOutOthers"}, {"password", newPassword}})["count"], 1);
+    const json signedOut = phone.ok({{"cmd", "appSync"}});
+    EXPECT_EQ(signedOut["state"], "signedOut") << signedOut.value("failure", "");
+    EXPECT_EQ(phone.ok({{"cmd", "wipeCheck"}})["result"], 1);
+    EXPECT_EQ(laptop.ok({{"cmd", "devices"}})["devices"].size(), 1u);
+    EXPECT_EQ(laptop.ok({{"cmd", "status"}})["state"], "active");
+
+    expectNoneStored({kPassword, newPassword, kit.secretKey, kit.recoveryCode, "orchard-web", "fjordline"});
+}
+
 // A new recovery kit replaces the Secret Key on the server: the old one no longer signs in nor
 // opens anything in the database. Deleting the account closes it at once for every device, and
 // once its 30 days have passed nothing of it is left in the database.

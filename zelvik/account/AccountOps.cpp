@@ -490,10 +490,13 @@ public:
         : _link(link), _client(link.server), _least(leastCost(_client)), _secretKey(vault.secretKey())
     {
         _proof = proveCurrent(vault, _link, _client, _least, password, _secretKey, _start);
+        // The password opened the vault here, so keys that do not open with it were sealed under
+        // a password (or Secret Key) changed on another device since this one last had it.
         if (!crypto::Sodium::open(bytesField(_start, "sealed_keyset", 64 << 10),
                                   crypto::Sodium::asBytes(keysetLabel(_link.email)),
                                   crypto::SecureBytes(_proof->keys.keysetKey), _privateKey))
-            throw SyncError(0, "keyset_unreadable", "The account's keys do not open with this password and Secret Key");
+            throw SyncError(409, "password_changed_elsewhere",
+                            "The account's password was changed on another device since this one signed in");
     }
     ~Reauthentication() { qvsync::wipe(_secretKey); }
     Reauthentication(const Reauthentication &) = delete;
