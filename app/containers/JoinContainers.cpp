@@ -12,6 +12,7 @@
 #include "app/sessions/Tabs.h"
 #include "app/sessions/ToolConnections.h"
 #include "app/workspace/TerminalSidePanel.h"
+#include "data/containers/DockerCli.h"
 #include "data/vault/Host.h"
 
 #include <QPainter>
@@ -53,6 +54,16 @@ ContainersPanel::ShellOpener shellOpener(app::Openers &openers, std::shared_ptr<
     };
 }
 
+// "Open compose file": the file browser of the host at the file's folder, which then opens the
+// file in the editor.
+ContainersPanel::FileOpener fileOpener(app::Openers &openers, std::shared_ptr<vault::Host> host)
+{
+    return [&openers, host = std::move(host)](const QString &path) {
+        openers.pendingEditPath = path;
+        openers.showFilesAt(host, folderOf(path));
+    };
+}
+
 } // namespace
 
 void joinContainers()
@@ -63,6 +74,7 @@ void joinContainers()
         auto &connections = services.get<app::ToolConnections>();
         auto *panel = new ContainersPanel(ContainersModel::of(connections, pane.host()), connections.language(), false);
         panel->setShellOpener(shellOpener(services.get<app::Openers>(), pane.host(), *panel, connections.language()));
+        panel->setComposeFileOpener(fileOpener(services.get<app::Openers>(), pane.host()));
         return panel;
     };
     hosts::pageHooks().showContainers = [](QWidget *context, hosts::PageServices services,
@@ -76,6 +88,7 @@ void joinContainers()
                                               if (card) kit::closeDialogWith(card, QVariant());
                                           });
         panel->setShellOpener(shellOpener(services.get<app::Openers>(), host, *panel, connections->language()));
+        panel->setComposeFileOpener(fileOpener(services.get<app::Openers>(), host));
         card = new ContainersCard(panel);
         const kit::ModalOptions options;
         co_await kit::openDialog(context, card, options);

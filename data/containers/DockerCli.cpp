@@ -63,6 +63,12 @@ bool isSafePath(const QString &text)
     return true;
 }
 
+QString folderOf(const QString &path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
 QString DockerCli::line(const QStringList &words) const
 {
     QStringList all;

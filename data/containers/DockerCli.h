@@ -97,6 +97,8 @@ bool isProjectName(const QString &text);
 bool isResourceName(const QString &text);
 bool isImageRef(const QString &text);
 bool isSafePath(const QString &text);
+// The folder that holds a safe path's file ("/" for a top-level file).
+QString folderOf(const QString &path);
 
 // The POSIX single-quoted form of a text: ' written as '\''.
 QString singleQuoted(const QString &text);

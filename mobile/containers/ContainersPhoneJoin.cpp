@@ -7,6 +7,7 @@
 #include "app/sessions/ToolConnections.h"
 #include "data/vault/Host.h"
 #include "mobile/containers/ContainersPhonePages.h"
+#include "mobile/files/browse/BrowseSession.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/PhoneNavigator.h"
 
@@ -28,7 +29,16 @@ void joinContainersPhone()
             const auto &open = hosts::ServersHooks::instance().openTerminal;
             if (tab && open) open(from, services.get<app::SessionTabs>(), tab);
         };
-        navigator->push(new ContainersPhonePage(model, language, host->title(), back, true, std::move(shell)));
+        auto *page = new ContainersPhonePage(model, language, host->title(), back, true, std::move(shell));
+        // "Open compose file": the host's files at the file's folder, the file in the editor.
+        page->setFileOpener([services, host, language](QWidget *from, const QString &path) {
+            files::BrowseOptions options;
+            options.edit = path;
+            options.folder = ::containers::folderOf(path);
+            const ::containers::Ct texts(language);
+            files::openHostFiles(from, services, host, texts.t(QStringLiteral("title")), options);
+        });
+        navigator->push(page);
     };
 }
 

@@ -11,16 +11,19 @@
 #include "data/Labels.h"
 #include "data/containers/DockerList.h"
 #include "l10n/gen/Texts.h"
+#include "mobile/containers/DockerPhonePages.h"
 #include "mobile/kit/AlertBox.h"
+#include "mobile/kit/FieldFrame.h"
 #include "mobile/kit/Haptic.h"
+#include "mobile/kit/HoldRow.h"
 #include "mobile/kit/LargePage.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/PhoneToast.h"
 #include "mobile/kit/Section.h"
+#include "mobile/kit/Tile.h"
 #include "mobile/kit/ValueRow.h"
-#include "mobile/shell/NoticePage.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -48,6 +51,7 @@ constexpr char32_t kPhoneResume = 0xe037;
 constexpr char32_t kPhoneDelete = 0xe872;
 constexpr char32_t kPhoneCopy = 0xe14d;
 constexpr char32_t kPhoneUp = 0xe5ce;
+constexpr char32_t kPhoneMore = 0xe5d3;
 
 QString phoneShown(const QString &text) { return core::shownFromServer(text); }
 
@@ -67,36 +71,6 @@ QWidget *padded(QWidget *content, int top = 4, int bottom = 4)
     row->addWidget(content);
     return box;
 }
-
-// A 10-point mark of a state: a ring for stopped, else filled.
-class PhoneStateDot final : public QWidget {
-public:
-    PhoneStateDot(ContainerState state, const QString &label) : _state(state)
-    {
-        setFixedSize(12, 12);
-        setAccessibleName(label);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = containerStateColor(_state);
-        if (_state == ContainerState::stopped) {
-            p.setPen(QPen(colour, 1.5));
-            p.setBrush(Qt::NoBrush);
-            p.drawEllipse(QRectF(1.75, 1.75, 8.5, 8.5));
-            return;
-        }
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour);
-        p.drawEllipse(QRectF(1, 1, 10, 10));
-    }
-
-private:
-    ContainerState _state;
-};
 
 char32_t verbIcon(ContainerVerb verb)
 {
@@ -246,13 +220,45 @@ void RebuiltPage::rebuildNow()
 
 ContainersPhonePage::ContainersPhonePage(ContainersModel *model, const QString &language, QString hostTitle,
                                          QString backTitle, bool showHost, PhoneShellOpener shell, QWidget *parent)
-    : RebuiltPage(parent), _model(model), _texts(language), _hostTitle(std::move(hostTitle)),
+    : QWidget(parent), _model(model), _texts(language), _hostTitle(std::move(hostTitle)),
       _backTitle(std::move(backTitle)), _showHost(showHost), _shell(std::move(shell))
 {
     setObjectName(QStringLiteral("containers-phone"));
     _model->setParent(this);
+    _field = new QLineEdit;
+    _field->setObjectName(QStringLiteral("containers-search"));
+    _field->setPlaceholderText(_texts.t(QStringLiteral("search")));
+    _field->setFrame(false);
+    _field->setText(_model->query());
+    _field->setFont(kit::T::font(16));
+    connect(_field, &QLineEdit::textChanged, this, [this](const QString &text) { _model->search(text); });
+    auto *inner = new QWidget;
+    auto *fieldRow = new QHBoxLayout(inner);
+    fieldRow->setContentsMargins(8, 0, 8, 0);
+    fieldRow->setSpacing(6);
+    auto *glyph = new kit::KitLabel(kit::iconText(kit::icons::search), kit::iconFont(17), &kit::T::textFaint);
+    fieldRow->addWidget(glyph);
+    fieldRow->addWidget(_field, 1);
+    auto *frame = new FieldFrame(inner);
+    frame->setFixedHeight(36);
+    _searchRow = frame;
+    _content = new QWidget;
+    _body = new QVBoxLayout(_content);
+    _body->setContentsMargins(0, 0, 0, 0);
+    _body->setSpacing(0);
+    LargePage::Options options;
+    options.back = _backTitle;
+    options.search = _searchRow;
+    auto *page = new LargePage(_texts.t(QStringLiteral("title")), {_content}, options);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+    QPointer<ContainersModel> m = _model;
+    PullToRefresh::attach(page->scrollArea(), [m] {
+        if (m && !m->busy()) m->refresh();
+    });
     connect(_model, &ContainersModel::changed, this, &ContainersPhonePage::scheduleRebuild);
-    rebuildNow();
+    rebuild();
     _model->watch();
 }
 
@@ -270,11 +276,26 @@ void ContainersPhonePage::hideEvent(QHideEvent *event)
     _model->setVisible(false);
 }
 
+void ContainersPhonePage::scheduleRebuild()
+{
+    if (_due) return;
+    _due = true;
+    QTimer::singleShot(0, this, [this] {
+        _due = false;
+        rebuild();
+    });
+}
+
 void ContainersPhonePage::openContainer(const DockerContainer &container)
 {
     Haptic::light();
     push(this,
          new ContainerPhonePage(*_model, _texts.language(), container.id, _texts.t(QStringLiteral("title")), _shell));
+}
+
+void ContainersPhonePage::openProjectLogs(const ComposeProject &project)
+{
+    push(this, new ContainerLogPhonePage(*_model, _texts.language(), project));
 }
 
 QCoro::Task<void> ContainersPhonePage::useSudo()
@@ -306,9 +327,192 @@ QCoro::Task<void> ContainersPhonePage::useSudo()
     }
 }
 
-QWidget *ContainersPhonePage::build()
+QCoro::Task<void> ContainersPhonePage::menu(DockerContainer c)
+{
+    QPointer<ContainersPhonePage> self(this);
+    std::vector<SheetAction> actions{sheetRow(_texts.t(QStringLiteral("logs")), QStringLiteral("logs"),
+                                              QStringLiteral("container-menu-logs"),
+                                              kit::AnyIcon::Source(kPhoneNotes))};
+    const bool readOnly = _model->readOnly();
+    if (!readOnly && _shell && c.running && !c.paused)
+        actions.push_back(sheetRow(_texts.t(QStringLiteral("shell")), QStringLiteral("shell"),
+                                   QStringLiteral("container-menu-shell"), kit::AnyIcon::Source(kPhoneTerminal)));
+    if (!readOnly)
+        for (const ContainerVerb verb : containerMenuActions(c))
+            actions.push_back(sheetRow(containerActionLabel(_texts, verb), verbName(verb),
+                                       QStringLiteral("container-menu-") + verbName(verb),
+                                       kit::AnyIcon::Source(verbIcon(verb)), verb == ContainerVerb::remove));
+    // The hold menu: a medium haptic, then the sheet titled with the container.
+    Haptic::medium();
+    const QString title = phoneShown(c.name);
+    const QString chosen = (co_await PhoneDialogs::chooseAction(this, std::move(actions), title)).toString();
+    if (!self || chosen.isEmpty()) co_return;
+    if (chosen == QLatin1String("logs")) {
+        push(this, new ContainerLogPhonePage(*_model, _texts.language(), c));
+    } else if (chosen == QLatin1String("shell")) {
+        Haptic::light();
+        if (_shell) _shell(this, c);
+    } else {
+        for (const ContainerVerb verb : containerMenuActions(c))
+            if (verbName(verb) == chosen) co_await actPhone(this, *_model, _texts, c, verb);
+    }
+}
+
+QCoro::Task<void> ContainersPhonePage::projectMenu(QString name)
+{
+    QPointer<ContainersPhonePage> self(this);
+    const std::optional<ComposeProject> project = _model->project(name);
+    if (!project) co_return;
+    Haptic::light();
+    ComposeProject offered = *project;
+    // Without a way to open files here the sheet does not offer one.
+    if (!_openFile) offered.files.clear();
+    const bool readOnly = _model->readOnly();
+    const QString chosen = (co_await composeMenuPhone(this, _texts, readOnly, offered)).toString();
+    if (!self || chosen.isEmpty()) co_return;
+    if (chosen == QLatin1String("logs")) {
+        if (const auto now = _model->project(name)) openProjectLogs(*now);
+        co_return;
+    }
+    if (chosen == QLatin1String("file")) {
+        if (const std::optional<QString> file = project->file(); file && _openFile) _openFile(this, *file);
+        co_return;
+    }
+    for (const ComposeVerb verb : composeMenuActions(*project)) {
+        if (verbName(verb) != chosen) continue;
+        if (const auto ask = composeConfirmation(_texts, verb, phoneShown(name))) {
+            auto *alert = new AlertBox(ask->title, ask->message,
+                                       {AlertAction::closingWith(_texts.t(QStringLiteral("cancel")), false,
+                                                                 QStringLiteral("ask-refuse"), true),
+                                        AlertAction::closingWith(ask->confirm, true, QStringLiteral("ask-accept"),
+                                                                 false, verb != ComposeVerb::update)});
+            const QVariant yes = co_await PhoneDialogs::openAlert(this, alert, true);
+            if (!self || !yes.toBool()) co_return;
+        }
+        // The project as listed now, after the question.
+        const std::optional<ComposeProject> now = _model->project(name);
+        if (!now) co_return;
+        const std::optional<QString> failure = co_await _model->actOnProject(*now, verb);
+        if (!self || !failure) co_return;
+        Haptic::error();
+        PhoneToast::show(this,
+                         ToastRequest{_texts.t(QStringLiteral("didntWork"),
+                                               {{QStringLiteral("label"), composeActionLabel(_texts, verb)},
+                                                {QStringLiteral("error"), phoneShown(*failure)}})});
+        co_return;
+    }
+}
+
+QWidget *ContainersPhonePage::row(const DockerContainer &c, bool busy)
+{
+    QPointer<ContainersPhonePage> self(this);
+    const QString id = c.id;
+    auto find = [self, id]() -> std::optional<DockerContainer> {
+        if (!self) return std::nullopt;
+        for (const DockerContainer &one : self->_model->containers())
+            if (one.id == id) return one;
+        return std::nullopt;
+    };
+    return new HoldRow(
+        [&](HoldRow::Consume consume) -> QWidget * {
+            const ContainerState state = c.state();
+            Tile::Parts parts;
+            if (busy) parts.leading = containerSpinner(10);
+            else parts.leading = new StateDot(state, containerStateLabel(_texts, state), 10, 1.5);
+            parts.leadingSize = 14;
+            parts.padding = QMargins(16, 8, 14, 8);
+            parts.leadingToTitle = 12;
+            auto *title = new kit::KitLabel(phoneShown(c.name), kit::T::font(17), &kit::T::text);
+            title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            parts.title = title;
+            QStringList under{phoneShown(c.shortImage())};
+            for (const QString &port : c.ports) under << phoneShown(port);
+            auto *subtitle = new kit::KitLabel(under.join(QStringLiteral("   ")), kit::T::font(13), &kit::T::textMuted);
+            subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            parts.subtitle = subtitle;
+            auto *status = state == ContainerState::running
+                ? new kit::KitLabel(phoneShown(c.shortStatus()), kit::T::font(15), &kit::T::textMuted)
+                : new kit::KitLabel(containerStateLabel(_texts, state), kit::T::font(15),
+                                    kit::ColourRole([state] { return containerStateColor(state); }));
+            status->setObjectName(QStringLiteral("container-status"));
+            status->setMaximumWidth(130);
+            parts.additionalInfo = status;
+            parts.trailing = new TileChevron;
+            parts.key = QStringLiteral("container-") + c.id;
+            parts.onTap = [self, find, consume] {
+                // The release that ends a hold is not a tap.
+                if (consume() || !self) return;
+                if (const auto one = find()) self->openContainer(*one);
+            };
+            auto *tile = new Tile(parts);
+            tile->setObjectName(parts.key);
+            return tile;
+        },
+        [self, find] {
+            if (!self) return;
+            if (const auto one = find()) self->menu(*one);
+        });
+}
+
+QWidget *ContainersPhonePage::groupHeader(const ContainerGroup &group, const std::vector<ContainerGroup> &all)
+{
+    auto *box = new QWidget;
+    auto *line = new QHBoxLayout(box);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    if (!group.project) {
+        line->addWidget(phoneLabel(_texts.t(QStringLiteral("other")), 13, 500, &kit::T::textMuted), 1);
+        return box;
+    }
+    const QString name = *group.project;
+    auto *title = new kit::KitLabel(phoneShown(name), kit::T::font(13, 500), &kit::T::textMuted);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    line->addWidget(title, 1);
+    // Counted over the whole list: hidden stopped containers too.
+    const ContainerGroup *whole = &group;
+    for (const ContainerGroup &g : all)
+        if (g.project == group.project) whole = &g;
+    const int total = int(whole->containers.size());
+    const int running = int(std::count_if(whole->containers.begin(), whole->containers.end(),
+                                          [](const DockerContainer &c) { return c.running && !c.paused; }));
+    auto *counts = new kit::KitLabel(QStringLiteral("%1/%2").arg(running).arg(total), kit::T::font(13),
+                                     running == total ? kit::ColourRole(&kit::T::good)
+                                                      : kit::ColourRole(&kit::T::textMuted));
+    counts->setObjectName(QStringLiteral("containers-group-count-") + name);
+    line->addWidget(counts);
+    if (_model->projectBusy(name)) {
+        line->addWidget(containerSpinner(12));
+    } else if (_model->project(name)) {
+        PhoneButton::Options options;
+        options.icon = kit::AnyIcon::Source(kPhoneMore);
+        options.kind = PhoneButtonKind::tinted;
+        options.height = 28;
+        options.expand = false;
+        options.semanticLabel = _texts.t(QStringLiteral("projectActions"));
+        options.key = QStringLiteral("project-actions-") + name;
+        QPointer<ContainersPhonePage> self(this);
+        auto *more = new PhoneButton(
+            QString(),
+            [self, name] {
+                if (self) self->projectMenu(name);
+            },
+            options);
+        more->setObjectName(options.key);
+        line->addWidget(more);
+    }
+    return box;
+}
+
+void ContainersPhonePage::rebuild()
 {
     const ContainersModel &m = *_model;
+    while (QLayoutItem *item = _body->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
     std::vector<QWidget *> sections;
     QStringList subtitle;
     if (_showHost) subtitle << phoneShown(_hostTitle);
@@ -321,6 +525,7 @@ QWidget *ContainersPhonePage::build()
         count->setObjectName(QStringLiteral("containers-count"));
         sections.push_back(padded(count, 0, 8));
     }
+    _searchRow->setVisible(m.phase() == ContainersPhase::ready && !m.containers().empty());
     auto notice = [&](const QString &key, const QString &title, const QString &text, QWidget *action = nullptr,
                       const QString &hint = {}) {
         auto *box = new QWidget;
@@ -377,53 +582,27 @@ QWidget *ContainersPhonePage::build()
         notice(QStringLiteral("containers-failed"), _texts.t(QStringLiteral("failed")),
                phoneShown(m.error().value_or(QString())));
         break;
-    case ContainersPhase::ready:
+    case ContainersPhase::ready: {
         if (m.containers().empty()) {
             notice(QStringLiteral("containers-none"), _texts.t(QStringLiteral("none")), {});
             break;
         }
         const std::vector<ContainerGroup> all = groupByProject(m.containers());
         const bool headers = std::any_of(all.begin(), all.end(), [](const ContainerGroup &g) { return g.project; });
-        for (const ContainerGroup &group : m.shownGroups()) {
+        const bool searching = !m.query().trimmed().isEmpty();
+        const std::vector<ContainerGroup> shown = m.shownGroups();
+        if (shown.empty() && searching)
+            notice(QStringLiteral("containers-no-match"), _texts.t(QStringLiteral("noMatch")), {});
+        for (const ContainerGroup &group : shown) {
             std::vector<QWidget *> rows;
-            for (const DockerContainer &c : group.containers) {
-                const ContainerState state = c.state();
-                ValueRow::Options options;
-                QStringList under{phoneShown(c.shortImage())};
-                for (const QString &port : c.ports) under << phoneShown(port);
-                options.subtitle = under.join(QStringLiteral("   "));
-                options.value = state == ContainerState::running ? phoneShown(c.shortStatus())
-                                                                 : containerStateLabel(_texts, state);
-                options.leading = new PhoneStateDot(state, containerStateLabel(_texts, state));
-                options.key = QStringLiteral("container-") + c.id;
-                options.onTap = [this, id = c.id] {
-                    for (const DockerContainer &one : _model->containers())
-                        if (one.id == id) return openContainer(one);
-                };
-                auto *row = new ValueRow(phoneShown(c.name), options);
-                row->setObjectName(options.key);
-                rows.push_back(row);
-            }
+            for (const DockerContainer &c : group.containers) rows.push_back(row(c, m.working().count(c.id) != 0));
             Section::Options options;
-            if (headers) {
-                if (!group.project) {
-                    options.header = _texts.t(QStringLiteral("other"));
-                } else {
-                    int running = 0, total = 0;
-                    for (const ContainerGroup &whole : all)
-                        if (whole.project == group.project)
-                            for (const DockerContainer &c : whole.containers) {
-                                ++total;
-                                if (c.running && !c.paused) ++running;
-                            }
-                    options.header = phoneShown(*group.project) + QStringLiteral("   %1/%2").arg(running).arg(total);
-                }
-            }
+            if (headers) options.headerView = groupHeader(group, all);
             auto *section = new Section(rows, options);
             section->setObjectName(QStringLiteral("containers-group-") + group.project.value_or(QString()));
             sections.push_back(section);
         }
-        if (m.stoppedCount() > 0) {
+        if (m.stoppedCount() > 0 && !searching) {
             const int n = m.stoppedCount();
             const QString text = m.showStopped() ? _texts.t(QStringLiteral("hideStopped"))
                 : n == 1                         ? _texts.t(QStringLiteral("showStopped.one"))
@@ -440,27 +619,33 @@ QWidget *ContainersPhonePage::build()
             button->setObjectName(options.key);
             sections.push_back(new Section({button}, {}));
         }
-        // The phone's images, volumes, networks and clean-up pages are not built yet: they say so.
         std::vector<QWidget *> more;
-        for (const auto &[key, text] :
-             {std::pair{"docker-images", "images"}, std::pair{"docker-volumes", "volumes"},
-              std::pair{"docker-networks", "networks"}, std::pair{"docker-cleanup", "cleanup"}}) {
+        const std::pair<const char *, std::optional<DockerKind>> links[] = {{"images", DockerKind::images},
+                                                                            {"volumes", DockerKind::volumes},
+                                                                            {"networks", DockerKind::networks},
+                                                                            {"cleanup", std::nullopt}};
+        for (const auto &[name, kind] : links) {
             ValueRow::Options options;
-            options.key = QLatin1String(key);
-            const QString title = _texts.t(QLatin1String(text));
-            options.onTap = [this, title] { push(this, NoticePage::unavailable(title, _texts.language())); };
-            auto *row = new ValueRow(title, options);
-            row->setObjectName(options.key);
-            more.push_back(row);
+            options.key = QStringLiteral("docker-") + QLatin1String(name);
+            const QString language = _texts.language();
+            options.onTap = [this, kind = kind, language] {
+                if (kind) openDockerResourcesPhone(this, *_model, *kind, language);
+                else openDockerCleanupPhone(this, *_model, language);
+            };
+            auto *link = new ValueRow(_texts.t(QLatin1String(name)), options);
+            link->setObjectName(options.key);
+            more.push_back(link);
         }
         Section::Options moreOptions;
         moreOptions.header = _texts.t(QStringLiteral("more"));
         sections.push_back(new Section(more, moreOptions));
         break;
     }
-    LargePage::Options options;
-    options.back = _backTitle;
-    return new LargePage(_texts.t(QStringLiteral("title")), sections, options);
+    }
+    for (QWidget *section : sections) {
+        _body->addWidget(section);
+        section->show();
+    }
 }
 
 ContainerPhonePage::ContainerPhonePage(ContainersModel &model, const QString &language, QString id, QString backTitle,
@@ -542,7 +727,7 @@ QWidget *ContainerPhonePage::build()
     auto *stateRow = new QHBoxLayout(stateLine);
     stateRow->setContentsMargins(20, 0, 20, 8);
     stateRow->setSpacing(8);
-    stateRow->addWidget(new PhoneStateDot(state, containerStateLabel(_texts, state)));
+    stateRow->addWidget(new StateDot(state, containerStateLabel(_texts, state), 10, 1.5));
     auto *stateText = phoneLabel(containerStateLabel(_texts, state), 15, 600,
                                  state == ContainerState::stopped
                                      ? kit::ColourRole(&kit::T::textMuted)
@@ -739,6 +924,14 @@ ContainerLogPhonePage::ContainerLogPhonePage(ContainersModel &model, const QStri
     rebuildNow();
 }
 
+ContainerLogPhonePage::ContainerLogPhonePage(ContainersModel &model, const QString &language,
+                                             const ComposeProject &project, QWidget *parent)
+    : RebuiltPage(parent), _texts(language), _log(model.projectLogs(project, this)), _project(true)
+{
+    setObjectName(QStringLiteral("container-log"));
+    rebuildNow();
+}
+
 ContainerLog *ContainerLogPhonePage::log() const { return _log.data(); }
 
 ContainerLogPhonePage::~ContainerLogPhonePage()
@@ -809,9 +1002,12 @@ QWidget *ContainerLogPhonePage::build()
         copy);
     copyButton->setObjectName(copy.key);
     LargePage::Options options;
-    options.back = _log ? phoneShown(_log->title()) : QString();
+    // A container's log goes back to its page; a project's to the list.
+    QString title = _texts.t(QStringLiteral("logs"));
+    if (_project && _log) title += QStringLiteral("  ") + phoneShown(_log->title());
+    options.back = _project ? _texts.t(QStringLiteral("title")) : _log ? phoneShown(_log->title()) : QString();
     options.trailing = copyButton;
-    return new LargePage(_texts.t(QStringLiteral("logs")), {body}, options);
+    return new LargePage(title, {body}, options);
 }
 
 } // namespace mobile::containers

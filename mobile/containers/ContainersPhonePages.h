@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class QLineEdit;
 class QVBoxLayout;
 
 namespace containers {
@@ -27,7 +28,9 @@ class ContainersModel;
 
 namespace mobile::containers {
 
+using ::containers::ComposeProject;
 using ::containers::ContainerDetail;
+using ::containers::ContainerGroup;
 using ::containers::ContainerLog;
 using ::containers::ContainersModel;
 using ::containers::DockerContainer;
@@ -53,7 +56,9 @@ private:
     bool _due = false;
 };
 
-class ContainersPhonePage final : public RebuiltPage {
+// The list of one host's containers. Its page (title, search strip) stays; the body under
+// them is drawn anew on each change of the model, so the search field keeps its focus.
+class ContainersPhonePage final : public QWidget {
     Q_OBJECT
 
 public:
@@ -62,21 +67,42 @@ public:
                         bool showHost, PhoneShellOpener shell = {}, QWidget *parent = nullptr);
     ~ContainersPhonePage() override;
 
+    // What "Open compose file" does: the host's files at the file's folder, the file in the
+    // editor. Without one the project sheet does not offer it.
+    using FileOpener = std::function<void(QWidget *context, const QString &path)>;
+    void setFileOpener(FileOpener opener) { _openFile = std::move(opener); }
+
     ContainersModel &model() const { return *_model; }
+    QLineEdit *searchField() const { return _field; }
     void openContainer(const DockerContainer &container);
+    void openProjectLogs(const ComposeProject &project);
     QCoro::Task<void> useSudo();
+    // A row's long press: its sheet of actions.
+    QCoro::Task<void> menu(DockerContainer container);
+    // A project's "Project actions".
+    QCoro::Task<void> projectMenu(QString name);
 
 protected:
-    QWidget *build() override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
+    void scheduleRebuild();
+    void rebuild();
+    QWidget *row(const DockerContainer &container, bool busy);
+    QWidget *groupHeader(const ContainerGroup &group, const std::vector<ContainerGroup> &all);
+
     ContainersModel *_model;
     ::containers::Ct _texts;
     QString _hostTitle, _backTitle;
     bool _showHost;
     PhoneShellOpener _shell;
+    FileOpener _openFile;
+    QWidget *_searchRow = nullptr;
+    QLineEdit *_field = nullptr;
+    QWidget *_content = nullptr;
+    QVBoxLayout *_body = nullptr;
+    bool _due = false;
 };
 
 class ContainerPhonePage final : public RebuiltPage {
@@ -112,6 +138,9 @@ class ContainerLogPhonePage final : public RebuiltPage {
 public:
     ContainerLogPhonePage(ContainersModel &model, const QString &language, const DockerContainer &container,
                           QWidget *parent = nullptr);
+    // The log of a whole Compose project.
+    ContainerLogPhonePage(ContainersModel &model, const QString &language, const ComposeProject &project,
+                          QWidget *parent = nullptr);
     ~ContainerLogPhonePage() override;
 
     ContainerLog *log() const;
@@ -122,6 +151,7 @@ protected:
 private:
     ::containers::Ct _texts;
     QPointer<ContainerLog> _log;
+    bool _project = false;
 };
 
 } // namespace mobile::containers

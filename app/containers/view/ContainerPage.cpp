@@ -44,35 +44,6 @@ kit::KitLabel *monoLabel(const QString &text, double size, kit::ColourRole colou
     return l;
 }
 
-// The mark of a state: a faint ring for stopped, else a dot in the state's colour.
-class StateDot final : public QWidget {
-public:
-    StateDot(ContainerState state, const QString &label) : _state(state)
-    {
-        setFixedSize(8, 8);
-        setAccessibleName(label);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (_state == ContainerState::stopped) {
-            p.setPen(QPen(kit::T::textFaint(), 1.4));
-            p.setBrush(Qt::NoBrush);
-            p.drawEllipse(QRectF(0.7, 0.7, 6.6, 6.6));
-            return;
-        }
-        p.setPen(Qt::NoPen);
-        p.setBrush(containerStateColor(_state));
-        p.drawEllipse(QRectF(0, 0, 8, 8));
-    }
-
-private:
-    ContainerState _state;
-};
-
 kit::FlatButton *pageButton(const QString &text, std::optional<char32_t> icon, const QString &key,
                             std::function<void()> onPressed, double height = 30, kit::ColourRole colour = {})
 {
@@ -85,19 +56,42 @@ kit::FlatButton *pageButton(const QString &text, std::optional<char32_t> icon, c
     return button;
 }
 
-kit::FlatButton *busyMark()
-{
-    kit::FlatButton::Options options;
-    options.height = 12;
-    options.busy = true;
-    auto *mark = new kit::FlatButton(QString(), nullptr, options);
-    mark->setFixedSize(14, 14);
-    return mark;
-}
-
 QColor meterColour(double share) { return share > 0.85 ? kit::T::warning() : kit::T::good(); }
 
 } // namespace
+
+StateDot::StateDot(ContainerState state, const QString &label, int diameter, double ring, QWidget *parent)
+    : QWidget(parent), _state(state), _diameter(diameter), _ring(ring)
+{
+    setFixedSize(diameter + 2, diameter + 2);
+    setAccessibleName(label);
+}
+
+void StateDot::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(1, 1, _diameter, _diameter);
+    if (_state == ContainerState::stopped) {
+        p.setPen(QPen(containerStateColor(_state), _ring));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(box.adjusted(_ring / 2, _ring / 2, -_ring / 2, -_ring / 2));
+        return;
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(containerStateColor(_state));
+    p.drawEllipse(box);
+}
+
+QWidget *containerSpinner(int size)
+{
+    kit::FlatButton::Options options;
+    options.height = size;
+    options.busy = true;
+    auto *mark = new kit::FlatButton(QString(), nullptr, options);
+    mark->setFixedSize(size + 2, size + 2);
+    return mark;
+}
 
 QColor containerStateColor(ContainerState state)
 {
@@ -274,7 +268,7 @@ void ContainerMore::fill()
             error->setObjectName(QStringLiteral("container-more-error"));
             _content = error;
         } else {
-            _content = busyMark();
+            _content = containerSpinner(12);
             _content->setObjectName(QStringLiteral("container-more-loading"));
         }
         _area->addWidget(_content, 0, _detail->inspect() || _detail->error() ? Qt::Alignment() : Qt::AlignLeft);
@@ -408,7 +402,7 @@ QWidget *containerPage(const DockerContainer &c, ContainerDetail *detail, bool r
                                      : kit::ColourRole([state] { return containerStateColor(state); }));
     stateLabel->setObjectName(QStringLiteral("container-state"));
     stateLine->addWidget(stateLabel);
-    if (busy) stateLine->addWidget(busyMark());
+    if (busy) stateLine->addWidget(containerSpinner(12));
     stateLine->addStretch(1);
     column->addLayout(stateLine);
 

@@ -30,6 +30,28 @@ class ContainerDetail;
 
 QColor containerStateColor(ContainerState state);
 
+// The mark of a container's state wherever one is drawn (list rows, the container pages, the
+// phone): a ring for stopped, else a dot in the state's colour; named by the state's label.
+class StateDot final : public QWidget {
+    Q_OBJECT
+
+public:
+    StateDot(ContainerState state, const QString &label, int diameter = 8, double ring = 1.4,
+             QWidget *parent = nullptr);
+    ContainerState state() const { return _state; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    ContainerState _state;
+    int _diameter;
+    double _ring;
+};
+
+// The small spinner that stands for an action running on a container or project.
+QWidget *containerSpinner(int size);
+
 // The bar over every sub-page of the panel: back, the title after an optional faint prefix, and
 // an optional control at the right end.
 QWidget *containersBar(const Ct &texts, const QString &title, const QString &prefix, std::function<void()> onBack,

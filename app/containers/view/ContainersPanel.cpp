@@ -6,6 +6,7 @@
 #include "app/containers/model/ContainersModel.h"
 #include "app/containers/model/DockerResources.h"
 #include "app/containers/view/CleanupPage.h"
+#include "app/containers/view/ResourceRows.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/Field.h"
@@ -42,55 +43,9 @@ constexpr char32_t kCloseIcon = 0xe5cd;
 constexpr char32_t kMoreIcon = 0xe5d3;
 constexpr char32_t kBackIcon = 0xe5c4;
 constexpr char32_t kCloudSyncIcon = 0xe2bd;
+constexpr char32_t kDeleteIcon = 0xe872;
 
 QString clean(const QString &text) { return core::shownFromServer(text); }
-
-QColor stateColour(ContainerState state)
-{
-    switch (state) {
-    case ContainerState::running:
-        return kit::T::good();
-    case ContainerState::paused:
-        return kit::T::info();
-    case ContainerState::restarting:
-        return kit::T::warning();
-    case ContainerState::unhealthy:
-        return kit::T::danger();
-    case ContainerState::stopped:
-        return kit::T::textFaint();
-    }
-    return kit::T::textFaint();
-}
-
-// The mark of a container's state, or a ring while an action runs on it.
-class Dot final : public QWidget {
-public:
-    Dot(ContainerState state, bool busy, QWidget *parent = nullptr) : QWidget(parent), _state(state), _busy(busy)
-    {
-        setFixedSize(10, 10);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QColor colour = stateColour(_state);
-        if (_busy) {
-            p.setPen(QPen(kit::T::amberRing(), 1.6));
-            p.setBrush(Qt::NoBrush);
-            p.drawEllipse(QRectF(1, 1, 8, 8));
-            return;
-        }
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour);
-        p.drawEllipse(QRectF(1, 1, 8, 8));
-    }
-
-private:
-    ContainerState _state;
-    bool _busy;
-};
 
 kit::KitLabel *label(const QString &text, double size, int weight, kit::ColourRole colour)
 {
@@ -430,7 +385,7 @@ QWidget *ContainersPanel::groupHeading(const ContainerGroup &group, bool busy)
     if (group.project && _model->project(*group.project)) {
         const QString project = *group.project;
         if (busy) {
-            row->addWidget(new Dot(ContainerState::running, true));
+            row->addWidget(containerSpinner(12));
         } else {
             kit::FlatButton *more = nullptr;
             more = iconButton(
@@ -470,7 +425,8 @@ QWidget *ContainersPanel::row(const DockerContainer &c, bool busy)
     auto *line = new QHBoxLayout(content);
     line->setContentsMargins(8, 5, 8, 5);
     line->setSpacing(8);
-    line->addWidget(new Dot(c.state(), busy), 0, Qt::AlignVCenter);
+    if (busy) line->addWidget(containerSpinner(8), 0, Qt::AlignVCenter);
+    else line->addWidget(new StateDot(c.state(), containerStateLabel(_texts, c.state())), 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
     auto *name = label(clean(c.name), 13, 600,
@@ -484,8 +440,9 @@ QWidget *ContainersPanel::row(const DockerContainer &c, bool busy)
     line->addLayout(texts, 1);
     const ContainerState state = c.state();
     const bool noted = state != ContainerState::running;
-    auto *status = noted ? label(containerStateLabel(_texts, state), 11.5, 500, [state] { return stateColour(state); })
-                         : label(clean(c.shortStatus()), 11.5, 400, &kit::T::textMuted);
+    auto *status = noted
+        ? label(containerStateLabel(_texts, state), 11.5, 500, [state] { return containerStateColor(state); })
+        : label(clean(c.shortStatus()), 11.5, 400, &kit::T::textMuted);
     status->setObjectName(QStringLiteral("container-status"));
     status->setMaximumWidth(110);
     status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -542,6 +499,13 @@ void ContainersPanel::openProjectMenu(const QString &name, QPoint global)
     logs.key = QStringLiteral("project-menu-logs");
     logs.onPressed = [this, p = *project] { showProjectLogs(p); };
     entries.emplace_back(logs);
+    if (_openFile && project->file()) {
+        workspace::DeskMenuItem file;
+        file.label = _texts.t(QStringLiteral("openCompose"));
+        file.key = QStringLiteral("project-menu-file");
+        file.onPressed = [this, p = *project] { openComposeFile(p); };
+        entries.emplace_back(file);
+    }
     if (!_model->readOnly()) {
         entries.emplace_back(workspace::DeskMenuDivider{});
         for (const ComposeVerb verb : composeMenuActions(*project)) {
@@ -553,6 +517,14 @@ void ContainersPanel::openProjectMenu(const QString &name, QPoint global)
         }
     }
     workspace::showDeskMenu(this, global, std::move(entries));
+}
+
+void ContainersPanel::openComposeFile(const ComposeProject &project)
+{
+    const std::optional<QString> file = project.file();
+    if (!file || !_openFile) return;
+    _openFile(*file);
+    if (_onClose) _onClose();
 }
 
 QCoro::Task<void> ContainersPanel::act(DockerContainer container, ContainerVerb verb)
@@ -861,28 +833,32 @@ void ContainersPanel::closeResources()
 QWidget *ContainersPanel::resourcesPage()
 {
     DockerResources &r = *_resources;
-    const char *kindName = r.kind() == DockerKind::images ? "images"
-        : r.kind() == DockerKind::volumes                 ? "volumes"
-                                                          : "networks";
     auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("docker-page-") + QLatin1String(kindName));
+    page->setObjectName(QStringLiteral("docker-page-") + dockerKindName(r.kind()));
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto *bar = new QHBoxLayout;
-    bar->addWidget(iconButton(kBackIcon, _texts.t(QStringLiteral("back")), QStringLiteral("docker-page-back"),
-                              [this] { closeResources(); }));
-    bar->addWidget(label(_texts.t(QLatin1String(kindName)), 13, 600, &kit::T::text), 1);
-    auto *loading = label(r.loading() ? QStringLiteral("…") : QString(), 12, 400, &kit::T::textMuted);
-    loading->setObjectName(QStringLiteral("docker-page-loading"));
-    bar->addWidget(loading);
-    column->addLayout(bar);
+    QPointer<DockerResources> resources = _resources;
+    kit::FlatButton::Options refreshOptions;
+    refreshOptions.icon = kit::AnyIcon::Source(kRefreshIcon);
+    refreshOptions.height = 26;
+    refreshOptions.busy = r.loading();
+    auto *refresh = new kit::FlatButton(
+        QString(), r.loading() ? kit::ButtonFrame::Action() : kit::ButtonFrame::Action([resources] {
+            if (resources) resources->load();
+        }),
+        refreshOptions);
+    refresh->setToolTip(_texts.t(QStringLiteral("refresh")));
+    refresh->setSemanticLabel(_texts.t(QStringLiteral("refresh")));
+    refresh->setObjectName(QStringLiteral("docker-refresh"));
+    column->addWidget(containersBar(
+        _texts, dockerKindLabel(_texts, r.kind()), {}, [this] { closeResources(); }, refresh,
+        QStringLiteral("docker-back")));
     if (r.kind() == DockerKind::images && !r.images().empty()) {
         kit::FlatButton::Options options;
         options.icon = kit::AnyIcon::Source(kCloudSyncIcon);
         options.height = 28;
         options.busy = r.checking();
-        QPointer<DockerResources> resources = _resources;
         auto *check = new kit::FlatButton(_texts.t(QStringLiteral("checkUpdates")),
                                           r.checking() ? kit::ButtonFrame::Action()
                                                        : kit::ButtonFrame::Action([resources] {
@@ -892,20 +868,56 @@ QWidget *ContainersPanel::resourcesPage()
         check->setObjectName(QStringLiteral("docker-check-updates"));
         column->addWidget(check, 0, Qt::AlignLeft);
         const int found = r.updatesAvailable();
-        QString result = _texts.t(found >= 1 ? QStringLiteral("updateHintFound") : QStringLiteral("updateHint"));
-        if (!r.updates().empty()) {
-            const bool one = l10n::pluralCategory(_texts.language(), found) == l10n::PluralCategory::One;
-            const QString count = found == 0 ? _texts.t(QStringLiteral("updatesNone"))
-                                             : _texts.t(one ? QStringLiteral("updates.one") : QStringLiteral("updates"),
-                                                        {{QStringLiteral("n"), QString::number(found)}});
-            result = count + QLatin1Char(' ') + result;
-        }
+        QString result = updateHint(_texts, found);
+        if (!r.updates().empty()) result = updateCount(_texts, found) + QLatin1Char(' ') + result;
         auto *line = label(result, 11.5, 400, &kit::T::textFaint);
         line->setObjectName(QStringLiteral("docker-check-result"));
         line->setWordWrap(true);
         column->addWidget(line);
     }
+    auto centred = [&](QWidget *content) {
+        column->addStretch(1);
+        column->addWidget(content);
+        column->addStretch(1);
+        return page;
+    };
+    if (!r.loaded() && !r.error()) {
+        kit::FlatButton::Options options;
+        options.height = 20;
+        options.busy = true;
+        auto *spinner = new kit::FlatButton(QString(), nullptr, options);
+        spinner->setObjectName(QStringLiteral("docker-loading"));
+        column->addStretch(1);
+        column->addWidget(spinner, 0, Qt::AlignCenter);
+        column->addStretch(1);
+        return page;
+    }
+    if (r.error() && r.count() == 0) {
+        auto *box = new QWidget;
+        box->setObjectName(QStringLiteral("docker-error"));
+        auto *lines = new QVBoxLayout(box);
+        auto *title = label(_texts.t(QStringLiteral("readFailed")), 14, 600, &kit::T::text);
+        title->setAlignment(Qt::AlignCenter);
+        lines->addWidget(title);
+        QStringList cut = clean(*r.error()).split(QLatin1Char('\n'));
+        if (cut.size() > 8) {
+            cut = cut.mid(0, 8);
+            cut.back() += QStringLiteral("…");
+        }
+        auto *error = new kit::KitLabel(cut.join(QLatin1Char('\n')), kit::T::monoFont(12), &kit::T::textMuted);
+        error->setWordWrap(true);
+        error->setAlignment(Qt::AlignCenter);
+        lines->addWidget(error);
+        return centred(box);
+    }
+    if (r.count() == 0) {
+        auto *none = label(_texts.t(QStringLiteral("noneOf")), 12.5, 400, &kit::T::textMuted);
+        none->setObjectName(QStringLiteral("docker-none"));
+        none->setAlignment(Qt::AlignCenter);
+        return centred(none);
+    }
     auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("docker-list"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -913,84 +925,64 @@ QWidget *ContainersPanel::resourcesPage()
     auto *list = new QVBoxLayout(content);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(2);
-    if (r.error()) {
-        auto *error = new kit::KitLabel(clean(*r.error()), kit::T::monoFont(11.5), &kit::T::danger);
-        error->setObjectName(QStringLiteral("docker-page-error"));
-        error->setWordWrap(true);
-        list->addWidget(error);
-    }
-    if (r.loaded() && r.count() == 0 && !r.error()) {
-        auto *none = label(_texts.t(QStringLiteral("noneOf")), 12.5, 400, &kit::T::textMuted);
-        none->setObjectName(QStringLiteral("docker-page-none"));
-        none->setAlignment(Qt::AlignCenter);
-        list->addWidget(none);
-    }
-    // One row: the name, the facts under it, the use mark, and Delete where the user may change things.
-    auto addRow = [&](const QString &key, const QString &name, const QStringList &facts, bool used,
-                      const QString &value, std::optional<ImageUpdate> update = std::nullopt,
-                      const QString &updateKey = {}) {
-        auto *box = new QWidget;
-        box->setObjectName(key);
-        auto *line = new QHBoxLayout(box);
+    for (const ResourceRow &item : resourceRows(_texts, r)) {
+        kit::HoverBox::Actions actions;
+        if (item.removeBy)
+            actions.onSecondaryTap = [this, item](QPoint global, QPoint) {
+                workspace::DeskMenuItem remove;
+                remove.label = _texts.t(QStringLiteral("remove"));
+                remove.key = QStringLiteral("docker-menu-remove");
+                remove.danger = true;
+                remove.onPressed = [this, item] { removeResource(*item.removeBy, item.removeName); };
+                workspace::DeskEntries entries;
+                entries.emplace_back(remove);
+                workspace::showDeskMenu(this, global, std::move(entries));
+            };
+        auto *box = new kit::HoverBox(actions);
+        box->setObjectName(item.key);
+        box->setMinimumHeight(44);
+        auto *rowContent = new QWidget;
+        auto *line = new QHBoxLayout(rowContent);
         line->setContentsMargins(8, 5, 4, 5);
         line->setSpacing(8);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(1);
-        auto *title = label(clean(name), 13, 600,
-                            used ? kit::ColourRole(&kit::T::text) : kit::ColourRole(&kit::T::textMuted));
-        auto *under = label(facts.join(QStringLiteral("   ")), 11.5, 400, &kit::T::textFaint);
-        // Long names and facts give way to the mark and the button.
-        for (QLabel *shrinking : {static_cast<QLabel *>(title), static_cast<QLabel *>(under)})
-            shrinking->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        auto *title = label(item.title, 13, 600, &kit::T::text);
+        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(title);
-        texts->addWidget(under);
+        if (!item.subtitle.isEmpty()) {
+            auto *under = label(item.subtitle, 11.5, 400, &kit::T::textFaint);
+            under->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            texts->addWidget(under);
+        }
         line->addLayout(texts, 1);
-        // The update check's answer where there is one, else the use mark.
-        kit::KitLabel *mark = nullptr;
-        if (update == ImageUpdate::available) {
-            mark = label(_texts.t(QStringLiteral("updateAvailable")), 11.5, 500, &kit::T::amber);
-            mark->setObjectName(updateKey);
-        } else if (update == ImageUpdate::upToDate) {
-            mark = label(_texts.t(QStringLiteral("upToDate")), 11.5, 500, &kit::T::good);
-        } else if (update) {
-            mark = label(
-                _texts.t(*update == ImageUpdate::builtHere ? QStringLiteral("builtHere") : QStringLiteral("cantCheck")),
-                11.5, 500, &kit::T::textFaint);
-        } else {
-            mark = label(_texts.t(used ? QStringLiteral("inUse") : QStringLiteral("unused")), 11.5, 500,
-                         used ? kit::ColourRole(&kit::T::good) : kit::ColourRole(&kit::T::textFaint));
-        }
+        auto *mark = label(item.mark, 11.5, 500,
+                           item.tone == MarkTone::success      ? kit::ColourRole(&kit::T::good)
+                               : item.tone == MarkTone::accent ? kit::ColourRole(&kit::T::amber)
+                                                               : kit::ColourRole(&kit::T::textFaint));
+        if (!item.markKey.isEmpty()) mark->setObjectName(item.markKey);
         line->addWidget(mark);
-        if (!r.readOnly() && !value.isEmpty()) {
+        // The slot at the end: a spinner while it goes, else Delete under the pointer.
+        auto *slot = new QWidget;
+        slot->setFixedWidth(32);
+        auto *slotLine = new QHBoxLayout(slot);
+        slotLine->setContentsMargins(0, 0, 0, 0);
+        if (item.busy) {
             kit::FlatButton::Options options;
-            options.height = 24;
-            options.foreground = &kit::T::danger;
-            options.busy = r.removing().count(value) != 0;
-            auto *remove = new kit::FlatButton(
-                _texts.t(QStringLiteral("remove")), [this, value, name] { removeResource(value, name); }, options);
-            remove->setObjectName(key + QStringLiteral("-remove"));
-            line->addWidget(remove);
+            options.height = 14;
+            options.busy = true;
+            slotLine->addWidget(new kit::FlatButton(QString(), nullptr, options));
+        } else if (item.removeBy) {
+            auto *remove = iconButton(kDeleteIcon, _texts.t(QStringLiteral("remove")), QStringLiteral("docker-remove"),
+                                      [this, item] { removeResource(*item.removeBy, item.removeName); });
+            remove->setVisible(false);
+            connect(box, &kit::HoverBox::hoveredChanged, remove, [remove](bool on) { remove->setVisible(on); });
+            slotLine->addWidget(remove);
         }
+        line->addWidget(slot);
+        box->setContent(rowContent);
         list->addWidget(box);
-    };
-    for (const DockerImage &image : r.images()) {
-        QStringList facts{image.shortId()};
-        if (image.size) facts << formatSize(*image.size);
-        if (!image.createdSince.isEmpty()) facts << clean(image.createdSince);
-        const auto update = r.updates().find(image.tagged() ? image.ref() : QString());
-        addRow(dockerImageKey(r.images(), image), image.tagged() ? image.ref() : image.shortId(), facts, image.used,
-               image.id, update == r.updates().end() ? std::nullopt : std::optional<ImageUpdate>(update->second),
-               QStringLiteral("docker-update-") + image.shortId());
     }
-    for (const DockerVolume &volume : r.volumes()) {
-        QStringList facts{clean(volume.driver)};
-        if (volume.size) facts << formatSize(*volume.size);
-        addRow(QStringLiteral("docker-volume-") + volume.name, volume.anonymous() ? volume.name.left(12) : volume.name,
-               facts, volume.used, volume.name);
-    }
-    for (const DockerNetwork &network : r.networks())
-        addRow(QStringLiteral("docker-network-") + network.name, network.name, {clean(network.driver)}, network.used,
-               network.builtIn() ? QString() : network.name);
     list->addStretch(1);
     scroll->setWidget(content);
     scroll->viewport()->setAutoFillBackground(false);
@@ -1003,15 +995,12 @@ QCoro::Task<void> ContainersPanel::removeResource(QString value, QString shown)
     QPointer<ContainersPanel> self(this);
     QPointer<DockerResources> resources = _resources;
     if (!resources) co_return;
-    const QString message = resources->kind() == DockerKind::images ? _texts.t(QStringLiteral("removeImageText"))
-        : resources->kind() == DockerKind::volumes                  ? _texts.t(QStringLiteral("removeVolumeText"))
-                                                                    : _texts.t(QStringLiteral("removeNetworkText"));
-    const QString title = _texts.t(QStringLiteral("removeTitle"), {{QStringLiteral("name"), clean(shown)}});
-    const QString confirm = _texts.t(QStringLiteral("remove"));
-    const bool yes = co_await kit::dialogs::askYesNo(this, title, message, confirm, kit::dialogs::Danger::yes);
+    const RemoveQuestion ask = removeQuestion(_texts, resources->kind(), shown);
+    const bool yes = co_await kit::dialogs::askYesNo(this, ask.title, ask.message, ask.confirm,
+                                                     kit::dialogs::Danger::yes);
     if (!self || !resources || !yes) co_return;
     const std::optional<QString> failure = co_await resources->remove(value);
-    if (!self || !failure) co_return;
+    if (!self || !failure || !isVisible()) co_return;
     say(_texts.t(
         QStringLiteral("didntWork"),
         {{QStringLiteral("label"), _texts.t(QStringLiteral("remove"))}, {QStringLiteral("error"), clean(*failure)}}));

@@ -52,6 +52,11 @@ public:
     // onClose). Without one the menus offer no shell.
     using ShellOpener = std::function<bool(const DockerContainer &)>;
     void setShellOpener(ShellOpener opener) { _openShell = std::move(opener); }
+    // What "Open compose file" does with a project's file (the panel then hands over with
+    // onClose). Without one the project menu does not offer it.
+    using FileOpener = std::function<void(const QString &path)>;
+    void setComposeFileOpener(FileOpener opener) { _openFile = std::move(opener); }
+    void openComposeFile(const ComposeProject &project);
 
     ContainersModel &model() const { return *_model; }
     ContainerLog *log() const;
@@ -107,6 +112,7 @@ private:
     bool _framed;
     std::function<void()> _onClose;
     ShellOpener _openShell;
+    FileOpener _openFile;
     bool _rebuildDue = false;
     QVBoxLayout *_outer = nullptr;
     QLabel *_count = nullptr;

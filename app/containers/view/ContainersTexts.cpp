@@ -219,6 +219,7 @@ const l10n::TextRow rows[] = {
      "{n} aggiornamenti disponibili."},
     {"readFailed", "Couldn't read from Docker", "No se pudo leer de Docker", "Impossible de lire depuis Docker",
      "Impossibile leggere da Docker"},
+    {"builtIn", "Built in", "Integrada", "Intégré", "Integrata"},
 };
 
 const l10n::TextTable &table()

@@ -21,11 +21,16 @@
 #include "app/kit/Theme.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
+#include "app/workspace/DesktopMenu.h"
 #include "core_api/Zelvik.h"
 #include "data/containers/SudoPasswords.h"
 #include "data/vault/AppData.h"
 #include "mobile/containers/ContainersPhonePages.h"
+#include "mobile/containers/DockerPhonePages.h"
+#include "mobile/kit/ActionSheet.h"
+#include "mobile/kit/HoldRow.h"
 #include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
@@ -63,7 +68,7 @@ const char *const kCacheId = "99887766554433221100aabb";
 // Docker's `ps --format '{{json .}}'` lines, one file a container.
 const char *const kFixtures[][2] = {
     {"a1b2c3d4e5f60718293a4b5c",
-     R"J({"ID":"a1b2c3d4e5f60718293a4b5c","Image":"docker.io/library/nginx:1.25","ImageID":"sha256:1111111111111111111111111111111111111111111111111111111111111111","Names":"shop-web-1","State":"running","Status":"Up 2 hours (healthy)","Ports":"0.0.0.0:8080->80/tcp, :::8080->80/tcp","Labels":"com.docker.compose.project=shop,com.docker.compose.service=web"})J"},
+     R"J({"ID":"a1b2c3d4e5f60718293a4b5c","Image":"docker.io/library/nginx:1.25","ImageID":"sha256:1111111111111111111111111111111111111111111111111111111111111111","Names":"shop-web-1","State":"running","Status":"Up 2 hours (healthy)","Ports":"0.0.0.0:8080->80/tcp, :::8080->80/tcp","Labels":"com.docker.compose.project=shop,com.docker.compose.project.config_files=/srv/shop/compose.yaml,com.docker.compose.service=web"})J"},
     {"0f1e2d3c4b5a69788796a5b4",
      R"J({"ID":"0f1e2d3c4b5a69788796a5b4","Image":"postgres:16","ImageID":"sha256:2222222222222222222222222222222222222222222222222222222222222222","Names":"shop-db-1","State":"exited","Status":"Exited (0) 3 hours ago","Ports":"","Labels":"com.docker.compose.project=shop,com.docker.compose.service=db"})J"},
     {"99887766554433221100aabb",
@@ -398,6 +403,23 @@ TEST_F(ContainersPanelLive, ListsActsFollowsLogsAndLeavesNothingRunning)
         << panel->model().error().value_or(QString()).toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("containers-list")); }, 2000));
     EXPECT_EQ(panel->model().cli()->access(), DockerAccess::direct);
+
+    // "Open compose file" hands the project's file to the file browser.
+    QStringList opened;
+    panel->setComposeFileOpener([&](const QString &path) { opened << path; });
+    panel->openProjectMenu(QStringLiteral("shop"), window->mapToGlobal(QPoint(40, 40)));
+    workspace::DeskMenu *menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *one = qobject_cast<workspace::DeskMenu *>(top); one && one->isVisible()) menu = one;
+            return menu != nullptr;
+        },
+        5000));
+    ASSERT_TRUE(menu->entry(QStringLiteral("project-menu-file")));
+    menu->entry(QStringLiteral("project-menu-file"))->trigger();
+    menu->close();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("/srv/shop/compose.yaml")});
     EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("containers-group-shop")));
     EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("containers-group-")))
         << "the containers outside a project under their own heading";
@@ -802,6 +824,193 @@ TEST_F(ContainersPanelLive, PhonePagesListAContainerItsFactsAndItsLog)
     if (HasFatalFailure()) return;
     SetUp();
     phonePages(*this, kit::Brightness::light);
+    kit::T::usePalette(kit::Brightness::dark);
+    kit::buildTheme();
+}
+
+// Taps the visible widget of that key under the window (sheets and alerts lie over the pages).
+void tapKey(QWidget *window, const QString &key)
+{
+    QWidget *w = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            w = nullptr;
+            for (QWidget *one : window->findChildren<QWidget *>(key))
+                if (one->isVisible()) w = one;
+            return w != nullptr;
+        },
+        5000))
+        << key.toStdString();
+    // A row of the kit presses through its tile.
+    if (!qobject_cast<QAbstractButton *>(w))
+        if (auto *button = w->findChild<QAbstractButton *>()) w = button;
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+mobile::ActionSheet *openSheet(QWidget *window)
+{
+    mobile::ActionSheet *sheet = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (auto *one : window->findChildren<mobile::ActionSheet *>())
+                if (one->isVisible()) sheet = one;
+            return sheet != nullptr;
+        },
+        5000);
+    return sheet;
+}
+
+// The notes under the kit's sections.
+QStringList footers(const QWidget *root)
+{
+    QStringList texts;
+    for (const mobile::TextBlock *block : root->findChildren<mobile::TextBlock *>(QStringLiteral("section-footer")))
+        if (block->isVisibleTo(root)) texts << block->text();
+    return texts;
+}
+
+QStringList sheetKeys(QWidget *window)
+{
+    QStringList keys;
+    if (mobile::ActionSheet *sheet = openSheet(window))
+        for (mobile::ActionSheetRow *row : sheet->rows()) keys << row->action().key;
+    return keys;
+}
+
+// The phone's More pages, the long-press and project sheets and the search, in one palette.
+void phoneMore(ContainersPanelLive &t, kit::Brightness brightness)
+{
+    kit::T::usePalette(brightness);
+    kit::buildTheme();
+    const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
+                                                               : QStringLiteral("-light.png");
+    auto shot = [&](const QString &name) {
+        for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+        EXPECT_TRUE(t.window->grab().save(shotPath(name + suffix)));
+    };
+    auto &window = t.window;
+    window = std::make_unique<QWidget>();
+    window->resize(390, 844);
+    auto *layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *navigator = new mobile::PhoneNavigator;
+    layout->addWidget(navigator);
+    mobile::Ws::setBrightness(window.get(), brightness);
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, mobile::Ws::page.on(brightness == kit::Brightness::dark));
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    t.host = qv::test::addLoopbackHost(*t.data(), *t.sshd());
+    QStringList opened;
+    auto *list = new mobile::containers::ContainersPhonePage(ContainersModel::of(*t.controller(), t.host),
+                                                             QStringLiteral("en"), t.host->title(),
+                                                             QStringLiteral("Servers"), true);
+    list->setFileOpener([&](QWidget *, const QString &path) { opened << path; });
+    navigator->push(list);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model().phase() == ContainersPhase::ready; }, 20000))
+        << list->model().error().value_or(QString()).toStdString();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return list->findChild<QWidget *>(QStringLiteral("project-actions-shop")); }, 5000));
+    EXPECT_EQ(labelText(list, QStringLiteral("containers-group-count-shop")), QStringLiteral("1/2"))
+        << "the hidden stopped database counts";
+
+    // The search filters as typed and keeps its field; a miss says so and hides the stopped button.
+    QTest::keyClicks(list->searchField(), QStringLiteral("cach"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model().shownGroups().size() == 1u; }, 2000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->searchField()->text(), QStringLiteral("cach"));
+    EXPECT_TRUE(list->findChild<QWidget *>(QStringLiteral("container-") + QLatin1String(kCacheId)));
+    QTest::keyClicks(list->searchField(), QStringLiteral("zzz"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return list->findChild<QWidget *>(QStringLiteral("containers-no-match")); }, 2000));
+    EXPECT_FALSE(list->findChild<QWidget *>(QStringLiteral("containers-show-stopped")));
+    list->searchField()->clear();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return list->findChild<QWidget *>(QStringLiteral("containers-show-stopped")); }, 2000));
+
+    // A long press offers what the container can do; a project its log, its file and its actions.
+    list->menu(containerOf(nullptr, kCacheId, &list->model()));
+    EXPECT_EQ(sheetKeys(window.get()),
+              (QStringList{"container-menu-logs", "container-menu-stop", "container-menu-restart",
+                           "container-menu-pause", "container-menu-remove"}))
+        << "no shell without a terminal to open it in";
+    shot(QStringLiteral("phone-container-menu"));
+    tapKey(window.get(), QStringLiteral("container-menu-stop"));
+    tapKey(window.get(), QStringLiteral("ask-accept"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return readAll(t.fake()->filePath(QStringLiteral("calls"))).contains(QStringLiteral("stop ")); }, 20000));
+    tapKey(window.get(), QStringLiteral("project-actions-shop"));
+    EXPECT_EQ(sheetKeys(window.get()),
+              (QStringList{"project-menu-logs", "project-menu-file", "project-menu-start", "project-menu-stop",
+                           "project-menu-restart", "project-menu-update"}));
+    shot(QStringLiteral("phone-project-menu"));
+    tapKey(window.get(), QStringLiteral("project-menu-file"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 2000));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("/srv/shop/compose.yaml")});
+    tapKey(window.get(), QStringLiteral("project-actions-shop"));
+    tapKey(window.get(), QStringLiteral("project-menu-logs"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return qobject_cast<mobile::containers::ContainerLogPhonePage *>(navigator->top()); }, 2000));
+    auto *projectLog = qobject_cast<mobile::containers::ContainerLogPhonePage *>(navigator->top());
+    EXPECT_EQ(projectLog->log()->title(), QStringLiteral("shop"));
+    navigator->pop();
+
+    // Images: the unused untagged one is deleted by a long press, after the question.
+    tapKey(list, QStringLiteral("docker-images"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return qobject_cast<mobile::containers::DockerResourcesPhonePage *>(navigator->top()); }, 2000));
+    auto *images = qobject_cast<mobile::containers::DockerResourcesPhonePage *>(navigator->top());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return images->resources().loaded(); }, 20000))
+        << images->resources().error().value_or(QString()).toStdString();
+    const QString unusedKey = dockerImageKey(images->resources().images(), images->resources().images().back());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return images->findChild<QWidget *>(unusedKey); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return labelTexts(images).contains(QStringLiteral("Untagged")); }, 2000));
+    EXPECT_EQ(images->findChildren<mobile::HoldRow *>().size(), 1) << "only the unused image may go";
+    EXPECT_TRUE(footers(images).contains(QStringLiteral("Asks each registry, without downloading.")));
+    shot(QStringLiteral("phone-docker-images"));
+    images->hold(images->resources().images().back().id, QStringLiteral("444444444444"));
+    EXPECT_EQ(sheetKeys(window.get()), QStringList{QStringLiteral("docker-menu-remove")});
+    tapKey(window.get(), QStringLiteral("docker-menu-remove"));
+    tapKey(window.get(), QStringLiteral("ask-accept"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return images->resources().loaded() && images->resources().images().size() == 3u; }, 20000));
+    EXPECT_TRUE(readAll(t.fake()->filePath(QStringLiteral("calls")))
+                    .contains(QStringLiteral("rmi sha256:") + QString(64, QLatin1Char('4'))));
+    navigator->pop();
+
+    // Clean-up: ticks, the run asked first, the freed size under the run.
+    tapKey(list, QStringLiteral("docker-cleanup"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return qobject_cast<mobile::containers::DockerCleanupPhonePage *>(navigator->top()); }, 2000));
+    auto *cleanupPage = qobject_cast<mobile::containers::DockerCleanupPhonePage *>(navigator->top());
+    DockerCleanup &cleanup = cleanupPage->cleanup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cleanup.loading() && !cleanup.uses().empty(); }, 20000))
+        << cleanup.error().value_or(QString()).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return labelText(cleanupPage, QStringLiteral("docker-prune-size-containers")) == "50 MB"; }, 2000));
+    tapKey(cleanupPage, QStringLiteral("docker-prune-buildCache"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cleanup.chosen() == std::set<PruneKind>{PruneKind::containers}; }, 2000));
+    tapKey(cleanupPage, QStringLiteral("docker-prune-volumes"));
+    EXPECT_EQ(cleanup.chosen(), std::set<PruneKind>{PruneKind::containers}) << "nothing to clean cannot be ticked";
+    shot(QStringLiteral("phone-docker-cleanup"));
+    tapKey(cleanupPage, QStringLiteral("docker-cleanup-run"));
+    tapKey(window.get(), QStringLiteral("ask-accept"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return footers(cleanupPage).contains(QStringLiteral("Freed 50 MB.")); }, 20000))
+        << readAll(t.fake()->filePath(QStringLiteral("calls"))).toStdString();
+    EXPECT_FALSE(readAll(t.fake()->filePath(QStringLiteral("calls"))).contains(QStringLiteral("builder prune")));
+    shot(QStringLiteral("phone-docker-cleanup-done"));
+    navigator->pop();
+    window.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return processesOf(t.fake()->path()) == 0; }, 10000));
+}
+
+TEST_F(ContainersPanelLive, PhoneMorePagesSheetsAndSearch)
+{
+    phoneMore(*this, kit::Brightness::dark);
+    if (HasFatalFailure()) return;
+    SetUp();
+    phoneMore(*this, kit::Brightness::light);
     kit::T::usePalette(kit::Brightness::dark);
     kit::buildTheme();
 }
