@@ -28,6 +28,26 @@ constexpr l10n::TextRow overviewRows[] = {
     {"productionTitle", "Type on production too?", "¿Escribir también en producción?", "Saisir aussi en production ?", "Scrivere anche in produzione?"},
     {"productionWarning", "Everything you type will reach these production servers as well, as you type it.", "Todo lo que escribas llegará también a estos servidores de producción, mientras lo escribes.", "Tout ce que vous tapez arrivera aussi sur ces serveurs de production, au fil de la saisie.", "Tutto ciò che scrivi arriverà anche a questi server di produzione, mentre lo scrivi."},
     {"turnOn", "Turn on", "Activar", "Activer", "Attiva"},
+    // The session dock.
+    {"back", "Back", "Atrás", "Retour", "Indietro"},
+    {"stopTypingToAll", "Stop typing to all", "Dejar de escribir a todas", "Arrêter la saisie vers toutes", "Smetti di scrivere a tutte"},
+    {"sessionOverview", "Session overview", "Vista de sesiones", "Vue des sessions", "Panoramica sessioni"},
+    {"sessionsCount.one", "{n} session", "{n} sesión", "{n} session", "{n} sessione"},
+    {"sessionsCount.other", "{n} sessions", "{n} sesiones", "{n} sessions", "{n} sessioni"},
+    {"waiting.one", "{n} waiting", "{n} esperando", "{n} en attente", "{n} in attesa"},
+    {"waiting.other", "{n} waiting", "{n} esperando", "{n} en attente", "{n} in attesa"},
+    {"typingTo.one", "To {n} session", "A {n} sesión", "Vers {n} session", "A {n} sessione"},
+    {"typingTo.other", "To {n} sessions", "A {n} sesiones", "Vers {n} sessions", "A {n} sessioni"},
+    {"sessions", "Sessions", "Sesiones", "Sessions", "Sessioni"},
+    // The pane strip.
+    {"switchSession", "Sessions of this tab", "Sesiones de esta pestaña", "Sessions de cet onglet", "Sessioni di questa scheda"},
+    {"typingToAll", "Typing to all", "Escribiendo a todas", "Saisie vers toutes", "Scrittura a tutte"},
+    {"typingReach", "Typing goes to {h} of {t} panes", "Lo que escribes va a {h} de {t} paneles", "La saisie va vers {h} panneaux sur {t}", "Quello che scrivi va a {h} pannelli su {t}"},
+    {"productionIncluded", ", production included", ", producción incluida", ", production comprise", ", produzione inclusa"},
+    {"paneOf", "{n} of {total}", "{n} de {total}", "{n} sur {total}", "{n} di {total}"},
+    {"leftOut", "Left out", "Excluido", "Exclu", "Escluso"},
+    {"takeBack", "Include in typing to all", "Incluir al escribir a todas", "Inclure dans la saisie vers toutes", "Includi nella scrittura a tutte"},
+    {"leaveOut", "Leave out of typing to all", "Excluir al escribir a todas", "Exclure de la saisie vers toutes", "Escludi dalla scrittura a tutte"},
 };
 // clang-format on
 

@@ -1,5 +1,6 @@
 # The pieces of the phone terminal page: the closed banner, the session overview with its tiles and
-# bar, typing to several sessions, and the colours the dock, the overview and the banner share.
+# bar, typing to several sessions, the
+# session dock, the pane strip, and the colours the dock, the overview and the banner share.
 add_library(qv_mobile_terminal_pieces STATIC
   ${CMAKE_CURRENT_LIST_DIR}/DockColors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DockColors.h
@@ -9,8 +10,12 @@ add_library(qv_mobile_terminal_pieces STATIC
   ${CMAKE_CURRENT_LIST_DIR}/OverviewTexts.h
   ${CMAKE_CURRENT_LIST_DIR}/OverviewTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OverviewTile.h
+  ${CMAKE_CURRENT_LIST_DIR}/PaneStrip.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PaneStrip.h
   ${CMAKE_CURRENT_LIST_DIR}/PhoneClosedBanner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PhoneClosedBanner.h
+  ${CMAKE_CURRENT_LIST_DIR}/SessionDock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SessionDock.h
   ${CMAKE_CURRENT_LIST_DIR}/SessionOverview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SessionOverview.h
   ${CMAKE_CURRENT_LIST_DIR}/SeveralTyping.cpp
