@@ -163,7 +163,6 @@ void joinAreasToCome()
     QV_TO_COME(opener, mobile::vaults::vaultSheetHooks().openTeamPage, "team");
     QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().transfer, "team");
     QV_TO_COME(opener, snippets::SnippetsPage::sharer(), "team");
-    QV_TO_COME(opener, mobile::accountpage::accountPageHooks().openAccountFlow, "account");
     QV_TO_COME(leftUnset, mobile::accountpage::profileTabHooks().teamValue, "team");
     QV_TO_COME(opener, shell::commandHooks().feedback, "feedback");
     QV_TO_COME(opener, shell::railHooks().feedback, "feedback");

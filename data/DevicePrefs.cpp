@@ -231,6 +231,7 @@ void DevicePrefs::apply(const json &map)
     if (const json *tabs = r.typed("lastTabs", [](const json &j) { return j.is_object(); }))
         lastTabs = std::make_shared<const nlohmann::ordered_json>(nlohmann::ordered_json::parse(tabs->dump()));
     appLockOffered = r.boolean("appLockOffered").value_or(false);
+    vaultKeepsToDevice = r.boolean("vaultKeepsToDevice").value_or(false);
     autoLockName = r.string("autoLock");
     const auto scope = r.looseString("vaultScope");
     vaultScope = scope && !scope->isEmpty() ? scope : std::nullopt;
@@ -302,6 +303,7 @@ nlohmann::ordered_json DevicePrefs::toJson() const
     out["restoreTabs"] = restoreTabs;
     if (lastTabs) out["lastTabs"] = *lastTabs;
     out["appLockOffered"] = appLockOffered;
+    out["vaultKeepsToDevice"] = vaultKeepsToDevice;
     if (autoLockName) out["autoLock"] = autoLockName->toStdString();
     if (vaultScope) out["vaultScope"] = vaultScope->toStdString();
     if (!listViews2.isEmpty()) out["listViews2"] = stringObject(listViews2);

@@ -66,6 +66,9 @@ public:
     bool restoreTabs = false;
     std::shared_ptr<const nlohmann::ordered_json> lastTabs; // none when not kept
     bool appLockOffered = false;
+    // A vault of no account was made here on purpose: it keeps to this device, never asked for an
+    // account to go on.
+    bool vaultKeepsToDevice = false;
     std::optional<QString> autoLockName;
     std::optional<QString> vaultScope;
     QHash<QString, QString> listViews2;

@@ -5,12 +5,29 @@
 #include "app/shell/ShellRail.h"
 #include "app/shell/ShellSeams.h"
 #include "data/account/AccountApi.h"
+#include "mobile/account/AccountFlow.h"
 #include "mobile/account/AccountPage.h"
 #include "mobile/account/AccountPageHooks.h"
 #include "mobile/account/PhoneSignOut.h"
 #include "mobile/account/ProfileTab.h"
 
+#include <QPointer>
+
 namespace account {
+
+namespace {
+
+QCoro::Task<void> askForAccountWhenNeeded(app::OpenVault &vault)
+{
+    QPointer<QObject> alive(&vault.lifetime());
+    const std::shared_ptr<AccountApi> api = AccountApi::core();
+    const bool needed = co_await mobile::accountpage::vaultNeedsAccount(vault, api);
+    if (!needed || !alive || vault.ending()) co_return;
+    QWidget *main = shell::seams().mainWindow ? shell::seams().mainWindow() : nullptr;
+    if (main) co_await mobile::accountpage::showPhoneAccountNeeded(main, vault, api);
+}
+
+} // namespace
 
 void joinAccount(app::HostContext)
 {
@@ -25,6 +42,17 @@ void joinAccount(app::HostContext)
     };
     shell::railHooks().signOut = [](QWidget *context, app::OpenVault &vault) {
         mobile::accountpage::phoneSignOut(context, shell::seams().signOut, AccountApi::core(), vault.language());
+    };
+    // "Create account" and "Sign in" of the page, the profile tab and the account-needed page:
+    // the in-app flow over the main window.
+    hooks.openAccountFlow = [](QWidget *context, app::OpenVault &vault, bool create) {
+        using mobile::accountpage::AccountFlow;
+        mobile::accountpage::openPhoneAccountFlow(context, vault, create ? AccountFlow::create : AccountFlow::signIn);
+    };
+    // Each vault the app shows is asked once whether it needs an account to go on.
+    shell::seams().vaultShown = [earlier = shell::seams().vaultShown](app::OpenVault &vault) {
+        if (earlier) earlier(vault);
+        askForAccountWhenNeeded(vault);
     };
     auto &services = shell::settingsServices();
     // The tablet settings sheet lists the rows of the compact profile tab.

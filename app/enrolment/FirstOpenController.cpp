@@ -9,6 +9,8 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <utility>
+
 namespace enrolment {
 
 namespace {
@@ -64,6 +66,134 @@ FirstOpenController::FirstOpenController(FirstOpenApi api, QObject *parent) : QO
 FirstOpenController::~FirstOpenController()
 {
     if (_device) _device->leave();
+    // A checked sign-in that nothing finished is dropped, not left open on the server.
+    dropChecked();
+}
+
+void FirstOpenController::setInApp(InAppAccount hooks, bool existingVault)
+{
+    _inApp = std::move(hooks);
+    _existingVault = existingVault;
+}
+
+void FirstOpenController::dropChecked()
+{
+    if (!std::exchange(_checkedSignIn, false) || !_api.dropSignIn) return;
+    [](std::function<QCoro::Task<void>()> drop) -> QCoro::Task<void> {
+        try {
+            co_await drop();
+        } catch (const std::exception &) {
+            // The server ends the unused session by itself.
+        }
+    }(_api.dropSignIn);
+}
+
+QCoro::Task<void> FirstOpenController::swapChecked()
+{
+    _problem = FirstOpenProblem::none;
+    _error.clear();
+    QPointer<FirstOpenController> self(this);
+    const QString email = _email;
+    const std::optional<account::MergeChoice> choice = co_await _inApp->choose(email);
+    if (!self) co_return;
+    if (!choice) {
+        if (_step == FirstOpenStep::kit) _step = FirstOpenStep::signIn;
+        Q_EMIT changed();
+        co_return;
+    }
+    _busy = true;
+    Q_EMIT changed();
+    const auto finishSignIn = _api.finishSignIn;
+    const std::function<QCoro::Task<void>()> write = [self, finishSignIn]() -> QCoro::Task<void> {
+        if (self) self->_checkedSignIn = false;
+        co_await finishSignIn();
+    };
+    const auto swap = _inApp->swap;
+    const account::MergeChoice chosen = *choice;
+    std::optional<QString> refused;
+    try {
+        co_await swap(chosen, write);
+    } catch (const std::exception &error) {
+        refused = lineOf(error);
+    }
+    if (!self) co_return;
+    if (refused) {
+        fail(FirstOpenProblem::server, *refused);
+        co_return;
+    }
+    _busy = false;
+    finish();
+}
+
+QCoro::Task<void> FirstOpenController::inAppRegister()
+{
+    QPointer<FirstOpenController> self(this);
+    const QString email = _email;
+    const QString code = _code.trimmed();
+    const QString password = _password;
+    std::optional<QString> refused;
+    try {
+        co_await _api.checkCode(email, code);
+    } catch (const std::exception &error) {
+        refused = lineOf(error);
+    }
+    if (!self) co_return;
+    if (refused) {
+        const QString line = *refused;
+        if (codeIs(line, {"email_verification_failed"})) {
+            _step = FirstOpenStep::code;
+            fail(FirstOpenProblem::code, line);
+        } else {
+            fail(FirstOpenProblem::server, line);
+        }
+        co_return;
+    }
+    const std::optional<account::MergeChoice> choice = co_await _inApp->choose(email);
+    if (!self) co_return;
+    if (!choice) {
+        _busy = false;
+        Q_EMIT changed();
+        co_return;
+    }
+    const FirstOpenApi api = _api;
+    // The new vault is made and linked at the moment the swap writes it.
+    const std::function<QCoro::Task<void>()> write = [self, api, email, code, password]() -> QCoro::Task<void> {
+        KitInfo kit = co_await api.createVault(password);
+        if (self) {
+            kit.email = email;
+            self->_kit = kit;
+            self->_vaultMade = true;
+        }
+        co_await api.registerAccount(email, code, password);
+    };
+    const auto swap = _inApp->swap;
+    const account::MergeChoice chosen = *choice;
+    try {
+        co_await swap(chosen, write);
+    } catch (const std::exception &error) {
+        refused = lineOf(error);
+    }
+    if (!self) co_return;
+    if (refused) {
+        _vaultMade = false;
+        _kit.reset();
+        const QString line = *refused;
+        if (codeIs(line, {"totp_required"})) {
+            _code.clear();
+            _password.clear();
+            _repeat.clear();
+            _strength = 0;
+            _step = FirstOpenStep::email;
+            fail(FirstOpenProblem::totp, line);
+        } else {
+            fail(FirstOpenProblem::server, line);
+        }
+        co_return;
+    }
+    _busy = false;
+    _kitSaved = false;
+    if (_kit) go(FirstOpenStep::kit);
+    else finish();
 }
 
 void FirstOpenController::go(FirstOpenStep step)
@@ -182,7 +312,28 @@ QCoro::Task<void> FirstOpenController::ssoAccount()
         }
         const std::optional<QString> key = _ssoSecretKey;
         const std::optional<QString> noCode;
-        kit = co_await _api.signIn(email, password, key, noCode, false);
+        if (!_inApp) {
+            kit = co_await _api.signIn(email, password, key, noCode, false);
+        } else {
+            // In the app the account's vault replaces the open one at the moment it is written.
+            const std::optional<account::MergeChoice> choice = co_await _inApp->choose(email);
+            if (!self) co_return;
+            if (!choice) {
+                _busy = false;
+                Q_EMIT changed();
+                co_return;
+            }
+            const FirstOpenApi api = _api;
+            auto made = std::make_shared<std::optional<KitInfo>>();
+            const std::function<QCoro::Task<void>()> write = [api, email, password, key, made]() -> QCoro::Task<void> {
+                const std::optional<QString> none;
+                *made = co_await api.signIn(email, password, key, none, false);
+            };
+            const auto swap = _inApp->swap;
+            const account::MergeChoice chosen = *choice;
+            co_await swap(chosen, write);
+            kit = *made;
+        }
     } catch (const std::exception &error) {
         if (!self) co_return;
         const QString line = lineOf(error);
@@ -254,12 +405,14 @@ void FirstOpenController::signInAfterStartOver(const QString &email)
 void FirstOpenController::signIn()
 {
     _path = FirstOpenPath::signIn;
+    if (!_entryStep) _entryStep = FirstOpenStep::signIn;
     go(FirstOpenStep::signIn);
 }
 
 void FirstOpenController::createAccount()
 {
     _path = FirstOpenPath::createAccount;
+    if (!_entryStep) _entryStep = FirstOpenStep::email;
     go(FirstOpenStep::email);
 }
 
@@ -323,10 +476,37 @@ QCoro::Task<void> FirstOpenController::submitCode()
         fail(FirstOpenProblem::code);
         co_return;
     }
-    // The code is checked by the registration; a vault already made goes straight to it.
-    if (_vaultMade) {
+    // The code is checked by the registration; a vault already made, or the open vault whose
+    // password was typed before, goes straight to it.
+    if (_vaultMade || (existingVault() && !_password.isEmpty())) {
         co_await makeAccount();
         co_return;
+    }
+    // Only a vault of a deleted account that a new one will replace has its code checked now:
+    // the replacing must not start on a wrong code.
+    if (_inApp && _inApp->keysOfDeletedAccount && _api.checkCode) {
+        _busy = true;
+        _problem = FirstOpenProblem::none;
+        _error.clear();
+        Q_EMIT changed();
+        QPointer<FirstOpenController> self(this);
+        const QString email = _email;
+        const QString code = _code.trimmed();
+        std::optional<QString> refused;
+        try {
+            co_await _api.checkCode(email, code);
+        } catch (const std::exception &error) {
+            refused = lineOf(error);
+        }
+        if (!self) co_return;
+        _busy = false;
+        if (refused) {
+            const QString line = *refused;
+            if (_wait.holdOn(line)) fail(FirstOpenProblem::server, line);
+            else if (codeIs(line, {"email_verification_failed"})) fail(FirstOpenProblem::code, line);
+            else fail(FirstOpenProblem::server, line);
+            co_return;
+        }
     }
     go(FirstOpenStep::password);
 }
@@ -334,7 +514,7 @@ QCoro::Task<void> FirstOpenController::submitCode()
 void FirstOpenController::passwordChanged(const QString &text)
 {
     _password = text;
-    if (_step != FirstOpenStep::password) {
+    if (_step != FirstOpenStep::password || existingVault()) {
         Q_EMIT changed();
         return;
     }
@@ -359,6 +539,12 @@ void FirstOpenController::passwordChanged(const QString &text)
 QCoro::Task<void> FirstOpenController::submitPassword()
 {
     if (_busy) co_return;
+    if (existingVault()) {
+        // The core checks the open vault's password at the registration.
+        if (_password.isEmpty()) fail(FirstOpenProblem::wrongVaultPassword);
+        else co_await makeAccount();
+        co_return;
+    }
     if (_password.size() < kLeastLength) {
         fail(FirstOpenProblem::tooShort);
         co_return;
@@ -386,6 +572,10 @@ QCoro::Task<void> FirstOpenController::submitPassword()
     Q_EMIT changed();
     co_await nextFrame();
     if (!self) co_return;
+    if (_inApp && _inApp->keysOfDeletedAccount && !_vaultMade) {
+        co_await inAppRegister();
+        co_return;
+    }
     if (!_vaultMade) {
         try {
             KitInfo kit = co_await _api.createVault(password);
@@ -393,6 +583,7 @@ QCoro::Task<void> FirstOpenController::submitPassword()
             if (_path != FirstOpenPath::local) kit.email = email;
             _vaultMade = true;
             if (_path == FirstOpenPath::local) {
+                if (_api.keptToDevice) _api.keptToDevice();
                 // A vault of no account ends here: the kit the core holds unseen is shown
                 // before the app, as for any vault whose kit was never kept.
                 _busy = false;
@@ -434,6 +625,8 @@ QCoro::Task<void> FirstOpenController::makeAccount()
         } else if (codeIs(line, {"email_verification_failed"})) {
             _step = FirstOpenStep::code;
             fail(FirstOpenProblem::code, line);
+        } else if (codeIs(line, {"wrong_vault_password"})) {
+            fail(FirstOpenProblem::wrongVaultPassword, line);
         } else if (codeIs(line, {"totp_required"})) {
             // The vault made for this account goes with the path.
             co_await discardMadeVault();
@@ -448,7 +641,9 @@ QCoro::Task<void> FirstOpenController::makeAccount()
     if (!self) co_return;
     _busy = false;
     _kitSaved = false;
-    if (_kit) go(FirstOpenStep::kit);
+    // An account for the vault already here: nothing more to show.
+    if (existingVault()) finish();
+    else if (_kit) go(FirstOpenStep::kit);
     else finish();
 }
 
@@ -516,7 +711,9 @@ QCoro::Task<void> FirstOpenController::signInWith(std::optional<QString> key, bo
     const std::optional<QString> totp = _totp.isEmpty() ? std::nullopt : std::optional<QString>(_totp);
     std::optional<KitInfo> kit;
     try {
-        kit = co_await _api.signIn(email, password, key, totp, keep);
+        // In the app the sign-in is only checked: the open vault stays until the host swaps it.
+        if (_inApp) kit = co_await _api.checkSignIn(email, password, key, totp, keep);
+        else kit = co_await _api.signIn(email, password, key, totp, keep);
     } catch (const std::exception &error) {
         if (!self) co_return;
         const QString line = lineOf(error);
@@ -547,11 +744,14 @@ QCoro::Task<void> FirstOpenController::signInWith(std::optional<QString> key, bo
     if (!self) co_return;
     _busy = false;
     _typedKey.clear();
+    if (_inApp) _checkedSignIn = true;
     if (kit) {
         kit->email = email;
         _kit = kit;
         _kitSaved = false;
         go(FirstOpenStep::kit);
+    } else if (_checkedSignIn) {
+        co_await swapChecked();
     } else {
         finish();
     }
@@ -564,11 +764,14 @@ void FirstOpenController::switchToCreate()
     _totp.clear();
     _totpNeeded = false;
     _typedKey.clear();
+    dropChecked();
     createAccount();
 }
 
 void FirstOpenController::withDevice()
 {
+    // In the app the open vault would be written over: the host offers no such way.
+    if (_inApp) return;
     if (_device) _device->leave();
     _device = std::make_unique<DeviceSignInController>(_api.device, _api.deviceApi);
     connect(_device.get(), &DeviceSignInController::changed, this, [this] {
@@ -599,11 +802,14 @@ void FirstOpenController::continueFromKit()
     } catch (const std::exception &error) {
         qDebug().noquote() << QStringLiteral("Kit not marked seen: ") + lineOf(error);
     }
-    finish();
+    if (_checkedSignIn) swapChecked();
+    else finish();
 }
 
 QCoro::Task<void> FirstOpenController::discardMadeVault()
 {
+    // The in-app host's vault, and the one that was here before, are never removed here.
+    if (_inApp || existingVault()) co_return;
     if (!std::exchange(_vaultMade, false)) co_return;
     _kit.reset();
     try {
@@ -636,14 +842,33 @@ void FirstOpenController::back()
         return;
     case FirstOpenStep::email:
     case FirstOpenStep::signIn:
-        toWelcome();
+        if (!_inApp) {
+            toWelcome();
+            return;
+        }
+        dropChecked();
+        if (!_entryStep || *_entryStep == _step) {
+            if (_inApp->leave) _inApp->leave();
+            return;
+        }
+        _password.clear();
+        _code.clear();
+        if (*_entryStep == FirstOpenStep::signIn) signIn();
+        else createAccount();
         return;
     case FirstOpenStep::code:
         go(FirstOpenStep::email);
         return;
     case FirstOpenStep::password:
-        if (_path == FirstOpenPath::local) toWelcome();
-        else go(FirstOpenStep::code);
+        if (_path == FirstOpenPath::local) {
+            toWelcome();
+        } else if (_ssoToken) {
+            _ssoToken.reset();
+            _ssoSecretKey.reset();
+            go(_ssoReturnStep);
+        } else {
+            go(FirstOpenStep::code);
+        }
         return;
     case FirstOpenStep::secretKey:
         _typedKey.clear();

@@ -2,6 +2,7 @@
 
 #include "app/enrolment/AccountRecoverController.h"
 #include "app/enrolment/StartOverController.h"
+#include "data/account/AccountSwitch.h"
 #include "data/enrolment/CodeWait.h"
 #include "data/enrolment/DeviceSignIn.h"
 #include "data/enrolment/KitInfo.h"
@@ -40,6 +41,17 @@ struct FirstOpenApi {
                                                       std::optional<QString> totp, bool keepAccount)>
         signIn;
     std::function<void()> kitSeen;
+    // The in-app host's sign-in in two phases: checked while the open vault stays, then written
+    // once the host has set that vault aside, or dropped.
+    std::function<QCoro::Task<std::optional<KitInfo>>(QString email, QString password, std::optional<QString> secretKey,
+                                                      std::optional<QString> totp, bool keepAccount)>
+        checkSignIn;
+    std::function<QCoro::Task<void>()> finishSignIn;
+    std::function<QCoro::Task<void>()> dropSignIn;
+    // Checks a mailed code before the in-app host replaces the vault of a deleted account.
+    std::function<QCoro::Task<void>(QString email, QString code)> checkCode;
+    // Told once a vault of no account was made here on purpose: it keeps to this device.
+    std::function<void()> keptToDevice;
     // Removes the vault this wizard made (going back to the welcome screen).
     std::function<QCoro::Task<void>()> removeMadeVault;
     // Where sign-in with another device writes the vault.
@@ -60,6 +72,21 @@ struct FirstOpenApi {
     } sso;
 };
 
+// The hooks of the in-app host (the account flow page), which runs the wizard while a vault is
+// open.
+struct InAppAccount {
+    // What becomes of the open vault when the account's vault replaces it; none: the person
+    // backed out.
+    std::function<QCoro::Task<std::optional<account::MergeChoice>>(QString email)> choose;
+    // Replaces the open vault: sets it aside, runs `write` when the new vault is to be written,
+    // opens the new one; fails when the swap cannot be done.
+    std::function<QCoro::Task<void>(account::MergeChoice choice, std::function<QCoro::Task<void>()> write)> swap;
+    // Closes the host page.
+    std::function<void()> leave;
+    // The device still holds the keys of a deleted account: a new vault replaces the one here.
+    bool keysOfDeletedAccount = false;
+};
+
 enum class FirstOpenStep { welcome, email, code, password, kit, signIn, secretKey, device, done };
 // `local`: a vault of no account on this device.
 enum class FirstOpenPath { none, signIn, createAccount, local };
@@ -76,7 +103,8 @@ enum class FirstOpenProblem {
     secretKeyTypo,
     deletionScheduled,
     notRecognized,
-    sso
+    sso,
+    wrongVaultPassword
 };
 
 // Whether a text looks like an e-mail address: one "@" with something before it and a dot in
@@ -99,6 +127,14 @@ public:
 
     explicit FirstOpenController(FirstOpenApi api, QObject *parent = nullptr);
     ~FirstOpenController() override;
+
+    // Runs the wizard for the in-app host; `existingVault`: an account is made for the vault
+    // already open here, with its password. Set before the first step.
+    void setInApp(InAppAccount hooks, bool existingVault);
+    const std::optional<InAppAccount> &inApp() const { return _inApp; }
+    // The password step asks for the open vault's password rather than a new one.
+    bool existingVault() const { return _existingVault && !_ssoToken; }
+    bool checkedSignIn() const { return _checkedSignIn; }
 
     FirstOpenStep step() const { return _step; }
     FirstOpenPath path() const { return _path; }
@@ -184,6 +220,9 @@ private:
     void toWelcome();
     void finish() { go(FirstOpenStep::done); }
     QCoro::Task<void> ssoAccount();
+    QCoro::Task<void> inAppRegister();
+    QCoro::Task<void> swapChecked();
+    void dropChecked();
 
     FirstOpenApi _api;
     FirstOpenStep _step = FirstOpenStep::welcome;
@@ -207,6 +246,10 @@ private:
     bool _ssoWaiting = false;
     bool _ssoAvailable = false;
     QString _ssoFailure;
+    std::optional<InAppAccount> _inApp;
+    bool _existingVault = false;
+    std::optional<FirstOpenStep> _entryStep;
+    bool _checkedSignIn = false;
 };
 
 } // namespace enrolment

@@ -73,6 +73,10 @@ FirstOpenTexts english()
     t.pKeyTypo = QStringLiteral("This Secret Key has a typo. Check it against your recovery kit.");
     t.pDeletion = QStringLiteral("This account is set to be deleted. Keep it and sign in?");
     t.pNotRecognized = QStringLiteral("Email or password not recognized.");
+    t.existingTitle = QStringLiteral("Vault password");
+    t.existingText = QStringLiteral("The password you already use to unlock Quorvane on this device.");
+    t.createLinkInApp = QStringLiteral("New here? Create account");
+    t.pWrongVault = QStringLiteral("This is not the vault password of this device.");
     t.signInErrorGeneric = QStringLiteral("The device could not be added. Try again.");
     return t;
 }
@@ -143,6 +147,10 @@ FirstOpenTexts spanish()
     t.pKeyTypo = QStringLiteral("Esta clave secreta tiene una errata. Compárala con tu kit de recuperación.");
     t.pDeletion = QStringLiteral("Esta cuenta se va a eliminar. ¿Conservarla e iniciar sesión?");
     t.pNotRecognized = QStringLiteral("Correo o contraseña no reconocidos.");
+    t.existingTitle = QStringLiteral("Contraseña de la bóveda");
+    t.existingText = QStringLiteral("La contraseña que ya usas para desbloquear Quorvane en este dispositivo.");
+    t.createLinkInApp = QStringLiteral("¿Eres nuevo? Crea una cuenta");
+    t.pWrongVault = QStringLiteral("Esta no es la contraseña de la bóveda de este dispositivo.");
     t.signInErrorGeneric = QStringLiteral("No se pudo añadir el dispositivo. Vuelve a intentarlo.");
     return t;
 }
@@ -216,6 +224,11 @@ FirstOpenTexts french()
         "Cette clé secrète contient une faute de frappe. Vérifiez-la avec votre kit de récupération.");
     t.pDeletion = QStringLiteral("Ce compte va être supprimé. Le garder et se connecter ?");
     t.pNotRecognized = QStringLiteral("E-mail ou mot de passe non reconnu.");
+    t.existingTitle = QStringLiteral("Mot de passe du coffre");
+    t.existingText = QStringLiteral(
+        "Le mot de passe que vous utilisez déjà pour déverrouiller Quorvane sur cet appareil.");
+    t.createLinkInApp = QStringLiteral("Nouveau ici ? Créez un compte");
+    t.pWrongVault = QStringLiteral("Ce n’est pas le mot de passe du coffre de cet appareil.");
     t.signInErrorGeneric = QStringLiteral("L'appareil n'a pas pu être ajouté. Réessayez.");
     return t;
 }
@@ -286,6 +299,10 @@ FirstOpenTexts italian()
     t.pKeyTypo = QStringLiteral("Questa chiave segreta contiene un errore. Confrontala con il kit di recupero.");
     t.pDeletion = QStringLiteral("Questo account verrà eliminato. Mantenerlo e accedere?");
     t.pNotRecognized = QStringLiteral("Email o password non riconosciute.");
+    t.existingTitle = QStringLiteral("Password della cassaforte");
+    t.existingText = QStringLiteral("La password che usi già per sbloccare Quorvane su questo dispositivo.");
+    t.createLinkInApp = QStringLiteral("Sei nuovo? Crea un account");
+    t.pWrongVault = QStringLiteral("Questa non è la password della cassaforte di questo dispositivo.");
     t.signInErrorGeneric = QStringLiteral("Impossibile aggiungere il dispositivo. Riprova.");
     return t;
 }
@@ -338,6 +355,8 @@ std::optional<QString> firstOpenProblemText(const QString &language, const First
         return t.pDeletion;
     case FirstOpenProblem::notRecognized:
         return t.pNotRecognized;
+    case FirstOpenProblem::wrongVaultPassword:
+        return t.pWrongVault;
     case FirstOpenProblem::sso:
         return account::ssoProblemText(language, account::SsoProvider::google, c.ssoFailure());
     case FirstOpenProblem::server:

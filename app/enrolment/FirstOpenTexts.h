@@ -16,11 +16,14 @@ struct FirstOpenTexts {
     QString codeTitle, codeText, codeHint, otherEmail, codeExists;
     QString passwordTitle, passwordText, createVault, passwordHint, repeatHint, weak, good, strong;
     QString signInTitle, signInText, totpHint, keepAccount, withDevice, createLink;
+    // The in-app flow: the password of the vault already here, the sign-in's create link.
+    QString existingTitle, existingText, createLinkInApp;
     QString keyTitle, keyText, keyContinue;
     QString deviceTitle, deviceScan, deviceNoCamera, deviceWaiting, deviceConfirm, deviceAccount, deviceAccountText,
         deviceContinue, deviceNotMine, deviceExpired, deviceDenied, deviceRejected, deviceNewCode;
     // Problems.
-    QString pEmail, pCode, pShort, pWeak, pDiffer, pTotpAccount, pTotpWrong, pTotp, pKeyTypo, pDeletion, pNotRecognized;
+    QString pEmail, pCode, pShort, pWeak, pDiffer, pTotpAccount, pTotpWrong, pTotp, pKeyTypo, pDeletion, pNotRecognized,
+        pWrongVault;
     QString signInErrorGeneric;
 
     static const FirstOpenTexts &of(const QString &language);

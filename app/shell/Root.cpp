@@ -24,8 +24,10 @@
 #include "data/vault/LoadMarks.h"
 #include "data/vault/SaveOnLeave.h"
 #include "data/vault/SyncService.h"
+#include "data/vault/VaultStore.h"
 #include "l10n/Language.h"
 #include "mobile/enrolment/PhoneKitView.h"
+#include "mobile/kit/WindowCover.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -34,6 +36,8 @@
 #include <QPointer>
 #include <QStackedLayout>
 #include <QTimer>
+
+#include <exception>
 
 namespace shell {
 
@@ -251,11 +255,68 @@ void QuorvaneApp::kitKept()
     else showLockView();
 }
 
-void QuorvaneApp::openedMerging(std::unique_ptr<OpenedVault> opened)
+QCoro::Task<void> QuorvaneApp::openedMerging(std::unique_ptr<OpenedVault> opened)
 {
-    // A vault that an account switch set aside is settled here once accounts exist; this build
-    // has none, so there is nothing to merge or delete.
+    QPointer<QuorvaneApp> self(this);
+    vault::VaultStore *store = opened->store.get();
+    vault::AppData *data = opened->data.get();
+    // Merged entries show once the model is read again.
+    const auto reload = [store, data]() -> QCoro::Task<void> { co_await store->reload(*data); };
+    const account::SettleOps ops = SecretKeyFlow(_location).settleOps(reload);
+    co_await account::AccountSwitch::settleVaultOfBefore(ops);
+    if (!self) co_return;
     openNow(std::move(opened));
+}
+
+QCoro::Task<void> QuorvaneApp::switchVault(account::MergeChoice choice, std::function<QCoro::Task<void>()> write)
+{
+    if (!_open) throw std::runtime_error("0|internal|No vault switch in this app|ref=QV-4001");
+    QPointer<QuorvaneApp> self(this);
+    app::AppController &controller = *_open->controller;
+    const SecretKeyFlow flow(_location);
+    auto aside = std::make_shared<QString>();
+    // The open vault goes aside with its Secret Key at the moment the account's one is written.
+    const app::LeaveStep step = [flow, aside, write]() -> QCoro::Task<void> {
+        SecretKeyFlow setting(flow);
+        *aside = co_await setting.setAside();
+        co_await write();
+    };
+    std::exception_ptr failure;
+    try {
+        co_await app::leaveVault(controller, *_lock, step);
+    } catch (const std::exception &) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Nothing is lost: what the write left in the vault's place goes, the copy comes back
+        // with its Secret Key, and the lock screen opens it again.
+        if (!aside->isEmpty()) {
+            SecretKeyFlow back(flow);
+            try {
+                if (back.location().exists()) co_await back.removeLocal();
+                const QString name = *aside;
+                co_await back.putBack(name);
+            } catch (const std::exception &error) {
+                qDebug().noquote() << QStringLiteral("Vault of before not put back: ") +
+                        QString::fromUtf8(error.what());
+            }
+        }
+        if (self) useController(nullptr);
+        std::rethrow_exception(failure);
+    }
+    account::AccountSwitch::recordAside(choice, *aside);
+    std::unique_ptr<OpenedVault> opened;
+    try {
+        opened = co_await OpenedVault::load();
+    } catch (const std::exception &) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) {
+        useController(nullptr);
+        std::rethrow_exception(failure);
+    }
+    co_await openedMerging(std::move(opened));
 }
 
 void QuorvaneApp::openNow(std::unique_ptr<OpenedVault> opened)
@@ -321,6 +382,16 @@ void QuorvaneApp::openNow(std::unique_ptr<OpenedVault> opened)
         const bool heard = co_await self->signOutHere();
         co_return heard;
     };
+    seams().switchVault =
+        [self = QPointer<QuorvaneApp>(this)](account::MergeChoice choice,
+                                             std::function<QCoro::Task<void>()> write) -> QCoro::Task<void> {
+        if (!self) throw std::runtime_error("0|internal|No vault switch in this app|ref=QV-4001");
+        co_await self->switchVault(choice, std::move(write));
+    };
+    seams().firstOpenApi = [location = _location] { return SecretKeyFlow(location).firstOpenApi(); };
+    seams().mainWindow = [self = QPointer<QuorvaneApp>(this)]() -> QWidget * {
+        return self ? self->window() : nullptr;
+    };
     auto open = std::make_unique<Open>();
     open->vault = std::move(opened);
     open->controller = std::move(controller);
@@ -367,6 +438,7 @@ void QuorvaneApp::useController(std::unique_ptr<Open> open)
                 return product::UsageFacts{sync && sync->linked(), chosen ? *chosen : QLocale::system().name()};
             },
             [] { return vault::SyncService::defaultServer(); });
+        if (seams().vaultShown) seams().vaultShown(controller);
     } else {
         _lockGate = nullptr;
         _afterOpen = nullptr;
@@ -374,6 +446,9 @@ void QuorvaneApp::useController(std::unique_ptr<Open> open)
             seams().lockApp = nullptr;
             seams().signInAgain = nullptr;
             seams().signOut = nullptr;
+            seams().switchVault = nullptr;
+            seams().firstOpenApi = nullptr;
+            seams().mainWindow = nullptr;
             _lock->beforeLock = nullptr;
             _lock->afterUnlock = nullptr;
             _lock->onUnlocked = nullptr;
@@ -381,6 +456,8 @@ void QuorvaneApp::useController(std::unique_ptr<Open> open)
         showLockView();
     }
     _splash->raise();
+    // A full-window page of the in-app flow stays above the app it swapped in.
+    mobile::WindowCover::raiseOver(this);
     Q_EMIT viewChanged();
     if (before) {
         if (before->view) {

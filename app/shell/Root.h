@@ -58,6 +58,8 @@ public:
     // Leaves the open vault and removes it from this device; the first-open screen returns.
     QCoro::Task<void> leaveVault();
     QCoro::Task<bool> signOutHere();
+    // The vault switch of the in-app account flow (the seam `switchVault`).
+    QCoro::Task<void> switchVault(account::MergeChoice choice, std::function<QCoro::Task<void>()> write);
 
     // The default shell: a plain empty page, until the desktop shell is there.
     static QWidget *plainShell(app::AppController &controller, QWidget *parent);
@@ -73,7 +75,8 @@ protected:
 
 private:
     void kitKept();
-    void openedMerging(std::unique_ptr<OpenedVault> opened);
+    // Settles the vault of before an account switch (deleted or merged), then shows the app.
+    QCoro::Task<void> openedMerging(std::unique_ptr<OpenedVault> opened);
     void openNow(std::unique_ptr<OpenedVault> opened);
     struct Open;
     // Shows the given open vault (or the lock view without one) and retires the one before it

@@ -2,6 +2,7 @@
 
 #include "core_api/modules/Team.h"
 #include "core_api/modules/Vault.h"
+#include "data/DevicePrefs.h"
 #include "data/account/GoogleSignIn.h"
 #include "data/enrolment/EnrolErrors.h"
 #include "data/enrolment/RecoveryKitPdf.h"
@@ -171,6 +172,88 @@ QCoro::Task<std::optional<KitInfo>> SecretKeyFlow::signIn(QString server, QStrin
     co_return KitInfo{QString::fromStdString(made->secretKey), QString::fromStdString(made->recoveryCode), email};
 }
 
+QCoro::Task<std::optional<KitInfo>> SecretKeyFlow::checkSignIn(QString server, QString email, QString password,
+                                                               std::optional<QString> secretKey,
+                                                               std::optional<QString> totp, bool keepAccount)
+{
+    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
+    const std::string url = server.toStdString();
+    const std::string address = email.trimmed().toStdString();
+    const std::string secret = password.toStdString();
+    std::optional<std::string> key;
+    if (secretKey) key = secretKey->toStdString();
+    std::optional<std::string> code;
+    if (totp) code = totp->toStdString();
+    const std::string token = vault::SyncService::deviceToken().toStdString();
+    const std::string name = vault::SyncService::deviceName().toStdString();
+    const std::optional<bool> keep = keepAccount;
+    const std::optional<wire::NewKit> made = co_await core::vault::accountLoginCheck(localKey, url, address, secret,
+                                                                                     key, code, token, name, keep);
+    if (!made) co_return std::nullopt;
+    co_return KitInfo{QString::fromStdString(made->secretKey), QString::fromStdString(made->recoveryCode), email};
+}
+
+QCoro::Task<void> SecretKeyFlow::finishSignIn()
+{
+    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
+    const std::string path = _location.databasePath.toStdString();
+    co_await core::vault::accountLoginFinish(path, localKey);
+    try {
+        co_await core::vault::keychainSecretKeyKeepOpen();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Secret Key not kept: ") + QString::fromUtf8(error.what());
+    }
+}
+
+QCoro::Task<void> SecretKeyFlow::dropSignIn()
+{
+    try {
+        co_await core::vault::accountLoginDrop();
+    } catch (const std::exception &) {
+        // The server ends an unused session by itself.
+    }
+}
+
+QCoro::Task<void> SecretKeyFlow::putBack(QString aside)
+{
+    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
+    const std::string path = _location.databasePath.toStdString();
+    const std::string id = aside.toStdString();
+    const std::optional<std::string> key = co_await core::vault::vaultAsidePutBack(path, localKey, id);
+    // The copy's traces come home with it.
+    enrolment::DeviceTraces::takeBack(_location.databasePath);
+    if (key) co_await core::vault::keychainSecretKeyWrite(*key);
+}
+
+QCoro::Task<void> SecretKeyFlow::deleteAside(QString aside)
+{
+    const std::string path = _location.databasePath.toStdString();
+    const std::string id = aside.toStdString();
+    co_await core::vault::vaultAsideDelete(path, id);
+}
+
+account::SettleOps SecretKeyFlow::settleOps(std::function<QCoro::Task<void>()> reload) const
+{
+    const SecretKeyFlow self = *this;
+    account::SettleOps ops;
+    ops.deleteAside = [self](QString aside) -> QCoro::Task<void> {
+        SecretKeyFlow flow = self;
+        co_await flow.deleteAside(aside);
+    };
+    ops.linked = [] { return core::vault::accountIsLinked(); };
+    ops.sync = []() -> QCoro::Task<void> { co_await core::vault::vaultSync(); };
+    ops.mergeAside = [self](QString aside) -> QCoro::Task<uint64_t> {
+        SecretKeyFlow flow = self;
+        const std::optional<QString> remembered;
+        const uint64_t merged = co_await flow.mergeAside(aside, remembered);
+        co_return merged;
+    };
+    ops.reload = std::move(reload);
+    return ops;
+}
+
+bool SecretKeyFlow::keysOfDeletedAccount() { return core::vault::accountKeysOfDeleted(); }
+
 enrolment::FirstOpenApi SecretKeyFlow::firstOpenApi(QString server) const
 {
     if (server.isEmpty()) server = vault::SyncService::defaultServer();
@@ -206,6 +289,25 @@ enrolment::FirstOpenApi SecretKeyFlow::firstOpenApi(QString server) const
         co_return co_await flow.signIn(server, email, password, secretKey, totp, keep);
     };
     api.kitSeen = [] { core::vault::vaultKitSeen(); };
+    api.checkSignIn = [self, server](QString email, QString password, std::optional<QString> secretKey,
+                                     std::optional<QString> totp, bool keep) -> QCoro::Task<std::optional<KitInfo>> {
+        SecretKeyFlow flow = self;
+        co_return co_await flow.checkSignIn(server, email, password, secretKey, totp, keep);
+    };
+    api.finishSignIn = [self]() -> QCoro::Task<void> {
+        SecretKeyFlow flow = self;
+        co_await flow.finishSignIn();
+    };
+    api.dropSignIn = []() -> QCoro::Task<void> { co_await SecretKeyFlow::dropSignIn(); };
+    api.checkCode = [server](QString email, QString code) -> QCoro::Task<void> {
+        const std::string url = server.toStdString();
+        const std::string address = email.trimmed().toStdString();
+        const std::string typed = code.trimmed().toStdString();
+        co_await core::vault::accountCheckCode(url, address, typed);
+    };
+    api.keptToDevice = [] {
+        appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &prefs) { prefs.vaultKeepsToDevice = true; });
+    };
     api.removeMadeVault = [self]() -> QCoro::Task<void> {
         SecretKeyFlow flow = self;
         co_await flow.removeLocal();

@@ -3,6 +3,7 @@
 #include "app/enrolment/FirstOpenController.h"
 #include "app/enrolment/UnlockHelp.h"
 #include "app/shell/VaultLocation.h"
+#include "data/account/AccountSwitch.h"
 #include "data/enrolment/KitInfo.h"
 
 #include <QString>
@@ -56,6 +57,23 @@ public:
     QCoro::Task<std::optional<KitInfo>> signIn(QString server, QString email, QString password,
                                                std::optional<QString> secretKey, std::optional<QString> totp,
                                                bool keepAccount);
+    // Checks a sign-in to an account on `server` while another vault stays open here, touching
+    // nothing on the device; finishSignIn() writes and opens its vault (once the open one is set
+    // aside) and keeps its Secret Key, dropSignIn() ends the checked sign-in.
+    QCoro::Task<std::optional<KitInfo>> checkSignIn(QString server, QString email, QString password,
+                                                    std::optional<QString> secretKey, std::optional<QString> totp,
+                                                    bool keepAccount);
+    QCoro::Task<void> finishSignIn();
+    static QCoro::Task<void> dropSignIn();
+    // Puts a set-aside copy back in the vault's place with its Secret Key: a switch that failed.
+    QCoro::Task<void> putBack(QString aside);
+    // Deletes a set-aside copy.
+    QCoro::Task<void> deleteAside(QString aside);
+    // What settling the vault of before after an account switch does on this location; `reload`
+    // reads the open vault's model again.
+    account::SettleOps settleOps(std::function<QCoro::Task<void>()> reload) const;
+    // Whether this device still holds the keys of a deleted account.
+    static bool keysOfDeletedAccount();
     // Starts the account over on `server` with a new, empty vault: the vault of before leaves
     // this device, the new Secret Key is kept, and this device signs in to the new vault.
     // enrolment::StartOverSignInFailed when only that sign-in failed (the account is started over).

@@ -3,6 +3,7 @@
 #include "app/sessions/Uses.h"
 
 #include "core_api/wire/records/EnrolRecords.h"
+#include "data/account/AccountSwitch.h"
 
 #include <QString>
 
@@ -25,6 +26,10 @@ class TerminalLook;
 class TerminalTab;
 class ToolConnections;
 } // namespace app
+
+namespace enrolment {
+struct FirstOpenApi;
+}
 
 namespace shell {
 
@@ -76,6 +81,18 @@ struct ShellSeams {
     // device, and shows the lock or sign-in screen; false when the server did not hear the
     // sign-out (the core sends it at its next connection). Set by the root while a vault is open.
     std::function<QCoro::Task<bool>()> signOut;
+    // The vault switch of the in-app account flow: leaves the open vault, sets it aside keeping its
+    // Secret Key, runs `write` when the account's vault is to be written, records the copy for
+    // merging or deleting by the choice, opens the new vault and shows the app for it. On failure
+    // the copy is put back with its Secret Key, the lock screen shows, and the error reaches the
+    // caller. Set by the root while a vault is open.
+    std::function<QCoro::Task<void>(account::MergeChoice, std::function<QCoro::Task<void>()> write)> switchVault;
+    // The first-open wizard's operations on this device's vault location, for the in-app flow.
+    std::function<enrolment::FirstOpenApi()> firstOpenApi;
+    // The main window, which the in-app flow and the account-needed page cover.
+    std::function<QWidget *()> mainWindow;
+    // Told each time the app shows an open vault (the account-needed page checks then).
+    std::function<void(app::OpenVault &)> vaultShown;
 };
 
 inline ShellSeams &seams()

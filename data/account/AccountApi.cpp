@@ -12,6 +12,7 @@ namespace {
 
 class CoreAccountApi final : public AccountApi {
 public:
+    bool keysOfDeletedAccount() override { return core::vault::accountKeysOfDeleted(); }
     QCoro::Task<std::optional<wire::PreviousAccount>> previousAccount() override
     {
         auto previous = co_await core::vault::accountPrevious();

@@ -29,6 +29,8 @@ public:
     // Local changes not sent yet (0 on any error) and one sync (false when it failed).
     virtual QCoro::Task<int64_t> pendingChanges() = 0;
     virtual QCoro::Task<bool> syncOnce() = 0;
+    // The device is not linked and the core still holds the keys of a deleted account.
+    virtual bool keysOfDeletedAccount() { return false; }
 
     static std::shared_ptr<AccountApi> core();
 };

@@ -2,6 +2,12 @@
 
 #include "data/vault/AppData.h"
 
+#include <QDebug>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
 namespace account {
 
 namespace {
@@ -39,6 +45,64 @@ std::optional<MergeOutcome> &AccountSwitch::pendingMerge()
 {
     static std::optional<MergeOutcome> outcome;
     return outcome;
+}
+
+std::optional<QString> &AccountSwitch::asideToDelete()
+{
+    static std::optional<QString> name;
+    return name;
+}
+
+std::optional<QString> &AccountSwitch::asideToMerge()
+{
+    static std::optional<QString> name;
+    return name;
+}
+
+void AccountSwitch::recordAside(MergeChoice choice, const QString &aside)
+{
+    (choice == MergeChoice::merge ? asideToMerge() : asideToDelete()) = aside;
+}
+
+QCoro::Task<void> AccountSwitch::settleVaultOfBefore(SettleOps ops)
+{
+    if (const std::optional<QString> name = std::exchange(asideToDelete(), std::nullopt)) {
+        try {
+            const QString aside = *name;
+            co_await ops.deleteAside(aside);
+        } catch (const std::exception &error) {
+            qDebug().noquote() << QStringLiteral("Vault of before not deleted: ") + QString::fromUtf8(error.what());
+        }
+    }
+    const std::optional<QString> name = std::exchange(asideToMerge(), std::nullopt);
+    if (!name) co_return;
+    bool linked = false;
+    try {
+        linked = ops.linked();
+    } catch (const std::exception &) {
+        linked = false;
+    }
+    if (!linked) co_return;
+    try {
+        co_await ops.sync();
+    } catch (const std::exception &) {
+        // The merge goes on with the vault as it is.
+    }
+    try {
+        const QString aside = *name;
+        const uint64_t merged = co_await ops.mergeAside(aside);
+        constexpr uint64_t most = uint64_t(std::numeric_limits<int64_t>::max());
+        pendingMerge() = MergeOutcome{int64_t(std::min(merged, most)), false};
+        if (ops.reload) co_await ops.reload();
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Vault of before not merged: ") + QString::fromUtf8(error.what());
+        pendingMerge() = MergeOutcome{0, true};
+    }
+}
+
+bool AccountSwitch::needsAccount(bool serverConfigured, bool linked, bool hadAccount, bool keepsToDevice)
+{
+    return serverConfigured && !linked && !hadAccount && !keepsToDevice;
 }
 
 std::optional<QString> AccountSwitch::takeMergeNotice(const QString &languageCode, bool ready)

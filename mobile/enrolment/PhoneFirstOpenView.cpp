@@ -517,6 +517,14 @@ QWidget *PhoneFirstOpenView::passwordStep()
 {
     auto *password = field(QStringLiteral("vault-password"), _t.passwordHint, _c.password(), true);
     connect(password, &kit::Field::changed, this, [this](const QString &t) { _c.passwordChanged(t); });
+    if (_c.existingVault()) {
+        // An account for the vault already here: its own password, checked by the core.
+        connect(password, &kit::Field::submitted, this, [this] { _c.submitPassword(); });
+        auto *problem = problemLine();
+        auto *create = primary(QStringLiteral("lock-submit"), _t.createAccount, [this] { _c.submitPassword(); });
+        return frame(QStringLiteral("password-step"), _t.existingTitle, _t.existingText, [this] { _c.back(); },
+                     {password, problem, create});
+    }
     auto *meter = text(QString(), 12, 600, &kit::T::textMuted, QStringLiteral("password-strength"));
     meter->setAlignment(Qt::AlignLeft);
     meter->hide();
@@ -560,12 +568,20 @@ QWidget *PhoneFirstOpenView::signInStep()
     kit::ButtonFrame *main = _c.problem() == FirstOpenProblem::deletionScheduled
         ? primary(QStringLiteral("login-keep-account"), _t.keepAccount, [this] { _c.keepAccount(); })
         : primary(QStringLiteral("lock-submit"), _t.signIn, [this] { _c.submitSignIn(); });
-    auto *device = secondary(QStringLiteral("lock-other-device"), _t.withDevice, [this] { _c.withDevice(); });
+    // In the app the open vault stays until the account's replaces it: no device sign-in, no
+    // recovery or start-over from here.
+    const bool inApp = _c.inApp().has_value();
+    kit::ButtonFrame *device = nullptr;
+    if (!inApp) device = secondary(QStringLiteral("lock-other-device"), _t.withDevice, [this] { _c.withDevice(); });
     auto *create = link(
-        QStringLiteral("login-create-account"), _t.createLink, [this] { _c.switchToCreate(); }, true);
-    auto *cantSignInLink = link(
-        QStringLiteral("login-cant-sign-in"), startOverTexts(_language).cantSignIn, [this] { cantSignIn(); }, true);
-    _parts.busyOff.push_back(cantSignInLink);
+        QStringLiteral("login-create-account"), inApp ? _t.createLinkInApp : _t.createLink,
+        [this] { _c.switchToCreate(); }, true);
+    kit::ButtonFrame *cantSignInLink = nullptr;
+    if (!inApp) {
+        cantSignInLink = link(
+            QStringLiteral("login-cant-sign-in"), startOverTexts(_language).cantSignIn, [this] { cantSignIn(); }, true);
+        _parts.busyOff.push_back(cantSignInLink);
+    }
     QWidget *google = googleButton();
     auto *page = frame(QStringLiteral("sign-in-step"), _t.signInTitle, _t.signInText, [this] { _c.back(); },
                        {email, password, totp, problem, nullptr, main, device, google, create, cantSignInLink});

@@ -1,0 +1,372 @@
+// The in-app account flow through the real root and core against one quorvane-sync, with a
+// laptop of the account as a device process of its own: signing in from inside the app checks the
+// sign-in, asks the account's Secret Key, then swaps the open vault for the account's and merges
+// the vault of before into it; creating an account from the account-needed page keeps the vault
+// here (a wrong vault password told first), links it and the page goes by itself. The server's
+// database holds no Secret Key, password or item in the clear after either. A vault of no account
+// is never asked for one without a sync server or when it was made to keep to this device.
+// Screenshots phone and desktop, dark and light.
+
+#include "mobile/account/AccountFlow.h"
+#include "DeviceProcess.h"
+#include "app/account/JoinAccount.h"
+#include "app/enrolment/FirstOpenController.h"
+#include "app/kit/Field.h"
+#include "app/kit/SystemAppearance.h"
+#include "app/kit/T.h"
+#include "app/sessions/AppController.h"
+#include "app/shell/Root.h"
+#include "app/shell/RootGates.h"
+#include "app/shell/SecretKeyFlow.h"
+#include "app/shell/ShellSeams.h"
+#include "app/shell/VaultLocation.h"
+#include "core_api/Zelvik.h"
+#include "core_api/modules/Vault.h"
+#include "data/DevicePrefs.h"
+#include "data/account/AccountSwitch.h"
+#include "data/vault/AppData.h"
+#include "data/vault/SyncService.h"
+#include "mobile/account/AccountPageHooks.h"
+#include "mobile/enrolment/PhoneFirstOpenView.h"
+#include "mobile/kit/WindowCover.h"
+#include "mobile/kit/Ws.h"
+#include "support/ServerProcess.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace account_flow_test {
+
+using testing_support::awaitTask;
+using testing_support::spinUntil;
+using FlowPage = mobile::accountpage::PhoneAccountFlowPage;
+
+constexpr int kVaultWait = 120000;
+const QString kPassword = QStringLiteral("Lantern orchard copper fjord 7");
+const QString kLocalPassword = QStringLiteral("Quiet harbour ferns and slate 42");
+
+QString shotDir()
+{
+    const QString dir = QStringLiteral(QV_TEST_OUTPUT_DIR "/account-flow");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void shoot(QWidget &window, const QString &name)
+{
+    for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::applyAppearance(brightness);
+        mobile::Ws::setBrightness(&window, brightness);
+        for (const QSize size : {QSize(390, 844), QSize(1000, 700)}) {
+            window.resize(size);
+            QApplication::processEvents();
+            const QString file = QStringLiteral("%1/%2-%3-%4.png")
+                                     .arg(shotDir(), name, size.width() < 600 ? "phone" : "desktop",
+                                          brightness == kit::Brightness::dark ? "dark" : "light");
+            EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
+        }
+    }
+    kit::applyAppearance(kit::Brightness::dark);
+    window.resize(390, 844);
+}
+
+void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+class AccountFlowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        root() = std::make_unique<QTemporaryDir>();
+        server = new qvsync::test::ServerProcess(std::vector<std::string>{
+            "--listen", "127.0.0.1:0", "--test-mode", "--threads", "2", "--data", databasePath().toStdString()});
+        base = QStringLiteral("http://127.0.0.1:%1").arg(server->port());
+        // The sync server of every sign-in of this process: a configured one.
+        qputenv(vault::SyncService::kServerVariable, base.toUtf8());
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+        root().reset();
+    }
+    static std::unique_ptr<QTemporaryDir> &root()
+    {
+        static std::unique_ptr<QTemporaryDir> folder;
+        return folder;
+    }
+    static QString databasePath() { return root()->filePath(QStringLiteral("sync.db")); }
+
+    void SetUp() override
+    {
+        ASSERT_GT(server->port(), 0) << server->banner();
+        if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
+        account::joinAccount({});
+        appdata::DevicePrefs::shared().vaultKeepsToDevice = false;
+        location = shell::VaultLocation::in(folder.filePath(QStringLiteral("support")));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        settle();
+        try {
+            awaitTask(shell::SecretKeyFlow(location).removeLocal(), kVaultWait);
+        } catch (const std::exception &) { }
+    }
+
+    std::string mailedCode(const QString &to) const
+    {
+        const auto mails = server->get("/test/v1/outbox?to=" + to.toStdString()).json()["mails"];
+        if (mails.empty()) return {};
+        const QString body = QString::fromStdString(mails.back()["body"].get<std::string>());
+        const auto m = QRegularExpression(QStringLiteral(R"(\b(\d{6})\b)")).match(body);
+        return m.hasMatch() ? m.captured(1).toStdString() : std::string();
+    }
+
+    // An account made on the laptop, a device of its own, with one host synced into its vault.
+    std::string laptopAccount(qv::e2e::DeviceProcess &laptop, const QString &email)
+    {
+        const nlohmann::json made = laptop.ok({{"cmd", "create"}, {"password", kPassword.toStdString()}});
+        laptop.ok({{"cmd", "add"},
+                   {"type", "host"},
+                   {"content", nlohmann::json{{"label", "laptop-db"}, {"address", "10.4.0.9"}, {"port", 22}}.dump()}});
+        laptop.ok({{"cmd", "sendCode"}, {"email", email.toStdString()}});
+        laptop.ok({{"cmd", "register"},
+                   {"email", email.toStdString()},
+                   {"code", mailedCode(email)},
+                   {"password", kPassword.toStdString()},
+                   {"name", "laptop"}});
+        laptop.ok({{"cmd", "sync"}});
+        return made.value("secretKey", "");
+    }
+
+    // The app's root over a vault of no account made here, holding `hosts` hosts.
+    shell::QuorvaneApp &openApp(int hosts)
+    {
+        // The root first, over no vault: its first-open screen waits while the vault is made.
+        window = std::make_unique<QMainWindow>();
+        window->resize(390, 844);
+        auto *app = new shell::QuorvaneApp(location);
+        window->setCentralWidget(app);
+        window->show();
+        const QString password = kLocalPassword;
+        awaitTask(shell::SecretKeyFlow(location).create(password), kVaultWait);
+        core::vault::vaultKitSeen();
+        std::unique_ptr<shell::OpenedVault> opened = awaitTask(shell::OpenedVault::load(), kVaultWait);
+        for (int i = 0; i < hosts; ++i) {
+            auto host = std::make_shared<vault::Host>();
+            host->label = QStringLiteral("here-%1").arg(i);
+            host->address = QStringLiteral("10.9.0.%1").arg(i + 1);
+            opened->data->hosts.push_back(host);
+        }
+        if (hosts > 0) {
+            opened->data->changed();
+            EXPECT_TRUE(spinUntil([&] { return !opened->data->hasUnsavedChanges(); }, kVaultWait));
+        }
+        app->openedFromLock(std::move(opened));
+        EXPECT_TRUE(spinUntil([&] { return app->controller() != nullptr; }, kVaultWait));
+        return *app;
+    }
+
+    template<class T = QWidget> T *shown(const QString &key) const
+    {
+        T *target = nullptr;
+        spinUntil([&] {
+            settle();
+            target = nullptr;
+            for (T *candidate : window->findChildren<T *>(key))
+                if (candidate->isVisibleTo(window.get())) target = candidate;
+            return target != nullptr;
+        });
+        return target;
+    }
+    void click(const QString &key)
+    {
+        QWidget *target = shown(key);
+        ASSERT_NE(target, nullptr) << key.toStdString();
+        ASSERT_TRUE(target->isEnabled()) << key.toStdString();
+        QTest::mouseClick(target, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    void type(const QString &key, const QString &text)
+    {
+        auto *field = shown<kit::Field>(key);
+        ASSERT_NE(field, nullptr) << key.toStdString();
+        field->editor()->clear();
+        QTest::keyClicks(field->editor(), text);
+    }
+    FlowPage *flow() const { return window->findChild<FlowPage *>(); }
+    QString problem() const
+    {
+        auto *label = shown<QLabel>(QStringLiteral("first-open-problem"));
+        return label ? label->text() : QString();
+    }
+    // Whether the server's database file holds the text anywhere, in any table or page.
+    static bool stored(const std::string &text)
+    {
+        QFile file(databasePath());
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        QByteArray all = file.readAll();
+        QFile wal(databasePath() + QStringLiteral("-wal"));
+        if (wal.open(QIODevice::ReadOnly)) all += wal.readAll();
+        return all.contains(QByteArray::fromStdString(text));
+    }
+
+    static qvsync::test::ServerProcess *server;
+    static QString base;
+    QTemporaryDir folder;
+    shell::VaultLocation location;
+    std::unique_ptr<QMainWindow> window;
+};
+
+qvsync::test::ServerProcess *AccountFlowTest::server = nullptr;
+QString AccountFlowTest::base;
+
+TEST_F(AccountFlowTest, SigningInFromTheAppSwapsTheOpenVaultAndMergesTheVaultOfBefore)
+{
+    const QString email = QStringLiteral("odile@example.com");
+    qv::e2e::DeviceProcess laptop(std::filesystem::path(root()->path().toStdString()), "laptop", server->port());
+    ASSERT_TRUE(laptop.started());
+    const std::string secretKey = laptopAccount(laptop, email);
+    ASSERT_FALSE(secretKey.empty());
+
+    shell::QuorvaneApp &app = openApp(1);
+    app::AppController *before = app.controller();
+    ASSERT_NE(before, nullptr);
+    EXPECT_FALSE(before->sync().linked());
+
+    // "Sign in" of the account page's no-account view.
+    const auto &open = mobile::accountpage::accountPageHooks().openAccountFlow;
+    ASSERT_TRUE(bool(open));
+    open(&app, *before, false);
+    ASSERT_TRUE(spinUntil([&] { return flow() != nullptr; }));
+    FlowPage *page = flow();
+    EXPECT_EQ(page->steps().step(), enrolment::FirstOpenStep::signIn);
+    EXPECT_EQ(shown(QStringLiteral("lock-other-device")), nullptr) << "no sign-in with another device in the app";
+    EXPECT_EQ(window->findChild<QWidget *>(QStringLiteral("login-cant-sign-in")), nullptr);
+    type(QStringLiteral("login-email"), email);
+    type(QStringLiteral("vault-password"), kPassword);
+    shoot(*window, "sign-in");
+    click(QStringLiteral("lock-submit"));
+    // The account's Secret Key is not on this device: asked for, the open vault untouched.
+    ASSERT_TRUE(spinUntil([&] { return page->steps().step() == enrolment::FirstOpenStep::secretKey; }, kVaultWait))
+        << problem().toStdString();
+    EXPECT_EQ(app.controller(), before);
+    type(QStringLiteral("secret-key-field"), QString::fromStdString(secretKey));
+    shoot(*window, "secret-key");
+    click(QStringLiteral("secret-key-submit"));
+
+    // Checked, then swapped: a new controller over the account's vault, the one of before merged.
+    ASSERT_TRUE(spinUntil([&] { return app.controller() && app.controller() != before; }, kVaultWait))
+        << problem().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return flow() == nullptr; }, kVaultWait)) << "the flow page closes at its end";
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    vault::AppData &data = app.controller()->data();
+    QStringList labels;
+    for (const auto &host : data.hosts) labels << host->label;
+    labels.sort();
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("here-0"), QStringLiteral("laptop-db")}));
+    const auto notice = account::AccountSwitch::takeMergeNotice(QStringLiteral("en"), true);
+    ASSERT_TRUE(notice.has_value());
+    // The core counts every entry of the vault of before that went in (its settings too).
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^[1-9]\d* items? (is|are) now in your account\.$)"))
+                    .match(*notice)
+                    .hasMatch())
+        << notice->toStdString();
+    EXPECT_FALSE(account::AccountSwitch::asideToMerge().has_value());
+    EXPECT_FALSE(stored(secretKey));
+    EXPECT_FALSE(stored(kPassword.toStdString()));
+    EXPECT_FALSE(stored("laptop-db"));
+}
+
+TEST_F(AccountFlowTest, AnAccountMadeFromTheAccountNeededPageKeepsTheVaultHere)
+{
+    const QString email = QStringLiteral("pavel@example.com");
+    shell::QuorvaneApp &app = openApp(2);
+    app::AppController *here = app.controller();
+    // A configured server, a vault never linked and not made to keep to this device: the page
+    // asks for an account, and cannot be closed.
+    auto *needed = shown(QStringLiteral("account-needed"));
+    ASSERT_NE(needed, nullptr);
+    auto *entries = shown<QLabel>(QStringLiteral("account-needed-text"));
+    ASSERT_NE(entries, nullptr);
+    EXPECT_TRUE(entries->text().contains(QLatin1String("2"))) << entries->text().toStdString();
+    QTest::keyClick(needed, Qt::Key_Escape);
+    EXPECT_NE(shown(QStringLiteral("account-needed")), nullptr);
+    shoot(*window, "account-needed");
+
+    click(QStringLiteral("account-needed-create"));
+    ASSERT_TRUE(spinUntil([&] { return flow() != nullptr; }));
+    EXPECT_TRUE(flow()->steps().existingVault());
+    type(QStringLiteral("create-email"), email);
+    click(QStringLiteral("create-send-code"));
+    ASSERT_TRUE(spinUntil([&] { return flow()->steps().step() == enrolment::FirstOpenStep::code; }, kVaultWait))
+        << problem().toStdString();
+    type(QStringLiteral("create-code"), QString::fromStdString(mailedCode(email)));
+    ASSERT_TRUE(spinUntil([&] { return flow()->steps().step() == enrolment::FirstOpenStep::password; }, kVaultWait));
+    // The vault already here: its own password, no repeat.
+    EXPECT_EQ(window->findChild<QWidget *>(QStringLiteral("vault-confirm")), nullptr);
+    type(QStringLiteral("vault-password"), QStringLiteral("not the vault password"));
+    shoot(*window, "existing-vault-password");
+    click(QStringLiteral("lock-submit"));
+    ASSERT_TRUE(spinUntil([&] { return !flow()->steps().busy() && !problem().isEmpty(); }, kVaultWait));
+    EXPECT_EQ(problem(), "This is not the vault password of this device.");
+    EXPECT_FALSE(core::vault::accountIsLinked());
+    type(QStringLiteral("vault-password"), kLocalPassword);
+    click(QStringLiteral("lock-submit"));
+
+    // Linked with no swap; the flow and the account-needed page under it both go.
+    ASSERT_TRUE(spinUntil([&] { return flow() == nullptr; }, kVaultWait)) << problem().toStdString();
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    EXPECT_EQ(app.controller(), here);
+    EXPECT_TRUE(here->sync().linked());
+    ASSERT_TRUE(spinUntil([&] { return window->findChild<QWidget *>(QStringLiteral("account-needed")) == nullptr; }));
+    EXPECT_EQ(here->data().hosts.size(), 2u);
+    EXPECT_FALSE(stored(kLocalPassword.toStdString()));
+}
+
+TEST_F(AccountFlowTest, AVaultOfNoAccountIsNeverShutOutWhereNoServerTakesIt)
+{
+    using account::AccountSwitch;
+    struct Case {
+        bool configured, linked, hadAccount, keeps, needed;
+    };
+    for (const Case c : {Case{true, false, false, false, true}, Case{false, false, false, false, false},
+                         Case{true, true, false, false, false}, Case{true, false, true, false, false},
+                         Case{true, false, false, true, false}})
+        EXPECT_EQ(AccountSwitch::needsAccount(c.configured, c.linked, c.hadAccount, c.keeps), c.needed)
+            << c.configured << c.linked << c.hadAccount << c.keeps;
+
+    shell::QuorvaneApp &app = openApp(0);
+    app::AppController *here = app.controller();
+    ASSERT_NE(shown(QStringLiteral("account-needed")), nullptr) << "a configured server asks";
+    const std::shared_ptr<account::AccountApi> api = account::AccountApi::core();
+    // Made on purpose as a vault of this device only: never asked.
+    appdata::DevicePrefs::shared().vaultKeepsToDevice = true;
+    EXPECT_FALSE(awaitTask(mobile::accountpage::vaultNeedsAccount(*here, api)));
+    appdata::DevicePrefs::shared().vaultKeepsToDevice = false;
+    EXPECT_TRUE(awaitTask(mobile::accountpage::vaultNeedsAccount(*here, api)));
+    // No sync server configured: nothing could take the account, nothing asks for one.
+    const QByteArray server = qgetenv(vault::SyncService::kServerVariable);
+    qunsetenv(vault::SyncService::kServerVariable);
+    EXPECT_FALSE(awaitTask(mobile::accountpage::vaultNeedsAccount(*here, api)));
+    qputenv(vault::SyncService::kServerVariable, server);
+}
+
+} // namespace account_flow_test
