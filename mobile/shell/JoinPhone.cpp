@@ -25,6 +25,7 @@
 #include "mobile/snippets/FingerprintsPage.h"
 #include "mobile/snippets/TunnelsPage.h"
 #include "mobile/terminal/JoinPhoneTerminal.h"
+#include "mobile/terminal/JoinTerminalPieces.h"
 #include "mobile/terminal/PagePlace.h"
 #include "mobile/vaults/VaultsTab.h"
 
@@ -36,6 +37,7 @@ void joinPhone(app::HostContext host)
     files::joinBrowseScreens();
     containers::joinContainersPhone();
     term::joinPhoneTerminal();
+    joinTerminalPieces();
     // The phone host form, opened by the servers page.
     hosts::ServersHooks::instance().showServerForm = [](QWidget *context, hosts::ServersHooks::Services services,
                                                         auto host, auto groupId) {

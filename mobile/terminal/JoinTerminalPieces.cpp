@@ -1,8 +1,17 @@
 #include "mobile/terminal/JoinTerminalPieces.h"
 
 #include "app/sessions/AppController.h"
+#include "app/sessions/Tabs.h"
 #include "app/workspace/JoinWorkspace.h"
 #include "mobile/hosts/ServersHooks.h"
+#include "mobile/terminal/PageChrome.h"
+#include "mobile/terminal/PageOverview.h"
+#include "mobile/terminal/PaneStrip.h"
+#include "mobile/terminal/PhoneClosedBanner.h"
+#include "mobile/terminal/SessionDock.h"
+#include "mobile/terminal/SeveralTyping.h"
+#include "mobile/terminal/TerminalPage.h"
+#include "mobile/terminal/TerminalPageSlots.h"
 
 #include <QPointer>
 
@@ -17,6 +26,119 @@ workspace::ClosedBannerLink phoneBannerLink(app::AppController &controller)
         if (c && show && saved) show(context, *c, std::move(saved), std::nullopt);
     };
     return link;
+}
+
+namespace {
+
+app::AppController *pieceController(term::TerminalPage &page)
+{
+    return dynamic_cast<app::AppController *>(&page.services().get<app::SessionTabs>());
+}
+
+// The dock's inputs from the page, its overview and the controller's typing together.
+SessionDock::Inputs dockInputs(term::TerminalPage &page, const DockColors &colors)
+{
+    QPointer<term::TerminalPage> p(&page);
+    term::PageOverview &overview = term::PageOverview::of(page);
+    app::TabLayouts &layouts = page.services();
+    app::SessionTabs &tabs = page.services();
+    SessionDock::Inputs in;
+    in.tab = &page.tab();
+    in.colors = colors;
+    in.overviewOpen = overview.open();
+    if (!page.embedded())
+        in.onBack = [p] {
+            if (p) p->back();
+        };
+    in.onNew = [p] {
+        if (p) p->newSession();
+    };
+    in.onOverview = [p] {
+        if (p) term::PageOverview::of(*p).toggle();
+    };
+    in.onTitle = [p] {
+        if (!p) return;
+        app::SessionTabs &list = p->services();
+        chooseSession(p, list, &p->tab(), [p](app::TerminalTab *tab) {
+            if (p) p->bringIn(*tab);
+        });
+    };
+    // No session of this build is watched by guests, so closing needs nobody's word.
+    in.confirmClose = [](app::TerminalTab *) -> QCoro::Task<bool> { co_return true; };
+    in.onClose = [p](app::TerminalTab *tab) {
+        if (p) term::PageOverview::of(*p).closeFromDock(tab);
+    };
+    if (app::TerminalTab *previous = page.previous())
+        in.onPrevious = [p, previous] {
+            if (!p) return;
+            term::PageOverview &o = term::PageOverview::of(*p);
+            if (o.open()) o.openFromOverview(previous);
+            else p->bringIn(*previous);
+        };
+    // Panes hearing the type-together scope, when this tab joined it and its pane is not left out.
+    app::BroadcastScope &together = layouts.togetherScope();
+    if (page.tab().sharedScope == &together && together.on && page.pane() && !together.leftOut.contains(page.pane())) {
+        const auto hearing = layouts.panesHearing(together);
+        in.typingCount = int(hearing.size());
+        in.typingProduction = std::any_of(hearing.begin(), hearing.end(), [&layouts](app::TerminalPane *pane) {
+            return layouts.isProductionPane(*pane);
+        });
+    }
+    in.onStopTyping = [p] {
+        if (p) term::PageOverview::of(*p).several().stopTyping();
+    };
+    Q_UNUSED(tabs);
+    return in;
+}
+
+} // namespace
+
+void joinTerminalPieces()
+{
+    auto &pieceSlots = term::pageSlots();
+    pieceSlots.closedBanner = [](term::TerminalPage &page, const term::PageChrome &chrome,
+                                 app::TerminalPane &pane) -> QWidget * {
+        app::AppController *c = pieceController(page);
+        if (!c) return nullptr;
+        QPointer<term::TerminalPage> p(&page);
+        return new PhoneClosedBanner(
+            page.services(), page.tab(), pane, chrome.dockColors(),
+            [p] {
+                if (p) p->closeSession();
+            },
+            phoneBannerLink(*c));
+    };
+    pieceSlots.dock = [](term::TerminalPage &page, const term::PageChrome &chrome) -> QWidget * {
+        const DockColors colors = chrome.dockColors();
+        auto *dock = new SessionDock(page.services(), dockInputs(page, colors));
+        QPointer<term::TerminalPage> p(&page);
+        QPointer<SessionDock> d(dock);
+        const auto follow = [p, d, colors] {
+            if (p && d && p->tabAlive()) d->setInputs(dockInputs(*p, colors));
+        };
+        app::SessionTabs &tabs = page.services();
+        QObject::connect(&tabs.tabsNotifier(), &app::Notifier::changed, dock, follow);
+        QObject::connect(&term::PageOverview::of(page), &term::PageOverview::changed, dock, follow);
+        return dock;
+    };
+    pieceSlots.paneStrip = [](term::TerminalPage &page, const term::PageChrome &chrome) -> QWidget * {
+        app::SessionTabs &tabs = page.services();
+        app::TabLayouts &layouts = page.services();
+        if (!PaneStrip::showsPaneStrip(tabs, layouts, page.tab())) return nullptr;
+        const StripChrome strip{chrome.good(),   chrome.warning(),  chrome.text(), chrome.muted(),
+                                chrome.accent(), chrome.onAccent(), chrome.key(),  chrome.danger()};
+        QPointer<term::TerminalPage> p(&page);
+        return new PaneStrip(page.services(), page.tab(), strip, [p](int index) {
+            if (!p || !p->tabAlive()) return;
+            app::TerminalTab &tab = p->tab();
+            if (index < 0 || index >= int(tab.panes.size()) || index == tab.focus) return;
+            tab.focus = index;
+            app::SessionTabs &list = p->services();
+            list.refresh();
+        });
+    };
+    // The overview is the page's own layer (made on first use by the dock's button); the page
+    // need not make it.
 }
 
 } // namespace mobile

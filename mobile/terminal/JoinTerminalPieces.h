@@ -12,4 +12,8 @@ namespace mobile {
 // opens the phone server form on the saved host.
 workspace::ClosedBannerLink phoneBannerLink(app::AppController &controller);
 
+// Sets the terminal page's slots: the session dock, the pane strip, the overview and the closed
+// banner.
+void joinTerminalPieces();
+
 } // namespace mobile

@@ -172,6 +172,14 @@ void SeveralTyping::endWriting()
     Q_EMIT changed();
 }
 
+void SeveralTyping::clear()
+{
+    if (!_chosen && !_writing) return;
+    _chosen.reset();
+    _writing = false;
+    Q_EMIT changed();
+}
+
 void SeveralTyping::stopTyping()
 {
     Haptic::light();

@@ -55,6 +55,8 @@ public:
     QCoro::Task<void> toggleWriting(app::TerminalTab *tab);
     void endWriting();
     void stopTyping();
+    // Opening a session from the overview: leaves choosing and writing; typing together goes on.
+    void clear();
 
     // Replaces the phone alert (tests answer it themselves).
     void setAsk(Ask ask) { _ask = std::move(ask); }

@@ -1,0 +1,353 @@
+#include "mobile/terminal/PageOverview.h"
+
+#include "app/kit/Motion.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/sessions/TabLayouts.h"
+#include "app/sessions/Tabs.h"
+#include "app/workspace/PaneGrid.h"
+#include "core_api/ShownText.h"
+#include "mobile/kit/ActionSheet.h"
+#include "mobile/kit/Haptic.h"
+#include "mobile/kit/PhoneDialogs.h"
+#include "mobile/kit/PhoneNavigator.h"
+#include "mobile/shell/NoticePage.h"
+#include "mobile/terminal/OverviewBar.h"
+#include "mobile/terminal/SessionOverview.h"
+#include "mobile/terminal/SeveralTyping.h"
+#include "mobile/terminal/TerminalPage.h"
+#include "mobile/terminal/TerminalPageTexts.h"
+#include "terminal/view/TerminalView.h"
+
+#include <QEvent>
+#include <QTimer>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace mobile::term {
+
+namespace {
+
+constexpr int kPageOverviewMs = 300;
+
+// clang-format off
+constexpr l10n::TextRow pageOverviewRows[] = {
+    {"duplicate", "Duplicate", "Duplicar", "Dupliquer", "Duplica"},
+    {"reconnect", "Reconnect", "Reconectar", "Reconnecter", "Riconnetti"},
+    {"moveToTop", "Move to top", "Mover arriba del todo", "Placer en premier", "Sposta in cima"},
+    {"share", "Share session", "Compartir sesión", "Partager la session", "Condividi sessione"},
+    {"closeSession", "Close session", "Cerrar sesión", "Fermer la session", "Chiudi sessione"},
+};
+// clang-format on
+
+// The tile menu's texts.
+QString pageOverviewText(const QString &language, const char *key)
+{
+    static const l10n::TextTable table(pageOverviewRows);
+    return table.text(l10n::TextTable::language(language), QLatin1String(key));
+}
+
+} // namespace
+
+PageOverview &PageOverview::of(TerminalPage &page)
+{
+    if (auto *found = page.findChild<PageOverview *>(QStringLiteral("page-overview"), Qt::FindDirectChildrenOnly))
+        return *found;
+    return *new PageOverview(page);
+}
+
+PageOverview::PageOverview(TerminalPage &page)
+    : QObject(&page), _page(page), _tabs(page.services().get<app::SessionTabs>())
+{
+    setObjectName(QStringLiteral("page-overview"));
+    _several = new SeveralTyping(page.services(), &page, this);
+    connect(_several, &SeveralTyping::changed, this, [this] {
+        wire();
+        Q_EMIT changed();
+    });
+    _zoom = new QVariantAnimation(this);
+    connect(_zoom, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        if (_overview) _overview->setZoom(v.toDouble());
+    });
+    page.installEventFilter(this);
+    // A page made for a tab that another page's overview handed over starts in the overview.
+    if (const auto handed = OverviewHandoff::take(&page.tab())) {
+        openAt(handed->page, false);
+        if (!handed->stay) {
+            QPointer<PageOverview> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (self) self->close(true);
+            });
+        }
+    }
+}
+
+SessionOverview *PageOverview::overview() const { return _overview; }
+
+OverviewBar *PageOverview::bar() const { return _bar; }
+
+void PageOverview::build()
+{
+    if (_overview) return;
+    SessionOverview::Inputs in;
+    _overview = new SessionOverview(_page.services(), in, &_page);
+    _bar = new OverviewBar(_page.language(), {}, &_page);
+    wire();
+}
+
+void PageOverview::wire()
+{
+    if (!_overview || !_tabs || !_page.tabAlive()) return;
+    const DockColors colors = _page.chrome().dockColors();
+    QPointer<PageOverview> self(this);
+    SessionOverview::Inputs in;
+    in.current = &_page.tab();
+    in.focus = &_page.tab();
+    in.colors = colors;
+    in.onOpen = [self](app::TerminalTab *tab) {
+        if (self) self->openFromOverview(tab);
+    };
+    in.onNew = [self] {
+        if (self) self->_page.newSession();
+    };
+    // No session of this build is watched by guests, so closing needs nobody's word.
+    in.mayClose = [](app::TerminalTab *) -> QCoro::Task<bool> { co_return true; };
+    in.onClose = [self](app::TerminalTab *tab) {
+        if (self) self->closeFromOverview(tab);
+    };
+    in.onMenu = [self](app::TerminalTab *tab) {
+        if (self) self->tileMenu(tab);
+    };
+    in.writing = _several->writing();
+    in.chosen = _several->writing() ? std::optional(_several->hearingTabs()) : _several->chosen();
+    in.onToggle = [self](app::TerminalTab *tab) {
+        if (!self) return;
+        if (self->_several->writing()) self->_several->toggleWriting(tab);
+        else self->_several->toggleChosen(tab);
+    };
+    if (!_several->writing())
+        in.onLeave = [self] {
+            if (self) self->_several->leaveChoosing();
+        };
+    if (terminal::TerminalView *view = _page.view()) {
+        const QPoint at = view->mapTo(&_page, QPoint(0, 0)) - _overview->pos();
+        in.insets = QMarginsF(at.x() + 6, at.y() + 4, 0, 0);
+    }
+    _overview->setInputs(in);
+    OverviewBar::Inputs b;
+    if (_several->writing()) b.chosen = int(_several->hearingTabs().size());
+    else if (_several->chosen()) b.chosen = int(_several->chosen()->size());
+    b.writing = _several->writing();
+    b.production = _several->chosenProduction();
+    b.colors = colors;
+    b.onSelect = [self] {
+        if (self) self->_several->startChoosing();
+    };
+    b.onCancel = [self] {
+        if (self) self->_several->leaveChoosing();
+    };
+    b.onTypeToAll = [self] {
+        if (self) self->_several->typeToChosen();
+    };
+    _bar->setInputs(b);
+}
+
+void PageOverview::place()
+{
+    if (!_overview) return;
+    const int w = _page.width();
+    const int bottom = _page.height() - int(_page.dockHeight() + _page.keyBarHeight());
+    _bar->setGeometry(0, 0, w, OverviewBar::kHeight);
+    _overview->setGeometry(0, OverviewBar::kHeight, w, std::max(0, bottom - OverviewBar::kHeight));
+    _overview->raise();
+    _bar->raise();
+    if (QWidget *dock = _page.dock()) dock->raise();
+}
+
+bool PageOverview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &_page && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+        place();
+        wire();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PageOverview::animateTo(double value, bool animated)
+{
+    _zoom->stop();
+    const double from = _overview ? _overview->zoom() : 0;
+    if (!animated || kit::Motion::reduced()) {
+        if (_overview) _overview->setZoom(value);
+        if (value <= 0 && _overview) {
+            _overview->hide();
+            _bar->hide();
+        }
+        return;
+    }
+    _zoom->setStartValue(from);
+    _zoom->setEndValue(value);
+    _zoom->setDuration(kPageOverviewMs);
+    _zoom->setEasingCurve(kit::Motion::easing());
+    QPointer<PageOverview> self(this);
+    if (value <= 0)
+        connect(
+            _zoom, &QVariantAnimation::finished, this,
+            [self] {
+                if (self && !self->_open && self->_overview) {
+                    self->_overview->hide();
+                    self->_bar->hide();
+                }
+            },
+            Qt::SingleShotConnection);
+    _zoom->start();
+}
+
+void PageOverview::openAt(int page, bool animated)
+{
+    build();
+    _open = true;
+    place();
+    wire();
+    _overview->setPage(page, false);
+    _overview->setZoom(animated ? 0 : 1);
+    _overview->show();
+    _bar->show();
+    place();
+    if (terminal::TerminalView *view = _page.view()) view->clearFocus();
+    animateTo(1, animated);
+    Q_EMIT changed();
+}
+
+void PageOverview::close(bool animated)
+{
+    if (!_open) return;
+    _open = false;
+    animateTo(0, animated);
+    Q_EMIT changed();
+}
+
+void PageOverview::toggle()
+{
+    if (!_open) {
+        openAt(_tabs ? SessionOverview::pageOf(*_tabs, &_page.tab()) : 0);
+        return;
+    }
+    if (_several->writing()) {
+        _several->endWriting();
+        close();
+        return;
+    }
+    if (_several->choosing()) {
+        _several->leaveChoosing();
+        return;
+    }
+    close();
+}
+
+void PageOverview::openFromOverview(app::TerminalTab *tab)
+{
+    if (!_open || !_tabs || !workspace::tabAlive(*_tabs, tab)) return;
+    Haptic::select();
+    _several->clear();
+    if (tab == &_page.tab()) {
+        close();
+        return;
+    }
+    OverviewHandoff::give(tab, _overview ? _overview->page() : 0, false);
+    _page.bringIn(*tab);
+}
+
+app::TerminalTab *PageOverview::neighbourOf(app::TerminalTab *tab) const
+{
+    if (!_tabs) return nullptr;
+    const auto list = SessionOverview::tabsOf(*_tabs);
+    const auto it = std::find(list.begin(), list.end(), tab);
+    if (it == list.end()) return list.empty() ? nullptr : list.front();
+    if (std::next(it) != list.end()) return *std::next(it);
+    return it == list.begin() ? nullptr : *std::prev(it);
+}
+
+void PageOverview::closeFromOverview(app::TerminalTab *tab)
+{
+    if (!_tabs) return;
+    const app::Guarded<app::SessionTabs> tabs = _tabs;
+    if (tab != &_page.tab()) {
+        tabs->closeTab(tab);
+        return;
+    }
+    app::TerminalTab *next = neighbourOf(tab);
+    if (!next) {
+        _page.closeSession();
+        return;
+    }
+    // The neighbour's page takes the overview on at the same page, and stays in it.
+    const int count = int(SessionOverview::tabsOf(*tabs).size()) - 1;
+    const int page = std::clamp(_overview ? _overview->page() : 0, 0, std::max(0, count / 4));
+    OverviewHandoff::give(next, page, true);
+    SessionOverview::leaving().insert(tab);
+    _page.bringIn(*next);
+    if (tabs && workspace::tabAlive(*tabs, tab)) tabs->closeTab(tab);
+}
+
+void PageOverview::closeFromDock(app::TerminalTab *tab)
+{
+    if (!_tabs) return;
+    const app::Guarded<app::SessionTabs> tabs = _tabs;
+    if (tab != &_page.tab()) {
+        tabs->closeTab(tab);
+        return;
+    }
+    app::TerminalTab *next = neighbourOf(tab);
+    if (!next) {
+        _page.closeSession();
+        return;
+    }
+    _page.bringIn(*next);
+    if (tabs && workspace::tabAlive(*tabs, tab)) tabs->closeTab(tab);
+}
+
+QCoro::Task<void> PageOverview::tileMenu(app::TerminalTab *tab)
+{
+    if (!_tabs || !workspace::tabAlive(*_tabs, tab)) co_return;
+    QPointer<PageOverview> self(this);
+    const QString lang = _page.language();
+    const bool hasHost = tab->pane().host() != nullptr;
+    const bool first = !_tabs->tabs().empty() && _tabs->tabs().front().get() == tab;
+    std::vector<SheetAction> actions;
+    const auto add = [&actions](QString label, const char *value, bool danger = false) {
+        SheetAction action;
+        action.label = std::move(label);
+        action.value = QString::fromLatin1(value);
+        action.key = QStringLiteral("tile-menu-") + QString::fromLatin1(value);
+        action.danger = danger;
+        actions.push_back(action);
+    };
+    if (hasHost) add(pageOverviewText(lang, "duplicate"), "duplicate");
+    add(pageOverviewText(lang, "reconnect"), "reconnect");
+    if (!first) add(pageOverviewText(lang, "moveToTop"), "top");
+    if (hasHost) add(pageOverviewText(lang, "share"), "share");
+    add(pageOverviewText(lang, "closeSession"), "close", true);
+    const QString title = core::shownFromServer(tab->name);
+    const QVariant chosen = co_await PhoneDialogs::chooseAction(&_page, std::move(actions), title);
+    if (!self || !chosen.isValid() || !_tabs || !workspace::tabAlive(*_tabs, tab)) co_return;
+    const QString value = chosen.toString();
+    app::Openers &openers = _page.services();
+    app::TabLayouts &layouts = _page.services();
+    if (value == QLatin1String("duplicate")) {
+        openers.connect(tab->pane().host());
+    } else if (value == QLatin1String("reconnect")) {
+        openers.reconnect(tab, &tab->pane());
+    } else if (value == QLatin1String("top")) {
+        layouts.moveTabToSlot(tab, 0);
+    } else if (value == QLatin1String("share")) {
+        // Sharing a session is not built here yet: its page says so.
+        if (PhoneNavigator *navigator = PhoneNavigator::of(&_page))
+            navigator->push(NoticePage::unavailable(pageOverviewText(lang, "share"), lang));
+    } else if (value == QLatin1String("close")) {
+        closeFromOverview(tab);
+    }
+}
+
+} // namespace mobile::term

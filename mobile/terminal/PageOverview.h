@@ -1,0 +1,77 @@
+#pragma once
+
+#include "app/sessions/Guarded.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+class QVariantAnimation;
+
+namespace app {
+class SessionTabs;
+class TerminalTab;
+} // namespace app
+
+namespace mobile {
+class OverviewBar;
+class SessionOverview;
+class SeveralTyping;
+} // namespace mobile
+
+namespace mobile::term {
+
+class TerminalPage;
+
+// The session overview of one phone terminal page: it zooms out of the page's terminal into the
+// grid of every session and back, puts the overview bar over the top bar while open, and carries
+// the page's actions on tiles (open, close, the tile menu) and typing to several sessions. A page
+// made for a tab that another page's overview handed over starts with the overview open at the
+// handed page and zooms into its terminal, or stays in the overview.
+class PageOverview final : public QObject {
+    Q_OBJECT
+
+public:
+    static PageOverview &of(TerminalPage &page);
+
+    bool open() const { return _open; }
+    SessionOverview *overview() const;
+    OverviewBar *bar() const;
+    SeveralTyping &several() const { return *_several; }
+
+    // The dock's overview button: opens it; open, it ends writing, else leaves choosing, else
+    // returns to the page's own session.
+    void toggle();
+    void openAt(int page, bool animated = true);
+    void close(bool animated = true);
+    void openFromOverview(app::TerminalTab *tab);
+    void closeFromOverview(app::TerminalTab *tab);
+    QCoro::Task<void> tileMenu(app::TerminalTab *tab);
+    // Closes a tab from the dock: the page's own moves to the neighbour first.
+    void closeFromDock(app::TerminalTab *tab);
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit PageOverview(TerminalPage &page);
+    void build();
+    void wire();
+    void place();
+    void animateTo(double value, bool animated);
+    app::TerminalTab *neighbourOf(app::TerminalTab *tab) const;
+
+    TerminalPage &_page;
+    app::Guarded<app::SessionTabs> _tabs;
+    SeveralTyping *_several;
+    QPointer<SessionOverview> _overview;
+    QPointer<OverviewBar> _bar;
+    QVariantAnimation *_zoom;
+    bool _open = false;
+};
+
+} // namespace mobile::term

@@ -1,0 +1,10 @@
+# What joins the pieces to the terminal page: the page's overview with its zoom, hand-off and
+# tile actions.
+add_library(qv_mobile_terminal_links STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/PageOverview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageOverview.h
+)
+target_include_directories(qv_mobile_terminal_links PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(qv_mobile_terminal_links PUBLIC qv_mobile_terminal qv_mobile_terminal_pieces qv_mobile_shell
+  Qt6::Widgets QCoro6::Core)
+list(APPEND QV_APP_AREA_LIBS qv_mobile_terminal_links)
