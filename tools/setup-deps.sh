@@ -9,7 +9,7 @@ packages=(
   libudev-dev libboost-dev libssl-dev libpq-dev libcurl4-openssl-dev libhpdf-dev
   libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
   openssh-server openssh-client tmux mosh zsh fish dbus dbus-x11 gnome-keyring libsecret-tools
-  socat busybox inetutils-telnetd python3-dbusmock avahi-daemon avahi-utils xdg-utils postgresql
+  podman runc slirp4netns socat busybox inetutils-telnetd python3-dbusmock avahi-daemon avahi-utils xdg-utils postgresql
   fonts-jetbrains-mono fonts-inter fonts-noto-color-emoji fonts-noto-cjk fonts-material-design-icons-iconfont
   fonts-dejavu-core poppler-utils zbar-tools oathtool curl libzip-dev zlib1g-dev unzip nodejs openssl
   xvfb xdotool x11-apps libxtst-dev libxdamage-dev fontforge python3-fontforge python3-cryptography

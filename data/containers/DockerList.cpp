@@ -180,13 +180,7 @@ QStringList publishedPorts(const nlohmann::json &value)
 std::vector<DockerContainer> parseDockerPs(const QString &output)
 {
     std::vector<DockerContainer> out;
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    for (const QString &raw : output.split(lineBreak)) {
-        const QString line = raw.trimmed();
-        if (!line.startsWith(QLatin1Char('{')) && !line.startsWith(QLatin1Char('['))) continue;
-        const QByteArray bytes = line.toUtf8();
-        const Json value = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
-        if (value.is_discarded()) continue;
+    auto takeAll = [&](const Json &value) {
         auto take = [&](const Json &object) {
             if (!object.is_object()) return;
             if (auto c = containerOf(object)) out.push_back(std::move(*c));
@@ -194,6 +188,22 @@ std::vector<DockerContainer> parseDockerPs(const QString &output)
         if (value.is_array())
             for (const Json &item : value) take(item);
         else take(value);
+    };
+    // Podman prints its array indented over many lines: the whole answer is tried as one value
+    // first, then (Docker) one object a line.
+    const QByteArray whole = output.trimmed().toUtf8();
+    const Json all = Json::parse(whole.constData(), whole.constData() + whole.size(), nullptr, false);
+    if (!all.is_discarded()) {
+        takeAll(all);
+        return out;
+    }
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    for (const QString &raw : output.split(lineBreak)) {
+        const QString line = raw.trimmed();
+        if (!line.startsWith(QLatin1Char('{')) && !line.startsWith(QLatin1Char('['))) continue;
+        const QByteArray bytes = line.toUtf8();
+        const Json value = Json::parse(bytes.constData(), bytes.constData() + bytes.size(), nullptr, false);
+        if (!value.is_discarded()) takeAll(value);
     }
     return out;
 }

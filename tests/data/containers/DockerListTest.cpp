@@ -55,12 +55,16 @@ TEST(DockerPs, PodmansArray)
             "{\"host_port\":0,\"container_port\":9}],"
             "\"Labels\":{\"a\":\"1\",\"b\":null}},{\"Id\":\"nothex\"},5]")
             .arg(kId);
-    const auto list = parseDockerPs(text);
-    ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].name, QStringLiteral("dns"));
-    EXPECT_EQ(list[0].ports, (QStringList{QStringLiteral("5353:53/udp"), QStringLiteral("8000-8002:80-82")}));
-    EXPECT_EQ(list[0].status, QStringLiteral("Running")) << "the state word when the status is empty";
-    EXPECT_EQ(list[0].labels.at(QStringLiteral("b")), QString());
+    // On one line, and indented over many as Podman 4 prints it.
+    const QString indented = QString::fromStdString(nlohmann::json::parse(text.toStdString()).dump(2));
+    for (const QString &answer : {text, indented}) {
+        const auto list = parseDockerPs(answer);
+        ASSERT_EQ(list.size(), 1u) << answer.toStdString();
+        EXPECT_EQ(list[0].name, QStringLiteral("dns"));
+        EXPECT_EQ(list[0].ports, (QStringList{QStringLiteral("5353:53/udp"), QStringLiteral("8000-8002:80-82")}));
+        EXPECT_EQ(list[0].status, QStringLiteral("Running")) << "the state word when the status is empty";
+        EXPECT_EQ(list[0].labels.at(QStringLiteral("b")), QString());
+    }
 }
 
 TEST(DockerPs, StatesFromStateAndStatus)
