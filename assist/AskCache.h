@@ -81,6 +81,7 @@ public:
     static std::string toJson(const std::vector<std::pair<QString, CachedAnswer>> &answers);
     std::vector<std::pair<QString, CachedAnswer>> answers() const { return _answers; }
     bool savePending() const { return _saveTimer.isActive(); }
+    bool closed() const { return _closed; }
 
     // Receives the debug log's lines (tests); by default qDebug in debug builds.
     std::function<void(const QString &)> diagnose;

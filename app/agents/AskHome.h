@@ -1,7 +1,10 @@
 #pragma once
 
+#include "app/sessions/ClosesWithVault.h"
 #include "assist/CommandAssistant.h"
 #include "assist/OwnModel.h"
+
+#include <QObject>
 
 #include <memory>
 
@@ -11,20 +14,29 @@ class TerminalPane;
 
 namespace agents {
 
-// The assistant, its model and the model's store that every Ask screen of the app shares; made on
-// first use over the core library, or given by a test.
-class AskHome final {
+// The assistant, its model and the model's store that every Ask screen of one open vault shares:
+// a child of the vault's controller, made on first use over the core library (or given by a
+// test as that child). Leaving the vault closes its answer cache.
+class AskHome final : public QObject, public app::ClosesWithVault {
+    Q_OBJECT
+
 public:
     AskHome(assist::ModelCore core, assist::AssistLibrary library, assist::CommandAssistant::WarnFor warnFor = {},
-            std::shared_ptr<assist::AskCache> cache = nullptr, assist::OwnOnDeviceModel::AssetReader assets = {});
+            std::shared_ptr<assist::AskCache> cache = nullptr, assist::OwnOnDeviceModel::AssetReader assets = {},
+            QObject *parent = nullptr);
+    ~AskHome() override;
 
-    static AskHome &shared();
-    // Replaces the shared one (tests); none goes back to the core's.
-    static void setShared(std::unique_ptr<AskHome> home);
+    // The home of the vault whose lifetime `owner` is, made over the core when it has none.
+    static AskHome &of(QObject &owner);
+    // Makes the home of each vault the root opens and loads its examples and answers at once, so
+    // the first question is answered without the wait.
+    static void joinVaults();
 
     assist::OwnModelStore &store() { return *_store; }
     assist::OwnOnDeviceModel &model() { return *_model; }
     assist::CommandAssistant &assistant() { return *_assistant; }
+
+    QCoro::Task<void> closeWithVault() override;
 
 private:
     std::unique_ptr<assist::OwnModelStore> _store;

@@ -543,7 +543,7 @@ void showAsk(QWidget *context, const QString &initial)
             openers->requestFocus(held.get());
         });
     };
-    auto *panel = new AskPanel(AskHome::shared(), os, language, initial, choose);
+    auto *panel = new AskPanel(AskHome::of(tabs.lifetime()), os, language, initial, choose);
     kit::ModalOptions options;
     options.dismissible = true;
     kit::ModalRoute *pushed = kit::pushModal(context, panel, options);

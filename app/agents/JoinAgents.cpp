@@ -1,6 +1,7 @@
 #include "app/agents/JoinAgents.h"
 
 #include "app/agents/AgentsHub.h"
+#include "app/agents/AskHome.h"
 #include "app/agents/AskPanel.h"
 #include "app/agents/Dictation.h"
 #include "app/agents/PaneSuggestions.h"
@@ -70,6 +71,7 @@ void joinAgentScreens(app::HostContext host)
 void joinAgents(app::HostContext host)
 {
     joinAgentScreens(host);
+    AskHome::joinVaults();
     shell::paletteHooks().askAssistant = [](QWidget *context, const std::optional<QString> &question) {
         showAsk(context, question.value_or(QString()));
     };

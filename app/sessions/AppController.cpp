@@ -2,6 +2,7 @@
 
 #include "app/kit/KitTexts.h"
 #include "app/recordings/service/RecordingService.h"
+#include "app/sessions/ClosesWithVault.h"
 #include "app/sessions/ControllerCore.h"
 #include "app/sessions/SessionClock.h"
 #include "app/sessions/VaultTunnels.h"
@@ -94,6 +95,12 @@ QCoro::Task<void> AppController::endEverything()
         }
     }
     co_await _connectionHistory->close();
+    // Then the stores other areas keep for the vault (the assistant's answers).
+    std::vector<QPointer<QObject>> closers;
+    for (QObject *child : children())
+        if (dynamic_cast<ClosesWithVault *>(child)) closers.emplace_back(child);
+    for (const QPointer<QObject> &child : closers)
+        if (auto *closer = dynamic_cast<ClosesWithVault *>(child.data())) co_await closer->closeWithVault();
     co_await _alerts->vaultLeft();
 }
 

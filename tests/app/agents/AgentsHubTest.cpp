@@ -6,13 +6,17 @@
 #include "tests/app/agents/AgentWorld.h"
 
 #include "app/agents/AgentsHub.h"
+#include "app/agents/AskHome.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/alerts/SessionAlerts.h"
+#include "assist/AskCache.h"
+#include "assist/CommandAssistant.h"
 #include "data/agents/AT.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
 #include "terminal/session/TerminalSession.h"
+#include "tests/assist/FakeModelCore.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QCoreApplication>
@@ -259,6 +263,45 @@ TEST(AgentTexts, DurationsPhasesAndPlaces)
     AgentEntry elsewhere = e;
     elsewhere.server = QStringLiteral("web");
     EXPECT_EQ(w.hub->where(elsewhere), QStringLiteral("Local terminal on web"));
+}
+
+// The assistant's home belongs to the open vault: one per controller, and leaving the vault writes
+// the answers still waiting for their save and closes the cache.
+TEST(AskHome, OnePerOpenVaultAndItsCacheClosesWhenTheVaultIsLeft)
+{
+    testing_support::FakeModelCore fake;
+    World w;
+    World other;
+    int saves = 0;
+    assist::AskCacheStore store;
+    store.open = [](QString) -> QCoro::Task<void> { co_return; };
+    store.load = []() -> QCoro::Task<std::optional<std::string>> { co_return std::nullopt; };
+    store.save = [&saves](std::string) -> QCoro::Task<void> {
+        ++saves;
+        co_return;
+    };
+    store.wipe = []() -> QCoro::Task<void> { co_return; };
+    auto cache = std::make_shared<assist::AskCache>(store, QStringLiteral("/nowhere"));
+    auto *home = new agents::AskHome(fake.module(), assist::AssistLibrary::none(), nullptr, cache,
+                                     testing_support::fakeAssets(), &w.c);
+    EXPECT_EQ(&agents::AskHome::of(w.c), home);
+    EXPECT_EQ(&agents::AskHome::of(w.c), home) << "one home a vault";
+    EXPECT_NE(&agents::AskHome::of(other.c), home) << "another vault has its own";
+
+    assist::CachedAnswer answer;
+    answer.items.push_back({QStringLiteral("df -h"), QStringLiteral("Free space"), false, QStringLiteral("df"),
+                            assist::Verification::verified});
+    answer.state = QStringLiteral("unavailable");
+    answer.at = QDateTime::currentDateTime();
+    home->assistant().cache().put(QStringLiteral("k"), answer);
+    ASSERT_TRUE(cache->savePending());
+    testing_support::awaitTask(w.c.endEverything());
+    EXPECT_EQ(saves, 1) << "the pending answer is written as the vault is left";
+    EXPECT_TRUE(cache->closed());
+    EXPECT_FALSE(cache->savePending());
+    home->assistant().cache().put(QStringLiteral("k2"), answer);
+    EXPECT_FALSE(cache->savePending()) << "a closed cache keeps answers in memory only";
+    EXPECT_TRUE(home->assistant().cache().get(QStringLiteral("k2")));
 }
 
 } // namespace
