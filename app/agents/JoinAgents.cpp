@@ -53,17 +53,7 @@ void joinAgentScreens(app::HostContext host)
         if (!hub) return nullptr;
         return new AgentsTab(*hub, services.get<app::SessionTabs>(), services.get<app::Openers>());
     };
-    workspace::tabBarHooks().agentMark = [](app::SessionTabs &tabs, std::weak_ptr<app::TerminalTab> tab,
-                                            std::function<bool()> selected, QWidget *parent) -> QWidget * {
-        AgentsHub *hub = AgentsHub::of(tabs);
-        if (!hub) return nullptr;
-        auto colors = [selected] { return AgentMarkColors::app(selected() ? kit::T::raised() : kit::T::hover()); };
-        QPointer<AgentsHub> guard(hub);
-        auto tap = [guard](const AgentEntry &entry) {
-            if (guard) guard->openFromTab(entry);
-        };
-        return new AgentTabMark(*hub, std::move(tab), 12.5, colors, tap, 6, parent);
-    };
+    workspace::tabBarHooks().agentMark = tabAgentMark;
 }
 
 } // namespace

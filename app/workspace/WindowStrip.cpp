@@ -64,8 +64,53 @@ WindowTab::WindowTab(app::SessionTabs &tabs, WindowStrip &strip, std::shared_ptr
         },
         this);
     row->addWidget(_close);
+    // The agent mark follows the title; the pill grows by it while it shows.
+    if (tabBarHooks().agentMark) {
+        _agentPlace = new QWidget(this);
+        auto *markRow = new QHBoxLayout(_agentPlace);
+        markRow->setContentsMargins(0, 0, 0, 0);
+        _agentMark = tabBarHooks().agentMark(
+            _tabs, tab, [this] { return selected(); }, _agentPlace);
+        if (_agentMark) {
+            markRow->addWidget(_agentMark);
+            _agentMark->installEventFilter(this);
+        }
+    }
     refresh();
 }
+
+bool WindowTab::markShown() const { return _agentMark && !_agentMark->isHidden(); }
+
+int WindowTab::titleLeft() const { return 10 + 7 + 7; }
+
+int WindowTab::titleRight() const
+{
+    const int beforeClose = width() - 4 - 20 - 4;
+    return markShown() && _agentPlace ? _agentPlace->x() : beforeClose;
+}
+
+void WindowTab::placeMark()
+{
+    if (!_agentPlace) return;
+    _agentPlace->setVisible(markShown());
+    if (!markShown()) return;
+    const QSize size = _agentMark->sizeHint();
+    const int beforeClose = width() - 4 - 20 - 4;
+    const QFont font = kit::T::font(TabBarSizes::font, !_news.isEmpty() ? 700 : selected() ? 600 : 500);
+    const int afterTitle = titleLeft() + textWidth(font, _title);
+    const int x = std::max(titleLeft(), std::min(afterTitle, beforeClose - size.width()));
+    _agentPlace->setGeometry(x, (height() - size.height()) / 2, size.width(), size.height());
+}
+
+bool WindowTab::eventFilter(QObject *watched, QEvent *event)
+{
+    // The mark shows and hides itself as its agent comes and goes.
+    if (watched == _agentMark && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        QTimer::singleShot(0, this, [this] { refresh(); });
+    return QWidget::eventFilter(watched, event);
+}
+
+void WindowTab::resizeEvent(QResizeEvent *) { placeMark(); }
 
 int WindowTab::index() const
 {
@@ -89,6 +134,7 @@ void WindowTab::refresh()
     _title = windowTabTitle(_tabs.language(), *t);
     setObjectName(QStringLiteral("window-tab-") + t->name);
     _close->setObjectName(QStringLiteral("window-tab-close-") + t->name);
+    if (_agentPlace) _agentPlace->setObjectName(QStringLiteral("window-tab-agent-") + t->name);
     const bool isSelected = selected();
     const TabState state = sessionStateOf(_tabs, *t);
     const std::optional<QString> news = tabNewsOf(_tabs, *t, isSelected);
@@ -105,8 +151,14 @@ void WindowTab::refresh()
         return shown ? kit::T::textMuted() : QColor(Qt::transparent);
     });
     QFont font = kit::T::font(TabBarSizes::font, news ? 700 : isSelected ? 600 : 500);
-    const int natural = 10 + 7 + 7 + textWidth(font, _title) + 4 + 20 + 4;
-    setFixedWidth(std::clamp(natural, TabBarSizes::tabMin, windowTabMax));
+    const int mark = markShown() ? _agentMark->sizeHint().width() : 0;
+    const int natural = titleLeft() + textWidth(font, _title) + mark + 4 + 20 + 4;
+    const int fitted = std::clamp(natural, TabBarSizes::tabMin, windowTabMax);
+    if (fitted != width() || minimumWidth() != fitted) {
+        setFixedWidth(fitted);
+        _strip.fitList();
+    }
+    placeMark();
     update();
 }
 
@@ -136,8 +188,8 @@ void WindowTab::paintEvent(QPaintEvent *)
     const bool hasNews = !_news.isEmpty();
     p.setFont(kit::T::font(TabBarSizes::font, hasNews ? 700 : isSelected ? 600 : 500));
     p.setPen(isSelected || hasNews ? kit::T::text() : kit::T::textMuted());
-    const int left = 10 + 7 + 7;
-    const int right = width() - 4 - 20 - 4;
+    const int left = titleLeft();
+    const int right = titleRight();
     p.drawText(QRect(left, 0, right - left, height()), Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetrics(p.font()).elidedText(_title, Qt::ElideRight, right - left));
 }
@@ -335,6 +387,14 @@ std::optional<int64_t> WindowStrip::handle() const
     return _window->handle();
 }
 
+// The strip shows its pills whole as they grow and shrink (an agent's mark, a title in bold).
+void WindowStrip::fitList()
+{
+    _list->adjustSize();
+    _scroll->setMinimumWidth(std::min(_list->sizeHint().width(), 400));
+    _scroll->setMaximumWidth(_list->sizeHint().width());
+}
+
 void WindowStrip::rebuild()
 {
     if (!_window || _window->destroyed()) return;
@@ -356,9 +416,7 @@ void WindowStrip::rebuild()
         entry->refresh();
         entry->show();
     }
-    _list->adjustSize();
-    _scroll->setMinimumWidth(std::min(_list->sizeHint().width(), 400));
-    _scroll->setMaximumWidth(_list->sizeHint().width());
+    fitList();
     app::TerminalTab *current = _window->currentTab();
     std::shared_ptr<app::TerminalTab> held;
     for (const auto &tab : tabs)

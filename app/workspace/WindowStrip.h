@@ -74,6 +74,7 @@ private:
     std::optional<int64_t> handle() const;
     void dragOver(WindowTab *dragged, QPoint global);
     void dragDone();
+    void fitList();
 
     app::SessionTabs &_tabs;
     app::LockState &_lock;
@@ -102,9 +103,13 @@ public:
     DeskMenuAt *openMenu(QPoint global);
     TabIconButton *closeButton() const { return _close; }
     QString title() const { return _title; }
+    // The place of the tab's agent mark after the title; none without the agents area.
+    QWidget *agentPlace() const { return _agentPlace; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -114,11 +119,17 @@ protected:
 private:
     bool selected() const;
     int index() const;
+    bool markShown() const;
+    int titleLeft() const;
+    int titleRight() const;
+    void placeMark();
 
     app::SessionTabs &_tabs;
     WindowStrip &_strip;
     std::weak_ptr<app::TerminalTab> _tab;
     TabIconButton *_close;
+    QWidget *_agentPlace = nullptr;
+    QWidget *_agentMark = nullptr;
     QString _title;
     QString _news;
     bool _hovered = false;

@@ -140,6 +140,14 @@ void AgentTabMark::refresh()
     update();
 }
 
+// The press is the mark's alone: the tab under it would otherwise take it as the start of a
+// selection or a drag.
+void AgentTabMark::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) event->accept();
+    else QWidget::mousePressEvent(event);
+}
+
 void AgentTabMark::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || !_hub || !rect().contains(event->position().toPoint())) return;
@@ -175,6 +183,21 @@ void AgentPhaseMark::paintEvent(QPaintEvent *)
     p.setFont(kit::T::font(13, 600));
     p.setPen(_phase == QLatin1String("idle") ? kit::T::textMuted() : kit::T::text());
     p.drawText(QRectF(13, 0, width() - 13, height()), Qt::AlignVCenter | Qt::AlignLeft, _label);
+}
+
+QWidget *tabAgentMark(app::SessionTabs &tabs, std::weak_ptr<app::TerminalTab> tab, std::function<bool()> selected,
+                      QWidget *parent)
+{
+    AgentsHub *hub = AgentsHub::of(tabs);
+    if (!hub) return nullptr;
+    auto colors = [selected = std::move(selected)] {
+        return AgentMarkColors::app(selected() ? kit::T::raised() : kit::T::hover());
+    };
+    QPointer<AgentsHub> guard(hub);
+    auto tap = [guard](const AgentEntry &entry) {
+        if (guard) guard->openFromTab(entry);
+    };
+    return new AgentTabMark(*hub, std::move(tab), 12.5, colors, tap, 6, parent);
 }
 
 } // namespace agents

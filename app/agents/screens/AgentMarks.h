@@ -34,6 +34,12 @@ const AgentEntry *agentOfTab(const AgentsHub &hub, const app::TerminalTab *tab);
 // "Claude Code: Waiting for you"; "The AI tool: …" for a tool without a name.
 QString agentMarkText(const AgentsHub &hub, const AgentEntry &entry);
 
+// The mark a tab strip puts after a tab's title (the main window's and a detached window's):
+// icon size 12.5, the tab's surface as the ring, a tap opens the agent on the agents page. None
+// when the tabs are not an open vault's.
+QWidget *tabAgentMark(app::SessionTabs &tabs, std::weak_ptr<app::TerminalTab> tab, std::function<bool()> selected,
+                      QWidget *parent);
+
 class AgentMarkBadge final : public QWidget {
     Q_OBJECT
 public:
@@ -62,6 +68,7 @@ public:
     AgentMarkBadge *badge() const { return _badge; }
 
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:

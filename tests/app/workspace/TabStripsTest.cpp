@@ -4,11 +4,14 @@
 // the desktop menu's life, and detached windows with their strip, moving back and the close
 // questions. Screenshots of the bars are written to the build tree, dark and light.
 #include "app/kit/T.h"
+#include "app/agents/AgentsHub.h"
+#include "app/agents/screens/AgentMarks.h"
 #include "app/channels/BinaryMessenger.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/Motion.h"
 #include "app/kit/SystemAppearance.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/alerts/SessionAlerts.h"
 #include "app/shell/DetachedWindow.h"
 #include "app/shell/DetachedWindowView.h"
 #include "app/shell/WindowManager.h"
@@ -758,6 +761,86 @@ TEST_F(Tabs, ATabDetachesIntoAWindowWithItsStripAndComesBack)
     EXPECT_TRUE(spinUntil([&] { return session->screenRows().join('\n').contains(QStringLiteral("back-42")); }));
     settleEvents();
     EXPECT_TRUE(viewOf(tab)) << "the main bar shows it again";
+}
+
+// A detached window's tab carries the mark of the agent running in it, after its title, through
+// the real core's reading of the screen; a click on the mark (through the window, as a pointer's
+// press and release) opens that agent on the agents page without selecting or dragging the tab.
+TEST_F(Tabs, ADetachedTabCarriesItsAgentsMark)
+{
+    using namespace std::chrono_literals;
+    workspace::tabBarHooks().agentMark = agents::tabAgentMark;
+    c->alerts().readEvery = 20ms;
+    c->alerts().readInFront = 20ms;
+    agents::AgentsHub *hub = agents::AgentsHub::of(*c);
+    ASSERT_TRUE(hub);
+    int fronts = 0;
+    hub->front = [&fronts] { ++fronts; };
+    TerminalTab *tab = openLocal();
+    DetachedWindow *window = awaitTask(m->detachTab(tab));
+    ASSERT_TRUE(window);
+    auto *strip = qobject_cast<WindowStrip *>(window->view()->tabStrip());
+    ASSERT_TRUE(strip);
+    window->view()->resize(700, 300);
+    window->view()->show();
+    window->show(0);
+    settleEvents();
+    WindowTab *entry = strip->entry(tab);
+    ASSERT_TRUE(entry && entry->agentPlace());
+    EXPECT_EQ(entry->agentPlace()->objectName(), QStringLiteral("window-tab-agent-Local Terminal"));
+    EXPECT_FALSE(entry->agentPlace()->isVisible()) << "no agent: no mark";
+    const int plainWidth = entry->width();
+
+    for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::applyAppearance(brightness);
+        tab->pane().session().writeText(
+            QStringLiteral("sh '%1' codex-approval\r").arg(QStringLiteral(QV_AGENT_SCREEN)));
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                const agents::AgentEntry *e = hub->entryOf(&tab->pane().session());
+                return e && e->question() && e->question()->choices.size() == 3 && entry->agentPlace()->isVisible();
+            },
+            20000));
+        settleEvents();
+        auto *mark = entry->agentPlace()->findChild<agents::AgentTabMark *>();
+        ASSERT_TRUE(mark);
+        EXPECT_EQ(mark->badge()->objectName(), QStringLiteral("agent-mark-waiting"));
+        EXPECT_EQ(mark->toolTip(), QStringLiteral("Codex: Waiting for you"));
+        const int markWidth = entry->agentPlace()->width();
+        EXPECT_GT(markWidth, 12);
+        EXPECT_EQ(entry->width(), plainWidth + markWidth) << "the pill makes room for the mark";
+        const int titleEnd = 10 + 7 + 7 + workspace::textWidth(kit::T::font(TabBarSizes::font, 600), entry->title());
+        EXPECT_EQ(entry->agentPlace()->x(), titleEnd) << "right after the title";
+        EXPECT_LT(entry->agentPlace()->geometry().right(), entry->closeButton()->x()) << "before the close button";
+        EXPECT_EQ(entry->visibleRegion().boundingRect().width(), entry->width()) << "the strip shows the pill whole";
+        QTest::qWait(30);
+        EXPECT_TRUE(window->view()
+                        ->grab(QRect(0, 0, window->view()->width(), 60))
+                        .save(shotPath(QStringLiteral("detached-strip-agent") +
+                                       (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"))));
+        // Clear the screen for the next round: the agent goes and so does its mark.
+        tab->pane().session().writeText(QStringLiteral("clear\r"));
+        ASSERT_TRUE(spinUntil([&] { return !hub->entryOf(&tab->pane().session()); }, 20000));
+        ASSERT_TRUE(spinUntil([&] { return !entry->agentPlace()->isVisible(); }, 3000));
+        EXPECT_EQ(entry->width(), plainWidth);
+    }
+    kit::applyAppearance(kit::Brightness::dark);
+
+    tab->pane().session().writeText(QStringLiteral("sh '%1' codex-approval\r").arg(QStringLiteral(QV_AGENT_SCREEN)));
+    ASSERT_TRUE(spinUntil([&] { return entry->agentPlace()->isVisible(); }, 20000));
+    settleEvents();
+    auto *mark = entry->agentPlace()->findChild<agents::AgentTabMark *>();
+    ASSERT_TRUE(mark);
+    QWindow *native = window->view()->windowHandle();
+    ASSERT_TRUE(native);
+    const QPoint at = mark->mapTo(window->view(), mark->rect().center());
+    QTest::mouseClick(native, Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(spinUntil([&] { return c->active() == app::pageAgents; }, 3000)) << "the mark opens the agents page";
+    ASSERT_TRUE(hub->shown());
+    EXPECT_EQ(hub->shown()->session, &tab->pane().session());
+    EXPECT_EQ(fronts, 1) << "the main window comes forward";
+    EXPECT_TRUE(m->windowOf(tab)) << "a click is not a drag: the tab stays in its window";
+    workspace::tabBarHooks().agentMark = nullptr;
 }
 
 TEST_F(Tabs, ClosingADetachedWindowAsksWhatClosingItsTabsAsks)
