@@ -6,6 +6,7 @@
 #include "assist/BundledLibrary.h"
 #include "assist/CommandAssistant.h"
 #include "assist/OwnModel.h"
+#include "assist/TldrTables.h"
 #include "core_api/Zelvik.h"
 #include "terminal/ShellWords.h"
 #include "tests/support/AwaitTask.h"
@@ -13,8 +14,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 using namespace assist;
 using testing_support::awaitTask;
@@ -71,18 +76,41 @@ TEST(TldrAssets, FourLanguagesFindDiskSpaceOnDebian)
 
 TEST(TldrAssets, EveryExampleIsOneCompleteLine)
 {
-    const auto index = bundledIndex(QStringLiteral("en"));
+    const auto pages = TldrIndex::parsePages(gunzip(*bundledAssets()(QStringLiteral("tldr-en.json.gz"))),
+                                             QStringLiteral("en"));
     int examples = 0;
-    for (const char *name : {"ls", "du", "df", "tar", "find", "grep", "ps", "systemctl", "journalctl", "apt", "ss"}) {
-        const auto page = index->page(QLatin1String(name), QStringLiteral("linux"));
-        ASSERT_FALSE(page.empty()) << name;
-        for (const auto &e : page) {
-            EXPECT_TRUE(terminal::parseShell(e.command).complete) << e.command.toStdString();
-            EXPECT_FALSE(e.command.contains(QLatin1Char('\n')));
+    for (const TldrPage &page : pages)
+        for (const auto &[description, command] : page.examples) {
+            EXPECT_TRUE(terminal::parseShell(command).complete)
+                << page.name.toStdString() << ": " << command.toStdString();
+            EXPECT_FALSE(command.contains(QLatin1Char('\n'))) << page.name.toStdString();
             ++examples;
         }
+    EXPECT_GT(examples, 340);
+}
+
+// Every base command has a page, but those of macOS and Windows alone, whose programs and options
+// cannot be checked where the assets are made.
+TEST(TldrAssets, EveryBaseCommandOfLinuxHasItsPage)
+{
+    const std::set<std::string> elsewhere{
+        "brew",         "launchctl",   "diskutil",    "sw_vers",    "softwareupdate", "defaults",    "open",
+        "pbcopy",       "pbpaste",     "mdfind",      "caffeinate", "networksetup",   "tasklist",    "taskkill",
+        "ipconfig",     "copy",        "move",        "del",        "robocopy",       "xcopy",       "netsh",
+        "sc",           "systeminfo",  "winget",      "where",      "findstr",        "get-process", "get-childitem",
+        "stop-process", "get-service", "set-location"};
+    const auto pages = TldrIndex::parsePages(gunzip(*bundledAssets()(QStringLiteral("tldr-en.json.gz"))),
+                                             QStringLiteral("en"));
+    QSet<QString> onLinux;
+    for (const TldrPage &page : pages)
+        if (page.platform == QLatin1String("common") || page.platform == QLatin1String("linux")) onLinux << page.name;
+    int base = 0;
+    for (const char *name : tldr::baseCommands()) {
+        ++base;
+        if (elsewhere.count(name)) continue;
+        EXPECT_TRUE(onLinux.contains(QLatin1String(name))) << name;
     }
-    EXPECT_GT(examples, 30);
+    EXPECT_EQ(base, 192);
 }
 
 // A record the build marked complete lists every option of the program; each of them must be one
