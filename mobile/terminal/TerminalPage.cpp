@@ -23,6 +23,8 @@
 #include "mobile/sessions/PhoneOpeners.h"
 #include "mobile/shell/HardwareKeyboardState.h"
 #include "mobile/shell/NoticePage.h"
+#include "mobile/terminal/ComposeField.h"
+#include "mobile/terminal/KeyBar.h"
 #include "mobile/terminal/KeyboardInset.h"
 #include "mobile/terminal/PageBars.h"
 #include "mobile/terminal/PagePlace.h"
@@ -36,6 +38,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -191,6 +194,10 @@ StageView *TerminalPage::stageView() const { return _stage.data(); }
 
 ::connections::ConnectCurtain *TerminalPage::curtain() const { return _curtain.data(); }
 
+KeyBar *TerminalPage::keyBar() const { return _keyBar.data(); }
+
+ComposeField *TerminalPage::composeField() const { return _composeField.data(); }
+
 PageChrome TerminalPage::chrome() const { return PageChrome(_services.get<app::TerminalLook>().theme().background); }
 
 const QString &TerminalPage::language() const { return _services.get<app::SessionTabs>().language(); }
@@ -224,11 +231,18 @@ bool TerminalPage::keyBarShown() const
 
 double TerminalPage::dockHeight() const { return 56; }
 
-double TerminalPage::keyBarHeight() const { return 0; }
+double TerminalPage::keyBarHeight() const { return keyBarShown() ? KeyBar::barHeight : 0; }
+
+bool TerminalPage::composeShown() const
+{
+    const app::TerminalPane *p = pane();
+    return _compose && p && p->session().state() == terminal::SessionState::connected;
+}
 
 double TerminalPage::bottomChrome() const
 {
     double height = dockHeight() + keyBarHeight();
+    if (composeShown()) height += ComposeField::fieldHeight;
     if (_strip && !_strip->isHidden()) height += agents::SuggestionStrip::stripHeight;
     return height;
 }
@@ -237,7 +251,7 @@ bool TerminalPage::typing() const
 {
     const app::TerminalPane *p = pane();
     if (!p || !_view) return false;
-    return _view->hasFocus() && keyboardUp();
+    return (_view->hasFocus() || (_composeField && _composeField->hasFieldFocus())) && keyboardUp();
 }
 
 app::TerminalTab *TerminalPage::previous() const
@@ -360,7 +374,44 @@ void TerminalPage::focusIfConnected()
 {
     app::TerminalPane *p = pane();
     if (!p || p->session().state() != terminal::SessionState::connected || !_view) return;
+    if (_compose && _composeField) _composeField->focusField();
+    else _view->setFocus(Qt::OtherFocusReason);
+}
+
+void TerminalPage::toggleCompose()
+{
+    Haptic::light();
+    _compose = !_compose;
+    refresh();
+    if (_compose && _composeField) _composeField->focusField();
+    else if (_view) _view->setFocus(Qt::OtherFocusReason);
+}
+
+void TerminalPage::runCommand(const QString &command)
+{
+    if (!_view || !pane()) return;
     _view->setFocus(Qt::OtherFocusReason);
+    _view->runChecked(command);
+}
+
+void TerminalPage::pasteCommand(const QString &command)
+{
+    if (!_view || !pane()) return;
+    _view->setFocus(Qt::OtherFocusReason);
+    static const QRegularExpression endings(QStringLiteral("[\\r\\n]+$"));
+    QString rest = command;
+    rest.remove(endings);
+    if (!rest.isEmpty()) _view->pasteChecked(rest);
+}
+
+void TerminalPage::commands(std::function<void(const QString &id)> sendKey)
+{
+    if (pageSlots().commands) {
+        pageSlots().commands(*this, std::move(sendKey));
+        return;
+    }
+    if (PhoneNavigator *navigator = PhoneNavigator::of(this))
+        navigator->push(NoticePage::unavailable(PageTexts(language()).t("more"), language()));
 }
 
 void TerminalPage::setCompose(bool on)
@@ -637,6 +688,65 @@ void TerminalPage::buildSession(const PageChrome &chrome)
     }
     if (_strip) _strip->setVisible(stripShown);
 
+    // The compose field of this pane while it is on and the session connected.
+    if (_composeField && _composeFor != &p) {
+        delete _composeField;
+        _composeFor = nullptr;
+    }
+    if (composeShown() && !_composeField) {
+        _composeField = new ComposeField(
+            p, chrome, [self]() -> terminal::TerminalView * { return self ? self->_view.data() : nullptr; }, language(),
+            _stageArea);
+        _composeFor = &p;
+    }
+    if (_composeField) {
+        _composeField->bind();
+        _composeField->setVisible(composeShown());
+    }
+
+    // The key bar, made anew when what it shows changes (never while a key is held).
+    const bool barShown = keyBarShown();
+    const QString barFor = QStringLiteral("%1|%2|%3|%4|%5|%6")
+                               .arg(quintptr(&p))
+                               .arg(appdata::DevicePrefs::shared().compose)
+                               .arg(_compose)
+                               .arg(keyboardUp())
+                               .arg(chrome.background().name())
+                               .arg(appdata::DevicePrefs::shared().keyBar.join(u','));
+    if (_keyBar && (!barShown || barFor != _keyBarFor) && !_keyBar->holding()) {
+        delete _keyBar;
+        _keyBarFor.clear();
+    }
+    if (barShown && !_keyBar) {
+        KeyBar::Config config;
+        config.pane = &p;
+        config.data = &_services.get<app::OpenVault>().data();
+        config.language = language();
+        config.view = [self]() -> terminal::TerminalView * { return self ? self->_view.data() : nullptr; };
+        config.onMore = [self](std::function<void(const QString &)> sendKey) {
+            if (self) self->commands(std::move(sendKey));
+        };
+        config.onCommand = [self](const QString &command) {
+            if (self) self->runCommand(command);
+        };
+        config.compose = [self]() -> ComposeField * { return self ? self->_composeField.data() : nullptr; };
+        config.freeTextKey = appdata::DevicePrefs::shared().compose;
+        config.composeOpen = _compose;
+        config.keyboardUp = keyboardUp();
+        config.onToggleCompose = [self] {
+            if (self) self->toggleCompose();
+        };
+        config.changed = [self] {
+            if (self)
+                QTimer::singleShot(0, self, [self] {
+                    if (self) self->refresh();
+                });
+        };
+        _keyBar = new KeyBar(std::move(config), chrome, _stageArea);
+        _keyBarFor = barFor;
+        _keyBar->show();
+    }
+
     // The dock (or its plain stand-in).
     if (!_dock) {
         _dock = pageSlots().dock ? pageSlots().dock(*this, chrome) : nullptr;
@@ -652,6 +762,8 @@ void TerminalPage::buildSession(const PageChrome &chrome)
     _curtain->raise();
     if (_stage) _stage->raise();
     if (_strip) _strip->raise();
+    if (_composeField) _composeField->raise();
+    if (_keyBar) _keyBar->raise();
     _dock->raise();
     _hint->raise();
     if (_closedBanner) _closedBanner->raise();
@@ -676,13 +788,21 @@ void TerminalPage::place()
     const int curtainBottom = std::max(0, sh - dockH);
     _curtain->setGeometry(0, 0, w, curtainBottom);
     if (_stage) _stage->setGeometry(0, 0, w, curtainBottom);
-    // The bottom block, from the bottom up: key bar, dock, strip.
-    int y = sh - int(keyBarHeight());
+    // The bottom block, from the bottom up: key bar, dock, strip, compose field.
+    int y = sh;
+    if (_keyBar && !_keyBar->isHidden()) {
+        _keyBar->setGeometry(0, y - KeyBar::barHeight, w, KeyBar::barHeight);
+        y -= KeyBar::barHeight;
+    }
     _dock->setGeometry(int(side), y - dockH, w - int(2 * side), dockH);
     y -= dockH;
     if (_strip && !_strip->isHidden()) {
         _strip->setGeometry(0, y - agents::SuggestionStrip::stripHeight, w, agents::SuggestionStrip::stripHeight);
         y -= agents::SuggestionStrip::stripHeight;
+    }
+    if (_composeField && !_composeField->isHidden()) {
+        _composeField->setGeometry(0, y - ComposeField::fieldHeight, w, ComposeField::fieldHeight);
+        y -= ComposeField::fieldHeight;
     }
     if (!_hint->isHidden()) {
         const int hintWidth = w - int(2 * (side + 8));

@@ -42,6 +42,8 @@ class PasswordHint;
 
 namespace mobile::term {
 
+class ComposeField;
+class KeyBar;
 class Measured;
 class StageView;
 
@@ -78,6 +80,7 @@ public:
     double noticeHeight() const { return _noticeHeight; }
     bool keyboardUp() const;
     bool keyBarShown() const;
+    bool composeShown() const;
     bool curtainShown() const;
     bool closedBannerShown() const;
     // Heights of the bottom block as the layout reserves them.
@@ -97,6 +100,13 @@ public:
     void back();
     void focusIfConnected();
     void setCompose(bool on);
+    // The compose field on or off, the keyboard's focus moving with it.
+    void toggleCompose();
+    // A command from a sheet: run at once (through the run check), or pasted at the prompt.
+    void runCommand(const QString &command);
+    void pasteCommand(const QString &command);
+    // The commands sheet; from the key bar with its way of sending a key.
+    void commands(std::function<void(const QString &id)> sendKey = {});
     // The session menu and the side panel (their slots, or the kit's "not available yet").
     void openMenu();
     void openPanel(std::optional<int> section = std::nullopt);
@@ -110,6 +120,8 @@ public:
     connections::ConnectCurtain *curtain() const;
     QWidget *closedBanner() const { return _closedBanner; }
     PasswordHint *passwordHint() const { return _hint; }
+    KeyBar *keyBar() const;
+    ComposeField *composeField() const;
     QWidget *suggestionStrip() const { return _strip; }
 
 Q_SIGNALS:
@@ -164,6 +176,10 @@ private:
     PasswordHint *_hint = nullptr;
     QPointer<QWidget> _strip;
     QPointer<QWidget> _dock;
+    QPointer<KeyBar> _keyBar;
+    QString _keyBarFor;
+    QPointer<ComposeField> _composeField;
+    const void *_composeFor = nullptr;
     QPointer<QWidget> _overview;
     QPointer<Measured> _notice;
     QWidget *_safeBottom = nullptr;

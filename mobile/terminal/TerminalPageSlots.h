@@ -35,6 +35,8 @@ struct PageSlots {
     // The session menu ("More") and the suggestion strip's long-press menu.
     std::function<void(TerminalPage &)> menu;
     std::function<void(TerminalPage &)> stripMenu;
+    // The commands sheet, from the key bar's More with its way of sending one key by id.
+    std::function<void(TerminalPage &, std::function<void(const QString &id)> sendKey)> commands;
 };
 PageSlots &pageSlots();
 

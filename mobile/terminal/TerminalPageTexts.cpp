@@ -34,6 +34,38 @@ const l10n::TextRow pageRows[] = {
     {"user", "User", "Usuario", "Utilisateur", "Utente"},
     {"password", "Password", "Contraseña", "Mot de passe", "Password"},
     {"connect", "Connect", "Conectar", "Se connecter", "Connetti"},
+    {"freeText", "Free text", "Texto libre", "Texte libre", "Testo libero"},
+    {"hideKeyboard", "Hide keyboard", "Ocultar teclado", "Masquer le clavier", "Nascondi tastiera"},
+    {"showKeyboard", "Show keyboard", "Mostrar teclado", "Afficher le clavier", "Mostra tastiera"},
+    {"keyboardConnected", "A keyboard is connected", "Hay un teclado conectado", "Un clavier est connecté",
+     "È collegata una tastiera"},
+    {"keyboardConnectedText",
+     "The on-screen keyboard stays hidden while a keyboard is connected. To show it, tap the keyboard button at the "
+     "bottom right of the screen.",
+     "El teclado en pantalla se oculta mientras hay un teclado conectado. Para mostrarlo, toca el botón del teclado "
+     "abajo a la derecha.",
+     "Le clavier à l’écran reste masqué tant qu’un clavier est connecté. Pour l’afficher, touchez le bouton du "
+     "clavier en bas à droite de l’écran.",
+     "La tastiera su schermo resta nascosta mentre è collegata una tastiera. Per mostrarla, tocca il pulsante della "
+     "tastiera in basso a destra."},
+    {"leftArrow", "Left arrow", "Flecha izquierda", "Flèche gauche", "Freccia sinistra"},
+    {"downArrow", "Down arrow", "Flecha abajo", "Flèche bas", "Freccia giù"},
+    {"upArrow", "Up arrow", "Flecha arriba", "Flèche haut", "Freccia su"},
+    {"rightArrow", "Right arrow", "Flecha derecha", "Flèche droite", "Freccia destra"},
+    {"tmuxPrefix", "tmux prefix", "Prefijo de tmux", "Préfixe tmux", "Prefisso tmux"},
+    {"tmuxNew", "New window", "Ventana nueva", "Nouvelle fenêtre", "Nuova finestra"},
+    {"tmuxSplitRight", "Split side by side", "Dividir en paralelo", "Partager côte à côte", "Dividi affiancato"},
+    {"tmuxSplitDown", "Split top and bottom", "Dividir arriba y abajo", "Partager en haut et en bas",
+     "Dividi sopra e sotto"},
+    {"tmuxNextPane", "Next pane", "Panel siguiente", "Volet suivant", "Riquadro successivo"},
+    {"tmuxNextWindow", "Next window", "Ventana siguiente", "Fenêtre suivante", "Finestra successiva"},
+    {"tmuxPrevWindow", "Previous window", "Ventana anterior", "Fenêtre précédente", "Finestra precedente"},
+    {"tmuxZoom", "Zoom pane", "Ampliar panel", "Agrandir le volet", "Ingrandisci riquadro"},
+    {"tmuxDetach", "Detach", "Desconectar", "Détacher", "Scollega"},
+    {"composePlaceholder", "Type here, Return sends", "Escribe aquí, Intro envía", "Tapez ici, Entrée envoie",
+     "Scrivi qui, Invio invia"},
+    {"composeSecure", "Password: protected field", "Contraseña: campo protegido", "Mot de passe : champ protégé",
+     "Password: campo protetto"},
 };
 
 const l10n::TextTable &pageTable()

@@ -1,6 +1,12 @@
 # The phone and tablet terminal page: its routes over the phone shell, its palette, top bar,
 # bars and notices, the sign-in stage, and the slots of the pieces built beside it.
 add_library(qv_mobile_terminal STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/BarKeyNames.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BarKeyNames.h
+  ${CMAKE_CURRENT_LIST_DIR}/ComposeField.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ComposeField.h
+  ${CMAKE_CURRENT_LIST_DIR}/KeyBar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeyBar.h
   ${CMAKE_CURRENT_LIST_DIR}/KeyboardInset.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyboardInset.h
   ${CMAKE_CURRENT_LIST_DIR}/PageBars.cpp

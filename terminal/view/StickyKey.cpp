@@ -1,5 +1,7 @@
 #include "terminal/view/StickyKey.h"
 
+#include "terminal/view/ViewClock.h"
+
 namespace terminal {
 
 void StickyKey::set(bool on, bool locked)
@@ -15,15 +17,22 @@ void StickyKey::use()
     if (_on && !_locked) set(false, false);
 }
 
-void StickyKey::tap()
+void StickyKey::tap() { tap(ViewClock::system().now()); }
+
+void StickyKey::tap(qint64 nowMs)
 {
     if (_locked) {
+        _onSince.reset();
         set(false, false);
     } else if (_on) {
-        if (_turnedOn.isValid() && _turnedOn.elapsed() <= lockWindowMs) set(true, true);
-        else set(false, false);
+        if (_onSince && nowMs - *_onSince <= lockWindowMs) {
+            set(true, true);
+        } else {
+            _onSince.reset();
+            set(false, false);
+        }
     } else {
-        _turnedOn.start();
+        _onSince = nowMs;
         set(true, false);
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
+
+#include <optional>
 
 namespace terminal {
 
@@ -20,8 +21,10 @@ public:
     bool locked() const { return _locked; }
     // After a character used the key: off unless locked.
     void use();
-    // The key bar's button.
+    // The key bar's button, at a time in milliseconds of the tapping side's clock (the system's
+    // monotonic clock when none is given).
     void tap();
+    void tap(qint64 nowMs);
 
 Q_SIGNALS:
     void changed();
@@ -31,7 +34,7 @@ private:
 
     bool _on = false;
     bool _locked = false;
-    QElapsedTimer _turnedOn;
+    std::optional<qint64> _onSince;
 };
 
 } // namespace terminal

@@ -118,6 +118,8 @@ public:
     void showSoftKeyboard();
     void hideSoftKeyboard();
     QCoro::Task<void> sendSequence(QByteArray bytes);
+    // Text typed as on the keyboard: the sticky modifiers apply to it and are used up.
+    QCoro::Task<void> typeText(QString text);
     void copy();
     void selectAll();
     void selectLineAt(QPoint global);

@@ -183,6 +183,12 @@ QCoro::Task<void> TerminalView::sendSequence(QByteArray bytes)
     if (cut < bytes.size()) _session->write(bytes.mid(cut));
 }
 
+QCoro::Task<void> TerminalView::typeText(QString text)
+{
+    auto task = sendTyped(std::move(text));
+    co_await task;
+}
+
 QCoro::Task<void> TerminalView::sendTyped(QString text)
 {
     if (text.isEmpty() || !_session) co_return;

@@ -25,6 +25,7 @@
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 #include "terminal/view/TerminalView.h"
+#include "tests/mobile/terminal/PageWorld.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QApplication>
@@ -43,80 +44,7 @@ using mobile::term::TerminalPage;
 using mobile::term::TerminalRoutes;
 using testing_support::spinUntil;
 
-namespace {
-
-QString pageShot(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
-
-QString pageScreenText(const terminal::TerminalSession &session)
-{
-    QString text;
-    for (int row = 0; row < session.renderer().rows(); ++row) text += session.renderer().rowText(row) + u'\n';
-    return text;
-}
-
-void pageSettle()
-{
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-struct PageSupport {
-    QTemporaryDir dir;
-    PageSupport() { qputenv("QUORVANE_APP_SUPPORT", dir.path().toUtf8()); }
-    ~PageSupport() { qunsetenv("QUORVANE_APP_SUPPORT"); }
-};
-
-// A phone shell with the terminal pages and routes the app gives it, over a controller.
-struct PageWorld {
-    PageSupport support;
-    vault::AppData data;
-    app::AppController controller{data};
-    std::unique_ptr<PhoneShell> shell;
-    TerminalRoutes *routes = nullptr;
-
-    explicit PageWorld(QSize size = {390, 844})
-    {
-        if (!core::Zelvik::instance().isInitialised()) testing_support::awaitTask(core::Zelvik::instance().init());
-        kit::Motion::setReduced(false);
-        PhoneShell::Pages pages;
-        mobile::term::giveTerminalPages(pages, controller);
-        shell = std::make_unique<PhoneShell>(controller, std::move(pages));
-        routes = &mobile::term::attachRoutes(*shell, controller);
-        shell->setHandset(size.width() < 600);
-        shell->resize(size);
-        shell->show();
-        pageSettle();
-    }
-    ~PageWorld()
-    {
-        shell.reset();
-        const auto tabs = controller.tabs();
-        for (const auto &tab : tabs) controller.closeTab(tab.get());
-        pageSettle();
-        mobile::term::pageSlots() = {};
-        mobile::term::KeyboardInset::shared().report(std::nullopt);
-    }
-    app::TerminalTab *openLocal()
-    {
-        controller.openLocal();
-        app::TerminalTab *tab = controller.tabs().back().get();
-        EXPECT_TRUE(
-            spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::connected; }, 15000));
-        return tab;
-    }
-    TerminalPage *shown() const { return routes->shown(); }
-    // Runs the running slides to their ends.
-    void endSlides() const
-    {
-        for (auto *animation : shell->findChildren<QVariantAnimation *>())
-            animation->setCurrentTime(animation->duration());
-        pageSettle();
-    }
-};
-
-} // namespace
+using namespace pageworld;
 
 TEST(PhoneTerminalChrome, FollowsTheThemeBackgroundByItsLuminance)
 {

@@ -1,0 +1,298 @@
+// The phone key bar and compose field against real programs in local shells: the bytes each key
+// and sticky chord sends, read back by od; application cursor keys; a tmux chord that opens a
+// window; hold-to-repeat and the sticky double tap on a test clock; the compose field's line.
+#include "mobile/terminal/KeyBar.h"
+#include "data/BarKey.h"
+#include "data/DevicePrefs.h"
+#include "data/vault/Snippet.h"
+#include "mobile/terminal/BarKeyNames.h"
+#include "mobile/terminal/ComposeField.h"
+#include "terminal/view/StickyKey.h"
+#include "terminal/view/TerminalView.h"
+#include "terminal/view/ViewClock.h"
+#include "tests/mobile/terminal/PageWorld.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <map>
+
+using mobile::term::KeyBar;
+using mobile::term::KeyCap;
+using namespace pageworld;
+
+namespace {
+
+// A clock moved by hand: timers due within a step fire in order, each at its own time.
+class BarClock final : public terminal::ViewClock {
+public:
+    qint64 now() const override { return _now; }
+    void advance(qint64 ms)
+    {
+        const qint64 until = _now + ms;
+        for (;;) {
+            auto next = std::min_element(_due.begin(), _due.end(),
+                                         [](const auto &a, const auto &b) { return a.second < b.second; });
+            if (next == _due.end() || next->second > until) break;
+            terminal::ClockTimer *timer = next->first;
+            _now = next->second;
+            _due.erase(next);
+            timer->fire();
+        }
+        _now = until;
+    }
+
+protected:
+    void arm(terminal::ClockTimer &timer, int ms) override { _due[&timer] = _now + ms; }
+    void disarm(terminal::ClockTimer &timer) override { _due.erase(&timer); }
+
+private:
+    qint64 _now = 100000;
+    std::map<terminal::ClockTimer *, qint64> _due;
+};
+
+// The bytes od -c printed, as its tokens without the offsets.
+QStringList odTokens(const QString &screen)
+{
+    QStringList tokens;
+    const QStringList lines = screen.split(u'\n');
+    bool in = false;
+    for (const QString &line : lines) {
+        const QStringList words = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (words.isEmpty()) continue;
+        static const QRegularExpression offset(QStringLiteral("^[0-7]{7}$"));
+        if (!offset.match(words.front()).hasMatch()) {
+            if (in) break;
+            continue;
+        }
+        in = true;
+        tokens << words.mid(1);
+    }
+    return tokens;
+}
+
+struct BarWorld {
+    PageWorld w;
+    app::TerminalTab *tab = nullptr;
+    TerminalPage *page = nullptr;
+    QStringList savedBar = appdata::DevicePrefs::shared().keyBar;
+
+    explicit BarWorld(QStringList bar)
+    {
+        appdata::DevicePrefs::shared().keyBar = std::move(bar);
+        mobile::term::KeyboardInset::shared().report(300);
+        tab = w.openLocal();
+        w.routes->openTerminal(tab);
+        w.endSlides();
+        page = w.shown();
+    }
+    ~BarWorld()
+    {
+        mobile::term::setPageClock(nullptr);
+        appdata::DevicePrefs::shared().keyBar = savedBar;
+        appdata::DevicePrefs::shared().compose = false;
+    }
+    terminal::TerminalSession &session() const { return tab->pane().session(); }
+    KeyBar *bar() const { return page->keyBar(); }
+    void tap(const QString &id) const
+    {
+        KeyCap *cap = bar()->cap(id);
+        ASSERT_TRUE(cap) << id.toStdString();
+        QTest::mouseClick(cap, Qt::LeftButton);
+    }
+    // A line of the screen that is the text alone (not the command line that printed it).
+    bool shows(const QString &text) const
+    {
+        for (const QString &row : pageScreenText(session()).split(u'\n'))
+            if (row.trimmed() == text) return true;
+        return false;
+    }
+    // Runs a line in the shell and waits for its marker on a line of its own.
+    void runUntil(const QString &line, const QString &marker) const
+    {
+        session().write(line.toUtf8() + '\r');
+        ASSERT_TRUE(testing_support::spinUntil([&] {
+            for (const QString &row : pageScreenText(session()).split(u'\n'))
+                if (row.trimmed() == marker) return true;
+            return false;
+        })) << pageScreenText(session()).toStdString();
+    }
+};
+
+} // namespace
+
+TEST(PhoneKeyBarLayout, PinsTheLeadInsThatFitAndRepeatsFasterTheLongerItIsHeld)
+{
+    struct Case {
+        int arrows;
+        bool freeText;
+        int leadIns;
+        double width;
+        int pinned;
+    };
+    for (const Case c :
+         {Case{4, false, 3, 375, 2}, Case{4, true, 3, 375, 1}, Case{4, false, 3, 430, 3}, Case{4, true, 3, 430, 2},
+          Case{4, false, 3, 250, 0}, Case{4, false, 3, 2000, 3}, Case{0, false, 0, 2000, 0}})
+        EXPECT_EQ(KeyBar::leadInSight(c.arrows, c.freeText, c.leadIns, c.width), c.pinned) << c.width;
+    for (const auto &[elapsed, gap] :
+         std::vector<std::pair<int, int>>{{0, 70}, {799, 70}, {800, 45}, {1999, 45}, {2000, 25}, {10000, 25}})
+        EXPECT_EQ(KeyBar::repeatGap(elapsed), gap) << elapsed;
+}
+
+TEST(PhoneKeyBarLayout, NamesKeysAndLeavesGoneOnesNameless)
+{
+    vault::AppData data;
+    auto snippet = std::make_shared<vault::Snippet>();
+    snippet->script = QStringLiteral("uptime");
+    data.snippets.push_back(snippet);
+    const QString en = QStringLiteral("en");
+    EXPECT_EQ(mobile::term::barKeyName(en, &data, QStringLiteral("sym:-")), "-");
+    EXPECT_EQ(mobile::term::barKeyName(en, &data, QStringLiteral("f10")), "F10");
+    EXPECT_EQ(mobile::term::barKeyName(en, &data, appdata::BarKey::command(snippet->id)), "uptime");
+    EXPECT_EQ(mobile::term::barKeyName(en, &data, QStringLiteral("cmd:gone")), "");
+    EXPECT_EQ(mobile::term::barKeyName(en, &data, QStringLiteral("key:gone")), "");
+    EXPECT_EQ(mobile::term::barKeyName(en, &data, QStringLiteral("up")), "Up arrow");
+    EXPECT_EQ(mobile::term::barKeyName(en, &data, QStringLiteral("whatever")), "whatever");
+    EXPECT_EQ(mobile::term::barKeyName(en, &data, QStringLiteral("tmux:new")), "New window");
+    EXPECT_EQ(mobile::term::tmuxKeyCap(QStringLiteral("tmux:split-down")), "^B \"");
+}
+
+TEST(PhoneKeyBar, EachKeyAndStickyChordSendsTheXtermBytesReadBackByOd)
+{
+    BarWorld b({"esc", "ctrl", "tab", "alt", "left", "down", "up", "right", "sym:|", "tmux:new", "pgup"});
+    ASSERT_TRUE(b.page && b.bar()) << "the keyboard is up: the key bar shows";
+    EXPECT_EQ(b.bar()->height(), KeyBar::barHeight);
+    QStringList pinned;
+    for (KeyCap *cap : b.bar()->pinned()) pinned << cap->id();
+    EXPECT_EQ(pinned, (QStringList{"esc", "ctrl"})) << "a 390 wide bar pins two lead-ins; Tab opens the strip";
+
+    b.runUntil(QStringLiteral("f=$(mktemp); stty raw -echo; echo READY; head -c 18 > $f; stty sane; od -c -w8 $f; "
+                              "rm $f; echo DONE"),
+               QStringLiteral("READY"));
+    b.tap(QStringLiteral("esc"));
+    b.tap(QStringLiteral("tab"));
+    b.tap(QStringLiteral("up"));
+    b.tap(QStringLiteral("ctrl"));
+    EXPECT_TRUE(b.bar()->cap(QStringLiteral("ctrl"))->look().active) << "armed Ctrl shows on";
+    b.tap(QStringLiteral("up"));
+    EXPECT_FALSE(b.page->view()->stickyCtrl().on()) << "one key used the one-shot Ctrl";
+    b.tap(QStringLiteral("alt"));
+    b.tap(QStringLiteral("tab"));
+    b.tap(QStringLiteral("alt"));
+    b.tap(QStringLiteral("esc"));
+    b.tap(QStringLiteral("sym:|"));
+    b.tap(QStringLiteral("tmux:new"));
+    ASSERT_TRUE(testing_support::spinUntil([&] { return b.shows(QStringLiteral("DONE")); }))
+        << pageScreenText(b.session()).toStdString();
+    EXPECT_EQ(odTokens(pageScreenText(b.session())),
+              (QStringList{"033", "\\t", "033", "[", "A", "033", "[", "1", ";", "5", "A", "033", "\\t", "033", "033",
+                           "|", "002", "c"}))
+        << pageScreenText(b.session()).toStdString();
+}
+
+TEST(PhoneKeyBar, ArrowsFollowApplicationCursorModeAndATmuxChordOpensAWindow)
+{
+    BarWorld b({"esc", "ctrl", "tab", "left", "down", "up", "right", "tmux:new"});
+    ASSERT_TRUE(b.bar());
+    // As vim turns it on: application cursor keys send ESC O A.
+    b.runUntil(QStringLiteral("f=$(mktemp); printf '\\033[?1h'; stty raw -echo; echo READY; head -c 3 > $f; "
+                              "stty sane; printf '\\033[?1l'; od -c -w8 $f; rm $f; echo DONE"),
+               QStringLiteral("READY"));
+    b.tap(QStringLiteral("up"));
+    ASSERT_TRUE(testing_support::spinUntil([&] { return b.shows(QStringLiteral("DONE")); }));
+    EXPECT_EQ(odTokens(pageScreenText(b.session())), (QStringList{"033", "O", "A"}));
+
+    const QString socket = QStringLiteral("qv-phone-bar-%1").arg(QCoreApplication::applicationPid());
+    const auto windows = [&] {
+        QProcess tmux;
+        tmux.start(QStringLiteral("tmux"), {QStringLiteral("-L"), socket, QStringLiteral("list-windows")});
+        tmux.waitForFinished(5000);
+        return QString::fromUtf8(tmux.readAllStandardOutput()).count(u'\n');
+    };
+    b.session().write(QStringLiteral("tmux -L %1 -f /dev/null new -s bar\r").arg(socket).toUtf8());
+    ASSERT_TRUE(testing_support::spinUntil([&] { return windows() == 1; }, 15000));
+    b.tap(QStringLiteral("tmux:new"));
+    EXPECT_TRUE(testing_support::spinUntil([&] { return windows() == 2; }, 15000)) << "the chord adds a window";
+    QProcess::execute(QStringLiteral("tmux"), {QStringLiteral("-L"), socket, QStringLiteral("kill-server")});
+}
+
+TEST(PhoneKeyBar, HoldToRepeatAndTheStickyDoubleTapRunOnTheClock)
+{
+    BarWorld b({"esc", "ctrl", "tab", "left", "down", "up", "right"});
+    ASSERT_TRUE(b.bar());
+    BarClock clock;
+    mobile::term::setPageClock(&clock);
+    // A bar made on the test clock.
+    b.page->setCompose(true);
+    b.page->setCompose(false);
+    pageSettle();
+    KeyBar *bar = b.bar();
+    ASSERT_TRUE(bar);
+
+    // Each send is one write to the session (the shell's line editor just moves its cursor).
+    int sent = 0;
+    QObject::connect(&b.session(), &terminal::TerminalSession::inputsChanged, bar, [&] { ++sent; });
+    KeyCap *left = bar->cap(QStringLiteral("left"));
+    ASSERT_TRUE(left);
+    QTest::mousePress(left, Qt::LeftButton);
+    clock.advance(379);
+    EXPECT_EQ(sent, 0) << "nothing for 380 ms";
+    clock.advance(1);
+    EXPECT_EQ(sent, 1) << "then one key";
+    clock.advance(70 * 11);
+    EXPECT_EQ(sent, 12) << "then one every 70 ms until 0.8 s";
+    clock.advance(800 - 770 + 45 * 26);
+    const int at2s = sent;
+    EXPECT_NEAR(at2s, 12 + 1 + 26, 1) << "every 45 ms until 2 s";
+    clock.advance(250);
+    EXPECT_NEAR(sent - at2s, 10, 1) << "every 25 ms from 2 s";
+    const int before = sent;
+    QTest::mouseRelease(left, Qt::LeftButton);
+    clock.advance(500);
+    EXPECT_EQ(sent, before) << "releasing sends nothing more";
+    QTest::mouseClick(left, Qt::LeftButton);
+    EXPECT_EQ(sent, before + 1) << "a quick tap sends exactly one key";
+
+    // Sticky Ctrl: a second tap within 0.4 s locks it, a later one switches it off.
+    terminal::StickyKey &ctrl = b.page->view()->stickyCtrl();
+    b.tap(QStringLiteral("ctrl"));
+    clock.advance(300);
+    b.tap(QStringLiteral("ctrl"));
+    EXPECT_TRUE(ctrl.on() && ctrl.locked());
+    b.tap(QStringLiteral("ctrl"));
+    EXPECT_FALSE(ctrl.on());
+    b.tap(QStringLiteral("ctrl"));
+    clock.advance(500);
+    b.tap(QStringLiteral("ctrl"));
+    EXPECT_FALSE(ctrl.on()) << "two taps 0.5 s apart leave it off";
+}
+
+TEST(PhoneComposeField, SendsTheLineWithReturnAndTakesSymbolsAtItsCursor)
+{
+    appdata::DevicePrefs::shared().compose = true;
+    BarWorld b({"esc", "ctrl", "tab", "left", "down", "up", "right", "sym:|"});
+    b.page->setCompose(true);
+    pageSettle();
+    mobile::term::ComposeField *compose = b.page->composeField();
+    ASSERT_TRUE(compose && compose->isVisible());
+    ASSERT_TRUE(b.bar()->cap(QStringLiteral("free-text"))) << "the Free text key shows with the setting on";
+    EXPECT_FALSE(compose->secure());
+    compose->field()->setText(QStringLiteral("echo one two"));
+    compose->field()->setSelection(5, 3);
+    b.tap(QStringLiteral("ctrl"));
+    b.tap(QStringLiteral("sym:|"));
+    EXPECT_EQ(compose->field()->text(), QStringLiteral("echo | two")) << "a symbol replaces the selection";
+    EXPECT_TRUE(b.page->view()->stickyCtrl().on()) << "and leaves the armed Ctrl alone";
+    b.tap(QStringLiteral("ctrl"));
+    compose->field()->setText(QStringLiteral("echo compose-$((40+2))"));
+    QTest::keyClick(compose->field(), Qt::Key_Return);
+    EXPECT_TRUE(compose->field()->text().isEmpty());
+    EXPECT_TRUE(testing_support::spinUntil([&] {
+        for (const QString &row : pageScreenText(b.session()).split(u'\n'))
+            if (row.trimmed() == QLatin1String("compose-42")) return true;
+        return false;
+    })) << pageScreenText(b.session()).toStdString();
+    EXPECT_TRUE(b.page->grab().save(pageShot(QStringLiteral("phone-key-bar-compose-dark.png"))));
+}
