@@ -28,6 +28,7 @@
 #include "mobile/terminal/KeyboardInset.h"
 #include "mobile/terminal/PageBars.h"
 #include "mobile/terminal/PagePlace.h"
+#include "mobile/terminal/PageSearchBar.h"
 #include "mobile/terminal/StageView.h"
 #include "mobile/terminal/TerminalPageSlots.h"
 #include "mobile/terminal/TerminalPageTexts.h"
@@ -195,6 +196,8 @@ StageView *TerminalPage::stageView() const { return _stage.data(); }
 ::connections::ConnectCurtain *TerminalPage::curtain() const { return _curtain.data(); }
 
 KeyBar *TerminalPage::keyBar() const { return _keyBar.data(); }
+
+PageSearchBar *TerminalPage::searchBar() const { return _search.data(); }
 
 ComposeField *TerminalPage::composeField() const { return _composeField.data(); }
 
@@ -555,7 +558,7 @@ void TerminalPage::buildHeader(const PageChrome &chrome)
     auto *column = static_cast<QVBoxLayout *>(_header->layout());
     // The stateless bars are made again from their inputs.
     while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *w = item->widget(); w && w != _paneStrip) w->deleteLater();
+        if (QWidget *w = item->widget(); w && w != _paneStrip && w != _search) w->deleteLater();
         delete item;
     }
     const QString &lang = language();
@@ -589,6 +592,17 @@ void TerminalPage::buildHeader(const PageChrome &chrome)
     }
     if (const std::optional<int> silent = session.moshSilentSeconds())
         column->addWidget(new MoshSilentBar(chrome, *silent, lang, _header));
+    // The search bar while the tab's search is open; when the flag goes (whoever cleared it) the
+    // bar goes, and with it the core's search of the sessions it searched.
+    if (_tab->findOpen) {
+        if (!_search) _search = new PageSearchBar(_services, *_tab, chrome, _header);
+        column->addWidget(_search);
+    } else if (_search) {
+        _search->clearAll();
+        _search->hide();
+        _search->deleteLater();
+        _search = nullptr;
+    }
 }
 
 void TerminalPage::buildSession(const PageChrome &chrome)

@@ -44,6 +44,7 @@ namespace mobile::term {
 
 class ComposeField;
 class KeyBar;
+class PageSearchBar;
 class Measured;
 class StageView;
 
@@ -121,6 +122,7 @@ public:
     QWidget *closedBanner() const { return _closedBanner; }
     PasswordHint *passwordHint() const { return _hint; }
     KeyBar *keyBar() const;
+    PageSearchBar *searchBar() const;
     ComposeField *composeField() const;
     QWidget *suggestionStrip() const { return _strip; }
 
@@ -177,6 +179,7 @@ private:
     QPointer<QWidget> _strip;
     QPointer<QWidget> _dock;
     QPointer<KeyBar> _keyBar;
+    QPointer<PageSearchBar> _search;
     QString _keyBarFor;
     QPointer<ComposeField> _composeField;
     const void *_composeFor = nullptr;

@@ -13,6 +13,8 @@ add_library(qv_mobile_terminal STATIC
   ${CMAKE_CURRENT_LIST_DIR}/PageBars.h
   ${CMAKE_CURRENT_LIST_DIR}/PageChrome.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageChrome.h
+  ${CMAKE_CURRENT_LIST_DIR}/PageSearchBar.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageSearchBar.h
   ${CMAKE_CURRENT_LIST_DIR}/PagePlace.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PagePlace.h
   ${CMAKE_CURRENT_LIST_DIR}/StageView.cpp

@@ -6,6 +6,7 @@
 #include "app/recordings/service/RecordingService.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
+#include "app/workspace/SearchBar.h"
 #include "core_api/Zelvik.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
@@ -18,6 +19,7 @@
 #include "mobile/terminal/PageBars.h"
 #include "mobile/terminal/PageChrome.h"
 #include "mobile/terminal/PagePlace.h"
+#include "mobile/terminal/PageSearchBar.h"
 #include "mobile/terminal/StageView.h"
 #include "mobile/terminal/TerminalPage.h"
 #include "mobile/terminal/TerminalPageSlots.h"
@@ -412,4 +414,71 @@ TEST(PhoneTerminalBars, RecordingNoticeTextsAndTheNoticeCardsShares)
     QTest::mouseClick(yes, Qt::LeftButton);
     EXPECT_EQ(ran, 1);
     EXPECT_TRUE(measured.grab().save(pageShot(QStringLiteral("phone-notice-card-dark.png"))));
+}
+
+TEST(PhoneTerminalSearch, FindsThroughTheCoreSaysNoResultsAndClearsTheSearchHoweverItCloses)
+{
+    PageWorld w;
+    app::TerminalTab *tab = w.openLocal();
+    w.routes->openTerminal(tab);
+    w.endSlides();
+    TerminalPage *page = w.shown();
+    ASSERT_TRUE(page);
+    terminal::TerminalSession &session = tab->pane().session();
+    session.write(QByteArrayLiteral("echo needle-$((20+3))\r"));
+    ASSERT_TRUE(spinUntil([&] { return pageScreenText(session).contains(QStringLiteral("needle-23\n")); }));
+    // The real core's search, with its clears counted.
+    workspace::SearchCore &core = workspace::SearchCore::current();
+    const workspace::SearchCore real = core;
+    std::vector<uint64_t> cleared;
+    core.clear = [&](uint64_t id) {
+        cleared.push_back(id);
+        real.clear(id);
+    };
+
+    tab->findOpen = true;
+    w.controller.refresh();
+    pageSettle();
+    mobile::term::PageSearchBar *bar = page->searchBar();
+    ASSERT_TRUE(bar && bar->isVisible());
+    QTest::keyClicks(bar->field(), QStringLiteral("needle-23"));
+    EXPECT_FALSE(bar->result()) << "typing does not search";
+    QTest::mouseClick(bar->findChild<QWidget *>(QStringLiteral("term-search-previous")), Qt::LeftButton);
+    ASSERT_TRUE(bar->result());
+    EXPECT_TRUE(*bar->result()) << "the core finds the printed text";
+    EXPECT_FALSE(bar->noResultsShown());
+    EXPECT_TRUE(page->grab().save(pageShot(QStringLiteral("phone-search-dark.png"))));
+
+    bar->field()->clear();
+    QTest::keyClicks(bar->field(), QStringLiteral("absent-haystack-q"));
+    QTest::keyClick(bar->field(), Qt::Key_Return);
+    ASSERT_TRUE(bar->result());
+    EXPECT_FALSE(*bar->result());
+    EXPECT_TRUE(bar->noResultsShown()) << "No results";
+    QTest::keyClicks(bar->field(), QStringLiteral("x"));
+    EXPECT_FALSE(bar->noResultsShown()) << "an edit takes it away at once";
+
+    // The flag cleared elsewhere (the hardware shortcut): the bar goes and the core's search too.
+    tab->findOpen = false;
+    w.controller.refresh();
+    EXPECT_EQ(cleared, std::vector<uint64_t>{session.id()}) << "the marks do not stay on screen";
+    pageSettle();
+    EXPECT_FALSE(page->searchBar());
+
+    // Done: clears, closes and gives the terminal the keyboard.
+    cleared.clear();
+    tab->findOpen = true;
+    w.controller.refresh();
+    pageSettle();
+    bar = page->searchBar();
+    ASSERT_TRUE(bar);
+    QTest::keyClicks(bar->field(), QStringLiteral("needle"));
+    bar->run(true);
+    QTest::mouseClick(bar->findChild<QWidget *>(QStringLiteral("term-search-done")), Qt::LeftButton);
+    pageSettle();
+    EXPECT_FALSE(tab->findOpen);
+    EXPECT_FALSE(cleared.empty());
+    EXPECT_FALSE(page->searchBar());
+    EXPECT_TRUE(spinUntil([&] { return page->view()->hasFocus(); }));
+    core = real;
 }
