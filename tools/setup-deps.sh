@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev lld
   qt6-base-dev qt6-svg-dev qt6-serialport-dev qt6-tools-dev libgl-dev qcoro-qt6-dev
   libssh-dev libsodium-dev libsqlite3-dev libutf8proc-dev nlohmann-json3-dev libsecret-1-dev libqrencode-dev libicu-dev
-  libudev-dev libboost-dev libssl-dev libpq-dev libcurl4-openssl-dev libhpdf-dev
+  libudev-dev libboost-dev libssl-dev libpq-dev libcurl4-openssl-dev libhpdf-dev libfido2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
   openssh-server openssh-client tmux mosh zsh fish dbus dbus-x11 gnome-keyring libsecret-tools
   podman runc slirp4netns socat busybox inetutils-telnetd python3-dbusmock avahi-daemon avahi-utils xdg-utils postgresql

@@ -48,12 +48,15 @@ void implementAgentOperations(Dispatcher &d)
         AgentServer::shared().setSink([shared](const wire::SshAgentEvent &event) { return shared->send(event); });
         setup.ok();
     });
-    // Device keys and signing with security keys have no backend on Linux: the agent never asks
-    // these questions, so an answer names no open request and is dropped.
+    // Device keys have no backend on Linux: the agent never asks for a device signature, so an
+    // answer names no open request and is dropped.
     implement<op::SshAgentDeviceSigned>(
         d, [](TypedReply<void> reply, uint64_t, const std::optional<std::vector<uint8_t>> &) { reply.ok(); });
     implement<op::SshAgentSecurityKeyPin>(
-        d, [](TypedReply<void> reply, uint64_t, const std::optional<std::string> &) { reply.ok(); });
+        d, [](TypedReply<void> reply, uint64_t requestId, std::optional<std::string> pin) {
+            AgentServer::shared().answerPin(requestId, std::move(pin));
+            reply.ok();
+        });
     // An earlier assistant set-up existed only on macOS: nothing to clean here.
     implement<op::CleanupOldAiSetup>(d, [](TypedReply<std::vector<std::string>> reply) { reply.ok({}); });
 

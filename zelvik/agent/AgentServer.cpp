@@ -1,9 +1,8 @@
 #include "zelvik/agent/AgentServer.h"
 
-#include "zelvik/keys/OpenSshRsa.h"
-
 #include "zelvik/crypto/SecureBytes.h"
 #include "zelvik/secretuse/SecretArgs.h"
+#include "zelvik/securitykey/SecurityKeys.h"
 #include "zelvik/transport/LocalAgentSocket.h"
 #include "zelvik/transport/ssh/Base64.h"
 
@@ -148,6 +147,13 @@ struct AgentServer::Question {
     std::optional<bool> answer;
 };
 
+struct AgentServer::PinQuestion {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool answered = false;
+    std::optional<std::string> pin;
+};
+
 AgentServer::AgentServer() = default;
 
 AgentServer::~AgentServer() { stop(); }
@@ -232,6 +238,11 @@ void AgentServer::stop()
             question->answer = false;
             question->changed.notify_all();
         }
+        for (auto &[id, question] : _pins) {
+            std::lock_guard held(question->mutex);
+            question->answered = true;
+            question->changed.notify_all();
+        }
     }
     if (acceptor.joinable()) acceptor.join();
     for (auto &client : clients)
@@ -312,18 +323,8 @@ std::string AgentServer::handle(Client &client, std::string_view request)
             !getString(request, at, signature) || at >= request.size())
             return failure();
         const bool forwarding = request[at] != 0;
-        // Kept only when the server's key signed the session: an Ed25519 signature checked here;
-        // other host key types leave the server unnamed.
-        size_t k = 0, s = 0;
-        std::string_view keyType, keyData, sigType, sigData;
-        if (getString(hostKey, k, keyType) && keyType == "ssh-ed25519" && getString(hostKey, k, keyData) &&
-            keyData.size() == crypto_sign_PUBLICKEYBYTES && getString(signature, s, sigType) &&
-            sigType == "ssh-ed25519" && getString(signature, s, sigData) && sigData.size() == crypto_sign_BYTES &&
-            crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(sigData.data()),
-                                        reinterpret_cast<const unsigned char *>(sessionId.data()), sessionId.size(),
-                                        reinterpret_cast<const unsigned char *>(keyData.data())) == 0) {
-            client.hostKey = std::string(hostKey);
-        }
+        // Kept only when the server's host key signed the session.
+        if (ssh::verifyHostSignature(hostKey, signature, sessionId)) client.hostKey = std::string(hostKey);
         client.forwarding = client.forwarding || forwarding;
         return std::string(1, char(kSuccess));
     }
@@ -454,7 +455,10 @@ std::string AgentServer::sign(Client &client, std::string_view request)
         for (const auto &candidate : _keys)
             if (candidate->blob == blob) current = candidate;
     }
-    const std::string reply = current && current->key ? ssh::agentSignature(*current->key, data, flags) : failure();
+    std::string reply = failure();
+    if (current && current->key && current->key->securityKey)
+        reply = signWithSecurityKey(client, approve, *current->key->securityKey, data);
+    else if (current && current->key) reply = ssh::agentSignature(*current->key, data, flags);
     emit(wire::SshAgentEventSigned{approve.keyId, approve.keyLabel, approve.appName, approve.purpose, approve.user,
                                    approve.hostFingerprint, approve.namespace_, asked,
                                    !reply.empty() && uint8_t(reply[0]) == kSignResponse});
@@ -493,6 +497,84 @@ std::optional<bool> AgentServer::ask(Client &client, wire::SshAgentEventApprove 
     return answer;
 }
 
+std::string AgentServer::signWithSecurityKey(Client &client, const wire::SshAgentEventApprove &approve,
+                                             const keys::SecurityKeyParts &key, std::string_view data)
+{
+    uint64_t id = 0;
+    {
+        std::lock_guard lock(_mutex);
+        id = _nextRequest++;
+    }
+    emit(wire::SshAgentEventSecurityKeyTouch{id, approve.keyLabel, approve.appName});
+    std::string reply = failure();
+    std::optional<std::string> pin;
+    // A PIN the key asks for, and a wrong one, are asked again: four tries in all, as creating.
+    constexpr int kTries = 4;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        auto answer = securitykey::securityKeySignature(key, data, pin);
+        if (pin) crypto::wipe(*pin);
+        if (const auto *blob = std::get_if<std::string>(&answer)) {
+            reply = std::string(1, char(kSignResponse));
+            putAgentString(reply, *blob);
+            break;
+        }
+        const auto &failed = std::get<securitykey::Failure>(answer);
+        if ((failed.code != "pin_required" && failed.code != "wrong_pin") || attempt + 1 == kTries) break;
+        pin = askPin(client, id, approve, failed.code == "wrong_pin");
+        if (!pin) break;
+    }
+    emit(wire::SshAgentEventRequestEnded{id});
+    return reply;
+}
+
+std::optional<std::string> AgentServer::askPin(Client &client, uint64_t requestId,
+                                               const wire::SshAgentEventApprove &approve, bool wrong)
+{
+    auto question = std::make_shared<PinQuestion>();
+    std::chrono::milliseconds timeout;
+    {
+        std::lock_guard lock(_mutex);
+        if (!_sink || _listen < 0) return std::nullopt;
+        _pins[requestId] = question;
+        timeout = _timeout;
+    }
+    emit(wire::SshAgentEventSecurityKeyPin{requestId, approve.keyLabel, approve.appName, wrong});
+    std::optional<std::string> pin;
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    {
+        std::unique_lock lock(question->mutex);
+        while (!question->answered && std::chrono::steady_clock::now() < until) {
+            if (hungUp(client.fd)) break;
+            question->changed.wait_for(lock, std::chrono::milliseconds(200));
+        }
+        pin = std::move(question->pin);
+        question->pin.reset();
+    }
+    std::lock_guard lock(_mutex);
+    _pins.erase(requestId);
+    return pin;
+}
+
+void AgentServer::answerPin(uint64_t requestId, std::optional<std::string> pin)
+{
+    std::shared_ptr<PinQuestion> question;
+    {
+        std::lock_guard lock(_mutex);
+        const auto found = _pins.find(requestId);
+        if (found != _pins.end()) question = found->second;
+    }
+    if (question) {
+        std::lock_guard lock(question->mutex);
+        if (!question->answered) {
+            question->answered = true;
+            question->pin = std::move(pin);
+            pin.reset();
+        }
+        question->changed.notify_all();
+    }
+    if (pin) crypto::wipe(*pin);
+}
+
 void AgentServer::answer(uint64_t requestId, bool allow)
 {
     std::shared_ptr<Question> question;
@@ -529,13 +611,6 @@ std::vector<std::string> AgentServer::setKeys(std::vector<wire::SshAgentKey> key
             transport::SecretText text = secretuse::takeSecret(key.privateKey);
             std::optional<transport::SecretText> pass = secretuse::takeSecret(passphrase);
             if (!text.empty()) entry->key = ssh::readAgentKey(key.label, text, pass);
-            // libssh opens an RSA key of OpenSSH's own format but cannot hand it to OpenSSL.
-            if (!entry->key && !text.empty()) {
-                std::optional<std::string_view> phrase;
-                if (pass) phrase = pass->view();
-                if (auto pem = keys::openSshRsaAsPem(text.view(), phrase))
-                    entry->key = ssh::readAgentKey(key.label, *pem, std::nullopt);
-            }
         } catch (const std::exception &) {
             entry->key.reset();
         }

@@ -10,7 +10,8 @@
 // the same program use the key for the key's minutes; a standing rule for the program and scope
 // signs without asking. An unanswered question ends after one minute, or when its client goes.
 // While locked it lists the public keys only, and every signature is asked about (locked). It
-// never adds, removes or locks keys for a client: they live in the vault.
+// never adds, removes or locks keys for a client: they live in the vault. A security key signs
+// on its authenticator, which asks for a touch, and for its PIN through the app when it needs it.
 
 #include "core_api/wire/records/SshAgentRecords.h"
 #include "zelvik/transport/ssh/AgentKeys.h"
@@ -66,6 +67,9 @@ public:
     void setSink(Sink sink);
     // The user's answer to an approve question; unknown or ended requests are ignored.
     void answer(uint64_t requestId, bool allow);
+    // The PIN the user typed for a security key's request, none when cancelled; unknown or ended
+    // requests are ignored.
+    void answerPin(uint64_t requestId, std::optional<std::string> pin);
 
     // How long a question waits for its answer (one minute; tests give less).
     void setQuestionTimeout(std::chrono::milliseconds timeout);
@@ -81,6 +85,7 @@ private:
     struct Entry;
     struct Client;
     struct Question;
+    struct PinQuestion;
 
     void acceptLoop();
     void serve(std::shared_ptr<Client> client);
@@ -88,6 +93,12 @@ private:
     std::string identities();
     std::string sign(Client &client, std::string_view request);
     std::optional<bool> ask(Client &client, wire::SshAgentEventApprove approve);
+    // A security key's signature: its authenticator asks for the touch (and the PIN, asked of the
+    // app when the key wants it); the app shows the touch prompt until the request ends.
+    std::string signWithSecurityKey(Client &client, const wire::SshAgentEventApprove &approve,
+                                    const keys::SecurityKeyParts &key, std::string_view data);
+    std::optional<std::string> askPin(Client &client, uint64_t requestId, const wire::SshAgentEventApprove &approve,
+                                      bool wrong);
     void emit(const wire::SshAgentEvent &event);
 
     mutable std::mutex _mutex;
@@ -98,6 +109,7 @@ private:
     bool _rememberInTerminals = false;
     Sink _sink;
     std::map<uint64_t, std::shared_ptr<Question>> _questions;
+    std::map<uint64_t, std::shared_ptr<PinQuestion>> _pins;
     uint64_t _nextRequest = 1;
     std::chrono::milliseconds _timeout{60000};
 

@@ -119,6 +119,11 @@ std::optional<transport::SecretText> asPem(std::string_view text, std::optional<
 
 } // namespace rsa_pem
 
+std::optional<std::string> openSshPlainSection(const OpenSshKeyFile &file, std::optional<std::string_view> passphrase)
+{
+    return rsa_pem::rsaPlainSection(file, passphrase);
+}
+
 std::optional<transport::SecretText> openSshRsaAsPem(std::string_view text, std::optional<std::string_view> passphrase)
 {
     return rsa_pem::asPem(text, passphrase);

@@ -22,6 +22,15 @@ void BlobWriter::mpint(std::string_view magnitude)
     _out.append(magnitude);
 }
 
+std::optional<uint8_t> BlobReader::u8()
+{
+    if (_failed || _at >= _b.size()) {
+        _failed = true;
+        return std::nullopt;
+    }
+    return static_cast<uint8_t>(_b[_at++]);
+}
+
 std::optional<uint32_t> BlobReader::u32()
 {
     if (_failed || _b.size() - _at < 4) {

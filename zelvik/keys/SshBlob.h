@@ -29,6 +29,7 @@ class BlobReader final {
 public:
     explicit BlobReader(std::string_view blob) : _b(blob) { }
 
+    std::optional<uint8_t> u8();
     std::optional<uint32_t> u32();
     std::optional<std::string_view> string();
     bool atEnd() const { return _at == _b.size(); }

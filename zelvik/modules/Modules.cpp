@@ -27,6 +27,7 @@
 #include "zelvik/protect/ServerAuditOps.h"
 #include "zelvik/recording/RecordingOps.h"
 #include "zelvik/run/RunOps.h"
+#include "zelvik/securitykey/SecurityKeyOps.h"
 #include "zelvik/session/SensitiveOps.h"
 #include "zelvik/session/ShellSetupOps.h"
 #include "zelvik/session/TerminalOps.h"
@@ -50,6 +51,7 @@ void registerModules(Dispatcher &d)
     account::implementAccountOperations(d);
     agent::implementAgentRulesOperations(d);
     agent::implementAgentOperations(d);
+    securitykey::implementSecurityKeyOperations(d);
     protect::implementProtectOperations(d);
     protect::implementServerAuditOperation(d);
     keys::implementKeyToolOperations(d);

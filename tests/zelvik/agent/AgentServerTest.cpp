@@ -4,8 +4,11 @@
 
 #include "zelvik/agent/AgentServer.h"
 
+#include "tests/support/securitykey/SoftAuthenticator.h"
 #include "tests/support/sshd/TestSshd.h"
+#include "zelvik/securitykey/SecurityKeys.h"
 #include "zelvik/transport/LocalAgentSocket.h"
+#include "zelvik/transport/SecretText.h"
 #include "zelvik/transport/ssh/AgentKeys.h"
 #include "zelvik/transport/ssh/Base64.h"
 
@@ -54,6 +57,8 @@ struct Asker {
     std::condition_variable arrived;
     std::vector<wire::SshAgentEvent> events;
     std::function<std::optional<bool>(const wire::SshAgentEventApprove &)> decide;
+    // The PIN typed for a security key's request (none: cancelled).
+    std::function<std::optional<std::string>(const wire::SshAgentEventSecurityKeyPin &)> pinFor;
 
     AgentServer::Sink sink()
     {
@@ -67,6 +72,11 @@ struct Asker {
                 if (const auto *approve = std::get_if<wire::SshAgentEventApprove>(&event); approve && decide) {
                     answer = decide(*approve);
                     id = approve->requestId;
+                }
+                if (const auto *asked = std::get_if<wire::SshAgentEventSecurityKeyPin>(&event); asked && pinFor) {
+                    std::thread([id = asked->requestId, pin = pinFor(*asked)] {
+                        AgentServer::shared().answerPin(id, pin);
+                    }).detach();
                 }
             }
             // Answered from another thread, as the app's answer comes.
@@ -169,8 +179,10 @@ protected:
         return {status, readText(out)};
     }
     // `ssh … true` to the test sshd with only the agent's keys; from a shell when told.
-    int signIn(bool fromShell = false) const
+    int signIn(bool fromShell = false, const std::vector<std::string> &options = {},
+               const TestSshd *server = nullptr) const
     {
+        if (server == nullptr) server = sshd.get();
         std::vector<std::string> argv{"/usr/bin/ssh",
                                       "-F",
                                       "/dev/null",
@@ -189,9 +201,10 @@ protected:
                                       "-o",
                                       "KbdInteractiveAuthentication=no",
                                       "-p",
-                                      std::to_string(sshd->port()),
-                                      sshd->userName() + "@" + sshd->address(),
+                                      std::to_string(server->port()),
+                                      server->userName() + "@" + server->address(),
                                       "true"};
+        argv.insert(argv.begin() + 3, options.begin(), options.end());
         if (fromShell) argv.insert(argv.begin(), {"/bin/sh", "-c", "\"$0\" \"$@\"; status=$?; exit $status"});
         return run(argv).first;
     }
@@ -332,6 +345,169 @@ TEST_F(AgentServerTest, AskedKeysSignOnlyWhenAllowed)
     };
     EXPECT_EQ(signIn(), 0);
     EXPECT_TRUE(asker.all<wire::SshAgentEventApprove>().back().locked);
+}
+
+// Whatever host key the server signs the session with, the verified binding names the server:
+// its key as "type base64" and that key's fingerprint; a binding whose signature does not hold
+// names none.
+TEST_F(AgentServerTest, EveryHostKeyTypeNamesTheServer)
+{
+    std::vector<std::string> extra;
+    for (const char *bits : {"256", "384", "521"}) {
+        const std::string file = folder + "/host_ecdsa" + bits;
+        ASSERT_EQ(TestSshd::runProgram({kSshKeygen, "-q", "-t", "ecdsa", "-b", bits, "-N", "", "-f", file}), 0);
+        extra.push_back("HostKey " + file);
+    }
+    TestSshd::Options options;
+    options.rsaHostKeyBits = 2048;
+    options.extraConfig = extra;
+    TestSshd server(options);
+    server.start();
+    server.authorizeKey(keys.front().publicKey);
+
+    Asker asker;
+    asker.decide = [](const wire::SshAgentEventApprove &) { return true; };
+    AgentServer::shared().setSink(asker.sink());
+    AgentServer::shared().setKeys({agentKey(keys.front(), "ask")});
+    const struct {
+        std::string algorithm;
+        std::string publicFile;
+    } cases[] = {
+        {"ssh-ed25519", server.folder() + "/host_ed25519.pub"}, {"rsa-sha2-256", server.folder() + "/host_rsa.pub"},
+        {"rsa-sha2-512", server.folder() + "/host_rsa.pub"},    {"ecdsa-sha2-nistp256", folder + "/host_ecdsa256.pub"},
+        {"ecdsa-sha2-nistp384", folder + "/host_ecdsa384.pub"}, {"ecdsa-sha2-nistp521", folder + "/host_ecdsa521.pub"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.algorithm);
+        const size_t before = asker.all<wire::SshAgentEventApprove>().size();
+        EXPECT_EQ(signIn(false, {"-o", "HostKeyAlgorithms=" + c.algorithm}, &server), 0);
+        const auto approvals = asker.all<wire::SshAgentEventApprove>();
+        ASSERT_EQ(approvals.size(), before + 1);
+        const std::string line = firstLine(readText(c.publicFile));
+        const std::string typeAndBlob = line.substr(0, line.find(' ', line.find(' ') + 1));
+        ASSERT_TRUE(approvals.back().hostKey);
+        EXPECT_EQ(*approvals.back().hostKey, typeAndBlob);
+        const std::string listed = run({kSshKeygen, "-l", "-f", c.publicFile}).second;
+        const size_t from = listed.find(' ') + 1;
+        ASSERT_TRUE(approvals.back().hostFingerprint);
+        EXPECT_EQ(*approvals.back().hostFingerprint, listed.substr(from, listed.find(' ', from) - from));
+    }
+
+    // The check itself over each kind of key: its own signature of the session holds; one of
+    // other data, by another key, or an RSA signature through SHA-1 does not.
+    const std::string other =
+        ssh::readAgentKey("x", transport::SecretText(keys.front().privateKey), std::nullopt)->blob;
+    for (const MadeKey &made : keys) {
+        if (made.kind == "locked" || made.kind == "rsalocked") continue;
+        SCOPED_TRACE(made.kind);
+        const auto key = ssh::readAgentKey(made.kind, transport::SecretText(made.privateKey), std::nullopt);
+        ASSERT_TRUE(key);
+        for (uint32_t flags : {0u, 2u, 4u}) {
+            if (flags != 0 && key->type != "ssh-rsa") continue;
+            const std::string reply = ssh::agentSignature(*key, "session id", flags ? flags : 2u);
+            size_t at = 1;
+            std::string_view signature;
+            ASSERT_TRUE(ssh::getString(reply, at, signature));
+            EXPECT_TRUE(ssh::verifyHostSignature(key->blob, signature, "session id"));
+            EXPECT_FALSE(ssh::verifyHostSignature(key->blob, signature, "session ie"));
+            if (key->blob != other) {
+                EXPECT_FALSE(ssh::verifyHostSignature(other, signature, "session id"));
+            }
+        }
+        if (key->type == "ssh-rsa") {
+            // The same signature bytes named "ssh-rsa" (SHA-1) are not taken.
+            const std::string reply = ssh::agentSignature(*key, "session id", 2u);
+            size_t at = 1, in = 0;
+            std::string_view signature, name, bytes;
+            ASSERT_TRUE(ssh::getString(reply, at, signature));
+            ASSERT_TRUE(ssh::getString(signature, in, name) && ssh::getString(signature, in, bytes));
+            std::string renamed;
+            ssh::putAgentString(renamed, "ssh-rsa");
+            ssh::putAgentString(renamed, bytes);
+            EXPECT_FALSE(ssh::verifyHostSignature(key->blob, renamed, "session id"));
+        }
+    }
+}
+
+// Security keys of the software authenticator, as the core writes them: ssh signs in with them
+// (sshd checks the signature), ssh-keygen signs for git with them, the touch prompt lasts the
+// request, and a key that wants its PIN asks the app for it, again after a wrong one.
+TEST_F(AgentServerTest, SecurityKeysSignThroughTheirAuthenticator)
+{
+    auto device = std::make_shared<qv::test::SoftAuthenticator>();
+    zelvik::securitykey::setAuthenticator(device);
+    struct Made {
+        std::string name;
+        wire::SecurityKeyOutcomeCreated key;
+    };
+    std::vector<Made> made;
+    for (const char *algorithm : {"ed25519", "ecdsa"}) {
+        auto outcome = zelvik::securitykey::createSecurityKey(std::string("sk-") + algorithm, "ssh:", algorithm, false,
+                                                              false, std::nullopt);
+        ASSERT_TRUE(std::holds_alternative<wire::SecurityKeyOutcomeCreated>(outcome)) << algorithm;
+        made.push_back({algorithm, std::get<wire::SecurityKeyOutcomeCreated>(outcome)});
+    }
+    Asker asker;
+    asker.decide = [](const wire::SshAgentEventApprove &) { return true; };
+    AgentServer::shared().setSink(asker.sink());
+    std::ofstream(folder + "/sk-data") << "signed commit\n";
+    for (const Made &m : made) {
+        SCOPED_TRACE(m.name);
+        EXPECT_TRUE(m.key.publicKey.starts_with(m.name == "ed25519" ? "sk-ssh-ed25519@openssh.com "
+                                                                    : "sk-ecdsa-sha2-nistp256@openssh.com "));
+        sshd->authorizeKey(m.key.publicKey);
+        wire::SshAgentKey key;
+        key.id = "id-" + m.name;
+        key.label = "sk " + m.name;
+        key.privateKey = m.key.privateKey;
+        key.publicKey = m.key.publicKey;
+        key.policy = "always";
+        key.minutes = 5;
+        EXPECT_TRUE(AgentServer::shared().setKeys({key}).empty());
+        const size_t before = asker.all<wire::SshAgentEventSecurityKeyTouch>().size();
+        EXPECT_EQ(signIn(), 0);
+        const auto touches = asker.all<wire::SshAgentEventSecurityKeyTouch>();
+        ASSERT_EQ(touches.size(), before + 1);
+        EXPECT_EQ(touches.back().keyLabel, "sk " + m.name);
+        const auto ended = asker.all<wire::SshAgentEventRequestEnded>();
+        EXPECT_TRUE(std::any_of(ended.begin(), ended.end(),
+                                [&](const auto &e) { return e.requestId == touches.back().requestId; }));
+
+        const std::string pub = folder + "/sk-" + m.name + ".pub";
+        std::ofstream(pub) << m.key.publicKey << "\n";
+        std::filesystem::remove(folder + "/sk-data.sig");
+        EXPECT_EQ(run({kSshKeygen, "-q", "-Y", "sign", "-n", "git", "-f", pub, folder + "/sk-data"}).first, 0);
+        EXPECT_EQ(run({"/bin/sh", "-c",
+                       std::string(kSshKeygen) + " -Y check-novalidate -n git -s '" + folder + "/sk-data.sig' < '" +
+                           folder + "/sk-data'"})
+                      .first,
+                  0);
+    }
+
+    // A key that wants its PIN: a wrong one is asked again, the right one signs; a cancel fails.
+    device->pin = "4711";
+    auto outcome = zelvik::securitykey::createSecurityKey("pinned", "ssh:", "ed25519", true, false, "4711");
+    ASSERT_TRUE(std::holds_alternative<wire::SecurityKeyOutcomeCreated>(outcome));
+    const auto pinned = std::get<wire::SecurityKeyOutcomeCreated>(outcome);
+    sshd->authorizeKey(pinned.publicKey);
+    wire::SshAgentKey key;
+    key.id = "id-pinned";
+    key.label = "pinned";
+    key.privateKey = pinned.privateKey;
+    key.publicKey = pinned.publicKey;
+    key.policy = "always";
+    key.minutes = 5;
+    AgentServer::shared().setKeys({key});
+    std::vector<bool> wrongs;
+    asker.pinFor = [&wrongs](const wire::SshAgentEventSecurityKeyPin &asked) -> std::optional<std::string> {
+        wrongs.push_back(asked.wrong);
+        return wrongs.size() == 1 ? "1234" : "4711";
+    };
+    EXPECT_EQ(signIn(), 0);
+    EXPECT_EQ(wrongs, (std::vector<bool>{false, true}));
+    asker.pinFor = [](const wire::SshAgentEventSecurityKeyPin &) { return std::optional<std::string>(); };
+    EXPECT_NE(signIn(), 0);
+    zelvik::securitykey::setAuthenticator(nullptr);
 }
 
 TEST_F(AgentServerTest, AlwaysAsksOnceForTheProgramAndTheServerOrNamespace)

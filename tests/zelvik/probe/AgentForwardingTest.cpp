@@ -247,4 +247,35 @@ TEST_F(AgentForwardingThroughTheCore, SignsWithPemRsaAndEcdsaKeysAndReportsUsesT
     }
 }
 
+// RSA keys as ssh-keygen and the keychain write them (OpenSSH's own format), plain and under a
+// passphrase: libssh opens them but cannot hand them to OpenSSL, and they are still offered.
+TEST_F(AgentForwardingThroughTheCore, OffersAndSignsWithRsaKeysInOpenSshsOwnFormat)
+{
+    const fs::path plain = _work / "id_rsa_plain";
+    const fs::path locked = _work / "id_rsa_locked";
+    ASSERT_EQ(std::system(("ssh-keygen -q -t rsa -b 2048 -N '' -C '' -f '" + plain.string() + "'").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("ssh-keygen -q -t rsa -b 2048 -N 'horse staple' -C '' -f '" + locked.string() + "'").c_str()), 0);
+    ASSERT_NE(readFile(plain).find("BEGIN OPENSSH PRIVATE KEY"), std::string::npos);
+    openSession({{wire::AgentKeyItem{"Plain RSA", readFile(plain), std::nullopt},
+                  wire::AgentKeyItem{"Locked RSA", readFile(locked), std::string("horse staple")}},
+                 false,
+                 "ci-server"});
+    run("list", "ssh-add -l > listed");
+    ASSERT_TRUE(untilAfterEvents([&] { return status("list").has_value(); }));
+    EXPECT_EQ(status("list"), 0);
+    const std::string listed = readFile(_work / "listed");
+    EXPECT_NE(listed.find("Plain RSA (RSA)"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("Locked RSA (RSA)"), std::string::npos) << listed;
+    for (const char *name : {"id_rsa_plain", "id_rsa_locked"}) {
+        const std::string file = name;
+        run(file,
+            "ssh-keygen -q -Y sign -n file -f " + file +
+                ".pub data && ssh-keygen -Y check-novalidate -n file -s data.sig < data && rm data.sig");
+        ASSERT_TRUE(nextRequest()) << file; // the use is reported
+        ASSERT_TRUE(untilAfterEvents([&] { return status(file).has_value(); }));
+        EXPECT_EQ(status(file), 0) << file;
+    }
+}
+
 } // namespace

@@ -1,14 +1,19 @@
 #include "zelvik/transport/ssh/AgentKeys.h"
 
 #include "zelvik/crypto/Sodium.h"
+#include "zelvik/keys/OpenSshRsa.h"
 #include "zelvik/transport/ssh/Base64.h"
 #include "zelvik/transport/ssh/KeyRounds.h"
 
 #include <libssh/libssh.h>
 #include <openssl/bio.h>
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
 #include <openssl/ecdsa.h>
 #include <openssl/evp.h>
+#include <openssl/param_build.h>
 #include <openssl/pem.h>
+#include <sodium.h>
 
 namespace zelvik::ssh {
 
@@ -103,7 +108,119 @@ std::optional<std::string> openSslSignature(EVP_PKEY *key, const EVP_MD *digest,
     return signature;
 }
 
+// A host's public key for OpenSSL from its SSH blob: RSA (e, n) or ECDSA (curve, point).
+std::shared_ptr<evp_pkey_st> hostPublicKey(std::string_view blob, std::string_view &type)
+{
+    size_t at = 0;
+    if (!getString(blob, at, type)) return nullptr;
+    OSSL_PARAM_BLD *build = OSSL_PARAM_BLD_new();
+    if (build == nullptr) return nullptr;
+    const char *algorithm = nullptr;
+    BIGNUM *e = nullptr;
+    BIGNUM *n = nullptr;
+    bool ok = false;
+    if (type == "ssh-rsa") {
+        std::string_view eBytes, nBytes;
+        if (getString(blob, at, eBytes) && getString(blob, at, nBytes) && at == blob.size()) {
+            e = BN_bin2bn(reinterpret_cast<const unsigned char *>(eBytes.data()), int(eBytes.size()), nullptr);
+            n = BN_bin2bn(reinterpret_cast<const unsigned char *>(nBytes.data()), int(nBytes.size()), nullptr);
+            algorithm = "RSA";
+            ok = e && n && OSSL_PARAM_BLD_push_BN(build, OSSL_PKEY_PARAM_RSA_N, n) &&
+                OSSL_PARAM_BLD_push_BN(build, OSSL_PKEY_PARAM_RSA_E, e);
+        }
+    } else if (type.starts_with("ecdsa-sha2-nistp")) {
+        std::string_view curve, point;
+        const char *group = type == "ecdsa-sha2-nistp256" ? "prime256v1"
+            : type == "ecdsa-sha2-nistp384"               ? "secp384r1"
+            : type == "ecdsa-sha2-nistp521"               ? "secp521r1"
+                                                          : nullptr;
+        if (group && getString(blob, at, curve) && type.substr(11) == curve && getString(blob, at, point) &&
+            at == blob.size()) {
+            algorithm = "EC";
+            ok = OSSL_PARAM_BLD_push_utf8_string(build, OSSL_PKEY_PARAM_GROUP_NAME, group, 0) &&
+                OSSL_PARAM_BLD_push_octet_string(build, OSSL_PKEY_PARAM_PUB_KEY, point.data(), point.size());
+        }
+    }
+    OSSL_PARAM *params = ok ? OSSL_PARAM_BLD_to_param(build) : nullptr;
+    EVP_PKEY_CTX *context = params ? EVP_PKEY_CTX_new_from_name(nullptr, algorithm, nullptr) : nullptr;
+    EVP_PKEY *key = nullptr;
+    if (context &&
+        (EVP_PKEY_fromdata_init(context) != 1 || EVP_PKEY_fromdata(context, &key, EVP_PKEY_PUBLIC_KEY, params) != 1))
+        key = nullptr;
+    EVP_PKEY_CTX_free(context);
+    OSSL_PARAM_free(params);
+    OSSL_PARAM_BLD_free(build);
+    BN_free(e);
+    BN_free(n);
+    return key ? std::shared_ptr<evp_pkey_st>(key, &EVP_PKEY_free) : nullptr;
+}
+
+bool openSslVerifies(EVP_PKEY *key, const EVP_MD *digest, std::string_view signature, std::string_view data)
+{
+    EVP_MD_CTX *context = EVP_MD_CTX_new();
+    if (context == nullptr) return false;
+    const bool ok = EVP_DigestVerifyInit(context, nullptr, digest, nullptr, key) == 1 &&
+        EVP_DigestVerify(context, reinterpret_cast<const unsigned char *>(signature.data()), signature.size(),
+                         reinterpret_cast<const unsigned char *>(data.data()), data.size()) == 1;
+    EVP_MD_CTX_free(context);
+    return ok;
+}
+
+// The DER form OpenSSL checks of an SSH ECDSA signature (mpint r, mpint s).
+std::optional<std::string> ecdsaDer(std::string_view pair)
+{
+    size_t at = 0;
+    std::string_view r, s;
+    if (!getString(pair, at, r) || !getString(pair, at, s) || at != pair.size()) return std::nullopt;
+    ECDSA_SIG *sig = ECDSA_SIG_new();
+    BIGNUM *rn = BN_bin2bn(reinterpret_cast<const unsigned char *>(r.data()), int(r.size()), nullptr);
+    BIGNUM *sn = BN_bin2bn(reinterpret_cast<const unsigned char *>(s.data()), int(s.size()), nullptr);
+    std::optional<std::string> der;
+    if (sig && rn && sn && ECDSA_SIG_set0(sig, rn, sn) == 1) {
+        rn = sn = nullptr; // the signature owns them now
+        unsigned char *bytes = nullptr;
+        const int length = i2d_ECDSA_SIG(sig, &bytes);
+        if (length > 0) der.emplace(reinterpret_cast<const char *>(bytes), size_t(length));
+        OPENSSL_free(bytes);
+    }
+    BN_free(rn);
+    BN_free(sn);
+    ECDSA_SIG_free(sig);
+    return der;
+}
+
 } // namespace
+
+bool verifyHostSignature(std::string_view hostKey, std::string_view signature, std::string_view data)
+{
+    size_t at = 0;
+    std::string_view algorithm, bytes;
+    if (!getString(signature, at, algorithm) || !getString(signature, at, bytes)) return false;
+    size_t k = 0;
+    std::string_view keyType, keyData;
+    if (!getString(hostKey, k, keyType)) return false;
+    if (keyType == "ssh-ed25519") {
+        return algorithm == "ssh-ed25519" && getString(hostKey, k, keyData) && k == hostKey.size() &&
+            keyData.size() == crypto_sign_PUBLICKEYBYTES && bytes.size() == crypto_sign_BYTES &&
+            crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(bytes.data()),
+                                        reinterpret_cast<const unsigned char *>(data.data()), data.size(),
+                                        reinterpret_cast<const unsigned char *>(keyData.data())) == 0;
+    }
+    std::string_view type;
+    const std::shared_ptr<evp_pkey_st> key = hostPublicKey(hostKey, type);
+    if (!key) return false;
+    if (type == "ssh-rsa") {
+        // The key is of type ssh-rsa; its signatures are named by their hash. SHA-1 is not taken.
+        const EVP_MD *digest = algorithm == "rsa-sha2-512" ? EVP_sha512()
+            : algorithm == "rsa-sha2-256"                  ? EVP_sha256()
+                                                           : nullptr;
+        return digest && openSslVerifies(key.get(), digest, bytes, data);
+    }
+    if (algorithm != type) return false;
+    const EVP_MD *digest = type.ends_with("256") ? EVP_sha256() : type.ends_with("384") ? EVP_sha384() : EVP_sha512();
+    const std::optional<std::string> der = ecdsaDer(bytes);
+    return der && openSslVerifies(key.get(), digest, *der, data);
+}
 
 void putAgentU32(std::string &out, uint32_t v)
 {
@@ -140,6 +257,20 @@ std::optional<AgentKey> readAgentKey(const std::string &label, const transport::
 {
     // libssh would run every derivation round the stored key asks for.
     if (asksTooManyRounds(privateKey.view())) return std::nullopt;
+    {
+        std::optional<std::string_view> phrase;
+        if (passphraseText) phrase = passphraseText->view();
+        if (auto security = keys::readSecurityKeyFile(privateKey.view(), phrase)) {
+            AgentKey read{label.empty() ? "Key" : label,
+                          keys::securityKeyBlob(*security),
+                          std::string(security->type()),
+                          {},
+                          nullptr,
+                          std::nullopt};
+            read.securityKey = std::move(security);
+            return read;
+        }
+    }
     ssh_key key = nullptr;
     const char *passphrase = passphraseText ? passphraseText->c_str() : nullptr;
     if (ssh_pki_import_privkey_base64(privateKey.c_str(), passphrase, nullptr, nullptr, &key) != SSH_OK) {
@@ -150,7 +281,7 @@ std::optional<AgentKey> readAgentKey(const std::string &label, const transport::
     char *plain = nullptr;
     if (ssh_pki_export_pubkey_base64(key, &publicBase64) == SSH_OK) {
         if (auto blob = Base64::decode(publicBase64)) {
-            AgentKey read{label.empty() ? "Key" : label, *blob, typeOf(*blob), {}, nullptr};
+            AgentKey read{label.empty() ? "Key" : label, *blob, typeOf(*blob), {}, nullptr, std::nullopt};
             if (read.type == "ssh-ed25519") {
                 // Exported without its passphrase, only into memory, in OpenSSH's format.
                 if (ssh_pki_export_privkey_base64(key, nullptr, nullptr, nullptr, &plain) == SSH_OK) {
@@ -165,6 +296,14 @@ std::optional<AgentKey> readAgentKey(const std::string &label, const transport::
                 read.pkey = openSslKey(privateKey.c_str(), passphrase);
                 if (!read.pkey && ssh_pki_export_privkey_base64(key, nullptr, nullptr, nullptr, &plain) == SSH_OK)
                     read.pkey = openSslKey(plain, nullptr);
+                // libssh 0.10 writes an RSA key back only in OpenSSH's format, which OpenSSL does
+                // not read: the key file is opened here instead.
+                if (!read.pkey && read.type == "ssh-rsa") {
+                    std::optional<std::string_view> phrase;
+                    if (passphraseText) phrase = passphraseText->view();
+                    if (auto pem = keys::openSshRsaAsPem(privateKey.view(), phrase))
+                        read.pkey = openSslKey(pem->c_str(), nullptr);
+                }
                 if (read.pkey) out = std::move(read);
             }
         }
@@ -182,6 +321,7 @@ std::string agentSignature(const AgentKey &key, std::string_view data, uint32_t 
 {
     std::string algorithm = key.type;
     std::optional<std::string> signature;
+    if (key.securityKey) return std::string(1, char(kFailure));
     if (key.type == "ssh-ed25519") {
         const auto bytes = crypto::Sodium::signEd25519(crypto::Sodium::asBytes(data), key.secret);
         signature = std::string(reinterpret_cast<const char *>(bytes.data()), bytes.size());

@@ -6,6 +6,7 @@
 // through OpenSSL) and telling what a signed blob is for.
 
 #include "zelvik/crypto/SecureBytes.h"
+#include "zelvik/keys/SecurityKeyFile.h"
 #include "zelvik/transport/SecretText.h"
 
 #include <cstdint>
@@ -40,17 +41,25 @@ struct AgentKey {
     std::string type;                  // the blob's key type, e.g. "ssh-ed25519"
     crypto::SecureBytes secret;        // Ed25519: libsodium's 64-byte secret key
     std::shared_ptr<evp_pkey_st> pkey; // RSA and ECDSA: OpenSSL's key
+    // A security key: its credential on the authenticator, which signs (the app's agent asks it).
+    std::optional<keys::SecurityKeyParts> securityKey;
 };
 
 // Opens a stored private key (OpenSSH's format, PEM or PKCS#8, with its passphrase when
-// encrypted); none when it cannot be read, its passphrase is wrong or absent, it asks for more
+// encrypted; a security key's file of OpenSSH's format too); none when it cannot be read, its passphrase is wrong or absent, it asks for more
 // derivation rounds than we run, or its type is not one an agent here signs with.
 std::optional<AgentKey> readAgentKey(const std::string &label, const transport::SecretText &privateKey,
                                      const std::optional<transport::SecretText> &passphrase);
 
 // The SSH_AGENT_SIGN_RESPONSE message with the key's signature of the data, or SSH_AGENT_FAILURE
-// (an RSA key asked for SHA-1 signatures, or the signature failed).
+// (an RSA key asked for SHA-1 signatures, a security key, whose authenticator signs, or the
+// signature failed).
 std::string agentSignature(const AgentKey &key, std::string_view data, uint32_t flags);
+
+// Whether `signature` (an SSH signature blob: algorithm, then the signature) is the host key's
+// signature of `data`: Ed25519, RSA with SHA-2 (RFC 8332) or ECDSA on the NIST curves (RFC 5656).
+// An SHA-1 RSA signature, another key type or a malformed blob: false.
+bool verifyHostSignature(std::string_view hostKey, std::string_view signature, std::string_view data);
 
 // What a signature is for, in a line: a sign-in (RFC 4252 section 7) or an SSHSIG signature.
 std::string describeSignedData(std::string_view data);

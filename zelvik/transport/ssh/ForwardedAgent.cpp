@@ -46,7 +46,9 @@ ForwardedAgent::ForwardedAgent(AgentForwardConfig &config, ssh_session session, 
       _callbacks(std::make_unique<ssh_callbacks_struct>())
 {
     for (ForwardedAgentKey &item : config.keys) {
-        if (auto key = readAgentKey(item.label, item.privateKey, item.passphrase)) _keys.push_back(std::move(*key));
+        // A security key signs only through the app's own agent, which asks for its touch and PIN.
+        if (auto key = readAgentKey(item.label, item.privateKey, item.passphrase); key && !key->securityKey)
+            _keys.push_back(std::move(*key));
         item.privateKey.wipe();
         if (item.passphrase) item.passphrase->wipe();
     }
