@@ -5,6 +5,7 @@
 #include "app/keys/DeviceKeys.h"
 #include "app/keys/KeyWaitBar.h"
 #include "app/keys/KeychainPage.h"
+#include "app/keys/SecurityKeyDialogs.h"
 #include "app/keys/SshAgentNative.h"
 #include "app/keys/SshAgentService.h"
 #include "app/keys/SshAgentSettingsPage.h"
@@ -63,6 +64,14 @@ void joinAgentPrompts(app::HostContext host)
                            promptLanguage());
     };
     prompts.tellTampered = [](QWidget *window) { return tellRulesTampered(window, promptLanguage()); };
+    prompts.askPin = [](QWidget *window, QString message, bool wrong) {
+        return askSecurityKeyPin(window, promptLanguage(), std::move(message), wrong);
+    };
+    prompts.touch = [](QWidget *window, uint64_t requestId, QString message,
+                       std::function<void(std::function<void()>)> closer) {
+        showSecurityKeyTouch(window, QStringLiteral("ssh-agent-touch-") + QString::number(requestId), promptLanguage(),
+                             message, closer);
+    };
 }
 
 } // namespace
@@ -87,9 +96,10 @@ void joinKeys(app::HostContext host)
             return new SshAgentSettingsPage(vault, shell::settingsLanguage());
         return earlier ? earlier(vault, row) : nullptr;
     };
-    // Each opened vault starts its SSH agent service with the app lock it follows; the shell's
-    // end retires it.
-    shell::addDesktopShellPart([](app::HostContext, app::AppController &controller) -> QObject * {
+    // Each opened vault starts its SSH agent service with the app lock it follows, whatever the
+    // form factor (the phone's and tablet's shells too); the desktop shell's end or leaving the
+    // vault retires it.
+    shell::addOpenVaultPart([](app::HostContext, app::AppController &controller, QWidget *) -> QObject * {
         app::SshAgentService::startKeyServices(controller, controller.appLock());
         return nullptr;
     });

@@ -79,6 +79,7 @@ QCoro::Task<void> pause(std::chrono::milliseconds ms) { co_await QCoro::sleepFor
 } // namespace
 
 QPointer<SshAgentService> SshAgentService::_current;
+std::function<bool()> SecurityKeys::available = [] { return true; };
 
 std::function<QCoro::Task<bool>(QString reason)> SshAgentService::confirmPresence = [](QString reason) {
     return keys::SshAgentNative::confirm(std::move(reason));
@@ -251,8 +252,8 @@ std::vector<const vault::SshKey *> SshAgentService::usableKeys() const
             continue;
         }
         if (key->privateKey.trimmed().isEmpty()) continue;
-        // Security keys sign only through a FIDO authenticator, which this build does not drive.
-        if (key->publicKey.trimmed().startsWith(QLatin1String("sk-"))) continue;
+        const bool security = key->publicKey.trimmed().startsWith(QLatin1String("sk-"));
+        if (security && !(SecurityKeys::available && SecurityKeys::available())) continue;
         usable.push_back(key.get());
     }
     return usable;
@@ -413,8 +414,9 @@ void SshAgentService::onEvent(const wire::SshAgentEvent &event)
     if (const auto *e = std::get_if<wire::SshAgentEventApprove>(&event)) {
         approve(*e);
     } else if (const auto *pin = std::get_if<wire::SshAgentEventSecurityKeyPin>(&event)) {
-        // No security key signs through this build's agent: the request gets no PIN.
-        core::ssh_agent::sshAgentSecurityKeyPin(pin->requestId, std::nullopt);
+        securityKeyPin(*pin);
+    } else if (const auto *touch = std::get_if<wire::SshAgentEventSecurityKeyTouch>(&event)) {
+        securityKeyTouch(*touch);
     } else if (const auto *device = std::get_if<wire::SshAgentEventDeviceSign>(&event)) {
         // No device key is held on Linux: no signature.
         core::ssh_agent::sshAgentDeviceSigned(device->requestId, std::nullopt);
@@ -529,6 +531,43 @@ QCoro::Task<void> SshAgentService::approve(wire::SshAgentEventApprove event)
     const bool allowed = result.value_or(false);
     answered(asker, allowed);
     co_await answerApproval(id, allowed);
+}
+
+QCoro::Task<void> SshAgentService::securityKeyPin(wire::SshAgentEventSecurityKeyPin event)
+{
+    QPointer<SshAgentService> self(this);
+    const uint64_t id = event.requestId;
+    // The PIN does not wait for an unlock: the touch prompt of the same request stands.
+    QWidget *window = prompts().window ? prompts().window() : nullptr;
+    std::optional<std::string> pin;
+    if (!_retired && window && prompts().askPin && !takeEnded(id)) {
+        if (prompts().front) prompts().front();
+        const keys::AgentTexts texts(_vault.language());
+        const QString message = texts.t(
+            "skTouchText", {{QStringLiteral("app"), q(event.appName)}, {QStringLiteral("key"), q(event.keyLabel)}});
+        auto asking = prompts().askPin(window, message, event.wrong);
+        const std::optional<QString> typed = co_await std::move(asking);
+        if (typed) pin = typed->toStdString();
+        if (self) takeEnded(id);
+    }
+    auto answering = core::ssh_agent::sshAgentSecurityKeyPin(id, pin);
+    if (pin) std::fill(pin->begin(), pin->end(), '\0');
+    co_await std::move(answering);
+}
+
+void SshAgentService::securityKeyTouch(const wire::SshAgentEventSecurityKeyTouch &event)
+{
+    const uint64_t id = event.requestId;
+    QWidget *window = prompts().window ? prompts().window() : nullptr;
+    if (_retired || !window || !prompts().touch || takeEnded(id)) return;
+    if (prompts().front) prompts().front();
+    const keys::AgentTexts texts(_vault.language());
+    const QString message = texts.t(
+        "skTouchText", {{QStringLiteral("app"), q(event.appName)}, {QStringLiteral("key"), q(event.keyLabel)}});
+    QPointer<SshAgentService> self(this);
+    prompts().touch(window, id, message, [self, id](std::function<void()> close) {
+        if (self) self->_prompts[id] = std::move(close);
+    });
 }
 
 QString SshAgentService::askerOf(const wire::SshAgentEventApprove &event)

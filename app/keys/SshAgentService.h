@@ -89,6 +89,19 @@ struct AgentPrompts {
     // Tells in `window` that another program changed the choices file and the safe choices stand;
     // completes when it is closed.
     std::function<QCoro::Task<void>(QWidget *window)> tellTampered;
+    // Asks in `window` for a security key's PIN, with the message naming the program and key
+    // and whether the PIN given last was wrong; none when cancelled.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget *window, QString message, bool wrong)> askPin;
+    // Shows in `window` that the security key wants a touch, until the request ends; `closer`
+    // receives the function that removes the prompt.
+    std::function<void(QWidget *window, uint64_t requestId, QString message,
+                       std::function<void(std::function<void()>)> closer)>
+        touch;
+};
+
+// Whether security keys can be used here: the core drives FIDO2 authenticators through libfido2.
+struct SecurityKeys {
+    static std::function<bool()> available;
 };
 
 // The app's side of the core library's SSH agent, one service for each open vault (a child of its
@@ -200,6 +213,8 @@ private:
     QCoro::Task<void> sayTampered();
     void lockChanged();
     QCoro::Task<void> approve(wire::SshAgentEventApprove event);
+    QCoro::Task<void> securityKeyPin(wire::SshAgentEventSecurityKeyPin event);
+    void securityKeyTouch(const wire::SshAgentEventSecurityKeyTouch &event);
     QCoro::Task<void> answerApproval(uint64_t requestId, bool allow);
     void answered(const QString &asker, bool allowed);
     bool takeEnded(uint64_t requestId);

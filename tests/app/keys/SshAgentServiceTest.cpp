@@ -4,7 +4,9 @@
 
 #include "app/keys/SshAgentService.h"
 #include "app/keys/AgentApprovalDialog.h"
+#include "app/keys/SecurityKeyDialogs.h"
 #include "app/kit/ButtonFrame.h"
+#include "app/kit/Field.h"
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
@@ -16,12 +18,15 @@
 #include "data/vault/AppData.h"
 #include "data/vault/SshKey.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/securitykey/SoftAuthenticator.h"
 #include "tests/support/sshd/TestSshd.h"
+#include "zelvik/securitykey/SecurityKeys.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -436,6 +441,109 @@ TEST_F(SshAgentServiceTest, ChoicesChangedByAnotherProgramAreToldOnceAWindowShow
                           Qt::LeftButton);
         testing_support::awaitTask(std::move(telling));
     }
+}
+
+// A security key's prompts: the PIN dialog gives the PIN as typed (an empty one is a cancel), and
+// through the real core a signature with a security key shows the touch prompt until the request
+// ends (this machine has no authenticator, so libfido2 finds none and the sign-in fails).
+TEST_F(SshAgentServiceTest, SecurityKeysAskTheirPinAndTouch)
+{
+    const auto typePin = [this](const QString &pin) {
+        kit::Field *field = nullptr;
+        EXPECT_TRUE(testing_support::spinUntil([&] {
+            for (auto *f : window->findChildren<kit::Field *>(QStringLiteral("security-key-pin")))
+                if (f->isVisible()) field = f;
+            return field != nullptr;
+        }));
+        if (!field) return;
+        field->setText(pin);
+        kit::PrimaryButton *ok = nullptr;
+        for (auto *b : window->findChildren<kit::PrimaryButton *>(QStringLiteral("security-key-pin-ok")))
+            if (b->isVisible()) ok = b;
+        ASSERT_TRUE(ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+    };
+    auto asking = keys::askSecurityKeyPin(window.get(), QStringLiteral("en"), QStringLiteral("git asks to sign"), true);
+    ASSERT_TRUE(testing_support::spinUntil(
+        [&] { return window->findChild<QWidget *>(QStringLiteral("security-key-pin-wrong")) != nullptr; }));
+    EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("security-key-pin-message")));
+    typePin(QStringLiteral(" 0042 "));
+    EXPECT_EQ(testing_support::awaitTask(std::move(asking)), std::optional<QString>(QStringLiteral(" 0042 ")));
+    auto empty = keys::askSecurityKeyPin(window.get(), QStringLiteral("en"));
+    typePin(QString());
+    EXPECT_FALSE(testing_support::awaitTask(std::move(empty)).has_value());
+
+    // Screenshots of both prompts, dark and light.
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        kit::buildTheme();
+        const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
+                                                                   : QStringLiteral("-light.png");
+        auto pin = keys::askSecurityKeyPin(window.get(), QStringLiteral("en"),
+                                           QStringLiteral("git asks to sign with Work key."), true);
+        ASSERT_TRUE(testing_support::spinUntil([&] {
+            for (auto *f : window->findChildren<kit::Field *>(QStringLiteral("security-key-pin")))
+                if (f->isVisible()) return true;
+            return false;
+        }));
+        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("security-key-pin") + suffix)));
+        typePin(QString());
+        testing_support::awaitTask(std::move(pin));
+        std::function<void()> close;
+        keys::showSecurityKeyTouch(window.get(), QStringLiteral("touch-shot"), QStringLiteral("en"),
+                                   QStringLiteral("ssh asks to sign with Work key."),
+                                   [&close](std::function<void()> c) { close = std::move(c); });
+        ASSERT_TRUE(testing_support::spinUntil([&] {
+            for (auto *d : window->findChildren<keys::SecurityKeyTouchDialog *>())
+                if (d->isVisible()) return true;
+            return false;
+        }));
+        EXPECT_FALSE(window->findChild<QWidget *>(QStringLiteral("security-key-touch-cancel")));
+        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("security-key-touch") + suffix)));
+        ASSERT_TRUE(close);
+        close();
+        ASSERT_TRUE(testing_support::spinUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return window->findChild<keys::SecurityKeyTouchDialog *>() == nullptr;
+        }));
+    }
+
+    // A security key in the vault (made on the software authenticator, only to have its files).
+    auto device = std::make_shared<qv::test::SoftAuthenticator>();
+    zelvik::securitykey::setAuthenticator(device);
+    const auto outcome = zelvik::securitykey::createSecurityKey("Work key", "ssh:", "ed25519", false, false, {});
+    zelvik::securitykey::setAuthenticator(nullptr);
+    ASSERT_TRUE(std::holds_alternative<wire::SecurityKeyOutcomeCreated>(outcome));
+    const auto &made = std::get<wire::SecurityKeyOutcomeCreated>(outcome);
+    sshd->authorizeKey(made.publicKey);
+    data.keys.front()->label = QStringLiteral("Work key");
+    data.keys.front()->privateKey = QString::fromStdString(made.privateKey);
+    data.keys.front()->publicKey = QString::fromStdString(made.publicKey);
+    std::vector<uint64_t> touches;
+    int closed = 0;
+    AgentPrompts &prompts = SshAgentService::prompts();
+    prompts.touch = [&](QWidget *w, uint64_t id, QString message, std::function<void(std::function<void()>)> closer) {
+        touches.push_back(id);
+        EXPECT_EQ(message, QStringLiteral("ssh asks to sign with Work key."));
+        keys::showSecurityKeyTouch(w, QStringLiteral("ssh-agent-touch-") + QString::number(id), QStringLiteral("en"),
+                                   message, [&closed, closer](std::function<void()> close) {
+                                       closer([&closed, close] {
+                                           ++closed;
+                                           close();
+                                       });
+                                   });
+    };
+    start();
+    EXPECT_EQ(sshAdd(QStringLiteral("-l")).output.count(QStringLiteral("Work key")), 1); // offered
+    useChoice(keys::AgentPolicy::ask);
+    QProcess *ssh = signIn();
+    keys::AgentApprovalDialog *asked = dialog();
+    ASSERT_TRUE(asked);
+    QTest::mouseClick(armedAllow(asked), Qt::LeftButton);
+    EXPECT_NE(finish(ssh).exitCode, 0); // no authenticator here: no signature
+    ASSERT_TRUE(testing_support::spinUntil([&] { return closed == 1; }));
+    EXPECT_EQ(touches.size(), 1u);
+    prompts.touch = nullptr;
 }
 
 } // namespace
