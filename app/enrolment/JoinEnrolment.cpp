@@ -13,6 +13,7 @@
 #include "data/vault/SyncService.h"
 #include "mobile/enrolment/LinkDevicePage.h"
 #include "mobile/enrolment/PhoneApproveSheet.h"
+#include "mobile/enrolment/PhoneSecretKeyNotice.h"
 #include "mobile/enrolment/PhoneStartedOverView.h"
 
 #include <QApplication>
@@ -66,6 +67,23 @@ QCoro::Task<void> startedOverOver(QPointer<QWidget> context, QPointer<vault::Syn
     if (done) done(restored && context ? startedOverRestoredToast(language) : QString());
 }
 
+// Shows the Secret Key notice the sync service hands out, once, over the main window.
+void showSecretKeyNoticeOf(QPointer<vault::SyncService> sync, QString language)
+{
+    static bool showing = false;
+    if (!sync || showing) return;
+    QWidget *main = shell::seams().mainWindow ? shell::seams().mainWindow() : nullptr;
+    if (!main) return;
+    const std::optional<vault::SecretKeyNotice> notice = sync->takeSecretKeyNotice();
+    if (!notice) return;
+    showing = true;
+    [](QWidget *over, vault::SecretKeyNotice kind, QString language) -> QCoro::Task<void> {
+        QCoro::Task<void> shown = showPhoneSecretKeyNotice(over, kind, vault::SyncService::deviceName(), language);
+        co_await std::move(shown);
+        showing = false;
+    }(main, *notice, language);
+}
+
 } // namespace
 
 OwnerAsk ownerAskOver(QWidget *over)
@@ -104,6 +122,15 @@ void joinEnrolment(app::HostContext host)
         startedOverOver(context, &vault.sync(), vault.language(), [over](const QString &toast) {
             if (over && !toast.isEmpty()) kit::showToast(over->window(), toast, {});
         });
+    };
+    // The Secret Key notice, when the open vault's device lacks the account's key.
+    shell::seams().vaultShown = [earlier = shell::seams().vaultShown](app::OpenVault &vault) {
+        if (earlier) earlier(vault);
+        QPointer<vault::SyncService> sync(&vault.sync());
+        const QString language = vault.language();
+        QObject::connect(&vault.sync(), &vault::SyncService::changed, &vault.lifetime(),
+                         [sync, language] { showSecretKeyNoticeOf(sync, language); });
+        showSecretKeyNoticeOf(sync, language);
     };
     // "Link a device" in the rail's profile menu and in the settings opens the page that lets a
     // new device in; the other rows stay their areas'.

@@ -102,4 +102,6 @@ bool needsSecretKey(const QString &errorLine)
     return refusalCode(errorLine) == QStringLiteral("secret_key_required");
 }
 
+QString errorLineOf(const std::exception &error) { return QString::fromUtf8(error.what()); }
+
 } // namespace enrolment

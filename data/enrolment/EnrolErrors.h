@@ -20,6 +20,8 @@ std::optional<QString> secretKeyErrorText(const QString &language, const QString
 // code (the key needed, another device answered, no network, no device code), else a general
 // text, also for rate_limited.
 QString enrolErrorText(const QString &language, const QString &errorLine);
+// The core's error line a failure carries, for the texts above to word (never shown as it is).
+QString errorLineOf(const std::exception &error);
 // Whether the refusal asks for the Secret Key on this device.
 bool needsSecretKey(const QString &errorLine);
 

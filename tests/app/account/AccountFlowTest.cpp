@@ -11,6 +11,7 @@
 #include "DeviceProcess.h"
 #include "app/account/JoinAccount.h"
 #include "app/enrolment/FirstOpenController.h"
+#include "app/enrolment/JoinEnrolment.h"
 #include "app/kit/Field.h"
 #include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"
@@ -117,6 +118,9 @@ protected:
     {
         ASSERT_GT(server->port(), 0) << server->banner();
         if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
+        // The two areas' joins as the app runs them, once each.
+        shell::seams().vaultShown = nullptr;
+        enrolment::joinEnrolment({});
         account::joinAccount({});
         appdata::DevicePrefs::shared().vaultKeepsToDevice = false;
         location = shell::VaultLocation::in(folder.filePath(QStringLiteral("support")));
@@ -367,6 +371,117 @@ TEST_F(AccountFlowTest, AVaultOfNoAccountIsNeverShutOutWhereNoServerTakesIt)
     qunsetenv(vault::SyncService::kServerVariable);
     EXPECT_FALSE(awaitTask(mobile::accountpage::vaultNeedsAccount(*here, api)));
     qputenv(vault::SyncService::kServerVariable, server);
+}
+
+TEST_F(AccountFlowTest, TheSecretKeyNoticeAfterANewKitElsewhereGetsTheKeyFromTheSignedInLaptop)
+{
+    const QString email = QStringLiteral("rosa@example.com");
+    qv::e2e::DeviceProcess laptop(std::filesystem::path(root()->path().toStdString()), "laptop-kit", server->port());
+    ASSERT_TRUE(laptop.started());
+    const std::string secretKey = laptopAccount(laptop, email);
+
+    // This device signs in to the account with its Secret Key, then the laptop makes a new kit.
+    window = std::make_unique<QMainWindow>();
+    window->resize(390, 844);
+    auto *app = new shell::QuorvaneApp(location);
+    window->setCentralWidget(app);
+    window->show();
+    const std::optional<QString> key = QString::fromStdString(secretKey);
+    const std::optional<QString> noCode;
+    awaitTask(shell::SecretKeyFlow(location).signIn(base, email, kPassword, key, noCode, false), kVaultWait);
+    // Opened with its password at the next start, as the lock screen does: the core takes a new
+    // Secret Key only from a vault its password opened.
+    awaitTask(core::vault::vaultLock(), kVaultWait);
+    const QString password = kPassword;
+    awaitTask(shell::SecretKeyFlow(location).unlock(password), kVaultWait);
+    app->openedFromLock(awaitTask(shell::OpenedVault::load(), kVaultWait));
+    ASSERT_TRUE(spinUntil([&] { return app->controller() != nullptr; }, kVaultWait));
+    const std::string newKey =
+        laptop.ok({{"cmd", "newKit"}, {"password", kPassword.toStdString()}}).value("secretKey", "");
+    ASSERT_FALSE(newKey.empty());
+    laptop.ok({{"cmd", "sync"}});
+    if (laptop.ok({{"cmd", "secretKeyState"}}).value("missing", false))
+        laptop.ok({{"cmd", "provideSecretKey"}, {"secretKey", newKey}});
+    awaitTask(app->controller()->sync().syncNow(), kVaultWait);
+
+    // The notice, once: a typo is told, then the laptop approves this device.
+    ASSERT_NE(shown(QStringLiteral("secret-key-notice")), nullptr);
+    auto *body = shown<QLabel>(QStringLiteral("notice-text"));
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(body->text().startsWith(QLatin1String("The Secret Key changed on another device.")))
+        << body->text().toStdString();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            QWidget *approve = shown(QStringLiteral("notice-approve"));
+            return approve && approve->isEnabled();
+        },
+        kVaultWait))
+        << "the account's server and e-mail are known";
+    shoot(*window, "secret-key-notice");
+    click(QStringLiteral("notice-type"));
+    type(QStringLiteral("notice-secret-key"), QStringLiteral("Q1-NOT-A-KEY"));
+    click(QStringLiteral("notice-secret-key-submit"));
+    auto *typo = shown<QLabel>(QStringLiteral("notice-error"));
+    ASSERT_NE(typo, nullptr);
+    EXPECT_EQ(typo->text(), "This Secret Key has a typo. Check it against your recovery kit.");
+    click(QStringLiteral("notice-back"));
+    click(QStringLiteral("notice-approve"));
+
+    std::string id;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const nlohmann::json listed = laptop.ok({{"cmd", "enrolRequests"}});
+            if (listed["requests"].empty()) return false;
+            id = listed["requests"][0].value("id", "");
+            return true;
+        },
+        kVaultWait))
+        << "the laptop sees the request";
+    shoot(*window, "secret-key-notice-approve");
+    laptop.ok({{"cmd", "enrolOffer"}, {"id", id}});
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return laptop.ok({{"cmd", "enrolOfferReady"}, {"id", id}}).value("ready", false);
+        },
+        kVaultWait));
+    QLabel *code = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (code = shown<QLabel>(QStringLiteral("enrol-code"))) != nullptr; }, kVaultWait));
+    const nlohmann::json matched = laptop.ok(
+        {{"cmd", "enrolOfferCheck"}, {"id", id}, {"code", code->text().toStdString()}});
+    EXPECT_EQ(matched.value("result", ""), "match") << matched;
+    laptop.ok({{"cmd", "enrolOfferApprove"}, {"id", id}});
+
+    // The key arrives; a vault that needs its password once more asks for it, then the page goes.
+    const auto seen = [&] {
+        QString all;
+        for (auto *label : window->findChildren<QLabel *>())
+            if (label->isVisibleTo(window.get())) all += label->objectName() + "=" + label->text() + "; ";
+        return all.toStdString();
+    };
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            settle();
+            return !window->findChild<QWidget *>(QStringLiteral("secret-key-notice")) ||
+                window->findChild<QWidget *>(QStringLiteral("notice-password"));
+        },
+        kVaultWait))
+        << seen();
+    if (window->findChild<QWidget *>(QStringLiteral("notice-password"))) {
+        type(QStringLiteral("notice-password"), kPassword);
+        click(QStringLiteral("notice-remember"));
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                settle();
+                return !window->findChild<QWidget *>(QStringLiteral("secret-key-notice"));
+            },
+            kVaultWait));
+    }
+    EXPECT_FALSE(core::vault::vaultMissingSecretKey());
+    const std::optional<std::string> kept = awaitTask(core::vault::keychainSecretKeyRead());
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(core::vault::secretKeyNormalize(*kept), core::vault::secretKeyNormalize(newKey));
+    EXPECT_FALSE(stored(newKey));
+    EXPECT_FALSE(stored(secretKey));
 }
 
 } // namespace account_flow_test
