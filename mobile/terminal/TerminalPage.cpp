@@ -1,5 +1,6 @@
 #include "mobile/terminal/TerminalPage.h"
 
+#include "app/agents/AskHome.h"
 #include "app/agents/PaneSuggestions.h"
 #include "app/kit/Rows.h"
 #include "app/recordings/service/RecordingService.h"
@@ -12,6 +13,7 @@
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "l10n/KeptTexts.h"
+#include "mobile/agents/AskSheet.h"
 #include "mobile/agents/SuggestionStrip.h"
 #include "mobile/connections/connect/PhoneConnectView.h"
 #include "mobile/forms/ServerForm.h"
@@ -23,6 +25,7 @@
 #include "mobile/sessions/PhoneOpeners.h"
 #include "mobile/shell/HardwareKeyboardState.h"
 #include "mobile/shell/NoticePage.h"
+#include "mobile/terminal/CommandsSheet.h"
 #include "mobile/terminal/ComposeField.h"
 #include "mobile/terminal/KeyBar.h"
 #include "mobile/terminal/KeyboardInset.h"
@@ -413,8 +416,32 @@ void TerminalPage::commands(std::function<void(const QString &id)> sendKey)
         pageSlots().commands(*this, std::move(sendKey));
         return;
     }
-    if (PhoneNavigator *navigator = PhoneNavigator::of(this))
-        navigator->push(NoticePage::unavailable(PageTexts(language()).t("more"), language()));
+    QPointer<TerminalPage> self(this);
+    CommandsSheet::Actions actions;
+    actions.run = [self](const QString &command) {
+        if (self) self->runCommand(command);
+    };
+    actions.paste = [self](const QString &command) {
+        if (self) self->pasteCommand(command);
+    };
+    if (appdata::DevicePrefs::shared().commandAssist)
+        actions.ask = [self] {
+            if (self) self->askSheet();
+        };
+    actions.key = std::move(sendKey);
+    CommandsSheet::open(this, _services.get<app::OpenVault>().data(), std::move(actions), language());
+}
+
+void TerminalPage::askSheet()
+{
+    app::TerminalPane *p = pane();
+    if (!p || !_tabs) return;
+    std::optional<vault::ServerOs> os = p->host() ? p->host()->os : std::nullopt;
+    QPointer<TerminalPage> self(this);
+    agents::showAskSheet(this, ::agents::AskHome::of(_tabs->lifetime()), os, language(),
+                         [self](const QString &command) {
+                             if (self) self->pasteCommand(command);
+                         });
 }
 
 void TerminalPage::setCompose(bool on)

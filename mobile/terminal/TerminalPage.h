@@ -108,6 +108,8 @@ public:
     void pasteCommand(const QString &command);
     // The commands sheet; from the key bar with its way of sending a key.
     void commands(std::function<void(const QString &id)> sendKey = {});
+    // The Ask sheet: its chosen command lands at the prompt, never run.
+    void askSheet();
     // The session menu and the side panel (their slots, or the kit's "not available yet").
     void openMenu();
     void openPanel(std::optional<int> section = std::nullopt);

@@ -62,6 +62,28 @@ const l10n::TextRow pageRows[] = {
     {"tmuxPrevWindow", "Previous window", "Ventana anterior", "Fenêtre précédente", "Finestra precedente"},
     {"tmuxZoom", "Zoom pane", "Ampliar panel", "Agrandir le volet", "Ingrandisci riquadro"},
     {"tmuxDetach", "Detach", "Desconectar", "Détacher", "Scollega"},
+    {"commands", "Commands", "Comandos", "Commandes", "Comandi"},
+    {"moreKeys", "More keys", "Más teclas", "Plus de touches", "Altri tasti"},
+    {"askForCommand", "Ask for a command", "Pedir un comando", "Demander une commande", "Chiedi un comando"},
+    {"askInYourWords", "In your words, on this device", "Con tus palabras, en este dispositivo",
+     "Avec vos mots, sur cet appareil", "Con parole tue, su questo dispositivo"},
+    {"paste", "Paste", "Pegar", "Coller", "Incolla"},
+    {"run", "Run", "Ejecutar", "Exécuter", "Esegui"},
+    {"noFolder", "No folder", "Sin carpeta", "Sans dossier", "Nessuna cartella"},
+    {"commandsFooter",
+     "A command runs as soon as you tap it. The paste button puts it on the line without running it. On production, "
+     "a risky command asks first.",
+     "Un comando se ejecuta en cuanto lo tocas. El botón de pegar lo pone en la línea sin ejecutarlo. En producción, "
+     "un comando arriesgado pregunta antes.",
+     "Une commande s’exécute dès que vous la touchez. Le bouton coller la met sur la ligne sans l’exécuter. En "
+     "production, une commande risquée demande d’abord.",
+     "Un comando viene eseguito appena lo tocchi. Il pulsante incolla lo mette sulla riga senza eseguirlo. In "
+     "produzione, un comando rischioso chiede prima."},
+    {"noCommandsYet", "Save a command you use often, then run it from the key bar in any session.",
+     "Guarda un comando que uses a menudo y ejecútalo desde la barra de teclas en cualquier sesión.",
+     "Enregistrez une commande que vous utilisez souvent, puis lancez-la depuis la barre de touches dans n’importe "
+     "quelle session.",
+     "Salva un comando che usi spesso, poi eseguilo dalla barra dei tasti in qualsiasi sessione."},
     {"search", "Search", "Buscar", "Rechercher", "Cerca"},
     {"noResults", "No results", "Sin resultados", "Aucun résultat", "Nessun risultato"},
     {"previous", "Previous", "Anterior", "Précédent", "Precedente"},

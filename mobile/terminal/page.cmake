@@ -3,6 +3,8 @@
 add_library(qv_mobile_terminal STATIC
   ${CMAKE_CURRENT_LIST_DIR}/BarKeyNames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BarKeyNames.h
+  ${CMAKE_CURRENT_LIST_DIR}/CommandsSheet.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommandsSheet.h
   ${CMAKE_CURRENT_LIST_DIR}/ComposeField.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ComposeField.h
   ${CMAKE_CURRENT_LIST_DIR}/KeyBar.cpp

@@ -5,7 +5,9 @@
 #include "data/BarKey.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/Snippet.h"
+#include "mobile/kit/Section.h"
 #include "mobile/terminal/BarKeyNames.h"
+#include "mobile/terminal/CommandsSheet.h"
 #include "mobile/terminal/ComposeField.h"
 #include "terminal/view/StickyKey.h"
 #include "terminal/view/TerminalView.h"
@@ -295,4 +297,71 @@ TEST(PhoneComposeField, SendsTheLineWithReturnAndTakesSymbolsAtItsCursor)
         return false;
     })) << pageScreenText(b.session()).toStdString();
     EXPECT_TRUE(b.page->grab().save(pageShot(QStringLiteral("phone-key-bar-compose-dark.png"))));
+}
+
+TEST(PhoneCommandsSheet, GroupsSavedCommandsByFolderAndShowsTheAssistantOnlyWhenOn)
+{
+    vault::AppData data;
+    for (const auto &[label, folder] :
+         std::vector<std::pair<QString, std::optional<QString>>>{{"ship", QStringLiteral("deploy")},
+                                                                 {"dump", QStringLiteral("Backup")},
+                                                                 {"plain one", std::nullopt},
+                                                                 {"plain two", QStringLiteral("   ")}}) {
+        auto snippet = std::make_shared<vault::Snippet>();
+        snippet->label = label;
+        snippet->script = QStringLiteral("echo ") + label;
+        snippet->package = folder;
+        data.snippets.push_back(snippet);
+    }
+    mobile::term::CommandsSheet sheet(data, {{}, {}, {}, [](const QString &) {}}, QStringLiteral("en"));
+    QStringList order;
+    for (auto *section : sheet.findChildren<mobile::Section *>())
+        if (section->objectName().startsWith(QLatin1String("commands-"))) order << section->objectName();
+    EXPECT_EQ(order, (QStringList{"commands-folder-Backup", "commands-folder-deploy", "commands-no-folder"}));
+    auto *loose = sheet.findChild<mobile::Section *>(QStringLiteral("commands-no-folder"));
+    ASSERT_TRUE(loose && loose->footer());
+    EXPECT_FALSE(sheet.findChild<mobile::Section *>(QStringLiteral("commands-folder-deploy"))->footer());
+    EXPECT_FALSE(sheet.findChild<QWidget *>(QStringLiteral("commands-ask"))) << "no assistant action given";
+    EXPECT_TRUE(sheet.findChild<QWidget *>(QStringLiteral("more-key-f5")));
+
+    vault::AppData empty;
+    mobile::term::CommandsSheet none(empty, {{}, {}, [] {}, {}}, QStringLiteral("en"));
+    EXPECT_TRUE(none.findChild<QWidget *>(QStringLiteral("commands-empty")));
+    EXPECT_TRUE(none.findChild<QWidget *>(QStringLiteral("commands-ask")));
+    EXPECT_FALSE(none.findChild<QWidget *>(QStringLiteral("more-key-f5"))) << "more keys only from the key bar";
+}
+
+TEST(PhoneCommandsSheet, FromTheKeyBarItSendsMoreKeysWithTheStickyCtrlAndRunsSavedCommands)
+{
+    BarWorld b({"esc", "ctrl", "tab", "left", "down", "up", "right"});
+    ASSERT_TRUE(b.bar());
+    auto snippet = std::make_shared<vault::Snippet>();
+    snippet->label = QStringLiteral("answer");
+    snippet->script = QStringLiteral("echo saved-$((40+2))");
+    b.w.data.snippets.push_back(snippet);
+    const auto openMore = [&] {
+        b.tap(QStringLiteral("more"));
+        pageSettle();
+        return b.page->window()->findChild<mobile::term::CommandsSheet *>();
+    };
+
+    b.runUntil(QStringLiteral("f=$(mktemp); stty raw -echo; echo READY; head -c 7 > $f; stty sane; od -c -w8 $f; "
+                              "rm $f; echo DONE"),
+               QStringLiteral("READY"));
+    b.tap(QStringLiteral("ctrl"));
+    mobile::term::CommandsSheet *sheet = openMore();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->findChild<QWidget *>(QStringLiteral("commands-ask"))) << "command assist is on by default";
+    EXPECT_TRUE(b.page->window()->grab().save(pageShot(QStringLiteral("phone-commands-sheet.png"))));
+    QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("more-key-f5")), Qt::LeftButton);
+    ASSERT_TRUE(testing_support::spinUntil([&] { return b.shows(QStringLiteral("DONE")); }, 15000))
+        << pageScreenText(b.session()).toStdString();
+    EXPECT_EQ(odTokens(pageScreenText(b.session())), (QStringList{"033", "[", "1", "5", ";", "5", "~"}));
+    EXPECT_FALSE(b.page->view()->stickyCtrl().on()) << "the key used the armed Ctrl";
+
+    sheet = openMore();
+    ASSERT_TRUE(sheet);
+    QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("command-row-0")), Qt::LeftButton);
+    EXPECT_TRUE(testing_support::spinUntil([&] { return b.shows(QStringLiteral("saved-42")); }, 15000))
+        << pageScreenText(b.session()).toStdString();
 }
