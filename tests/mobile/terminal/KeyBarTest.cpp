@@ -75,6 +75,17 @@ QStringList odTokens(const QString &screen)
     return tokens;
 }
 
+// A row that ends with the text and is not the command line that printed it (a prompt may stand
+// before output that the shell printed after typed-ahead input).
+bool shownAlone(const terminal::TerminalSession &session, const QString &text)
+{
+    for (const QString &row : pageScreenText(session).split(u'\n')) {
+        const QString line = row.trimmed();
+        if (line.endsWith(text) && !line.contains(QLatin1String("echo"))) return true;
+    }
+    return false;
+}
+
 struct BarWorld {
     PageWorld w;
     app::TerminalTab *tab = nullptr;
@@ -105,21 +116,13 @@ struct BarWorld {
         QTest::mouseClick(cap, Qt::LeftButton);
     }
     // A line of the screen that is the text alone (not the command line that printed it).
-    bool shows(const QString &text) const
-    {
-        for (const QString &row : pageScreenText(session()).split(u'\n'))
-            if (row.trimmed() == text) return true;
-        return false;
-    }
+    bool shows(const QString &text) const { return shownAlone(session(), text); }
     // Runs a line in the shell and waits for its marker on a line of its own.
     void runUntil(const QString &line, const QString &marker) const
     {
         session().write(line.toUtf8() + '\r');
-        ASSERT_TRUE(testing_support::spinUntil([&] {
-            for (const QString &row : pageScreenText(session()).split(u'\n'))
-                if (row.trimmed() == marker) return true;
-            return false;
-        })) << pageScreenText(session()).toStdString();
+        ASSERT_TRUE(testing_support::spinUntil([&] { return shownAlone(session(), marker); }))
+            << pageScreenText(session()).toStdString();
     }
 };
 
@@ -291,11 +294,8 @@ TEST(PhoneComposeField, SendsTheLineWithReturnAndTakesSymbolsAtItsCursor)
     compose->field()->setText(QStringLiteral("echo compose-$((40+2))"));
     QTest::keyClick(compose->field(), Qt::Key_Return);
     EXPECT_TRUE(compose->field()->text().isEmpty());
-    EXPECT_TRUE(testing_support::spinUntil([&] {
-        for (const QString &row : pageScreenText(b.session()).split(u'\n'))
-            if (row.trimmed() == QLatin1String("compose-42")) return true;
-        return false;
-    })) << pageScreenText(b.session()).toStdString();
+    EXPECT_TRUE(testing_support::spinUntil([&] { return b.shows(QStringLiteral("compose-42")); }))
+        << pageScreenText(b.session()).toStdString();
     EXPECT_TRUE(b.page->grab().save(pageShot(QStringLiteral("phone-key-bar-compose-dark.png"))));
 }
 
