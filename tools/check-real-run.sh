@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the real app on a virtual X display with a fresh home and a throw-away keyring, and
-# walks the first launch: launch splash, welcome, create a vault, recovery kit, desktop shell; then
-# saves a server and starts the app again, which opens the same vault by itself.
+# walks the first launch: launch splash, the first-open welcome, a vault of this device only (its
+# password twice), its recovery kit (copied, the only way on besides saving it), desktop shell;
+# then saves a server and starts the app again, which opens the same vault by itself.
 # A screenshot of each step lands in the output folder (PNG); look at them.
 #   tools/check-real-run.sh [build folder, default build] [output folder, default build/real-run]
 # Needs xvfb, xdotool, x11-apps (xwd), dbus, gnome-keyring (tools/setup-deps.sh lists them).
@@ -78,21 +79,29 @@ password="correct horse battery 42"
 
 sleep 1
 shot 1-splash
-wait_for gold 440,719 150 || fail "the welcome screen did not come"
+# The welcome: "Create account" (gold), "Sign in", and the vault of this device only below.
+wait_for gold 460,619 150 || fail "the welcome screen did not come"
 sleep 0.5
 shot 2-welcome
-xdotool mousemove --window "$window" 440 719 click 1
-wait_for gold 480,527 50 || fail "the create page did not come"
+xdotool mousemove --window "$window" 638 721 click 1
+# Its password step: the password twice, then "Create vault" (gold).
+wait_for gold 500,445 50 || fail "the create page did not come"
+xdotool mousemove --window "$window" 620 331 click 1
 xdotool type --delay 15 "$password"
-xdotool mousemove --window "$window" 640 471 click 1
+xdotool mousemove --window "$window" 620 387 click 1
 sleep 0.2
 xdotool type --delay 15 "$password"
 shot 3-create
 xdotool key Return
-wait_for gold 480,557 300 || fail "the recovery kit page did not come"
+# The recovery kit: no way on before it is saved or copied; a copy turns "Save kit" into
+# "Continue" in its place.
+wait_for gold 480,532 300 || fail "the recovery kit page did not come"
 shot 4-recovery-kit
-xdotool mousemove --window "$window" 480 557 click 1
-wait_for not 480,557 50 || fail "the recovery kit page did not go"
+xdotool mousemove --window "$window" 638 583 click 1
+sleep 0.5
+shot 4-recovery-kit-copied
+xdotool mousemove --window "$window" 480 532 click 1
+wait_for not 480,532 50 || fail "the recovery kit page did not go"
 sleep 1
 shot 5-desktop-shell
 
