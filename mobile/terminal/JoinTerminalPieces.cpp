@@ -9,6 +9,7 @@
 #include "mobile/terminal/PaneStrip.h"
 #include "mobile/terminal/PhoneClosedBanner.h"
 #include "mobile/terminal/SessionDock.h"
+#include "mobile/terminal/SessionMenus.h"
 #include "mobile/terminal/SeveralTyping.h"
 #include "mobile/terminal/TerminalPage.h"
 #include "mobile/terminal/TerminalPageSlots.h"
@@ -137,6 +138,7 @@ void joinTerminalPieces()
             list.refresh();
         });
     };
+    pieceSlots.menu = [](term::TerminalPage &page) { term::showSessionMenu(page); };
     // The overview is the page's own layer (made on first use by the dock's button); the page
     // need not make it.
 }

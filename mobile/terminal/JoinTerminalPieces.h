@@ -12,8 +12,8 @@ namespace mobile {
 // opens the phone server form on the saved host.
 workspace::ClosedBannerLink phoneBannerLink(app::AppController &controller);
 
-// Sets the terminal page's slots: the session dock, the pane strip, the overview and the closed
-// banner.
+// Sets the terminal page's slots: the session dock, the pane strip, the closed banner and the
+// session menu.
 void joinTerminalPieces();
 
 } // namespace mobile

@@ -1,10 +1,12 @@
 # What joins the pieces to the terminal page: the page's overview with its zoom, hand-off and
-# tile actions.
+# tile actions, and the page's session menus.
 add_library(qv_mobile_terminal_links STATIC
   ${CMAKE_CURRENT_LIST_DIR}/PageOverview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageOverview.h
+  ${CMAKE_CURRENT_LIST_DIR}/SessionMenus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SessionMenus.h
 )
 target_include_directories(qv_mobile_terminal_links PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(qv_mobile_terminal_links PUBLIC qv_mobile_terminal qv_mobile_terminal_pieces qv_mobile_shell
-  Qt6::Widgets QCoro6::Core)
+  qv_mobile_sessions qv_app_agents qv_app_workspace_tabs Qt6::Widgets QCoro6::Core)
 list(APPEND QV_APP_AREA_LIBS qv_mobile_terminal_links)

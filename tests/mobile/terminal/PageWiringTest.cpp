@@ -201,3 +201,47 @@ TEST(PhonePagePieces, DockOverviewMovesAndClosedBannerOnThePage)
         15000))
         << "Reconnect gave the tab a new session";
 }
+
+TEST(PhonePagePieces, SessionMenusRunTheirEntries)
+{
+    WireWorld w;
+    app::TerminalTab *tab = w.openLocal();
+    w.routes->openTerminal(tab);
+    w.endSlides();
+    TerminalPage *page = w.shown();
+    ASSERT_TRUE(page);
+
+    // The session menu of a local terminal: reconnect, search, more; no sharing without a host.
+    page->openMenu();
+    QAbstractButton *search = w.inOverlay(QStringLiteral("menu-search"));
+    ASSERT_TRUE(search);
+    EXPECT_TRUE(w.inOverlay(QStringLiteral("menu-reconnect")));
+    EXPECT_TRUE(w.inOverlay(QStringLiteral("menu-more")));
+    for (auto *overlay : w.shell->findChildren<mobile::PhoneOverlay *>())
+        EXPECT_FALSE(overlay->findChild<QAbstractButton *>(QStringLiteral("menu-share")));
+    for (const bool dark : {true, false}) {
+        kit::T::usePalette(dark ? kit::Brightness::dark : kit::Brightness::light);
+        wireSettle();
+        EXPECT_TRUE(w.shell->grab().save(wireShot(QStringLiteral("page-menu-") + (dark ? "dark.png" : "light.png"))));
+    }
+    kit::T::usePalette(kit::Brightness::dark);
+    QTest::mouseClick(search, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return tab->findOpen; })) << "Search opens the tab's search";
+    tab->findOpen = false;
+    w.controller->refresh();
+    ASSERT_TRUE(spinUntil([&] {
+        const auto overlays = w.shell->findChildren<mobile::PhoneOverlay *>();
+        return std::none_of(overlays.begin(), overlays.end(), [](QWidget *o) { return o->isVisible(); });
+    }));
+
+    // More, then "Hide sensitive data" turns hiding on for the session.
+    page->openMenu();
+    QAbstractButton *more = w.inOverlay(QStringLiteral("menu-more"));
+    ASSERT_TRUE(more);
+    QTest::mouseClick(more, Qt::LeftButton);
+    QAbstractButton *hide = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (hide = w.inOverlay(QStringLiteral("menu-hide"))) != nullptr; }));
+    EXPECT_TRUE(w.inOverlay(QStringLiteral("menu-rename")));
+    QTest::mouseClick(hide, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return tab->pane().session().hideSensitive(); }));
+}

@@ -1,0 +1,261 @@
+#include "mobile/terminal/SessionMenus.h"
+
+#include "app/agents/PaneSuggestions.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/sessions/TabLayouts.h"
+#include "app/sessions/Tabs.h"
+#include "app/sessions/alerts/AlertTexts.h"
+#include "app/sessions/tmux/KeptText.h"
+#include "app/workspace/TabMenuHooks.h"
+#include "data/DevicePrefs.h"
+#include "data/vault/Host.h"
+#include "l10n/TextTable.h"
+#include "mobile/kit/ActionSheet.h"
+#include "mobile/kit/Haptic.h"
+#include "mobile/kit/PhoneDialogs.h"
+#include "mobile/kit/PhoneNavigator.h"
+#include "mobile/sessions/PhoneOpeners.h"
+#include "mobile/shell/NoticePage.h"
+#include "mobile/terminal/PaneStrip.h"
+#include "mobile/terminal/TerminalPage.h"
+#include "terminal/TerminalRenderer.h"
+#include "terminal/completion/CompletionModel.h"
+#include "terminal/session/TerminalSession.h"
+#include "terminal/view/TerminalView.h"
+
+#include <QPointer>
+
+namespace mobile::term {
+
+namespace {
+
+// clang-format off
+constexpr l10n::TextRow menuRows[] = {
+    {"reconnect", "Reconnect", "Reconectar", "Reconnecter", "Riconnetti"},
+    {"search", "Search", "Buscar", "Rechercher", "Cerca"},
+    {"suggestions", "Suggestions", "Sugerencias", "Suggestions", "Suggerimenti"},
+    {"share", "Share session", "Compartir sesión", "Partager la session", "Condividi sessione"},
+    {"more", "More", "Más", "Plus", "Altro"},
+    {"session", "Session", "Sesión", "Session", "Sessione"},
+    {"rename", "Rename session", "Renombrar sesión", "Renommer la session", "Rinomina sessione"},
+    {"save", "Save", "Guardar", "Enregistrer", "Salva"},
+    {"newWindow", "New window in session", "Nueva ventana en la sesión", "Nouvelle fenêtre dans la session", "Nuova finestra nella sessione"},
+    {"saveWorkgroup", "Save workgroup", "Guardar grupo de trabajo", "Enregistrer le groupe de travail", "Salva gruppo di lavoro"},
+    {"several", "Several sessions", "Varias sesiones", "Plusieurs sessions", "Più sessioni"},
+    {"broadcast", "Send to several sessions", "Enviar a varias sesiones", "Envoyer à plusieurs sessions", "Invia a più sessioni"},
+    {"typeToAll", "Type to all", "Escribir a todas", "Saisir vers toutes", "Scrivi a tutte"},
+    {"stopTypingToAll", "Stop typing to all", "Dejar de escribir a todas", "Arrêter la saisie vers toutes", "Smetti di scrivere a tutte"},
+    {"recordShare", "Record and share", "Grabar y compartir", "Enregistrer et partager", "Registra e condividi"},
+    {"startRecording", "Start recording", "Empezar a grabar", "Démarrer l'enregistrement", "Avvia registrazione"},
+    {"stopRecording", "Stop recording", "Detener la grabación", "Arrêter l'enregistrement", "Ferma registrazione"},
+    {"hide", "Hide sensitive data", "Ocultar datos sensibles", "Masquer les données sensibles", "Nascondi dati sensibili"},
+    {"hideAlways", "Always for this server", "Siempre para este servidor", "Toujours pour ce serveur", "Sempre per questo server"},
+    {"shell", "Shell", "Shell", "Shell", "Shell"},
+    {"prevPrompt", "Previous command", "Comando anterior", "Commande précédente", "Comando precedente"},
+    {"nextPrompt", "Next command", "Comando siguiente", "Commande suivante", "Comando successivo"},
+    {"lastCommand", "Last command", "Último comando", "Dernière commande", "Ultimo comando"},
+    {"shellIntegration", "Shell integration", "Integración con el shell", "Intégration du shell", "Integrazione con la shell"},
+    {"importHistory", "Import shell history", "Importar historial del shell", "Importer l'historique du shell", "Importa cronologia della shell"},
+    {"details", "Connection details", "Detalles de la conexión", "Détails de la connexion", "Dettagli connessione"},
+};
+// clang-format on
+
+QString menuText(const QString &language, const char *key)
+{
+    static const l10n::TextTable table(menuRows);
+    return table.text(l10n::TextTable::language(language), QLatin1String(key));
+}
+
+SheetAction menuEntry(QString label, const char *value, const char *key, bool checked = false)
+{
+    SheetAction action;
+    action.label = std::move(label);
+    action.value = QString::fromLatin1(value);
+    action.key = QString::fromLatin1(key);
+    action.checked = checked;
+    return action;
+}
+
+// Entries in groups: a group's header opens it (an empty one only separates); empty groups go.
+std::vector<SheetAction> menuGroups(std::vector<std::pair<QString, std::vector<SheetAction>>> groups)
+{
+    std::vector<SheetAction> out;
+    for (auto &[header, entries] : groups) {
+        if (entries.empty()) continue;
+        entries.front().section = header;
+        for (SheetAction &entry : entries) out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+bool menuSuggestionsOn(terminal::completion::CompletionModel &model)
+{
+    return model.sessionOn().value_or(appdata::DevicePrefs::shared().suggestions);
+}
+
+bool menuSsh(const app::TerminalPane &pane) { return pane.host() && pane.host()->protocol == vault::HostProtocol::ssh; }
+
+void menuUnavailable(TerminalPage &page, const char *key)
+{
+    if (PhoneNavigator *navigator = PhoneNavigator::of(&page))
+        navigator->push(NoticePage::unavailable(menuText(page.language(), key), page.language()));
+}
+
+} // namespace
+
+QCoro::Task<void> showSessionMenu(TerminalPage &page)
+{
+    app::TerminalPane *pane = page.pane();
+    if (!pane) co_return;
+    QPointer<TerminalPage> self(&page);
+    const QString lang = page.language();
+    app::Openers &openers = page.services();
+    terminal::TerminalSession &session = pane->session();
+    const app::KeepChoice keep = openers.keepChoice(&page.tab());
+    std::vector<SheetAction> work;
+    work.push_back(menuEntry(menuText(lang, "reconnect"), "reconnect", "menu-reconnect"));
+    if (keep == app::KeepChoice::offer)
+        work.push_back(menuEntry(app::AlertTexts(lang).t(QStringLiteral("keepThis")), "keep", "menu-keep"));
+    work.push_back(menuEntry(menuText(lang, "search"), "search", "menu-search"));
+    if (auto *model = ::agents::completionOf(session))
+        work.push_back(
+            menuEntry(menuText(lang, "suggestions"), "suggestions", "menu-suggestions", menuSuggestionsOn(*model)));
+    std::vector<SheetAction> last;
+    if (pane->host()) last.push_back(menuEntry(menuText(lang, "share"), "share", "menu-share"));
+    last.push_back(menuEntry(menuText(lang, "more"), "more", "menu-more"));
+    std::vector<SheetAction> actions = menuGroups({{QString(), std::move(work)}, {QString(), std::move(last)}});
+    // The message line tells how the session is kept.
+    QString message;
+    const app::AlertTexts alerts(lang);
+    if (keep == app::KeepChoice::kept) message = alerts.t(QStringLiteral("keptMark"));
+    else if (keep == app::KeepChoice::moving) message = alerts.t(QStringLiteral("keeping"));
+    else if (keep == app::KeepChoice::ownTmux) message = alerts.t(QStringLiteral("ownTmuxShort"));
+    const QVariant chosen = co_await PhoneDialogs::chooseAction(&page, std::move(actions), QString(), message);
+    if (!self || !chosen.isValid() || !self->tabAlive()) co_return;
+    const QString value = chosen.toString();
+    if (value == QLatin1String("more")) {
+        co_await showMoreMenu(*self);
+        co_return;
+    }
+    co_await runSessionEntry(*self, value);
+}
+
+QCoro::Task<void> showMoreMenu(TerminalPage &page)
+{
+    app::TerminalPane *pane = page.pane();
+    if (!pane) co_return;
+    QPointer<TerminalPage> self(&page);
+    const QString lang = page.language();
+    app::SessionTabs &tabs = page.services();
+    app::TabLayouts &layouts = page.services();
+    app::Openers &openers = page.services();
+    app::TerminalTab &tab = page.tab();
+    terminal::TerminalSession &session = pane->session();
+    std::vector<SheetAction> sessionGroup{menuEntry(menuText(lang, "rename"), "rename", "menu-rename")};
+    if (openers.keepChoice(&tab) == app::KeepChoice::kept)
+        sessionGroup.push_back(menuEntry(menuText(lang, "newWindow"), "tmux-window", "menu-new-window"));
+    if (tab.panes.size() >= 2 || tab.workgroupScope)
+        sessionGroup.push_back(menuEntry(menuText(lang, "saveWorkgroup"), "save-workgroup", "menu-save-workgroup"));
+    std::vector<SheetAction> several{menuEntry(menuText(lang, "broadcast"), "broadcast", "menu-broadcast")};
+    if (PaneStrip::showsPaneStrip(tabs, layouts, tab))
+        several.push_back(menuEntry(menuText(lang, tab.scope().on ? "stopTypingToAll" : "typeToAll"), "typing-all",
+                                    "menu-typing-all"));
+    std::vector<SheetAction> record;
+    const auto &hooks = workspace::tabMenuHooks();
+    if (hooks.recording)
+        record.push_back(menuEntry(menuText(lang, session.recording() ? "stopRecording" : "startRecording"), "record",
+                                   "menu-record"));
+    record.push_back(menuEntry(menuText(lang, "hide"), "hide", "menu-hide", session.hideSensitive()));
+    if (pane->host() && hooks.hideAlways && hooks.setHideAlways)
+        if (const std::optional<bool> always = hooks.hideAlways(*pane))
+            record.push_back(menuEntry(menuText(lang, "hideAlways"), "hide-always", "menu-hide-always", *always));
+    std::vector<SheetAction> shell;
+    if (session.hasShellIntegration()) {
+        shell.push_back(menuEntry(menuText(lang, "prevPrompt"), "prev-prompt", "menu-prev-prompt"));
+        shell.push_back(menuEntry(menuText(lang, "nextPrompt"), "next-prompt", "menu-next-prompt"));
+        shell.push_back(menuEntry(menuText(lang, "lastCommand"), "last-command", "menu-last-command"));
+    }
+    if (menuSsh(*pane)) {
+        shell.push_back(menuEntry(menuText(lang, "shellIntegration"), "shell-integration", "menu-shell-integration"));
+        shell.push_back(menuEntry(menuText(lang, "importHistory"), "import-history", "menu-import-history"));
+        shell.push_back(menuEntry(menuText(lang, "details"), "details", "menu-details"));
+    }
+    std::vector<SheetAction> actions = menuGroups({{menuText(lang, "session"), std::move(sessionGroup)},
+                                                   {menuText(lang, "several"), std::move(several)},
+                                                   {menuText(lang, "recordShare"), std::move(record)},
+                                                   {menuText(lang, "shell"), std::move(shell)}});
+    const QVariant chosen = co_await PhoneDialogs::chooseAction(&page, std::move(actions));
+    if (!self || !chosen.isValid() || !self->tabAlive()) co_return;
+    co_await runSessionEntry(*self, chosen.toString());
+}
+
+QCoro::Task<void> runSessionEntry(TerminalPage &page, QString value)
+{
+    app::TerminalPane *pane = page.pane();
+    if (!pane) co_return;
+    QPointer<TerminalPage> self(&page);
+    const QString lang = page.language();
+    app::SessionTabs &tabs = page.services();
+    app::Openers &openers = page.services();
+    app::TerminalTab &tab = page.tab();
+    terminal::TerminalSession &session = pane->session();
+    if (value == QLatin1String("reconnect")) {
+        openers.reconnect(&tab, pane);
+    } else if (value == QLatin1String("keep")) {
+        openers.keepSessionAsking(&tab);
+    } else if (value == QLatin1String("search")) {
+        tab.findOpen = true;
+        tabs.refresh();
+    } else if (value == QLatin1String("suggestions")) {
+        if (auto *model = ::agents::completionOf(session)) model->setSessionOn(!menuSuggestionsOn(*model));
+    } else if (value == QLatin1String("share")) {
+        menuUnavailable(page, "share");
+    } else if (value == QLatin1String("rename")) {
+        const QString title = menuText(lang, "rename");
+        const QString placeholder = tab.name;
+        const QString initial = tab.name;
+        const QString accept = menuText(lang, "save");
+        const std::optional<QString> text = co_await PhoneDialogs::askText(&page, title, placeholder, initial, accept);
+        if (!self || !text || !self->tabAlive()) co_return;
+        self->tab().rename(*text);
+        app::SessionTabs &list = self->services();
+        list.refresh();
+    } else if (value == QLatin1String("tmux-window")) {
+        if (openers.newTmuxWindow(&tab)) Haptic::light();
+    } else if (value == QLatin1String("save-workgroup")) {
+        menuUnavailable(page, "saveWorkgroup");
+    } else if (value == QLatin1String("broadcast")) {
+        if (terminal::TerminalView *view = page.view()) view->clearFocus();
+        menuUnavailable(page, "broadcast");
+    } else if (value == QLatin1String("typing-all")) {
+        co_await PaneStrip::toggleTypingToAll(&page, page.services(), &tab);
+    } else if (value == QLatin1String("record")) {
+        if (const auto &rec = workspace::tabMenuHooks().recording) rec(tabs, *pane, !session.recording());
+    } else if (value == QLatin1String("hide")) {
+        session.setHideSensitive(!session.hideSensitive());
+        tabs.refresh();
+    } else if (value == QLatin1String("hide-always")) {
+        const auto &hooks = workspace::tabMenuHooks();
+        if (pane->host() && hooks.hideAlways && hooks.setHideAlways)
+            if (const std::optional<bool> always = hooks.hideAlways(*pane)) hooks.setHideAlways(*pane, !*always);
+        tabs.refresh();
+    } else if (value == QLatin1String("prev-prompt") || value == QLatin1String("next-prompt")) {
+        session.jumpToPrompt(value == QLatin1String("next-prompt"));
+    } else if (value == QLatin1String("last-command")) {
+        const auto &marks = session.renderer().marks();
+        if (!marks.empty()) co_await showPaneCommandSheet(&page, tabs, *pane, marks.back().row);
+    } else if (value == QLatin1String("shell-integration")) {
+        if (terminal::TerminalView *view = page.view()) view->clearFocus();
+        co_await openShellIntegrationSheet(&page, tabs, *pane);
+    } else if (value == QLatin1String("import-history")) {
+        // The command history has no adder that takes imported lines yet.
+        menuUnavailable(page, "importHistory");
+    } else if (value == QLatin1String("details")) {
+        app::OpenVault &vault = page.services();
+        if (const auto &details = workspace::tabMenuHooks().connectionDetails) details(&page, vault, *pane);
+        else menuUnavailable(page, "details");
+    }
+}
+
+} // namespace mobile::term

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+namespace mobile::term {
+
+class TerminalPage;
+
+// The phone terminal page's "More" menus: the session menu (reconnect, keep the session, search,
+// suggestions, share, more) and the more menu (rename, a new tmux window, several sessions,
+// recording and hiding sensitive data, the shell's prompts and sheets). Each reads the tab afresh
+// when it opens and acts only while the page is still shown; entries of areas not built here
+// open their "not available yet" page.
+QCoro::Task<void> showSessionMenu(TerminalPage &page);
+QCoro::Task<void> showMoreMenu(TerminalPage &page);
+// Runs a chosen entry by its value.
+QCoro::Task<void> runSessionEntry(TerminalPage &page, QString value);
+
+} // namespace mobile::term
