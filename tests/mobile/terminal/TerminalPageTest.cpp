@@ -15,6 +15,7 @@
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/PhoneToast.h"
 #include "mobile/shell/PhoneShell.h"
+#include "mobile/terminal/HapticFeedback.h"
 #include "mobile/terminal/KeyboardInset.h"
 #include "mobile/terminal/PageBars.h"
 #include "mobile/terminal/PageChrome.h"
@@ -31,6 +32,10 @@
 #include "tests/support/AwaitTask.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -481,4 +486,46 @@ TEST(PhoneTerminalSearch, FindsThroughTheCoreSaysNoResultsAndClearsTheSearchHowe
     EXPECT_FALSE(page->searchBar());
     EXPECT_TRUE(spinUntil([&] { return page->view()->hasFocus(); }));
     core = real;
+}
+
+namespace {
+
+// A stand-in of feedbackd on the test's private session bus, recording each feedback asked.
+class FeedbackStandIn final : public QDBusVirtualObject {
+public:
+    std::vector<std::pair<QString, QString>> asked; // event, profile
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.member() != QLatin1String("TriggerFeedback")) return false;
+        const QList<QVariant> args = message.arguments();
+        if (args.size() == 4)
+            asked.emplace_back(args[1].toString(),
+                               qdbus_cast<QVariantMap>(args[2]).value(QStringLiteral("profile")).toString());
+        connection.send(message.createReply(QVariant::fromValue(uint(asked.size()))));
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(PhoneHaptics, GoToFeedbackdQuietlyAndStaySilentWithoutIt)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) GTEST_SKIP() << "no session bus";
+    const mobile::Haptic::Player player = mobile::term::HapticFeedback::player(bus);
+    player(mobile::HapticKind::light); // nobody serves it yet: nothing happens, nothing waits
+
+    FeedbackStandIn standIn;
+    ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/org/sigxcpu/Feedback"), &standIn));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.sigxcpu.Feedback")));
+    for (const mobile::HapticKind kind :
+         {mobile::HapticKind::select, mobile::HapticKind::medium, mobile::HapticKind::error})
+        player(kind);
+    EXPECT_TRUE(spinUntil([&] { return standIn.asked.size() == 3; }));
+    EXPECT_EQ(standIn.asked,
+              (std::vector<std::pair<QString, QString>>{
+                  {"button-pressed", "quiet"}, {"button-released", "quiet"}, {"dialog-error", "quiet"}}));
+    bus.unregisterService(QStringLiteral("org.sigxcpu.Feedback"));
+    bus.unregisterObject(QStringLiteral("/org/sigxcpu/Feedback"));
 }
