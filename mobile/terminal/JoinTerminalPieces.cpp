@@ -42,7 +42,6 @@ SessionDock::Inputs dockInputs(term::TerminalPage &page, const DockColors &color
     QPointer<term::TerminalPage> p(&page);
     term::PageOverview &overview = term::PageOverview::of(page);
     app::TabLayouts &layouts = page.services();
-    app::SessionTabs &tabs = page.services();
     SessionDock::Inputs in;
     in.tab = &page.tab();
     in.colors = colors;
@@ -88,7 +87,6 @@ SessionDock::Inputs dockInputs(term::TerminalPage &page, const DockColors &color
     in.onStopTyping = [p] {
         if (p) term::PageOverview::of(*p).several().stopTyping();
     };
-    Q_UNUSED(tabs);
     return in;
 }
 

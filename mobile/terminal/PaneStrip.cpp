@@ -178,14 +178,13 @@ std::vector<app::TerminalPane *> stripScopePanes(app::SessionTabs &tabs, app::Br
 
 } // namespace
 
-bool PaneStrip::showsPaneStrip(app::SessionTabs &tabs, app::TabLayouts &layouts, app::TerminalTab &tab)
+bool PaneStrip::showsPaneStrip(app::SessionTabs &, app::TabLayouts &layouts, app::TerminalTab &tab)
 {
     if (tab.panes.size() >= 2) return true;
     if (!tab.workgroupScope) return false;
     app::BroadcastScope &scope = tab.scope();
     const auto hearing = layouts.panesHearing(scope);
     return int(hearing.size()) + int(scope.leftOut.size()) > 1;
-    Q_UNUSED(tabs);
 }
 
 QCoro::Task<void> PaneStrip::toggleTypingToAll(QWidget *context, Services services, app::TerminalTab *tab)
@@ -375,10 +374,10 @@ QCoro::Task<void> PaneStrip::paneMenu(app::TerminalPane *pane)
     layouts.excludeFromBroadcast(_tab, pane, chosen.toBool());
 }
 
-void PaneStrip::paintEvent(QPaintEvent *)
+void PaneStrip::paintEvent(QPaintEvent *event)
 {
-    QPainter p(this);
-    Q_UNUSED(p);
+    // The strip lies on the page's own background.
+    QWidget::paintEvent(event);
 }
 
 } // namespace mobile

@@ -429,7 +429,6 @@ TEST(SessionOverviewLive, ChoosingTypesToSeveralAndProductionNeedsConsent)
         EXPECT_TRUE(frame.grab().save(file));
     }
     // Typed once, it reaches both shells.
-    for (TerminalPane *pane : w.c.panesHearing(w.c.togetherScope())) Q_UNUSED(pane);
     w.c.tabs()[0]->pane().session().writeText(QStringLiteral("echo both-$((40+2))\r"));
     for (int i = 0; i < 2; ++i)
         EXPECT_TRUE(spinUntil([&] {
