@@ -304,7 +304,10 @@ void DockerCleanupPhonePage::choice(PruneKind kind, std::vector<QWidget *> &rows
     const bool cleanable = m.canClean(kind);
     const bool chosen = m.chosen().count(kind) != 0;
     const bool offered = cleanable && !m.readOnly();
-    const std::optional<double> reclaimable = m.of(kind) ? m.of(kind)->reclaimable : std::nullopt;
+    // Zero when unknown: only a size above zero is shown (a plain value, as GCC's optimiser
+    // wrongly takes an optional read here for uninitialised).
+    const std::optional<DiskUse> use = m.of(kind);
+    const double reclaimable = use && use->reclaimable ? *use->reclaimable : 0.0;
     const QString note = cleanable ? pruneNote(_texts, kind) : QString();
     const kit::ColourRole faint = &kit::T::textFaint;
 
@@ -333,8 +336,8 @@ void DockerCleanupPhonePage::choice(PruneKind kind, std::vector<QWidget *> &rows
     lines->addWidget(count);
     if (!note.isEmpty()) lines->addWidget(dockerLabel(note, 13, 400, faint, true));
     parts.subtitle = under;
-    if (cleanable && reclaimable && *reclaimable > 0) {
-        auto *size = dockerLabel(formatSize(*reclaimable), 15, 400,
+    if (cleanable && reclaimable > 0) {
+        auto *size = dockerLabel(formatSize(reclaimable), 15, 400,
                                  chosen ? kit::ColourRole(&kit::T::text) : kit::ColourRole(&kit::T::textMuted));
         size->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         size->setObjectName(QStringLiteral("docker-prune-size-") + name);

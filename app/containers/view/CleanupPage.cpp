@@ -260,7 +260,10 @@ QWidget *DockerCleanupPage::choice(PruneKind kind)
     const bool cleanable = m.canClean(kind);
     const bool chosen = m.chosen().count(kind) != 0;
     const bool offered = cleanable && !m.readOnly();
-    const std::optional<double> reclaimable = m.of(kind) ? m.of(kind)->reclaimable : std::nullopt;
+    // Zero when unknown: only a size above zero is shown (a plain value, as GCC's optimiser
+    // wrongly takes an optional read here for uninitialised).
+    const std::optional<DiskUse> use = m.of(kind);
+    const double reclaimable = use && use->reclaimable ? *use->reclaimable : 0.0;
     const QString note = cleanable ? pruneNote(_texts, kind) : QString();
 
     auto *outer = new QWidget;
@@ -299,8 +302,8 @@ QWidget *DockerCleanupPage::choice(PruneKind kind)
         texts->addWidget(noteLabel);
     }
     row->addLayout(texts, 1);
-    if (cleanable && reclaimable && *reclaimable > 0) {
-        auto *size = cleanupLabel(formatSize(*reclaimable), 13, 400,
+    if (cleanable && reclaimable > 0) {
+        auto *size = cleanupLabel(formatSize(reclaimable), 13, 400,
                                   chosen ? kit::ColourRole(&kit::T::text) : kit::ColourRole(&kit::T::textMuted));
         size->setObjectName(QStringLiteral("docker-prune-size-") + name);
         row->addWidget(size, 0, Qt::AlignTop);
