@@ -40,6 +40,7 @@
 #include "terminal/view/TerminalView.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
@@ -432,6 +433,79 @@ void TerminalPage::commands(std::function<void(const QString &id)> sendKey)
     CommandsSheet::open(this, _services.get<app::OpenVault>().data(), std::move(actions), language());
 }
 
+bool TerminalPage::onShortcut(int key)
+{
+    app::TerminalPane *p = pane();
+    if (!p || !_tabs) return false;
+    app::TerminalLook &look = _services;
+    switch (key) {
+    case Qt::Key_F:
+        _tab->findOpen = !_tab->findOpen;
+        _tabs->refresh();
+        return true;
+    case Qt::Key_K:
+        openPanel(0);
+        return true;
+    case Qt::Key_Period:
+        openPanel();
+        return true;
+    case Qt::Key_Equal:
+    case Qt::Key_Plus:
+        look.changeFontSize(1);
+        return true;
+    case Qt::Key_Minus:
+        look.changeFontSize(-1);
+        return true;
+    case Qt::Key_R: {
+        app::Openers &openers = _services;
+        openers.reconnect(_tab, p);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool TerminalPage::onTerminalTap()
+{
+    // With the compose field on, typing goes there.
+    if (_compose && _composeField) {
+        _composeField->focusField();
+        return true;
+    }
+    return false;
+}
+
+bool TerminalPage::onDoubleTap()
+{
+    app::TerminalPane *p = pane();
+    if (!p || !_stripModel) return false;
+    const std::optional<QString> line = p->session().typedCommand();
+    if (!line) return false;
+    if (!_stripModel->canComplete(line)) {
+        Haptic::warning();
+        return true;
+    }
+    [](QPointer<TerminalPage> self, QPointer<terminal::completion::CompletionModel> model) -> QCoro::Task<void> {
+        auto task = model->complete();
+        const terminal::completion::CompleteOutcome outcome = co_await task;
+        if (!self) co_return;
+        switch (terminal::completion::completeHaptic(outcome)) {
+        case terminal::completion::CompleteHaptic::light:
+            Haptic::light();
+            break;
+        case terminal::completion::CompleteHaptic::medium:
+            Haptic::medium();
+            break;
+        case terminal::completion::CompleteHaptic::warning:
+            Haptic::warning();
+            break;
+        }
+        self->updateStrip();
+    }(this, _stripModel);
+    return true;
+}
+
 void TerminalPage::askSheet()
 {
     app::TerminalPane *p = pane();
@@ -657,6 +731,23 @@ void TerminalPage::buildSession(const PageChrome &chrome)
             if (!self || !self->pane()) return;
             showPaneCommandSheet(self, self->_services, *self->pane(), row);
         };
+        callbacks.onShortcut = [self](int key) { return self && self->onShortcut(key); };
+        // The view's own chords are Ctrl+Shift with a letter; the page's others (the font size, the
+        // panel) come through its key hook.
+        callbacks.onKey = [self](QKeyEvent *event) {
+            const Qt::KeyboardModifiers mods = event->modifiers();
+            if (!self || !(mods & Qt::ControlModifier) || !(mods & Qt::ShiftModifier)) return false;
+            const int key = event->key();
+            const bool page = key == Qt::Key_Equal || key == Qt::Key_Plus || key == Qt::Key_Minus ||
+                key == Qt::Key_Underscore || key == Qt::Key_Period || key == Qt::Key_Greater;
+            if (!page) return false;
+            // Shift turns - into _ and . into > on most layouts: the keys are told by what they bear.
+            return self->onShortcut(key == Qt::Key_Underscore    ? Qt::Key_Minus
+                                        : key == Qt::Key_Greater ? Qt::Key_Period
+                                                                 : key);
+        };
+        callbacks.onTap = [self] { return self && self->onTerminalTap(); };
+        callbacks.onDoubleTap = [self] { return self && self->onDoubleTap(); };
         callbacks.haptic = [](terminal::TerminalView::Haptic kind) {
             kind == terminal::TerminalView::Haptic::medium       ? Haptic::medium()
                 : kind == terminal::TerminalView::Haptic::select ? Haptic::select()

@@ -110,6 +110,11 @@ public:
     void commands(std::function<void(const QString &id)> sendKey = {});
     // The Ask sheet: its chosen command lands at the prompt, never run.
     void askSheet();
+    // The terminal's hardware shortcuts (Ctrl+Shift with a key), a tap and a double tap; true when
+    // the page took them, false to leave them to the view.
+    bool onShortcut(int key);
+    bool onTerminalTap();
+    bool onDoubleTap();
     // The session menu and the side panel (their slots, or the kit's "not available yet").
     void openMenu();
     void openPanel(std::optional<int> section = std::nullopt);

@@ -529,3 +529,41 @@ TEST(PhoneHaptics, GoToFeedbackdQuietlyAndStaySilentWithoutIt)
     bus.unregisterService(QStringLiteral("org.sigxcpu.Feedback"));
     bus.unregisterObject(QStringLiteral("/org/sigxcpu/Feedback"));
 }
+
+TEST(PhoneTerminalShortcuts, HardwareChordsSearchSizeTheFontAndTheSearchClosesClean)
+{
+    PageWorld w;
+    app::TerminalTab *tab = w.openLocal();
+    w.routes->openTerminal(tab);
+    w.endSlides();
+    TerminalPage *page = w.shown();
+    ASSERT_TRUE(page && page->view());
+    const auto chord = [&](int key) {
+        QTest::keyClick(page->view(), Qt::Key(key), Qt::ControlModifier | Qt::ShiftModifier);
+        pageSettle();
+    };
+    const double size = w.controller.font().size;
+    chord(Qt::Key_Equal);
+    EXPECT_DOUBLE_EQ(w.controller.font().size, size + 1);
+    chord(Qt::Key_Minus);
+    EXPECT_DOUBLE_EQ(w.controller.font().size, size);
+
+    workspace::SearchCore &core = workspace::SearchCore::current();
+    const workspace::SearchCore real = core;
+    int clears = 0;
+    core.clear = [&](uint64_t id) {
+        ++clears;
+        real.clear(id);
+    };
+    chord(Qt::Key_F);
+    EXPECT_TRUE(tab->findOpen);
+    ASSERT_TRUE(page->searchBar());
+    QTest::keyClicks(page->searchBar()->field(), QStringLiteral("x"));
+    page->searchBar()->run(true);
+    page->view()->setFocus();
+    chord(Qt::Key_F);
+    EXPECT_FALSE(tab->findOpen);
+    EXPECT_EQ(clears, 1) << "closing with the shortcut clears the core's search";
+    EXPECT_FALSE(page->searchBar());
+    core = real;
+}
