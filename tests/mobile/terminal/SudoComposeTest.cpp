@@ -113,7 +113,8 @@ TEST(PhoneComposeSudo, TurnsSecureAtARealSudoPromptAndKeepsNoTraceOfThePassword)
     ASSERT_TRUE(testing_support::spinUntil(
         [&] { return pageScreenText(session).contains(QStringLiteral("Sorry, try again.")); }, 15000))
         << pageScreenText(session).toStdString();
-    EXPECT_TRUE(compose->secure());
+    // Secure again once sudo asks again (between its two lines there is no prompt).
+    EXPECT_TRUE(testing_support::spinUntil([&] { return compose->secure(); }, 15000));
 
     // The hint offers the saved password and types it: sudo runs the command.
     mobile::PasswordHint *hint = page->passwordHint();
