@@ -543,8 +543,9 @@ QCoro::Task<void> SshAgentService::securityKeyPin(wire::SshAgentEventSecurityKey
     if (!_retired && window && prompts().askPin && !takeEnded(id)) {
         if (prompts().front) prompts().front();
         const keys::AgentTexts texts(_vault.language());
-        const QString message = texts.t(
-            "skTouchText", {{QStringLiteral("app"), q(event.appName)}, {QStringLiteral("key"), q(event.keyLabel)}});
+        const QString message = texts.t("skTouchText",
+                                        {{QStringLiteral("app"), core::shownFromServer(q(event.appName))},
+                                         {QStringLiteral("key"), core::shownFromServer(q(event.keyLabel))}});
         auto asking = prompts().askPin(window, message, event.wrong);
         const std::optional<QString> typed = co_await std::move(asking);
         if (typed) pin = typed->toStdString();
@@ -562,8 +563,9 @@ void SshAgentService::securityKeyTouch(const wire::SshAgentEventSecurityKeyTouch
     if (_retired || !window || !prompts().touch || takeEnded(id)) return;
     if (prompts().front) prompts().front();
     const keys::AgentTexts texts(_vault.language());
-    const QString message = texts.t(
-        "skTouchText", {{QStringLiteral("app"), q(event.appName)}, {QStringLiteral("key"), q(event.keyLabel)}});
+    const QString message = texts.t("skTouchText",
+                                    {{QStringLiteral("app"), core::shownFromServer(q(event.appName))},
+                                     {QStringLiteral("key"), core::shownFromServer(q(event.keyLabel))}});
     QPointer<SshAgentService> self(this);
     prompts().touch(window, id, message, [self, id](std::function<void()> close) {
         if (self) self->_prompts[id] = std::move(close);
