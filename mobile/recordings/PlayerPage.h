@@ -5,6 +5,7 @@
 // play or pause, a bookmark or comment, skip pauses, speed), and a sheet with the text search,
 // the notes and the commands recognised. The page owns its RecordingPlayer and disposes it.
 
+#include "app/recordings/player/NoteMarks.h"
 #include "core_api/wire/records/RecordingRecords.h"
 
 #include <QPointer>
@@ -34,32 +35,8 @@ class HapticSwitch;
 
 namespace mobile::recordings {
 
-// The strip of bookmark and comment marks over a timeline: each mark centred on its note's place
-// on the track (inset from both ends), tappable to jump there. Keys "player-note-marks" and
-// "player-note-mark-<i>".
-class NoteMarks final : public QWidget {
-    Q_OBJECT
-
-public:
-    NoteMarks(std::vector<wire::RecordingNoteItem> notes, int64_t totalMs, std::function<void(int64_t)> onJump,
-              QColor colour, int inset, int height, QString language, QWidget *parent = nullptr);
-    // The left edge of a mark box (14 wide) for a position, in this strip.
-    double markLeft(int64_t positionMs) const;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    void place();
-
-    std::vector<wire::RecordingNoteItem> _notes;
-    int64_t _total;
-    int _inset;
-    std::vector<QWidget *> _marks;
-};
-
-// "1x", "2x", "0.5x": whole speeds without decimals.
-QString speedText(double speed);
+using ::recordings::NoteMarks;
+using ::recordings::speedText;
 
 class RecordingPlayerPage final : public QWidget {
     Q_OBJECT

@@ -3,7 +3,6 @@
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/Field.h"
-#include "app/kit/HoverBox.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/Rows.h"
@@ -11,14 +10,18 @@
 #include "app/recordings/export/ExportDialog.h"
 #include "app/recordings/page/RecordingFormats.h"
 #include "app/recordings/page/RecordingTexts.h"
+#include "app/recordings/player/NoteMarks.h"
 #include "app/recordings/service/RecordingPlayer.h"
 #include "core_api/ShownText.h"
 #include "terminal/session/TerminalSession.h"
 #include "terminal/view/FittedTerminal.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDebug>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,31 +30,97 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace recordings {
 
 namespace {
 
 using kit::T;
 
-constexpr char32_t kPlayIcon = 0xe037;  // "play_arrow"
-constexpr char32_t kPauseIcon = 0xe034; // "pause"
-constexpr double kSpeeds[] = {0.5, 1.0, 2.0, 4.0, 8.0};
-constexpr int kPositionRole = Qt::UserRole + 1;
-constexpr int kTextRole = Qt::UserRole + 2;
+constexpr char32_t kPlayerPlayIcon = 0xe037;     // "play_arrow"
+constexpr char32_t kPlayerPauseIcon = 0xe034;    // "pause"
+constexpr char32_t kPlayerBookmarkIcon = 0xe867; // "bookmark_border"
+constexpr char32_t kPlayerCommentIcon = 0xe0b9;  // "comment"
+constexpr char32_t kPlayerShareIcon = 0xe80d;    // "share"
+constexpr char32_t kPlayerSidebarIcon = 0xf114;  // "view_sidebar"
+constexpr double kPlayerSpeeds[] = {0.5, 1.0, 2.0, 4.0, 8.0};
+constexpr int kPlayerPositionRole = Qt::UserRole + 1;
+constexpr int kPlayerTextRole = Qt::UserRole + 2;
 // The index of a note among the player's notes; -1 for a hit or a command.
-constexpr int kNoteRole = Qt::UserRole + 3;
-constexpr int kCommentWidth = 420;
-constexpr int kCommentLimit = 2000;
+constexpr int kPlayerNoteRole = Qt::UserRole + 3;
+constexpr int kPlayerCommentWidth = 420;
+constexpr int kPlayerCommentLimit = 2000;
+constexpr int kPlayerBarHeight = 52;
+constexpr int kPlayerWideTransport = 56;
+constexpr int kPlayerTimelineRow = 50;
+constexpr int kPlayerControlsRow = 40;
+constexpr int kPlayerMarksInset = 24;
+constexpr int kPlayerMarksHeight = 12;
 
-kit::ButtonFrame *button(const QString &label, std::optional<kit::AnyIcon::Source> icon, std::function<void()> action,
-                         const QString &key)
+// A strip with a one-pixel rule along one edge in the line colour.
+class PlayerRuledStrip final : public QWidget {
+public:
+    PlayerRuledStrip(Qt::Edge edge, QWidget *parent = nullptr) : QWidget(parent), _edge(edge) { }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), T::paper());
+        const QRect r = rect();
+        const QRect rule = _edge == Qt::TopEdge ? QRect(0, 0, r.width(), 1)
+            : _edge == Qt::BottomEdge           ? QRect(0, r.height() - 1, r.width(), 1)
+                                                : QRect(0, 0, 1, r.height());
+        p.fillRect(rule, T::line());
+    }
+
+private:
+    Qt::Edge _edge;
+};
+
+kit::ButtonFrame *playerIconButton(char32_t icon, const QString &tip, std::function<void()> action, const QString &key)
 {
-    auto *b = new kit::ButtonFrame(kit::ButtonTone::secondary, std::move(action), 28);
-    b->setLabel(label, icon, 12.5);
-    b->setPadding(QMarginsF(10, 0, 10, 0));
+    auto *b = new kit::ButtonFrame(kit::ButtonTone::ghost, std::move(action), 30);
+    b->setLabel(QString(), kit::AnyIcon::Source(icon), 13);
+    b->setPadding(QMarginsF(7, 0, 7, 0));
+    b->setToolTip(tip);
+    b->setSemanticLabel(tip);
     b->setObjectName(key);
     return b;
 }
+
+kit::FlatButton *playerFlatButton(const QString &label, std::optional<char32_t> icon, std::function<void()> action,
+                                  const QString &key)
+{
+    kit::FlatButton::Options options;
+    if (icon) options.icon = kit::AnyIcon::Source(*icon);
+    options.height = 30;
+    auto *b = new kit::FlatButton(label, std::move(action), options);
+    b->setObjectName(key);
+    return b;
+}
+
+QLabel *playerWarningStrip(const QString &text, const QString &key)
+{
+    auto *label = new QLabel(text);
+    label->setObjectName(key);
+    label->setWordWrap(true);
+    label->setContentsMargins(16, 6, 16, 6);
+    label->setFont(T::font(12.5));
+    label->setAutoFillBackground(true);
+    return label;
+}
+
+bool sameNoteMarks(const std::vector<wire::RecordingNoteItem> &a, const std::vector<wire::RecordingNoteItem> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto &x, const auto &y) {
+        return x.id == y.id && x.atMs == y.atMs && x.text == y.text;
+    });
+}
+
+// Drops a widget's layout (and the layouts inside it), leaving the widgets to their parent.
+void dropLayoutOf(QWidget *widget) { delete widget->layout(); }
 
 } // namespace
 
@@ -59,57 +128,75 @@ PlayerScreen::PlayerScreen(RecordingPlayer &player, QString language, std::funct
     : QWidget(parent), _player(&player), _language(std::move(language))
 {
     setObjectName(QStringLiteral("player-screen"));
+    setFocusPolicy(Qt::StrongFocus);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto *close = button(recordingText(_language, "back"), std::nullopt, std::move(onClose),
-                         QStringLiteral("player-close"));
-    auto *mark = button(
-        recordingText(_language, "bookmark"), std::nullopt,
-        [this] {
-            if (!_player) return;
-            [](QPointer<RecordingPlayer> p) -> QCoro::Task<void> {
-                if (p) co_await p->addNote(QString());
-            }(_player);
-        },
-        QStringLiteral("player-bookmark"));
-    auto *commentButton = button(
-        recordingText(_language, "addComment"), std::nullopt, [this] { comment(); }, QStringLiteral("player-comment"));
-    auto *exportButton = button(
-        recordingText(_language, "export"), std::nullopt,
-        [this] {
-            if (_player && _player->service())
-                showRecordingExport(this, *_player->service(), _player->recording(), _language);
-        },
-        QStringLiteral("player-export"));
-    auto *date = new kit::ElidedText(recordingDate(_language, player.recording().startedAt), T::font(12.5),
-                                     &T::textMuted);
-    date->setObjectName(QStringLiteral("player-date"));
-    outer->addWidget(new kit::SectionBar(core::shownFromServer(QString::fromStdString(player.recording().title)),
-                                         {date, mark, commentButton, exportButton, close}));
+    buildBar(std::move(onClose));
+    outer->addWidget(_bar);
+    _changed = playerWarningStrip(recordingText(_language, "changed"), QStringLiteral("player-warning-changed"));
+    outer->addWidget(_changed);
+    _dropped = playerWarningStrip(recordingText(_language, "dropped"), QStringLiteral("player-warning-dropped"));
+    outer->addWidget(_dropped);
 
-    _warning = new QLabel;
-    _warning->setObjectName(QStringLiteral("player-warning"));
-    _warning->setWordWrap(true);
-    _warning->setContentsMargins(16, 6, 16, 6);
-    outer->addWidget(_warning);
-
-    auto *middle = new QHBoxLayout;
-    middle->setContentsMargins(16, 8, 16, 8);
-    middle->setSpacing(12);
+    _body = new QWidget;
+    _body->setObjectName(QStringLiteral("player-body"));
+    _body->installEventFilter(this);
     _gridCols = player.columns();
     _gridRows = player.rows();
-    _terminal = new terminal::FittedTerminal(&player.session(), _gridCols, _gridRows);
+    _terminal = new terminal::FittedTerminal(&player.session(), _gridCols, _gridRows, _body);
     _terminal->setObjectName(QStringLiteral("player-terminal"));
     _terminal->setInsets({8, 8, 8, 8});
-    middle->addWidget(_terminal, 3);
+    buildPanel();
+    outer->addWidget(_body, 1);
+    buildTransport();
+    outer->addWidget(_transport);
 
-    auto *side = new QVBoxLayout;
+    connect(&player, &RecordingPlayer::changed, this, &PlayerScreen::refresh);
+    relayout();
+    refresh();
+}
+
+void PlayerScreen::buildBar(std::function<void()> onClose)
+{
+    _bar = new PlayerRuledStrip(Qt::BottomEdge);
+    _bar->setObjectName(QStringLiteral("player-bar"));
+    _bar->setFixedHeight(kPlayerBarHeight);
+    const QString title = core::shownFromServer(QString::fromStdString(_player->recording().title));
+    _title = new kit::ElidedText(title, T::font(15, 600), &T::text, _bar);
+    _title->setObjectName(QStringLiteral("player-title"));
+    const QString date = recordingDate(_language, _player->recording().startedAt);
+    _date = new kit::ElidedText(date, T::font(12.5), &T::textMuted, _bar);
+    _dateNarrow = new kit::ElidedText(date, T::font(11.5), &T::textMuted, _bar);
+    const auto exportReport = [this] {
+        if (_player && _player->service())
+            showRecordingExport(this, *_player->service(), _player->recording(), _language);
+    };
+    _panelToggle = playerIconButton(
+        kPlayerSidebarIcon, recordingText(_language, "commands"), [this] { togglePanel(); },
+        QStringLiteral("player-panel-toggle"));
+    _panelToggle->setParent(_bar);
+    _exportIcon = playerIconButton(kPlayerShareIcon, recordingText(_language, "export"), exportReport, QString());
+    _exportIcon->setParent(_bar);
+    _exportFlat = playerFlatButton(recordingText(_language, "export"), kPlayerShareIcon, exportReport, QString());
+    _exportFlat->setParent(_bar);
+    _close = playerFlatButton(recordingText(_language, "close"), std::nullopt, std::move(onClose),
+                              QStringLiteral("player-close"));
+    _close->setParent(_bar);
+}
+
+void PlayerScreen::buildPanel()
+{
+    _panel = new PlayerRuledStrip(Qt::LeftEdge, _body);
+    _panel->setObjectName(QStringLiteral("player-panel"));
+    auto *side = new QVBoxLayout(_panel);
+    side->setContentsMargins(13, 12, 12, 12);
     side->setSpacing(8);
     _search = new QLineEdit;
     _search->setObjectName(QStringLiteral("player-search"));
-    _search->setPlaceholderText(recordingText(_language, "search"));
-    connect(_search, &QLineEdit::returnPressed, this, [this] {
+    _search->setPlaceholderText(recordingText(_language, "searchText"));
+    _search->setClearButtonEnabled(true);
+    connect(_search, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (!_player) return;
         [](QPointer<RecordingPlayer> p, QString text) -> QCoro::Task<void> {
             try {
@@ -117,69 +204,316 @@ PlayerScreen::PlayerScreen(RecordingPlayer &player, QString language, std::funct
             } catch (const std::exception &e) {
                 qDebug() << "Recording not searched:" << e.what();
             }
-        }(_player, _search->text());
+        }(_player, text);
     });
     side->addWidget(_search);
     _sideTitle = new QLabel;
+    _sideTitle->setObjectName(QStringLiteral("player-side-title"));
+    _sideTitle->setFont(T::font(12, 600));
+    _sideTitle->setWordWrap(true);
     side->addWidget(_sideTitle);
     _side = new QListWidget;
     _side->setObjectName(QStringLiteral("player-side"));
+    _side->setFrameShape(QFrame::NoFrame);
+    _side->setFont(T::monoFont(12));
     connect(_side, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
         if (!_player) return;
-        const int64_t at = item->data(kPositionRole).toLongLong();
-        const QString text = item->data(kTextRole).toString();
-        if (_player->hits() && !text.isEmpty()) _player->showHit(at, text);
-        else _player->seek(at);
+        const int64_t at = item->data(kPlayerPositionRole).toLongLong();
+        const QString text = item->data(kPlayerTextRole).toString();
+        if (_player->hits() && !text.isEmpty()) {
+            _player->showHit(at, text);
+            setFocus();
+        } else {
+            jump(at);
+        }
     });
     _side->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(_side, &QListWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         QListWidgetItem *item = _side->itemAt(at);
         if (!item) return;
-        const int note = item->data(kNoteRole).toInt();
+        const int note = item->data(kPlayerNoteRole).toInt();
         if (note >= 0) openNoteMenu(note, _side->viewport()->mapToGlobal(at));
     });
     side->addWidget(_side, 1);
-    middle->addLayout(side, 1);
-    outer->addLayout(middle, 1);
+}
 
-    auto *transport = new QHBoxLayout;
-    transport->setContentsMargins(16, 8, 16, 12);
-    transport->setSpacing(10);
-    _play = button(
-        QString(), kit::AnyIcon::Source(kPlayIcon),
+void PlayerScreen::buildTransport()
+{
+    _transport = new PlayerRuledStrip(Qt::TopEdge);
+    _transport->setObjectName(QStringLiteral("player-transport"));
+    _play = playerIconButton(
+        kPlayerPlayIcon, recordingText(_language, "play"),
         [this] {
             if (_player) _player->toggle();
         },
         QStringLiteral("player-play"));
-    transport->addWidget(_play);
-    _position = new QSlider(Qt::Horizontal);
-    _position->setObjectName(QStringLiteral("player-position"));
-    connect(_position, &QSlider::sliderReleased, this, [this] {
-        if (_player) _player->seek(_position->value());
+    _positionText = new QLabel;
+    _positionText->setObjectName(QStringLiteral("player-position"));
+    _positionText->setFont(T::monoFont(12.5));
+    _durationText = new QLabel;
+    _durationText->setObjectName(QStringLiteral("player-duration"));
+    _durationText->setFont(T::monoFont(12.5));
+    _timeline = new QWidget;
+    _timeline->setObjectName(QStringLiteral("player-timeline"));
+    _timelineColumn = new QVBoxLayout(_timeline);
+    _timelineColumn->setContentsMargins(0, 0, 0, 0);
+    _timelineColumn->setSpacing(0);
+    _slider = new QSlider(Qt::Horizontal);
+    _slider->setObjectName(QStringLiteral("player-slider"));
+    connect(_slider, &QSlider::valueChanged, this, [this](int value) {
+        if (_settingSlider || !_player) return;
+        _player->seek(value);
     });
-    transport->addWidget(_position, 1);
-    _clock = new QLabel;
-    _clock->setObjectName(QStringLiteral("player-clock"));
-    transport->addWidget(_clock);
-    _speed = new QComboBox;
-    _speed->setObjectName(QStringLiteral("player-speed"));
-    for (const double s : kSpeeds) _speed->addItem(QString::number(s) + QStringLiteral("×"), s);
-    _speed->setCurrentIndex(1);
-    connect(_speed, &QComboBox::activated, this, [this](int index) {
-        if (_player) _player->setSpeed(_speed->itemData(index).toDouble());
-    });
-    transport->addWidget(_speed);
+    _timelineColumn->addWidget(_slider);
+    _bookmark = playerIconButton(
+        kPlayerBookmarkIcon, recordingText(_language, "addBookmark"),
+        [this] {
+            if (!_player) return;
+            [](QPointer<RecordingPlayer> p) -> QCoro::Task<void> {
+                if (p) co_await p->addNote(QString());
+            }(_player);
+        },
+        QStringLiteral("player-bookmark"));
+    _commentButton = playerIconButton(
+        kPlayerCommentIcon, recordingText(_language, "addComment"), [this] { comment(); },
+        QStringLiteral("player-comment"));
+    _skipBox = new QWidget;
+    _skipBox->setObjectName(QStringLiteral("player-skip-pauses"));
+    _skipBox->setToolTip(recordingText(_language, "skipPausesTip"));
+    auto *skipRow = new QHBoxLayout(_skipBox);
+    skipRow->setContentsMargins(0, 0, 0, 0);
+    skipRow->setSpacing(6);
     _skipLabel = new QLabel(recordingText(_language, "skipPauses"));
-    transport->addWidget(_skipLabel);
-    _skip = new kit::Switch(player.skipPauses(), [this](bool on) {
+    _skipLabel->setFont(T::font(12.5));
+    _skipLabel->setCursor(Qt::PointingHandCursor);
+    _skipLabel->installEventFilter(this);
+    skipRow->addWidget(_skipLabel);
+    _skip = new kit::Switch(_player->skipPauses(), [this](bool on) {
         if (_player) _player->setSkipPauses(on);
     });
-    _skip->setObjectName(QStringLiteral("player-skip-pauses"));
-    transport->addWidget(_skip);
-    outer->addLayout(transport);
+    _skip->setObjectName(QStringLiteral("player-skip-switch"));
+    skipRow->addWidget(_skip);
+    _speed = new QComboBox;
+    _speed->setObjectName(QStringLiteral("player-speed"));
+    _speed->setToolTip(recordingText(_language, "speed"));
+    for (const double s : kPlayerSpeeds) _speed->addItem(speedText(s), s);
+    _speed->setCurrentIndex(1);
+    connect(_speed, &QComboBox::activated, this, [this](int index) {
+        if (!_player) return;
+        const QVariant chosen = _speed->itemData(index);
+        _player->setSpeed(chosen.isValid() ? chosen.toDouble() : 1.0);
+    });
+    for (QWidget *w : std::initializer_list<QWidget *>{_play, _positionText, _timeline, _durationText, _bookmark,
+                                                       _commentButton, _skipBox, _speed})
+        w->setParent(_transport);
+}
 
-    connect(&player, &RecordingPlayer::changed, this, &PlayerScreen::refresh);
-    refresh();
+// The bar, the body and the transport for the width: side by side from 760 on, else stacked
+// with the panel over the terminal while asked for.
+void PlayerScreen::relayout()
+{
+    const bool narrow = width() < kNarrowBelow;
+    if (_laidOut && narrow == _narrow) return;
+    const bool wasNarrow = _narrow;
+    _narrow = narrow;
+    // Each time the layout turns narrow the panel starts hidden.
+    if (narrow && (!_laidOut || !wasNarrow)) _panelShown = false;
+    _laidOut = true;
+
+    dropLayoutOf(_bar);
+    auto *bar = new QHBoxLayout(_bar);
+    bar->setContentsMargins(16, 0, 12, 1);
+    bar->setSpacing(8);
+    _date->setVisible(!narrow);
+    _dateNarrow->setVisible(narrow);
+    _date->setObjectName(narrow ? QString() : QStringLiteral("player-date"));
+    _dateNarrow->setObjectName(narrow ? QStringLiteral("player-date") : QString());
+    if (narrow) {
+        auto *stack = new QVBoxLayout;
+        stack->setSpacing(1);
+        stack->addStretch(1);
+        stack->addWidget(_title);
+        stack->addWidget(_dateNarrow);
+        stack->addStretch(1);
+        bar->addLayout(stack, 1);
+    } else {
+        bar->addWidget(_title, 0);
+        bar->addSpacing(16);
+        bar->addWidget(_date, 1);
+    }
+    _panelToggle->setVisible(narrow);
+    _exportIcon->setVisible(narrow);
+    _exportFlat->setVisible(!narrow);
+    _exportIcon->setObjectName(narrow ? QStringLiteral("player-export") : QString());
+    _exportFlat->setObjectName(narrow ? QString() : QStringLiteral("player-export"));
+    if (narrow) {
+        bar->addWidget(_panelToggle);
+        bar->addWidget(_exportIcon);
+    } else {
+        bar->addWidget(_exportFlat);
+    }
+    bar->addWidget(_close);
+
+    QWidget *oldTime = _timeBox;
+    QWidget *oldControls = _controlsBox;
+    _timeBox = nullptr;
+    _controlsBox = nullptr;
+    dropLayoutOf(_transport);
+    if (narrow) {
+        _transport->setFixedHeight(kPlayerTimelineRow + kPlayerControlsRow + 1);
+        auto *column = new QVBoxLayout(_transport);
+        column->setContentsMargins(12, 1, 12, 0);
+        column->setSpacing(0);
+        _timeBox = new QWidget(_transport);
+        _timeBox->setFixedHeight(kPlayerTimelineRow);
+        auto *timeRow = new QHBoxLayout(_timeBox);
+        timeRow->setContentsMargins(0, 0, 0, 0);
+        timeRow->setSpacing(8);
+        timeRow->addWidget(_positionText);
+        timeRow->addWidget(_timeline, 1);
+        timeRow->addWidget(_durationText);
+        column->addWidget(_timeBox);
+        _controlsBox = new QWidget(_transport);
+        _controlsBox->setFixedHeight(kPlayerControlsRow);
+        auto *controls = new QHBoxLayout(_controlsBox);
+        controls->setContentsMargins(0, 0, 0, 0);
+        controls->setSpacing(0);
+        controls->addWidget(_play);
+        controls->addWidget(_bookmark);
+        controls->addWidget(_commentButton);
+        controls->addStretch(1);
+        controls->addWidget(_skipBox, 0, Qt::AlignRight);
+        controls->addSpacing(10);
+        controls->addWidget(_speed);
+        column->addWidget(_controlsBox);
+    } else {
+        _transport->setFixedHeight(kPlayerWideTransport);
+        auto *row = new QHBoxLayout(_transport);
+        row->setContentsMargins(12, 1, 16, 0);
+        row->setSpacing(0);
+        row->addWidget(_play);
+        row->addSpacing(6);
+        row->addWidget(_positionText);
+        row->addSpacing(8);
+        row->addWidget(_timeline, 1);
+        row->addSpacing(8);
+        row->addWidget(_durationText);
+        row->addSpacing(10);
+        row->addWidget(_bookmark);
+        row->addWidget(_commentButton);
+        row->addSpacing(6);
+        row->addWidget(_skipBox);
+        row->addSpacing(10);
+        row->addWidget(_speed);
+    }
+    // The rows of before are empty now that their controls moved.
+    delete oldTime;
+    delete oldControls;
+    for (QWidget *w : std::initializer_list<QWidget *>{_play, _positionText, _timeline, _durationText, _bookmark,
+                                                       _commentButton, _skipBox, _speed})
+        w->show();
+    _panel->setGraphicsEffect(nullptr);
+    if (narrow) {
+        auto *shadow = new QGraphicsDropShadowEffect;
+        shadow->setBlurRadius(18);
+        shadow->setOffset(0, 0);
+        shadow->setColor(QColor(0, 0, 0, int(0.2 * 255)));
+        _panel->setGraphicsEffect(shadow);
+    }
+    placeBody();
+}
+
+void PlayerScreen::placeBody()
+{
+    const QRect box = _body->rect();
+    if (_narrow) {
+        _terminal->setGeometry(box);
+        const int width = std::min(box.width(), kOverlayMax);
+        _panel->setGeometry(box.width() - width, 0, width, box.height());
+        _panel->setVisible(_panelShown);
+        _panel->raise();
+    } else {
+        const int terminalWidth = std::max(0, box.width() - kPanelWidth);
+        _terminal->setGeometry(0, 0, terminalWidth, box.height());
+        _panel->setGeometry(terminalWidth, 0, kPanelWidth, box.height());
+        _panel->setVisible(true);
+    }
+    _panelToggle->setTone(_narrow && _panelShown ? kit::ButtonTone::secondary : kit::ButtonTone::ghost);
+}
+
+void PlayerScreen::togglePanel()
+{
+    if (!_narrow) return;
+    _panelShown = !_panelShown;
+    placeBody();
+}
+
+void PlayerScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void PlayerScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    setFocus();
+}
+
+bool PlayerScreen::event(QEvent *event)
+{
+    // Space and the arrows are the screen's own while it has the focus, before any shortcut.
+    if (event->type() == QEvent::ShortcutOverride && hasFocus()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_Space || key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+bool PlayerScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _body && event->type() == QEvent::Resize) placeBody();
+    // A tap on the label turns the switch too.
+    if (watched == _skipLabel && event->type() == QEvent::MouseButtonRelease && _player) {
+        _player->setSkipPauses(!_player->skipPauses());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PlayerScreen::keyPressEvent(QKeyEvent *event)
+{
+    // Only the screen's own focus: a space typed into the search or a dialog stays text there.
+    if (!_player || event->isAutoRepeat() || !hasFocus() || event->modifiers() != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int64_t end = std::max<int64_t>(0, _player->durationMs());
+    switch (event->key()) {
+    case Qt::Key_Space:
+        _player->toggle();
+        break;
+    case Qt::Key_Left:
+        _player->seek(std::clamp<int64_t>(_player->positionMs() - kStepMs, 0, end));
+        break;
+    case Qt::Key_Right:
+        _player->seek(std::clamp<int64_t>(_player->positionMs() + kStepMs, 0, end));
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void PlayerScreen::jump(int64_t positionMs)
+{
+    if (_player) _player->seek(positionMs);
+    setFocus();
 }
 
 void PlayerScreen::paintEvent(QPaintEvent *)
@@ -195,18 +529,32 @@ void PlayerScreen::followTheme()
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, T::text());
     palette.setColor(QPalette::Text, T::text());
-    palette.setColor(QPalette::Base, T::field());
+    palette.setColor(QPalette::Base, T::paper());
     palette.setColor(QPalette::Window, T::paper());
     palette.setColor(QPalette::Button, T::raised());
     palette.setColor(QPalette::ButtonText, T::text());
     palette.setColor(QPalette::Highlight, T::amberWash());
     palette.setColor(QPalette::HighlightedText, T::text());
     palette.setColor(QPalette::PlaceholderText, T::textMuted());
-    for (QWidget *w : std::initializer_list<QWidget *>{_search, _side, _sideTitle, _clock, _speed, _skipLabel})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{_side, _sideTitle, _positionText, _durationText, _speed, _skipLabel, _slider})
         w->setPalette(palette);
+    QPalette field = palette;
+    field.setColor(QPalette::Base, T::field());
+    _search->setPalette(field);
     QPalette warning = palette;
     warning.setColor(QPalette::WindowText, T::warning());
-    _warning->setPalette(warning);
+    warning.setColor(QPalette::Window, T::raised());
+    _changed->setPalette(warning);
+    _dropped->setPalette(warning);
+    // The marks take the accent of the new palette, out of this paint.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _markedTotal = -1;
+            rebuildMarks();
+        },
+        Qt::QueuedConnection);
 }
 
 void PlayerScreen::refresh()
@@ -218,20 +566,48 @@ void PlayerScreen::refresh()
         _gridRows = p.rows();
         _terminal->setGridSize(_gridCols, _gridRows);
     }
-    _play->setLabel(QString(), kit::AnyIcon::Source(p.playing() ? kPauseIcon : kPlayIcon), 12.5);
-    _play->setSemanticLabel(recordingText(_language, p.playing() ? "pause" : "play"));
-    if (!_position->isSliderDown()) {
-        _position->setRange(0, int(std::min<int64_t>(p.durationMs(), INT32_MAX)));
-        _position->setValue(int(std::min<int64_t>(p.positionMs(), INT32_MAX)));
+    _play->setLabel(QString(), kit::AnyIcon::Source(p.playing() ? kPlayerPauseIcon : kPlayerPlayIcon), 13);
+    const QString playLabel = recordingText(_language, p.playing() ? "pause" : "play");
+    _play->setSemanticLabel(playLabel);
+    _play->setToolTip(playLabel);
+    const int64_t total = p.durationMs() > 0 ? p.durationMs() : 1;
+    if (!_slider->isSliderDown()) {
+        _settingSlider = true;
+        _slider->setRange(0, int(std::min<int64_t>(total, INT32_MAX)));
+        _slider->setValue(int(std::clamp<int64_t>(p.positionMs(), 0, std::min<int64_t>(total, INT32_MAX))));
+        _settingSlider = false;
     }
-    _clock->setText(playerClock(p.positionMs()) + QStringLiteral(" / ") + playerClock(p.durationMs()));
+    _positionText->setText(playerClock(p.positionMs()));
+    _durationText->setText(playerClock(p.durationMs()));
     _skip->setValue(p.skipPauses());
-    QStringList warnings;
-    if (!p.intact()) warnings << recordingText(_language, "changed");
-    if (p.recording().droppedBytes > 0) warnings << recordingText(_language, "dropped");
-    _warning->setText(warnings.join(QLatin1Char(' ')));
-    _warning->setVisible(!warnings.isEmpty());
+    for (int i = 0; i < _speed->count(); ++i)
+        if (qFuzzyCompare(_speed->itemData(i).toDouble(), p.speed())) _speed->setCurrentIndex(i);
+    _changed->setVisible(!p.intact());
+    _dropped->setVisible(p.recording().droppedBytes > 0);
+    rebuildMarks();
     rebuildSide();
+}
+
+// The marks over the timeline follow the notes and the length.
+void PlayerScreen::rebuildMarks()
+{
+    if (!_player) return;
+    const int64_t total = _player->durationMs() > 0 ? _player->durationMs() : 1;
+    if (_marks && total == _markedTotal && sameNoteMarks(_markedNotes, _player->notes())) return;
+    _markedTotal = total;
+    _markedNotes = _player->notes();
+    if (_marks) {
+        _timelineColumn->removeWidget(_marks);
+        _marks->deleteLater();
+    }
+    QPointer<PlayerScreen> self(this);
+    _marks = new NoteMarks(
+        _markedNotes, _player->durationMs() > 0 ? _player->durationMs() : 0,
+        [self](int64_t at) {
+            if (self) self->jump(at);
+        },
+        T::amber(), kPlayerMarksInset, kPlayerMarksHeight, recordingText(_language, "bookmark"), _timeline);
+    _timelineColumn->insertWidget(0, _marks);
 }
 
 void PlayerScreen::rebuildSide()
@@ -240,13 +616,13 @@ void PlayerScreen::rebuildSide()
     _side->clear();
     const auto add = [&](const QString &text, uint64_t at, const QString &find, int note = -1) {
         auto *item = new QListWidgetItem(playerClock(int64_t(at)) + QStringLiteral("  ") + text);
-        item->setData(kPositionRole, qlonglong(at));
-        item->setData(kTextRole, find);
-        item->setData(kNoteRole, note);
+        item->setData(kPlayerPositionRole, qlonglong(at));
+        item->setData(kPlayerTextRole, find);
+        item->setData(kPlayerNoteRole, note);
         _side->addItem(item);
     };
     if (p.hits()) {
-        _sideTitle->setText(recordingText(_language, "hits"));
+        _sideTitle->setText(recordingText(_language, p.hits()->empty() ? "notFound" : "hits"));
         for (const auto &hit : *p.hits())
             add(core::shownFromServer(QString::fromStdString(hit.text)), hit.atMs, _search->text());
         return;
@@ -266,7 +642,7 @@ namespace {
 
 // "Comment at m:ss" over a field of at most 2000 characters; Save answers its text, Cancel or
 // dismissing none.
-QCoro::Task<std::optional<QString>> askComment(QWidget *context, QString language, int64_t atMs, QString text)
+QCoro::Task<std::optional<QString>> askPlayerComment(QWidget *context, QString language, int64_t atMs, QString text)
 {
     kit::Field::Options options;
     options.hint = recordingText(language, "commentHint");
@@ -275,7 +651,7 @@ QCoro::Task<std::optional<QString>> askComment(QWidget *context, QString languag
     options.maxLines = 4;
     auto *field = new kit::Field(options);
     field->setObjectName(QStringLiteral("player-comment-text"));
-    field->setFixedWidth(kCommentWidth);
+    field->setFixedWidth(kPlayerCommentWidth);
     auto *cancel = new kit::FlatButton(recordingText(language, "cancel"), nullptr);
     cancel->setObjectName(QStringLiteral("player-comment-cancel"));
     cancel->setOnPressed([cancel] { kit::closeDialogWith(cancel, false); });
@@ -283,7 +659,7 @@ QCoro::Task<std::optional<QString>> askComment(QWidget *context, QString languag
     save->setObjectName(QStringLiteral("player-comment-save"));
     QPointer<kit::Field> read(field);
     save->setOnPressed(
-        [save, read] { kit::closeDialogWith(save, read ? read->text().left(kCommentLimit) : QString()); });
+        [save, read] { kit::closeDialogWith(save, read ? read->text().left(kPlayerCommentLimit) : QString()); });
     auto *card = new kit::DialogCard(
         recordingText(language, "commentAt").replace(QStringLiteral("{time}"), playerClock(atMs)), field,
         {cancel, save});
@@ -306,7 +682,8 @@ void PlayerScreen::comment(const std::optional<wire::RecordingNoteItem> &note)
        int64_t at) -> QCoro::Task<void> {
         const QString language = self->_language;
         const QString initial = note ? QString::fromStdString(note->text) : QString();
-        const std::optional<QString> text = co_await askComment(self, language, at, initial);
+        const std::optional<QString> text = co_await askPlayerComment(self, language, at, initial);
+        if (self) self->setFocus();
         if (!text || text->trimmed().isEmpty() || !player) co_return;
         const QString words = *text;
         try {

@@ -28,6 +28,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -346,6 +349,126 @@ TEST_F(RecordingsLive, ThePlayerReplaysSearchesAndKeepsTwoQuickNotes_Screenshots
     for (const auto &note : again.notes()) texts.push_back(note.text);
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, (std::vector<std::string>{"marked", "second"}));
+}
+
+// The player's layouts, keys and note marks: side by side from 760 wide with the panel always
+// there, else the panel over the terminal when asked for and the transport in two rows; Space and
+// the arrows only while the screen has the focus (a repeat moves nothing, a space in the search
+// stays text); the marks of a bookmark at the start and a comment at the end sit at the track's
+// two ends and jump there. Screenshots of both layouts, dark and light.
+TEST_F(RecordingsLive, ThePlayersLayoutsKeysAndNoteMarks_ScreenshotsDarkAndLight)
+{
+    auto &session = localSession();
+    ASSERT_TRUE(awaitTask(service->start(&session, std::nullopt, {}, QStringLiteral("Local Terminal"))));
+    // Two seconds of recording, so that playing from the start is still under way when it is looked at.
+    session.writeText(QStringLiteral("echo keys-$((3+4)); sleep 2; echo done-$((1+1))\r"));
+    ASSERT_TRUE(spinUntil([&] { return screenShows(session, QStringLiteral("done-2")); }));
+    awaitTask(service->stop(&session));
+    ASSERT_EQ(service->recordings().size(), 1u);
+    recordings::RecordingPlayer player(service->recordings()[0], service);
+    ASSERT_TRUE(spinUntil([&] { return player.started() && player.durationMs() > 0; }));
+    if (player.playing()) player.toggle();
+    ASSERT_TRUE(spinUntil([&] { return !player.playing(); }, 5000));
+    const int64_t end = player.durationMs();
+    ASSERT_TRUE(awaitTask(player.addNote(QString(), 0)));
+    ASSERT_TRUE(awaitTask(player.addNote(QStringLiteral("the end"), end)));
+    kit::Motion::setReduced(true);
+    recordings::PlayerScreen screen(player, QStringLiteral("en"), [] {});
+    screen.resize(1100, 560);
+    screen.show();
+    screen.activateWindow();
+    QApplication::setActiveWindow(&screen);
+    QCoreApplication::processEvents();
+    const auto key = [&](const char *name) { return screen.findChild<QWidget *>(QLatin1String(name)); };
+
+    // Wide: the panel beside the terminal, the flat export button, one transport row.
+    ASSERT_FALSE(screen.narrow());
+    ASSERT_TRUE(key("player-panel") && key("player-panel")->isVisible());
+    EXPECT_EQ(key("player-panel")->width(), recordings::PlayerScreen::kPanelWidth);
+    EXPECT_FALSE(key("player-panel-toggle")->isVisible());
+    EXPECT_TRUE(qobject_cast<kit::FlatButton *>(key("player-export")));
+    EXPECT_EQ(key("player-transport")->height(), 56);
+    EXPECT_EQ(qobject_cast<QLabel *>(key("player-duration"))->text(), recordings::playerClock(end));
+
+    // The note marks at both ends of the track; a tap on one jumps and gives the keys back.
+    QWidget *marks = key("player-note-marks");
+    ASSERT_TRUE(marks);
+    QWidget *first = key("player-note-mark-0");
+    QWidget *last = key("player-note-mark-1");
+    ASSERT_TRUE(first && last);
+    EXPECT_EQ(first->x(), 24 - 7);
+    EXPECT_EQ(last->x(), marks->width() - 24 - 7);
+    EXPECT_EQ(first->accessibleName(), QStringLiteral("0:00 Bookmark"));
+    EXPECT_EQ(last->accessibleName(), recordings::playerClock(end) + QStringLiteral(" the end"));
+    key("player-search")->setFocus();
+    QTest::mouseClick(last, Qt::LeftButton);
+    EXPECT_EQ(player.positionMs(), end);
+    EXPECT_TRUE(screen.hasFocus());
+
+    // Keys: the arrows move 5 s, clamped to the recording; a repeat moves nothing.
+    QTest::keyClick(&screen, Qt::Key_Left);
+    EXPECT_EQ(player.positionMs(), std::max<int64_t>(0, end - 5000));
+    player.seek(end / 2);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(&screen, &repeat);
+    EXPECT_EQ(player.positionMs(), end / 2) << "a held key moves once";
+    QTest::keyClick(&screen, Qt::Key_Right);
+    EXPECT_EQ(player.positionMs(), end);
+    // A space typed into the search is text there, not playback.
+    auto *search = qobject_cast<QLineEdit *>(key("player-search"));
+    search->setFocus();
+    QTest::keyClick(search, Qt::Key_Space);
+    EXPECT_EQ(search->text(), QStringLiteral(" "));
+    QTest::keyClick(search, Qt::Key_Left);
+    EXPECT_EQ(player.positionMs(), end) << "the arrows move the search's cursor";
+    search->clear();
+    screen.setFocus();
+    player.seek(0);
+    QTest::keyClick(&screen, Qt::Key_Space);
+    EXPECT_TRUE(spinUntil([&] { return player.playing(); }, 5000)) << "Space plays";
+    QTest::keyClick(&screen, Qt::Key_Space);
+    EXPECT_TRUE(spinUntil([&] { return !player.playing(); }, 5000)) << "and pauses";
+
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        screen.update();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(screen.grab().save(outputPath(QStringLiteral("recording-player-wide") +
+                                                  (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"))));
+    }
+
+    // Narrow: the panel hidden until asked for, then over the terminal's right edge; two rows.
+    screen.resize(700, 560);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(screen.narrow());
+    EXPECT_FALSE(key("player-panel")->isVisible()) << "starts hidden";
+    EXPECT_TRUE(key("player-panel-toggle")->isVisible());
+    EXPECT_FALSE(qobject_cast<kit::FlatButton *>(key("player-export"))) << "an icon in the narrow bar";
+    EXPECT_EQ(key("player-transport")->height(), 50 + 40 + 1);
+    QTest::mouseClick(key("player-panel-toggle"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QWidget *panel = key("player-panel");
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->width(), recordings::PlayerScreen::kOverlayMax);
+    EXPECT_EQ(panel->geometry().right(), key("player-body")->width() - 1);
+    EXPECT_EQ(key("player-terminal")->width(), key("player-body")->width()) << "the terminal keeps the body";
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        screen.update();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(screen.grab().save(outputPath(QStringLiteral("recording-player-narrow") +
+                                                  (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"))));
+    }
+    kit::T::usePalette(kit::Brightness::dark);
+    // Back to wide: the panel is there whatever the flag.
+    screen.resize(1100, 560);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(screen.narrow());
+    EXPECT_TRUE(key("player-panel")->isVisible());
+    screen.resize(700, 560);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(key("player-panel")->isVisible()) << "hidden again each time it turns narrow";
+    player.dispose();
 }
 
 } // namespace
