@@ -691,6 +691,13 @@ QCoro::Task<void> FirstOpenController::submitSecretKey()
     co_await signInWith(_typedKey.trimmed());
 }
 
+QCoro::Task<void> FirstOpenController::keyArrived(QString key)
+{
+    if (_busy) co_return;
+    const std::optional<QString> sent = key;
+    co_await signInWith(sent);
+}
+
 QCoro::Task<void> FirstOpenController::keepAccount()
 {
     if (_busy || _problem != FirstOpenProblem::deletionScheduled) co_return;

@@ -181,6 +181,10 @@ public:
     QCoro::Task<void> submitSignIn();
     QCoro::Task<void> submitSecretKey();
     QCoro::Task<void> keepAccount();
+    // Another device approved this one and sent the Secret Key.
+    QCoro::Task<void> keyArrived(QString key);
+    // The sync server the wizard signs in to (a new device's request goes there).
+    const QString &server() const { return _api.device.server; }
     void switchToCreate();
     void withDevice();
     void deviceSignedIn();

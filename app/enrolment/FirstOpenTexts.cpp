@@ -46,6 +46,7 @@ FirstOpenTexts english()
     t.keyTitle = QStringLiteral("This device needs your Secret Key");
     t.keyText = QStringLiteral("It is on your recovery kit and starts with Q1-.");
     t.keyContinue = QStringLiteral("Continue");
+    t.keyApprove = QStringLiteral("Approve from a signed-in device");
     t.deviceTitle = QStringLiteral("Sign in with another device");
     t.deviceScan = QStringLiteral(
         "On a device that's already signed in, open Profile › Link a device and scan this code.");
@@ -119,6 +120,7 @@ FirstOpenTexts spanish()
     t.keyTitle = QStringLiteral("Este dispositivo necesita tu clave secreta");
     t.keyText = QStringLiteral("Está en tu kit de recuperación y empieza por Q1-.");
     t.keyContinue = QStringLiteral("Continuar");
+    t.keyApprove = QStringLiteral("Aprobar desde un dispositivo con sesión");
     t.deviceTitle = QStringLiteral("Iniciar sesión con otro dispositivo");
     t.deviceScan = QStringLiteral(
         "En un dispositivo con la sesión iniciada, abre Perfil › Vincular un dispositivo y escanea este código.");
@@ -195,6 +197,7 @@ FirstOpenTexts french()
     t.keyTitle = QStringLiteral("Cet appareil a besoin de votre clé secrète");
     t.keyText = QStringLiteral("Elle figure sur votre kit de récupération et commence par Q1-.");
     t.keyContinue = QStringLiteral("Continuer");
+    t.keyApprove = QStringLiteral("Approuver depuis un appareil connecté");
     t.deviceTitle = QStringLiteral("Se connecter avec un autre appareil");
     t.deviceScan = QStringLiteral(
         "Sur un appareil déjà connecté, ouvrez Profil › Associer un appareil et scannez ce code.");
@@ -273,6 +276,7 @@ FirstOpenTexts italian()
     t.keyTitle = QStringLiteral("Questo dispositivo ha bisogno della chiave segreta");
     t.keyText = QStringLiteral("È nel kit di recupero e inizia con Q1-.");
     t.keyContinue = QStringLiteral("Continua");
+    t.keyApprove = QStringLiteral("Approva da un dispositivo con accesso");
     t.deviceTitle = QStringLiteral("Accedi con un altro dispositivo");
     t.deviceScan = QStringLiteral(
         "Su un dispositivo che ha già eseguito l'accesso, apri Profilo › Collega un dispositivo e scansiona questo codice.");

@@ -9,7 +9,9 @@
 #include "app/kit/ThemeFollow.h"
 #include "data/enrolment/CodeWait.h"
 #include "data/enrolment/KitTexts.h"
+#include "data/vault/SyncService.h"
 #include "mobile/enrolment/PhoneKitView.h"
+#include "mobile/enrolment/PhoneNewDeviceView.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/PhoneDialogs.h"
 
@@ -238,6 +240,7 @@ QString PhoneFirstOpenView::shape() const
             .arg(s.passwordNeeded() ? 'n' : '-');
     }
     QString key = QString::number(int(_c.step()));
+    if (_approving && _c.step() == FirstOpenStep::secretKey) key += QStringLiteral("/approve");
     key += _c.ssoAvailable() ? QLatin1Char('g') : QLatin1Char('-');
     key += _c.totpNeeded() ? QLatin1Char('t') : QLatin1Char('-');
     key += _c.problem() == FirstOpenProblem::deletionScheduled ? QLatin1Char('d') : QLatin1Char('-');
@@ -591,13 +594,48 @@ QWidget *PhoneFirstOpenView::signInStep()
 
 QWidget *PhoneFirstOpenView::keyStep()
 {
+    if (_approving) {
+        // A device that is signed in sends the key over; its failures come back to the form.
+        PhoneNewDeviceView::Inputs inputs;
+        inputs.request.server = _c.server().isEmpty() ? vault::SyncService::defaultServer() : _c.server();
+        inputs.request.email = _c.email();
+        inputs.request.deviceName = vault::SyncService::deviceName();
+        inputs.request.password = _c.password();
+        QPointer<PhoneFirstOpenView> self(this);
+        inputs.onKey = [self](QString key) -> QCoro::Task<void> {
+            if (!self) co_return;
+            self->_approving = false;
+            QCoro::Task<void> signingIn = self->_c.keyArrived(key);
+            co_await std::move(signingIn);
+            if (self) self->follow();
+        };
+        inputs.onBack = [self] {
+            if (self)
+                QTimer::singleShot(0, self, [self] {
+                    if (!self) return;
+                    self->_approving = false;
+                    self->_shape.clear();
+                    self->follow();
+                });
+        };
+        inputs.allowTyping = false;
+        inputs.language = _language;
+        auto *view = new PhoneNewDeviceView(std::move(inputs));
+        view->setObjectName(QStringLiteral("secret-key-approve-step"));
+        return view;
+    }
     auto *key = field(QStringLiteral("secret-key-field"), QStringLiteral("Q1-"), _c.typedKey(), false, true);
     connect(key, &kit::Field::changed, this, [this](const QString &t) { _c.setTypedKey(t); });
     connect(key, &kit::Field::submitted, this, [this] { _c.submitSecretKey(); });
     auto *problem = problemLine();
     auto *next = primary(QStringLiteral("secret-key-submit"), _t.keyContinue, [this] { _c.submitSecretKey(); });
+    auto *approve = link(QStringLiteral("secret-key-approve"), _t.keyApprove, [this] {
+        _approving = true;
+        _shape.clear();
+        QTimer::singleShot(0, this, [this] { follow(); });
+    });
     return frame(QStringLiteral("secret-key-step"), _t.keyTitle, _t.keyText, [this] { _c.back(); },
-                 {key, problem, nullptr, next});
+                 {key, problem, nullptr, next, approve});
 }
 
 QWidget *PhoneFirstOpenView::deviceStep()

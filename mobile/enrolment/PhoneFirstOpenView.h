@@ -105,6 +105,8 @@ private:
     std::unique_ptr<StartOverController> _startOver;
     std::unique_ptr<AccountRecoverController> _recover;
     std::function<void()> _leftToLock;
+    // The Secret Key step asks a signed-in device rather than the kit.
+    bool _approving = false;
 };
 
 } // namespace enrolment

@@ -484,4 +484,57 @@ TEST_F(AccountFlowTest, TheSecretKeyNoticeAfterANewKitElsewhereGetsTheKeyFromThe
     EXPECT_FALSE(stored(secretKey));
 }
 
+TEST_F(AccountFlowTest, AnInAppSignInTakesTheSecretKeyFromTheSignedInLaptop)
+{
+    const QString email = QStringLiteral("tomas@example.com");
+    qv::e2e::DeviceProcess laptop(std::filesystem::path(root()->path().toStdString()), "laptop-approve",
+                                  server->port());
+    ASSERT_TRUE(laptop.started());
+    ASSERT_FALSE(laptopAccount(laptop, email).empty());
+    shell::QuorvaneApp &app = openApp(0);
+    app::AppController *before = app.controller();
+    mobile::accountpage::accountPageHooks().openAccountFlow(&app, *before, false);
+    ASSERT_TRUE(spinUntil([&] { return flow() != nullptr; }));
+    FlowPage *page = flow();
+    type(QStringLiteral("login-email"), email);
+    type(QStringLiteral("vault-password"), kPassword);
+    click(QStringLiteral("lock-submit"));
+    ASSERT_TRUE(spinUntil([&] { return page->steps().step() == enrolment::FirstOpenStep::secretKey; }, kVaultWait));
+    // The key is not typed: the laptop, signed in, approves this device by the code shown here.
+    click(QStringLiteral("secret-key-approve"));
+    std::string id;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const nlohmann::json listed = laptop.ok({{"cmd", "enrolRequests"}});
+            if (listed["requests"].empty()) return false;
+            id = listed["requests"][0].value("id", "");
+            return true;
+        },
+        kVaultWait))
+        << "the laptop sees the request";
+    laptop.ok({{"cmd", "enrolOffer"}, {"id", id}});
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return laptop.ok({{"cmd", "enrolOfferReady"}, {"id", id}}).value("ready", false);
+        },
+        kVaultWait));
+    QLabel *code = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (code = shown<QLabel>(QStringLiteral("enrol-code"))) != nullptr; }, kVaultWait));
+    shoot(*window, "sign-in-approve-code");
+    EXPECT_EQ(
+        laptop.ok({{"cmd", "enrolOfferCheck"}, {"id", id}, {"code", code->text().toStdString()}}).value("result", ""),
+        "match");
+    laptop.ok({{"cmd", "enrolOfferApprove"}, {"id", id}});
+    ASSERT_TRUE(spinUntil([&] { return app.controller() && app.controller() != before; }, kVaultWait))
+        << problem().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return flow() == nullptr; }, kVaultWait));
+    EXPECT_TRUE(core::vault::accountIsLinked());
+    // The empty vault of before was deleted, not merged; the account's items come with its sync.
+    EXPECT_FALSE(account::AccountSwitch::takeMergeNotice(QStringLiteral("en"), true).has_value());
+    awaitTask(app.controller()->sync().syncNow(), kVaultWait);
+    QStringList labels;
+    for (const auto &host : app.controller()->data().hosts) labels << host->label;
+    EXPECT_EQ(labels, QStringList{QStringLiteral("laptop-db")});
+}
+
 } // namespace account_flow_test
