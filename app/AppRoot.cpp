@@ -29,6 +29,7 @@
 #include "app/shell/StartWait.h"
 #include "app/snippets/JoinSnippets.h"
 #include "app/stats/JoinStats.h"
+#include "app/teams/JoinWorkgroups.h"
 #include "app/themes/JoinThemes.h"
 #include "app/vaults/JoinVaults.h"
 #include "app/workspace/JoinWorkspace.h"
@@ -61,6 +62,7 @@ void joinAreas(HostContext host)
     account::joinDeviceVaults(host);
     account::joinAccountSections(host);
     vaults::joinVaults();
+    teams::joinWorkgroups();
     snippets::joinSnippets();
     agents::joinAgents(host);
     applock::joinLock();

@@ -13,6 +13,7 @@
 #include "app/keys/RevealGate.h"
 #include "app/keys/SshAgentService.h"
 #include "app/kit/Inspector.h"
+#include "app/sessions/TabGroups.h"
 #include "app/sessions/VaultTunnels.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/CommandPalette.h"
@@ -52,6 +53,7 @@ std::vector<HookSlot> hookSlots()
     std::vector<HookSlot> out;
     const auto add = [&out](const char *name, bool set) { out.push_back({QLatin1String(name), set}); };
     add("app::tunnelsMaker()", bool(app::tunnelsMaker()));
+    add("app::tabGroupsMaker()", bool(app::tabGroupsMaker()));
     add("keys::RevealGate::lockCheck()", bool(keys::RevealGate::lockCheck()));
     add("app::SshAgentService::prompts().window", bool(app::SshAgentService::prompts().window));
     add("app::SshAgentService::prompts().ask", bool(app::SshAgentService::prompts().ask));
@@ -63,6 +65,9 @@ std::vector<HookSlot> hookSlots()
     add("workspace::tabMenuHooks().shareLines", bool(workspace::tabMenuHooks().shareLines));
     add("workspace::tabMenuHooks().shareSession", bool(workspace::tabMenuHooks().shareSession));
     add("workspace::tabMenuHooks().recording", bool(workspace::tabMenuHooks().recording));
+    add("workspace::tabMenuHooks().workgroupLines", bool(workspace::tabMenuHooks().workgroupLines));
+    add("workspace::tabMenuHooks().addServer", bool(workspace::tabMenuHooks().addServer));
+    add("workspace::tabMenuHooks().toggleTypingAll", bool(workspace::tabMenuHooks().toggleTypingAll));
     add("workspace::tabMenuHooks().connectionDetails", bool(workspace::tabMenuHooks().connectionDetails));
     add("shell::TerminalSettingsPage::hideSections()", bool(shell::TerminalSettingsPage::hideSections()));
     add("workspace::tabMenuHooks().hideAlways", bool(workspace::tabMenuHooks().hideAlways));
@@ -152,6 +157,7 @@ std::vector<HookSlot> hookSlots()
     add("shell::seams().checkForUpdates", bool(shell::seams().checkForUpdates));
     add("shell::seams().lockApp", bool(shell::seams().lockApp));
     add("shell::seams().closeTab", bool(shell::seams().closeTab));
+    add("shell::seams().mayQuit", bool(shell::seams().mayQuit));
     add("shell::seams().approveEnrolRequest", bool(shell::seams().approveEnrolRequest));
     add("shell::seams().showStartedOver", bool(shell::seams().showStartedOver));
     add("shell::seams().signInAgain", bool(shell::seams().signInAgain));

@@ -145,13 +145,6 @@ void joinAreasToCome()
     QV_TO_COME(opener, workspace::tabMenuHooks().shareSession, "sharing");
     QV_TO_COME(leftUnset, workspace::tabMenuHooks().shareLines, "sharing");
     // Running on several servers.
-    // Workgroups.
-    QV_TO_COME(opener, shell::paletteHooks().openWorkgroup, "workgroups");
-    QV_TO_COME(opener, workspace::newTabHooks().openWorkgroup, "workgroups");
-    QV_TO_COME(opener, hosts::pageHooks().openAsWorkgroup, "workgroups");
-    QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().openWorkgroup, "workgroups");
-    QV_TO_COME(leftUnset, workspace::paneHooks().layoutTouched, "workgroups");
-    QV_TO_COME(leftUnset, workspace::paneHooks().inWorkgroup, "workgroups");
     // Sending copies, the team, the account.
     QV_TO_COME(opener, hosts::pageHooks().sendCopy, "sends");
     QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().sendCopy, "sends");

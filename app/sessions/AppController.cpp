@@ -61,6 +61,7 @@ AppController::AppController(vault::AppData &data, std::shared_ptr<vault::SyncCo
         qWarning() << "Themes not read:" << e.what();
     }
     if (const auto &make = tunnelsMaker()) _tunnels = make(*this);
+    if (const auto &make = tabGroupsMaker()) _tabGroups = make(*this);
 }
 
 AppController::~AppController()

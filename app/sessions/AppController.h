@@ -10,6 +10,7 @@
 #include "app/sessions/SessionMade.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/SshHops.h"
+#include "app/sessions/TabGroups.h"
 #include "app/sessions/TabLayouts.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/TerminalLook.h"
@@ -124,6 +125,8 @@ public:
     std::pair<QString, QString> connectionServerOf(const vault::Host &host) const override;
     // The vault's tunnels (the snippets area's manager), none when that area is not joined.
     VaultTunnels *tunnels() const override { return _tunnels.get(); }
+    // The vault's workgroups (the teams area's service), none when that area is not joined.
+    TabGroups *tabGroups() const { return _tabGroups.get(); }
     SessionClock &clock() const { return *_clock; }
     const SshHops &hops() const { return _hops; }
     // Seams: the loaded core library, the system clock and no dialogs by default. The shell sets
@@ -395,6 +398,11 @@ private:
     SessionAlerts *_alerts = nullptr;
     appdata::ConnectionHistory *_connectionHistory = nullptr;
     std::unique_ptr<VaultTunnels> _tunnels;
+    std::unique_ptr<TabGroups> _tabGroups;
+    void layoutTouched(TerminalTab *tab)
+    {
+        if (_tabGroups && tab) _tabGroups->layoutTouched(*tab);
+    }
     // How the session being made enters the connection history: at once, once it connects (an
     // automatic reconnection), or not (a tmux pane of a link).
     enum class Track { now, whenConnected, never } _track = Track::now;

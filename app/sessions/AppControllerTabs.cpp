@@ -225,6 +225,7 @@ void AppController::closeTab(TerminalTab *tab)
     }
     dropFromLists(tab);
     if (_windows) _windows->tabClosed(tab);
+    if (_tabGroups) _tabGroups->tabClosed(*tab);
     notify(Aspect::tabs);
 }
 
@@ -247,6 +248,7 @@ void AppController::closePane(TerminalTab *tab, TerminalPane *pane)
     if (tab->splitFrom == pane) tab->splitFrom = nullptr;
     tab->clampFocus();
     refreshBroadcast(tab->scope());
+    layoutTouched(tab);
     notify(Aspect::tabs);
 }
 
@@ -309,6 +311,7 @@ void AppController::split(TerminalTab *tab, bool down)
     tab->focus = int(tab->panes.size()) - 1;
     tab->zoomed = false;
     refreshBroadcast(tab->scope());
+    layoutTouched(tab);
     notify(Aspect::tabs);
     Q_EMIT focusRequested(pane.get());
 }
@@ -337,6 +340,7 @@ void AppController::unsplit(TerminalTab *tab)
     tab->zoomed = false;
     if (shown) _active = indexIn(_tabs, shown);
     refreshBroadcast(tab->scope());
+    layoutTouched(tab);
     notify(Aspect::tabs);
 }
 
@@ -351,6 +355,7 @@ bool AppController::mergeTab(TerminalTab *source, TerminalTab *target, TerminalP
     const bool leavesBroadcast = source->scope().on && &source->scope() != &target->scope();
     std::shared_ptr<TerminalTab> keep = releaseTab(source);
     source->panes.clear();
+    if (_tabGroups) _tabGroups->tabClosed(*source);
     for (const auto &pane : moved) {
         pane->viewKey += 100000;
         if (leavesBroadcast) pane->session().settings().broadcastProduction = false;
@@ -360,6 +365,7 @@ bool AppController::mergeTab(TerminalTab *source, TerminalTab *target, TerminalP
     target->zoomed = false;
     target->focus = target->paneIndex(moved.front().get());
     refreshBroadcast(target->scope());
+    layoutTouched(target);
     if (const int index = indexIn(_tabs, target); index >= 0) showTab(index);
     notify(Aspect::tabs);
     return true;
@@ -405,6 +411,7 @@ bool AppController::applyLayout(TerminalTab *tab, vault::LayoutPreset preset)
     tab->zoomed = false;
     tab->focus = tab->paneIndex(focused);
     refreshBroadcast(tab->scope());
+    layoutTouched(tab);
     if (const int index = indexIn(_tabs, tab); index >= 0) showTab(index);
     notify(Aspect::tabs);
     return true;
@@ -414,6 +421,7 @@ void AppController::evenLayout(TerminalTab *tab)
 {
     if (!tab || tab->panes.empty()) return;
     tab->setLayout(evenSizes(tab->layout()));
+    layoutTouched(tab);
     notify(Aspect::tabs);
 }
 

@@ -37,6 +37,14 @@ namespace shell {
 
 namespace {
 
+// Quits once the open vault's quit question agreed; the vault may be left while it waits.
+QCoro::Task<void> quitAfterAsking(app::SessionTabs &tabs, std::function<void()> quit)
+{
+    app::Guarded<app::SessionTabs> guard(tabs);
+    const bool mayQuit = co_await seams().mayQuit(tabs);
+    if (guard && mayQuit) quit();
+}
+
 using Id = CommandId;
 
 constexpr char32_t materialArrowUp = 0xe5d8;
@@ -153,10 +161,17 @@ std::vector<CommandEntry> shellCommands()
                  else if (s.lock().appLock()) s.lock().appLock()->lockNow();
              }});
     add(Id::quit, {.textKey = "quit", .icon = kit::QvGlyph::signout, .places = both, .run = [](CommandScope &s) {
-                       WindowManager *m = s.state.windows;
-                       if (m) m->closeAllNow();
-                       if (m && m->channel().connected()) m->channel().close();
-                       else if (s.where) s.where->window()->close();
+                       QPointer<WindowManager> m = s.state.windows;
+                       QPointer<QWidget> where = s.where;
+                       auto quit = [m, where] {
+                           if (m) m->closeAllNow();
+                           if (m && m->channel().connected()) m->channel().close();
+                           else if (where) where->window()->close();
+                       };
+                       // The questions come while the detached windows still stand: closing them
+                       // first would change what a workgroup would save.
+                       if (seams().mayQuit) quitAfterAsking(s.tabs(), std::move(quit));
+                       else quit();
                    }});
     add(Id::newServer,
         {.textKey = "newServer",

@@ -105,7 +105,12 @@ QuorvaneApp::QuorvaneApp(VaultLocation location, ShellFactory shell, QWidget *pa
     // Pending changes are written when the app leaves the foreground.
     _lifecycle = new vault::SaveOnLeave(
         [this]() -> vault::AppData * { return _open ? _open->vault->data.get() : nullptr; },
-        []() -> QCoro::Task<bool> { co_return true; },
+        [this]() -> QCoro::Task<bool> {
+            if (!_open || !seams().mayQuit) co_return true;
+            app::SessionTabs &tabs = *_open->controller;
+            const bool mayQuit = co_await seams().mayQuit(tabs);
+            co_return mayQuit;
+        },
         [this]() -> vault::SyncSender * { return _open ? &_open->controller->sync() : nullptr; },
         [this]() -> QCoro::Task<vault::FailedQuitChoice> {
             const bool quit = co_await kit::dialogs::askYesNo(

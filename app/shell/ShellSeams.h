@@ -61,6 +61,9 @@ struct ShellSeams {
     // Closes a tab asking what closing a tab asks (guests watching, a workgroup not saved);
     // unset, the tab closes at once.
     std::function<void(QWidget *context, app::SessionTabs &, app::TerminalTab *)> closeTab;
+    // Asked before the app quits with a vault open (workgroups with unsaved changes); false stops
+    // quitting. Unset, quitting asks nothing of it.
+    std::function<QCoro::Task<bool>(app::SessionTabs &)> mayQuit;
     // Told of each open vault's shell once it is made, and of its controller (the quick survey
     // lays its card over the shell).
     std::function<void(app::AppController &, QWidget *shell)> shellBuilt;

@@ -206,6 +206,8 @@ DeskEntries SessionTab::menuEntries()
                                      true,
                                      false,
                                      QStringLiteral("tab-menu-new-window")});
+        if (hooks.workgroupLines)
+            for (auto &entry : hooks.workgroupLines(this, _tabs, *tab)) g.push_back(std::move(entry));
         groups.emplace_back(QStringLiteral("session"), std::move(g));
     }
     {
@@ -222,15 +224,23 @@ DeskEntries SessionTab::menuEntries()
                                  false,
                                  QStringLiteral("tab-menu-broadcast")});
         if (tab->panes.size() >= 2 || tab->workgroupScope)
-            g.push_back(DeskMenuItem{
-                tab->scope().on ? texts.t("stopTypingAll") : texts.t("typeToAll"),
-                withTab([](app::TabLayouts &c, app::TerminalTab &t) { c.setBroadcast(t.scope(), !t.scope().on); }),
-                std::nullopt,
-                {},
-                false,
-                true,
-                false,
-                QStringLiteral("tab-menu-typing-all")});
+            g.push_back(DeskMenuItem{tab->scope().on ? texts.t("stopTypingAll") : texts.t("typeToAll"),
+                                     [c, guard, weak, self] {
+                                         const auto held = weak.lock();
+                                         if (!guard || !held || held->panes.empty()) return;
+                                         if (tabMenuHooks().toggleTypingAll) {
+                                             tabMenuHooks().toggleTypingAll(self, *guard, *held);
+                                             return;
+                                         }
+                                         app::TabLayouts &layouts = c;
+                                         layouts.setBroadcast(held->scope(), !held->scope().on);
+                                     },
+                                     std::nullopt,
+                                     {},
+                                     false,
+                                     true,
+                                     false,
+                                     QStringLiteral("tab-menu-typing-all")});
         if (int(tab->panes.size()) < app::TabLayouts::maxPanes) {
             DeskEntries servers;
             for (const auto &host : _vault.data().hosts) {
@@ -239,7 +249,11 @@ DeskEntries SessionTab::menuEntries()
                 servers.push_back(DeskMenuItem{host->title(_tabs.language()),
                                                [c, guard, weak, wantHost] {
                                                    const auto h = wantHost.lock();
-                                                   if (guard && h) addServerPane(c, weak.lock(), h);
+                                                   const auto held = weak.lock();
+                                                   if (!guard || !h || !held) return;
+                                                   if (tabMenuHooks().addServer)
+                                                       tabMenuHooks().addServer(*guard, *held, h);
+                                                   else addServerPane(c, held, h);
                                                },
                                                std::nullopt,
                                                {},

@@ -3,6 +3,7 @@
 #include "app/workspace/DesktopMenu.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -13,6 +14,9 @@ class SessionTabs;
 class TerminalPane;
 class TerminalTab;
 } // namespace app
+namespace vault {
+class Host;
+}
 
 namespace workspace {
 
@@ -32,6 +36,12 @@ struct TabMenuHooks {
     // (none for a pane without one), and turning it on or off.
     std::function<std::optional<bool>(app::TerminalPane &)> hideAlways;
     std::function<void(app::TerminalPane &, bool on)> setHideAlways;
+    // Workgroups: "Save workgroup" or "Save as workgroup" for the tab (empty when neither fits),
+    // a server's pane added to the tab, and typing to all turned on (after the production
+    // question) or off. Unset, the menu leaves saving out and adds and switches by itself.
+    std::function<DeskEntries(QWidget *context, app::SessionTabs &, app::TerminalTab &)> workgroupLines;
+    std::function<void(app::SessionTabs &, app::TerminalTab &, std::shared_ptr<vault::Host>)> addServer;
+    std::function<void(QWidget *context, app::SessionTabs &, app::TerminalTab &)> toggleTypingAll;
 };
 TabMenuHooks &tabMenuHooks();
 

@@ -38,9 +38,6 @@ const std::map<QString, const char *> knownGaps = {
     // on the desktop hosts page: the tmux service has no desktop views of them yet.
     {QStringLiteral("workspace::noticeHooks().keepCards"), "keeping cards"},
     {QStringLiteral("hosts::pageHooks().activeSessions"), "active sessions of a host"},
-    // Opening hosts each in a window of its own: the window manager detaches tabs, but nothing
-    // opens a batch of hosts into new windows yet.
-    {QStringLiteral("hosts::pageHooks().openInWindows"), "hosts in windows"},
 };
 
 // Slots whose default, when unset, is the feature itself (a system dialog, the controller's own

@@ -1,0 +1,163 @@
+#include "app/teams/JoinWorkgroups.h"
+
+#include "app/hosts/HostsPageHooks.h"
+#include "app/sessions/AppController.h"
+#include "app/shell/CommandPalette.h"
+#include "app/shell/JoinShell.h"
+#include "app/shell/ShellSeams.h"
+#include "app/teams/WorkgroupActions.h"
+#include "app/teams/WorkgroupService.h"
+#include "app/teams/WorkgroupsPage.h"
+#include "app/workspace/NewTabPage.h"
+#include "app/workspace/PaneGrid.h"
+#include "app/workspace/TabClosing.h"
+#include "app/workspace/TabMenuHooks.h"
+#include "data/teams/WorkgroupTexts.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Workgroup.h"
+#include "mobile/hosts/ServersHooks.h"
+#include "mobile/teams/WorkgroupsPhonePage.h"
+#include "mobile/vaults/VaultsTab.h"
+
+namespace teams {
+
+namespace {
+
+std::shared_ptr<vault::Workgroup> workgroupWithId(const vault::AppData &data, const QString &id)
+{
+    for (const auto &workgroup : data.workgroups)
+        if (workgroup->id == id) return workgroup;
+    return nullptr;
+}
+
+QCoro::Task<bool> askAboutWorkgroups(QWidget *context, app::SessionTabs &tabs, std::vector<app::TerminalTab *> closing)
+{
+    WorkgroupService *service = WorkgroupService::of(tabs);
+    if (!service) co_return true;
+    const bool goOn = co_await askBeforeClosingWorkgroups(context, *service, std::move(closing));
+    co_return goOn;
+}
+
+QCoro::Task<bool> mayQuit(app::SessionTabs &tabs)
+{
+    WorkgroupService *service = WorkgroupService::of(tabs);
+    if (!service || service->takeQuitAgreed()) co_return true;
+    QPointer<WorkgroupService> self(service);
+    const bool agreed = co_await mayQuitWithWorkgroups(*service);
+    if (agreed && self) self->setQuitAgreed();
+    co_return agreed;
+}
+
+} // namespace
+
+void joinWorkgroups()
+{
+    app::tabGroupsMaker() = [](app::AppController &controller) -> std::unique_ptr<app::TabGroups> {
+        return std::make_unique<WorkgroupService>(controller);
+    };
+    shell::addSectionPage(app::VaultSection::workgroups, [](shell::ShellServices services) -> QWidget * {
+        WorkgroupService *service = WorkgroupService::of(services.get<app::OpenVault>());
+        return service ? new WorkgroupsPage(*service) : nullptr;
+    });
+    shell::paletteHooks().openWorkgroup = [](QWidget *context, std::shared_ptr<vault::Workgroup> workgroup) {
+        if (WorkgroupService *service = WorkgroupService::current())
+            openWorkgroupAsking(context, *service, std::move(workgroup));
+    };
+    workspace::newTabHooks().openWorkgroup = [](QWidget *context, workspace::NewTabServices services,
+                                                const QString &id) {
+        WorkgroupService *service = WorkgroupService::of(services.get<app::OpenVault>());
+        if (!service) return;
+        if (auto workgroup = workgroupWithId(service->data(), id))
+            openWorkgroupAsking(context, *service, std::move(workgroup));
+    };
+    hosts::pageHooks().openAsWorkgroup = [](hosts::PageServices services,
+                                            std::vector<std::shared_ptr<vault::Host>> hosts) -> QCoro::Task<void> {
+        WorkgroupService *service = WorkgroupService::of(services.get<app::OpenVault>());
+        if (service) co_await service->openHosts(std::move(hosts));
+    };
+    hosts::pageHooks().openInWindows = [](hosts::PageServices services,
+                                          std::vector<std::shared_ptr<vault::Host>> hosts) -> QCoro::Task<void> {
+        WorkgroupService *service = WorkgroupService::of(services.get<app::OpenVault>());
+        if (service) co_await service->openHostsInWindows(std::move(hosts));
+    };
+    mobile::hosts::ServersHooks::instance().openWorkgroup =
+        [](mobile::hosts::ServersHooks::Services services,
+           std::vector<std::shared_ptr<vault::Host>> hosts) -> QCoro::Task<app::TerminalTab *> {
+        WorkgroupService *service = WorkgroupService::of(services.get<app::OpenVault>());
+        if (!service) co_return nullptr;
+        QPointer<WorkgroupService> self(service);
+        const WorkgroupService::Open opened = co_await service->openHosts(std::move(hosts));
+        if (!self || !opened) co_return nullptr;
+        const auto tabs = opened->liveTabs();
+        app::TerminalTab *first = tabs.empty() ? nullptr : tabs.front().get();
+        co_return first;
+    };
+    workspace::paneHooks().layoutTouched = [](app::TerminalTab &tab) {
+        if (WorkgroupService *service = WorkgroupService::current()) service->layoutTouched(tab);
+    };
+    workspace::paneHooks().inWorkgroup = [](const app::TerminalTab &tab) {
+        WorkgroupService *service = WorkgroupService::current();
+        return service && service->of(tab) != nullptr;
+    };
+    workspace::paneHooks().closePane = [](QWidget *context, workspace::PaneServices services, app::TerminalTab &tab,
+                                          app::TerminalPane &pane) {
+        WorkgroupService *service = WorkgroupService::of(services.get<app::SessionTabs>());
+        if (service) closePaneAsking(context, *service, &tab, &pane);
+        else services.get<app::SessionTabs>().closePane(&tab, &pane);
+    };
+    static const bool asksAboutWorkgroups = [] {
+        workspace::closeQuestions().push_back(&askAboutWorkgroups);
+        return true;
+    }();
+    (void)asksAboutWorkgroups;
+    shell::seams().mayQuit = &mayQuit;
+    mobile::vaults::vaultsTabHooks().workgroups = [](mobile::vaults::Services services) {
+        return mobile::teams::makeWorkgroupsPhonePage(services);
+    };
+    workspace::tabMenuHooks().workgroupLines = [](QWidget *context, app::SessionTabs &tabs,
+                                                  app::TerminalTab &tab) -> workspace::DeskEntries {
+        WorkgroupService *service = WorkgroupService::of(tabs);
+        if (!service) return {};
+        const WorkgroupTexts t(service->language());
+        QPointer<QWidget> where(context);
+        QPointer<WorkgroupService> self(service);
+        const WorkgroupService::Open open = service->shared(service->of(tab));
+        workspace::DeskEntries entries;
+        if (!open) {
+            app::TerminalTab *asked = &tab;
+            entries.push_back(workspace::DeskMenuItem{t.t("saveAsTitle"),
+                                                      [where, self, asked] {
+                                                          if (self) saveTabAsWorkgroup(where, *self, asked);
+                                                      },
+                                                      std::nullopt,
+                                                      {},
+                                                      false,
+                                                      true,
+                                                      false,
+                                                      QStringLiteral("tab-menu-save-as-workgroup")});
+        } else if (open->touched || !open->saved) {
+            std::weak_ptr<OpenWorkgroup> weak = open;
+            entries.push_back(workspace::DeskMenuItem{t.t("saveWorkgroup"),
+                                                      [where, self, weak] {
+                                                          if (auto held = weak.lock(); held && self)
+                                                              saveWorkgroupAsking(where, *self, held);
+                                                      },
+                                                      std::nullopt,
+                                                      {},
+                                                      false,
+                                                      true,
+                                                      false,
+                                                      QStringLiteral("tab-menu-save-workgroup")});
+        }
+        return entries;
+    };
+    workspace::tabMenuHooks().addServer = [](app::SessionTabs &tabs, app::TerminalTab &tab,
+                                             std::shared_ptr<vault::Host> host) {
+        if (WorkgroupService *service = WorkgroupService::of(tabs)) service->addServer(tab, std::move(host));
+    };
+    workspace::tabMenuHooks().toggleTypingAll = [](QWidget *context, app::SessionTabs &tabs, app::TerminalTab &tab) {
+        if (WorkgroupService *service = WorkgroupService::of(tabs)) toggleLiveBroadcast(context, *service, &tab);
+    };
+}
+
+} // namespace teams

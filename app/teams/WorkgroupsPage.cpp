@@ -1,0 +1,327 @@
+#include "app/teams/WorkgroupsPage.h"
+
+#include "app/hosts/ListOptions.h"
+#include "app/kit/AnyIcon.h"
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/DeskLists.h"
+#include "app/kit/DeskTiles.h"
+#include "app/kit/Dialogs.h"
+#include "app/kit/Field.h"
+#include "app/kit/HoverBox.h"
+#include "app/kit/QvGlyph.h"
+#include "app/kit/Rows.h"
+#include "app/kit/T.h"
+#include "app/sessions/LockState.h"
+#include "app/teams/WorkgroupActions.h"
+#include "app/teams/WorkgroupService.h"
+#include "core_api/ShownText.h"
+#include "data/DevicePrefs.h"
+#include "data/teams/WorkgroupLines.h"
+#include "data/teams/WorkgroupTexts.h"
+#include "data/vault/AppData.h"
+#include "data/vault/ListChoices.h"
+#include "data/vault/VaultView.h"
+#include "data/vault/Workgroup.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace teams {
+
+namespace {
+
+using kit::T;
+
+// Labels come from the vault, which other devices and senders write.
+QString shownLabel(const vault::Workgroup &workgroup) { return core::shownFromServer(workgroup.label); }
+
+// A cell that takes its column's whole width.
+class WorkgroupCell final : public QWidget {
+public:
+    QSize sizeHint() const override { return {4096, 22}; }
+};
+
+} // namespace
+
+WorkgroupsPage::WorkgroupsPage(WorkgroupService &service, QWidget *parent) : QWidget(parent), _service(&service)
+{
+    setObjectName(QStringLiteral("workgroups-page"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _listHolder = new QWidget;
+    auto *holder = new QVBoxLayout(_listHolder);
+    holder->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(_listHolder, 1);
+    QPointer<WorkgroupsPage> self(this);
+    _keys = new kit::DeskEditShortcut(
+        this,
+        [self] {
+            if (self && self->_selected) self->open(self->_selected);
+        },
+        {}, [self] { return !self || !self->_service || self->_service->lock().locked(); });
+    connect(&service.data(), &vault::AppData::updated, this, &WorkgroupsPage::rebuild);
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &WorkgroupsPage::rebuild);
+    connect(&service, &WorkgroupService::changed, this, &WorkgroupsPage::rebuild);
+    rebuild();
+}
+
+WorkgroupsPage::~WorkgroupsPage() = default;
+
+void WorkgroupsPage::select(std::shared_ptr<vault::Workgroup> workgroup)
+{
+    _selected = std::move(workgroup);
+    rebuild();
+}
+
+void WorkgroupsPage::setQuery(const QString &query)
+{
+    _query = query;
+    rebuild();
+}
+
+void WorkgroupsPage::open(std::shared_ptr<vault::Workgroup> workgroup)
+{
+    if (!_service || !workgroup) return;
+    select(workgroup);
+    openWorkgroupAsking(this, *_service, workgroup);
+}
+
+void WorkgroupsPage::rebuildBar(bool any)
+{
+    if (_bar && _barFor == any) return;
+    const WorkgroupTexts t(_service->language());
+    QPointer<WorkgroupsPage> self(this);
+    std::vector<QWidget *> trailing;
+    _search = nullptr;
+    if (any) {
+        _search = new kit::DeskSearchField([self](const QString &text) {
+            if (self) self->setQuery(text);
+        });
+        _search->setObjectName(QStringLiteral("workgroups-search"));
+        _search->field()->setText(_query);
+        trailing.push_back(_search);
+        auto *gap = new QWidget;
+        gap->setFixedWidth(8);
+        trailing.push_back(gap);
+        auto *options = new hosts::ListOptionsMenu(vault::ListKind::workgroups(), std::nullopt, _service->language(),
+                                                   appdata::DevicePrefs::shared());
+        options->setObjectName(QStringLiteral("workgroups-options"));
+        trailing.push_back(options);
+    }
+    auto *bar = new kit::SectionBar(t.t("title"), trailing);
+    bar->setSizePolicy(QSizePolicy::Ignored, bar->sizePolicy().verticalPolicy());
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    if (_bar) {
+        column->removeWidget(_bar);
+        _bar->hide();
+        _bar->deleteLater();
+    }
+    column->insertWidget(0, bar);
+    _bar = bar;
+    _barFor = any;
+}
+
+void WorkgroupsPage::rebuild()
+{
+    if (!_service) return;
+    const auto &all = _service->data().workgroups;
+    if (_selected && std::find(all.begin(), all.end(), _selected) == all.end()) _selected = nullptr;
+    rebuildBar(!all.empty());
+    auto *holder = static_cast<QVBoxLayout *>(_listHolder->layout());
+    while (QLayoutItem *item = holder->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    holder->addWidget(buildList());
+}
+
+QWidget *WorkgroupsPage::buildList()
+{
+    const WorkgroupTexts t(_service->language());
+    const vault::AppData &data = _service->data();
+    if (data.workgroups.empty()) {
+        _selected = nullptr;
+        auto *empty = new kit::EmptyState(kit::AnyIcon::Source(kit::QvGlyph::group), t.t("emptyTitle"),
+                                          t.t("emptyText"));
+        empty->setObjectName(QStringLiteral("workgroups-empty"));
+        return empty;
+    }
+    const QHash<QString, QString> titles = hostTitles(data);
+    std::vector<std::shared_ptr<vault::Workgroup>> matching;
+    for (const auto &workgroup : data.workgroups)
+        if (kit::deskMatches(_query, searchFields(*workgroup, titles))) matching.push_back(workgroup);
+    if (_selected && std::find(matching.begin(), matching.end(), _selected) == matching.end()) _selected = nullptr;
+    if (matching.empty()) return kit::deskNoMatch();
+
+    const vault::ListChoice choice = vault::ListChoices::of(vault::ListKind::workgroups());
+    vault::ItemFacts<std::shared_ptr<vault::Workgroup>> facts;
+    facts.name = [](const std::shared_ptr<vault::Workgroup> &w) { return w->label; };
+    auto arranged = std::make_shared<std::vector<vault::ItemSection<std::shared_ptr<vault::Workgroup>>>>(
+        vault::VaultView::arrange(matching, facts, choice.sort, vault::ItemGroupBy::none));
+    QPointer<WorkgroupsPage> self(this);
+    kit::DeskSections::Options options;
+    options.view = choice.tiles() ? kit::DeskSections::View::tiles : kit::DeskSections::View::list;
+    for (const auto &section : *arranged) options.sections.push_back({std::nullopt, int(section.items.size())});
+    options.sectionTitle = [t](const kit::DeskSections::Section &) { return t.t("title"); };
+    options.headerRow = [t]() -> QWidget * {
+        kit::DenseRow::Options header;
+        header.header = true;
+        return new kit::DenseRow({{4, new kit::HeaderText(t.t("name"))},
+                                  {2, new kit::HeaderText(t.t("servers"))},
+                                  {2, new kit::HeaderText(t.t("windows"))},
+                                  {2, new QWidget}},
+                                 header);
+    };
+    options.row = [self, arranged](int section, int item) -> QWidget * {
+        return self ? self->rowOf((*arranged)[size_t(section)].items[size_t(item)]) : new QWidget;
+    };
+    options.tile = [self, arranged](int section, int item) -> QWidget * {
+        return self ? self->tileOf((*arranged)[size_t(section)].items[size_t(item)]) : new QWidget;
+    };
+    options.onEmptyTap = [self] {
+        if (self) self->select(nullptr);
+    };
+    auto *sections = new kit::DeskSections(options);
+    sections->setObjectName(QStringLiteral("workgroups-list"));
+    return sections;
+}
+
+QWidget *WorkgroupsPage::tileOf(const std::shared_ptr<vault::Workgroup> &workgroup)
+{
+    const WorkgroupTexts t(_service->language());
+    QPointer<WorkgroupsPage> self(this);
+    const QString label = shownLabel(*workgroup);
+    kit::DeskTile::Options o;
+    o.icon = new kit::DeskTileIcon(kit::QvGlyph::group);
+    o.title = label;
+    o.subtitle = serversLine(_service->data().checkWorkgroup(*workgroup), t);
+    auto *openAction = new kit::DeskFooterAction(t.t("open"), [self, workgroup] {
+        if (self) self->open(workgroup);
+    });
+    openAction->setObjectName(QStringLiteral("workgroup-open-") + workgroup->label);
+    // The action stands beside the footer line rather than in it: the line is too low for its
+    // focus box.
+    auto *footer = new QWidget;
+    auto *footerRow = new QHBoxLayout(footer);
+    footerRow->setContentsMargins(0, 0, 0, 0);
+    footerRow->setSpacing(6);
+    footerRow->addWidget(new kit::DeskTileFooter(nullptr, windowsLine(*workgroup, t), std::nullopt, nullptr), 1,
+                         Qt::AlignVCenter);
+    footerRow->addWidget(openAction, 0, Qt::AlignVCenter);
+    footer->setFixedHeight(openAction->sizeHint().height());
+    o.footer = footer;
+    o.selected = _selected == workgroup;
+    o.onTap = [self, workgroup] {
+        if (self) self->select(workgroup);
+    };
+    o.onDoubleTap = [self, workgroup] {
+        if (self) self->open(workgroup);
+    };
+    o.onSecondaryTap = [self, workgroup](QPoint global) {
+        if (self) self->itemMenu(workgroup, global);
+    };
+    auto *tile = new kit::DeskTile(o);
+    tile->setObjectName(QStringLiteral("workgroup-") + workgroup->label);
+    return tile;
+}
+
+QWidget *WorkgroupsPage::rowOf(const std::shared_ptr<vault::Workgroup> &workgroup)
+{
+    const WorkgroupTexts t(_service->language());
+    QPointer<WorkgroupsPage> self(this);
+    auto *name = new WorkgroupCell;
+    auto *nameRow = new QHBoxLayout(name);
+    nameRow->setContentsMargins(0, 0, 0, 0);
+    nameRow->setSpacing(8);
+    nameRow->addWidget(new kit::EntryIcon(kit::AnyIcon::Source(kit::QvGlyph::group)));
+    nameRow->addWidget(new kit::CellText(shownLabel(*workgroup), kit::CellText::strong), 1);
+    auto *servers = new kit::CellText(serversLine(_service->data().checkWorkgroup(*workgroup), t),
+                                      kit::CellText::muted);
+    auto *windows = new kit::CellText(QString::number(workgroup->windows.size()), kit::CellText::muted);
+    auto *button = new QWidget;
+    auto *buttonRow = new QHBoxLayout(button);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->addStretch(1);
+    auto *openButton = new kit::FlatButton(t.t("open"), [self, workgroup] {
+        if (self) self->open(workgroup);
+    });
+    openButton->setObjectName(QStringLiteral("workgroup-open-") + workgroup->label);
+    buttonRow->addWidget(openButton);
+    kit::DenseRow::Options options;
+    options.selected = _selected == workgroup;
+    options.onTap = [self, workgroup] {
+        if (self) self->select(workgroup);
+    };
+    options.onDoubleTap = [self, workgroup] {
+        if (self) self->open(workgroup);
+    };
+    options.onContextMenu = [self, workgroup](QPoint global) {
+        if (self) self->itemMenu(workgroup, global);
+    };
+    auto *row = new kit::DenseRow({{4, name}, {2, servers}, {2, windows}, {2, button}}, options);
+    row->setObjectName(QStringLiteral("workgroup-") + workgroup->label);
+    return row;
+}
+
+void WorkgroupsPage::itemMenu(const std::shared_ptr<vault::Workgroup> &workgroup, QPoint global)
+{
+    select(workgroup);
+    const WorkgroupTexts t(_service->language());
+    QMenu *menu = kit::makeMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<WorkgroupsPage> self(this);
+    auto later = [self](std::function<void(WorkgroupsPage &)> act) {
+        return [self, act] {
+            QMetaObject::invokeMethod(
+                self,
+                [self, act] {
+                    if (self) act(*self);
+                },
+                Qt::QueuedConnection);
+        };
+    };
+    connect(kit::addMenuItem(menu, QStringLiteral("workgroup-menu-open"), t.t("open")), &QAction::triggered, this,
+            later([workgroup](WorkgroupsPage &p) { p.open(workgroup); }));
+    menu->addSeparator();
+    connect(kit::addMenuItem(menu, QStringLiteral("workgroup-menu-rename"), t.t("rename")), &QAction::triggered, this,
+            later([workgroup](WorkgroupsPage &p) { p.rename(workgroup); }));
+    menu->addSeparator();
+    connect(kit::addMenuItem(menu, QStringLiteral("workgroup-menu-remove"), t.t("delete")), &QAction::triggered, this,
+            later([workgroup](WorkgroupsPage &p) { p.remove(workgroup); }));
+    menu->popup(global);
+}
+
+QCoro::Task<void> WorkgroupsPage::rename(std::shared_ptr<vault::Workgroup> workgroup)
+{
+    if (!_service || !workgroup) co_return;
+    QPointer<WorkgroupsPage> self(this);
+    const QString title = WorkgroupTexts(_service->language()).t("rename");
+    const QString current = workgroup->label;
+    const std::optional<QString> name = co_await kit::dialogs::askName(this, title, current);
+    if (!self || !_service || !name) co_return;
+    const QString trimmed = name->trimmed();
+    if (trimmed.isEmpty() || trimmed == workgroup->label) co_return;
+    workgroup->label = trimmed;
+    if (WorkgroupService::Open open = _service->openOf(*workgroup)) open->label = trimmed;
+    _service->data().changed(workgroup->id);
+}
+
+QCoro::Task<void> WorkgroupsPage::remove(std::shared_ptr<vault::Workgroup> workgroup)
+{
+    if (!_service || !workgroup) co_return;
+    QPointer<WorkgroupsPage> self(this);
+    const WorkgroupTexts t(_service->language());
+    const QString title = t.t("removeTitle");
+    const QString text = t.t("removeText", {{QStringLiteral("label"), shownLabel(*workgroup)}});
+    const bool yes = co_await kit::dialogs::confirmRemove(this, title, text);
+    if (!yes || !self || !_service) co_return;
+    _service->data().trash(workgroup);
+}
+
+} // namespace teams
