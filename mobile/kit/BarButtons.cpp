@@ -1,6 +1,7 @@
 #include "mobile/kit/BarButtons.h"
 
 #include "app/kit/QvIcons.h"
+#include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneIcons.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/PhoneText.h"
@@ -45,11 +46,33 @@ BarButton::BarButton(kit::AnyIcon::Source icon, const QString &label, std::funct
     setHighlight(false);
     setEnabled(bool(onPressed));
     setFixedSize(44, 44);
-    if (onPressed) connect(this, &QAbstractButton::clicked, this, [onPressed] { onPressed(); });
+    if (onPressed)
+        connect(this, &QAbstractButton::clicked, this, [this, onPressed] {
+            if (_round) Haptic::select();
+            onPressed();
+        });
+}
+
+void BarButton::setRound(bool round)
+{
+    _round = round;
+    update();
 }
 
 void BarButton::paintContent(QPainter &p)
 {
+    if (_round) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle(3, 3, 38, 38);
+        QColor fill = Ws::fill.resolve(this);
+        if (isDown()) fill = fill.darker(112);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawEllipse(circle);
+        const QColor ink = isEnabled() ? _color.value_or(Ws::accent).resolve(this) : Ws::tertiary.resolve(this);
+        phoneicon::paint(p, _icon, QRectF(12, 12, 20, 20), ink);
+        return;
+    }
     QColor colour = isEnabled() ? _color.value_or(Ws::accent).resolve(this) : Ws::tertiary.resolve(this);
     if (isDown()) colour.setAlphaF(0.55f);
     const QRectF box = rect();

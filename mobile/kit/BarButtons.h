@@ -38,6 +38,11 @@ public:
     BarButton(kit::AnyIcon::Source icon, const QString &label, std::function<void()> onPressed,
               std::optional<RoleColor> color = std::nullopt, const QString &key = {}, QWidget *parent = nullptr);
     QSize sizeHint() const override { return {44, 44}; }
+    // Drawn and felt as a round bar button (a circle 38 across in the fill colour, the icon at 20,
+    // the selection haptic on a tap): how a page's bar button shows in a vault bar. It stays this
+    // widget, so the page keeps showing, hiding and enabling it.
+    void setRound(bool round);
+    bool round() const { return _round; }
 
 protected:
     void paintContent(QPainter &painter) override;
@@ -45,6 +50,7 @@ protected:
 private:
     kit::AnyIcon::Source _icon;
     std::optional<RoleColor> _color;
+    bool _round = false;
 };
 
 // The back chevron (26, accent) and the previous page's title; closes the current page of the

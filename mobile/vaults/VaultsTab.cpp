@@ -5,6 +5,7 @@
 #include "data/vault/SyncService.h"
 #include "data/vaults/VaultChoices.h"
 #include "mobile/hosts/ServersPage.h"
+#include "mobile/kit/BarButtons.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/LargePage.h"
 #include "mobile/kit/PhoneIcons.h"
@@ -301,7 +302,12 @@ QWidget *VaultsTab::bar(QWidget *trailing)
             [this] { _vaults.syncTapped(this); }, Ws::warning, QStringLiteral("vaults-sync"));
         buttons.push_back(warning);
     }
-    if (trailing) buttons.push_back(trailing);
+    if (trailing) {
+        // The page's bar button shows as a round one here, keeping its icon, label, action and key.
+        if (auto *plain = qobject_cast<BarButton *>(trailing)) plain->setRound(true);
+        for (auto *inner : trailing->findChildren<BarButton *>()) inner->setRound(true);
+        buttons.push_back(trailing);
+    }
     if (_vaults.section() == PhoneSection::servers) {
         auto *select = new RoundBarButton(
             checkCircleGlyph, texts.t("select"),

@@ -9,6 +9,7 @@
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersPage.h"
 #include "mobile/kit/ActionSheet.h"
+#include "mobile/kit/BarButtons.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/shell/PhoneShell.h"
 #include "mobile/vaults/PhoneDrawer.h"
@@ -143,7 +144,14 @@ protected:
 
 TEST_F(VaultsTabSelect, SelectFollowsTheServersInScopeStartsTheSelectionAndItsBarMovesThroughTheCore)
 {
-    ASSERT_TRUE(harness.find<mobile::vaults::VaultBar>(QStringLiteral("vaults-bar")));
+    auto *vaultBar = harness.find<mobile::vaults::VaultBar>(QStringLiteral("vaults-bar"));
+    ASSERT_TRUE(vaultBar);
+    // The page's own "+" lies in the vault bar as a round button, the page's same widget.
+    auto *add = harness.find<mobile::BarButton>(QStringLiteral("servers-add"));
+    ASSERT_TRUE(add);
+    EXPECT_TRUE(add->round());
+    EXPECT_TRUE(vaultBar->isAncestorOf(add));
+    EXPECT_EQ(add->size(), QSize(44, 44));
     auto *page = serversPage();
     ASSERT_TRUE(page);
     EXPECT_FALSE(harness.shows(QStringLiteral("vaults-select"))) << "one server: nothing to select among";
