@@ -30,11 +30,14 @@ class SessionTabs;
 namespace mobile {
 class LargePage;
 }
+namespace mobile::vaults {
+class VaultCard;
+}
 
 namespace mobile::hosts {
 
 class LiftedRow;
-class VaultCard;
+using vaults::VaultCard;
 
 // The holder the phone vaults tab keeps for its "Select" button: the top servers page puts its
 // start-selecting action here while it lives.

@@ -16,7 +16,6 @@
 #include "data/vaults/ListParts.h"
 #include "l10n/gen/Texts.h"
 #include "mobile/hosts/PhoneList.h"
-#include "mobile/hosts/ServerCards.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/BarButtons.h"
 #include "mobile/kit/FittedSheet.h"
@@ -25,12 +24,14 @@
 #include "mobile/kit/LargePage.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneDialogs.h"
+#include "mobile/kit/PhoneMarks.h"
 #include "mobile/kit/PhoneToast.h"
 #include "mobile/kit/SheetBar.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextAlert.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
+#include "mobile/vaults/ListCards.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -185,7 +186,7 @@ public:
             _rows->addSpacing(40);
             _rows->addWidget(none);
         } else {
-            auto *header = new hosts::VaultSectionHeader(t.t("servers"), int(candidates.size()));
+            auto *header = new vaults::VaultSectionHeader(t.t("servers"), int(candidates.size()));
             _rows->addWidget(header);
             for (const auto &host : candidates) {
                 const QString id = host->id;
@@ -503,22 +504,31 @@ QWidget *WorkgroupsPhonePage::card(const std::shared_ptr<vault::Workgroup> &work
     const QString label = shown(workgroup->label);
     QPointer<WorkgroupsPhonePage> self(this);
 
-    auto *icon = new hosts::CardIcon(kit::QvGlyph::group, compact);
+    auto *icon = new vaults::CardIcon(kit::QvGlyph::group, compact);
     if (live) {
         icon->setLink(Ws::success);
         icon->setObjectName(QStringLiteral("workgroup-live-") + workgroup->label);
     }
-    hosts::VaultCard::Parts parts;
+    vaults::VaultCard::Parts parts;
     parts.icon = icon;
     parts.title = label;
     if (compact) {
         parts.subtitle = servers + QStringLiteral(" \u00b7 ") + detail;
         if (!live && !check.production.empty())
-            parts.badges.push_back(new hosts::CardBadge(t.t("production"), Ws::danger));
+            parts.badges.push_back(new vaults::CardBadge(t.t("production"), Ws::danger));
     } else {
         parts.subtitle = servers;
-        auto *bottom = new TextBlock(detail, Ws::caption.sized(12), Ws::secondary, 1);
+        auto *bottom = new QWidget;
         bottom->setObjectName(QStringLiteral("workgroup-detail-") + workgroup->label);
+        auto *row = new QHBoxLayout(bottom);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        if (!workgroup->windows.empty() && !workgroup->windows.front().tabs.empty()) {
+            auto *glyph = new LayoutGlyph(workgroup->windows.front().tabs.front().layout, Ws::secondary);
+            glyph->setFixedSize(20, 14);
+            row->addWidget(glyph, 0, Qt::AlignVCenter);
+        }
+        row->addWidget(new TextBlock(detail, Ws::caption.sized(12), Ws::secondary, 1), 1);
         parts.bottomRow = bottom;
     }
     parts.compact = compact;
@@ -527,13 +537,13 @@ QWidget *WorkgroupsPhonePage::card(const std::shared_ptr<vault::Workgroup> &work
     parts.onTap = [self, services, workgroup] {
         if (self && self->_service) openWorkgroupPhone(self, services, *self->_service, workgroup);
     };
-    auto *card = new hosts::VaultCard(parts);
+    auto *card = new vaults::VaultCard(parts);
     card->setObjectName(parts.key);
     card->setAccessibleName(label);
     QStringList value{servers, detail};
     if (live) value << t.t("connected");
     card->setAccessibleDescription(value.join(QStringLiteral(", ")));
-    connect(card, &hosts::VaultCard::liftReleased, this, [self, workgroup](QPoint) {
+    connect(card, &vaults::VaultCard::liftReleased, this, [self, workgroup](QPoint) {
         if (self) self->menu(workgroup);
     });
     std::vector<SwipeAction> actions;

@@ -458,13 +458,22 @@ TEST(WorkgroupPages, DesktopTilesAndRowsAndThePhoneCards)
     EXPECT_FALSE(w.find(QStringLiteral("workgroup-live-Deploy night")));
     EXPECT_TRUE(live->accessibleDescription().endsWith(QStringLiteral("Connected")));
     EXPECT_TRUE(live->accessibleDescription().startsWith(QStringLiteral("2 servers, 1 missing")));
-    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
-        kit::T::usePalette(brightness);
-        kit::buildTheme();
-        mobile::Ws::setBrightness(context, brightness);
+    for (const bool tiles : {false, true}) {
+        vault::ListChoices::set(vault::ListKind::workgroups(), tiles ? vault::ItemView::tiles : vault::ItemView::list,
+                                std::nullopt, std::nullopt);
         workgroupSettle();
-        EXPECT_TRUE(context->grab().save(workgroupShot(
-            QStringLiteral("workgroups-phone-%1.png")
-                .arg(brightness == kit::Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light")))));
+        if (tiles) {
+            EXPECT_TRUE(w.find(QStringLiteral("workgroup-detail-Morning"))) << "a tile's detail row";
+        }
+        for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+            kit::T::usePalette(brightness);
+            kit::buildTheme();
+            mobile::Ws::setBrightness(context, brightness);
+            workgroupSettle();
+            EXPECT_TRUE(context->grab().save(workgroupShot(
+                QStringLiteral("workgroups-phone-%1-%2.png")
+                    .arg(tiles ? QStringLiteral("tiles") : QStringLiteral("rows"),
+                         brightness == kit::Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light")))));
+        }
     }
 }
