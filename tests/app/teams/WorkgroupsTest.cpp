@@ -278,7 +278,14 @@ TEST(WorkgroupService, ReopeningLeavesOutGoneAndTrashedServers)
     w.data.trash(b);
     std::erase(w.data.hosts, gone);
 
+    // The live server comes from a vault whose sender is not verified: it is named before opening.
+    a->vaultId = QStringLiteral("shared-1");
+    w.data.unverified = {QStringLiteral("shared-1")};
     const teams::OpenChecks checks = teams::checkBeforeOpening(w.data, *saved);
+    EXPECT_EQ(checks.unverified, QStringList{QStringLiteral("a")});
+    EXPECT_TRUE(checks.production.isEmpty());
+    w.data.unverified.clear();
+    a->vaultId.reset();
     EXPECT_EQ(checks.live, 1);
     EXPECT_EQ(checks.leftOut, 2) << "one in the trash, one gone";
     EXPECT_EQ(teams::serversLine(w.data.checkWorkgroup(*saved), teams::WorkgroupTexts("en")),
