@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QStringTokenizer>
 #include <QTimer>
 #include <QUrl>
 
@@ -178,7 +179,19 @@ qint64 LeakCheck::breachCount(const QString &password, const QString &body)
             return 0;
         }
     }
-    return parseRange(body).value(sha1Upper(password).mid(5), 0);
+    // One row is wanted: the answer is scanned for it, not parsed into a table.
+    const QString suffix = sha1Upper(password).mid(5);
+    for (const QStringView raw : QStringTokenizer(body, u'\n')) {
+        const QStringView line = raw.trimmed();
+        const qsizetype colon = line.indexOf(u':');
+        if (colon < 0 || line.left(colon).trimmed().compare(suffix, Qt::CaseInsensitive) != 0) continue;
+        const QStringView rest = line.mid(colon + 1);
+        if (rest.contains(u':')) continue;
+        bool ok = false;
+        const qint64 count = rest.trimmed().toLongLong(&ok);
+        if (ok && count > 0) return count;
+    }
+    return 0;
 }
 
 QCoro::Task<QString> LeakCheck::fetchRange(QString prefix) { return fetchRange(std::move(prefix), LeakRangeOptions()); }

@@ -34,6 +34,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace mobile::accountpage {
 
 using ::account::AccountTexts;
@@ -212,15 +214,28 @@ void AccountPage::rebuild()
         sections = againView();
         break;
     }
+    const bool keepDevices = std::find(sections.begin(), sections.end(), _devices.data()) != sections.end();
     keepingFocus(this, [&] {
-        while (QLayoutItem *item = _column->takeAt(0)) {
-            if (QWidget *old = item->widget()) {
+        // The kept section stays where it is in the column, with its measured heights.
+        for (int at = _column->count() - 1; at >= 0; --at) {
+            QWidget *old = _column->itemAt(at)->widget();
+            if (old && old == _devices && keepDevices) continue;
+            if (old == _devices) _devices = nullptr;
+            delete _column->takeAt(at);
+            if (old) {
                 old->hide();
                 old->deleteLater();
             }
-            delete item;
         }
-        for (QWidget *section : sections) _column->addWidget(section);
+        int at = 0;
+        for (QWidget *section : sections) {
+            if (section == _devices && keepDevices) {
+                if (_column->indexOf(section) < 0) _column->insertWidget(at, section);
+            } else {
+                _column->insertWidget(at, section);
+            }
+            ++at;
+        }
     });
 }
 
@@ -337,8 +352,10 @@ std::vector<QWidget *> AccountPage::signedInView()
         auto *section = new Section(rows, look);
         section->setObjectName(QStringLiteral("account-sign-in-recovery"));
         sections.push_back(section);
-        if (hooks.devicesSection)
-            if (QWidget *devices = hooks.devicesSection(_vault, _language)) sections.push_back(devices);
+        // The devices section loads and follows its list itself: it is kept across rebuilds, so
+        // a sync notice neither asks the server for the devices again nor makes their rows anew.
+        if (!_devices && hooks.devicesSection) _devices = hooks.devicesSection(_vault, _language);
+        if (_devices) sections.push_back(_devices);
     }
 
     std::vector<QWidget *> vaultRows;

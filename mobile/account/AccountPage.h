@@ -86,6 +86,8 @@ private:
     bool _askCode = false, _askKey = false;
     std::unique_ptr<enrolment::CodeWaitHost> _waits;
     enrolment::CodeWait *_wait = nullptr;
+    // The devices section, kept while the signed-in view shows it.
+    QPointer<QWidget> _devices;
     bool _rebuildQueued = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

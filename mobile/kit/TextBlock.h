@@ -2,7 +2,12 @@
 
 #include "mobile/kit/Ws.h"
 
+#include <QFont>
 #include <QWidget>
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace mobile {
 
@@ -35,12 +40,20 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void forgetMeasures();
+
     QString _text;
     TextStyle _style;
     RoleColor _colour;
     int _maxLines;
     int _weight;
     Qt::Alignment _align;
+    // The last measures, for the font they were made with: lines at a few widths.
+    static constexpr size_t kMeasuresKept = 6;
+    mutable std::vector<std::pair<int, int>> _measured;
+    mutable QFont _measuredFont;
+    mutable std::optional<double> _naturalWidth;
+    mutable QFont _naturalFont;
 };
 
 } // namespace mobile
