@@ -165,6 +165,23 @@ OpenChecks checkBeforeOpening(const vault::AppData &data, const vault::Workgroup
     return out;
 }
 
+std::optional<OpenQuestion> openQuestion(const OpenChecks &checks, const WorkgroupTexts &t)
+{
+    if (checks.production.isEmpty() && checks.unverified.isEmpty()) return std::nullopt;
+    QStringList listed = checks.production;
+    for (const QString &title : checks.unverified)
+        if (!listed.contains(title)) listed << title;
+    OpenQuestion question;
+    if (!checks.production.isEmpty()) question.warnings << t.count("production", int(checks.production.size()));
+    if (!checks.unverified.isEmpty())
+        question.warnings << t.t("unverifiedLine",
+                                 {{QStringLiteral("names"), checks.unverified.join(QStringLiteral(", "))}});
+    question.title = t.t("productionTitle");
+    question.block = listed.join(QLatin1Char('\n'));
+    question.confirm = t.t("open");
+    return question;
+}
+
 QCoro::Task<void> openWorkgroupAsking(QWidget *context, WorkgroupService &service,
                                       std::shared_ptr<vault::Workgroup> workgroup)
 {
@@ -192,19 +209,9 @@ QCoro::Task<void> openWorkgroupAsking(QWidget *context, WorkgroupService &servic
         say(context, t.t("noneAvailable"));
         co_return;
     }
-    if (!checks.production.isEmpty() || !checks.unverified.isEmpty()) {
-        QStringList listed = checks.production;
-        for (const QString &title : checks.unverified)
-            if (!listed.contains(title)) listed << title;
-        QStringList warnings;
-        if (!checks.production.isEmpty()) warnings << t.count("production", int(checks.production.size()));
-        if (!checks.unverified.isEmpty())
-            warnings << t.t("unverifiedLine",
-                            {{QStringLiteral("names"), checks.unverified.join(QStringLiteral(", "))}});
-        const QString title = t.t("productionTitle");
-        const QString block = listed.join(QLatin1Char('\n'));
-        const QString confirm = t.t("open");
-        const bool yes = co_await kit::dialogs::askBeforeInput(context, title, block, warnings, confirm);
+    if (const std::optional<OpenQuestion> question = openQuestion(checks, t)) {
+        const bool yes = co_await kit::dialogs::askBeforeInput(context, question->title, question->block,
+                                                               question->warnings, question->confirm);
         if (!yes || !self) co_return;
     }
     co_await service.reopen(workgroup);

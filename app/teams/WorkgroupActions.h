@@ -8,8 +8,10 @@
 // page and the workgroup pages.
 
 #include "app/teams/WorkgroupService.h"
+#include "data/teams/WorkgroupTexts.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -58,5 +60,15 @@ struct OpenChecks {
     int live = 0;
 };
 OpenChecks checkBeforeOpening(const vault::AppData &data, const vault::Workgroup &workgroup);
+
+// The question before such a reopening, desktop and phone alike: those hosts listed once each, a
+// warning line for each kind; none when there are neither.
+struct OpenQuestion {
+    QString title;
+    QString block;
+    QStringList warnings;
+    QString confirm;
+};
+std::optional<OpenQuestion> openQuestion(const OpenChecks &checks, const WorkgroupTexts &t);
 
 } // namespace teams

@@ -311,19 +311,9 @@ QCoro::Task<void> openWorkgroupPhone(QWidget *context, Services services, Workgr
         toastIn(context, t.t("noneAvailable"));
         co_return;
     }
-    if (!checks.production.isEmpty() || !checks.unverified.isEmpty()) {
-        QStringList listed = checks.production;
-        for (const QString &title : checks.unverified)
-            if (!listed.contains(title)) listed << title;
-        QStringList warnings;
-        if (!checks.production.isEmpty()) warnings << t.count("production", int(checks.production.size()));
-        if (!checks.unverified.isEmpty())
-            warnings << t.t("unverifiedLine",
-                            {{QStringLiteral("names"), checks.unverified.join(QStringLiteral(", "))}});
-        const QString title = t.t("productionTitle");
-        const QString block = listed.join(QLatin1Char('\n'));
-        const QString confirm = t.t("open");
-        const bool yes = co_await PhoneDialogs::askBeforeInput(context, title, block, warnings, confirm);
+    if (const std::optional<::teams::OpenQuestion> question = ::teams::openQuestion(checks, t)) {
+        const bool yes = co_await PhoneDialogs::askBeforeInput(context, question->title, question->block,
+                                                               question->warnings, question->confirm);
         if (!yes || !where || !self) co_return;
     }
     const WorkgroupService::Open opened = co_await service.reopen(workgroup);
