@@ -161,8 +161,10 @@ if [ "$app_asan" != 0 ]; then
     nice -n 19 cmake --build build-asan -j $jobs --target ${fuzzers[*]}" >$fuzz_dir/background.log 2>&1 &
   background=$!
   # The live programs (the real core, sshd, shells, a vault on a private keyring), with the leak
-  # suppressions of tools/lsan-app.supp (system libraries only, each with its reason).
-  ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions="$PWD/tools/lsan-app.supp" \
+  # suppressions of tools/lsan-app.supp (system libraries only, each with its reason). g++ 12's
+  # leak check crashed at exit reading a dynamic TLS entry of a module already unloaded; without
+  # __tls_get_addr interception it reads static TLS alone, which can only report more, never less.
+  ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions="$PWD/tools/lsan-app.supp" \
       UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
       run_tests build-asan-app -j "$test_jobs" -L '^live$'
   stage_done app-sanitizer-tests
