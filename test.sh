@@ -162,7 +162,7 @@ if [ "$app_asan" != 0 ]; then
   background=$!
   # The live programs (the real core, sshd, shells, a vault on a private keyring), with the leak
   # suppressions of tools/lsan-app.supp (system libraries only, each with its reason). g++ 12's
-  # leak check crashed at exit reading a dynamic TLS entry of a module already unloaded; without
+  # leak check crashed at exit on a dynamic TLS entry whose address was not valid; without
   # __tls_get_addr interception it reads static TLS alone, which can only report more, never less.
   ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions="$PWD/tools/lsan-app.supp" \
       UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
