@@ -55,6 +55,8 @@ constexpr const char *kUsage = R"(Usage: quorvane-sync [options]
   --google-authorize-url URL, --google-token-url URL, --google-issuer ISS
                           the provider's endpoints (default Google's; https only)
   --places FILE           the table of places of IP networks (QUORVANE_SYNC_PLACES)
+  --share-data-limit MB   what one shared terminal may relay in all before it ends (default 4096;
+                          QUORVANE_SYNC_SHARE_DATA_LIMIT)
   --release-file FILE     the latest release of each platform, read at each request
                           (QUORVANE_SYNC_RELEASE_FILE; PROTOCOL.md, Releases)
   --smtp HOST:PORT        deliver the outbox to this SMTP server (QUORVANE_SYNC_SMTP)
@@ -93,6 +95,7 @@ constexpr Option kOptions[] = {
     {"--google-issuer", "QUORVANE_SYNC_GOOGLE_ISSUER", true},
     {"--places", "QUORVANE_SYNC_PLACES", true},
     {"--release-file", "QUORVANE_SYNC_RELEASE_FILE", true},
+    {"--share-data-limit", "QUORVANE_SYNC_SHARE_DATA_LIMIT", true},
     {"--smtp", "QUORVANE_SYNC_SMTP", true},
     {"--smtp-security", "QUORVANE_SYNC_SMTP_SECURITY", true},
     {"--smtp-from", "QUORVANE_SYNC_SMTP_FROM", true},
@@ -210,6 +213,8 @@ int main(int argc, char **argv)
         apiOptions.testMode = testMode;
         apiOptions.keysFile = value("--keys", postgres.empty() ? data + ".keys" : "quorvane-sync.keys");
         apiOptions.releaseFile = value("--release-file");
+        apiOptions.shareDataLimit =
+            uint64_t(number(value("--share-data-limit", "4096"), "--share-data-limit", 1, 1 << 20)) << 20;
         qvsync::Api api(apiOptions, pool);
         // A connection for each worker, opened now rather than by the first requests.
         try {
@@ -270,7 +275,7 @@ int main(int argc, char **argv)
             auto &access = std::get<qvsync::Api::WatchAccess>(answer);
             return qvsync::WatchGrant{std::move(access.vaults), std::move(access.accountId), std::move(access.session)};
         };
-        qvsync::HttpServer http(server, handle, {authorizeWatch, wakes.get()});
+        qvsync::HttpServer http(server, handle, {authorizeWatch, wakes.get()}, &api.shares());
         const bool v6 = server.address.find(':') != std::string::npos;
         signOnService->setPublicUrl(std::string(http.tls() ? "https" : "http") + "://" + (v6 ? "[" : "") +
                                     server.address + (v6 ? "]" : "") + ":" + std::to_string(http.port()));

@@ -52,6 +52,7 @@ struct HttpServer::Impl {
     ServerOptions options;
     Handler handler;
     WatchHooks watchHooks;
+    Shares *shares = nullptr;
     // Open connections by client address: what one client may hold of the process's descriptors.
     // Before the context: the connections still open when the server stops are destroyed with it,
     // and each gives its count back here as it goes.
@@ -241,6 +242,22 @@ struct HttpServer::Impl {
                 close = true;
             } else if (ec) {
                 break; // closed, reset or timed out
+            } else if (websocket::is_upgrade(parser.get()) && shares &&
+                       std::string(parser.get().target()).rfind("/api/v1/shares/", 0) == 0) {
+                auto &req = parser.get();
+                const std::string target(req.target());
+                std::optional<Shares::Seat> seat;
+                try {
+                    seat = shares->authorize(target.substr(0, target.find('?')),
+                                             std::string(req[http::field::authorization]));
+                } catch (const Refusal &r) {
+                    out = Api::refusal(r.status, r.code, r.detail);
+                }
+                if (seat) {
+                    co_await shareSocket(stream, parser.release(), std::move(*seat));
+                    co_return;
+                }
+                close = true;
             } else if (websocket::is_upgrade(parser.get()) && watchHooks.authorize) {
                 auto &req = parser.get();
                 const auto client = clientOf(peer, req.base());
@@ -343,6 +360,135 @@ struct HttpServer::Impl {
             };
             co_await asio::async_write(stream, parts, whole, asio::redirect_error(asio::use_awaitable, ec));
             if (ec || close) break;
+        }
+    }
+
+    // One socket of a shared terminal as the relay sees it: what is queued for the client, and
+    // the bell that wakes its writer.
+    struct ShareQueue final : SharePeer, std::enable_shared_from_this<ShareQueue> {
+        struct Out {
+            std::string bytes;
+            bool binary = false;
+            bool latestWins = false;
+        };
+        // A client that reads less than this holds behind is dropped: its host's session never waits.
+        static constexpr size_t kMaxQueued = 16u << 20;
+        std::mutex mutex;
+        std::deque<Out> out;
+        size_t queued = 0;
+        bool closing = false;  // close once the queue is sent
+        bool finished = false; // the client closed, or the line failed
+        asio::steady_timer bell;
+        explicit ShareQueue(asio::any_io_executor e) : bell(e) { }
+        void ring()
+        {
+            asio::post(bell.get_executor(), [self = shared_from_this()] { self->bell.cancel(); });
+        }
+        void deliver(std::string message, bool binary, bool latestWins) override
+        {
+            {
+                std::lock_guard lock(mutex);
+                if (closing || finished) return;
+                if (latestWins) {
+                    for (auto &queuedOut : out)
+                        if (queuedOut.latestWins) {
+                            queued = queued - queuedOut.bytes.size() + message.size();
+                            queuedOut.bytes = std::move(message);
+                            ring();
+                            return;
+                        }
+                }
+                queued += message.size();
+                out.push_back({std::move(message), binary, latestWins});
+                if (queued > kMaxQueued) {
+                    out.clear();
+                    closing = true;
+                }
+            }
+            ring();
+        }
+        void close() override
+        {
+            {
+                std::lock_guard lock(mutex);
+                closing = true;
+            }
+            ring();
+        }
+    };
+
+    // Serves one socket of a share until either side closes it: the reader hands what the client
+    // sends to the relay, the writer sends what the relay queued for it.
+    template<typename Stream>
+    asio::awaitable<void> shareSocket(Stream &stream, http::request<http::string_body> req, Shares::Seat seat)
+    {
+        beast::get_lowest_layer(stream).expires_never();
+        websocket::stream<Stream &> ws(stream);
+        auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+        timeouts.keep_alive_pings = true;
+        ws.set_option(timeouts);
+        ws.set_option(websocket::stream_base::decorator(
+            [](websocket::response_type &res) { res.set(http::field::server, "quorvane-sync"); }));
+        ws.read_message_max(1u << 20);
+        beast::error_code ec;
+        co_await ws.async_accept(req, asio::redirect_error(asio::use_awaitable, ec));
+        if (ec) co_return;
+        auto queue = std::make_shared<ShareQueue>(co_await asio::this_coro::executor);
+        Shares *relay = shares;
+        if (!relay->attach(seat, queue)) queue->close();
+        auto readerDone = std::make_shared<bool>(false);
+        asio::co_spawn(
+            co_await asio::this_coro::executor,
+            [&ws, queue, relay, seat, readerDone]() -> asio::awaitable<void> {
+                beast::flat_buffer buffer;
+                for (;;) {
+                    beast::error_code readError;
+                    co_await ws.async_read(buffer, asio::redirect_error(asio::use_awaitable, readError));
+                    if (readError) break;
+                    const auto data = buffer.cdata();
+                    relay->received(seat, std::string_view(static_cast<const char *>(data.data()), data.size()),
+                                    ws.got_binary());
+                    buffer.consume(buffer.size());
+                }
+                {
+                    std::lock_guard lock(queue->mutex);
+                    queue->finished = true;
+                }
+                *readerDone = true;
+                queue->ring();
+            },
+            asio::detached);
+        bool closeOurs = false;
+        for (;;) {
+            std::optional<ShareQueue::Out> next;
+            {
+                std::lock_guard lock(queue->mutex);
+                if (queue->finished) break;
+                if (!queue->out.empty()) {
+                    next = std::move(queue->out.front());
+                    queue->out.pop_front();
+                    queue->queued -= next->bytes.size();
+                } else if (queue->closing) {
+                    closeOurs = true;
+                    break;
+                }
+            }
+            if (next) {
+                ws.binary(next->binary);
+                co_await ws.async_write(asio::buffer(next->bytes), asio::redirect_error(asio::use_awaitable, ec));
+                if (ec) break;
+                continue;
+            }
+            queue->bell.expires_at(asio::steady_timer::time_point::max());
+            co_await queue->bell.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+        }
+        relay->detach(seat, queue.get());
+        if (closeOurs)
+            co_await ws.async_close(websocket::close_code::normal, asio::redirect_error(asio::use_awaitable, ec));
+        if (!*readerDone) beast::get_lowest_layer(stream).socket().shutdown(tcp::socket::shutdown_both, ec);
+        while (!*readerDone) {
+            queue->bell.expires_at(asio::steady_timer::time_point::max());
+            co_await queue->bell.async_wait(asio::redirect_error(asio::use_awaitable, ec));
         }
     }
 
@@ -583,8 +729,10 @@ struct HttpServer::Impl {
     }
 };
 
-HttpServer::HttpServer(ServerOptions options, Handler handler, WatchHooks watch) : _impl(std::make_unique<Impl>())
+HttpServer::HttpServer(ServerOptions options, Handler handler, WatchHooks watch, Shares *shares)
+    : _impl(std::make_unique<Impl>())
 {
+    _impl->shares = shares;
     _impl->watchHooks = std::move(watch);
     _impl->options = std::move(options);
     _impl->handler = std::move(handler);

@@ -70,7 +70,8 @@ public:
     // Answers through `Respond` once, from any thread, possibly after it returned.
     using Handler = std::function<void(const HttpRequest &, Respond)>;
     // Binds the listening socket; throws std::runtime_error when it cannot.
-    HttpServer(ServerOptions options, Handler handler, WatchHooks watch = {});
+    // `shares`, when given, serves the sockets of shared terminals (/api/v1/shares/...).
+    HttpServer(ServerOptions options, Handler handler, WatchHooks watch = {}, Shares *shares = nullptr);
     ~HttpServer();
     uint16_t port() const;
     // Whether `text` is an IPv4 or IPv6 address as options name them.

@@ -72,6 +72,13 @@ Api::Api(Options options, std::shared_ptr<store::Pool> pool)
     store::Schema::migrate(*db);
     _accounts.prepare(*db, options.keysFile);
     if (db->dialect() == store::Dialect::Sqlite) db->script("PRAGMA secure_delete = OFF");
+    Shares::Options shares;
+    shares.testMode = options.testMode;
+    shares.dataLimit = options.shareDataLimit;
+    _shares = std::make_unique<Shares>(shares, [this] {
+        auto clockDb = _pool->acquire();
+        return _clock.nowMs(*clockDb);
+    });
 }
 
 HttpResponse Api::refusal(int status, const std::string &code, const std::string &detail, const std::string &ref)
@@ -156,6 +163,63 @@ std::variant<Api::WatchAccess, HttpResponse> Api::authorizeWatch(const HttpReque
         std::fprintf(stderr, "quorvane-sync: the watch failed (%s): %s\n", ref.c_str(), e.what());
         return refusal(500, "internal", "The server could not complete the request", ref);
     }
+}
+
+std::optional<HttpResponse> Api::routeShares(store::Database &db, const HttpRequest &request, const Caller &caller)
+{
+    const std::string path = request.path();
+    const auto post = [&] {
+        if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
+        return fields::bodyObject(request.body);
+    };
+    if (path == "/join/" || path == "/join") {
+        if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
+        // Linux lets no app claim a site's links: the page hands the invitation, which lives in
+        // the fragment and so never reaches this server, to the app's own link.
+        HttpResponse page{
+            200,
+            R"(<!doctype html><meta charset="utf-8"><title>Join a shared terminal</title>)"
+            R"(<p>Opening Quorvane…</p><script>location.replace("quorvane://join"+location.hash)</script>)"};
+        page.contentType = "text/html; charset=utf-8";
+        return page;
+    }
+    if (path == "/api/v1/shares") {
+        const json body = post();
+        SignedIn who;
+        try {
+            who = _accounts.authenticate(db, caller);
+        } catch (const Refusal &r) {
+            if (r.code == "unauthorized") throw Refusal(401, "sign_in_required", "Sign in to share a terminal");
+            throw;
+        }
+        return HttpResponse{200, _shares->create(who.accountId, body, _clock.nowMs(db)).dump()};
+    }
+    if (path == "/api/v1/shares/join") {
+        const json body = post();
+        return HttpResponse{200, _shares->join(db, body, request.peerAddress, _clock.nowMs(db)).dump()};
+    }
+    constexpr std::string_view prefix = "/api/v1/shares/";
+    if (path.rfind(prefix, 0) == 0) {
+        const std::string rest = path.substr(prefix.size());
+        const auto slash = rest.find('/');
+        const std::string action = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+        if (action == "invite") {
+            post();
+            return HttpResponse{
+                200, _shares->newInvite(rest.substr(0, slash), request.authorization, _clock.nowMs(db)).dump()};
+        }
+        if (action == "host" || action.rfind("guests/", 0) == 0)
+            throw Refusal(400, "malformed_request", "A share's socket is a WebSocket (RFC 6455)");
+    }
+    if (_options.testMode && request.peerIsLoopback) {
+        if (path == "/test/v1/share-relay" && request.method == "GET")
+            return HttpResponse{200, json{{"bytes", toBase64(asBytes(_shares->recorded()))}}.dump()};
+        if (path == "/test/v1/share-swap" && request.method == "POST") {
+            _shares->setSwapKeys(fields::boolean(post(), "on"));
+            return HttpResponse{200, "{}"};
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<HttpResponse> Api::route(store::Database &db, const HttpRequest &request, const Respond *respond)
@@ -261,6 +325,7 @@ std::optional<HttpResponse> Api::route(store::Database &db, const HttpRequest &r
         }
     }
     if (path == "/api/v1/watch") throw Refusal(400, "malformed_request", "The watch is a WebSocket (RFC 6455)");
+    if (auto answer = routeShares(db, request, caller)) return std::move(*answer);
     if (path == "/api/v1/vaults") {
         if (request.method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
         return ok(_sync.vaults(db, _accounts.authenticate(db, caller)));

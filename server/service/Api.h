@@ -3,6 +3,7 @@
 #include "server/service/Accounts.h"
 #include "server/service/Recovery.h"
 #include "server/service/Reports.h"
+#include "server/service/Shares.h"
 #include "server/service/Sync.h"
 
 #include <functional>
@@ -58,6 +59,8 @@ public:
         std::string keysFile = "quorvane-sync.keys";
         // The operator's file of the latest releases (Releases.h); none: no release is named.
         std::string releaseFile;
+        // Bytes a shared terminal may relay in all before it ends with "data_limit".
+        uint64_t shareDataLimit = 4ull << 30;
     };
     Api(Options options, std::shared_ptr<store::Pool> pool);
 
@@ -79,6 +82,8 @@ public:
         std::string session;
     };
     std::variant<WatchAccess, HttpResponse> authorizeWatch(const HttpRequest &request);
+    // The relay of shared terminals, whose sockets the front end serves.
+    Shares &shares() { return *_shares; }
     // Whether a request is a step of signing in (its start or its finish): an exponentiation in
     // the group that anyone may ask for without a session, which the front end runs apart from
     // the signed-in devices' requests.
@@ -91,6 +96,7 @@ public:
 private:
     // The answer, or nothing when it was left to `respond` (only ever given with one).
     std::optional<HttpResponse> route(store::Database &db, const HttpRequest &request, const Respond *respond);
+    std::optional<HttpResponse> routeShares(store::Database &db, const HttpRequest &request, const Caller &caller);
     // The refusal that a failure is answered with.
     static HttpResponse failureAnswer(const HttpRequest &request, std::exception_ptr failure);
 
@@ -102,6 +108,7 @@ private:
     Clock _clock;
     Reports _reports;
     std::shared_ptr<SignOn> _signOn;
+    std::unique_ptr<Shares> _shares;
 };
 
 } // namespace qvsync

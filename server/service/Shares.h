@@ -1,0 +1,114 @@
+#pragma once
+
+#include "server/service/Refusal.h"
+
+#include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace qvsync {
+
+namespace store {
+class Database;
+}
+
+// One socket of a share as the front end holds it. Both calls come from any thread and must
+// return at once: they only queue.
+class SharePeer {
+public:
+    virtual ~SharePeer() = default;
+    // A message for the client: binary (relayed ciphertext with its routing header) or text
+    // (an event of the relay, JSON). A message marked `latestWins` replaces one so marked that
+    // this client has not been sent yet: a slow guest gets the newest screen, not every screen.
+    virtual void deliver(std::string message, bool binary, bool latestWins) = 0;
+    // Sends what is queued, then closes the socket.
+    virtual void close() = 0;
+};
+
+// The relay of shared terminals (PROTOCOL.md, "Shared terminals"). A share lives in the process
+// that registered it, with one socket for its host and one per guest; the relay forwards only
+// sealed bytes and routing headers, and ends a share after its lifetime or its data limit.
+class Shares final {
+public:
+    struct Options {
+        int64_t lifetimeMs = 8ll * 3600 * 1000;
+        int64_t inviteMs = 10ll * 60 * 1000;
+        uint64_t dataLimit = 4ull << 30;
+        size_t maxGuests = 8;
+        // A host away longer than this has left: its guests hear that the share ended.
+        int64_t hostAwayMs = 120 * 1000;
+        // Test mode: relayed bytes are kept for /test/v1/share-relay.
+        bool testMode = false;
+    };
+    // The server's time (the test clock in test mode).
+    using Now = std::function<int64_t()>;
+
+    Shares(Options options, Now now);
+    ~Shares();
+    Shares(const Shares &) = delete;
+    Shares &operator=(const Shares &) = delete;
+
+    // HTTP: throw Refusal.
+    nlohmann::json create(const std::string &accountId, const nlohmann::json &body, int64_t now);
+    nlohmann::json newInvite(const std::string &shareId, const std::string &authorization, int64_t now);
+    // Code guesses are counted per client address in the store.
+    nlohmann::json join(store::Database &db, const nlohmann::json &body, const std::string &clientAddress, int64_t now);
+
+    // Sockets. `authorize` names who a socket upgrade is, or refuses it.
+    struct Seat {
+        std::string share;
+        std::string guest; // empty for the host
+    };
+    Seat authorize(const std::string &path, const std::string &authorization) const;
+    // False when the share ended meanwhile (the socket is then closed at once).
+    bool attach(const Seat &seat, const std::shared_ptr<SharePeer> &peer);
+    void detach(const Seat &seat, const SharePeer *peer);
+    void received(const Seat &seat, std::string_view message, bool binary);
+
+    // Test hooks.
+    std::string recorded() const;
+    void setSwapKeys(bool on);
+
+    // Ends what is past its time; the sweeper calls it every second.
+    void sweep();
+
+    static constexpr size_t kIdBytes = 16;
+
+private:
+    struct Share;
+    struct Guest;
+    void endLocked(Share &share, const std::string &reason);
+    void eraseLocked(const std::string &shareId);
+    void countLocked(Share &share, size_t bytes);
+    void record(std::string_view bytes);
+    Share *findLocked(const std::string &shareId);
+    static void tellHost(Share &share, const nlohmann::json &event);
+    static void tellGuests(Share &share, const nlohmann::json &event);
+    std::string swapped(Share &share, const std::string &guest, std::string payload, bool fromGuest);
+
+    const Options _options;
+    const Now _now;
+    mutable std::mutex _mutex;
+    std::map<std::string, std::unique_ptr<Share>> _shares;
+    std::map<std::string, std::string> _invites;   // invite id -> share
+    std::map<std::string, std::string> _codes;     // code -> share
+    std::map<std::string, std::string> _terminals; // account + terminal -> share
+    mutable std::mutex _recordMutex;
+    std::string _recorded;
+    bool _swapKeys = false;
+    std::mutex _sweepMutex;
+    std::condition_variable _sweepWake;
+    bool _stopping = false;
+    std::thread _sweeper;
+};
+
+} // namespace qvsync

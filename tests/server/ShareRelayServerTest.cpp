@@ -1,0 +1,121 @@
+// The relay of shared terminals over HTTP: who may register a share, what an invite lets in and
+// for how long, and how join codes hold up against guessing. The sockets are tested through the
+// core (tests/zelvik/share).
+#include "support/AccountClient.h"
+#include "support/ServerFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace qvsync;
+using namespace qvsync::test;
+using nlohmann::json;
+
+namespace {
+
+class ShareRelayServerTest : public ServerFixture {
+protected:
+    // A request with the share's own authorization (the host's secret), as the core sends it.
+    Reply postAsHost(const std::string &target, const std::string &secret) const
+    {
+        const std::string body = "{}";
+        return _server->raw("POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                            "Authorization: Share " + secret +
+                            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                            "\r\n\r\n" + body);
+    }
+    void moveClock(int64_t offsetMs) const
+    {
+        ASSERT_EQ(_server->post("/test/v1/clock", {{"offset_ms", offsetMs}}).status, 200);
+    }
+};
+
+TEST_P(ShareRelayServerTest, OnlyASignedInDeviceSharesAndATerminalIsSharedOnce)
+{
+    EXPECT_EQ(_server->post("/api/v1/shares", {{"terminal", "t1"}}).code(), "sign_in_required");
+    EXPECT_EQ(_server->post("/api/v1/shares", {{"terminal", "t1"}}, std::string(64, 'a')).code(), "sign_in_required");
+    const std::string token = Client{*_server}.signUp("host@example.com");
+    const Reply first = _server->post("/api/v1/shares", {{"terminal", "t1"}}, token);
+    ASSERT_EQ(first.status, 200) << first.body;
+    const json share = first.json();
+    EXPECT_EQ(share["code"].get<std::string>().size(), 8u);
+    EXPECT_EQ(share["max_guests"], 8);
+    EXPECT_EQ(share["invite_expires_at"].get<int64_t>() + 8 * 3600 * 1000 - 10 * 60 * 1000,
+              share["expires_at"].get<int64_t>());
+    EXPECT_EQ(_server->post("/api/v1/shares", {{"terminal", "t1"}}, token).code(), "share_active");
+    EXPECT_EQ(_server->post("/api/v1/shares", {{"terminal", "t2"}}, token).status, 200);
+}
+
+TEST_P(ShareRelayServerTest, AnInviteLetsOneGuestInForTenMinutes)
+{
+    const std::string token = Client{*_server}.signUp("host@example.com");
+    const json share = _server->post("/api/v1/shares", {{"terminal", "t"}}, token).json();
+    const std::string secret = share["secret"];
+    const std::string invitePath = "/api/v1/shares/" + share["share"].get<std::string>() + "/invite";
+
+    struct Case {
+        const char *what;
+        json body;
+        const char *code; // empty: let in
+    };
+    const json byLink{{"invite", share["invite"]}};
+    std::string spaced = share["code"];
+    spaced = spaced.substr(0, 4) + "-" + spaced.substr(4);
+    for (auto &c : spaced) c = static_cast<char>(std::tolower(c));
+    const Case first[] = {
+        {"not a link", {{"invite", "zz"}}, "invalid_link"},
+        {"not a code", {{"code", "ABC"}}, "invalid_link"},
+        {"an unknown link", {{"invite", std::string(32, '0')}}, "invite_gone"},
+        {"an unknown code", {{"code", "ABCDEFGH"}}, "code_gone"},
+        {"the link", byLink, ""},
+        {"the link again", byLink, "invite_gone"},
+        {"its code, as a person types it", {{"code", spaced}}, "code_gone"},
+    };
+    for (const auto &c : first) {
+        const Reply r = _server->post("/api/v1/shares/join", c.body);
+        EXPECT_EQ(r.code(), c.code) << c.what << ": " << r.body;
+        if (!*c.code) {
+            EXPECT_EQ(r.json()["share"], share["share"]);
+            EXPECT_EQ(r.json()["guest"].get<std::string>().size(), 32u);
+        }
+    }
+
+    // A new invite ends the one before; its code lets in once, and not after ten minutes.
+    const Reply renewed = postAsHost(invitePath, secret);
+    ASSERT_EQ(renewed.status, 200) << renewed.body;
+    const Reply stale = postAsHost(invitePath, secret);
+    EXPECT_EQ(_server->post("/api/v1/shares/join", {{"code", renewed.json()["code"]}}).code(), "code_gone");
+    EXPECT_EQ(_server->post("/api/v1/shares/join", {{"code", stale.json()["code"]}}).status, 200);
+    EXPECT_EQ(postAsHost(invitePath, "0" + secret.substr(1)).status, 401);
+    const json late = postAsHost(invitePath, secret).json();
+    moveClock(10 * 60 * 1000 + 1);
+    EXPECT_EQ(_server->post("/api/v1/shares/join", {{"invite", late["invite"]}}).code(), "invite_gone");
+    EXPECT_EQ(_server->post("/api/v1/shares/join", {{"code", late["code"]}}).code(), "code_gone");
+}
+
+TEST_P(ShareRelayServerTest, GuestsAreBoundedAndCodeGuessesSlowedPerClientAddress)
+{
+    const std::string token = Client{*_server}.signUp("host@example.com");
+    const json share = _server->post("/api/v1/shares", {{"terminal", "t"}}, token).json();
+    const std::string invitePath = "/api/v1/shares/" + share["share"].get<std::string>() + "/invite";
+    ASSERT_EQ(_server->post("/api/v1/shares/join", {{"code", share["code"]}}).status, 200);
+    for (int i = 1; i < 8; ++i) {
+        const json invite = postAsHost(invitePath, share["secret"]).json();
+        ASSERT_EQ(_server->post("/api/v1/shares/join", {{"invite", invite["invite"]}}).status, 200) << i;
+    }
+    const json ninth = postAsHost(invitePath, share["secret"]).json();
+    EXPECT_EQ(_server->post("/api/v1/shares/join", {{"invite", ninth["invite"]}}).code(), "guest_limit");
+
+    // Ten wrong codes from one address; the right one from there waits, from another it does not.
+    const json other = _server->post("/api/v1/shares", {{"terminal", "u"}}, token).json();
+    for (const char last : std::string("23456789AB"))
+        EXPECT_EQ(
+            _server->postFrom("127.0.0.3", "/api/v1/shares/join", {{"code", std::string("ZZZZZZZ") + last}}).code(),
+            "code_gone");
+    EXPECT_EQ(_server->postFrom("127.0.0.3", "/api/v1/shares/join", {{"code", other["code"]}}).code(), "rate_limited");
+    EXPECT_EQ(_server->postFrom("127.0.0.4", "/api/v1/shares/join", {{"code", other["code"]}}).status, 200);
+}
+
+// Shares live in the process that holds their sockets; the store only counts code guesses.
+INSTANTIATE_TEST_SUITE_P(Engines, ShareRelayServerTest, ::testing::Values(Engine::Sqlite), engineName);
+
+} // namespace
