@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 namespace terminal {
 
@@ -17,5 +18,13 @@ struct TerminalFont {
     // the monospace family lacks. emoji puts the colour emoji font first (text with U+FE0F).
     QFont qfont(bool bold, bool italic, bool emoji = false) const;
 };
+
+// The terminal font families the app offers, the default ("JetBrains Mono") first.
+const QStringList &terminalFontFamilies();
+// Those of them this machine can draw (installed, or shipped and registered with the app); the
+// default family always, as the app depends on it.
+QStringList offeredTerminalFontFamilies();
+// The family a picker marks for a stored one: itself while it is offered, else the default.
+QString shownTerminalFontFamily(const QString &family);
 
 } // namespace terminal

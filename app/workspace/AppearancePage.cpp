@@ -11,6 +11,7 @@
 #include "app/workspace/PanelViews.h"
 #include "data/vault/AppData.h"
 #include "data/vault/CustomTheme.h"
+#include "terminal/TerminalFont.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -43,27 +44,7 @@ ThemeSplit splitThemes(const std::vector<terminal::TerminalTheme> &themes, const
     return split;
 }
 
-const QStringList &offeredFontFamilies()
-{
-    static const QStringList families{QStringLiteral("JetBrains Mono"),
-                                      QStringLiteral("Anonymous Pro"),
-                                      QStringLiteral("Atkinson Hyperlegible Mono"),
-                                      QStringLiteral("Cascadia Code"),
-                                      QStringLiteral("Fira Code"),
-                                      QStringLiteral("Geist Mono"),
-                                      QStringLiteral("Hack"),
-                                      QStringLiteral("IBM Plex Mono"),
-                                      QStringLiteral("Inconsolata"),
-                                      QStringLiteral("Martian Mono"),
-                                      QStringLiteral("Red Hat Mono"),
-                                      QStringLiteral("Roboto Mono"),
-                                      QStringLiteral("Source Code Pro"),
-                                      QStringLiteral("Space Mono"),
-                                      QStringLiteral("Ubuntu Mono"),
-                                      QStringLiteral("Victor Mono"),
-                                      QStringLiteral("Menlo")};
-    return families;
-}
+QStringList offeredFontFamilies() { return terminal::offeredTerminalFontFamilies(); }
 
 ThemePromptSample::ThemePromptSample(terminal::TerminalTheme theme, QString family, QWidget *parent)
     : QWidget(parent), _theme(std::move(theme)), _family(std::move(family))
@@ -190,8 +171,8 @@ void AppearancePage::rebuild()
     // Font family.
     _list->addWidget(panelHeading(texts.t(QStringLiteral("font"))));
     gap(4);
-    const QStringList &families = offeredFontFamilies();
-    const QString family = families.contains(_look.font().family) ? _look.font().family : families.first();
+    const QStringList families = offeredFontFamilies();
+    const QString family = terminal::shownTerminalFontFamily(_look.font().family);
     QList<kit::Choice::Option> options;
     for (const QString &f : families) options.push_back({f, f});
     auto *choice = new kit::Choice(QString(), family, options, [self](const QVariant &value) {

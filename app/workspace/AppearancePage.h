@@ -24,8 +24,9 @@ struct ThemeSplit {
 };
 ThemeSplit splitThemes(const std::vector<terminal::TerminalTheme> &themes, const QString &query = {});
 
-// The font families offered, in the order shown.
-const QStringList &offeredFontFamilies();
+// The font families offered, in the order shown: the terminal's own list, as far as this machine
+// can draw them.
+QStringList offeredFontFamilies();
 
 // A one-line prompt sample painted in a theme's colours and the terminal font's family.
 class ThemePromptSample final : public QWidget {

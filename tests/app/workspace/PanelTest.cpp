@@ -816,8 +816,12 @@ TEST(AppearanceRules, ThemesSplitByKindAndQuery)
     split = workspace::splitThemes(themes, QStringLiteral("zzz"));
     EXPECT_TRUE(split.dark.empty() && split.light.empty());
     EXPECT_EQ(split.product.size(), 2u);
-    EXPECT_EQ(workspace::offeredFontFamilies().size(), 17);
-    EXPECT_EQ(workspace::offeredFontFamilies().last(), QStringLiteral("Menlo"));
+    // The terminal's list as far as this machine draws it: JetBrains Mono first, no macOS font.
+    const QStringList offered = workspace::offeredFontFamilies();
+    ASSERT_FALSE(offered.isEmpty());
+    EXPECT_EQ(offered.first(), QStringLiteral("JetBrains Mono"));
+    EXPECT_FALSE(offered.contains(QStringLiteral("Menlo")));
+    EXPECT_EQ(terminal::terminalFontFamilies().size(), 16);
 }
 
 TEST_F(Panel, AppearancePageSetsFontSizeAndTheme)
