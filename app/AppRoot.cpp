@@ -35,6 +35,7 @@
 #include "app/workspace/JoinWorkspace.h"
 #include "core_api/ReplyPorts.h"
 #include "mobile/shell/JoinPhone.h"
+#include "mobile/terminal/JoinTermSettings.h"
 
 namespace app {
 
@@ -67,6 +68,7 @@ void joinAreas(HostContext host)
     agents::joinAgents(host);
     applock::joinLock();
     mobile::joinPhone(host);
+    mobile::joinTermSettings();
     joinAreasToCome();
     if (host.vaultOpened)
         shell::setShellFactory(

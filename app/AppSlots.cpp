@@ -21,7 +21,6 @@
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/ShellRail.h"
 #include "app/shell/ShellSeams.h"
-#include "app/shell/TerminalSettingsPage.h"
 #include "app/shell/WindowManager.h"
 #include "app/snippets/commands/SnippetsPage.h"
 #include "app/workspace/NewTabPage.h"
@@ -42,6 +41,7 @@
 #include "mobile/forms/FormPages.h"
 #include "mobile/forms/GroupForm.h"
 #include "mobile/hosts/ServersHooks.h"
+#include "mobile/terminal/TerminalSettingsPage.h"
 #include "mobile/vaults/VaultSelector.h"
 #include "mobile/vaults/VaultsTab.h"
 
@@ -69,7 +69,7 @@ std::vector<HookSlot> hookSlots()
     add("workspace::tabMenuHooks().addServer", bool(workspace::tabMenuHooks().addServer));
     add("workspace::tabMenuHooks().toggleTypingAll", bool(workspace::tabMenuHooks().toggleTypingAll));
     add("workspace::tabMenuHooks().connectionDetails", bool(workspace::tabMenuHooks().connectionDetails));
-    add("shell::TerminalSettingsPage::hideSections()", bool(shell::TerminalSettingsPage::hideSections()));
+    add("mobile::TerminalSettingsPage::hideSections()", bool(mobile::TerminalSettingsPage::hideSections()));
     add("workspace::tabMenuHooks().hideAlways", bool(workspace::tabMenuHooks().hideAlways));
     add("workspace::tabMenuHooks().setHideAlways", bool(workspace::tabMenuHooks().setHideAlways));
     add("workspace::newTabHooks().join", bool(workspace::newTabHooks().join));

@@ -6,9 +6,9 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/SessionMade.h"
 #include "app/sessions/Tabs.h"
-#include "app/shell/TerminalSettingsPage.h"
 #include "app/workspace/TabMenuHooks.h"
 #include "app/workspace/TabView.h"
+#include "mobile/terminal/TerminalSettingsPage.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 
@@ -46,8 +46,8 @@ void joinHideSensitive()
         if (!hide || !personal) return;
         showCoveredValue(context, *hide, session, global, column, *personal, row);
     };
-    shell::TerminalSettingsPage::hideSections() = [](QObject &lifetime, const QString &language,
-                                                     std::function<void()> rebuild) -> std::vector<QWidget *> {
+    mobile::TerminalSettingsPage::hideSections() = [](QObject &lifetime, const QString &language,
+                                                      std::function<void()> rebuild) -> std::vector<QWidget *> {
         auto *controller = dynamic_cast<app::AppController *>(&lifetime);
         if (!controller) return {};
         return hideSettingsSections(hideFor(*controller), language, std::move(rebuild));

@@ -13,7 +13,6 @@
 #include "app/shell/GeneralSettingsPage.h"
 #include "app/shell/SecuritySettingsPage.h"
 #include "app/shell/SettingsRowList.h"
-#include "app/shell/TerminalSettingsPage.h"
 #include "app/shell/UpdatePages.h"
 #include "app/themes/UiAppearance.h"
 #include "data/LanguageSettings.h"
@@ -195,8 +194,6 @@ QWidget *settingsPageOf(SettingsVault vault, const appdata::ProfileRow &row, con
     if (row.kind == K::group && row.group == appdata::SettingsGroup::general) return new GeneralSettingsPage(language);
     if (row.kind == K::group && row.group == appdata::SettingsGroup::security)
         return new SecuritySettingsPage(vault, vault.get<app::LockState>().appLock(), language);
-    if (row.kind == K::group && row.group == appdata::SettingsGroup::terminal)
-        return new TerminalSettingsPage(vault, language);
     // The other groups and rows belong to their own areas; without them the sheet says the part
     // is not available yet.
     return services().otherPage ? services().otherPage(vault, row) : nullptr;

@@ -1,4 +1,4 @@
-# The settings window with its list and pages (general, terminal, security, about), the shortcut list,
+# The settings window with its list and pages (general, security, about), the shortcut list,
 # and the update pages with the host's updater.
 set(QV_MAKER_SITE_HOST "quorvane.com" CACHE STRING "The maker's site: download pages of update answers must be on it")
 add_library(qv_app_shell_settings STATIC
@@ -10,7 +10,6 @@ add_library(qv_app_shell_settings STATIC
   SettingsRowList.cpp
   SettingsWindow.cpp
   ShortcutList.cpp
-  TerminalSettingsPage.cpp
   UpdatePages.cpp
 )
 target_include_directories(qv_app_shell_settings PUBLIC ${CMAKE_SOURCE_DIR})

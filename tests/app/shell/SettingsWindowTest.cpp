@@ -32,6 +32,7 @@
 #include "mobile/kit/Tile.h"
 #include "mobile/kit/ValueRow.h"
 #include "mobile/kit/Ws.h"
+#include "mobile/terminal/JoinTermSettings.h"
 #include "tablet/TabletFormSheet.h"
 #include "tablet/TabletSettings.h"
 #include "terminal/TerminalRenderer.h"
@@ -97,6 +98,7 @@ protected:
         shell::SettingsServices services;
         services.appearance = appearance.get();
         shell::installSettingsSeams(services);
+        mobile::joinTermSettings(); // the Terminal and Sessions groups
         appearance->choose(themes::UiTheme::light);
         QDir().mkpath(QFileInfo(l10n::LanguageSettings::instance().file()).absolutePath());
         l10n::LanguageSettings::instance().choose(QStringLiteral("en"));
@@ -429,6 +431,7 @@ TEST_F(SettingsWindowTest, BoldInBrightColoursReachesEveryPane)
 {
     auto &prefs = appdata::DevicePrefs::shared();
     prefs.boldIsBright = false;
+    prefs.settingsMore = {QStringLiteral("terminal")}; // the bold row sits in the more part
     controller->setSessionCore(std::make_shared<FakeCore>());
     controller->openLocal();
     const auto bright = [&](size_t tab) {
@@ -439,7 +442,7 @@ TEST_F(SettingsWindowTest, BoldInBrightColoursReachesEveryPane)
     show(shell::SettingsTab::general);
     find<QAbstractButton>(QStringLiteral("settings-row-terminal"))->click();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(page()->inherits("shell::TerminalSettingsPage")) << page()->metaObject()->className();
+    ASSERT_TRUE(page()->inherits("mobile::TerminalSettingsPage")) << page()->metaObject()->className();
     const QStringList texts = textsOf(page());
     EXPECT_TRUE(texts.contains(QStringLiteral("Bold text in bright colors")))
         << texts.join(QLatin1Char('|')).toStdString();

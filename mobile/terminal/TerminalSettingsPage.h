@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/sessions/Uses.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace app {
+class OpenVault;
+class TerminalLook;
+} // namespace app
+
+namespace mobile {
+
+// The settings group "Terminal" on the phone, in the tablet sheet and in the desktop settings
+// window: text size, theme and font (the controller's, applied to every pane), then this device's
+// terminal choices, each stored through DevicePrefs.change and, where panes take it, given to
+// every open pane at once. Rarely changed ones sit in the "more" part. It holds no state: it is
+// built again whenever the look, the device settings or the vault data change.
+class TerminalSettingsPage final : public QWidget {
+    Q_OBJECT
+public:
+    using Services = app::Uses<app::OpenVault, app::TerminalLook>;
+    TerminalSettingsPage(Services services, const QString &language, QWidget *parent = nullptr);
+
+    // The sections of hiding sensitive data for the open vault (its lifetime object), from their
+    // area; left out while unset. `rebuild` builds the page again.
+    using HideSections = std::function<std::vector<QWidget *>(QObject &lifetime, const QString &language,
+                                                              std::function<void()> rebuild)>;
+    static HideSections &hideSections();
+
+    // The values the more part reminds of, in order: those advanced settings that differ from
+    // their defaults.
+    static QStringList changedAdvanced(const QString &language);
+
+private:
+    void rebuildSoon();
+    void rebuild();
+    QWidget *build();
+    std::vector<QWidget *> lookSections();
+    std::vector<QWidget *> choiceSections();
+    std::vector<QWidget *> moreSections();
+    void pushPage(QWidget *page);
+    void chooseUploadFolder();
+    void forgetHabits();
+
+    Services _services;
+    QPointer<QObject> _lifetime;
+    QString _language;
+    QWidget *_body = nullptr;
+    bool _queued = false;
+};
+
+} // namespace mobile
