@@ -8,8 +8,7 @@
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/TerminalLook.h"
 #include "app/shell/SettingsGroupPage.h"
-#include "app/themes/MyThemes.h"
-#include "app/themes/ThemePicker.h"
+#include "app/themes/ThemeViews.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "mobile/editor/versions/FileHistoryClearRow.h"
@@ -165,15 +164,23 @@ std::vector<QWidget *> TerminalSettingsPage::lookSections()
         });
     auto *sizeRow = new ValueRow(t.t(QStringLiteral("textSize")), size);
     QPointer<TerminalSettingsPage> self(this);
+    // Every theme, the user's first, each with its swatch; the page has the navigator's back bar.
     auto *themes = valueRow(QStringLiteral("settings-theme"), t.t(QStringLiteral("allThemes")), look.theme().name,
-                            [self, alive] {
+                            [self, alive, &look] {
                                 if (!self || !alive) return;
-                                auto *mine = alive->findChild<themes::MyThemes *>();
-                                if (!mine) return;
-                                auto *picker = new themes::ThemePicker(*mine);
-                                picker->setObjectName(QStringLiteral("settings-theme-picker"));
-                                picker->setIncluded(mine->included());
-                                self->pushPage(picker);
+                                const SettingsTexts texts(self->_language);
+                                std::vector<Option> options;
+                                for (const auto &theme : look.themes())
+                                    options.push_back({theme.name, theme.name, new themes::ThemeSwatch(theme),
+                                                       QStringLiteral("theme-") + theme.name});
+                                self->pushPage(new OptionsPage(
+                                    texts.t(QStringLiteral("allThemes")), look.theme().name, std::move(options),
+                                    [alive, &look](const QVariant &value) {
+                                        if (!alive) return;
+                                        for (const auto &theme : look.themes())
+                                            if (theme.name == value.toString()) return look.setTheme(theme);
+                                    },
+                                    texts.t(QStringLiteral("fontBack"))));
                             });
     auto *font = valueRow(QStringLiteral("settings-font"), t.t(QStringLiteral("font")),
                           terminal::shownTerminalFontFamily(look.font().family), [self] {

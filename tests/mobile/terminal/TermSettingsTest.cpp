@@ -46,6 +46,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QTemporaryDir>
 
@@ -278,6 +279,15 @@ TEST(TermSettings, EachPlaceChangesTheOpenPanesAtOnce)
         EXPECT_EQ(session.renderer().theme().name, w.controller->theme().name);
         EXPECT_EQ(chipName, w.controller->theme().name) << "the chip speaks the whole name";
 
+        // All themes: the list with the current one checked; a pick sets it on the pane and closes.
+        tapRow(navigator, QStringLiteral("settings-theme"));
+        ASSERT_TRUE(navigator->top()->inherits("mobile::OptionsPage"));
+        const QString picked = w.controller->themes().back().name;
+        tapButton(navigator, QStringLiteral("theme-") + picked);
+        EXPECT_EQ(w.controller->theme().name, picked);
+        EXPECT_EQ(session.renderer().theme().name, picked);
+        EXPECT_TRUE(navigator->top()->inherits("mobile::TerminalSettingsPage")) << "back on the page";
+
         // The font row shows an unlisted family as the default; the picker sets one on the pane.
         QStringList rowTexts;
         for (auto *label :
@@ -335,6 +345,71 @@ TEST(TermSettings, ScrollbackReachesTheOpenPaneThroughTheCore)
     ASSERT_TRUE(spinUntil([&] { return session.renderer().scrollback() > 0; }, 5000));
     EXPECT_LE(session.renderer().scrollback(), 1000u) << "the core keeps no more than chosen";
     EXPECT_GE(session.renderer().scrollback(), 900u);
+}
+
+// The page follows the device settings: suggestions off hides the prediction and shows path
+// completion off and fixed while its stored value stays; the more part's reminder lists what
+// differs from the defaults, in order; a blank upload folder becomes /tmp; Ask off forgets.
+TEST(TermSettings, RowsFollowTheDeviceSettings)
+{
+    SettingsWorld w;
+    prefs().change([](appdata::DevicePrefs &p) { p.settingsMore = {QStringLiteral("terminal")}; });
+    std::unique_ptr<QWidget> holder;
+    mobile::PhoneNavigator *navigator = openOnPhone(w, appdata::SettingsGroup::terminal, "terminal", holder);
+    ASSERT_TRUE(navigator);
+    const auto pathSwitch = [&] {
+        return shownIn<mobile::HapticSwitch>(navigator, QStringLiteral("settings-path-suggestions-switch"));
+    };
+    ASSERT_TRUE(shownIn<QWidget>(navigator, QStringLiteral("settings-predict-next")));
+    ASSERT_TRUE(pathSwitch() && pathSwitch()->isEnabled() && pathSwitch()->value());
+
+    tapButton(navigator, QStringLiteral("settings-suggestions-switch"));
+    EXPECT_FALSE(prefs().suggestions);
+    EXPECT_FALSE(shownIn<QWidget>(navigator, QStringLiteral("settings-predict-next")));
+    ASSERT_TRUE(pathSwitch());
+    EXPECT_FALSE(pathSwitch()->value()) << "shown off";
+    EXPECT_FALSE(pathSwitch()->isEnabled()) << "and fixed";
+    EXPECT_TRUE(prefs().pathSuggestions) << "while the stored choice stays";
+    tapButton(navigator, QStringLiteral("settings-suggestions-switch"));
+    ASSERT_TRUE(pathSwitch());
+    EXPECT_TRUE(pathSwitch()->value() && pathSwitch()->isEnabled());
+
+    // The reminder, in its order, whatever order the changes came in.
+    const QString en = QStringLiteral("en");
+    EXPECT_TRUE(mobile::TerminalSettingsPage::changedAdvanced(en).isEmpty());
+    prefs().change([](appdata::DevicePrefs &p) {
+        p.uploadFolder = QStringLiteral("/srv/in");
+        p.scrollback = 40000;
+        p.pathSuggestions = false;
+        p.boldIsBright = true;
+    });
+    EXPECT_EQ(mobile::TerminalSettingsPage::changedAdvanced(en),
+              (QStringList{QStringLiteral("Bold text in bright colors"), QStringLiteral("File and folder completion"),
+                           QStringLiteral("Scrollback"), QStringLiteral("Upload folder")}));
+    settingsSettle();
+
+    // The upload folder: a blank answer stores /tmp; a path is stored trimmed.
+    for (const auto &[typed, stored] : {std::pair{"  /data/drop  ", "/data/drop"}, std::pair{"   ", "/tmp"}}) {
+        SCOPED_TRACE(typed);
+        tapRow(navigator, QStringLiteral("settings-upload-folder"));
+        QLineEdit *field = nullptr;
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                settingsSettle();
+                field = shownIn<QLineEdit>(navigator->window(), QStringLiteral("alert-field"));
+                return field != nullptr;
+            },
+            5000));
+        field->setText(QString::fromLatin1(typed));
+        tapButton(navigator->window(), QStringLiteral("alert-accept"));
+        ASSERT_TRUE(spinUntil([&] { return prefs().uploadFolder == QLatin1String(stored); }, 5000))
+            << prefs().uploadFolder.toStdString();
+    }
+
+    // Ask off is stored; on a machine without the on-device model no model row shows either way.
+    tapButton(navigator, QStringLiteral("settings-ask-switch"));
+    EXPECT_FALSE(prefs().commandAssist);
+    EXPECT_FALSE(shownIn<QWidget>(navigator, QStringLiteral("settings-ask-model")));
 }
 
 // Forgetting learned habits clears what came before and where, and keeps the commands.
@@ -497,6 +572,12 @@ TEST(TermSettings, Screenshots)
             const QString phoneFile = settingsShot(
                 QStringLiteral("settings-%1-phone-%2.png").arg(QLatin1String(name), QLatin1String(shade)));
             EXPECT_TRUE(phone->grab().save(phoneFile)) << phoneFile.toStdString();
+            if (group == appdata::SettingsGroup::terminal) {
+                tapRow(phone, QStringLiteral("settings-font"));
+                const QString fontFile = settingsShot(
+                    QStringLiteral("settings-font-phone-%1.png").arg(QLatin1String(shade)));
+                EXPECT_TRUE(phone->grab().save(fontFile)) << fontFile.toStdString();
+            }
             mobile::PhoneNavigator *desk = openInWindow(w, group, name, holder);
             ASSERT_TRUE(desk);
             QWidget *window = shell::SettingsWindow::of(*w.controller).window();
