@@ -97,7 +97,30 @@ std::shared_ptr<Host> AppData::host(const std::optional<QString> &id) const { re
 std::shared_ptr<HostGroup> AppData::group(const std::optional<QString> &id) const { return firstWithId(groups, id); }
 std::shared_ptr<Identity> AppData::identity(const std::optional<QString> &id) const
 {
-    return firstWithId(identities, id);
+    if (auto saved = firstWithId(identities, id)) return saved;
+    return firstWithId(unsavedLogins, id);
+}
+
+bool AppData::isUnsavedLogin(const Identity &login) const
+{
+    return std::any_of(unsavedLogins.begin(), unsavedLogins.end(),
+                       [&](const auto &held) { return held.get() == &login; });
+}
+
+std::shared_ptr<Identity> AppData::spareLogin(const QString &username, const std::optional<QString> &vaultId) const
+{
+    QSet<QString> named;
+    for (const auto &h : hosts)
+        if (h->ssh.identityId) named.insert(*h->ssh.identityId);
+    for (const auto &h : trashedHosts)
+        if (h->ssh.identityId) named.insert(*h->ssh.identityId);
+    for (const auto &g : groups)
+        if (g->ssh.identityId) named.insert(*g->ssh.identityId);
+    for (const auto &login : identities)
+        if (!login->isVisible && login->username == username && !login->password && !login->keyId &&
+            login->label.isEmpty() && login->vaultId == vaultId && !named.contains(login->id))
+            return login;
+    return nullptr;
 }
 std::shared_ptr<SshKey> AppData::key(const std::optional<QString> &id) const { return firstWithId(keys, id); }
 std::shared_ptr<Snippet> AppData::snippet(const std::optional<QString> &id) const { return firstWithId(snippets, id); }

@@ -109,6 +109,9 @@ public:
     ItemList<SshKey> trashedKeys;
     ItemList<Snippet> trashedSnippets;
     ItemList<Workgroup> trashedWorkgroups;
+    // The logins of hosts that are not saved (a quick connection opened again from the connection
+    // history): found by id like the vault's, never written or synced.
+    ItemList<Identity> unsavedLogins;
 
     // Hook told of a remembered scope choice and of a scope that was dropped.
     std::function<void(const std::optional<QString> &)> onScopeChosen;
@@ -128,7 +131,12 @@ public:
     // --- lookups (live items only) ---
     std::shared_ptr<Host> host(const std::optional<QString> &id) const;
     std::shared_ptr<HostGroup> group(const std::optional<QString> &id) const;
+    // Also the logins of unsaved hosts.
     std::shared_ptr<Identity> identity(const std::optional<QString> &id) const;
+    bool isUnsavedLogin(const Identity &login) const;
+    // A hidden login of the vault with that user name, no secret, no label, that no host or group
+    // names: one a new host may take instead of adding a copy.
+    std::shared_ptr<Identity> spareLogin(const QString &username, const std::optional<QString> &vaultId) const;
     std::shared_ptr<SshKey> key(const std::optional<QString> &id) const;
     std::shared_ptr<Snippet> snippet(const std::optional<QString> &id) const;
 

@@ -175,8 +175,11 @@ bool ServerForm::canConnect() const
 
 std::shared_ptr<vault::Identity> ServerForm::linked() const
 {
-    if (isNew() || !_args.host) return nullptr;
-    return _vault.data().identity(_args.host->ssh.identityId);
+    if (!_args.host) return nullptr;
+    const auto login = _vault.data().identity(_args.host->ssh.identityId);
+    // A new server made from an unsaved host starts with that host's login.
+    if (isNew()) return login && _vault.data().isUnsavedLogin(*login) ? login : nullptr;
+    return login;
 }
 
 std::shared_ptr<vault::Identity> ServerForm::ownIdentity() const
@@ -336,6 +339,12 @@ std::shared_ptr<vault::Host> ServerForm::apply(bool quiet)
         if (current && current->isVisible) {
             ssh.identityId.reset();
             current = nullptr;
+        }
+        // An unsaved host's login stays out of the vault: the vault's spare hidden login of the
+        // same user is taken, else a new one is made below.
+        if (current && data.isUnsavedLogin(*current)) {
+            current = data.spareLogin(_user.trimmed(), target->vaultId);
+            ssh.identityId = current ? std::optional<QString>(current->id) : std::nullopt;
         }
         if (!current && (!_user.isEmpty() || !_password.isEmpty() || _keyId)) {
             current = std::make_shared<vault::Identity>();
