@@ -7,6 +7,7 @@
 #include "app/shell/ShellRail.h"
 #include "mobile/account/AccountPage.h"
 #include "mobile/account/ProfileTab.h"
+#include "mobile/connections/tab/ConnectionsTab.h"
 #include "mobile/containers/ContainersPhoneJoin.h"
 #include "mobile/files/browse/BrowseJoin.h"
 #include "mobile/files/browse/FolderPage.h"
@@ -28,6 +29,8 @@
 #include "mobile/terminal/JoinTerminalPieces.h"
 #include "mobile/terminal/PagePlace.h"
 #include "mobile/vaults/VaultsTab.h"
+
+#include <QPointer>
 
 namespace mobile {
 
@@ -79,6 +82,13 @@ void joinPhone(app::HostContext host)
         };
         pages.vaults = [&controller](PhoneShell &shell) -> QWidget * {
             return new vaults::VaultsTab(vaults::PhoneVaults::of(controller, shell));
+        };
+        // The Connections tab; its empty view leads to the Vaults tab.
+        pages.connections = [&controller](PhoneShell &shell) -> QWidget * {
+            QPointer<PhoneShell> guard(&shell);
+            return conntab::connectionsTabFor(controller, [guard] {
+                if (guard) guard->goTab(PhoneShell::vaultsTab);
+            });
         };
         // The profile tab, whose rows open their pages on the tab's navigator.
         pages.profile = [&controller](PhoneShell &) -> QWidget * {

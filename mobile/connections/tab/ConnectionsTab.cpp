@@ -1,0 +1,556 @@
+#include "mobile/connections/tab/ConnectionsTab.h"
+
+#include "app/agents/AgentsHub.h"
+#include "app/kit/QvGlyph.h"
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/Openers.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/sessions/Tabs.h"
+#include "app/sessions/ToolConnections.h"
+#include "app/sessions/VaultTunnels.h"
+#include "app/sessions/tmux/KeptText.h"
+#include "app/snippets/tunnels/TunnelManager.h"
+#include "data/NavSections.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Host.h"
+#include "data/vault/PortRule.h"
+#include "mobile/connections/tab/ConnectionsText.h"
+#include "mobile/files/browse/BrowseSession.h"
+#include "mobile/files/browse/FilesPage.h"
+#include "mobile/kit/ActionSheet.h"
+#include "mobile/kit/GroupHeader.h"
+#include "mobile/kit/Haptic.h"
+#include "mobile/kit/LargePage.h"
+#include "mobile/kit/PhoneDialogs.h"
+#include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/PhonePress.h"
+#include "mobile/kit/PhoneToast.h"
+#include "mobile/kit/Section.h"
+#include "mobile/kit/SwipeRow.h"
+#include "mobile/kit/TextBlock.h"
+#include "mobile/snippets/TunnelsPage.h"
+#include "mobile/terminal/PagePlace.h"
+#include "tablet/SplitPane.h"
+#include "terminal/session/TerminalSession.h"
+
+#include <QDebug>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace mobile::conntab {
+
+namespace {
+
+constexpr char32_t clearGlyph = 0xe14c; // Material "clear"
+
+// The text button at the end of a section header: the header's size, in the accent colour.
+class HeaderButton final : public PhonePress {
+public:
+    HeaderButton(const QString &text, std::function<void()> onPressed, const QString &key) : PhonePress(key)
+    {
+        setText(text);
+        setAccessibleName(text);
+        setHighlight(false);
+        connect(this, &QAbstractButton::clicked, this, std::move(onPressed));
+    }
+    QSize sizeHint() const override
+    {
+        return {int(QFontMetricsF(font()).horizontalAdvance(text()) + 2), int(Ws::footnote.sized(14).lineSpacing())};
+    }
+
+protected:
+    void paintContent(QPainter &painter) override
+    {
+        painter.setFont(font());
+        QColor colour = Ws::accent.resolve(this);
+        if (isDown()) colour.setAlphaF(0.5);
+        painter.setPen(colour);
+        painter.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    }
+    void changeEvent(QEvent *event) override
+    {
+        PhonePress::changeEvent(event);
+        if (event->type() == QEvent::FontChange) updateGeometry();
+    }
+
+public:
+    void polishFont() { setFont(Ws::footnote.sized(14).font(600)); }
+};
+
+// A section header with a text button at its end.
+QWidget *headerWithAction(const QString &title, const QString &action, std::function<void()> onPressed,
+                          const QString &key)
+{
+    auto *head = new QWidget;
+    auto *layout = new QHBoxLayout(head);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new TextBlock(title, Ws::footnote.sized(14), Ws::secondary, 1, 600), 1, Qt::AlignVCenter);
+    auto *button = new HeaderButton(action, std::move(onPressed), key);
+    button->polishFont();
+    layout->addWidget(button, 0, Qt::AlignVCenter);
+    return head;
+}
+
+SwipeAction closeAction(const QString &language, std::function<void()> onClose, const QString &key)
+{
+    return SwipeAction{said(language, "close"), clearGlyph, Ws::danger, std::move(onClose), key};
+}
+
+QWidget *withClose(QWidget *row, const QString &language, std::function<void()> onClose, const QString &key)
+{
+    if (!onClose) return row;
+    return new SwipeRow(row, {closeAction(language, std::move(onClose), key)});
+}
+
+std::vector<SheetAction> clearSheet(const QString &language)
+{
+    return {sheetRow(said(language, "clearConfirm"), QStringLiteral("clear"),
+                     QStringLiteral("connections-clear-confirm"), std::nullopt, true)};
+}
+
+std::vector<SheetAction> closeAllSheet(const QString &language)
+{
+    return {sheetRow(said(language, "closeAll"), QStringLiteral("close"),
+                     QStringLiteral("connections-close-all-confirm"), std::nullopt, true)};
+}
+
+std::vector<SheetAction> newSheet(const QString &language)
+{
+    return {sheetRow(said(language, "quickConnect"), QStringLiteral("quickConnect"),
+                     QStringLiteral("new-connection-quickConnect"), kit::QvGlyph::quickconnect),
+            sheetRow(said(language, "filesOfServer"), QStringLiteral("files"), QStringLiteral("new-connection-files"),
+                     kit::QvGlyph::files),
+            sheetRow(said(language, "startTunnel"), QStringLiteral("tunnel"), QStringLiteral("new-connection-tunnel"),
+                     kit::QvGlyph::tunnel),
+            sheetRow(said(language, "joinShared"), QStringLiteral("join"), QStringLiteral("new-connection-join"),
+                     kit::QvGlyph::share)};
+}
+
+::snippets::TunnelManager *managerOf(app::OpenVault &openVault)
+{
+    return qobject_cast<::snippets::TunnelManager *>(openVault.tunnels());
+}
+
+// The title of a host for the rows: "New server" while it has neither name nor address.
+QString hostTitle(const vault::Host &host, const QString &language)
+{
+    if (host.label.isEmpty() && host.address.isEmpty()) return said(language, "newServer");
+    return host.title(language);
+}
+
+} // namespace
+
+std::vector<std::pair<QDate, std::vector<ConnectionEntry>>> byDay(const std::vector<ConnectionEntry> &entries)
+{
+    std::vector<std::pair<QDate, std::vector<ConnectionEntry>>> days;
+    for (const auto &entry : entries) {
+        const QDate day = entry.startedAt.toLocalTime().date();
+        if (days.empty() || days.back().first != day) days.push_back({day, {}});
+        days.back().second.push_back(entry);
+    }
+    return days;
+}
+
+ConnectionsTab::ConnectionsTab(TabServices services, std::function<void()> goToVaults, QWidget *parent)
+    : QWidget(parent), _services(services), _goToVaults(std::move(goToVaults))
+{
+    setObjectName(QStringLiteral("connections-tab"));
+    app::OpenVault &openVault = _services;
+    app::SessionTabs &tabs = _services;
+    app::ToolConnections &tools = _services;
+    _language = openVault.language();
+    auto *content = new QWidget;
+    _column = new QVBoxLayout(content);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(0);
+    LargePage::Options options;
+    QPointer<ConnectionsTab> self(this);
+    options.trailing = new RoundButton(
+        kit::QvGlyph::add, said(_language, "newConnection"),
+        [self] {
+            if (self) self->newConnection();
+        },
+        QStringLiteral("connections-new"));
+    _page = new LargePage(appdata::NavSections::label(appdata::NavTab::connections, _language), {content}, options);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_page);
+
+    const auto later = [this] { scheduleRebuild(); };
+    connect(&tabs.tabsNotifier(), &app::Notifier::changed, this, later);
+    connect(&tools.connectionHistory(), &appdata::ConnectionHistory::changed, this, later);
+    connect(&openVault.data(), &vault::AppData::updated, this, later);
+    if (app::VaultTunnels *tunnels = openVault.tunnels()) connect(tunnels, &app::VaultTunnels::changed, this, later);
+    if (::agents::AgentsHub *hub = ::agents::AgentsHub::of(tabs))
+        connect(hub, &::agents::AgentsHub::changed, this, later);
+    if (tablet::SplitPane *split = tablet::SplitPane::current())
+        connect(split, &tablet::SplitPane::changed, this, later);
+
+    [](appdata::ConnectionHistory &history) -> QCoro::Task<void> {
+        try {
+            co_await history.prepare();
+        } catch (const std::exception &error) {
+            qDebug().noquote() << "Recent connections not read:" << error.what();
+        }
+    }(tools.connectionHistory());
+    rebuild();
+}
+
+ConnectionsTab::~ConnectionsTab()
+{
+    *_alive = false;
+    for (const auto &watch : _sessionWatch) disconnect(watch);
+}
+
+void ConnectionsTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_stale) scheduleRebuild();
+}
+
+void ConnectionsTab::scheduleRebuild()
+{
+    if (_scheduled) return;
+    _scheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        _scheduled = false;
+        // A hidden tab waits until it shows again.
+        if (!isVisible()) {
+            _stale = true;
+            return;
+        }
+        rebuild();
+    });
+}
+
+void ConnectionsTab::rebuildNow() { rebuild(); }
+
+void ConnectionsTab::followSessions()
+{
+    for (const auto &watch : _sessionWatch) disconnect(watch);
+    _sessionWatch.clear();
+    app::SessionTabs &tabs = _services;
+    for (const auto &tab : tabs.tabs())
+        for (const auto &pane : tab->panes)
+            _sessionWatch.push_back(
+                connect(&pane->session(), &terminal::TerminalSession::changed, this, [this] { scheduleRebuild(); }));
+}
+
+std::vector<std::shared_ptr<vault::PortRule>> ConnectionsTab::liveTunnels() const
+{
+    std::vector<std::shared_ptr<vault::PortRule>> live;
+    app::OpenVault &openVault = _services;
+    ::snippets::TunnelManager *manager = managerOf(openVault);
+    if (!manager) return live;
+    for (const auto &rule : openVault.data().portRules) {
+        const ::snippets::TunnelState &state = manager->stateOf(rule->id);
+        if (state.active || state.starting) live.push_back(rule);
+    }
+    return live;
+}
+
+QWidget *ConnectionsTab::activeSection(std::vector<QWidget *> rows, bool closable)
+{
+    Section::Options options;
+    if (closable) {
+        QPointer<ConnectionsTab> self(this);
+        options.headerView = headerWithAction(
+            said(_language, "active"), said(_language, "closeAll"),
+            [self] {
+                if (self) self->closeAllAsking();
+            },
+            QStringLiteral("connections-close-all"));
+    } else {
+        options.header = said(_language, "active");
+    }
+    options.dividerInset = 48;
+    auto *section = new Section(std::move(rows), options);
+    section->setObjectName(QStringLiteral("connections-active"));
+    return section;
+}
+
+void ConnectionsTab::rebuild()
+{
+    _stale = false;
+    ++_rebuilds;
+    app::OpenVault &openVault = _services;
+    app::SessionTabs &tabs = _services;
+    app::ToolConnections &tools = _services;
+    const vault::AppData &data = openVault.data();
+    appdata::ConnectionHistory &history = tools.connectionHistory();
+    const QDateTime now = ConnectionsClock::now()();
+    tablet::SplitPane *split = tablet::SplitPane::current();
+    const bool splitOn = split && split->on();
+    QPointer<ConnectionsTab> self(this);
+
+    std::vector<ConnectionEntry> open = history.active();
+    std::vector<QWidget *> active;
+
+    // Session rows, one per tab.
+    for (const auto &tabPtr : tabs.tabs()) {
+        app::TerminalTab *tab = tabPtr.get();
+        if (tab->panes.empty()) continue;
+        std::optional<ConnectionKind> kind;
+        if (tab->host && tab->host->protocol != vault::HostProtocol::serial) {
+            if (tab->host->protocol == vault::HostProtocol::telnet) kind = ConnectionKind::telnet;
+            else kind = data.effectiveMosh(*tab->host).on ? ConnectionKind::mosh : ConnectionKind::ssh;
+        }
+        std::optional<ConnectionEntry> entry;
+        if (kind) {
+            const QString key = tools.connectionServerOf(*tab->host).first;
+            // The oldest matching entry: two tabs to one server each take their own.
+            for (auto it = open.rbegin(); it != open.rend(); ++it)
+                if (it->hostKey == key && it->kind == *kind) {
+                    entry = *it;
+                    open.erase(std::next(it).base());
+                    break;
+                }
+        }
+        bool tmux = tab->hasTmuxLink || tab->keptSession.has_value();
+        QStringList detail;
+        if (tmux) detail << QStringLiteral("tmux");
+        if (entry) {
+            const qint64 seconds = entry->startedAt.secsTo(now);
+            if (seconds >= 60) detail << app::kept::durationText(seconds);
+        }
+        const QString kindText = kind ? kindLabel(*kind, _language) : said(_language, "serial");
+        QWidget *row = sessionRow(
+            _services, *tab, kindText,
+            detail.isEmpty() ? std::nullopt : std::optional<QString>(detail.join(QStringLiteral(", "))), splitOn);
+        active.push_back(withClose(
+            row, _language,
+            [self, tab] {
+                if (!self) return;
+                app::SessionTabs &all = self->_services;
+                for (const auto &open : all.tabs())
+                    if (open.get() == tab) {
+                        all.closeTab(tab);
+                        return;
+                    }
+            },
+            QStringLiteral("session-close-") + tab->name));
+    }
+
+    // Open file connections.
+    std::vector<ConnectionEntry> files;
+    for (const auto &entry : open)
+        if (entry.kind == ConnectionKind::files) files.push_back(entry);
+    std::shared_ptr<files::BrowseSession> splitFiles = split ? files::sessionOf(split->session()) : nullptr;
+    const QString splitKey = splitFiles && splitFiles->host() ? tools.connectionServerOf(*splitFiles->host()).first
+                                                              : QString();
+    const auto showSplitFiles = [] {
+        if (tablet::SplitPane *pane = tablet::SplitPane::current()) pane->showFiles(true);
+    };
+    const auto closeSplitFiles = [] {
+        if (tablet::SplitPane *pane = tablet::SplitPane::current()) pane->closeFiles();
+    };
+    if (splitFiles && files.empty()) {
+        ActiveRowParts parts{kit::QvGlyph::files,
+                             Ws::blue,
+                             splitFiles->host() ? hostTitle(*splitFiles->host(), _language)
+                                                : said(_language, "newServer"),
+                             said(_language, "files"),
+                             said(_language, "connected"),
+                             showSplitFiles,
+                             closeSplitFiles};
+        parts.key = QStringLiteral("active-files-split");
+        active.push_back(withClose(activeRow(parts, _language), _language, closeSplitFiles,
+                                   QStringLiteral("active-files-split-close")));
+    }
+    for (const auto &entry : files) {
+        const qint64 seconds = entry.startedAt.secsTo(now);
+        const bool inSplit = splitFiles && splitKey == entry.hostKey;
+        const auto goVaults = [self] {
+            if (self && self->_goToVaults) self->_goToVaults();
+        };
+        ActiveRowParts parts{kit::QvGlyph::files,
+                             Ws::blue,
+                             entry.label,
+                             said(_language, "files"),
+                             seconds > 59 ? app::kept::durationText(seconds) : said(_language, "connected"),
+                             inSplit ? std::function<void()>(showSplitFiles) : std::function<void()>(goVaults),
+                             inSplit ? std::function<void()>(closeSplitFiles) : std::function<void()>()};
+        parts.key = QStringLiteral("active-files-") + entry.id;
+        active.push_back(
+            withClose(activeRow(parts, _language), _language, parts.onClose, parts.key + QStringLiteral("-close")));
+    }
+
+    // Running tunnels.
+    const auto tunnels = liveTunnels();
+    ::snippets::TunnelManager *manager = managerOf(openVault);
+    for (const auto &rule : tunnels) {
+        const ::snippets::TunnelState &state = manager->stateOf(rule->id);
+        QString title = rule->label;
+        if (title.isEmpty()) {
+            const auto host = data.host(rule->hostId);
+            title = host ? hostTitle(*host, _language) : said(_language, "tunnel");
+        }
+        const QString bind = rule->bindAddress == QLatin1String("127.0.0.1") ||
+                rule->bindAddress == QLatin1String("localhost")
+            ? QStringLiteral("localhost")
+            : rule->bindAddress;
+        const QString ruleId = rule->id;
+        ActiveRowParts parts{kit::QvGlyph::tunnel,
+                             Ws::blue,
+                             title,
+                             said(_language, "tunnel"),
+                             state.starting
+                                 ? said(_language, "connecting")
+                                 : bind + QLatin1Char(':') + QString::number(state.port.value_or(rule->bindPort)),
+                             [self] {
+                                 if (!self) return;
+                                 if (PhoneNavigator *navigator = PhoneNavigator::of(self))
+                                     navigator->push(snippets::tunnelsPage(self->_services));
+                             },
+                             [self, ruleId] {
+                                 if (!self) return;
+                                 app::OpenVault &vault = self->_services;
+                                 if (auto *tunnelManager = managerOf(vault)) tunnelManager->stop(ruleId);
+                             }};
+        parts.mono = !state.starting;
+        parts.busy = state.starting;
+        parts.key = QStringLiteral("active-tunnel-") + rule->id;
+        active.push_back(
+            withClose(activeRow(parts, _language), _language, parts.onClose, parts.key + QStringLiteral("-close")));
+    }
+
+    // Recent entries: the ones not open, newest first.
+    std::vector<ConnectionEntry> recent;
+    for (const auto &entry : history.entries())
+        if (!history.isActive(entry)) recent.push_back(entry);
+
+    std::vector<QWidget *> sections;
+    if (::agents::AgentsHub *hub = ::agents::AgentsHub::of(tabs); hub && !hub->entries().empty()) {
+        std::vector<QWidget *> rows;
+        for (const auto &entry : hub->entries()) rows.push_back(agentRow(_services, *hub, entry));
+        Section::Options options;
+        options.header = said(_language, "agents");
+        options.dividerInset = 48;
+        auto *section = new Section(rows, options);
+        section->setObjectName(QStringLiteral("connections-agents"));
+        sections.push_back(section);
+    }
+    if (!active.empty()) {
+        const bool closable = tabs.tabs().size() + tunnels.size() + (splitFiles ? 1 : 0) > 0;
+        sections.push_back(activeSection(std::move(active), closable));
+    } else if (recent.empty()) {
+        auto *empty = new EmptyView(
+            kit::QvGlyph::connections, said(_language, "noConnections"), said(_language, "noRecent"),
+            said(_language, "goToVaults"),
+            [self] {
+                if (self && self->_goToVaults) self->_goToVaults();
+            },
+            QStringLiteral("connections-go-vaults"));
+        empty->setObjectName(QStringLiteral("connections-empty"));
+        sections.push_back(empty);
+    }
+    if (!recent.empty()) {
+        bool first = true;
+        for (auto &[day, entries] : byDay(recent)) {
+            std::vector<QWidget *> rows;
+            rows.reserve(entries.size());
+            for (const auto &entry : entries) rows.push_back(recentRow(_services, entry));
+            Section::Options options;
+            const QString label = dayLabel(_language, day, now);
+            if (first)
+                options.headerView = headerWithAction(
+                    label, said(_language, "clear"),
+                    [self] {
+                        if (self) self->clearAsking();
+                    },
+                    QStringLiteral("connections-clear"));
+            else options.header = label;
+            options.dividerInset = 48;
+            auto *section = new Section(rows, options);
+            section->setObjectName(QStringLiteral("connections-day-") +
+                                   QDateTime(day, QTime(0, 0)).toString(Qt::ISODateWithMs));
+            sections.push_back(section);
+            first = false;
+        }
+    }
+
+    while (QLayoutItem *item = _column->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    for (QWidget *section : sections) _column->addWidget(section);
+    followSessions();
+}
+
+QCoro::Task<void> ConnectionsTab::clearAsking()
+{
+    const std::shared_ptr<bool> alive = _alive;
+    const QString language = _language;
+    std::vector<SheetAction> actions = clearSheet(language);
+    const QString title = said(language, "clearTitle");
+    const QString message = said(language, "clearText");
+    const QVariant chosen = co_await PhoneDialogs::chooseAction(this, std::move(actions), title, message);
+    if (!*alive || chosen.toString() != QLatin1String("clear")) co_return;
+    app::ToolConnections &tools = _services;
+    co_await tools.connectionHistory().clear();
+    if (!*alive) co_return;
+    ToastRequest toast;
+    toast.text = said(language, "cleared");
+    PhoneToast::show(this, toast);
+}
+
+QCoro::Task<void> ConnectionsTab::closeAllAsking()
+{
+    const std::shared_ptr<bool> alive = _alive;
+    const QString language = _language;
+    std::vector<SheetAction> actions = closeAllSheet(language);
+    const QString title = said(language, "closeAllTitle");
+    const QVariant chosen = co_await PhoneDialogs::chooseAction(this, std::move(actions), title);
+    if (!*alive || chosen.toString() != QLatin1String("close")) co_return;
+    app::SessionTabs &tabs = _services;
+    const auto open = tabs.tabs();
+    for (const auto &tab : open) tabs.closeTab(tab.get());
+    app::OpenVault &openVault = _services;
+    if (::snippets::TunnelManager *manager = managerOf(openVault))
+        for (const auto &rule : liveTunnels()) manager->stop(rule->id);
+    if (tablet::SplitPane *split = tablet::SplitPane::current()) split->closeFiles();
+}
+
+QCoro::Task<void> ConnectionsTab::newConnection()
+{
+    Haptic::select();
+    const std::shared_ptr<bool> alive = _alive;
+    const QString language = _language;
+    std::vector<SheetAction> actions = newSheet(language);
+    const QVariant chosen = co_await PhoneDialogs::chooseAction(this, std::move(actions));
+    if (!*alive) co_return;
+    const QString value = chosen.toString();
+    if (value == QLatin1String("quickConnect")) {
+        const QString title = said(language, "quickConnect");
+        const QString placeholder = said(language, "quickPlaceholder");
+        const QString accept = said(language, "connect");
+        const QString initial;
+        const std::optional<QString> text = co_await PhoneDialogs::askText(this, title, placeholder, initial, accept);
+        if (!*alive || !text) co_return;
+        app::Openers &openers = _services;
+        const std::shared_ptr<vault::Host> host = openers.quickConnectHost(*text);
+        if (!host) co_return;
+        if (term::TerminalRoutes *routes = term::TerminalRoutes::current()) routes->openConnection(host);
+        else openers.openServer(host);
+    } else if (value == QLatin1String("files")) {
+        if (PhoneNavigator *navigator = PhoneNavigator::of(this)) navigator->push(new files::FilesPage(_services));
+    } else if (value == QLatin1String("tunnel")) {
+        if (PhoneNavigator *navigator = PhoneNavigator::of(this)) navigator->push(snippets::tunnelsPage(_services));
+    } else if (value == QLatin1String("join")) {
+        // Joining a shared session is not part of the app yet.
+        hosts::showUnavailable(this, said(language, "joinShared"), language);
+    }
+}
+
+QWidget *connectionsTabFor(TabServices services, std::function<void()> goToVaults)
+{
+    return new ConnectionsTab(services, std::move(goToVaults));
+}
+
+} // namespace mobile::conntab

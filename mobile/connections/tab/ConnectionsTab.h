@@ -1,0 +1,83 @@
+#pragma once
+
+// The phone shell's Connections tab: one scrolling page of what is open now (AI agents, terminal
+// sessions, file connections, running tunnels) and the recent connections of this device grouped
+// by day, newest first, with a way to start new connections. Rebuilt from the live objects on
+// every change; durations and day labels move on at the next rebuild.
+
+#include "mobile/connections/tab/ConnectionRows.h"
+
+#include <QDate>
+#include <QMetaObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace vault {
+class PortRule;
+}
+
+namespace mobile {
+class LargePage;
+}
+
+namespace mobile::conntab {
+
+// Consecutive entries of one local day share a group; groups keep the order of the input.
+std::vector<std::pair<QDate, std::vector<ConnectionEntry>>> byDay(const std::vector<ConnectionEntry> &entries);
+
+// Keys "connections-agents", "connections-active", "connections-close-all", "connections-empty",
+// "connections-go-vaults", "connections-day-<ISO local midnight>", "connections-clear",
+// "connections-new", "session-close-<tab>", "active-files-split", "active-files-<id>",
+// "active-tunnel-<rule id>".
+class ConnectionsTab final : public QWidget {
+    Q_OBJECT
+
+public:
+    ConnectionsTab(TabServices services, std::function<void()> goToVaults, QWidget *parent = nullptr);
+    ~ConnectionsTab() override;
+
+    QCoro::Task<void> clearAsking();
+    QCoro::Task<void> closeAllAsking();
+    QCoro::Task<void> newConnection();
+    // The port rules whose tunnel is starting or open, in the vault's order.
+    std::vector<std::shared_ptr<vault::PortRule>> liveTunnels() const;
+    void rebuildNow();
+    LargePage *page() const { return _page; }
+    // How many rebuilds ran (the benchmark and tests watch it).
+    int rebuilds() const { return _rebuilds; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void scheduleRebuild();
+    void rebuild();
+    void followSessions();
+    QWidget *activeSection(std::vector<QWidget *> rows, bool closable);
+
+    TabServices _services;
+    std::function<void()> _goToVaults;
+    QString _language;
+    LargePage *_page = nullptr;
+    QVBoxLayout *_column = nullptr;
+    std::vector<QMetaObject::Connection> _sessionWatch;
+    bool _scheduled = false;
+    bool _stale = false;
+    int _rebuilds = 0;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+// The tab's page as the phone shell takes it, the go-to-Vaults callback switching the shell to
+// its first tab.
+QWidget *connectionsTabFor(TabServices services, std::function<void()> goToVaults);
+
+} // namespace mobile::conntab

@@ -1,0 +1,463 @@
+// The phone Connections tab and the connection detail page over a real application controller,
+// the real core's sealed connection history and a throw-away sshd: what is open stands under
+// Active with its state and moves to today's group once closed; a quick entry reconnects with its
+// user and port and leaves the vault's logins as they were; "Save as server" writes one host and
+// one login; a history that cannot be read leaves the empty view; the day labels.
+#include "mobile/connections/tab/ConnectionsTab.h"
+#include "app/kit/Motion.h"
+#include "app/kit/T.h"
+#include "app/sessions/AppController.h"
+#include "app/sessions/ConnectDelegates.h"
+#include "app/sessions/Tabs.h"
+#include "core_api/Zelvik.h"
+#include "core_api/wire/records/ConnectionHistoryRecords.h"
+#include "data/vault/AppData.h"
+#include "mobile/connections/tab/ConnectionDetailPage.h"
+#include "mobile/connections/tab/ConnectionsText.h"
+#include "mobile/forms/ServerForm.h"
+#include "mobile/kit/ActionSheet.h"
+#include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/TextBlock.h"
+#include "mobile/kit/Ws.h"
+#include "mobile/shell/PhoneShell.h"
+#include "mobile/terminal/JoinPhoneTerminal.h"
+#include "mobile/terminal/PagePlace.h"
+#include "terminal/session/TerminalSession.h"
+#include "tests/support/AwaitTask.h"
+#include "tests/support/sshd/LoopbackHost.h"
+#include "tests/support/sshd/TestSshd.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVariantAnimation>
+
+#include <gtest/gtest.h>
+
+namespace conntab_test {
+
+using appdata::ConnectionEntry;
+using appdata::ConnectionKind;
+using appdata::ConnectionOutcome;
+using mobile::conntab::ConnectionDetailPage;
+using mobile::conntab::ConnectionsTab;
+using testing_support::awaitTask;
+using testing_support::spinUntil;
+
+QString shot(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+
+void settle()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Trusts the server's key; answers every sign-in prompt with the password.
+class PasswordAsker final : public app::ConnectAsker {
+public:
+    explicit PasswordAsker(QString password) : _password(std::move(password)) { }
+    bool canAsk() const override { return true; }
+    QCoro::Task<bool> askHostKey(terminal::HostKeyQuestion, bool) override { co_return true; }
+    QCoro::Task<std::optional<QStringList>> askPrompts(terminal::PromptQuestion question) override
+    {
+        QStringList answers;
+        for (size_t i = 0; i < question.prompts.size(); ++i) answers << _password;
+        co_return answers;
+    }
+    QCoro::Task<bool> askBeforeInput(QString, QString, QStringList, QString) override { co_return true; }
+    QCoro::Task<bool> askTelnet(QString) override { co_return true; }
+    QCoro::Task<bool> askRestoreTabs(QStringList) override { co_return false; }
+
+private:
+    QString _password;
+};
+
+ConnectionEntry entryOf(const QString &id, const QString &key, ConnectionKind kind, const QDateTime &started,
+                        ConnectionOutcome outcome, std::optional<qint64> durationMs = std::nullopt,
+                        bool recorded = false)
+{
+    ConnectionEntry entry;
+    entry.id = id;
+    entry.hostKey = key;
+    entry.label = key;
+    entry.kind = kind;
+    entry.startedAt = started;
+    entry.durationMs = durationMs;
+    entry.outcome = outcome;
+    entry.recorded = recorded;
+    return entry;
+}
+
+// A phone shell with the Connections tab and the terminal pages the app gives it, over a real
+// controller whose connection history is the core's sealed store in a folder of the test.
+struct TabWorld {
+    QTemporaryDir dir;
+    vault::AppData data;
+    std::unique_ptr<app::AppController> controller;
+    std::unique_ptr<mobile::PhoneShell> shell;
+    int wentToVaults = 0;
+
+    explicit TabWorld(const std::vector<ConnectionEntry> &seed = {}, std::function<void(const QString &)> before = {})
+    {
+        qputenv("QUORVANE_APP_SUPPORT", dir.path().toUtf8());
+        if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
+        if (before) before(dir.path());
+        if (!seed.empty()) {
+            const auto store = appdata::ConnectionStore::core();
+            awaitTask(store->open());
+            for (const auto &entry : seed) awaitTask(store->put(appdata::ConnectionHistory::recordOf(entry)));
+        }
+        kit::Motion::setReduced(true);
+        controller = std::make_unique<app::AppController>(data);
+        mobile::term::joinPhoneTerminal();
+        mobile::PhoneShell::Pages pages;
+        mobile::term::giveTerminalPages(pages, *controller);
+        pages.connections = [this](mobile::PhoneShell &) -> QWidget * {
+            return mobile::conntab::connectionsTabFor(*controller, [this] { ++wentToVaults; });
+        };
+        shell = std::make_unique<mobile::PhoneShell>(*controller, std::move(pages));
+        mobile::term::attachRoutes(*shell, *controller);
+        shell->setHandset(true);
+        shell->resize(390, 844);
+        shell->show();
+        shell->goTab(mobile::PhoneShell::connectionsTab);
+        settle();
+        try {
+            awaitTask(controller->connectionHistory().prepare());
+        } catch (const std::exception &) {
+            // A store that cannot be read: the tab says so itself.
+        }
+        settle();
+    }
+    ~TabWorld()
+    {
+        shell.reset();
+        const auto tabs = controller->tabs();
+        for (const auto &tab : tabs) controller->closeTab(tab.get());
+        settle();
+        awaitTask(controller->connectionHistory().flushed());
+        controller.reset();
+        settle();
+        kit::Motion::setReduced(false);
+        qunsetenv("QUORVANE_APP_SUPPORT");
+    }
+    ConnectionsTab *tab() const { return shell->findChild<ConnectionsTab *>(); }
+    QWidget *find(const QString &key) const
+    {
+        for (auto *w : shell->findChildren<QWidget *>(key))
+            if (w->isVisibleTo(shell.get())) return w;
+        return nullptr;
+    }
+    // Rebuilds now and finds the key.
+    QWidget *fresh(const QString &key) const
+    {
+        settle();
+        tab()->rebuildNow();
+        settle();
+        return find(key);
+    }
+    // Rebuilds until the key shows (the terminal route leaves the tab one turn later).
+    QWidget *waitFor(const QString &key) const
+    {
+        QWidget *found = nullptr;
+        spinUntil([&] { return (found = fresh(key)) != nullptr; }, 5000);
+        return found;
+    }
+    QString textOf(const QString &key) const
+    {
+        QWidget *w = find(key);
+        if (auto *block = qobject_cast<mobile::TextBlock *>(w)) return block->text();
+        return w ? w->accessibleName() : QString();
+    }
+    void click(QWidget *w) const
+    {
+        ASSERT_TRUE(w);
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        settle();
+    }
+    mobile::ActionSheet *sheet() const
+    {
+        for (auto *s : shell->findChildren<mobile::ActionSheet *>())
+            if (s->isVisibleTo(shell.get())) return s;
+        return nullptr;
+    }
+    void choose(const QString &key) const
+    {
+        ASSERT_TRUE(spinUntil([&] { return sheet() != nullptr; }, 5000)) << key.toStdString();
+        for (auto *row : sheet()->rows())
+            if (row->action().key == key) return click(row);
+        FAIL() << key.toStdString();
+    }
+    mobile::PhoneNavigator *navigator() const { return shell->navigator(mobile::PhoneShell::connectionsTab); }
+    void screenshots(const QString &name) const
+    {
+        for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+            kit::T::usePalette(brightness);
+            kit::buildTheme();
+            mobile::Ws::setBrightness(shell.get(), brightness);
+            shell->update();
+            settle();
+            const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
+                                                                       : QStringLiteral("-light.png");
+            EXPECT_TRUE(shell->grab().save(shot(name + suffix)));
+        }
+    }
+};
+
+QString dayKey(const QDate &day)
+{
+    return QStringLiteral("connections-day-") + QDateTime(day, QTime(0, 0)).toString(Qt::ISODateWithMs);
+}
+
+TEST(ConnectionsTabDays, LabelsTodayYesterdayWeekdaysAndOtherYears)
+{
+    using mobile::conntab::dayLabel;
+    struct Case {
+        const char *language;
+        QDate day;
+        QDateTime now;
+        const char *label;
+    };
+    const QDateTime now(QDate(2026, 12, 20), QTime(9, 30));
+    const QDateTime firstMarch(QDate(2027, 3, 1), QTime(0, 10));
+    const QDateTime newYear(QDate(2027, 1, 1), QTime(8, 0));
+    const Case cases[] = {
+        {"en", QDate(2026, 12, 20), now, "Today"},
+        {"en", QDate(2026, 12, 19), now, "Yesterday"},
+        {"en", QDate(2026, 12, 17), now, "Thursday, December 17"},
+        {"en", QDate(2025, 12, 18), now, "Thursday, December 18, 2025"},
+        // The day before rolls back across the month's and the year's end.
+        {"en", QDate(2027, 2, 28), firstMarch, "Yesterday"},
+        {"en", QDate(2026, 12, 31), newYear, "Yesterday"},
+        {"fr", QDate(2026, 12, 17), now, "Jeudi 17 décembre"},
+        {"es", QDate(2026, 12, 17), now, "Jueves, 17 de diciembre"},
+        {"it", QDate(2026, 12, 20), now, "Oggi"},
+        {"it", QDate(2025, 12, 18), now, "Giovedì 18 dicembre 2025"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(dayLabel(QString::fromLatin1(c.language), c.day, c.now), QString::fromUtf8(c.label))
+            << c.language << " " << c.day.toString(Qt::ISODate).toStdString();
+}
+
+TEST(ConnectionsTabDays, GroupsConsecutiveEntriesOfOneLocalDay)
+{
+    const QDateTime today = QDateTime::currentDateTime();
+    const auto a = entryOf("a", "x:22", ConnectionKind::ssh, today, ConnectionOutcome::success);
+    const auto b = entryOf("b", "x:22", ConnectionKind::ssh, today.addSecs(-1), ConnectionOutcome::success);
+    const auto c = entryOf("c", "x:22", ConnectionKind::ssh, today.addDays(-2), ConnectionOutcome::success);
+    const auto d = entryOf("d", "x:22", ConnectionKind::ssh, today.addSecs(-2), ConnectionOutcome::success);
+    const auto days = mobile::conntab::byDay({a, b, c, d});
+    ASSERT_EQ(days.size(), 3u);
+    EXPECT_EQ(days[0].second.size(), 2u);
+    EXPECT_EQ(days[1].first, today.date().addDays(-2));
+    EXPECT_EQ(days[2].second.front().id, QStringLiteral("d"));
+}
+
+TEST(ConnectionsTab, EmptyViewLeadsToVaults)
+{
+    TabWorld w;
+    ASSERT_TRUE(w.fresh(QStringLiteral("connections-empty")));
+    EXPECT_FALSE(w.find(QStringLiteral("connections-active")));
+    w.click(w.find(QStringLiteral("connections-go-vaults")));
+    EXPECT_EQ(w.wentToVaults, 1);
+}
+
+TEST(ConnectionsTab, AHistoryThatCannotBeReadLeavesTheEmptyView)
+{
+    static QStringList debugLines;
+    debugLines.clear();
+    const auto previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { debugLines << text; });
+    {
+        // The store's folder is a plain file: the core cannot open it.
+        TabWorld w({}, [](const QString &folder) {
+            QFile file(folder + QStringLiteral("/history"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("not a store");
+        });
+        qInstallMessageHandler(previous);
+        EXPECT_GE(debugLines.filter(QStringLiteral("Recent connections not read")).size(), 1)
+            << debugLines.join(u'\n').toStdString();
+        EXPECT_TRUE(w.fresh(QStringLiteral("connections-empty")));
+    }
+    qInstallMessageHandler(previous);
+}
+
+TEST(ConnectionsTab, RecentEntriesStandByDayWithTheirLinesAndDetails)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate today = now.date();
+    const QDateTime at(today.addDays(-3), QTime(14, 3));
+    const std::vector<ConnectionEntry> seed{
+        entryOf("q1", "ana@[::1]:2222", ConnectionKind::ssh, now.addSecs(-30), ConnectionOutcome::success, 65000),
+        entryOf("f1", "ana@db.example:22", ConnectionKind::ssh, now.addSecs(-40), ConnectionOutcome::authFailed, 3000),
+        entryOf("c1", "web.example:22", ConnectionKind::ssh, QDateTime(today.addDays(-1), QTime(10, 0)),
+                ConnectionOutcome::cancelled),
+        entryOf("m1", "ops@mosh.example:22", ConnectionKind::mosh, at, ConnectionOutcome::success, 300000, true),
+        entryOf("t1", "bob@telnet.example:23", ConnectionKind::telnet, at.addSecs(-60), ConnectionOutcome::success,
+                1000),
+        entryOf("o1", "gone-host-id", ConnectionKind::ssh, QDateTime(today.addYears(-1), QTime(9, 0)),
+                ConnectionOutcome::success, 1000),
+    };
+    TabWorld w(seed);
+    ASSERT_TRUE(w.fresh(dayKey(today))) << "today's group";
+    EXPECT_TRUE(w.find(dayKey(today.addDays(-1))));
+    EXPECT_TRUE(w.find(dayKey(today.addDays(-3))));
+    EXPECT_TRUE(w.find(dayKey(today.addYears(-1))));
+    EXPECT_FALSE(w.find(QStringLiteral("connections-empty")));
+    EXPECT_FALSE(w.find(QStringLiteral("connections-active")));
+    // One Clear, on the first day.
+    EXPECT_EQ(w.shell->findChildren<QWidget *>(QStringLiteral("connections-clear")).size(), 1);
+
+    EXPECT_EQ(w.textOf(QStringLiteral("recent-line-f1")), QStringLiteral("Failed, wrong password or key"));
+    EXPECT_EQ(w.textOf(QStringLiteral("recent-line-c1")), QStringLiteral("SSH, 10:00, Cancelled"));
+    EXPECT_EQ(w.textOf(QStringLiteral("recent-line-m1")), QStringLiteral("Mosh, 14:03, 5 min, recorded"));
+    EXPECT_TRUE(w.find(QStringLiteral("recent-recorded-m1")));
+    EXPECT_EQ(w.textOf(QStringLiteral("recent-connect-q1")), QStringLiteral("Connect"));
+    // A saved host that is gone: no connect button.
+    EXPECT_FALSE(w.find(QStringLiteral("recent-connect-o1")));
+    w.screenshots(QStringLiteral("phone-connections-tab"));
+
+    // The detail page of the quick SSH entry: both actions; of the Telnet one: no saving.
+    w.click(w.find(QStringLiteral("recent-q1")));
+    ASSERT_TRUE(spinUntil([&] { return w.find(QStringLiteral("connection-detail")) != nullptr; }, 5000));
+    EXPECT_EQ(w.textOf(QStringLiteral("detail-result-value")), QStringLiteral("Connection closed"));
+    EXPECT_EQ(w.textOf(QStringLiteral("detail-duration-value")), QStringLiteral("1 min"));
+    EXPECT_TRUE(w.find(QStringLiteral("detail-connect")));
+    EXPECT_TRUE(w.find(QStringLiteral("detail-save-server")));
+    EXPECT_FALSE(w.find(QStringLiteral("detail-server")));
+    w.screenshots(QStringLiteral("phone-connection-detail"));
+    w.navigator()->pop();
+    settle();
+    w.click(w.find(QStringLiteral("recent-f1")));
+    ASSERT_TRUE(w.find(QStringLiteral("connection-detail")));
+    EXPECT_FALSE(w.find(QStringLiteral("detail-duration"))) << "a failed entry shows no duration";
+    EXPECT_EQ(w.textOf(QStringLiteral("detail-result-value")), QStringLiteral("Failed, wrong password or key"));
+    w.navigator()->pop();
+    settle();
+    w.click(w.find(QStringLiteral("recent-t1")));
+    EXPECT_TRUE(w.find(QStringLiteral("detail-connect")));
+    EXPECT_FALSE(w.find(QStringLiteral("detail-save-server")));
+    w.navigator()->pop();
+    settle();
+
+    // Clear: asked first, then the list and the store are empty.
+    w.click(w.find(QStringLiteral("connections-clear")));
+    w.choose(QStringLiteral("connections-clear-confirm"));
+    ASSERT_TRUE(spinUntil([&] { return w.controller->connectionHistory().entries().empty(); }, 5000));
+    EXPECT_TRUE(w.fresh(QStringLiteral("connections-empty")));
+    awaitTask(w.controller->connectionHistory().flushed());
+    const auto store = appdata::ConnectionStore::core();
+    awaitTask(store->open());
+    EXPECT_TRUE(awaitTask(store->list()).empty());
+}
+
+TEST(ConnectionsTab, ASessionStandsUnderActiveAndMovesToTodayOnceClosed)
+{
+    qv::test::TestSshd sshd;
+    sshd.start();
+    TabWorld w;
+    w.controller->setAsker(std::make_shared<PasswordAsker>(QString()));
+    const auto host = qv::test::addLoopbackHost(w.data, sshd, QStringLiteral("loopback"));
+    w.controller->connect(host);
+    app::TerminalTab *tab = w.controller->tabs().back().get();
+    const QString rowKey = QStringLiteral("session-") + tab->name;
+    ASSERT_TRUE(spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::connected; }, 20000));
+    // The page is under the terminal route: go back to the tab's list.
+    if (auto *routes = mobile::term::TerminalRoutes::current(); routes && routes->shown())
+        routes->removePage(routes->shown());
+    ASSERT_TRUE(w.waitFor(QStringLiteral("connections-active")));
+    ASSERT_TRUE(w.find(rowKey));
+    EXPECT_EQ(w.textOf(QStringLiteral("session-dot")), QStringLiteral("Connected"));
+    EXPECT_TRUE(w.find(QStringLiteral("connections-close-all")));
+    w.screenshots(QStringLiteral("phone-connections-active"));
+
+    w.controller->closeTab(tab);
+    ASSERT_TRUE(spinUntil([&] { return w.controller->connectionHistory().active().empty(); }, 10000));
+    ASSERT_TRUE(w.waitFor(dayKey(QDate::currentDate())));
+    EXPECT_FALSE(w.find(QStringLiteral("connections-active")));
+    const auto entries = w.controller->connectionHistory().entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.front().hostKey, host->id);
+    EXPECT_TRUE(w.find(QStringLiteral("recent-") + entries.front().id));
+    EXPECT_EQ(w.textOf(QStringLiteral("recent-connect-") + entries.front().id), QStringLiteral("Connect"));
+}
+
+TEST(ConnectionsTab, QuickEntriesReconnectWithTheirUserAndPortAndAddNoLogins)
+{
+    qv::test::TestSshd::Options options;
+    options.extraConfig.push_back("ListenAddress ::1");
+    qv::test::TestSshd sshd(options);
+    sshd.start();
+    if (!sshd.passwordUser()) GTEST_SKIP() << sshd.passwordSkipReason();
+    const QString user = QString::fromStdString(sshd.passwordUser()->name);
+    const QString key = user + QStringLiteral("@[::1]:") + QString::number(sshd.port());
+    const auto quick = entryOf("quick", key, ConnectionKind::ssh, QDateTime::currentDateTime().addSecs(-600),
+                               ConnectionOutcome::success, 4000);
+    TabWorld w({quick});
+    w.controller->setAsker(std::make_shared<PasswordAsker>(QString::fromStdString(sshd.passwordUser()->password)));
+    const size_t loginsBefore = w.data.identities.size();
+
+    for (int round = 0; round < 10; ++round) {
+        if (auto *routes = mobile::term::TerminalRoutes::current(); routes && routes->shown())
+            routes->removePage(routes->shown());
+        QWidget *button = w.waitFor(QStringLiteral("recent-connect-quick"));
+        ASSERT_TRUE(button) << round;
+        w.click(button);
+        ASSERT_EQ(w.controller->tabs().size(), 1u) << round;
+        app::TerminalTab *tab = w.controller->tabs().back().get();
+        ASSERT_TRUE(tab->host);
+        EXPECT_EQ(tab->host->address, QStringLiteral("::1"));
+        EXPECT_EQ(tab->host->ssh.port, int(sshd.port()));
+        ASSERT_TRUE(
+            spinUntil([&] { return tab->pane().session().state() != terminal::SessionState::connecting; }, 20000));
+        ASSERT_EQ(tab->pane().session().state(), terminal::SessionState::connected)
+            << tab->pane().session().error().value_or(QString()).toStdString();
+        EXPECT_EQ(w.data.identity(tab->host->ssh.identityId)->username, user);
+        w.controller->closeTab(tab);
+        settle();
+    }
+    EXPECT_EQ(w.data.identities.size(), loginsBefore) << "reconnecting adds no login to the vault";
+    EXPECT_TRUE(w.data.hosts.empty());
+    // Each reconnect was recorded under the same server.
+    const auto entries = w.controller->connectionHistory().entries();
+    EXPECT_EQ(entries.size(), 11u);
+    EXPECT_EQ(entries.front().hostKey, user + QStringLiteral("@::1:") + QString::number(sshd.port()));
+
+    // "Save as server": the form opens with the address, port and user; Done writes one host and
+    // one login.
+    if (auto *routes = mobile::term::TerminalRoutes::current(); routes && routes->shown())
+        routes->removePage(routes->shown());
+    w.tab()->rebuildNow();
+    w.navigator()->push(new ConnectionDetailPage(*w.controller, quick));
+    settle();
+    w.click(w.find(QStringLiteral("detail-save-server")));
+    mobile::forms::ServerForm *form = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            form = w.shell->window()->findChild<mobile::forms::ServerForm *>();
+            return form != nullptr;
+        },
+        5000));
+    EXPECT_TRUE(form->isNew());
+    EXPECT_EQ(form->user(), user);
+    EXPECT_EQ(form->draft().address, QStringLiteral("::1"));
+    EXPECT_EQ(form->draft().ssh.port, int(sshd.port()));
+    const auto saved = form->saveNow();
+    ASSERT_TRUE(saved);
+    settle();
+    EXPECT_EQ(w.data.hosts.size(), 1u);
+    EXPECT_EQ(w.data.identities.size(), loginsBefore + 1);
+    const auto login = w.data.identity(w.data.hosts.front()->ssh.identityId);
+    ASSERT_TRUE(login);
+    EXPECT_FALSE(w.data.isUnsavedLogin(*login)) << "the saved host's login is the vault's";
+    EXPECT_EQ(login->username, user);
+    EXPECT_EQ(w.data.hosts.front()->ssh.port, int(sshd.port()));
+}
+
+} // namespace conntab_test
