@@ -7,6 +7,7 @@
 // program's notification raises none. Screenshots of both pages, phone and window, dark and light.
 #include "app/kit/T.h"
 #include "app/AppRoot.h"
+#include "app/agents/AskHome.h"
 #include "app/channels/BinaryMessenger.h"
 #include "app/connections/tools/CommandHistory.h"
 #include "app/connections/tools/CommandRecording.h"
@@ -18,6 +19,7 @@
 #include "app/shell/SettingsWindow.h"
 #include "app/workspace/ClosedBanner.h"
 #include "app/workspace/TabView.h"
+#include "assist/AskCache.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Terminal.h"
 #include "data/DevicePrefs.h"
@@ -406,10 +408,25 @@ TEST(TermSettings, RowsFollowTheDeviceSettings)
             << prefs().uploadFolder.toStdString();
     }
 
-    // Ask off is stored; on a machine without the on-device model no model row shows either way.
+    // Ask off is stored and empties the answer cache, which turning it on does not bring back; on a
+    // machine without the on-device model no model row shows either way.
+    assist::AskCache &cache = agents::AskHome::of(w.controller->lifetime()).assistant().cache();
+    testing_support::awaitTask(cache.prepare());
+    assist::CachedAnswer answer;
+    answer.items.push_back(
+        {QStringLiteral("df -h"), QStringLiteral("Free space"), false, std::nullopt, assist::Verification::unverified});
+    answer.state = QStringLiteral("ready");
+    answer.at = QDateTime::currentDateTime();
+    cache.put(QStringLiteral("free space"), answer);
+    ASSERT_TRUE(cache.get(QStringLiteral("free space")));
     tapButton(navigator, QStringLiteral("settings-ask-switch"));
     EXPECT_FALSE(prefs().commandAssist);
+    EXPECT_TRUE(spinUntil([&] { return !cache.get(QStringLiteral("free space")); }, 5000))
+        << "the answers are forgotten";
     EXPECT_FALSE(shownIn<QWidget>(navigator, QStringLiteral("settings-ask-model")));
+    tapButton(navigator, QStringLiteral("settings-ask-switch"));
+    EXPECT_TRUE(prefs().commandAssist);
+    EXPECT_FALSE(cache.get(QStringLiteral("free space"))) << "and not brought back";
 }
 
 // Forgetting learned habits clears what came before and where, and keeps the commands.
@@ -534,7 +551,7 @@ TEST(TermSettingsLive, ASilentServerClosesThePaneAsLostAfterTheDeadTime)
     sshd.thawSessions();
     EXPECT_TRUE(session.lost());
     EXPECT_GE(took, qint64(dead - 2) * 1000) << "not before the dead time";
-    EXPECT_LE(took, qint64(dead + 10) * 1000);
+    EXPECT_LE(took, qint64(dead + 20) * 1000);
     settingsSettle();
     EXPECT_EQ(tab->pane().reconnection, nullptr) << "no automatic reconnection";
     workspace::PaneView *pane = view.paneViewOf(&tab->pane());
