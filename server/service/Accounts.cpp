@@ -509,16 +509,18 @@ SignedIn Accounts::authenticateAt(Database &db, const Caller &caller, const std:
     if (caller.bearer.size() != 64) throw Refusal(401, "unauthorized", "This device is not signed in");
     const int64_t now = _clock.nowMs(db);
     const auto row = db.one(
-        "SELECT s.account_id, s.device_id, a.email, a.state, m.role, v.revision, e.epoch "
+        "SELECT s.account_id, s.device_id, a.email, a.state, m.role, v.revision, e.epoch, "
+        "CASE WHEN t.require_two_factor = 1 AND a.totp_sealed IS NULL THEN 1 ELSE 0 END "
         "FROM sessions s JOIN devices d ON d.id = s.device_id JOIN accounts a ON a.id = s.account_id "
         "LEFT JOIN vault_members m ON m.vault_id = $3 AND m.account_id = s.account_id "
-        "LEFT JOIN vaults v ON v.id = m.vault_id LEFT JOIN pull_epoch e ON e.id = 1 "
+        "LEFT JOIN vaults v ON v.id = m.vault_id LEFT JOIN teams t ON t.id = v.team_id "
+        "LEFT JOIN pull_epoch e ON e.id = 1 "
         "WHERE s.token_hash = $1 AND s.expires_at > $2 AND d.removed_at IS NULL",
         {toHex(sha256(asBytes(caller.bearer))), now, vaultId});
     SignedIn who = signedInFrom(db, caller, now, row);
     vault.reset();
     if (!row->isNull(4) && !row->isNull(5) && !row->isNull(6))
-        vault = VaultHead{row->text(4), row->integer(5), row->integer(6)};
+        vault = VaultHead{row->text(4), row->integer(5), row->integer(6), row->integer(7) != 0};
     return who;
 }
 

@@ -98,6 +98,8 @@ public:
         std::string role;
         int64_t head = 0;
         int64_t epoch = 0;
+        // The vault's team asks for two-factor sign-in and this account has it off.
+        bool twoFactorMissing = false;
     };
     // The session check and the vault's head in one statement: a pull is the request a device
     // makes most, and a round trip to the database is most of its cost. No head when the caller
@@ -114,6 +116,7 @@ private:
     friend class StartOver;
     friend class Enrolment;    // the activity of an approval
     friend class DeviceSignIn; // its devices, sessions, proofs and activity
+    friend class Teams;        // the invitations it mails
     void registerInTransaction(store::Database &db, const std::string &email, const std::string &code,
                                const nlohmann::json &device, const KdfParams &params, const Bytes &salt,
                                const Bytes &verifier, const Bytes &publicKey, const Bytes &sealedKeyset,

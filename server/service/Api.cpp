@@ -6,6 +6,7 @@
 #include "server/service/Fields.h"
 #include "server/service/SignOn.h"
 #include "server/service/StartOver.h"
+#include "server/service/Teams.h"
 #include "server/store/Schema.h"
 
 #include <nlohmann/json.hpp>
@@ -153,7 +154,12 @@ std::variant<Api::WatchAccess, HttpResponse> Api::authorizeWatch(const HttpReque
         const std::string bearer = bearerOf(request.authorization);
         const SignedIn who = _accounts.authenticate(*db, Caller{request.peerAddress, bearer});
         WatchAccess access{{}, who.accountId, toHex(sha256(asBytes(bearer)))};
-        for (const auto &row : db->query("SELECT vault_id FROM vault_members WHERE account_id = $1", {who.accountId}))
+        // A team vault whose team asks for two-factor is not watched while the account has it off.
+        for (const auto &row : db->query("SELECT m.vault_id FROM vault_members m JOIN vaults v ON v.id = m.vault_id "
+                                         "JOIN accounts a ON a.id = m.account_id LEFT JOIN teams t ON t.id = v.team_id "
+                                         "WHERE m.account_id = $1 AND NOT (COALESCE(t.require_two_factor, 0) = 1 "
+                                         "AND a.totp_sealed IS NULL)",
+                                         {who.accountId}))
             access.vaults.insert(row.text(0));
         return access;
     } catch (const Refusal &r) {
@@ -324,6 +330,9 @@ std::optional<HttpResponse> Api::route(store::Database &db, const HttpRequest &r
             return ok(_accounts.removeDevice(db, fields::bodyObject(request.body), caller, deviceId));
         }
     }
+    if (path.rfind("/api/v1/team", 0) == 0)
+        if (auto answer = Teams(_accounts, _clock).route(db, request.method, path, request.body, caller))
+            return ok(*answer);
     if (path == "/api/v1/watch") throw Refusal(400, "malformed_request", "The watch is a WebSocket (RFC 6455)");
     if (auto answer = routeShares(db, request, caller)) return std::move(*answer);
     if (path == "/api/v1/vaults") {
@@ -362,6 +371,8 @@ std::optional<HttpResponse> Api::route(store::Database &db, const HttpRequest &r
             };
             std::optional<Accounts::VaultHead> vault;
             _accounts.authenticateAt(db, caller, vaultId, vault);
+            if (vault && vault->twoFactorMissing)
+                throw Refusal(403, "team_2fa_required", "The team requires two-factor sign-in; turn it on first");
             const int64_t since = number("since", 0);
             const int64_t limit = number("limit", Sync::kMaxPullItems);
             Sync::PullAnswer page = _sync.pull(db, vault, vaultId, since, limit);

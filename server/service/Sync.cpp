@@ -87,11 +87,19 @@ constexpr const char *kItemColumns = "i.id, i.version, i.revision, i.sealed, i.d
                                      "FROM items i LEFT JOIN devices d ON d.id = i.device_id ";
 
 // What a push reads and takes before its items, whether its statements go one by one or together.
-constexpr const char *kRoleOf = "SELECT role FROM vault_members WHERE vault_id = $1 AND account_id = $2";
+constexpr const char *kRoleOf =
+    "SELECT m.role, CASE WHEN t.require_two_factor = 1 AND a.totp_sealed IS NULL THEN 1 ELSE 0 END "
+    "FROM vault_members m JOIN vaults v ON v.id = m.vault_id JOIN accounts a ON a.id = m.account_id "
+    "LEFT JOIN teams t ON t.id = v.team_id WHERE m.vault_id = $1 AND m.account_id = $2";
 constexpr const char *kReserveRevisions = "UPDATE vaults SET revision = revision + $2 WHERE id = $1 RETURNING revision";
 
 // A member may only view a vault's items; the other roles write them.
 bool onlyViews(std::string_view role) { return role == "member"; }
+
+Refusal twoFactorRequired()
+{
+    return Refusal(403, "team_2fa_required", "The team requires two-factor sign-in; turn it on first");
+}
 
 // An item's result when the push took it on the version it was based on.
 json accepted(const std::string &id, int64_t baseVersion, int64_t revision)
@@ -106,22 +114,30 @@ std::string Sync::roleIn(Database &db, const SignedIn &who, const std::string &v
     const auto row = db.one(kRoleOf, {vaultId, who.accountId});
     // A vault the caller is no member of is answered as absent, whether or not it exists.
     if (!row) throw Refusal(404, "not_found", "No such vault");
+    if (row->integer(1) != 0) throw twoFactorRequired();
     return row->text(0);
 }
 
 json Sync::vaults(Database &db, const SignedIn &who)
 {
     json list = json::array();
-    for (const auto &v : db.query("SELECT v.id, v.kind, m.role, m.wrapped_key, m.key_version, v.revision "
+    for (const auto &v : db.query("SELECT v.id, v.kind, m.role, m.wrapped_key, m.key_version, v.revision, "
+                                  "m.granted_by, m.signature, v.sealed_name, v.team_id "
                                   "FROM vault_members m JOIN vaults v ON v.id = m.vault_id "
                                   "WHERE m.account_id = $1 ORDER BY v.created_at, v.id",
-                                  {who.accountId}))
-        list.push_back({{"id", v.text(0)},
-                        {"kind", v.text(1)},
-                        {"role", v.text(2)},
-                        {"wrapped_key", v.text(3)},
-                        {"key_version", v.integer(4)},
-                        {"revision", v.integer(5)}});
+                                  {who.accountId})) {
+        json vault{{"id", v.text(0)},          {"kind", v.text(1)},           {"role", v.text(2)},
+                   {"wrapped_key", v.text(3)}, {"key_version", v.integer(4)}, {"revision", v.integer(5)}};
+        // A team vault's grant: who sealed the key to this account, their signature, the
+        // vault's sealed name and its team.
+        if (!v.isNull(9)) {
+            vault["granted_by"] = v.optText(6).value_or("");
+            vault["signature"] = v.optText(7).value_or("");
+            vault["sealed_name"] = v.optText(8).value_or("");
+            vault["team_id"] = v.text(9);
+        }
+        list.push_back(std::move(vault));
+    }
     return {{"vaults", list}, {"server_time", _clock.nowMs(db)}};
 }
 
@@ -321,7 +337,9 @@ bool Sync::applyWhole(Database &db, const std::string &vaultId, const std::vecto
     const auto results = db.batch(statements);
 
     for (size_t a = 0; a < accounts.size(); ++a)
-        if (results[a].rows.empty() || onlyViews(results[a].rows.front().text(0))) return false;
+        if (results[a].rows.empty() || onlyViews(results[a].rows.front().text(0)) ||
+            results[a].rows.front().integer(1) != 0)
+            return false;
     const auto &reserved = results[accounts.size()].rows;
     if (reserved.empty()) return false;
     for (size_t i = accounts.size() + 1; i < results.size(); ++i)

@@ -3,6 +3,7 @@
 #include "server/store/EnrolSchema.h"
 #include "server/store/SignOnSchema.h"
 #include "server/store/StartOverSchema.h"
+#include "server/store/TeamSchema.h"
 
 #include <array>
 #include <set>
@@ -227,6 +228,8 @@ CREATE TABLE usage_pings (
     PRIMARY KEY (day, ping_id)
 );
 )sql",
+    // 13: teams, their invitations, signing keys and signed grants.
+    kTeamMigration,
 };
 
 constexpr const char *kSqlitePullEpochTriggers = R"sql(

@@ -11,6 +11,7 @@
 #include "core_api/modules/Conflicts.h"
 #include "core_api/modules/Enrol.h"
 #include "core_api/modules/Recording.h"
+#include "core_api/modules/Team.h"
 #include "core_api/modules/Terminal.h"
 #include "core_api/modules/Vault.h"
 #include "data/account/AccountApi.h"
@@ -472,6 +473,100 @@ public:
             out["enabled"] = wait(core::enrol::deviceSignInSet(in.value("enabled", false), optText("password")));
         } else if (cmd == "unlockRemembered") {
             wait(core::vault::vaultUnlockRemembered(_path, _localKey, std::nullopt));
+        } else if (cmd == "addTo") {
+            // A new item in a vault of the account other than the personal one.
+            const auto created = wait(core::vault::entityCreateMany(text("vault"), {{text("type"), text("content")}}));
+            if (created.empty() || !created[0].id)
+                throw std::runtime_error(created.empty() ? "no answer" : created[0].error.value_or("refused"));
+            out["id"] = *created[0].id;
+        } else if (cmd == "listIn") {
+            // Items of one type in one vault.
+            out["items"] = json::object();
+            for (const auto &e : wait(core::vault::entityList(text("type"))))
+                if (e.vaultId == text("vault")) out["items"][e.id] = e.content;
+        } else if (cmd == "serverUrl") {
+            const auto url = core::team::accountServerUrl();
+            out["url"] = url ? json(*url) : json();
+        } else if (cmd == "teamOverview") {
+            const auto o = wait(core::team::teamOverview());
+            out["userId"] = o.userId;
+            out["fingerprint"] = o.fingerprint;
+            out["hasAccess"] = o.hasAccess;
+            out["twoFactorMissing"] = o.twoFactorMissing;
+            out["invites"] = json::array();
+            for (const auto &i : o.invites)
+                out["invites"].push_back({{"id", i.id}, {"team", i.teamName}, {"role", i.role}});
+            if (o.team) {
+                json members = json::array();
+                for (const auto &m : o.team->members)
+                    members.push_back({{"id", m.id},
+                                       {"email", m.email},
+                                       {"role", m.role},
+                                       {"hasAccess", m.hasAccess},
+                                       {"hasKey", m.hasKey}});
+                json invites = json::array();
+                for (const auto &i : o.team->invites) invites.push_back({{"id", i.id}, {"email", i.email}});
+                out["team"] = {{"name", o.team->name},
+                               {"id", o.team->teamId},
+                               {"isOwner", o.team->isOwner},
+                               {"owner", o.team->ownerEmail},
+                               {"members", members},
+                               {"invites", invites},
+                               {"requireTwoFactor", o.team->requireTwoFactor}};
+            }
+        } else if (cmd == "teamCreate") {
+            wait(core::team::teamCreate(text("name")));
+        } else if (cmd == "teamRename") {
+            wait(core::team::teamRename(text("name")));
+        } else if (cmd == "teamInvite") {
+            wait(core::team::teamInvite(text("email"), text("role"), false));
+        } else if (cmd == "teamInviteDelete") {
+            wait(core::team::teamInviteDelete(text("id")));
+        } else if (cmd == "teamAccept") {
+            wait(core::team::teamAcceptInvitation(text("id")));
+        } else if (cmd == "teamLeave") {
+            wait(core::team::teamLeave());
+        } else if (cmd == "teamRemove") {
+            wait(core::team::teamRemoveMember(text("user")));
+        } else if (cmd == "teamReject") {
+            wait(core::team::teamRejectAccess(text("user")));
+        } else if (cmd == "teamTwoFactor") {
+            wait(core::team::teamSetTwoFactor(in.value("required", false)));
+        } else if (cmd == "teamFingerprint") {
+            out["fingerprint"] = wait(core::team::teamMemberFingerprint(text("user")));
+        } else if (cmd == "teamVerify") {
+            wait(core::team::teamVerifyMember(text("user"), text("fingerprint")));
+        } else if (cmd == "teamReplaceKey") {
+            wait(core::team::teamReplaceMemberKey(text("user"), text("fingerprint")));
+        } else if (cmd == "teamGrant") {
+            std::vector<wire::VaultGrantItem> grants;
+            for (const auto &g : in.value("grants", json::array()))
+                grants.push_back({g.value("vault", std::string()), g.value("role", std::string())});
+            wait(core::team::teamGrantAccess(text("user"), text("fingerprint"), text("role"), grants));
+        } else if (cmd == "vaultCreateShared") {
+            out["id"] = wait(core::team::vaultCreateShared(text("name"), text("team"), text("owner")));
+        } else if (cmd == "vaultDeleteShared") {
+            wait(core::team::vaultDeleteShared(text("vault")));
+        } else if (cmd == "vaultAddMember") {
+            wait(core::team::vaultAddMember(text("vault"), text("user"), text("role"), text("fingerprint")));
+        } else if (cmd == "vaultRemoveMember") {
+            wait(core::team::vaultRemoveMember(text("vault"), text("user")));
+        } else if (cmd == "vaultMembers") {
+            out["members"] = json::array();
+            for (const auto &m : wait(core::team::vaultMembers(text("vault"))))
+                out["members"].push_back({{"user", m.user}, {"email", m.email}, {"role", m.role}});
+        } else if (cmd == "vaultList") {
+            out["vaults"] = json::array();
+            for (const auto &v : wait(core::team::vaultList()))
+                out["vaults"].push_back({{"id", v.id}, {"kind", v.kind}, {"name", v.name}, {"role", v.role}});
+        } else if (cmd == "teamSync") {
+            // A sync pass and what it held back of team vaults.
+            const auto summary = wait(core::vault::vaultSync());
+            out["received"] = summary.received;
+            out["pushed"] = summary.field0;
+            out["altered"] = summary.altered;
+            out["unverified"] = json::array();
+            for (const auto &k : summary.unverifiedKeys) out["unverified"].push_back(k.vaultId);
         } else if (cmd == "offline" || cmd == "online") {
             _relay.setOffline(cmd == "offline");
         } else {

@@ -13,6 +13,7 @@
 #include "zelvik/account/SyncOps.h"
 #include "zelvik/crypto/SecureBytes.h"
 #include "zelvik/crypto/Sodium.h"
+#include "zelvik/team/TeamOps.h"
 #include "zelvik/vault/KitCodes.h"
 #include "zelvik/vault/LocalKeyStore.h"
 #include "zelvik/vault/Vault.h"
@@ -108,7 +109,8 @@ struct SignedIn {
     AccountLink link;
     crypto::SecureBytes vaultKey;
     crypto::SecureBytes password;
-    crypto::SecureBytes secretKey; // canonical
+    crypto::SecureBytes secretKey;  // canonical
+    crypto::SecureBytes accountKey; // the account's X25519 private key
 };
 
 // The sign-in that `vault.accountLoginCheck` proved, held until the vault is written or the
@@ -188,6 +190,7 @@ void registerAccount(const std::string &server, const std::string &email, const 
                      false};
     link.wipeKey = wipeKeyOf(vaultKey.bytes(), link.vaultId);
     link.save();
+    vault->setAccountPrivateKey(privateKey);
 }
 
 // The client's side of an SRP-6a challenge (a sign-in's, or a password change's): the derivation
@@ -292,7 +295,7 @@ SignedIn signIn(const std::string &server, const std::string &email, const std::
             throw SyncError(0, "keyset_unreadable", "The account's vault key does not open with the account's keys");
         link.wipeKey = wipeKeyOf(vaultKey.bytes(), link.vaultId);
         return SignedIn{std::move(link), std::move(vaultKey), crypto::SecureBytes::fromText(password),
-                        crypto::SecureBytes::fromText(secretKey)};
+                        crypto::SecureBytes::fromText(secretKey), std::move(privateKey)};
     } catch (...) {
         signOutQuietly(link);
         throw;
@@ -332,6 +335,9 @@ void writeVault(const std::string &path, std::span<const uint8_t> localKey, cons
         earlier = AccountLink::load();
     } catch (const std::exception &) { }
     signedIn.link.save();
+    // Team vaults' keys are sealed to the account's key: the vault keeps it, sealed.
+    if (auto open = vaults.openVaultOrNull(); open && !signedIn.accountKey.empty())
+        open->setAccountPrivateKey(signedIn.accountKey);
     if (earlier && earlier->token != signedIn.link.token) signOutQuietly(*earlier);
 }
 
@@ -964,6 +970,7 @@ void implementAccountOperations(Dispatcher &d)
             answerFrom(reply, [&] { totpChange(password, code, enable); });
         });
     implementSyncOperations(d);
+    implementTeamOperations(d);
     implementStartOverOperations(d);
     implementSignOnOperations(d);
     implementRecoveryOperations(d);

@@ -10,6 +10,7 @@
 #include "zelvik/account/ServerWatch.h"
 #include "zelvik/account/SignOnOps.h"
 #include "zelvik/account/SyncClient.h"
+#include "zelvik/team/TeamOps.h"
 #include "zelvik/vault/Vault.h"
 #include "zelvik/vault/VaultModule.h"
 
@@ -68,9 +69,8 @@ struct Pass {
         summary.altered += static_cast<uint32_t>(taken.altered);
     }
 
-    void pull(const SyncClient &client)
+    void pull(const SyncClient &client, const std::string &vaultId)
     {
-        const std::string &vaultId = link.vaultId;
         int64_t since = vault->syncSince(vaultId);
         for (;;) {
             const json answer = client.get("/api/v1/vaults/" + vaultId + "/pull?since=" + std::to_string(since),
@@ -98,9 +98,8 @@ struct Pass {
         }
     }
 
-    void push(const SyncClient &client)
+    void push(const SyncClient &client, const std::string &vaultId)
     {
-        const std::string &vaultId = link.vaultId;
         const std::vector<vault::Vault::SyncItem> pending = vault->syncPending(vaultId);
         for (size_t at = 0; at < pending.size(); at += kPushBatch) {
             const size_t end = std::min(pending.size(), at + kPushBatch);
@@ -159,8 +158,16 @@ struct Pass {
     if (!kept || kept->base() != SyncClient(pass.link.server).base())
         kept = std::make_unique<SyncClient>(pass.link.server);
     const SyncClient &client = *kept;
-    pass.pull(client);
-    pass.push(client);
+    pass.pull(client, pass.link.vaultId);
+    pass.push(client, pass.link.vaultId);
+    // Then every team vault whose grant this device trusts, each under its own key.
+    TeamVaults team = teamVaultsToSync(pass.link, *pass.vault, client);
+    pass.summary.unverifiedKeys = std::move(team.unverified);
+    pass.summary.altered += team.refused;
+    for (const std::string &vaultId : team.usable) {
+        pass.pull(client, vaultId);
+        pass.push(client, vaultId);
+    }
     noteSynced(pass.link.vaultId);
     noteSecretKeyCheck(pass.link, *pass.vault);
     return pass.summary;

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -124,6 +125,17 @@ public:
 
     std::optional<std::string> deviceOnlyGet(const std::string &id);
     void deviceOnlySet(const std::string &id, const std::optional<std::string> &value);
+
+    // The account's X25519 private key, sealed in vault.db under a subkey of the vault's key: the
+    // keys of team vaults are sealed to it. None on a device linked before it was kept.
+    void setAccountPrivateKey(const crypto::SecureBytes &key);
+    std::optional<crypto::SecureBytes> accountPrivateKey();
+    // The key of a team vault, opened by the sync with the account's key and held in memory while
+    // the vault is open: that vault's items travel sealed under it.
+    void holdVaultKey(const std::string &vaultId, crypto::SecureBytes key);
+    bool holdsVaultKey(const std::string &vaultId);
+    // A team vault this account left or lost: its key and its items go from this device.
+    void forgetVault(const std::string &vaultId);
 
     std::vector<VaultItem> vaults();
     // Adds or updates a vault this device holds entities of (the sync brings them).
@@ -289,7 +301,7 @@ private:
     void rememberLocked();
     // VaultSync.cpp
     void ensureSyncTablesLocked();
-    EntitySealer syncSealerLocked() const;
+    EntitySealer syncSealerLocked(const std::string &vaultId) const;
     bool takeOneLocked(const std::string &vaultId, const SyncItem &item, SyncTaken &taken);
     void applyRemoteLocked(const EntityRow *local, const std::string &id, const std::string &vaultId,
                            const Json &envelope, bool deleted, int64_t version);
@@ -335,6 +347,7 @@ private:
     SecretStore &_secrets;
     std::string _vaultUuid;
     std::string _personalVaultId;
+    std::map<std::string, crypto::SecureBytes> _vaultKeys; // guarded by _mutex
     std::string _deviceId;
     crypto::SecureBytes _passwordKey; // the stretched password of a password unlock
     std::mutex _listenerMutex;

@@ -109,3 +109,72 @@ void VaultModule::checkAccountKey(const std::string &path, std::span<const uint8
 }
 
 } // namespace zelvik::vault
+
+namespace zelvik::vault {
+
+namespace {
+
+constexpr const char kAccountKeyContext[9] = "qvAcctKy";
+constexpr const char *kAccountKeyMeta = "account_private_key";
+
+} // namespace
+
+void Vault::setAccountPrivateKey(const crypto::SecureBytes &key)
+{
+    const auto lock = lockLive();
+    const crypto::SecureBytes sealing = crypto::Sodium::subkey(_masterKey, 5, kAccountKeyContext);
+    const std::vector<uint8_t> sealed = crypto::Sodium::seal(key.bytes(), crypto::Sodium::asBytes(_personalVaultId),
+                                                             sealing);
+    VaultSchema::setMetaText(*_db, kAccountKeyMeta, crypto::Sodium::hex(sealed));
+}
+
+std::optional<crypto::SecureBytes> Vault::accountPrivateKey()
+{
+    const auto lock = lockLive();
+    const auto text = VaultSchema::metaText(*_db, kAccountKeyMeta);
+    if (!text || text->size() % 2 != 0) return std::nullopt;
+    std::vector<uint8_t> sealed;
+    for (size_t i = 0; i < text->size(); i += 2)
+        sealed.push_back(static_cast<uint8_t>(std::stoi(text->substr(i, 2), nullptr, 16)));
+    crypto::SecureBytes key;
+    if (!crypto::Sodium::open(sealed, crypto::Sodium::asBytes(_personalVaultId),
+                              crypto::Sodium::subkey(_masterKey, 5, kAccountKeyContext), key))
+        throw VaultError("account_key_damaged", "The account's key kept in the vault does not open");
+    return key;
+}
+
+void Vault::holdVaultKey(const std::string &vaultId, crypto::SecureBytes key)
+{
+    const auto lock = lockLive();
+    _vaultKeys.insert_or_assign(vaultId, std::move(key));
+}
+
+bool Vault::holdsVaultKey(const std::string &vaultId)
+{
+    const auto lock = lockLive();
+    return _vaultKeys.count(vaultId) != 0;
+}
+
+void Vault::forgetVault(const std::string &vaultId)
+{
+    if (vaultId == _personalVaultId) throw VaultError("the personal vault stays");
+    {
+        const auto lock = lockLive();
+        _vaultKeys.erase(vaultId);
+        storage::SqliteDatabase::Transaction transaction(*_db);
+        ensureSyncTablesLocked();
+        for (const char *sql :
+             {"DELETE FROM device_only WHERE entity_id IN (SELECT id FROM entities WHERE vault_id = ?1)",
+              "DELETE FROM sync_items WHERE entity_id IN (SELECT id FROM entities WHERE vault_id = ?1)",
+              "DELETE FROM sync_conflicts WHERE entity_id IN (SELECT id FROM entities WHERE vault_id = ?1)",
+              "DELETE FROM entities WHERE vault_id = ?1", "DELETE FROM vaults WHERE id = ?1"}) {
+            storage::SqliteStatement st(_db->handle(), sql);
+            st.bind(1, vaultId).run();
+        }
+        VaultSchema::removeMeta(*_db, "sync_since|" + vaultId);
+        transaction.commit();
+    }
+    notifyChanged();
+}
+
+} // namespace zelvik::vault

@@ -147,9 +147,13 @@ CREATE TABLE IF NOT EXISTS sync_conflicts(
     _syncTablesReady = true;
 }
 
-EntitySealer Vault::syncSealerLocked() const
+EntitySealer Vault::syncSealerLocked(const std::string &vaultId) const
 {
-    return EntitySealer(crypto::Sodium::subkey(_masterKey, 3, kSyncContext));
+    if (vaultId == _personalVaultId) return EntitySealer(crypto::Sodium::subkey(_masterKey, 3, kSyncContext));
+    // A team vault's items are sealed under that vault's key, which every member holds.
+    const auto key = _vaultKeys.find(vaultId);
+    if (key == _vaultKeys.end()) throw VaultError("vault_key_missing", "This device does not hold the vault's key");
+    return EntitySealer(crypto::Sodium::subkey(key->second, 3, kSyncContext));
 }
 
 int64_t Vault::syncSince(const std::string &vaultId)
@@ -175,7 +179,7 @@ std::vector<Vault::SyncItem> Vault::syncPending(const std::string &vaultId)
     const auto lock = lockLive();
     storage::SqliteDatabase::Transaction transaction(*_db);
     ensureSyncTablesLocked();
-    const EntitySealer sealer = syncSealerLocked();
+    const EntitySealer sealer = syncSealerLocked(vaultId);
     std::vector<SyncItem> out;
     std::vector<std::pair<std::string, int64_t>> settled;
     {
@@ -253,7 +257,7 @@ bool Vault::takeOneLocked(const std::string &vaultId, const SyncItem &item, Sync
 {
     std::string plain;
     if (!isItemId(item.id) || item.version < 1 ||
-        !syncSealerLocked().open(boundRow(vaultId, item.id, item.version, item.deleted), item.sealed, plain)) {
+        !syncSealerLocked(vaultId).open(boundRow(vaultId, item.id, item.version, item.deleted), item.sealed, plain)) {
         ++taken.altered;
         return false;
     }

@@ -1,0 +1,40 @@
+#pragma once
+
+namespace qvsync::store {
+
+// Teams: the owner and members (one team an account), invitations mailed through the outbox, and
+// each account's Ed25519 signing key beside its X25519 key. A grant in `vault_members` keeps who
+// made it and their signature over the wrapped key, which the member checks; the server can read
+// neither the vault keys nor the vaults' names, which clients seal.
+inline constexpr const char *kTeamMigration = R"sql(
+ALTER TABLE accounts ADD COLUMN signing_key TEXT;
+CREATE TABLE teams (
+    id TEXT PRIMARY KEY,
+    name TEXT NOT NULL,
+    owner_account TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    require_two_factor BIGINT NOT NULL,
+    created_at BIGINT NOT NULL
+);
+CREATE TABLE team_members (
+    team_id TEXT NOT NULL REFERENCES teams(id) ON DELETE CASCADE,
+    account_id TEXT NOT NULL UNIQUE REFERENCES accounts(id) ON DELETE CASCADE,
+    role TEXT NOT NULL,
+    has_access BIGINT NOT NULL,
+    joined_at BIGINT NOT NULL,
+    PRIMARY KEY (team_id, account_id)
+);
+CREATE TABLE team_invites (
+    id TEXT PRIMARY KEY,
+    team_id TEXT NOT NULL REFERENCES teams(id) ON DELETE CASCADE,
+    email TEXT NOT NULL,
+    role TEXT NOT NULL,
+    created_at BIGINT NOT NULL,
+    UNIQUE (team_id, email)
+);
+CREATE INDEX team_invites_by_email ON team_invites (email);
+ALTER TABLE vault_members ADD COLUMN granted_by TEXT;
+ALTER TABLE vault_members ADD COLUMN signature TEXT;
+CREATE INDEX vaults_by_team ON vaults (team_id);
+)sql";
+
+} // namespace qvsync::store

@@ -1,0 +1,318 @@
+// Teams end to end: an owner and two members, each a device process with the real core and a
+// keyring of its own, against one quorvane-sync on SQLite and on PostgreSQL. The owner makes the
+// team, invites by mail, compares each member's fingerprint as the member reads it from their own
+// page and grants the Team vault and a shared vault; the owner's items reach the members only
+// once they compared the owner's key too, the viewer's edits are refused, and grants the server
+// forged or altered are refused. The server's database holds no vault name or item text.
+#include "tests/e2e/DeviceProcess.h"
+
+#include "core_api/accountcrypto/Bytes.h"
+#include "core_api/accountcrypto/TeamKeys.h"
+#include "server/store/Database.h"
+#include "support/Engines.h"
+#include "support/ServerProcess.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <regex>
+
+using nlohmann::json;
+using qv::e2e::DeviceProcess;
+using namespace qvsync;
+using namespace qvsync::test;
+
+namespace team_end_to_end {
+
+constexpr const char *kPassword = "Seven copper kettles hum at dawn";
+
+std::string codeOf(const std::string &line)
+{
+    const size_t first = line.find('|');
+    if (first == std::string::npos) return line;
+    return line.substr(first + 1, line.find('|', first + 1) - first - 1);
+}
+
+class TeamEndToEnd : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_GE(sodium_init(), 0);
+        std::string whyNot;
+        if (!_store.make(GetParam(), whyNot)) GTEST_SKIP() << "PostgreSQL cases skipped: " << whyNot;
+        std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--threads", "4", "--test-mode"};
+        std::map<std::string, std::string> env;
+        if (GetParam() == Engine::Postgres) {
+            env["QUORVANE_SYNC_POSTGRES"] = _store.conninfo;
+            env["QUORVANE_SYNC_KEYS"] = _store.keysPath;
+        } else args.insert(args.end(), {"--data", _store.sqlitePath});
+        server = std::make_unique<ServerProcess>(args, env);
+        ASSERT_NE(server->port(), 0) << server->banner();
+        char pattern[] = "/tmp/qv-teams.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+    }
+
+    void TearDown() override
+    {
+        devices.clear();
+        server.reset();
+        std::error_code ec;
+        if (!root.empty()) std::filesystem::remove_all(root, ec);
+    }
+
+    std::unique_ptr<store::Database> database() const
+    {
+        return GetParam() == Engine::Postgres ? store::openPostgres(_store.conninfo)
+                                              : store::openSqlite(_store.sqlitePath);
+    }
+
+    std::string everything() const
+    {
+        auto db = database();
+        const auto tables = GetParam() == Engine::Postgres
+            ? db->query("SELECT tablename FROM pg_tables WHERE schemaname = 'public'")
+            : db->query("SELECT name FROM sqlite_master WHERE type = 'table'");
+        std::string all;
+        for (const auto &t : tables)
+            for (const auto &row : db->query("SELECT * FROM " + t.text(0)))
+                for (size_t i = 0; i < row.size(); ++i) all += row.optText(i).value_or("") + "\n";
+        return all;
+    }
+
+    // A device with a vault of its own and an account made from it.
+    DeviceProcess &person(const std::string &name, const std::string &email)
+    {
+        devices.push_back(std::make_unique<DeviceProcess>(root, name, server->port()));
+        DeviceProcess &device = *devices.back();
+        device.ok({{"cmd", "create"}, {"password", kPassword}});
+        device.ok({{"cmd", "sendCode"}, {"email", email}});
+        const auto mails = server->get("/test/v1/outbox?to=" + email).json()["mails"];
+        std::smatch m;
+        const std::string body = mails.empty() ? std::string() : mails.back()["body"].get<std::string>();
+        EXPECT_TRUE(std::regex_search(body, m, std::regex(R"(\b(\d{6})\b)")));
+        device.ok(
+            {{"cmd", "register"}, {"email", email}, {"code", m[1].str()}, {"password", kPassword}, {"name", name}});
+        return device;
+    }
+
+    // Invited by mail (the invitation read from the outbox), accepted from the member's own page.
+    void join(DeviceProcess &owner, DeviceProcess &member, const std::string &email, const std::string &role)
+    {
+        owner.ok({{"cmd", "teamInvite"}, {"email", email}, {"role", role}});
+        const auto mails = server->get("/test/v1/outbox?to=" + email).json()["mails"];
+        ASSERT_FALSE(mails.empty());
+        EXPECT_NE(mails.back()["subject"].get<std::string>().find("Ops"), std::string::npos);
+        const json invites = member.ok({{"cmd", "teamOverview"}})["invites"];
+        ASSERT_EQ(invites.size(), 1u);
+        EXPECT_EQ(invites[0]["team"], "Ops");
+        member.ok({{"cmd", "teamAccept"}, {"id", invites[0]["id"]}});
+    }
+
+    static std::string vaultOfKind(DeviceProcess &device, const std::string &kind)
+    {
+        const json list = device.ok({{"cmd", "vaultList"}});
+        for (const auto &v : list["vaults"])
+            if (v["kind"] == kind) return v["id"];
+        return {};
+    }
+
+    TestStore _store;
+    std::unique_ptr<ServerProcess> server;
+    std::filesystem::path root;
+    std::vector<std::unique_ptr<DeviceProcess>> devices;
+};
+
+TEST_P(TeamEndToEnd, TheOwnersItemsReachComparedMembersAndTheViewerOnlyReads)
+{
+    DeviceProcess &owner = person("owner", "olga@example.com");
+    DeviceProcess &ann = person("ann", "ann@example.com");
+    DeviceProcess &bo = person("bo", "bo@example.com");
+    // The linked server is answered, so that the app's old-server check can run.
+    const json url = owner.ok({{"cmd", "serverUrl"}})["url"];
+    ASSERT_TRUE(url.is_string());
+    EXPECT_EQ(url.get<std::string>().rfind("http://127.0.0.1:", 0), 0u);
+
+    owner.ok({{"cmd", "teamCreate"}, {"name", "  Ops  "}});
+    const json made = owner.ok({{"cmd", "teamOverview"}});
+    ASSERT_TRUE(made.contains("team"));
+    EXPECT_EQ(made["team"]["name"], "Ops");
+    EXPECT_TRUE(made["team"]["isOwner"]);
+    join(owner, ann, "ann@example.com", "Editor");
+    join(owner, bo, "bo@example.com", "Member");
+
+    // Waiting for access, each member reads their fingerprint from their own page; the owner
+    // compares it with what the core shows for that member.
+    const json annPage = ann.ok({{"cmd", "teamOverview"}});
+    EXPECT_FALSE(annPage["hasAccess"]);
+    EXPECT_EQ(annPage["team"]["owner"], "olga@example.com");
+    const std::string annId = annPage["userId"], annPrint = annPage["fingerprint"];
+    EXPECT_TRUE(std::regex_match(annPrint, std::regex("([0-9A-F]{4} ){7}[0-9A-F]{4}"))) << annPrint;
+    const json boPage = bo.ok({{"cmd", "teamOverview"}});
+    const std::string boId = boPage["userId"], boPrint = boPage["fingerprint"];
+    EXPECT_EQ(owner.ok({{"cmd", "teamFingerprint"}, {"user", annId}})["fingerprint"], annPrint);
+
+    // A fingerprint that is not the member's key grants nothing.
+    EXPECT_EQ(
+        codeOf(owner.failure({{"cmd", "teamGrant"}, {"user", annId}, {"fingerprint", boPrint}, {"role", "Editor"}})),
+        "member_key_changed");
+    const std::string shared = owner.ok({{"cmd", "vaultCreateShared"},
+                                         {"name", "Deploy keys"},
+                                         {"team", made["team"]["id"]},
+                                         {"owner", made["userId"]}})["id"];
+    std::string typed = annPrint;
+    std::transform(typed.begin(), typed.end(), typed.begin(), [](unsigned char c) { return std::tolower(c); });
+    owner.ok({{"cmd", "teamGrant"},
+              {"user", annId},
+              {"fingerprint", typed},
+              {"role", "Editor"},
+              {"grants", {{{"vault", shared}, {"role", "Member"}}}}});
+    owner.ok({{"cmd", "teamGrant"}, {"user", boId}, {"fingerprint", boPrint}, {"role", "Member"}});
+    EXPECT_TRUE(ann.ok({{"cmd", "teamOverview"}})["hasAccess"]);
+
+    const json ownerSync = owner.ok({{"cmd", "teamSync"}});
+    const std::string teamVault = vaultOfKind(owner, "team_default");
+    ASSERT_FALSE(teamVault.empty()) << ownerSync << owner.ok({{"cmd", "vaultList"}});
+    const std::string hostId = owner.ok({{"cmd", "addTo"},
+                                         {"vault", teamVault},
+                                         {"type", "host"},
+                                         {"content", R"({"label":"billing-db","address":"10.1.2.3"})"}})["id"];
+    owner.ok({{"cmd", "addTo"},
+              {"vault", shared},
+              {"type", "host"},
+              {"content", R"({"label":"deploy-bastion","address":"10.9.9.9"})"}});
+    EXPECT_EQ(owner.ok({{"cmd", "teamSync"}})["pushed"], 2);
+
+    // Ann has not compared the owner's key: the grants wait, nothing of them is used.
+    json first = ann.ok({{"cmd", "teamSync"}});
+    EXPECT_EQ(first["unverified"].size(), 2u) << first;
+    EXPECT_TRUE(ann.ok({{"cmd", "listIn"}, {"vault", teamVault}, {"type", "host"}})["items"].empty());
+    const std::string ownerId = made["userId"], ownerPrint = made["fingerprint"];
+    EXPECT_EQ(ann.ok({{"cmd", "teamFingerprint"}, {"user", ownerId}})["fingerprint"], ownerPrint);
+    ann.ok({{"cmd", "teamVerify"}, {"user", ownerId}, {"fingerprint", ownerPrint}});
+    const json second = ann.ok({{"cmd", "teamSync"}});
+    EXPECT_TRUE(second["unverified"].empty()) << second;
+    const json annHosts = ann.ok({{"cmd", "listIn"}, {"vault", teamVault}, {"type", "host"}})["items"];
+    ASSERT_EQ(annHosts.size(), 1u);
+    EXPECT_NE(annHosts[hostId].get<std::string>().find("billing-db"), std::string::npos);
+    EXPECT_EQ(ann.ok({{"cmd", "listIn"}, {"vault", shared}, {"type", "host"}})["items"].size(), 1u);
+    std::map<std::string, std::string> names;
+    const json annVaults = ann.ok({{"cmd", "vaultList"}});
+    for (const auto &v : annVaults["vaults"]) names[v["id"]] = v["name"];
+    EXPECT_EQ(names[shared], "Deploy keys");
+    EXPECT_EQ(names[teamVault], "Ops");
+
+    // The editor's change reaches the owner; the viewer's is refused and nothing goes out.
+    ann.ok({{"cmd", "edit"},
+            {"id", hostId},
+            {"type", "host"},
+            {"content", R"({"label":"billing-db-2","address":"10.1.2.3"})"}});
+    ann.ok({{"cmd", "teamSync"}});
+    bo.ok({{"cmd", "teamVerify"}, {"user", ownerId}, {"fingerprint", ownerPrint}});
+    bo.ok({{"cmd", "teamSync"}});
+    const json boHosts = bo.ok({{"cmd", "listIn"}, {"vault", teamVault}, {"type", "host"}})["items"];
+    ASSERT_EQ(boHosts.size(), 1u);
+    EXPECT_NE(boHosts[hostId].get<std::string>().find("billing-db-2"), std::string::npos);
+    EXPECT_TRUE(bo.ok({{"cmd", "listIn"}, {"vault", shared}, {"type", "host"}})["items"].empty());
+    EXPECT_EQ(
+        codeOf(bo.failure({{"cmd", "edit"}, {"id", hostId}, {"type", "host"}, {"content", R"({"label":"mine"})"}})),
+        "read_only");
+    EXPECT_EQ(bo.ok({{"cmd", "teamSync"}})["pushed"], 0);
+    owner.ok({{"cmd", "teamSync"}});
+    EXPECT_NE(
+        owner.ok({{"cmd", "listIn"}, {"vault", teamVault}, {"type", "host"}})["items"][hostId].get<std::string>().find(
+            "billing-db-2"),
+        std::string::npos);
+
+    // The server holds no vault name, item text or team vault key in the clear.
+    const std::string all = everything();
+    EXPECT_NE(all.find("ann@example.com"), std::string::npos) << "the scan reads the team's rows";
+    for (const char *secret : {"Deploy keys", "billing-db", "deploy-bastion", "10.1.2.3"})
+        EXPECT_EQ(all.find(secret), std::string::npos) << secret;
+
+    // Removed from the team: the vaults leave Bo's device.
+    owner.ok({{"cmd", "teamRemove"}, {"user", boId}});
+    bo.ok({{"cmd", "teamSync"}});
+    EXPECT_TRUE(vaultOfKind(bo, "team_default").empty());
+    EXPECT_TRUE(bo.ok({{"cmd", "listIn"}, {"vault", teamVault}, {"type", "host"}})["items"].empty());
+}
+
+TEST_P(TeamEndToEnd, GrantsTheServerForgedOrAlteredAreRefusedAndMemberRequestsForOwnerActionsStoreNothing)
+{
+    DeviceProcess &owner = person("owner", "omar@example.com");
+    DeviceProcess &ann = person("ann", "aino@example.com");
+    owner.ok({{"cmd", "teamCreate"}, {"name", "Ops"}});
+    join(owner, ann, "aino@example.com", "Editor");
+    const json page = ann.ok({{"cmd", "teamOverview"}});
+    const std::string annId = page["userId"];
+    const json made = owner.ok({{"cmd", "teamOverview"}});
+    const std::string ownerId = made["userId"];
+    owner.ok({{"cmd", "teamGrant"}, {"user", annId}, {"fingerprint", page["fingerprint"]}, {"role", "Editor"}});
+    ann.ok({{"cmd", "teamVerify"}, {"user", ownerId}, {"fingerprint", made["fingerprint"]}});
+    owner.ok({{"cmd", "teamSync"}});
+    const std::string teamVault = vaultOfKind(owner, "team_default");
+    owner.ok({{"cmd", "addTo"}, {"vault", teamVault}, {"type", "host"}, {"content", R"({"label":"kept-apart"})"}});
+    owner.ok({{"cmd", "teamSync"}});
+
+    // The server seals a key of its own to Ann and signs it with a key pair of its own; then it
+    // flips a bit of the owner's real signature. Neither grant is used.
+    auto db = database();
+    const auto row = db->one("SELECT wrapped_key, signature FROM vault_members WHERE vault_id = $1 AND account_id = $2",
+                             {teamVault, annId});
+    ASSERT_TRUE(row);
+    const auto annKey = db->one("SELECT public_key FROM accounts WHERE id = $1", {annId});
+    const Bytes annBox = *fromBase64(annKey->text(0));
+    Bytes serverKey = randomBytes(32), wrapped(crypto_box_SEALBYTES + 32);
+    crypto_box_seal(wrapped.data(), serverKey.data(), serverKey.size(), annBox.data());
+    Bytes signPublic(crypto_sign_PUBLICKEYBYTES), signSecret(crypto_sign_SECRETKEYBYTES), signature(crypto_sign_BYTES);
+    crypto_sign_keypair(signPublic.data(), signSecret.data());
+    const Bytes statement = team_keys::grantStatement(teamVault, annId, annBox, 1, wrapped);
+    crypto_sign_detached(signature.data(), nullptr, statement.data(), statement.size(), signSecret.data());
+    db->execute("UPDATE vault_members SET wrapped_key = $1, signature = $2 WHERE vault_id = $3 AND account_id = $4",
+                {toBase64(wrapped), toBase64(signature), teamVault, annId});
+    json forged = ann.ok({{"cmd", "teamSync"}});
+    EXPECT_GE(forged["altered"].get<int>(), 1) << forged;
+    EXPECT_TRUE(ann.ok({{"cmd", "listIn"}, {"vault", teamVault}, {"type", "host"}})["items"].empty());
+
+    Bytes flipped = *fromBase64(row->text(1));
+    flipped[10] ^= 0x01;
+    db->execute("UPDATE vault_members SET wrapped_key = $1, signature = $2 WHERE vault_id = $3 AND account_id = $4",
+                {row->text(0), toBase64(flipped), teamVault, annId});
+    EXPECT_GE(ann.ok({{"cmd", "teamSync"}})["altered"].get<int>(), 1);
+    EXPECT_TRUE(ann.ok({{"cmd", "listIn"}, {"vault", teamVault}, {"type", "host"}})["items"].empty());
+    db->execute("UPDATE vault_members SET signature = $1 WHERE vault_id = $2 AND account_id = $3",
+                {row->text(1), teamVault, annId});
+    ann.ok({{"cmd", "teamSync"}});
+    EXPECT_EQ(ann.ok({{"cmd", "listIn"}, {"vault", teamVault}, {"type", "host"}})["items"].size(), 1u);
+
+    // Owner actions asked by a member, bad ids, blank or huge names and bad addresses: refused
+    // with a clear code, nothing stored.
+    const std::string before = everything();
+    struct Case {
+        json command;
+        std::string code;
+    };
+    const std::vector<Case> cases = {
+        {{{"cmd", "teamRename"}, {"name", "Mine now"}}, "team_owner_required"},
+        {{{"cmd", "teamInvite"}, {"email", "x@example.com"}, {"role", "Editor"}}, "team_owner_required"},
+        {{{"cmd", "teamRemove"}, {"user", ownerId}}, "team_owner_required"},
+        {{{"cmd", "teamTwoFactor"}, {"required", true}}, "team_owner_required"},
+        {{{"cmd", "vaultCreateShared"}, {"name", "Side vault"}}, "team_owner_required"},
+        {{{"cmd", "teamRemove"}, {"user", "../../devices"}}, "invalid_id"},
+        {{{"cmd", "teamInvite"}, {"email", "not-an-address"}, {"role", "Editor"}}, "invalid_email"},
+        {{{"cmd", "teamInvite"}, {"email", "y@example.com"}, {"role", "Owner"}}, "invalid_role"},
+        {{{"cmd", "teamRename"}, {"name", "   "}}, "invalid_name"},
+        {{{"cmd", "teamRename"}, {"name", std::string(300, 'n')}}, "invalid_name"},
+        {{{"cmd", "teamCreate"}, {"name", "Second"}}, "team_exists"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(codeOf(ann.failure(c.command)), c.code) << c.command;
+    EXPECT_EQ(codeOf(owner.failure({{"cmd", "teamLeave"}})), "owner_cannot_leave");
+    EXPECT_EQ(
+        codeOf(owner.failure({{"cmd", "teamGrant"}, {"user", "nobody"}, {"fingerprint", "0000"}, {"role", "Editor"}})),
+        "not_found");
+    EXPECT_EQ(everything(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TeamEndToEnd, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
+
+} // namespace team_end_to_end

@@ -1,0 +1,324 @@
+// Teams on quorvane-sync, on SQLite and PostgreSQL: signing keys, teams and their invitations
+// mailed through the outbox, signed grants of the team's vaults, the owner's actions refused to
+// everyone else, the two-factor rule, and what the database holds afterwards.
+#include "core_api/accountcrypto/TeamKeys.h"
+#include "core_api/accountcrypto/Totp.h"
+#include "server/service/Teams.h"
+#include "support/Authenticator.h"
+#include "support/ServerFixture.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+using namespace qvsync;
+using namespace qvsync::test;
+using nlohmann::json;
+
+namespace {
+
+// One account as a client holds it: its session, X25519 key pair and Ed25519 key pair.
+struct Person {
+    std::string email, token, id;
+    Bytes boxPublic = Bytes(crypto_box_PUBLICKEYBYTES), boxSecret = Bytes(crypto_box_SECRETKEYBYTES);
+    Bytes signPublic = Bytes(crypto_sign_PUBLICKEYBYTES), signSecret = Bytes(crypto_sign_SECRETKEYBYTES);
+
+    Bytes sign(const Bytes &message) const
+    {
+        Bytes signature(crypto_sign_BYTES);
+        crypto_sign_detached(signature.data(), nullptr, message.data(), message.size(), signSecret.data());
+        return signature;
+    }
+};
+
+// The grant of `key` (version `version`) on `vault` to `to`, signed by `from`.
+json grantOf(const Person &from, const Person &to, const std::string &vault, const Bytes &key, int64_t version,
+             const std::string &role)
+{
+    Bytes wrapped(crypto_box_SEALBYTES + key.size());
+    crypto_box_seal(wrapped.data(), key.data(), key.size(), to.boxPublic.data());
+    const Bytes signature = from.sign(team_keys::grantStatement(vault, to.id, to.boxPublic, version, wrapped));
+    return {{"vault_id", vault},
+            {"role", role},
+            {"wrapped_key", toBase64(wrapped)},
+            {"key_version", version},
+            {"signature", toBase64(signature)}};
+}
+
+class TeamServerTest : public ServerFixture {
+protected:
+    // Signs up with a keyset of a real X25519 key pair and registers the signing key.
+    Person person(const std::string &email)
+    {
+        Person p;
+        p.email = email;
+        crypto_box_keypair(p.boxPublic.data(), p.boxSecret.data());
+        crypto_sign_keypair(p.signPublic.data(), p.signSecret.data());
+        Client client{*_server};
+        const std::string normalized = Accounts::normalizeEmail(email);
+        EXPECT_EQ(_server->post("/api/v1/signup/code", {{"email", normalized}}).status, 200);
+        const std::string code = client.mailedCode(normalized);
+        json body = client.registration(normalized, code, kPassword, kSecretKey, Bytes(64, 7));
+        body["keys"]["public_key"] = toBase64(p.boxPublic);
+        body["device"]["token"] = toHex(randomBytes(16));
+        const auto done = _server->post("/api/v1/signup/register", body);
+        EXPECT_EQ(done.status, 200) << done.body;
+        p.token = done.json()["session"]["token"];
+        p.id = done.json()["account_id"];
+        const auto registered = _server->post(
+            "/api/v1/team/identity",
+            {{"signing_key", toBase64(p.signPublic)},
+             {"signature", toBase64(p.sign(team_keys::identityStatement(p.boxPublic, p.signPublic)))}},
+            p.token);
+        EXPECT_EQ(registered.status, 200) << registered.body;
+        return p;
+    }
+
+    json overview(const Person &p) { return _server->get("/api/v1/team", p.token).json(); }
+
+    // The owner's team with its Team vault; the vault's id.
+    std::string createTeam(const Person &owner, const Bytes &key, const std::string &name = "Ops")
+    {
+        const std::string vault = "team-" + toHex(randomBytes(6));
+        json grant = grantOf(owner, owner, vault, key, 1, "editor");
+        const auto made = _server->post("/api/v1/team/create",
+                                        {{"name", name},
+                                         {"vault",
+                                          {{"id", vault},
+                                           {"sealed_name", toBase64(randomBytes(40))},
+                                           {"wrapped_key", grant["wrapped_key"]},
+                                           {"signature", grant["signature"]}}}},
+                                        owner.token);
+        EXPECT_EQ(made.status, 200) << made.body;
+        return vault;
+    }
+
+    // Invited by the owner, the invitation read from the outbox, accepted.
+    void join(const Person &owner, const Person &member, const std::string &role = "editor")
+    {
+        const auto invited = _server->post("/api/v1/team/invite", {{"email", member.email}, {"role", role}},
+                                           owner.token);
+        ASSERT_EQ(invited.status, 200) << invited.body;
+        const auto mails = _server->get("/test/v1/outbox?to=" + member.email).json()["mails"];
+        ASSERT_FALSE(mails.empty());
+        EXPECT_NE(mails.back()["body"].get<std::string>().find(owner.email), std::string::npos);
+        const json invites = overview(member)["invites"];
+        ASSERT_EQ(invites.size(), 1u);
+        const auto accepted = _server->post("/api/v1/team/invites/" + invites[0]["id"].get<std::string>() + "/accept",
+                                            json::object(), member.token);
+        ASSERT_EQ(accepted.status, 200) << accepted.body;
+    }
+};
+
+TEST_P(TeamServerTest, ATeamIsMadeJoinedAndGrantedWithSignedKeysTheServerCannotRead)
+{
+    const Person owner = person("owner@example.com"), ann = person("ann@example.com"), bo = person("bo@example.com");
+    const Bytes key = randomBytes(32);
+    const std::string vault = createTeam(owner, key);
+    join(owner, ann);
+    join(owner, bo, "member");
+
+    // Waiting for access: the members see the team and the keys to compare, the owner sees them waiting.
+    const json annSees = overview(ann);
+    EXPECT_FALSE(annSees["team"]["has_access"]);
+    EXPECT_EQ(annSees["team"]["owner_email"], owner.email);
+    EXPECT_TRUE(annSees["team"]["invites"].empty());
+    const json ownerSees = overview(owner);
+    ASSERT_EQ(ownerSees["team"]["members"].size(), 3u);
+    EXPECT_EQ(ownerSees["team"]["members"][0]["id"], owner.id);
+    EXPECT_EQ(ownerSees["team"]["members"][1]["signing_key"], toBase64(ann.signPublic));
+    EXPECT_EQ(_server->get("/api/v1/vaults/" + vault + "/pull", ann.token).code(), "not_found");
+
+    // A grant the server could make of its own (another key pair's signature) is refused; the
+    // owner's own goes through.
+    Person forger = ann;
+    crypto_sign_keypair(forger.signPublic.data(), forger.signSecret.data());
+    const auto forged = _server->post("/api/v1/team/members/" + ann.id + "/grant",
+                                      {{"role", "editor"}, {"vaults", {grantOf(forger, ann, vault, key, 1, "editor")}}},
+                                      owner.token);
+    EXPECT_EQ(forged.code(), "bad_signature");
+    json flipped = grantOf(owner, ann, vault, key, 1, "editor");
+    Bytes signature = *fromBase64(flipped["signature"].get<std::string>());
+    signature[5] ^= 1;
+    flipped["signature"] = toBase64(signature);
+    EXPECT_EQ(_server
+                  ->post("/api/v1/team/members/" + ann.id + "/grant", {{"role", "editor"}, {"vaults", {flipped}}},
+                         owner.token)
+                  .code(),
+              "bad_signature");
+    EXPECT_FALSE(overview(ann)["team"]["has_access"]);
+    EXPECT_EQ(_server
+                  ->post("/api/v1/team/members/" + ann.id + "/grant",
+                         {{"role", "editor"}, {"vaults", {grantOf(owner, ann, vault, key, 2, "editor")}}}, owner.token)
+                  .code(),
+              "key_rotated");
+
+    for (const auto &[who, role] : {std::pair{&ann, "editor"}, std::pair{&bo, "member"}}) {
+        const auto granted = _server->post("/api/v1/team/members/" + who->id + "/grant",
+                                           {{"role", role}, {"vaults", {grantOf(owner, *who, vault, key, 1, role)}}},
+                                           owner.token);
+        ASSERT_EQ(granted.status, 200) << granted.body;
+    }
+    const json annVaults = _server->get("/api/v1/vaults", ann.token).json()["vaults"];
+    ASSERT_EQ(annVaults.size(), 2u);
+    const json &teamVault = annVaults[1];
+    EXPECT_EQ(teamVault["kind"], "team_default");
+    EXPECT_EQ(teamVault["granted_by"], owner.id);
+    const Bytes wrapped = *fromBase64(teamVault["wrapped_key"].get<std::string>());
+    Bytes opened(wrapped.size() - crypto_box_SEALBYTES);
+    ASSERT_EQ(
+        crypto_box_seal_open(opened.data(), wrapped.data(), wrapped.size(), ann.boxPublic.data(), ann.boxSecret.data()),
+        0);
+    EXPECT_EQ(opened, key);
+    EXPECT_TRUE(team_keys::verify(*fromBase64(teamVault["signature"].get<std::string>()),
+                                  team_keys::grantStatement(vault, ann.id, ann.boxPublic, 1, wrapped),
+                                  owner.signPublic));
+
+    // The editor writes, the viewer is refused.
+    const json item = {
+        {"items", {{{"id", "i1"}, {"base_version", 0}, {"sealed", toBase64(randomBytes(48))}, {"deleted", false}}}}};
+    EXPECT_EQ(_server->post("/api/v1/vaults/" + vault + "/push", item, ann.token).status, 200);
+    EXPECT_EQ(_server->post("/api/v1/vaults/" + vault + "/push", item, bo.token).code(), "read_only");
+    EXPECT_EQ(_server->get("/api/v1/vaults/" + vault + "/pull", bo.token).json()["items"].size(), 1u);
+
+    // Removed: the vault is gone for the member at once.
+    ASSERT_EQ(_server->post("/api/v1/team/members/" + bo.id + "/remove", json::object(), owner.token).status, 200);
+    EXPECT_EQ(_server->get("/api/v1/vaults/" + vault + "/pull", bo.token).code(), "not_found");
+    EXPECT_TRUE(overview(bo)["team"].is_null());
+
+    // The database holds no vault key in the clear.
+    const std::string all = everything();
+    EXPECT_EQ(all.find(toBase64(key)), std::string::npos);
+    EXPECT_EQ(all.find(toHex(key)), std::string::npos);
+}
+
+TEST_P(TeamServerTest, OwnerActionsAreRefusedToMembersAndStrangers)
+{
+    const Person owner = person("own@example.com"), ann = person("an@example.com"), eve = person("eve@example.com");
+    const std::string vault = createTeam(owner, randomBytes(32));
+    join(owner, ann);
+    const std::string invite = _server
+                                   ->post("/api/v1/team/invite", {{"email", "later@example.com"}, {"role", "member"}},
+                                          owner.token)
+                                   .json()["id"];
+    const std::string before = everything();
+    struct Case {
+        std::string path;
+        json body;
+    };
+    const std::vector<Case> cases = {
+        {"/api/v1/team/rename", {{"name", "Mine"}}},
+        {"/api/v1/team/two-factor", {{"required", false}}},
+        {"/api/v1/team/invite", {{"email", "x@example.com"}, {"role", "editor"}}},
+        {"/api/v1/team/invites/" + invite + "/resend", json::object()},
+        {"/api/v1/team/invites/" + invite + "/delete", json::object()},
+        {"/api/v1/team/members/" + owner.id + "/remove", json::object()},
+        {"/api/v1/team/members/" + ann.id + "/grant", {{"role", "editor"}, {"vaults", json::array()}}},
+        {"/api/v1/team/vaults/" + vault + "/delete", json::object()},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(_server->post(c.path, c.body, ann.token).code(), "team_owner_required") << c.path;
+        EXPECT_EQ(_server->post(c.path, c.body, eve.token).code(), "not_found") << c.path;
+    }
+    // An invitation is taken only by the address it was sent to.
+    EXPECT_EQ(_server->post("/api/v1/team/invites/" + invite + "/accept", json::object(), eve.token).code(),
+              "not_found");
+    EXPECT_EQ(_server->get("/api/v1/team/vaults/" + vault + "/members", eve.token).code(), "not_found");
+    EXPECT_EQ(_server->post("/api/v1/team/leave", json::object(), owner.token).code(), "owner_cannot_leave");
+    EXPECT_EQ(everything(), before);
+}
+
+TEST_P(TeamServerTest, BadNamesAddressesAndIdsAreRefusedAndStoreNothing)
+{
+    const Person owner = person("bad@example.com");
+    const std::string before = everything();
+    const auto make = [&](const json &name, const std::string &id = "team-vault") {
+        json grant = grantOf(owner, owner, id, randomBytes(32), 1, "editor");
+        return _server->post(
+            "/api/v1/team/create",
+            {{"name", name},
+             {"vault", {{"id", id}, {"wrapped_key", grant["wrapped_key"]}, {"signature", grant["signature"]}}}},
+            owner.token);
+    };
+    for (const json &name : {json(""), json("   "), json(std::string(201, 'a')), json("a\x1b[31m"), json(7)})
+        EXPECT_EQ(make(name).code(), "malformed_request") << name.dump();
+    EXPECT_EQ(make("Ops", "../etc").code(), "malformed_request");
+    EXPECT_EQ(make("Ops", std::string(65, 'a')).code(), "malformed_request");
+    EXPECT_EQ(everything(), before);
+
+    createTeam(owner, randomBytes(32));
+    const std::string made = everything();
+    for (const json &email : {json("not an address"), json(""), json(std::string(400, 'a') + "@x.com")})
+        EXPECT_NE(_server->post("/api/v1/team/invite", {{"email", email}, {"role", "editor"}}, owner.token).status, 200)
+            << email.dump();
+    EXPECT_EQ(
+        _server->post("/api/v1/team/invite", {{"email", "ok@example.com"}, {"role", "owner"}}, owner.token).code(),
+        "malformed_request");
+    EXPECT_EQ(_server->post("/api/v1/team/members/nobody/remove", json::object(), owner.token).code(), "not_found");
+    EXPECT_EQ(_server->post("/api/v1/team/invites/nothing/delete", json::object(), owner.token).code(), "not_found");
+    EXPECT_EQ(_server
+                  ->post("/api/v1/team/identity",
+                         {{"signing_key", toBase64(owner.signPublic)}, {"signature", toBase64(randomBytes(64))}},
+                         owner.token)
+                  .code(),
+              "bad_signature");
+    EXPECT_EQ(everything(), made);
+}
+
+TEST_P(TeamServerTest, InvitationsAreMailedWithinLimits)
+{
+    const Person owner = person("lim@example.com");
+    createTeam(owner, randomBytes(32), "Limited");
+    const std::string first = _server
+                                  ->post("/api/v1/team/invite", {{"email", "a0@example.com"}, {"role", "editor"}},
+                                         owner.token)
+                                  .json()["id"];
+    const auto mails = _server->get("/test/v1/outbox?to=a0@example.com").json()["mails"];
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_NE(mails[0]["subject"].get<std::string>().find("Limited"), std::string::npos);
+    ASSERT_EQ(_server->post("/api/v1/team/invites/" + first + "/resend", json::object(), owner.token).status, 200);
+    EXPECT_EQ(_server->get("/test/v1/outbox?to=a0@example.com").json()["mails"].size(), 2u);
+    for (int i = 1; i < Teams::kInvitesPerHour - 1; ++i)
+        ASSERT_EQ(_server
+                      ->post("/api/v1/team/invite",
+                             {{"email", "a" + std::to_string(i) + "@example.com"}, {"role", "editor"}}, owner.token)
+                      .status,
+                  200);
+    const auto over = _server->post("/api/v1/team/invite", {{"email", "z@example.com"}, {"role", "editor"}},
+                                    owner.token);
+    EXPECT_EQ(over.code(), "too_many_invites");
+    EXPECT_EQ(_server->get("/test/v1/outbox?to=z@example.com").json()["mails"].size(), 0u);
+    EXPECT_EQ(overview(owner)["team"]["invites"].size(), size_t(Teams::kInvitesPerHour - 1));
+}
+
+TEST_P(TeamServerTest, TheTwoFactorRuleHoldsBackTeamVaultsOfMembersWithoutIt)
+{
+    const Person owner = person("tf@example.com"), ann = person("tfa@example.com");
+    const Bytes key = randomBytes(32);
+    const std::string vault = createTeam(owner, key);
+    join(owner, ann);
+    ASSERT_EQ(_server
+                  ->post("/api/v1/team/members/" + ann.id + "/grant",
+                         {{"role", "editor"}, {"vaults", {grantOf(owner, ann, vault, key, 1, "editor")}}}, owner.token)
+                  .status,
+              200);
+    EXPECT_EQ(_server->post("/api/v1/team/two-factor", {{"required", true}}, owner.token).code(),
+              "owner_totp_required");
+
+    const Bytes secret = fromBase32(
+        _server->post("/api/v1/totp/setup", json::object(), owner.token).json()["setup_key"]);
+    json on = {{"enable", true}, {"code", totp::code(secret, wallClockMs() / totp::kStepMs)}};
+    on.update(Client{*_server}.freshProof(owner.token, owner.email));
+    ASSERT_EQ(_server->post("/api/v1/totp/change", on, owner.token).status, 200);
+    ASSERT_EQ(_server->post("/api/v1/team/two-factor", {{"required", true}}, owner.token).status, 200);
+
+    EXPECT_EQ(_server->get("/api/v1/vaults/" + vault + "/pull", ann.token).code(), "team_2fa_required");
+    const json item = {
+        {"items", {{{"id", "i1"}, {"base_version", 0}, {"sealed", toBase64(randomBytes(48))}, {"deleted", false}}}}};
+    EXPECT_EQ(_server->post("/api/v1/vaults/" + vault + "/push", item, ann.token).code(), "team_2fa_required");
+    EXPECT_EQ(_server->get("/api/v1/vaults/" + vault + "/pull", owner.token).status, 200);
+    EXPECT_TRUE(overview(owner)["team"]["require_two_factor"]);
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Engines, TeamServerTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);

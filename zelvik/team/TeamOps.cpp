@@ -1,0 +1,661 @@
+// The team operations against quorvane-sync (server/PROTOCOL.md, "Teams"). The server relays
+// keys and keeps what clients sealed; what makes a grant trusted happens here: a vault key is
+// sealed to a member's X25519 key and signed with the granter's Ed25519 key only after the user
+// compared the member's fingerprint, and a received grant is used only when its signature
+// verifies under a key this user compared. The compared fingerprints are records of the
+// personal vault, so every device of the user has them and the server can neither read nor
+// forge them.
+
+#include "zelvik/team/TeamOps.h"
+
+#include "zelvik/Implement.h"
+#include "zelvik/account/AccountLink.h"
+#include "zelvik/account/AccountText.h"
+#include "zelvik/account/SyncClient.h"
+#include "zelvik/crypto/Sodium.h"
+#include "zelvik/vault/Vault.h"
+#include "zelvik/vault/VaultModule.h"
+
+#include "core_api/accountcrypto/Bytes.h"
+#include "core_api/accountcrypto/TeamKeys.h"
+#include "core_api/wire/ops/TeamOps.h"
+
+#include <nlohmann/json.hpp>
+#include <sodium.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+
+namespace zelvik::account {
+
+namespace op = ::wire::ops::team;
+using nlohmann::json;
+using qvsync::Bytes;
+
+namespace {
+
+constexpr const char *kVerifiedKeyType = "team_verified_key";
+constexpr const char kVaultNameContext[9] = "qvVltNam";
+constexpr size_t kMaxNameBytes = 200;
+
+SyncError teamBadAnswer() { return SyncError(0, "bad_answer", "The sync server's answer is not understood"); }
+SyncError keyChanged()
+{
+    return SyncError(0, "member_key_changed", "This member's key is not the one compared; compare the new key");
+}
+
+std::string textOf(const json &j, const char *name)
+{
+    const auto it = j.find(name);
+    if (it == j.end() || !it->is_string()) throw teamBadAnswer();
+    return it->get<std::string>();
+}
+
+Bytes bytesOf(const json &j, const char *name)
+{
+    auto bytes = qvsync::fromBase64(textOf(j, name), 64 << 10);
+    if (!bytes) throw teamBadAnswer();
+    return std::move(*bytes);
+}
+
+// An id that goes into a request's path.
+const std::string &checkedId(const std::string &id, const char *what)
+{
+    if (id.empty() || id.size() > 64 || !std::all_of(id.begin(), id.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+        }))
+        throw SyncError(0, "invalid_id", std::string("This is not ") + what);
+    return id;
+}
+
+// "Editor" and "Member" as the app names them, in the server's words; "" for no access when
+// `allowNone`.
+std::string serverRole(std::string_view role, bool allowNone)
+{
+    std::string lower(role);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (lower == "editor" || lower == "member" || (allowNone && lower.empty())) return lower;
+    throw SyncError(0, "invalid_role", "A role is \"Editor\" or \"Member\"");
+}
+
+std::string shownRole(const std::string &role)
+{
+    if (role == "owner") return "Owner";
+    if (role == "editor") return "Editor";
+    return "Member";
+}
+
+std::string checkedName(std::string_view typed)
+{
+    std::string name = trimmed(typed);
+    if (name.empty()) throw SyncError(0, "invalid_name", "Type a name");
+    if (name.size() > kMaxNameBytes) throw SyncError(0, "invalid_name", "The name is too long");
+    for (const unsigned char c : name)
+        if (c < 0x20 || c == 0x7f) throw SyncError(0, "invalid_name", "The name holds a control character");
+    return name;
+}
+
+// What every team operation works with: the link, the open vault, the account's keys.
+struct Account {
+    AccountLink link;
+    std::shared_ptr<vault::Vault> vault;
+    crypto::SecureBytes boxSecret;
+    Bytes boxPublic = Bytes(crypto_box_PUBLICKEYBYTES);
+    crypto::SecureBytes signSecret{crypto_sign_SECRETKEYBYTES};
+    Bytes signPublic = Bytes(crypto_sign_PUBLICKEYBYTES);
+    SyncClient client;
+
+    static Account open()
+    {
+        auto link = AccountLink::load();
+        if (!link) throw SyncError(0, "not_signed_in", "No account of a sync server is signed in on this device");
+        auto vault = vault::VaultModule::shared().openVaultOrNull();
+        if (!vault) throw SyncError(0, "vault_locked", "Open the vault first");
+        auto key = vault->accountPrivateKey();
+        if (!key || key->size() != crypto_box_SECRETKEYBYTES)
+            throw SyncError(0, "team_keys_missing", "Sign in to the account again on this device to work with a team");
+        return Account(std::move(*link), std::move(vault), std::move(*key));
+    }
+
+    Account(AccountLink l, std::shared_ptr<vault::Vault> v, crypto::SecureBytes key)
+        : link(std::move(l)), vault(std::move(v)), boxSecret(std::move(key)), client(link.server)
+    {
+        crypto::Sodium::ensureReady();
+        crypto_scalarmult_base(boxPublic.data(), boxSecret.data());
+        // The signing key follows from the account's key, so that every device of the account
+        // signs with the same one without another secret to carry.
+        crypto::SecureBytes seed(crypto_sign_SEEDBYTES);
+        static constexpr std::string_view label = "quorvane team signing key";
+        crypto_generichash(seed.data(), seed.size(), reinterpret_cast<const uint8_t *>(label.data()), label.size(),
+                           boxSecret.data(), boxSecret.size());
+        crypto_sign_seed_keypair(signPublic.data(), signSecret.data(), seed.data());
+    }
+
+    json get(const std::string &path) const { return client.get(path, link.token); }
+    json post(const std::string &path, const json &body) const { return client.post(path, body, link.token); }
+
+    Bytes sign(std::span<const uint8_t> message) const { return crypto::Sodium::signEd25519(message, signSecret); }
+
+    // The team's state; registers this account's signing key first when the server lacks it.
+    json overview() const
+    {
+        json answer = get("/api/v1/team");
+        if (bytesOf(answer, "public_key") != boxPublic)
+            throw SyncError(0, "account_key_changed", "The account's key on the server is not the one of this device");
+        const auto registered = answer.find("signing_key");
+        if (registered == answer.end() || !registered->is_string() ||
+            qvsync::fromBase64(registered->get<std::string>()) != std::optional<Bytes>(signPublic)) {
+            post("/api/v1/team/identity",
+                 {{"signing_key", qvsync::toBase64(signPublic)},
+                  {"signature", qvsync::toBase64(sign(qvsync::team_keys::identityStatement(boxPublic, signPublic)))}});
+            answer = get("/api/v1/team");
+        }
+        return answer;
+    }
+
+    std::string ownFingerprint() const { return qvsync::team_keys::fingerprint(boxPublic, signPublic); }
+
+    // Seals a vault key to `boxKey` and signs the grant to `member`.
+    json grant(const std::string &vaultId, const std::string &member, std::span<const uint8_t> memberBoxKey,
+               const crypto::SecureBytes &vaultKey, int64_t version, const std::string &role) const
+    {
+        Bytes wrapped(crypto_box_SEALBYTES + vaultKey.size());
+        crypto_box_seal(wrapped.data(), vaultKey.data(), vaultKey.size(), memberBoxKey.data());
+        const Bytes signature = sign(
+            qvsync::team_keys::grantStatement(vaultId, member, memberBoxKey, version, wrapped));
+        return {{"vault_id", vaultId},
+                {"role", role},
+                {"wrapped_key", qvsync::toBase64(wrapped)},
+                {"key_version", version},
+                {"signature", qvsync::toBase64(signature)}};
+    }
+
+    // The key of a vault this account is in, opened with the account's key.
+    std::pair<crypto::SecureBytes, int64_t> vaultKey(const std::string &vaultId) const
+    {
+        for (const auto &v : get("/api/v1/vaults").value("vaults", json::array())) {
+            if (!v.is_object() || v.value("id", "") != vaultId) continue;
+            const Bytes wrapped = bytesOf(v, "wrapped_key");
+            if (wrapped.size() <= crypto_box_SEALBYTES) throw teamBadAnswer();
+            crypto::SecureBytes key(wrapped.size() - crypto_box_SEALBYTES);
+            if (crypto_box_seal_open(key.data(), wrapped.data(), wrapped.size(), boxPublic.data(), boxSecret.data()) !=
+                0)
+                throw SyncError(0, "vault_key_unreadable", "The vault's key does not open with the account's key");
+            return {std::move(key), v.value("key_version", int64_t(1))};
+        }
+        throw SyncError(404, "not_found", "No such vault");
+    }
+};
+
+struct MemberKeys {
+    std::string email;
+    Bytes box;
+    Bytes sign;
+    bool hasKey = false;
+    std::string fingerprint() const { return hasKey ? qvsync::team_keys::fingerprint(box, sign) : std::string(); }
+};
+
+std::map<std::string, MemberKeys> memberKeysOf(const json &overview)
+{
+    std::map<std::string, MemberKeys> out;
+    const auto team = overview.find("team");
+    if (team == overview.end() || !team->is_object()) return out;
+    for (const auto &m : team->value("members", json::array())) {
+        MemberKeys keys;
+        keys.email = cleanServerText(textOf(m, "email"));
+        keys.box = bytesOf(m, "public_key");
+        if (m.contains("signing_key") && m["signing_key"].is_string()) keys.sign = bytesOf(m, "signing_key");
+        keys.hasKey = keys.box.size() == crypto_box_PUBLICKEYBYTES && keys.sign.size() == crypto_sign_PUBLICKEYBYTES;
+        out.emplace(textOf(m, "id"), std::move(keys));
+    }
+    return out;
+}
+
+const MemberKeys &memberOf(const std::map<std::string, MemberKeys> &keys, const std::string &user)
+{
+    const auto it = keys.find(user);
+    if (it == keys.end()) throw SyncError(404, "not_found", "No such member of the team");
+    if (!it->second.hasKey) throw SyncError(0, "member_key_missing", "This member has no key to compare yet");
+    return it->second;
+}
+
+// The fingerprints this user compared, by member, from the personal vault.
+struct Verified {
+    std::string entityId;
+    std::string fingerprint;
+};
+std::map<std::string, Verified> verifiedKeys(vault::Vault &vault)
+{
+    std::map<std::string, Verified> out;
+    for (const auto &e : vault.entityList(kVerifiedKeyType)) {
+        if (e.vaultId != vault.personalVaultId()) continue;
+        const json content = json::parse(e.content, nullptr, false);
+        if (!content.is_object() || !content.contains("user") || !content["user"].is_string()) continue;
+        out[content["user"].get<std::string>()] = {e.id, content.value("fingerprint", "")};
+    }
+    return out;
+}
+
+void recordVerified(vault::Vault &vault, const std::string &user, const MemberKeys &member)
+{
+    const json content = {{"user", user}, {"email", member.email}, {"fingerprint", member.fingerprint()}};
+    const auto known = verifiedKeys(vault);
+    if (const auto it = known.find(user); it != known.end()) {
+        const auto refusals = vault.entityUpdateMany({{it->second.entityId, kVerifiedKeyType, content.dump()}});
+        if (!refusals.empty() && refusals[0]) throw SyncError(0, "vault_write_failed", *refusals[0]);
+        return;
+    }
+    const auto created = vault.entityCreateMany(std::nullopt, {{kVerifiedKeyType, content.dump()}});
+    if (created.empty() || !created[0].id)
+        throw SyncError(0, "vault_write_failed", created.empty() ? "not written" : created[0].error.value_or(""));
+}
+
+// The member's key checked against what the user compared: the typed fingerprint must be the
+// member's current key, and a key recorded before must be that one too (else the user is asked
+// to take the new key, `replace`).
+const MemberKeys &comparedMember(const Account &account, const std::map<std::string, MemberKeys> &keys,
+                                 const std::string &user, const std::string &fingerprint, bool replace)
+{
+    const MemberKeys &member = memberOf(keys, user);
+    const std::string current = qvsync::team_keys::canonicalFingerprint(member.fingerprint());
+    if (qvsync::team_keys::canonicalFingerprint(fingerprint) != current) throw keyChanged();
+    if (!replace) {
+        const auto known = verifiedKeys(*account.vault);
+        if (const auto it = known.find(user);
+            it != known.end() && qvsync::team_keys::canonicalFingerprint(it->second.fingerprint) != current)
+            throw keyChanged();
+    }
+    recordVerified(*account.vault, user, member);
+    return member;
+}
+
+Bytes sealedName(const crypto::SecureBytes &vaultKey, const std::string &vaultId, const std::string &name)
+{
+    return crypto::Sodium::seal(crypto::Sodium::asBytes(name), crypto::Sodium::asBytes(vaultId),
+                                crypto::Sodium::subkey(vaultKey, 4, kVaultNameContext));
+}
+
+std::string openedName(const crypto::SecureBytes &vaultKey, const std::string &vaultId, const std::string &base64)
+{
+    const auto sealed = qvsync::fromBase64(base64, 8192);
+    std::string name;
+    if (!sealed || sealed->empty() ||
+        !crypto::Sodium::open(*sealed, crypto::Sodium::asBytes(vaultId),
+                              crypto::Sodium::subkey(vaultKey, 4, kVaultNameContext), name))
+        return {};
+    return cleanServerText(name);
+}
+
+std::string newVaultId(const char *prefix) { return prefix + crypto::Sodium::hex(crypto::Sodium::randomBytes(16)); }
+
+// ---- the operations
+
+::wire::TeamOverview teamOverview()
+{
+    const Account account = Account::open();
+    const json answer = account.overview();
+    ::wire::TeamOverview out;
+    out.userId = textOf(answer, "user_id");
+    out.field1 = cleanServerText(textOf(answer, "email"));
+    out.fingerprint = account.ownFingerprint();
+    out.hasAccess = true;
+    for (const auto &i : answer.value("invites", json::array()))
+        out.invites.push_back({textOf(i, "id"), cleanServerText(textOf(i, "email")), shownRole(textOf(i, "role")),
+                               cleanServerText(textOf(i, "team_name"))});
+    const auto team = answer.find("team");
+    if (team == answer.end() || !team->is_object()) return out;
+    ::wire::TeamInfo info;
+    info.name = cleanServerText(textOf(*team, "name"));
+    info.isOwner = team->value("is_owner", false);
+    info.teamId = textOf(*team, "id");
+    info.ownerEmail = cleanServerText(textOf(*team, "owner_email"));
+    info.requireTwoFactor = team->value("require_two_factor", false);
+    for (const auto &m : team->value("members", json::array())) {
+        ::wire::TeamMemberItem member;
+        member.id = textOf(m, "id");
+        member.email = cleanServerText(textOf(m, "email"));
+        member.role = shownRole(textOf(m, "role"));
+        member.hasAccess = m.value("has_access", false);
+        member.hasKey = m.contains("signing_key") && m["signing_key"].is_string();
+        member.twoFactor = m.value("two_factor", false);
+        info.members.push_back(std::move(member));
+    }
+    info.field7 = info.members.size();
+    for (const auto &i : team->value("invites", json::array()))
+        info.invites.push_back(
+            {textOf(i, "id"), cleanServerText(textOf(i, "email")), shownRole(textOf(i, "role")), info.name});
+    out.hasAccess = team->value("has_access", false);
+    out.twoFactorMissing = info.requireTwoFactor && !answer.value("two_factor", false);
+    out.team = std::move(info);
+    return out;
+}
+
+void teamCreate(const std::string &typed)
+{
+    const std::string name = checkedName(typed);
+    const Account account = Account::open();
+    account.overview();
+    const std::string vaultId = newVaultId("team-");
+    const crypto::SecureBytes key = crypto::SecureBytes::random(crypto::Sodium::kKeySize);
+    const json grant = account.grant(vaultId, account.link.accountId, account.boxPublic, key, 1, "owner");
+    account.post("/api/v1/team/create",
+                 {{"name", name},
+                  {"vault",
+                   {{"id", vaultId},
+                    {"sealed_name", qvsync::toBase64(sealedName(key, vaultId, name))},
+                    {"wrapped_key", grant["wrapped_key"]},
+                    {"signature", grant["signature"]}}}});
+}
+
+void teamInvite(const std::string &typed, const std::string &role)
+{
+    const std::string email = normalizedEmail(typed);
+    if (email.find('@') == std::string::npos || email.size() > 320)
+        throw SyncError(0, "invalid_email", "This is not an e-mail address");
+    const std::string serverSide = serverRole(role, false);
+    const Account account = Account::open();
+    account.post("/api/v1/team/invite", {{"email", email}, {"role", serverSide}});
+}
+
+// Gives `user` the team and the vaults of `grants` after the comparison of `fingerprint`.
+void teamGrantAccess(const std::string &user, const std::string &fingerprint, const std::string &teamRole,
+                     const std::vector<::wire::VaultGrantItem> &grants)
+{
+    checkedId(user, "a member of the team");
+    const std::string role = serverRole(teamRole, false);
+    const Account account = Account::open();
+    const json overview = account.overview();
+    if (!overview.contains("team") || !overview["team"].is_object()) throw SyncError(404, "not_found", "No such team");
+    const auto keys = memberKeysOf(overview);
+    const MemberKeys &member = comparedMember(account, keys, user, fingerprint, false);
+    // The Team vault always, with the team's role; shared vaults as chosen.
+    std::vector<std::pair<std::string, std::string>> wanted;
+    for (const auto &v : account.get("/api/v1/vaults").value("vaults", json::array()))
+        if (v.is_object() && v.value("kind", "") == "team_default") wanted.emplace_back(textOf(v, "id"), role);
+    for (const auto &g : grants)
+        wanted.emplace_back(checkedId(g.vaultId, "a vault of the team"), serverRole(g.role, true));
+    json list = json::array();
+    for (const auto &[vaultId, vaultRole] : wanted) {
+        if (vaultRole.empty()) {
+            list.push_back({{"vault_id", vaultId}, {"role", ""}});
+            continue;
+        }
+        const auto [key, version] = account.vaultKey(vaultId);
+        list.push_back(account.grant(vaultId, user, member.box, key, version, vaultRole));
+    }
+    account.post("/api/v1/team/members/" + user + "/grant", {{"role", role}, {"vaults", list}});
+}
+
+void vaultAddMember(const std::string &vaultId, const std::string &user, const std::string &role,
+                    const std::string &fingerprint)
+{
+    checkedId(vaultId, "a vault of the team");
+    checkedId(user, "a member of the team");
+    const std::string serverSide = serverRole(role, false);
+    const Account account = Account::open();
+    const auto keys = memberKeysOf(account.overview());
+    const MemberKeys &member = comparedMember(account, keys, user, fingerprint, false);
+    const auto [key, version] = account.vaultKey(vaultId);
+    account.post("/api/v1/team/vaults/" + vaultId + "/members/" + user,
+                 account.grant(vaultId, user, member.box, key, version, serverSide));
+}
+
+std::string vaultCreateShared(const std::string &typed)
+{
+    const std::string name = checkedName(typed);
+    const Account account = Account::open();
+    account.overview();
+    const std::string vaultId = newVaultId("shared-");
+    const crypto::SecureBytes key = crypto::SecureBytes::random(crypto::Sodium::kKeySize);
+    const json grant = account.grant(vaultId, account.link.accountId, account.boxPublic, key, 1, "owner");
+    account.post("/api/v1/team/vaults",
+                 {{"vault",
+                   {{"id", vaultId},
+                    {"sealed_name", qvsync::toBase64(sealedName(key, vaultId, name))},
+                    {"wrapped_key", grant["wrapped_key"]},
+                    {"signature", grant["signature"]}}}});
+    return vaultId;
+}
+
+std::vector<::wire::VaultMemberItem> vaultMembers(const std::string &vaultId)
+{
+    checkedId(vaultId, "a vault of the team");
+    const Account account = Account::open();
+    const auto keys = memberKeysOf(account.overview());
+    std::vector<::wire::VaultMemberItem> out;
+    for (const auto &m : account.get("/api/v1/team/vaults/" + vaultId + "/members").value("members", json::array())) {
+        ::wire::VaultMemberItem item;
+        item.user = textOf(m, "id");
+        item.email = cleanServerText(textOf(m, "email"));
+        item.role = shownRole(textOf(m, "role"));
+        // The first group of the key's fingerprint, to tell keys apart at a glance.
+        if (const auto it = keys.find(item.user); it != keys.end() && it->second.hasKey)
+            item.field3 = it->second.fingerprint().substr(0, 4);
+        out.push_back(std::move(item));
+    }
+    return out;
+}
+
+// Leaving or losing a team: its vaults go from this device.
+void forgetTeamVaults(vault::Vault &vault)
+{
+    for (const auto &v : vault.vaults())
+        if (v.kind != "personal") vault.forgetVault(v.id);
+}
+
+} // namespace
+
+TeamVaults teamVaultsToSync(const AccountLink &link, vault::Vault &vault, const SyncClient &client)
+{
+    TeamVaults out;
+    const json vaults = client.get("/api/v1/vaults", link.token);
+    std::vector<json> team;
+    for (const auto &v : vaults.value("vaults", json::array()))
+        if (v.is_object() && v.value("kind", "") != "personal") team.push_back(v);
+    std::set<std::string> onServer;
+    for (const auto &v : team) onServer.insert(v.value("id", ""));
+    // Vaults this account is no longer in go from this device.
+    for (const auto &held : vault.vaults())
+        if (held.kind != "personal" && !onServer.count(held.id)) vault.forgetVault(held.id);
+    if (team.empty()) return out;
+    auto privateKey = vault.accountPrivateKey();
+    if (!privateKey || privateKey->size() != crypto_box_SECRETKEYBYTES) return out;
+    Account account(link, vault::VaultModule::shared().openVault(), std::move(*privateKey));
+    const json overview = account.overview();
+    const auto keys = memberKeysOf(overview);
+    const auto verified = verifiedKeys(vault);
+    for (const auto &v : team) {
+        const std::string vaultId = textOf(v, "id");
+        const std::string granter = v.value("granted_by", "");
+        const Bytes wrapped = bytesOf(v, "wrapped_key");
+        const Bytes signature = qvsync::fromBase64(v.value("signature", "")).value_or(Bytes{});
+        const int64_t version = v.value("key_version", int64_t(0));
+        // Whose signing key the grant must verify under: this account's own, or a member's whose
+        // fingerprint this user compared.
+        Bytes signingKey;
+        std::string granterFingerprint;
+        if (granter == link.accountId) {
+            signingKey = account.signPublic;
+        } else if (const auto k = keys.find(granter); k != keys.end() && k->second.hasKey) {
+            signingKey = k->second.sign;
+            granterFingerprint = k->second.fingerprint();
+        }
+        if (signingKey.empty() ||
+            !qvsync::team_keys::verify(
+                signature,
+                qvsync::team_keys::grantStatement(vaultId, link.accountId, account.boxPublic, version, wrapped),
+                signingKey)) {
+            ++out.refused;
+            continue;
+        }
+        if (granter != link.accountId) {
+            const auto known = verified.find(granter);
+            if (known == verified.end() ||
+                qvsync::team_keys::canonicalFingerprint(known->second.fingerprint) !=
+                    qvsync::team_keys::canonicalFingerprint(granterFingerprint)) {
+                out.unverified.push_back({vaultId, granterFingerprint, false});
+                continue;
+            }
+        }
+        if (wrapped.size() <= crypto_box_SEALBYTES) {
+            ++out.refused;
+            continue;
+        }
+        crypto::SecureBytes key(wrapped.size() - crypto_box_SEALBYTES);
+        if (crypto_box_seal_open(key.data(), wrapped.data(), wrapped.size(), account.boxPublic.data(),
+                                 account.boxSecret.data()) != 0) {
+            ++out.refused;
+            continue;
+        }
+        vault::VaultItem item;
+        item.id = vaultId;
+        item.kind = textOf(v, "kind") == "team_default" ? "team_default" : "shared";
+        item.name = openedName(key, vaultId, v.value("sealed_name", ""));
+        if (item.name.empty()) item.name = item.kind == "team_default" ? "Team" : "Shared";
+        item.role = shownRole(textOf(v, "role"));
+        item.teamId = v.value("team_id", "");
+        vault.registerVault(item);
+        vault.holdVaultKey(vaultId, std::move(key));
+        out.usable.push_back(vaultId);
+    }
+    return out;
+}
+
+void implementTeamOperations(Dispatcher &d)
+{
+    implement<op::TeamOverview>(d, [](TypedReply<::wire::TeamOverview> reply) { answerFrom(reply, teamOverview); });
+    implement<op::TeamCreate>(
+        d, [](TypedReply<void> reply, const std::string &name) { answerFrom(reply, [&] { teamCreate(name); }); });
+    implement<op::TeamRename>(d, [](TypedReply<void> reply, const std::string &name) {
+        answerFrom(reply, [&] {
+            const std::string checked = checkedName(name);
+            Account::open().post("/api/v1/team/rename", {{"name", checked}});
+        });
+    });
+    implement<op::TeamSetTwoFactor>(d, [](TypedReply<void> reply, bool required) {
+        answerFrom(reply, [&] { Account::open().post("/api/v1/team/two-factor", {{"required", required}}); });
+    });
+    implement<op::TeamInvite>(d, [](TypedReply<void> reply, const std::string &email, const std::string &role, bool) {
+        answerFrom(reply, [&] { teamInvite(email, role); });
+    });
+    implement<op::TeamInviteResend>(d, [](TypedReply<void> reply, const std::string &id) {
+        answerFrom(reply, [&] {
+            Account::open().post("/api/v1/team/invites/" + checkedId(id, "an invitation") + "/resend", json::object());
+        });
+    });
+    implement<op::TeamInviteDelete>(d, [](TypedReply<void> reply, const std::string &id) {
+        answerFrom(reply, [&] {
+            Account::open().post("/api/v1/team/invites/" + checkedId(id, "an invitation") + "/delete", json::object());
+        });
+    });
+    implement<op::TeamAcceptInvitation>(d, [](TypedReply<void> reply, const std::string &id) {
+        answerFrom(reply, [&] {
+            const Account account = Account::open();
+            account.overview();
+            account.post("/api/v1/team/invites/" + checkedId(id, "an invitation") + "/accept", json::object());
+        });
+    });
+    implement<op::TeamLeave>(d, [](TypedReply<void> reply) {
+        answerFrom(reply, [&] {
+            const Account account = Account::open();
+            account.post("/api/v1/team/leave", json::object());
+            forgetTeamVaults(*account.vault);
+        });
+    });
+    implement<op::TeamRemoveMember>(d, [](TypedReply<void> reply, const std::string &user) {
+        answerFrom(reply, [&] {
+            Account::open().post("/api/v1/team/members/" + checkedId(user, "a member of the team") + "/remove",
+                                 json::object());
+        });
+    });
+    implement<op::TeamRejectAccess>(d, [](TypedReply<void> reply, const std::string &user) {
+        answerFrom(reply, [&] {
+            Account::open().post("/api/v1/team/members/" + checkedId(user, "a member of the team") + "/reject",
+                                 json::object());
+        });
+    });
+    implement<op::TeamMemberFingerprint>(d, [](TypedReply<std::string> reply, const std::string &user) {
+        answerFrom(reply, [&] {
+            const Account account = Account::open();
+            if (user == account.link.accountId) return account.ownFingerprint();
+            return memberOf(memberKeysOf(account.overview()), user).fingerprint();
+        });
+    });
+    implement<op::TeamVerifyMember>(
+        d, [](TypedReply<void> reply, const std::string &user, const std::string &fingerprint) {
+            answerFrom(reply, [&] {
+                const Account account = Account::open();
+                comparedMember(account, memberKeysOf(account.overview()), user, fingerprint, false);
+            });
+        });
+    implement<op::TeamReplaceMemberKey>(
+        d, [](TypedReply<void> reply, const std::string &user, const std::string &fingerprint) {
+            answerFrom(reply, [&] {
+                const Account account = Account::open();
+                comparedMember(account, memberKeysOf(account.overview()), user, fingerprint, true);
+            });
+        });
+    implement<op::TeamGrantAccess>(d,
+                                   [](TypedReply<void> reply, const std::string &user, const std::string &fingerprint,
+                                      const std::string &role, const std::vector<::wire::VaultGrantItem> &grants) {
+                                       answerFrom(reply, [&] { teamGrantAccess(user, fingerprint, role, grants); });
+                                   });
+    implement<op::VaultCreateShared>(
+        d, [](TypedReply<std::string> reply, const std::string &name, const std::string &, const std::string &) {
+            answerFrom(reply, [&] { return vaultCreateShared(name); });
+        });
+    implement<op::VaultDeleteShared>(d, [](TypedReply<void> reply, const std::string &vaultId) {
+        answerFrom(reply, [&] {
+            const Account account = Account::open();
+            account.post("/api/v1/team/vaults/" + checkedId(vaultId, "a vault of the team") + "/delete",
+                         json::object());
+            for (const auto &v : account.vault->vaults())
+                if (v.id == vaultId) account.vault->forgetVault(vaultId);
+        });
+    });
+    implement<op::VaultMembers>(d,
+                                [](TypedReply<std::vector<::wire::VaultMemberItem>> reply, const std::string &vaultId) {
+                                    answerFrom(reply, [&] { return vaultMembers(vaultId); });
+                                });
+    implement<op::VaultAddMember>(d,
+                                  [](TypedReply<void> reply, const std::string &vaultId, const std::string &user,
+                                     const std::string &role, const std::string &fingerprint) {
+                                      answerFrom(reply, [&] { vaultAddMember(vaultId, user, role, fingerprint); });
+                                  });
+    implement<op::VaultRemoveMember>(
+        d, [](TypedReply<void> reply, const std::string &vaultId, const std::string &user) {
+            answerFrom(reply, [&] {
+                Account::open().post("/api/v1/team/vaults/" + checkedId(vaultId, "a vault of the team") + "/members/" +
+                                         checkedId(user, "a member of the team") + "/remove",
+                                     json::object());
+            });
+        });
+    implement<op::VaultSetMemberRole>(
+        d, [](TypedReply<void> reply, const std::string &vaultId, const std::string &user, const std::string &role) {
+            answerFrom(reply, [&] {
+                const std::string serverSide = serverRole(role, false);
+                Account::open().post("/api/v1/team/vaults/" + checkedId(vaultId, "a vault of the team") + "/members/" +
+                                         checkedId(user, "a member of the team"),
+                                     {{"role", serverSide}});
+            });
+        });
+    // Handing the team over is not built yet: it says so rather than pretend.
+    const auto notYet = [](auto &reply) {
+        reply.fail(SyncError(0, "not_available", "Handing a team over is not available yet").what());
+    };
+    implement<op::TeamTransferStart>(
+        d, [notYet](TypedReply<void> reply, const std::string &, const std::string &) { notYet(reply); });
+    implement<op::TeamTransferAccept>(d, [notYet](TypedReply<bool> reply) { notYet(reply); });
+    implement<op::TeamTransferCancel>(d, [notYet](TypedReply<void> reply) { notYet(reply); });
+    implement<op::TeamTransferDecline>(d, [notYet](TypedReply<void> reply) { notYet(reply); });
+    implement<op::VaultVerifyPassword>(d, [](TypedReply<bool> reply, const std::string &password) {
+        answerFrom(reply, [&] {
+            auto vault = vault::VaultModule::shared().openVaultOrNull();
+            return vault && vault->passwordOpens(password);
+        });
+    });
+}
+
+} // namespace zelvik::account

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core_api/wire/records/VaultRecords.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zelvik {
+class Dispatcher;
+}
+namespace zelvik::vault {
+class Vault;
+}
+
+namespace zelvik::account {
+
+class SyncClient;
+struct AccountLink;
+
+// The team operations (team.*) against quorvane-sync: the account's signing key, the team, its
+// invitations and members, and the signed grants of the team's vaults.
+void implementTeamOperations(Dispatcher &d);
+
+// What a sync pass takes of the account's team vaults: those whose grant verifies under a key
+// this device's user compared (their keys are then held by the vault), the grants from people
+// not compared yet, and how many grants were refused (a bad signature, a key that does not open).
+struct TeamVaults {
+    std::vector<std::string> usable;
+    std::vector<::wire::UnverifiedVaultKey> unverified;
+    uint32_t refused = 0;
+};
+TeamVaults teamVaultsToSync(const AccountLink &link, vault::Vault &vault, const SyncClient &client);
+
+} // namespace zelvik::account
