@@ -29,6 +29,7 @@
 #include "app/shell/StartWait.h"
 #include "app/snippets/JoinSnippets.h"
 #include "app/stats/JoinStats.h"
+#include "app/teams/JoinTeam.h"
 #include "app/teams/JoinWorkgroups.h"
 #include "app/themes/JoinThemes.h"
 #include "app/vaults/JoinVaults.h"
@@ -64,6 +65,7 @@ void joinAreas(HostContext host)
     account::joinAccountSections(host);
     vaults::joinVaults();
     teams::joinWorkgroups();
+    teams::joinTeam();
     snippets::joinSnippets();
     agents::joinAgents(host);
     applock::joinLock();

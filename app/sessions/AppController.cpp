@@ -20,6 +20,7 @@
 #include "data/diagnostics/Nudges.h"
 #include "data/diagnostics/Product.h"
 #include "data/diagnostics/QuickSurvey.h"
+#include "data/teams/TeamService.h"
 
 #include <QDebug>
 
@@ -29,8 +30,8 @@ AppController::AppController(vault::AppData &data, std::shared_ptr<vault::SyncCo
     : QObject(parent), _data(data),
       _sync(new vault::SyncService(data, syncCore ? std::move(syncCore) : std::make_shared<vault::ZelvikSyncCore>(),
                                    this)),
-      _sessionCore(terminal::SessionCore::zelvik()), _core(ControllerCore::zelvik()), _clock(SessionClock::system()),
-      _theme(terminal::TerminalTheme::defaultTheme())
+      _team(new teams::TeamService(*_sync, this)), _sessionCore(terminal::SessionCore::zelvik()),
+      _core(ControllerCore::zelvik()), _clock(SessionClock::system()), _theme(terminal::TerminalTheme::defaultTheme())
 {
     joinAlerts();
     // The release check of this vault's life asks the account's server, else ours.
@@ -67,6 +68,7 @@ AppController::AppController(vault::AppData &data, std::shared_ptr<vault::SyncCo
 AppController::~AppController()
 {
     _disposed = true;
+    _team->dispose();
     // Without an open vault, the windows' locale decides the kit's language again.
     kit::setAppLanguage(QString());
     if (_stopAgentRequests) _stopAgentRequests();

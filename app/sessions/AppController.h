@@ -61,6 +61,10 @@ class SessionDelegate;
 class TerminalSession;
 } // namespace terminal
 
+namespace teams {
+class TeamService;
+}
+
 namespace app {
 
 class SessionAlerts;
@@ -127,6 +131,8 @@ public:
     VaultTunnels *tunnels() const override { return _tunnels.get(); }
     // The vault's workgroups (the teams area's service), none when that area is not joined.
     TabGroups *tabGroups() const { return _tabGroups.get(); }
+    // The open vault's picture of the user's team, read again after each sync run.
+    teams::TeamService &team() const { return *_team; }
     SessionClock &clock() const { return *_clock; }
     const SshHops &hops() const { return _hops; }
     // Seams: the loaded core library, the system clock and no dialogs by default. The shell sets
@@ -383,6 +389,7 @@ private:
 
     vault::AppData &_data;
     vault::SyncService *_sync;
+    teams::TeamService *_team;
     product::ProductService *_product = nullptr;
     product::Nudges *_nudges = nullptr;
     product::QuickSurvey *_survey = nullptr;

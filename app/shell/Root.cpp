@@ -20,6 +20,7 @@
 #include "data/diagnostics/QuickSurvey.h"
 #include "data/diagnostics/UsageSignal.h"
 #include "data/enrolment/KitTexts.h"
+#include "data/teams/TeamService.h"
 #include "data/vault/AppData.h"
 #include "data/vault/LoadMarks.h"
 #include "data/vault/SaveOnLeave.h"
@@ -365,6 +366,7 @@ void QuorvaneApp::openNow(std::unique_ptr<OpenedVault> opened)
         VaultChecks::keepSecretKeyOpen();
         data.resumeWrites();
         if (guard && guard->sync().linked()) guard->sync().start();
+        if (guard) guard->team().refresh();
     };
     // A wipe the account ordered for this device removes the vault as leaving the device does.
     c->sync().wipeCheck = [location = _location]() -> QCoro::Task<int> {
@@ -401,6 +403,8 @@ void QuorvaneApp::openNow(std::unique_ptr<OpenedVault> opened)
     open->vault = std::move(opened);
     open->controller = std::move(controller);
     useController(std::move(open));
+    // The team as the core holds it, once the sync has started; later reads follow each sync run.
+    if (guard) guard->team().refresh();
     shown();
 }
 

@@ -1,0 +1,132 @@
+#include "app/teams/JoinTeam.h"
+
+#include "app/forms/DeskForm.h"
+#include "app/kit/Toast.h"
+#include "app/sessions/AppController.h"
+#include "app/shell/JoinShell.h"
+#include "app/shell/SettingsWindow.h"
+#include "app/shell/ShellSeams.h"
+#include "app/teams/TeamPage.h"
+#include "data/account/UntrustedName.h"
+#include "data/teams/TeamService.h"
+#include "data/teams/TeamTexts.h"
+#include "data/vault/SyncService.h"
+#include "mobile/account/AccountPage.h"
+#include "mobile/account/ProfileTab.h"
+#include "mobile/hosts/ServersHooks.h"
+#include "mobile/kit/PhoneNavigator.h"
+#include "mobile/teams/TeamPhonePage.h"
+#include "mobile/vaults/VaultSelector.h"
+#include "mobile/vaults/VaultsTab.h"
+
+#include <QPointer>
+
+namespace teams {
+
+namespace {
+
+app::AppController *controllerOf(app::OpenVault &vault) { return dynamic_cast<app::AppController *>(&vault); }
+
+// A flow of the owner that comes with a later step of the team area: says so over the window.
+void notYet(QWidget *context, const QString &language)
+{
+    static const QHash<QString, QString> texts{
+        {QStringLiteral("en"), QStringLiteral("This is not available yet.")},
+        {QStringLiteral("es"), QStringLiteral("Esto aún no está disponible.")},
+        {QStringLiteral("fr"), QStringLiteral("Ce n’est pas encore disponible.")},
+        {QStringLiteral("it"), QStringLiteral("Non è ancora disponibile.")}};
+    if (context) kit::showToast(context->window(), texts.value(TeamTexts(language).language()));
+}
+
+TeamPageHooks deskHooks(app::AppController &controller)
+{
+    TeamPageHooks hooks;
+    QPointer<app::AppController> owner(&controller);
+    hooks.openAccountSettings = [owner](QWidget *context) {
+        if (owner && shell::seams().showSettings)
+            shell::seams().showSettings(context, *owner, shell::SettingsTab::account);
+    };
+    const QString language = controller.language();
+    hooks.grant = [language](QWidget *context, const wire::TeamMemberItem &) { notYet(context, language); };
+    hooks.handOver = [language](QWidget *context, const wire::TeamMemberItem &) { notYet(context, language); };
+    hooks.invite = [language](QWidget *context) { notYet(context, language); };
+    hooks.addServers = [language](QWidget *context, const QString &) { notYet(context, language); };
+    return hooks;
+}
+
+TeamPhoneHooks phoneHooks(app::AppController &controller, bool withAccount)
+{
+    TeamPhoneHooks hooks;
+    QPointer<app::AppController> owner(&controller);
+    const auto pushAccount = [owner](QWidget *context) {
+        mobile::PhoneNavigator *navigator = mobile::PhoneNavigator::of(context);
+        if (owner && navigator) navigator->push(new mobile::accountpage::AccountPage(*owner, owner->language()));
+    };
+    if (withAccount) hooks.openAccount = pushAccount;
+    hooks.openAccountArea = pushAccount;
+    const QString language = controller.language();
+    hooks.grant = [language](QWidget *context, const wire::TeamMemberItem &) { notYet(context, language); };
+    hooks.handOver = [language](QWidget *context, const wire::TeamMemberItem &) { notYet(context, language); };
+    hooks.invite = [language](QWidget *context) { notYet(context, language); };
+    hooks.addServers = [language](QWidget *context, const QString &) { notYet(context, language); };
+    hooks.openVault = [language](QWidget *context, const QString &) { notYet(context, language); };
+    return hooks;
+}
+
+QWidget *phonePage(app::OpenVault &vault, bool withAccount)
+{
+    app::AppController *controller = controllerOf(vault);
+    if (!controller) return nullptr;
+    return new TeamPhonePage(controller->team(), vault, phoneHooks(*controller, withAccount));
+}
+
+void pushPhonePage(QWidget *context, app::OpenVault &vault)
+{
+    mobile::PhoneNavigator *navigator = mobile::PhoneNavigator::of(context);
+    if (!navigator) return;
+    if (QWidget *page = phonePage(vault, false)) navigator->push(page);
+}
+
+} // namespace
+
+void joinTeam()
+{
+    shell::addSectionPage(app::VaultSection::team, [](shell::ShellServices services) -> QWidget * {
+        app::OpenVault &vault = services.get<app::OpenVault>();
+        app::AppController *controller = controllerOf(vault);
+        return controller ? new TeamPage(controller->team(), vault, deskHooks(*controller)) : nullptr;
+    });
+    // A form's "Share with team" without a shared vault leads to the team section.
+    forms::deskHooks().showTeam = [](hosts::PageServices services) {
+        services.get<app::SessionTabs>().showVault(app::VaultSection::team);
+    };
+    // The profile tab's row and the tablet's settings sheet.
+    auto &settings = shell::settingsServices();
+    settings.otherPage = [earlier = settings.otherPage](app::OpenVault &vault,
+                                                        const appdata::ProfileRow &row) -> QWidget * {
+        if (row.kind == appdata::ProfileRow::Kind::team) return phonePage(vault, true);
+        return earlier ? earlier(vault, row) : nullptr;
+    };
+    mobile::vaults::vaultsTabHooks().team = [](mobile::vaults::Services services) -> QWidget * {
+        return phonePage(services.get<app::OpenVault>(), true);
+    };
+    mobile::vaults::vaultSheetHooks().openTeamPage = [](QWidget *context, app::OpenVault &vault) {
+        pushPhonePage(context, vault);
+    };
+    mobile::hosts::ServersHooks::instance().openTeamPage = [](QWidget *context,
+                                                              mobile::hosts::ServersHooks::Services services) {
+        pushPhonePage(context, services.get<app::OpenVault>());
+    };
+    // The profile tab's team line: the team's name, or that access is awaited.
+    mobile::accountpage::profileTabHooks().teamValue = [](app::OpenVault &vault,
+                                                          const QString &language) -> std::optional<QString> {
+        app::AppController *controller = controllerOf(vault);
+        if (!controller || !controller->sync().linked()) return std::nullopt;
+        const auto &overview = controller->team().overview();
+        if (!overview || !overview->team) return std::nullopt;
+        if (!overview->hasAccess && !overview->team->isOwner) return TeamTexts(language).t("statusWaiting");
+        return account::untrustedText(QString::fromStdString(overview->team->name));
+    };
+}
+
+} // namespace teams

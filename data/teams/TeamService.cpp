@@ -1,0 +1,211 @@
+#include "data/teams/TeamService.h"
+
+#include "core_api/modules/Team.h"
+#include "data/vault/SyncService.h"
+
+namespace teams {
+
+namespace {
+
+constexpr qint64 passwordWindowMs = 10 * 60 * 1000;
+
+std::string wireText(const QString &text) { return text.toStdString(); }
+
+} // namespace
+
+TeamService::TeamService(vault::SyncService &sync, QObject *parent)
+    : QObject(parent), _sync(&sync), _reader([] { return core::team::teamOverview(); }),
+      _passwordCheck([](QString password) { return core::team::vaultVerifyPassword(password.toStdString()); }),
+      _clock([] { return QDateTime::currentDateTime(); })
+{
+    connect(&sync, &vault::SyncService::changed, this, &TeamService::onSync);
+}
+
+TeamService::~TeamService() { _disposed = true; }
+
+bool TeamService::linked() const { return _sync && _sync->linked(); }
+
+void TeamService::onSync()
+{
+    if (_disposed || !linked()) return;
+    const vault::SyncState now = _sync->state();
+    const bool ended = _lastSyncState == vault::SyncState::syncing && now != vault::SyncState::syncing;
+    _lastSyncState = now;
+    if (ended) refresh();
+}
+
+QCoro::Task<void> TeamService::refresh()
+{
+    if (_disposed || !linked()) co_return;
+    if (_refreshing) {
+        _refreshAgain = true;
+        co_return;
+    }
+    _refreshing = true;
+    QPointer<TeamService> self(this);
+    std::optional<wire::TeamOverview> read;
+    std::optional<QString> failure;
+    try {
+        auto reading = _reader();
+        read = co_await std::move(reading);
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self) co_return;
+    if (read) {
+        _overview = std::move(read);
+        _lastError.reset();
+    } else {
+        _lastError = failure;
+    }
+    _refreshing = false;
+    if (_disposed) co_return;
+    Q_EMIT changed();
+    if (self && _refreshAgain) {
+        _refreshAgain = false;
+        co_await refresh();
+    }
+}
+
+QCoro::Task<void> TeamService::act(Action action)
+{
+    QPointer<TeamService> self(this);
+    auto running = action();
+    co_await std::move(running);
+    if (!self || _disposed) co_return;
+    if (_sync) {
+        auto syncing = _sync->syncNow();
+        co_await std::move(syncing);
+    }
+    if (!self || _disposed) co_return;
+    co_await refresh();
+}
+
+bool TeamService::isOwner() const { return _overview && _overview->team && _overview->team->isOwner; }
+
+std::vector<wire::TeamMemberItem> TeamService::waiting() const
+{
+    std::vector<wire::TeamMemberItem> out;
+    if (!isOwner()) return out;
+    for (const auto &member : _overview->team->members)
+        if (!member.hasAccess) out.push_back(member);
+    return out;
+}
+
+int TeamService::attention() const
+{
+    if (!_overview) return 0;
+    return int(waiting().size() + _overview->invites.size());
+}
+
+bool TeamService::passwordFresh() const
+{
+    if (!_passwordCheckedAt) return false;
+    const qint64 since = _passwordCheckedAt->msecsTo(_clock());
+    return since >= 0 && since < passwordWindowMs;
+}
+
+QCoro::Task<bool> TeamService::checkPassword(QString password)
+{
+    QPointer<TeamService> self(this);
+    auto checking = _passwordCheck(std::move(password));
+    const bool opens = co_await std::move(checking);
+    if (opens && self) _passwordCheckedAt = _clock();
+    co_return opens;
+}
+
+void TeamService::dispose()
+{
+    _disposed = true;
+    if (_sync) disconnect(_sync.data(), nullptr, this, nullptr);
+}
+
+// --- the team operations ---------------------------------------------------------------------
+
+QCoro::Task<void> TeamService::createTeam(QString name)
+{
+    Action action = [name] { return core::team::teamCreate(wireText(name)); };
+    auto acting = act(std::move(action));
+    co_await std::move(acting);
+}
+
+QCoro::Task<void> TeamService::acceptInvitation(QString invitationId)
+{
+    Action action = [invitationId] { return core::team::teamAcceptInvitation(wireText(invitationId)); };
+    auto acting = act(std::move(action));
+    co_await std::move(acting);
+}
+
+QCoro::Task<void> TeamService::rename(QString name)
+{
+    Action action = [name] { return core::team::teamRename(wireText(name)); };
+    auto acting = act(std::move(action));
+    co_await std::move(acting);
+}
+
+QCoro::Task<void> TeamService::setTwoFactor(bool required)
+{
+    Action action = [required] { return core::team::teamSetTwoFactor(required); };
+    auto acting = act(std::move(action));
+    co_await std::move(acting);
+}
+
+QCoro::Task<void> TeamService::leave()
+{
+    Action action = [] { return core::team::teamLeave(); };
+    auto acting = act(std::move(action));
+    co_await std::move(acting);
+}
+
+QCoro::Task<void> TeamService::removeMember(QString userId)
+{
+    Action action = [userId] { return core::team::teamRemoveMember(wireText(userId)); };
+    auto acting = act(std::move(action));
+    co_await std::move(acting);
+}
+
+QCoro::Task<void> TeamService::rejectAccess(QString userId)
+{
+    Action action = [userId] { return core::team::teamRejectAccess(wireText(userId)); };
+    auto acting = act(std::move(action));
+    co_await std::move(acting);
+}
+
+QCoro::Task<void> TeamService::deleteInvitation(QString invitationId)
+{
+    Action action = [invitationId] { return core::team::teamInviteDelete(wireText(invitationId)); };
+    auto acting = act(std::move(action));
+    co_await std::move(acting);
+}
+
+QCoro::Task<void> TeamService::resendInvitation(QString invitationId)
+{
+    auto sending = core::team::teamInviteResend(wireText(invitationId));
+    co_await std::move(sending);
+}
+
+QCoro::Task<void> TeamService::cancelTransfer()
+{
+    Action action = [] { return core::team::teamTransferCancel(); };
+    auto acting = act(std::move(action));
+    co_await std::move(acting);
+}
+
+QCoro::Task<void> TeamService::declineTransfer()
+{
+    Action action = [] { return core::team::teamTransferDecline(); };
+    auto acting = act(std::move(action));
+    co_await std::move(acting);
+}
+
+QCoro::Task<void> TeamService::createSharedVault(QString name, QString teamId, QString userId)
+{
+    Action action = [name, teamId, userId]() -> QCoro::Task<void> {
+        auto making = core::team::vaultCreateShared(wireText(name), wireText(teamId), wireText(userId));
+        co_await std::move(making);
+    };
+    auto acting = act(std::move(action));
+    co_await std::move(acting);
+}
+
+} // namespace teams

@@ -1,0 +1,294 @@
+// The desktop and phone team pages over a team service whose overview the test gives: the states
+// as a table (no account, no team, waiting for access, blocked by two-factor, owner, member),
+// the owner's and the member's controls, the action runner's busy state and failures, with
+// screenshots dark and light.
+
+#include "FakeStore.h"
+#include "TeamFakes.h"
+
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Motion.h"
+#include "app/kit/T.h"
+#include "app/kit/Theme.h"
+#include "app/kit/Toast.h"
+#include "app/sessions/OpenVault.h"
+#include "app/teams/FingerprintGrid.h"
+#include "app/teams/TeamPage.h"
+#include "data/teams/TeamService.h"
+#include "data/vault/AppData.h"
+#include "data/vault/SyncService.h"
+#include "mobile/kit/Ws.h"
+#include "mobile/teams/TeamPhonePage.h"
+
+#include "tests/support/AwaitTask.h"
+
+#include <qcoro/qcorosignal.h>
+
+#include <QDir>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace team_fakes;
+using teams::TeamService;
+using testing_support::awaitTask;
+using testing_support::spinUntil;
+
+namespace {
+
+QString teamShot(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+
+class TestVault final : public app::OpenVault {
+public:
+    TestVault(vault::AppData &data, vault::SyncService &sync) : _data(data), _sync(sync) { }
+    vault::AppData &data() const override { return _data; }
+    vault::SyncService &sync() const override { return _sync; }
+    const QString &language() const override { return _language; }
+    QObject &lifetime() override { return _lifetime; }
+    bool ending() const override { return false; }
+
+private:
+    vault::AppData &_data;
+    vault::SyncService &_sync;
+    QString _language = QStringLiteral("en");
+    QObject _lifetime;
+};
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+struct World {
+    FakeStore store;
+    vault::AppData data{&store};
+    std::shared_ptr<TeamSyncCore> core = std::make_shared<TeamSyncCore>();
+    vault::SyncService sync{data, core};
+    TeamService team{sync};
+    TestVault vault{data, sync};
+    std::optional<wire::TeamOverview> answer;
+    std::string failure;
+    std::unique_ptr<QWidget> window;
+
+    World()
+    {
+        kit::T::usePalette(kit::Brightness::dark);
+        kit::buildTheme();
+        kit::Motion::setReduced(true);
+        team.setReader([this]() -> QCoro::Task<wire::TeamOverview> {
+            if (!failure.empty()) throw std::runtime_error(failure);
+            const wire::TeamOverview copy = answer.value_or(wire::TeamOverview{});
+            co_return copy;
+        });
+        window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    void show(QWidget *page, QSize size)
+    {
+        window->layout()->addWidget(page);
+        window->resize(size);
+        window->show();
+        settle();
+    }
+    template<class T = QWidget> T *find(const QString &key) const { return window->findChild<T *>(key); }
+};
+
+struct State {
+    const char *name;
+    bool linked;
+    std::function<std::optional<wire::TeamOverview>()> overview;
+    std::vector<const char *> shown;
+    std::vector<const char *> hidden;
+};
+
+std::vector<State> states()
+{
+    const auto owner = [] {
+        auto o = teamOverview(true, {member("m1", "ana@x.io", false, true), member("m2", "bo@x.io", true)},
+                              {invite("i1", "cy@x.io")});
+        o.team->requireTwoFactor = true;
+        o.team->members[1].twoFactor = false;
+        return std::optional(o);
+    };
+    const auto memberView = [] {
+        return std::optional(teamOverview(false, {member("m1", "ana@x.io", true), member("m2", "bo@x.io", true)}));
+    };
+    const auto waiting = [] {
+        auto o = teamOverview(false);
+        o.hasAccess = false;
+        return std::optional(o);
+    };
+    const auto blocked = [] {
+        auto o = teamOverview(false, {member("m1", "ana@x.io", true)});
+        o.twoFactorMissing = true;
+        o.team->requireTwoFactor = true;
+        return std::optional(o);
+    };
+    const auto none = [] {
+        wire::TeamOverview o;
+        o.userId = "u-1";
+        o.invites = {invite("i9", "me@x.io", "Globex"), invite("i8", "me@x.io", "Initech")};
+        return std::optional(o);
+    };
+    return {
+        {"no-account", false, owner, {"team-needs-account", "team-to-account"}, {"team-name", "team-leave"}},
+        {"no-team",
+         true,
+         none,
+         {"invitation-accept-i9", "invitation-accept-i8", "team-create", "team-create-name"},
+         {"team-needs-account", "team-leave"}},
+        {"waiting",
+         true,
+         waiting,
+         {"team-pending", "print-group-1", "print-group-8", "team-own-fingerprint", "team-leave"},
+         {"team-guide", "invite-open", "team-rename"}},
+        {"two-factor",
+         true,
+         blocked,
+         {"team-2fa-blocked", "team-leave"},
+         {"team-members", "team-guide", "team-vaults"}},
+        {"owner",
+         true,
+         owner,
+         {"team-guide", "invite-open", "member-owner", "member-ana@x.io", "invite-cy@x.io", "team-2fa",
+          "guide-ana@x.io"},
+         {"team-leave", "team-pending"}},
+        {"member",
+         true,
+         memberView,
+         {"member-owner", "member-bo@x.io", "team-leave", "team-members"},
+         {"team-guide", "invite-open", "team-rename", "team-2fa", "grant-ana@x.io", "member-more-bo@x.io"}},
+    };
+}
+
+QString brightnessName(kit::Brightness b)
+{
+    return b == kit::Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
+}
+
+} // namespace
+
+TEST(TeamPages, EachStateShowsWhatItShouldOnDesktopAndPhone)
+{
+    for (const State &state : states()) {
+        for (const bool phone : {false, true}) {
+            SCOPED_TRACE(std::string(state.name) + (phone ? " phone" : " desktop"));
+            World w;
+            w.core->linked = state.linked;
+            w.answer = state.overview();
+            w.core->linked = true;
+            awaitTask(w.team.refresh());
+            w.core->linked = state.linked;
+            QWidget *page = phone ? static_cast<QWidget *>(new teams::TeamPhonePage(w.team, w.vault, {}))
+                                  : new teams::TeamPage(w.team, w.vault, {});
+            w.show(page, phone ? QSize(390, 900) : QSize(1000, 820));
+            for (const char *key : state.shown) EXPECT_TRUE(w.find(QString::fromLatin1(key))) << key;
+            for (const char *key : state.hidden) EXPECT_FALSE(w.find(QString::fromLatin1(key))) << key;
+            for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+                kit::T::usePalette(brightness);
+                kit::buildTheme();
+                mobile::Ws::setBrightness(w.window.get(), brightness);
+                settle();
+                EXPECT_TRUE(w.window->grab().save(
+                    teamShot(QStringLiteral("team-%1-%2-%3.png")
+                                 .arg(phone ? QStringLiteral("phone") : QStringLiteral("desktop"),
+                                      QString::fromLatin1(state.name), brightnessName(brightness)))));
+            }
+        }
+    }
+}
+
+TEST(TeamPages, OwnerActionsAreOnlyTheOwnersAndAHandOverHidesMakeOwner)
+{
+    World w;
+    auto overview = teamOverview(true, {member("m1", "ana@x.io", false), member("m2", "bo@x.io", true)});
+    w.answer = overview;
+    awaitTask(w.team.refresh());
+    w.show(new teams::TeamPage(w.team, w.vault, {}), QSize(1000, 820));
+    EXPECT_TRUE(w.find(QStringLiteral("grant-ana@x.io")));
+    EXPECT_TRUE(w.find(QStringLiteral("team-waiting-note")));
+    EXPECT_FALSE(w.find(QStringLiteral("grant-bo@x.io"))) << "a member with access is not granted again";
+    EXPECT_TRUE(w.find(QStringLiteral("member-more-bo@x.io")));
+    EXPECT_FALSE(w.find(QStringLiteral("handover-waiting")));
+
+    overview.team->transfer = wire::TeamTransferItem{"u-bo", "bo@x.io", "owner@example.com",
+                                                     QDateTime(QDate(2026, 12, 27), QTime(12, 0)).toMSecsSinceEpoch()};
+    w.answer = overview;
+    awaitTask(w.team.refresh());
+    settle();
+    auto *note = w.find(QStringLiteral("handover-waiting"));
+    ASSERT_TRUE(note);
+    auto *text = w.find<QLabel>(QStringLiteral("handover-waiting-text"));
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->text().contains(QStringLiteral("Waiting for bo@x.io to accept, until Dec 27, 2026.")));
+
+    // A member sees the hand-over to somebody else as nothing at all.
+    auto memberSide = teamOverview(false, {member("m2", "bo@x.io", true)});
+    memberSide.team->transfer = overview.team->transfer;
+    w.answer = memberSide;
+    awaitTask(w.team.refresh());
+    settle();
+    EXPECT_FALSE(w.find(QStringLiteral("handover-waiting")));
+    EXPECT_FALSE(w.find(QStringLiteral("handover-offer")));
+}
+
+TEST(TeamPages, TheRunnerDisablesWhileBusyAndShowsAFailureOnce)
+{
+    World w;
+    w.answer = teamOverview(true, {member("m1", "ana@x.io", false)}, {invite("i1", "cy@x.io")});
+    awaitTask(w.team.refresh());
+    auto *page = new teams::TeamPage(w.team, w.vault, {});
+    w.show(page, QSize(1000, 820));
+    QTimer gate;
+    gate.setSingleShot(true);
+    bool ran = false;
+    auto running = page->run([&]() -> QCoro::Task<void> {
+        co_await qCoro(&gate, &QTimer::timeout);
+        ran = true;
+        throw std::runtime_error("QV-3|team_owner_required");
+    });
+    settle();
+    EXPECT_TRUE(page->busy());
+    auto *cancel = w.find<kit::ButtonFrame>(QStringLiteral("invite-cancel-cy@x.io"));
+    ASSERT_TRUE(cancel);
+    EXPECT_FALSE(cancel->isEnabled()) << "controls are disabled while a change runs";
+    gate.start(0);
+    awaitTask(std::move(running));
+    settle();
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(page->busy());
+    auto *toast = w.window->findChild<kit::Toast *>();
+    ASSERT_TRUE(toast);
+    EXPECT_TRUE(w.find<kit::ButtonFrame>(QStringLiteral("invite-cancel-cy@x.io"))->isEnabled());
+}
+
+TEST(TeamPages, CreateTeamWithBlanksStartsNothing)
+{
+    World w;
+    w.answer = wire::TeamOverview{};
+    awaitTask(w.team.refresh());
+    w.show(new teams::TeamPage(w.team, w.vault, {}), QSize(1000, 820));
+    auto *create = w.find<kit::ButtonFrame>(QStringLiteral("team-create"));
+    ASSERT_TRUE(create);
+    create->click();
+    settle();
+    EXPECT_EQ(w.core->syncs, 0);
+    EXPECT_FALSE(w.find<teams::TeamPage>(QStringLiteral("team-page"))->busy());
+}
+
+TEST(TeamPages, TheFingerprintGridSizesItsPhoneBoxes)
+{
+    teams::FingerprintGrid grid(QStringLiteral("A1F0 7C"), QStringLiteral("en"), teams::FingerprintGrid::Form::phone);
+    EXPECT_EQ(grid.boxWidth(200), 56);
+    EXPECT_EQ(grid.boxWidth(600), 120);
+    EXPECT_EQ(grid.boxWidth(344), 80);
+    ASSERT_EQ(grid.boxes().size(), 2u);
+    EXPECT_EQ(grid.boxes()[1]->accessibleName(), QStringLiteral("Group 2: 7 C"));
+    EXPECT_EQ(grid.boxes()[1]->objectName(), QStringLiteral("print-group-2"));
+    teams::FingerprintGrid empty(QStringLiteral("   "), QStringLiteral("en"));
+    EXPECT_TRUE(empty.boxes().empty());
+}

@@ -1,0 +1,207 @@
+#include "FakeStore.h"
+#include "TeamFakes.h"
+
+#include "data/teams/TeamService.h"
+#include "data/vault/AppData.h"
+#include "data/vault/SyncService.h"
+
+#include "tests/support/AwaitTask.h"
+
+#include <qcoro/qcorosignal.h>
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace team_fakes;
+using teams::TeamService;
+using testing_support::awaitTask;
+using testing_support::spinUntil;
+
+namespace {
+
+// A reader that answers the overview it holds, or fails with a text; while `held` it waits for
+// the gate to be let go.
+struct Reader {
+    int reads = 0;
+    wire::TeamOverview answer = teamOverview(true);
+    std::string failure;
+    bool held = false;
+    QTimer gate;
+
+    Reader() { gate.setSingleShot(true); }
+    TeamService::Reader fn()
+    {
+        return [this]() -> QCoro::Task<wire::TeamOverview> {
+            ++reads;
+            if (held) co_await qCoro(&gate, &QTimer::timeout);
+            if (!failure.empty()) throw std::runtime_error(failure);
+            const wire::TeamOverview copy = answer;
+            co_return copy;
+        };
+    }
+};
+
+struct Rig {
+    FakeStore store;
+    vault::AppData data{&store};
+    std::shared_ptr<TeamSyncCore> core = std::make_shared<TeamSyncCore>();
+    vault::SyncService sync{data, core};
+    Reader reader;
+    TeamService team{sync};
+    QDateTime now = QDateTime(QDate(2026, 12, 20), QTime(10, 0));
+
+    Rig()
+    {
+        team.setReader(reader.fn());
+        team.setClock([this] { return now; });
+    }
+};
+
+} // namespace
+
+TEST(TeamService, ReadsOnceAtTheEndOfEachSyncRunWhateverItsOutcome)
+{
+    Rig rig;
+    rig.core->failures = {"", "0|network|down"};
+    awaitTask(rig.sync.syncNow());
+    ASSERT_TRUE(spinUntil([&] { return rig.reader.reads == 1; }));
+    awaitTask(rig.sync.syncNow());
+    ASSERT_TRUE(spinUntil([&] { return rig.reader.reads == 2; }));
+    EXPECT_TRUE(rig.team.overview().has_value());
+    EXPECT_FALSE(rig.team.lastError().has_value());
+}
+
+TEST(TeamService, AnUnlinkedDeviceNeitherReadsNorFollowsSync)
+{
+    Rig rig;
+    rig.core->linked = false;
+    awaitTask(rig.team.refresh());
+    awaitTask(rig.sync.syncNow());
+    EXPECT_EQ(rig.reader.reads, 0);
+    EXPECT_FALSE(rig.team.overview().has_value());
+}
+
+TEST(TeamService, RequestsDuringAReadFoldIntoOneMoreRead)
+{
+    Rig rig;
+    rig.reader.held = true;
+    int notices = 0;
+    QObject::connect(&rig.team, &TeamService::changed, [&] { ++notices; });
+    auto first = rig.team.refresh();
+    EXPECT_TRUE(rig.team.refreshing());
+    rig.team.refresh();
+    rig.team.refresh();
+    rig.team.refresh();
+    rig.reader.held = false;
+    rig.reader.gate.start(0);
+    awaitTask(std::move(first));
+    EXPECT_EQ(rig.reader.reads, 2);
+    EXPECT_EQ(notices, 2);
+    EXPECT_FALSE(rig.team.refreshing());
+}
+
+TEST(TeamService, AFailedReadKeepsTheTeamAndTellsTheError)
+{
+    Rig rig;
+    awaitTask(rig.team.refresh());
+    rig.reader.failure = "QV-1|network|unreachable";
+    awaitTask(rig.team.refresh());
+    ASSERT_TRUE(rig.team.overview().has_value());
+    EXPECT_EQ(rig.team.overview()->team->name, "Acme");
+    EXPECT_EQ(rig.team.lastError(), QStringLiteral("QV-1|network|unreachable"));
+    rig.reader.failure.clear();
+    awaitTask(rig.team.refresh());
+    EXPECT_FALSE(rig.team.lastError().has_value());
+}
+
+TEST(TeamService, ActRunsTheActionThenASyncThenARead)
+{
+    Rig rig;
+    int ran = 0;
+    awaitTask(rig.team.act([&]() -> QCoro::Task<void> {
+        ++ran;
+        co_return;
+    }));
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(rig.core->syncs, 1);
+    EXPECT_GE(rig.reader.reads, 1);
+    EXPECT_LE(rig.reader.reads, 2);
+
+    // A refused action reaches the caller; no sync and no read follow.
+    const int reads = rig.reader.reads;
+    EXPECT_THROW(awaitTask(rig.team.act([]() -> QCoro::Task<void> {
+                     throw std::runtime_error("QV-2|team_owner_required");
+                     co_return;
+                 })),
+                 std::runtime_error);
+    EXPECT_EQ(rig.core->syncs, 1);
+    EXPECT_EQ(rig.reader.reads, reads);
+}
+
+TEST(TeamService, WaitingAndAttentionCountOnlyWhatTheUserCanActOn)
+{
+    struct Case {
+        const char *name;
+        bool owner;
+        size_t invitationsToMe;
+        size_t waiting;
+        int attention;
+    };
+    const Case cases[] = {
+        {"owner with two waiting and one invitation", true, 1, 2, 3},
+        {"member never counts waiting people", false, 1, 0, 1},
+        {"member without invitations", false, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.reader.answer = teamOverview(
+            c.owner, {member("m1", "a@x.io", false), member("m2", "b@x.io", false), member("m3", "c@x.io", true)});
+        for (size_t i = 0; i < c.invitationsToMe; ++i)
+            rig.reader.answer.invites.push_back(invite("i", "me@x.io", "Other"));
+        awaitTask(rig.team.refresh());
+        EXPECT_EQ(rig.team.isOwner(), c.owner);
+        EXPECT_EQ(rig.team.waiting().size(), c.waiting);
+        EXPECT_EQ(rig.team.attention(), c.attention);
+    }
+    Rig none;
+    EXPECT_EQ(none.team.attention(), 0);
+    EXPECT_FALSE(none.team.isOwner());
+}
+
+TEST(TeamService, ThePasswordStaysFreshForTenMinutesAfterAGoodCheck)
+{
+    Rig rig;
+    int checks = 0;
+    rig.team.setPasswordCheck([&](QString password) -> QCoro::Task<bool> {
+        ++checks;
+        co_return password == QStringLiteral("right");
+    });
+    EXPECT_FALSE(rig.team.passwordFresh());
+    EXPECT_FALSE(awaitTask(rig.team.checkPassword(QStringLiteral("wrong"))));
+    EXPECT_FALSE(rig.team.passwordFresh());
+    EXPECT_TRUE(awaitTask(rig.team.checkPassword(QStringLiteral("right"))));
+    const QDateTime checked = rig.now;
+    rig.now = checked.addSecs(9 * 60 + 59);
+    EXPECT_TRUE(rig.team.passwordFresh());
+    rig.now = checked.addSecs(10 * 60);
+    EXPECT_FALSE(rig.team.passwordFresh());
+    EXPECT_EQ(checks, 2);
+}
+
+TEST(TeamService, AReadThatEndsAfterDisposeTellsNobody)
+{
+    Rig rig;
+    rig.reader.held = true;
+    int notices = 0;
+    QObject::connect(&rig.team, &TeamService::changed, [&] { ++notices; });
+    auto reading = rig.team.refresh();
+    rig.team.dispose();
+    rig.reader.held = false;
+    rig.reader.gate.start(0);
+    awaitTask(std::move(reading));
+    EXPECT_EQ(notices, 0);
+    awaitTask(rig.sync.syncNow());
+    EXPECT_EQ(rig.reader.reads, 1);
+}
