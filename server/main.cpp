@@ -55,8 +55,8 @@ constexpr const char *kUsage = R"(Usage: quorvane-sync [options]
   --google-authorize-url URL, --google-token-url URL, --google-issuer ISS
                           the provider's endpoints (default Google's; https only)
   --places FILE           the table of places of IP networks (QUORVANE_SYNC_PLACES)
-  --share-data-limit MB   what one shared terminal may relay in all before it ends (default 4096;
-                          QUORVANE_SYNC_SHARE_DATA_LIMIT)
+  --share-data-limit KB   what one shared terminal may relay in all before it ends (default
+                          4194304, 4 GiB; QUORVANE_SYNC_SHARE_DATA_LIMIT)
   --release-file FILE     the latest release of each platform, read at each request
                           (QUORVANE_SYNC_RELEASE_FILE; PROTOCOL.md, Releases)
   --smtp HOST:PORT        deliver the outbox to this SMTP server (QUORVANE_SYNC_SMTP)
@@ -214,7 +214,7 @@ int main(int argc, char **argv)
         apiOptions.keysFile = value("--keys", postgres.empty() ? data + ".keys" : "quorvane-sync.keys");
         apiOptions.releaseFile = value("--release-file");
         apiOptions.shareDataLimit =
-            uint64_t(number(value("--share-data-limit", "4096"), "--share-data-limit", 1, 1 << 20)) << 20;
+            uint64_t(number(value("--share-data-limit", "4194304"), "--share-data-limit", 1, 1l << 40)) << 10;
         qvsync::Api api(apiOptions, pool);
         // A connection for each worker, opened now rather than by the first requests.
         try {

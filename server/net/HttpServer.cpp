@@ -417,6 +417,28 @@ struct HttpServer::Impl {
         }
     };
 
+    template<typename Ws> static asio::awaitable<void> shareReader(Ws &ws, std::shared_ptr<ShareQueue> queue,
+                                                                   Shares *relay, Shares::Seat seat,
+                                                                   std::shared_ptr<bool> readerDone)
+    {
+        beast::flat_buffer buffer;
+        for (;;) {
+            beast::error_code readError;
+            co_await ws.async_read(buffer, asio::redirect_error(asio::use_awaitable, readError));
+            if (readError) break;
+            const auto data = buffer.cdata();
+            relay->received(seat, std::string_view(static_cast<const char *>(data.data()), data.size()),
+                            ws.got_binary());
+            buffer.consume(buffer.size());
+        }
+        {
+            std::lock_guard lock(queue->mutex);
+            queue->finished = true;
+        }
+        *readerDone = true;
+        queue->ring();
+    }
+
     // Serves one socket of a share until either side closes it: the reader hands what the client
     // sends to the relay, the writer sends what the relay queued for it.
     template<typename Stream>
@@ -437,27 +459,10 @@ struct HttpServer::Impl {
         Shares *relay = shares;
         if (!relay->attach(seat, queue)) queue->close();
         auto readerDone = std::make_shared<bool>(false);
-        asio::co_spawn(
-            co_await asio::this_coro::executor,
-            [&ws, queue, relay, seat, readerDone]() -> asio::awaitable<void> {
-                beast::flat_buffer buffer;
-                for (;;) {
-                    beast::error_code readError;
-                    co_await ws.async_read(buffer, asio::redirect_error(asio::use_awaitable, readError));
-                    if (readError) break;
-                    const auto data = buffer.cdata();
-                    relay->received(seat, std::string_view(static_cast<const char *>(data.data()), data.size()),
-                                    ws.got_binary());
-                    buffer.consume(buffer.size());
-                }
-                {
-                    std::lock_guard lock(queue->mutex);
-                    queue->finished = true;
-                }
-                *readerDone = true;
-                queue->ring();
-            },
-            asio::detached);
+        // Parameters, not captures: a coroutine's frame holds its parameters, while a lambda's
+        // captures die with the lambda.
+        asio::co_spawn(co_await asio::this_coro::executor, shareReader(ws, queue, relay, seat, readerDone),
+                       asio::detached);
         bool closeOurs = false;
         for (;;) {
             std::optional<ShareQueue::Out> next;

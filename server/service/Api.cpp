@@ -210,9 +210,10 @@ std::optional<HttpResponse> Api::routeShares(store::Database &db, const HttpRequ
         const auto slash = rest.find('/');
         const std::string action = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
         if (action == "invite") {
-            post();
+            const json body = post();
             return HttpResponse{
-                200, _shares->newInvite(rest.substr(0, slash), request.authorization, _clock.nowMs(db)).dump()};
+                200,
+                _shares->newInvite(rest.substr(0, slash), fields::text(body, "secret", 64), _clock.nowMs(db)).dump()};
         }
         if (action == "host" || action.rfind("guests/", 0) == 0)
             throw Refusal(400, "malformed_request", "A share's socket is a WebSocket (RFC 6455)");

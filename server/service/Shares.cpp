@@ -29,6 +29,7 @@ constexpr size_t kMaxRelayRecorded = 64u << 20;
 constexpr uint8_t kGuestCommit = 0x01;
 constexpr uint8_t kHostKey = 0x02;
 constexpr uint8_t kGuestKey = 0x03;
+constexpr uint8_t kPairwise = 0x10;
 constexpr size_t kShareKeyBytes = 32;
 
 std::string shareRandomHex(size_t bytes) { return toHex(randomBytes(bytes)); }
@@ -87,12 +88,26 @@ bool isShareHostReason(const std::string &reason)
 
 } // namespace
 
+// What the key-swapping test hook holds of one guest's exchange.
+struct ShareSwapMiddle {
+    struct Pair {
+        uint8_t pk[crypto_kx_PUBLICKEYBYTES];
+        uint8_t sk[crypto_kx_SECRETKEYBYTES];
+    };
+    Pair towardsHost;
+    Pair towardsGuest;
+    uint8_t hostKey[crypto_kx_PUBLICKEYBYTES] = {};
+    uint8_t guestKey[crypto_kx_PUBLICKEYBYTES] = {};
+    uint8_t fromGuest[crypto_kx_SESSIONKEYBYTES] = {};
+    uint8_t toGuest[crypto_kx_SESSIONKEYBYTES] = {};
+    uint8_t fromHost[crypto_kx_SESSIONKEYBYTES] = {};
+    uint8_t toHost[crypto_kx_SESSIONKEYBYTES] = {};
+};
+
 struct Shares::Guest {
     std::string secretDigest;
     std::shared_ptr<SharePeer> peer;
-    // The test hook's stand-in keys for this guest (the relay playing both ends).
-    std::string swapGuestKey;
-    std::string swapHostKey;
+    std::shared_ptr<ShareSwapMiddle> middle;
 };
 
 struct Shares::Share {
@@ -189,12 +204,12 @@ json Shares::create(const std::string &accountId, const json &body, int64_t now)
     return answer;
 }
 
-json Shares::newInvite(const std::string &shareId, const std::string &authorization, int64_t now)
+json Shares::newInvite(const std::string &shareId, const std::string &secret, int64_t now)
 {
     std::lock_guard lock(_mutex);
     Share *share = findLocked(shareId);
     if (!share) throw Refusal(410, "share_gone", "This share has ended");
-    if (!sameShareDigest(shareDigestOf(shareSecretOf(authorization)), share->secretDigest))
+    if (!sameShareDigest(shareDigestOf(secret), share->secretDigest))
         throw Refusal(401, "unauthorized", "Not the host of this share");
     // One invite is open at a time: the one before is gone.
     _invites.erase(share->invite);
@@ -348,8 +363,10 @@ void Shares::received(const Seat &seat, std::string_view message, bool binary)
             if (guest == share->guests.end()) return;
             if (guest->second.peer) {
                 guest->second.peer->deliver(
-                    json{{"event", "ended"}, {"reason", reason == "refused" ? "refused" : "removed"}}.dump(), false,
-                    false);
+                    json{{"event", "ended"},
+                         {"reason", reason == "refused" || reason == "invalid_link" ? reason : "removed"}}
+                        .dump(),
+                    false, false);
                 guest->second.peer->close();
             }
             share->guests.erase(guest);
@@ -401,26 +418,43 @@ void Shares::received(const Seat &seat, std::string_view message, bool binary)
 
 std::string Shares::swapped(Share &share, const std::string &guestId, std::string payload, bool fromGuest)
 {
-    // The relay playing a man in the middle: its own keys in place of each side's, and a
-    // commitment to its own key in place of the guest's.
+    // The relay as a man in the middle: a key pair of its own towards each side, a commitment to
+    // its own key in place of the guest's, and every pairwise message opened and sealed again.
     Guest &guest = share.guests[guestId];
-    if (guest.swapGuestKey.empty()) {
-        const auto a = randomBytes(kShareKeyBytes);
-        const auto b = randomBytes(kShareKeyBytes);
-        guest.swapGuestKey.assign(a.begin(), a.end());
-        guest.swapHostKey.assign(b.begin(), b.end());
+    auto &m = guest.middle;
+    if (!m) {
+        m = std::make_shared<ShareSwapMiddle>();
+        crypto_kx_keypair(m->towardsHost.pk, m->towardsHost.sk);
+        crypto_kx_keypair(m->towardsGuest.pk, m->towardsGuest.sk);
     }
     if (payload.empty()) return payload;
     const uint8_t kind = static_cast<uint8_t>(payload[0]);
+    const auto bytes = [&](size_t at) { return reinterpret_cast<uint8_t *>(payload.data() + at); };
     if (fromGuest && kind == kGuestCommit && payload.size() == 1 + kShareKeyBytes) {
-        uint8_t commit[kShareKeyBytes];
-        crypto_generichash(commit, sizeof commit, reinterpret_cast<const uint8_t *>(guest.swapGuestKey.data()),
-                           kShareKeyBytes, nullptr, 0);
-        payload.replace(1, kShareKeyBytes, reinterpret_cast<const char *>(commit), kShareKeyBytes);
+        crypto_generichash(bytes(1), kShareKeyBytes, m->towardsHost.pk, kShareKeyBytes, nullptr, 0);
     } else if (fromGuest && kind == kGuestKey && payload.size() >= 1 + kShareKeyBytes) {
-        payload.replace(1, kShareKeyBytes, guest.swapGuestKey);
+        std::copy(bytes(1), bytes(1 + kShareKeyBytes), m->guestKey);
+        if (crypto_kx_server_session_keys(m->fromGuest, m->toGuest, m->towardsGuest.pk, m->towardsGuest.sk,
+                                          m->guestKey) != 0)
+            return payload;
+        std::copy(m->towardsHost.pk, m->towardsHost.pk + kShareKeyBytes, bytes(1));
     } else if (!fromGuest && kind == kHostKey && payload.size() >= 1 + kShareKeyBytes) {
-        payload.replace(1, kShareKeyBytes, guest.swapHostKey);
+        std::copy(bytes(1), bytes(1 + kShareKeyBytes), m->hostKey);
+        if (crypto_kx_client_session_keys(m->fromHost, m->toHost, m->towardsHost.pk, m->towardsHost.sk, m->hostKey) !=
+            0)
+            return payload;
+        std::copy(m->towardsGuest.pk, m->towardsGuest.pk + kShareKeyBytes, bytes(1));
+    } else if (kind == kPairwise && payload.size() > 1 + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
+        const uint8_t *openKey = fromGuest ? m->fromGuest : m->fromHost;
+        const uint8_t *sealKey = fromGuest ? m->toHost : m->toGuest;
+        const size_t sealedSize = payload.size() - 1 - crypto_secretbox_NONCEBYTES;
+        std::string plain(sealedSize - crypto_secretbox_MACBYTES, '\0');
+        if (crypto_secretbox_open_easy(reinterpret_cast<uint8_t *>(plain.data()),
+                                       bytes(1 + crypto_secretbox_NONCEBYTES), sealedSize, bytes(1), openKey) != 0)
+            return payload;
+        randombytes_buf(bytes(1), crypto_secretbox_NONCEBYTES);
+        crypto_secretbox_easy(bytes(1 + crypto_secretbox_NONCEBYTES), reinterpret_cast<const uint8_t *>(plain.data()),
+                              plain.size(), bytes(1), sealKey);
     }
     return payload;
 }

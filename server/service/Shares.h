@@ -59,7 +59,7 @@ public:
 
     // HTTP: throw Refusal.
     nlohmann::json create(const std::string &accountId, const nlohmann::json &body, int64_t now);
-    nlohmann::json newInvite(const std::string &shareId, const std::string &authorization, int64_t now);
+    nlohmann::json newInvite(const std::string &shareId, const std::string &secret, int64_t now);
     // Code guesses are counted per client address in the store.
     nlohmann::json join(store::Database &db, const nlohmann::json &body, const std::string &clientAddress, int64_t now);
 

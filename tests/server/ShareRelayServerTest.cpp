@@ -14,14 +14,9 @@ namespace {
 
 class ShareRelayServerTest : public ServerFixture {
 protected:
-    // A request with the share's own authorization (the host's secret), as the core sends it.
     Reply postAsHost(const std::string &target, const std::string &secret) const
     {
-        const std::string body = "{}";
-        return _server->raw("POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
-                            "Authorization: Share " + secret +
-                            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-                            "\r\n\r\n" + body);
+        return _server->post(target, {{"secret", secret}});
     }
     void moveClock(int64_t offsetMs) const
     {
@@ -85,7 +80,9 @@ TEST_P(ShareRelayServerTest, AnInviteLetsOneGuestInForTenMinutes)
     const Reply stale = postAsHost(invitePath, secret);
     EXPECT_EQ(_server->post("/api/v1/shares/join", {{"code", renewed.json()["code"]}}).code(), "code_gone");
     EXPECT_EQ(_server->post("/api/v1/shares/join", {{"code", stale.json()["code"]}}).status, 200);
-    EXPECT_EQ(postAsHost(invitePath, "0" + secret.substr(1)).status, 401);
+    std::string wrong = secret;
+    wrong[0] = wrong[0] == '0' ? '1' : '0';
+    EXPECT_EQ(postAsHost(invitePath, wrong).status, 401);
     const json late = postAsHost(invitePath, secret).json();
     moveClock(10 * 60 * 1000 + 1);
     EXPECT_EQ(_server->post("/api/v1/shares/join", {{"invite", late["invite"]}}).code(), "invite_gone");

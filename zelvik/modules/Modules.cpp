@@ -33,6 +33,7 @@
 #include "zelvik/session/TerminalOps.h"
 #include "zelvik/sftp/SftpOps.h"
 #include "zelvik/sftp/TransferOps.h"
+#include "zelvik/share/ShareOps.h"
 #include "zelvik/tmux/TmuxOps.h"
 #include "zelvik/tunnels/TunnelOps.h"
 #include "zelvik/vault/VaultOps.h"
@@ -77,6 +78,7 @@ void registerModules(Dispatcher &d)
     tunnels::implementTunnelOperations(d);
     edit::implementEditOperations(d);
     product::implementProductOperations(d);
+    share::implementShareOperations(d);
     // Called once by the app's bindings after loading, before any other operation.
     d.declare(160, "terminal.initApp", OpKind::Async, FailKind::CannotFail);
     d.implement(160, [](wire::Reader &, Reply reply) { reply.ok(); });

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 
 namespace zelvik::sensitive {
@@ -39,6 +40,16 @@ public:
     // with no live session waits for the session of that id, which takes it when added.
     void setCover(uint64_t id, std::shared_ptr<const sensitive::SpanFinder> finder);
 
+    // Typing for a session that is not one of these (a joined share's screen): the share module
+    // sets where it goes.
+    using ForeignWriter = bool (*)(uint64_t id, std::string_view bytes);
+    void setForeignWriter(ForeignWriter writer) { _foreignWriter = writer; }
+    bool writeForeign(uint64_t id, std::string_view bytes) const
+    {
+        const ForeignWriter writer = _foreignWriter.load();
+        return writer && writer(id, bytes);
+    }
+
     uint32_t defaultScrollback() const { return _defaultScrollback; }
     void setDefaultScrollback(uint32_t lines) { _defaultScrollback = lines; }
 
@@ -50,6 +61,7 @@ private:
     std::unordered_map<uint64_t, std::shared_ptr<const sensitive::SpanFinder>> _waitingCovers;
     std::atomic<uint64_t> _nextId{1};
     std::atomic<uint32_t> _defaultScrollback{10000};
+    std::atomic<ForeignWriter> _foreignWriter{nullptr};
 };
 
 } // namespace zelvik::session

@@ -155,12 +155,13 @@ void implementTerminalOperations(Dispatcher &d)
                                               });
                               });
 
-    implement<ops::TerminalWrite>(d,
-                                  [&registry](TypedReply<void> reply, uint64_t id, const std::vector<uint8_t> &data) {
-                                      if (auto s = registry.find(id))
-                                          s->write({reinterpret_cast<const char *>(data.data()), data.size()});
-                                      reply.ok();
-                                  });
+    implement<ops::TerminalWrite>(
+        d, [&registry](TypedReply<void> reply, uint64_t id, const std::vector<uint8_t> &data) {
+            const std::string_view bytes(reinterpret_cast<const char *>(data.data()), data.size());
+            if (auto s = registry.find(id)) s->write(bytes);
+            else registry.writeForeign(id, bytes);
+            reply.ok();
+        });
     implement<ops::TerminalWriteSecret>(
         d, [&registry](TypedReply<bool> reply, uint64_t id, std::string &&secret, const std::vector<uint8_t> &suffix) {
             // Into guarded memory at once; the decoded text is wiped. A saved password comes as the

@@ -73,6 +73,11 @@ public:
     bool frameDirty() const;
     bool takeFrame(std::vector<uint8_t> &out);
     void fullFrame(std::vector<uint8_t> &out);
+    // A complete frame of the live screen for someone watching elsewhere (a shared terminal's
+    // guests): no selection, no scrolled-back view, and this emulator's own frame bookkeeping left
+    // as it is. `covered` covers what the session's finder covers (a default finder when the
+    // session has none); otherwise nothing is covered.
+    void shareFrame(std::vector<uint8_t> &out, bool covered, uint32_t seq);
 
     // The scrolled-back view. Positive deltas go back into the history. Returns whether the
     // view moved.

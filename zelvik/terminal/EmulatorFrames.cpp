@@ -1,6 +1,8 @@
 // Frames: what changed since the last frame, as FrameEncoder writes it.
 #include "zelvik/terminal/Emulator.h"
 
+#include "zelvik/sensitive/SpanFinder.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -69,6 +71,43 @@ bool Emulator::takeFrame(std::vector<uint8_t> &out)
 }
 
 void Emulator::fullFrame(std::vector<uint8_t> &out) { encodeFrame(out, true); }
+
+void Emulator::shareFrame(std::vector<uint8_t> &out, bool covered, uint32_t seq)
+{
+    // Secrets the vault knows and the user's rules come with the session's finder; without one,
+    // the built-in forms of personal data and keys still are not shown.
+    static const auto fallback = std::make_shared<const sensitive::SpanFinder>(
+        true, std::vector<sensitive::KnownValue>{}, std::vector<sensitive::Rule>{});
+    auto own = _cover;
+    _cover = covered ? (own ? own : fallback) : nullptr;
+    const Screen &s = active();
+    const Grid &g = s.grid();
+    const int rows = s.rows();
+    const size_t top = g.screenTopIndex();
+    FrameEncoder::Header h;
+    h.kind = FrameEncoder::kKindFull;
+    h.cols = static_cast<uint16_t>(s.cols());
+    h.rows = static_cast<uint16_t>(rows);
+    h.cursorRow = static_cast<int16_t>(std::min(s.cursor().row, 32767));
+    h.cursorCol = static_cast<uint16_t>(s.cursor().col);
+    h.cursorStyle = cursorStyle();
+    h.modes = frameModes();
+    h.scrollOffset = 0;
+    h.scrollback = 0;
+    h.scrolled = 0;
+    std::vector<std::vector<uint8_t>> covers;
+    if (_cover) coverLines(top, top + static_cast<size_t>(rows), covers);
+    FrameEncoder enc(out);
+    enc.begin(h);
+    FrameEncoder::RowStyle style;
+    style.reverse = _modes.reverseVideo;
+    for (int vr = 0; vr < rows; ++vr) {
+        const auto &mask = covers.empty() ? std::vector<uint8_t>() : covers[static_cast<size_t>(vr)];
+        enc.addRow(static_cast<uint16_t>(vr), g, top + vr, _extras, style, mask.empty() ? nullptr : mask.data());
+    }
+    enc.finish({}, std::nullopt, seq == 0 ? 1 : seq);
+    _cover = std::move(own);
+}
 
 void Emulator::encodeFrame(std::vector<uint8_t> &out, bool forceFull)
 {

@@ -1,0 +1,347 @@
+// Sharing a terminal through the real core and a real quorvane-sync on loopback: the host shares a
+// session of the test sshd, guests join by link and by code in their own guest sessions, and the
+// relay in between sees only sealed bytes. A relay that swaps keys shows up in the check codes and
+// fails a link join; ends and refusals come on the server's test clock.
+
+#include "RealVaultFixture.h"
+
+#include "core_api/accountcrypto/Bytes.h"
+#include "core_api/modules/Sensitive.h"
+#include "core_api/modules/Share.h"
+#include "core_api/modules/Terminal.h"
+#include "core_api/modules/Vault.h"
+#include "terminal/TermFrame.h"
+#include "terminal/TerminalRenderer.h"
+#include "terminal/session/TerminalSession.h"
+#include "tests/server/support/ServerProcess.h"
+#include "tests/support/sshd/TestSshd.h"
+
+#include <QObject>
+#include <QRegularExpression>
+
+#include <regex>
+#include <variant>
+
+namespace real_vault_test {
+
+using testing_support::spinUntil;
+
+namespace {
+
+constexpr const char *kSecret = "Tr0ub4dorZ3x";
+
+class TrustingDelegate final : public terminal::SessionDelegate {
+public:
+    QCoro::Task<std::optional<bool>> trustHostKey(terminal::HostKeyQuestion) override { co_return true; }
+    QCoro::Task<std::optional<QStringList>> answerPrompts(terminal::PromptQuestion) override { co_return std::nullopt; }
+};
+
+template<class E> struct Events {
+    std::vector<E> got;
+    std::string error;
+    bool done = false;
+    template<class V> const V *last() const
+    {
+        for (auto it = got.rbegin(); it != got.rend(); ++it)
+            if (const auto *v = std::get_if<V>(&*it)) return v;
+        return nullptr;
+    }
+    template<class V> bool has() const { return last<V>() != nullptr; }
+};
+
+template<class E> void follow(QObject *context, const core::EventStream<E> &stream, Events<E> &into)
+{
+    stream.listen(
+        context, [&into](const E &e) { into.got.push_back(e); },
+        [&into](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception &e) {
+                into.error = e.what();
+            }
+            into.done = true;
+        },
+        [&into] { into.done = true; });
+}
+
+QString screen(terminal::TerminalSession &s) { return s.screenRows().join(QLatin1Char('\n')); }
+
+// Every cell text the guest's session received.
+QString received(const terminal::TerminalSession &session)
+{
+    QString text;
+    for (const auto &[row, runs] : session.renderer().rowRuns())
+        for (const auto &run : runs)
+            for (const auto &cell : run.cells) text += cell.text;
+    return text;
+}
+
+class ShareReal : public RealVault {
+public:
+    void SetUp() override
+    {
+        RealVault::SetUp();
+        setenv("QUORVANE_SHARE_SITES", "127.0.0.1", 1);
+    }
+
+    void startServer(std::vector<std::string> extra = {})
+    {
+        std::vector<std::string> args = {
+            "--listen", "127.0.0.1:0", "--test-mode", "--threads", "2", "--data", (root / "sync.db").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        server = std::make_unique<qvsync::test::ServerProcess>(args);
+        ASSERT_NE(server->port(), 0) << server->banner();
+        address = "http://127.0.0.1:" + std::to_string(server->port());
+        const std::string email = "ann@example.com";
+        awaitTask(core::vault::accountSendCode(address, email, std::nullopt));
+        const std::string body = server->get("/test/v1/outbox?to=" + email).json()["mails"].back()["body"];
+        std::smatch code;
+        ASSERT_TRUE(std::regex_search(body, code, std::regex(R"(\b(\d{6})\b)")));
+        awaitTask(core::vault::accountRegister(address, email, code[1].str(), kVaultPassword,
+                                               "0123456789abcdef0123456789abcdef", "desk"),
+                  30000);
+    }
+
+    void openHost()
+    {
+        sshd.start();
+        host = std::make_unique<terminal::TerminalSession>(QStringLiteral("loopback"));
+        host->hooks().delegate = std::make_shared<TrustingDelegate>();
+        wire::SshOpenOptions options;
+        options.hop.address = sshd.address();
+        options.hop.port = sshd.port();
+        options.hop.username = sshd.userName();
+        options.hop.auths = {wire::SshAuthKey{sshd.userPrivateKey(), std::nullopt}};
+        host->openSsh(options);
+        ASSERT_TRUE(spinUntil([&] { return host->state() != terminal::SessionState::connecting; }, 20000));
+        ASSERT_EQ(host->state(), terminal::SessionState::connected);
+        host->resize(80, 24, 8, 16);
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                return screen(*host).contains(
+                    QRegularExpression(QStringLiteral("[$#] *$"), QRegularExpression::MultilineOption));
+            },
+            20000))
+            << screen(*host).toStdString();
+    }
+
+    void share()
+    {
+        follow(&context, core::share::shareHostStart(host->id(), "ann", false, true, false, true, false), hostEvents);
+        ASSERT_TRUE(spinUntil([&] { return hostEvents.has<wire::ShareHostEventStarted>() || hostEvents.done; }, 20000));
+        ASSERT_TRUE(hostEvents.has<wire::ShareHostEventStarted>()) << hostEvents.error;
+    }
+
+    struct Guest {
+        std::unique_ptr<terminal::TerminalSession> session;
+        Events<wire::ShareGuestEvent> events;
+    };
+    std::unique_ptr<Guest> join(const std::string &entry, const std::string &name)
+    {
+        auto guest = std::make_unique<Guest>();
+        guest->session = std::make_unique<terminal::TerminalSession>(QStringLiteral("guest"));
+        guest->session->openShared();
+        follow(&context, core::share::shareGuestJoin(guest->session->id(), entry, address, name), guest->events);
+        return guest;
+    }
+
+    // The guest that knocks with this name, as the host lists it.
+    std::optional<wire::ShareGuest> knocking(const std::string &name)
+    {
+        if (const auto *list = hostEvents.last<wire::ShareHostEventGuests>())
+            for (const auto &g : list->guests)
+                if (g.name == name) return g;
+        return std::nullopt;
+    }
+
+    void expectEnded(Guest &guest, const std::string &reason)
+    {
+        EXPECT_TRUE(spinUntil([&] { return guest.events.done; }, 20000)) << reason;
+        if (reason == "refused") {
+            EXPECT_TRUE(guest.events.has<wire::ShareGuestEventRefused>());
+        } else if (const auto *ended = guest.events.last<wire::ShareGuestEventEnded>()) {
+            EXPECT_EQ(ended->reason, reason);
+        } else {
+            EXPECT_NE(guest.events.error.find("|" + reason + "|"), std::string::npos)
+                << reason << ": " << guest.events.error;
+        }
+    }
+
+    QObject context;
+    std::unique_ptr<qvsync::test::ServerProcess> server;
+    std::string address;
+    qv::test::TestSshd sshd;
+    std::unique_ptr<terminal::TerminalSession> host;
+    Events<wire::ShareHostEvent> hostEvents;
+};
+
+} // namespace
+
+TEST_F(ShareReal, GuestsJoinByLinkAndCodeSeeTheHostsScreenAndTheRelaySeesNothing)
+{
+    startServer();
+    openHost();
+    share();
+    const auto started = *hostEvents.last<wire::ShareHostEventStarted>();
+    EXPECT_EQ(started.link.rfind(address + "/join/#v1.", 0), 0u) << started.link;
+    EXPECT_EQ(core::share::shareEntryKind(started.link), "link");
+    EXPECT_EQ(core::share::shareEntryKind(started.code), "code");
+    EXPECT_EQ(core::share::shareEntryKind("https://elsewhere.example/join/#v1.x"), "");
+
+    // By link: both sides show one check code; let in, the guest sees the host's screen.
+    auto byLink = join(started.link, "Bo");
+    ASSERT_TRUE(spinUntil([&] { return knocking("Bo").has_value(); }, 20000))
+        << byLink->events.error << " events " << byLink->events.got.size() << " first " << byLink->events.got[0].index()
+        << " last " << byLink->events.got.back().index() << " host " << hostEvents.got.size();
+    ASSERT_TRUE(spinUntil([&] { return byLink->events.has<wire::ShareGuestEventWaiting>(); }, 20000));
+    const auto bo = *knocking("Bo");
+    ASSERT_TRUE(bo.knockCode);
+    EXPECT_EQ(byLink->events.last<wire::ShareGuestEventCode>()->code, *bo.knockCode);
+    EXPECT_EQ(byLink->events.last<wire::ShareGuestEventWaiting>()->hostName, "ann");
+    core::share::shareHostAdmit(host->id(), bo.id);
+    ASSERT_TRUE(spinUntil([&] { return byLink->events.has<wire::ShareGuestEventAdmitted>(); }, 20000));
+    host->writeText(QStringLiteral("echo SHARED-$((6*7))\r"));
+    ASSERT_TRUE(spinUntil([&] { return screen(*byLink->session).contains(QStringLiteral("SHARED-42")); }, 20000))
+        << screen(*byLink->session).toStdString();
+    EXPECT_TRUE(spinUntil([&] { return screen(*byLink->session) == screen(*host); }, 10000))
+        << screen(*byLink->session).toStdString() << "\n--- host:\n"
+        << screen(*host).toStdString();
+
+    // By code, after a new invite; the link of before is spent.
+    const auto invite = awaitTask(core::share::shareHostInvite(host->id()));
+    auto spent = join(started.link, "Late");
+    expectEnded(*spent, "invite_gone");
+    auto byCode = join(invite.code, "Cy");
+    ASSERT_TRUE(spinUntil([&] { return knocking("Cy").has_value(); }, 20000)) << byCode->events.error;
+    ASSERT_TRUE(spinUntil([&] { return byCode->events.has<wire::ShareGuestEventCode>(); }, 20000));
+    EXPECT_EQ(byCode->events.last<wire::ShareGuestEventCode>()->code, *knocking("Cy")->knockCode);
+    core::share::shareHostAdmit(host->id(), knocking("Cy")->id);
+    ASSERT_TRUE(spinUntil([&] { return screen(*byCode->session).contains(QStringLiteral("SHARED-42")); }, 20000));
+
+    // Control: typing goes to the host only from the guest who holds it.
+    byCode->session->writeText(QStringLiteral("echo NOT-MINE\r"));
+    core::share::shareGuestRequestControl(byLink->session->id());
+    ASSERT_TRUE(spinUntil([&] { return hostEvents.has<wire::ShareHostEventControlRequested>(); }, 20000));
+    core::share::shareHostGrant(host->id(), bo.id);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const auto *s = byLink->events.last<wire::ShareGuestEventState>();
+            return s && s->state.youControl;
+        },
+        20000));
+    byLink->session->writeText(QStringLiteral("echo TYPED-$((7*6))\r"));
+    ASSERT_TRUE(spinUntil([&] { return hostEvents.has<wire::ShareHostEventInput>(); }, 20000));
+    std::string typed;
+    for (const auto &e : hostEvents.got)
+        if (const auto *input = std::get_if<wire::ShareHostEventInput>(&e)) {
+            EXPECT_EQ(input->guest, bo.id) << "only the guest with control types";
+            typed.append(input->bytes.begin(), input->bytes.end());
+        }
+    EXPECT_EQ(typed, "echo TYPED-$((7*6))\r");
+
+    // A known secret printed by the host reaches the guests covered.
+    core::sensitive::terminalSetSensitive(host->id(), true, false, {wire::KnownSecret{kSecret, "password"}}, {});
+    host->writeText(QStringLiteral("a=Tr0ub4; b=dorZ; c=3x; clear\r"));
+    host->writeText(QStringLiteral("printf 'whole %s%s%s end\\n' \"$a\" \"$b\" \"$c\"\r"));
+    ASSERT_TRUE(spinUntil([&] { return screen(*byLink->session).contains(QStringLiteral("whole ")); }, 20000));
+    for (const char *piece : {"Tr0ub4d", "b4dorZ", "dorZ3"})
+        EXPECT_FALSE(received(*byLink->session).contains(QLatin1String(piece))) << piece;
+
+    // The relay carried none of the output, the typing or the names.
+    const auto relayed = qvsync::fromBase64(server->get("/test/v1/share-relay").json()["bytes"].get<std::string>(),
+                                            64u << 20);
+    ASSERT_TRUE(relayed);
+    const std::string bytes(relayed->begin(), relayed->end());
+    EXPECT_GT(bytes.size(), 1000u);
+    for (const char *clear : {"SHARED-42", "TYPED", "echo", "whole", "Tr0ub4", "Cy\"", "ann"})
+        EXPECT_EQ(bytes.find(clear), std::string::npos) << clear;
+
+    // A guest who leaves is gone from the host's list; one removed hears it.
+    awaitTask(core::share::shareGuestLeave(byCode->session->id()));
+    ASSERT_TRUE(spinUntil([&] { return !knocking("Cy"); }, 20000));
+    core::share::shareHostRemove(host->id(), bo.id);
+    expectEnded(*byLink, "removed");
+    awaitTask(core::share::shareHostStop(host->id(), "stopped"));
+    ASSERT_TRUE(spinUntil([&] { return hostEvents.done; }, 20000));
+    EXPECT_EQ(hostEvents.last<wire::ShareHostEventEnded>()->reason, "stopped");
+    host->dispose();
+}
+
+TEST_F(ShareReal, ARelayThatSwapsKeysShowsInTheCheckCodesAndFailsLinkJoins)
+{
+    startServer();
+    openHost();
+    share();
+    ASSERT_EQ(server->post("/test/v1/share-swap", {{"on", true}}).status, 200);
+    auto byCode = join(hostEvents.last<wire::ShareHostEventStarted>()->code, "Cy");
+    ASSERT_TRUE(spinUntil([&] { return knocking("Cy").has_value(); }, 20000)) << byCode->events.error;
+    ASSERT_TRUE(spinUntil([&] { return byCode->events.has<wire::ShareGuestEventCode>(); }, 20000));
+    EXPECT_NE(byCode->events.last<wire::ShareGuestEventCode>()->code, *knocking("Cy")->knockCode);
+
+    const auto invite = awaitTask(core::share::shareHostInvite(host->id()));
+    auto byLink = join(invite.link, "Bo");
+    expectEnded(*byLink, "invalid_link");
+    EXPECT_FALSE(knocking("Bo")) << "the host never lists a guest whose link proof failed";
+    awaitTask(core::share::shareHostStop(host->id(), "stopped"));
+    host->dispose();
+}
+
+// What ends a share or turns a guest away, each on its own share.
+TEST_F(ShareReal, SharesEndOnTheTestClockTheDataLimitAndTheSessionsClose)
+{
+    startServer({"--share-data-limit", "32"});
+    openHost();
+    struct Case {
+        const char *what;
+        std::function<void(ShareReal &, Guest &)> act;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"8 hours",
+         [](ShareReal &t, Guest &) {
+             t.server->post("/test/v1/clock", {{"offset_ms", 8ll * 3600 * 1000}});
+         },
+         "time_limit"},
+        {"the data limit",
+         [](ShareReal &t, Guest &) {
+             // A screen that changes for a few seconds: frames go out all the while.
+             t.host->writeText(QStringLiteral("for i in $(seq 1 400); do echo line-$i-$RANDOM; sleep 0.01; done\r"));
+         },
+         "data_limit"},
+        {"turned away", [](ShareReal &t, Guest &) { core::share::shareHostRefuse(t.host->id(), t.knocking("G")->id); },
+         "refused"},
+        {"the host locks",
+         [](ShareReal &t, Guest &) { awaitTask(core::share::shareHostStop(t.host->id(), "host_locked")); },
+         "host_locked"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        hostEvents = {};
+        share();
+        auto guest = join(hostEvents.last<wire::ShareHostEventStarted>()->code, "G");
+        ASSERT_TRUE(spinUntil([&] { return knocking("G").has_value(); }, 20000)) << guest->events.error;
+        if (std::string(c.reason) != "refused") {
+            core::share::shareHostAdmit(host->id(), knocking("G")->id);
+            ASSERT_TRUE(spinUntil([&] { return guest->events.has<wire::ShareGuestEventAdmitted>(); }, 20000));
+        }
+        c.act(*this, *guest);
+        expectEnded(*guest, c.reason);
+        ASSERT_TRUE(spinUntil([&] { return hostEvents.done; }, 30000) || std::string(c.reason) == "refused");
+        if (std::string(c.reason) == "refused") awaitTask(core::share::shareHostStop(host->id(), "stopped"));
+        else EXPECT_EQ(hostEvents.last<wire::ShareHostEventEnded>()->reason, c.reason);
+        ASSERT_TRUE(spinUntil([&] { return hostEvents.done; }, 20000));
+    }
+
+    // The shared session closes: the share ends for the guests too.
+    hostEvents = {};
+    share();
+    auto guest = join(hostEvents.last<wire::ShareHostEventStarted>()->code, "G");
+    ASSERT_TRUE(spinUntil([&] { return knocking("G").has_value(); }, 20000));
+    core::share::shareHostAdmit(host->id(), knocking("G")->id);
+    ASSERT_TRUE(spinUntil([&] { return guest->events.has<wire::ShareGuestEventAdmitted>(); }, 20000));
+    host->dispose();
+    expectEnded(*guest, "session_closed");
+    EXPECT_EQ(hostEvents.last<wire::ShareHostEventEnded>()->reason, "session_closed");
+}
+
+} // namespace real_vault_test
