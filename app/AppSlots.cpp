@@ -137,6 +137,8 @@ std::vector<HookSlot> hookSlots()
         bool(mobile::accountpage::accountSectionHooks().secureAccount));
     add("mobile::accountpage::accountSectionHooks().securePending",
         bool(mobile::accountpage::accountSectionHooks().securePending));
+    add("mobile::accountpage::accountSectionHooks().recoveryKitPage",
+        bool(mobile::accountpage::accountSectionHooks().recoveryKitPage));
     add("mobile::vaults::vaultSheetHooks().openTeamPage", bool(mobile::vaults::vaultSheetHooks().openTeamPage));
     add("shell::settingsServices().sshLinksRow", bool(shell::settingsServices().sshLinksRow));
     add("shell::settingsServices().showRepeatedSignIns", bool(shell::settingsServices().showRepeatedSignIns));

@@ -6,6 +6,7 @@
 #include "data/account/AccountApi.h"
 #include "data/enrolment/SecureAccount.h"
 #include "mobile/account/AccountSectionHooks.h"
+#include "mobile/enrolment/PhoneNewKit.h"
 #include "mobile/enrolment/SecureAccountPage.h"
 #include "mobile/keys/KeysPage.h"
 
@@ -28,7 +29,21 @@ void joinSecureAccount(app::HostContext)
                 return alive ? mobile::keys::keysPage(*controller) : nullptr;
             };
         }
+        // The done page's first step makes a new kit for the same open vault.
+        QPointer<QObject> open(&vault.lifetime());
+        services.newKit = [&vault, open](QWidget *over) {
+            if (!open || !over) return;
+            NewKitServices kit;
+            kit.owner = ownerAskOver(over);
+            createNewKit(over, vault, vault.language(), std::move(kit));
+        };
         openSecureAccount(context, vault, vault.language(), std::move(services));
+    };
+    // The account page's "Recovery kit" row.
+    hooks.recoveryKitPage = [](app::OpenVault &vault, const QString &language) -> QWidget * {
+        auto *page = new PhoneRecoveryKitPage(vault, language);
+        page->setOwnerAsk(ownerAskOver(page));
+        return page;
     };
 }
 

@@ -5,6 +5,7 @@
 #include "data/account/AccountSwitch.h"
 #include "data/account/AccountTexts.h"
 #include "data/enrolment/CodeWait.h"
+#include "data/enrolment/NewKit.h"
 #include "data/enrolment/SecureAccount.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
@@ -352,6 +353,18 @@ std::vector<QWidget *> AccountPage::signedInView()
         auto *section = new Section(rows, look);
         section->setObjectName(QStringLiteral("account-sign-in-recovery"));
         sections.push_back(section);
+        if (accountSectionHooks().recoveryKitPage) {
+            ValueRow::Options kitLook;
+            kitLook.key = QStringLiteral("account-recovery-kit");
+            kitLook.onTap = [self] {
+                if (self && accountSectionHooks().recoveryKitPage)
+                    self->push(accountSectionHooks().recoveryKitPage(self->_vault, self->_language));
+            };
+            const ::enrolment::NewKitTexts kitTexts(_language);
+            auto *kit = new Section({accountRow(kitTexts.t("title"), kitLook)}, Section::Options{});
+            kit->setObjectName(QStringLiteral("account-recovery-section"));
+            sections.push_back(kit);
+        }
         // The devices section loads and follows its list itself: it is kept across rebuilds, so
         // a sync notice neither asks the server for the devices again nor makes their rows anew.
         if (!_devices && hooks.devicesSection) _devices = hooks.devicesSection(_vault, _language);

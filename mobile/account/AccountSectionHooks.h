@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class QString;
 class QWidget;
 
 namespace app {
@@ -10,13 +11,16 @@ class OpenVault;
 
 namespace mobile::accountpage {
 
-// What the account's devices and activity sections take from other areas, set by their joins.
+// What the account's sections take from other areas, set by their joins.
 struct AccountSectionHooks {
     // "Secure my account": the page that runs it (the account page's row and the activity's
     // "Wasn't you?"), and what the last run left pending (0 nothing, 1 a run that did not finish,
     // 2 shared vaults still waiting for their new key), the row's second line.
     std::function<void(QWidget *context, app::OpenVault &)> secureAccount;
     std::function<int()> securePending;
+    // The recovery kit page that makes a new kit, pushed from the "Recovery kit" row; none leaves
+    // the row out.
+    std::function<QWidget *(app::OpenVault &, const QString &language)> recoveryKitPage;
 };
 
 AccountSectionHooks &accountSectionHooks();

@@ -4,8 +4,9 @@
 // code told), then off; signing out and in again (a wrong password brings up the Secret Key, the
 // account's two-factor asks for its code); the account deleted with the vault password and a last
 // confirmation, and kept by a sign-in within its 30 days; the account secured from its row (a
-// wrong current password told, then the new one in force). Screenshots phone and desktop, dark
-// and light.
+// wrong current password told, then the new one in force); a new recovery kit from its row (a
+// wrong password told, then the kit with the account's e-mail, after which the old Secret Key no
+// longer opens the vault). Screenshots phone and desktop, dark and light.
 #include "mobile/account/AccountPage.h"
 #include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"
@@ -22,6 +23,8 @@
 #include "mobile/account/PhoneDeleteAccountSheet.h"
 #include "mobile/account/PhoneSignOut.h"
 #include "mobile/account/PhoneTwoFactorSheet.h"
+#include "mobile/enrolment/PhoneKitView.h"
+#include "mobile/enrolment/PhoneNewKit.h"
 #include "mobile/enrolment/SecureAccountPage.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/BarButtons.h"
@@ -102,8 +105,10 @@ void shoot(QWidget &window, const QString &name)
 }
 
 // Views replaced by a rebuild go at the next turn of the loop; the current ones show by then.
+// Calls queued to a sheet that just closed (its flow's next step) run before it goes.
 void settle()
 {
+    QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
 }
@@ -531,6 +536,73 @@ TEST_F(AccountPageTest, SecuringTheAccountFromItsRow)
     tap(QStringLiteral("secure-done-close"));
     ASSERT_TRUE(spinUntil([&] { return navigator->top() == page.data(); }));
     EXPECT_TRUE(core::vault::accountIsLinked()) << "this device stays signed in";
+    hooks = before;
+}
+
+TEST_F(AccountPageTest, ANewRecoveryKitFromItsRowReplacesTheSecretKey)
+{
+    // The row opens the page as the app's join does, its owner check passed; the kit is copied
+    // to the test.
+    auto &hooks = mobile::accountpage::accountSectionHooks();
+    const auto before = hooks;
+    hooks.recoveryKitPage = [](app::OpenVault &vault, const QString &language) -> QWidget * {
+        enrolment::NewKitServices services;
+        services.owner = [](QString, QString) -> QCoro::Task<enrolment::OwnerCheck> {
+            co_return enrolment::OwnerCheck::ok;
+        };
+        services.copy = [](QString) -> QCoro::Task<void> { co_return; };
+        return new enrolment::PhoneRecoveryKitPage(vault, language, std::move(services));
+    };
+    const QString email = QStringLiteral("kai@example.com");
+    signUp(email);
+    const QString oldKey = secretKey;
+    EXPECT_TRUE(find(QStringLiteral("account-recovery-section")));
+    shoot(*window, "signed-in-kit-row");
+    tap(QStringLiteral("account-recovery-kit"));
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("recovery-kit-page")) != nullptr; }));
+    shoot(*window, "recovery-kit-page");
+    tap(QStringLiteral("kit-new"));
+    QPointer<enrolment::PhoneNewKitSheet> sheet = find<enrolment::PhoneNewKitSheet>(QStringLiteral("kit-new-sheet"));
+    ASSERT_NE(sheet, nullptr);
+    type(QStringLiteral("kit-new-password"), QStringLiteral("not the vault password"));
+    tap(QStringLiteral("kit-new-create"));
+    ASSERT_TRUE(spinUntil([&] { return sheet && !sheet->busy() && sheet->error(); }, kVaultWait));
+    EXPECT_EQ(*sheet->error(), "This is not the vault password of this device.");
+    EXPECT_EQ(QString::fromStdString(core::vault::vaultProvideSecretKey(oldKey.toStdString())), oldKey)
+        << "a refused password changes nothing";
+    type(QStringLiteral("kit-new-password"), kPassword);
+    tap(QStringLiteral("kit-new-create"));
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("new-kit")) != nullptr; }, kVaultWait))
+        << (sheet ? sheet->error().value_or("").toStdString() : std::string());
+    auto *view = window->findChild<enrolment::PhoneKitView *>();
+    ASSERT_NE(view, nullptr);
+    const enrolment::KitInfo kit = view->kit();
+    EXPECT_EQ(kit.email, std::optional<QString>(email)) << "the PDF prints the account, not \"Your vault\"";
+    EXPECT_TRUE(kit.secretKey.startsWith(QStringLiteral("Q1-")));
+    EXPECT_NE(kit.secretKey, oldKey);
+    EXPECT_FALSE(kit.recoveryCode.isEmpty());
+    EXPECT_EQ(awaitTask(core::vault::keychainSecretKeyRead(), kVaultWait).value_or(""), kit.secretKey.toStdString())
+        << "the keychain holds the new key";
+    EXPECT_TRUE(core::vault::vaultUnseenKit().has_value()) << "unseen until it was kept";
+    shoot(*window, "new-kit");
+
+    // Only the kit's way on leaves it, once it was kept; then it counts as seen.
+    tap(QStringLiteral("kit-copy"));
+    ASSERT_TRUE(spinUntil([&] { return view->saved(); }));
+    tap(QStringLiteral("kit-continue"));
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("new-kit")) == nullptr; }));
+    EXPECT_FALSE(core::vault::vaultUnseenKit().has_value());
+    EXPECT_EQ(navigator->top(), find(QStringLiteral("recovery-kit-page")));
+
+    // The old Secret Key no longer opens the vault; the new one does.
+    page.clear();
+    window.reset();
+    awaitTask(core::vault::vaultLock(), kVaultWait);
+    const std::vector<uint8_t> localKey = awaitTask(location.localKeyRef(), kVaultWait);
+    const std::string path = location.databasePath.toStdString(), password = kPassword.toStdString();
+    EXPECT_ANY_THROW(awaitTask(core::vault::vaultUnlock(path, localKey, password, oldKey.toStdString()), kVaultWait));
+    awaitTask(core::vault::vaultUnlock(path, localKey, password, kit.secretKey.toStdString()), kVaultWait);
+    EXPECT_TRUE(core::vault::accountIsLinked());
     hooks = before;
 }
 
