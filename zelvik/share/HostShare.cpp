@@ -323,10 +323,14 @@ void HostShare::onGuestPayload(const std::string &guest, std::string_view payloa
         if (payload.size() != 1 + 32) return;
         HostSeat &seat = seatLocked(guest);
         if (seat.channel) return; // one exchange per guest
-        Key commitment{};
-        std::copy(payload.begin() + 1, payload.end(), commitment.begin());
-        seat.commitment = commitment;
-        seat.ours = std::make_unique<KeyPair>();
+        // A commitment sent again (it may have come before this side's socket) gets the same key:
+        // the first commitment stands.
+        if (!seat.ours) {
+            Key commitment{};
+            std::copy(payload.begin() + 1, payload.end(), commitment.begin());
+            seat.commitment = commitment;
+            seat.ours = std::make_unique<KeyPair>();
+        }
         std::string reply(1, static_cast<char>(Kind::hostKey));
         reply.append(reinterpret_cast<const char *>(seat.ours->publicKey.data()), 32);
         sendTo(guest, std::move(reply));

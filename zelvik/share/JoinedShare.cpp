@@ -168,6 +168,11 @@ void JoinedShare::onOpened()
     if (_committed) return;
     // The commitment goes first: the host shows its key before it sees this one.
     _committed = true;
+    sendCommitmentLocked();
+}
+
+void JoinedShare::sendCommitmentLocked()
+{
     const Key commitment = commitmentOf(_ours->publicKey);
     std::string message(1, static_cast<char>(Kind::commit));
     message.append(reinterpret_cast<const char *>(commitment.data()), commitment.size());
@@ -198,9 +203,12 @@ void JoinedShare::onMessage(std::string message, bool binary)
             end(reason.empty() ? "error" : reason, reason == "refused");
         } else if (kind == "host") {
             std::lock_guard lock(_mutex);
+            const bool wasOnline = _hostOnline;
             _hostOnline = event.value("online", false);
             if (_join && !_ended)
                 _join->send(wire::ShareGuestEvent(wire::ShareGuestEventConnection{true, _hostOnline}));
+            // The relay drops what comes while the host is away: the commitment goes again.
+            if (!wasOnline && _hostOnline && _committed && !_channel && !_ended) sendCommitmentLocked();
         }
         return;
     }

@@ -50,6 +50,7 @@ private:
     void onMessage(std::string message, bool binary);
     void onBody(const std::string &body);
     void sendBodyLocked(const std::string &body);
+    void sendCommitmentLocked();
     void end(const std::string &reason, bool refused = false);
     void screen(const wire::TerminalEvent &event);
 

@@ -8,6 +8,9 @@ namespace zelvik::share {
 
 namespace {
 
+// Idempotent and cheap once done; the share's keys may be the first thing of the process to need it.
+void sodiumReady() { [[maybe_unused]] static const int ready = sodium_init(); }
+
 constexpr size_t kNonce = crypto_secretbox_NONCEBYTES;
 constexpr size_t kMac = crypto_secretbox_MACBYTES;
 
@@ -54,7 +57,11 @@ std::optional<std::pair<uint64_t, std::string>> openWith(const Key &key, std::st
 
 } // namespace
 
-KeyPair::KeyPair() { crypto_kx_keypair(publicKey.data(), secretKey.data()); }
+KeyPair::KeyPair()
+{
+    sodiumReady();
+    crypto_kx_keypair(publicKey.data(), secretKey.data());
+}
 KeyPair::~KeyPair() { sodium_memzero(secretKey.data(), secretKey.size()); }
 
 Key commitmentOf(const Key &guestKey)
@@ -134,6 +141,7 @@ GroupKey::~GroupKey() { sodium_memzero(key.data(), key.size()); }
 
 void GroupKey::renew()
 {
+    sodiumReady();
     crypto_secretbox_keygen(key.data());
     ++epoch;
     sent = 0;
