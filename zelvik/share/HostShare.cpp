@@ -24,8 +24,11 @@ using nlohmann::json;
 namespace {
 
 constexpr size_t kIdBytes = 16;
-// Screens go to guests at most this often; a slow guest gets the newest one.
-constexpr auto kFrameEvery = std::chrono::milliseconds(30);
+// The screen is looked at this often while someone watches, so a keystroke's echo reaches the
+// guests within a few milliseconds; screens go out at most every kFrameEvery, and a slow guest
+// gets the newest one.
+constexpr auto kLookEvery = std::chrono::milliseconds(4);
+constexpr auto kFrameEvery = std::chrono::milliseconds(16);
 // Invite secrets kept for guests who resolved a link before a newer invite was made.
 constexpr size_t kKeptInvites = 16;
 constexpr size_t kMaxName = 200;
@@ -684,12 +687,13 @@ void HostShare::pace()
     std::vector<uint8_t> last;
     uint32_t lastEpoch = 0;
     uint32_t sequence = 0;
+    auto lastSent = std::chrono::steady_clock::time_point();
     for (;;) {
         bool hidden = true;
         bool force = false;
         {
             std::unique_lock lock(_mutex);
-            _wake.wait_for(lock, kFrameEvery, [this] { return _ended || _forceFrame; });
+            _wake.wait_for(lock, kLookEvery, [this] { return _ended || _forceFrame; });
             if (_ended) return;
             bool watched = false;
             for (const auto &[id, seat] : _guests) watched = watched || (seat->admitted && seat->online);
@@ -697,6 +701,7 @@ void HostShare::pace()
             hidden = _settings.hidden;
             force = std::exchange(_forceFrame, false) || lastEpoch != _group->epoch;
         }
+        if (!force && std::chrono::steady_clock::now() - lastSent < kFrameEvery) continue;
         const auto session = session::SessionRegistry::shared().find(_session);
         if (!session) {
             stop("session_closed");
@@ -707,6 +712,7 @@ void HostShare::pace()
         session->withEmulator([&](term::Emulator &e) { e.shareFrame(frame, hidden, 1); });
         if (!force && frame == last) continue;
         last = frame;
+        lastSent = std::chrono::steady_clock::now();
         // Frames are compared without their sequence number, which the guest's view needs rising.
         if (frame.size() >= 4) wire::frame::put32(frame.data() + frame.size() - 4, ++sequence);
         std::lock_guard lock(_mutex);
