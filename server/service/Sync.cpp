@@ -88,7 +88,7 @@ constexpr const char *kItemColumns = "i.id, i.version, i.revision, i.sealed, i.d
 
 // What a push reads and takes before its items, whether its statements go one by one or together.
 constexpr const char *kRoleOf =
-    "SELECT m.role, CASE WHEN t.require_two_factor = 1 AND a.totp_sealed IS NULL THEN 1 ELSE 0 END "
+    "SELECT m.role, CASE WHEN t.require_two_factor = 1 AND a.totp_sealed IS NULL THEN 1 ELSE 0 END, m.key_version "
     "FROM vault_members m JOIN vaults v ON v.id = m.vault_id JOIN accounts a ON a.id = m.account_id "
     "LEFT JOIN teams t ON t.id = v.team_id WHERE m.vault_id = $1 AND m.account_id = $2";
 constexpr const char *kReserveRevisions = "UPDATE vaults SET revision = revision + $2 WHERE id = $1 RETURNING revision";
@@ -109,12 +109,13 @@ json accepted(const std::string &id, int64_t baseVersion, int64_t revision)
 
 } // namespace
 
-std::string Sync::roleIn(Database &db, const SignedIn &who, const std::string &vaultId)
+std::string Sync::roleIn(Database &db, const SignedIn &who, const std::string &vaultId, int64_t *keyVersion)
 {
     const auto row = db.one(kRoleOf, {vaultId, who.accountId});
     // A vault the caller is no member of is answered as absent, whether or not it exists.
     if (!row) throw Refusal(404, "not_found", "No such vault");
     if (row->integer(1) != 0) throw twoFactorRequired();
+    if (keyVersion) *keyVersion = row->integer(2);
     return row->text(0);
 }
 
@@ -165,7 +166,10 @@ void Sync::push(Database &db, const SignedIn &who, const std::string &vaultId, c
     // arrive while a group is applied wait together, and go in as the next group, in one
     // transaction, each as it would be applied alone. They wait without a thread: the push that
     // found the queue idle applies it until it is empty.
-    auto me = std::make_shared<PendingPush>(PendingPush{who, std::move(changes), std::move(done), {}, {}});
+    // Items sealed under a vault key that was replaced since are refused (key_rotated).
+    int64_t keyVersion = 0;
+    if (body.contains("key_version")) keyVersion = fields::integer(body, "key_version", 1, int64_t(1) << 40);
+    auto me = std::make_shared<PendingPush>(PendingPush{who, std::move(changes), std::move(done), {}, {}, keyVersion});
     std::unique_lock lock(_groupsMutex);
     // The group stays in the map, where it does not move, for as long as it has a leader.
     Group &group = _groups[vaultId];
@@ -250,7 +254,7 @@ void Sync::applyGroup(Database &db, const std::string &vaultId, const std::vecto
         for (PendingPush *p : batch) turn.planned += int64_t(p->changes.size());
         for (PendingPush *p : batch) {
             try {
-                p->answer = applyOne(db, p->who, vaultId, p->changes, now, turn);
+                p->answer = applyOne(db, p->who, vaultId, p->changes, p->keyVersion, now, turn);
                 applied = true;
             } catch (const Refusal &) {
                 // Refused before it wrote anything (no member, or one who may only view).
@@ -287,7 +291,7 @@ void Sync::applyGroup(Database &db, const std::string &vaultId, const std::vecto
             p->answer = store::inTransaction(db, [&] {
                 Turn turn;
                 turn.planned = int64_t(p->changes.size());
-                json answer = applyOne(db, p->who, vaultId, p->changes, _clock.nowMs(db), turn);
+                json answer = applyOne(db, p->who, vaultId, p->changes, p->keyVersion, _clock.nowMs(db), turn);
                 endTurn(db, vaultId, turn);
                 db.notify(kWakeChannel, vaultId);
                 return answer;
@@ -340,6 +344,11 @@ bool Sync::applyWhole(Database &db, const std::string &vaultId, const std::vecto
         if (results[a].rows.empty() || onlyViews(results[a].rows.front().text(0)) ||
             results[a].rows.front().integer(1) != 0)
             return false;
+    // A push sealed under a replaced key is refused; the statement-by-statement path answers it.
+    for (const PendingPush *p : batch) {
+        const size_t a = size_t(std::find(accounts.begin(), accounts.end(), p->who.accountId) - accounts.begin());
+        if (p->keyVersion > 0 && p->keyVersion < results[a].rows.front().integer(2)) return false;
+    }
     const auto &reserved = results[accounts.size()].rows;
     if (reserved.empty()) return false;
     for (size_t i = accounts.size() + 1; i < results.size(); ++i)
@@ -387,11 +396,17 @@ void Sync::endTurn(Database &db, const std::string &vaultId, const Turn &turn)
 }
 
 json Sync::applyOne(Database &db, const SignedIn &who, const std::string &vaultId, const std::vector<Change> &changes,
-                    int64_t now, Turn &turn)
+                    int64_t keyVersion, int64_t now, Turn &turn)
 {
     auto known = turn.roles.find(who.accountId);
-    if (known == turn.roles.end()) known = turn.roles.emplace(who.accountId, roleIn(db, who, vaultId)).first;
+    if (known == turn.roles.end()) {
+        int64_t version = 0;
+        known = turn.roles.emplace(who.accountId, roleIn(db, who, vaultId, &version)).first;
+        turn.keyVersions[who.accountId] = version;
+    }
     if (onlyViews(known->second)) throw Refusal(403, "read_only", "This vault can only be viewed");
+    if (keyVersion > 0 && keyVersion < turn.keyVersions[who.accountId])
+        throw Refusal(409, "key_rotated", "The vault's key was replaced; fetch the new one and seal again");
     // Taking the vault's row first makes pushes to one vault run one after the other, so
     // revisions are handed out without gaps or repeats. The same statement reserves a
     // revision for every item of the turn's pushes; what refused items (or refused pushes)

@@ -95,6 +95,8 @@ private:
         PushDone done;
         std::optional<nlohmann::json> answer;
         std::exception_ptr failure;
+        // The version of the vault key the items were sealed under (0: not told, a personal vault).
+        int64_t keyVersion = 0;
     };
     struct Group {
         std::deque<std::shared_ptr<PendingPush>> waiting;
@@ -122,16 +124,18 @@ private:
         int64_t last = 0;    // the last revision handed out
         int64_t highest = 0; // the last revision reserved
         std::unordered_map<std::string, std::string> roles;
+        std::unordered_map<std::string, int64_t> keyVersions;
     };
     // One push inside the open transaction; its answer, or a Refusal before it wrote anything.
     nlohmann::json applyOne(store::Database &db, const SignedIn &who, const std::string &vaultId,
-                            const std::vector<Change> &changes, int64_t now, Turn &turn);
+                            const std::vector<Change> &changes, int64_t keyVersion, int64_t now, Turn &turn);
     // Gives back the revisions the turn reserved and did not hand out.
     static void endTurn(store::Database &db, const std::string &vaultId, const Turn &turn);
     // The page with the request's own tail after it.
     PullAnswer answerWith(PageCache::Page page, store::Database &db) const;
     // The caller's role in the vault; "not_found" when the caller is no member.
-    std::string roleIn(store::Database &db, const SignedIn &who, const std::string &vaultId);
+    std::string roleIn(store::Database &db, const SignedIn &who, const std::string &vaultId,
+                       int64_t *keyVersion = nullptr);
 
     // The full page `held` without the items that have left its range since it was written
     // (`still` are left), with the same end; nullptr when it cannot be made from the spans of its items.

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cctype>
+#include <map>
+#include <set>
 
 namespace qvsync {
 
@@ -398,6 +400,59 @@ void Teams::writeGrant(Database &db, const SignedIn &granter, const Membership &
         {vaultId, member, role, toBase64(wrapped), version, granter.accountId, toBase64(signature)});
 }
 
+void Teams::rotateFor(Database &db, const SignedIn &owner, const Membership &team, const std::string &removed,
+                      const std::optional<std::string> &onlyVault, const json &body)
+{
+    std::vector<std::string> left;
+    for (const auto &row : db.query("SELECT m.vault_id FROM vault_members m JOIN vaults v ON v.id = m.vault_id "
+                                    "WHERE v.team_id = $1 AND m.account_id = $2 ORDER BY m.vault_id",
+                                    {team.teamId, removed}))
+        if (!onlyVault || row.text(0) == *onlyVault) left.push_back(row.text(0));
+    const json rotations = body.contains("rotations") ? body["rotations"] : json::array();
+    if (!rotations.is_array() || rotations.size() > 1000) throw fields::malformed("\"rotations\" must be an array");
+    const auto signer = db.one("SELECT signing_key FROM accounts WHERE id = $1", {owner.accountId});
+    if (!signer || signer->isNull(0))
+        throw Refusal(409, "identity_missing", "Register the account's signing key first");
+    const Bytes signingKey = fromBase64(signer->text(0)).value_or(Bytes{});
+    for (const std::string &vaultId : left) {
+        const json *rotation = nullptr;
+        for (const auto &r : rotations)
+            if (r.is_object() && r.value("vault_id", "") == vaultId) rotation = &r;
+        if (!rotation) throw Refusal(409, "rotation_required", "Re-key the vault " + vaultId + " for those who stay");
+        const int64_t version = fields::integer(*rotation, "key_version", 2, int64_t(1) << 40);
+        const auto current = db.one("SELECT MAX(key_version) FROM vault_members WHERE vault_id = $1", {vaultId});
+        if (version != current->integer(0) + 1)
+            throw Refusal(409, "key_rotated", "The vault's key changed meanwhile; fetch it again");
+        std::map<std::string, std::string> stay;
+        for (const auto &row :
+             db.query("SELECT m.account_id, a.public_key FROM vault_members m "
+                      "JOIN accounts a ON a.id = m.account_id WHERE m.vault_id = $1 AND m.account_id <> $2",
+                      {vaultId, removed}))
+            stay.emplace(row.text(0), row.text(1));
+        const json &grants = fields::member(*rotation, "grants");
+        if (!grants.is_array() || grants.size() != stay.size())
+            throw Refusal(409, "rotation_incomplete", "The new key must reach everyone who stays, and only them");
+        std::set<std::string> seen;
+        for (const auto &g : grants) {
+            const std::string account = fields::text(g, "account_id", 64);
+            const auto it = stay.find(account);
+            if (it == stay.end() || !seen.insert(account).second)
+                throw Refusal(409, "rotation_incomplete", "The new key must reach everyone who stays, and only them");
+            const Bytes wrapped = fields::bytes(g, "wrapped_key", kMaxWrappedKeyBytes, false);
+            const Bytes signature = fields::bytes(g, "signature", team_keys::kSignatureBytes);
+            if (!team_keys::verify(signature,
+                                   team_keys::grantStatement(vaultId, account, fromBase64(it->second).value_or(Bytes{}),
+                                                             version, wrapped),
+                                   signingKey))
+                throw Refusal(400, "bad_signature", "The grant's signature does not verify");
+            db.execute("UPDATE vault_members SET wrapped_key = $1, key_version = $2, granted_by = $3, signature = $4 "
+                       "WHERE vault_id = $5 AND account_id = $6",
+                       {toBase64(wrapped), version, owner.accountId, toBase64(signature), vaultId, account});
+        }
+        db.execute("DELETE FROM vault_members WHERE vault_id = $1 AND account_id = $2", {vaultId, removed});
+    }
+}
+
 json Teams::memberAction(Database &db, const SignedIn &who, const std::string &member, const std::string &action,
                          const json &body)
 {
@@ -420,6 +475,8 @@ json Teams::memberAction(Database &db, const SignedIn &who, const std::string &m
         }
         if (action == "reject" && row->integer(1) != 0)
             throw Refusal(409, "member_active", "This member has access already; remove them instead");
+        // What the removed member could read is re-keyed for those who stay.
+        if (action == "remove") rotateFor(db, who, team, member, std::nullopt, body);
         db.execute("DELETE FROM vault_members WHERE account_id = $1 AND vault_id IN "
                    "(SELECT id FROM vaults WHERE team_id = $2)",
                    {member, team.teamId});
@@ -491,7 +548,7 @@ json Teams::vaultAction(Database &db, const SignedIn &who, const std::string &va
         if (!db.one("SELECT 1 FROM team_members WHERE team_id = $1 AND account_id = $2", {team.teamId, member}))
             throw Refusal(404, "not_found", "No such member");
         if (action == "remove") {
-            db.execute("DELETE FROM vault_members WHERE vault_id = $1 AND account_id = $2", {vaultId, member});
+            rotateFor(db, who, team, member, vaultId, body);
             return json{{"server_time", now}};
         }
         // A role alone changes the role of someone in the vault; with a key it is a new grant.

@@ -64,6 +64,11 @@ private:
     // Writes one signed grant of a team vault to a member (inside the caller's transaction).
     void writeGrant(store::Database &db, const SignedIn &granter, const Membership &team, const std::string &member,
                     const nlohmann::json &grant);
+    // Re-keys the team vaults `removed` leaves (all of the team's, or only `onlyVault`) with the
+    // owner's rotations from `body`: every one of them must be re-keyed, at the next key version,
+    // wrapped and signed for exactly those left. Inside the caller's transaction.
+    void rotateFor(store::Database &db, const SignedIn &owner, const Membership &team, const std::string &removed,
+                   const std::optional<std::string> &onlyVault, const nlohmann::json &body);
     void mailInvite(store::Database &db, const Membership &team, const std::string &ownerEmail,
                     const std::string &email, int64_t now);
 

@@ -98,7 +98,7 @@ struct Pass {
         }
     }
 
-    void push(const SyncClient &client, const std::string &vaultId)
+    void push(const SyncClient &client, const std::string &vaultId, int64_t keyVersion = 0)
     {
         const std::vector<vault::Vault::SyncItem> pending = vault->syncPending(vaultId);
         for (size_t at = 0; at < pending.size(); at += kPushBatch) {
@@ -109,8 +109,11 @@ struct Pass {
                                  {"base_version", pending[i].version},
                                  {"sealed", qvsync::toBase64(pending[i].sealed)},
                                  {"deleted", pending[i].deleted}});
-            const json answer = client.post("/api/v1/vaults/" + vaultId + "/push", json{{"items", std::move(items)}},
-                                            link.token);
+            json body{{"items", std::move(items)}};
+            // A team vault's items name the key they are sealed under, so that the server refuses
+            // them once that key was replaced.
+            if (keyVersion > 0) body["key_version"] = keyVersion;
+            const json answer = client.post("/api/v1/vaults/" + vaultId + "/push", body, link.token);
             const auto results = answer.find("results");
             if (results == answer.end() || !results->is_array() || results->size() != end - at) throw badAnswer();
             std::vector<vault::Vault::SyncItem> newer;
@@ -166,7 +169,7 @@ struct Pass {
     pass.summary.altered += team.refused;
     for (const std::string &vaultId : team.usable) {
         pass.pull(client, vaultId);
-        pass.push(client, vaultId);
+        pass.push(client, vaultId, pass.vault->heldKeyVersion(vaultId));
     }
     noteSynced(pass.link.vaultId);
     noteSecretKeyCheck(pass.link, *pass.vault);

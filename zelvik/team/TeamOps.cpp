@@ -438,6 +438,64 @@ std::vector<::wire::VaultMemberItem> vaultMembers(const std::string &vaultId)
     return out;
 }
 
+// Removing `user` from the team (or from `onlyVault`): each team vault they leave gets a new key
+// at the next version, sealed and signed for each of those who stay, whose keys must all have
+// been compared; then this device holds the new keys and sends every item of those vaults again,
+// sealed under them.
+void removeWithNewKeys(const std::string &user, const std::optional<std::string> &onlyVault)
+{
+    const Account account = Account::open();
+    const json overview = account.overview();
+    const auto keys = memberKeysOf(overview);
+    const auto verified = verifiedKeys(*account.vault);
+    struct NewKey {
+        std::string vaultId;
+        crypto::SecureBytes key;
+        int64_t version;
+    };
+    std::vector<NewKey> newKeys;
+    json rotations = json::array();
+    for (const auto &v : account.get("/api/v1/vaults").value("vaults", json::array())) {
+        if (!v.is_object() || v.value("kind", "") == "personal" || !v.contains("team_id")) continue;
+        const std::string vaultId = textOf(v, "id");
+        if (onlyVault && vaultId != *onlyVault) continue;
+        const json members = account.get("/api/v1/team/vaults/" + checkedId(vaultId, "a vault of the team") +
+                                         "/members");
+        const json list = members.value("members", json::array());
+        if (std::none_of(list.begin(), list.end(), [&](const json &m) { return m.value("id", "") == user; })) continue;
+        const int64_t version = v.value("key_version", int64_t(1)) + 1;
+        crypto::SecureBytes key = crypto::SecureBytes::random(crypto::Sodium::kKeySize);
+        json grants = json::array();
+        for (const auto &m : list) {
+            const std::string id = textOf(m, "id");
+            if (id == user) continue;
+            Bytes box = account.boxPublic;
+            if (id != account.link.accountId) {
+                const auto k = keys.find(id);
+                const auto known = verified.find(id);
+                if (k == keys.end() || !k->second.hasKey || known == verified.end() ||
+                    qvsync::team_keys::canonicalFingerprint(known->second.fingerprint) !=
+                        qvsync::team_keys::canonicalFingerprint(k->second.fingerprint()))
+                    throw SyncError(0, "member_key_unverified",
+                                    "Compare the key of " + (k == keys.end() ? id : k->second.email) + " first|" + id);
+                box = k->second.box;
+            }
+            const json grant = account.grant(vaultId, id, box, key, version, "");
+            grants.push_back(
+                {{"account_id", id}, {"wrapped_key", grant["wrapped_key"]}, {"signature", grant["signature"]}});
+        }
+        rotations.push_back({{"vault_id", vaultId}, {"key_version", version}, {"grants", grants}});
+        newKeys.push_back({vaultId, std::move(key), version});
+    }
+    if (onlyVault)
+        account.post("/api/v1/team/vaults/" + *onlyVault + "/members/" + user + "/remove", {{"rotations", rotations}});
+    else account.post("/api/v1/team/members/" + user + "/remove", {{"rotations", rotations}});
+    for (auto &n : newKeys) {
+        account.vault->holdVaultKey(n.vaultId, std::move(n.key), n.version);
+        account.vault->resealForSync(n.vaultId);
+    }
+}
+
 // Leaving or losing a team: its vaults go from this device.
 void forgetTeamVaults(vault::Vault &vault)
 {
@@ -517,7 +575,7 @@ TeamVaults teamVaultsToSync(const AccountLink &link, vault::Vault &vault, const 
         item.role = shownRole(textOf(v, "role"));
         item.teamId = v.value("team_id", "");
         vault.registerVault(item);
-        vault.holdVaultKey(vaultId, std::move(key));
+        vault.holdVaultKey(vaultId, std::move(key), version);
         out.usable.push_back(vaultId);
     }
     return out;
@@ -565,10 +623,7 @@ void implementTeamOperations(Dispatcher &d)
         });
     });
     implement<op::TeamRemoveMember>(d, [](TypedReply<void> reply, const std::string &user) {
-        answerFrom(reply, [&] {
-            Account::open().post("/api/v1/team/members/" + checkedId(user, "a member of the team") + "/remove",
-                                 json::object());
-        });
+        answerFrom(reply, [&] { removeWithNewKeys(checkedId(user, "a member of the team"), std::nullopt); });
     });
     implement<op::TeamRejectAccess>(d, [](TypedReply<void> reply, const std::string &user) {
         answerFrom(reply, [&] {
@@ -627,9 +682,7 @@ void implementTeamOperations(Dispatcher &d)
     implement<op::VaultRemoveMember>(
         d, [](TypedReply<void> reply, const std::string &vaultId, const std::string &user) {
             answerFrom(reply, [&] {
-                Account::open().post("/api/v1/team/vaults/" + checkedId(vaultId, "a vault of the team") + "/members/" +
-                                         checkedId(user, "a member of the team") + "/remove",
-                                     json::object());
+                removeWithNewKeys(checkedId(user, "a member of the team"), checkedId(vaultId, "a vault of the team"));
             });
         });
     implement<op::VaultSetMemberRole>(

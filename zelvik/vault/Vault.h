@@ -132,8 +132,12 @@ public:
     std::optional<crypto::SecureBytes> accountPrivateKey();
     // The key of a team vault, opened by the sync with the account's key and held in memory while
     // the vault is open: that vault's items travel sealed under it.
-    void holdVaultKey(const std::string &vaultId, crypto::SecureBytes key);
-    bool holdsVaultKey(const std::string &vaultId);
+    void holdVaultKey(const std::string &vaultId, crypto::SecureBytes key, int64_t version);
+    // The version of the key held for the vault; 0 when none is held.
+    int64_t heldKeyVersion(const std::string &vaultId);
+    // Every item of the vault goes out again with the next sync, sealed under the key held then
+    // (after the vault's key was replaced).
+    void resealForSync(const std::string &vaultId);
     // A team vault this account left or lost: its key and its items go from this device.
     void forgetVault(const std::string &vaultId);
 
@@ -347,7 +351,11 @@ private:
     SecretStore &_secrets;
     std::string _vaultUuid;
     std::string _personalVaultId;
-    std::map<std::string, crypto::SecureBytes> _vaultKeys; // guarded by _mutex
+    struct HeldKey {
+        crypto::SecureBytes key;
+        int64_t version = 0;
+    };
+    std::map<std::string, HeldKey> _vaultKeys; // guarded by _mutex
     std::string _deviceId;
     crypto::SecureBytes _passwordKey; // the stretched password of a password unlock
     std::mutex _listenerMutex;

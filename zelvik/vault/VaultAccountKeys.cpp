@@ -143,16 +143,26 @@ std::optional<crypto::SecureBytes> Vault::accountPrivateKey()
     return key;
 }
 
-void Vault::holdVaultKey(const std::string &vaultId, crypto::SecureBytes key)
+void Vault::holdVaultKey(const std::string &vaultId, crypto::SecureBytes key, int64_t version)
 {
     const auto lock = lockLive();
-    _vaultKeys.insert_or_assign(vaultId, std::move(key));
+    _vaultKeys.insert_or_assign(vaultId, HeldKey{std::move(key), version});
 }
 
-bool Vault::holdsVaultKey(const std::string &vaultId)
+int64_t Vault::heldKeyVersion(const std::string &vaultId)
 {
     const auto lock = lockLive();
-    return _vaultKeys.count(vaultId) != 0;
+    const auto it = _vaultKeys.find(vaultId);
+    return it == _vaultKeys.end() ? 0 : it->second.version;
+}
+
+void Vault::resealForSync(const std::string &vaultId)
+{
+    const auto lock = lockLive();
+    storage::SqliteStatement st(_db->handle(),
+                                "UPDATE entities SET synced_revision = revision - 1 "
+                                "WHERE vault_id = ?1 AND synced_revision >= revision");
+    st.bind(1, vaultId).run();
 }
 
 void Vault::forgetVault(const std::string &vaultId)

@@ -153,7 +153,7 @@ EntitySealer Vault::syncSealerLocked(const std::string &vaultId) const
     // A team vault's items are sealed under that vault's key, which every member holds.
     const auto key = _vaultKeys.find(vaultId);
     if (key == _vaultKeys.end()) throw VaultError("vault_key_missing", "This device does not hold the vault's key");
-    return EntitySealer(crypto::Sodium::subkey(key->second, 3, kSyncContext));
+    return EntitySealer(crypto::Sodium::subkey(key->second.key, 3, kSyncContext));
 }
 
 int64_t Vault::syncSince(const std::string &vaultId)

@@ -230,11 +230,40 @@ TEST_P(TeamEndToEnd, TheOwnersItemsReachComparedMembersAndTheViewerOnlyReads)
     for (const char *secret : {"Deploy keys", "billing-db", "deploy-bastion", "10.1.2.3"})
         EXPECT_EQ(all.find(secret), std::string::npos) << secret;
 
-    // Removed from the team: the vaults leave Bo's device.
+    // Removing Bo re-keys the Team vault for those who stay, whose keys must be the compared
+    // ones: while the server hands out another key for Ann, nothing is removed.
+    auto db = database();
+    const std::string annSigning = db->one("SELECT signing_key FROM accounts WHERE id = $1", {annId})->text(0);
+    db->execute("UPDATE accounts SET signing_key = $1 WHERE id = $2", {toBase64(randomBytes(32)), annId});
+    const std::string unverified = owner.failure({{"cmd", "teamRemove"}, {"user", boId}});
+    EXPECT_EQ(codeOf(unverified), "member_key_unverified");
+    EXPECT_EQ(unverified.substr(unverified.rfind('|') + 1), annId);
+    db->execute("UPDATE accounts SET signing_key = $1 WHERE id = $2", {annSigning, annId});
+    const int64_t versionBefore =
+        db->one("SELECT version FROM items WHERE vault_id = $1 AND id = $2", {teamVault, hostId})->integer(0);
     owner.ok({{"cmd", "teamRemove"}, {"user", boId}});
-    bo.ok({{"cmd", "teamSync"}});
+    const auto keys = db->query(
+        "SELECT account_id, key_version FROM vault_members WHERE vault_id = $1 ORDER BY account_id", {teamVault});
+    ASSERT_EQ(keys.size(), 2u);
+    for (const auto &row : keys) {
+        EXPECT_NE(row.text(0), boId);
+        EXPECT_EQ(row.integer(1), 2);
+    }
+    EXPECT_EQ(codeOf(bo.failure({{"cmd", "teamSync"}})), "") << "the removed device syncs its own vault";
     EXPECT_TRUE(vaultOfKind(bo, "team_default").empty());
     EXPECT_TRUE(bo.ok({{"cmd", "listIn"}, {"vault", teamVault}, {"type", "host"}})["items"].empty());
+    // The owner's device seals every item again under the new key; Ann still reads them.
+    EXPECT_GE(owner.ok({{"cmd", "teamSync"}})["pushed"].get<int>(), 1);
+    EXPECT_GT(db->one("SELECT version FROM items WHERE vault_id = $1 AND id = $2", {teamVault, hostId})->integer(0),
+              versionBefore);
+    const json afterRekey = ann.ok({{"cmd", "teamSync"}});
+    EXPECT_EQ(afterRekey["altered"], 0) << afterRekey;
+    EXPECT_NE(
+        ann.ok({{"cmd", "listIn"}, {"vault", teamVault}, {"type", "host"}})["items"][hostId].get<std::string>().find(
+            "billing-db-2"),
+        std::string::npos);
+    ann.ok({{"cmd", "edit"}, {"id", hostId}, {"type", "host"}, {"content", R"({"label":"billing-db-3"})"}});
+    EXPECT_EQ(ann.ok({{"cmd", "teamSync"}})["pushed"], 1);
 }
 
 TEST_P(TeamEndToEnd, GrantsTheServerForgedOrAlteredAreRefusedAndMemberRequestsForOwnerActionsStoreNothing)
@@ -284,6 +313,19 @@ TEST_P(TeamEndToEnd, GrantsTheServerForgedOrAlteredAreRefusedAndMemberRequestsFo
                 {row->text(1), teamVault, annId});
     ann.ok({{"cmd", "teamSync"}});
     EXPECT_EQ(ann.ok({{"cmd", "listIn"}, {"vault", teamVault}, {"type", "host"}})["items"].size(), 1u);
+
+    // A key the server hands out for Ann in place of hers is found out by the comparison: the
+    // owner's grant refuses it until the owner compares and takes the new key.
+    const std::string annSigning = db->one("SELECT signing_key FROM accounts WHERE id = $1", {annId})->text(0);
+    db->execute("UPDATE accounts SET signing_key = $1 WHERE id = $2", {toBase64(randomBytes(32)), annId});
+    EXPECT_EQ(codeOf(owner.failure(
+                  {{"cmd", "teamGrant"}, {"user", annId}, {"fingerprint", page["fingerprint"]}, {"role", "Editor"}})),
+              "member_key_changed");
+    const std::string swapped = owner.ok({{"cmd", "teamFingerprint"}, {"user", annId}})["fingerprint"];
+    EXPECT_NE(swapped, page["fingerprint"].get<std::string>());
+    EXPECT_EQ(codeOf(owner.failure({{"cmd", "teamVerify"}, {"user", annId}, {"fingerprint", swapped}})),
+              "member_key_changed");
+    db->execute("UPDATE accounts SET signing_key = $1 WHERE id = $2", {annSigning, annId});
 
     // Owner actions asked by a member, bad ids, blank or huge names and bad addresses: refused
     // with a clear code, nothing stored.

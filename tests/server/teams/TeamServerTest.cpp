@@ -180,8 +180,47 @@ TEST_P(TeamServerTest, ATeamIsMadeJoinedAndGrantedWithSignedKeysTheServerCannotR
     EXPECT_EQ(_server->post("/api/v1/vaults/" + vault + "/push", item, bo.token).code(), "read_only");
     EXPECT_EQ(_server->get("/api/v1/vaults/" + vault + "/pull", bo.token).json()["items"].size(), 1u);
 
-    // Removed: the vault is gone for the member at once.
-    ASSERT_EQ(_server->post("/api/v1/team/members/" + bo.id + "/remove", json::object(), owner.token).status, 200);
+    // Removed: the vault is re-keyed for those who stay, in one transaction with the removal, and
+    // is gone for the member at once.
+    EXPECT_EQ(_server->post("/api/v1/team/members/" + bo.id + "/remove", json::object(), owner.token).code(),
+              "rotation_required");
+    const Bytes next = randomBytes(32);
+    const auto rotation = [&](std::vector<const Person *> to, int64_t version) {
+        json grants = json::array();
+        for (const Person *p : to) {
+            const json g = grantOf(owner, *p, vault, next, version, "");
+            grants.push_back({{"account_id", p->id}, {"wrapped_key", g["wrapped_key"]}, {"signature", g["signature"]}});
+        }
+        return json{{"rotations", {{{"vault_id", vault}, {"key_version", version}, {"grants", grants}}}}};
+    };
+    EXPECT_EQ(_server->post("/api/v1/team/members/" + bo.id + "/remove", rotation({&owner}, 2), owner.token).code(),
+              "rotation_incomplete");
+    EXPECT_EQ(_server->post("/api/v1/team/members/" + bo.id + "/remove", rotation({&owner, &ann, &bo}, 2), owner.token)
+                  .code(),
+              "rotation_incomplete");
+    EXPECT_EQ(
+        _server->post("/api/v1/team/members/" + bo.id + "/remove", rotation({&owner, &ann}, 3), owner.token).code(),
+        "key_rotated");
+    EXPECT_EQ(_server->get("/api/v1/vaults/" + vault + "/pull", bo.token).status, 200)
+        << "nothing of a refused removal";
+    ASSERT_EQ(
+        _server->post("/api/v1/team/members/" + bo.id + "/remove", rotation({&owner, &ann}, 2), owner.token).status,
+        200);
+    const json rekeyed = _server->get("/api/v1/vaults", ann.token).json()["vaults"][1];
+    EXPECT_EQ(rekeyed["key_version"], 2);
+    const Bytes rewrapped = *fromBase64(rekeyed["wrapped_key"].get<std::string>());
+    Bytes reopened(rewrapped.size() - crypto_box_SEALBYTES);
+    ASSERT_EQ(crypto_box_seal_open(reopened.data(), rewrapped.data(), rewrapped.size(), ann.boxPublic.data(),
+                                   ann.boxSecret.data()),
+              0);
+    EXPECT_EQ(reopened, next);
+    // What was sealed under the old key is refused from now on.
+    json older = item;
+    older["key_version"] = 1;
+    older["items"][0]["id"] = "i2";
+    EXPECT_EQ(_server->post("/api/v1/vaults/" + vault + "/push", older, ann.token).code(), "key_rotated");
+    older["key_version"] = 2;
+    EXPECT_EQ(_server->post("/api/v1/vaults/" + vault + "/push", older, ann.token).status, 200);
     EXPECT_EQ(_server->get("/api/v1/vaults/" + vault + "/pull", bo.token).code(), "not_found");
     EXPECT_TRUE(overview(bo)["team"].is_null());
 
