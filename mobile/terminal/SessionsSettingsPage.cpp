@@ -7,7 +7,7 @@
 #include "mobile/kit/Section.h"
 #include "mobile/kit/ValueRow.h"
 #include "mobile/kit/Ws.h"
-#include "mobile/terminal/SettingsTexts.h"
+#include "mobile/terminal/TermSettingsTexts.h"
 
 #include <QTimer>
 #include <QVBoxLayout>
@@ -21,7 +21,7 @@ const QString kSessionsMoreId = QStringLiteral("sessions");
 
 appdata::DevicePrefs &devicePrefs() { return appdata::DevicePrefs::shared(); }
 
-QString keepaliveValue(const SettingsTexts &t, int seconds)
+QString keepaliveValue(const TermSettingsTexts &t, int seconds)
 {
     return seconds > 0 ? t.t(QStringLiteral("keepaliveSecs"), {{QStringLiteral("n"), QString::number(seconds)}})
                        : t.t(QStringLiteral("keepaliveOff"));
@@ -31,7 +31,7 @@ QString keepaliveValue(const SettingsTexts &t, int seconds)
 
 QWidget *sessionAlertsRow(const QString &language)
 {
-    const SettingsTexts t(language);
+    const TermSettingsTexts t(language);
     // The row carries the key "settings-session-alerts", its switch that key with "-switch".
     return new shell::SwitchSettingRow(
         t.t(QStringLiteral("alerts")), devicePrefs().sessionAlerts,
@@ -41,7 +41,7 @@ QWidget *sessionAlertsRow(const QString &language)
 
 QString SessionsSettingsPage::keepaliveFooter(const QString &language, int seconds, const DeadAfter &deadAfter)
 {
-    const SettingsTexts t(language);
+    const TermSettingsTexts t(language);
     if (seconds <= 0) return t.t(QStringLiteral("keepaliveOffFooter"));
     if (!deadAfter) return {};
     return t.t(QStringLiteral("keepaliveFooter"), {{QStringLiteral("n"), QString::number(deadAfter(seconds))}});
@@ -81,7 +81,7 @@ void SessionsSettingsPage::rebuild()
 
 QWidget *SessionsSettingsPage::build()
 {
-    const SettingsTexts t(_language);
+    const TermSettingsTexts t(_language);
     const appdata::DevicePrefs &p = devicePrefs();
     std::vector<QWidget *> sections;
     auto *alerts = new Section({sessionAlertsRow(_language)}, {});
@@ -120,7 +120,7 @@ void SessionsSettingsPage::openKeepalive()
 {
     PhoneNavigator *navigator = PhoneNavigator::of(this);
     if (!navigator) return;
-    const SettingsTexts t(_language);
+    const TermSettingsTexts t(_language);
     std::vector<Option> options;
     for (int seconds : {0, 15, 30, 60, 120})
         options.push_back(

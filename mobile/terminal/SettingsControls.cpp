@@ -8,7 +8,7 @@
 #include "mobile/kit/Section.h"
 #include "mobile/kit/Tile.h"
 #include "mobile/kit/Ws.h"
-#include "mobile/terminal/SettingsTexts.h"
+#include "mobile/terminal/TermSettingsTexts.h"
 #include "terminal/TerminalFont.h"
 #include "terminal/view/TerminalSample.h"
 
@@ -78,7 +78,7 @@ SizeStepper::SizeStepper(const QString &language, std::function<void()> onSmalle
                          QWidget *parent)
     : QWidget(parent)
 {
-    const SettingsTexts t(language);
+    const TermSettingsTexts t(language);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(1);
@@ -208,7 +208,7 @@ FontPicker::FontPicker(Services services, QWidget *parent) : QWidget(parent), _s
 void FontPicker::rebuild()
 {
     app::TerminalLook &look = _services;
-    const SettingsTexts t(_services.get<app::OpenVault>().language());
+    const TermSettingsTexts t(_services.get<app::OpenVault>().language());
     const terminal::TerminalFont font = look.font();
     const QString marked = terminal::shownTerminalFontFamily(font.family);
     auto *sample = new terminal::TerminalSample(look.theme(), font);

@@ -21,7 +21,7 @@
 #include "mobile/kit/ValueRow.h"
 #include "mobile/kit/Ws.h"
 #include "mobile/terminal/SettingsControls.h"
-#include "mobile/terminal/SettingsTexts.h"
+#include "mobile/terminal/TermSettingsTexts.h"
 #include "terminal/TerminalFont.h"
 
 #include <QTimer>
@@ -91,7 +91,7 @@ TerminalSettingsPage::HideSections &TerminalSettingsPage::hideSections()
 
 QStringList TerminalSettingsPage::changedAdvanced(const QString &language)
 {
-    const SettingsTexts t(language);
+    const TermSettingsTexts t(language);
     const appdata::DevicePrefs &p = prefs();
     QStringList changed;
     if (p.boldIsBright) changed << t.t(QStringLiteral("boldBright"));
@@ -147,7 +147,7 @@ void TerminalSettingsPage::pushPage(QWidget *page)
 
 std::vector<QWidget *> TerminalSettingsPage::lookSections()
 {
-    const SettingsTexts t(_language);
+    const TermSettingsTexts t(_language);
     app::TerminalLook &look = _services;
     QPointer<QObject> alive = _lifetime;
     ValueRow::Options size;
@@ -168,7 +168,7 @@ std::vector<QWidget *> TerminalSettingsPage::lookSections()
     auto *themes = valueRow(QStringLiteral("settings-theme"), t.t(QStringLiteral("allThemes")), look.theme().name,
                             [self, alive, &look] {
                                 if (!self || !alive) return;
-                                const SettingsTexts texts(self->_language);
+                                const TermSettingsTexts texts(self->_language);
                                 std::vector<Option> options;
                                 for (const auto &theme : look.themes())
                                     options.push_back({theme.name, theme.name, new themes::ThemeSwatch(theme),
@@ -191,7 +191,7 @@ std::vector<QWidget *> TerminalSettingsPage::lookSections()
 
 std::vector<QWidget *> TerminalSettingsPage::choiceSections()
 {
-    const SettingsTexts t(_language);
+    const TermSettingsTexts t(_language);
     app::TerminalLook &look = _services;
     QPointer<QObject> alive = _lifetime;
     const appdata::DevicePrefs &p = prefs();
@@ -266,7 +266,7 @@ std::vector<QWidget *> TerminalSettingsPage::choiceSections()
 
 std::vector<QWidget *> TerminalSettingsPage::moreSections()
 {
-    const SettingsTexts t(_language);
+    const TermSettingsTexts t(_language);
     app::TerminalLook &look = _services;
     QPointer<QObject> alive = _lifetime;
     QPointer<TerminalSettingsPage> self(this);
@@ -298,7 +298,7 @@ std::vector<QWidget *> TerminalSettingsPage::moreSections()
         t.t(QStringLiteral("lines"), {{QStringLiteral("n"), QString::number(p.scrollback)}}),
         [self, alive, &look, language] {
             if (!self) return;
-            const SettingsTexts texts(language);
+            const TermSettingsTexts texts(language);
             std::vector<Option> options;
             for (int lines : {1000, 5000, 10000, 20000, 40000, 100000})
                 options.push_back({lines,
@@ -336,13 +336,13 @@ QWidget *TerminalSettingsPage::build()
     std::vector<QWidget *> sections = lookSections();
     for (QWidget *part : choiceSections()) sections.push_back(part);
     for (QWidget *part : moreSections()) sections.push_back(part);
-    return new shell::SettingsGroupPage(SettingsTexts(_language).t(QStringLiteral("terminal")), sections, _language,
+    return new shell::SettingsGroupPage(TermSettingsTexts(_language).t(QStringLiteral("terminal")), sections, _language,
                                         this);
 }
 
 void TerminalSettingsPage::chooseUploadFolder()
 {
-    const SettingsTexts t(_language);
+    const TermSettingsTexts t(_language);
     [](QPointer<TerminalSettingsPage> self, QString title, QString accept) -> QCoro::Task<void> {
         const QString current = prefs().uploadFolder;
         const QString placeholder = kDefaultUploadFolder;
@@ -356,7 +356,7 @@ void TerminalSettingsPage::chooseUploadFolder()
 
 void TerminalSettingsPage::forgetHabits()
 {
-    const SettingsTexts t(_language);
+    const TermSettingsTexts t(_language);
     [](QPointer<TerminalSettingsPage> self, QString label, QString message,
        QString done) -> QCoro::Task<void> {
         std::vector<SheetAction> actions(1);

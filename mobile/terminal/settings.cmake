@@ -6,8 +6,8 @@ add_library(qv_mobile_terminal_settings STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SessionsSettingsPage.h
   ${CMAKE_CURRENT_LIST_DIR}/SettingsControls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsControls.h
-  ${CMAKE_CURRENT_LIST_DIR}/SettingsTexts.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SettingsTexts.h
+  ${CMAKE_CURRENT_LIST_DIR}/TermSettingsTexts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TermSettingsTexts.h
   ${CMAKE_CURRENT_LIST_DIR}/TerminalSettingsPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TerminalSettingsPage.h
 )

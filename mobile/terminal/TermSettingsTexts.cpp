@@ -1,4 +1,4 @@
-#include "mobile/terminal/SettingsTexts.h"
+#include "mobile/terminal/TermSettingsTexts.h"
 
 namespace mobile {
 
@@ -72,9 +72,9 @@ const l10n::TextTable &settingsTable()
 
 } // namespace
 
-SettingsTexts::SettingsTexts(const QString &language) : _language(l10n::TextTable::language(language)) { }
+TermSettingsTexts::TermSettingsTexts(const QString &language) : _language(l10n::TextTable::language(language)) { }
 
-QString SettingsTexts::t(const QString &key, l10n::TextTable::Pairs values) const
+QString TermSettingsTexts::t(const QString &key, l10n::TextTable::Pairs values) const
 {
     return settingsTable().text(_language, key, values);
 }
