@@ -9,6 +9,7 @@
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/tmux/KeptText.h"
+#include "app/workspace/ProgressReport.h"
 #include "data/Labels.h"
 #include "data/agents/AT.h"
 #include "data/vault/AppData.h"
@@ -48,7 +49,7 @@ Environment phoneEnvironment(vault::Environment environment)
     return static_cast<Environment>(static_cast<int>(environment));
 }
 
-// A row laid on the fill colour: the tab shown beside the list.
+// A row laid on the colour of chosen rows (as the profile tab's): the tab shown beside the list.
 class SelectedRow final : public QWidget {
 public:
     explicit SelectedRow(QWidget *row)
@@ -63,7 +64,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), Ws::fill.resolve(this));
+        p.fillRect(rect(), Ws::chosen.resolve(this));
     }
 };
 
@@ -351,7 +352,12 @@ QWidget *sessionRow(TabServices services, app::TerminalTab &tab, const QString &
     auto *text = new TextBlock(line, Ws::subhead, *lineColour, 1);
     text->setObjectName(lineKey.isEmpty() ? QStringLiteral("session-line")
                                           : QStringLiteral("session-status-") + lineKey);
-    parts.subtitle = secondLine(kind, text);
+    std::vector<terminal::TerminalSession *> sessions;
+    for (const auto &pane : tab.panes) sessions.push_back(&pane->session());
+    auto *progress = new workspace::TabProgress(sessions, &kit::T::amber, &kit::T::danger, &kit::T::textMuted, 12.5,
+                                                true, language);
+    progress->setObjectName(QStringLiteral("session-progress"));
+    parts.subtitle = secondLine(kind, text, progress);
     if (!split) parts.trailing = new TileChevron;
     app::TerminalTab *raw = &tab;
     parts.onTap = [services, raw, language] {

@@ -22,6 +22,7 @@
 #include "mobile/shell/PhoneShell.h"
 #include "mobile/terminal/JoinPhoneTerminal.h"
 #include "mobile/terminal/PagePlace.h"
+#include "tablet/SplitPane.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/LoopbackHost.h"
@@ -102,7 +103,8 @@ struct TabWorld {
     std::unique_ptr<mobile::PhoneShell> shell;
     int wentToVaults = 0;
 
-    explicit TabWorld(const std::vector<ConnectionEntry> &seed = {}, std::function<void(const QString &)> before = {})
+    explicit TabWorld(const std::vector<ConnectionEntry> &seed = {}, std::function<void(const QString &)> before = {},
+                      QSize size = {390, 844})
     {
         qputenv("QUORVANE_APP_SUPPORT", dir.path().toUtf8());
         if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
@@ -122,8 +124,8 @@ struct TabWorld {
         };
         shell = std::make_unique<mobile::PhoneShell>(*controller, std::move(pages));
         mobile::term::attachRoutes(*shell, *controller);
-        shell->setHandset(true);
-        shell->resize(390, 844);
+        shell->setHandset(size.width() < 600);
+        shell->resize(size);
         shell->show();
         shell->goTab(mobile::PhoneShell::connectionsTab);
         settle();
@@ -386,6 +388,23 @@ TEST(ConnectionsTab, ASessionStandsUnderActiveAndMovesToTodayOnceClosed)
     EXPECT_EQ(entries.front().hostKey, host->id);
     EXPECT_TRUE(w.find(QStringLiteral("recent-") + entries.front().id));
     EXPECT_EQ(w.textOf(QStringLiteral("recent-connect-") + entries.front().id), QStringLiteral("Connect"));
+}
+
+TEST(ConnectionsTab, OnATabletTheTabShownBesideTheListIsSelected)
+{
+    TabWorld w({}, {}, QSize(1180, 820));
+    w.controller->openLocal();
+    app::TerminalTab *tab = w.controller->tabs().back().get();
+    ASSERT_TRUE(spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::connected; }, 15000));
+    if (auto *routes = mobile::term::TerminalRoutes::current(); routes && routes->shown())
+        routes->removePage(routes->shown());
+    ASSERT_TRUE(spinUntil([&] { return w.shell->splitPane().on(); }, 5000));
+    ASSERT_TRUE(w.waitFor(QStringLiteral("session-selected")));
+    // A local shell has no host: no kind of connection, so "Serial", and no chevron beside the
+    // terminal shown.
+    EXPECT_TRUE(w.find(QStringLiteral("session-") + tab->name));
+    EXPECT_EQ(w.textOf(QStringLiteral("session-dot")), QStringLiteral("Connected"));
+    w.screenshots(QStringLiteral("tablet-connections-tab"));
 }
 
 TEST(ConnectionsTab, QuickEntriesReconnectWithTheirUserAndPortAndAddNoLogins)
