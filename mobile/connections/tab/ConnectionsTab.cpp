@@ -163,9 +163,15 @@ ConnectionsTab::ConnectionsTab(TabServices services, std::function<void()> goToV
     app::ToolConnections &tools = _services;
     _language = openVault.language();
     auto *content = new QWidget;
-    _column = new QVBoxLayout(content);
-    _column->setContentsMargins(0, 0, 0, 0);
-    _column->setSpacing(0);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _live = new QVBoxLayout;
+    _live->setSpacing(0);
+    _recentColumn = new QVBoxLayout;
+    _recentColumn->setSpacing(0);
+    column->addLayout(_live);
+    column->addLayout(_recentColumn);
     LargePage::Options options;
     QPointer<ConnectionsTab> self(this);
     options.trailing = new RoundButton(
@@ -181,8 +187,13 @@ ConnectionsTab::ConnectionsTab(TabServices services, std::function<void()> goToV
 
     const auto later = [this] { scheduleRebuild(); };
     connect(&tabs.tabsNotifier(), &app::Notifier::changed, this, later);
-    connect(&tools.connectionHistory(), &appdata::ConnectionHistory::changed, this, later);
-    connect(&openVault.data(), &vault::AppData::updated, this, later);
+    // The recent part changes only with the history and the vault's hosts.
+    const auto recentChanged = [this] {
+        _recentStale = true;
+        scheduleRebuild();
+    };
+    connect(&tools.connectionHistory(), &appdata::ConnectionHistory::changed, this, recentChanged);
+    connect(&openVault.data(), &vault::AppData::updated, this, recentChanged);
     if (app::VaultTunnels *tunnels = openVault.tunnels()) connect(tunnels, &app::VaultTunnels::changed, this, later);
     if (::agents::AgentsHub *hub = ::agents::AgentsHub::of(tabs))
         connect(hub, &::agents::AgentsHub::changed, this, later);
@@ -227,6 +238,27 @@ void ConnectionsTab::scheduleRebuild()
 }
 
 void ConnectionsTab::rebuildNow() { rebuild(); }
+
+void ConnectionsTab::rebuildAll()
+{
+    _recentStale = true;
+    rebuild();
+}
+
+namespace {
+
+void clearLayout(QVBoxLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+}
+
+} // namespace
 
 void ConnectionsTab::followSessions()
 {
@@ -417,10 +449,15 @@ void ConnectionsTab::rebuild()
             withClose(activeRow(parts, _language), _language, parts.onClose, parts.key + QStringLiteral("-close")));
     }
 
-    // Recent entries: the ones not open, newest first.
+    // Recent entries: the ones not open, newest first; listed again only when the history or the
+    // vault changed, or the day did (the labels).
+    const bool recentAgain = _recentStale || now.date() != _recentDay;
     std::vector<ConnectionEntry> recent;
-    for (const auto &entry : history.entries())
-        if (!history.isActive(entry)) recent.push_back(entry);
+    if (recentAgain) {
+        for (const auto &entry : history.entries())
+            if (!history.isActive(entry)) recent.push_back(entry);
+        _recentCount = recent.size();
+    }
 
     std::vector<QWidget *> sections;
     if (::agents::AgentsHub *hub = ::agents::AgentsHub::of(tabs); hub && !hub->entries().empty()) {
@@ -436,7 +473,7 @@ void ConnectionsTab::rebuild()
     if (!active.empty()) {
         const bool closable = tabs.tabs().size() + tunnels.size() + (splitFiles ? 1 : 0) > 0;
         sections.push_back(activeSection(std::move(active), closable));
-    } else if (recent.empty()) {
+    } else if (_recentCount == 0) {
         auto *empty = new EmptyView(
             kit::QvGlyph::connections, said(_language, "noConnections"), said(_language, "noRecent"),
             said(_language, "goToVaults"),
@@ -447,7 +484,8 @@ void ConnectionsTab::rebuild()
         empty->setObjectName(QStringLiteral("connections-empty"));
         sections.push_back(empty);
     }
-    if (!recent.empty()) {
+    std::vector<QWidget *> daySections;
+    if (recentAgain) {
         bool first = true;
         for (auto &[day, entries] : byDay(recent)) {
             std::vector<QWidget *> rows;
@@ -467,19 +505,19 @@ void ConnectionsTab::rebuild()
             auto *section = new Section(rows, options);
             section->setObjectName(QStringLiteral("connections-day-") +
                                    QDateTime(day, QTime(0, 0)).toString(Qt::ISODateWithMs));
-            sections.push_back(section);
+            daySections.push_back(section);
             first = false;
         }
     }
 
-    while (QLayoutItem *item = _column->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->deleteLater();
-        }
-        delete item;
+    clearLayout(_live);
+    for (QWidget *section : sections) _live->addWidget(section);
+    if (recentAgain) {
+        clearLayout(_recentColumn);
+        for (QWidget *section : daySections) _recentColumn->addWidget(section);
+        _recentStale = false;
+        _recentDay = now.date();
     }
-    for (QWidget *section : sections) _column->addWidget(section);
     followSessions();
 }
 

@@ -50,7 +50,10 @@ public:
     QCoro::Task<void> newConnection();
     // The port rules whose tunnel is starting or open, in the vault's order.
     std::vector<std::shared_ptr<vault::PortRule>> liveTunnels() const;
+    // Builds the page again now: the live part always, the recent part when the history, the
+    // vault or the day changed since; rebuildAll builds both.
     void rebuildNow();
+    void rebuildAll();
     LargePage *page() const { return _page; }
     // How many rebuilds ran (the benchmark and tests watch it).
     int rebuilds() const { return _rebuilds; }
@@ -68,7 +71,11 @@ private:
     std::function<void()> _goToVaults;
     QString _language;
     LargePage *_page = nullptr;
-    QVBoxLayout *_column = nullptr;
+    QVBoxLayout *_live = nullptr;
+    QVBoxLayout *_recentColumn = nullptr;
+    bool _recentStale = true;
+    QDate _recentDay;
+    size_t _recentCount = 0;
     std::vector<QMetaObject::Connection> _sessionWatch;
     bool _scheduled = false;
     bool _stale = false;
