@@ -13,6 +13,7 @@
 #include "mobile/kit/SheetBar.h"
 #include "mobile/kit/WindowCover.h"
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
@@ -67,7 +68,11 @@ QCoro::Task<std::optional<KitInfo>> PhoneNewKitSheet::open(QWidget *context, app
 {
     auto *sheet = new PhoneNewKitSheet(vault, std::move(language), std::move(services));
     const std::shared_ptr<std::optional<KitInfo>> kit = sheet->_kit;
+    QPointer<PhoneNewKitSheet> shown(sheet);
     auto running = AccountSheetFrame::run(context, sheet);
+    // The open sheet took the focus for its keys; the password takes it from there.
+    if (auto *row = shown ? shown->findChild<mobile::FieldRow *>(QStringLiteral("kit-new-password")) : nullptr)
+        row->field()->setFocus(Qt::OtherFocusReason);
     const bool made = co_await std::move(running);
     std::optional<KitInfo> result;
     if (made) result = *kit;

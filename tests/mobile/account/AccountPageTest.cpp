@@ -497,6 +497,9 @@ TEST_F(AccountPageTest, SecuringTheAccountFromItsRow)
         services.owner = [](QString, QString) -> QCoro::Task<enrolment::OwnerCheck> {
             co_return enrolment::OwnerCheck::ok;
         };
+        services.newKit = [&vault](QWidget *over) {
+            enrolment::createNewKit(over, vault, vault.language(), enrolment::NewKitServices{});
+        };
         enrolment::openSecureAccount(context, vault, vault.language(), std::move(services));
     };
     const QString email = QStringLiteral("sol@example.com");
@@ -533,6 +536,12 @@ TEST_F(AccountPageTest, SecuringTheAccountFromItsRow)
               }()),
               QString());
     awaitTask(core::vault::vaultRemember(kNewPassword.toStdString()), kVaultWait);
+    // The first next step asks for the password of a new kit; cancelled, the done page stays.
+    tap(QStringLiteral("secure-next-kit"));
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("kit-new-sheet")) != nullptr; }));
+    tap(QStringLiteral("kit-new-cancel"));
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("kit-new-sheet")) == nullptr; }));
+    EXPECT_NE(find(QStringLiteral("secure-account-done")), nullptr);
     tap(QStringLiteral("secure-done-close"));
     ASSERT_TRUE(spinUntil([&] { return navigator->top() == page.data(); }));
     EXPECT_TRUE(core::vault::accountIsLinked()) << "this device stays signed in";

@@ -207,6 +207,7 @@ TEST_F(NewKitFlow, ThePageExplainsTheKitAndCancellingTheSheetMakesNoCallAndShows
                       "Your other devices ask once for the new Secret Key: approve them from this device, "
                       "or type it from the new kit."));
     EXPECT_TRUE(field(window)->echoMode() == QLineEdit::Password);
+    EXPECT_EQ(window.focusWidget(), field(window)) << "the password takes the focus";
     type(window, kRight);
     tap(window, QStringLiteral("kit-new-cancel"));
     ASSERT_TRUE(spinUntil([&] { return sheetIn(window) == nullptr; }));
