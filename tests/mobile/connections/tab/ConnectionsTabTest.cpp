@@ -16,7 +16,9 @@
 #include "mobile/connections/tab/ConnectionsText.h"
 #include "mobile/forms/ServerForm.h"
 #include "mobile/kit/ActionSheet.h"
+#include "mobile/kit/FittedSheet.h"
 #include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/TextAlert.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
 #include "mobile/shell/PhoneShell.h"
@@ -477,6 +479,43 @@ TEST(ConnectionsTab, QuickEntriesReconnectWithTheirUserAndPortAndAddNoLogins)
     EXPECT_FALSE(w.data.isUnsavedLogin(*login)) << "the saved host's login is the vault's";
     EXPECT_EQ(login->username, user);
     EXPECT_EQ(w.data.hosts.front()->ssh.port, int(sshd.port()));
+    delete form->sheet();
+    settle();
+
+    // New connection › Quick connect: the typed line opens through the terminal route; the saved
+    // host with that address is the one opened.
+    w.navigator()->pop();
+    settle();
+    ASSERT_TRUE(w.waitFor(QStringLiteral("connections-new")));
+    w.click(w.find(QStringLiteral("connections-new")));
+    ASSERT_TRUE(w.sheet());
+    QStringList keys;
+    for (auto *row : w.sheet()->rows()) keys << row->action().key;
+    EXPECT_EQ(keys,
+              (QStringList{QStringLiteral("new-connection-quickConnect"), QStringLiteral("new-connection-files"),
+                           QStringLiteral("new-connection-tunnel"), QStringLiteral("new-connection-join")}));
+    w.choose(QStringLiteral("new-connection-quickConnect"));
+    mobile::TextAlert *alert = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            for (auto *a : w.shell->window()->findChildren<mobile::TextAlert *>())
+                if (a->isVisible()) alert = a;
+            return alert != nullptr;
+        },
+        5000));
+    alert->field()->setText(QStringLiteral("ssh %1@[::1] -p %2").arg(user).arg(sshd.port()));
+    QWidget *accept = nullptr;
+    for (auto *button : alert->findChildren<QWidget *>(QStringLiteral("alert-accept")))
+        if (button->isVisible()) accept = button;
+    w.click(accept);
+    ASSERT_TRUE(spinUntil([&] { return w.controller->tabs().size() == 1; }, 5000));
+    app::TerminalTab *opened = w.controller->tabs().back().get();
+    EXPECT_EQ(opened->host, w.data.hosts.front());
+    ASSERT_TRUE(
+        spinUntil([&] { return opened->pane().session().state() != terminal::SessionState::connecting; }, 20000));
+    EXPECT_EQ(opened->pane().session().state(), terminal::SessionState::connected);
+    ASSERT_TRUE(mobile::term::TerminalRoutes::current());
+    EXPECT_TRUE(mobile::term::TerminalRoutes::current()->shown()) << "the terminal page shows";
 }
 
 } // namespace conntab_test
