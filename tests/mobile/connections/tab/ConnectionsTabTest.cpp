@@ -381,6 +381,35 @@ TEST(ConnectionsTab, ASessionStandsUnderActiveAndMovesToTodayOnceClosed)
     EXPECT_TRUE(w.find(QStringLiteral("connections-close-all")));
     w.screenshots(QStringLiteral("phone-connections-active"));
 
+    // Seen, the row shows its detail: under a minute none, at a minute "1 min"; a tmux tab open
+    // 2 h 5 min shows both. (The session is seen again until no output came in between.)
+    const auto lineReads = [&](const QString &expected) {
+        return spinUntil(
+            [&] {
+                tab->pane().session().markSeen();
+                w.fresh(QStringLiteral("session-line"));
+                return w.textOf(QStringLiteral("session-line")) == expected;
+            },
+            5000);
+    };
+    EXPECT_TRUE(lineReads(QStringLiteral("Connected")));
+    const QDateTime started = w.controller->connectionHistory().active().front().startedAt;
+    auto &clock = mobile::conntab::ConnectionsClock::now();
+    struct Restore {
+        std::function<QDateTime()> &clock;
+        std::function<QDateTime()> was;
+        ~Restore() { clock = was; }
+    } restore{clock, clock};
+    clock = [started] { return started.addSecs(59); };
+    EXPECT_TRUE(lineReads(QStringLiteral("Connected")));
+    clock = [started] { return started.addSecs(60); };
+    EXPECT_TRUE(lineReads(QStringLiteral("1 min"))) << w.textOf(QStringLiteral("session-line")).toStdString();
+    clock = [started] { return started.addSecs(2 * 3600 + 5 * 60); };
+    tab->hasTmuxLink = true;
+    EXPECT_TRUE(lineReads(QStringLiteral("tmux, 2 h 05 min")))
+        << w.textOf(QStringLiteral("session-line")).toStdString();
+    tab->hasTmuxLink = false;
+
     w.controller->closeTab(tab);
     ASSERT_TRUE(spinUntil([&] { return w.controller->connectionHistory().active().empty(); }, 10000));
     ASSERT_TRUE(w.waitFor(dayKey(QDate::currentDate())));
