@@ -100,6 +100,12 @@ std::optional<json> Teams::route(Database &db, const std::string &method, const 
         return leave(db, who());
     }
     if (rest == "/vaults") return createShared(db, who(), post());
+    constexpr std::string_view transferPrefix = "/transfer/";
+    if (rest.rfind(transferPrefix, 0) == 0) {
+        const std::string action = rest.substr(transferPrefix.size());
+        if (action == "start" || action == "accept" || action == "cancel" || action == "decline")
+            return transfer(db, caller, action, post());
+    }
     // /invites/{id}/{action}, /members/{id}/{action}, /vaults/{id}/members[/{account}[/remove]],
     // /vaults/{id}/delete
     std::vector<std::string> parts;
@@ -201,6 +207,14 @@ json Teams::overview(Database &db, const SignedIn &who)
                       {"members", members},
                       {"invites", invites},
                       {"transfer", nullptr}};
+    if (const auto offer = db.one("SELECT x.to_account, t.email, f.email, x.expires_at FROM team_transfers x "
+                                  "JOIN accounts t ON t.id = x.to_account JOIN accounts f ON f.id = x.from_account "
+                                  "WHERE x.team_id = $1 AND x.expires_at > $2",
+                                  {team->teamId, now}))
+        answer["team"]["transfer"] = {{"to_id", offer->text(0)},
+                                      {"to_email", offer->text(1)},
+                                      {"from_email", offer->text(2)},
+                                      {"until", offer->integer(3)}};
     return answer;
 }
 
@@ -482,6 +496,115 @@ json Teams::memberAction(Database &db, const SignedIn &who, const std::string &m
                    {member, team.teamId});
         db.execute("DELETE FROM team_members WHERE team_id = $1 AND account_id = $2", {team.teamId, member});
         return json{{"server_time", now}};
+    });
+}
+
+json Teams::transfer(Database &db, const Caller &caller, const std::string &action, const json &body)
+{
+    const SignedIn who = _accounts.authenticate(db, caller);
+    // The member must be active, and have two-factor on when the team asks it of everyone.
+    const auto eligible = [&](const Membership &team, const std::string &member) {
+        const auto row = db.one("SELECT m.has_access, CASE WHEN a.totp_sealed IS NULL THEN 0 ELSE 1 END, "
+                                "t.require_two_factor FROM team_members m JOIN accounts a ON a.id = m.account_id "
+                                "JOIN teams t ON t.id = m.team_id WHERE m.team_id = $1 AND m.account_id = $2",
+                                {team.teamId, member});
+        if (!row) throw Refusal(404, "not_found", "No such member");
+        if (row->integer(0) == 0) throw Refusal(409, "member_not_active", "This member has no access yet");
+        if (row->integer(2) != 0 && row->integer(1) == 0)
+            throw Refusal(409, "member_needs_2fa", "This member must turn on two-factor sign-in first");
+    };
+    if (action == "start") {
+        const std::string to = fields::text(body, "to", 64);
+        const std::string challenge = fields::text(body, "challenge", 64);
+        const Bytes clientProof = fields::bytes(body, "m1", 32);
+        const json &grants = fields::member(body, "grants");
+        if (!grants.is_array() || grants.size() > 1000) throw fields::malformed("\"grants\" must be an array");
+        std::optional<Refusal> refusal;
+        json answer;
+        store::inTransaction(db, [&] {
+            const int64_t now = _clock.nowMs(db);
+            const Membership team = teamOf(db, who, true);
+            if (to == who.accountId) throw Refusal(409, "member_not_eligible", "The team is yours already");
+            eligible(team, to);
+            db.execute("DELETE FROM team_transfers WHERE team_id = $1 AND expires_at <= $2", {team.teamId, now});
+            if (db.one("SELECT 1 FROM team_transfers WHERE team_id = $1", {team.teamId}))
+                throw Refusal(409, "transfer_pending", "A hand-over already waits for an answer");
+            // A grant of every team vault to the new owner, each at its current key version and
+            // signed by this owner; kept sealed as sent until the answer.
+            const auto keys = db.one("SELECT g.signing_key, m.public_key FROM accounts g, accounts m "
+                                     "WHERE g.id = $1 AND m.id = $2",
+                                     {who.accountId, to});
+            if (!keys || keys->isNull(0))
+                throw Refusal(409, "identity_missing", "Register the account's signing key first");
+            const auto vaults = db.query(
+                "SELECT v.id, (SELECT MAX(key_version) FROM vault_members WHERE vault_id = v.id) "
+                "FROM vaults v WHERE v.team_id = $1",
+                {team.teamId});
+            json kept = json::array();
+            for (const auto &vault : vaults) {
+                const json *grant = nullptr;
+                for (const auto &g : grants)
+                    if (g.is_object() && g.value("vault_id", "") == vault.text(0)) grant = &g;
+                if (!grant) throw Refusal(409, "grants_incomplete", "Every team vault goes to the new owner");
+                const Bytes wrapped = fields::bytes(*grant, "wrapped_key", kMaxWrappedKeyBytes, false);
+                const Bytes signature = fields::bytes(*grant, "signature", team_keys::kSignatureBytes);
+                const int64_t version = fields::integer(*grant, "key_version", 1, int64_t(1) << 40);
+                if (version != vault.integer(1))
+                    throw Refusal(409, "key_rotated", "The vault's key changed; fetch it again");
+                if (!team_keys::verify(signature,
+                                       team_keys::grantStatement(vault.text(0), to,
+                                                                 fromBase64(keys->text(1)).value_or(Bytes{}), version,
+                                                                 wrapped),
+                                       fromBase64(keys->text(0)).value_or(Bytes{})))
+                    throw Refusal(400, "bad_signature", "The grant's signature does not verify");
+                kept.push_back({{"vault_id", vault.text(0)},
+                                {"wrapped_key", toBase64(wrapped)},
+                                {"key_version", version},
+                                {"signature", toBase64(signature)}});
+            }
+            // Handing the team over takes the owner's password and Secret Key, not a session alone.
+            const auto session = _accounts.proveOnChallenge(db, who, caller, challenge, clientProof, now, refusal);
+            if (!session) return;
+            db.execute("INSERT INTO team_transfers (team_id, from_account, to_account, grants, created_at, expires_at) "
+                       "VALUES ($1, $2, $3, $4, $5, $6)",
+                       {team.teamId, who.accountId, to, kept.dump(), now, now + kTransferLifetimeMs});
+            answer = {
+                {"until", now + kTransferLifetimeMs}, {"m2", toBase64(session->serverProof)}, {"server_time", now}};
+        });
+        if (refusal) throw *refusal;
+        return answer;
+    }
+    return store::inTransaction(db, [&] {
+        const int64_t now = _clock.nowMs(db);
+        const Membership team = teamOf(db, who, action == "cancel");
+        const auto offer = db.one("SELECT from_account, to_account, grants, expires_at FROM team_transfers "
+                                  "WHERE team_id = $1",
+                                  {team.teamId});
+        if (!offer || (action != "cancel" && offer->text(1) != who.accountId))
+            throw Refusal(404, "not_found", "No hand-over waits for this account");
+        if (action == "accept" && offer->integer(3) <= now)
+            throw Refusal(410, "transfer_expired", "The offer to own the team has lapsed");
+        if (action == "accept") eligible(team, who.accountId);
+        db.execute("DELETE FROM team_transfers WHERE team_id = $1", {team.teamId});
+        if (action != "accept") return json{{"server_time", now}};
+        const std::string from = offer->text(0);
+        for (const auto &grant : json::parse(offer->text(2))) {
+            const std::string vaultId = grant["vault_id"];
+            db.execute("DELETE FROM vault_members WHERE vault_id = $1 AND account_id = $2", {vaultId, who.accountId});
+            db.execute("INSERT INTO vault_members (vault_id, account_id, role, wrapped_key, key_version, granted_by, "
+                       "signature) VALUES ($1, $2, 'owner', $3, $4, $5, $6)",
+                       {vaultId, who.accountId, grant["wrapped_key"].get<std::string>(),
+                        grant["key_version"].get<int64_t>(), from, grant["signature"].get<std::string>()});
+            db.execute("UPDATE vault_members SET role = 'editor' WHERE vault_id = $1 AND account_id = $2",
+                       {vaultId, from});
+        }
+        db.execute("UPDATE team_members SET role = 'editor' WHERE team_id = $1 AND account_id = $2",
+                   {team.teamId, from});
+        db.execute("UPDATE team_members SET role = 'owner', has_access = 1 WHERE team_id = $1 AND account_id = $2",
+                   {team.teamId, who.accountId});
+        db.execute("UPDATE teams SET owner_account = $1 WHERE id = $2", {who.accountId, team.teamId});
+        db.execute("UPDATE vaults SET owner_account = $1 WHERE team_id = $2", {who.accountId, team.teamId});
+        return json{{"owner", true}, {"server_time", now}};
     });
 }
 

@@ -21,6 +21,8 @@ public:
     // Invitations a team may have open, and may send (or send again) in an hour.
     static constexpr int64_t kMaxOpenInvites = 50;
     static constexpr int64_t kInvitesPerHour = 20;
+    // How long an offer of the team's ownership waits for its answer, on the server's clock.
+    static constexpr int64_t kTransferLifetimeMs = 7 * 24 * 3600'000LL;
 
     Teams(Accounts &accounts, Clock clock) : _accounts(accounts), _clock(clock) { }
 
@@ -56,6 +58,8 @@ private:
     nlohmann::json leave(store::Database &db, const SignedIn &who);
     nlohmann::json memberAction(store::Database &db, const SignedIn &who, const std::string &member,
                                 const std::string &action, const nlohmann::json &body);
+    nlohmann::json transfer(store::Database &db, const Caller &caller, const std::string &action,
+                            const nlohmann::json &body);
     nlohmann::json createShared(store::Database &db, const SignedIn &who, const nlohmann::json &body);
     nlohmann::json vaultMembers(store::Database &db, const SignedIn &who, const std::string &vaultId);
     nlohmann::json vaultAction(store::Database &db, const SignedIn &who, const std::string &vaultId,

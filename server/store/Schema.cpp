@@ -230,6 +230,8 @@ CREATE TABLE usage_pings (
 )sql",
     // 13: teams, their invitations, signing keys and signed grants.
     kTeamMigration,
+    // 14: handing a team over.
+    kTeamTransferMigration,
 };
 
 constexpr const char *kSqlitePullEpochTriggers = R"sql(

@@ -38,3 +38,21 @@ CREATE INDEX vaults_by_team ON vaults (team_id);
 )sql";
 
 } // namespace qvsync::store
+
+namespace qvsync::store {
+
+// A hand-over of a team's ownership waiting for its member's answer: the grants of every team
+// vault that the owner sealed and signed for the new owner, applied when accepted; it lapses on
+// the server's clock.
+inline constexpr const char *kTeamTransferMigration = R"sql(
+CREATE TABLE team_transfers (
+    team_id TEXT PRIMARY KEY REFERENCES teams(id) ON DELETE CASCADE,
+    from_account TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    to_account TEXT NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
+    grants TEXT NOT NULL,
+    created_at BIGINT NOT NULL,
+    expires_at BIGINT NOT NULL
+);
+)sql";
+
+} // namespace qvsync::store

@@ -513,6 +513,10 @@ public:
                                {"members", members},
                                {"invites", invites},
                                {"requireTwoFactor", o.team->requireTwoFactor}};
+                if (o.team->transfer)
+                    out["team"]["transfer"] = {{"to", o.team->transfer->toUserId},
+                                               {"from", o.team->transfer->fromEmail},
+                                               {"until", o.team->transfer->until}};
             }
         } else if (cmd == "teamCreate") {
             wait(core::team::teamCreate(text("name")));
@@ -543,6 +547,14 @@ public:
             for (const auto &g : in.value("grants", json::array()))
                 grants.push_back({g.value("vault", std::string()), g.value("role", std::string())});
             wait(core::team::teamGrantAccess(text("user"), text("fingerprint"), text("role"), grants));
+        } else if (cmd == "teamTransferStart") {
+            wait(core::team::teamTransferStart(text("user"), text("password")));
+        } else if (cmd == "teamTransferAccept") {
+            out["owner"] = wait(core::team::teamTransferAccept());
+        } else if (cmd == "teamTransferCancel") {
+            wait(core::team::teamTransferCancel());
+        } else if (cmd == "teamTransferDecline") {
+            wait(core::team::teamTransferDecline());
         } else if (cmd == "vaultCreateShared") {
             out["id"] = wait(core::team::vaultCreateShared(text("name"), text("team"), text("owner")));
         } else if (cmd == "vaultDeleteShared") {

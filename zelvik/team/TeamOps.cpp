@@ -10,6 +10,7 @@
 
 #include "zelvik/Implement.h"
 #include "zelvik/account/AccountLink.h"
+#include "zelvik/account/AccountOps.h"
 #include "zelvik/account/AccountText.h"
 #include "zelvik/account/SyncClient.h"
 #include "zelvik/crypto/Sodium.h"
@@ -326,6 +327,14 @@ std::string newVaultId(const char *prefix) { return prefix + crypto::Sodium::hex
     for (const auto &i : team->value("invites", json::array()))
         info.invites.push_back(
             {textOf(i, "id"), cleanServerText(textOf(i, "email")), shownRole(textOf(i, "role")), info.name});
+    if (const auto offer = team->find("transfer"); offer != team->end() && offer->is_object()) {
+        ::wire::TeamTransferItem transfer;
+        transfer.toUserId = textOf(*offer, "to_id");
+        transfer.toEmail = cleanServerText(textOf(*offer, "to_email"));
+        transfer.fromEmail = cleanServerText(textOf(*offer, "from_email"));
+        transfer.until = offer->value("until", int64_t(0));
+        info.transfer = std::move(transfer);
+    }
     out.hasAccess = team->value("has_access", false);
     out.twoFactorMissing = info.requireTwoFactor && !answer.value("two_factor", false);
     out.team = std::move(info);
@@ -494,6 +503,35 @@ void removeWithNewKeys(const std::string &user, const std::optional<std::string>
         account.vault->holdVaultKey(n.vaultId, std::move(n.key), n.version);
         account.vault->resealForSync(n.vaultId);
     }
+}
+
+// Offers the team to `user`: after this device checks the vault password and that the member's
+// key is the compared one, every team vault's key is sealed and signed for them, and the offer
+// goes to the server with a fresh proof of the password and Secret Key.
+void teamTransferStart(const std::string &user, const std::string &password)
+{
+    checkedId(user, "a member of the team");
+    const Account account = Account::open();
+    if (!account.vault->passwordOpens(password))
+        throw SyncError(0, "wrong_vault_password", "The password does not open this vault");
+    const json overview = account.overview();
+    const auto keys = memberKeysOf(overview);
+    const auto verified = verifiedKeys(*account.vault);
+    const auto k = keys.find(user);
+    if (k == keys.end()) throw SyncError(404, "not_found", "No such member of the team");
+    const auto known = verified.find(user);
+    if (!k->second.hasKey || known == verified.end() ||
+        qvsync::team_keys::canonicalFingerprint(known->second.fingerprint) !=
+            qvsync::team_keys::canonicalFingerprint(k->second.fingerprint()))
+        throw SyncError(0, "member_key_unverified", "Compare the key of " + k->second.email + " first|" + user);
+    json grants = json::array();
+    for (const auto &v : account.get("/api/v1/vaults").value("vaults", json::array())) {
+        if (!v.is_object() || v.value("kind", "") == "personal" || !v.contains("team_id")) continue;
+        const std::string vaultId = textOf(v, "id");
+        const auto [key, version] = account.vaultKey(vaultId);
+        grants.push_back(account.grant(vaultId, user, k->second.box, key, version, "owner"));
+    }
+    postWithFreshProof("/api/v1/team/transfer/start", password, {{"to", user}, {"grants", grants}});
 }
 
 // Leaving or losing a team: its vaults go from this device.
@@ -694,15 +732,22 @@ void implementTeamOperations(Dispatcher &d)
                                      {{"role", serverSide}});
             });
         });
-    // Handing the team over is not built yet: it says so rather than pretend.
-    const auto notYet = [](auto &reply) {
-        reply.fail(SyncError(0, "not_available", "Handing a team over is not available yet").what());
-    };
-    implement<op::TeamTransferStart>(
-        d, [notYet](TypedReply<void> reply, const std::string &, const std::string &) { notYet(reply); });
-    implement<op::TeamTransferAccept>(d, [notYet](TypedReply<bool> reply) { notYet(reply); });
-    implement<op::TeamTransferCancel>(d, [notYet](TypedReply<void> reply) { notYet(reply); });
-    implement<op::TeamTransferDecline>(d, [notYet](TypedReply<void> reply) { notYet(reply); });
+    implement<op::TeamTransferStart>(d,
+                                     [](TypedReply<void> reply, const std::string &user, const std::string &password) {
+                                         answerFrom(reply, [&] { teamTransferStart(user, password); });
+                                     });
+    implement<op::TeamTransferAccept>(d, [](TypedReply<bool> reply) {
+        answerFrom(reply, [&] {
+            const json answer = Account::open().post("/api/v1/team/transfer/accept", json::object());
+            return answer.value("owner", false);
+        });
+    });
+    implement<op::TeamTransferCancel>(d, [](TypedReply<void> reply) {
+        answerFrom(reply, [&] { Account::open().post("/api/v1/team/transfer/cancel", json::object()); });
+    });
+    implement<op::TeamTransferDecline>(d, [](TypedReply<void> reply) {
+        answerFrom(reply, [&] { Account::open().post("/api/v1/team/transfer/decline", json::object()); });
+    });
     implement<op::VaultVerifyPassword>(d, [](TypedReply<bool> reply, const std::string &password) {
         answerFrom(reply, [&] {
             auto vault = vault::VaultModule::shared().openVaultOrNull();

@@ -355,6 +355,63 @@ TEST_P(TeamEndToEnd, GrantsTheServerForgedOrAlteredAreRefusedAndMemberRequestsFo
     EXPECT_EQ(everything(), before);
 }
 
+TEST_P(TeamEndToEnd, AHandOverIsAcceptedWithinSevenDaysOfTheServerClockAndLapsesAfter)
+{
+    DeviceProcess &owner = person("owner", "oda@example.com");
+    DeviceProcess &ann = person("ann", "aida@example.com");
+    DeviceProcess &bo = person("bo", "bea@example.com");
+    owner.ok({{"cmd", "teamCreate"}, {"name", "Ops"}});
+    join(owner, ann, "aida@example.com", "Editor");
+    join(owner, bo, "bea@example.com", "Editor");
+    const json made = owner.ok({{"cmd", "teamOverview"}});
+    const std::string ownerId = made["userId"];
+    const json page = ann.ok({{"cmd", "teamOverview"}});
+    const std::string annId = page["userId"];
+    const std::string boId = bo.ok({{"cmd", "teamOverview"}})["userId"];
+    owner.ok({{"cmd", "teamGrant"}, {"user", annId}, {"fingerprint", page["fingerprint"]}, {"role", "Editor"}});
+    ann.ok({{"cmd", "teamVerify"}, {"user", ownerId}, {"fingerprint", made["fingerprint"]}});
+
+    EXPECT_EQ(codeOf(owner.failure({{"cmd", "teamTransferStart"}, {"user", annId}, {"password", "not the password"}})),
+              "wrong_vault_password");
+    EXPECT_EQ(codeOf(owner.failure({{"cmd", "teamTransferStart"}, {"user", boId}, {"password", kPassword}})),
+              "member_key_unverified");
+    owner.ok({{"cmd", "teamVerify"}, {"user", boId}, {"fingerprint", bo.ok({{"cmd", "teamOverview"}})["fingerprint"]}});
+    EXPECT_EQ(codeOf(owner.failure({{"cmd", "teamTransferStart"}, {"user", boId}, {"password", kPassword}})),
+              "member_not_active");
+    owner.ok({{"cmd", "teamTransferStart"}, {"user", annId}, {"password", kPassword}});
+    EXPECT_EQ(codeOf(owner.failure({{"cmd", "teamTransferStart"}, {"user", annId}, {"password", kPassword}})),
+              "transfer_pending");
+    const json offered = ann.ok({{"cmd", "teamOverview"}});
+    ASSERT_TRUE(offered["team"].contains("transfer")) << offered;
+    EXPECT_EQ(offered["team"]["transfer"]["to"], annId);
+    EXPECT_EQ(offered["team"]["transfer"]["from"], "oda@example.com");
+    const int64_t serverNow = server->get("/api/v1/server").json()["time"];
+    EXPECT_NEAR(double(offered["team"]["transfer"]["until"].get<int64_t>() - serverNow), 7 * 86'400'000.0, 120'000.0);
+    EXPECT_EQ(codeOf(bo.failure({{"cmd", "teamTransferAccept"}})), "not_found");
+
+    EXPECT_TRUE(ann.ok({{"cmd", "teamTransferAccept"}})["owner"]);
+    EXPECT_TRUE(ann.ok({{"cmd", "teamOverview"}})["team"]["isOwner"]);
+    EXPECT_FALSE(owner.ok({{"cmd", "teamOverview"}})["team"]["isOwner"]);
+    EXPECT_EQ(codeOf(owner.failure({{"cmd", "teamRename"}, {"name", "Taken back"}})), "team_owner_required");
+    ann.ok({{"cmd", "teamSync"}});
+    const json annVaults = ann.ok({{"cmd", "vaultList"}});
+    bool ownsTeamVault = false;
+    for (const auto &v : annVaults["vaults"])
+        if (v["kind"] == "team_default") ownsTeamVault = v["role"] == "Owner";
+    EXPECT_TRUE(ownsTeamVault) << annVaults;
+
+    // The new owner offers it back; eight days later on the server's clock the offer has lapsed.
+    ann.ok({{"cmd", "teamTransferStart"}, {"user", ownerId}, {"password", kPassword}});
+    ASSERT_EQ(server->post("/test/v1/clock", {{"offset_ms", 8 * 86'400'000LL}}).status, 200);
+    EXPECT_EQ(codeOf(owner.failure({{"cmd", "teamTransferAccept"}})), "transfer_expired");
+    EXPECT_TRUE(ann.ok({{"cmd", "teamOverview"}})["team"]["isOwner"]);
+    EXPECT_FALSE(owner.ok({{"cmd", "teamOverview"}})["team"].contains("transfer"));
+    // A new offer may follow the lapsed one, and be declined.
+    ann.ok({{"cmd", "teamTransferStart"}, {"user", ownerId}, {"password", kPassword}});
+    owner.ok({{"cmd", "teamTransferDecline"}});
+    EXPECT_FALSE(ann.ok({{"cmd", "teamOverview"}})["team"].contains("transfer"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TeamEndToEnd, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
 
 } // namespace team_end_to_end

@@ -356,6 +356,11 @@ TEST_P(TeamServerTest, TheTwoFactorRuleHoldsBackTeamVaultsOfMembersWithoutIt)
     EXPECT_EQ(_server->post("/api/v1/vaults/" + vault + "/push", item, ann.token).code(), "team_2fa_required");
     EXPECT_EQ(_server->get("/api/v1/vaults/" + vault + "/pull", owner.token).status, 200);
     EXPECT_TRUE(overview(owner)["team"]["require_two_factor"]);
+    // Nor may the team go to a member without it.
+    json offer = {{"to", ann.id}, {"grants", {grantOf(owner, ann, vault, key, 1, "owner")}}};
+    offer.update(Client{*_server}.freshProof(owner.token, owner.email));
+    EXPECT_EQ(_server->post("/api/v1/team/transfer/start", offer, owner.token).code(), "member_needs_2fa");
+    EXPECT_EQ(count("team_transfers"), 0);
 }
 
 } // namespace
