@@ -18,6 +18,7 @@
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/FittedSheet.h"
 #include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextAlert.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
@@ -410,7 +411,17 @@ TEST(ConnectionsTab, ASessionStandsUnderActiveAndMovesToTodayOnceClosed)
         << w.textOf(QStringLiteral("session-line")).toStdString();
     tab->hasTmuxLink = false;
 
-    w.controller->closeTab(tab);
+    // The row's swipe action closes the tab.
+    auto *swipe = qobject_cast<mobile::SwipeRow *>(w.find(rowKey)->parentWidget());
+    ASSERT_TRUE(swipe);
+    swipe->dragStart();
+    swipe->dragUpdate(-200);
+    swipe->dragEnd(0);
+    settle();
+    ASSERT_EQ(swipe->actionButtons().size(), 1u);
+    EXPECT_EQ(swipe->actionButtons().front()->objectName(), QStringLiteral("session-close-") + tab->name);
+    w.click(swipe->actionButtons().front());
+    ASSERT_TRUE(spinUntil([&] { return w.controller->tabs().empty(); }, 5000));
     ASSERT_TRUE(spinUntil([&] { return w.controller->connectionHistory().active().empty(); }, 10000));
     ASSERT_TRUE(w.waitFor(dayKey(QDate::currentDate())));
     EXPECT_FALSE(w.find(QStringLiteral("connections-active")));
