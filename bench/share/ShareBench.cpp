@@ -1,0 +1,261 @@
+// A shared terminal over the loopback relay: keystroke to the guest's screen against the host's
+// own echo in the same run, and `cat` of a large file in a session shared with four guests
+// against the same session unshared.
+//
+// - latency: a local shell runs `cat`; each keystroke ("x", after a random pause of 15-45 ms) is
+//   timed until the host's own session shows its echo, and until the guest's session does (its
+//   frames come from the host's core through quorvane-sync on loopback, sealed both ways);
+// - flood: `cat FILE; echo MARK` typed into the host's shell, timed until the marker shows on the
+//   host's screen, unshared and then shared with four admitted guests, and until it shows on each
+//   guest's screen.
+//
+// Usage (needs a Secret Service for the vault it makes):
+//   tests/support/keyring/with-keyring.sh build/bench/share/quorvane_share_bench [keystrokes=300] [megabytes=50]
+#include "core_api/Zelvik.h"
+#include "core_api/modules/Share.h"
+#include "core_api/modules/Vault.h"
+#include "terminal/session/TerminalSession.h"
+#include "tests/server/support/ServerProcess.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using testing_support::awaitTask;
+
+QString screen(terminal::TerminalSession &s) { return s.screenRows().join(QLatin1Char('\n')); }
+
+// Runs events until `done` holds, looking after each pass; false after `ms`.
+template<class F> bool spin(F &&done, int ms)
+{
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (Clock::now() > until) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * (v.size() - 1) + 0.5))];
+}
+
+template<class E> struct Log {
+    std::vector<E> got;
+    template<class V> const V *last() const
+    {
+        for (auto it = got.rbegin(); it != got.rend(); ++it)
+            if (const auto *v = std::get_if<V>(&*it)) return v;
+        return nullptr;
+    }
+};
+
+[[noreturn]] void fail(const char *what)
+{
+    std::fprintf(stderr, "share bench: %s\n", what);
+    std::exit(1);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const int keystrokes = argc > 1 ? std::atoi(argv[1]) : 300;
+    const int megabytes = argc > 2 ? std::atoi(argv[2]) : 50;
+    char pattern[] = "/tmp/qv-sharebench.XXXXXX";
+    if (!mkdtemp(pattern)) fail("no temporary folder");
+    const std::filesystem::path root = pattern;
+    std::filesystem::create_directories(root / "support");
+    qputenv("QUORVANE_APP_SUPPORT", QByteArray::fromStdString((root / "support").string()));
+    setenv("QUORVANE_SHARE_SITES", "127.0.0.1", 1);
+    setenv("SHELL", "/bin/sh", 1);
+    awaitTask(core::Zelvik::instance().init());
+    const auto localKey = awaitTask(core::vault::keychainLocalKeyRef());
+    awaitTask(core::vault::vaultCreate((root / "support" / "vault.db").string(), localKey, "bench@vault.invalid",
+                                       "correct horse battery staple"),
+              60000);
+    qvsync::test::ServerProcess server(
+        {"--listen", "127.0.0.1:0", "--test-mode", "--threads", "2", "--data", (root / "sync.db").string()});
+    if (!server.port()) fail("the sync server did not start");
+    const std::string address = "http://127.0.0.1:" + std::to_string(server.port());
+    awaitTask(core::vault::accountSendCode(address, "bench@example.com", std::nullopt));
+    const std::string mail = server.get("/test/v1/outbox?to=bench@example.com").json()["mails"].back()["body"];
+    std::smatch code;
+    if (!std::regex_search(mail, code, std::regex(R"(\b(\d{6})\b)"))) fail("no mailed code");
+    awaitTask(core::vault::accountRegister(address, "bench@example.com", code[1].str(), "correct horse battery staple",
+                                           "0123456789abcdef0123456789abcdef", "bench"),
+              60000);
+
+    std::fprintf(stderr, "share bench: signed in\n");
+    terminal::TerminalSession host(QStringLiteral("host"));
+    host.openLocal();
+    if (!spin([&] { return host.state() == terminal::SessionState::connected; }, 20000)) fail("no local shell");
+    host.resize(120, 40, 8, 16);
+    QObject context;
+    Log<wire::ShareHostEvent> hostLog;
+    core::share::shareHostStart(host.id(), "bench", false, false, false, true, false)
+        .listen(&context, [&](const wire::ShareHostEvent &e) { hostLog.got.push_back(e); });
+    if (!spin([&] { return hostLog.last<wire::ShareHostEventStarted>() != nullptr; }, 20000)) fail("no share");
+
+    struct Guest {
+        std::unique_ptr<terminal::TerminalSession> session;
+        Log<wire::ShareGuestEvent> log;
+    };
+    std::vector<std::unique_ptr<Guest>> guests;
+    std::string codeText = hostLog.last<wire::ShareHostEventStarted>()->code;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) codeText = awaitTask(core::share::shareHostInvite(host.id())).code;
+        auto g = std::make_unique<Guest>();
+        g->session = std::make_unique<terminal::TerminalSession>(QStringLiteral("guest"));
+        g->session->openShared();
+        auto *log = &g->log;
+        core::share::shareGuestJoin(g->session->id(), codeText, address, "g" + std::to_string(i))
+            .listen(&context, [log](const wire::ShareGuestEvent &e) { log->got.push_back(e); });
+        const std::string name = "g" + std::to_string(i);
+        std::string id;
+        if (!spin(
+                [&] {
+                    if (const auto *list = hostLog.last<wire::ShareHostEventGuests>())
+                        for (const auto &guest : list->guests)
+                            if (guest.name == name) id = guest.id;
+                    return !id.empty();
+                },
+                20000))
+            fail("a guest did not knock");
+        core::share::shareHostAdmit(host.id(), id);
+        if (!spin([&] { return g->log.last<wire::ShareGuestEventAdmitted>() != nullptr; }, 20000))
+            fail("a guest was not let in");
+        guests.push_back(std::move(g));
+    }
+    Guest &watcher = *guests.front();
+    std::fprintf(stderr, "share bench: four guests inside\n");
+
+    // Latency: the host's own echo and the guest's copy of it, keystroke by keystroke.
+    host.writeText(QStringLiteral("clear; cat\r"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::mt19937 random(7);
+    std::vector<double> own;
+    std::vector<double> relayed;
+    for (int i = 0; i < keystrokes; ++i) {
+        const int before = screen(host).count(QLatin1Char('x'));
+        const int guestBefore = screen(*watcher.session).count(QLatin1Char('x'));
+        std::this_thread::sleep_for(std::chrono::milliseconds(15 + random() % 31));
+        const auto start = Clock::now();
+        host.writeText(QStringLiteral("x"));
+        Clock::time_point ownAt{};
+        Clock::time_point guestAt{};
+        spin(
+            [&] {
+                const auto now = Clock::now();
+                if (ownAt == Clock::time_point{} && screen(host).count(QLatin1Char('x')) > before) ownAt = now;
+                if (guestAt == Clock::time_point{} && screen(*watcher.session).count(QLatin1Char('x')) > guestBefore)
+                    guestAt = now;
+                return ownAt != Clock::time_point{} && guestAt != Clock::time_point{};
+            },
+            2000);
+        if (ownAt == Clock::time_point{} || guestAt == Clock::time_point{}) continue;
+        own.push_back(std::chrono::duration<double, std::milli>(ownAt - start).count());
+        relayed.push_back(std::chrono::duration<double, std::milli>(guestAt - start).count());
+        if (i % 60 == 59) host.writeText(QStringLiteral("\r"));
+    }
+    std::printf("keystrokes %zu of %d\n", own.size(), keystrokes);
+    std::printf("host echo      p50 %6.2f ms  p99 %6.2f ms\n", percentile(own, 0.5), percentile(own, 0.99));
+    std::printf("guest's screen p50 %6.2f ms  p99 %6.2f ms\n", percentile(relayed, 0.5), percentile(relayed, 0.99));
+    std::vector<double> added;
+    for (size_t i = 0; i < own.size(); ++i) added.push_back(relayed[i] - own[i]);
+    std::printf("added by relay p50 %6.2f ms  p99 %6.2f ms\n", percentile(added, 0.5), percentile(added, 0.99));
+    host.writeText(QStringLiteral("\x03"));
+
+    std::fflush(stdout);
+    // Flood: unshared first (the guests leave the screen alone while the share is stopped), then
+    // shared with the four guests.
+    const auto file = root / "flood.txt";
+    {
+        std::ofstream out(file);
+        std::string line;
+        for (size_t written = 0, n = 0; written < size_t(megabytes) << 20; ++n) {
+            line = "line " + std::to_string(n) +
+                " \033[32mok\033[0m some words of a log line that wraps now and then\n";
+            out << line;
+            written += line.size();
+        }
+    }
+    const auto flood = [&](const QString &marker, bool watched) {
+        host.writeText(
+            QStringLiteral("clear; cat %1; echo %2-$((1+1))\r").arg(QString::fromStdString(file.string()), marker));
+        const auto start = Clock::now();
+        const QString shown = marker + QStringLiteral("-2");
+        if (!spin([&] { return screen(host).contains(shown); }, 300000)) fail("the flood did not end");
+        const double hostMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        double lastGuestMs = 0;
+        if (watched) {
+            for (auto &g : guests)
+                if (!spin([&] { return screen(*g->session).contains(shown); }, 30000)) fail("a guest missed the end");
+            lastGuestMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
+        return std::pair<double, double>(hostMs, lastGuestMs);
+    };
+    awaitTask(core::share::shareHostStop(host.id(), "stopped"));
+    const auto alone = flood(QStringLiteral("ALONE"), false);
+    Log<wire::ShareHostEvent> again;
+    core::share::shareHostStart(host.id(), "bench", false, false, false, true, false)
+        .listen(&context, [&](const wire::ShareHostEvent &e) { again.got.push_back(e); });
+    if (!spin([&] { return again.last<wire::ShareHostEventStarted>() != nullptr; }, 20000)) fail("no second share");
+    hostLog = again;
+    guests.clear();
+    std::string next = again.last<wire::ShareHostEventStarted>()->code;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) next = awaitTask(core::share::shareHostInvite(host.id())).code;
+        auto g = std::make_unique<Guest>();
+        g->session = std::make_unique<terminal::TerminalSession>(QStringLiteral("guest"));
+        g->session->openShared();
+        auto *log = &g->log;
+        const std::string name = "f" + std::to_string(i);
+        core::share::shareGuestJoin(g->session->id(), next, address, name)
+            .listen(&context, [log](const wire::ShareGuestEvent &e) { log->got.push_back(e); });
+        std::string id;
+        spin(
+            [&] {
+                if (const auto *list = again.last<wire::ShareHostEventGuests>())
+                    for (const auto &guest : list->guests)
+                        if (guest.name == name) id = guest.id;
+                return !id.empty();
+            },
+            20000);
+        if (id.empty()) fail("a flood guest did not knock");
+        core::share::shareHostAdmit(host.id(), id);
+        if (!spin([&] { return g->log.last<wire::ShareGuestEventAdmitted>() != nullptr; }, 20000))
+            fail("a flood guest was not let in");
+        guests.push_back(std::move(g));
+    }
+    const auto shared = flood(QStringLiteral("SHARED"), true);
+    std::printf("cat %d MB unshared          %8.0f ms\n", megabytes, alone.first);
+    std::printf("cat %d MB shared, 4 guests  %8.0f ms (%+.1f %%), last guest's screen %+.0f ms after the host's\n",
+                megabytes, shared.first, 100.0 * (shared.first - alone.first) / alone.first,
+                shared.second - shared.first);
+    awaitTask(core::share::shareHostStop(host.id(), "stopped"));
+    host.dispose();
+    for (auto &g : guests) g->session->dispose();
+    std::filesystem::remove_all(root);
+    return 0;
+}
