@@ -23,6 +23,7 @@
 #include "app/lock/JoinLock.h"
 #include "app/recordings/JoinRecordings.h"
 #include "app/sensitive/JoinHideSensitive.h"
+#include "app/sharing/JoinSharing.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/LaunchSplash.h"
 #include "app/shell/StartUp.h"
@@ -66,6 +67,7 @@ void joinAreas(HostContext host)
     vaults::joinVaults();
     teams::joinWorkgroups();
     teams::joinTeam();
+    sharing::joinSharing();
     snippets::joinSnippets();
     agents::joinAgents(host);
     applock::joinLock();

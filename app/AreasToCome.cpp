@@ -139,11 +139,6 @@ template<class F> void leftUnset(F &, const char *name, const char *area)
 void joinAreasToCome()
 {
     listed().clear();
-    // Sharing sessions.
-    QV_TO_COME(opener, shell::commandHooks().joinShared, "sharing");
-    QV_TO_COME(opener, workspace::newTabHooks().join, "sharing");
-    QV_TO_COME(opener, workspace::tabMenuHooks().shareSession, "sharing");
-    QV_TO_COME(leftUnset, workspace::tabMenuHooks().shareLines, "sharing");
     // Running on several servers.
     // Sending copies, the team, the account.
     QV_TO_COME(opener, hosts::pageHooks().sendCopy, "sends");

@@ -337,6 +337,9 @@ SessionTab::SessionTab(TabServices services, std::shared_ptr<app::TerminalTab> t
             agentRow->addWidget(mark);
         _row->addWidget(_agentPlace);
     }
+    if (tabBarHooks().shareMark) {
+        if (QWidget *mark = tabBarHooks().shareMark(_tabs, tab, this)) _row->addWidget(mark);
+    }
     _hidden = new sensitive::HiddenMark({}, 12, 6, 0, std::nullopt, this);
     _row->addWidget(_hidden);
     auto *progressPlace = new QWidget(this);

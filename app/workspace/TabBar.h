@@ -40,6 +40,9 @@ struct TabBarHooks {
     std::function<QWidget *(app::SessionTabs &, std::weak_ptr<app::TerminalTab>, std::function<bool()> selected,
                             QWidget *parent)>
         agentMark;
+    // The mark of a shared terminal in a tab, after its title; it takes no space while none of
+    // the tab's sessions is shared.
+    std::function<QWidget *(app::SessionTabs &, std::weak_ptr<app::TerminalTab>, QWidget *parent)> shareMark;
     // The tile buttons at the right end (shown from the second tab on, or while tiled).
     std::function<QWidget *(app::Uses<app::SessionTabs, app::TabLayouts>)> tileButtons;
     // The vault menu under the vault switcher's button.

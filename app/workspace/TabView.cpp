@@ -205,6 +205,16 @@ PaneView::PaneView(TabViewServices services, app::TerminalTab &tab, app::Termina
     if (!_serverBanner) _serverBanner = new ServerBannerBar(session, tabs.language());
     _serverBanner->setParent(this);
     _serverBanner->installEventFilter(this);
+    if (tabViewHooks().shareBar) _shareBar = tabViewHooks().shareBar(services, tab, pane);
+    if (_shareBar) {
+        _shareBar->setParent(this);
+        _shareBar->installEventFilter(this);
+    }
+    if (tabViewHooks().shareOverlay) _shareOverlay = tabViewHooks().shareOverlay(pane, *_terminal);
+    if (_shareOverlay) {
+        _shareOverlay->setParent(this);
+        _shareOverlay->installEventFilter(this);
+    }
     _hint = new app::PasswordHintCard(
         services.get<app::OpenVault>().data(), [host = pane.host()] { return host; }, tabs.language(), this,
         [weak = pane.weak_from_this()] {
@@ -314,8 +324,15 @@ void PaneView::place()
                        height() / 2);
         _serverBanner->setGeometry(0, 0, width(), top);
     }
+    // The share's strip sits under it, above the terminal.
+    if (_shareBar && !_shareBar->isHidden()) {
+        const int h = _shareBar->sizeHint().height();
+        _shareBar->setGeometry(0, top, width(), h);
+        top += h;
+    }
     const QRect area = rect().adjusted(0, top, 0, 0);
     _terminal->setGeometry(area);
+    if (_shareOverlay) _shareOverlay->setGeometry(area);
     _dropHint->setGeometry(area);
     if (_suggestions) _suggestions->setGeometry(area);
     if (_curtain) _curtain->setGeometry(area);
@@ -335,6 +352,7 @@ void PaneView::place()
         const int h = _banner->hasHeightForWidth() ? _banner->heightForWidth(w) : _banner->sizeHint().height();
         _banner->setGeometry(area.left() + (area.width() - w) / 2, area.bottom() - 12 - h + 1, w, h);
     }
+    if (_shareOverlay) _shareOverlay->raise();
     for (QWidget *over : {_dropHint, static_cast<QWidget *>(_notices), static_cast<QWidget *>(_hint)}) over->raise();
     if (_curtain) _curtain->raise();
     if (_paneCurtain) _paneCurtain->raise();
@@ -345,7 +363,8 @@ void PaneView::place()
 bool PaneView::eventFilter(QObject *watched, QEvent *event)
 {
     // A banner bar that shows or hides itself moves the terminal.
-    if (watched == _serverBanner && _notices && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+    if ((watched == _serverBanner || (_shareBar && watched == _shareBar)) && _notices &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide))
         place();
     if (watched == _terminal && event->type() == QEvent::MouseButtonPress && _tabs && paneAlive(*_tabs, _tab, _pane)) {
         // The press goes on to the terminal (it may start a selection).

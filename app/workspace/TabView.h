@@ -65,6 +65,10 @@ struct TabViewHooks {
     // The bar with the server's message before login; unset, a plain bar of the tab view. It
     // follows the session itself and shows or hides itself.
     std::function<QWidget *(TabViewServices, app::TerminalTab &, app::TerminalPane &)> serverBanner;
+    // The strip over a shared pane's terminal, and the layer over the terminal that shows the
+    // guests' pointers and reports the host's; both follow the share and hide themselves.
+    std::function<QWidget *(TabViewServices, app::TerminalTab &, app::TerminalPane &)> shareBar;
+    std::function<QWidget *(app::TerminalPane &, terminal::TerminalView &)> shareOverlay;
     // The connect screen under the curtain of a pane whose connection failed.
     std::function<QWidget *(TabViewServices, app::TerminalTab &, app::TerminalPane &)> connectScreen;
     // A click on a prompt mark (screen row) of the pane's terminal at a screen point.
@@ -125,6 +129,8 @@ private:
     QWidget *_dropHint = nullptr;
     QWidget *_suggestions = nullptr;
     QWidget *_serverBanner = nullptr;
+    QWidget *_shareBar = nullptr;
+    QWidget *_shareOverlay = nullptr;
     PaneNotices *_notices = nullptr;
     app::PasswordHintCard *_hint = nullptr;
     bool _connected = false; // the session has been connected since this view was made

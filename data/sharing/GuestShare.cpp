@@ -40,6 +40,8 @@ GuestShare::GuestShare(QString entry, QString name, terminal::TerminalSession *s
 
 GuestShare::~GuestShare() { dispose(); }
 
+terminal::TerminalSession *GuestShare::session() const { return _session.data(); }
+
 bool GuestShare::byCode() const
 {
     static const QRegularExpression code(QStringLiteral("^[ABCDEFGHJKMNPQRSTVWXYZ2-9]{8}$"));
@@ -251,6 +253,15 @@ QString joinRefusal(const QString &code)
     if (code == QLatin1String("rate_limited") || code == QLatin1String("too_many_requests"))
         return QStringLiteral("slow_down");
     return QStringLiteral("error");
+}
+
+QString entryKind(const QString &text)
+{
+    try {
+        return QString::fromStdString(core::share::shareEntryKind(text.toStdString()));
+    } catch (const std::exception &) {
+        return QString();
+    }
 }
 
 QString shareEntryFromClipboard()

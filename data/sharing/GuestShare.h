@@ -54,7 +54,7 @@ public:
     // One event of the core's stream (also what tests feed).
     void handle(const wire::ShareGuestEvent &event);
 
-    terminal::TerminalSession *session() const { return _session; }
+    terminal::TerminalSession *session() const;
     const QString &entry() const { return _entry; }
     const QString &name() const { return _name; }
     const QString &server() const { return _server; }
@@ -115,6 +115,8 @@ bool looksLikeShareEntry(const QString &text);
 QString shareErrorCode(const QString &text);
 // The end reason of a refused join.
 QString joinRefusal(const QString &code);
+// What the core takes the text for (share.shareEntryKind): empty when it is no share entry.
+QString entryKind(const QString &text);
 // The clipboard's text when the core takes it as a share entry, else "".
 QString shareEntryFromClipboard();
 

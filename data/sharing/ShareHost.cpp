@@ -63,7 +63,15 @@ terminal::TypedLine typedOf(const wire::InputLine &line, uint64_t sessionId)
 
 QCoro::Task<void> pauseFor(int ms) { co_await QCoro::sleepFor(std::chrono::milliseconds(ms)); }
 
+ShareHost::StartStream &startStream()
+{
+    static ShareHost::StartStream start;
+    return start;
+}
+
 } // namespace
+
+void ShareHost::setStartStream(StartStream start) { startStream() = std::move(start); }
 
 ShareChanges &ShareChanges::instance()
 {
@@ -86,6 +94,8 @@ ShareHost::~ShareHost()
 {
     if (_events) _events->cancel();
 }
+
+terminal::TerminalSession *ShareHost::session() const { return _session.data(); }
 
 std::shared_ptr<ShareHost> ShareHost::of(const terminal::TerminalSession *session)
 {
@@ -120,9 +130,11 @@ QCoro::Task<std::shared_ptr<ShareHost>> ShareHost::start(terminal::TerminalSessi
     host->_recording = session->recording();
     std::weak_ptr<ShareHost> weak = host;
     try {
-        host->_events = core::share::shareHostStart(session->id(), host->_name.toStdString(), host->_production,
-                                                    host->_confirmCommands, session->recording(), host->_hidden,
-                                                    host->_guestsCopy);
+        if (startStream()) host->_events = startStream()(*host);
+        else
+            host->_events = core::share::shareHostStart(session->id(), host->_name.toStdString(), host->_production,
+                                                        host->_confirmCommands, session->recording(), host->_hidden,
+                                                        host->_guestsCopy);
         host->_events->listen(
             host.get(),
             [weak](const wire::ShareHostEvent &event) {

@@ -83,6 +83,9 @@ public:
     static QCoro::Task<std::shared_ptr<ShareHost>> start(terminal::TerminalSession *session, QString name,
                                                          bool production);
     static QCoro::Task<void> stopAll(QString reason = QStringLiteral("stopped"));
+    // The core's start of a share (share.shareHostStart unless a test puts a stream of its own).
+    using StartStream = std::function<core::EventStream<wire::ShareHostEvent>(const ShareHost &host)>;
+    static void setStartStream(StartStream start);
     // Every live share, in registry order.
     static std::vector<std::shared_ptr<ShareHost>> liveShares();
 
@@ -104,7 +107,7 @@ public:
     // One event of the core's stream (also what tests feed).
     void handle(const wire::ShareHostEvent &event);
 
-    terminal::TerminalSession *session() const { return _session; }
+    terminal::TerminalSession *session() const;
     uint64_t sessionId() const { return _sessionId; }
     const QString &name() const { return _name; }
     bool production() const { return _production; }

@@ -16,6 +16,7 @@
 #include "data/vault/AppData.h"
 #include "data/vault/HostGroup.h"
 #include "data/vault/Identity.h"
+#include "data/vault/ListChoices.h"
 #include "data/vault/Workgroup.h"
 #include "mobile/kit/Ws.h"
 #include "mobile/teams/WorkgroupsPhonePage.h"

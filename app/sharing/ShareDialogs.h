@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace terminal {
+class TerminalSession;
+}
+namespace wire {
+struct ShareGuest;
+}
+
+namespace sharing {
+
+class ShareHost;
+struct GuestCommand;
+
+// The share dialog's content: the invitation, the guests with their buttons, the three options,
+// and the ended text once the share is over. Rebuilds whenever the share changes.
+class ShareManager final : public QWidget {
+    Q_OBJECT
+
+public:
+    ShareManager(std::shared_ptr<ShareHost> host, QString language, QWidget *parent = nullptr);
+    const std::shared_ptr<ShareHost> &host() const { return _host; }
+    void rebuild();
+
+private:
+    QWidget *hostRow();
+    QWidget *guestRow(const wire::ShareGuest &guest);
+
+    std::shared_ptr<ShareHost> _host;
+    QString _language;
+    QVBoxLayout *_column = nullptr;
+};
+
+// The question of a knocking guest, with the check code shown at once; it closes itself once
+// the guest was let in or turned away elsewhere, gave up, or the share ended.
+class KnockQuestion final : public QWidget {
+    Q_OBJECT
+
+public:
+    KnockQuestion(std::shared_ptr<ShareHost> host, QString guestId, QString language, QWidget *parent = nullptr);
+
+private:
+    void check();
+
+    std::shared_ptr<ShareHost> _host;
+    QString _guestId;
+    bool _closed = false;
+};
+
+QString shareLanguage();
+// Why the pane's session cannot be shared, or none.
+std::optional<QString> shareBlocker(const QString &language, bool hasHost, bool linked);
+
+QCoro::Task<void> showShareDialog(QWidget *context, std::shared_ptr<ShareHost> host);
+QCoro::Task<void> showShareNotice(QWidget *context, QString message);
+QCoro::Task<void> showKnock(QWidget *context, std::shared_ptr<ShareHost> host, QString guestId);
+QCoro::Task<void> askControlPopup(QWidget *context, std::shared_ptr<ShareHost> host, QString guestId);
+// Asks the host about a guest's command line; a dismissed question is a no.
+QCoro::Task<bool> askGuestCommand(QWidget *context, GuestCommand command);
+// A system notification of a knock while the app is not in front.
+void notifyKnock(const wire::ShareGuest &guest);
+// True when the sessions may close: asked only when guests are watching one of them.
+QCoro::Task<bool> mayCloseShared(QWidget *context, std::vector<terminal::TerminalSession *> sessions);
+QCoro::Task<void> copyShareLink(std::shared_ptr<ShareHost> host);
+// Installs the share's questions; `front` names the window they open in (none: not asked).
+void attachShareDialogs(ShareHost &host, std::function<QWidget *()> front);
+// Starts sharing the session (or shows the dialog of the share that runs) and shows the dialog.
+QCoro::Task<void> shareSession(QWidget *context, terminal::TerminalSession *session, QString hostName, bool hasHost,
+                               bool linked, std::function<QWidget *()> front);
+
+} // namespace sharing
