@@ -455,14 +455,14 @@ struct HttpServer::Impl {
         beast::error_code ec;
         co_await ws.async_accept(req, asio::redirect_error(asio::use_awaitable, ec));
         if (ec) co_return;
-        auto queue = std::make_shared<ShareQueue>(co_await asio::this_coro::executor);
+        // Awaited apart: g++ 12 destroys temporaries of an expression that awaits twice.
+        const auto executor = co_await asio::this_coro::executor;
+        auto queue = std::make_shared<ShareQueue>(executor);
         Shares *relay = shares;
         if (!relay->attach(seat, queue)) queue->close();
         auto readerDone = std::make_shared<bool>(false);
-        // Parameters, not captures: a coroutine's frame holds its parameters, while a lambda's
-        // captures die with the lambda.
-        asio::co_spawn(co_await asio::this_coro::executor, shareReader(ws, queue, relay, seat, readerDone),
-                       asio::detached);
+        // The reader's arguments are its own frame's; none is a temporary of an awaiting expression.
+        asio::co_spawn(executor, shareReader(ws, queue, relay, seat, readerDone), asio::detached);
         bool closeOurs = false;
         for (;;) {
             std::optional<ShareQueue::Out> next;
