@@ -112,7 +112,8 @@ TEST_P(ShareRelayServerTest, GuestsAreBoundedAndCodeGuessesSlowedPerClientAddres
     EXPECT_EQ(_server->postFrom("127.0.0.4", "/api/v1/shares/join", {{"code", other["code"]}}).status, 200);
 }
 
-// Shares live in the process that holds their sockets; the store only counts code guesses.
-INSTANTIATE_TEST_SUITE_P(Engines, ShareRelayServerTest, ::testing::Values(Engine::Sqlite), engineName);
+// Shares live in the process that holds their sockets; the store counts code guesses.
+INSTANTIATE_TEST_SUITE_P(Engines, ShareRelayServerTest, ::testing::Values(Engine::Sqlite, Engine::Postgres),
+                         engineName);
 
 } // namespace
