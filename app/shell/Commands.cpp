@@ -533,7 +533,11 @@ std::vector<CommandEntry> shellCommands()
         add(Id(int(Id::tab1) + n),
             {.chords = {QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + n))},
              .places = inKeyFilter,
-             .enabled = [n](const CommandState &s) { return s.tabs && n < int(s.tabs->tabs().size()); },
+             // With the function-key chords on, Alt and a digit are the terminal's F1 to F9.
+             .enabled =
+                 [n](const CommandState &s) {
+                     return s.tabs && n < int(s.tabs->tabs().size()) && !appdata::DevicePrefs::shared().optionFKeys;
+                 },
              .run = [n](CommandScope &s) { s.tabs().showTab(n); }});
     const auto prompt = [](bool next) {
         return [next](CommandScope &s) { s.state.tab->pane().session().jumpToPrompt(next); };

@@ -12,6 +12,7 @@
 #include "app/workspace/TabClosing.h"
 #include "app/workspace/TabStates.h"
 #include "app/workspace/TabTexts.h"
+#include "data/DevicePrefs.h"
 #include "data/Labels.h"
 #include "l10n/gen/Texts.h"
 #include "terminal/session/TerminalSession.h"
@@ -523,8 +524,10 @@ bool WindowStrip::onKey(QKeyEvent *event)
         return true;
     }
     if (!_window->currentTab()) return false;
-    // Alt and a digit: the tab of that number, when there is one.
-    if (mods == Qt::AltModifier && key >= Qt::Key_1 && key <= Qt::Key_9) {
+    // Alt and a digit: the tab of that number, when there is one; with the function-key chords
+    // on, the terminal's F1 to F9.
+    if (mods == Qt::AltModifier && key >= Qt::Key_1 && key <= Qt::Key_9 &&
+        !appdata::DevicePrefs::shared().optionFKeys) {
         const int index = key - Qt::Key_1;
         if (index >= int(_window->tabs().size())) return false;
         _window->show(index);

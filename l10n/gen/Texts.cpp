@@ -380,6 +380,44 @@ constexpr TextRow SettingsTextsRows[] = {
     {"scSettings", "Settings", "Ajustes", "Réglages", "Impostazioni"},
 };
 
+constexpr TextRow KeyboardTextsRows[] = {
+    {"keyBar", "Key bar", "Barra de teclas", "Barre de touches", "Barra dei tasti"},
+    {"gestures", "Gestures", "Gestos", "Gestes", "Gesti"},
+    {"swipe", "One-finger swipe", "Deslizar con un dedo", "Balayage à un doigt", "Scorrimento con un dito"},
+    {"haptics", "Haptics", "Vibración", "Retour haptique", "Feedback aptico"},
+    {"gesturesFooter", "A long press selects text. A double tap completes the word at a prompt, as Tab would. Pinch to change the text size, tap with three fingers to paste.", "Una pulsación larga selecciona texto. Un doble toque completa la palabra en el prompt, como haría Tab. Pellizca para cambiar el tamaño del texto y toca con tres dedos para pegar.", "Un appui long sélectionne du texte. Un double toucher complète le mot à l'invite, comme Tab. Pincez pour changer la taille du texte, touchez avec trois doigts pour coller.", "Una pressione prolungata seleziona il testo. Un doppio tocco completa la parola al prompt, come farebbe Tab. Pizzica per cambiare la dimensione del testo, tocca con tre dita per incollare."},
+    {"physicalKeyboard", "Physical keyboard", "Teclado físico", "Clavier physique", "Tastiera fisica"},
+    {"altMeta", "Use Alt as Meta key", "Usar Alt como tecla Meta", "Utiliser Alt comme touche Méta", "Usa Alt come tasto Meta"},
+    {"altMetaNote", "For shortcuts like Alt+B in the shell", "Para atajos como Alt+B en el shell", "Pour les raccourcis comme Alt+B dans le shell", "Per scorciatoie come Alt+B nella shell"},
+    {"altFKeys", "F1 to F10 with Alt", "F1 a F10 con Alt", "F1 à F10 avec Alt", "Da F1 a F10 con Alt"},
+    {"altFKeysNote", "Alt+1 sends F1, Alt+0 sends F10", "Alt+1 envía F1, Alt+0 envía F10", "Alt+1 envoie F1, Alt+0 envoie F10", "Alt+1 invia F1, Alt+0 invia F10"},
+    {"physicalFooter", "Ctrl+Shift+F searches, Ctrl+Shift+K opens commands, Ctrl+Shift+Plus and Ctrl+Shift+Minus change the text size, Ctrl+Shift+R reconnects.", "Ctrl+Mayús+F busca, Ctrl+Mayús+K abre los comandos, Ctrl+Mayús+Más y Ctrl+Mayús+Menos cambian el tamaño del texto, Ctrl+Mayús+R vuelve a conectar.", "Ctrl+Maj+F recherche, Ctrl+Maj+K ouvre les commandes, Ctrl+Maj+Plus et Ctrl+Maj+Moins changent la taille du texte, Ctrl+Maj+R reconnecte.", "Ctrl+Maiusc+F cerca, Ctrl+Maiusc+K apre i comandi, Ctrl+Maiusc+Più e Ctrl+Maiusc+Meno cambiano la dimensione del testo, Ctrl+Maiusc+R riconnette."},
+    {"keyBarWithKeyboard", "Key bar with a keyboard", "Barra de teclas con teclado", "Barre de touches avec un clavier", "Barra dei tasti con una tastiera"},
+    {"keyBarWithKeyboardFooter", "The key bar while a keyboard is connected. Hidden, a small keyboard button stays in the corner.", "La barra de teclas mientras hay un teclado conectado. Oculta, queda un pequeño botón de teclado en la esquina.", "La barre de touches quand un clavier est branché. Masquée, un petit bouton clavier reste dans le coin.", "La barra dei tasti quando è collegata una tastiera. Nascosta, resta un piccolo pulsante tastiera nell'angolo."},
+    {"show", "Show", "Mostrar", "Afficher", "Mostra"},
+    {"hide", "Hide", "Ocultar", "Masquer", "Nascondi"},
+    {"scrollText", "Scroll text", "Desplazar el texto", "Faire défiler le texte", "Scorri il testo"},
+    {"arrowKeys", "Arrow keys", "Teclas de flecha", "Touches fléchées", "Tasti freccia"},
+    {"off", "Off", "No", "Désactivé", "No"},
+    {"savedCommands", "Saved commands", "Comandos guardados", "Commandes enregistrées", "Comandi salvati"},
+    {"freeText", "Free text field", "Campo de texto libre", "Champ de texte libre", "Campo di testo libero"},
+    {"freeTextInfo", "A field above the key bar with suggestions, dictation and swipe typing. Nothing is sent until Return.", "Un campo sobre la barra de teclas con sugerencias, dictado y escritura deslizando. No se envía nada hasta Intro.", "Un champ au-dessus de la barre de touches avec suggestions, dictée et saisie par glissement. Rien n'est envoyé avant Entrée.", "Un campo sopra la barra dei tasti con suggerimenti, dettatura e scrittura a scorrimento. Nulla viene inviato prima di Invio."},
+    {"reset", "Reset to default", "Restablecer", "Rétablir les réglages par défaut", "Ripristina predefiniti"},
+    {"shortcuts", "Keyboard shortcuts", "Atajos de teclado", "Raccourcis clavier", "Scorciatoie da tastiera"},
+    {"back", "Keyboard and gestures", "Teclado y gestos", "Clavier et gestes", "Tastiera e gesti"},
+    {"keyBarFooter", "Tap Ctrl or Alt once for the next key, twice to lock it.", "Toca Ctrl o Alt una vez para la siguiente tecla, dos veces para fijarla.", "Touchez Ctrl ou Alt une fois pour la touche suivante, deux fois pour le verrouiller.", "Tocca Ctrl o Alt una volta per il tasto successivo, due volte per bloccarlo."},
+    {"moreKeys", "More keys", "Más teclas", "Autres touches", "Altri tasti"},
+    {"removeKey", "Remove {name}", "Quitar {name}", "Retirer {name}", "Rimuovi {name}"},
+    {"moveUp", "Move {name} up", "Subir {name}", "Monter {name}", "Sposta su {name}"},
+    {"moveDown", "Move {name} down", "Bajar {name}", "Descendre {name}", "Sposta giù {name}"},
+    {"addKey", "Add {label}", "Añadir {label}", "Ajouter {label}", "Aggiungi {label}"},
+    {"name", "Name", "Nombre", "Nom", "Nome"},
+    {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
+    {"done", "Done", "Listo", "OK", "Fine"},
+    {"deleteKey", "Delete", "Eliminar", "Supprimer", "Elimina"},
+    {"tmuxKeys", "tmux keys", "Teclas de tmux", "Touches tmux", "Tasti tmux"},
+};
+
 } // namespace
 
 AppLocalizations::AppLocalizations(const QString &code) : _language(TextTable::languageOfTag(code)) {}
@@ -808,5 +846,50 @@ QString SettingsTexts::scTextSize() const { return table().text(_language, QStri
 QString SettingsTexts::scNextPrevious() const { return table().text(_language, QStringLiteral("scNextPrevious")); }
 QString SettingsTexts::scSessions() const { return table().text(_language, QStringLiteral("scSessions")); }
 QString SettingsTexts::scSettings() const { return table().text(_language, QStringLiteral("scSettings")); }
+
+KeyboardTexts::KeyboardTexts(const QString &code) : _language(TextTable::languageOfTag(code)) {}
+KeyboardTexts KeyboardTexts::of(const QLocale &locale) { return KeyboardTexts(languageOfLocale(locale)); }
+const TextTable &KeyboardTexts::table()
+{
+    static const TextTable texts(KeyboardTextsRows);
+    return texts;
+}
+std::span<const TextRow> KeyboardTexts::rows() { return KeyboardTextsRows; }
+QString KeyboardTexts::t(const QString &key, TextTable::Pairs values) const { return table().text(_language, key, values); }
+QString KeyboardTexts::keyBar() const { return table().text(_language, QStringLiteral("keyBar")); }
+QString KeyboardTexts::gestures() const { return table().text(_language, QStringLiteral("gestures")); }
+QString KeyboardTexts::swipe() const { return table().text(_language, QStringLiteral("swipe")); }
+QString KeyboardTexts::haptics() const { return table().text(_language, QStringLiteral("haptics")); }
+QString KeyboardTexts::gesturesFooter() const { return table().text(_language, QStringLiteral("gesturesFooter")); }
+QString KeyboardTexts::physicalKeyboard() const { return table().text(_language, QStringLiteral("physicalKeyboard")); }
+QString KeyboardTexts::altMeta() const { return table().text(_language, QStringLiteral("altMeta")); }
+QString KeyboardTexts::altMetaNote() const { return table().text(_language, QStringLiteral("altMetaNote")); }
+QString KeyboardTexts::altFKeys() const { return table().text(_language, QStringLiteral("altFKeys")); }
+QString KeyboardTexts::altFKeysNote() const { return table().text(_language, QStringLiteral("altFKeysNote")); }
+QString KeyboardTexts::physicalFooter() const { return table().text(_language, QStringLiteral("physicalFooter")); }
+QString KeyboardTexts::keyBarWithKeyboard() const { return table().text(_language, QStringLiteral("keyBarWithKeyboard")); }
+QString KeyboardTexts::keyBarWithKeyboardFooter() const { return table().text(_language, QStringLiteral("keyBarWithKeyboardFooter")); }
+QString KeyboardTexts::show() const { return table().text(_language, QStringLiteral("show")); }
+QString KeyboardTexts::hide() const { return table().text(_language, QStringLiteral("hide")); }
+QString KeyboardTexts::scrollText() const { return table().text(_language, QStringLiteral("scrollText")); }
+QString KeyboardTexts::arrowKeys() const { return table().text(_language, QStringLiteral("arrowKeys")); }
+QString KeyboardTexts::off() const { return table().text(_language, QStringLiteral("off")); }
+QString KeyboardTexts::savedCommands() const { return table().text(_language, QStringLiteral("savedCommands")); }
+QString KeyboardTexts::freeText() const { return table().text(_language, QStringLiteral("freeText")); }
+QString KeyboardTexts::freeTextInfo() const { return table().text(_language, QStringLiteral("freeTextInfo")); }
+QString KeyboardTexts::reset() const { return table().text(_language, QStringLiteral("reset")); }
+QString KeyboardTexts::shortcuts() const { return table().text(_language, QStringLiteral("shortcuts")); }
+QString KeyboardTexts::back() const { return table().text(_language, QStringLiteral("back")); }
+QString KeyboardTexts::keyBarFooter() const { return table().text(_language, QStringLiteral("keyBarFooter")); }
+QString KeyboardTexts::moreKeys() const { return table().text(_language, QStringLiteral("moreKeys")); }
+QString KeyboardTexts::removeKey(const QString &name) const { return table().text(_language, QStringLiteral("removeKey"), {{QStringLiteral("name"), name}}); }
+QString KeyboardTexts::moveUp(const QString &name) const { return table().text(_language, QStringLiteral("moveUp"), {{QStringLiteral("name"), name}}); }
+QString KeyboardTexts::moveDown(const QString &name) const { return table().text(_language, QStringLiteral("moveDown"), {{QStringLiteral("name"), name}}); }
+QString KeyboardTexts::addKey(const QString &label) const { return table().text(_language, QStringLiteral("addKey"), {{QStringLiteral("label"), label}}); }
+QString KeyboardTexts::name() const { return table().text(_language, QStringLiteral("name")); }
+QString KeyboardTexts::cancel() const { return table().text(_language, QStringLiteral("cancel")); }
+QString KeyboardTexts::done() const { return table().text(_language, QStringLiteral("done")); }
+QString KeyboardTexts::deleteKey() const { return table().text(_language, QStringLiteral("deleteKey")); }
+QString KeyboardTexts::tmuxKeys() const { return table().text(_language, QStringLiteral("tmuxKeys")); }
 
 } // namespace l10n

@@ -471,4 +471,58 @@ private:
     QString _language;
 };
 
+// The text table KeyboardTexts: 35 keys in English, Spanish, French and Italian.
+class KeyboardTexts final {
+public:
+    // The table in the language of a code or locale tag ("fr-CA" speaks French), else English.
+    explicit KeyboardTexts(const QString &code);
+    // The table in the language of a locale (deprecated codes mapped).
+    static KeyboardTexts of(const QLocale &locale);
+    static const TextTable &table();
+    static std::span<const TextRow> rows();
+    const QString &language() const { return _language; }
+    // The text of a key with its placeholders filled; English when the language lacks the key,
+    // then the key itself.
+    QString t(const QString &key, TextTable::Pairs values = {}) const;
+
+    QString keyBar() const;
+    QString gestures() const;
+    QString swipe() const;
+    QString haptics() const;
+    QString gesturesFooter() const;
+    QString physicalKeyboard() const;
+    QString altMeta() const;
+    QString altMetaNote() const;
+    QString altFKeys() const;
+    QString altFKeysNote() const;
+    QString physicalFooter() const;
+    QString keyBarWithKeyboard() const;
+    QString keyBarWithKeyboardFooter() const;
+    QString show() const;
+    QString hide() const;
+    QString scrollText() const;
+    QString arrowKeys() const;
+    QString off() const;
+    QString savedCommands() const;
+    QString freeText() const;
+    QString freeTextInfo() const;
+    QString reset() const;
+    QString shortcuts() const;
+    QString back() const;
+    QString keyBarFooter() const;
+    QString moreKeys() const;
+    QString removeKey(const QString &name) const;
+    QString moveUp(const QString &name) const;
+    QString moveDown(const QString &name) const;
+    QString addKey(const QString &label) const;
+    QString name() const;
+    QString cancel() const;
+    QString done() const;
+    QString deleteKey() const;
+    QString tmuxKeys() const;
+
+private:
+    QString _language;
+};
+
 } // namespace l10n

@@ -25,6 +25,7 @@
 #include "mobile/snippets/CommandsPage.h"
 #include "mobile/snippets/FingerprintsPage.h"
 #include "mobile/snippets/TunnelsPage.h"
+#include "mobile/terminal/JoinKeyboardSettings.h"
 #include "mobile/terminal/JoinPhoneTerminal.h"
 #include "mobile/terminal/JoinTerminalPieces.h"
 #include "mobile/terminal/PagePlace.h"
@@ -41,6 +42,7 @@ void joinPhone(app::HostContext host)
     containers::joinContainersPhone();
     term::joinPhoneTerminal();
     joinTerminalPieces();
+    joinKeyboardSettings();
     // The phone host form, opened by the servers page.
     hosts::ServersHooks::instance().showServerForm = [](QWidget *context, hosts::ServersHooks::Services services,
                                                         auto host, auto groupId) {

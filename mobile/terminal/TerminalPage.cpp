@@ -838,13 +838,18 @@ void TerminalPage::buildSession(const PageChrome &chrome)
 
     // The key bar, made anew when what it shows changes (never while a key is held).
     const bool barShown = keyBarShown();
-    const QString barFor = QStringLiteral("%1|%2|%3|%4|%5|%6")
+    // A renamed custom key shows its new name at once.
+    QStringList customNames;
+    for (const appdata::CustomBarKey &key : appdata::DevicePrefs::shared().customKeys)
+        customNames << key.id + u'=' + key.name;
+    const QString barFor = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
                                .arg(quintptr(&p))
                                .arg(appdata::DevicePrefs::shared().compose)
                                .arg(_compose)
                                .arg(keyboardUp())
                                .arg(chrome.background().name())
-                               .arg(appdata::DevicePrefs::shared().keyBar.join(u','));
+                               .arg(appdata::DevicePrefs::shared().keyBar.join(u','))
+                               .arg(customNames.join(u','));
     if (_keyBar && (!barShown || barFor != _keyBarFor) && !_keyBar->holding()) {
         delete _keyBar;
         _keyBarFor.clear();

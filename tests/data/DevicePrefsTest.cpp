@@ -148,7 +148,13 @@ TEST(KeySequences, DecodeToBytes)
         {"^?", QByteArray("\x7f")},
         {"\\e[A", QByteArray("\x1b[A")},
         {"\\x1b", QByteArray("\x1b")},
+        {"\\x02c",
+         QByteArray("\x02"
+                    "c")},
         {"\\x1", std::nullopt},
+        {"\\xZZ", std::nullopt},
+        {"\\x", std::nullopt},
+        {"\\0\\\\", QByteArray("\0\\", 2)},
         {"\\q", std::nullopt},
         {"abc\\", std::nullopt},
         {"", std::nullopt},

@@ -11,13 +11,18 @@
 #include "app/workspace/SearchBar.h"
 #include "app/workspace/SessionDeck.h"
 #include "app/workspace/TabView.h"
+#include "data/DevicePrefs.h"
+#include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 #include "terminal/view/TerminalView.h"
 #include "tests/data/RealVaultFixture.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 using testing_support::spinUntil;
@@ -139,4 +144,87 @@ TEST_F(InShell, TheShellShowsTheWorkspacesDeckAndTabViews)
     EXPECT_TRUE(tiles[0]->isVisible() && tiles[1]->isVisible());
     press(Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(deck->tiled());
+}
+
+namespace {
+
+QString shellScreen(const terminal::TerminalSession &session)
+{
+    QString text;
+    for (int row = 0; row < session.renderer().rows(); ++row) text += session.renderer().rowText(row) + u'\n';
+    return text;
+}
+
+// A row that is the text alone, not the command line that printed it.
+bool shellShows(const terminal::TerminalSession &session, const QString &text)
+{
+    for (const QString &row : shellScreen(session).split(u'\n'))
+        if (row.trimmed() == text) return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(InShell, AltActsAsMetaInBashAndItsDigitChordsSendFunctionKeys)
+{
+    auto &prefs = appdata::DevicePrefs::shared();
+    const nlohmann::ordered_json saved = prefs.toJson();
+    app::AppController &c = *controller;
+    window = std::make_unique<QWidget>();
+    window->resize(1100, 700);
+    auto *column = new QVBoxLayout(window.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    shellView = new shell::AppShell(c);
+    column->addWidget(shellView);
+    window->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    settleShell();
+    c.openLocal();
+    app::TerminalTab *tab = c.tabs().back().get();
+    ASSERT_TRUE(spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::connected; }, 15000));
+    settleShell();
+    QPointer<terminal::TerminalView> view = workspace::terminalViewOf(&tab->pane());
+    ASSERT_TRUE(view && spinUntil([&] { return view->hasFocus(); }));
+    terminal::TerminalSession &session = tab->pane().session();
+    const auto run = [&](const QString &line, const QString &marker) {
+        session.write(line.toUtf8() + '\r');
+        ASSERT_TRUE(spinUntil([&] { return shellShows(session, marker); }, 15000))
+            << shellScreen(session).toStdString();
+    };
+    run(QStringLiteral("exec env -i PATH=\"$PATH\" TERM=xterm-256color bash --norc --noprofile"), QString());
+    run(QStringLiteral("PS1='$ '; echo READY"), QStringLiteral("READY"));
+
+    // Alt as Meta, as the settings page sets it: Alt+B is readline's back one word.
+    prefs.change([](appdata::DevicePrefs &p) { p.optionIsMeta = true; });
+    c.applyKeyboardSettings();
+    EXPECT_TRUE(session.settings().optionIsMeta);
+    session.write("echo one two");
+    ASSERT_TRUE(spinUntil([&] { return shellScreen(session).contains(QLatin1String("$ echo one two")); }));
+    QKeyEvent altB(QEvent::KeyPress, Qt::Key_B, Qt::AltModifier, QStringLiteral("b"));
+    QApplication::sendEvent(view.data(), &altB);
+    session.write("X\r");
+    EXPECT_TRUE(spinUntil([&] { return shellShows(session, QStringLiteral("one Xtwo")); }))
+        << shellScreen(session).toStdString();
+
+    // The chords: Alt and the key of 1 is F1, ESC O P, read back by od; it does not go to the tab
+    // of that number.
+    prefs.change([](appdata::DevicePrefs &p) { p.optionFKeys = true; });
+    c.applyKeyboardSettings();
+    run(QStringLiteral("f=$(mktemp); stty raw -echo; echo RAW; head -c 8 > $f; stty sane; od -An -c $f; rm $f; "
+                       "echo DONE"),
+        QStringLiteral("RAW"));
+    for (const uint32_t scanCode : {10u, 19u}) {
+        const int key = scanCode == 10 ? Qt::Key_1 : Qt::Key_0;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::AltModifier, scanCode, 0, 0, QString(QChar(key)));
+        QApplication::sendEvent(view.data(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::AltModifier, scanCode, 0, 0, QString(QChar(key)));
+        QApplication::sendEvent(view.data(), &release);
+    }
+    ASSERT_TRUE(spinUntil([&] { return shellShows(session, QStringLiteral("DONE")); }, 15000))
+        << shellScreen(session).toStdString();
+    const QString screen = shellScreen(session);
+    EXPECT_TRUE(screen.contains(QRegularExpression(QStringLiteral("033\\s+O\\s+P\\s+033\\s+\\[\\s+2\\s+1\\s+~"))))
+        << "F1 then F10: " << screen.toStdString();
+    prefs.apply(saved);
 }

@@ -1,0 +1,38 @@
+#include "mobile/terminal/JoinKeyboardSettings.h"
+
+#include "app/sessions/OpenVault.h"
+#include "app/sessions/TerminalLook.h"
+#include "app/shell/SettingsWindow.h"
+#include "mobile/shell/FormFactor.h"
+
+#include <QPointer>
+
+namespace mobile {
+
+term::KeyboardForm keyboardFormHere()
+{
+    const std::optional<UiLayout> forced = FormFactor::forced();
+    return forced == UiLayout::phone || forced == UiLayout::touchTablet ? term::KeyboardForm::touch
+                                                                        : term::KeyboardForm::desktop;
+}
+
+void joinKeyboardSettings()
+{
+    auto &settings = shell::settingsServices();
+    settings.otherPage = [earlier = settings.otherPage](app::OpenVault &vault,
+                                                        const appdata::ProfileRow &row) -> QWidget * {
+        if (row.kind != appdata::ProfileRow::Kind::group || row.group != appdata::SettingsGroup::keyboard)
+            return earlier ? earlier(vault, row) : nullptr;
+        term::KeyboardSettingsPage::Services services;
+        services.data = &vault.data();
+        if (auto *look = dynamic_cast<app::TerminalLook *>(&vault)) {
+            QPointer<QObject> alive(&vault.lifetime());
+            services.applyKeyboard = [alive, look] {
+                if (alive) look->applyKeyboardSettings();
+            };
+        }
+        return new term::KeyboardSettingsPage(keyboardFormHere(), std::move(services), shell::settingsLanguage());
+    };
+}
+
+} // namespace mobile
