@@ -64,6 +64,7 @@ public:
     bool personal() const;
     void setPersonal(bool on);
 
+    vault::AppData &data() const { return _data; }
     // Learned rules, in the vault's order.
     const std::vector<std::shared_ptr<vault::SensitiveRuleItem>> &rules() const;
     // False when a rule with the same text exists.

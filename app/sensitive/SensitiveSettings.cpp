@@ -1,14 +1,11 @@
 #include "app/sensitive/SensitiveSettings.h"
 
-#include "app/kit/ButtonFrame.h"
-#include "app/kit/Dialogs.h"
-#include "app/kit/T.h"
-#include "app/kit/Toast.h"
 #include "app/sensitive/HT.h"
 #include "app/sensitive/HideSensitive.h"
+#include "app/sensitive/LearnedRulesPage.h"
 #include "data/vault/SensitiveRuleItem.h"
 #include "mobile/kit/HapticSwitch.h"
-#include "mobile/kit/PhoneButton.h"
+#include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/Section.h"
 #include "mobile/kit/ValueRow.h"
 
@@ -17,23 +14,6 @@
 #include <memory>
 
 namespace sensitive {
-
-namespace {
-
-QCoro::Task<void> forget(QPointer<QWidget> context, QPointer<HideSensitive> hide, QString language,
-                         std::function<void()> rebuild)
-{
-    const HT texts(language);
-    const QString title = texts.t(QStringLiteral("forget"));
-    const QString message = texts.t(QStringLiteral("forgetText"));
-    const bool sure = co_await kit::dialogs::askYesNo(context, title, message, title, kit::dialogs::Danger::yes);
-    if (!sure || !hide) co_return;
-    hide->forgetRules();
-    if (context && context->isVisible()) kit::showToast(context, texts.t(QStringLiteral("forgetDone")));
-    if (rebuild) rebuild();
-}
-
-} // namespace
 
 std::vector<QWidget *> hideSettingsSections(HideSensitive &hide, const QString &language, std::function<void()> rebuild)
 {
@@ -65,49 +45,21 @@ std::vector<QWidget *> hideSettingsSections(HideSensitive &hide, const QString &
     auto *whatSection = new mobile::Section({secrets, personal}, what);
     whatSection->setObjectName(QStringLiteral("settings-hide-section"));
 
-    std::vector<QWidget *> rows;
-    for (const auto &item : hide.rules()) {
-        const auto view = hide.view(item->rule);
-        if (!view) continue;
-        const QString id = item->id;
-        auto *remove = new kit::FlatButton(
-            texts.t(QStringLiteral("delete")),
-            [guard, id, rebuild] {
-                if (!guard) return;
-                guard->deleteRule(id);
-                if (rebuild) rebuild();
-            },
-            kit::FlatButton::tinted(&kit::T::danger));
-        remove->setObjectName(QStringLiteral("rule-delete-") + id);
-        mobile::ValueRow::Options options;
-        options.trailing = remove;
-        options.chevron = false;
-        options.key = QStringLiteral("rule-") + id;
-        rows.push_back(new mobile::ValueRow(texts.rule(view->hides, view->kind, view->name), options));
-    }
-    mobile::Section::Options learned;
-    learned.header = texts.t(QStringLiteral("rules"));
-    if (rows.empty()) learned.footer = texts.t(QStringLiteral("rulesEmpty"));
-    const bool any = !rows.empty();
-    auto *rulesSection = new mobile::Section(std::move(rows), learned);
-    rulesSection->setObjectName(QStringLiteral("rules-section"));
-
+    // The learned rules have a page of their own, which follows the vault by itself.
+    (void)rebuild;
+    mobile::ValueRow::Options rulesOptions;
+    rulesOptions.key = QStringLiteral("settings-learned-rules");
+    const QString lang = language;
+    auto place = std::make_shared<QPointer<QWidget>>();
+    rulesOptions.onTap = [place, guard, lang] {
+        mobile::PhoneNavigator *navigator = *place ? mobile::PhoneNavigator::of(*place) : nullptr;
+        if (guard && navigator) navigator->push(new LearnedRulesPage(*guard, lang));
+    };
+    auto *rulesRow = new mobile::ValueRow(texts.t(QStringLiteral("rules")), rulesOptions);
+    *place = rulesRow;
+    auto *rulesSection = new mobile::Section({rulesRow}, {});
+    rulesSection->setObjectName(QStringLiteral("settings-rules-section"));
     std::vector<QWidget *> out{whatSection, rulesSection};
-    if (any) {
-        mobile::ActionRow::Options options;
-        options.destructive = true;
-        options.key = QStringLiteral("settings-forget-rules");
-        // The row is the dialog's place: it is known once made.
-        auto place = std::make_shared<QPointer<QWidget>>();
-        const QString lang = language;
-        auto *forgetRow = new mobile::ActionRow(
-            texts.t(QStringLiteral("forget")), [place, guard, lang, rebuild] { forget(*place, guard, lang, rebuild); },
-            options);
-        *place = forgetRow;
-        auto *forgetSection = new mobile::Section({forgetRow}, {});
-        forgetSection->setObjectName(QStringLiteral("settings-forget-section"));
-        out.push_back(forgetSection);
-    }
     return out;
 }
 

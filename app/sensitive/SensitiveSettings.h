@@ -1,7 +1,7 @@
 #pragma once
 
 // The terminal settings' sections of hiding sensitive data: what is hidden (secrets always,
-// personal data by a switch) and the learned rules, each with Delete, then "Forget learned rules".
+// personal data by a switch) and the row that opens the learned rules.
 
 #include <QString>
 

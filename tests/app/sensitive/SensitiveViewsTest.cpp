@@ -1,6 +1,6 @@
 // The screens of hiding sensitive data: the teach dialog (the chosen row is saved by Save and by
 // Enter, Escape saves nothing), the hidden mark over several sessions, and the terminal settings'
-// sections with the learned rules; screenshots dark and light in the build tree.
+// sections with the row that opens the learned rules; screenshots dark and light in the build tree.
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/Motion.h"
@@ -8,11 +8,15 @@
 #include "app/kit/Theme.h"
 #include "app/sensitive/HiddenMark.h"
 #include "app/sensitive/HideSensitive.h"
+#include "app/sensitive/LearnedRulesPage.h"
 #include "app/sensitive/SensitiveSettings.h"
 #include "app/sensitive/TeachDialog.h"
 #include "core_api/Zelvik.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SensitiveRuleItem.h"
+#include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/Tile.h"
+#include "mobile/kit/ValueRow.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/AwaitTask.h"
 
@@ -140,49 +144,36 @@ TEST_F(Window, HiddenMarkShowsWhileAnySessionHides)
     EXPECT_EQ(mark->width(), 0);
 }
 
-TEST_F(Window, SettingsSectionsListTheLearnedRules)
+TEST_F(Window, SettingsSectionsOpenTheLearnedRulesPage)
 {
     if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
     vault::AppData data;
     sensitive::HideSensitive hide(data, {});
-    QWidget *page = nullptr;
-    int rebuilt = 0;
-    auto build = [&] {
-        delete page;
-        page = new QWidget(&window);
-        auto *column = new QVBoxLayout(page);
-        for (QWidget *section : sensitive::hideSettingsSections(hide, QStringLiteral("en"), [&] { ++rebuilt; }))
-            column->addWidget(section);
-        window.layout()->addWidget(page);
-        page->show();
-        settle();
-    };
-    build();
-    EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("rules-section")));
-    EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("settings-forget-section")));
-
     ASSERT_TRUE(hide.addRule(QStringLiteral("qvsr1;hide;prefix;tk_")));
-    ASSERT_TRUE(hide.addRule(QStringLiteral("qvsr1;keep;label;HOST")));
-    ASSERT_TRUE(hide.addRule(QStringLiteral("qvsr9;hide;label;X"))); // no rule the core reads
-    build();
-    const auto &rules = hide.rules();
-    EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("rule-") + rules[0]->id));
-    EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("rule-") + rules[1]->id));
-    EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("rule-") + rules[2]->id));
-    EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("settings-forget-section")));
+    auto *navigator = new mobile::PhoneNavigator;
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    for (QWidget *section : sensitive::hideSettingsSections(hide, QStringLiteral("en"), {})) column->addWidget(section);
+    navigator->push(page);
+    window.layout()->addWidget(navigator);
+    settle();
+    EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("rules-section"))) << "the rules have a page of their own";
+    auto *row = page->findChild<mobile::ValueRow *>(QStringLiteral("settings-learned-rules"));
+    ASSERT_TRUE(row && row->tile());
+    row->tile()->click();
+    settle();
+    ASSERT_EQ(navigator->depth(), 2);
+    auto *rules = qobject_cast<sensitive::LearnedRulesPage *>(navigator->top());
+    ASSERT_TRUE(rules);
+    EXPECT_TRUE(rules->findChild<QWidget *>(QStringLiteral("rule-") + hide.rules()[0]->id));
     for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
         kit::T::usePalette(brightness);
-        page->update();
+        window.update();
         settle();
-        EXPECT_TRUE(page->grab().save(outputPath(brightness == kit::Brightness::dark
-                                                     ? QStringLiteral("hide-settings-dark.png")
-                                                     : QStringLiteral("hide-settings-light.png"))));
+        EXPECT_TRUE(window.grab().save(outputPath(brightness == kit::Brightness::dark
+                                                      ? QStringLiteral("learned-rules-dark.png")
+                                                      : QStringLiteral("learned-rules-light.png"))));
     }
-    QTest::mouseClick(page->findChild<kit::ButtonFrame *>(QStringLiteral("rule-delete-") + rules[0]->id),
-                      Qt::LeftButton);
-    settle();
-    EXPECT_EQ(hide.rules().size(), 2u);
-    EXPECT_EQ(rebuilt, 1);
 }
 
 } // namespace
