@@ -189,12 +189,37 @@ void KeyBarPage::dragStarted(BarRow *row)
     if (row) row->setCursor(Qt::ClosedHandCursor);
 }
 
-void KeyBarPage::dragMoved(int) { }
+void KeyBarPage::dragMoved(int globalY)
+{
+    if (!_dragged || !_list) return;
+    // A line in the accent colour where the row would land.
+    const int place = dropPlace(_list->mapFromGlobal(QPoint(0, globalY)).y());
+    int y = 0;
+    for (const auto &row : _rows) {
+        if (!row) continue;
+        const QRect box(row->mapTo(_list, QPoint(0, 0)), row->size());
+        if (row->index() == place) y = box.top();
+        else if (row->index() + 1 == place) y = box.bottom() + 1;
+    }
+    if (!_dropLine) {
+        _dropLine = new QWidget(_list);
+        _dropLine->setObjectName(QStringLiteral("keybar-drop-line"));
+        _dropLine->setAttribute(Qt::WA_TransparentForMouseEvents);
+        _dropLine->setAutoFillBackground(true);
+        QPalette palette = _dropLine->palette();
+        palette.setColor(QPalette::Window, Ws::accent.resolve(this));
+        _dropLine->setPalette(palette);
+    }
+    _dropLine->setGeometry(16, y - 1, _list->width() - 32, 2);
+    _dropLine->show();
+    _dropLine->raise();
+}
 
 void KeyBarPage::dragEnded(int globalY)
 {
     BarRow *row = _dragged;
     _dragged = nullptr;
+    if (_dropLine) _dropLine->hide();
     if (!row || !_list) return;
     const int before = dropPlace(_list->mapFromGlobal(QPoint(0, globalY)).y());
     const QStringList shown = _shown;

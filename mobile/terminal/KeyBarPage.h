@@ -88,6 +88,7 @@ private:
     QWidget *_list = nullptr;
     std::vector<QPointer<BarRow>> _rows;
     QPointer<BarRow> _dragged;
+    QPointer<QWidget> _dropLine;
     QStringList _shown;
 };
 

@@ -165,8 +165,12 @@ TEST(KeyboardSettings, EditingTheKeyBarChangesTheBarOfAnOpenPage)
     EXPECT_TRUE(barIds(page->keyBar()).contains(QStringLiteral("pgup")));
     EXPECT_FALSE(editor->findChild<QWidget *>(QStringLiteral("keybar-add-pgup"))) << "no longer offered";
 
-    // Dragging: the last row to the top, then the first row past the end.
-    KeyBarPage::drop(KeyBarPage::shownIds(&w.data, QStringLiteral("en")), 6, 0);
+    // Dragging by the handle: the last row to the top, then the first row past the end.
+    auto *handle = editor->findChild<QWidget *>(QStringLiteral("keybar-handle-pgup"));
+    ASSERT_TRUE(handle);
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseMove(handle, QPoint(10, -400));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(10, -400));
     pageSettle();
     EXPECT_EQ(appdata::DevicePrefs::shared().keyBar,
               (QStringList{"pgup", "esc", "ctrl", "left", "down", "up", "right"}));
@@ -191,6 +195,21 @@ TEST(KeyboardSettings, EditingTheKeyBarChangesTheBarOfAnOpenPage)
     auto *last = editor->findChild<QWidget *>(QStringLiteral("keybar-pgup"));
     ASSERT_TRUE(last);
     EXPECT_FALSE(last->findChild<QAction *>(QStringLiteral("keybar-down-pgup"))) << "the last row has no move down";
+
+    // A custom key renamed while it is on the bar shows its new name there at once.
+    const appdata::CustomBarKey key{QStringLiteral("k1"), QStringLiteral("Save"), QStringLiteral("^S")};
+    appdata::DevicePrefs::shared().change([&](appdata::DevicePrefs &p) { p.saveCustomKey(key); });
+    pageSettle();
+    ASSERT_TRUE(page->keyBar()->cap(QStringLiteral("key:k1")));
+    EXPECT_EQ(page->keyBar()->cap(QStringLiteral("key:k1"))->look().label, QStringLiteral("Save"));
+    appdata::DevicePrefs::shared().change([&](appdata::DevicePrefs &p) {
+        p.saveCustomKey({key.id, QStringLiteral("Stop"), key.sequence});
+    });
+    pageSettle();
+    ASSERT_TRUE(page->keyBar()->cap(QStringLiteral("key:k1")));
+    EXPECT_EQ(page->keyBar()->cap(QStringLiteral("key:k1"))->look().label, QStringLiteral("Stop"));
+    appdata::DevicePrefs::shared().change([&](appdata::DevicePrefs &p) { p.removeCustomKey(key.id); });
+    pageSettle();
 
     // A saved command whose snippet is gone is neither listed nor counted, and stays stored.
     appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.keyBar << QStringLiteral("cmd:gone"); });
