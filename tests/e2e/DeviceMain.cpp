@@ -255,6 +255,7 @@ public:
             out["pairs"] = json::array();
             for (const auto &p : wait(core::conflicts::conflictPairs()))
                 out["pairs"].push_back({{"id", p.id},
+                                        {"held", p.held},
                                         {"mine", p.mine.json},
                                         {"other", p.other.json},
                                         {"otherDevice", p.other.deviceName.value_or("")}});
@@ -547,6 +548,12 @@ public:
             for (const auto &g : in.value("grants", json::array()))
                 grants.push_back({g.value("vault", std::string()), g.value("role", std::string())});
             wait(core::team::teamGrantAccess(text("user"), text("fingerprint"), text("role"), grants));
+        } else if (cmd == "totpSetup") {
+            out["setupKey"] = wait(core::vault::accountTotpSetup()).setupKey;
+        } else if (cmd == "totpChange") {
+            wait(core::vault::accountTotpChange(text("password"), text("code"), in.value("enable", true)));
+        } else if (cmd == "vaultSetRole") {
+            wait(core::team::vaultSetMemberRole(text("vault"), text("user"), text("role")));
         } else if (cmd == "teamTransferStart") {
             wait(core::team::teamTransferStart(text("user"), text("password")));
         } else if (cmd == "teamTransferAccept") {

@@ -169,7 +169,7 @@ struct Pass {
     pass.summary.altered += team.refused;
     for (const std::string &vaultId : team.usable) {
         pass.pull(client, vaultId);
-        pass.push(client, vaultId, pass.vault->heldKeyVersion(vaultId));
+        if (!team.viewOnly.count(vaultId)) pass.push(client, vaultId, pass.vault->heldKeyVersion(vaultId));
     }
     noteSynced(pass.link.vaultId);
     noteSecretKeyCheck(pass.link, *pass.vault);

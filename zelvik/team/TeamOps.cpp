@@ -612,9 +612,11 @@ TeamVaults teamVaultsToSync(const AccountLink &link, vault::Vault &vault, const 
         if (item.name.empty()) item.name = item.kind == "team_default" ? "Team" : "Shared";
         item.role = shownRole(textOf(v, "role"));
         item.teamId = v.value("team_id", "");
+        item.count = static_cast<uint32_t>(std::clamp<int64_t>(v.value("members", int64_t(0)), 0, UINT32_MAX));
         vault.registerVault(item);
         vault.holdVaultKey(vaultId, std::move(key), version);
         out.usable.push_back(vaultId);
+        if (item.role == "Member") out.viewOnly.insert(vaultId);
     }
     return out;
 }

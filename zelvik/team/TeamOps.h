@@ -3,6 +3,7 @@
 #include "core_api/wire/records/VaultRecords.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ void implementTeamOperations(Dispatcher &d);
 // not compared yet, and how many grants were refused (a bad signature, a key that does not open).
 struct TeamVaults {
     std::vector<std::string> usable;
+    // Of those, the vaults this account may only view: nothing of them is pushed, what was
+    // changed here stays here.
+    std::set<std::string> viewOnly;
     std::vector<::wire::UnverifiedVaultKey> unverified;
     uint32_t refused = 0;
 };

@@ -433,6 +433,8 @@ std::vector<ConflictPairItem> Vault::conflictPairs()
             : shownContent(envelope["content"].get<std::string>(), r.row.id, envelope["type"].get<std::string>());
         if (!st.isNull(12)) pair.other.deviceName = st.columnText(12);
         pair.other.changedAt = st.columnInt(13);
+        // This device's side cannot go out from a vault it may only view: it stays here.
+        pair.held = writeRefusalLocked(r.row.vaultId).has_value();
         SecretFields::wipeTexts(envelope);
         out.push_back(std::move(pair));
     }

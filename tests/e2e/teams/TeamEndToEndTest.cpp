@@ -8,7 +8,9 @@
 
 #include "core_api/accountcrypto/Bytes.h"
 #include "core_api/accountcrypto/TeamKeys.h"
+#include "core_api/accountcrypto/Totp.h"
 #include "server/store/Database.h"
+#include "support/Authenticator.h"
 #include "support/Engines.h"
 #include "support/ServerProcess.h"
 
@@ -410,6 +412,52 @@ TEST_P(TeamEndToEnd, AHandOverIsAcceptedWithinSevenDaysOfTheServerClockAndLapses
     ann.ok({{"cmd", "teamTransferStart"}, {"user", ownerId}, {"password", kPassword}});
     owner.ok({{"cmd", "teamTransferDecline"}});
     EXPECT_FALSE(ann.ok({{"cmd", "teamOverview"}})["team"].contains("transfer"));
+}
+
+TEST_P(TeamEndToEnd, AViewersChangesStayHereAndTheTwoFactorRuleStopsTheTeamVaultsSync)
+{
+    DeviceProcess &owner = person("owner", "ott@example.com");
+    DeviceProcess &ann = person("ann", "anu@example.com");
+    owner.ok({{"cmd", "teamCreate"}, {"name", "Ops"}});
+    join(owner, ann, "anu@example.com", "Editor");
+    const json made = owner.ok({{"cmd", "teamOverview"}});
+    const json page = ann.ok({{"cmd", "teamOverview"}});
+    const std::string annId = page["userId"];
+    owner.ok({{"cmd", "teamGrant"}, {"user", annId}, {"fingerprint", page["fingerprint"]}, {"role", "Editor"}});
+    ann.ok({{"cmd", "teamVerify"}, {"user", made["userId"]}, {"fingerprint", made["fingerprint"]}});
+    owner.ok({{"cmd", "teamSync"}});
+    const std::string teamVault = vaultOfKind(owner, "team_default");
+    const std::string hostId = owner.ok(
+        {{"cmd", "addTo"}, {"vault", teamVault}, {"type", "host"}, {"content", R"({"label":"shared-one"})"}})["id"];
+    owner.ok({{"cmd", "teamSync"}});
+    ann.ok({{"cmd", "teamSync"}});
+
+    // Ann edits; meanwhile the owner edits too and makes Ann a viewer. Ann's sync does not fail:
+    // her change stays on her device beside the owner's, marked as held here.
+    ann.ok({{"cmd", "edit"}, {"id", hostId}, {"type", "host"}, {"content", R"({"label":"anns-edit"})"}});
+    ann.ok({{"cmd", "addTo"}, {"vault", teamVault}, {"type", "host"}, {"content", R"({"label":"anns-new"})"}});
+    owner.ok({{"cmd", "edit"}, {"id", hostId}, {"type", "host"}, {"content", R"({"label":"owners-edit"})"}});
+    owner.ok({{"cmd", "teamSync"}});
+    owner.ok({{"cmd", "vaultSetRole"}, {"vault", teamVault}, {"user", annId}, {"role", "Member"}});
+    const json held = ann.ok({{"cmd", "teamSync"}});
+    EXPECT_EQ(held["pushed"], 0) << held;
+    EXPECT_GE(ann.ok({{"cmd", "pending"}})["count"].get<int>(), 1);
+    const json pairs = ann.ok({{"cmd", "conflicts"}})["pairs"];
+    ASSERT_EQ(pairs.size(), 1u) << pairs;
+    EXPECT_TRUE(pairs[0]["held"]);
+    EXPECT_NE(pairs[0]["mine"].get<std::string>().find("anns-edit"), std::string::npos);
+    EXPECT_NE(pairs[0]["other"].get<std::string>().find("owners-edit"), std::string::npos);
+
+    // Two-factor for everyone: the owner turns it on for their account first.
+    EXPECT_EQ(codeOf(owner.failure({{"cmd", "teamTwoFactor"}, {"required", true}})), "owner_totp_required");
+    const Bytes secret = fromBase32(owner.ok({{"cmd", "totpSetup"}})["setupKey"]);
+    owner.ok(
+        {{"cmd", "totpChange"}, {"password", kPassword}, {"code", totp::code(secret, wallClockMs() / totp::kStepMs)}});
+    owner.ok({{"cmd", "teamTwoFactor"}, {"required", true}});
+    EXPECT_TRUE(ann.ok({{"cmd", "teamOverview"}})["twoFactorMissing"]);
+    EXPECT_EQ(codeOf(ann.failure({{"cmd", "teamSync"}})), "team_2fa_required");
+    EXPECT_EQ(ann.ok({{"cmd", "appSync"}})["state"], "teamTwoFactor");
+    EXPECT_EQ(owner.ok({{"cmd", "appSync"}})["state"], "upToDate");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TeamEndToEnd, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
