@@ -702,6 +702,8 @@ TEST_P(EndToEnd, AKitRecoversTheAccountAndTheOtherDevicesTakeTheNewSecretKey)
     EXPECT_NE(next.secretKey, kit.secretKey);
     sync(phone);
     EXPECT_EQ(hostLabels(phone), std::vector<std::string>{"orchard-web"});
+    // The recovered device keeps the account's key, which team vaults' keys are sealed to.
+    EXPECT_FALSE(phone.ok({{"cmd", "teamOverview"}}).value("fingerprint", "").empty());
 
     DeviceProcess &tablet = startDevice("tablet");
     EXPECT_EQ(statusAndCode(signIn(tablet, kit.secretKey)), "401|wrong_login");

@@ -153,6 +153,7 @@ struct Recovered {
     AccountLink link;
     crypto::SecureBytes vaultKey;
     vault::NewKit kit;
+    crypto::SecureBytes accountKey; // the account's X25519 private key, from the escrow
 };
 
 // Asks the server to mail the code a recovery needs.
@@ -234,7 +235,7 @@ Recovered recoverOnServer(const std::string &server, const std::string &email, c
                      integerField(session, "expires_at"),
                      wipeKeyOf(vaultKey.bytes(), vaultId),
                      false};
-    return {std::move(link), std::move(vaultKey), std::move(kit)};
+    return {std::move(link), std::move(vaultKey), std::move(kit), std::move(privateKey)};
 }
 
 // The kit's canonical recovery code, and a password the callers' own checks would take.
@@ -279,6 +280,8 @@ vault::NewKit accountRecover(const std::string &path, std::span<const uint8_t> l
         vaults.vaultCreateForAccount(checked.string(), localKey, r.link.email, password, r.kit.secretKey,
                                      r.vaultKey.clone(), r.link.vaultId);
         r.link.save();
+        // Team vaults' keys are sealed to the account's key: the vault keeps it, sealed.
+        vaults.openVault()->setAccountPrivateKey(r.accountKey);
     } catch (...) {
         signOutQuietly(r.link);
         throw;
@@ -309,6 +312,7 @@ vault::NewKit linkedVaultRecover(const std::filesystem::path &checked, std::span
     try {
         vault::VaultModule::shared().vaultRecoverForAccount(checked.string(), localKey, r.vaultKey, password, r.kit);
         r.link.save();
+        vault::VaultModule::shared().openVault()->setAccountPrivateKey(r.accountKey);
     } catch (...) {
         signOutQuietly(r.link);
         throw;
