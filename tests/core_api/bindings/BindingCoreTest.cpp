@@ -126,8 +126,9 @@ TEST(BindingRealCore, HandsOutIdsThatNeverRepeatAcrossSessionsAndToolConnections
     EXPECT_LT(tool, later);
 }
 
-// A call that this build cannot serve ends promptly with a failure that names the operation,
-// whatever its kind: no crash, no reply that never comes.
+// A call that this build cannot serve ends promptly with a failure that names the operation, and
+// one that fails on its arguments ends promptly too, whatever its kind: no crash, no reply that
+// never comes.
 TEST(BindingRealCore, ACallTheBuildCannotServeFailsClearly)
 {
     initRealCore();
@@ -146,9 +147,11 @@ TEST(BindingRealCore, ACallTheBuildCannotServeFailsClearly)
         }
         return "(no failure)";
     };
-    check("share.shareEntryKind", failureOf([] { core::share::shareEntryKind("not a share"); }));
     check("send.sendBlocked", failureOf([] { awaitTask(core::send::sendBlocked(), kReplyTimeoutMs); }));
-    check("share.shareGuestOpen", endOf(core::share::shareGuestOpen(core::terminal::newSessionId())));
+    // Every sync and stream operation is served now: these fail at once on what they are given.
+    check("share.shareHostAdmit", failureOf([] { core::share::shareHostAdmit(core::terminal::newSessionId(), "x"); }));
+    check("share.shareHostStart",
+          endOf(core::share::shareHostStart(core::terminal::newSessionId(), "", false, false, false, true, false)));
 }
 
 } // namespace
