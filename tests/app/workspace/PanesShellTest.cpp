@@ -155,11 +155,14 @@ QString shellScreen(const terminal::TerminalSession &session)
     return text;
 }
 
-// A row that is the text alone, not the command line that printed it.
+// A row that ends with the text and is not the command line that printed it (a prompt may stand
+// before output that the shell printed after typed-ahead input).
 bool shellShows(const terminal::TerminalSession &session, const QString &text)
 {
-    for (const QString &row : shellScreen(session).split(u'\n'))
-        if (row.trimmed() == text) return true;
+    for (const QString &row : shellScreen(session).split(u'\n')) {
+        const QString line = row.trimmed();
+        if (line.endsWith(text) && !line.contains(QLatin1String("echo"))) return true;
+    }
     return false;
 }
 
@@ -192,8 +195,10 @@ TEST_F(InShell, AltActsAsMetaInBashAndItsDigitChordsSendFunctionKeys)
         ASSERT_TRUE(spinUntil([&] { return shellShows(session, marker); }, 15000))
             << shellScreen(session).toStdString();
     };
-    run(QStringLiteral("exec env -i PATH=\"$PATH\" TERM=xterm-256color bash --norc --noprofile"), QString());
-    run(QStringLiteral("PS1='$ '; echo READY"), QStringLiteral("READY"));
+    // A plain bash with readline's own key map, which says when its first prompt comes.
+    run(QStringLiteral("exec env -i PATH=\"$PATH\" TERM=xterm-256color PS1='$ ' "
+                       "PROMPT_COMMAND='echo BASHUP; unset PROMPT_COMMAND' bash --norc --noprofile"),
+        QStringLiteral("BASHUP"));
 
     // Alt as Meta, as the settings page sets it: Alt+B is readline's back one word.
     prefs.change([](appdata::DevicePrefs &p) { p.optionIsMeta = true; });
