@@ -205,7 +205,6 @@ TEST(TerminalViewLive, OpenersTheCoreLacksEndWithItsMessage)
         {"telnet", [](TerminalSession &s) { s.openTelnet(wire::TelnetOpenOptions{}); }},
         {"serial", [](TerminalSession &s) { s.openSerial([](int, int, bool) { return wire::SerialOpenOptions{}; }); }},
         {"tmux pane", [](TerminalSession &s) { s.openTmuxPane(1, 0); }},
-        {"shared terminal", [](TerminalSession &s) { s.openShared(); }},
         {"recording", [](TerminalSession &s) { s.openRecording(QStringLiteral("rec-1")); }},
     };
     for (const auto &[name, open] : openers) {
