@@ -119,16 +119,6 @@ void HostShare::start(uint64_t session, std::string hostName, ShareSettings sett
     WorkerPool::shared().post([share] { share->begin(); });
 }
 
-void HostShare::stopAll(const std::string &reason)
-{
-    std::vector<std::shared_ptr<HostShare>> all;
-    {
-        std::lock_guard lock(hostRegistryMutex());
-        for (auto &[id, share] : hostRegistry()) all.push_back(share);
-    }
-    for (auto &share : all) share->stop(reason);
-}
-
 HostShare::HostShare(uint64_t session, std::string hostName, ShareSettings settings, Sink sink)
     : _session(session), _hostName(untrustedText(hostName)), _sink(std::move(sink)), _settings(settings),
       _group(std::make_unique<GroupKey>())

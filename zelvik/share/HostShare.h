@@ -40,8 +40,6 @@ public:
     static std::shared_ptr<HostShare> of(uint64_t session);
     // Starts sharing `session`; everything after the set-up goes to `sink`.
     static void start(uint64_t session, std::string hostName, ShareSettings settings, Sink sink);
-    // Every share ends with `reason` (the app's lock, its end).
-    static void stopAll(const std::string &reason);
 
     HostShare(uint64_t session, std::string hostName, ShareSettings settings, Sink sink);
     ~HostShare();
