@@ -256,9 +256,15 @@ TEST_F(ShareReal, GuestsJoinByLinkAndCodeSeeTheHostsScreenAndTheRelaySeesNothing
     for (const char *clear : {"SHARED-42", "TYPED", "echo", "whole", "Tr0ub4", "Cy\"", "ann"})
         EXPECT_EQ(bytes.find(clear), std::string::npos) << clear;
 
-    // A guest who leaves is gone from the host's list; one removed hears it.
+    // A guest who leaves is gone from the host's list, and so is one whose session closed without
+    // leaving; one removed hears it.
     awaitTask(core::share::shareGuestLeave(byCode->session->id()));
     ASSERT_TRUE(spinUntil([&] { return !knocking("Cy"); }, 20000));
+    const auto third = awaitTask(core::share::shareHostInvite(host->id()));
+    auto closing = join(third.code, "Di");
+    ASSERT_TRUE(spinUntil([&] { return knocking("Di").has_value(); }, 20000)) << closing->events.error;
+    closing->session->dispose();
+    ASSERT_TRUE(spinUntil([&] { return !knocking("Di"); }, 20000));
     core::share::shareHostRemove(host->id(), bo.id);
     expectEnded(*byLink, "removed");
     awaitTask(core::share::shareHostStop(host->id(), "stopped"));

@@ -40,14 +40,20 @@ public:
     // with no live session waits for the session of that id, which takes it when added.
     void setCover(uint64_t id, std::shared_ptr<const sensitive::SpanFinder> finder);
 
-    // Typing for a session that is not one of these (a joined share's screen): the share module
-    // sets where it goes.
+    // Typing for, and the closing of, a session that is not one of these (a joined share's
+    // screen): the share module sets where they go.
     using ForeignWriter = bool (*)(uint64_t id, std::string_view bytes);
     void setForeignWriter(ForeignWriter writer) { _foreignWriter = writer; }
     bool writeForeign(uint64_t id, std::string_view bytes) const
     {
         const ForeignWriter writer = _foreignWriter.load();
         return writer && writer(id, bytes);
+    }
+    using ForeignCloser = void (*)(uint64_t id);
+    void setForeignCloser(ForeignCloser closer) { _foreignCloser = closer; }
+    void closeForeign(uint64_t id) const
+    {
+        if (const ForeignCloser closer = _foreignCloser.load()) closer(id);
     }
 
     uint32_t defaultScrollback() const { return _defaultScrollback; }
@@ -62,6 +68,7 @@ private:
     std::atomic<uint64_t> _nextId{1};
     std::atomic<uint32_t> _defaultScrollback{10000};
     std::atomic<ForeignWriter> _foreignWriter{nullptr};
+    std::atomic<ForeignCloser> _foreignCloser{nullptr};
 };
 
 } // namespace zelvik::session

@@ -229,6 +229,7 @@ void implementTerminalOperations(Dispatcher &d)
     });
     implement<ops::TerminalClose>(d, [&registry](TypedReply<void> reply, uint64_t id) {
         if (auto s = registry.find(id)) s->close();
+        else registry.closeForeign(id);
         reply.ok();
     });
     implement<ops::TerminalAsksSecret>(d, [&registry](TypedReply<bool> reply, uint64_t id) {

@@ -32,6 +32,10 @@ template<class R, class F> void onHost(TypedReply<R> &reply, uint64_t id, F &&f)
 void implementShareOperations(Dispatcher &d)
 {
     session::SessionRegistry::shared().setForeignWriter(&JoinedShare::write);
+    // A guest session that closes leaves its share: the host sees it go, and nothing is kept.
+    session::SessionRegistry::shared().setForeignCloser([](uint64_t id) {
+        if (auto share = JoinedShare::of(id)) share->leave();
+    });
 
     implement<ops::ShareEntryKind>(
         d, [](TypedReply<std::string> reply, const std::string &text) { reply.ok(entryKind(text)); });
