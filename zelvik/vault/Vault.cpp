@@ -335,6 +335,8 @@ std::unique_ptr<Vault> Vault::unlock(const std::filesystem::path &path, const cr
     std::unique_ptr<Vault> vault(
         new Vault(path, std::move(db), std::move(opened.masterKey), opened.secretKey, localKey, secrets));
     vault->_passwordKey = std::move(opened.passwordKey);
+    // Team vaults' keys are sealed to the account's key: the vault keeps it, sealed.
+    if (!opened.accountKey.empty()) vault->setAccountPrivateKey(opened.accountKey);
     return vault;
 }
 

@@ -183,6 +183,7 @@ VaultKeyset::Opened VaultKeyset::addPasswordWay(storage::SqliteDatabase &db, std
                                            crypto::Sodium::standardCost());
     VaultSchema::removeMeta(db, "account_keyset");
     transaction.commit();
+    if (privateKey.size() == crypto_box_SECRETKEYBYTES) opened.accountKey = std::move(privateKey);
     return opened;
 }
 

@@ -29,6 +29,9 @@ public:
         // The stretched password, so that a linked vault can take the account's new Secret Key
         // later in the session without asking for the password again.
         crypto::SecureBytes passwordKey;
+        // The account's X25519 private key, when the first password unlock of a device signed in
+        // by another opened the account's keyset.
+        crypto::SecureBytes accountKey;
     };
 
     // Writes a new master key and its ways in; gives the key and the kit for the owner.

@@ -423,6 +423,8 @@ TEST_P(EnrolmentEndToEnd, ASignedInDeviceSignsANewOneInByTheCodeItShowsOnlyWhile
     desk.ok({{"cmd", "lock"}});
     desk.ok({{"cmd", "unlockRemembered"}});
     EXPECT_FALSE(desk.ok({{"cmd", "secretKeyState"}}).value("missing", true));
+    // The account's key is in the keyset, sealed under the password it was not given yet.
+    EXPECT_EQ(codeOf(desk.failure({{"cmd", "teamOverview"}})), "team_keys_missing");
     // Its first password unlock is checked against the account's keyset the laptop handed over:
     // a wrong password is refused and changes nothing; the right one becomes a way in of its own.
     desk.ok({{"cmd", "lock"}});
@@ -433,6 +435,8 @@ TEST_P(EnrolmentEndToEnd, ASignedInDeviceSignsANewOneInByTheCodeItShowsOnlyWhile
     desk.ok({{"cmd", "lock"}});
     desk.ok({{"cmd", "unlock"}, {"password", kPassword}, {"secretKey", secretKey}});
     EXPECT_NE(desk.ok({{"cmd", "list"}, {"type", "host"}})["items"].dump().find("harbour"), std::string::npos);
+    // The account's key came with the keyset it opened, so the device works with its team.
+    EXPECT_FALSE(desk.ok({{"cmd", "teamOverview"}}).value("fingerprint", "").empty());
     desk.ok({{"cmd", "lock"}});
     EXPECT_EQ(codeOf(desk.failure({{"cmd", "unlock"}, {"password", "not it"}, {"secretKey", secretKey}})),
               "wrong_login");
