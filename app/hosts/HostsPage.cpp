@@ -279,6 +279,8 @@ HostsPage::HostsPage(PageServices services, QWidget *parent)
     column->addWidget(_header);
     if (pageHooks().conflictsNotice)
         if (QWidget *notice = pageHooks().conflictsNotice(this, _vault)) column->addWidget(notice);
+    if (pageHooks().teamBanner)
+        if (QWidget *banner = pageHooks().teamBanner(_services)) column->addWidget(banner);
 
     // Tag row, search-all row, selection bar slot.
     _tagRow = new PaperBar;

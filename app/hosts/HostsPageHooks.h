@@ -174,6 +174,8 @@ struct PageHooks {
     std::function<QCoro::Task<void>(PageServices, std::vector<std::shared_ptr<vault::Host>>)> openAsWorkgroup;
     // The notice under the top bar that counts sync conflicts and opens the conflicts dialog.
     std::function<QWidget *(QWidget *page, app::OpenVault &)> conflictsNotice;
+    // The banner above the list for people waiting for access or a team invitation to this account.
+    std::function<QWidget *(PageServices)> teamBanner;
     std::function<QCoro::Task<void>(PageServices, std::vector<std::shared_ptr<vault::Host>>)> openInWindows;
     // Moves the last tab into a window of its own; multiple windows are on while set.
     std::function<QCoro::Task<void>(app::SessionTabs &)> detachLastTab;

@@ -1,12 +1,16 @@
 #include "app/teams/JoinTeam.h"
 
 #include "app/forms/DeskForm.h"
+#include "app/hosts/HostsPageHooks.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/ShellSeams.h"
+#include "app/teams/TeamForms.h"
 #include "app/teams/TeamPage.h"
+#include "app/teams/TeamWaitingBar.h"
+#include "app/vaults/VaultMenu.h"
 #include "data/account/UntrustedName.h"
 #include "data/teams/TeamService.h"
 #include "data/teams/TeamTexts.h"
@@ -47,9 +51,13 @@ TeamPageHooks deskHooks(app::AppController &controller)
             shell::seams().showSettings(context, *owner, shell::SettingsTab::account);
     };
     const QString language = controller.language();
-    hooks.grant = [language](QWidget *context, const wire::TeamMemberItem &) { notYet(context, language); };
+    hooks.grant = [owner](QWidget *context, const wire::TeamMemberItem &member) {
+        if (owner) showGrantDialog(context, owner->team(), owner->data(), member, owner->language());
+    };
+    hooks.invite = [owner](QWidget *context) {
+        if (owner) showInviteDialog(context, owner->team(), owner->language());
+    };
     hooks.handOver = [language](QWidget *context, const wire::TeamMemberItem &) { notYet(context, language); };
-    hooks.invite = [language](QWidget *context) { notYet(context, language); };
     hooks.addServers = [language](QWidget *context, const QString &) { notYet(context, language); };
     return hooks;
 }
@@ -65,9 +73,14 @@ TeamPhoneHooks phoneHooks(app::AppController &controller, bool withAccount)
     if (withAccount) hooks.openAccount = pushAccount;
     hooks.openAccountArea = pushAccount;
     const QString language = controller.language();
-    hooks.grant = [language](QWidget *context, const wire::TeamMemberItem &) { notYet(context, language); };
+    // The phone opens the desktop forms as dialogs over its window.
+    hooks.grant = [owner](QWidget *context, const wire::TeamMemberItem &member) {
+        if (owner) showGrantDialog(context, owner->team(), owner->data(), member, owner->language());
+    };
+    hooks.invite = [owner](QWidget *context) {
+        if (owner) showInviteDialog(context, owner->team(), owner->language());
+    };
     hooks.handOver = [language](QWidget *context, const wire::TeamMemberItem &) { notYet(context, language); };
-    hooks.invite = [language](QWidget *context) { notYet(context, language); };
     hooks.addServers = [language](QWidget *context, const QString &) { notYet(context, language); };
     hooks.openVault = [language](QWidget *context, const QString &) { notYet(context, language); };
     return hooks;
@@ -96,6 +109,22 @@ void joinTeam()
         app::AppController *controller = controllerOf(vault);
         return controller ? new TeamPage(controller->team(), vault, deskHooks(*controller)) : nullptr;
     });
+    // The hosts page's banner for people waiting for access or an invitation to this account.
+    hosts::pageHooks().teamBanner = [](hosts::PageServices services) -> QWidget * {
+        app::AppController *controller = controllerOf(services.get<app::OpenVault>());
+        if (!controller) return nullptr;
+        app::SessionTabs &tabs = services.get<app::SessionTabs>();
+        return new TeamWaitingBar(controller->team(), controller->language(),
+                                  [&tabs] { tabs.showVault(app::VaultSection::team); });
+    };
+    // The vault menu's team line: waiting while a member who is not the owner has no access yet.
+    vaults::vaultMenuHooks().teamStanding = [](app::OpenVault &vault) -> std::optional<::vaults::TeamStanding> {
+        app::AppController *controller = controllerOf(vault);
+        if (!controller) return std::nullopt;
+        const auto &overview = controller->team().overview();
+        if (!overview || !overview->team) return std::nullopt;
+        return ::vaults::TeamStanding{overview->team->isOwner, overview->hasAccess};
+    };
     // A form's "Share with team" without a shared vault leads to the team section.
     forms::deskHooks().showTeam = [](hosts::PageServices services) {
         services.get<app::SessionTabs>().showVault(app::VaultSection::team);

@@ -557,30 +557,33 @@ QWidget *TeamPage::members(const wire::TeamOverview &overview)
         actionLine->setContentsMargins(0, 0, 0, 0);
         actionLine->setSpacing(6);
         actionLine->addStretch(1);
-        auto *resend = new kit::FlatButton(t.t("resend"), nullptr);
-        resend->setObjectName(QStringLiteral("invite-resend-") + email);
-        auto *cancel = new kit::FlatButton(t.t("cancel"), nullptr);
-        cancel->setObjectName(QStringLiteral("invite-cancel-") + email);
-        if (!_busy) {
-            resend->setOnPressed([self, id] {
-                if (self)
-                    self->run([service = self->_service, id]() -> QCoro::Task<void> {
-                        if (!service) co_return;
-                        auto task = service->resendInvitation(id);
-                        co_await std::move(task);
-                    });
-            });
-            cancel->setOnPressed([self, id] {
-                if (self)
-                    self->run([service = self->_service, id]() -> QCoro::Task<void> {
-                        if (!service) co_return;
-                        auto task = service->deleteInvitation(id);
-                        co_await std::move(task);
-                    });
-            });
+        // Only the owner may resend or withdraw an invitation; the server refuses anyone else.
+        if (team.isOwner) {
+            auto *resend = new kit::FlatButton(t.t("resend"), nullptr);
+            resend->setObjectName(QStringLiteral("invite-resend-") + email);
+            auto *cancel = new kit::FlatButton(t.t("cancel"), nullptr);
+            cancel->setObjectName(QStringLiteral("invite-cancel-") + email);
+            if (!_busy) {
+                resend->setOnPressed([self, id] {
+                    if (self)
+                        self->run([service = self->_service, id]() -> QCoro::Task<void> {
+                            if (!service) co_return;
+                            auto task = service->resendInvitation(id);
+                            co_await std::move(task);
+                        });
+                });
+                cancel->setOnPressed([self, id] {
+                    if (self)
+                        self->run([service = self->_service, id]() -> QCoro::Task<void> {
+                            if (!service) co_return;
+                            auto task = service->deleteInvitation(id);
+                            co_await std::move(task);
+                        });
+                });
+            }
+            actionLine->addWidget(resend);
+            actionLine->addWidget(cancel);
         }
-        actionLine->addWidget(resend);
-        actionLine->addWidget(cancel);
         rows.push_back(denseRow({{5, new kit::CellText(email)},
                                  {3, new kit::CellText(roleLabel(t, q(invite.role)))},
                                  {3, new kit::CellText(t.t("statusInvited"), kit::CellText::muted)},

@@ -204,6 +204,41 @@ constexpr l10n::TextRow teamRows[] = {
      "La chiave di {name} non è quella che hai verificato prima. Succede quando qualcuno ricomincia da capo. Usa la "
      "nuova chiave solo se l’impronta appena confrontata è quella del suo dispositivo."},
     {"useNewKey", "Use new key", "Usar la clave nueva", "Utiliser la nouvelle clé", "Usa la nuova chiave"},
+    // Inviting and granting.
+    {"invitePlaceholder", "alex@acme.com", "lucia@acme.es", "camille@acme.fr", "giulia@acme.it"},
+    {"inviteNote", "They get an email and accept in the app. They see nothing shared until you grant access.",
+     "Reciben un correo y aceptan en la app. No ven nada compartido hasta que des acceso.",
+     "La personne reçoit un e-mail et accepte dans l’app. Elle ne voit rien de partagé tant que vous ne donnez pas "
+     "l’accès.",
+     "Riceve un’email e accetta nell’app. Non vede nulla di condiviso finché non concedi l’accesso."},
+    {"enterEmail", "Enter an email address.", "Escribe una dirección de correo.", "Saisissez une adresse e-mail.",
+     "Inserisci un indirizzo email."},
+    {"send", "Send", "Enviar", "Envoyer", "Invia"},
+    {"grantTitle", "Check it is really {email}", "Comprueba que es realmente {email}",
+     "Vérifiez que c’est bien {email}", "Verifica che sia davvero {email}"},
+    {"grantWhy", "Their fingerprint shows the key is theirs and that nobody swapped it on the way.",
+     "Su huella demuestra que la clave es suya y que nadie la cambió por el camino.",
+     "Son empreinte montre que la clé est la sienne et que personne ne l’a échangée en route.",
+     "La sua impronta mostra che la chiave è sua e che nessuno l’ha scambiata lungo la strada."},
+    {"grantDifferent",
+     "Nothing was shared: the key may have been changed on the way. Ask them to sign out and in again, then compare "
+     "once more.",
+     "No se ha compartido nada: puede que la clave se cambiara por el camino. Pídele que cierre sesión y vuelva a "
+     "entrar, y comparad de nuevo.",
+     "Rien n’a été partagé : la clé a peut-être été changée en route. Demandez-lui de se déconnecter puis de se "
+     "reconnecter, et comparez à nouveau.",
+     "Non è stato condiviso nulla: la chiave potrebbe essere stata cambiata lungo la strada. Chiedile di uscire e "
+     "rientrare, poi confrontate di nuovo."},
+    {"permissionOnTeam", "Permission on Team", "Permiso en Team", "Autorisation sur Team", "Permesso su Team"},
+    {"noAccess", "No access", "Sin acceso", "Aucun accès", "Nessun accesso"},
+    {"otherVaults", "Other vaults", "Otras bóvedas", "Autres coffres", "Altre casseforti"},
+    {"vaultPassword", "Vault password", "Contraseña de la bóveda", "Mot de passe du coffre",
+     "Password della cassaforte"},
+    {"staysHere", "It stays on this device.", "Se queda en este dispositivo.", "Il reste sur cet appareil.",
+     "Resta su questo dispositivo."},
+    {"theyAreDifferent", "They are different", "Son diferentes", "Ils sont différents", "Sono diversi"},
+    {"markVerifiedGrant", "Mark verified and grant access", "Marcar como verificada y dar acceso",
+     "Marquer comme vérifiée et donner l’accès", "Segna come verificata e concedi l’accesso"},
     // The hosts page's bar.
     {"invitationWaiting", "You have a team invitation", "Tienes una invitación a un equipo",
      "Vous avez une invitation d’équipe", "Hai un invito a un team"},

@@ -1,5 +1,7 @@
 #include "mobile/hosts/ServersLayout.h"
 
+#include "data/teams/TeamShared.h"
+#include "data/teams/TeamTexts.h"
 #include "data/vault/Tags.h"
 #include "data/vault/VaultView.h"
 #include "mobile/hosts/ServersTexts.h"
@@ -220,14 +222,7 @@ QString ServersLayout::ago(const std::optional<QDateTime> &when, const QDateTime
 std::optional<QString> ServersLayout::vaultBadge(const AppData &data, const std::optional<QString> &vaultId,
                                                  const ServersTexts &texts)
 {
-    if (!data.hasSharedVaults()) return std::nullopt;
-    const auto vault = data.vaultOf(vaultId);
-    if (!vault) return std::nullopt;
-    QString label = vault->isPersonal() ? texts.t("personal") : vault->name;
-    if (vault->id.isEmpty() == false && data.unverified.contains(vault->id))
-        return texts.t("notVerified", {{QStringLiteral("vault"), label}});
-    if (data.scopeKey()) return std::nullopt;
-    return label;
+    return teams::vaultBadge(teams::TeamTexts(texts.language()), data, vaultId);
 }
 
 QString ServersLayout::cardLine(const AppData &data, const Host &host, const ServersTexts &texts)

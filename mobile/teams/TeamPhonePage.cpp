@@ -448,12 +448,14 @@ std::vector<QWidget *> TeamPhonePage::inTeam(const wire::TeamOverview &overview)
             auto *subtitle = new mobile::TextBlock(roleLabel(t, fromStd(invite.role)) + QStringLiteral(" · ") +
                                                        t.t("statusInvited"),
                                                    Ws::footnote, Ws::secondary);
-            rows.push_back(tile(
-                QStringLiteral("invite-") + email, line(email, Ws::label), subtitle,
-                [self, invite] {
+            // Only the owner may resend or withdraw an invitation.
+            std::function<void()> tap;
+            if (team.isOwner)
+                tap = [self, invite] {
                     if (self) self->inviteMenu(invite);
-                },
-                true));
+                };
+            rows.push_back(
+                tile(QStringLiteral("invite-") + email, line(email, Ws::label), subtitle, tap, team.isOwner));
         }
         if (team.isOwner)
             rows.push_back(action(

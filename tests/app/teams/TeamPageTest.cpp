@@ -6,15 +6,21 @@
 #include "FakeStore.h"
 #include "TeamFakes.h"
 
+#include "app/keys/FingerprintAsk.h"
 #include "app/kit/ButtonFrame.h"
+#include "app/kit/Field.h"
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/OpenVault.h"
 #include "app/teams/FingerprintGrid.h"
+#include "app/teams/TeamForms.h"
 #include "app/teams/TeamPage.h"
+#include "app/teams/TeamWaitingBar.h"
+#include "data/teams/TeamActions.h"
 #include "data/teams/TeamService.h"
+#include "data/teams/TeamShared.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
 #include "mobile/kit/Ws.h"
@@ -26,6 +32,8 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -115,7 +123,8 @@ std::vector<State> states()
         return std::optional(o);
     };
     const auto memberView = [] {
-        return std::optional(teamOverview(false, {member("m1", "ana@x.io", true), member("m2", "bo@x.io", true)}));
+        return std::optional(teamOverview(false, {member("m1", "ana@x.io", true), member("m2", "bo@x.io", true)},
+                                          {invite("i1", "cy@x.io")}));
     };
     const auto waiting = [] {
         auto o = teamOverview(false);
@@ -161,7 +170,8 @@ std::vector<State> states()
          true,
          memberView,
          {"member-owner", "member-bo@x.io", "team-leave", "team-members"},
-         {"team-guide", "invite-open", "team-rename", "team-2fa", "grant-ana@x.io", "member-more-bo@x.io"}},
+         {"team-guide", "invite-open", "team-rename", "team-2fa", "grant-ana@x.io", "member-more-bo@x.io",
+          "invite-resend-cy@x.io", "invite-cancel-cy@x.io"}},
     };
 }
 
@@ -291,4 +301,107 @@ TEST(TeamPages, TheFingerprintGridSizesItsPhoneBoxes)
     EXPECT_EQ(grid.boxes()[1]->objectName(), QStringLiteral("print-group-2"));
     teams::FingerprintGrid empty(QStringLiteral("   "), QStringLiteral("en"));
     EXPECT_TRUE(empty.boxes().empty());
+}
+
+TEST(TeamForms, GrantWaitsForMatchingGroupsAndAFreshOrTypedPassword)
+{
+    World w;
+    w.answer = teamOverview(true, {member("m1", "ana@x.io", false)});
+    awaitTask(w.team.refresh());
+    vault::VaultRef shared;
+    shared.id = QStringLiteral("s1");
+    shared.kind = QStringLiteral("shared");
+    shared.name = QStringLiteral("Ops");
+    shared.role = QStringLiteral("Owner");
+    vault::VaultRef viewOnly = shared;
+    viewOnly.id = QStringLiteral("s2");
+    viewOnly.role = QStringLiteral("Member");
+    vault::VaultRef personal;
+    personal.id = QStringLiteral("p");
+    personal.kind = QStringLiteral("personal");
+    w.data.setVaults({personal, shared, viewOnly});
+    const teams::TeamActionHooks saved = teams::teamActionHooks();
+    teams::teamActionHooks().memberFingerprint = [](QString) -> QCoro::Task<QString> {
+        co_return QStringLiteral("A1F0 7C2B 9D33 0E41 55AA 12CD 8F00 3B7E");
+    };
+    auto *form = new teams::GrantForm(w.team, w.data, member("m1", "ana@x.io", false), QStringLiteral("en"));
+    w.show(form, QSize(700, 700));
+    ASSERT_TRUE(spinUntil([&] { return form->ask() != nullptr; }));
+    EXPECT_TRUE(w.find(QStringLiteral("grant-vault-s1")));
+    EXPECT_FALSE(w.find(QStringLiteral("grant-vault-s2"))) << "a view-only vault cannot be granted";
+    EXPECT_FALSE(form->confirmable());
+    const QStringList groups = teams::fingerprintGroups(QStringLiteral("A1F0 7C2B 9D33 0E41 55AA 12CD 8F00 3B7E"));
+    for (int n : form->ask()->asked()) QTest::keyClicks(form->ask()->box(n), groups[n - 1]);
+    settle();
+    EXPECT_FALSE(form->confirmable()) << "no password typed and none proved lately";
+    auto *password = w.find<kit::Field>(QStringLiteral("grant-password"));
+    ASSERT_TRUE(password);
+    QTest::keyClicks(password->editor(), QStringLiteral("secret"));
+    EXPECT_TRUE(form->confirmable());
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        kit::buildTheme();
+        settle();
+        EXPECT_TRUE(
+            w.window->grab().save(teamShot(QStringLiteral("team-grant-%1.png").arg(brightnessName(brightness)))));
+    }
+    form->sayDifferent();
+    EXPECT_FALSE(form->confirmable()) << "after they are different only cancelling is left";
+    EXPECT_TRUE(w.find(QStringLiteral("grant-different"))->isVisible());
+    teams::teamActionHooks() = saved;
+}
+
+TEST(TeamForms, InviteRefusesAnAddressWithoutAnAtSign)
+{
+    World w;
+    w.answer = teamOverview(true);
+    awaitTask(w.team.refresh());
+    auto *form = new teams::InviteForm(w.team, QStringLiteral("en"));
+    w.show(form, QSize(500, 300));
+    QTest::keyClicks(w.find<kit::Field>(QStringLiteral("invite-email"))->editor(), QStringLiteral("   "));
+    awaitTask(form->send());
+    EXPECT_EQ(form->error(), QStringLiteral("Enter an email address."));
+    EXPECT_FALSE(form->busy());
+    EXPECT_EQ(w.core->syncs, 0);
+}
+
+TEST(TeamForms, TheWaitingBarCountsWaitingPeopleBeforeInvitations)
+{
+    struct Case {
+        const char *name;
+        std::function<wire::TeamOverview()> overview;
+        QString text;
+    };
+    const Case cases[] = {
+        {"owner with one waiting and an invitation to them",
+         [] {
+             auto o = teamOverview(true, {member("m1", "ana@x.io", false), member("m2", "bo@x.io", true)});
+             o.invites = {invite("i1", "me@x.io", "Other")};
+             return o;
+         },
+         QStringLiteral("One person is waiting for access")},
+        {"member with an invitation",
+         [] {
+             auto o = teamOverview(false, {member("m1", "ana@x.io", false)});
+             o.invites = {invite("i1", "me@x.io", "Other")};
+             return o;
+         },
+         QStringLiteral("You have a team invitation")},
+        {"member without one", [] { return teamOverview(false, {member("m1", "ana@x.io", false)}); }, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        w.answer = c.overview();
+        awaitTask(w.team.refresh());
+        int shown = 0;
+        auto *bar = new teams::TeamWaitingBar(w.team, QStringLiteral("en"), [&shown] { ++shown; });
+        w.show(bar, QSize(600, 60));
+        EXPECT_EQ(bar->text(), c.text);
+        EXPECT_EQ(bar->isVisible(), !c.text.isEmpty());
+        if (!c.text.isEmpty()) {
+            QTest::mouseClick(bar, Qt::LeftButton);
+            EXPECT_EQ(shown, 1);
+        }
+    }
 }
