@@ -28,6 +28,7 @@
 #include "mobile/terminal/JoinKeyboardSettings.h"
 #include "mobile/terminal/JoinPhoneTerminal.h"
 #include "mobile/terminal/JoinTerminalPieces.h"
+#include "mobile/terminal/JoinTerminalPanel.h"
 #include "mobile/terminal/PagePlace.h"
 #include "mobile/vaults/VaultsTab.h"
 
@@ -43,6 +44,7 @@ void joinPhone(app::HostContext host)
     term::joinPhoneTerminal();
     joinTerminalPieces();
     joinKeyboardSettings();
+    joinTerminalPanel();
     // The phone host form, opened by the servers page.
     hosts::ServersHooks::instance().showServerForm = [](QWidget *context, hosts::ServersHooks::Services services,
                                                         auto host, auto groupId) {

@@ -1,0 +1,28 @@
+#include "mobile/terminal/JoinTerminalPanel.h"
+
+#include "mobile/terminal/TerminalPage.h"
+#include "mobile/terminal/TerminalPageSlots.h"
+#include "mobile/terminal/TerminalPanel.h"
+
+#include <QPointer>
+
+namespace mobile {
+
+void joinTerminalPanel()
+{
+    term::pageSlots().panel = [](term::TerminalPage &page, std::optional<int> section) {
+        if (!page.tabAlive()) return;
+        QPointer<term::TerminalPage> p(&page);
+        term::openTerminalPanel(
+            &page, page.services(), page.tab(),
+            [p](const QString &command) {
+                if (p) p->pasteCommand(command);
+            },
+            [p](const QString &command) {
+                if (p) p->runCommand(command);
+            },
+            section);
+    };
+}
+
+} // namespace mobile

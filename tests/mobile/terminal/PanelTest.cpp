@@ -1,0 +1,415 @@
+// The phone terminal's panel as the app joins it, over a real controller, a local shell on the
+// real core and the phone shell: the page's panel action opens the sheet on the tab's page, the
+// segments and their fallback for a pane without SSH, Done, Escape and a second open; the route's
+// drag settles or closes by position and velocity; the appearance page's stepper, themes and
+// other-themes search change the open pane at once. Screenshots dark and light.
+#include "app/kit/Motion.h"
+#include "app/kit/T.h"
+#include "app/kit/Theme.h"
+#include "app/sessions/AppController.h"
+#include "app/sessions/Tabs.h"
+#include "app/workspace/SavedCommandsPage.h"
+#include "core_api/Zelvik.h"
+#include "data/vault/AppData.h"
+#include "mobile/connections/history/PanelHistoryPage.h"
+#include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/TextBlock.h"
+#include "mobile/kit/ValueRow.h"
+#include "mobile/kit/Ws.h"
+#include "mobile/shell/PhoneShell.h"
+#include "mobile/terminal/JoinTerminalPanel.h"
+#include "mobile/terminal/PagePlace.h"
+#include "mobile/terminal/PanelAppearance.h"
+#include "mobile/terminal/PanelRoute.h"
+#include "mobile/terminal/TerminalPage.h"
+#include "mobile/terminal/TerminalPageSlots.h"
+#include "mobile/terminal/TerminalPanel.h"
+#include "terminal/TerminalTheme.h"
+#include "terminal/session/TerminalSession.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVariantAnimation>
+
+#include <gtest/gtest.h>
+
+using mobile::term::TerminalPage;
+using mobile::term::TerminalPanel;
+using mobile::term::TerminalPanelRoute;
+using testing_support::spinUntil;
+
+namespace {
+
+QString panelShot(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+
+void panelSettle()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+struct PanelWorld {
+    QTemporaryDir dir;
+    vault::AppData data;
+    std::unique_ptr<app::AppController> controller;
+    std::unique_ptr<mobile::PhoneShell> shell;
+    mobile::term::TerminalRoutes *routes = nullptr;
+
+    explicit PanelWorld(bool reduced = true)
+    {
+        qputenv("QUORVANE_APP_SUPPORT", dir.path().toUtf8());
+        if (!core::Zelvik::instance().isInitialised()) testing_support::awaitTask(core::Zelvik::instance().init());
+        controller = std::make_unique<app::AppController>(data);
+        kit::Motion::setReduced(reduced);
+        mobile::joinTerminalPanel();
+        mobile::PhoneShell::Pages pages;
+        mobile::term::giveTerminalPages(pages, *controller);
+        shell = std::make_unique<mobile::PhoneShell>(*controller, std::move(pages));
+        routes = &mobile::term::attachRoutes(*shell, *controller);
+        shell->setHandset(true);
+        shell->resize(390, 844);
+        shell->show();
+        panelSettle();
+    }
+    ~PanelWorld()
+    {
+        if (TerminalPanelRoute *route = TerminalPanelRoute::current()) delete route;
+        shell.reset();
+        const auto tabs = controller->tabs();
+        for (const auto &tab : tabs) controller->closeTab(tab.get());
+        panelSettle();
+        mobile::term::pageSlots() = {};
+        kit::Motion::setReduced(false);
+        qunsetenv("QUORVANE_APP_SUPPORT");
+    }
+    // A local shell's page, shown.
+    TerminalPage *openLocalPage()
+    {
+        controller->openLocal();
+        app::TerminalTab *tab = controller->tabs().back().get();
+        EXPECT_TRUE(
+            spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::connected; }, 15000));
+        routes->openTerminal(tab);
+        for (auto *animation : shell->findChildren<QVariantAnimation *>())
+            animation->setCurrentTime(animation->duration());
+        panelSettle();
+        return routes->shown();
+    }
+    TerminalPanel *panel() const
+    {
+        TerminalPanelRoute *route = TerminalPanelRoute::current();
+        return route ? route->findChild<TerminalPanel *>() : nullptr;
+    }
+    template<class W = QAbstractButton> W *inPanel(const QString &key) const
+    {
+        TerminalPanelRoute *route = TerminalPanelRoute::current();
+        if (!route) return nullptr;
+        for (W *found : route->findChildren<W *>(key))
+            if (found->isVisibleTo(route)) return found;
+        return nullptr;
+    }
+    void click(const QString &key) const
+    {
+        auto *button = inPanel(key);
+        ASSERT_TRUE(button) << key.toStdString();
+        button->click();
+        panelSettle();
+    }
+    void tapRow(const QString &key) const
+    {
+        auto *row = inPanel<mobile::ValueRow>(key);
+        ASSERT_TRUE(row && row->tile()) << key.toStdString();
+        row->tile()->click();
+        panelSettle();
+    }
+    QStringList segments() const
+    {
+        QStringList keys;
+        auto *pages = inPanel<QWidget>(QStringLiteral("panel-pages"));
+        if (pages)
+            for (auto *segment : pages->findChildren<QAbstractButton *>())
+                keys << segment->objectName().mid(QStringLiteral("panel-page-").size());
+        return keys;
+    }
+    // The panel built afresh in each palette, on the page the tab shows; `then` goes deeper.
+    void shoot(TerminalPage &page, const QString &name, const std::function<void()> &then = {}) const
+    {
+        for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+            kit::T::usePalette(brightness);
+            kit::buildTheme();
+            mobile::Ws::setBrightness(shell.get(), brightness);
+            delete TerminalPanelRoute::current();
+            panelSettle();
+            page.openPanel();
+            panelSettle();
+            if (auto *appearance = qobject_cast<mobile::term::PanelAppearancePage *>(panel()->pageView()))
+                spinUntil([&] { return appearance->themesLoaded(); });
+            panelSettle();
+            if (then) then();
+            const QString shade = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
+                                                                      : QStringLiteral("-light.png");
+            EXPECT_TRUE(shell->grab().save(panelShot(name + shade)));
+        }
+    }
+};
+
+QString lineText(mobile::TextBlock *line) { return line ? line->text() : QString(); }
+
+} // namespace
+
+// The page's panel action opens the sheet of the tab; the segments and pages for a local pane,
+// each choice stored on the tab; a second open changes nothing; Done and Escape close it.
+TEST(PhonePanel, RoutesOfTheSheetForALocalPane)
+{
+    PanelWorld w;
+    TerminalPage *page = w.openLocalPage();
+    ASSERT_TRUE(page);
+    app::TerminalTab &tab = page->tab();
+    EXPECT_EQ(tab.sidePage, 5) << "a new tab remembers the server page";
+    page->openPanel();
+    panelSettle();
+    ASSERT_TRUE(mobile::term::terminalPanelOpen());
+    ASSERT_TRUE(w.panel());
+    EXPECT_EQ(w.panel()->page(), 0) << "without SSH the server page gives way to Commands";
+    EXPECT_EQ(w.segments(), (QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("3")}));
+    EXPECT_EQ(lineText(w.inPanel<mobile::TextBlock>(QStringLiteral("panel-title"))), QStringLiteral("Commands"));
+    EXPECT_EQ(lineText(w.inPanel<mobile::TextBlock>(QStringLiteral("panel-server"))), QStringLiteral("Local terminal"));
+    EXPECT_TRUE(w.inPanel(QStringLiteral("panel-page-0"))->isChecked());
+    w.shoot(*page, QStringLiteral("panel-commands"));
+
+    struct Route {
+        int segment;
+        const char *title;
+        const char *pageClass;
+    };
+    const Route routes[] = {{1, "History", "mobile::PanelHistoryPage"},
+                            {3, "Appearance", "mobile::term::PanelAppearancePage"},
+                            {0, "Commands", "workspace::SavedCommandsPage"}};
+    for (const Route &route : routes) {
+        SCOPED_TRACE(route.title);
+        w.click(QStringLiteral("panel-page-") + QString::number(route.segment));
+        EXPECT_EQ(tab.sidePage, route.segment);
+        EXPECT_EQ(w.panel()->page(), route.segment);
+        ASSERT_TRUE(w.panel()->pageView());
+        EXPECT_TRUE(w.panel()->pageView()->inherits(route.pageClass))
+            << w.panel()->pageView()->metaObject()->className();
+        EXPECT_EQ(lineText(w.inPanel<mobile::TextBlock>(QStringLiteral("panel-title"))), QLatin1String(route.title));
+        EXPECT_TRUE(w.inPanel(QStringLiteral("panel-page-") + QString::number(route.segment))->isChecked());
+    }
+
+    // Stored pages that need SSH show Commands and keep the stored choice.
+    for (const int stored : {2, 4, 5}) {
+        SCOPED_TRACE(stored);
+        tab.sidePage = stored;
+        w.controller->refresh();
+        panelSettle();
+        EXPECT_EQ(w.panel()->page(), 0);
+        EXPECT_EQ(tab.sidePage, stored);
+    }
+
+    // A second open while the panel is up changes nothing, not even the page.
+    TerminalPanelRoute *route = TerminalPanelRoute::current();
+    tab.sidePage = 1;
+    w.controller->refresh();
+    panelSettle();
+    page->openPanel(3);
+    panelSettle();
+    EXPECT_EQ(TerminalPanelRoute::current(), route);
+    EXPECT_EQ(tab.sidePage, 1);
+    EXPECT_EQ(w.panel()->page(), 1);
+
+    // Done closes; the page argument of the next open shows that page.
+    w.click(QStringLiteral("panel-done"));
+    EXPECT_FALSE(mobile::term::terminalPanelOpen());
+    page->openPanel(3);
+    panelSettle();
+    ASSERT_TRUE(w.panel());
+    EXPECT_EQ(w.panel()->page(), 3);
+
+    // Escape on an inner page goes back one page; on the first page it closes the panel.
+    w.tapRow(QStringLiteral("tools-themes-others"));
+    TerminalPanelRoute *now = TerminalPanelRoute::current();
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->navigator()->depth(), 2);
+    QTest::keyClick(now->panel(), Qt::Key_Escape);
+    panelSettle();
+    EXPECT_EQ(now->navigator()->depth(), 1);
+    EXPECT_TRUE(mobile::term::terminalPanelOpen());
+    QTest::keyClick(now->panel(), Qt::Key_Escape);
+    panelSettle();
+    EXPECT_FALSE(mobile::term::terminalPanelOpen());
+}
+
+// The drag: a release settles open or closes by where the panel stands and how fast it moves;
+// a cancel is a release without velocity; moves without a start are ignored; settling from
+// three quarters takes 60 ms, at once under reduced motion.
+TEST(PhonePanel, DragSettlesOrClosesByPositionAndVelocity)
+{
+    struct Case {
+        const char *name;
+        double dragged;  // fraction of the screen moved right
+        double velocity; // screen widths per second, right is positive
+        bool closes;
+    };
+    const Case cases[] = {
+        {"slow, mostly open", 0.3, 0.0, false},        {"slow, mostly closed", 0.7, 0.0, true},
+        {"fling right, nearly open", 0.05, 1.5, true}, {"fling left, nearly closed", 0.9, -1.5, false},
+        {"cancelled, mostly closed", 0.6, 0.0, true},
+    };
+    for (const bool reduced : {true, false}) {
+        PanelWorld w(reduced);
+        TerminalPage *page = w.openLocalPage();
+        ASSERT_TRUE(page);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (reduced ? " (reduced)" : ""));
+            page->openPanel();
+            panelSettle();
+            TerminalPanelRoute *route = TerminalPanelRoute::current();
+            ASSERT_TRUE(route);
+            EXPECT_EQ(route->reduced(), reduced);
+            route->animation()->setCurrentTime(route->animation()->duration());
+            ASSERT_DOUBLE_EQ(route->value(), 1.0);
+            TerminalPanel *panel = w.panel();
+            const double width = route->width();
+            panel->dragMove(-width * 0.2); // no start: ignored
+            EXPECT_DOUBLE_EQ(route->value(), 1.0);
+            panel->dragBegin();
+            panel->dragMove(width * c.dragged);
+            EXPECT_NEAR(route->value(), 1.0 - c.dragged, 1e-9);
+            if (QString::fromLatin1(c.name).startsWith(QLatin1String("cancelled"))) panel->dragCancel();
+            else panel->dragFinish(c.velocity * width);
+            EXPECT_FALSE(panel->dragging());
+            if (!reduced) route->animation()->setCurrentTime(route->animation()->duration());
+            panelSettle();
+            EXPECT_EQ(!mobile::term::terminalPanelOpen(), c.closes);
+            if (!c.closes) {
+                EXPECT_DOUBLE_EQ(route->value(), 1.0);
+                w.click(QStringLiteral("panel-done"));
+                if (!reduced) route->animation()->setCurrentTime(route->animation()->duration());
+                panelSettle();
+            }
+            ASSERT_FALSE(mobile::term::terminalPanelOpen());
+        }
+        // Settling from three quarters.
+        page->openPanel();
+        panelSettle();
+        TerminalPanelRoute *route = TerminalPanelRoute::current();
+        ASSERT_TRUE(route);
+        route->animation()->setCurrentTime(route->animation()->duration());
+        route->dragStart();
+        route->dragUpdate(0.25);
+        route->dragEnd(0);
+        if (reduced) EXPECT_DOUBLE_EQ(route->value(), 1.0);
+        else EXPECT_EQ(route->animation()->duration(), 60);
+    }
+}
+
+// The appearance page changes the open pane at once: the stepper in whole points between 8 and
+// 24, a product theme, another built-in theme found by the search, and the font picker inside
+// the panel; the check mark and the "Other themes" value follow.
+TEST(PhonePanel, AppearancePageChangesTheOpenPane)
+{
+    PanelWorld w;
+    TerminalPage *page = w.openLocalPage();
+    ASSERT_TRUE(page);
+    terminal::TerminalSession &session = page->tab().pane().session();
+    terminal::TerminalFont font = w.controller->font();
+    font.size = 13.6;
+    w.controller->setFont(font);
+    page->openPanel(3);
+    panelSettle();
+    auto *appearance = qobject_cast<mobile::term::PanelAppearancePage *>(w.panel()->pageView());
+    ASSERT_TRUE(appearance);
+    EXPECT_TRUE(spinUntil([&] { return appearance->themesLoaded(); }));
+    panelSettle();
+
+    // The stepper: 13.6 shows 14, and "+" sets 15 on the pane.
+    EXPECT_EQ(w.inPanel<QLabel>(QStringLiteral("tools-size"))->text(), QStringLiteral("14"));
+    w.click(QStringLiteral("tools-size-up"));
+    EXPECT_EQ(w.controller->font().size, 15);
+    EXPECT_EQ(session.renderer().font().size, 15);
+    EXPECT_EQ(w.inPanel<QLabel>(QStringLiteral("tools-size"))->text(), QStringLiteral("15"));
+    struct Bound {
+        double size;
+        bool downEnabled, upEnabled;
+    };
+    for (const Bound &b : {Bound{8, false, true}, Bound{24, true, false}, Bound{16, true, true}}) {
+        SCOPED_TRACE(b.size);
+        font = w.controller->font();
+        font.size = b.size;
+        w.controller->setFont(font);
+        panelSettle();
+        EXPECT_EQ(w.inPanel(QStringLiteral("tools-size-down"))->isEnabled(), b.downEnabled);
+        EXPECT_EQ(w.inPanel(QStringLiteral("tools-size-up"))->isEnabled(), b.upEnabled);
+    }
+    w.click(QStringLiteral("tools-size-down"));
+    EXPECT_EQ(session.renderer().font().size, 15);
+
+    // A product theme: on the pane, and checked.
+    std::vector<terminal::TerminalTheme> product, others;
+    for (const auto &theme : terminal::terminal_theme::loadTerminalThemes())
+        (terminal::terminal_theme::isQuorvaneTheme(theme) ? product : others).push_back(theme);
+    ASSERT_GE(product.size(), 2u);
+    ASSERT_FALSE(others.empty());
+    const terminal::TerminalTheme pick = product[0].name == w.controller->theme().name ? product[1] : product[0];
+    w.click(QStringLiteral("tools-theme-") + pick.name);
+    EXPECT_EQ(w.controller->theme().name, pick.name);
+    EXPECT_EQ(session.renderer().theme().name, pick.name);
+    auto *tile = w.inPanel(QStringLiteral("tools-theme-") + pick.name);
+    ASSERT_TRUE(tile);
+    EXPECT_TRUE(tile->findChild<QWidget *>(QStringLiteral("tools-theme-check")));
+
+    // Other themes: the count while a product theme is current; a search that matches nothing,
+    // then one built-in theme by name, set on the pane; back in the panel the row shows its name.
+    auto *othersRow = w.inPanel<mobile::ValueRow>(QStringLiteral("tools-themes-others"));
+    ASSERT_TRUE(othersRow);
+    const auto rowShows = [](QWidget *row, const QString &text) {
+        for (auto *block : row->findChildren<mobile::TextBlock *>())
+            if (block->text() == text) return true;
+        return false;
+    };
+    const QString count = QString::number(others.size());
+    EXPECT_TRUE(rowShows(othersRow, count)) << "the count of dark and light themes";
+    w.tapRow(QStringLiteral("tools-themes-others"));
+    TerminalPanelRoute *route = TerminalPanelRoute::current();
+    ASSERT_EQ(route->navigator()->depth(), 2);
+    auto *search = w.inPanel<QLineEdit>(QString());
+    for (auto *field : route->findChildren<QLineEdit *>())
+        if (field->isVisibleTo(route)) search = field;
+    ASSERT_TRUE(search);
+    QTest::keyClicks(search, QStringLiteral("zzzz no theme"));
+    panelSettle();
+    EXPECT_TRUE(w.inPanel<QWidget>(QStringLiteral("tools-themes-none")));
+    EXPECT_FALSE(w.inPanel<QWidget>(QStringLiteral("tools-themes-dark")));
+    EXPECT_FALSE(w.inPanel<QWidget>(QStringLiteral("tools-themes-light")));
+    search->clear();
+    QTest::keyClicks(search, others.front().name);
+    panelSettle();
+    EXPECT_FALSE(w.inPanel(QStringLiteral("tools-theme-") + product[0].name)) << "no product theme here";
+    w.click(QStringLiteral("tools-theme-") + others.front().name);
+    EXPECT_EQ(session.renderer().theme().name, others.front().name);
+    route->navigator()->pop();
+    panelSettle();
+    panelSettle();
+    othersRow = w.inPanel<mobile::ValueRow>(QStringLiteral("tools-themes-others"));
+    ASSERT_TRUE(othersRow);
+    EXPECT_TRUE(rowShows(othersRow, others.front().name)) << "the row names the current built-in theme";
+
+    // The font picker opens inside the panel and sets the family on the pane.
+    w.tapRow(QStringLiteral("tools-font"));
+    ASSERT_EQ(route->navigator()->depth(), 2);
+    EXPECT_TRUE(route->navigator()->top()->inherits("mobile::FontPicker"));
+    w.click(QStringLiteral("font-JetBrains Mono"));
+    EXPECT_EQ(session.renderer().font().family, QStringLiteral("JetBrains Mono"));
+
+    w.shoot(*page, QStringLiteral("panel-appearance"));
+    w.shoot(*page, QStringLiteral("panel-other-themes"), [&w] { w.tapRow(QStringLiteral("tools-themes-others")); });
+}
