@@ -27,8 +27,8 @@
 #include "mobile/snippets/TunnelsPage.h"
 #include "mobile/terminal/JoinKeyboardSettings.h"
 #include "mobile/terminal/JoinPhoneTerminal.h"
-#include "mobile/terminal/JoinTerminalPieces.h"
 #include "mobile/terminal/JoinTerminalPanel.h"
+#include "mobile/terminal/JoinTerminalPieces.h"
 #include "mobile/terminal/PagePlace.h"
 #include "mobile/vaults/VaultsTab.h"
 
