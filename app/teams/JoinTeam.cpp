@@ -7,11 +7,13 @@
 #include "app/shell/JoinShell.h"
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/ShellSeams.h"
+#include "app/teams/HandOverForms.h"
 #include "app/teams/TeamForms.h"
 #include "app/teams/TeamPage.h"
 #include "app/teams/TeamWaitingBar.h"
 #include "app/vaults/VaultMenu.h"
 #include "data/account/UntrustedName.h"
+#include "data/teams/TeamHandOver.h"
 #include "data/teams/TeamService.h"
 #include "data/teams/TeamTexts.h"
 #include "data/vault/SyncService.h"
@@ -23,7 +25,9 @@
 #include "mobile/vaults/VaultSelector.h"
 #include "mobile/vaults/VaultsTab.h"
 
+#include <QDesktopServices>
 #include <QPointer>
+#include <QUrl>
 
 namespace teams {
 
@@ -42,6 +46,37 @@ void notYet(QWidget *context, const QString &language)
     if (context) kit::showToast(context->window(), texts.value(TeamTexts(language).language()));
 }
 
+// The team section of the account site, signed in when the core gives a link for it.
+QCoro::Task<void> openAccountTeam(QPointer<app::AppController> owner)
+{
+    if (!owner) co_return;
+    const QString language = TeamTexts(owner->language()).language();
+    const QString path = language == QLatin1String("en")
+        ? QStringLiteral("/account/#team")
+        : QLatin1Char('/') + language + QStringLiteral("/account/#team");
+    std::optional<QString> linked;
+    try {
+        auto asking = owner->sync().webLink(path);
+        linked = co_await std::move(asking);
+    } catch (const std::exception &) {
+        // The plain page serves when no signed-in link comes.
+    }
+    if (!owner) co_return;
+    const std::optional<QString> base = owner->sync().serverUrl();
+    if (!base) co_return;
+    QDesktopServices::openUrl(QUrl(*base + linked.value_or(path)));
+}
+
+std::function<QCoro::Task<std::optional<QString>>(TeamService &)> accepter(QPointer<app::AppController> owner)
+{
+    return [owner](TeamService &service) -> QCoro::Task<std::optional<QString>> {
+        const QString language = owner ? owner->language() : QStringLiteral("en");
+        auto accepting = acceptTransfer(service, language, [owner] { openAccountTeam(owner); });
+        const std::optional<QString> problem = co_await std::move(accepting);
+        co_return problem;
+    };
+}
+
 TeamPageHooks deskHooks(app::AppController &controller)
 {
     TeamPageHooks hooks;
@@ -57,7 +92,10 @@ TeamPageHooks deskHooks(app::AppController &controller)
     hooks.invite = [owner](QWidget *context) {
         if (owner) showInviteDialog(context, owner->team(), owner->language());
     };
-    hooks.handOver = [language](QWidget *context, const wire::TeamMemberItem &) { notYet(context, language); };
+    hooks.handOver = [owner](QWidget *context, const wire::TeamMemberItem &member) {
+        if (owner) showHandOverDialog(context, owner->team(), member, owner->language());
+    };
+    hooks.acceptTransfer = accepter(owner);
     hooks.addServers = [language](QWidget *context, const QString &) { notYet(context, language); };
     return hooks;
 }
@@ -80,7 +118,10 @@ TeamPhoneHooks phoneHooks(app::AppController &controller, bool withAccount)
     hooks.invite = [owner](QWidget *context) {
         if (owner) showInviteDialog(context, owner->team(), owner->language());
     };
-    hooks.handOver = [language](QWidget *context, const wire::TeamMemberItem &) { notYet(context, language); };
+    hooks.handOver = [owner](QWidget *context, const wire::TeamMemberItem &member) {
+        if (owner) showHandOverDialog(context, owner->team(), member, owner->language());
+    };
+    hooks.acceptTransfer = accepter(owner);
     hooks.addServers = [language](QWidget *context, const QString &) { notYet(context, language); };
     hooks.openVault = [language](QWidget *context, const QString &) { notYet(context, language); };
     return hooks;

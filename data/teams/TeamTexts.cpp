@@ -239,6 +239,25 @@ constexpr l10n::TextRow teamRows[] = {
     {"theyAreDifferent", "They are different", "Son diferentes", "Ils sont différents", "Sono diversi"},
     {"markVerifiedGrant", "Mark verified and grant access", "Marcar como verificada y dar acceso",
      "Marquer comme vérifiée et donner l’accès", "Segna come verificata e concedi l’accesso"},
+    // Handing over and verifying a key.
+    {"handOverTitle", "Make {email} the owner?", "¿Hacer propietario a {email}?", "Nommer {email} propriétaire ?",
+     "Rendere {email} proprietario?"},
+    {"handOverText",
+     "The new owner manages people and vaults. You stay in the team and can edit. They have 7 days to accept.",
+     "El nuevo propietario gestiona personas y bóvedas. Tú sigues en el equipo y puedes editar. Tiene 7 días para "
+     "aceptar.",
+     "Le nouveau propriétaire gère les personnes et les coffres. Vous restez dans l’équipe et pouvez modifier. Il a "
+     "7 jours pour accepter.",
+     "Il nuovo proprietario gestisce persone e casseforti. Tu resti nel team e puoi modificare. Ha 7 giorni per "
+     "accettare."},
+    {"verifyTitle", "Verify the key of {name}", "Verifica la clave de {name}", "Vérifiez la clé de {name}",
+     "Verifica la chiave di {name}"},
+    {"verifyNever", "This device has never verified this person's key.",
+     "Este dispositivo nunca ha verificado la clave de esta persona.",
+     "Cet appareil n’a jamais vérifié la clé de cette personne.",
+     "Questo dispositivo non ha mai verificato la chiave di questa persona."},
+    {"markVerifiedContinue", "Mark verified and continue", "Marcar como verificada y continuar",
+     "Marquer comme vérifiée et continuer", "Segna come verificata e continua"},
     // The hosts page's bar.
     {"invitationWaiting", "You have a team invitation", "Tienes una invitación a un equipo",
      "Vous avez une invitation d’équipe", "Hai un invito a un team"},

@@ -15,6 +15,7 @@
 #include "app/kit/Toast.h"
 #include "app/sessions/OpenVault.h"
 #include "app/teams/FingerprintGrid.h"
+#include "app/teams/HandOverForms.h"
 #include "app/teams/TeamForms.h"
 #include "app/teams/TeamPage.h"
 #include "app/teams/TeamWaitingBar.h"
@@ -403,5 +404,24 @@ TEST(TeamForms, TheWaitingBarCountsWaitingPeopleBeforeInvitations)
             QTest::mouseClick(bar, Qt::LeftButton);
             EXPECT_EQ(shown, 1);
         }
+    }
+}
+
+TEST(TeamForms, HandOverSendsOnlyWithAPassword)
+{
+    World w;
+    w.answer = teamOverview(true, {member("m2", "bo@x.io", true)});
+    awaitTask(w.team.refresh());
+    auto *form = new teams::HandOverForm(w.team, member("m2", "bo@x.io", true), QStringLiteral("en"));
+    w.show(form, QSize(480, 260));
+    EXPECT_FALSE(form->sendable());
+    QTest::keyClicks(w.find<kit::Field>(QStringLiteral("handover-password"))->editor(), QStringLiteral("x"));
+    EXPECT_TRUE(form->sendable());
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        kit::buildTheme();
+        settle();
+        EXPECT_TRUE(
+            w.window->grab().save(teamShot(QStringLiteral("team-handover-%1.png").arg(brightnessName(brightness)))));
     }
 }
