@@ -24,6 +24,7 @@
 #include "mobile/terminal/TerminalPage.h"
 #include "mobile/terminal/TerminalPageSlots.h"
 #include "mobile/terminal/TerminalPanel.h"
+#include "tablet/SplitPane.h"
 #include "terminal/TerminalTheme.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/AwaitTask.h"
@@ -174,7 +175,11 @@ TEST(PhonePanel, RoutesOfTheSheetForALocalPane)
     ASSERT_TRUE(page);
     app::TerminalTab &tab = page->tab();
     EXPECT_EQ(tab.sidePage, 5) << "a new tab remembers the server page";
-    page->openPanel();
+    // The top bar's "Side panel" button.
+    ASSERT_TRUE(page->topBar());
+    auto *opener = page->topBar()->findChild<QWidget *>(QStringLiteral("panel-open"));
+    ASSERT_TRUE(opener);
+    QTest::mouseClick(opener, Qt::LeftButton, {}, opener->rect().center());
     panelSettle();
     ASSERT_TRUE(mobile::term::terminalPanelOpen());
     ASSERT_TRUE(w.panel());
@@ -412,4 +417,30 @@ TEST(PhonePanel, AppearancePageChangesTheOpenPane)
 
     w.shoot(*page, QStringLiteral("panel-appearance"));
     w.shoot(*page, QStringLiteral("panel-other-themes"), [&w] { w.tapRow(QStringLiteral("tools-themes-others")); });
+}
+
+// On a tablet the page sits in the split layout and the panel covers at most 420 of the right.
+TEST(PhonePanel, TabletPanelBesideTheList)
+{
+    PanelWorld w;
+    w.shell->setHandset(false);
+    w.shell->resize(1180, 820);
+    panelSettle();
+    w.controller->openLocal();
+    app::TerminalTab *tab = w.controller->tabs().back().get();
+    ASSERT_TRUE(spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::connected; }));
+    w.routes->openTerminal(tab);
+    panelSettle();
+    panelSettle();
+    ASSERT_TRUE(w.shell->splitPane().on());
+    TerminalPage *page = w.shell->detail()->findChild<TerminalPage *>();
+    ASSERT_TRUE(page);
+    page->openPanel(3);
+    panelSettle();
+    TerminalPanelRoute *route = TerminalPanelRoute::current();
+    ASSERT_TRUE(route);
+    EXPECT_EQ(route->size(), w.shell->size());
+    EXPECT_EQ(route->panel()->width(), 420);
+    EXPECT_EQ(route->panel()->geometry().right(), w.shell->width() - 1);
+    w.shoot(*page, QStringLiteral("panel-tablet"));
 }
