@@ -114,6 +114,8 @@ std::vector<HookSlot> hookSlots()
     add("shell::railHooks().sends", bool(shell::railHooks().sends));
     add("shell::railHooks().conflicts", bool(shell::railHooks().conflicts));
     add("shell::railHooks().startedOver", bool(shell::railHooks().startedOver));
+    add("shell::railHooks().teamAttention", bool(shell::railHooks().teamAttention));
+    add("shell::railHooks().watchTeam", bool(shell::railHooks().watchTeam));
     add("shell::railHooks().feedback", bool(shell::railHooks().feedback));
     add("shell::railHooks().signOut", bool(shell::railHooks().signOut));
     add("mobile::accountpage::profileTabHooks().open", bool(mobile::accountpage::profileTabHooks().open));

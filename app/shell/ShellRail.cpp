@@ -330,6 +330,7 @@ ShellRail::ShellRail(CommandServices services, QWidget *parent)
     connect(_syncClock, &vaults::SyncClock::changed, this, [this] { rebuild(); });
     connect(&_vault.data(), &vault::AppData::updated, this, [this] { buildList(); });
     connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, [this] { buildList(); });
+    if (const auto &watch = railHooks().watchTeam) watch(this, _vault, [this] { rebuild(); });
     rebuild();
 }
 
@@ -407,7 +408,8 @@ void ShellRail::buildProfile()
     clearLayout(_profile);
     const ShellTexts t(_vault.language());
     const vault::SyncService &sync = _vault.sync();
-    const ProfileState state = profileStateOf(sync);
+    ProfileState state = profileStateOf(sync);
+    if (const auto &attention = railHooks().teamAttention) state.teamAttention = attention(_vault);
     const SyncShow mark = syncShowOf(state.state, state.conflicts);
     const QString line = syncLine();
     const bool signedIn = state.email.has_value();
@@ -458,6 +460,7 @@ QMenu *ShellRail::openProfileMenu()
     if (_menu) _menu->deleteLater();
     ProfileState state = profileStateOf(_vault.sync());
     state.feedback = bool(railHooks().feedback);
+    if (const auto &attention = railHooks().teamAttention) state.teamAttention = attention(_vault);
     _menu = buildProfileMenu(this, profileMenuEntries(state, t), [this](ProfileMenuEntry::Kind kind) { choose(kind); });
     const int rowWidth = _profileRow->width();
     _menu->setMinimumWidth(std::max(0, rowWidth - 16));

@@ -28,6 +28,10 @@ struct RailHooks {
     Opener startedOver;
     Opener feedback;
     Opener signOut;
+    // The team's count for the profile's dot (people waiting and invitations to the user), and a
+    // way to hear when it may have changed; both the teams area's.
+    std::function<int(app::OpenVault &vault)> teamAttention;
+    std::function<void(QObject *context, app::OpenVault &vault, std::function<void()> changed)> watchTeam;
 };
 RailHooks &railHooks();
 

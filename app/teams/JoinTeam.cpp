@@ -6,6 +6,7 @@
 #include "app/sessions/AppController.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/SettingsWindow.h"
+#include "app/shell/ShellRail.h"
 #include "app/shell/ShellSeams.h"
 #include "app/teams/HandOverForms.h"
 #include "app/teams/TeamForms.h"
@@ -165,6 +166,15 @@ void joinTeam()
         const auto &overview = controller->team().overview();
         if (!overview || !overview->team) return std::nullopt;
         return ::vaults::TeamStanding{overview->team->isOwner, overview->hasAccess};
+    };
+    // The rail's profile dot: people waiting for the owner, invitations to the user.
+    shell::railHooks().teamAttention = [](app::OpenVault &vault) {
+        app::AppController *controller = controllerOf(vault);
+        return controller ? controller->team().attention() : 0;
+    };
+    shell::railHooks().watchTeam = [](QObject *context, app::OpenVault &vault, std::function<void()> changed) {
+        if (app::AppController *controller = controllerOf(vault))
+            QObject::connect(&controller->team(), &TeamService::changed, context, std::move(changed));
     };
     // A form's "Share with team" without a shared vault leads to the team section.
     forms::deskHooks().showTeam = [](hosts::PageServices services) {
