@@ -13,6 +13,7 @@
 #include "data/vault/AppData.h"
 #include "mobile/connections/history/PanelHistoryPage.h"
 #include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/PhoneOverlay.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/ValueRow.h"
 #include "mobile/kit/Ws.h"
@@ -34,6 +35,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariantAnimation>
@@ -443,4 +445,73 @@ TEST(PhonePanel, TabletPanelBesideTheList)
     EXPECT_EQ(route->panel()->width(), 420);
     EXPECT_EQ(route->panel()->geometry().right(), w.shell->width() - 1);
     w.shoot(*page, QStringLiteral("panel-tablet"));
+}
+
+namespace {
+
+// A finger at a place on the screen, whatever the widget under it moved since.
+void sendPointer(QWidget *to, QEvent::Type type, QPoint global, ulong time)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(to->mapFromGlobal(global)), QPointF(global), Qt::LeftButton, held, Qt::NoModifier);
+    event.setTimestamp(time);
+    QApplication::sendEvent(to, &event);
+    panelSettle();
+}
+
+} // namespace
+
+// A finger on the left edge strip moves the panel; a quick flick closes it, a slow short drag
+// brings it back; "Done" does nothing while a dialog stands over the panel.
+TEST(PhonePanel, EdgeDragAndDoneUnderADialog)
+{
+    PanelWorld w;
+    TerminalPage *page = w.openLocalPage();
+    ASSERT_TRUE(page);
+    struct Flick {
+        const char *name;
+        int firstDx, secondDx;
+        ulong secondAfterMs;
+        bool closes;
+    };
+    const Flick flicks[] = {{"quick flick", 20, 200, 100, true}, {"slow short drag", 20, 30, 900, false}};
+    for (const Flick &f : flicks) {
+        SCOPED_TRACE(f.name);
+        page->openPanel();
+        panelSettle();
+        TerminalPanelRoute *route = TerminalPanelRoute::current();
+        ASSERT_TRUE(route);
+        auto *edge = w.inPanel<QWidget>(QStringLiteral("panel-edge"));
+        ASSERT_TRUE(edge);
+        EXPECT_EQ(edge->width(), 20);
+        EXPECT_EQ(edge->height(), w.panel()->height());
+        const QPoint start = edge->mapToGlobal(QPoint(10, 400));
+        sendPointer(edge, QEvent::MouseButtonPress, start, 1000);
+        sendPointer(edge, QEvent::MouseMove, start + QPoint(f.firstDx, 0), 1050);
+        EXPECT_TRUE(w.panel()->dragging());
+        sendPointer(edge, QEvent::MouseMove, start + QPoint(f.firstDx + f.secondDx, 0), 1050 + f.secondAfterMs);
+        EXPECT_NEAR(route->value(), 1.0 - double(f.firstDx + f.secondDx) / route->width(), 1e-9)
+            << "the panel follows the finger";
+        sendPointer(edge, QEvent::MouseButtonRelease, start + QPoint(f.firstDx + f.secondDx, 0),
+                    1060 + f.secondAfterMs);
+        EXPECT_EQ(!mobile::term::terminalPanelOpen(), f.closes);
+        if (!f.closes) {
+            EXPECT_DOUBLE_EQ(route->value(), 1.0);
+            w.click(QStringLiteral("panel-done"));
+        }
+        ASSERT_FALSE(mobile::term::terminalPanelOpen());
+    }
+
+    // A dialog over the panel: Done waits for it.
+    page->openPanel();
+    panelSettle();
+    auto *dialog = mobile::PhoneOverlay::open(w.panel(), new QWidget, mobile::PhoneOverlay::Placement::centre);
+    ASSERT_TRUE(dialog);
+    panelSettle();
+    w.click(QStringLiteral("panel-done"));
+    EXPECT_TRUE(mobile::term::terminalPanelOpen());
+    dialog->finish();
+    panelSettle();
+    w.click(QStringLiteral("panel-done"));
+    EXPECT_FALSE(mobile::term::terminalPanelOpen());
 }
