@@ -2,7 +2,8 @@
 // real core and the phone shell: the page's panel action opens the sheet on the tab's page, the
 // segments and their fallback for a pane without SSH, Done, Escape and a second open; the route's
 // drag settles or closes by position and velocity; the appearance page's stepper, themes and
-// other-themes search change the open pane at once. Screenshots dark and light.
+// other-themes search change the open pane at once; an SSH pane to a throw-away sshd lists the server
+// pages. Screenshots dark and light.
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
@@ -11,6 +12,8 @@
 #include "app/workspace/SavedCommandsPage.h"
 #include "core_api/Zelvik.h"
 #include "data/vault/AppData.h"
+#include "data/vault/Identity.h"
+#include "data/vault/SshKey.h"
 #include "mobile/connections/history/PanelHistoryPage.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/PhoneOverlay.h"
@@ -28,7 +31,9 @@
 #include "tablet/SplitPane.h"
 #include "terminal/TerminalTheme.h"
 #include "terminal/session/TerminalSession.h"
+#include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/sshd/TestSshd.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -514,4 +519,48 @@ TEST(PhonePanel, EdgeDragAndDoneUnderADialog)
     panelSettle();
     w.click(QStringLiteral("panel-done"));
     EXPECT_FALSE(mobile::term::terminalPanelOpen());
+}
+
+// An SSH pane lists six segments, Server first and Appearance last, and a new SSH tab's panel
+// opens on the server page with the host's title under the page's.
+TEST(PhonePanelLive, SshPaneListsTheServerPages)
+{
+    qv::test::TestSshd sshd;
+    sshd.start();
+    PanelWorld w;
+    w.controller->setAsker(std::make_shared<FakeAsker>());
+    auto key = std::make_shared<vault::SshKey>();
+    key->label = QStringLiteral("test key");
+    key->privateKey = QString::fromStdString(sshd.userPrivateKey());
+    w.data.keys.push_back(key);
+    auto identity = std::make_shared<vault::Identity>();
+    identity->username = QString::fromStdString(sshd.userName());
+    identity->keyId = key->id;
+    w.data.identities.push_back(identity);
+    auto host = std::make_shared<vault::Host>();
+    host->label = QStringLiteral("loopback");
+    host->address = QString::fromStdString(sshd.address());
+    host->ssh.port = sshd.port();
+    host->ssh.identityId = identity->id;
+    w.data.hosts.push_back(host);
+    w.controller->connect(host);
+    app::TerminalTab *tab = w.controller->tabs().back().get();
+    ASSERT_TRUE(spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::connected; }, 20000));
+    w.routes->openTerminal(tab);
+    panelSettle();
+    TerminalPage *page = w.routes->shown();
+    ASSERT_TRUE(page);
+    page->openPanel();
+    panelSettle();
+    ASSERT_TRUE(w.panel());
+    EXPECT_EQ(w.segments(),
+              (QStringList{QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
+                           QStringLiteral("4"), QStringLiteral("3")}));
+    EXPECT_EQ(w.panel()->page(), 5);
+    EXPECT_EQ(lineText(w.inPanel<mobile::TextBlock>(QStringLiteral("panel-title"))), QStringLiteral("Server"));
+    EXPECT_EQ(lineText(w.inPanel<mobile::TextBlock>(QStringLiteral("panel-server"))), QStringLiteral("loopback"));
+    w.click(QStringLiteral("panel-page-2"));
+    EXPECT_EQ(w.panel()->page(), 2);
+    EXPECT_EQ(tab->sidePage, 2);
+    w.shoot(*page, QStringLiteral("panel-ssh"));
 }
