@@ -22,6 +22,8 @@
 #include "app/workspace/TabView.h"
 #include "data/sharing/ShareHost.h"
 #include "data/vault/SyncService.h"
+#include "mobile/sharing/PhoneShare.h"
+#include "mobile/sharing/PhoneShareHooks.h"
 #include "terminal/session/TerminalSession.h"
 
 #include <QApplication>
@@ -230,6 +232,21 @@ void joinSharing()
         return true;
     }();
     (void)asksAboutWatched;
+    mobile::sharing::phoneShareHooks().share = [](QWidget *page, app::OpenVault &vault,
+                                                  terminal::TerminalSession &session, bool hasHost) {
+        QPointer<QWidget> main(page ? page->window() : nullptr);
+        mobile::sharing::mobileShareSession(page, &session, shareHostName(vault), hasHost, vault.sync().linked(),
+                                            [main]() -> QWidget * { return main.data(); });
+    };
+    mobile::sharing::phoneShareHooks().join = [](QWidget *context, app::OpenVault &vault) {
+        terminal::TerminalTheme theme = terminal::TerminalTheme::defaultTheme();
+        terminal::TerminalFont font;
+        if (auto *look = dynamic_cast<app::TerminalLook *>(&vault)) {
+            theme = look->theme();
+            font = look->font();
+        }
+        mobile::sharing::showMobileJoin(context, accountGuestName(vault), shareServer(vault), theme, font);
+    };
     shell::addDesktopShellPart(
         [](app::HostContext, app::AppController &controller) -> QObject * { return new ShareEnds(&controller); });
 }

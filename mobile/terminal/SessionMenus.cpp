@@ -16,6 +16,7 @@
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/sessions/PhoneOpeners.h"
+#include "mobile/sharing/PhoneShareHooks.h"
 #include "mobile/shell/NoticePage.h"
 #include "mobile/terminal/PaneStrip.h"
 #include "mobile/terminal/TerminalPage.h"
@@ -210,7 +211,12 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, QString value)
     } else if (value == QLatin1String("suggestions")) {
         if (auto *model = ::agents::completionOf(session)) model->setSessionOn(!menuSuggestionsOn(*model));
     } else if (value == QLatin1String("share")) {
-        menuUnavailable(page, "share");
+        if (const auto &share = mobile::sharing::phoneShareHooks().share) {
+            app::OpenVault &vault = page.services();
+            share(&page, vault, session, pane->host() != nullptr);
+        } else {
+            menuUnavailable(page, "share");
+        }
     } else if (value == QLatin1String("rename")) {
         const QString title = menuText(lang, "rename");
         const QString placeholder = tab.name;

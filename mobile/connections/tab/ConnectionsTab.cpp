@@ -1,4 +1,5 @@
 #include "mobile/connections/tab/ConnectionsTab.h"
+#include "mobile/sharing/PhoneShareHooks.h"
 
 #include "app/agents/AgentsHub.h"
 #include "app/kit/QvGlyph.h"
@@ -581,8 +582,12 @@ QCoro::Task<void> ConnectionsTab::newConnection()
     } else if (value == QLatin1String("tunnel")) {
         if (PhoneNavigator *navigator = PhoneNavigator::of(this)) navigator->push(snippets::tunnelsPage(_services));
     } else if (value == QLatin1String("join")) {
-        // Joining a shared session is not part of the app yet.
-        hosts::showUnavailable(this, said(language, "joinShared"), language);
+        if (const auto &join = mobile::sharing::phoneShareHooks().join) {
+            app::OpenVault &vault = _services;
+            join(this, vault);
+        } else {
+            hosts::showUnavailable(this, said(language, "joinShared"), language);
+        }
     }
 }
 

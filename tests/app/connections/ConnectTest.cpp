@@ -780,7 +780,9 @@ TEST(SshLinks, LinksFromTheHostOpenTheDialogAndOthersAreLeftAlone)
     };
     send(QStringLiteral("https://quorvane.com/share/abc"));
     ASSERT_TRUE(spinUntil([&] { return answers.size() == 1; }));
-    EXPECT_EQ(answers[0], QVariant(false)) << "left for the other link handlers";
+    EXPECT_EQ(answers[0], QVariant(true)) << "taken, and dropped without a message";
+    settle();
+    EXPECT_FALSE(kit::ModalHost::of(&window) && kit::ModalHost::of(&window)->top()) << "no dialog for it";
     send(QStringLiteral("quorvane://connect/ops@db.example"));
     ASSERT_TRUE(spinUntil([&] { return answers.size() == 2; }));
     EXPECT_EQ(answers[1], QVariant(true));

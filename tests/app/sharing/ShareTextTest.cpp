@@ -1,5 +1,6 @@
 // The share texts: the language chosen, counts, names, reasons and refusal codes.
 #include "app/sharing/ShareText.h"
+#include "app/sharing/ShareLinks.h"
 
 #include <gtest/gtest.h>
 
@@ -32,4 +33,22 @@ TEST(ShareText, PicksByLanguageCountNameAndReason)
     for (const auto &[error, text] : refusals)
         EXPECT_EQ(en.refusal(QString::fromUtf8(error)), QString::fromUtf8(text)) << error;
     EXPECT_EQ(en.refusal(std::nullopt), QStringLiteral("Could not join. Check the connection and try again."));
+}
+
+TEST(ShareLinks, EachLinkGoesToItsOwner)
+{
+    using sharing::LinkRoute;
+    const std::pair<const char *, LinkRoute> links[] = {
+        {"ssh://bo@web-1.example", LinkRoute::ssh},
+        {"quorvane://connect?host=web-1", LinkRoute::ssh},
+        {"quorvane://join#v1.k3y", LinkRoute::join},
+        {"  quorvane://join#v1.k3y ", LinkRoute::join},
+        {"https://quorvane.com/join/#v1.k3y", LinkRoute::join},
+        {"https://www.quorvane.com/account/", LinkRoute::account},
+        {"https://quorvane.com/pricing", LinkRoute::none},
+        {"https://elsewhere.example/join/#v1.k3y", LinkRoute::none},
+        {"quorvane://vault", LinkRoute::none},
+        {"not a link", LinkRoute::none},
+    };
+    for (const auto &[link, route] : links) EXPECT_EQ(sharing::routeOf(QString::fromUtf8(link)), route) << link;
 }
