@@ -3,6 +3,7 @@
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/Field.h"
+#include "app/kit/HoverBox.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/Rows.h"
@@ -13,6 +14,7 @@
 #include "app/recordings/player/NoteMarks.h"
 #include "app/recordings/service/RecordingPlayer.h"
 #include "core_api/ShownText.h"
+#include "l10n/gen/Texts.h"
 #include "terminal/session/TerminalSession.h"
 #include "terminal/view/FittedTerminal.h"
 
@@ -24,10 +26,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSlider>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -45,10 +48,6 @@ constexpr char32_t kPlayerCommentIcon = 0xe0b9;  // "comment"
 constexpr char32_t kPlayerShareIcon = 0xe80d;    // "share"
 constexpr char32_t kPlayerSidebarIcon = 0xf114;  // "view_sidebar"
 constexpr double kPlayerSpeeds[] = {0.5, 1.0, 2.0, 4.0, 8.0};
-constexpr int kPlayerPositionRole = Qt::UserRole + 1;
-constexpr int kPlayerTextRole = Qt::UserRole + 2;
-// The index of a note among the player's notes; -1 for a hit or a command.
-constexpr int kPlayerNoteRole = Qt::UserRole + 3;
 constexpr int kPlayerCommentWidth = 420;
 constexpr int kPlayerCommentLimit = 2000;
 constexpr int kPlayerBarHeight = 52;
@@ -78,6 +77,127 @@ protected:
 private:
     Qt::Edge _edge;
 };
+
+// Text painted in a colour of the theme in force, wrapped to the width, at most `lines` lines
+// with an ellipsis on the last.
+class PlayerPaintedText final : public QWidget {
+public:
+    PlayerPaintedText(const QString &text, QFont font, QColor (*colour)(), int lines, QWidget *parent = nullptr)
+        : QWidget(parent), _text(text), _colour(colour), _lines(lines)
+    {
+        setFont(font);
+        setAccessibleName(text);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    const QString &text() const { return _text; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return int(shownLines(width).size()) * fontMetrics().height(); }
+    QSize sizeHint() const override { return {120, heightForWidth(width() > 0 ? width() : 120)}; }
+    QSize minimumSizeHint() const override { return {20, fontMetrics().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(_colour());
+        const int line = fontMetrics().height();
+        int y = 0;
+        for (const QString &shown : shownLines(width())) {
+            p.drawText(QRect(0, y, width(), line), Qt::AlignLeft | Qt::AlignVCenter, shown);
+            y += line;
+        }
+    }
+
+private:
+    std::vector<QString> shownLines(int width) const
+    {
+        std::vector<QString> out;
+        const QFontMetrics metrics = fontMetrics();
+        width = std::max(width, 10);
+        QString rest = _text.simplified();
+        while (!rest.isEmpty() && int(out.size()) < _lines) {
+            if (int(out.size()) == _lines - 1 || metrics.horizontalAdvance(rest) <= width) {
+                out.push_back(metrics.elidedText(rest, Qt::ElideRight, width));
+                break;
+            }
+            // The longest head that fits, broken at the last space when there is one.
+            int fits = 1;
+            while (fits < rest.size() && metrics.horizontalAdvance(rest.left(fits + 1)) <= width) ++fits;
+            const int space = rest.left(fits + 1).lastIndexOf(QLatin1Char(' '));
+            const int cut = space > 0 ? space : fits;
+            out.push_back(rest.left(cut));
+            rest = rest.mid(cut).trimmed();
+        }
+        if (out.empty()) out.emplace_back();
+        return out;
+    }
+
+    QString _text;
+    QColor (*_colour)();
+    int _lines;
+};
+
+// One timed row of the side panel: the time in a column 46 wide, the text on at most two lines
+// and an optional tag, on a highlighted background while hovered.
+class PlayerTimedRow final : public kit::HoverBox {
+public:
+    PlayerTimedRow(int64_t atMs, const QString &text, const QString &tag, kit::HoverBox::Actions actions)
+        : kit::HoverBox(std::move(actions))
+    {
+        auto *content = new QWidget;
+        auto *row = new QHBoxLayout(content);
+        row->setContentsMargins(12, 5, 12, 5);
+        row->setSpacing(0);
+        auto *time = new PlayerPaintedText(playerClock(atMs), T::monoFont(11.5), &T::textMuted, 1);
+        time->setObjectName(QStringLiteral("player-row-time"));
+        time->setFixedWidth(46);
+        row->addWidget(time, 0, Qt::AlignTop);
+        _text = new PlayerPaintedText(text, T::monoFont(12), &T::text, 2);
+        _text->setObjectName(QStringLiteral("player-row-text"));
+        row->addWidget(_text, 1);
+        if (!tag.isEmpty()) {
+            row->addSpacing(6);
+            _tag = new PlayerPaintedText(tag, T::font(10.5), &T::textMuted, 1);
+            _tag->setObjectName(QStringLiteral("player-row-tag"));
+            _tag->setFixedWidth(QFontMetrics(T::font(10.5)).horizontalAdvance(tag) + 2);
+            row->addWidget(_tag, 0, Qt::AlignTop);
+        }
+        setContent(content);
+        setAccessibleName(text);
+        setAccessibleDescription(tag);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (hovered()) {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(T::raised());
+            p.drawPath(T::shape(QRectF(rect()).adjusted(2, 1, -2, -1), 6));
+        }
+        kit::HoverBox::paintEvent(event);
+    }
+
+private:
+    PlayerPaintedText *_text = nullptr;
+    PlayerPaintedText *_tag = nullptr;
+};
+
+// A scrolling column of the side panel's rows, on the panel's colour.
+QScrollArea *playerScrollingList(const QString &key)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(key);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
 
 kit::ButtonFrame *playerIconButton(char32_t icon, const QString &tip, std::function<void()> action, const QString &key)
 {
@@ -207,33 +327,20 @@ void PlayerScreen::buildPanel()
         }(_player, text);
     });
     side->addWidget(_search);
-    _sideTitle = new QLabel;
-    _sideTitle->setObjectName(QStringLiteral("player-side-title"));
-    _sideTitle->setFont(T::font(12, 600));
-    _sideTitle->setWordWrap(true);
-    side->addWidget(_sideTitle);
-    _side = new QListWidget;
+    _side = new QStackedWidget;
     _side->setObjectName(QStringLiteral("player-side"));
-    _side->setFrameShape(QFrame::NoFrame);
-    _side->setFont(T::monoFont(12));
-    connect(_side, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
-        if (!_player) return;
-        const int64_t at = item->data(kPlayerPositionRole).toLongLong();
-        const QString text = item->data(kPlayerTextRole).toString();
-        if (_player->hits() && !text.isEmpty()) {
-            _player->showHit(at, text);
-            setFocus();
-        } else {
-            jump(at);
-        }
-    });
-    _side->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(_side, &QListWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        QListWidgetItem *item = _side->itemAt(at);
-        if (!item) return;
-        const int note = item->data(kPlayerNoteRole).toInt();
-        if (note >= 0) openNoteMenu(note, _side->viewport()->mapToGlobal(at));
-    });
+    _listScroll = playerScrollingList(QStringLiteral("player-commands"));
+    _side->addWidget(_listScroll);
+    _notFound = new PlayerPaintedText(recordingText(_language, "notFound"), T::font(12.5), &T::textMuted, 3);
+    _notFound->setObjectName(QStringLiteral("player-not-found"));
+    auto *notFoundBox = new QWidget;
+    auto *notFoundColumn = new QVBoxLayout(notFoundBox);
+    notFoundColumn->setContentsMargins(12, 8, 12, 8);
+    notFoundColumn->addWidget(_notFound);
+    notFoundColumn->addStretch(1);
+    _side->addWidget(notFoundBox);
+    _hitsScroll = playerScrollingList(QStringLiteral("player-hits"));
+    _side->addWidget(_hitsScroll);
     side->addWidget(_side, 1);
 }
 
@@ -537,7 +644,7 @@ void PlayerScreen::followTheme()
     palette.setColor(QPalette::HighlightedText, T::text());
     palette.setColor(QPalette::PlaceholderText, T::textMuted());
     for (QWidget *w :
-         std::initializer_list<QWidget *>{_side, _sideTitle, _positionText, _durationText, _speed, _skipLabel, _slider})
+         std::initializer_list<QWidget *>{_side, _positionText, _durationText, _speed, _skipLabel, _slider})
         w->setPalette(palette);
     QPalette field = palette;
     field.setColor(QPalette::Base, T::field());
@@ -610,32 +717,144 @@ void PlayerScreen::rebuildMarks()
     _timelineColumn->insertWidget(0, _marks);
 }
 
+namespace {
+
+// What the side panel shows, so a poll that changed nothing there rebuilds nothing.
+QString playerSideShown(const RecordingPlayer &p, const QString &query)
+{
+    QString shown;
+    const auto add = [&](const auto &...parts) {
+        ((shown += QString::fromStdString(parts), shown += QChar(0x1f)), ...);
+    };
+    if (p.hits()) {
+        shown += QStringLiteral("hits:") + query + QChar(0x1e);
+        for (const auto &hit : *p.hits()) add(std::to_string(hit.atMs), hit.text);
+        return shown;
+    }
+    for (const auto &note : p.notes()) add(note.id, std::to_string(note.atMs), note.text);
+    shown += QChar(0x1e) + p.notesError().value_or(QString()) + QChar(0x1e);
+    for (const auto &command : p.commands())
+        add(std::to_string(command.atMs), command.command, std::string(command.typed ? "t" : "d"));
+    return shown;
+}
+
+QWidget *playerHeading(const QString &text, const QString &key)
+{
+    auto *heading = new PlayerPaintedText(text, T::font(12, 600), &T::text, 2);
+    heading->setObjectName(key);
+    heading->setContentsMargins(0, 0, 0, 0);
+    return heading;
+}
+
+} // namespace
+
 void PlayerScreen::rebuildSide()
 {
     RecordingPlayer &p = *_player;
-    _side->clear();
-    const auto add = [&](const QString &text, uint64_t at, const QString &find, int note = -1) {
-        auto *item = new QListWidgetItem(playerClock(int64_t(at)) + QStringLiteral("  ") + text);
-        item->setData(kPlayerPositionRole, qlonglong(at));
-        item->setData(kPlayerTextRole, find);
-        item->setData(kPlayerNoteRole, note);
-        _side->addItem(item);
+    const QString query = _search->text();
+    const QString shown = playerSideShown(p, query);
+    if (shown == _sideShown) return;
+    _sideShown = shown;
+    const auto column = [](QVBoxLayout *&rows) {
+        auto *list = new QWidget;
+        list->setObjectName(QStringLiteral("player-side-rows"));
+        rows = new QVBoxLayout(list);
+        rows->setContentsMargins(0, 4, 0, 8);
+        rows->setSpacing(0);
+        return list;
     };
+    const auto padded = [](QWidget *w) {
+        auto *box = new QWidget;
+        auto *l = new QVBoxLayout(box);
+        l->setContentsMargins(12, 6, 12, 4);
+        l->addWidget(w);
+        return box;
+    };
+    QVBoxLayout *rows = nullptr;
     if (p.hits()) {
-        _sideTitle->setText(recordingText(_language, p.hits()->empty() ? "notFound" : "hits"));
-        for (const auto &hit : *p.hits())
-            add(core::shownFromServer(QString::fromStdString(hit.text)), hit.atMs, _search->text());
+        if (p.hits()->empty()) {
+            _side->setCurrentIndex(1);
+            return;
+        }
+        QWidget *list = column(rows);
+        const auto &hits = *p.hits();
+        for (size_t i = 0; i < hits.size(); ++i) {
+            const int64_t at = int64_t(hits[i].atMs);
+            kit::HoverBox::Actions actions;
+            actions.onTap = [this, at, query] {
+                if (!_player) return;
+                _player->showHit(at, query);
+                setFocus();
+            };
+            auto *row = new PlayerTimedRow(at, core::shownFromServer(QString::fromStdString(hits[i].text)), QString(),
+                                           std::move(actions));
+            row->setObjectName(QStringLiteral("player-hit-") + QString::number(i));
+            rows->addWidget(row);
+        }
+        rows->addStretch(1);
+        _hitsScroll->setWidget(list);
+        _side->setCurrentIndex(2);
         return;
     }
-    _sideTitle->setText(recordingText(_language, "commands"));
+    const l10n::P4 texts(_language);
+    QWidget *list = column(rows);
+    auto *notes = new QWidget;
+    notes->setObjectName(QStringLiteral("player-notes"));
+    auto *notesColumn = new QVBoxLayout(notes);
+    notesColumn->setContentsMargins(0, 0, 0, 0);
+    notesColumn->setSpacing(0);
+    notesColumn->addWidget(padded(playerHeading(texts.notesTitle(), QStringLiteral("player-notes-title"))));
+    if (p.notes().empty()) {
+        auto *none = new PlayerPaintedText(texts.notesNone(), T::font(11.5), &T::textMuted, 4);
+        none->setObjectName(QStringLiteral("player-notes-none"));
+        notesColumn->addWidget(padded(none));
+    }
     for (size_t i = 0; i < p.notes().size(); ++i) {
         const auto &note = p.notes()[i];
+        const int64_t at = int64_t(note.atMs);
+        kit::HoverBox::Actions actions;
+        actions.onTap = [this, at] { jump(at); };
+        const int index = int(i);
+        actions.onSecondaryTap = [this, index](QPoint global, QPoint) { openNoteMenu(index, global); };
         const QString text = note.text.empty() ? recordingText(_language, "bookmark")
                                                : core::shownFromServer(QString::fromStdString(note.text));
-        add(QStringLiteral("★ ") + text, note.atMs, QString(), int(i));
+        auto *row = new PlayerTimedRow(at, text, note.text.empty() ? QString() : texts.comment(), std::move(actions));
+        row->setObjectName(QStringLiteral("player-note-") + QString::number(i));
+        notesColumn->addWidget(row);
     }
-    for (const auto &command : p.commands())
-        add(core::shownFromServer(QString::fromStdString(command.command)), command.atMs, QString());
+    if (p.notesError()) {
+        auto *error = new PlayerPaintedText(*p.notesError(), T::font(11.5), &T::danger, 4);
+        error->setObjectName(QStringLiteral("player-notes-error"));
+        notesColumn->addWidget(padded(error));
+    }
+    auto *divider = new kit::Hairline;
+    auto *dividerBox = new QWidget;
+    auto *dividerRow = new QVBoxLayout(dividerBox);
+    dividerRow->setContentsMargins(12, 8, 12, 4);
+    dividerRow->addWidget(divider);
+    notesColumn->addWidget(dividerBox);
+    rows->addWidget(notes);
+
+    const auto &commands = p.commands();
+    rows->addWidget(
+        padded(playerHeading(recordingText(_language, "commandsTitle"), QStringLiteral("player-commands-title"))));
+    auto *line = new PlayerPaintedText(recordingText(_language, commands.empty() ? "noCommands" : "commandsNote"),
+                                       T::font(11.5), &T::textMuted, 3);
+    line->setObjectName(QStringLiteral("player-commands-line"));
+    rows->addWidget(padded(line));
+    for (size_t i = 0; i < commands.size(); ++i) {
+        const int64_t at = int64_t(commands[i].atMs);
+        kit::HoverBox::Actions actions;
+        actions.onTap = [this, at] { jump(at); };
+        auto *row = new PlayerTimedRow(at, core::shownFromServer(QString::fromStdString(commands[i].command)),
+                                       recordingText(_language, commands[i].typed ? "typed" : "deduced"),
+                                       std::move(actions));
+        row->setObjectName(QStringLiteral("player-command-") + QString::number(i));
+        rows->addWidget(row);
+    }
+    rows->addStretch(1);
+    _listScroll->setWidget(list);
+    _side->setCurrentIndex(0);
 }
 
 namespace {

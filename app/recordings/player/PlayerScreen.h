@@ -23,7 +23,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QListWidget;
+class QScrollArea;
+class QStackedWidget;
 class QSlider;
 class QVBoxLayout;
 
@@ -105,8 +106,12 @@ private:
     terminal::FittedTerminal *_terminal = nullptr;
     QWidget *_panel = nullptr;
     QLineEdit *_search = nullptr;
-    QListWidget *_side = nullptr;
-    QLabel *_sideTitle = nullptr;
+    // The notes and commands, "not found", or the search hits.
+    QStackedWidget *_side = nullptr;
+    QScrollArea *_listScroll = nullptr;
+    QWidget *_notFound = nullptr;
+    QScrollArea *_hitsScroll = nullptr;
+    QString _sideShown;
     // transport
     QWidget *_transport = nullptr;
     // The two rows of the narrow transport; none in the wide one.

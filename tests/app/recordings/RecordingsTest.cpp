@@ -39,6 +39,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using testing_support::awaitTask;
 using testing_support::spinUntil;
 
@@ -349,6 +351,117 @@ TEST_F(RecordingsLive, ThePlayerReplaysSearchesAndKeepsTwoQuickNotes_Screenshots
     for (const auto &note : again.notes()) texts.push_back(note.text);
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, (std::vector<std::string>{"marked", "second"}));
+}
+
+// The side panel over a real recording: typed lines become rows tagged "typed" (deduced from the
+// prompts when typed input is not kept), each a jump to its time; a search puts its hits or "Not
+// found" in the list's place and a cleared one brings the notes and commands back.
+TEST_F(RecordingsLive, ThePanelListsNotesAndCommandsThatJumpToTheirTime_ScreenshotsDarkAndLight)
+{
+    std::set<std::string> seen;
+    const auto record = [&](bool typed) {
+        service->settings().typedInput = typed;
+        auto &session = localSession();
+        EXPECT_TRUE(awaitTask(service->start(&session, std::nullopt, {}, QStringLiteral("Local Terminal"))));
+        session.writeText(QStringLiteral("PS1='q$ '\r"));
+        session.writeText(QStringLiteral("echo first-$((1+1))\r"));
+        EXPECT_TRUE(spinUntil([&] { return screenShows(session, QStringLiteral("first-2")); }));
+        // A second later, so the two commands sit at different times.
+        session.writeText(QStringLiteral("sleep 1; echo second-$((2+2))\r"));
+        EXPECT_TRUE(spinUntil([&] { return screenShows(session, QStringLiteral("second-4")); }, 10000));
+        awaitTask(service->stop(&session));
+        const auto &all = service->recordings();
+        const auto made = std::find_if(all.begin(), all.end(), [&](const auto &r) { return !seen.contains(r.id); });
+        EXPECT_NE(made, all.end());
+        seen.insert(made->id);
+        return *made;
+    };
+    const auto rowsOf = [](QWidget &screen) {
+        std::vector<std::pair<QString, QString>> rows;
+        for (int i = 0;; ++i) {
+            auto *row = screen.findChild<QWidget *>(QStringLiteral("player-command-") + QString::number(i));
+            if (!row) return rows;
+            rows.emplace_back(row->accessibleName(), row->accessibleDescription());
+        }
+    };
+    const auto shown = [](QWidget &screen, const QString &key) {
+        auto *w = screen.findChild<QWidget *>(key);
+        return w && w->isVisible();
+    };
+    const wire::RecordingItem typedItem = record(true);
+    {
+        recordings::RecordingPlayer player(typedItem, service);
+        ASSERT_TRUE(spinUntil([&] { return player.started() && player.commands().size() >= 2; }));
+        if (player.playing()) player.toggle();
+        ASSERT_TRUE(spinUntil([&] { return !player.playing(); }, 5000));
+        kit::Motion::setReduced(true);
+        recordings::PlayerScreen screen(player, QStringLiteral("en"), [] {});
+        screen.resize(1100, 560);
+        screen.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(shown(screen, QStringLiteral("player-commands")));
+        EXPECT_EQ(screen.findChild<QWidget *>(QStringLiteral("player-commands-title"))->accessibleName(),
+                  QStringLiteral("Commands"));
+        EXPECT_EQ(screen.findChild<QWidget *>(QStringLiteral("player-commands-line"))->accessibleName(),
+                  QStringLiteral("Recognized from the text on screen. Some may be missing."));
+        EXPECT_TRUE(shown(screen, QStringLiteral("player-notes-none")));
+        const auto rows = rowsOf(screen);
+        ASSERT_EQ(rows.size(), player.commands().size());
+        const auto at = [&](const QString &text) {
+            for (size_t i = 0; i < rows.size(); ++i)
+                if (rows[i].first.contains(text)) return int(i);
+            return -1;
+        };
+        const int first = at(QStringLiteral("echo first-"));
+        const int second = at(QStringLiteral("echo second-"));
+        ASSERT_GE(first, 0);
+        ASSERT_GT(second, first);
+        for (const auto &row : rows) EXPECT_EQ(row.second, QStringLiteral("typed")) << row.first.toStdString();
+        // A tap on a row lands at its time, one way and back.
+        for (const int index : {second, first}) {
+            const int64_t want = int64_t(player.commands()[size_t(index)].atMs);
+            QTest::mouseClick(screen.findChild<QWidget *>(QStringLiteral("player-command-") + QString::number(index)),
+                              Qt::LeftButton);
+            EXPECT_TRUE(spinUntil([&] { return player.positionMs() == want; })) << index;
+        }
+        ASSERT_TRUE(awaitTask(player.addNote(QStringLiteral("look here"), 0)));
+        ASSERT_TRUE(spinUntil([&] { return shown(screen, QStringLiteral("player-note-0")); }));
+        EXPECT_EQ(screen.findChild<QWidget *>(QStringLiteral("player-note-0"))->accessibleDescription(),
+                  QStringLiteral("comment"));
+        EXPECT_FALSE(shown(screen, QStringLiteral("player-notes-none")));
+        for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+            kit::T::usePalette(brightness);
+            screen.update();
+            QCoreApplication::processEvents();
+            const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
+                                                                       : QStringLiteral("-light.png");
+            EXPECT_TRUE(screen.grab().save(outputPath(QStringLiteral("recording-player-commands") + suffix)));
+        }
+        auto *search = screen.findChild<QLineEdit *>(QStringLiteral("player-search"));
+        search->setText(QStringLiteral("second-4"));
+        ASSERT_TRUE(spinUntil([&] { return shown(screen, QStringLiteral("player-hit-0")); }));
+        EXPECT_FALSE(shown(screen, QStringLiteral("player-commands")));
+        search->setText(QStringLiteral("nowhere-in-it"));
+        ASSERT_TRUE(spinUntil([&] { return shown(screen, QStringLiteral("player-not-found")); }));
+        search->clear();
+        ASSERT_TRUE(spinUntil([&] { return shown(screen, QStringLiteral("player-commands")); }));
+        player.dispose();
+    }
+    const wire::RecordingItem deducedItem = record(false);
+    recordings::RecordingPlayer player(deducedItem, service);
+    ASSERT_TRUE(spinUntil([&] { return player.started() && !player.commands().empty(); }));
+    recordings::PlayerScreen screen(player, QStringLiteral("es"), [] {});
+    screen.resize(1100, 560);
+    screen.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen.findChild<QWidget *>(QStringLiteral("player-commands-title"))->accessibleName(),
+              QStringLiteral("Comandos"));
+    const auto rows = rowsOf(screen);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto &row) {
+        return row.first.contains(QStringLiteral("echo second-")) && row.second == QStringLiteral("deducido");
+    }));
+    player.dispose();
 }
 
 // The player's layouts, keys and note marks: side by side from 760 wide with the panel always
