@@ -23,6 +23,8 @@ TeamService::TeamService(vault::SyncService &sync, QObject *parent)
 
 TeamService::~TeamService() { _disposed = true; }
 
+vault::SyncService &TeamService::sync() const { return *_sync; }
+
 bool TeamService::linked() const { return _sync && _sync->linked(); }
 
 void TeamService::onSync()

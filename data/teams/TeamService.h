@@ -42,7 +42,7 @@ public:
     TeamService(const TeamService &) = delete;
     TeamService &operator=(const TeamService &) = delete;
 
-    vault::SyncService &sync() const { return *_sync; }
+    vault::SyncService &sync() const;
     // The device is linked to an account (false once the sync service is gone).
     bool linked() const;
 
