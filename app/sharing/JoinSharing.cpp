@@ -238,6 +238,10 @@ void joinSharing()
         mobile::sharing::mobileShareSession(page, &session, shareHostName(vault), hasHost, vault.sync().linked(),
                                             [main]() -> QWidget * { return main.data(); });
     };
+    mobile::sharing::phoneShareHooks().bar = [](terminal::TerminalSession &session, QColor text, QColor accent,
+                                                QWidget *parent) -> QWidget * {
+        return new mobile::sharing::MobileShareBar(&session, text, accent, shareLanguage(), parent);
+    };
     mobile::sharing::phoneShareHooks().join = [](QWidget *context, app::OpenVault &vault) {
         terminal::TerminalTheme theme = terminal::TerminalTheme::defaultTheme();
         terminal::TerminalFont font;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+
 #include <functional>
 
 class QWidget;
@@ -18,6 +20,8 @@ namespace mobile::sharing {
 struct PhoneShareHooks {
     // "Share session" of a terminal: shares it, or opens the sheet of its live share.
     std::function<void(QWidget *page, app::OpenVault &vault, terminal::TerminalSession &session, bool hasHost)> share;
+    // The strip above a terminal; it hides itself while the session is not shared.
+    std::function<QWidget *(terminal::TerminalSession &session, QColor text, QColor accent, QWidget *parent)> bar;
     // "Join a shared session".
     std::function<void(QWidget *context, app::OpenVault &vault)> join;
 };

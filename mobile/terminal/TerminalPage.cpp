@@ -1,4 +1,5 @@
 #include "mobile/terminal/TerminalPage.h"
+#include "mobile/sharing/PhoneShareHooks.h"
 
 #include "app/agents/AskHome.h"
 #include "app/agents/PaneSuggestions.h"
@@ -678,6 +679,8 @@ void TerminalPage::buildHeader(const PageChrome &chrome)
     column->addWidget(_topBar);
     if (!_paneStrip && pageSlots().paneStrip) _paneStrip = pageSlots().paneStrip(*this, chrome);
     if (_paneStrip) column->addWidget(_paneStrip);
+    if (const auto &bar = mobile::sharing::phoneShareHooks().bar)
+        if (QWidget *strip = bar(session, chrome.text(), chrome.accent(), _header)) column->addWidget(strip);
     if (session.recording()) {
         const std::weak_ptr<app::TerminalPane> weak = p.weak_from_this();
         column->addWidget(new RecordingBar(
