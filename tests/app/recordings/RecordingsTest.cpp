@@ -441,6 +441,12 @@ TEST_F(RecordingsLive, ThePanelListsNotesAndCommandsThatJumpToTheirTime_Screensh
         search->setText(QStringLiteral("second-4"));
         ASSERT_TRUE(spinUntil([&] { return shown(screen, QStringLiteral("player-hit-0")); }));
         EXPECT_FALSE(shown(screen, QStringLiteral("player-commands")));
+        // A hit is a jump too.
+        player.seek(0);
+        const int64_t hitAt = int64_t(player.hits()->front().atMs);
+        ASSERT_GT(hitAt, 0);
+        QTest::mouseClick(screen.findChild<QWidget *>(QStringLiteral("player-hit-0")), Qt::LeftButton);
+        EXPECT_TRUE(spinUntil([&] { return player.positionMs() == hitAt; }));
         search->setText(QStringLiteral("nowhere-in-it"));
         ASSERT_TRUE(spinUntil([&] { return shown(screen, QStringLiteral("player-not-found")); }));
         search->clear();
