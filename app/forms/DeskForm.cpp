@@ -9,7 +9,6 @@
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TerminalLook.h"
-#include "data/vault/SecretRefs.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -233,12 +232,6 @@ kit::Field *DeskForm::textField(const QString &key, const QString &label, const 
     options.secret = secret;
     options.prefix = prefix;
     options.suffix = suffix;
-    if (secret && vault::SecretRefs::isSecretRef(value)) {
-        // A saved secret shows as bullets, its text only when revealed; what is saved changes
-        // only when the user edits the field.
-        options.value = vault::SecretRefs::mask();
-        options.reveal = [value] { return vault::SecretRefs::reveal(value); };
-    }
     auto *field = new kit::Field(options);
     field->setObjectName(key);
     QPointer<DeskForm> self(this);

@@ -6,7 +6,6 @@
 #include "app/kit/Field.h"
 #include "app/kit/HoverBox.h"
 #include "app/kit/T.h"
-#include "data/vault/SecretRefs.h"
 
 #include <cmath>
 
@@ -111,11 +110,6 @@ void ProxyFields::rebuild()
     passwordOptions.hint = t.t("optional");
     passwordOptions.value = own->password.value_or(QString());
     passwordOptions.secret = true;
-    if (vault::SecretRefs::isSecretRef(own->password)) {
-        // Bullets until revealed; only an edit changes what is saved.
-        passwordOptions.value = vault::SecretRefs::mask();
-        passwordOptions.reveal = [reference = *own->password] { return vault::SecretRefs::reveal(reference); };
-    }
     auto *password = keyed(new kit::Field(passwordOptions, this), _prefix + QStringLiteral("-proxy-password"));
     connect(password, &kit::Field::changed, this, [this](const QString &text) {
         if (!_settings.proxy) return;

@@ -114,7 +114,6 @@ kit::Field *field(const QString &label, const QString &value, bool readOnly, con
     o.maxLines = lines;
     o.secret = secret;
     o.monospace = mono;
-    if (secret) o.reveal = [value] { return vault::SecretRefs::reveal(value); };
     auto *f = new kit::Field(o);
     f->setObjectName(key);
     f->setEnabled(!readOnly);

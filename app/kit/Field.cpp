@@ -12,8 +12,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <utility>
 
 namespace kit {
 
@@ -210,7 +213,8 @@ private:
 
 Field::Field(const Options &options, QWidget *parent)
     : QWidget(parent), _edit(new TokenLineEdit), _secret(options.secret), _hidden(options.secret),
-      _error(options.error), _reveal(options.reveal)
+      _error(options.error), _value(options.value),
+      _saved(std::make_unique<SavedSecretText>(options.value, options.secret, options.revealer))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -228,7 +232,7 @@ Field::Field(const Options &options, QWidget *parent)
     _edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     _edit->setFont(options.monospace ? T::monoFont(13) : T::font(13));
     _edit->setPlaceholderText(options.hint);
-    _edit->setText(options.value);
+    _edit->setText(_saved->text());
     _edit->setTextMargins(0, 0, 0, 0);
     _edit->setContextMenuPolicy(options.secret ? Qt::NoContextMenu : Qt::DefaultContextMenu);
     _edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
@@ -238,7 +242,7 @@ Field::Field(const Options &options, QWidget *parent)
         _area = new TokenTextArea;
         _area->setFont(_edit->font());
         _area->setPlaceholderText(options.hint);
-        _area->setPlainText(options.value);
+        _area->setPlainText(_saved->text());
         _area->setInputMethodHints(plainInputHints(false));
         _area->setTabChangesFocus(true);
         _edit->setParent(this);
@@ -291,9 +295,17 @@ Field::Field(const Options &options, QWidget *parent)
     setFocusProxy(input);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
-    connect(_edit, &QLineEdit::textEdited, this, [this](const QString &text) { Q_EMIT changed(text); });
+    connect(_edit, &QLineEdit::textEdited, this, [this](const QString &text) {
+        // Typing replaces the mask, so the held reference no longer stands for the text.
+        _saved->edited(text);
+        Q_EMIT changed(text);
+    });
     connect(_edit, &QLineEdit::returnPressed, this, [this] { Q_EMIT submitted(_edit->text()); });
-    if (_area) connect(_area, &QPlainTextEdit::textChanged, this, [this] { Q_EMIT changed(_area->toPlainText()); });
+    if (_area)
+        connect(_area, &QPlainTextEdit::textChanged, this, [this] {
+            _saved->edited(_area->toPlainText());
+            Q_EMIT changed(_area->toPlainText());
+        });
     connect(qApp, &QApplication::focusChanged, this, [this, box](QWidget *, QWidget *now) {
         // A masked reference turns into its text before editing.
         if (now == _edit) revealSaved();
@@ -307,13 +319,31 @@ Field::Field(const Options &options, QWidget *parent)
 Field::~Field()
 {
     // Typed secrets do not outlive the field.
-    if (_secret) _edit->clear();
+    if (_secret) {
+        _edit->clear();
+        _saved->wipe();
+    }
 }
 
 QString Field::text() const { return _area ? _area->toPlainText() : _edit->text(); }
 void Field::setText(const QString &text)
 {
+    _saved->edited(text);
+    showSaved(false);
+}
+
+void Field::setValue(const QString &value)
+{
+    const QString old = std::exchange(_value, value);
+    // The owner already knows the value: no change is reported back.
+    if (_saved->update(old, value)) showSaved(true);
+}
+
+void Field::showSaved(bool quietly)
+{
+    const QString &text = _saved->text();
     if (text == this->text()) return;
+    const QSignalBlocker quiet(quietly ? (_area ? static_cast<QObject *>(_area) : _edit) : nullptr);
     if (_area) _area->setPlainText(text);
     else _edit->setText(text);
 }
@@ -330,9 +360,9 @@ void Field::setError(const QString &error)
 
 void Field::revealSaved()
 {
-    if (_revealed || !_reveal) return;
-    _revealed = true;
-    setText(_reveal());
+    if (!_saved->reveal()) return;
+    showSaved(true);
+    _edit->setCursorPosition(int(_edit->text().size()));
 }
 
 void Field::toggleHidden()

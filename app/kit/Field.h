@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/kit/AnyIcon.h"
+#include "app/kit/SavedSecretText.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLineEdit;
@@ -43,8 +45,10 @@ private:
 
 // The desktop text field: an optional label above, a filled rounded box with an optional prefix
 // icon, the editor, an optional suffix (the eye toggle for secrets), the focus glow, and an error
-// text below. A secret field shows bullets until the eye reveals it. No field ever rewrites what
-// is typed: no completion, no smart quotes or dashes, no capitalisation.
+// text below. A secret field shows bullets until the eye reveals it; a saved secret reference is
+// held behind the mask and asked of the core only when the field gains focus or the eye is
+// pressed. No field ever rewrites what is typed: no completion, no smart quotes or dashes, no
+// capitalisation.
 class Field final : public QWidget {
     Q_OBJECT
 
@@ -52,6 +56,7 @@ public:
     struct Options {
         QString hint;
         QString label;
+        // May be a secret reference: masked in a secret field, revealed at once in any other.
         QString value;
         std::optional<AnyIcon::Source> prefixIcon;
         QWidget *prefix = nullptr;
@@ -62,15 +67,21 @@ public:
         // More than one line takes a multi-line editor (never for a secret).
         int maxLines = 1;
         QString error;
-        // Turns a masked secret reference into its text when it is revealed or edited.
-        std::function<QString()> reveal;
+        // Asks for a reference's secret; tests pass their own.
+        SavedSecretText::Revealer revealer = SavedSecretText::revealFromCore;
     };
 
     explicit Field(const Options &options, QWidget *parent = nullptr);
     ~Field() override;
 
+    // What the editor shows: the mask while a saved reference is held.
     QString text() const;
+    // Shows a text as typed, dropping any held reference.
     void setText(const QString &text);
+    // A new value from the owner (plain or a reference): taken unless the field already shows it,
+    // so a reference that replaced what was typed leaves the typed text and caret alone.
+    void setValue(const QString &value);
+    bool keepsReference() const { return _saved->keepsReference(); }
     void setError(const QString &error);
     QString error() const { return _error; }
     bool hidden() const { return _hidden; }
@@ -93,6 +104,7 @@ Q_SIGNALS:
 private:
     void applyHidden();
     void revealSaved();
+    void showSaved(bool quietly);
 
     QLineEdit *_edit;
     QPlainTextEdit *_area = nullptr;
@@ -101,9 +113,9 @@ private:
     ElidedText *_errorText;
     bool _secret;
     bool _hidden;
-    bool _revealed = false;
     QString _error;
-    std::function<QString()> _reveal;
+    QString _value;
+    std::unique_ptr<SavedSecretText> _saved;
 };
 
 // Input hints that turn every rewriting aid of an input method off; hidden text adds the hints

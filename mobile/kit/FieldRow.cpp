@@ -53,7 +53,7 @@ FieldRow::FieldRow(const QString &label, const QString &value, std::function<voi
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setMinimumHeight(kMinimumHeight);
-    _secret = std::make_unique<SavedSecretText>(value, _options.secret, _options.revealer);
+    _secret = std::make_unique<kit::SavedSecretText>(value, _options.secret, _options.revealer);
     _labelView = new TextBlock(label, Ws::body, Ws::label, 1, 0, Qt::AlignLeft, this);
     _edit = new QLineEdit(_secret->text(), this);
     _edit->setObjectName(QStringLiteral("field-edit"));

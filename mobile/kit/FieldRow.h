@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mobile/kit/SavedSecretText.h"
+#include "app/kit/SavedSecretText.h"
 
 #include <QWidget>
 
@@ -34,7 +34,7 @@ public:
         bool autofocus = false;
         bool monospace = false;
         QString key;
-        SavedSecretText::Revealer revealer = SavedSecretText::revealFromCore;
+        kit::SavedSecretText::Revealer revealer = kit::SavedSecretText::revealFromCore;
     };
 
     FieldRow(const QString &label, const QString &value, std::function<void(const QString &)> onChanged,
@@ -67,7 +67,7 @@ private:
     QString _value;
     std::function<void(const QString &)> _onChanged;
     Options _options;
-    std::unique_ptr<SavedSecretText> _secret;
+    std::unique_ptr<kit::SavedSecretText> _secret;
     bool _hidden;
     bool _stacked = false;
     TextBlock *_labelView;

@@ -18,7 +18,7 @@ TextAreaRow::TextAreaRow(const QString &value, std::function<void(const QString 
 {
     setObjectName(QStringLiteral("text-area"));
     // Masked: a reference is never shown in clear here.
-    _secret = std::make_unique<SavedSecretText>(value, true, SavedSecretText::Revealer{});
+    _secret = std::make_unique<kit::SavedSecretText>(value, true, kit::SavedSecretText::Revealer{});
     plainTextInput(this);
     setFont(kit::T::monoFont(13));
     setPlaceholderText(placeholder);

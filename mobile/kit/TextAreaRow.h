@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mobile/kit/SavedSecretText.h"
+#include "app/kit/SavedSecretText.h"
 
 #include <QPlainTextEdit>
 
@@ -40,7 +40,7 @@ private:
 
     QString _value;
     std::function<void(const QString &)> _onChanged;
-    std::unique_ptr<SavedSecretText> _secret;
+    std::unique_ptr<kit::SavedSecretText> _secret;
     int _lines;
     bool _quiet = false;
 };

@@ -23,6 +23,7 @@
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
 #include "data/vault/ListChoices.h"
+#include "data/vault/SecretRefs.h"
 #include "data/vault/SshKey.h"
 #include "tests/support/AwaitTask.h"
 
@@ -451,6 +452,42 @@ TEST_F(Keychain, PastedKeysAreInspectedOffTheScreensThread)
         return typeAndBlob(edit->working()->publicKey) == typeAndBlob(pairs->edLocked.publicKey);
     })) << problem().toStdString();
     EXPECT_EQ(edit->working()->passphrase, QStringLiteral("secret phrase"));
+}
+
+// A saved passphrase or password held as a reference shows as the mask: the editor never holds
+// the reference itself, so neither copy nor the eye can show it.
+TEST_F(Keychain, SavedSecretsInTheFormsShowAsTheMaskNotTheirReference)
+{
+    const QString reference = vault::SecretRefs::marker() + QStringLiteral("not-known-here");
+    const auto key = addKey(QStringLiteral("k"), pairs->edLocked);
+    // A key without a stored private key opens straight into its fields.
+    key->privateKey.clear();
+    key->passphrase = reference;
+    const auto login = addLogin(QStringLiteral("ops"), QStringLiteral("ops"), reference);
+    show();
+    struct Case {
+        std::function<QCoro::Task<void>()> open;
+        QString field;
+    };
+    for (const Case &c : std::vector<Case>{{[&] {
+                                                return page->edit({key, nullptr});
+                                            },
+                                            QStringLiteral("key-passphrase")},
+                                           {[&] {
+                                                return page->edit({nullptr, login});
+                                            },
+                                            QStringLiteral("login-password")}}) {
+        SCOPED_TRACE(c.field.toStdString());
+        testing_support::awaitTask(c.open());
+        settle();
+        auto *field = find<kit::Field>(c.field);
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->text(), vault::SecretRefs::mask());
+        EXPECT_TRUE(field->keepsReference());
+        // The core does not know this reference: revealing gives an empty field, never the text.
+        field->toggleHidden();
+        EXPECT_EQ(field->text(), QString());
+    }
 }
 
 TEST_F(Keychain, UseKeyForMakesTheHostsOwnHiddenLogin)

@@ -5,10 +5,12 @@
 #include "app/kit/HoverBox.h"
 #include "app/kit/Motion.h"
 #include "app/kit/Rows.h"
+#include "app/kit/SavedSecretText.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -153,32 +155,62 @@ TEST(KitButtons, SplitButtonOpensItsMenuFromTheArrow)
     EXPECT_DOUBLE_EQ(split->main()->lift(), 0);
 }
 
-TEST(KitFields, SecretFieldHidesRevealsAndNeverRewrites)
+namespace {
+
+// A reference stands for a secret the core keeps; the revealer here plays the core.
+const QString kSavedRef = QStringLiteral("\u0001qvsec:field-test");
+const QString kSavedSecret = QStringLiteral("s3cr\"et'--");
+
+Field::Options secretOptions(int *reveals, const QString &value = kSavedRef)
 {
-    Window w;
     Field::Options options;
     options.secret = true;
     options.label = QStringLiteral("Password");
-    int reveals = 0;
-    options.value = QStringLiteral("••••");
-    options.reveal = [&reveals] {
-        ++reveals;
-        return QStringLiteral("s3cr\"et'--");
+    options.value = value;
+    options.revealer = [reveals](const QString &reference) -> std::optional<QString> {
+        ++*reveals;
+        if (reference == kSavedRef) return kSavedSecret;
+        return std::nullopt;
     };
-    auto *secret = new Field(options);
+    return options;
+}
+
+} // namespace
+
+TEST(KitFields, SecretFieldHidesRevealsAndNeverRewrites)
+{
+    Window w;
+    int reveals = 0;
+    auto *secret = new Field(secretOptions(&reveals));
     Field::Options plainOptions;
     plainOptions.hint = QStringLiteral("Notes");
     auto *plain = new Field(plainOptions);
-    w.column->addWidget(secret);
+    // The plain field comes first, so the window's first focus does not reveal the secret.
     w.column->addWidget(plain);
+    w.column->addWidget(secret);
     w.show();
 
+    // Masked: the editor holds the bullets, never the reference, and the core is not asked.
     EXPECT_TRUE(secret->hidden());
+    EXPECT_TRUE(secret->keepsReference());
+    EXPECT_EQ(secret->text(), SavedSecretText::mask());
     EXPECT_EQ(secret->editor()->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(secret->sensitive());
-    // Editing turns the masked reference into its text first.
+    EXPECT_EQ(reveals, 0);
+    // Copying a masked field gives nothing of the secret or its reference.
+    QApplication::clipboard()->clear();
+    secret->editor()->selectAll();
+    secret->editor()->copy();
+    EXPECT_FALSE(QApplication::clipboard()->text().contains(QStringLiteral("qvsec")));
+    EXPECT_FALSE(QApplication::clipboard()->text().contains(kSavedSecret));
+
+    // Focus reveals the saved secret into the editor, caret after its last character, once.
     secret->editor()->setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(secret->text(), QStringLiteral("s3cr\"et'--"));
+    EXPECT_EQ(secret->text(), kSavedSecret);
+    EXPECT_EQ(secret->editor()->cursorPosition(), kSavedSecret.size());
+    EXPECT_FALSE(secret->keepsReference());
+    plain->editor()->setFocus();
+    secret->editor()->setFocus();
     EXPECT_EQ(reveals, 1);
     secret->toggleHidden();
     EXPECT_FALSE(secret->hidden());
@@ -201,6 +233,68 @@ TEST(KitFields, SecretFieldHidesRevealsAndNeverRewrites)
     secret->toggleHidden();
     EXPECT_TRUE(secret->editor()->inputMethodHints() & Qt::ImhSensitiveData);
     EXPECT_EQ(secret->text(), typed);
+}
+
+// The eye reveals before it flips; a reference the core does not know reveals as an empty field;
+// a field that is not secret shows a reference's text at once.
+TEST(KitFields, SecretFieldEyeUnknownReferenceAndUnmaskedField)
+{
+    Window w;
+    int reveals = 0;
+    auto *eyed = new Field(secretOptions(&reveals));
+    auto *unknown = new Field(secretOptions(&reveals, QStringLiteral("\u0001qvsec:gone")));
+    Field::Options openOptions = secretOptions(&reveals);
+    openOptions.secret = false;
+    openOptions.maxLines = 3;
+    auto *open = new Field(openOptions);
+    w.column->addWidget(new QLineEdit);
+    for (Field *f : {eyed, unknown, open}) w.column->addWidget(f);
+    w.show();
+
+    EXPECT_EQ(open->text(), kSavedSecret);
+    EXPECT_FALSE(open->keepsReference());
+    EXPECT_EQ(reveals, 1);
+    QTest::mouseClick(eyed->eye(), Qt::LeftButton);
+    EXPECT_FALSE(eyed->hidden());
+    EXPECT_EQ(eyed->editor()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(eyed->text(), kSavedSecret);
+    EXPECT_EQ(reveals, 2);
+    unknown->editor()->setFocus();
+    EXPECT_EQ(unknown->text(), QString());
+    EXPECT_EQ(reveals, 3);
+}
+
+// A new value from the owner: a reference that replaced the text just typed leaves the typed text
+// and caret alone; another reference masks again; a plain value is shown; no change is reported.
+TEST(KitFields, SecretFieldTakesNewValuesWithoutLosingTyping)
+{
+    Window w;
+    int reveals = 0;
+    int reported = 0;
+    auto *field = new Field(secretOptions(&reveals, QString()));
+    QObject::connect(field, &Field::changed, [&reported] { ++reported; });
+    w.column->addWidget(field);
+    w.show();
+    field->editor()->setFocus();
+    QTest::keyClicks(field->editor(), QStringLiteral("typed-pw"));
+    EXPECT_EQ(reported, 8);
+    field->editor()->setCursorPosition(3);
+    field->setValue(QStringLiteral("typed-pw"));
+    field->setValue(kSavedRef);
+    EXPECT_EQ(field->text(), QStringLiteral("typed-pw"));
+    EXPECT_EQ(field->editor()->cursorPosition(), 3);
+    EXPECT_FALSE(field->keepsReference());
+
+    field->setValue(QStringLiteral("\u0001qvsec:other"));
+    EXPECT_EQ(field->text(), SavedSecretText::mask());
+    EXPECT_TRUE(field->keepsReference());
+    field->setValue(QStringLiteral("\u0001qvsec:other"));
+    EXPECT_TRUE(field->keepsReference());
+    field->setValue(QStringLiteral("plain"));
+    EXPECT_EQ(field->text(), QStringLiteral("plain"));
+    EXPECT_FALSE(field->keepsReference());
+    EXPECT_EQ(reveals, 0);
+    EXPECT_EQ(reported, 8) << "values from the owner are not reported back";
 }
 
 // A suffix (the forms' password generator) shows beside a secret field's eye as beside a plain

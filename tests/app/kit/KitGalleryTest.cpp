@@ -159,9 +159,15 @@ struct Gallery {
         fields->addWidget(new Field(c), 1, 0, Qt::AlignTop);
         Field::Options d;
         d.label = QStringLiteral("Password");
-        d.value = QStringLiteral("correct horse");
+        // A saved secret: its reference stays behind the mask; the second one is revealed.
+        d.value = QStringLiteral("\u0001qvsec:gallery");
+        d.revealer = [](const QString &) -> std::optional<QString> { return QStringLiteral("correct horse"); };
         d.secret = true;
         fields->addWidget(new Field(d), 1, 1, Qt::AlignTop);
+        d.label = QStringLiteral("Password (shown)");
+        auto *shown = new Field(d);
+        shown->toggleHidden();
+        fields->addWidget(shown, 4, 0, Qt::AlignTop);
         Field::Options e;
         e.label = QStringLiteral("Key file (mono)");
         e.value = QStringLiteral("~/.ssh/id_ed25519");

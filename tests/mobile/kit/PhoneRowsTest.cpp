@@ -1,6 +1,7 @@
 #include "PhoneTestSupport.h"
 
 #include "app/kit/Motion.h"
+#include "app/kit/SavedSecretText.h"
 #include "data/vault/SecretRefs.h"
 #include "mobile/kit/FieldFrame.h"
 #include "mobile/kit/FieldRow.h"
@@ -10,7 +11,6 @@
 #include "mobile/kit/PhoneMarks.h"
 #include "mobile/kit/PhonePress.h"
 #include "mobile/kit/PhoneText.h"
-#include "mobile/kit/SavedSecretText.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextAreaRow.h"
 #include "mobile/kit/Tile.h"
@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 using namespace mobile;
+using kit::SavedSecretText;
 
 namespace {
 

@@ -1,14 +1,10 @@
-#include "mobile/kit/SavedSecretText.h"
+#include "app/kit/SavedSecretText.h"
 
 #include "data/vault/SecretRefs.h"
 
-namespace mobile {
+namespace kit {
 
-const QString &SavedSecretText::mask()
-{
-    static const QString value(8, QChar(0x2022));
-    return value;
-}
+const QString &SavedSecretText::mask() { return vault::SecretRefs::mask(); }
 
 std::optional<QString> SavedSecretText::revealFromCore(const QString &reference)
 {
@@ -73,4 +69,4 @@ void SavedSecretText::wipe()
     _reference.reset();
 }
 
-} // namespace mobile
+} // namespace kit

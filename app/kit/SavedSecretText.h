@@ -5,9 +5,9 @@
 #include <functional>
 #include <optional>
 
-namespace mobile {
+namespace kit {
 
-// What a phone text field shows for a value that may be a secret reference. A reference with
+// What a text field (desktop or phone) shows for a value that may be a secret reference. A reference with
 // the mask on is kept and shown as "••••••••" until revealed; otherwise the field shows the
 // revealed text (the reference's secret, empty when it cannot be read) or the plain value.
 // The revealer asks the core for a reference's secret; tests pass their own.
@@ -41,4 +41,4 @@ private:
     Revealer _revealer;
 };
 
-} // namespace mobile
+} // namespace kit
