@@ -2,6 +2,7 @@
 
 #include "app/sessions/LockState.h"
 #include "app/sessions/SessionTabs.h"
+#include "app/sessions/TabTitle.h"
 #include "app/shell/DetachedWindowView.h"
 #include "app/shell/WindowManager.h"
 #include "app/shell/WindowManagerGeometry.h"
@@ -59,7 +60,8 @@ void DetachedWindow::updateTitle()
     if (!_view || _destroyed) return;
     app::TerminalTab *tab = currentTab();
     const bool locked = _manager.lockState().locked();
-    _view->setWindowTitle(windowTitle(locked || !tab ? std::nullopt : std::optional(tab->name)));
+    _view->setWindowTitle(
+        windowTitle(locked || !tab ? std::nullopt : std::optional(app::workgroupTitle(*tab).value_or(tab->name))));
 }
 
 void DetachedWindow::moveTabToSlot(app::TerminalTab *tab, int slot)

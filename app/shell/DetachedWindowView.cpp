@@ -5,6 +5,7 @@
 #include "app/kit/ThemeFollow.h"
 #include "app/sessions/LockState.h"
 #include "app/sessions/SessionTabs.h"
+#include "app/sessions/TabTitle.h"
 #include "app/shell/DetachedWindow.h"
 #include "app/shell/MenuBar.h"
 #include "app/shell/MenuBarTexts.h"
@@ -250,7 +251,7 @@ void DetachedWindowView::rebuild()
         _tabsShape = tabsShape;
         _building = true;
         while (_tabBar->count() > 0) _tabBar->removeTab(0);
-        for (const auto &tab : _window->tabs()) _tabBar->addTab(l10n::sessionNameIn(names, tab->name));
+        for (const auto &tab : _window->tabs()) _tabBar->addTab(app::shownTitle(*tab, names));
         _tabBar->setCurrentIndex(_window->tabs().empty() ? -1 : _window->selected());
         _building = false;
     }

@@ -7,6 +7,7 @@
 #include "app/lock/AppLock.h"
 #include "app/sessions/LockState.h"
 #include "app/sessions/SessionTabs.h"
+#include "app/sessions/TabTitle.h"
 #include "app/sessions/TerminalLook.h"
 #include "app/sessions/alerts/AlertTexts.h"
 #include "app/sessions/tmux/KeptText.h"
@@ -244,7 +245,7 @@ void MenuBar::rebuild()
         for (DetachedWindow *each : m->windows()) {
             if (each->destroyed()) continue;
             app::TerminalTab *current = each->currentTab();
-            QAction *entry = window->addAction(current ? l10n::sessionNameIn(names, current->name) : t.t("appMenu"));
+            QAction *entry = window->addAction(current ? app::shownTitle(*current, names) : t.t("appMenu"));
             entry->setObjectName(QStringLiteral("menu-window-") + each->viewId());
             QPointer<DetachedWindow> target(each);
             connect(entry, &QAction::triggered, this, [this, target] {

@@ -9,6 +9,7 @@
 #include "app/teams/WorkgroupService.h"
 #include "app/teams/WorkgroupsPage.h"
 #include "app/workspace/NewTabPage.h"
+#include "app/workspace/PaneDrop.h"
 #include "app/workspace/PaneGrid.h"
 #include "app/workspace/TabClosing.h"
 #include "app/workspace/TabMenuHooks.h"
@@ -17,6 +18,8 @@
 #include "data/vault/Workgroup.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/teams/WorkgroupsPhonePage.h"
+#include "mobile/terminal/TerminalPage.h"
+#include "mobile/terminal/TerminalPageSlots.h"
 #include "mobile/vaults/VaultsTab.h"
 
 namespace teams {
@@ -35,6 +38,14 @@ QCoro::Task<bool> askAboutWorkgroups(QWidget *context, app::SessionTabs &tabs, s
     WorkgroupService *service = WorkgroupService::of(tabs);
     if (!service) co_return true;
     const bool goOn = co_await askBeforeClosingWorkgroups(context, *service, std::move(closing));
+    co_return goOn;
+}
+
+QCoro::Task<bool> askAboutBusyTabs(QWidget *context, app::SessionTabs &tabs, std::vector<app::TerminalTab *> closing)
+{
+    WorkgroupService *service = WorkgroupService::of(tabs);
+    if (!service) co_return true;
+    const bool goOn = co_await askBeforeClosingBusyTabs(context, *service, std::move(closing));
     co_return goOn;
 }
 
@@ -106,6 +117,7 @@ void joinWorkgroups()
         else services.get<app::SessionTabs>().closePane(&tab, &pane);
     };
     static const bool asksAboutWorkgroups = [] {
+        workspace::closeQuestions().push_back(&askAboutBusyTabs);
         workspace::closeQuestions().push_back(&askAboutWorkgroups);
         return true;
     }();
@@ -150,6 +162,16 @@ void joinWorkgroups()
                                                       QStringLiteral("tab-menu-save-workgroup")});
         }
         return entries;
+    };
+    offerSavingInTabBar();
+    workspace::dropFrameAsker() = [](QWidget *view, QPoint p) { return teams::dropFrameAt(view, p); };
+    mobile::term::pageSlots().offersWorkgroupSave = [](mobile::term::TerminalPage &page) {
+        WorkgroupService *service = WorkgroupService::of(page.services().get<app::SessionTabs>());
+        return service && mobile::teams::offersSavingPhone(*service, page.tab());
+    };
+    mobile::term::pageSlots().saveWorkgroup = [](mobile::term::TerminalPage &page) {
+        if (WorkgroupService *service = WorkgroupService::of(page.services().get<app::SessionTabs>()))
+            mobile::teams::saveWorkgroupPhone(&page, *service, &page.tab());
     };
     workspace::tabMenuHooks().addServer = [](app::SessionTabs &tabs, app::TerminalTab &tab,
                                              std::shared_ptr<vault::Host> host) {

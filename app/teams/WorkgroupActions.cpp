@@ -12,6 +12,9 @@
 #include "app/sessions/TabLayouts.h"
 #include "app/shell/DetachedWindow.h"
 #include "app/shell/WindowManager.h"
+#include "app/shell/WindowManagerChannel.h"
+#include "app/workspace/TabBar.h"
+#include "data/sharing/ShareHost.h"
 #include "data/teams/WorkgroupTexts.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Workgroup.h"
@@ -153,6 +156,41 @@ QCoro::Task<void> saveTabAsWorkgroup(QWidget *context, WorkgroupService &service
     if (self) service.notify();
 }
 
+QCoro::Task<std::optional<vault::SavedFrame>> dropFrameAt(QWidget *context, QPoint p)
+{
+    WorkgroupService *service = WorkgroupService::current();
+    shell::WindowManager *windows = service ? service->windows() : nullptr;
+    if (!windows || !context) co_return std::nullopt;
+    const int64_t handle = windows->handleOfView(context);
+    const std::optional<shell::ChannelFrame> content = co_await windows->channel().contentFrameOf(handle);
+    if (!content || !content->x || !content->y) co_return std::nullopt;
+    vault::SavedFrame frame;
+    frame.x = *content->x + p.x();
+    frame.y = *content->y + p.y();
+    frame.w = 900;
+    frame.h = 560;
+    co_return frame;
+}
+
+void offerSavingInTabBar()
+{
+    workspace::tabBarHooks().workgroupSave =
+        [](app::SessionTabs &tabs, app::TerminalTab &tab) -> std::optional<workspace::TabBarHooks::WorkgroupSave> {
+        WorkgroupService *service = WorkgroupService::of(tabs);
+        if (!service) return std::nullopt;
+        const WorkgroupService::Open open = service->shared(service->of(tab));
+        if (!open || (open->saved && !open->touched)) return std::nullopt;
+        QPointer<WorkgroupService> self(service);
+        std::weak_ptr<OpenWorkgroup> weak = open;
+        workspace::TabBarHooks::WorkgroupSave offer;
+        offer.savedBefore = bool(open->saved);
+        offer.save = [self, weak](QWidget *context) {
+            if (auto held = weak.lock(); held && self) saveWorkgroupAsking(context, *self, held);
+        };
+        return offer;
+    };
+}
+
 OpenChecks checkBeforeOpening(const vault::AppData &data, const vault::Workgroup &workgroup)
 {
     const vault::WorkgroupCheck check = data.checkWorkgroup(workgroup);
@@ -277,6 +315,32 @@ QCoro::Task<void> closePaneAsking(QWidget *context, WorkgroupService &service, a
     }
     if (OpenWorkgroup *still = service.of(*held)) still->touched = true;
     service.tabs().closePane(held.get(), pane);
+}
+
+bool busyOrShared(const std::vector<app::TerminalTab *> &tabs)
+{
+    for (const app::TerminalTab *tab : tabs)
+        for (const auto &pane : tab->panes) {
+            if (pane->disposed()) continue;
+            const terminal::TerminalSession &session = pane->session();
+            if (session.progress()) return true;
+            const auto share = sharing::ShareHost::of(&session);
+            if (share && share->live()) return true;
+        }
+    return false;
+}
+
+QCoro::Task<bool> askBeforeClosingBusyTabs(QWidget *context, WorkgroupService &service,
+                                           std::vector<app::TerminalTab *> tabs)
+{
+    if (tabs.size() < 2 || !busyOrShared(tabs)) co_return true;
+    int panes = 0;
+    for (const app::TerminalTab *tab : tabs) panes += int(tab->panes.size());
+    const WorkgroupTexts t(service.language());
+    const QString title = t.count("closeSessions", panes);
+    const QString message = t.t("closeSessionsText");
+    const QString confirm = t.t("close");
+    co_return co_await kit::dialogs::askYesNo(context, title, message, confirm, kit::dialogs::Danger::yes);
 }
 
 QCoro::Task<bool> askBeforeClosingWorkgroups(QWidget *context, WorkgroupService &service,

@@ -10,6 +10,7 @@
 #include "app/teams/WorkgroupService.h"
 #include "data/teams/WorkgroupTexts.h"
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
@@ -50,6 +51,22 @@ QCoro::Task<void> closePaneAsking(QWidget *context, WorkgroupService &service, a
 // unsaved changes, once.
 QCoro::Task<bool> askBeforeClosingWorkgroups(QWidget *context, WorkgroupService &service,
                                              std::vector<app::TerminalTab *> tabs);
+
+// The frame of a window made from a tab dropped at `p` inside the context's window: that
+// window's content frame as the host reports it, moved by p, 900 × 560. None without an open
+// vault's windows or when the host cannot tell.
+QCoro::Task<std::optional<vault::SavedFrame>> dropFrameAt(QWidget *context, QPoint p);
+
+// Lends the tab bar its save button: shown for a tab whose open workgroup was never saved or
+// changed since, it saves under the workgroup's label or a name asked for.
+void offerSavingInTabBar();
+
+// Before several tabs close at once: when a pane runs a command that reports its progress, or
+// is shared with guests, one question for all their panes. A single tab closing is not asked.
+QCoro::Task<bool> askBeforeClosingBusyTabs(QWidget *context, WorkgroupService &service,
+                                           std::vector<app::TerminalTab *> tabs);
+// Whether a pane of the tabs runs such a command or is shared.
+bool busyOrShared(const std::vector<app::TerminalTab *> &tabs);
 
 // The hosts a reopening would connect to without a question of their own: the production hosts
 // and the hosts of vaults whose sender is not verified; titles in the vault's host order.

@@ -1,6 +1,7 @@
 #include "app/teams/WorkgroupService.h"
 
 #include "app/sessions/AppController.h"
+#include "app/sessions/TabTitle.h"
 #include "app/shell/DetachedWindow.h"
 #include "app/shell/WindowManager.h"
 #include "app/shell/WindowManagerGeometry.h"
@@ -75,6 +76,11 @@ void OpenWorkgroup::tabClosed(app::TerminalTab &tab) { service.tabClosed(tab); }
 WorkgroupService::WorkgroupService(app::AppController &controller) : _controller(controller)
 {
     services().insert(&controller.lifetime(), this);
+    app::workgroupLabelOf() = [](const app::TerminalTab &tab) {
+        for (const WorkgroupService *service : std::as_const(services()))
+            if (const OpenWorkgroup *workgroup = service->of(tab)) return workgroup->label;
+        return QString();
+    };
 }
 
 WorkgroupService::~WorkgroupService()

@@ -6,6 +6,7 @@
 #include "app/kit/T.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
+#include "app/sessions/TabTitle.h"
 #include "app/shell/DetachedWindow.h"
 #include "app/shell/DetachedWindowView.h"
 #include "app/shell/WindowManager.h"
@@ -55,7 +56,7 @@ std::optional<quintptr> addressIn(const QMimeData *data, const QString &mime)
 
 QString shownTitle(const app::SessionTabs &tabs, const app::TerminalTab &tab)
 {
-    return l10n::sessionNameIn(l10n::AppLocalizations(tabs.language()), tab.name);
+    return app::shownTitle(tab, l10n::AppLocalizations(tabs.language()));
 }
 
 // The box of a drop zone: the tinted area and a chip with the zone's arrow and the label.
@@ -396,6 +397,21 @@ vault::SavedFrame dropFrameAt(QWidget *view, QPoint p)
     return frame;
 }
 
+DropFrameAsker &dropFrameAsker()
+{
+    static DropFrameAsker asker;
+    return asker;
+}
+
+namespace {
+QCoro::Task<void> dropAtAskedFrame(QPointer<QWidget> view, QPoint p, DragOutside outside)
+{
+    const DropFrameAsker ask = dropFrameAsker();
+    const std::optional<vault::SavedFrame> frame = co_await ask(view.data(), p);
+    if (frame && view && outside.dropOutside) outside.dropOutside(*frame);
+}
+} // namespace
+
 void dragEnded(QWidget *view, QPoint p, const DragOutside &outside)
 {
     if (!view) return;
@@ -405,7 +421,12 @@ void dragEnded(QWidget *view, QPoint p, const DragOutside &outside)
         if (outside.dropInside) outside.dropInside(p);
         return;
     }
-    if (outside.dropOutside) outside.dropOutside(dropFrameAt(view, p));
+    if (!outside.dropOutside) return;
+    if (dropFrameAsker()) {
+        dropAtAskedFrame(view, p, outside);
+        return;
+    }
+    outside.dropOutside(dropFrameAt(view, p));
 }
 
 void startPaneDrag(app::SessionTabs &tabs, app::TerminalTab &tab, app::TerminalPane &pane, const QString &label,

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <optional>
 
@@ -70,6 +72,10 @@ void dragEnded(QWidget *view, QPoint p, const DragOutside &outside);
 // The frame of a new window dropped at `p` in `view`: the window's content frame moved by p,
 // 900 × 560.
 vault::SavedFrame dropFrameAt(QWidget *view, QPoint p);
+// The frame of that window asked of the host (none when it cannot tell: nothing is dropped).
+// Set by the workgroups area; unset, dropFrameAt gives it.
+using DropFrameAsker = std::function<QCoro::Task<std::optional<vault::SavedFrame>>(QWidget *view, QPoint p)>;
+DropFrameAsker &dropFrameAsker();
 
 // Drags a pane by its header: the card with its title follows the pointer, the source stays at
 // 45 % opacity; dropped outside the window it becomes a window of its own (with multiple windows).

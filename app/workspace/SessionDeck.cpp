@@ -10,6 +10,7 @@
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
+#include "app/sessions/TabTitle.h"
 #include "app/sessions/TerminalLook.h"
 #include "app/snippets/broadcast/SendToAll.h"
 #include "app/workspace/PaneGrid.h"
@@ -136,7 +137,7 @@ protected:
         const QFont title = kit::T::font(12.5, selected || hears ? 600 : 500);
         p.setFont(title);
         p.setPen(leftOut ? kit::T::textFaint() : selected || writing ? kit::T::text() : kit::T::textMuted());
-        const QString text = l10n::sessionNameIn(names, _tab->name);
+        const QString text = app::shownTitle(*_tab, names);
         p.drawText(QRectF(x, 0, std::max(0.0, right - x), height()), Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetrics(title).elidedText(text, Qt::ElideRight, int(std::max(0.0, right - x))));
     }

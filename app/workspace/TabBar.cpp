@@ -70,6 +70,7 @@ constexpr char32_t layersGlyph = 0xe53b;      // "layers"
 constexpr char32_t chevronDownGlyph = 0xe5cf; // "expand_more"
 constexpr char32_t megaphoneGlyph = 0xef49;   // "campaign"
 constexpr char32_t sidebarGlyph = 0xf114;     // "view_sidebar"
+constexpr char32_t saveGlyph = 0xe161;        // "save"
 
 // Which bar holds each view id's registration, so that a bar going away removes only its own.
 QHash<QString, const void *> &slotOwners()
@@ -260,6 +261,64 @@ private:
     bool _danger = false;
     bool _hovered = false;
 };
+
+// The pill that saves the tab's workgroup: bordered in the line colour, its icon and text muted.
+class WorkgroupSavePill final : public QWidget {
+public:
+    WorkgroupSavePill(std::function<void()> onTap, QWidget *parent) : QWidget(parent), _onTap(std::move(onTap))
+    {
+        setObjectName(QStringLiteral("workgroup-save"));
+        setFixedHeight(24);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void set(const QString &text, const QString &tip)
+    {
+        _text = text;
+        setToolTip(tip);
+        setAccessibleName(tip);
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override { return {10 + 15 + 6 + textWidth(kit::T::font(12), _text) + 10, 24}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+        if (_hovered) p.fillPath(path, kit::T::hover());
+        p.setPen(QPen(kit::T::line(), 1));
+        p.drawPath(path);
+        kit::AnyIcon::paint(p, saveGlyph, QRectF(10, (height() - 14.5) / 2, 14.5, 14.5), kit::T::textMuted());
+        p.setFont(kit::T::font(12));
+        p.setPen(kit::T::text());
+        p.drawText(QRect(10 + 15 + 6, 0, width() - 31 - 10, height()), Qt::AlignVCenter | Qt::AlignLeft, _text);
+    }
+    void enterEvent(QEnterEvent *) override
+    {
+        _hovered = true;
+        update();
+    }
+    void leaveEvent(QEvent *) override
+    {
+        _hovered = false;
+        update();
+    }
+    void mousePressEvent(QMouseEvent *e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        e->accept();
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) _onTap();
+    }
+
+private:
+    std::function<void()> _onTap;
+    QString _text;
+    bool _hovered = false;
+};
 } // namespace
 
 TabBarEnd::TabBarEnd(app::Uses<app::SessionTabs, app::TabLayouts> services, QWidget *parent)
@@ -278,6 +337,15 @@ TabBarEnd::TabBarEnd(app::Uses<app::SessionTabs, app::TabLayouts> services, QWid
         },
         this);
     row->addWidget(_broadcast);
+    _save = new WorkgroupSavePill(
+        [this] {
+            auto tab = _tab.lock();
+            if (!tab || !tabBarHooks().workgroupSave) return;
+            if (const auto state = tabBarHooks().workgroupSave(_tabs, *tab); state && state->save) state->save(this);
+        },
+        this);
+    _save->hide();
+    row->addWidget(_save);
     const QString tip = TabTexts(_tabs.language()).t("sidePanel") + QStringLiteral("  Ctrl+.");
     _side = new TabIconButton(
         sidebarGlyph, 15.5, QSize(28, 28), tip,
@@ -328,6 +396,10 @@ void TabBarEnd::refresh()
         _danger = false;
     }
     _broadcast->setVisible(scope.on);
+    const auto saving = tabBarHooks().workgroupSave ? tabBarHooks().workgroupSave(_tabs, *tab) : std::nullopt;
+    _saveText = saving ? texts.t(saving->savedBefore ? "workgroupEdited" : "workgroupNotSaved") : QString();
+    if (saving) static_cast<WorkgroupSavePill *>(_save)->set(_saveText, texts.t("workgroupSave"));
+    _save->setVisible(bool(saving));
     _side->setHeld(tab->sidePanel);
     _side->update();
 }

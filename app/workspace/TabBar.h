@@ -49,6 +49,13 @@ struct TabBarHooks {
     std::function<void(QWidget *anchor, app::OpenVault &)> showVaultMenu;
     // The shown vault scope: its icon and label (default: every vault).
     std::function<std::pair<char32_t, QString>(app::OpenVault &)> vaultScope;
+    // The tab's open workgroup when it was never saved or changed since: whether it was saved
+    // once, and what saves it (asking for a name when it has none). None for other tabs.
+    struct WorkgroupSave {
+        bool savedBefore = false;
+        std::function<void(QWidget *context)> save;
+    };
+    std::function<std::optional<WorkgroupSave>(app::SessionTabs &, app::TerminalTab &)> workgroupSave;
 };
 TabBarHooks &tabBarHooks();
 
@@ -61,6 +68,9 @@ public:
     void setTab(std::shared_ptr<app::TerminalTab> tab);
     void refresh();
     QWidget *broadcast() const { return _broadcast; }
+    // The workgroup's save button and its text ("Not saved" or "Edited"; empty while hidden).
+    QWidget *saveButton() const { return _save; }
+    QString saveText() const { return _saveText; }
     TabIconButton *sidePanelButton() const { return _side; }
     // The indicator's text and whether it is drawn in the danger colour.
     QString broadcastText() const { return _broadcastText; }
@@ -71,8 +81,10 @@ private:
     app::TabLayouts &_layouts;
     std::weak_ptr<app::TerminalTab> _tab;
     QWidget *_broadcast;
+    QWidget *_save;
     TabIconButton *_side;
     QString _broadcastText;
+    QString _saveText;
     bool _danger = false;
 };
 

@@ -1,17 +1,38 @@
 #include "app/workspace/TabClosing.h"
 
 #include "app/kit/Dialogs.h"
+#include "app/kit/Toast.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/workspace/TabTexts.h"
+#include "core_api/ShownText.h"
 #include "data/vault/Host.h"
+#include "l10n/KeptTexts.h"
 #include "terminal/session/TerminalSession.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
 
 namespace workspace {
+
+namespace {
+
+// The name of the kept tmux session the tab is attached to, when no other tab shows it: closing
+// the tab leaves it running on the server.
+std::optional<QString> keptOnlyThere(app::SessionTabs &sessions, const app::TerminalTab &tab)
+{
+    if (!tab.keptSession || !tab.hasTmuxLink || tab.panes.empty() || !tab.pane().host()) return std::nullopt;
+    const QString hostId = tab.pane().host()->id;
+    for (const auto &other : sessions.allTabs())
+        if (other.get() != &tab && other->keptSession == tab.keptSession && !other->panes.empty() &&
+            other->pane().host() && other->pane().host()->id == hostId)
+            return std::nullopt;
+    return tab.name;
+}
+
+} // namespace
 
 std::vector<CloseQuestion> &closeQuestions()
 {
@@ -68,9 +89,18 @@ QCoro::Task<bool> closeTabsAsking(QWidget *context, app::SessionTabs &sessions, 
 
 QCoro::Task<bool> closeTabAsking(QWidget *context, app::SessionTabs &sessions, app::TerminalTab *tab)
 {
+    QPointer<QWidget> where(context);
+    const QString language = sessions.language();
+    const std::optional<QString> kept = tab ? keptOnlyThere(sessions, *tab) : std::nullopt;
     std::vector<app::TerminalTab *> one;
     one.push_back(tab);
-    co_return co_await closeTabsAsking(context, sessions, std::move(one));
+    const bool closed = co_await closeTabsAsking(context, sessions, std::move(one));
+    if (closed && kept && where && where->window()) {
+        const QString note = appdata::KeptTexts(language).t(QStringLiteral("keptClosed"),
+                                                            {{QStringLiteral("name"), core::shownFromServer(*kept)}});
+        kit::showToast(where->window(), note);
+    }
+    co_return closed;
 }
 
 } // namespace workspace

@@ -2,6 +2,7 @@
 
 #include "app/kit/T.h"
 #include "app/sessions/SessionTabs.h"
+#include "app/sessions/TabTitle.h"
 #include "app/workspace/TabTexts.h"
 #include "data/Labels.h"
 #include "l10n/gen/Texts.h"
@@ -34,7 +35,7 @@ bool paneReconnecting(const app::TerminalPane &pane) { return pane.reconnection 
 
 QString shownTabName(const app::SessionTabs &tabs, const app::TerminalTab &tab)
 {
-    return l10n::sessionNameIn(l10n::AppLocalizations(tabs.language()), tab.name);
+    return app::shownTitle(tab, l10n::AppLocalizations(tabs.language()));
 }
 
 TabState sessionStateOf(const app::SessionTabs &tabs, const app::TerminalTab &tab)

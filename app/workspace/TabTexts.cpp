@@ -46,6 +46,9 @@ constexpr l10n::TextRow tabRows[] = {
      "La saisie va vers {n} panneaux sur {m}, production comprise",
      "Ciò che scrivi va a {n} pannelli su {m}, produzione compresa"},
     {"sidePanel", "Side panel", "Panel lateral", "Panneau latéral", "Pannello laterale"},
+    {"workgroupNotSaved", "Not saved", "Sin guardar", "Non enregistré", "Non salvato"},
+    {"workgroupEdited", "Edited", "Modificado", "Modifié", "Modificato"},
+    {"workgroupSave", "Save", "Guardar", "Enregistrer", "Salva"},
     // The tab menu.
     {"reconnect", "Reconnect", "Reconectar", "Reconnecter", "Riconnetti"},
     {"newSessionHere", "New session on this server", "Nueva sesión en este servidor", "Nouvelle session sur ce serveur",

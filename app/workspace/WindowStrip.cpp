@@ -4,6 +4,7 @@
 #include "app/sessions/Guarded.h"
 #include "app/sessions/LockState.h"
 #include "app/sessions/SessionTabs.h"
+#include "app/sessions/TabTitle.h"
 #include "app/shell/DetachedWindow.h"
 #include "app/shell/DetachedWindowView.h"
 #include "app/shell/WindowManager.h"
@@ -45,8 +46,8 @@ QHash<QString, const void *> &stripOwners()
 
 QString windowTabTitle(const QString &language, const app::TerminalTab &tab)
 {
-    if (tab.panes.size() <= 1) return l10n::sessionNameIn(l10n::AppLocalizations(language), tab.name);
-    return tab.name;
+    if (tab.panes.size() <= 1) return app::shownTitle(tab, l10n::AppLocalizations(language));
+    return app::workgroupTitle(tab).value_or(tab.name);
 }
 
 // --- one tab ---

@@ -366,6 +366,13 @@ QCoro::Task<bool> saveWorkgroupPhone(QWidget *context, WorkgroupService &service
     co_return true;
 }
 
+bool offersSavingPhone(WorkgroupService &service, const app::TerminalTab &tab)
+{
+    const ::teams::OpenWorkgroup *open = service.of(tab);
+    if (!open) return tab.panes.size() >= 2;
+    return !open->saved || open->touched;
+}
+
 WorkgroupsPhonePage::WorkgroupsPhonePage(Services services, WorkgroupService &service, QWidget *parent)
     : QWidget(parent), _services(services), _service(&service)
 {

@@ -75,6 +75,9 @@ QCoro::Task<void> openWorkgroupPhone(QWidget *context, Services services, ::team
                                      std::shared_ptr<vault::Workgroup> workgroup);
 // The phone's save of a tab as a workgroup (its own label, else a name asked for), written at once.
 QCoro::Task<bool> saveWorkgroupPhone(QWidget *context, ::teams::WorkgroupService &service, app::TerminalTab *tab);
+// Whether the phone terminal offers that save: a tab of two or more panes without a workgroup,
+// or one whose workgroup was never saved or changed since.
+bool offersSavingPhone(::teams::WorkgroupService &service, const app::TerminalTab &tab);
 
 // The server picker sheet: the chosen hosts in the vault's host order, none when cancelled.
 using PickLabel = std::function<QString(int count)>;

@@ -2,6 +2,7 @@
 
 #include "app/kit/T.h"
 #include "app/sessions/TabLayouts.h"
+#include "app/sessions/TabTitle.h"
 #include "app/sessions/Tabs.h"
 #include "core_api/ShownText.h"
 #include "data/vault/Host.h"
@@ -56,7 +57,7 @@ TileLook TileLook::of(app::TabLayouts &layouts, app::TerminalTab &tab, bool curr
     const app::Reconnection *r = pane.reconnection.get();
     const bool running = r && r->running();
     TileLook look;
-    look.name = core::shownFromServer(tab.name);
+    look.name = core::shownFromServer(app::workgroupTitle(tab).value_or(tab.name));
     look.address = pane.host() ? pane.host()->address : QString();
     look.current = current;
     look.production = layouts.isProductionPane(pane);

@@ -4,6 +4,7 @@
 #include "app/sessions/Openers.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
+#include "app/sessions/TabTitle.h"
 #include "app/sessions/Tabs.h"
 #include "app/workspace/PaneGrid.h"
 #include "core_api/ShownText.h"
@@ -329,7 +330,7 @@ QCoro::Task<void> PageOverview::tileMenu(app::TerminalTab *tab)
     if (!first) add(pageOverviewText(lang, "moveToTop"), "top");
     if (hasHost) add(pageOverviewText(lang, "share"), "share");
     add(pageOverviewText(lang, "closeSession"), "close", true);
-    const QString title = core::shownFromServer(tab->name);
+    const QString title = core::shownFromServer(app::workgroupTitle(*tab).value_or(tab->name));
     const QVariant chosen = co_await PhoneDialogs::chooseAction(&_page, std::move(actions), title);
     if (!self || !chosen.isValid() || !_tabs || !workspace::tabAlive(*_tabs, tab)) co_return;
     const QString value = chosen.toString();

@@ -4,6 +4,7 @@
 #include "app/kit/T.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
+#include "app/sessions/TabTitle.h"
 #include "app/sessions/Tabs.h"
 #include "core_api/ShownText.h"
 #include "data/vault/Host.h"
@@ -209,7 +210,7 @@ public:
         const DockColors &c = _dock->_in.colors;
         const app::TerminalPane &pane = tab->pane();
         look.empty = false;
-        look.name = core::shownFromServer(tab->name);
+        look.name = core::shownFromServer(app::workgroupTitle(*tab).value_or(tab->name));
         const QString subtitle = pane.host() ? pane.host()->address : QString();
         look.state = dockStateColour(*tab, c);
         look.spinner = pane.session().state() == terminal::SessionState::connecting ||
@@ -630,7 +631,7 @@ QCoro::Task<void> chooseSession(QWidget *context, app::SessionTabs &tabs, app::T
     for (const auto &tab : tabs.tabs()) {
         if (tab->panes.empty()) continue;
         SheetAction action;
-        action.label = core::shownFromServer(tab->name);
+        action.label = core::shownFromServer(app::workgroupTitle(*tab).value_or(tab->name));
         if (tab->pane().host()) action.detail = tab->pane().host()->address;
         action.checked = tab.get() == shown;
         action.value = int(listed.size());

@@ -20,6 +20,7 @@
 #include "mobile/shell/NoticePage.h"
 #include "mobile/terminal/PaneStrip.h"
 #include "mobile/terminal/TerminalPage.h"
+#include "mobile/terminal/TerminalPageSlots.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/completion/CompletionModel.h"
 #include "terminal/session/TerminalSession.h"
@@ -156,7 +157,8 @@ QCoro::Task<void> showMoreMenu(TerminalPage &page)
     std::vector<SheetAction> sessionGroup{menuEntry(menuText(lang, "rename"), "rename", "menu-rename")};
     if (openers.keepChoice(&tab) == app::KeepChoice::kept)
         sessionGroup.push_back(menuEntry(menuText(lang, "newWindow"), "tmux-window", "menu-new-window"));
-    if (tab.panes.size() >= 2 || tab.workgroupScope)
+    const auto &offersSave = pageSlots().offersWorkgroupSave;
+    if (offersSave ? offersSave(page) : (tab.panes.size() >= 2 || tab.workgroupScope))
         sessionGroup.push_back(menuEntry(menuText(lang, "saveWorkgroup"), "save-workgroup", "menu-save-workgroup"));
     std::vector<SheetAction> several{menuEntry(menuText(lang, "broadcast"), "broadcast", "menu-broadcast")};
     if (PaneStrip::showsPaneStrip(tabs, layouts, tab))
@@ -230,7 +232,8 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, QString value)
     } else if (value == QLatin1String("tmux-window")) {
         if (openers.newTmuxWindow(&tab)) Haptic::light();
     } else if (value == QLatin1String("save-workgroup")) {
-        menuUnavailable(page, "saveWorkgroup");
+        if (pageSlots().saveWorkgroup) pageSlots().saveWorkgroup(page);
+        else menuUnavailable(page, "saveWorkgroup");
     } else if (value == QLatin1String("broadcast")) {
         if (terminal::TerminalView *view = page.view()) view->clearFocus();
         menuUnavailable(page, "broadcast");

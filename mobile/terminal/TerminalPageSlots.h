@@ -37,6 +37,10 @@ struct PageSlots {
     std::function<void(TerminalPage &)> stripMenu;
     // The commands sheet, from the key bar's More with its way of sending one key by id.
     std::function<void(TerminalPage &, std::function<void(const QString &id)> sendKey)> commands;
+    // Saving the tab as a workgroup from the more menu: offered while the first answers true,
+    // done by the second. Unset, the entry follows the pane count and is not available yet.
+    std::function<bool(TerminalPage &)> offersWorkgroupSave;
+    std::function<void(TerminalPage &)> saveWorkgroup;
 };
 PageSlots &pageSlots();
 

@@ -189,6 +189,28 @@ TEST_F(WorkgroupsLive, WindowsSavedIntoTheVaultReopenAfterARestartAtFittedFrames
             EXPECT_TRUE(spinUntil([&] { return workgroupPanesConnected(*tab); }, 20000)) << tab->name.toStdString();
         EXPECT_FALSE(awaitTask(run.service->isDirty(reopened))) << "clean right after reopening";
 
+        // A tab dropped 200 right of and 100 below a window's content origin makes a window there,
+        // 900 × 560, from the host's own frames: for a detached window and for the main one.
+        struct {
+            const char *what;
+            QWidget *view;
+            int64_t handle;
+        } const drops[] = {
+            {"detached", run.windows->windows().front()->view(), run.windows->windows().front()->handle()},
+            {"main", run.main->centralWidget(), 0},
+        };
+        for (const auto &d : drops) {
+            const auto content = awaitTask(run.windows->channel().contentFrameOf(d.handle));
+            ASSERT_TRUE(content && content->x && content->y) << d.what;
+            const auto dropped = awaitTask(teams::dropFrameAt(d.view, QPoint(200, 100)));
+            ASSERT_TRUE(dropped) << d.what;
+            EXPECT_DOUBLE_EQ(dropped->x, *content->x + 200) << d.what;
+            EXPECT_DOUBLE_EQ(dropped->y, *content->y + 100) << d.what;
+            EXPECT_EQ(dropped->w, 900) << d.what;
+            EXPECT_EQ(dropped->h, 560) << d.what;
+            EXPECT_FALSE(dropped->monitor) << d.what;
+        }
+
         // A server moved to the trash is left out and counted.
         run.model->data.trash(run.model->data.host(saved->hostIds().front()));
         const teams::OpenChecks after = teams::checkBeforeOpening(run.model->data, *saved);

@@ -7,10 +7,14 @@
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
+#include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/TabTitle.h"
 #include "app/teams/WorkgroupActions.h"
 #include "app/teams/WorkgroupService.h"
 #include "app/teams/WorkgroupsPage.h"
+#include "app/workspace/TabBar.h"
+#include "app/workspace/TabClosing.h"
 #include "data/teams/WorkgroupLines.h"
 #include "data/teams/WorkgroupTexts.h"
 #include "data/vault/AppData.h"
@@ -18,6 +22,9 @@
 #include "data/vault/Identity.h"
 #include "data/vault/ListChoices.h"
 #include "data/vault/Workgroup.h"
+#include "l10n/gen/Texts.h"
+#include "mobile/kit/PhoneOverlay.h"
+#include "mobile/kit/PhoneToast.h"
 #include "mobile/kit/Ws.h"
 #include "mobile/teams/WorkgroupsPhonePage.h"
 #include "tests/support/AwaitTask.h"
@@ -25,6 +32,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -308,6 +317,236 @@ TEST(WorkgroupService, ReopeningLeavesOutGoneAndTrashedServers)
     w.c->closeTab(&tab);
     EXPECT_FALSE(w.service->openOf(*saved));
     EXPECT_TRUE(w.service->open().empty());
+}
+
+TEST(WorkgroupActions, TabsShowTheLabelUntilNamedAndAKeptSessionIsNamedOnClosing)
+{
+    WorkgroupWorld w;
+    const l10n::AppLocalizations en(QStringLiteral("en"));
+    const auto opened = w.open(w.hosts(3));
+    auto db = w.host(QStringLiteral("db1"));
+    const auto single = w.open({db});
+    std::shared_ptr<TerminalTab> grid = opened->liveTabs().front(), lone = single->liveTabs().front();
+    EXPECT_EQ(app::shownTitle(*grid, en), teams::WorkgroupTexts("en").newWorkgroup()) << "no label yet";
+    lone->name = QStringLiteral("db1");
+    awaitTask(w.service->save(opened, QStringLiteral("web")));
+    awaitTask(w.service->save(single, QStringLiteral("night")));
+    EXPECT_EQ(app::shownTitle(*grid, en), QStringLiteral("web"));
+    EXPECT_EQ(lone->name, QStringLiteral("db1")) << "a single pane keeps its own name";
+    EXPECT_EQ(app::shownTitle(*lone, en), QStringLiteral("night")) << "but is shown under the label";
+    lone->rename(QStringLiteral("primary"));
+    lone->namedByUser = true;
+    EXPECT_EQ(app::shownTitle(*lone, en), QStringLiteral("primary")) << "a name of the user's own wins";
+    EXPECT_FALSE(app::workgroupTitle(*lone));
+
+    // Closing a tab attached to a kept tmux session says it goes on running, once and only while
+    // no other tab shows that session.
+    const struct {
+        const char *what;
+        bool attached;
+        bool shownElsewhere;
+        bool noted;
+    } cases[] = {
+        {"attached, only here", true, false, true},
+        {"not attached", false, false, false},
+        {"shown in another tab too", true, true, false},
+    };
+    for (const auto &c : cases) {
+        WorkgroupWorld k;
+        auto host = k.host(QStringLiteral("build"));
+        const auto tab = awaitTask(k.service->openHosts({host}))->liveTabs().front();
+        tab->keptSession = QStringLiteral("deploy");
+        tab->hasTmuxLink = c.attached;
+        tab->name = QStringLiteral("build <\x1b>");
+        if (c.shownElsewhere) {
+            const auto other = awaitTask(k.service->openHosts({host}))->liveTabs().front();
+            other->keptSession = QStringLiteral("deploy");
+        }
+        QWidget *context = k.context();
+        EXPECT_TRUE(awaitTask(workspace::closeTabAsking(context, *k.c, tab.get()))) << c.what;
+        const auto open = k.c->allTabs();
+        EXPECT_EQ(std::find(open.begin(), open.end(), tab), open.end()) << c.what;
+        auto *toast = k.window->findChild<kit::Toast *>();
+        EXPECT_EQ(toast != nullptr, c.noted) << c.what;
+        if (toast && c.noted) {
+            EXPECT_EQ(toast->text(),
+                      QStringLiteral("build <> goes on running on the server. Resume it from Active Sessions."))
+                << "the name without its control characters";
+        }
+    }
+}
+
+TEST(WorkgroupActions, TheTabBarOffersSavingWhileTheWorkgroupIsNewOrEdited)
+{
+    WorkgroupWorld w;
+    teams::offerSavingInTabBar();
+    const auto opened = w.open(w.hosts(2));
+    const auto tab = opened->liveTabs().front();
+    auto *end = new workspace::TabBarEnd(*w.c, w.context());
+    w.context()->layout()->addWidget(end);
+    w.context()->layout()->setAlignment(end, Qt::AlignTop | Qt::AlignRight);
+    end->setTab(tab);
+    workgroupSettle();
+    ASSERT_TRUE(end->saveButton()->isVisible()) << "never saved";
+    EXPECT_EQ(end->saveText(), QStringLiteral("Not saved"));
+    EXPECT_EQ(end->saveButton()->toolTip(), QStringLiteral("Save"));
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        kit::buildTheme();
+        end->update();
+        workgroupSettle();
+        end->grab().save(workgroupShot(brightness == kit::Brightness::dark ? QStringLiteral("tabbar-save-dark.png")
+                                                                           : QStringLiteral("tabbar-save-light.png")));
+    }
+
+    // A tap asks for the name of a workgroup that has none, then saves it: the button goes.
+    QTest::mouseClick(end->saveButton(), Qt::LeftButton);
+    workgroupSettle();
+    auto *field = w.find(QStringLiteral("workgroup-name"));
+    ASSERT_TRUE(field) << "the name is asked for";
+    QTest::keyClicks(field->focusProxy() ? field->focusProxy() : field, QStringLiteral("web"));
+    ASSERT_TRUE(w.click(QStringLiteral("workgroup-name-save")));
+    ASSERT_TRUE(spinUntil([&] { return w.data.workgroups.size() == 1; }, 3000));
+    end->refresh();
+    EXPECT_FALSE(end->saveButton()->isVisibleTo(end)) << "saved and unchanged";
+
+    // Changed after saving: "Edited", and a tap saves under the label without asking.
+    w.c->evenLayout(tab.get());
+    EXPECT_TRUE(opened->touched);
+    end->refresh();
+    EXPECT_TRUE(end->saveButton()->isVisibleTo(end));
+    EXPECT_EQ(end->saveText(), QStringLiteral("Edited"));
+    QTest::mouseClick(end->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !opened->touched; }, 3000));
+    EXPECT_FALSE(w.find(QStringLiteral("workgroup-name"))) << "the label was used";
+    EXPECT_EQ(w.data.workgroups.size(), 1u) << "saved in place";
+    end->refresh();
+    EXPECT_FALSE(end->saveButton()->isVisibleTo(end));
+
+    // A tab of no workgroup has no save button.
+    const auto plain = std::make_shared<TerminalTab>(std::vector<std::shared_ptr<TerminalPane>>{}, QStringLiteral("x"));
+    end->setTab(plain);
+    EXPECT_FALSE(end->saveButton()->isVisibleTo(end));
+    end->setTab(nullptr);
+    workspace::tabBarHooks().workgroupSave = nullptr;
+}
+
+TEST(WorkgroupActions, ThePhoneOffersSavingAndWritesTheWorkgroupAtOnce)
+{
+    WorkgroupWorld w;
+    const auto unsaved = w.open(w.hosts(2));
+    const auto clean = w.open(w.hosts(1));
+    awaitTask(w.service->save(clean, QStringLiteral("clean")));
+    const auto touched = w.open(w.hosts(1));
+    awaitTask(w.service->save(touched, QStringLiteral("edited")));
+    touched->layoutTouched();
+    const auto lone = std::make_shared<TerminalTab>(std::vector<std::shared_ptr<TerminalPane>>{}, QStringLiteral("a"));
+    const auto pair = std::make_shared<TerminalTab>(
+        std::vector<std::shared_ptr<TerminalPane>>{w.c->openPane(w.host(QStringLiteral("p1"))),
+                                                   w.c->openPane(w.host(QStringLiteral("p2")))},
+        QStringLiteral("pair"));
+    const struct {
+        const char *what;
+        const TerminalTab &tab;
+        bool offered;
+    } cases[] = {
+        {"one pane, no workgroup", *lone, false},
+        {"two panes, no workgroup", *pair, true},
+        {"never saved", *unsaved->liveTabs().front(), true},
+        {"saved, unchanged", *clean->liveTabs().front(), false},
+        {"saved, then changed", *touched->liveTabs().front(), true},
+    };
+    for (const auto &c : cases) EXPECT_EQ(mobile::teams::offersSavingPhone(*w.service, c.tab), c.offered) << c.what;
+
+    // Saving asks for a name (an empty one is refused), writes at once and says so.
+    bool done = false, saved = false;
+    TerminalTab *tab = unsaved->liveTabs().front().get();
+    [](QWidget *context, WorkgroupService &service, TerminalTab *tab, bool &done, bool &saved) -> QCoro::Task<void> {
+        saved = co_await mobile::teams::saveWorkgroupPhone(context, service, tab);
+        done = true;
+    }(w.context(), *w.service, tab, done, saved);
+    workgroupSettle();
+    auto *overlay = w.window->findChild<mobile::PhoneOverlay *>();
+    ASSERT_TRUE(overlay) << "the name is asked for";
+    auto *field = overlay->findChild<QLineEdit *>(QStringLiteral("alert-field"));
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, QStringLiteral("   "));
+    QTest::keyClick(field, Qt::Key_Return);
+    workgroupSettle();
+    EXPECT_FALSE(done) << "spaces are no name";
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral(" ops "));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return done; }, 3000));
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(unsaved->label, QStringLiteral("ops"));
+    ASSERT_TRUE(unsaved->saved);
+    EXPECT_EQ(unsaved->saved->label, QStringLiteral("ops"));
+    EXPECT_FALSE(mobile::teams::offersSavingPhone(*w.service, *tab)) << "saved and clean";
+    auto *toast = mobile::PhoneToast::current(w.window.get());
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->request().text, QStringLiteral("Saved as ops"));
+}
+
+TEST(WorkgroupActions, ClosingSeveralTabsAsksOnceWhenACommandRuns)
+{
+    const struct {
+        const char *what;
+        int tabs;
+        bool busy;
+        bool asked;
+        bool confirm;
+    } cases[] = {
+        {"two idle tabs", 2, false, false, false},
+        {"one busy tab alone", 1, true, false, false},
+        {"two tabs, a command runs, closed", 2, true, true, true},
+        {"two tabs, a command runs, kept", 2, true, true, false},
+    };
+    for (const auto &c : cases) {
+        WorkgroupWorld w;
+        std::vector<TerminalTab *> tabs;
+        auto identity = std::make_shared<vault::Identity>();
+        identity->username = QStringLiteral("ops");
+        w.data.identities.push_back(identity);
+        for (int i = 0; i < c.tabs; ++i) {
+            WorkgroupService::HostList hosts = w.hosts(2);
+            for (const auto &host : hosts) host->ssh.identityId = identity->id;
+            tabs.push_back(w.open(hosts)->liveTabs().front().get());
+        }
+        ASSERT_FALSE(teams::busyOrShared(tabs)) << c.what;
+        if (c.busy) {
+            ASSERT_TRUE(spinUntil([&] { return w.core->streams.size() >= size_t(2 * c.tabs); }, 3000)) << c.what;
+            for (auto &stream : w.core->streams) {
+                stream.second.push(wire::TerminalEventConnected{});
+                stream.second.push(wire::TerminalEventProgress{1, 40});
+            }
+            ASSERT_TRUE(spinUntil([&] { return teams::busyOrShared(tabs); }, 3000)) << c.what;
+        }
+        bool done = false, goOn = false;
+        [](QWidget *where, WorkgroupService &service, std::vector<TerminalTab *> tabs, bool &done,
+           bool &goOn) -> QCoro::Task<void> {
+            goOn = co_await teams::askBeforeClosingBusyTabs(where, service, std::move(tabs));
+            done = true;
+        }(w.context(), *w.service, tabs, done, goOn);
+        workgroupSettle();
+        auto *accept = w.find<QAbstractButton>(QStringLiteral("ask-accept"));
+        EXPECT_EQ(accept != nullptr, c.asked) << c.what;
+        if (accept) {
+            EXPECT_EQ(accept->text(), QStringLiteral("Close"));
+            const QString all = [&] {
+                QStringList texts;
+                for (auto *label : w.window->findChildren<QLabel *>()) texts << label->text();
+                return texts.join('\n');
+            }();
+            EXPECT_TRUE(all.contains(QStringLiteral("Close 4 sessions?")))
+                << "every pane counts: " << all.toStdString();
+            EXPECT_TRUE(
+                all.contains(QStringLiteral("Some of them are running a command or are shared, and will stop.")));
+            EXPECT_TRUE(w.click(c.confirm ? QStringLiteral("ask-accept") : QStringLiteral("ask-cancel"))) << c.what;
+        }
+        ASSERT_TRUE(spinUntil([&] { return done; }, 3000)) << c.what;
+        EXPECT_EQ(goOn, !c.asked || c.confirm) << c.what;
+    }
 }
 
 TEST(WorkgroupActions, CloseQuestionsAskOnlyAboutChangedWorkgroups)
