@@ -135,13 +135,16 @@ public:
     struct Guest {
         std::unique_ptr<terminal::TerminalSession> session;
         Events<wire::ShareGuestEvent> events;
+        // Its stream delivers no more once the guest is gone (declared last: it goes first), so a
+        // share's late end, spun out in tear-down, never writes into freed events.
+        QObject context;
     };
     std::unique_ptr<Guest> join(const std::string &entry, const std::string &name)
     {
         auto guest = std::make_unique<Guest>();
         guest->session = std::make_unique<terminal::TerminalSession>(QStringLiteral("guest"));
         guest->session->openShared();
-        follow(&context, core::share::shareGuestJoin(guest->session->id(), entry, address, name), guest->events);
+        follow(&guest->context, core::share::shareGuestJoin(guest->session->id(), entry, address, name), guest->events);
         return guest;
     }
 

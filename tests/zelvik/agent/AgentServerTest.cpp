@@ -583,6 +583,9 @@ TEST_F(AgentServerTest, AWaitingQuestionBlocksNoOtherClientAndEndsWithItsClient)
     ::close(fd);
     ASSERT_TRUE(asker.waitFor([&] { return !asker.all<wire::SshAgentEventRequestEnded>().empty(); }));
     EXPECT_EQ(asker.all<wire::SshAgentEventRequestEnded>().front().requestId, approve.requestId);
+    // Its refusal is the client thread's last event: the asker must outlive it.
+    ASSERT_TRUE(asker.waitFor([&] { return !asker.all<wire::SshAgentEventSigned>().empty(); }));
+    EXPECT_FALSE(asker.all<wire::SshAgentEventSigned>().front().signed_);
     // A late answer reaches nothing.
     AgentServer::shared().answer(approve.requestId, true);
 }
