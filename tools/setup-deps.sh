@@ -14,7 +14,7 @@ packages=(
   fonts-dejavu-core poppler-utils zbar-tools oathtool curl libzip-dev zlib1g-dev unzip nodejs openssl
   xvfb xdotool x11-apps libxtst-dev libxdamage-dev fontforge python3-fontforge python3-cryptography
   # Programs whose --help the assistant's option records are checked against (the build reads them too)
-  sudo nano tree iptables plocate bind9-dnsutils netcat-openbsd fdisk usbutils pciutils sysstat rpm
+  sudo nano vim tree iptables plocate bind9-dnsutils netcat-openbsd fdisk usbutils pciutils sysstat rpm
   pacman-package-manager dnf zypper firewalld
 )
 
