@@ -8,13 +8,13 @@ packages=(
   libssh-dev libsodium-dev libsqlite3-dev libutf8proc-dev nlohmann-json3-dev libsecret-1-dev libqrencode-dev libicu-dev
   libudev-dev libboost-dev libssl-dev libpq-dev libcurl4-openssl-dev libhpdf-dev libfido2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
-  openssh-server openssh-client tmux mosh zsh fish dbus dbus-x11 gnome-keyring libsecret-tools
+  openssh-server openssh-client tmux mosh zsh fish vim dbus dbus-x11 gnome-keyring libsecret-tools
   podman runc slirp4netns socat busybox inetutils-telnetd python3-dbusmock avahi-daemon avahi-utils xdg-utils postgresql
   fonts-jetbrains-mono fonts-inter fonts-noto-color-emoji fonts-noto-cjk fonts-material-design-icons-iconfont
   fonts-dejavu-core poppler-utils zbar-tools oathtool curl libzip-dev zlib1g-dev unzip nodejs openssl
   xvfb xdotool x11-apps libxtst-dev libxdamage-dev fontforge python3-fontforge python3-cryptography
   # Programs whose --help the assistant's option records are checked against (the build reads them too)
-  sudo nano vim tree iptables plocate bind9-dnsutils netcat-openbsd fdisk usbutils pciutils sysstat rpm
+  sudo nano tree iptables plocate bind9-dnsutils netcat-openbsd fdisk usbutils pciutils sysstat rpm
   pacman-package-manager dnf zypper firewalld
 )
 
