@@ -30,6 +30,20 @@ report() {
 }
 trap report EXIT
 stage_done() { stage_times+=("$1 $(( (SECONDS - started) / 60 ))m$(( (SECONDS - started) % 60 ))s"); started=$SECONDS; }
+# On CI (CI=true) a build folder gives its disk back once nothing later needs it: the last CI run
+# here ran out of space with four build folders beside the compiler cache. Its objects,
+# archives, precompiled headers and programs go; what a later stage opens stays (the arguments:
+# paths inside the folder to keep, such as the main build's core library). A failed stage exits
+# before this, so its folder stays whole to look at. QV_KEEP_BUILDS=1 keeps every folder.
+drop_build() { # build folder, then paths inside it to keep
+  [ "${CI:-}" = true ] && [ "${QV_KEEP_BUILDS:-0}" != 1 ] || return 0
+  local dir=$1 keep=() path before; shift
+  for path in "$@"; do keep+=(! -path "$dir/$path/*"); done
+  before=$(du -sm "$dir" | cut -f1)
+  find "$dir" -type f "${keep[@]}" \( -name '*.o' -o -name '*.a' -o -name '*.gch' -o -name '*.pch' \
+    -o \( -perm -u+x ! -name '*.so' ! -name '*.so.*' \) \) -delete
+  echo "Disk: $dir gave back $(( before - $(du -sm "$dir" | cut -f1) )) MB (CI; QV_KEEP_BUILDS=1 keeps it)"
+}
 run_tests() { # build folder, then ctest's further arguments
   local dir=$1 name; shift
   local failed="$dir/Testing/Temporary/LastTestsFailed.log"
@@ -136,6 +150,8 @@ stage_done build
 test_jobs=$(( jobs / 2 > 4 ? jobs / 2 : 4 ))
 QT_QPA_PLATFORM=offscreen run_tests "$main_build" -j "$test_jobs"
 stage_done tests
+# The app's sanitizer build opens the main build's core library.
+drop_build "$main_build" lib
 
 stop_background
 cmake --build build-asan -j "$jobs"
@@ -168,6 +184,7 @@ if [ "$app_asan" != 0 ]; then
       UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
       run_tests build-asan-app -j "$test_jobs" -L '^live$'
   stage_done app-sanitizer-tests
+  drop_build build-asan-app
 fi
 wait "$background" 2>/dev/null || true # a failure shows in the build below
 background=
@@ -177,6 +194,8 @@ background=
 # in build-fuzz/findings/. Built in the sanitizer build, an undefined behaviour stops the fuzzer
 # as a crash does (-fno-sanitize-recover=undefined).
 cmake --build build-asan -j "$jobs" --target "${fuzzers[@]}"
+# The fuzzers are all the sanitizer build still has to run; its tests passed.
+drop_build build-asan fuzz lib
 fuzz_seconds=${QV_FUZZ_SECONDS:-30}
 mkdir -p "$fuzz_dir"/findings
 # Each fuzzer is one process on one core: they run side by side, as many at once as there are
