@@ -124,7 +124,8 @@ json Sync::vaults(Database &db, const SignedIn &who)
     json list = json::array();
     for (const auto &v : db.query("SELECT v.id, v.kind, m.role, m.wrapped_key, m.key_version, v.revision, "
                                   "m.granted_by, m.signature, v.sealed_name, v.team_id, "
-                                  "(SELECT COUNT(*) FROM vault_members c WHERE c.vault_id = v.id) "
+                                  "(SELECT COUNT(*) FROM vault_members c WHERE c.vault_id = v.id), "
+                                  "(SELECT COUNT(*) FROM vault_rekeys r WHERE r.vault_id = v.id) "
                                   "FROM vault_members m JOIN vaults v ON v.id = m.vault_id "
                                   "WHERE m.account_id = $1 ORDER BY v.created_at, v.id",
                                   {who.accountId})) {
@@ -138,6 +139,8 @@ json Sync::vaults(Database &db, const SignedIn &who)
             vault["sealed_name"] = v.optText(8).value_or("");
             vault["team_id"] = v.text(9);
             vault["members"] = v.integer(10);
+            // Someone who left still holds the key: the owner's device replaces it.
+            vault["rekey_due"] = v.integer(11) != 0;
         }
         list.push_back(std::move(vault));
     }

@@ -64,6 +64,28 @@ std::string hexId() { return toHex(randomBytes(16)); }
 
 json optionalText(const Row &row, size_t i) { return row.isNull(i) ? json() : json(row.text(i)); }
 
+// The grants kept with a hand-over offer still give every vault of the team at its current key.
+bool grantsStillCurrent(Database &db, const std::string &teamId, const json &kept)
+{
+    if (!kept.is_array()) return false;
+    std::map<std::string, int64_t> offered;
+    for (const auto &g : kept) {
+        if (!g.is_object() || !g.contains("vault_id") || !g["vault_id"].is_string() || !g.contains("key_version") ||
+            !g["key_version"].is_number_integer())
+            return false;
+        offered[g["vault_id"].get<std::string>()] = g["key_version"].get<int64_t>();
+    }
+    const auto vaults = db.query("SELECT v.id, (SELECT MAX(key_version) FROM vault_members WHERE vault_id = v.id) "
+                                 "FROM vaults v WHERE v.team_id = $1",
+                                 {teamId});
+    if (vaults.size() != offered.size()) return false;
+    for (const auto &v : vaults) {
+        const auto it = offered.find(v.text(0));
+        if (it == offered.end() || v.isNull(1) || it->second != v.integer(1)) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void Teams::refuseWithoutTwoFactor(Database &db, const std::string &accountId, const std::string &vaultId)
@@ -127,6 +149,7 @@ std::optional<json> Teams::route(Database &db, const std::string &method, const 
             return vaultMembers(db, who(), parts[1]);
         }
         if (parts.size() == 3 && parts[2] == "delete") return vaultAction(db, who(), parts[1], {}, "delete", post());
+        if (parts.size() == 3 && parts[2] == "rekey") return vaultAction(db, who(), parts[1], {}, "rekey", post());
         if (parts.size() == 4 && parts[2] == "members")
             return vaultAction(db, who(), parts[1], parts[3], "set", post());
         if (parts.size() == 5 && parts[2] == "members" && parts[4] == "remove")
@@ -369,11 +392,21 @@ json Teams::leave(Database &db, const SignedIn &who)
         const Membership team = teamOf(db, who, false);
         if (team.ownerId == who.accountId)
             throw Refusal(409, "owner_cannot_leave", "The owner hands the team over before leaving it");
+        const int64_t now = _clock.nowMs(db);
+        // The keys they held stay known to them: each such vault waits for the owner's device to
+        // replace its key for those who stay.
+        db.execute("DELETE FROM vault_rekeys WHERE account_id = $1 AND vault_id IN "
+                   "(SELECT id FROM vaults WHERE team_id = $2)",
+                   {who.accountId, team.teamId});
+        db.execute("INSERT INTO vault_rekeys (vault_id, account_id, left_at) "
+                   "SELECT m.vault_id, m.account_id, $3 FROM vault_members m JOIN vaults v ON v.id = m.vault_id "
+                   "WHERE m.account_id = $1 AND v.team_id = $2",
+                   {who.accountId, team.teamId, now});
         db.execute("DELETE FROM vault_members WHERE account_id = $1 AND vault_id IN "
                    "(SELECT id FROM vaults WHERE team_id = $2)",
                    {who.accountId, team.teamId});
         db.execute("DELETE FROM team_members WHERE account_id = $1", {who.accountId});
-        return json{{"server_time", _clock.nowMs(db)}};
+        return json{{"server_time", now}};
     });
 }
 
@@ -387,8 +420,9 @@ void Teams::writeGrant(Database &db, const SignedIn &granter, const Membership &
                               {vaultId, team.teamId});
     if (!vault) throw Refusal(404, "not_found", "No such vault");
     if (role.empty()) {
-        db.execute("DELETE FROM vault_members WHERE vault_id = $1 AND account_id = $2 AND role <> 'owner'",
-                   {vaultId, member});
+        // Taking a vault away from someone who holds its key is a removal, which re-keys it.
+        if (db.one("SELECT 1 FROM vault_members WHERE vault_id = $1 AND account_id = $2", {vaultId, member}))
+            throw Refusal(409, "rotation_required", "Remove the member from the vault, which replaces its key");
         return;
     }
     const Bytes wrapped = fields::bytes(grant, "wrapped_key", kMaxWrappedKeyBytes, false);
@@ -424,47 +458,55 @@ void Teams::rotateFor(Database &db, const SignedIn &owner, const Membership &tea
         if (!onlyVault || row.text(0) == *onlyVault) left.push_back(row.text(0));
     const json rotations = body.contains("rotations") ? body["rotations"] : json::array();
     if (!rotations.is_array() || rotations.size() > 1000) throw fields::malformed("\"rotations\" must be an array");
-    const auto signer = db.one("SELECT signing_key FROM accounts WHERE id = $1", {owner.accountId});
-    if (!signer || signer->isNull(0))
-        throw Refusal(409, "identity_missing", "Register the account's signing key first");
-    const Bytes signingKey = fromBase64(signer->text(0)).value_or(Bytes{});
     for (const std::string &vaultId : left) {
         const json *rotation = nullptr;
         for (const auto &r : rotations)
             if (r.is_object() && r.value("vault_id", "") == vaultId) rotation = &r;
         if (!rotation) throw Refusal(409, "rotation_required", "Re-key the vault " + vaultId + " for those who stay");
-        const int64_t version = fields::integer(*rotation, "key_version", 2, int64_t(1) << 40);
-        const auto current = db.one("SELECT MAX(key_version) FROM vault_members WHERE vault_id = $1", {vaultId});
-        if (version != current->integer(0) + 1)
-            throw Refusal(409, "key_rotated", "The vault's key changed meanwhile; fetch it again");
-        std::map<std::string, std::string> stay;
-        for (const auto &row :
-             db.query("SELECT m.account_id, a.public_key FROM vault_members m "
-                      "JOIN accounts a ON a.id = m.account_id WHERE m.vault_id = $1 AND m.account_id <> $2",
-                      {vaultId, removed}))
-            stay.emplace(row.text(0), row.text(1));
-        const json &grants = fields::member(*rotation, "grants");
-        if (!grants.is_array() || grants.size() != stay.size())
-            throw Refusal(409, "rotation_incomplete", "The new key must reach everyone who stays, and only them");
-        std::set<std::string> seen;
-        for (const auto &g : grants) {
-            const std::string account = fields::text(g, "account_id", 64);
-            const auto it = stay.find(account);
-            if (it == stay.end() || !seen.insert(account).second)
-                throw Refusal(409, "rotation_incomplete", "The new key must reach everyone who stays, and only them");
-            const Bytes wrapped = fields::bytes(g, "wrapped_key", kMaxWrappedKeyBytes, false);
-            const Bytes signature = fields::bytes(g, "signature", team_keys::kSignatureBytes);
-            if (!team_keys::verify(signature,
-                                   team_keys::grantStatement(vaultId, account, fromBase64(it->second).value_or(Bytes{}),
-                                                             version, wrapped),
-                                   signingKey))
-                throw Refusal(400, "bad_signature", "The grant's signature does not verify");
-            db.execute("UPDATE vault_members SET wrapped_key = $1, key_version = $2, granted_by = $3, signature = $4 "
-                       "WHERE vault_id = $5 AND account_id = $6",
-                       {toBase64(wrapped), version, owner.accountId, toBase64(signature), vaultId, account});
-        }
+        rotateVault(db, owner, vaultId, removed, *rotation);
         db.execute("DELETE FROM vault_members WHERE vault_id = $1 AND account_id = $2", {vaultId, removed});
     }
+}
+
+void Teams::rotateVault(Database &db, const SignedIn &owner, const std::string &vaultId, const std::string &removed,
+                        const json &rotation)
+{
+    const auto signer = db.one("SELECT signing_key FROM accounts WHERE id = $1", {owner.accountId});
+    if (!signer || signer->isNull(0))
+        throw Refusal(409, "identity_missing", "Register the account's signing key first");
+    const Bytes signingKey = fromBase64(signer->text(0)).value_or(Bytes{});
+    const int64_t version = fields::integer(rotation, "key_version", 2, int64_t(1) << 40);
+    const auto current = db.one("SELECT MAX(key_version) FROM vault_members WHERE vault_id = $1", {vaultId});
+    if (version != current->integer(0) + 1)
+        throw Refusal(409, "key_rotated", "The vault's key changed meanwhile; fetch it again");
+    std::map<std::string, std::string> stay;
+    for (const auto &row :
+         db.query("SELECT m.account_id, a.public_key FROM vault_members m "
+                  "JOIN accounts a ON a.id = m.account_id WHERE m.vault_id = $1 AND m.account_id <> $2",
+                  {vaultId, removed}))
+        stay.emplace(row.text(0), row.text(1));
+    const json &grants = fields::member(rotation, "grants");
+    if (!grants.is_array() || grants.size() != stay.size())
+        throw Refusal(409, "rotation_incomplete", "The new key must reach everyone who stays, and only them");
+    std::set<std::string> seen;
+    for (const auto &g : grants) {
+        const std::string account = fields::text(g, "account_id", 64);
+        const auto it = stay.find(account);
+        if (it == stay.end() || !seen.insert(account).second)
+            throw Refusal(409, "rotation_incomplete", "The new key must reach everyone who stays, and only them");
+        const Bytes wrapped = fields::bytes(g, "wrapped_key", kMaxWrappedKeyBytes, false);
+        const Bytes signature = fields::bytes(g, "signature", team_keys::kSignatureBytes);
+        if (!team_keys::verify(
+                signature,
+                team_keys::grantStatement(vaultId, account, fromBase64(it->second).value_or(Bytes{}), version, wrapped),
+                signingKey))
+            throw Refusal(400, "bad_signature", "The grant's signature does not verify");
+        db.execute("UPDATE vault_members SET wrapped_key = $1, key_version = $2, granted_by = $3, signature = $4 "
+                   "WHERE vault_id = $5 AND account_id = $6",
+                   {toBase64(wrapped), version, owner.accountId, toBase64(signature), vaultId, account});
+    }
+    // Whoever left before holds only keys older than this one.
+    db.execute("DELETE FROM vault_rekeys WHERE vault_id = $1", {vaultId});
 }
 
 json Teams::memberAction(Database &db, const SignedIn &who, const std::string &member, const std::string &action,
@@ -574,7 +616,8 @@ json Teams::transfer(Database &db, const Caller &caller, const std::string &acti
         if (refusal) throw *refusal;
         return answer;
     }
-    return store::inTransaction(db, [&] {
+    bool staleOffer = false;
+    json answer = store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
         const Membership team = teamOf(db, who, action == "cancel");
         const auto offer = db.one("SELECT from_account, to_account, grants, expires_at FROM team_transfers "
@@ -585,10 +628,18 @@ json Teams::transfer(Database &db, const Caller &caller, const std::string &acti
         if (action == "accept" && offer->integer(3) <= now)
             throw Refusal(410, "transfer_expired", "The offer to own the team has lapsed");
         if (action == "accept") eligible(team, who.accountId);
+        const json kept = action == "accept" ? json::parse(offer->text(2), nullptr, false) : json::array();
+        if (action == "accept" && !grantsStillCurrent(db, team.teamId, kept)) {
+            // Keys replaced or vaults made since the offer: the kept grants would give the new
+            // owner old keys and miss vaults. The stale offer goes; the owner offers anew.
+            staleOffer = true;
+            db.execute("DELETE FROM team_transfers WHERE team_id = $1", {team.teamId});
+            return json();
+        }
         db.execute("DELETE FROM team_transfers WHERE team_id = $1", {team.teamId});
         if (action != "accept") return json{{"server_time", now}};
         const std::string from = offer->text(0);
-        for (const auto &grant : json::parse(offer->text(2))) {
+        for (const auto &grant : kept) {
             const std::string vaultId = grant["vault_id"];
             db.execute("DELETE FROM vault_members WHERE vault_id = $1 AND account_id = $2", {vaultId, who.accountId});
             db.execute("INSERT INTO vault_members (vault_id, account_id, role, wrapped_key, key_version, granted_by, "
@@ -606,6 +657,9 @@ json Teams::transfer(Database &db, const Caller &caller, const std::string &acti
         db.execute("UPDATE vaults SET owner_account = $1 WHERE team_id = $2", {who.accountId, team.teamId});
         return json{{"owner", true}, {"server_time", now}};
     });
+    if (staleOffer)
+        throw Refusal(409, "transfer_stale", "The team's vaults changed since the offer; the owner must offer again");
+    return answer;
 }
 
 json Teams::createShared(Database &db, const SignedIn &who, const json &body)
@@ -665,6 +719,12 @@ json Teams::vaultAction(Database &db, const SignedIn &who, const std::string &va
         if (action == "delete") {
             if (vault->text(0) != "shared") throw Refusal(409, "vault_kind", "Only shared vaults are deleted");
             db.execute("DELETE FROM vaults WHERE id = $1", {vaultId});
+            return json{{"server_time", now}};
+        }
+        if (action == "rekey") {
+            if (!db.one("SELECT 1 FROM vault_rekeys WHERE vault_id = $1", {vaultId}))
+                throw Refusal(409, "rekey_not_due", "Nobody who left holds this vault's key");
+            rotateVault(db, who, vaultId, {}, body);
             return json{{"server_time", now}};
         }
         if (member == who.accountId) throw Refusal(409, "owner_cannot_leave", "The owner stays in the team's vaults");

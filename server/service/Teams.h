@@ -73,6 +73,10 @@ private:
     // wrapped and signed for exactly those left. Inside the caller's transaction.
     void rotateFor(store::Database &db, const SignedIn &owner, const Membership &team, const std::string &removed,
                    const std::optional<std::string> &onlyVault, const nlohmann::json &body);
+    // One vault's new key for everyone in it but `removed` ("" for nobody): the next key
+    // version, a signed grant for each of them; settles the vault's pending re-key.
+    void rotateVault(store::Database &db, const SignedIn &owner, const std::string &vaultId, const std::string &removed,
+                     const nlohmann::json &rotation);
     void mailInvite(store::Database &db, const Membership &team, const std::string &ownerEmail,
                     const std::string &email, int64_t now);
 

@@ -232,6 +232,8 @@ CREATE TABLE usage_pings (
     kTeamMigration,
     // 14: handing a team over.
     kTeamTransferMigration,
+    // 15: re-keying the vaults a member left.
+    kTeamRekeyMigration,
 };
 
 constexpr const char *kSqlitePullEpochTriggers = R"sql(

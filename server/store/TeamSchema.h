@@ -56,3 +56,18 @@ CREATE TABLE team_transfers (
 )sql";
 
 } // namespace qvsync::store
+
+namespace qvsync::store {
+
+// The vaults whose key someone who left still holds: the owner's next device re-keys them for
+// those who stay, and the rows go with that rotation.
+inline constexpr const char *kTeamRekeyMigration = R"sql(
+CREATE TABLE vault_rekeys (
+    vault_id TEXT NOT NULL REFERENCES vaults(id) ON DELETE CASCADE,
+    account_id TEXT NOT NULL,
+    left_at BIGINT NOT NULL,
+    PRIMARY KEY (vault_id, account_id)
+);
+)sql";
+
+} // namespace qvsync::store

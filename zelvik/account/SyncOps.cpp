@@ -169,6 +169,8 @@ struct Pass {
     pass.summary.altered += team.refused;
     for (const std::string &vaultId : team.usable) {
         pass.pull(client, vaultId);
+        // After the pull, so that what others sent under the old key is read first.
+        if (team.rekeyDue.count(vaultId)) rekeyForThoseLeft(pass.link, *pass.vault, vaultId);
         if (!team.viewOnly.count(vaultId)) pass.push(client, vaultId, pass.vault->heldKeyVersion(vaultId));
     }
     noteSynced(pass.link.vaultId);

@@ -368,6 +368,8 @@ void teamInvite(const std::string &typed, const std::string &role)
     account.post("/api/v1/team/invite", {{"email", email}, {"role", serverSide}});
 }
 
+void removeWithNewKeys(const std::string &user, const std::optional<std::string> &onlyVault);
+
 // Gives `user` the team and the vaults of `grants` after the comparison of `fingerprint`.
 void teamGrantAccess(const std::string &user, const std::string &fingerprint, const std::string &teamRole,
                      const std::vector<::wire::VaultGrantItem> &grants)
@@ -381,16 +383,20 @@ void teamGrantAccess(const std::string &user, const std::string &fingerprint, co
     const MemberKeys &member = comparedMember(account, keys, user, fingerprint, false);
     // The Team vault always, with the team's role; shared vaults as chosen.
     std::vector<std::pair<std::string, std::string>> wanted;
+    std::vector<std::string> dropped;
     for (const auto &v : account.get("/api/v1/vaults").value("vaults", json::array()))
         if (v.is_object() && v.value("kind", "") == "team_default") wanted.emplace_back(textOf(v, "id"), role);
-    for (const auto &g : grants)
-        wanted.emplace_back(checkedId(g.vaultId, "a vault of the team"), serverRole(g.role, true));
+    for (const auto &g : grants) {
+        const std::string &vaultId = checkedId(g.vaultId, "a vault of the team");
+        const std::string vaultRole = serverRole(g.role, true);
+        if (vaultRole.empty()) dropped.push_back(vaultId);
+        else wanted.emplace_back(vaultId, vaultRole);
+    }
+    // No access to a vault the member holds the key of is a removal: the key is replaced for
+    // those who stay first, so the member keeps nothing that opens what comes next.
+    for (const auto &vaultId : dropped) removeWithNewKeys(user, vaultId);
     json list = json::array();
     for (const auto &[vaultId, vaultRole] : wanted) {
-        if (vaultRole.empty()) {
-            list.push_back({{"vault_id", vaultId}, {"role", ""}});
-            continue;
-        }
         const auto [key, version] = account.vaultKey(vaultId);
         list.push_back(account.grant(vaultId, user, member.box, key, version, vaultRole));
     }
@@ -447,6 +453,34 @@ std::vector<::wire::VaultMemberItem> vaultMembers(const std::string &vaultId)
     return out;
 }
 
+// A vault's new key sealed and signed for everyone of `members` but `excluded`, each of whose
+// keys must be the one this user compared.
+json grantsToThoseLeft(const Account &account, const std::map<std::string, MemberKeys> &keys,
+                       const std::map<std::string, Verified> &verified, const std::string &vaultId, const json &members,
+                       const std::string &excluded, const crypto::SecureBytes &key, int64_t version)
+{
+    json grants = json::array();
+    for (const auto &m : members) {
+        const std::string id = textOf(m, "id");
+        if (id == excluded) continue;
+        Bytes box = account.boxPublic;
+        if (id != account.link.accountId) {
+            const auto k = keys.find(id);
+            const auto known = verified.find(id);
+            if (k == keys.end() || !k->second.hasKey || known == verified.end() ||
+                qvsync::team_keys::canonicalFingerprint(known->second.fingerprint) !=
+                    qvsync::team_keys::canonicalFingerprint(k->second.fingerprint()))
+                throw SyncError(0, "member_key_unverified",
+                                "Compare the key of " + (k == keys.end() ? id : k->second.email) + " first|" + id);
+            box = k->second.box;
+        }
+        const json grant = account.grant(vaultId, id, box, key, version, "");
+        grants.push_back(
+            {{"account_id", id}, {"wrapped_key", grant["wrapped_key"]}, {"signature", grant["signature"]}});
+    }
+    return grants;
+}
+
 // Removing `user` from the team (or from `onlyVault`): each team vault they leave gets a new key
 // at the next version, sealed and signed for each of those who stay, whose keys must all have
 // been compared; then this device holds the new keys and sends every item of those vaults again,
@@ -474,26 +508,10 @@ void removeWithNewKeys(const std::string &user, const std::optional<std::string>
         if (std::none_of(list.begin(), list.end(), [&](const json &m) { return m.value("id", "") == user; })) continue;
         const int64_t version = v.value("key_version", int64_t(1)) + 1;
         crypto::SecureBytes key = crypto::SecureBytes::random(crypto::Sodium::kKeySize);
-        json grants = json::array();
-        for (const auto &m : list) {
-            const std::string id = textOf(m, "id");
-            if (id == user) continue;
-            Bytes box = account.boxPublic;
-            if (id != account.link.accountId) {
-                const auto k = keys.find(id);
-                const auto known = verified.find(id);
-                if (k == keys.end() || !k->second.hasKey || known == verified.end() ||
-                    qvsync::team_keys::canonicalFingerprint(known->second.fingerprint) !=
-                        qvsync::team_keys::canonicalFingerprint(k->second.fingerprint()))
-                    throw SyncError(0, "member_key_unverified",
-                                    "Compare the key of " + (k == keys.end() ? id : k->second.email) + " first|" + id);
-                box = k->second.box;
-            }
-            const json grant = account.grant(vaultId, id, box, key, version, "");
-            grants.push_back(
-                {{"account_id", id}, {"wrapped_key", grant["wrapped_key"]}, {"signature", grant["signature"]}});
-        }
-        rotations.push_back({{"vault_id", vaultId}, {"key_version", version}, {"grants", grants}});
+        rotations.push_back(
+            {{"vault_id", vaultId},
+             {"key_version", version},
+             {"grants", grantsToThoseLeft(account, keys, verified, vaultId, list, user, key, version)}});
         newKeys.push_back({vaultId, std::move(key), version});
     }
     if (onlyVault)
@@ -617,8 +635,34 @@ TeamVaults teamVaultsToSync(const AccountLink &link, vault::Vault &vault, const 
         vault.holdVaultKey(vaultId, std::move(key), version);
         out.usable.push_back(vaultId);
         if (item.role == "Member") out.viewOnly.insert(vaultId);
+        if (item.role == "Owner" && v.value("rekey_due", false)) out.rekeyDue.insert(vaultId);
     }
     return out;
+}
+
+bool rekeyForThoseLeft(const AccountLink &link, vault::Vault &vault, const std::string &vaultId)
+{
+    auto privateKey = vault.accountPrivateKey();
+    if (!privateKey || privateKey->size() != crypto_box_SECRETKEYBYTES) return false;
+    Account account(link, vault::VaultModule::shared().openVault(), std::move(*privateKey));
+    try {
+        const auto keys = memberKeysOf(account.overview());
+        const auto verified = verifiedKeys(vault);
+        const json members = account.get("/api/v1/team/vaults/" + checkedId(vaultId, "a vault of the team") +
+                                         "/members");
+        const int64_t version = account.vaultKey(vaultId).second;
+        crypto::SecureBytes key = crypto::SecureBytes::random(crypto::Sodium::kKeySize);
+        const json grants = grantsToThoseLeft(account, keys, verified, vaultId, members.value("members", json::array()),
+                                              std::string(), key, version + 1);
+        account.post("/api/v1/team/vaults/" + vaultId + "/rekey", {{"key_version", version + 1}, {"grants", grants}});
+        vault.holdVaultKey(vaultId, std::move(key), version + 1);
+        vault.resealForSync(vaultId);
+        return true;
+    } catch (const SyncError &) {
+        // A member whose key was not compared here yet, or another device re-keyed first: the
+        // vault stays due, for this device's next pass or another of the owner's.
+        return false;
+    }
 }
 
 void implementTeamOperations(Dispatcher &d)

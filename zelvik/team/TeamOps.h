@@ -33,7 +33,14 @@ struct TeamVaults {
     std::set<std::string> viewOnly;
     std::vector<::wire::UnverifiedVaultKey> unverified;
     uint32_t refused = 0;
+    // Vaults this account owns whose key someone who left still holds.
+    std::set<std::string> rekeyDue;
 };
 TeamVaults teamVaultsToSync(const AccountLink &link, vault::Vault &vault, const SyncClient &client);
+
+// Replaces the key of a vault someone left, for everyone in it (each compared by this user), and
+// marks its items to be sent again under the new key. False when it cannot yet: a member's key
+// not compared here, or another device of the owner re-keyed first; the vault stays due.
+bool rekeyForThoseLeft(const AccountLink &link, vault::Vault &vault, const std::string &vaultId);
 
 } // namespace zelvik::account

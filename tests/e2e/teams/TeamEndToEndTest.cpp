@@ -460,6 +460,85 @@ TEST_P(TeamEndToEnd, AViewersChangesStayHereAndTheTwoFactorRuleStopsTheTeamVault
     EXPECT_EQ(owner.ok({{"cmd", "appSync"}})["state"], "upToDate");
 }
 
+TEST_P(TeamEndToEnd, NoOneWhoLostAVaultKeepsItsKeyAndAHandOverOfOldKeysIsRefused)
+{
+    DeviceProcess &owner = person("owner", "oona@example.com");
+    DeviceProcess &ann = person("ann", "alma@example.com");
+    DeviceProcess &bo = person("bo", "bruno@example.com");
+    owner.ok({{"cmd", "teamCreate"}, {"name", "Ops"}});
+    join(owner, ann, "alma@example.com", "Editor");
+    join(owner, bo, "bruno@example.com", "Editor");
+    const json made = owner.ok({{"cmd", "teamOverview"}});
+    const std::string ownerId = made["userId"];
+    const json annPage = ann.ok({{"cmd", "teamOverview"}}), boPage = bo.ok({{"cmd", "teamOverview"}});
+    const std::string annId = annPage["userId"], boId = boPage["userId"];
+    const std::string shared = owner.ok({{"cmd", "vaultCreateShared"},
+                                         {"name", "Deploy keys"},
+                                         {"team", made["team"]["id"]},
+                                         {"owner", ownerId}})["id"];
+    for (auto [device, page] : {std::pair{&ann, &annPage}, std::pair{&bo, &boPage}}) {
+        owner.ok({{"cmd", "teamGrant"},
+                  {"user", (*page)["userId"]},
+                  {"fingerprint", (*page)["fingerprint"]},
+                  {"role", "Editor"},
+                  {"grants", {{{"vault", shared}, {"role", "Editor"}}}}});
+        device->ok({{"cmd", "teamVerify"}, {"user", ownerId}, {"fingerprint", made["fingerprint"]}});
+    }
+    owner.ok({{"cmd", "teamSync"}});
+    const std::string teamVault = vaultOfKind(owner, "team_default");
+    const std::string hostId = owner.ok(
+        {{"cmd", "addTo"}, {"vault", shared}, {"type", "host"}, {"content", R"({"label":"deploy-bastion"})"}})["id"];
+    owner.ok({{"cmd", "addTo"}, {"vault", teamVault}, {"type", "host"}, {"content", R"({"label":"team-one"})"}});
+    owner.ok({{"cmd", "teamSync"}});
+    ann.ok({{"cmd", "teamSync"}});
+    bo.ok({{"cmd", "teamSync"}});
+    auto db = database();
+    const auto versionOf = [&](const std::string &vault) {
+        return db->one("SELECT MAX(key_version) FROM vault_members WHERE vault_id = $1", {vault})->integer(0);
+    };
+
+    // "No access" to the shared vault for Ann, given again with the team's grant: she is out of
+    // it and the vault has a new key that only those left hold; Bo still reads it.
+    owner.ok({{"cmd", "teamGrant"},
+              {"user", annId},
+              {"fingerprint", annPage["fingerprint"]},
+              {"role", "Editor"},
+              {"grants", {{{"vault", shared}, {"role", ""}}}}});
+    EXPECT_FALSE(db->one("SELECT 1 FROM vault_members WHERE vault_id = $1 AND account_id = $2", {shared, annId}));
+    EXPECT_EQ(versionOf(shared), 2);
+    EXPECT_TRUE(db->one("SELECT 1 FROM vault_members WHERE vault_id = $1 AND account_id = $2", {teamVault, annId}));
+    EXPECT_GE(owner.ok({{"cmd", "teamSync"}})["pushed"].get<int>(), 1);
+    ann.ok({{"cmd", "teamSync"}});
+    EXPECT_TRUE(ann.ok({{"cmd", "listIn"}, {"vault", shared}, {"type", "host"}})["items"].empty());
+    EXPECT_EQ(bo.ok({{"cmd", "teamSync"}})["altered"], 0);
+    EXPECT_NE(bo.ok({{"cmd", "listIn"}, {"vault", shared}, {"type", "host"}})["items"][hostId].get<std::string>().find(
+                  "deploy-bastion"),
+              std::string::npos);
+
+    // The owner offers the team to Ann; then Bo leaves on his own. The owner's next sync gives
+    // every vault Bo was in a new key for those left, and sends the items again under it.
+    owner.ok({{"cmd", "teamTransferStart"}, {"user", annId}, {"password", kPassword}});
+    bo.ok({{"cmd", "teamLeave"}});
+    EXPECT_TRUE(vaultOfKind(bo, "team_default").empty());
+    const int64_t teamBefore = versionOf(teamVault), sharedBefore = versionOf(shared);
+    EXPECT_GE(owner.ok({{"cmd", "teamSync"}})["pushed"].get<int>(), 2);
+    EXPECT_EQ(versionOf(teamVault), teamBefore + 1);
+    EXPECT_EQ(versionOf(shared), sharedBefore + 1);
+    EXPECT_FALSE(db->one("SELECT 1 FROM vault_rekeys"));
+    EXPECT_EQ(ann.ok({{"cmd", "teamSync"}})["altered"], 0);
+    EXPECT_EQ(ann.ok({{"cmd", "listIn"}, {"vault", teamVault}, {"type", "host"}})["items"].size(), 1u);
+
+    // The offer's grants are of the keys before: accepting is refused, nothing changes hands, and
+    // the stale offer is gone so the owner can offer anew.
+    EXPECT_EQ(codeOf(ann.failure({{"cmd", "teamTransferAccept"}})), "transfer_stale");
+    EXPECT_FALSE(ann.ok({{"cmd", "teamOverview"}})["team"]["isOwner"]);
+    EXPECT_TRUE(owner.ok({{"cmd", "teamOverview"}})["team"]["isOwner"]);
+    EXPECT_FALSE(owner.ok({{"cmd", "teamOverview"}})["team"].contains("transfer"));
+    EXPECT_EQ(
+        db->one("SELECT role FROM vault_members WHERE vault_id = $1 AND account_id = $2", {teamVault, annId})->text(0),
+        "editor");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TeamEndToEnd, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
 
 } // namespace team_end_to_end

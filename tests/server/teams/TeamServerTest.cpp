@@ -230,6 +230,64 @@ TEST_P(TeamServerTest, ATeamIsMadeJoinedAndGrantedWithSignedKeysTheServerCannotR
     EXPECT_EQ(all.find(toHex(key)), std::string::npos);
 }
 
+TEST_P(TeamServerTest, NoKeyLeavesWithAMemberThatIsNotReplacedForThoseWhoStay)
+{
+    const Person owner = person("keys@example.com"), ann = person("kai@example.com"), bo = person("kim@example.com");
+    const Bytes key = randomBytes(32);
+    const std::string vault = createTeam(owner, key);
+    join(owner, ann);
+    join(owner, bo);
+    for (const Person *who : {&ann, &bo})
+        ASSERT_EQ(_server
+                      ->post("/api/v1/team/members/" + who->id + "/grant",
+                             {{"role", "editor"}, {"vaults", {grantOf(owner, *who, vault, key, 1, "editor")}}},
+                             owner.token)
+                      .status,
+                  200);
+    const auto teamVault = [&](const Person &p) {
+        const json listed = _server->get("/api/v1/vaults", p.token).json();
+        for (const auto &v : listed["vaults"])
+            if (v["id"] == vault) return v;
+        return json();
+    };
+
+    // "No access" for someone who holds the vault's key is no plain deletion: it takes a removal,
+    // which re-keys the vault. Nothing changes.
+    const std::string before = everything();
+    EXPECT_EQ(_server
+                  ->post("/api/v1/team/members/" + bo.id + "/grant",
+                         {{"role", "editor"}, {"vaults", {{{"vault_id", vault}, {"role", ""}}}}}, owner.token)
+                  .code(),
+              "rotation_required");
+    EXPECT_EQ(everything(), before);
+    EXPECT_FALSE(teamVault(owner)["rekey_due"]);
+
+    // Bo leaves: the vault is due for a new key, which only the owner gives, of the next version,
+    // to exactly those left.
+    ASSERT_EQ(_server->post("/api/v1/team/leave", json::object(), bo.token).status, 200);
+    EXPECT_TRUE(teamVault(owner)["rekey_due"]);
+    EXPECT_TRUE(teamVault(bo).is_null());
+    const Bytes next = randomBytes(32);
+    const auto rotation = [&](std::vector<const Person *> to, int64_t version) {
+        json grants = json::array();
+        for (const Person *p : to) {
+            const json g = grantOf(owner, *p, vault, next, version, "");
+            grants.push_back({{"account_id", p->id}, {"wrapped_key", g["wrapped_key"]}, {"signature", g["signature"]}});
+        }
+        return json{{"key_version", version}, {"grants", grants}};
+    };
+    const std::string path = "/api/v1/team/vaults/" + vault + "/rekey";
+    EXPECT_EQ(_server->post(path, rotation({&owner, &ann}, 2), ann.token).code(), "team_owner_required");
+    EXPECT_EQ(_server->post(path, rotation({&owner}, 2), owner.token).code(), "rotation_incomplete");
+    EXPECT_EQ(_server->post(path, rotation({&owner, &ann, &bo}, 2), owner.token).code(), "rotation_incomplete");
+    EXPECT_EQ(_server->post(path, rotation({&owner, &ann}, 3), owner.token).code(), "key_rotated");
+    EXPECT_TRUE(teamVault(owner)["rekey_due"]);
+    ASSERT_EQ(_server->post(path, rotation({&owner, &ann}, 2), owner.token).status, 200);
+    EXPECT_FALSE(teamVault(owner)["rekey_due"]);
+    EXPECT_EQ(teamVault(ann)["key_version"], 2);
+    EXPECT_EQ(_server->post(path, rotation({&owner, &ann}, 3), owner.token).code(), "rekey_not_due");
+}
+
 TEST_P(TeamServerTest, OwnerActionsAreRefusedToMembersAndStrangers)
 {
     const Person owner = person("own@example.com"), ann = person("an@example.com"), eve = person("eve@example.com");
@@ -253,6 +311,7 @@ TEST_P(TeamServerTest, OwnerActionsAreRefusedToMembersAndStrangers)
         {"/api/v1/team/members/" + owner.id + "/remove", json::object()},
         {"/api/v1/team/members/" + ann.id + "/grant", {{"role", "editor"}, {"vaults", json::array()}}},
         {"/api/v1/team/vaults/" + vault + "/delete", json::object()},
+        {"/api/v1/team/vaults/" + vault + "/rekey", {{"key_version", 2}, {"grants", json::array()}}},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(_server->post(c.path, c.body, ann.token).code(), "team_owner_required") << c.path;
