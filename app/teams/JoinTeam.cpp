@@ -23,6 +23,8 @@
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/teams/TeamPhonePage.h"
+#include "mobile/teams/TeamSheets.h"
+#include "mobile/teams/VaultDetailPhonePage.h"
 #include "mobile/vaults/VaultSelector.h"
 #include "mobile/vaults/VaultsTab.h"
 
@@ -101,6 +103,26 @@ TeamPageHooks deskHooks(app::AppController &controller)
     return hooks;
 }
 
+VaultPhoneHooks vaultPhoneHooks(app::AppController &controller)
+{
+    VaultPhoneHooks hooks;
+    QPointer<app::AppController> owner(&controller);
+    hooks.verifyKey = [owner](QWidget *context, QString userId, QString name) -> QCoro::Task<bool> {
+        if (!owner) co_return false;
+        auto checking = showVerifyKeyDialog(context, userId, name, owner->language());
+        const bool verified = co_await std::move(checking);
+        co_return verified;
+    };
+    hooks.addMember = [owner](QWidget *context, vault::VaultRef ref,
+                              std::vector<wire::TeamMemberItem> candidates) -> QCoro::Task<void> {
+        if (!owner) co_return;
+        auto showing = showAddMemberSheet(context, owner->team(), std::move(ref), std::move(candidates),
+                                          owner->language());
+        co_await std::move(showing);
+    };
+    return hooks;
+}
+
 TeamPhoneHooks phoneHooks(app::AppController &controller, bool withAccount)
 {
     TeamPhoneHooks hooks;
@@ -124,7 +146,12 @@ TeamPhoneHooks phoneHooks(app::AppController &controller, bool withAccount)
     };
     hooks.acceptTransfer = accepter(owner);
     hooks.addServers = [language](QWidget *context, const QString &) { notYet(context, language); };
-    hooks.openVault = [language](QWidget *context, const QString &) { notYet(context, language); };
+    hooks.openVault = [owner](QWidget *context, const QString &vaultId) {
+        mobile::PhoneNavigator *navigator = mobile::PhoneNavigator::of(context);
+        if (!owner || !navigator) return;
+        navigator->push(new VaultDetailPhonePage(owner->team(), *owner, vaultId, owner->team().overview(),
+                                                 vaultPhoneHooks(*owner)));
+    };
     return hooks;
 }
 

@@ -13,6 +13,7 @@
 #include "app/teams/TeamDialogs.h"
 #include "app/teams/TeamIcons.h"
 #include "app/teams/TeamParts.h"
+#include "app/teams/VaultDetails.h"
 #include "data/account/UntrustedName.h"
 #include "data/teams/TeamService.h"
 #include "data/teams/TeamShared.h"
@@ -145,10 +146,17 @@ void TeamPage::selectVault(const std::optional<QString> &vaultId)
     rebuild();
 }
 
+VaultDetails *TeamPage::details() const { return _details; }
+
 void TeamPage::rebuild()
 {
     if (!_service) return;
     _progress->setVisible(_busy || (_service->refreshing() && !_service->overview()));
+    // Out of the old body before it goes; put back below when its vault is still chosen.
+    if (_details) {
+        _details->hide();
+        _details->setParent(this);
+    }
     while (QLayoutItem *item = _holder->takeAt(0)) {
         if (QWidget *old = item->widget()) {
             old->hide();
@@ -157,6 +165,11 @@ void TeamPage::rebuild()
         delete item;
     }
     _holder->addWidget(body());
+    if (_details && _details->parentWidget() == this) {
+        _details->deleteLater();
+        _details = nullptr;
+        _detailsKey.clear();
+    }
 }
 
 QWidget *TeamPage::body()
@@ -515,9 +528,13 @@ QWidget *TeamPage::members(const wire::TeamOverview &overview)
         statusLine->setContentsMargins(0, 0, 0, 0);
         statusLine->setSpacing(4);
         if (member.hasAccess) {
-            statusLine->addWidget(new kit::CellText(t.t("statusActive"), kit::CellText::muted), 1);
+            // A plain elided text: the cell text's ignored width gets no room in this inner line.
+            auto *active = new kit::ElidedText(t.t("statusActive"), kit::T::font(12.5), &kit::T::textMuted);
+            active->setObjectName(QStringLiteral("member-status-") + email);
+            statusLine->addWidget(active, 1);
         } else {
             auto *waiting = new kit::ElidedText(t.t("statusWaiting"), kit::T::font(12.5, 500), &kit::T::warning);
+            waiting->setObjectName(QStringLiteral("member-status-") + email);
             statusLine->addWidget(waiting, 1);
         }
         if (team.requireTwoFactor && !member.twoFactor) {
@@ -680,13 +697,20 @@ QWidget *TeamPage::vaults(const wire::TeamOverview &overview)
                      }));
     }
     inner->addWidget(borderedBox(rows, QStringLiteral("team-vaults")));
-    if (selected && _hooks.vaultDetails) {
-        if (QWidget *details = _hooks.vaultDetails(selected->id)) {
-            details->setObjectName(QStringLiteral("vault-") + selected->id + QLatin1Char('-') +
-                                   QString::number(selected->count));
-            inner->addWidget(spacer(12));
-            inner->addWidget(details);
+    if (selected && _service) {
+        const QString key = QStringLiteral("vault-") + selected->id + QLatin1Char('-') +
+            QString::number(selected->count);
+        if (_details && _detailsKey == key) {
+            _details->setOverview(overview);
+        } else {
+            if (_details) _details->deleteLater();
+            _details = new VaultDetails(*_service, _vault, *selected, overview);
+            _details->setObjectName(key);
+            _detailsKey = key;
         }
+        inner->addWidget(spacer(12));
+        inner->addWidget(_details);
+        _details->show();
     }
     return part;
 }

@@ -28,6 +28,7 @@ struct TeamOverview;
 namespace teams {
 
 class TeamService;
+class VaultDetails;
 
 // What the page opens that other areas or later dialogs provide; the join sets them.
 struct TeamPageHooks {
@@ -38,8 +39,6 @@ struct TeamPageHooks {
     std::function<void(QWidget *context, const wire::TeamMemberItem &member)> handOver;
     std::function<void(QWidget *context)> invite;
     std::function<void(QWidget *context, const QString &vaultId)> addServers;
-    // The details of a vault shown below the vault table; none shows nothing.
-    std::function<QWidget *(const QString &vaultId)> vaultDetails;
     // Accepts an ownership offer: null when it worked, else the text to show.
     std::function<QCoro::Task<std::optional<QString>>(TeamService &)> acceptTransfer;
 };
@@ -53,6 +52,7 @@ public:
 
     bool busy() const { return _busy; }
     const std::optional<QString> &selectedVault() const { return _selectedVault; }
+    VaultDetails *details() const;
     void selectVault(const std::optional<QString> &vaultId);
     // Runs one of the page's actions: busy while it runs, a failure in the message bar (or the
     // two-factor dialog for an owner who lacks it).
@@ -86,6 +86,10 @@ private:
     bool _busy = false;
     bool _queued = false;
     std::optional<QString> _selectedVault;
+    // The chosen vault's details, kept across rebuilds while the same vault with the same item
+    // count stays chosen, so its members and its error survive the page's redraws.
+    QPointer<VaultDetails> _details;
+    QString _detailsKey;
 };
 
 } // namespace teams

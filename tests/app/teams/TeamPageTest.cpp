@@ -9,6 +9,7 @@
 #include "app/keys/FingerprintAsk.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
+#include "app/kit/KitText.h"
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
@@ -199,6 +200,13 @@ TEST(TeamPages, EachStateShowsWhatItShouldOnDesktopAndPhone)
             w.show(page, phone ? QSize(390, 900) : QSize(1000, 820));
             for (const char *key : state.shown) EXPECT_TRUE(w.find(QString::fromLatin1(key))) << key;
             for (const char *key : state.hidden) EXPECT_FALSE(w.find(QString::fromLatin1(key))) << key;
+            if (!phone && std::string(state.name) == "member") {
+                // An active member's status is written out, not left a blank cell.
+                auto *status = w.find<kit::ElidedText>(QStringLiteral("member-status-bo@x.io"));
+                ASSERT_TRUE(status);
+                EXPECT_EQ(status->text(), QStringLiteral("Active"));
+                EXPECT_GT(status->width(), 20);
+            }
             for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
                 kit::T::usePalette(brightness);
                 kit::buildTheme();

@@ -1,0 +1,302 @@
+#include "mobile/teams/TeamSheets.h"
+
+#include "app/keys/FingerprintAsk.h"
+#include "data/teams/TeamActions.h"
+#include "data/teams/TeamService.h"
+#include "data/teams/TeamShared.h"
+#include "data/teams/TeamTexts.h"
+#include "data/teams/VaultDetails.h"
+#include "mobile/kit/FittedSheet.h"
+#include "mobile/kit/Haptic.h"
+#include "mobile/kit/LargePage.h"
+#include "mobile/kit/OptionsPage.h"
+#include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/Section.h"
+#include "mobile/kit/SheetBar.h"
+#include "mobile/kit/TextBlock.h"
+#include "mobile/kit/ValueRow.h"
+#include "mobile/kit/Ws.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+#include <qcoro/qcorosignal.h>
+
+namespace teams {
+
+namespace {
+
+using mobile::Ws;
+
+QWidget *sheetSection(std::vector<QWidget *> rows, const QString &header, const QString &footer = {},
+                      bool footerIsError = false, const QString &key = {})
+{
+    mobile::Section::Options options;
+    options.header = header;
+    options.footer = footer;
+    options.footerIsError = footerIsError;
+    auto *made = new mobile::Section(std::move(rows), options);
+    if (!key.isEmpty()) made->setObjectName(key);
+    return made;
+}
+
+QWidget *valueRow(const QString &label, const QString &value, const QString &key, std::function<void()> onTap)
+{
+    mobile::ValueRow::Options options;
+    options.value = value;
+    options.key = key;
+    options.onTap = std::move(onTap);
+    auto *row = new mobile::ValueRow(label, options);
+    row->setObjectName(key);
+    return row;
+}
+
+// A padded holder for a widget inside a section.
+QWidget *padded(QWidget *inner, int vertical = 12)
+{
+    auto *holder = new QWidget;
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(16, vertical, 16, vertical);
+    layout->addWidget(inner);
+    return holder;
+}
+
+QString labelOf(const std::vector<std::pair<QString, QString>> &options, const QString &value)
+{
+    for (const auto &[v, label] : options)
+        if (v == value) return label;
+    return value;
+}
+
+} // namespace
+
+std::vector<std::pair<QString, QString>> phoneRoles(const TeamTexts &texts)
+{
+    return {{QStringLiteral("Editor"), texts.t("roleEditor")}, {QStringLiteral("Member"), texts.t("roleViewer")}};
+}
+
+void pushOptions(QWidget *context, std::function<void(const QString &)> choose,
+                 const std::vector<std::pair<QString, QString>> &options, const QString &title, const QString &current,
+                 const QString &language)
+{
+    mobile::PhoneNavigator *navigator = mobile::PhoneNavigator::of(context);
+    if (!navigator) return;
+    std::vector<mobile::Option> shown;
+    for (const auto &[value, label] : options) {
+        mobile::Option option;
+        option.value = value;
+        option.label = label;
+        option.key = QStringLiteral("option-") + (value.isEmpty() ? QStringLiteral("none") : value);
+        shown.push_back(option);
+    }
+    const QString back = TeamTexts(language).t("back");
+    auto *page = new mobile::OptionsPage(
+        title, current, std::move(shown), [choose](const QVariant &value) { choose(value.toString()); }, back);
+    page->setObjectName(QStringLiteral("team-options"));
+    navigator->push(page);
+}
+
+QCoro::Task<void> openTeamSheet(QWidget *context, QWidget *page)
+{
+    mobile::FittedSheet *sheet = mobile::FittedSheet::open(context, page);
+    if (!sheet) co_return;
+    co_await qCoro(sheet, &mobile::FittedSheet::finished);
+}
+
+void closeTeamSheet(QWidget *inside)
+{
+    for (QWidget *at = inside; at; at = at->parentWidget())
+        if (auto *sheet = qobject_cast<mobile::FittedSheet *>(at)) {
+            sheet->close();
+            return;
+        }
+}
+
+// --- the redrawn sheet page --------------------------------------------------------------------
+
+TeamSheetPage::TeamSheetPage(QWidget *parent) : QWidget(parent)
+{
+    _column = new QVBoxLayout(this);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(0);
+    setMinimumSize(360, 560);
+}
+
+QWidget *TeamSheetPage::keep(QWidget *widget)
+{
+    if (!widget) return nullptr;
+    if (std::find(_kept.begin(), _kept.end(), widget) == _kept.end()) _kept.emplace_back(widget);
+    widget->show();
+    return widget;
+}
+
+void TeamSheetPage::redraw()
+{
+    // The kept widgets leave the old sections before those go.
+    for (const auto &kept : _kept)
+        if (kept) {
+            kept->hide();
+            kept->setParent(this);
+        }
+    while (QLayoutItem *item = _column->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    std::vector<QWidget *> parts = build();
+    if (!parts.empty()) {
+        // The first part is the bar; the rest scroll under it.
+        _column->addWidget(parts.front());
+        std::vector<QWidget *> rest(parts.begin() + 1, parts.end());
+        _column->addWidget(new mobile::SheetList(std::move(rest), 24), 1);
+    }
+    std::erase_if(_kept, [this](const QPointer<QWidget> &kept) { return !kept || kept->parentWidget() == this; });
+}
+
+// --- adding a person to a vault ----------------------------------------------------------------
+
+AddMemberSheet::AddMemberSheet(TeamService &service, vault::VaultRef vault,
+                               std::vector<wire::TeamMemberItem> candidates, QString language, QWidget *parent)
+    : TeamSheetPage(parent), _service(&service), _vault(std::move(vault)), _candidates(std::move(candidates)),
+      _language(std::move(language))
+{
+    setObjectName(QStringLiteral("add-member-sheet"));
+    if (!_candidates.empty()) _user = QString::fromStdString(_candidates.front().id);
+    redraw();
+    loadPrint();
+}
+
+keys::FingerprintAsk *AddMemberSheet::ask() const { return _ask; }
+
+QString AddMemberSheet::emailOf(const QString &userId) const
+{
+    for (const auto &candidate : _candidates)
+        if (QString::fromStdString(candidate.id) == userId) return QString::fromStdString(candidate.email);
+    return userId;
+}
+
+void AddMemberSheet::choose(const QString &userId)
+{
+    if (userId == _user || _busy) return;
+    _user = userId;
+    loadPrint();
+}
+
+void AddMemberSheet::setRole(const QString &role)
+{
+    _role = role;
+    redraw();
+}
+
+std::vector<QWidget *> AddMemberSheet::build()
+{
+    const TeamTexts t(_language);
+    QPointer<AddMemberSheet> self(this);
+    mobile::SheetBar::Options bar;
+    bar.onCancel = [self] {
+        if (self) closeTeamSheet(self);
+    };
+    bar.doneLabel = t.t("add");
+    bar.doneKey = QStringLiteral("add-member-confirm");
+    if (confirmable())
+        bar.onDone = [self] {
+            if (self) self->submit();
+        };
+    auto *sheetBar = new mobile::SheetBar(t.t("addPerson"), bar);
+    sheetBar->setObjectName(QStringLiteral("add-member-bar"));
+    std::vector<std::pair<QString, QString>> people;
+    for (const auto &candidate : _candidates)
+        people.emplace_back(QString::fromStdString(candidate.id), QString::fromStdString(candidate.email));
+    const auto roles = phoneRoles(t);
+    const QString emailTitle = t.t("email");
+    const QString roleTitle = t.t("permission");
+    std::vector<QWidget *> choices{
+        valueRow(emailTitle, emailOf(_user), QStringLiteral("add-member-who"),
+                 [self, people, emailTitle] {
+                     if (self)
+                         pushOptions(
+                             self,
+                             [self](const QString &value) {
+                                 if (self) self->choose(value);
+                             },
+                             people, emailTitle, self->_user, self->_language);
+                 }),
+        valueRow(roleTitle, labelOf(roles, _role), QStringLiteral("add-member-role"), [self, roles, roleTitle] {
+            if (self)
+                pushOptions(
+                    self,
+                    [self](const QString &value) {
+                        if (self) self->setRole(value);
+                    },
+                    roles, roleTitle, self->_role, self->_language);
+        })};
+    QWidget *comparison = nullptr;
+    if (_ask) comparison = padded(keep(_ask));
+    else comparison = padded(new mobile::ProgressLine, 16);
+    return {sheetBar, sheetSection(std::move(choices), {}),
+            sheetSection({comparison}, {}, _error.value_or(QString()), true, QStringLiteral("add-member-compare"))};
+}
+
+QCoro::Task<void> AddMemberSheet::loadPrint()
+{
+    _fingerprint.reset();
+    _matched = false;
+    if (_ask) {
+        _ask->hide();
+        _ask->deleteLater();
+        _ask = nullptr;
+    }
+    redraw();
+    QPointer<AddMemberSheet> self(this);
+    const QString asked = _user;
+    try {
+        auto asking = teamActionHooks().memberFingerprint(asked);
+        const QString print = co_await std::move(asking);
+        if (!self || _user != asked) co_return;
+        _fingerprint = print;
+        _ask = new keys::FingerprintAsk(print, emailOf(asked), _language, [self](bool match) {
+            if (!self || self->_matched == match) return;
+            self->_matched = match;
+            self->redraw();
+        });
+        _ask->setObjectName(QStringLiteral("add-member-ask-") + asked);
+    } catch (const std::exception &error) {
+        if (!self) co_return;
+        _error = errorText(_language, error);
+    }
+    redraw();
+}
+
+QCoro::Task<void> AddMemberSheet::submit()
+{
+    if (!confirmable() || !_service) co_return;
+    _busy = true;
+    _error.reset();
+    if (_ask) _ask->setEnabledInput(false);
+    redraw();
+    QPointer<AddMemberSheet> self(this);
+    auto adding = addVaultMember(*_service, _language, _vault.id, _user, _role, *_fingerprint);
+    const std::optional<QString> problem = co_await std::move(adding);
+    if (!self) co_return;
+    if (!problem) {
+        mobile::Haptic::success();
+        closeTeamSheet(this);
+        co_return;
+    }
+    mobile::Haptic::error();
+    _busy = false;
+    _error = problem;
+    if (_ask) _ask->setEnabledInput(true);
+    redraw();
+}
+
+QCoro::Task<void> showAddMemberSheet(QWidget *context, TeamService &service, vault::VaultRef vault,
+                                     std::vector<wire::TeamMemberItem> candidates, QString language)
+{
+    auto *sheet = new AddMemberSheet(service, std::move(vault), std::move(candidates), std::move(language));
+    auto opening = openTeamSheet(context, sheet);
+    co_await std::move(opening);
+}
+
+} // namespace teams

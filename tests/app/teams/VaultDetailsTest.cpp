@@ -1,0 +1,414 @@
+// The vault details on the desktop and the phone over a team service whose overview and vault
+// members the test gives: what the owner and the others see, a failure that a later change
+// clears, controls disabled while a change runs, a removal that waits for a key check, a phone
+// deletion that fails and keeps the page, and adding a person, with screenshots dark and light.
+
+#include "FakeStore.h"
+#include "TeamFakes.h"
+
+#include "app/keys/FingerprintAsk.h"
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/HoverBox.h"
+#include "app/kit/Motion.h"
+#include "app/kit/T.h"
+#include "app/kit/Theme.h"
+#include "app/sessions/OpenVault.h"
+#include "app/teams/AddMemberForm.h"
+#include "app/teams/VaultDetails.h"
+#include "data/teams/TeamActions.h"
+#include "data/teams/TeamService.h"
+#include "data/teams/TeamShared.h"
+#include "data/teams/TeamTexts.h"
+#include "data/teams/VaultDetails.h"
+#include "data/vault/AppData.h"
+#include "data/vault/SyncService.h"
+#include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/Ws.h"
+#include "mobile/teams/TeamSheets.h"
+#include "mobile/teams/VaultDetailPhonePage.h"
+
+#include "tests/support/AwaitTask.h"
+
+#include <qcoro/qcorosignal.h>
+
+#include <QDir>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace team_fakes;
+using teams::TeamService;
+using testing_support::awaitTask;
+using testing_support::spinUntil;
+
+namespace {
+
+constexpr const char *kPrint = "A1F0 7C2B 9D33 0E41 55AA 12CD 8F00 3B7E";
+
+QString vaultShot(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+
+class DetailsVault final : public app::OpenVault {
+public:
+    DetailsVault(vault::AppData &data, vault::SyncService &sync) : _data(data), _sync(sync) { }
+    vault::AppData &data() const override { return _data; }
+    vault::SyncService &sync() const override { return _sync; }
+    const QString &language() const override { return _language; }
+    QObject &lifetime() override { return _lifetime; }
+    bool ending() const override { return false; }
+
+private:
+    vault::AppData &_data;
+    vault::SyncService &_sync;
+    QString _language = QStringLiteral("en");
+    QObject _lifetime;
+};
+
+void settleDetails()
+{
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+vault::VaultRef vaultRef(const char *id, const char *kind, const char *name, const char *role)
+{
+    vault::VaultRef ref;
+    ref.id = QString::fromLatin1(id);
+    ref.kind = QString::fromLatin1(kind);
+    ref.name = QString::fromLatin1(name);
+    ref.role = QString::fromLatin1(role);
+    return ref;
+}
+
+wire::VaultMemberItem inVault(const char *user, const char *email, const char *role)
+{
+    return wire::VaultMemberItem{user, email, role, "v1"};
+}
+
+// The core's side of the vault calls: members as the test sets them, each change recorded,
+// refusals queued per call, and an optional gate that holds the next change.
+struct VaultCore {
+    std::vector<wire::VaultMemberItem> members;
+    std::vector<std::string> calls;
+    std::vector<std::string> refusals;
+    QTimer *gate = nullptr;
+    teams::VaultDetailsHooks saved = teams::vaultDetailsHooks();
+    teams::TeamActionHooks savedActions = teams::teamActionHooks();
+
+    QCoro::Task<void> step(std::string call)
+    {
+        calls.push_back(call);
+        if (gate) co_await qCoro(gate, &QTimer::timeout);
+        if (!refusals.empty()) {
+            const std::string refusal = refusals.front();
+            refusals.erase(refusals.begin());
+            if (!refusal.empty()) throw std::runtime_error(refusal);
+        }
+    }
+
+    VaultCore()
+    {
+        auto &hooks = teams::vaultDetailsHooks();
+        hooks.members = [this](QString) -> QCoro::Task<std::vector<wire::VaultMemberItem>> {
+            const auto copy = members;
+            co_return copy;
+        };
+        hooks.setRole = [this](QString, QString user, QString role) {
+            return step("role " + user.toStdString() + " " + role.toStdString());
+        };
+        hooks.remove = [this](QString, QString user) { return step("remove " + user.toStdString()); };
+        hooks.deleteShared = [this](QString vaultId) { return step("delete " + vaultId.toStdString()); };
+        hooks.add = [this](QString, QString user, QString role, QString print) {
+            return step("add " + user.toStdString() + " " + role.toStdString() + " " + print.toStdString());
+        };
+        teams::teamActionHooks().memberFingerprint = [](QString) -> QCoro::Task<QString> {
+            co_return QString::fromLatin1(kPrint);
+        };
+    }
+    ~VaultCore()
+    {
+        teams::vaultDetailsHooks() = saved;
+        teams::teamActionHooks() = savedActions;
+    }
+};
+
+struct DetailsWorld {
+    FakeStore store;
+    vault::AppData data{&store};
+    std::shared_ptr<TeamSyncCore> core = std::make_shared<TeamSyncCore>();
+    vault::SyncService sync{data, core};
+    TeamService team{sync};
+    DetailsVault vault{data, sync};
+    VaultCore vaultCore;
+    wire::TeamOverview overview;
+    std::unique_ptr<QWidget> window;
+
+    explicit DetailsWorld(bool owner)
+    {
+        kit::T::usePalette(kit::Brightness::dark);
+        kit::buildTheme();
+        kit::Motion::setReduced(true);
+        overview = teamOverview(
+            owner,
+            {member("u-ana", "ana@x.io", true), member("u-bo", "bo@x.io", true), member("u-cy", "cy@x.io", false)});
+        team.setReader([this]() -> QCoro::Task<wire::TeamOverview> {
+            const wire::TeamOverview copy = overview;
+            co_return copy;
+        });
+        awaitTask(team.refresh());
+        data.setVaults({vaultRef("p", "personal", "", "Owner"), vaultRef("t", "team_default", "", "Owner"),
+                        vaultRef("s", "shared", "Ops", owner ? "Owner" : "Editor")});
+        vaultCore.members = {inVault(owner ? "u-owner" : "u-x", "owner@example.com", "Owner"),
+                             inVault("u-ana", "ana@x.io", "Editor")};
+        window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    void show(QWidget *page, QSize size)
+    {
+        window->layout()->addWidget(page);
+        window->resize(size);
+        window->show();
+        settleDetails();
+    }
+    template<class T = QWidget> T *find(const QString &key) const { return window->findChild<T *>(key); }
+    void shoot(const QString &name)
+    {
+        for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+            kit::T::usePalette(brightness);
+            kit::buildTheme();
+            mobile::Ws::setBrightness(window.get(), brightness);
+            settleDetails();
+            const QString shade = brightness == kit::Brightness::dark ? QStringLiteral("dark")
+                                                                      : QStringLiteral("light");
+            EXPECT_TRUE(window->grab().save(vaultShot(name + QLatin1Char('-') + shade + QStringLiteral(".png"))));
+        }
+    }
+};
+
+struct Look {
+    const char *name;
+    bool owner;
+    const char *vaultId;
+    std::vector<const char *> shown;
+    std::vector<const char *> hidden;
+};
+
+} // namespace
+
+TEST(VaultDetails, WhatTheOwnerAndTheOthersSeeOnDesktopAndPhone)
+{
+    const Look desk[] = {
+        {"owner-shared",
+         true,
+         "s",
+         {"vault-add-member", "vault-delete", "vault-role-ana@x.io", "vault-remove-ana@x.io",
+          "vault-member-owner@example.com"},
+         {"vault-role-owner@example.com", "vault-remove-owner@example.com", "vault-owner-manages", "vault-team-note"}},
+        {"owner-team",
+         true,
+         "t",
+         {"vault-team-note", "vault-role-ana@x.io"},
+         {"vault-add-member", "vault-delete", "vault-remove-ana@x.io"}},
+        {"member-shared",
+         false,
+         "s",
+         {"vault-owner-manages", "vault-member-ana@x.io"},
+         {"vault-add-member", "vault-delete", "vault-role-ana@x.io", "vault-remove-ana@x.io"}},
+    };
+    for (const Look &look : desk) {
+        SCOPED_TRACE(look.name);
+        DetailsWorld w(look.owner);
+        w.data.unverified = {QStringLiteral("s")};
+        const auto ref = *w.data.vaultOf(QString::fromLatin1(look.vaultId));
+        w.show(new teams::VaultDetails(w.team, w.vault, ref, w.overview), QSize(900, 360));
+        ASSERT_TRUE(spinUntil([&] { return w.find(QStringLiteral("vault-member-ana@x.io")) != nullptr; }));
+        for (const char *key : look.shown) EXPECT_TRUE(w.find(QString::fromLatin1(key))) << key;
+        for (const char *key : look.hidden) EXPECT_FALSE(w.find(QString::fromLatin1(key))) << key;
+        EXPECT_EQ(w.find(QStringLiteral("vault-unverified-note")) != nullptr, ref.id == QLatin1String("s"));
+        w.shoot(QStringLiteral("vault-desktop-%1").arg(QString::fromLatin1(look.name)));
+    }
+    const Look phone[] = {
+        {"owner-shared", true, "s", {"vault-add-member", "vault-delete", "vault-member-ana@x.io"}, {}},
+        {"owner-team", true, "t", {"vault-member-ana@x.io"}, {"vault-add-member", "vault-delete"}},
+        {"member-shared", false, "s", {"vault-member-ana@x.io"}, {"vault-add-member", "vault-delete"}},
+    };
+    for (const Look &look : phone) {
+        SCOPED_TRACE(std::string("phone ") + look.name);
+        DetailsWorld w(look.owner);
+        auto *page = new teams::VaultDetailPhonePage(w.team, w.vault, QString::fromLatin1(look.vaultId), w.overview,
+                                                     {});
+        w.show(page, QSize(390, 760));
+        ASSERT_TRUE(spinUntil([&] { return w.find(QStringLiteral("vault-member-ana@x.io")) != nullptr; }));
+        for (const char *key : look.shown) EXPECT_TRUE(w.find(QString::fromLatin1(key))) << key;
+        for (const char *key : look.hidden) EXPECT_FALSE(w.find(QString::fromLatin1(key))) << key;
+        w.shoot(QStringLiteral("vault-phone-%1").arg(QString::fromLatin1(look.name)));
+    }
+}
+
+TEST(VaultDetails, AFailureStaysUntilAChangeWorksAndControlsWaitWhileOneRuns)
+{
+    DetailsWorld w(true);
+    const auto ref = *w.data.vaultOf(QStringLiteral("s"));
+    auto *details = new teams::VaultDetails(w.team, w.vault, ref, w.overview);
+    w.show(details, QSize(900, 360));
+    ASSERT_TRUE(spinUntil([&] { return w.find(QStringLiteral("vault-role-ana@x.io")) != nullptr; }));
+    teams::VaultDetailsModel &model = details->model();
+
+    w.vaultCore.refusals = {"QV-1|team_owner_required"};
+    EXPECT_FALSE(awaitTask(model.setRole(QStringLiteral("u-ana"), QStringLiteral("Member"))));
+    settleDetails();
+    EXPECT_EQ(model.error(), QStringLiteral("Only the team owner can do this."));
+    ASSERT_TRUE(w.find(QStringLiteral("vault-error")));
+
+    // The next change is held: every control is disabled until it ends, and its success
+    // clears the earlier error.
+    QTimer gate;
+    gate.setSingleShot(true);
+    w.vaultCore.gate = &gate;
+    auto running = model.setRole(QStringLiteral("u-ana"), QStringLiteral("Member"));
+    settleDetails();
+    EXPECT_TRUE(model.busy());
+    EXPECT_FALSE(w.find<kit::ButtonFrame>(QStringLiteral("vault-remove-ana@x.io"))->isEnabled());
+    EXPECT_FALSE(w.find<kit::ButtonFrame>(QStringLiteral("vault-delete"))->isEnabled());
+    EXPECT_FALSE(w.find(QStringLiteral("vault-role-ana@x.io"))->isEnabled());
+    EXPECT_FALSE(awaitTask(model.deleteVault())) << "a second change waits for the first";
+    gate.start(0);
+    EXPECT_TRUE(awaitTask(std::move(running)));
+    settleDetails();
+    EXPECT_FALSE(model.busy());
+    EXPECT_FALSE(model.error());
+    EXPECT_FALSE(w.find(QStringLiteral("vault-error")));
+    EXPECT_TRUE(w.find<kit::ButtonFrame>(QStringLiteral("vault-delete"))->isEnabled());
+    const std::vector<std::string> calls{"role u-ana Member", "role u-ana Member"};
+    EXPECT_EQ(w.vaultCore.calls, calls);
+    EXPECT_EQ(w.core->syncs, 1) << "only the change that worked is followed by a sync";
+}
+
+TEST(VaultDetails, ARemovalWaitsForTheKeyCheckOfThePersonTheCoreNames)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::string> refusals;
+        bool verifies;
+        std::vector<std::string> asked;
+        int removals;
+        std::optional<QString> error;
+    };
+    const Case cases[] = {
+        {"verified, then removed", {"QV-2|member_key_unverified|u-bo", ""}, true, {"u-bo"}, 2, std::nullopt},
+        {"the check declined ends quietly", {"QV-2|member_key_unverified|u-bo"}, false, {"u-bo"}, 1, std::nullopt},
+        {"the same person twice is refused",
+         {"QV-2|member_key_unverified|u-bo", "QV-3|member_key_unverified|u-bo"},
+         true,
+         {"u-bo"},
+         2,
+         QStringLiteral("This device has not verified the key of someone in this vault. Verify it, then try again.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DetailsWorld w(true);
+        teams::VaultDetailsModel model(w.team, QStringLiteral("s"), QStringLiteral("en"));
+        awaitTask(model.load());
+        w.vaultCore.refusals = c.refusals;
+        std::vector<std::string> asked;
+        teams::VaultDetailsModel::Verify verify = [&](QString id) -> QCoro::Task<bool> {
+            asked.push_back(id.toStdString());
+            co_return c.verifies;
+        };
+        awaitTask(model.removeMember(QStringLiteral("u-ana"), verify));
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(int(w.vaultCore.calls.size()), c.removals);
+        EXPECT_EQ(model.error(), c.error);
+        EXPECT_EQ(model.nameOf(QStringLiteral("u-ana")), QStringLiteral("ana@x.io"));
+        EXPECT_EQ(model.nameOf(QStringLiteral("u-zz")), QStringLiteral("u-zz"));
+    }
+}
+
+TEST(VaultDetails, APhoneDeletionThatFailsKeepsThePageWithItsError)
+{
+    DetailsWorld w(true);
+    auto *navigator = new mobile::PhoneNavigator;
+    w.show(navigator, QSize(390, 760));
+    navigator->push(new QWidget);
+    auto *page = new teams::VaultDetailPhonePage(w.team, w.vault, QStringLiteral("s"), w.overview, {});
+    navigator->push(page);
+    settleDetails();
+    ASSERT_TRUE(spinUntil([&] { return w.find(QStringLiteral("vault-member-ana@x.io")) != nullptr; }));
+    QPointer<QWidget> alive(page);
+    w.vaultCore.refusals = {"QV-4|network"};
+    EXPECT_FALSE(awaitTask(page->model().deleteVault()));
+    settleDetails();
+    EXPECT_TRUE(alive);
+    EXPECT_EQ(page->model().error(), QStringLiteral("The server cannot be reached."));
+    EXPECT_TRUE(w.find(QStringLiteral("vault-delete"))) << "the vault is still there to delete";
+}
+
+TEST(VaultDetails, AddingAPersonOffersActiveMembersNotInTheVaultAndComparesTheirKey)
+{
+    DetailsWorld w(true);
+    auto members = std::optional(w.vaultCore.members);
+    const auto candidates = teams::addCandidates(w.overview, members);
+    ASSERT_EQ(candidates.size(), 1u) << "ana is in, cy waits for access";
+    EXPECT_EQ(candidates[0].email, "bo@x.io");
+    EXPECT_EQ(teams::addCandidates(w.overview, std::nullopt).size(), 2u);
+
+    // Everyone is in already: the desktop says so in the panel.
+    w.vaultCore.members.push_back(inVault("u-bo", "bo@x.io", "Member"));
+    const auto ref = *w.data.vaultOf(QStringLiteral("s"));
+    auto *details = new teams::VaultDetails(w.team, w.vault, ref, w.overview);
+    w.show(details, QSize(900, 360));
+    ASSERT_TRUE(spinUntil([&] { return w.find(QStringLiteral("vault-member-bo@x.io")) != nullptr; }));
+    awaitTask(details->addMember());
+    EXPECT_EQ(details->model().error(), QStringLiteral("Everyone with access to the team is already in this vault."));
+
+    // The form adds only after the groups match, with the compared fingerprint.
+    for (const bool phone : {false, true}) {
+        SCOPED_TRACE(phone ? "phone sheet" : "desktop form");
+        DetailsWorld f(true);
+        const auto shared = *f.data.vaultOf(QStringLiteral("s"));
+        const std::vector<wire::TeamMemberItem> two{member("u-bo", "bo@x.io", true), member("u-dee", "dee@x.io", true)};
+        teams::AddMemberForm *form = nullptr;
+        teams::AddMemberSheet *sheet = nullptr;
+        if (phone) sheet = new teams::AddMemberSheet(f.team, shared, two, QStringLiteral("en"));
+        else form = new teams::AddMemberForm(f.team, shared, two, QStringLiteral("en"));
+        f.show(phone ? static_cast<QWidget *>(sheet) : form, phone ? QSize(390, 700) : QSize(600, 520));
+        const auto ask = [&] { return phone ? sheet->ask() : form->ask(); };
+        const auto ready = [&] { return phone ? sheet->confirmable() : form->confirmable(); };
+        ASSERT_TRUE(spinUntil([&] { return ask() != nullptr; }));
+        EXPECT_EQ(ask()->objectName(), QStringLiteral("add-member-ask-u-bo"));
+        EXPECT_FALSE(ready());
+        const QStringList groups = teams::fingerprintGroups(QString::fromLatin1(kPrint));
+        for (int n : ask()->asked()) QTest::keyClicks(ask()->box(n), groups[n - 1]);
+        settleDetails();
+        EXPECT_TRUE(ready());
+        f.shoot(phone ? QStringLiteral("vault-add-member-phone") : QStringLiteral("vault-add-member"));
+        // Another person starts a fresh comparison.
+        if (phone) sheet->choose(QStringLiteral("u-dee"));
+        else form->choose(QStringLiteral("u-dee"));
+        settleDetails();
+        EXPECT_FALSE(ready());
+        ASSERT_TRUE(spinUntil([&] { return ask() != nullptr; }));
+        EXPECT_EQ(ask()->objectName(), QStringLiteral("add-member-ask-u-dee"));
+        for (int n : ask()->asked()) QTest::keyClicks(ask()->box(n), groups[n - 1]);
+        settleDetails();
+        ASSERT_TRUE(ready());
+        f.vaultCore.refusals = {"QV-5|member_key_changed"};
+        if (phone) awaitTask(sheet->submit());
+        else awaitTask(form->submit());
+        EXPECT_EQ(phone ? sheet->error() : form->error(),
+                  QStringLiteral("This person's key is not the one you verified before."));
+        EXPECT_TRUE(ready()) << "a failed add can be tried again";
+        const std::vector<std::string> calls{std::string("add u-dee Editor ") + kPrint};
+        EXPECT_EQ(f.vaultCore.calls, calls);
+    }
+}
+
+TEST(VaultDetails, ThePhoneRolesAndOptionPages)
+{
+    const auto roles = teams::phoneRoles(teams::TeamTexts(QStringLiteral("en")));
+    ASSERT_EQ(roles.size(), 2u);
+    EXPECT_EQ(roles[0], std::make_pair(QStringLiteral("Editor"), QStringLiteral("Can edit")));
+    EXPECT_EQ(roles[1], std::make_pair(QStringLiteral("Member"), QStringLiteral("Can view")));
+}
