@@ -147,7 +147,17 @@ void ChannelBridge::pump()
         // The jump connection is read only while there is room for what it brings: with the
         // buffer full its socket stays readable, and watching it would spin.
         const bool readJump = toLocal.size() < maxPending;
-        const bool writeJump = (ssh_get_poll_flags(session) & SSH_WRITE_PENDING) != 0;
+        // libssh clears its write-pending flag only from its own poll, which a flush with nothing
+        // buffered never reaches: the flag can outlive its bytes, and watching for room on a
+        // writable socket would then spin. The flush tells whether bytes still wait.
+        bool writeJump = false;
+        if (ssh_get_poll_flags(session) & SSH_WRITE_PENDING) {
+            writeJump = ssh_blocking_flush(session, 0) == SSH_AGAIN;
+            if (!ssh_is_connected(session)) break;
+            // A flush with bytes to write also reads the socket, and poll(2) cannot see what it
+            // brought for the channel: that is drained first (there is room for it).
+            if (readJump && !channelEof && ssh_channel_poll(_channel, 0) != 0) continue;
+        }
         const bool readLocal = !localEof && toChannel.size() < maxPending;
         const short localEvents = short((readLocal ? POLLIN : 0) | (toLocal.empty() ? 0 : POLLOUT));
         // Left out when nothing is wanted from it: a hung-up socket would wake every poll.
