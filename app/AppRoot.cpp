@@ -31,6 +31,7 @@
 #include "app/snippets/JoinSnippets.h"
 #include "app/stats/JoinStats.h"
 #include "app/teams/JoinTeam.h"
+#include "app/teams/JoinTransfer.h"
 #include "app/teams/JoinWorkgroups.h"
 #include "app/themes/JoinThemes.h"
 #include "app/vaults/JoinVaults.h"
@@ -67,6 +68,7 @@ void joinAreas(HostContext host)
     vaults::joinVaults();
     teams::joinWorkgroups();
     teams::joinTeam();
+    teams::joinTransfer();
     sharing::joinSharing();
     snippets::joinSnippets();
     agents::joinAgents(host);

@@ -144,10 +144,6 @@ void joinAreasToCome()
     QV_TO_COME(opener, hosts::pageHooks().sendCopy, "sends");
     QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().sendCopy, "sends");
     QV_TO_COME(opener, shell::railHooks().sends, "sends");
-    QV_TO_COME(opener, hosts::pageHooks().share, "team");
-    QV_TO_COME(opener, mobile::forms::GroupForm::hooks().share, "team");
-    QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().transfer, "team");
-    QV_TO_COME(opener, snippets::SnippetsPage::sharer(), "team");
     QV_TO_COME(opener, shell::commandHooks().feedback, "feedback");
     QV_TO_COME(opener, shell::railHooks().feedback, "feedback");
 }

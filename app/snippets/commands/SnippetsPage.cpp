@@ -864,7 +864,7 @@ void SnippetsPage::itemMenu(const std::shared_ptr<vault::Snippet> &snippet, QPoi
                 menu->addSeparator();
                 QObject::connect(kit::addMenuItem(menu, QStringLiteral("desk-menu-transfer"), t.t("share")),
                                  &QAction::triggered, self, later([snippet](SnippetsPage &p) {
-                                     if (sharer()) sharer()(&p, snippet);
+                                     if (sharer()) sharer()(&p, p._vault, snippet);
                                  }));
             }
             menu->addSeparator();

@@ -69,7 +69,7 @@ public:
                                       std::vector<std::shared_ptr<vault::Host>>)>;
     static Runner &runner();
     // "Share with team…" of a snippet: the move or copy to another vault; the teams area sets it.
-    using Sharer = std::function<void(QWidget *context, std::shared_ptr<vault::Snippet>)>;
+    using Sharer = std::function<void(QWidget *context, app::OpenVault &vault, std::shared_ptr<vault::Snippet>)>;
     static Sharer &sharer();
     // Where other screens ask for a snippet to be opened in this page's editor: the page takes a
     // request for a snippet it may write, at once or when it is next made.

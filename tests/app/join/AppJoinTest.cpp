@@ -57,7 +57,6 @@ const std::map<QString, const char *> withDefaults = {
     {QStringLiteral("connhistory::recentHooks().showFilesOf"), "the nearest the controller offers"},
     {QStringLiteral("connhistory::recentHooks().openItem"), "the nearest the controller offers"},
     {QStringLiteral("workspace::paneHooks().closePane"), "the controller closes it at once"},
-    {QStringLiteral("forms::deskHooks().transfer"), "the hosts page's share"},
     {QStringLiteral("hosts::importSeams().pickVault"), "a dialog with a button per writable vault"},
     {QStringLiteral("shell::seams().lockApp"), "the open vault's app lock"},
     {QStringLiteral("shell::seams().signInAgain"), "the root's, while a vault is open"},

@@ -278,7 +278,7 @@ TEST_F(SnippetsPageFixture, ANewCommandsVaultOpenRequestsAndSharing)
     // "Share with team…" with shared vaults, for a snippet the user may write.
     std::shared_ptr<vault::Snippet> shared;
     const auto savedSharer = SnippetsPage::sharer();
-    SnippetsPage::sharer() = [&](QWidget *, std::shared_ptr<vault::Snippet> s) { shared = s; };
+    SnippetsPage::sharer() = [&](QWidget *, app::OpenVault &, std::shared_ptr<vault::Snippet> s) { shared = s; };
     page->itemMenu(mine, page->mapToGlobal(QPoint(200, 200)));
     settle();
     QMenu *menu = nullptr;

@@ -1,0 +1,69 @@
+#include "app/teams/JoinTransfer.h"
+
+#include "app/forms/DeskForm.h"
+#include "app/hosts/HostsPageHooks.h"
+#include "app/sessions/OpenVault.h"
+#include "app/snippets/commands/SnippetsPage.h"
+#include "app/teams/TransferDialog.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Snippet.h"
+#include "mobile/forms/GroupForm.h"
+#include "mobile/hosts/ServersHooks.h"
+#include "mobile/teams/TransferSheet.h"
+
+namespace teams {
+
+namespace {
+
+vault::TransferSelection hostsAndGroups(QStringList hostIds, QStringList groupIds)
+{
+    vault::TransferSelection selection;
+    selection.hostIds = std::move(hostIds);
+    selection.groupIds = std::move(groupIds);
+    return selection;
+}
+
+void deskTransfer(QWidget *context, app::OpenVault &vault, vault::TransferSelection selection,
+                  std::optional<QString> source)
+{
+    showTransfer(context, vault.data(), vault.language(), std::move(selection), std::move(source));
+}
+
+void phoneTransfer(QWidget *context, app::OpenVault &vault, vault::TransferSelection selection,
+                   std::optional<QString> source)
+{
+    showTransferPhone(context, vault.data(), vault.language(), std::move(selection), std::move(source));
+}
+
+} // namespace
+
+void joinTransfer()
+{
+    const auto desk = [](QWidget *context, hosts::PageServices services, QStringList hostIds, QStringList groupIds,
+                         std::optional<QString> vaultId) {
+        deskTransfer(context, services.get<app::OpenVault>(), hostsAndGroups(std::move(hostIds), std::move(groupIds)),
+                     std::move(vaultId));
+    };
+    hosts::pageHooks().share = desk;
+    forms::deskHooks().transfer = desk;
+    snippets::SnippetsPage::sharer() = [](QWidget *context, app::OpenVault &vault,
+                                          std::shared_ptr<vault::Snippet> snippet) {
+        if (!snippet) return;
+        vault::TransferSelection selection;
+        selection.snippetIds = {snippet->id};
+        deskTransfer(context, vault, std::move(selection), snippet->vaultId);
+    };
+    mobile::hosts::ServersHooks::instance().transfer =
+        [](QWidget *context, mobile::hosts::ServersHooks::Services services, QStringList hostIds, QStringList groupIds,
+           std::optional<QString> vaultId) {
+            phoneTransfer(context, services.get<app::OpenVault>(),
+                          hostsAndGroups(std::move(hostIds), std::move(groupIds)), std::move(vaultId));
+        };
+    mobile::forms::GroupForm::hooks().share = [](QWidget *context, mobile::forms::GroupForm::Services services,
+                                                 std::shared_ptr<vault::HostGroup> group) {
+        if (!group) return;
+        phoneTransfer(context, services.get<app::OpenVault>(), hostsAndGroups({}, {group->id}), group->vaultId);
+    };
+}
+
+} // namespace teams
