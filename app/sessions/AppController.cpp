@@ -22,6 +22,8 @@
 #include "data/diagnostics/QuickSurvey.h"
 #include "data/teams/TeamService.h"
 
+#include "data/sending/SendService.h"
+
 #include <QDebug>
 
 namespace app {
@@ -63,7 +65,11 @@ AppController::AppController(vault::AppData &data, std::shared_ptr<vault::SyncCo
     }
     if (const auto &make = tunnelsMaker()) _tunnels = make(*this);
     if (const auto &make = tabGroupsMaker()) _tabGroups = make(*this);
+    // Made now, so that it follows the sync service from its first state.
+    sends();
 }
+
+sending::SendService &AppController::sends() const { return sending::SendService::of(*_sync, _data); }
 
 AppController::~AppController()
 {

@@ -64,6 +64,9 @@ class TerminalSession;
 namespace teams {
 class TeamService;
 }
+namespace sending {
+class SendService;
+}
 
 namespace app {
 
@@ -133,6 +136,8 @@ public:
     TabGroups *tabGroups() const { return _tabGroups.get(); }
     // The open vault's picture of the user's team, read again after each sync run.
     teams::TeamService &team() const { return *_team; }
+    // The open vault's copies sent to and from people, read again after each sync run.
+    sending::SendService &sends() const;
     SessionClock &clock() const { return *_clock; }
     const SshHops &hops() const { return _hops; }
     // Seams: the loaded core library, the system clock and no dialogs by default. The shell sets

@@ -1,0 +1,78 @@
+#include "data/sending/SendHelpers.h"
+
+#include "data/account/AccountErrors.h"
+#include "data/account/UntrustedName.h"
+#include "data/sending/SendPackage.h"
+#include "data/sending/SendService.h"
+#include "data/sending/SendTexts.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace sending {
+
+QString senderName(const wire::IncomingSendItem &item)
+{
+    const QString name = QString::fromStdString(item.senderName);
+    const QString email = QString::fromStdString(item.email);
+    if (name.trimmed().isEmpty()) return account::untrustedName(email);
+    // A name is whatever the sender typed; the address the server vouches for goes with it.
+    return account::untrustedName(name) + QStringLiteral(" <") + account::untrustedText(email, 80) + QLatin1Char('>');
+}
+
+bool looksLikeEmail(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    return pattern.match(text.trimmed()).hasMatch();
+}
+
+QString sendWhat(const ST &texts, const vault::AppData &data, const vault::TransferSelection &selection)
+{
+    const SendPackage counted = buildSendPackage(data, selection, false, false);
+    return texts.data(counted.hostCount, counted.groupCount);
+}
+
+namespace {
+
+std::optional<QString> codeOf(const QString &line)
+{
+    const QStringList parts = line.split(QLatin1Char('|'));
+    if (parts.size() < 2) return std::nullopt;
+    return parts.at(1);
+}
+
+} // namespace
+
+std::optional<QString> sendErrorCode(const std::exception &error) { return codeOf(account::errorLine(error)); }
+
+bool isFormatError(const std::exception &error) { return dynamic_cast<const SendFormatError *>(&error) != nullptr; }
+
+QString sendErrorText(const QString &language, const QString &line)
+{
+    const ST texts = ST::forCode(language);
+    static const std::pair<const char *, const char *> codes[] = {{"send_key_changed", "keyChanged"},
+                                                                  {"send_daily_limit", "dailyLimit"},
+                                                                  {"send_pending_limit", "pendingLimit"},
+                                                                  {"send_to_self", "self"},
+                                                                  {"invalid_email", "emailBad"}};
+    if (const auto code = codeOf(line))
+        for (const auto &[name, key] : codes)
+            if (*code == QLatin1String(name)) return texts.t(QString::fromLatin1(key));
+    if (line.contains(QStringLiteral("yourself"))) return texts.t(QStringLiteral("self"));
+    if (line.contains(QStringLiteral("invalid email"))) return texts.t(QStringLiteral("emailBad"));
+    return account::errorText(language, line);
+}
+
+QString sendErrorText(const QString &language, const std::exception &error)
+{
+    return sendErrorText(language, account::errorLine(error));
+}
+
+QString sendOpenErrorText(const QString &language, const std::exception &error, const QString &name)
+{
+    if (sendErrorCode(error) == QStringLiteral("send_key_changed"))
+        return ST::forCode(language).t(QStringLiteral("senderKeyChanged"), {{"name", name}});
+    return sendErrorText(language, error);
+}
+
+} // namespace sending

@@ -1,0 +1,410 @@
+#include "data/sending/SendPackage.h"
+#include "data/vault/AppData.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+using namespace sending;
+using vault::Json;
+
+namespace {
+
+// A small vault: production group "Prod" with subgroup "Db" (two levels), a jump chain
+// web -> bastion -> edge, logins with and without a key, a device-only key, a port rule.
+struct World {
+    vault::AppData data;
+    std::shared_ptr<vault::HostGroup> prod, db, other;
+    std::shared_ptr<vault::Host> web, bastion, edge, dbHost, lone;
+    std::shared_ptr<vault::Identity> login, hidden;
+    std::shared_ptr<vault::SshKey> key, deviceKey;
+    std::shared_ptr<vault::Snippet> startup;
+
+    World()
+    {
+        key = add(data.keys, [](vault::SshKey &k) {
+            k.label = "deploy";
+            k.privateKey = "PRIVATE";
+            k.publicKey = "ssh-ed25519 AAAA";
+            k.passphrase = "pp";
+        });
+        deviceKey = add(data.keys, [](vault::SshKey &k) {
+            k.label = "here only";
+            k.privateKey = "LOCAL";
+            k.deviceOnly = true;
+        });
+        login = add(data.identities, [this](vault::Identity &i) {
+            i.label = "ops";
+            i.username = "ops";
+            i.password = "secret";
+            i.keyId = key->id;
+            i.isVisible = true;
+        });
+        hidden = add(data.identities, [this](vault::Identity &i) {
+            i.username = "root";
+            i.keyId = deviceKey->id;
+        });
+        startup = add(data.snippets, [](vault::Snippet &s) {
+            s.label = "hello";
+            s.script = "uptime";
+        });
+        prod = add(data.groups, [this](vault::HostGroup &g) {
+            g.label = "Prod";
+            g.environment = "production";
+            g.ssh.port = 2222;
+            g.ssh.identityId = login->id;
+            g.ssh.agentForwarding = true;
+        });
+        db = add(data.groups, [this](vault::HostGroup &g) {
+            g.label = "Db";
+            g.parentId = prod->id;
+        });
+        other = add(data.groups, [](vault::HostGroup &g) { g.label = "Other"; });
+        edge = add(data.hosts, [this](vault::Host &h) {
+            h.label = "edge";
+            h.address = "edge.example";
+            h.groupId = other->id;
+            h.ssh.identityId = hidden->id;
+        });
+        bastion = add(data.hosts, [this](vault::Host &h) {
+            h.label = "bastion";
+            h.address = "bastion.example";
+            h.ssh.chainHostIds = QStringList{edge->id, "missing"};
+        });
+        web = add(data.hosts, [this](vault::Host &h) {
+            h.label = "web";
+            h.address = "web.example";
+            h.groupId = prod->id;
+            h.rootPassword = "rootpw";
+            h.ssh.chainHostIds = QStringList{bastion->id};
+            h.ssh.startupSnippetId = startup->id;
+            vault::ProxySetting proxy;
+            proxy.kind = vault::ProxyKind::socks5;
+            proxy.host = "proxy.example";
+            proxy.password = "proxypw";
+            h.ssh.proxy = proxy;
+        });
+        dbHost = add(data.hosts, [this](vault::Host &h) {
+            h.address = "10.0.0.5";
+            h.groupId = db->id;
+        });
+        lone = add(data.hosts, [](vault::Host &) {});
+        auto rule = std::make_shared<vault::PortRule>();
+        rule->hostId = web->id;
+        rule->bindPort = 8080;
+        rule->destAddress = "localhost";
+        rule->destPort = 80;
+        data.portRules.push_back(rule);
+    }
+
+    template<class T, class F> std::shared_ptr<T> add(vault::ItemList<T> &list, F fill)
+    {
+        auto item = std::make_shared<T>();
+        fill(*item);
+        list.push_back(item);
+        return item;
+    }
+
+    Json build(vault::TransferSelection selection, bool secrets, SendPackage *out = nullptr)
+    {
+        BuildOptions options;
+        options.reveal = [](const QString &value) { return value; };
+        SendPackage built = buildSendPackage(data, selection, false, secrets, options);
+        if (out) *out = built;
+        return Json::parse(built.package.toStdString());
+    }
+};
+
+QStringList idsOf(const Json &list)
+{
+    QStringList ids;
+    for (const Json &entry : list) ids << QString::fromStdString(entry["id"].get<std::string>());
+    return ids;
+}
+
+TEST(SendPackage, ClosureTakesGroupsAtDepthJumpChainsAndWhatSettingsUse)
+{
+    World w;
+    SendPackage built;
+    const Json package = w.build({.hostIds = {}, .groupIds = {w.prod->id}}, true, &built);
+    // The group's host, its subgroup's host, then the jump chain web -> bastion -> edge.
+    EXPECT_EQ(idsOf(package["hosts"]), (QStringList{w.web->id, w.dbHost->id, w.bastion->id, w.edge->id}));
+    EXPECT_EQ(idsOf(package["groups"]), (QStringList{w.prod->id, w.db->id}));
+    EXPECT_EQ(built.hostCount, 4);
+    EXPECT_EQ(built.groupCount, 2);
+    // Hosts' settings first (edge's own login), then the groups' (Prod's login).
+    EXPECT_EQ(idsOf(package["identities"]), (QStringList{w.hidden->id, w.login->id}));
+    EXPECT_EQ(idsOf(package["snippets"]), QStringList{w.startup->id});
+    // The device-only key never travels; the login that uses it arrives without one.
+    EXPECT_EQ(idsOf(package["keys"]), QStringList{w.key->id});
+    EXPECT_TRUE(package["identities"][0]["keyId"].is_null());
+    EXPECT_EQ(package["identities"][1]["keyId"], w.key->id.toStdString());
+    EXPECT_EQ(package["portRules"].size(), 1u);
+    EXPECT_TRUE(package["secrets"].get<bool>());
+
+    const Json &web = package["hosts"][0];
+    EXPECT_EQ(web["groupId"], w.prod->id.toStdString());
+    // The group goes along, so the host's own settings stay as stored.
+    EXPECT_TRUE(web["ssh"]["port"].is_null());
+    EXPECT_EQ(web["rootPassword"], "rootpw");
+    EXPECT_EQ(web["ssh"]["proxy"]["password"], "proxypw");
+    // A jump host outside the package and a missing one are dropped from the chain.
+    EXPECT_EQ(package["hosts"][2]["ssh"]["chainHostIds"], Json::array({w.edge->id.toStdString()}));
+    // The edge host's group stays behind: no group id, and the key order of the format.
+    const Json &edge = package["hosts"][3];
+    EXPECT_TRUE(edge["groupId"].is_null());
+    std::vector<std::string> keys;
+    for (auto it = web.begin(); it != web.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"id", "address", "label", "groupId", "tags", "backspaceCtrlH", "ssh",
+                                        "protocol", "telnetPort", "serial", "environment", "rootPassword"}));
+    std::vector<std::string> top;
+    for (auto it = package.begin(); it != package.end(); ++it) top.push_back(it.key());
+    EXPECT_EQ(
+        top,
+        (std::vector<std::string>{"v", "secrets", "hosts", "groups", "identities", "keys", "snippets", "portRules"}));
+}
+
+TEST(SendPackage, AHostWithoutItsGroupGetsTheGroupsSettingsMerged)
+{
+    World w;
+    const Json package = w.build({.hostIds = {w.dbHost->id}}, false);
+    ASSERT_EQ(package["hosts"].size(), 1u);
+    const Json &host = package["hosts"][0];
+    EXPECT_TRUE(host["groupId"].is_null());
+    EXPECT_EQ(host["ssh"]["port"], 2222);
+    EXPECT_EQ(host["ssh"]["identityId"], w.login->id.toStdString());
+    EXPECT_EQ(host["environment"], "production");
+    EXPECT_TRUE(package["groups"].empty());
+}
+
+TEST(SendPackage, WithoutSecretsNothingSecretTravels)
+{
+    World w;
+    const Json package = w.build({.groupIds = {w.prod->id}}, false);
+    EXPECT_TRUE(package["keys"].empty());
+    EXPECT_FALSE(package["secrets"].get<bool>());
+    for (const Json &identity : package["identities"]) {
+        EXPECT_TRUE(identity["password"].is_null());
+        EXPECT_TRUE(identity["keyId"].is_null());
+    }
+    for (const Json &host : package["hosts"]) {
+        EXPECT_FALSE(host.contains("rootPassword"));
+        if (host["ssh"]["proxy"].is_object()) {
+            EXPECT_TRUE(host["ssh"]["proxy"]["password"].is_null());
+        }
+    }
+    // Secrets asked for but none there: still false.
+    const Json plain = w.build({.hostIds = {w.lone->id}}, true);
+    EXPECT_FALSE(plain["secrets"].get<bool>());
+}
+
+TEST(SendNoteTest, NoteListsWhatAMoveTakesAndFiveLabels)
+{
+    World w;
+    BuildOptions options;
+    options.idOf = [](const QString &id) { return QStringLiteral("uuid-") + id; };
+    const SendPackage built = buildSendPackage(w.data, {.hostIds = {w.lone->id}, .groupIds = {w.prod->id}}, true, false,
+                                               options);
+    const auto note = SendNote::parse(built.note);
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->move);
+    // Selected hosts, then those inside the selected group; jump hosts outside it stay behind.
+    EXPECT_EQ(note->hosts, (QStringList{"uuid-" + w.lone->id, "uuid-" + w.web->id, "uuid-" + w.dbHost->id}));
+    EXPECT_EQ(note->groups, (QStringList{"uuid-" + w.prod->id, "uuid-" + w.db->id}));
+    EXPECT_EQ(note->labels, (QStringList{"Prod", "New server"}));
+    EXPECT_TRUE(note->keys.isEmpty());
+
+    vault::TransferSelection seven;
+    for (int i = 0; i < 7; ++i) {
+        auto host = std::make_shared<vault::Host>();
+        host->label = QStringLiteral("s%1").arg(i);
+        w.data.hosts.push_back(host);
+        seven.hostIds << host->id;
+    }
+    EXPECT_EQ(SendNote::parse(buildSendPackage(w.data, seven, false, false).note)->labels.size(), 5);
+}
+
+TEST(SendNoteTest, ParseTable)
+{
+    struct Case {
+        const char *text;
+        bool readable;
+        QStringList hosts;
+        bool move;
+    };
+    const Case cases[] = {
+        {R"({"v":1,"move":true,"hosts":["a",2,"b"]})", true, {"a", "b"}, true},
+        {R"({"move":"yes","hosts":null})", true, {}, false},
+        {R"({"v":2,"hosts":[]})", true, {}, false},
+        {R"({"hosts":"a"})", false, {}, false},
+        {R"({"labels":{"x":1}})", false, {}, false},
+        {R"([1,2])", false, {}, false},
+        {"not json", false, {}, false},
+    };
+    for (const Case &c : cases) {
+        const auto note = SendNote::parse(QString::fromUtf8(c.text));
+        EXPECT_EQ(note.has_value(), c.readable) << c.text;
+        if (!note) continue;
+        EXPECT_EQ(note->hosts, c.hosts) << c.text;
+        EXPECT_EQ(note->move, c.move) << c.text;
+    }
+    EXPECT_FALSE(SendNote::parse(std::nullopt));
+    SendNote note;
+    note.move = true;
+    note.hosts = {"h"};
+    note.labels = {"x"};
+    EXPECT_EQ(SendNote::parse(note.toJson()), note);
+}
+
+TEST(ReceivedPackageTest, ParseTableWithCaps)
+{
+    const std::string longText(ReceivedPackage::maxTextChars + 1, 'a');
+    std::string manyHosts = R"({"v":1,"hosts":[)";
+    for (size_t i = 0; i <= ReceivedPackage::maxEntries; ++i) manyHosts += (i ? ",{}" : "{}");
+    manyHosts += "]}";
+    std::string deep = R"({"v":1,"hosts":[{"x":)";
+    for (int i = 0; i < 20; ++i) deep += "[";
+    for (int i = 0; i < 20; ++i) deep += "]";
+    deep += "}]}";
+    struct Case {
+        std::string text;
+        bool readable;
+    };
+    const Case cases[] = {
+        {R"({"v":1,"hosts":[]})", true},
+        {R"({"v":0})", true},
+        {R"({"v":2,"hosts":[]})", false},
+        {R"({"hosts":[]})", false},
+        {R"({"v":"1"})", false},
+        {R"({"v":1,"hosts":"a"})", true}, // read as no hosts; applying it refuses the type
+        {"[]", false},
+        {"{", false},
+        {R"({"v":1,"hosts":[{"label":")" + longText + R"("}]})", false},
+        {manyHosts, false},
+        {deep, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ReceivedPackage::parse(c.text).has_value(), c.readable) << c.text.substr(0, 60);
+    const auto mixed = ReceivedPackage::parse(std::string(R"({"v":1,"secrets":true,"hosts":[{},1,"x",{}]})"));
+    ASSERT_TRUE(mixed);
+    EXPECT_EQ(mixed->servers(), 2);
+    EXPECT_TRUE(mixed->secrets());
+    EXPECT_FALSE(ReceivedPackage::parse(std::string(R"({"v":1,"secrets":"true"})"))->secrets());
+}
+
+TEST(ApplyReceived, RoundTripGivesNewIdsIntactLinksAndHostileSettingsReset)
+{
+    World w;
+    w.web->ssh.codeAgent = "claude";
+    w.web->ssh.moshCommand = "rm -rf ~; mosh-server";
+    w.web->ssh.autoCommands = true;
+    auto remote = std::make_shared<vault::PortRule>();
+    remote->kind = vault::ForwardKind::remote;
+    remote->hostId = w.web->id;
+    w.data.portRules.push_back(remote);
+    w.data.portRules.front()->bindAddress = "0.0.0.0";
+    BuildOptions options;
+    options.reveal = [](const QString &value) { return value; };
+    const SendPackage built = buildSendPackage(w.data, {.groupIds = {w.prod->id}}, false, true, options);
+    const auto package = ReceivedPackage::parse(built.package);
+    ASSERT_TRUE(package);
+    const std::vector<TurnedOff> expectedOff{
+        TurnedOff::agentForwarding, TurnedOff::signInCommands, TurnedOff::startupSnippet, TurnedOff::codeAgent,
+        TurnedOff::moshCommand,     TurnedOff::bindsHeld,      TurnedOff::remoteForwards};
+    EXPECT_EQ(package->turnedOff(), expectedOff);
+
+    vault::AppData target;
+    auto home = std::make_shared<vault::HostGroup>();
+    home->label = "From Ana";
+    target.groups.push_back(home);
+    const auto hosts = applyReceived(target, *package, home->id, std::nullopt);
+    ASSERT_EQ(hosts.size(), 4u);
+    ASSERT_EQ(target.groups.size(), 3u);
+    const auto prod = target.groups[1];
+    const auto db = target.groups[2];
+    EXPECT_NE(prod->id, w.prod->id);
+    EXPECT_EQ(prod->parentId, home->id);
+    EXPECT_EQ(db->parentId, prod->id);
+    const auto web = hosts[0];
+    EXPECT_NE(web->id, w.web->id);
+    EXPECT_EQ(web->groupId, prod->id);
+    EXPECT_EQ(web->rootPassword, QStringLiteral("rootpw"));
+    EXPECT_EQ(web->ssh.chainHostIds, QStringList{hosts[2]->id});
+    EXPECT_EQ(hosts[2]->ssh.chainHostIds, QStringList{hosts[3]->id});
+    EXPECT_EQ(hosts[3]->groupId, home->id);
+    ASSERT_EQ(target.identities.size(), 2u);
+    EXPECT_EQ(prod->ssh.identityId, target.identities[1]->id);
+    EXPECT_EQ(target.identities[1]->keyId, target.keys[0]->id);
+    EXPECT_FALSE(target.identities[0]->keyId);
+    EXPECT_EQ(target.keys[0]->privateKey, QStringLiteral("PRIVATE"));
+
+    // What a stranger's settings could make this device do is off, as a table.
+    struct Reset {
+        const char *what;
+        bool ok;
+    };
+    const Reset resets[] = {
+        {"group agent forwarding off", prod->ssh.agentForwarding == false},
+        {"no start-up snippet", !web->ssh.startupSnippetId},
+        {"no code agent", !web->ssh.codeAgent && !web->ssh.codeAgentDir},
+        {"no mosh command", !web->ssh.moshCommand},
+        {"no commands at sign-in", web->ssh.autoCommands == false},
+        {"one port rule, local",
+         target.portRules.size() == 1 && target.portRules[0]->kind == vault::ForwardKind::local},
+        {"bind held to loopback", target.portRules.size() == 1 && target.portRules[0]->bindAddress == "127.0.0.1"},
+        {"rule on the new host", target.portRules.size() == 1 && target.portRules[0]->hostId == web->id},
+    };
+    for (const Reset &reset : resets) EXPECT_TRUE(reset.ok) << reset.what;
+}
+
+TEST(ApplyReceived, WrongTypesFailBeforeAnythingIsAdded)
+{
+    const char *const bad[] = {
+        R"({"v":1,"hosts":"a"})",
+        R"({"v":1,"hosts":[{"label":5}]})",
+        R"({"v":1,"hosts":[{"ssh":[]}]})",
+        R"({"v":1,"hosts":[{"groupId":3}]})",
+        R"({"v":1,"groups":[{"environment":true}]})",
+        R"({"v":1,"keys":[{"privateKey":{}}]})",
+        R"({"v":1,"snippets":[{"targetIds":"x"}]})",
+        R"({"v":1,"hosts":[{"id":"h"}],"portRules":[{"hostId":"h","bindPort":"80"}]})",
+        R"({"v":1,"hosts":[{"ssh":{"port":"22"}}]})",
+    };
+    for (const char *text : bad) {
+        vault::AppData target;
+        const auto package = ReceivedPackage::parse(std::string(text));
+        ASSERT_TRUE(package) << text;
+        EXPECT_THROW(applyReceived(target, *package, std::nullopt, std::nullopt), vault::JsonReadError) << text;
+        EXPECT_TRUE(target.hosts.empty() && target.groups.empty() && target.keys.empty()) << text;
+    }
+    // Unknown kinds read as local forwards; a rule of no known host is dropped; odd references are absent.
+    vault::AppData target;
+    const auto package = ReceivedPackage::parse(
+        std::string(R"({"v":1,"hosts":[{"id":"h","protocol":"carrier-pigeon","ssh":{"identityId":7}}],)"
+                    R"("portRules":[{"hostId":"h","kind":"sideways"},{"hostId":"nobody"}]})"));
+    applyReceived(target, *package, std::nullopt, QStringLiteral("vault-2"));
+    ASSERT_EQ(target.hosts.size(), 1u);
+    EXPECT_EQ(target.hosts[0]->protocol, vault::HostProtocol::ssh);
+    EXPECT_EQ(target.hosts[0]->vaultId, QStringLiteral("vault-2"));
+    EXPECT_FALSE(target.hosts[0]->ssh.identityId);
+    ASSERT_EQ(target.portRules.size(), 1u);
+    EXPECT_EQ(target.portRules[0]->kind, vault::ForwardKind::local);
+}
+
+TEST(FinishMove, HostsThenGroupsGoToTheTrash)
+{
+    World w;
+    SendNote note;
+    note.move = true;
+    note.hosts = {w.web->id, w.dbHost->id};
+    note.groups = {w.prod->id, w.db->id};
+    finishMove(w.data, note, [](const QString &id) { return id; });
+    EXPECT_FALSE(w.data.host(w.web->id));
+    EXPECT_FALSE(w.data.group(w.db->id));
+    EXPECT_EQ(w.data.trashedHosts.size(), 2u);
+    EXPECT_EQ(w.data.trashedGroups.size(), 2u);
+    EXPECT_TRUE(w.data.host(w.bastion->id));
+}
+
+} // namespace
