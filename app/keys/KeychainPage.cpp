@@ -1,5 +1,6 @@
 #include "app/keys/KeychainPage.h"
 
+#include "app/hosts/ImportHosts.h"
 #include "app/keys/DeviceKeys.h"
 #include "app/keys/ExportDialog.h"
 #include "app/keys/GenerateKeyDialog.h"
@@ -669,9 +670,14 @@ void KeychainPage::newMenu()
 
 QCoro::Task<void> KeychainPage::newKey()
 {
-    auto &data = _services.get<app::OpenVault>().data();
+    QPointer<KeychainPage> self(this);
+    app::OpenVault &openVault = _services.get<app::OpenVault>();
+    // Asked only with more than one writable vault and a scope that does not settle it.
+    auto asking = hosts::destinationFor(this, openVault, std::nullopt, KeyTexts(language()).t("addExistingKey"));
+    const auto destination = co_await std::move(asking);
+    if (!self || !destination) co_return;
     auto key = std::make_shared<vault::SshKey>();
-    key->vaultId = data.newItemVaultId();
+    key->vaultId = *destination;
     kit::EntryEditPtr made = editFor({key, nullptr}, true);
     auto open = _editing->openEntry([made] { return made; });
     co_await std::move(open);
@@ -679,9 +685,13 @@ QCoro::Task<void> KeychainPage::newKey()
 
 QCoro::Task<void> KeychainPage::newLogin()
 {
-    auto &data = _services.get<app::OpenVault>().data();
+    QPointer<KeychainPage> self(this);
+    app::OpenVault &openVault = _services.get<app::OpenVault>();
+    auto asking = hosts::destinationFor(this, openVault, std::nullopt, KeyTexts(language()).t("newLogin"));
+    const auto destination = co_await std::move(asking);
+    if (!self || !destination) co_return;
     auto login = std::make_shared<vault::Identity>();
-    login->vaultId = data.newItemVaultId();
+    login->vaultId = *destination;
     login->isVisible = true;
     kit::EntryEditPtr made = editFor({nullptr, login}, true);
     auto open = _editing->openEntry([made] { return made; });
@@ -695,6 +705,11 @@ QCoro::Task<void> KeychainPage::generate()
     const std::optional<GenerateChoice> choice = co_await std::move(asked);
     if (!choice || !self) co_return;
     const KeyTexts t(language());
+    app::OpenVault &openVault = _services.get<app::OpenVault>();
+    // The vault is asked before the key is made, so a cancel leaves nothing behind.
+    auto asking = hosts::destinationFor(this, openVault, std::nullopt, t.t("generateKey"));
+    const auto destination = co_await std::move(asking);
+    if (!self || !destination) co_return;
     kit::showToast(this, t.t("generating"));
     KeyActions::NewKeyPair made;
     try {
@@ -705,9 +720,9 @@ QCoro::Task<void> KeychainPage::generate()
         co_return;
     }
     if (!self) co_return;
-    auto &data = _services.get<app::OpenVault>().data();
+    auto &data = openVault.data();
     auto key = std::make_shared<vault::SshKey>();
-    key->vaultId = data.newItemVaultId();
+    key->vaultId = *destination;
     key->label = choice->label;
     key->privateKey = made.privateKey;
     key->publicKey = made.publicKey;

@@ -2,16 +2,17 @@
 
 #include "app/forms/DeskForm.h"
 #include "app/hosts/HostsPageHooks.h"
-#include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/ShellRail.h"
 #include "app/shell/ShellSeams.h"
+#include "app/teams/AddServersForm.h"
 #include "app/teams/HandOverForms.h"
 #include "app/teams/TeamForms.h"
 #include "app/teams/TeamPage.h"
 #include "app/teams/TeamWaitingBar.h"
+#include "app/teams/TransferDialog.h"
 #include "app/vaults/VaultMenu.h"
 #include "data/account/UntrustedName.h"
 #include "data/teams/TeamHandOver.h"
@@ -24,6 +25,7 @@
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/teams/TeamPhonePage.h"
 #include "mobile/teams/TeamSheets.h"
+#include "mobile/teams/TransferSheet.h"
 #include "mobile/teams/VaultDetailPhonePage.h"
 #include "mobile/vaults/VaultSelector.h"
 #include "mobile/vaults/VaultsTab.h"
@@ -37,17 +39,6 @@ namespace teams {
 namespace {
 
 app::AppController *controllerOf(app::OpenVault &vault) { return dynamic_cast<app::AppController *>(&vault); }
-
-// A flow of the owner that comes with a later step of the team area: says so over the window.
-void notYet(QWidget *context, const QString &language)
-{
-    static const QHash<QString, QString> texts{
-        {QStringLiteral("en"), QStringLiteral("This is not available yet.")},
-        {QStringLiteral("es"), QStringLiteral("Esto aún no está disponible.")},
-        {QStringLiteral("fr"), QStringLiteral("Ce n’est pas encore disponible.")},
-        {QStringLiteral("it"), QStringLiteral("Non è ancora disponibile.")}};
-    if (context) kit::showToast(context->window(), texts.value(TeamTexts(language).language()));
-}
 
 // The team section of the account site, signed in when the core gives a link for it.
 QCoro::Task<void> openAccountTeam(QPointer<app::AppController> owner)
@@ -88,7 +79,6 @@ TeamPageHooks deskHooks(app::AppController &controller)
         if (owner && shell::seams().showSettings)
             shell::seams().showSettings(context, *owner, shell::SettingsTab::account);
     };
-    const QString language = controller.language();
     hooks.grant = [owner](QWidget *context, const wire::TeamMemberItem &member) {
         if (owner) showGrantDialog(context, owner->team(), owner->data(), member, owner->language());
     };
@@ -99,7 +89,13 @@ TeamPageHooks deskHooks(app::AppController &controller)
         if (owner) showHandOverDialog(context, owner->team(), member, owner->language());
     };
     hooks.acceptTransfer = accepter(owner);
-    hooks.addServers = [language](QWidget *context, const QString &) { notYet(context, language); };
+    hooks.addServers = [owner](QWidget *context, const QString &) {
+        if (owner)
+            showAddServersDialog(context, *owner, [owner](QWidget *where, vault::TransferSelection chosen) {
+                // From the personal vault; the form asks for the target and move or copy.
+                if (owner) showTransfer(where, owner->data(), owner->language(), std::move(chosen), std::nullopt);
+            });
+    };
     return hooks;
 }
 
@@ -133,7 +129,6 @@ TeamPhoneHooks phoneHooks(app::AppController &controller, bool withAccount)
     };
     if (withAccount) hooks.openAccount = pushAccount;
     hooks.openAccountArea = pushAccount;
-    const QString language = controller.language();
     // The phone opens the desktop forms as dialogs over its window.
     hooks.grant = [owner](QWidget *context, const wire::TeamMemberItem &member) {
         if (owner) showGrantDialog(context, owner->team(), owner->data(), member, owner->language());
@@ -145,7 +140,12 @@ TeamPhoneHooks phoneHooks(app::AppController &controller, bool withAccount)
         if (owner) showHandOverDialog(context, owner->team(), member, owner->language());
     };
     hooks.acceptTransfer = accepter(owner);
-    hooks.addServers = [language](QWidget *context, const QString &) { notYet(context, language); };
+    hooks.addServers = [owner](QWidget *context, const QString &) {
+        if (owner)
+            showAddServersSheet(context, *owner, [owner](QWidget *where, vault::TransferSelection chosen) {
+                if (owner) showTransferPhone(where, owner->data(), owner->language(), std::move(chosen), std::nullopt);
+            });
+    };
     hooks.openVault = [owner](QWidget *context, const QString &vaultId) {
         mobile::PhoneNavigator *navigator = mobile::PhoneNavigator::of(context);
         if (!owner || !navigator) return;

@@ -31,7 +31,10 @@
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -193,6 +196,51 @@ private:
     std::function<void()> _onTap;
 };
 
+// A drag down from the top of the page's list by more than `reach`, let go, asks for a fresh
+// overview. The rows take the presses, so the drag is watched wherever it starts in the list.
+class PullToRefresh final : public QObject {
+public:
+    static constexpr int reach = 64;
+    PullToRefresh(QScrollArea *scroll, std::function<void()> action)
+        : QObject(scroll), _scroll(scroll), _action(std::move(action))
+    {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        QWidget *viewport = _scroll->viewport();
+        if (!widget || (widget != viewport && !viewport->isAncestorOf(widget))) return false;
+        const int y = int(static_cast<QMouseEvent *>(event)->globalPosition().y());
+        if (type == QEvent::MouseButtonPress) {
+            _armed = false;
+            _from.reset();
+            if (_scroll->verticalScrollBar()->value() == 0) _from = y;
+        } else if (type == QEvent::MouseMove) {
+            if (_from && y - *_from > reach) _armed = true;
+        } else {
+            const bool fire = _armed;
+            _armed = false;
+            _from.reset();
+            if (fire && _action) {
+                const std::function<void()> action = _action;
+                action();
+            }
+        }
+        return false;
+    }
+
+private:
+    QScrollArea *_scroll;
+    std::function<void()> _action;
+    std::optional<int> _from;
+    bool _armed = false;
+};
+
 } // namespace
 
 TeamPhonePage::TeamPhonePage(TeamService &service, app::OpenVault &vault, TeamPhoneHooks hooks, QWidget *parent)
@@ -206,7 +254,12 @@ TeamPhonePage::TeamPhonePage(TeamService &service, app::OpenVault &vault, TeamPh
     _column->setSpacing(0);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new mobile::LargePage(t.t("title"), {content}, mobile::LargePage::Options{}));
+    auto *page = new mobile::LargePage(t.t("title"), {content}, mobile::LargePage::Options{});
+    layout->addWidget(page);
+    QPointer<TeamService> watched(&service);
+    new PullToRefresh(page->scrollArea(), [watched] {
+        if (watched && watched->linked()) watched->refresh();
+    });
     connect(&service, &TeamService::changed, this, &TeamPhonePage::rebuildSoon);
     connect(&vault.sync(), &vault::SyncService::changed, this, &TeamPhonePage::rebuildSoon);
     connect(&vault.data(), &vault::AppData::updated, this, &TeamPhonePage::rebuildSoon);

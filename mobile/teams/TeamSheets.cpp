@@ -1,6 +1,10 @@
 #include "mobile/teams/TeamSheets.h"
 
 #include "app/keys/FingerprintAsk.h"
+#include "app/kit/AnyIcon.h"
+#include "app/sessions/OpenVault.h"
+#include "data/account/UntrustedName.h"
+#include "data/teams/AddServers.h"
 #include "data/teams/TeamActions.h"
 #include "data/teams/TeamService.h"
 #include "data/teams/TeamShared.h"
@@ -14,6 +18,7 @@
 #include "mobile/kit/Section.h"
 #include "mobile/kit/SheetBar.h"
 #include "mobile/kit/TextBlock.h"
+#include "mobile/kit/Tile.h"
 #include "mobile/kit/ValueRow.h"
 #include "mobile/kit/Ws.h"
 
@@ -289,6 +294,122 @@ QCoro::Task<void> AddMemberSheet::submit()
     _error = problem;
     if (_ask) _ask->setEnabledInput(true);
     redraw();
+}
+
+// --- adding servers to the Team vault --------------------------------------------------------
+
+namespace {
+
+// A list row with a check circle in front: filled in the accent colour when ticked.
+class CheckRow final : public QWidget {
+public:
+    CheckRow(const QString &label, bool ticked, std::function<void(bool)> change) : _ticked(ticked)
+    {
+        mobile::Tile::Parts parts;
+        const mobile::RoleColor *tint = ticked ? &Ws::accent : &Ws::tertiary;
+        auto *mark = new kit::AnyIcon(kit::AnyIcon::Source(ticked ? checkFilled : checkEmpty), 24,
+                                      kit::ColourRole([this, tint] { return tint->resolve(this); }));
+        parts.leading = mark;
+        parts.leadingSize = 24;
+        parts.title = new mobile::TextBlock(label, Ws::body, Ws::label, 2);
+        parts.onTap = [ticked, change] {
+            mobile::Haptic::select();
+            change(!ticked);
+        };
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        _tile = new mobile::Tile(parts);
+        layout->addWidget(_tile);
+    }
+    bool ticked() const { return _ticked; }
+    mobile::Tile *tile() const { return _tile; }
+
+private:
+    static constexpr char32_t checkFilled = 0xe86c; // "check_circle"
+    static constexpr char32_t checkEmpty = 0xe836;  // "radio_button_unchecked"
+    bool _ticked;
+    mobile::Tile *_tile = nullptr;
+};
+
+} // namespace
+
+AddServersSheet::AddServersSheet(app::OpenVault &vault, std::function<void(vault::TransferSelection)> next,
+                                 QWidget *parent)
+    : TeamSheetPage(parent), _vault(vault), _next(std::move(next))
+{
+    setObjectName(QStringLiteral("add-servers"));
+    redraw();
+}
+
+void AddServersSheet::flip(const QString &key)
+{
+    static const QString hostKey = QStringLiteral("add-host-");
+    static const QString groupKey = QStringLiteral("add-group-");
+    const bool host = key.startsWith(hostKey);
+    QSet<QString> &set = host ? _hosts : _groups;
+    const QString id = key.mid(host ? hostKey.size() : groupKey.size());
+    if (set.contains(id)) set.remove(id);
+    else set.insert(id);
+    redraw();
+}
+
+std::vector<QWidget *> AddServersSheet::build()
+{
+    const TeamTexts t(_vault.language());
+    QPointer<AddServersSheet> self(this);
+    mobile::SheetBar::Options bar;
+    bar.onCancel = [self] {
+        if (self) closeTeamSheet(self);
+    };
+    bar.doneLabel = t.t("next");
+    bar.doneKey = QStringLiteral("add-servers-next");
+    if (nextable())
+        bar.onDone = [self] {
+            if (!self) return;
+            // A copy of what is ticked now; the sheet is gone before the form opens.
+            const vault::TransferSelection chosen = serversSelection(self->_hosts, self->_groups,
+                                                                     personalServers(self->_vault.data()));
+            const auto next = self->_next;
+            closeTeamSheet(self);
+            if (next) next(chosen);
+        };
+    auto *sheetBar = new mobile::SheetBar(t.t("addServersTeam"), bar);
+    const PersonalServers listed = personalServers(_vault.data());
+    std::vector<QWidget *> rows;
+    if (listed.empty()) {
+        auto *none = new mobile::TextBlock(t.t("noPersonalServers"), Ws::body, Ws::secondary, 2);
+        none->setObjectName(QStringLiteral("add-servers-none"));
+        rows.push_back(padded(none));
+    }
+    const auto row = [&](const QString &key, const QString &label, bool ticked) {
+        auto *made = new CheckRow(label, ticked, [self, key](bool) {
+            if (self)
+                QTimer::singleShot(0, self, [self, key] {
+                    if (self) self->flip(key);
+                });
+        });
+        made->setObjectName(key);
+        made->tile()->setObjectName(key + QStringLiteral("-tile"));
+        rows.push_back(made);
+    };
+    for (const auto &group : listed.groups)
+        row(QStringLiteral("add-group-") + group->id, account::untrustedText(group->label),
+            _groups.contains(group->id));
+    for (const auto &host : listed.hosts)
+        row(QStringLiteral("add-host-") + host->id, serverName(*host), _hosts.contains(host->id));
+    return {sheetBar, sheetSection(std::move(rows), {}, t.t("addServersText"))};
+}
+
+QCoro::Task<void> showAddServersSheet(QWidget *context, app::OpenVault &vault,
+                                      std::function<void(QWidget *context, vault::TransferSelection)> next)
+{
+    QPointer<QWidget> where(context);
+    std::function<void(vault::TransferSelection)> handOn = [where, next](vault::TransferSelection chosen) {
+        if (where && next) next(where, std::move(chosen));
+    };
+    auto *sheet = new AddServersSheet(vault, std::move(handOn));
+    auto opening = openTeamSheet(context, sheet);
+    co_await std::move(opening);
 }
 
 QCoro::Task<void> showAddMemberSheet(QWidget *context, TeamService &service, vault::VaultRef vault,

@@ -7,8 +7,10 @@
 
 #include "core_api/wire/records/TeamRecords.h"
 #include "data/vault/VaultRef.h"
+#include "data/vault/VaultTransfer.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QVariant>
 #include <QWidget>
 
@@ -21,6 +23,9 @@
 
 class QVBoxLayout;
 
+namespace app {
+class OpenVault;
+}
 namespace keys {
 class FingerprintAsk;
 }
@@ -99,6 +104,30 @@ private:
     std::optional<QString> _error;
     QPointer<keys::FingerprintAsk> _ask;
 };
+
+// "Add servers to the Team vault" on the phone: a check row per top-level group and ungrouped
+// server of the personal vault; Next closes the sheet and hands on what was ticked.
+class AddServersSheet final : public TeamSheetPage {
+    Q_OBJECT
+
+public:
+    AddServersSheet(app::OpenVault &vault, std::function<void(vault::TransferSelection)> next,
+                    QWidget *parent = nullptr);
+    void flip(const QString &key);
+    bool nextable() const { return !_hosts.isEmpty() || !_groups.isEmpty(); }
+
+protected:
+    std::vector<QWidget *> build() override;
+
+private:
+    app::OpenVault &_vault;
+    std::function<void(vault::TransferSelection)> _next;
+    QSet<QString> _hosts;
+    QSet<QString> _groups;
+};
+
+QCoro::Task<void> showAddServersSheet(QWidget *context, app::OpenVault &vault,
+                                      std::function<void(QWidget *context, vault::TransferSelection)> next);
 
 QCoro::Task<void> showAddMemberSheet(QWidget *context, TeamService &service, vault::VaultRef vault,
                                      std::vector<wire::TeamMemberItem> candidates, QString language);

@@ -35,6 +35,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -432,4 +434,38 @@ TEST(TeamForms, HandOverSendsOnlyWithAPassword)
         EXPECT_TRUE(
             w.window->grab().save(teamShot(QStringLiteral("team-handover-%1.png").arg(brightnessName(brightness)))));
     }
+}
+
+TEST(TeamPages, PullingThePhonePageDownReadsTheTeamAgainWhileLinked)
+{
+    World w;
+    w.answer = teamOverview(true);
+    int reads = 0;
+    w.team.setReader([&]() -> QCoro::Task<wire::TeamOverview> {
+        ++reads;
+        const wire::TeamOverview copy = *w.answer;
+        co_return copy;
+    });
+    auto *page = new teams::TeamPhonePage(w.team, w.vault, {});
+    w.show(page, QSize(390, 900));
+    ASSERT_TRUE(spinUntil([&] { return reads == 1 && !w.team.refreshing(); })) << "the page reads once as it opens";
+    auto *scroll = page->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    QWidget *viewport = scroll->viewport();
+    const auto pull = [&](int by) {
+        const QPoint from(100, 40);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, by)),
+                         viewport->mapToGlobal(QPointF(from + QPoint(0, by))), Qt::LeftButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(viewport, &move);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(0, by));
+        settle();
+    };
+    pull(20);
+    EXPECT_EQ(reads, 1) << "a short drag is no pull";
+    pull(120);
+    ASSERT_TRUE(spinUntil([&] { return reads == 2; }));
+    w.core->linked = false;
+    pull(120);
+    EXPECT_EQ(reads, 2) << "without an account there is nothing to read";
 }

@@ -1,7 +1,8 @@
 // The vault details on the desktop and the phone over a team service whose overview and vault
 // members the test gives: what the owner and the others see, a failure that a later change
 // clears, controls disabled while a change runs, a removal that waits for a key check, a phone
-// deletion that fails and keeps the page, and adding a person, with screenshots dark and light.
+// deletion that fails and keeps the page, adding a person, and the chooser of servers for the
+// Team vault, with screenshots dark and light.
 
 #include "FakeStore.h"
 #include "TeamFakes.h"
@@ -14,7 +15,9 @@
 #include "app/kit/Theme.h"
 #include "app/sessions/OpenVault.h"
 #include "app/teams/AddMemberForm.h"
+#include "app/teams/AddServersForm.h"
 #include "app/teams/VaultDetails.h"
+#include "data/teams/AddServers.h"
 #include "data/teams/TeamActions.h"
 #include "data/teams/TeamService.h"
 #include "data/teams/TeamShared.h"
@@ -31,6 +34,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <QCheckBox>
 #include <QDir>
 #include <QTest>
 #include <QTimer>
@@ -411,4 +415,105 @@ TEST(VaultDetails, ThePhoneRolesAndOptionPages)
     ASSERT_EQ(roles.size(), 2u);
     EXPECT_EQ(roles[0], std::make_pair(QStringLiteral("Editor"), QStringLiteral("Can edit")));
     EXPECT_EQ(roles[1], std::make_pair(QStringLiteral("Member"), QStringLiteral("Can view")));
+}
+
+TEST(AddServers, ListsThePersonalVaultsTopLevelServersAndHandsOnWhatWasTicked)
+{
+    DetailsWorld w(true);
+    const auto host = [&](const char *id, const char *label, const char *address, std::optional<QString> group,
+                          std::optional<QString> vaultId) {
+        auto made = std::make_shared<vault::Host>();
+        made->id = QString::fromLatin1(id);
+        made->label = QString::fromLatin1(label);
+        made->address = QString::fromLatin1(address);
+        made->groupId = std::move(group);
+        made->vaultId = std::move(vaultId);
+        w.data.hosts.push_back(made);
+    };
+    const auto group = [&](const char *id, const char *label, std::optional<QString> parent,
+                           std::optional<QString> vaultId) {
+        auto made = std::make_shared<vault::HostGroup>();
+        made->id = QString::fromLatin1(id);
+        made->label = QString::fromLatin1(label);
+        made->parentId = std::move(parent);
+        made->vaultId = std::move(vaultId);
+        w.data.groups.push_back(made);
+    };
+    group("g1", "Web", std::nullopt, std::nullopt);
+    group("g2", "Inner", QStringLiteral("g1"), std::nullopt);
+    group("g3", "Theirs", std::nullopt, QStringLiteral("s"));
+    host("h1", "db", "db.example.com", std::nullopt, std::nullopt);
+    host("h2", "", "10.0.0.9", std::nullopt, std::nullopt);
+    host("h3", "in-group", "web1", QStringLiteral("g1"), std::nullopt);
+    host("h4", "shared", "ops1", std::nullopt, QStringLiteral("s"));
+    const auto listed = teams::personalServers(w.data);
+    ASSERT_EQ(listed.groups.size(), 1u);
+    EXPECT_EQ(listed.groups[0]->id, QStringLiteral("g1"));
+    ASSERT_EQ(listed.hosts.size(), 2u);
+    EXPECT_EQ(teams::serverName(*listed.hosts[1]), QStringLiteral("10.0.0.9"));
+
+    for (const bool phone : {false, true}) {
+        SCOPED_TRACE(phone ? "phone" : "desktop");
+        std::optional<vault::TransferSelection> handed;
+        teams::AddServersForm *form = nullptr;
+        teams::AddServersSheet *sheet = nullptr;
+        auto *holder = new QWidget;
+        auto *column = new QVBoxLayout(holder);
+        if (phone) {
+            sheet = new teams::AddServersSheet(w.vault, [&](vault::TransferSelection s) { handed = s; });
+            column->addWidget(sheet);
+        } else {
+            form = new teams::AddServersForm(w.vault);
+            form->setOnNext([&](vault::TransferSelection s) { handed = s; });
+            column->addWidget(form);
+        }
+        w.show(holder, phone ? QSize(390, 600) : QSize(520, 520));
+        EXPECT_FALSE(w.find(QStringLiteral("add-group-g2")));
+        EXPECT_FALSE(w.find(QStringLiteral("add-group-g3")));
+        EXPECT_FALSE(w.find(QStringLiteral("add-host-h3")));
+        EXPECT_FALSE(w.find(QStringLiteral("add-host-h4")));
+        const auto nextable = [&] { return phone ? sheet->nextable() : form->nextable(); };
+        const auto tick = [&](const QString &key) {
+            if (phone) {
+                sheet->flip(key);
+            } else {
+                auto *box = w.find<QCheckBox>(key + QStringLiteral("-tick"));
+                ASSERT_TRUE(box);
+                box->click();
+            }
+            settleDetails();
+        };
+        EXPECT_FALSE(nextable());
+        tick(QStringLiteral("add-host-h2"));
+        tick(QStringLiteral("add-host-h2"));
+        EXPECT_FALSE(nextable()) << "ticked and unticked again";
+        tick(QStringLiteral("add-group-g1"));
+        EXPECT_TRUE(nextable()) << "a group alone is enough";
+        tick(QStringLiteral("add-host-h1"));
+        w.shoot(phone ? QStringLiteral("add-servers-phone") : QStringLiteral("add-servers"));
+        if (phone) {
+            auto *next = w.find<QWidget>(QStringLiteral("add-servers-next"));
+            ASSERT_TRUE(next);
+            QTest::mouseClick(next, Qt::LeftButton);
+        } else {
+            // The dialog card holds the actions; here the form's own Next is pressed.
+            auto *next = static_cast<kit::ButtonFrame *>(form->actions().back());
+            EXPECT_EQ(next->objectName(), QStringLiteral("add-servers-next"));
+            next->click();
+        }
+        settleDetails();
+        ASSERT_TRUE(handed);
+        EXPECT_EQ(handed->groupIds, QStringList{QStringLiteral("g1")});
+        EXPECT_EQ(handed->hostIds, QStringList{QStringLiteral("h1")});
+        EXPECT_TRUE(handed->identityIds.isEmpty() && handed->keyIds.isEmpty() && handed->snippetIds.isEmpty());
+        delete holder;
+    }
+
+    // Nothing personal: the chooser says so and offers no Next.
+    w.data.hosts.clear();
+    w.data.groups.clear();
+    auto *empty = new teams::AddServersForm(w.vault);
+    w.show(empty, QSize(520, 520));
+    EXPECT_TRUE(w.find(QStringLiteral("add-servers-none")));
+    EXPECT_FALSE(empty->nextable());
 }
