@@ -223,6 +223,7 @@ private:
     void touchCancel(int id);
     void beginTouchSelection(QPointF point);
     void arrowsBy(QPointF delta);
+    void severalFingersMoved();
     bool twoFingerPan();
     void endTwoFingerPan();
     QPointF middle() const;

@@ -45,13 +45,23 @@ bool TerminalView::touchEvent(QTouchEvent *event)
         for (int id : ids) touchCancel(id);
         return true;
     }
+    // With several fingers down, the moves of one event are taken together: judged one finger
+    // at a time, a two-finger swipe's fingers seem to spread apart and read as a pinch.
+    bool severalMoved = false;
+    if (_pointers.size() >= 2)
+        for (const QEventPoint &point : event->points())
+            if (point.state() == QEventPoint::Updated && _pointers.contains(point.id())) {
+                _pointers[point.id()] = point.position();
+                severalMoved = true;
+            }
+    if (severalMoved) severalFingersMoved();
     for (const QEventPoint &point : event->points()) {
         switch (point.state()) {
         case QEventPoint::Pressed:
             touchDown(point.id(), point.position());
             break;
         case QEventPoint::Updated:
-            touchMove(point.id(), point.position(), point.position() - point.lastPosition());
+            if (!severalMoved) touchMove(point.id(), point.position(), point.position() - point.lastPosition());
             break;
         case QEventPoint::Released:
             touchUp(point.id(), point.position(), point.globalPosition().toPoint());
@@ -130,17 +140,7 @@ void TerminalView::touchMove(int id, QPointF point, QPointF delta)
     _pointers[id] = point;
     const double now = double(_eventClock.elapsed());
     if (_pointers.size() >= 2) {
-        if (twoFingerPan()) return;
-        if (_pinchDistance && *_pinchDistance > 0) {
-            const double now = spread();
-            const double ratio = now / *_pinchDistance;
-            if (ratio > 1.18 || ratio < 0.85) {
-                if (_callbacks.onPinch) _callbacks.onPinch(ratio > 1 ? 1 : -1);
-                _pinched = true;
-                _pinchDistance = now;
-                haptic(Haptic::select);
-            }
-        }
+        severalFingersMoved();
         return;
     }
     if (_touchSelecting) {
@@ -186,6 +186,21 @@ void TerminalView::arrowsBy(QPointF delta)
         for (int i = 0; i < count; ++i) send(*bytes);
     haptic(Haptic::select);
     _arrowDrag = {};
+}
+
+void TerminalView::severalFingersMoved()
+{
+    if (twoFingerPan()) return;
+    if (_pinchDistance && *_pinchDistance > 0) {
+        const double now = spread();
+        const double ratio = now / *_pinchDistance;
+        if (ratio > 1.18 || ratio < 0.85) {
+            if (_callbacks.onPinch) _callbacks.onPinch(ratio > 1 ? 1 : -1);
+            _pinched = true;
+            _pinchDistance = now;
+            haptic(Haptic::select);
+        }
+    }
 }
 
 bool TerminalView::twoFingerPan()
