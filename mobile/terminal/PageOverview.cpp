@@ -216,8 +216,10 @@ void PageOverview::openAt(int page, bool animated)
     _overview->show();
     _bar->show();
     place();
+    _page.dismissSelection();
     if (terminal::TerminalView *view = _page.view()) view->clearFocus();
     animateTo(1, animated);
+    _page.refresh();
     Q_EMIT changed();
 }
 
@@ -226,12 +228,15 @@ void PageOverview::close(bool animated)
     if (!_open) return;
     _open = false;
     animateTo(0, animated);
+    _page.refresh();
     Q_EMIT changed();
 }
 
 void PageOverview::toggle()
 {
     if (!_open) {
+        // A two-finger swipe under way keeps the overview shut.
+        if (_page.panning()) return;
         openAt(_tabs ? SessionOverview::pageOf(*_tabs, &_page.tab()) : 0);
         return;
     }

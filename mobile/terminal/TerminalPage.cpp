@@ -10,6 +10,8 @@
 #include "app/sessions/Openers.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TerminalLook.h"
+#include "app/sessions/alerts/SessionAlerts.h"
+#include "app/sessions/tmux/TmuxService.h"
 #include "app/workspace/PaneGrid.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
@@ -31,8 +33,10 @@
 #include "mobile/terminal/KeyBar.h"
 #include "mobile/terminal/KeyboardInset.h"
 #include "mobile/terminal/PageBars.h"
+#include "mobile/terminal/PageKeepNotice.h"
 #include "mobile/terminal/PagePlace.h"
 #include "mobile/terminal/PageSearchBar.h"
+#include "mobile/terminal/PageSelection.h"
 #include "mobile/terminal/StageView.h"
 #include "mobile/terminal/TerminalPageSlots.h"
 #include "mobile/terminal/TerminalPageTexts.h"
@@ -47,6 +51,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace mobile::term {
 
@@ -141,6 +147,9 @@ TerminalPage::TerminalPage(PageServices services, app::TerminalTab &tab, bool em
     connect(&KeyboardInset::shared(), &KeyboardInset::changed, this, &TerminalPage::refresh);
     app::TerminalLook &look = services;
     connect(&look.lookNotifier(), &app::Notifier::changed, this, &TerminalPage::refresh);
+    app::KeptSessions &kept = services;
+    connect(&kept.alerts(), &app::SessionAlerts::changed, this, &TerminalPage::refresh, Qt::QueuedConnection);
+    connect(&kept.tmux(), &app::TmuxService::changed, this, &TerminalPage::refresh, Qt::QueuedConnection);
 
     _header = new QWidget(this);
     _header->setObjectName(QStringLiteral("page-header"));
@@ -161,7 +170,12 @@ TerminalPage::TerminalPage(PageServices services, app::TerminalTab &tab, bool em
             Qt::QueuedConnection);
 
     follow();
-    if (TerminalRoutes *routes = TerminalRoutes::current()) routes->noteFront(_tab);
+    if (TerminalRoutes *routes = TerminalRoutes::current()) {
+        routes->noteFront(_tab);
+        // Another route over the page (or gone from over it) moves the claim on dropped files.
+        connect(&routes->navigator(), &PhoneNavigator::pushed, this, [this] { claimDrops(); });
+        connect(&routes->navigator(), &PhoneNavigator::popped, this, [this] { claimDrops(); });
+    }
     if (_focus) {
         QPointer<TerminalPage> self(this);
         QTimer::singleShot(0, this, [self] {
@@ -178,6 +192,7 @@ TerminalPage::~TerminalPage()
         if (session && !session->disposed()) session->markSeen();
     });
     if (_stripModel) disconnect(_stripModel, nullptr, this, nullptr);
+    files::PhoneDrops::instance().release(this);
 }
 
 bool TerminalPage::tabAlive() const
@@ -205,6 +220,8 @@ KeyBar *TerminalPage::keyBar() const { return _keyBar.data(); }
 PageSearchBar *TerminalPage::searchBar() const { return _search.data(); }
 
 ComposeField *TerminalPage::composeField() const { return _composeField.data(); }
+
+Measured *TerminalPage::noticeCard() const { return _notice.data(); }
 
 PageChrome TerminalPage::chrome() const { return PageChrome(_services.get<app::TerminalLook>().theme().background); }
 
@@ -469,6 +486,8 @@ bool TerminalPage::onShortcut(int key)
 
 bool TerminalPage::onTerminalTap()
 {
+    // A tap with the selection menu open only closes it.
+    if (dismissSelection()) return true;
     // With the compose field on, typing goes there.
     if (_compose && _composeField) {
         _composeField->focusField();
@@ -479,6 +498,7 @@ bool TerminalPage::onTerminalTap()
 
 bool TerminalPage::onDoubleTap()
 {
+    if (dismissSelection()) return true;
     app::TerminalPane *p = pane();
     if (!p || !_stripModel) return false;
     const std::optional<QString> line = p->session().typedCommand();
@@ -646,10 +666,12 @@ void TerminalPage::build()
         delete _closedBanner;
         _closedBannerFor = nullptr;
     }
+    claimDrops();
     _header->show();
     _stageArea->show();
     buildHeader(chrome);
     buildSession(chrome);
+    buildSelection(chrome);
     _built = true;
 }
 
@@ -751,6 +773,15 @@ void TerminalPage::buildSession(const PageChrome &chrome)
         };
         callbacks.onTap = [self] { return self && self->onTerminalTap(); };
         callbacks.onDoubleTap = [self] { return self && self->onDoubleTap(); };
+        callbacks.onSelectionEnd = [self](QPoint global) {
+            if (self) self->showSelectionMenu(global);
+        };
+        callbacks.onTwoFingerPan = [self](double offset) {
+            if (self) self->twoFingerPan(offset);
+        };
+        callbacks.onTwoFingerPanEnd = [self](double velocity) {
+            if (self) self->twoFingerPanEnd(velocity);
+        };
         callbacks.haptic = [](terminal::TerminalView::Haptic kind) {
             kind == terminal::TerminalView::Haptic::medium       ? Haptic::medium()
                 : kind == terminal::TerminalView::Haptic::select ? Haptic::select()
@@ -806,6 +837,35 @@ void TerminalPage::buildSession(const PageChrome &chrome)
     // The password hint, while neither connecting nor closed.
     _hint->bind(&session);
     _hint->setVisible(!connecting && !closed && _hint->watch().shown());
+
+    // The keep-session card, while connected and the overview is shut; a changed notice is a new card.
+    std::optional<SessionNotice> notice;
+    if (!connecting && !closed && !overviewOpen()) notice = keepNotice(_services.get<app::KeptSessions>(), *_tab, p);
+    QString noticeFor;
+    if (notice) {
+        noticeFor = QString::number(quintptr(&p)) + u'|' + notice->key + u'|' + notice->title + u'|' +
+            notice->body.value_or(QString()) + u'|' + chrome.background().name();
+        for (const SessionNotice::Action &action : notice->actions) noticeFor += u'|' + action.key;
+    }
+    if (_notice && _noticeFor != noticeFor) {
+        // The card may be the one whose button is being pressed.
+        _notice->hide();
+        _notice->deleteLater();
+        _notice = nullptr;
+        _noticeFor.clear();
+    }
+    if (notice && !_notice) {
+        _notice = new Measured(
+            new NoticeCard(std::move(*notice), chrome),
+            [self](double height) {
+                if (!self || std::abs(height - self->_noticeHeight) <= 0.5) return;
+                self->_noticeHeight = height;
+                self->refresh();
+            },
+            _stageArea);
+        _noticeFor = noticeFor;
+        _notice->show();
+    }
 
     // The suggestion strip while the keyboard is up.
     const bool stripShown = _suggestionsOn && keyboardUp() && !connecting && !closed && !_compose;
@@ -906,6 +966,7 @@ void TerminalPage::buildSession(const PageChrome &chrome)
     if (_keyBar) _keyBar->raise();
     _dock->raise();
     _hint->raise();
+    if (_notice) _notice->raise();
     if (_closedBanner) _closedBanner->raise();
     update();
 }
@@ -922,7 +983,14 @@ void TerminalPage::place()
     const double side = 0;
     const double bottom = bottomChrome();
     const double noticeSpace = _notice ? _noticeHeight + 16 : 0;
-    _view->setGeometry(0, 0, w, sh);
+    // The terminal follows the two-finger slide, the session beside it one width away.
+    _view->setGeometry(int(std::lround(_slide)), 0, w, sh);
+    if (_preview && !_preview->isHidden()) {
+        const int at = int(std::lround(_slide >= 0 ? _slide - w : _slide + w));
+        _preview->setGeometry(at, 0, w, sh);
+        // In the terminal's layer: the curtain, the bottom block and the cards stay over it.
+        _preview->stackUnder(_curtain);
+    }
     _view->setInsets({side + 6, 4, side + 6, bottom + noticeSpace + 4});
     const int dockH = int(dockHeight());
     const int curtainBottom = std::max(0, sh - dockH);
@@ -949,12 +1017,25 @@ void TerminalPage::place()
         const int hintHeight = _hint->sizeHint().height();
         _hint->setGeometry(int(side + 8), sh - int(bottom) - 8 - hintHeight, hintWidth, hintHeight);
     }
+    if (_notice) {
+        const int nw = w - int(2 * (side + 12));
+        const int nh = _notice->layoutAt(nw);
+        _notice->move(int(side + 12), sh - int(bottom) - 8 - nh);
+    }
+    if (_cover) _cover->setGeometry(rect());
     if (_closedBanner && !_closedBanner->isHidden()) {
         const int bw = w - int(2 * (side + 12));
         const int bh = _closedBanner->hasHeightForWidth() ? _closedBanner->heightForWidth(bw)
                                                           : _closedBanner->sizeHint().height();
         _closedBanner->setGeometry(int(side + 12), sh - dockH - 12 - bh, bw, bh);
     }
+}
+
+bool TerminalPage::event(QEvent *event)
+{
+    // Bars made during a build show only at the next layout pass: the header's height follows.
+    if (event->type() == QEvent::LayoutRequest) place();
+    return QWidget::event(event);
 }
 
 void TerminalPage::paintEvent(QPaintEvent *)

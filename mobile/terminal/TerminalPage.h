@@ -2,6 +2,7 @@
 
 #include "app/sessions/Guarded.h"
 #include "app/sessions/Uses.h"
+#include "mobile/files/sheets/PhoneDrops.h"
 #include "mobile/terminal/PageChrome.h"
 #include "terminal/session/SessionState.h"
 
@@ -12,6 +13,8 @@
 
 #include <memory>
 #include <optional>
+
+class QVariantAnimation;
 
 namespace app {
 class KeptSessions;
@@ -46,6 +49,8 @@ class ComposeField;
 class KeyBar;
 class PageSearchBar;
 class Measured;
+class SelectionCover;
+class SelectionToolbar;
 class StageView;
 
 // The open vault's services the phone terminal page works with and hands to its pieces.
@@ -57,7 +62,7 @@ using PageServices = app::Uses<app::OpenVault, app::SessionTabs, app::Openers, a
 // the bottom block of strip, dock and key bar). A page always shows the tab it was made for. It
 // follows the tabs, the focused pane's session and completion model, the device settings, the
 // hardware keyboard and the on-screen keyboard.
-class TerminalPage final : public QWidget {
+class TerminalPage final : public QWidget, public mobile::files::DropTarget {
     Q_OBJECT
 
 public:
@@ -121,6 +126,29 @@ public:
     // Runs the layout again (pieces beside the page call it after their own changes).
     void refresh();
 
+    // The two-finger swipe between sessions: the view reports the midpoint's offset while the
+    // fingers move and their velocity when one lifts. The terminal follows the fingers with a
+    // live miniature of the session beside it; a long enough swipe or a flick brings that one in.
+    app::TerminalTab *beside(bool forward) const;
+    void twoFingerPan(double offset);
+    void twoFingerPanEnd(double velocity);
+    double slide() const { return _slide; }
+    bool panning() const { return _panning; }
+    bool slideMoving() const;
+    app::TerminalTab *besideTab() const;
+    QWidget *slidePreview() const { return _preview; }
+
+    // The selection toolbar: the view finished a selection at a global point; dismissing it clears
+    // the core's selection (true when it was open).
+    void showSelectionMenu(QPoint global);
+    bool dismissSelection();
+    const std::optional<QPoint> &selectionAt() const { return _selectionAt; }
+    SelectionToolbar *selectionToolbar() const;
+
+    // Files dropped onto the app go to the page while it shows an SSH session in front.
+    bool claimsDrops() const { return _claimsDrops; }
+    void filesDropped(const QStringList &paths) override;
+
     // The pieces shown now, for tests and the pieces beside the page.
     QWidget *topBar() const { return _topBar; }
     QWidget *dock() const { return _dock; }
@@ -130,6 +158,8 @@ public:
     PasswordHint *passwordHint() const { return _hint; }
     KeyBar *keyBar() const;
     PageSearchBar *searchBar() const;
+    // The keep-session card shown now (its NoticeCard inside the measuring wrapper), or none.
+    Measured *noticeCard() const;
     ComposeField *composeField() const;
     QWidget *suggestionStrip() const { return _strip; }
 
@@ -138,6 +168,7 @@ Q_SIGNALS:
     void emptied();
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -154,6 +185,12 @@ private:
     void place();
     void reconnectedToast();
     void editServer();
+    void setSlide(double offset);
+    void moveSlide(double to, bool spring, app::TerminalTab *switchTo, bool focus);
+    bool overviewOpen();
+    void claimDrops();
+    void buildSelection(const PageChrome &chrome);
+    QCoro::Task<void> hideSelectedValue();
 
     PageServices _services;
     app::Guarded<app::SessionTabs> _tabs;
@@ -192,7 +229,21 @@ private:
     const void *_composeFor = nullptr;
     QPointer<QWidget> _overview;
     QPointer<Measured> _notice;
+    QString _noticeFor;
     QWidget *_safeBottom = nullptr;
+
+    // The two-finger slide.
+    double _slide = 0;
+    double _panDx = 0;
+    bool _panning = false;
+    app::TerminalTab *_besideTab = nullptr;
+    QVariantAnimation *_slideMove = nullptr;
+    QPointer<QWidget> _preview;
+
+    std::optional<QPoint> _selectionAt;
+    QPointer<SelectionToolbar> _toolbar;
+    QPointer<SelectionCover> _cover;
+    bool _claimsDrops = false;
 };
 
 } // namespace mobile::term

@@ -28,6 +28,8 @@ struct PageSlots {
     // The overview layer over the stage and the bar that replaces the top bar while it is open.
     std::function<QWidget *(TerminalPage &, const PageChrome &)> overview;
     std::function<QWidget *(TerminalPage &, const PageChrome &)> overviewBar;
+    // Whether the page's overview is open now (two-finger swipes wait while it is).
+    std::function<bool(TerminalPage &)> overviewOpen;
     // The banner over a pane whose session ended (lost, closed or failed while reconnecting).
     std::function<QWidget *(TerminalPage &, const PageChrome &, app::TerminalPane &)> closedBanner;
     // The side panel, on a section or the one the tab showed last.

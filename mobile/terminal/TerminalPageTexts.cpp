@@ -11,6 +11,7 @@ const l10n::TextRow pageRows[] = {
      "Riconnesso in una nuova shell. I programmi di quella vecchia potrebbero essere terminati."},
     {"noServersYet", "No servers yet", "Aún no hay servidores", "Pas encore de serveurs", "Ancora nessun server"},
     {"more", "More", "Más", "Plus", "Altro"},
+    {"copied", "Copied", "Copiado", "Copié", "Copiato"},
     {"sidePanel", "Side panel", "Panel lateral", "Panneau latéral", "Pannello laterale"},
     {"back", "Back", "Atrás", "Retour", "Indietro"},
     {"recording", "Recording", "Grabando", "Enregistrement", "Registrazione"},

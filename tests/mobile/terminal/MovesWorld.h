@@ -1,0 +1,136 @@
+#pragma once
+
+// The phone shell with the terminal pages and the pieces the app joins to them, over a real
+// controller and the real core, for the tests of moving between sessions, the selection toolbar,
+// drops, the keep notice and typing to several.
+
+#include "app/kit/Motion.h"
+#include "app/kit/T.h"
+#include "app/kit/Theme.h"
+#include "app/sessions/AppController.h"
+#include "app/sessions/Tabs.h"
+#include "core_api/Zelvik.h"
+#include "data/vault/AppData.h"
+#include "mobile/shell/PhoneShell.h"
+#include "mobile/terminal/JoinTerminalPieces.h"
+#include "mobile/terminal/KeyboardInset.h"
+#include "mobile/terminal/PagePlace.h"
+#include "mobile/terminal/TerminalPage.h"
+#include "mobile/terminal/TerminalPageSlots.h"
+#include "terminal/TerminalRenderer.h"
+#include "terminal/session/TerminalSession.h"
+#include "tests/support/AwaitTask.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QVariantAnimation>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace movesworld {
+
+using mobile::PhoneShell;
+using mobile::term::TerminalPage;
+using mobile::term::TerminalRoutes;
+
+inline QString movesShot(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
+
+inline QString screenText(const terminal::TerminalSession &session)
+{
+    QString text;
+    for (int row = 0; row < session.renderer().rows(); ++row) text += session.renderer().rowText(row) + u'\n';
+    return text;
+}
+
+inline void movesSettle()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+struct MovesWorld {
+    QTemporaryDir dir;
+    vault::AppData data;
+    std::unique_ptr<app::AppController> controller;
+    std::unique_ptr<PhoneShell> shell;
+    TerminalRoutes *routes = nullptr;
+
+    explicit MovesWorld(QSize size = {390, 844})
+    {
+        qputenv("QUORVANE_APP_SUPPORT", dir.path().toUtf8());
+        if (!core::Zelvik::instance().isInitialised()) testing_support::awaitTask(core::Zelvik::instance().init());
+        controller = std::make_unique<app::AppController>(data);
+        kit::Motion::setReduced(false);
+        mobile::joinTerminalPieces();
+        PhoneShell::Pages pages;
+        mobile::term::giveTerminalPages(pages, *controller);
+        shell = std::make_unique<PhoneShell>(*controller, std::move(pages));
+        routes = &mobile::term::attachRoutes(*shell, *controller);
+        shell->setHandset(size.width() < 600);
+        shell->resize(size);
+        shell->show();
+        movesSettle();
+    }
+    ~MovesWorld()
+    {
+        shell.reset();
+        const auto tabs = controller->tabs();
+        for (const auto &tab : tabs) controller->closeTab(tab.get());
+        movesSettle();
+        mobile::term::pageSlots() = {};
+        mobile::term::KeyboardInset::shared().report(std::nullopt);
+        kit::Motion::setReduced(false);
+        kit::T::usePalette(kit::Brightness::dark);
+        kit::buildTheme();
+        qunsetenv("QUORVANE_APP_SUPPORT");
+    }
+    app::TerminalTab *openLocal()
+    {
+        controller->openLocal();
+        app::TerminalTab *tab = controller->tabs().back().get();
+        EXPECT_TRUE(testing_support::spinUntil(
+            [&] { return tab->pane().session().state() == terminal::SessionState::connected; }, 15000));
+        return tab;
+    }
+    TerminalPage *shown() const { return routes->shown(); }
+    // Runs the running slides to their ends.
+    void endSlides() const
+    {
+        for (int round = 0; round < 3; ++round) {
+            for (auto *animation : shell->findChildren<QVariantAnimation *>())
+                if (animation->state() == QAbstractAnimation::Running) animation->setCurrentTime(animation->duration());
+            movesSettle();
+        }
+    }
+    // The kit and the terminal theme in one brightness: the page's chrome follows the terminal's.
+    void shade(kit::Brightness brightness) const
+    {
+        kit::T::usePalette(brightness);
+        kit::buildTheme();
+        terminal::TerminalTheme theme = controller->theme();
+        const bool dark = brightness == kit::Brightness::dark;
+        theme.background = dark ? QColor(0x14, 0x16, 0x1a) : QColor(0xf6, 0xf2, 0xea);
+        theme.foreground = dark ? QColor(0xe0, 0xe0, 0xe0) : QColor(0x20, 0x20, 0x20);
+        controller->setTheme(theme);
+        movesSettle();
+    }
+    // The scene as it stands, dark then light, back to dark after.
+    void shootBoth(const QString &name, const std::function<void()> &rebuild = {}) const
+    {
+        for (const kit::Brightness brightness : {kit::Brightness::light, kit::Brightness::dark}) {
+            shade(brightness);
+            if (rebuild) rebuild();
+            movesSettle();
+            const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
+                                                                       : QStringLiteral("-light.png");
+            EXPECT_TRUE(shell->grab().save(movesShot(name + suffix)));
+        }
+    }
+};
+
+} // namespace movesworld

@@ -1,0 +1,152 @@
+// Moving between sessions on the phone terminal page with two fingers: the terminal follows the
+// fingers with a live miniature of the session beside it, a long swipe or a flick brings that
+// session's page in, the ends resist and spring back; over a real controller, local shells on
+// the real core and the phone shell, with real touch events on the terminal view.
+#include "mobile/terminal/JoinTerminalPieces.h"
+#include "mobile/terminal/PageOverview.h"
+#include "terminal/view/TerminalView.h"
+#include "tests/mobile/terminal/MovesWorld.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using movesworld::movesSettle;
+using movesworld::MovesWorld;
+using testing_support::spinUntil;
+
+namespace {
+
+QPointingDevice *touchscreen()
+{
+    static QPointingDevice *device = QTest::createTouchDevice();
+    return device;
+}
+
+// Two fingers 80 apart, moved together sideways in steps; `lift` lets them go at the end.
+void swipe(QWidget *view, double dx, bool lift = true)
+{
+    const QPoint a(150, 300), b(230, 300);
+    QTest::touchEvent(view, touchscreen()).press(0, a).press(1, b);
+    const int steps = 6;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint by(int(dx * i / steps), 0);
+        QTest::touchEvent(view, touchscreen()).move(0, a + by).move(1, b + by);
+    }
+    if (lift)
+        QTest::touchEvent(view, touchscreen()).release(0, a + QPoint(int(dx), 0)).release(1, b + QPoint(int(dx), 0));
+}
+
+} // namespace
+
+TEST(PhoneTerminalSwipe, TwoFingersBringInTheSessionBesideWithItsLivePreview)
+{
+    MovesWorld w;
+    app::TerminalTab *first = w.openLocal();
+    app::TerminalTab *second = w.openLocal();
+    app::TerminalTab *third = w.openLocal();
+    third->pane().session().write(QByteArrayLiteral("echo beside-ready\r"));
+    ASSERT_TRUE(spinUntil([&] { return movesworld::screenText(third->pane().session()).contains("beside-ready"); }));
+    w.routes->openTerminal(second);
+    w.endSlides();
+    TerminalPage *page = w.shown();
+    ASSERT_TRUE(page && page->view());
+    EXPECT_EQ(page->beside(true), third);
+    EXPECT_EQ(page->beside(false), first);
+
+    // Fingers held 150 to the left: the terminal follows and the next session shows beside it.
+    swipe(page->view(), -150, false);
+    movesSettle();
+    EXPECT_TRUE(page->panning());
+    EXPECT_NEAR(page->slide(), -150, 1);
+    EXPECT_EQ(page->besideTab(), third);
+    ASSERT_TRUE(page->slidePreview());
+    EXPECT_TRUE(page->slidePreview()->isVisible());
+    EXPECT_EQ(page->slidePreview()->objectName(), QStringLiteral("slide-next"));
+    EXPECT_EQ(page->slidePreview()->x(), page->view()->x() + page->width());
+    w.shootBoth(QStringLiteral("page-swipe"));
+    ASSERT_TRUE(page->topBar());
+    EXPECT_EQ(page->topBar()->mapTo(page, QPoint(0, 0)).y(), 0);
+    EXPECT_EQ(page->topBar()->parentWidget()->height(), 44) << "the header holds the top bar after a rebuild";
+    QTest::touchEvent(page->view(), touchscreen()).release(0, QPoint(0, 300)).release(1, QPoint(80, 300));
+    EXPECT_FALSE(page->panning());
+    EXPECT_TRUE(page->slideMoving()) << "the terminal slides the rest of the way first";
+    w.endSlides();
+    ASSERT_TRUE(w.shown());
+    EXPECT_EQ(&w.shown()->tab(), third);
+
+    // On the last session a swipe to the left moves a quarter of the way and springs back.
+    page = w.shown();
+    swipe(page->view(), -120, false);
+    movesSettle();
+    EXPECT_NEAR(page->slide(), -30, 1);
+    EXPECT_EQ(page->besideTab(), nullptr);
+    EXPECT_TRUE(!page->slidePreview() || page->slidePreview()->isHidden());
+    QTest::touchEvent(page->view(), touchscreen()).release(0, QPoint(30, 300)).release(1, QPoint(110, 300));
+    w.endSlides();
+    EXPECT_EQ(page->slide(), 0);
+    EXPECT_EQ(&w.shown()->tab(), third);
+
+    // Fingers to the right bring the one before back.
+    swipe(page->view(), 160);
+    w.endSlides();
+    EXPECT_EQ(&w.shown()->tab(), second);
+}
+
+TEST(PhoneTerminalSwipe, SwitchesPastTheShareOrOnAFlickInItsDirection)
+{
+    MovesWorld w;
+    w.openLocal();
+    app::TerminalTab *middle = w.openLocal();
+    w.openLocal();
+    struct Case {
+        const char *name;
+        double offset, velocity;
+        bool switches;
+    };
+    // The page is 390 wide: 0.28 of it is 109.2.
+    const Case cases[] = {
+        {"slow, under the share", -109, 0, false},  {"slow, just past it", -110, 0, true},
+        {"slow to the right", 110, -100, true},     {"short fast flick", -30, -600, true},
+        {"flick back against it", -30, 600, false}, {"flick too short", -20, -900, false},
+        {"flick just too slow", -30, -500, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        w.routes->openTerminal(middle);
+        w.endSlides();
+        TerminalPage *page = w.shown();
+        ASSERT_EQ(&page->tab(), middle);
+        ASSERT_EQ(page->width(), 390);
+        page->twoFingerPan(c.offset / 2);
+        page->twoFingerPan(c.offset);
+        EXPECT_DOUBLE_EQ(page->slide(), c.offset);
+        page->twoFingerPanEnd(c.velocity);
+        w.endSlides();
+        EXPECT_EQ(&w.shown()->tab() != middle, c.switches);
+        if (!c.switches) {
+            EXPECT_EQ(w.shown()->slide(), 0);
+        }
+    }
+
+    // Under reduced motion the terminal stays still and a swipe that qualifies switches at once.
+    kit::Motion::setReduced(true);
+    w.routes->openTerminal(middle);
+    w.endSlides();
+    TerminalPage *page = w.shown();
+    page->twoFingerPan(-200);
+    EXPECT_EQ(page->slide(), 0);
+    page->twoFingerPanEnd(0);
+    movesSettle();
+    EXPECT_NE(&w.shown()->tab(), middle);
+    kit::Motion::setReduced(false);
+
+    // With the overview open two fingers do nothing.
+    w.routes->openTerminal(middle);
+    w.endSlides();
+    page = w.shown();
+    mobile::term::PageOverview::of(*page).openAt(0, false);
+    page->twoFingerPan(-200);
+    EXPECT_FALSE(page->panning());
+    EXPECT_EQ(page->slide(), 0);
+}
