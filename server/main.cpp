@@ -57,6 +57,11 @@ constexpr const char *kUsage = R"(Usage: quorvane-sync [options]
   --places FILE           the table of places of IP networks (QUORVANE_SYNC_PLACES)
   --share-data-limit KB   what one shared terminal may relay in all before it ends (default
                           4194304, 4 GiB; QUORVANE_SYNC_SHARE_DATA_LIMIT)
+  --send-daily-limit N    copies one account may send in a day (QUORVANE_SYNC_SEND_DAILY_LIMIT; default 50)
+  --send-pending-limit N  copies of one account that may wait for an answer at once
+                          (QUORVANE_SYNC_SEND_PENDING_LIMIT; default 100)
+  --send-lookup-limit N   lookups of the key directory per account and hour
+                          (QUORVANE_SYNC_SEND_LOOKUP_LIMIT; default 200)
   --release-file FILE     the latest release of each platform, read at each request
                           (QUORVANE_SYNC_RELEASE_FILE; PROTOCOL.md, Releases)
   --smtp HOST:PORT        deliver the outbox to this SMTP server (QUORVANE_SYNC_SMTP)
@@ -95,6 +100,9 @@ constexpr Option kOptions[] = {
     {"--google-issuer", "QUORVANE_SYNC_GOOGLE_ISSUER", true},
     {"--places", "QUORVANE_SYNC_PLACES", true},
     {"--release-file", "QUORVANE_SYNC_RELEASE_FILE", true},
+    {"--send-daily-limit", "QUORVANE_SYNC_SEND_DAILY_LIMIT", true},
+    {"--send-pending-limit", "QUORVANE_SYNC_SEND_PENDING_LIMIT", true},
+    {"--send-lookup-limit", "QUORVANE_SYNC_SEND_LOOKUP_LIMIT", true},
     {"--share-data-limit", "QUORVANE_SYNC_SHARE_DATA_LIMIT", true},
     {"--smtp", "QUORVANE_SYNC_SMTP", true},
     {"--smtp-security", "QUORVANE_SYNC_SMTP_SECURITY", true},
@@ -215,6 +223,11 @@ int main(int argc, char **argv)
         apiOptions.releaseFile = value("--release-file");
         apiOptions.shareDataLimit =
             uint64_t(number(value("--share-data-limit", "4194304"), "--share-data-limit", 1, 1l << 40)) << 10;
+        apiOptions.sends.dailyLimit = number(value("--send-daily-limit", "50"), "--send-daily-limit", 0, 1'000'000);
+        apiOptions.sends.pendingLimit = number(value("--send-pending-limit", "100"), "--send-pending-limit", 0,
+                                               1'000'000);
+        apiOptions.sends.lookupsPerHour = number(value("--send-lookup-limit", "200"), "--send-lookup-limit", 1,
+                                                 1'000'000);
         qvsync::Api api(apiOptions, pool);
         // A connection for each worker, opened now rather than by the first requests.
         try {

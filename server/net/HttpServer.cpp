@@ -217,15 +217,24 @@ struct HttpServer::Impl {
         std::vector<asio::const_buffer> parts;
         for (;;) {
             http::request_parser<http::string_body> parser;
-            parser.body_limit(options.bodyLimit);
+            // A sent copy may be larger than any other body: the header is read under the larger
+            // limit, and every other path is held to the usual one before its body is read.
+            const size_t largest = std::max(options.bodyLimit, Sends::kMaxBodyBytes);
+            parser.body_limit(largest);
             parser.header_limit(16 * 1024);
             beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(60));
             beast::error_code ec;
             co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+            size_t bodyLimit = largest;
+            if (!ec && std::string(parser.get().target()).rfind(Sends::kPathPrefix, 0) != 0) {
+                bodyLimit = options.bodyLimit;
+                if (parser.content_length() && *parser.content_length() > bodyLimit) ec = http::error::body_limit;
+                else parser.body_limit(bodyLimit);
+            }
             // A client that waits for leave to send its body (RFC 9110 section 10.1.1) gets it
             // at once, unless the body is too large anyway.
             if (!ec && parser.get()[http::field::expect] == "100-continue" &&
-                (!parser.content_length() || *parser.content_length() <= options.bodyLimit)) {
+                (!parser.content_length() || *parser.content_length() <= bodyLimit)) {
                 http::response<http::empty_body> go{http::status::continue_, 11};
                 co_await http::async_write(stream, go, asio::redirect_error(asio::use_awaitable, ec));
             }
@@ -235,7 +244,7 @@ struct HttpServer::Impl {
             bool close = false;
             if (ec == http::error::body_limit) {
                 out = Api::refusal(413, "too_large",
-                                   "The request body is larger than " + std::to_string(options.bodyLimit) + " bytes");
+                                   "The request body is larger than " + std::to_string(bodyLimit) + " bytes");
                 close = true;
             } else if (ec && isParseError(ec)) {
                 out = Api::refusal(400, "malformed_request", "This is not an HTTP/1.1 request");

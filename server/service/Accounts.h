@@ -117,6 +117,7 @@ private:
     friend class Enrolment;    // the activity of an approval
     friend class DeviceSignIn; // its devices, sessions, proofs and activity
     friend class Teams;        // the invitations it mails
+    friend class Sends;        // its invitations and activity
     void registerInTransaction(store::Database &db, const std::string &email, const std::string &code,
                                const nlohmann::json &device, const KdfParams &params, const Bytes &salt,
                                const Bytes &verifier, const Bytes &publicKey, const Bytes &sealedKeyset,

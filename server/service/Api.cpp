@@ -4,6 +4,7 @@
 #include "server/service/DeviceSignIn.h"
 #include "server/service/Enrolment.h"
 #include "server/service/Fields.h"
+#include "server/service/Sends.h"
 #include "server/service/SignOn.h"
 #include "server/service/StartOver.h"
 #include "server/service/Teams.h"
@@ -333,6 +334,10 @@ std::optional<HttpResponse> Api::route(store::Database &db, const HttpRequest &r
     }
     if (path.rfind("/api/v1/team", 0) == 0)
         if (auto answer = Teams(_accounts, _clock).route(db, request.method, path, request.body, caller))
+            return ok(*answer);
+    if (path.rfind(Sends::kPathPrefix, 0) == 0)
+        if (auto answer =
+                Sends(_accounts, _clock, _options.sends).route(db, request.method, path, request.body, caller))
             return ok(*answer);
     if (path == "/api/v1/watch") throw Refusal(400, "malformed_request", "The watch is a WebSocket (RFC 6455)");
     if (auto answer = routeShares(db, request, caller)) return std::move(*answer);

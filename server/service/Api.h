@@ -3,6 +3,7 @@
 #include "server/service/Accounts.h"
 #include "server/service/Recovery.h"
 #include "server/service/Reports.h"
+#include "server/service/Sends.h"
 #include "server/service/Shares.h"
 #include "server/service/Sync.h"
 
@@ -61,6 +62,8 @@ public:
         std::string releaseFile;
         // Bytes a shared terminal may relay in all before it ends with "data_limit".
         uint64_t shareDataLimit = 4ull << 30;
+        // The mailbox's limits.
+        Sends::Options sends;
     };
     Api(Options options, std::shared_ptr<store::Pool> pool);
 

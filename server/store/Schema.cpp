@@ -1,6 +1,7 @@
 #include "server/store/Schema.h"
 
 #include "server/store/EnrolSchema.h"
+#include "server/store/SendSchema.h"
 #include "server/store/SignOnSchema.h"
 #include "server/store/StartOverSchema.h"
 #include "server/store/TeamSchema.h"
@@ -234,6 +235,8 @@ CREATE TABLE usage_pings (
     kTeamTransferMigration,
     // 15: re-keying the vaults a member left.
     kTeamRekeyMigration,
+    // 16: copies of vault items sent to a person, and the senders people blocked.
+    kSendMigration,
 };
 
 constexpr const char *kSqlitePullEpochTriggers = R"sql(

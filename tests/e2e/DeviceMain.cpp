@@ -11,6 +11,7 @@
 #include "core_api/modules/Conflicts.h"
 #include "core_api/modules/Enrol.h"
 #include "core_api/modules/Recording.h"
+#include "core_api/modules/Send.h"
 #include "core_api/modules/Team.h"
 #include "core_api/modules/Terminal.h"
 #include "core_api/modules/Vault.h"
@@ -586,6 +587,8 @@ public:
             out["altered"] = summary.altered;
             out["unverified"] = json::array();
             for (const auto &k : summary.unverifiedKeys) out["unverified"].push_back(k.vaultId);
+        } else if (cmd.rfind("send", 0) == 0 && cmd != "sendCode") {
+            out = runSend(cmd, in, out);
         } else if (cmd == "offline" || cmd == "online") {
             _relay.setOffline(cmd == "offline");
         } else {
@@ -596,6 +599,82 @@ public:
 
 private:
     template<class T> static T wait(QCoro::Task<T> task) { return awaitTask(std::move(task), kWaitMs); }
+
+    static json keyChangeJson(const std::optional<wire::SendKeyChange> &k)
+    {
+        if (!k) return nullptr;
+        return {{"key", k->keyId}, {"code", k->fingerprint}, {"changed", k->changed}};
+    }
+
+    // Copies sent to a person: the send operations as the app's send service calls them.
+    json runSend(const std::string &cmd, const json &in, json out)
+    {
+        const auto text = [&](const char *name) { return in.value(name, std::string()); };
+        if (cmd == "sendCreate") {
+            const auto made = wait(
+                core::send::sendCreate(text("email"), text("package"), text("note"), in.value("servers", 1u)));
+            out["id"] = made.id;
+            out["expiresAt"] = made.expiresAt;
+            out["keyChange"] = keyChangeJson(made.keyChange);
+        } else if (cmd == "sendOutgoing") {
+            out["sends"] = json::array();
+            for (const auto &s : wait(core::send::sendOutgoing()))
+                out["sends"].push_back({{"id", s.id},
+                                        {"email", s.email},
+                                        {"servers", s.serverCount},
+                                        {"status", s.status},
+                                        {"done", s.doneAt.has_value()},
+                                        {"note", s.note ? json(*s.note) : json()},
+                                        {"held", s.held},
+                                        {"keyChange", keyChangeJson(s.keyChange)}});
+        } else if (cmd == "sendIncoming") {
+            out["sends"] = json::array();
+            for (const auto &s : wait(core::send::sendIncoming()))
+                out["sends"].push_back({{"id", s.id},
+                                        {"sender", s.senderRef},
+                                        {"email", s.email},
+                                        {"servers", s.serverCount},
+                                        {"status", s.status},
+                                        {"ready", s.ready},
+                                        {"held", s.heldIn},
+                                        {"newCode", s.senderFingerprint ? json(*s.senderFingerprint) : json()},
+                                        {"key", s.senderKey}});
+        } else if (cmd == "sendOpen") {
+            out["package"] = wait(core::send::sendOpen(text("id"), text("email"))).package;
+        } else if (cmd == "sendAccept") {
+            wait(core::send::sendAccept(text("id")));
+        } else if (cmd == "sendDecline") {
+            wait(core::send::sendDecline(text("id"), in.value("block", false)));
+        } else if (cmd == "sendWithdraw") {
+            wait(core::send::sendWithdraw(text("id")));
+        } else if (cmd == "sendMarkDone") {
+            wait(core::send::sendMarkDone(text("id")));
+        } else if (cmd == "sendBlocked") {
+            out["blocked"] = json::array();
+            for (const auto &b : wait(core::send::sendBlocked()))
+                out["blocked"].push_back({{"id", b.id}, {"email", b.email}});
+        } else if (cmd == "sendUnblock") {
+            wait(core::send::sendUnblock(text("id")));
+        } else if (cmd == "sendKeyCheck") {
+            const auto k = wait(core::send::sendKeyCheck(text("email")));
+            out["key"] = k.keyId;
+            out["code"] = k.fingerprint;
+            out["state"] = k.state;
+        } else if (cmd == "sendTrust") {
+            wait(core::send::sendTrust(text("email"), text("key")));
+        } else if (cmd == "sendTrustSender") {
+            wait(core::send::sendTrustSender(text("sender"), text("email"), text("key")));
+        } else if (cmd == "sendForget") {
+            wait(core::send::sendForget(text("email")));
+        } else if (cmd == "sendContacts") {
+            out["contacts"] = json::array();
+            for (const auto &c : wait(core::send::sendContacts()))
+                out["contacts"].push_back({{"email", c.email}, {"listed", c.remembered}, {"verified", c.verified}});
+        } else {
+            throw std::runtime_error("unknown command \"" + cmd + "\"");
+        }
+        return out;
+    }
 
     // The recordings store, as the app opens it with the open vault.
     void openRecordings()

@@ -13,6 +13,7 @@
 #include "zelvik/account/SyncOps.h"
 #include "zelvik/crypto/SecureBytes.h"
 #include "zelvik/crypto/Sodium.h"
+#include "zelvik/send/SendOps.h"
 #include "zelvik/team/TeamOps.h"
 #include "zelvik/vault/KitCodes.h"
 #include "zelvik/vault/LocalKeyStore.h"
@@ -971,6 +972,7 @@ void implementAccountOperations(Dispatcher &d)
         });
     implementSyncOperations(d);
     implementTeamOperations(d);
+    implementSendOperations(d);
     implementStartOverOperations(d);
     implementSignOnOperations(d);
     implementRecoveryOperations(d);

@@ -7,6 +7,7 @@
 // forge them.
 
 #include "zelvik/team/TeamOps.h"
+#include "zelvik/team/AccountKeys.h"
 
 #include "zelvik/Implement.h"
 #include "zelvik/account/AccountLink.h"
@@ -37,7 +38,6 @@ using qvsync::Bytes;
 
 namespace {
 
-constexpr const char *kVerifiedKeyType = "team_verified_key";
 constexpr const char kVaultNameContext[9] = "qvVltNam";
 constexpr size_t kMaxNameBytes = 200;
 
@@ -125,13 +125,9 @@ struct Account {
     {
         crypto::Sodium::ensureReady();
         crypto_scalarmult_base(boxPublic.data(), boxSecret.data());
-        // The signing key follows from the account's key, so that every device of the account
-        // signs with the same one without another secret to carry.
-        crypto::SecureBytes seed(crypto_sign_SEEDBYTES);
-        static constexpr std::string_view label = "quorvane team signing key";
-        crypto_generichash(seed.data(), seed.size(), reinterpret_cast<const uint8_t *>(label.data()), label.size(),
-                           boxSecret.data(), boxSecret.size());
-        crypto_sign_seed_keypair(signPublic.data(), signSecret.data(), seed.data());
+        SigningKey signing = signingKeyOf(boxSecret);
+        signPublic = std::move(signing.publicKey);
+        signSecret = std::move(signing.secretKey);
     }
 
     json get(const std::string &path) const { return client.get(path, link.token); }
@@ -230,27 +226,16 @@ struct Verified {
 std::map<std::string, Verified> verifiedKeys(vault::Vault &vault)
 {
     std::map<std::string, Verified> out;
-    for (const auto &e : vault.entityList(kVerifiedKeyType)) {
-        if (e.vaultId != vault.personalVaultId()) continue;
-        const json content = json::parse(e.content, nullptr, false);
-        if (!content.is_object() || !content.contains("user") || !content["user"].is_string()) continue;
-        out[content["user"].get<std::string>()] = {e.id, content.value("fingerprint", "")};
-    }
+    for (const auto &[user, key] : knownKeys(vault))
+        if (key.verified) out[user] = {key.entityId, key.fingerprint};
     return out;
 }
 
 void recordVerified(vault::Vault &vault, const std::string &user, const MemberKeys &member)
 {
-    const json content = {{"user", user}, {"email", member.email}, {"fingerprint", member.fingerprint()}};
-    const auto known = verifiedKeys(vault);
-    if (const auto it = known.find(user); it != known.end()) {
-        const auto refusals = vault.entityUpdateMany({{it->second.entityId, kVerifiedKeyType, content.dump()}});
-        if (!refusals.empty() && refusals[0]) throw SyncError(0, "vault_write_failed", *refusals[0]);
-        return;
-    }
-    const auto created = vault.entityCreateMany(std::nullopt, {{kVerifiedKeyType, content.dump()}});
-    if (created.empty() || !created[0].id)
-        throw SyncError(0, "vault_write_failed", created.empty() ? "not written" : created[0].error.value_or(""));
+    const auto known = knownKeys(vault);
+    const auto it = known.find(user);
+    rememberKey(vault, {{}, user, member.email, member.fingerprint(), true, it != known.end() && it->second.listed});
 }
 
 // The member's key checked against what the user compared: the typed fingerprint must be the
