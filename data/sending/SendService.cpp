@@ -1,4 +1,5 @@
 #include "data/sending/SendService.h"
+#include "data/sending/SendHelpers.h"
 
 #include "core_api/modules/Send.h"
 #include "core_api/modules/Vault.h"
@@ -194,7 +195,14 @@ QCoro::Task<wire::SendCreatedInfo> SendService::create(QString email, vault::Tra
 QCoro::Task<ReceivedPackage> SendService::open(QString id, QString email)
 {
     auto opening = core().open(id, email);
-    const wire::OpenedSendItem opened = co_await std::move(opening);
+    wire::OpenedSendItem opened;
+    try {
+        opened = co_await std::move(opening);
+    } catch (const std::exception &e) {
+        // A copy the core cannot unseal, or whose signature does not hold, is no readable copy.
+        if (sendErrorCode(e) == QStringLiteral("send_unreadable")) throw SendFormatError();
+        throw;
+    }
     std::optional<ReceivedPackage> package = ReceivedPackage::parse(opened.package);
     if (!package) throw SendFormatError();
     ReceivedPackage result = std::move(*package);

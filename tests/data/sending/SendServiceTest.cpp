@@ -1,6 +1,7 @@
 #include "FakeStore.h"
 #include "TeamFakes.h"
 
+#include "core_api/CoreErrors.h"
 #include "data/sending/SendService.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
@@ -230,6 +231,29 @@ TEST(SendService, AFinishedSyncStartsARefresh)
     const int before = f.incomingReads;
     awaitTask(f.sync.syncNow());
     EXPECT_TRUE(spinUntil([&] { return f.incomingReads > before; }));
+}
+
+// A copy the core refuses as unreadable (altered on the server, or its signature fails) is a
+// copy that cannot be opened; other refusals stay the core's.
+TEST(SendService, AnUnreadableCopyFromTheCoreIsAFormatError)
+{
+    Fixture f;
+    QString line;
+    SendService::core().open = [&line](QString, QString) -> QCoro::Task<wire::OpenedSendItem> {
+        throw core::CoreMessage(line.toStdString());
+        co_return wire::OpenedSendItem{};
+    };
+    line = QStringLiteral("0|send_unreadable|This copy cannot be opened");
+    EXPECT_THROW(awaitTask(f.service().open(QStringLiteral("s1"), QStringLiteral("a@b.io"))), SendFormatError);
+    line = QStringLiteral("0|send_key_changed|The sender's key changed since their last copy");
+    try {
+        awaitTask(f.service().open(QStringLiteral("s1"), QStringLiteral("a@b.io")));
+        ADD_FAILURE() << "opened";
+    } catch (const SendFormatError &) {
+        ADD_FAILURE() << "a changed key is no format error";
+    } catch (const std::exception &e) {
+        EXPECT_NE(std::string(e.what()).find("send_key_changed"), std::string::npos);
+    }
 }
 
 } // namespace
