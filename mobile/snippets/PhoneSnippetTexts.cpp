@@ -11,6 +11,11 @@ namespace {
 // clang-format off
 const l10n::TextRow snippetTextRows[] = {
     {"commands", "Commands", "Comandos", "Commandes", "Comandi"},
+    {"composerTitleOne", "Typing to {n} session", "Escribes a {n} sesión", "Saisie vers {n} session", "Scrivi a {n} sessione"},
+    {"composerTitle", "Typing to {n} sessions", "Escribes a {n} sesiones", "Saisie vers {n} sessions", "Scrivi a {n} sessioni"},
+    {"composerDone", "Done", "Listo", "OK", "Fine"},
+    {"composerPlaceholder", "Command for all of them", "Comando para todas", "Commande pour toutes", "Comando per tutte"},
+    {"composerSend", "Send", "Enviar", "Envoyer", "Invia"},
     {"newCommand", "New command", "Nuevo comando", "Nouvelle commande", "Nuovo comando"},
     {"editCommand", "Edit command", "Editar comando", "Modifier la commande", "Modifica comando"},
     {"searchCommands", "Search commands", "Buscar comandos", "Rechercher des commandes", "Cerca comandi"},

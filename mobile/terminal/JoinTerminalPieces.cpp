@@ -108,6 +108,7 @@ void joinTerminalPieces()
             phoneBannerLink(*c));
     };
     pieceSlots.overviewOpen = [](term::TerminalPage &page) { return term::PageOverview::of(page).open(); };
+    pieceSlots.writingHere = [](term::TerminalPage &page) { return term::PageOverview::of(page).writingHere(); };
     pieceSlots.dock = [](term::TerminalPage &page, const term::PageChrome &chrome) -> QWidget * {
         const DockColors colors = chrome.dockColors();
         auto *dock = new SessionDock(page.services(), dockInputs(page, colors));

@@ -13,6 +13,7 @@
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/shell/NoticePage.h"
+#include "mobile/snippets/BroadcastComposer.h"
 #include "mobile/terminal/OverviewBar.h"
 #include "mobile/terminal/SessionOverview.h"
 #include "mobile/terminal/SeveralTyping.h"
@@ -21,6 +22,7 @@
 #include "terminal/view/TerminalView.h"
 
 #include <QEvent>
+#include <QLineEdit>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -65,6 +67,7 @@ PageOverview::PageOverview(TerminalPage &page)
     _several = new SeveralTyping(page.services(), &page, this);
     connect(_several, &SeveralTyping::changed, this, [this] {
         wire();
+        followWriting();
         Q_EMIT changed();
     });
     _zoom = new QVariantAnimation(this);
@@ -85,6 +88,40 @@ PageOverview::PageOverview(TerminalPage &page)
 }
 
 SessionOverview *PageOverview::overview() const { return _overview; }
+
+bool PageOverview::writingHere() const { return _open && _several->writing(); }
+
+snippets::BroadcastComposer *PageOverview::composer() const { return _composer.data(); }
+
+void PageOverview::followWriting()
+{
+    const bool writing = writingHere();
+    if (writing && !_composer) {
+        QPointer<PageOverview> self(this);
+        _composer = new snippets::BroadcastComposer(
+            _page.services(), _page.chrome().dockColors(),
+            [self] {
+                if (!self) return;
+                // Done ends typing together and goes back to the page's own session.
+                self->_several->endWriting();
+                self->close();
+            },
+            _page.language(), &_page);
+        _composer->show();
+        // The composer's keyboard comes up: the terminal's goes.
+        if (terminal::TerminalView *view = _page.view()) {
+            view->hideSoftKeyboard();
+            view->clearFocus();
+        }
+        _composer->field()->setFocus(Qt::OtherFocusReason);
+    } else if (!writing && _composer) {
+        _composer->hide();
+        _composer->deleteLater();
+        _composer = nullptr;
+    }
+    _page.refresh();
+    place();
+}
 
 OverviewBar *PageOverview::bar() const { return _bar; }
 
@@ -158,12 +195,21 @@ void PageOverview::place()
 {
     if (!_overview) return;
     const int w = _page.width();
-    const int bottom = _page.height() - int(_page.dockHeight() + _page.keyBarHeight());
+    // The overview ends above the composer while writing, else above the dock.
+    const int below = _composer ? snippets::BroadcastComposer::composerHeight
+                                : int(_page.dockHeight() + _page.keyBarHeight());
+    const int bottom = _page.height() - below;
     _bar->setGeometry(0, 0, w, OverviewBar::kHeight);
     _overview->setGeometry(0, OverviewBar::kHeight, w, std::max(0, bottom - OverviewBar::kHeight));
     _overview->raise();
     _bar->raise();
-    if (QWidget *dock = _page.dock()) dock->raise();
+    if (_composer) {
+        _composer->setGeometry(0, _page.height() - snippets::BroadcastComposer::composerHeight, w,
+                               snippets::BroadcastComposer::composerHeight);
+        _composer->raise();
+    } else if (QWidget *dock = _page.dock()) {
+        dock->raise();
+    }
 }
 
 bool PageOverview::eventFilter(QObject *watched, QEvent *event)
@@ -219,7 +265,7 @@ void PageOverview::openAt(int page, bool animated)
     _page.dismissSelection();
     if (terminal::TerminalView *view = _page.view()) view->clearFocus();
     animateTo(1, animated);
-    _page.refresh();
+    followWriting();
     Q_EMIT changed();
 }
 
@@ -228,7 +274,7 @@ void PageOverview::close(bool animated)
     if (!_open) return;
     _open = false;
     animateTo(0, animated);
-    _page.refresh();
+    followWriting();
     Q_EMIT changed();
 }
 

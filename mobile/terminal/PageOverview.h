@@ -20,6 +20,10 @@ class SessionOverview;
 class SeveralTyping;
 } // namespace mobile
 
+namespace mobile::snippets {
+class BroadcastComposer;
+}
+
 namespace mobile::term {
 
 class TerminalPage;
@@ -39,6 +43,9 @@ public:
     SessionOverview *overview() const;
     OverviewBar *bar() const;
     SeveralTyping &several() const { return *_several; }
+    // Open and typing to several sessions: the composer shows at the bottom.
+    bool writingHere() const;
+    snippets::BroadcastComposer *composer() const;
 
     // The dock's overview button: opens it; open, it ends writing, else leaves choosing, else
     // returns to the page's own session.
@@ -63,6 +70,7 @@ private:
     void wire();
     void place();
     void animateTo(double value, bool animated);
+    void followWriting();
     app::TerminalTab *neighbourOf(app::TerminalTab *tab) const;
 
     TerminalPage &_page;
@@ -70,6 +78,7 @@ private:
     SeveralTyping *_several;
     QPointer<SessionOverview> _overview;
     QPointer<OverviewBar> _bar;
+    QPointer<snippets::BroadcastComposer> _composer;
     QVariantAnimation *_zoom;
     bool _open = false;
 };

@@ -251,6 +251,7 @@ bool TerminalPage::keyBarShown() const
     if (!p) return false;
     const terminal::SessionState state = p->session().state();
     if (state != terminal::SessionState::connected) return false;
+    if (pageSlots().writingHere && pageSlots().writingHere(*const_cast<TerminalPage *>(this))) return false;
     return keyboardUp() || (HardwareKeyboardState::shared().inUse() && !keyBarAway());
 }
 
@@ -954,6 +955,8 @@ void TerminalPage::buildSession(const PageChrome &chrome)
         _dock->setParent(_stageArea);
         _dock->show();
     }
+    // While the overview types to several sessions its composer takes the dock's place.
+    _dock->setVisible(!(pageSlots().writingHere && pageSlots().writingHere(*this)));
     if (auto *plain = dynamic_cast<PlainDock *>(_dock.data()))
         plain->setTitle(session.title().isEmpty() ? session.name() : session.title());
 

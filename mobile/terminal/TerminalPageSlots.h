@@ -30,6 +30,8 @@ struct PageSlots {
     std::function<QWidget *(TerminalPage &, const PageChrome &)> overviewBar;
     // Whether the page's overview is open now (two-finger swipes wait while it is).
     std::function<bool(TerminalPage &)> overviewOpen;
+    // Whether the open overview types to several sessions: its composer then takes the bottom.
+    std::function<bool(TerminalPage &)> writingHere;
     // The banner over a pane whose session ended (lost, closed or failed while reconnecting).
     std::function<QWidget *(TerminalPage &, const PageChrome &, app::TerminalPane &)> closedBanner;
     // The side panel, on a section or the one the tab showed last.

@@ -11,6 +11,9 @@
 #include "app/sessions/Tabs.h"
 #include "core_api/Zelvik.h"
 #include "data/vault/AppData.h"
+#include "data/vault/Host.h"
+#include "data/vault/Identity.h"
+#include "data/vault/SshKey.h"
 #include "mobile/shell/PhoneShell.h"
 #include "mobile/terminal/JoinTerminalPieces.h"
 #include "mobile/terminal/KeyboardInset.h"
@@ -19,7 +22,9 @@
 #include "mobile/terminal/TerminalPageSlots.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
+#include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/sshd/TestSshd.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -132,5 +137,34 @@ struct MovesWorld {
         }
     }
 };
+
+// A saved server for the throw-away sshd, in an environment when one is given; questions
+// before typing are answered by the returned asker.
+inline std::shared_ptr<FakeAsker> useAsker(MovesWorld &w)
+{
+    auto asker = std::make_shared<FakeAsker>();
+    w.controller->setAsker(asker);
+    return asker;
+}
+
+inline std::shared_ptr<vault::Host> sshdHost(MovesWorld &w, qv::test::TestSshd &sshd, QString environment = QString())
+{
+    auto key = std::make_shared<vault::SshKey>();
+    key->label = QStringLiteral("moves key");
+    key->privateKey = QString::fromStdString(sshd.userPrivateKey());
+    w.data.keys.push_back(key);
+    auto identity = std::make_shared<vault::Identity>();
+    identity->username = QString::fromStdString(sshd.userName());
+    identity->keyId = key->id;
+    w.data.identities.push_back(identity);
+    auto host = std::make_shared<vault::Host>();
+    host->label = environment.isEmpty() ? QStringLiteral("loopback") : QStringLiteral("prod-db");
+    host->address = QString::fromStdString(sshd.address());
+    host->ssh.port = sshd.port();
+    host->ssh.identityId = identity->id;
+    if (!environment.isEmpty()) host->environment = environment;
+    w.data.hosts.push_back(host);
+    return host;
+}
 
 } // namespace movesworld

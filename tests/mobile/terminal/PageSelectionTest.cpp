@@ -13,7 +13,6 @@
 #include "mobile/terminal/PageBars.h"
 #include "mobile/terminal/PageOverview.h"
 #include "terminal/view/TerminalView.h"
-#include "tests/app/sessions/SessionFakes.h"
 #include "tests/mobile/terminal/MovesWorld.h"
 #include "tests/support/sshd/TestSshd.h"
 
@@ -76,26 +75,6 @@ struct DropsHost {
                                        .invokeMethod(QStringLiteral("dropped"), QVariantMap{{"paths", paths}}));
     }
 };
-
-std::shared_ptr<vault::Host> sshdHost(MovesWorld &w, qv::test::TestSshd &sshd)
-{
-    w.controller->setAsker(std::make_shared<FakeAsker>());
-    auto key = std::make_shared<vault::SshKey>();
-    key->label = QStringLiteral("drops key");
-    key->privateKey = QString::fromStdString(sshd.userPrivateKey());
-    w.data.keys.push_back(key);
-    auto identity = std::make_shared<vault::Identity>();
-    identity->username = QString::fromStdString(sshd.userName());
-    identity->keyId = key->id;
-    w.data.identities.push_back(identity);
-    auto host = std::make_shared<vault::Host>();
-    host->label = QStringLiteral("loopback");
-    host->address = QString::fromStdString(sshd.address());
-    host->ssh.port = sshd.port();
-    host->ssh.identityId = identity->id;
-    w.data.hosts.push_back(host);
-    return host;
-}
 
 } // namespace
 
@@ -256,6 +235,7 @@ TEST(PhoneTerminalDrops, OnlyTheFrontSshPageClaimsAndADropIsUploaded)
     PhoneDrops &drops = PhoneDrops::instance();
     if (!drops.startedOnce()) drops.start(&channel.app);
     MovesWorld w;
+    movesworld::useAsker(w);
     qv::test::TestSshd sshd;
     sshd.start();
     app::TerminalTab *local = w.openLocal();
@@ -265,7 +245,7 @@ TEST(PhoneTerminalDrops, OnlyTheFrontSshPageClaimsAndADropIsUploaded)
     EXPECT_FALSE(w.shown()->claimsDrops()) << "a local shell never wants drops";
     EXPECT_EQ(drops.target(), nullptr);
 
-    w.controller->connect(sshdHost(w, sshd));
+    w.controller->connect(movesworld::sshdHost(w, sshd));
     app::TerminalTab *ssh = w.controller->tabs().back().get();
     ASSERT_TRUE(spinUntil([&] { return ssh->pane().session().state() == terminal::SessionState::connected; }, 20000));
     w.routes->switchTerminal(ssh);
