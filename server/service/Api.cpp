@@ -216,6 +216,12 @@ std::optional<HttpResponse> Api::routeShares(store::Database &db, const HttpRequ
                 200,
                 _shares->newInvite(rest.substr(0, slash), fields::text(body, "secret", 64), _clock.nowMs(db)).dump()};
         }
+        if (action == "end") {
+            const json body = post();
+            _shares->end(rest.substr(0, slash), fields::text(body, "secret", 64),
+                         body.contains("reason") ? fields::text(body, "reason", 32) : std::string("stopped"));
+            return HttpResponse{200, "{}"};
+        }
         if (action == "host" || action.rfind("guests/", 0) == 0)
             throw Refusal(400, "malformed_request", "A share's socket is a WebSocket (RFC 6455)");
     }
@@ -224,6 +230,10 @@ std::optional<HttpResponse> Api::routeShares(store::Database &db, const HttpRequ
             return HttpResponse{200, json{{"bytes", toBase64(asBytes(_shares->recorded()))}}.dump()};
         if (path == "/test/v1/share-swap" && request.method == "POST") {
             _shares->setSwapKeys(fields::boolean(post(), "on"));
+            return HttpResponse{200, "{}"};
+        }
+        if (path == "/test/v1/share-hold-hosts" && request.method == "POST") {
+            _shares->setHoldHosts(fields::boolean(post(), "on"));
             return HttpResponse{200, "{}"};
         }
     }

@@ -223,6 +223,16 @@ json Shares::newInvite(const std::string &shareId, const std::string &secret, in
     return {{"invite", share->invite}, {"code", share->code}, {"invite_expires_at", share->inviteEnds}};
 }
 
+void Shares::end(const std::string &shareId, const std::string &secret, const std::string &reason)
+{
+    std::lock_guard lock(_mutex);
+    Share *share = findLocked(shareId);
+    if (!share) return;
+    if (!sameShareDigest(shareDigestOf(secret), share->secretDigest))
+        throw Refusal(401, "unauthorized", "Not the host of this share");
+    endLocked(*share, isShareHostReason(reason) ? reason : "stopped");
+}
+
 json Shares::join(store::Database &db, const json &body, const std::string &clientAddress, int64_t now)
 {
     const bool byCode = body.contains("code");
@@ -285,6 +295,7 @@ Shares::Seat Shares::authorize(const std::string &path, const std::string &autho
     if (seat.guest.empty()) {
         if (!sameShareDigest(digest, share.secretDigest))
             throw Refusal(401, "unauthorized", "Not the host of this share");
+        if (_holdHosts) throw Refusal(503, "held", "Hosts are held off (test hook)");
     } else {
         const auto guest = share.guests.find(seat.guest);
         if (guest == share.guests.end()) throw Refusal(410, "share_gone", "Not a guest of this share");
@@ -364,7 +375,9 @@ void Shares::received(const Seat &seat, std::string_view message, bool binary)
             if (guest->second.peer) {
                 guest->second.peer->deliver(
                     json{{"event", "ended"},
-                         {"reason", reason == "refused" || reason == "invalid_link" ? reason : "removed"}}
+                         {"reason",
+                          reason == "refused" || reason == "invalid_link" || reason == "fell_behind" ? reason
+                                                                                                     : "removed"}}
                         .dump(),
                     false, false);
                 guest->second.peer->close();
@@ -520,6 +533,19 @@ void Shares::setSwapKeys(bool on)
 {
     std::lock_guard lock(_mutex);
     _swapKeys = on;
+}
+
+void Shares::setHoldHosts(bool on)
+{
+    std::vector<std::shared_ptr<SharePeer>> closing;
+    {
+        std::lock_guard lock(_mutex);
+        _holdHosts = on;
+        if (on)
+            for (auto &[id, share] : _shares)
+                if (share->host) closing.push_back(share->host);
+    }
+    for (const auto &peer : closing) peer->close();
 }
 
 } // namespace qvsync

@@ -60,6 +60,9 @@ public:
     // HTTP: throw Refusal.
     nlohmann::json create(const std::string &accountId, const nlohmann::json &body, int64_t now);
     nlohmann::json newInvite(const std::string &shareId, const std::string &secret, int64_t now);
+    // The host ends its share without its socket (the line is down): as the socket's "end" op.
+    // A share that ended already is no refusal.
+    void end(const std::string &shareId, const std::string &secret, const std::string &reason);
     // Code guesses are counted per client address in the store.
     nlohmann::json join(store::Database &db, const nlohmann::json &body, const std::string &clientAddress, int64_t now);
 
@@ -77,6 +80,8 @@ public:
     // Test hooks.
     std::string recorded() const;
     void setSwapKeys(bool on);
+    // While on, hosts' sockets are closed and their upgrades refused as a passing failure.
+    void setHoldHosts(bool on);
 
     // Ends what is past its time; the sweeper calls it every second.
     void sweep();
@@ -105,6 +110,7 @@ private:
     mutable std::mutex _recordMutex;
     std::string _recorded;
     bool _swapKeys = false;
+    bool _holdHosts = false;
     std::mutex _sweepMutex;
     std::condition_variable _sweepWake;
     bool _stopping = false;

@@ -295,6 +295,37 @@ TEST_F(ShareReal, ARelayThatSwapsKeysShowsInTheCheckCodesAndFailsLinkJoins)
     host->dispose();
 }
 
+// The host stops while its line to the relay is down: the relay hears of it all the same, so the
+// guest is told at once (not once the relay gives up on the host) and the terminal can be shared
+// again straight away.
+TEST_F(ShareReal, AStopWhileTheHostsLineIsDownEndsTheShareAtOnce)
+{
+    startServer();
+    openHost();
+    share();
+    auto guest = join(hostEvents.last<wire::ShareHostEventStarted>()->code, "G");
+    ASSERT_TRUE(spinUntil([&] { return knocking("G").has_value(); }, 20000)) << guest->events.error;
+    core::share::shareHostAdmit(host->id(), knocking("G")->id);
+    ASSERT_TRUE(spinUntil([&] { return guest->events.has<wire::ShareGuestEventAdmitted>(); }, 20000));
+
+    ASSERT_EQ(server->post("/test/v1/share-hold-hosts", {{"on", true}}).status, 200);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const auto *line = hostEvents.last<wire::ShareHostEventConnection>();
+            return line && !line->online;
+        },
+        20000));
+    awaitTask(core::share::shareHostStop(host->id(), "stopped"));
+    expectEnded(*guest, "stopped");
+
+    ASSERT_EQ(server->post("/test/v1/share-hold-hosts", {{"on", false}}).status, 200);
+    hostEvents = {};
+    share();
+    awaitTask(core::share::shareHostStop(host->id(), "stopped"));
+    ASSERT_TRUE(spinUntil([&] { return hostEvents.done; }, 20000));
+    host->dispose();
+}
+
 // What ends a share or turns a guest away, each on its own share.
 TEST_F(ShareReal, SharesEndOnTheTestClockTheDataLimitAndTheSessionsClose)
 {

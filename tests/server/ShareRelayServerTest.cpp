@@ -38,6 +38,15 @@ TEST_P(ShareRelayServerTest, OnlyASignedInDeviceSharesAndATerminalIsSharedOnce)
               share["expires_at"].get<int64_t>());
     EXPECT_EQ(_server->post("/api/v1/shares", {{"terminal", "t1"}}, token).code(), "share_active");
     EXPECT_EQ(_server->post("/api/v1/shares", {{"terminal", "t2"}}, token).status, 200);
+
+    // The host ends it without its socket: only with its secret, and ending it twice is no refusal;
+    // the terminal can be shared again at once.
+    const std::string endPath = "/api/v1/shares/" + share["share"].get<std::string>() + "/end";
+    EXPECT_EQ(postAsHost(endPath, std::string(64, 'b')).code(), "unauthorized");
+    EXPECT_EQ(_server->post("/api/v1/shares", {{"terminal", "t1"}}, token).code(), "share_active");
+    EXPECT_EQ(postAsHost(endPath, share["secret"]).status, 200);
+    EXPECT_EQ(postAsHost(endPath, share["secret"]).status, 200);
+    EXPECT_EQ(_server->post("/api/v1/shares", {{"terminal", "t1"}}, token).status, 200);
 }
 
 TEST_P(ShareRelayServerTest, AnInviteLetsOneGuestInForTenMinutes)

@@ -153,12 +153,17 @@ void HostShare::begin()
         std::string inviteSecret(secret.begin(), secret.end());
         wire::ShareHostEventStarted started;
         {
-            std::lock_guard lock(_mutex);
-            if (_ended) return;
+            std::unique_lock lock(_mutex);
             _server = client.base();
             _token = link->token;
             _shareId = answer.at("share").get<std::string>();
             _secret = answer.at("secret").get<std::string>();
+            // Stopped while it was being registered: the relay hears of the end at once.
+            if (_ended) {
+                lock.unlock();
+                endOverHttp();
+                return;
+            }
             _inviteSecrets.push_back(inviteSecret);
             started.link = joinLink(_server, answer.at("invite").get<std::string>(), inviteSecret);
             started.code = answer.at("code").get<std::string>();
@@ -197,12 +202,14 @@ void HostShare::begin()
     if (hostRegistry().count(_session) && hostRegistry()[_session].get() == this) hostRegistry().erase(_session);
 }
 
-void HostShare::finish(const std::string &reason)
+void HostShare::finish(const std::string &reason, bool own)
 {
     {
         std::lock_guard lock(_mutex);
         if (_ended) return;
         _ended = true;
+        _endOwn = own;
+        _endReason = reason;
     }
     _wake.notify_all();
     _sink.send(wire::ShareHostEvent(wire::ShareHostEventEnded{reason}));
@@ -219,9 +226,34 @@ void HostShare::finish(const std::string &reason)
     // The socket and the pacer are ended away from their own threads.
     if (self)
         WorkerPool::shared().post([self] {
-            if (self->_socket) self->_socket->stop();
+            const bool delivered = self->_socket && self->_socket->stop();
+            // A socket that was down took the end with it: the guests would wait for the relay
+            // to give up on the host, and the terminal could not be shared again meanwhile.
+            if (!delivered && self->_endOwn) self->endOverHttp();
             if (self->_pacer.joinable()) self->_pacer.join();
         });
+}
+
+void HostShare::endOverHttp()
+{
+    std::string server;
+    std::string shareId;
+    std::string secret;
+    std::string reason;
+    {
+        std::lock_guard lock(_mutex);
+        server = _server;
+        shareId = _shareId;
+        secret = _secret;
+        reason = _endReason;
+    }
+    if (shareId.empty()) return;
+    try {
+        account::SyncClient client(server);
+        client.post("/api/v1/shares/" + shareId + "/end", {{"secret", secret}, {"reason", reason}});
+    } catch (const std::exception &) {
+        // The relay ends it by itself once the host has been away long enough.
+    }
 }
 
 void HostShare::stop(const std::string &reason)
@@ -231,7 +263,7 @@ void HostShare::stop(const std::string &reason)
         if (_ended) return;
         if (_socket) _socket->send(json{{"op", "end"}, {"reason", reason}}.dump(), false);
     }
-    finish(reason);
+    finish(reason, true);
 }
 
 void HostShare::onOpened()
@@ -416,7 +448,28 @@ void HostShare::sendTo(const std::string &guest, std::string payload)
     std::string message(1, '\0');
     message += guestBytes(guest);
     message += payload;
-    _socket->send(std::move(message), true);
+    if (!_socket->send(std::move(message), true)) behindLocked(guest);
+}
+
+void HostShare::behindLocked(const std::string &guest)
+{
+    // A guest that missed a message cannot follow the share (its keys and state would be
+    // wrong): it is dropped, away from the caller, which may be walking the guest list.
+    if (!_behind.insert(guest).second || _behind.size() > 1) return;
+    std::weak_ptr<HostShare> weak = weak_from_this();
+    WorkerPool::shared().post([weak] {
+        if (auto self = weak.lock()) self->dropBehind();
+    });
+}
+
+void HostShare::dropBehind()
+{
+    std::lock_guard lock(_mutex);
+    while (!_behind.empty()) {
+        const std::string guest = *_behind.begin();
+        _behind.erase(_behind.begin());
+        if (!_ended && _guests.count(guest)) dropLocked(guest, "fell_behind");
+    }
 }
 
 void HostShare::sendPairwiseLocked(const std::string &guest, HostSeat &seat, const std::string &body)
@@ -496,7 +549,7 @@ void HostShare::marksLocked()
         std::string message(1, '\0');
         message += std::string(kIdBytes, '\0');
         message += _group->seal('J', json{{"t", "cursors"}, {"marks", list}}.dump());
-        _socket->send(std::move(message), true);
+        _socket->send(std::move(message), true, RelaySocket::Slot::pointers);
     }
     _sink.send(wire::ShareHostEvent(wire::ShareHostEventCursors{std::move(marks)}));
 }
@@ -710,7 +763,7 @@ void HostShare::pace()
         std::string message(1, '\x01'); // latest wins
         message += std::string(kIdBytes, '\0');
         message += _group->seal('F', std::string_view(reinterpret_cast<const char *>(frame.data()), frame.size()));
-        _socket->send(std::move(message), true, true);
+        _socket->send(std::move(message), true, RelaySocket::Slot::screen);
         lastEpoch = _group->epoch;
     }
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,7 +76,11 @@ private:
     void marksLocked();
     void dropLocked(const std::string &guest, const std::string &reason);
     HostSeat &seatLocked(const std::string &guest);
-    void finish(const std::string &reason);
+    // `own`: the host ended it, and the relay must hear so even when the socket is down.
+    void finish(const std::string &reason, bool own = false);
+    void endOverHttp();
+    void behindLocked(const std::string &guest);
+    void dropBehind();
     void pace();
 
     const uint64_t _session;
@@ -94,6 +99,9 @@ private:
     std::optional<std::pair<uint16_t, uint16_t>> _hostPointer;
     std::unique_ptr<RelaySocket> _socket;
     bool _ended = false;
+    bool _endOwn = false;
+    std::string _endReason;
+    std::set<std::string> _behind; // guests whose messages the socket could not take
     bool _online = false;
     // The pacer: frames of the session for the admitted guests.
     std::condition_variable _wake;

@@ -333,9 +333,28 @@ void JoinedShare::onBody(const std::string &text)
     }
 }
 
-void JoinedShare::sendBodyLocked(const std::string &body)
+void JoinedShare::sendBodyLocked(const std::string &body, bool pointer)
 {
-    if (_channel && _socket) _socket->send(_channel->seal(body), true);
+    if (!_channel || !_socket) return;
+    // Only the newest pointer matters: one waiting is replaced.
+    if (!_socket->send(_channel->seal(body), true, pointer ? RelaySocket::Slot::pointers : RelaySocket::Slot::none))
+        fellBehindLocked();
+}
+
+void JoinedShare::fellBehindLocked()
+{
+    if (_ended || _fellBehind) return;
+    _fellBehind = true;
+    std::weak_ptr<JoinedShare> weak = weak_from_this();
+    WorkerPool::shared().post([weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        {
+            std::lock_guard lock(self->_mutex);
+            if (self->_socket && !self->_ended) self->_socket->send(json{{"op", "leave"}}.dump(), false);
+        }
+        self->end("fell_behind");
+    });
 }
 
 void JoinedShare::end(const std::string &reason, bool refused)
@@ -402,7 +421,7 @@ void JoinedShare::pointer(std::optional<uint16_t> row, std::optional<uint16_t> c
         body["row"] = *row;
         body["col"] = *col;
     }
-    sendBodyLocked(body.dump());
+    sendBodyLocked(body.dump(), true);
 }
 
 } // namespace zelvik::share

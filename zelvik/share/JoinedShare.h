@@ -49,7 +49,10 @@ private:
     void onClosed(bool gone);
     void onMessage(std::string message, bool binary);
     void onBody(const std::string &body);
-    void sendBodyLocked(const std::string &body);
+    void sendBodyLocked(const std::string &body, bool pointer = false);
+    // The socket could not take a message: the share would go on without it, so the guest
+    // leaves with the reason.
+    void fellBehindLocked();
     void sendCommitmentLocked();
     void end(const std::string &reason, bool refused = false);
     void screen(const wire::TerminalEvent &event);
@@ -71,6 +74,7 @@ private:
     bool _control = false;
     bool _hostOnline = true;
     bool _ended = false;
+    bool _fellBehind = false;
     uint16_t _cols = 0;
     uint16_t _rows = 0;
 };

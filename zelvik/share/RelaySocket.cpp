@@ -214,6 +214,7 @@ struct RelaySocket::Line {
                     if (!owner._out.empty()) {
                         next = std::move(owner._out.front());
                         owner._out.pop_front();
+                        if (next->slot == Slot::none && next->binary) owner._queued -= next->bytes.size();
                     }
                 }
                 if (!next) {
@@ -260,7 +261,10 @@ void RelaySocket::run()
         const LineEnd end = line.run();
         {
             std::lock_guard lock(_mutex);
-            if (_stopping) return;
+            if (_stopping) {
+                _delivered = end == LineEnd::stopped;
+                return;
+            }
         }
         if (_handlers.closed) _handlers.closed(end == LineEnd::refused);
         if (end == LineEnd::refused) return;
@@ -277,26 +281,32 @@ void RelaySocket::run()
     }
 }
 
-void RelaySocket::send(std::string message, bool binary, bool latestWins)
+bool RelaySocket::send(std::string message, bool binary, Slot slot)
 {
     {
         std::lock_guard lock(_mutex);
-        if (_stopping) return;
+        if (_stopping) return false;
         bool replaced = false;
-        if (latestWins)
+        if (slot != Slot::none)
             for (auto &queued : _out)
-                if (queued.latestWins) {
+                if (queued.slot == slot) {
                     queued.bytes = std::move(message);
                     replaced = true;
                     break;
                 }
-        if (!replaced) _out.push_back({std::move(message), binary, latestWins});
+        if (!replaced) {
+            const bool capped = slot == Slot::none && binary;
+            if (capped && _queued + message.size() > kMaxQueued) return false;
+            if (capped) _queued += message.size();
+            _out.push_back({std::move(message), binary, slot});
+        }
     }
     const uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(_wakeFd, &one, sizeof one);
+    return true;
 }
 
-void RelaySocket::stop()
+bool RelaySocket::stop()
 {
     {
         std::lock_guard lock(_mutex);
@@ -305,6 +315,8 @@ void RelaySocket::stop()
     const uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(_wakeFd, &one, sizeof one);
     if (_thread.joinable() && _thread.get_id() != std::this_thread::get_id()) _thread.join();
+    std::lock_guard lock(_mutex);
+    return _delivered;
 }
 
 } // namespace zelvik::share

@@ -11,10 +11,15 @@ namespace zelvik::share {
 
 // One WebSocket (RFC 6455) to the share relay of the sync server, on a thread of its own over
 // libcurl's connect-only transfer (so TLS is libcurl's), opened again after a failure with a
-// growing pause until stopped or refused. Sends never wait: they queue, and a message marked
-// latest-wins replaces one so marked that has not gone out yet.
+// growing pause until stopped or refused. Sends never wait: they queue, and a message of a slot
+// (the screen, the pointers) replaces one of that slot that has not gone out yet. What has no slot
+// is capped, but for the relay's own ops (text), which are few and small.
 class RelaySocket final {
 public:
+    enum class Slot { none, screen, pointers };
+    // Bytes without a slot that may wait; a line further behind than this cannot catch up.
+    static constexpr size_t kMaxQueued = 4u << 20;
+
     struct Handlers {
         // The socket is open (again).
         std::function<void()> opened;
@@ -30,15 +35,17 @@ public:
     RelaySocket(const RelaySocket &) = delete;
     RelaySocket &operator=(const RelaySocket &) = delete;
 
-    void send(std::string message, bool binary, bool latestWins = false);
+    // False when the message would pass the cap (it is not queued), or after stop().
+    bool send(std::string message, bool binary, Slot slot = Slot::none);
     // Sends what is queued (bounded in time), closes and joins the thread. Handlers are not
-    // called after it returns.
-    void stop();
+    // called after it returns. True when everything queued went out: false while the line was
+    // down, so what was queued last (an end) never reached the relay.
+    bool stop();
 
     struct Out {
         std::string bytes;
         bool binary = false;
-        bool latestWins = false;
+        Slot slot = Slot::none;
     };
 
 private:
@@ -52,7 +59,9 @@ private:
     Handlers _handlers;
     std::mutex _mutex;
     std::deque<Out> _out;
+    size_t _queued = 0; // bytes of _out without a slot
     bool _stopping = false;
+    bool _delivered = false;
     int _wakeFd = -1;
     std::thread _thread;
 };
