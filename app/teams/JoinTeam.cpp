@@ -105,7 +105,7 @@ VaultPhoneHooks vaultPhoneHooks(app::AppController &controller)
     QPointer<app::AppController> owner(&controller);
     hooks.verifyKey = [owner](QWidget *context, QString userId, QString name) -> QCoro::Task<bool> {
         if (!owner) co_return false;
-        auto checking = showVerifyKeyDialog(context, userId, name, owner->language());
+        auto checking = showVerifyKeySheet(context, userId, name, owner->language());
         const bool verified = co_await std::move(checking);
         co_return verified;
     };
@@ -129,15 +129,14 @@ TeamPhoneHooks phoneHooks(app::AppController &controller, bool withAccount)
     };
     if (withAccount) hooks.openAccount = pushAccount;
     hooks.openAccountArea = pushAccount;
-    // The phone opens the desktop forms as dialogs over its window.
     hooks.grant = [owner](QWidget *context, const wire::TeamMemberItem &member) {
-        if (owner) showGrantDialog(context, owner->team(), owner->data(), member, owner->language());
+        if (owner) showGrantSheet(context, owner->team(), owner->data(), member, owner->language());
     };
     hooks.invite = [owner](QWidget *context) {
-        if (owner) showInviteDialog(context, owner->team(), owner->language());
+        if (owner) showInviteSheet(context, owner->team(), owner->language());
     };
     hooks.handOver = [owner](QWidget *context, const wire::TeamMemberItem &member) {
-        if (owner) showHandOverDialog(context, owner->team(), member, owner->language());
+        if (owner) showHandOverSheet(context, owner->team(), member, owner->language());
     };
     hooks.acceptTransfer = accepter(owner);
     hooks.addServers = [owner](QWidget *context, const QString &) {

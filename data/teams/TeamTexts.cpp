@@ -320,6 +320,7 @@ constexpr l10n::TextRow teamRows[] = {
     {"grant", "Grant", "Conceder", "Accorder", "Concedi"},
     {"password", "Password", "Contraseña", "Mot de passe", "Password"},
     {"required", "Required", "Obligatorio", "Obligatoire", "Obbligatorio"},
+    {"verify", "Verify", "Verificar", "Vérifier", "Verifica"},
 };
 
 const l10n::TextTable &teamTable()

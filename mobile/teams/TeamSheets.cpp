@@ -6,14 +6,20 @@
 #include "data/account/UntrustedName.h"
 #include "data/teams/AddServers.h"
 #include "data/teams/TeamActions.h"
+#include "data/teams/TeamHandOver.h"
 #include "data/teams/TeamService.h"
 #include "data/teams/TeamShared.h"
 #include "data/teams/TeamTexts.h"
 #include "data/teams/VaultDetails.h"
+#include "data/vault/AppData.h"
+#include "mobile/kit/AlertBox.h"
+#include "mobile/kit/FieldRow.h"
 #include "mobile/kit/FittedSheet.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/LargePage.h"
 #include "mobile/kit/OptionsPage.h"
+#include "mobile/kit/PhoneButton.h"
+#include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/Section.h"
 #include "mobile/kit/SheetBar.h"
@@ -157,6 +163,583 @@ void TeamSheetPage::redraw()
         _column->addWidget(new mobile::SheetList(std::move(rest), 24), 1);
     }
     std::erase_if(_kept, [this](const QPointer<QWidget> &kept) { return !kept || kept->parentWidget() == this; });
+}
+
+// --- the heading of a team sheet ---------------------------------------------------------------
+
+namespace {
+
+QWidget *sheetHeading(const QString &title, const QString &text)
+{
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(16, 16, 16, 4);
+    column->setSpacing(6);
+    column->addWidget(new mobile::TextBlock(title, Ws::title, Ws::label, 3, 700));
+    column->addWidget(new mobile::TextBlock(text, Ws::subhead, Ws::secondary, 4));
+    return holder;
+}
+
+QWidget *sheetError(const QString &text, const QString &key)
+{
+    auto *error = new mobile::TextBlock(text, Ws::footnote, Ws::danger, 6);
+    error->setObjectName(key);
+    return padded(error, 4);
+}
+
+QWidget *sheetSpinner()
+{
+    auto *spinner = padded(new mobile::ProgressLine, 16);
+    spinner->setObjectName(QStringLiteral("team-sheet-busy"));
+    return spinner;
+}
+
+mobile::ActionRow *sheetAction(const QString &label, std::function<void()> onPressed, const QString &key)
+{
+    mobile::ActionRow::Options options;
+    options.key = key;
+    auto *row = new mobile::ActionRow(label, std::move(onPressed), options);
+    row->setObjectName(key);
+    return row;
+}
+
+} // namespace
+
+QCoro::Task<bool> confirmChangedMemberKeyPhone(QWidget *context, QString name, QString language)
+{
+    const TeamTexts t(language);
+    mobile::Haptic::warning();
+    std::vector<mobile::AlertAction> actions{
+        mobile::AlertAction::closingWith(t.t("cancel"), false, QStringLiteral("key-changed-cancel")),
+        mobile::AlertAction::closingWith(t.t("useNewKey"), true, QStringLiteral("key-changed-use"), true)};
+    auto *alert = new mobile::AlertBox(t.t("keyChangedTitle"), t.t("keyChangedText", {{QStringLiteral("name"), name}}),
+                                       actions);
+    auto asking = mobile::PhoneDialogs::openAlert(context, alert);
+    const QVariant answer = co_await std::move(asking);
+    co_return answer.toBool();
+}
+
+// --- inviting ----------------------------------------------------------------------------------
+
+InviteSheet::InviteSheet(TeamService &service, QString language, QWidget *parent)
+    : TeamSheetPage(parent), _service(&service), _language(std::move(language))
+{
+    setObjectName(QStringLiteral("invite-sheet"));
+    redraw();
+}
+
+void InviteSheet::setRole(const QString &role)
+{
+    _role = role;
+    redraw();
+}
+
+std::vector<QWidget *> InviteSheet::build()
+{
+    const TeamTexts t(_language);
+    QPointer<InviteSheet> self(this);
+    mobile::SheetBar::Options bar;
+    bar.onCancel = [self] {
+        if (self) closeTeamSheet(self);
+    };
+    bar.doneLabel = t.t("send");
+    bar.doneKey = QStringLiteral("invite-send");
+    if (!_busy)
+        bar.onDone = [self] {
+            if (self) self->send();
+        };
+    auto *sheetBar = new mobile::SheetBar(t.t("invite"), bar);
+    if (!_emailRow) {
+        mobile::FieldRow::Options options;
+        options.placeholder = t.t("required");
+        options.keyboard = mobile::FieldRow::Keyboard::email;
+        options.autofocus = true;
+        options.key = QStringLiteral("invite-email");
+        options.onSubmitted = [self](const QString &) {
+            if (self) self->send();
+        };
+        // Typing stores the address without redrawing the sheet.
+        _emailRow = new mobile::FieldRow(
+            t.t("email"), _email,
+            [self](const QString &text) {
+                if (self) self->_email = text;
+            },
+            options);
+        _emailRow->setObjectName(QStringLiteral("invite-email"));
+    }
+    const auto roles = phoneRoles(t);
+    const QString roleTitle = t.t("permission");
+    std::vector<QWidget *> rows{
+        keep(_emailRow),
+        valueRow(roleTitle, labelOf(roles, _role), QStringLiteral("invite-role"), [self, roles, roleTitle] {
+            if (self)
+                pushOptions(
+                    self,
+                    [self](const QString &value) {
+                        if (self) self->setRole(value);
+                    },
+                    roles, roleTitle, self->_role, self->_language);
+        })};
+    std::vector<QWidget *> parts{sheetBar,
+                                 sheetSection(std::move(rows), {}, _error.value_or(t.t("inviteNote")),
+                                              _error.has_value(), QStringLiteral("invite-section"))};
+    if (_busy) parts.push_back(sheetSpinner());
+    return parts;
+}
+
+QCoro::Task<void> InviteSheet::send()
+{
+    if (_busy || !_service) co_return;
+    const TeamTexts t(_language);
+    const QString email = _email.trimmed();
+    if (!email.contains(QLatin1Char('@'))) {
+        _error = t.t("enterEmail");
+        redraw();
+        co_return;
+    }
+    _busy = true;
+    _error.reset();
+    redraw();
+    QPointer<InviteSheet> self(this);
+    auto sending = inviteMember(*_service, _language, email, _role);
+    const std::optional<QString> problem = co_await std::move(sending);
+    if (!self) co_return;
+    if (!problem) {
+        mobile::Haptic::success();
+        closeTeamSheet(this);
+        co_return;
+    }
+    mobile::Haptic::error();
+    _busy = false;
+    _error = problem;
+    redraw();
+}
+
+QCoro::Task<void> showInviteSheet(QWidget *context, TeamService &service, QString language)
+{
+    auto *sheet = new InviteSheet(service, std::move(language));
+    auto opening = openTeamSheet(context, sheet);
+    co_await std::move(opening);
+}
+
+// --- granting access ---------------------------------------------------------------------------
+
+GrantSheet::GrantSheet(TeamService &service, const vault::AppData &data, wire::TeamMemberItem member, QString language,
+                       QWidget *parent)
+    : TeamSheetPage(parent), _service(&service), _member(std::move(member)), _language(std::move(language))
+{
+    setObjectName(QStringLiteral("grant-sheet"));
+    for (const auto &v : data.vaults())
+        if (v.isShared() && v.canWrite()) _others.push_back(v);
+    redraw();
+    loadFingerprint();
+}
+
+keys::FingerprintAsk *GrantSheet::ask() const { return _ask; }
+
+bool GrantSheet::confirmable() const
+{
+    const bool passwordReady = (_service && _service->passwordFresh()) || !_password.isEmpty();
+    return _fingerprint && _matched && !_different && passwordReady && !_busy;
+}
+
+void GrantSheet::sayDifferent()
+{
+    mobile::Haptic::warning();
+    _different = true;
+    if (_ask) _ask->setEnabledInput(false);
+    redraw();
+}
+
+void GrantSheet::setRole(const QString &role)
+{
+    _role = role;
+    redraw();
+}
+
+void GrantSheet::setVaultRole(const QString &vaultId, const QString &role)
+{
+    if (role.isEmpty()) _vaultRoles.erase(vaultId);
+    else _vaultRoles[vaultId] = role;
+    redraw();
+}
+
+std::vector<QWidget *> GrantSheet::build()
+{
+    const TeamTexts t(_language);
+    QPointer<GrantSheet> self(this);
+    const QString email = QString::fromStdString(_member.email);
+    mobile::SheetBar::Options bar;
+    bar.onCancel = [self] {
+        if (self) closeTeamSheet(self);
+    };
+    bar.doneLabel = t.t("grant");
+    bar.doneKey = QStringLiteral("grant-confirm");
+    if (confirmable())
+        bar.onDone = [self] {
+            if (self) self->submit();
+        };
+    std::vector<QWidget *> parts{new mobile::SheetBar(t.t("grantAccess"), bar),
+                                 sheetHeading(t.t("grantTitle", {{QStringLiteral("email"), email}}), t.t("grantWhy"))};
+    std::vector<QWidget *> compare;
+    compare.push_back(_ask ? padded(keep(_ask)) : sheetSpinner());
+    if (!_different)
+        compare.push_back(sheetAction(
+            t.t("theyAreDifferent"),
+            [self] {
+                if (self)
+                    QTimer::singleShot(0, self, [self] {
+                        if (self) self->sayDifferent();
+                    });
+            },
+            QStringLiteral("grant-not-same")));
+    parts.push_back(sheetSection(std::move(compare), {}, _different ? t.t("grantDifferent") : QString(), true,
+                                 QStringLiteral("grant-compare")));
+    const auto roles = phoneRoles(t);
+    const QString roleTitle = t.t("permission");
+    parts.push_back(sheetSection({valueRow(t.t("vaultTeam"), labelOf(roles, _role), QStringLiteral("grant-role"),
+                                           [self, roles, roleTitle] {
+                                               if (self)
+                                                   pushOptions(
+                                                       self,
+                                                       [self](const QString &value) {
+                                                           if (self) self->setRole(value);
+                                                       },
+                                                       roles, roleTitle, self->_role, self->_language);
+                                           })},
+                                 t.t("permissionOnTeam")));
+    if (!_others.empty()) {
+        std::vector<std::pair<QString, QString>> access{{QString(), t.t("noAccess")}};
+        access.insert(access.end(), roles.begin(), roles.end());
+        std::vector<QWidget *> rows;
+        for (const auto &v : _others) {
+            const QString id = v.id;
+            const QString name = vaultLabel(t, v);
+            const auto found = _vaultRoles.find(id);
+            const QString current = found == _vaultRoles.end() ? QString() : found->second;
+            rows.push_back(valueRow(name, labelOf(access, current), QStringLiteral("grant-vault-") + id,
+                                    [self, access, name, id, current] {
+                                        if (self)
+                                            pushOptions(
+                                                self,
+                                                [self, id](const QString &value) {
+                                                    if (self) self->setVaultRole(id, value);
+                                                },
+                                                access, name, current, self->_language);
+                                    }));
+        }
+        parts.push_back(sheetSection(std::move(rows), t.t("otherVaults")));
+    }
+    if (!(_service && _service->passwordFresh())) {
+        if (!_passwordRow) {
+            mobile::FieldRow::Options options;
+            options.placeholder = t.t("required");
+            options.secret = true;
+            options.key = QStringLiteral("grant-password");
+            _passwordRow = new mobile::FieldRow(
+                t.t("password"), _password,
+                [self](const QString &text) {
+                    if (!self) return;
+                    const bool was = self->confirmable();
+                    self->_password = text;
+                    if (was != self->confirmable()) self->redraw();
+                },
+                options);
+            _passwordRow->setObjectName(QStringLiteral("grant-password"));
+        }
+        parts.push_back(sheetSection({keep(_passwordRow)}, {}, t.t("staysHere")));
+    }
+    if (_error && !_error->isEmpty()) parts.push_back(sheetError(*_error, QStringLiteral("grant-error")));
+    if (_busy) parts.push_back(sheetSpinner());
+    return parts;
+}
+
+QCoro::Task<void> GrantSheet::loadFingerprint()
+{
+    QPointer<GrantSheet> self(this);
+    const QString memberId = QString::fromStdString(_member.id);
+    try {
+        auto asking = teamActionHooks().memberFingerprint(memberId);
+        const QString print = co_await std::move(asking);
+        if (!self) co_return;
+        _fingerprint = print;
+        _ask = new keys::FingerprintAsk(print, QString::fromStdString(_member.email), _language, [self](bool match) {
+            if (!self || self->_matched == match) return;
+            self->_matched = match;
+            self->redraw();
+        });
+        _ask->setObjectName(QStringLiteral("grant-ask"));
+        _ask->setEnabledInput(!_different);
+    } catch (const std::exception &error) {
+        if (!self) co_return;
+        _error = errorText(_language, error);
+    }
+    redraw();
+}
+
+QCoro::Task<void> GrantSheet::submit()
+{
+    if (!confirmable() || !_service) co_return;
+    _busy = true;
+    _error.reset();
+    if (_ask) _ask->setEnabledInput(false);
+    redraw();
+    QPointer<GrantSheet> self(this);
+    GrantRequest request;
+    request.memberId = QString::fromStdString(_member.id);
+    request.fingerprint = *_fingerprint;
+    request.password = _password;
+    request.teamRole = _role;
+    for (const auto &v : _others)
+        if (const auto found = _vaultRoles.find(v.id); found != _vaultRoles.end())
+            request.grants.emplace_back(v.id, found->second);
+    const QString name = QString::fromStdString(_member.email);
+    const QString language = _language;
+    std::function<QCoro::Task<bool>()> question = [self, name, language]() -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        auto asking = confirmChangedMemberKeyPhone(self, name, language);
+        const bool yes = co_await std::move(asking);
+        co_return yes;
+    };
+    auto granting = grantAccess(*_service, _language, std::move(question), std::move(request));
+    const std::optional<QString> problem = co_await std::move(granting);
+    if (!self) co_return;
+    if (!problem) {
+        mobile::Haptic::success();
+        closeTeamSheet(this);
+        co_return;
+    }
+    if (!problem->isEmpty()) mobile::Haptic::error();
+    _busy = false;
+    _error = problem->isEmpty() ? std::nullopt : problem;
+    if (_ask) _ask->setEnabledInput(!_different);
+    redraw();
+}
+
+QCoro::Task<void> showGrantSheet(QWidget *context, TeamService &service, const vault::AppData &data,
+                                 wire::TeamMemberItem member, QString language)
+{
+    auto *sheet = new GrantSheet(service, data, std::move(member), std::move(language));
+    auto opening = openTeamSheet(context, sheet);
+    co_await std::move(opening);
+}
+
+// --- handing the team over ---------------------------------------------------------------------
+
+HandOverSheet::HandOverSheet(TeamService &service, wire::TeamMemberItem member, QString language, QWidget *parent)
+    : TeamSheetPage(parent), _service(&service), _member(std::move(member)), _language(std::move(language))
+{
+    setObjectName(QStringLiteral("handover-sheet"));
+    redraw();
+}
+
+std::vector<QWidget *> HandOverSheet::build()
+{
+    const TeamTexts t(_language);
+    QPointer<HandOverSheet> self(this);
+    mobile::SheetBar::Options bar;
+    bar.onCancel = [self] {
+        if (self) closeTeamSheet(self);
+    };
+    bar.doneLabel = t.t("send");
+    bar.doneKey = QStringLiteral("handover-send");
+    if (sendable())
+        bar.onDone = [self] {
+            if (self) self->send();
+        };
+    const QString email = QString::fromStdString(_member.email);
+    if (!_passwordRow) {
+        mobile::FieldRow::Options options;
+        options.placeholder = t.t("required");
+        options.secret = true;
+        options.key = QStringLiteral("handover-password");
+        _passwordRow = new mobile::FieldRow(
+            t.t("password"), _password,
+            [self](const QString &text) {
+                if (!self) return;
+                const bool was = self->sendable();
+                self->_password = text;
+                if (was != self->sendable()) self->redraw();
+            },
+            options);
+        _passwordRow->setObjectName(QStringLiteral("handover-password"));
+    }
+    std::vector<QWidget *> parts{
+        new mobile::SheetBar(t.t("makeOwner"), bar),
+        sheetHeading(t.t("handOverTitle", {{QStringLiteral("email"), email}}), t.t("handOverText")),
+        sheetSection({keep(_passwordRow)}, {})};
+    if (_error && !_error->isEmpty()) parts.push_back(sheetError(*_error, QStringLiteral("handover-error")));
+    if (_busy) parts.push_back(sheetSpinner());
+    return parts;
+}
+
+QCoro::Task<void> HandOverSheet::send()
+{
+    if (!sendable() || !_service) co_return;
+    _busy = true;
+    _error.reset();
+    redraw();
+    QPointer<HandOverSheet> self(this);
+    const QString name = QString::fromStdString(_member.email);
+    const QString language = _language;
+    Compare compare = [self, name, language](QString userId) -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        auto asking = showVerifyKeySheet(self, userId, name, language);
+        const bool verified = co_await std::move(asking);
+        co_return verified;
+    };
+    auto starting = startTransfer(*_service, _language, std::move(compare), _password,
+                                  QString::fromStdString(_member.id));
+    const std::optional<QString> problem = co_await std::move(starting);
+    if (!self) co_return;
+    if (!problem) {
+        mobile::Haptic::success();
+        closeTeamSheet(this);
+        co_return;
+    }
+    if (!problem->isEmpty()) mobile::Haptic::error();
+    _busy = false;
+    _error = problem->isEmpty() ? std::nullopt : problem;
+    redraw();
+}
+
+QCoro::Task<void> showHandOverSheet(QWidget *context, TeamService &service, wire::TeamMemberItem member,
+                                    QString language)
+{
+    auto *sheet = new HandOverSheet(service, std::move(member), std::move(language));
+    auto opening = openTeamSheet(context, sheet);
+    co_await std::move(opening);
+}
+
+// --- verifying a person's key ------------------------------------------------------------------
+
+VerifyKeySheet::VerifyKeySheet(QString userId, QString name, QString language, std::function<void(bool)> done,
+                               QWidget *parent)
+    : TeamSheetPage(parent), _userId(std::move(userId)), _name(std::move(name)), _language(std::move(language)),
+      _done(std::move(done))
+{
+    setObjectName(QStringLiteral("verify-sheet"));
+    redraw();
+    load();
+}
+
+keys::FingerprintAsk *VerifyKeySheet::ask() const { return _ask; }
+
+void VerifyKeySheet::sayDifferent()
+{
+    mobile::Haptic::warning();
+    _different = true;
+    if (_ask) _ask->setEnabledInput(false);
+    redraw();
+}
+
+std::vector<QWidget *> VerifyKeySheet::build()
+{
+    const TeamTexts t(_language);
+    QPointer<VerifyKeySheet> self(this);
+    mobile::SheetBar::Options bar;
+    bar.onCancel = [self] {
+        if (!self) return;
+        if (self->_done) self->_done(false);
+        closeTeamSheet(self);
+    };
+    bar.cancelKey = QStringLiteral("verify-cancel");
+    bar.doneLabel = t.t("verify");
+    bar.doneKey = QStringLiteral("verify-confirm");
+    if (confirmable())
+        bar.onDone = [self] {
+            if (self) self->submit();
+        };
+    std::vector<QWidget *> parts{
+        new mobile::SheetBar(t.t("verify"), bar),
+        sheetHeading(t.t("verifyTitle", {{QStringLiteral("name"), _name}}), t.t("verifyNever"))};
+    std::vector<QWidget *> compare;
+    if (_ask) compare.push_back(padded(keep(_ask)));
+    else if (!_error) compare.push_back(sheetSpinner());
+    if (!_different)
+        compare.push_back(sheetAction(
+            t.t("theyAreDifferent"),
+            [self] {
+                if (self)
+                    QTimer::singleShot(0, self, [self] {
+                        if (self) self->sayDifferent();
+                    });
+            },
+            QStringLiteral("verify-not-same")));
+    parts.push_back(sheetSection(std::move(compare), {}, _different ? t.t("grantDifferent") : QString(), true,
+                                 QStringLiteral("verify-compare")));
+    if (_error && !_error->isEmpty()) parts.push_back(sheetError(*_error, QStringLiteral("verify-error")));
+    if (_busy) parts.push_back(sheetSpinner());
+    return parts;
+}
+
+QCoro::Task<void> VerifyKeySheet::load()
+{
+    QPointer<VerifyKeySheet> self(this);
+    try {
+        auto asking = teamActionHooks().memberFingerprint(_userId);
+        const QString print = co_await std::move(asking);
+        if (!self) co_return;
+        _fingerprint = print;
+        _ask = new keys::FingerprintAsk(print, _name, _language, [self](bool match) {
+            if (!self || self->_matched == match) return;
+            self->_matched = match;
+            self->redraw();
+        });
+        _ask->setObjectName(QStringLiteral("verify-ask"));
+    } catch (const std::exception &error) {
+        if (!self) co_return;
+        _error = errorText(_language, error);
+    }
+    redraw();
+}
+
+QCoro::Task<void> VerifyKeySheet::submit()
+{
+    if (!confirmable()) co_return;
+    _busy = true;
+    _error.reset();
+    if (_ask) _ask->setEnabledInput(false);
+    redraw();
+    QPointer<VerifyKeySheet> self(this);
+    const QString name = _name;
+    const QString language = _language;
+    std::function<QCoro::Task<bool>()> confirm = [self, name, language]() -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        auto asking = confirmChangedMemberKeyPhone(self, name, language);
+        const bool yes = co_await std::move(asking);
+        co_return yes;
+    };
+    bool verified = false;
+    std::optional<QString> failure;
+    try {
+        auto verifying = verifyOrReplaceMemberKey(std::move(confirm), *_fingerprint, _userId);
+        verified = co_await std::move(verifying);
+    } catch (const std::exception &error) {
+        failure = errorText(language, error);
+    }
+    if (!self) co_return;
+    if (verified) {
+        mobile::Haptic::success();
+        if (_done) _done(true);
+        closeTeamSheet(this);
+        co_return;
+    }
+    if (failure) mobile::Haptic::error();
+    _busy = false;
+    _error = failure;
+    if (_ask) _ask->setEnabledInput(!_different);
+    redraw();
+}
+
+QCoro::Task<bool> showVerifyKeySheet(QWidget *context, QString userId, QString name, QString language)
+{
+    auto verified = std::make_shared<bool>(false);
+    auto *sheet = new VerifyKeySheet(std::move(userId), std::move(name), std::move(language),
+                                     [verified](bool yes) { *verified = yes; });
+    auto opening = openTeamSheet(context, sheet);
+    co_await std::move(opening);
+    co_return *verified;
 }
 
 // --- adding a person to a vault ----------------------------------------------------------------

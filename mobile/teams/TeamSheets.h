@@ -17,6 +17,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -128,6 +129,133 @@ private:
 
 QCoro::Task<void> showAddServersSheet(QWidget *context, app::OpenVault &vault,
                                       std::function<void(QWidget *context, vault::TransferSelection)> next);
+
+// "Invite": an e-mail and a permission; the invitation goes through the team actions.
+class InviteSheet final : public TeamSheetPage {
+    Q_OBJECT
+
+public:
+    InviteSheet(TeamService &service, QString language, QWidget *parent = nullptr);
+    QCoro::Task<void> send();
+    void setRole(const QString &role);
+    const std::optional<QString> &error() const { return _error; }
+    bool busy() const { return _busy; }
+
+protected:
+    std::vector<QWidget *> build() override;
+
+private:
+    QPointer<TeamService> _service;
+    QString _language;
+    QString _email;
+    QString _role = QStringLiteral("Editor");
+    bool _busy = false;
+    std::optional<QString> _error;
+    QPointer<QWidget> _emailRow;
+};
+
+// "Grant access": the comparison of the member's groups, the permissions, the vault password
+// unless it was proved lately.
+class GrantSheet final : public TeamSheetPage {
+    Q_OBJECT
+
+public:
+    GrantSheet(TeamService &service, const vault::AppData &data, wire::TeamMemberItem member, QString language,
+               QWidget *parent = nullptr);
+    QCoro::Task<void> submit();
+    void sayDifferent();
+    void setRole(const QString &role);
+    void setVaultRole(const QString &vaultId, const QString &role);
+    bool confirmable() const;
+    keys::FingerprintAsk *ask() const;
+    const std::optional<QString> &error() const { return _error; }
+
+protected:
+    std::vector<QWidget *> build() override;
+
+private:
+    QCoro::Task<void> loadFingerprint();
+
+    QPointer<TeamService> _service;
+    wire::TeamMemberItem _member;
+    QString _language;
+    std::vector<vault::VaultRef> _others;
+    std::optional<QString> _fingerprint;
+    bool _matched = false;
+    bool _different = false;
+    QString _role = QStringLiteral("Editor");
+    std::map<QString, QString> _vaultRoles;
+    QString _password;
+    bool _busy = false;
+    std::optional<QString> _error;
+    QPointer<keys::FingerprintAsk> _ask;
+    QPointer<QWidget> _passwordRow;
+};
+
+// "Make owner": the vault password, then the offer; a person whose key the core wants verified
+// first is checked in the verification sheet.
+class HandOverSheet final : public TeamSheetPage {
+    Q_OBJECT
+
+public:
+    HandOverSheet(TeamService &service, wire::TeamMemberItem member, QString language, QWidget *parent = nullptr);
+    QCoro::Task<void> send();
+    bool sendable() const { return !_password.isEmpty() && !_busy; }
+    const std::optional<QString> &error() const { return _error; }
+
+protected:
+    std::vector<QWidget *> build() override;
+
+private:
+    QPointer<TeamService> _service;
+    wire::TeamMemberItem _member;
+    QString _language;
+    QString _password;
+    bool _busy = false;
+    std::optional<QString> _error;
+    QPointer<QWidget> _passwordRow;
+};
+
+// "Verify": the comparison of a person's groups; the key is recorded as verified on this device.
+class VerifyKeySheet final : public TeamSheetPage {
+    Q_OBJECT
+
+public:
+    VerifyKeySheet(QString userId, QString name, QString language, std::function<void(bool)> done,
+                   QWidget *parent = nullptr);
+    QCoro::Task<void> submit();
+    void sayDifferent();
+    bool confirmable() const { return _fingerprint && _matched && !_different && !_busy; }
+    keys::FingerprintAsk *ask() const;
+    const std::optional<QString> &error() const { return _error; }
+
+protected:
+    std::vector<QWidget *> build() override;
+
+private:
+    QCoro::Task<void> load();
+
+    QString _userId;
+    QString _name;
+    QString _language;
+    std::function<void(bool)> _done;
+    std::optional<QString> _fingerprint;
+    bool _matched = false;
+    bool _different = false;
+    bool _busy = false;
+    std::optional<QString> _error;
+    QPointer<keys::FingerprintAsk> _ask;
+};
+
+QCoro::Task<void> showInviteSheet(QWidget *context, TeamService &service, QString language);
+QCoro::Task<void> showGrantSheet(QWidget *context, TeamService &service, const vault::AppData &data,
+                                 wire::TeamMemberItem member, QString language);
+QCoro::Task<void> showHandOverSheet(QWidget *context, TeamService &service, wire::TeamMemberItem member,
+                                    QString language);
+// True when the key was recorded as verified; a sheet closed otherwise counts as false.
+QCoro::Task<bool> showVerifyKeySheet(QWidget *context, QString userId, QString name, QString language);
+// "Key changed" on the phone: true when the user accepts the member's new key.
+QCoro::Task<bool> confirmChangedMemberKeyPhone(QWidget *context, QString name, QString language);
 
 QCoro::Task<void> showAddMemberSheet(QWidget *context, TeamService &service, vault::VaultRef vault,
                                      std::vector<wire::TeamMemberItem> candidates, QString language);

@@ -1,8 +1,9 @@
 // The vault details on the desktop and the phone over a team service whose overview and vault
 // members the test gives: what the owner and the others see, a failure that a later change
 // clears, controls disabled while a change runs, a removal that waits for a key check, a phone
-// deletion that fails and keeps the page, adding a person, and the chooser of servers for the
-// Team vault, with screenshots dark and light.
+// deletion that fails and keeps the page, adding a person, the chooser of servers for the Team
+// vault, and the phone sheets for granting, inviting, checking a key and handing over, with
+// screenshots dark and light.
 
 #include "FakeStore.h"
 #include "TeamFakes.h"
@@ -25,6 +26,7 @@
 #include "data/teams/VaultDetails.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
+#include "mobile/kit/FieldRow.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/Ws.h"
 #include "mobile/teams/TeamSheets.h"
@@ -516,4 +518,76 @@ TEST(AddServers, ListsThePersonalVaultsTopLevelServersAndHandsOnWhatWasTicked)
     w.show(empty, QSize(520, 520));
     EXPECT_TRUE(w.find(QStringLiteral("add-servers-none")));
     EXPECT_FALSE(empty->nextable());
+}
+
+TEST(PhoneTeamSheets, GrantWaitsForAMatchAndAPasswordAndTheyAreDifferentEndsIt)
+{
+    DetailsWorld w(true);
+    auto *sheet = new teams::GrantSheet(w.team, w.data, member("u-cy", "cy@x.io", false), QStringLiteral("en"));
+    w.show(sheet, QSize(390, 900));
+    ASSERT_TRUE(spinUntil([&] { return sheet->ask() != nullptr; }));
+    EXPECT_TRUE(w.find(QStringLiteral("grant-vault-s"))) << "the shared vault the owner may write in";
+    EXPECT_FALSE(w.find(QStringLiteral("grant-vault-t"))) << "the Team vault is the permission above";
+    EXPECT_FALSE(sheet->confirmable());
+    const QStringList groups = teams::fingerprintGroups(QString::fromLatin1(kPrint));
+    for (int n : sheet->ask()->asked()) QTest::keyClicks(sheet->ask()->box(n), groups[n - 1]);
+    settleDetails();
+    EXPECT_FALSE(sheet->confirmable()) << "no password typed and none proved lately";
+    auto *password = w.find<mobile::FieldRow>(QStringLiteral("grant-password"));
+    ASSERT_TRUE(password);
+    QTest::keyClicks(password->field(), QStringLiteral("secret"));
+    settleDetails();
+    EXPECT_TRUE(sheet->confirmable());
+    EXPECT_EQ(password->field()->text(), QStringLiteral("secret")) << "the typed password survives the redraw";
+    sheet->setVaultRole(QStringLiteral("s"), QStringLiteral("Member"));
+    settleDetails();
+    w.shoot(QStringLiteral("team-grant-phone"));
+    sheet->sayDifferent();
+    settleDetails();
+    EXPECT_FALSE(sheet->confirmable());
+    EXPECT_FALSE(w.find(QStringLiteral("grant-not-same"))) << "only cancelling is left";
+}
+
+TEST(PhoneTeamSheets, InviteVerifyAndHandOverSheets)
+{
+    DetailsWorld w(true);
+    auto *invite = new teams::InviteSheet(w.team, QStringLiteral("en"));
+    w.show(invite, QSize(390, 700));
+    QTest::keyClicks(w.find<mobile::FieldRow>(QStringLiteral("invite-email"))->field(), QStringLiteral("   "));
+    awaitTask(invite->send());
+    EXPECT_EQ(invite->error(), QStringLiteral("Enter an email address."));
+    EXPECT_FALSE(invite->busy());
+    EXPECT_EQ(w.core->syncs, 0);
+    w.shoot(QStringLiteral("team-invite-phone"));
+    delete invite;
+
+    std::optional<bool> verified;
+    auto *verify = new teams::VerifyKeySheet(QStringLiteral("u-bo"), QStringLiteral("bo@x.io"), QStringLiteral("en"),
+                                             [&](bool yes) { verified = yes; });
+    w.show(verify, QSize(390, 700));
+    ASSERT_TRUE(spinUntil([&] { return verify->ask() != nullptr; }));
+    EXPECT_FALSE(verify->confirmable());
+    const QStringList groups = teams::fingerprintGroups(QString::fromLatin1(kPrint));
+    for (int n : verify->ask()->asked()) QTest::keyClicks(verify->ask()->box(n), groups[n - 1]);
+    settleDetails();
+    ASSERT_TRUE(verify->confirmable());
+    w.shoot(QStringLiteral("team-verify-phone"));
+    std::vector<std::string> recorded;
+    teams::teamActionHooks().verifyMemberKey = [&](QString id, QString print) -> QCoro::Task<void> {
+        recorded.push_back(id.toStdString() + " " + print.toStdString());
+        co_return;
+    };
+    awaitTask(verify->submit());
+    EXPECT_EQ(verified, true);
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0], std::string("u-bo ") + kPrint);
+    delete verify;
+
+    auto *handOver = new teams::HandOverSheet(w.team, member("u-bo", "bo@x.io", true), QStringLiteral("en"));
+    w.show(handOver, QSize(390, 700));
+    EXPECT_FALSE(handOver->sendable());
+    QTest::keyClicks(w.find<mobile::FieldRow>(QStringLiteral("handover-password"))->field(), QStringLiteral("x"));
+    settleDetails();
+    EXPECT_TRUE(handOver->sendable());
+    w.shoot(QStringLiteral("team-handover-phone"));
 }
