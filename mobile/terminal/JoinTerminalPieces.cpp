@@ -63,8 +63,8 @@ SessionDock::Inputs dockInputs(term::TerminalPage &page, const DockColors &color
             if (p) p->bringIn(*tab);
         });
     };
-    // No session of this build is watched by guests, so closing needs nobody's word.
-    in.confirmClose = [](app::TerminalTab *) -> QCoro::Task<bool> { co_return true; };
+    // A session guests are watching closes only when the user agrees.
+    in.confirmClose = [p](app::TerminalTab *tab) { return term::mayCloseSharedTab(p, tab); };
     in.onClose = [p](app::TerminalTab *tab) {
         if (p) term::PageOverview::of(*p).closeFromDock(tab);
     };

@@ -1,17 +1,21 @@
 #include "mobile/terminal/PageOverview.h"
 
 #include "app/kit/Motion.h"
+#include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
 #include "app/sessions/TabTitle.h"
 #include "app/sessions/Tabs.h"
+#include "app/sharing/ShareDialogs.h"
 #include "app/workspace/PaneGrid.h"
 #include "core_api/ShownText.h"
+#include "data/sharing/ShareHost.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneNavigator.h"
+#include "mobile/sharing/PhoneShareHooks.h"
 #include "mobile/shell/NoticePage.h"
 #include "mobile/snippets/BroadcastComposer.h"
 #include "mobile/terminal/OverviewBar.h"
@@ -149,8 +153,9 @@ void PageOverview::wire()
     in.onNew = [self] {
         if (self) self->_page.newSession();
     };
-    // No session of this build is watched by guests, so closing needs nobody's word.
-    in.mayClose = [](app::TerminalTab *) -> QCoro::Task<bool> { co_return true; };
+    // A session guests are watching closes only when the user agrees.
+    QPointer<TerminalPage> page(&_page);
+    in.mayClose = [page](app::TerminalTab *tab) { return mayCloseSharedTab(page, tab); };
     in.onClose = [self](app::TerminalTab *tab) {
         if (self) self->closeFromOverview(tab);
     };
@@ -311,6 +316,16 @@ void PageOverview::openFromOverview(app::TerminalTab *tab)
     _page.bringIn(*tab);
 }
 
+QCoro::Task<bool> mayCloseSharedTab(QPointer<TerminalPage> page, app::TerminalTab *tab)
+{
+    if (!page || !page->tabAlive()) co_return false;
+    std::vector<terminal::TerminalSession *> sessions;
+    for (const auto &pane : tab->panes) sessions.push_back(&pane->session());
+    auto asking = ::sharing::mayCloseShared(page, std::move(sessions));
+    const bool may = co_await asking;
+    co_return may &&page;
+}
+
 app::TerminalTab *PageOverview::neighbourOf(app::TerminalTab *tab) const
 {
     if (!_tabs) return nullptr;
@@ -379,7 +394,11 @@ QCoro::Task<void> PageOverview::tileMenu(app::TerminalTab *tab)
     if (hasHost) add(pageOverviewText(lang, "duplicate"), "duplicate");
     add(pageOverviewText(lang, "reconnect"), "reconnect");
     if (!first) add(pageOverviewText(lang, "moveToTop"), "top");
-    if (hasHost) add(pageOverviewText(lang, "share"), "share");
+    const bool shared = std::any_of(tab->panes.begin(), tab->panes.end(), [](const auto &pane) {
+        const auto host = ::sharing::ShareHost::of(&pane->session());
+        return host && host->live();
+    });
+    if (hasHost && !shared) add(pageOverviewText(lang, "share"), "share");
     add(pageOverviewText(lang, "closeSession"), "close", true);
     const QString title = core::shownFromServer(app::workgroupTitle(*tab).value_or(tab->name));
     const QVariant chosen = co_await PhoneDialogs::chooseAction(&_page, std::move(actions), title);
@@ -394,11 +413,16 @@ QCoro::Task<void> PageOverview::tileMenu(app::TerminalTab *tab)
     } else if (value == QLatin1String("top")) {
         layouts.moveTabToSlot(tab, 0);
     } else if (value == QLatin1String("share")) {
-        // Sharing a session is not built here yet: its page says so.
-        if (PhoneNavigator *navigator = PhoneNavigator::of(&_page))
+        if (const auto &share = mobile::sharing::phoneShareHooks().share) {
+            app::OpenVault &vault = _page.services();
+            share(&_page, vault, tab->pane().session(), hasHost);
+        } else if (PhoneNavigator *navigator = PhoneNavigator::of(&_page)) {
             navigator->push(NoticePage::unavailable(pageOverviewText(lang, "share"), lang));
+        }
     } else if (value == QLatin1String("close")) {
-        closeFromOverview(tab);
+        auto asking = mayCloseSharedTab(&_page, tab);
+        const bool may = co_await asking;
+        if (self && _tabs && workspace::tabAlive(*_tabs, tab) && may) closeFromOverview(tab);
     }
 }
 

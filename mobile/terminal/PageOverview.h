@@ -28,6 +28,9 @@ namespace mobile::term {
 
 class TerminalPage;
 
+// Whether the tab may close: asked only while guests watch one of its sessions.
+QCoro::Task<bool> mayCloseSharedTab(QPointer<TerminalPage> page, app::TerminalTab *tab);
+
 // The session overview of one phone terminal page: it zooms out of the page's terminal into the
 // grid of every session and back, puts the overview bar over the top bar while open, and carries
 // the page's actions on tiles (open, close, the tile menu) and typing to several sessions. A page

@@ -1,4 +1,10 @@
 #include "mobile/terminal/SessionMenus.h"
+#include "app/agents/AgentsHub.h"
+#include "app/sharing/ShareDialogs.h"
+#include "app/sharing/ShareViews.h"
+#include "data/sharing/ShareHost.h"
+#include "mobile/agents/AgentsMobile.h"
+#include "mobile/kit/PhoneToast.h"
 
 #include "app/agents/PaneSuggestions.h"
 #include "app/sessions/Openers.h"
@@ -38,6 +44,14 @@ constexpr l10n::TextRow menuRows[] = {
     {"search", "Search", "Buscar", "Rechercher", "Cerca"},
     {"suggestions", "Suggestions", "Sugerencias", "Suggestions", "Suggerimenti"},
     {"share", "Share session", "Compartir sesión", "Partager la session", "Condividi sessione"},
+    {"shareStop", "Stop sharing", "Dejar de compartir", "Arrêter le partage", "Interrompi condivisione"},
+    {"shareCopy", "Copy link", "Copiar enlace", "Copier le lien", "Copia link"},
+    {"shareManage", "Manage", "Gestionar", "Gérer", "Gestisci"},
+    {"sharedNone", "Shared: no guests yet", "Compartida: aún sin invitados", "Partagée : pas encore d'invités", "Condivisa: ancora nessun ospite"},
+    {"sharedOne", "Shared with 1 person", "Compartida con 1 persona", "Partagée avec 1 personne", "Condivisa con 1 persona"},
+    {"sharedMany", "Shared with {n} people", "Compartida con {n} personas", "Partagée avec {n} personnes", "Condivisa con {n} persone"},
+    {"linkCopied", "Link copied", "Enlace copiado", "Lien copié", "Link copiato"},
+    {"agent", "Agents", "Agentes", "Agents", "Agenti"},
     {"more", "More", "Más", "Plus", "Altro"},
     {"session", "Session", "Sesión", "Session", "Sessione"},
     {"rename", "Rename session", "Renombrar sesión", "Renommer la session", "Rinomina sessione"},
@@ -63,10 +77,17 @@ constexpr l10n::TextRow menuRows[] = {
 };
 // clang-format on
 
-QString menuText(const QString &language, const char *key)
+QString menuText(const QString &language, const char *key, l10n::TextTable::Pairs values = {})
 {
     static const l10n::TextTable table(menuRows);
-    return table.text(l10n::TextTable::language(language), QLatin1String(key));
+    return table.text(l10n::TextTable::language(language), QLatin1String(key), values);
+}
+
+// The live share of the session, none when it is not shared.
+std::shared_ptr<::sharing::ShareHost> menuShare(const terminal::TerminalSession &session)
+{
+    auto host = ::sharing::ShareHost::of(&session);
+    return host && host->live() ? host : nullptr;
 }
 
 SheetAction menuEntry(QString label, const char *value, const char *key, bool checked = false)
@@ -115,6 +136,23 @@ QCoro::Task<void> showSessionMenu(TerminalPage &page)
     app::Openers &openers = page.services();
     terminal::TerminalSession &session = pane->session();
     const app::KeepChoice keep = openers.keepChoice(&page.tab());
+    // While shared: stop, copy the link and manage, under a line of who is in.
+    const std::shared_ptr<::sharing::ShareHost> share = menuShare(session);
+    std::vector<SheetAction> shared;
+    QString sharedLine;
+    if (share) {
+        const int n = ::sharing::guestsInsideCount(*share);
+        sharedLine = n == 0 ? menuText(lang, "sharedNone")
+            : n == 1        ? menuText(lang, "sharedOne")
+                            : menuText(lang, "sharedMany", {{QStringLiteral("n"), QString::number(n)}});
+        shared.push_back(menuEntry(menuText(lang, "shareStop"), "share-stop", "menu-share-stop"));
+        shared.push_back(menuEntry(menuText(lang, "shareCopy"), "share-copy", "menu-share-copy"));
+        shared.push_back(menuEntry(menuText(lang, "shareManage"), "share", "menu-share"));
+    }
+    std::vector<SheetAction> agent;
+    if (::agents::AgentsHub *hub = ::agents::AgentsHub::of(page.services().get<app::SessionTabs>());
+        hub && hub->entryOf(&session))
+        agent.push_back(menuEntry(menuText(lang, "agent"), "agent", "menu-agent"));
     std::vector<SheetAction> work;
     work.push_back(menuEntry(menuText(lang, "reconnect"), "reconnect", "menu-reconnect"));
     if (keep == app::KeepChoice::offer)
@@ -124,9 +162,12 @@ QCoro::Task<void> showSessionMenu(TerminalPage &page)
         work.push_back(
             menuEntry(menuText(lang, "suggestions"), "suggestions", "menu-suggestions", menuSuggestionsOn(*model)));
     std::vector<SheetAction> last;
-    if (pane->host()) last.push_back(menuEntry(menuText(lang, "share"), "share", "menu-share"));
+    if (pane->host() && !share) last.push_back(menuEntry(menuText(lang, "share"), "share", "menu-share"));
     last.push_back(menuEntry(menuText(lang, "more"), "more", "menu-more"));
-    std::vector<SheetAction> actions = menuGroups({{QString(), std::move(work)}, {QString(), std::move(last)}});
+    std::vector<SheetAction> actions = menuGroups({{sharedLine, std::move(shared)},
+                                                   {QString(), std::move(agent)},
+                                                   {QString(), std::move(work)},
+                                                   {QString(), std::move(last)}});
     // The message line tells how the session is kept.
     QString message;
     const app::AlertTexts alerts(lang);
@@ -212,6 +253,27 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, QString value)
         tabs.refresh();
     } else if (value == QLatin1String("suggestions")) {
         if (auto *model = ::agents::completionOf(session)) model->setSessionOn(!menuSuggestionsOn(*model));
+    } else if (value == QLatin1String("share-stop")) {
+        if (const auto share = menuShare(session)) {
+            auto stopping = share->stop();
+            co_await stopping;
+        }
+    } else if (value == QLatin1String("share-copy")) {
+        if (const auto share = menuShare(session)) {
+            auto copying = ::sharing::copyShareLink(share);
+            co_await copying;
+            if (!self) co_return;
+            ToastRequest request;
+            request.text = menuText(lang, "linkCopied");
+            PhoneToast::show(self, std::move(request));
+        }
+    } else if (value == QLatin1String("agent")) {
+        ::agents::AgentsHub *hub = ::agents::AgentsHub::of(tabs);
+        if (const ::agents::AgentEntry *entry = hub ? hub->entryOf(&session) : nullptr)
+            agents::openAgentFromMark(&page, *hub, *entry, [self](const ::agents::AgentEntry &shown) {
+                const auto tab = shown.tab.lock();
+                if (self && tab) self->bringIn(*tab);
+            });
     } else if (value == QLatin1String("share")) {
         if (const auto &share = mobile::sharing::phoneShareHooks().share) {
             app::OpenVault &vault = page.services();

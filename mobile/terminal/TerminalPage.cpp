@@ -13,6 +13,7 @@
 #include "app/sessions/alerts/SessionAlerts.h"
 #include "app/sessions/tmux/TmuxService.h"
 #include "app/workspace/PaneGrid.h"
+#include "app/workspace/TabView.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "l10n/KeptTexts.h"
@@ -42,6 +43,7 @@
 #include "mobile/terminal/TerminalPageTexts.h"
 #include "terminal/completion/CompletionModel.h"
 #include "terminal/session/TerminalSession.h"
+#include "terminal/view/SharePointerArea.h"
 #include "terminal/view/TerminalView.h"
 
 #include <QHBoxLayout>
@@ -793,6 +795,21 @@ void TerminalPage::buildSession(const PageChrome &chrome)
     _view->setObjectName(QStringLiteral("pane-") + QString::number(session.id()));
     _view->setTouchOptions(phoneTouch());
     workspace::registerTerminalView(&p, _view);
+    // Over a shared session: the guests' pointers, and the host's reported to them.
+    if (_shareOverlay && _shareOverlayFor != &session) {
+        delete _shareOverlay;
+        _shareOverlayFor = nullptr;
+        // The overlay's watcher of the pointer stays on the view and would report for it.
+        for (auto *area : _view->findChildren<terminal::SharePointerArea *>()) delete area;
+    }
+    if (!_shareOverlay && workspace::tabViewHooks().shareOverlay) {
+        _shareOverlay = workspace::tabViewHooks().shareOverlay(p, *_view);
+        if (_shareOverlay) {
+            _shareOverlay->setParent(_stageArea);
+            _shareOverlay->show();
+            _shareOverlayFor = &session;
+        }
+    }
 
     // The curtain of this session, or the sign-in stage while a login is missing.
     const bool login = stageLogin(p);
@@ -988,6 +1005,10 @@ void TerminalPage::place()
     const double noticeSpace = _notice ? _noticeHeight + 16 : 0;
     // The terminal follows the two-finger slide, the session beside it one width away.
     _view->setGeometry(int(std::lround(_slide)), 0, w, sh);
+    if (_shareOverlay) {
+        _shareOverlay->setGeometry(_view->geometry());
+        _shareOverlay->stackUnder(_curtain);
+    }
     if (_preview && !_preview->isHidden()) {
         const int at = int(std::lround(_slide >= 0 ? _slide - w : _slide + w));
         _preview->setGeometry(at, 0, w, sh);

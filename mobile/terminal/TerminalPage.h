@@ -218,6 +218,8 @@ private:
     QPointer<connections::ConnectCurtain> _curtain;
     QPointer<StageView> _stage;
     QPointer<QWidget> _closedBanner;
+    QPointer<QWidget> _shareOverlay;
+    const void *_shareOverlayFor = nullptr;
     const void *_closedBannerFor = nullptr;
     PasswordHint *_hint = nullptr;
     QPointer<QWidget> _strip;
