@@ -58,6 +58,16 @@ FormMoreBar::FormMoreBar(const QString &language, bool open, QStringList changed
     });
 }
 
+void FormMoreBar::setState(bool open, QStringList changed)
+{
+    if (open == _open && changed == _changed) return;
+    if (open != _open && _motion->state() != QAbstractAnimation::Running) _turn = open ? 0.5 : 0.0;
+    _open = open;
+    _changed = std::move(changed);
+    updateGeometry();
+    update();
+}
+
 QString FormMoreBar::title() const { return DeskTexts(_language).t(_open ? "showLess" : "showMore"); }
 
 QString FormMoreBar::summaryText() const { return _open ? QString() : formMoreSummary(_language, _changed, _summary); }

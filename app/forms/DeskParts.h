@@ -39,6 +39,8 @@ public:
                 std::optional<QString> summary = std::nullopt, QWidget *parent = nullptr);
 
     QString title() const;
+    // Changes the bar in place, for forms whose layout must not move around a replaced bar.
+    void setState(bool open, QStringList changed);
     // The summary line of a closed bar, empty while open.
     QString summaryText() const;
     // The badge's text, empty when nothing is changed or the bar is open.

@@ -7,6 +7,7 @@
 #include "app/keys/KeyBadges.h"
 #include "app/keys/KeyExport.h"
 #include "app/keys/KeychainRequests.h"
+#include "app/keys/SecurityKeyDialogs.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/DeskLists.h"
 #include "app/kit/DeskTiles.h"
@@ -28,6 +29,7 @@
 #include "data/vault/Drafts.h"
 #include "data/vault/Identity.h"
 #include "data/vault/SshKey.h"
+#include "terminal/CT.h"
 
 #include <QClipboard>
 #include <QFileDialog>
@@ -659,12 +661,16 @@ void KeychainPage::newMenu()
     menu.setObjectName(QStringLiteral("keys-new-menu"));
     menu.addAction(t.t("generateKey"))->setObjectName(QStringLiteral("generate"));
     menu.addAction(t.t("addExistingKey"))->setObjectName(QStringLiteral("addKey"));
+    if (SecurityKeys::available && SecurityKeys::available())
+        menu.addAction(terminal::CT::of(language()).t(QStringLiteral("securityKeyNew")))
+            ->setObjectName(QStringLiteral("add-security-key"));
     menu.addAction(t.t("newLogin"))->setObjectName(QStringLiteral("newLogin"));
     QPointer<QWidget> anchor(_newButton);
     QAction *chosen = menu.exec(anchor ? anchor->mapToGlobal(QPoint(0, anchor->height() + 4)) : QCursor::pos());
     if (!chosen) return;
     if (chosen->objectName() == QLatin1String("generate")) generate();
     else if (chosen->objectName() == QLatin1String("addKey")) newKey();
+    else if (chosen->objectName() == QLatin1String("add-security-key")) securityKey();
     else newLogin();
 }
 
@@ -681,6 +687,22 @@ QCoro::Task<void> KeychainPage::newKey()
     kit::EntryEditPtr made = editFor({key, nullptr}, true);
     auto open = _editing->openEntry([made] { return made; });
     co_await std::move(open);
+}
+
+QCoro::Task<void> KeychainPage::securityKey()
+{
+    QPointer<KeychainPage> self(this);
+    auto asking = askSecurityKey(this, language());
+    const std::optional<SecurityKeyRequest> request = co_await std::move(asking);
+    if (!request || !self) co_return;
+    auto &data = _services.get<app::OpenVault>().data();
+    const std::optional<QString> vaultId = data.newItemVaultId();
+    auto making = makeSecurityKey(this, data, *request, vaultId, language());
+    const std::shared_ptr<vault::SshKey> key = co_await std::move(making);
+    if (!key || !self) co_return;
+    _view->refresh();
+    auto opened = edit({key, nullptr});
+    co_await std::move(opened);
 }
 
 QCoro::Task<void> KeychainPage::newLogin()

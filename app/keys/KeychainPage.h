@@ -70,6 +70,7 @@ public:
     QCoro::Task<void> generate();
     QCoro::Task<void> newKey();
     QCoro::Task<void> newLogin();
+    QCoro::Task<void> securityKey();
     // The texts and names of an item's menu entries (the menu shows them in this order).
     std::vector<std::pair<QString, QString>> itemMenuEntries(const KeychainItem &item) const;
     QCoro::Task<void> runItemAction(KeychainItem item, QString action);

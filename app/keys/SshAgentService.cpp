@@ -1,6 +1,7 @@
 #include "app/keys/SshAgentService.h"
 
 #include "app/keys/DeviceKeys.h"
+#include "app/keys/SecurityKeys.h"
 #include "app/keys/SshAgentNative.h"
 #include "app/lock/AppLock.h"
 #include "app/sessions/OpenVault.h"
@@ -79,7 +80,6 @@ QCoro::Task<void> pause(std::chrono::milliseconds ms) { co_await QCoro::sleepFor
 } // namespace
 
 QPointer<SshAgentService> SshAgentService::_current;
-std::function<bool()> SecurityKeys::available = [] { return true; };
 
 std::function<QCoro::Task<bool>(QString reason)> SshAgentService::confirmPresence = [](QString reason) {
     return keys::SshAgentNative::confirm(std::move(reason));
@@ -253,7 +253,7 @@ std::vector<const vault::SshKey *> SshAgentService::usableKeys() const
         }
         if (key->privateKey.trimmed().isEmpty()) continue;
         const bool security = key->publicKey.trimmed().startsWith(QLatin1String("sk-"));
-        if (security && !(SecurityKeys::available && SecurityKeys::available())) continue;
+        if (security && !(keys::SecurityKeys::available && keys::SecurityKeys::available())) continue;
         usable.push_back(key.get());
     }
     return usable;

@@ -99,11 +99,6 @@ struct AgentPrompts {
         touch;
 };
 
-// Whether security keys can be used here: the core drives FIDO2 authenticators through libfido2.
-struct SecurityKeys {
-    static std::function<bool()> available;
-};
-
 // The app's side of the core library's SSH agent, one service for each open vault (a child of its
 // controller); at most one of them (the current one) drives the core agent at a time. All of them
 // work on the one process-wide preferences object. It hands the core the vault keys the user

@@ -1,17 +1,22 @@
 // The desktop keychain page over a real controller, its key texts read by the real core library.
 
 #include "app/keys/KeychainPage.h"
+#include "app/forms/DeskParts.h"
 #include "app/keys/DeviceKeys.h"
 #include "app/keys/GenerateKeyDialog.h"
 #include "app/keys/KeyForms.h"
 #include "app/keys/KeychainRequests.h"
 #include "app/keys/RevealGate.h"
+#include "app/keys/SecurityKeyDialogs.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/DeskTiles.h"
+#include "app/kit/Dialogs.h"
 #include "app/kit/Field.h"
 #include "app/kit/Inspector.h"
 #include "app/kit/Motion.h"
+#include "app/kit/Rows.h"
 #include "app/kit/T.h"
+#include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
 #include "core_api/Zelvik.h"
 #include "data/DevicePrefs.h"
@@ -42,6 +47,8 @@
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <qcoro/qcorotimer.h>
 
 #include <cstdlib>
 
@@ -786,6 +793,174 @@ TEST_F(Keychain, DeviceKeyOfAnotherDeviceShowsWhereItIs)
     ASSERT_TRUE(note);
     EXPECT_TRUE(note->text().contains(QStringLiteral("This key is on office mac.")));
     EXPECT_FALSE(find<QWidget>(QStringLiteral("key-private-show")));
+}
+
+// The "Security key" entry of "New key": the dialog's options and its check of the application,
+// the PIN asked and asked again, the touch prompt's Cancel, and the failures' messages; through
+// the real core on this machine (no security key attached) the message that none was found.
+TEST_F(Keychain, SecurityKeysAreMadeFromTheNewKeyMenu)
+{
+    kit::Motion::setReduced(true); // dialogs come and go at once
+    struct MotionBack {
+        ~MotionBack() { kit::Motion::setReduced(false); }
+    } motionBack;
+    show(QSize(1100, 800)); // the unfolded dialog whole
+    const auto dialogShown = [&](const QString &name) {
+        QWidget *found = nullptr;
+        for (int i = 0; i < 400 && !found; ++i) {
+            for (auto *w : window->findChildren<QWidget *>(name))
+                if (w->isVisible()) found = w;
+            if (!found) settle();
+        }
+        return found;
+    };
+    const auto pressCreate = [&] {
+        for (auto *b : window->findChildren<kit::ButtonFrame *>(QStringLiteral("security-key-create")))
+            if (b->isVisible()) b->click();
+    };
+    // Answers the PIN dialog now open (the newest one).
+    const auto typePin = [&](const QString &pin) {
+        QWidget *dialog = dialogShown(QStringLiteral("security-key-pin-dialog"));
+        ASSERT_TRUE(dialog);
+        for (auto *d : window->findChildren<QWidget *>(QStringLiteral("security-key-pin-dialog")))
+            if (d->isVisible()) dialog = d;
+        dialog->findChild<kit::Field *>(QStringLiteral("security-key-pin"))->setText(pin);
+        dialog->findChild<kit::ButtonFrame *>(QStringLiteral("security-key-pin-ok"))->click();
+        for (int i = 0; i < 400 && dialog->isVisible(); ++i) settle();
+    };
+
+    // The dialog, options unfolded, dark and light.
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(brightness);
+        kit::buildTheme();
+        auto shot = askSecurityKey(window.get(), QStringLiteral("en"));
+        QWidget *shown = dialogShown(QStringLiteral("security-key-more"));
+        ASSERT_TRUE(shown);
+        QTest::mouseClick(shown, Qt::LeftButton);
+        ASSERT_TRUE(dialogShown(QStringLiteral("security-key-type")));
+        for (int i = 0; i < 5; ++i) settle(); // the unfolded options laid out
+        const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
+                                                                   : QStringLiteral("-light.png");
+        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("security-key-new") + suffix)));
+        QWidget *card = dialogShown(QStringLiteral("security-key-dialog"));
+        ASSERT_TRUE(card);
+        kit::closeDialogWith(card->findChild<kit::Field *>(QStringLiteral("security-key-name")), QVariant());
+        EXPECT_FALSE(testing_support::awaitTask(std::move(shot)));
+        for (int i = 0; i < 100 && card && card->isVisible(); ++i) settle();
+    }
+
+    // The application decides whether "Create key" is enabled; the bar names changed options.
+    auto asking = askSecurityKey(window.get(), QStringLiteral("en"));
+    ASSERT_TRUE(dialogShown(QStringLiteral("security-key-dialog")));
+    auto *create = find<kit::ButtonFrame>(QStringLiteral("security-key-create"));
+    auto *application = find<kit::Field>(QStringLiteral("security-key-application"));
+    ASSERT_TRUE(create && application);
+    EXPECT_TRUE(create->isEnabled());
+    for (const auto &[text, ok] : {std::pair{QStringLiteral("ssh:"), true},
+                                   {QStringLiteral("ssh:work.example"), true},
+                                   {QStringLiteral("ssh:a b"), false},
+                                   {QStringLiteral("SSH:x"), false},
+                                   {QStringLiteral("web:x"), false}}) {
+        application->setText(text);
+        EXPECT_EQ(create->isEnabled(), ok) << text.toStdString();
+        EXPECT_EQ(application->error().isEmpty(), ok) << text.toStdString();
+    }
+    application->setText(QStringLiteral("ssh:"));
+    const auto bar = [&] {
+        forms::FormMoreBar *shown = nullptr;
+        settle();
+        for (auto *b : window->findChildren<forms::FormMoreBar *>(QStringLiteral("security-key-more")))
+            if (b->isVisible()) shown = b;
+        return shown;
+    };
+    ASSERT_TRUE(bar());
+    EXPECT_EQ(bar()->summaryText(), QStringLiteral("Type, PIN, storage on the key"));
+    QTest::mouseClick(bar(), Qt::LeftButton); // unfolds the options
+    ASSERT_TRUE(dialogShown(QStringLiteral("security-key-type")));
+    find<QComboBox>(QStringLiteral("security-key-type"))->setCurrentIndex(1);
+    QTest::mouseClick(find<kit::Switch>(QStringLiteral("security-key-verify")), Qt::LeftButton);
+    find<kit::Field>(QStringLiteral("security-key-name"))->setText(QStringLiteral("  "));
+    QTest::mouseClick(bar(), Qt::LeftButton); // folds them
+    settle();
+    ASSERT_TRUE(bar());
+    EXPECT_EQ(bar()->summaryText(), QStringLiteral("Type, Ask for the PIN every time"));
+    pressCreate();
+    const auto request = testing_support::awaitTask(std::move(asking));
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->label, QString()); // only spaces
+    EXPECT_EQ(request->algorithm, QStringLiteral("ed25519"));
+    EXPECT_TRUE(request->verifyRequired);
+    EXPECT_FALSE(request->resident);
+
+    // A scripted authenticator: PIN problems are asked again, then the key is stored and opened.
+    std::vector<std::optional<QString>> pins;
+    std::vector<wire::SecurityKeyOutcome> answers;
+    const auto saved = SecurityKeys::create;
+    SecurityKeys::create = [&](SecurityKeyRequest,
+                               std::optional<QString> pin) -> QCoro::Task<wire::SecurityKeyOutcome> {
+        pins.push_back(pin);
+        wire::SecurityKeyOutcome next = answers.front();
+        answers.erase(answers.begin());
+        co_return next;
+    };
+    const wire::SecurityKeyOutcomeCreated made{
+        "-----BEGIN OPENSSH PRIVATE KEY-----\nsk\n-----END OPENSSH PRIVATE KEY-----\n",
+        "sk-ssh-ed25519@openssh.com AAAAGnNrLXNzaC1lZDI1NTE5QG9wZW5zc2guY29t work", "SHA256:x", true};
+    answers = {wire::SecurityKeyOutcomeFailed{"pin_required", ""}, wire::SecurityKeyOutcomeFailed{"wrong_pin", ""},
+               made};
+    SecurityKeyRequest plain{QStringLiteral("work"), QStringLiteral("ssh:"), QStringLiteral("auto"), false, false};
+    auto making = makeSecurityKey(window.get(), data, plain, std::nullopt, QStringLiteral("en"));
+    typePin(QStringLiteral("1111"));
+    ASSERT_TRUE(dialogShown(QStringLiteral("security-key-pin-wrong")));
+    typePin(QStringLiteral("2222"));
+    const auto key = testing_support::awaitTask(std::move(making));
+    ASSERT_TRUE(key);
+    EXPECT_EQ(pins,
+              (std::vector<std::optional<QString>>{std::nullopt, QStringLiteral("1111"), QStringLiteral("2222")}));
+    ASSERT_EQ(data.keys.size(), 1u);
+    EXPECT_EQ(data.keys.front()->publicKey.left(27), QStringLiteral("sk-ssh-ed25519@openssh.com "));
+    EXPECT_EQ(data.keys.front()->label, QStringLiteral("work"));
+
+    // Four PIN failures end with the wrong-PIN message and no fifth prompt.
+    pins.clear();
+    answers = {wire::SecurityKeyOutcomeFailed{"wrong_pin", ""}, wire::SecurityKeyOutcomeFailed{"wrong_pin", ""},
+               wire::SecurityKeyOutcomeFailed{"wrong_pin", ""}, wire::SecurityKeyOutcomeFailed{"wrong_pin", ""}};
+    auto failing = makeSecurityKey(window.get(), data, plain, std::nullopt, QStringLiteral("en"));
+    for (const char *pin : {"1", "2", "3"}) typePin(QString::fromLatin1(pin));
+    EXPECT_FALSE(testing_support::awaitTask(std::move(failing)));
+    EXPECT_EQ(pins.size(), 4u);
+    ASSERT_TRUE(kit::Toast::current());
+    EXPECT_EQ(kit::Toast::current()->text(), QStringLiteral("The PIN was not correct."));
+    EXPECT_EQ(data.keys.size(), 1u);
+
+    // Cancel in the touch dialog stores nothing, even when the key is made afterwards.
+    bool answerNow = false;
+    SecurityKeys::create = [&](SecurityKeyRequest, std::optional<QString>) -> QCoro::Task<wire::SecurityKeyOutcome> {
+        while (!answerNow) co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        co_return made;
+    };
+    auto cancelled = makeSecurityKey(window.get(), data, plain, std::nullopt, QStringLiteral("en"));
+    ASSERT_TRUE(dialogShown(QStringLiteral("security-key-touch-cancel")));
+    for (auto *b : window->findChildren<kit::ButtonFrame *>(QStringLiteral("security-key-touch-cancel")))
+        if (b->isVisible()) b->click();
+    EXPECT_FALSE(testing_support::awaitTask(std::move(cancelled)));
+    answerNow = true;
+    settle();
+    EXPECT_EQ(data.keys.size(), 1u);
+
+    // The real core, through libfido2, with no device attached.
+    SecurityKeys::create = saved;
+    if (!QDir(QStringLiteral("/dev")).entryList({QStringLiteral("hidraw*")}, QDir::System).isEmpty())
+        GTEST_SKIP() << "a HID device is attached";
+    auto real = makeSecurityKey(window.get(), data, plain, std::nullopt, QStringLiteral("en"));
+    EXPECT_FALSE(testing_support::awaitTask(std::move(real)));
+    ASSERT_TRUE(kit::Toast::current());
+    EXPECT_EQ(kit::Toast::current()->text(), QStringLiteral("No security key found. Plug it in and try again."));
+    EXPECT_EQ(data.keys.size(), 1u);
+    EXPECT_EQ(securityKeyError(QStringLiteral("en"), QStringLiteral("no_device"), QString()),
+              QStringLiteral("No security key found. Plug it in and try again."));
+    EXPECT_EQ(securityKeyError(QStringLiteral("en"), QStringLiteral("odd"), QStringLiteral("bus")),
+              QStringLiteral("The security key could not make the key: bus"));
 }
 
 } // namespace
