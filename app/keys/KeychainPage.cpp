@@ -695,9 +695,13 @@ QCoro::Task<void> KeychainPage::securityKey()
     auto asking = askSecurityKey(this, language());
     const std::optional<SecurityKeyRequest> request = co_await std::move(asking);
     if (!request || !self) co_return;
-    auto &data = _services.get<app::OpenVault>().data();
-    const std::optional<QString> vaultId = data.newItemVaultId();
-    auto making = makeSecurityKey(this, data, *request, vaultId, language());
+    app::OpenVault &openVault = _services.get<app::OpenVault>();
+    // The vault is asked before the authenticator makes the key, so a cancel leaves nothing behind.
+    auto choosing = hosts::destinationFor(this, openVault, std::nullopt,
+                                          terminal::CT::of(language()).t(QStringLiteral("securityKeyTitle")));
+    const auto destination = co_await std::move(choosing);
+    if (!self || !destination) co_return;
+    auto making = makeSecurityKey(this, openVault.data(), *request, *destination, language());
     const std::shared_ptr<vault::SshKey> key = co_await std::move(making);
     if (!key || !self) co_return;
     _view->refresh();
