@@ -213,12 +213,15 @@ json Sends::outgoing(Database &db, const SignedIn &who)
 {
     const int64_t now = _clock.nowMs(db);
     json sends = json::array();
+    size_t notes = 0;
     for (const auto &row :
          db.query(std::string("SELECT s.id, s.recipient_email, s.server_count, ") + kStatusSql +
                       ", s.created_at, s.expires_at, s.answered_at, s.done_at, s.note, s.held, a.id, a.public_key, "
                       "a.signing_key FROM sends s LEFT JOIN accounts a ON a.email = s.recipient_email AND "
                       "a.state = 'active' WHERE s.sender_account = $1 ORDER BY s.created_at DESC, s.id LIMIT 500",
-                  {who.accountId, now}))
+                  {who.accountId, now})) {
+        notes += row.isNull(8) ? 0 : row.text(8).size();
+        if (notes > kMaxListedNoteBytes) break;
         sends.push_back({{"id", row.text(0)},
                          {"email", row.text(1)},
                          {"server_count", row.integer(2)},
@@ -230,6 +233,7 @@ json Sends::outgoing(Database &db, const SignedIn &who)
                          {"note", row.isNull(8) ? json() : json(row.text(8))},
                          {"held", row.integer(9) != 0},
                          {"recipient", keysOf(row, 10, 11, 12)}});
+    }
     return {{"sends", sends}, {"server_time", now}};
 }
 

@@ -19,10 +19,14 @@ namespace qvsync {
 // the sender's own list) is sealed to the sender.
 class Sends {
 public:
-    // A sealed copy may be this large; the request body limit is raised for these paths alone.
-    static constexpr size_t kMaxCopyBytes = 8u << 20;
-    static constexpr size_t kMaxBodyBytes = kMaxCopyBytes / 3 * 4 + (64u << 10);
-    static constexpr size_t kMaxNoteBytes = 64u << 10;
+    // A sealed copy may be this large (in base64 its answer stays within what the core reads of
+    // one answer, 8 MiB), and its note, which lists the ids of what went, this large; the request
+    // body limit is raised for these paths alone.
+    static constexpr size_t kMaxCopyBytes = 5u << 20;
+    static constexpr size_t kMaxNoteBytes = 512u << 10;
+    static constexpr size_t kMaxBodyBytes = (kMaxCopyBytes + kMaxNoteBytes) / 3 * 4 + (64u << 10);
+    // The outgoing list stops before its notes pass this, so that it too stays one answer.
+    static constexpr size_t kMaxListedNoteBytes = 4u << 20;
     static constexpr const char *kPathPrefix = "/api/v1/sends";
 
     struct Options {

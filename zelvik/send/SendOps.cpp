@@ -42,11 +42,12 @@ namespace {
 
 // What the server takes of a sealed copy (server/service/Sends.h), less the seal and the
 // signature around the package.
-constexpr size_t kMaxSealedCopyBytes = 8u << 20;
+constexpr size_t kMaxSealedCopyBytes = 5u << 20;
+constexpr size_t kMaxSealedNoteBytes = 512u << 10;
 constexpr std::string_view kCopyMagic = "QVS1";
 constexpr size_t kCopyOverhead = 4 + crypto_sign_BYTES + crypto_box_SEALBYTES;
 constexpr size_t kMaxPackageBytes = kMaxSealedCopyBytes - kCopyOverhead;
-constexpr size_t kMaxSendNoteBytes = 48u << 10;
+constexpr size_t kMaxSendNoteBytes = kMaxSealedNoteBytes - crypto_box_SEALBYTES;
 
 SyncError sendBadAnswer() { return SyncError(0, "bad_answer", "The sync server's answer is not understood"); }
 SyncError sendUnreadable() { return SyncError(0, "send_unreadable", "This copy cannot be opened"); }
@@ -321,7 +322,7 @@ std::vector<::wire::OutgoingSendItem> sendOutgoing()
         item.doneAt = sendOptionalInteger(s, "done_at");
         // The note is sealed to this account: one that does not open counts as no note.
         if (const auto n = s.find("note"); n != s.end() && n->is_string())
-            if (const auto sealed = qvsync::fromBase64(n->get<std::string>(), 64 << 10))
+            if (const auto sealed = qvsync::fromBase64(n->get<std::string>(), kMaxSealedNoteBytes))
                 if (const auto plain = me.openOwn(*sealed)) item.note = std::string(plain->begin(), plain->end());
         item.held = s.value("held", false) && item.status == "pending";
         const auto person = personOf(s.value("recipient", json()), item.email);

@@ -242,6 +242,14 @@ TEST_P(SendEndToEnd, AFirstKeyHoldsTheCopyUntilTheCheckThenItOpensAndAnAlteredCo
     EXPECT_TRUE(entry(bo, "sendIncoming", second["id"])["ready"].get<bool>());
     expectNothingSentStored();
 
+    // The largest copy the core sends (5 MiB sealed, less the seal, the signature and its mark)
+    // goes up and comes down whole; one byte more is refused before anything leaves.
+    const std::string largest((5u << 20) - 48 - 64 - 4, 'x');
+    EXPECT_EQ(codeOf(ann.failure({{"cmd", "sendCreate"}, {"email", "bo@example.com"}, {"package", largest + "x"}})),
+              "send_too_large");
+    const json big = ann.ok({{"cmd", "sendCreate"}, {"email", "bo@example.com"}, {"package", largest}, {"note", "{}"}});
+    EXPECT_EQ(bo.ok({{"cmd", "sendOpen"}, {"id", big["id"]}, {"email", "ann@example.com"}})["package"], largest);
+
     // One byte changed in the stored copy: it does not open.
     {
         auto db = database();
