@@ -188,6 +188,7 @@ std::vector<HookSlot> hookSlots()
     add("hosts::pageHooks().listOptionsMenu", bool(hosts::pageHooks().listOptionsMenu));
     add("hosts::pageHooks().addMenu", bool(hosts::pageHooks().addMenu));
     add("hosts::pageHooks().import", bool(hosts::pageHooks().import));
+    add("hosts::pageHooks().newServerVault", bool(hosts::pageHooks().newServerVault));
     add("hosts::pageHooks().connectCloud", bool(hosts::pageHooks().connectCloud));
     add("hosts::pageHooks().securityText", bool(hosts::pageHooks().securityText));
     add("hosts::pageHooks().connectionMark", bool(hosts::pageHooks().connectionMark));

@@ -1589,13 +1589,24 @@ void HostsPage::newHost(const QString &address)
     auto host = std::make_shared<vault::Host>();
     host->address = address;
     const auto group = data.group(_view.groupId);
+    QPointer<HostsPage> self(this);
     if (group && data.canWriteIn(group->vaultId)) {
         host->groupId = group->id;
         host->vaultId = group->vaultId;
+    } else if (pageHooks().newServerVault) {
+        // Outside a writable group the user picks the vault when more than one may take it.
+        [](QPointer<HostsPage> page, std::shared_ptr<vault::Host> made) -> QCoro::Task<void> {
+            const QString title = PageTexts(page->language()).t("newServer");
+            auto asking = pageHooks().newServerVault(page, page->_vault, title);
+            const auto destination = co_await std::move(asking);
+            if (!page || !destination) co_return;
+            made->vaultId = *destination;
+            page->open([page, made] { return page->hostEditor(made, true); });
+        }(self, host);
+        return;
     } else {
         host->vaultId = data.newItemVaultId();
     }
-    QPointer<HostsPage> self(this);
     open([self, host] { return self->hostEditor(host, true); });
 }
 

@@ -152,6 +152,11 @@ struct PageHooks {
     std::function<void(QWidget *page, QWidget *arrow)> addMenu;
     // Imports for the page actions and the empty state: "ssh", "csv" or "putty".
     std::function<void(QWidget *page, const QString &kind)> import;
+    // The vault a new server goes to when the shown group does not settle it: asked only with
+    // more than one writable vault and a scope that does not settle it; none when cancelled (an
+    // empty optional inside is the personal vault). Unset: the scope's vault without asking.
+    std::function<QCoro::Task<std::optional<std::optional<QString>>>(QWidget *page, app::OpenVault &, QString title)>
+        newServerVault;
     std::function<void(QWidget *page, const QString &providerId)> connectCloud;
     // The list's security cell of a host (text and colour); empty while unset.
     std::function<std::optional<std::pair<QString, QColor>>(app::ServerWatch &, const vault::Host &)> securityText;

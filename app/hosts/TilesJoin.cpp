@@ -146,6 +146,12 @@ void joinTilesToPage()
         return new ListOptionsMenu(vault::ListKind::servers(), offered, openVault.language(),
                                    appdata::DevicePrefs::shared());
     };
+    h.newServerVault = [](QWidget *page, app::OpenVault &openVault,
+                          QString title) -> QCoro::Task<std::optional<std::optional<QString>>> {
+        auto asking = destinationFor(page, openVault, std::nullopt, title);
+        const auto destination = co_await std::move(asking);
+        co_return destination;
+    };
     h.import = [](QWidget *w, const QString &kind) {
         auto *page = static_cast<HostsPage *>(w);
         if (const auto source = sourceOf(kind)) importHosts(page, page->services(), *source, page->view().groupId);

@@ -686,3 +686,49 @@ TEST_F(HostTilesTest, TheHostsPageShowsTheTilesThroughItsHooks)
 }
 
 } // namespace
+
+TEST_F(HostTilesTest, ANewServerOutsideAWritableGroupAsksForItsVaultWhenThereIsAChoice)
+{
+    hosts::joinTilesToPage();
+    auto &seams = hosts::importSeams();
+    const auto savedSeams = seams;
+    int asked = 0;
+    seams.pickVault = [&](QWidget *, QString title) -> QCoro::Task<std::optional<std::optional<QString>>> {
+        ++asked;
+        EXPECT_EQ(title, QStringLiteral("New server"));
+        co_return std::optional<std::optional<QString>>(QStringLiteral("team"));
+    };
+    std::vector<std::optional<QString>> edited;
+    hosts::pageHooks().hostEditor = [&](vault::AppData &, std::shared_ptr<vault::Host> host, bool isNew) {
+        edited.push_back(host->vaultId);
+        return std::make_unique<hosts::ServerEditor>(std::move(host), isNew);
+    };
+    const auto ref = [](const char *id, const char *kind) {
+        return vault::VaultRef{QString::fromLatin1(id),
+                               QString::fromLatin1(kind),
+                               QString::fromLatin1(id),
+                               QStringLiteral("Owner"),
+                               0,
+                               std::nullopt};
+    };
+    {
+        hosts::HostsPage page(*controller);
+        page.resize(1100, 700);
+        page.show();
+        QCoreApplication::processEvents();
+        // Only the personal vault: no question.
+        controller->data().setVaults({ref("personal", "personal")});
+        page.newHost(QStringLiteral("10.0.0.1"));
+        ASSERT_TRUE(spinUntil([&] { return edited.size() == 1; }));
+        EXPECT_EQ(asked, 0);
+        EXPECT_FALSE(edited[0]);
+        // Two vaults that take it and no scope: the question, and the chosen vault.
+        controller->data().setVaults({ref("personal", "personal"), ref("team", "team_default")});
+        page.newHost(QStringLiteral("10.0.0.2"));
+        ASSERT_TRUE(spinUntil([&] { return edited.size() == 2; }));
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(edited[1], QStringLiteral("team"));
+    }
+    seams = savedSeams;
+    hosts::pageHooks() = hosts::PageHooks{};
+}
