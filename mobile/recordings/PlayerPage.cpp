@@ -194,6 +194,10 @@ private:
             _barTitle = title;
             _barLayout->addWidget(_bar);
         }
+        // The playback poll signals ten times a second: a list that did not change stays, rows and scroll too.
+        if (_list && _shownRevision == _player->listsRevision() && _shownQuery == _query) return;
+        _shownRevision = _player->listsRevision();
+        _shownQuery = _query;
         if (_list) _list->deleteLater();
         std::vector<QWidget *> children;
         const auto &hits = _player->hits();
@@ -252,6 +256,8 @@ private:
     QPointer<::recordings::RecordingPlayer> _player;
     QString _language;
     QString _query;
+    uint64_t _shownRevision = 0;
+    QString _shownQuery;
     QVBoxLayout *_barLayout = nullptr;
     SheetBar *_bar = nullptr;
     QString _barTitle;
@@ -385,6 +391,19 @@ void RecordingPlayerPage::paintEvent(QPaintEvent *)
     p.fillRect(rect(), terminal::TerminalTheme::defaultTheme().background);
 }
 
+void RecordingPlayerPage::placeMarks(int64_t total)
+{
+    if (_marks) _marks->deleteLater();
+    QPointer<::recordings::RecordingPlayer> player = _player;
+    _marks = new NoteMarks(
+        _player->notes(), total,
+        [player](int64_t at) {
+            if (player) player->seek(at);
+        },
+        Ws::accent.on(_dark), 14, 14, phoneText(_language, "bookmark").toLower());
+    _timeline->insertWidget(0, _marks);
+}
+
 void RecordingPlayerPage::refresh()
 {
     const int64_t total = _player->durationMs() > 0 ? _player->durationMs() : 1;
@@ -395,16 +414,12 @@ void RecordingPlayerPage::refresh()
         duration->setText(playerClock(_player->durationMs()));
     _slider->setRange(0, int(std::min<int64_t>(total, std::numeric_limits<int>::max())));
     if (!_sliding) _slider->setValue(int(std::clamp<int64_t>(_player->positionMs(), 0, total)));
-    // The marks follow the notes.
-    if (_marks) _marks->deleteLater();
-    QPointer<::recordings::RecordingPlayer> player = _player;
-    _marks = new NoteMarks(
-        _player->notes(), total,
-        [player](int64_t at) {
-            if (player) player->seek(at);
-        },
-        Ws::accent.on(_dark), 14, 14, phoneText(_language, "bookmark").toLower());
-    _timeline->insertWidget(0, _marks);
+    // The marks follow the notes and the length; the playback poll alone changes neither.
+    if (!_marks || _marksRevision != _player->listsRevision() || _marksTotal != total) {
+        _marksRevision = _player->listsRevision();
+        _marksTotal = total;
+        placeMarks(total);
+    }
     static_cast<PlayButton *>(_play)->show(
         _player->playing(), ::recordings::recordingText(_language, _player->playing() ? "pause" : "play"));
     _skip->setValue(_player->skipPauses());

@@ -55,6 +55,7 @@ protected:
 
 private:
     void refresh();
+    void placeMarks(int64_t total);
     QCoro::Task<void> chooseSpeed();
     QCoro::Task<void> addNote();
 
@@ -71,6 +72,8 @@ private:
     QSlider *_slider = nullptr;
     QVBoxLayout *_timeline = nullptr;
     NoteMarks *_marks = nullptr;
+    uint64_t _marksRevision = 0;
+    int64_t _marksTotal = 0;
     QWidget *_play = nullptr;
     HapticSwitch *_skip = nullptr;
     QWidget *_speed = nullptr;

@@ -719,25 +719,6 @@ void PlayerScreen::rebuildMarks()
 
 namespace {
 
-// What the side panel shows, so a poll that changed nothing there rebuilds nothing.
-QString playerSideShown(const RecordingPlayer &p, const QString &query)
-{
-    QString shown;
-    const auto add = [&](const auto &...parts) {
-        ((shown += QString::fromStdString(parts), shown += QChar(0x1f)), ...);
-    };
-    if (p.hits()) {
-        shown += QStringLiteral("hits:") + query + QChar(0x1e);
-        for (const auto &hit : *p.hits()) add(std::to_string(hit.atMs), hit.text);
-        return shown;
-    }
-    for (const auto &note : p.notes()) add(note.id, std::to_string(note.atMs), note.text);
-    shown += QChar(0x1e) + p.notesError().value_or(QString()) + QChar(0x1e);
-    for (const auto &command : p.commands())
-        add(std::to_string(command.atMs), command.command, std::string(command.typed ? "t" : "d"));
-    return shown;
-}
-
 QWidget *playerHeading(const QString &text, const QString &key)
 {
     auto *heading = new PlayerPaintedText(text, T::font(12, 600), &T::text, 2);
@@ -752,8 +733,9 @@ void PlayerScreen::rebuildSide()
 {
     RecordingPlayer &p = *_player;
     const QString query = _search->text();
-    const QString shown = playerSideShown(p, query);
-    if (shown == _sideShown) return;
+    // A poll that changed none of the lists rebuilds nothing; the hits also show the query.
+    const SideShown shown{p.listsRevision(), p.hits() ? query : QString()};
+    if (_sideShown && *_sideShown == shown) return;
     _sideShown = shown;
     const auto column = [](QVBoxLayout *&rows) {
         auto *list = new QWidget;

@@ -111,7 +111,12 @@ private:
     QScrollArea *_listScroll = nullptr;
     QWidget *_notFound = nullptr;
     QScrollArea *_hitsScroll = nullptr;
-    QString _sideShown;
+    struct SideShown {
+        uint64_t revision = 0;
+        QString query;
+        bool operator==(const SideShown &) const = default;
+    };
+    std::optional<SideShown> _sideShown;
     // transport
     QWidget *_transport = nullptr;
     // The two rows of the narrow transport; none in the wide one.

@@ -123,12 +123,14 @@ QCoro::Task<void> RecordingPlayer::loadOutline()
         const wire::RecordingOutline outline = co_await core::recording::recordingOutline(id);
         if (!self) co_return;
         _commands = outline.commands;
+        ++_listsRevision;
         _intact = outline.intact;
     } catch (const std::exception &e) {
         if (!self) co_return;
         qDebug() << "Recording outline not read:" << e.what();
         _intact = false;
         _commands.clear();
+        ++_listsRevision;
     }
     Q_EMIT changed();
 }
@@ -141,9 +143,11 @@ QCoro::Task<void> RecordingPlayer::loadNotes()
         auto notes = co_await core::recording::recordingNotes(id);
         if (!self) co_return;
         _notes = std::move(notes);
+        ++_listsRevision;
     } catch (const std::exception &e) {
         if (!self) co_return;
         _notesError = core::shownError(e);
+        ++_listsRevision;
     }
     Q_EMIT changed();
 }
@@ -195,7 +199,10 @@ QCoro::Task<bool> RecordingPlayer::saveNotes(std::vector<wire::RecordingNoteItem
         co_await core::recording::recordingNotesSave(id, notes);
         saved = true;
     } catch (const std::exception &e) {
-        if (self) _notesError = core::shownError(e);
+        if (self) {
+            _notesError = core::shownError(e);
+            ++_listsRevision;
+        }
     }
     if (!self) co_return saved;
     --_savesRunning;
@@ -203,6 +210,7 @@ QCoro::Task<bool> RecordingPlayer::saveNotes(std::vector<wire::RecordingNoteItem
         std::stable_sort(notes.begin(), notes.end(), [](const auto &a, const auto &b) { return a.atMs < b.atMs; });
         _notes = std::move(notes);
         _notesError.reset();
+        ++_listsRevision;
     }
     if (_savesRunning == 0) _pendingNotes.reset();
     Q_EMIT changed();
@@ -214,6 +222,7 @@ QCoro::Task<void> RecordingPlayer::search(QString text)
     QPointer<RecordingPlayer> self(this);
     if (text.trimmed().isEmpty()) {
         _hits.reset();
+        ++_listsRevision;
         Q_EMIT changed();
         co_return;
     }
@@ -222,6 +231,7 @@ QCoro::Task<void> RecordingPlayer::search(QString text)
     auto hits = co_await core::recording::recordingSearch(id, query);
     if (!self) co_return;
     _hits = std::move(hits);
+    ++_listsRevision;
     Q_EMIT changed();
 }
 

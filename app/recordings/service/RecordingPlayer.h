@@ -55,6 +55,8 @@ public:
     const std::vector<wire::RecordingNoteItem> &notes() const { return _notes; }
     const std::optional<QString> &notesError() const { return _notesError; }
     const std::optional<std::vector<wire::SearchHit>> &hits() const { return _hits; }
+    // Changes whenever the commands, notes, notes error or hits do, so that views need not compare them.
+    uint64_t listsRevision() const { return _listsRevision; }
     bool polling() const { return _timer.isActive(); }
 
     void toggle();
@@ -97,6 +99,7 @@ private:
     int _rows = 24;
     bool _flag = false;
     std::vector<wire::CommandRow> _commands;
+    uint64_t _listsRevision = 0;
     bool _intact = true;
     int64_t _durationMs;
     std::vector<wire::RecordingNoteItem> _notes;

@@ -183,6 +183,14 @@ TEST_F(PhoneRecordings, TheListOpensThePlayerWhichReplaysAndKeepsABookmark_Scree
     page->openList();
     settle();
     EXPECT_NE(window.findChild<QWidget *>(QStringLiteral("player-note-0")), nullptr);
+    // Playback alone (a seek, then the poll) rebuilds neither the sheet's rows nor the marks.
+    const QPointer<QWidget> noteRow = window.findChild<QWidget *>(QStringLiteral("player-note-0"));
+    const QPointer<QWidget> mark = window.findChild<QWidget *>(QStringLiteral("player-note-mark-0"));
+    player.seek(player.durationMs() / 2);
+    player.seek(0);
+    settle();
+    EXPECT_TRUE(noteRow) << "the sheet's rows were made again";
+    EXPECT_TRUE(mark) << "the marks were made again";
     auto *search = window.findChild<QLineEdit *>(QStringLiteral("player-search"));
     ASSERT_NE(search, nullptr);
     search->setText(QStringLiteral("phone-42"));
