@@ -5,6 +5,7 @@
 #include "data/sharing/ShareHost.h"
 #include "mobile/agents/AgentsMobile.h"
 #include "mobile/kit/PhoneToast.h"
+#include "mobile/snippets/BroadcastSheet.h"
 
 #include "app/agents/PaneSuggestions.h"
 #include "app/sessions/Openers.h"
@@ -298,7 +299,8 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, QString value)
         else menuUnavailable(page, "saveWorkgroup");
     } else if (value == QLatin1String("broadcast")) {
         if (terminal::TerminalView *view = page.view()) view->clearFocus();
-        menuUnavailable(page, "broadcast");
+        auto showing = snippets::showBroadcastPhone(&page, page.services(), pane);
+        co_await showing;
     } else if (value == QLatin1String("typing-all")) {
         co_await PaneStrip::toggleTypingToAll(&page, page.services(), &tab);
     } else if (value == QLatin1String("record")) {

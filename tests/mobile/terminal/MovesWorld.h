@@ -14,6 +14,7 @@
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
 #include "data/vault/SshKey.h"
+#include "mobile/kit/Ws.h"
 #include "mobile/shell/PhoneShell.h"
 #include "mobile/terminal/JoinTerminalPieces.h"
 #include "mobile/terminal/KeyboardInset.h"
@@ -117,6 +118,7 @@ struct MovesWorld {
     {
         kit::T::usePalette(brightness);
         kit::buildTheme();
+        mobile::Ws::setBrightness(shell.get(), brightness);
         terminal::TerminalTheme theme = controller->theme();
         const bool dark = brightness == kit::Brightness::dark;
         theme.background = dark ? QColor(0x14, 0x16, 0x1a) : QColor(0xf6, 0xf2, 0xea);

@@ -3,9 +3,12 @@
 // need consent first, and a declined question types nothing; over a real controller, local
 // shells and a production server on a throw-away sshd, through the real core.
 #include "app/snippets/broadcast/SendToAll.h"
+#include "mobile/kit/ValueRow.h"
 #include "mobile/snippets/BroadcastComposer.h"
+#include "mobile/snippets/BroadcastSheet.h"
 #include "mobile/terminal/OverviewBar.h"
 #include "mobile/terminal/PageOverview.h"
+#include "mobile/terminal/SessionMenus.h"
 #include "mobile/terminal/SessionOverview.h"
 #include "mobile/terminal/SeveralTyping.h"
 #include "terminal/view/TerminalView.h"
@@ -14,6 +17,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -148,4 +152,64 @@ TEST(PhoneTerminalComposer, TypesToTheHearingShellsAndAsksBeforeProduction)
     EXPECT_FALSE(overview.open());
     EXPECT_FALSE(overview.composer());
     EXPECT_TRUE(page->dock()->isVisible());
+}
+
+TEST(PhoneTerminalComposer, SendToSeveralSessionsSheetSendsOneLineToTheChosenPanes)
+{
+    MovesWorld w;
+    app::TerminalTab *a = w.openLocal();
+    app::TerminalTab *b = w.openLocal();
+    app::TerminalTab *c = w.openLocal();
+    w.routes->openTerminal(a);
+    w.endSlides();
+    TerminalPage *page = w.shown();
+    ASSERT_TRUE(page);
+
+    // The more menu's "Send to several sessions" opens the sheet with this page's pane ticked.
+    mobile::term::runSessionEntry(*page, QStringLiteral("broadcast"));
+    mobile::snippets::BroadcastSheet *sheet = nullptr;
+    ASSERT_TRUE(
+        spinUntil([&] { return (sheet = w.shell->findChild<mobile::snippets::BroadcastSheet *>()) != nullptr; }));
+    movesSettle();
+    ASSERT_EQ(sheet->chosen().size(), 1u);
+    EXPECT_EQ(sheet->chosen().front().get(), &a->pane());
+    const auto row = [&](app::TerminalTab *tab) {
+        return sheet->findChild<mobile::ValueRow *>(QStringLiteral("broadcast-pane-") +
+                                                    QString::number(tab->pane().session().id()));
+    };
+    ASSERT_TRUE(row(b) && row(c));
+    auto *review = sheet->findChild<QAbstractButton *>(QStringLiteral("broadcast-review"));
+    ASSERT_TRUE(review);
+    EXPECT_FALSE(review->isEnabled()) << "no command yet";
+    auto *command = sheet->findChild<QPlainTextEdit *>(QStringLiteral("broadcast-command"));
+    ASSERT_TRUE(command);
+    QTest::keyClicks(command, QStringLiteral("echo sheet-sent-$((6*7))"));
+    EXPECT_EQ(sheet->command(), QStringLiteral("echo sheet-sent-$((6*7))"));
+    EXPECT_TRUE(review->isEnabled());
+    row(b)->tile()->click();
+    movesSettle();
+    row(c)->tile()->click();
+    movesSettle();
+    ASSERT_EQ(sheet->chosen().size(), 3u);
+
+    // A chosen tab that closes leaves the choice at the next redraw.
+    w.controller->closeTab(c);
+    movesSettle();
+    ASSERT_EQ(sheet->chosen().size(), 2u);
+    w.shootBoth(QStringLiteral("broadcast-sheet"), [&] { sheet->review(false); });
+    review = sheet->findChild<QAbstractButton *>(QStringLiteral("broadcast-review"));
+    ASSERT_TRUE(review && review->isEnabled());
+    review->click();
+    ASSERT_TRUE(spinUntil([&] { return sheet->reviewing(); }));
+    movesSettle();
+    auto *send = sheet->findChild<QAbstractButton *>(QStringLiteral("broadcast-send"));
+    ASSERT_TRUE(send);
+    EXPECT_EQ(send->text(), QStringLiteral("Send to 2 sessions"));
+    QPointer<mobile::snippets::BroadcastSheet> open(sheet);
+    send->click();
+    for (app::TerminalTab *tab : {a, b})
+        EXPECT_TRUE(spinUntil([&] {
+            return screenText(tab->pane().session()).contains(QStringLiteral("sheet-sent-42"));
+        })) << screenText(tab->pane().session()).toStdString();
+    EXPECT_TRUE(spinUntil([&] { return !open || !open->isVisible(); })) << "sending closes the sheet";
 }
