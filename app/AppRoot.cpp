@@ -22,6 +22,7 @@
 #include "app/keys/JoinKeys.h"
 #include "app/lock/JoinLock.h"
 #include "app/recordings/JoinRecordings.h"
+#include "app/sending/JoinSending.h"
 #include "app/sensitive/JoinHideSensitive.h"
 #include "app/sharing/JoinSharing.h"
 #include "app/shell/JoinShell.h"
@@ -70,6 +71,7 @@ void joinAreas(HostContext host)
     teams::joinTeam();
     teams::joinTransfer();
     sharing::joinSharing();
+    sending::joinSending();
     snippets::joinSnippets();
     agents::joinAgents(host);
     applock::joinLock();

@@ -48,7 +48,6 @@ constexpr l10n::TextRow areaRows[] = {
      "Le statistiche del server"},
     {"containers", "Containers", "Los contenedores", "Les conteneurs", "I container"},
     {"cloud", "Cloud accounts", "Las cuentas en la nube", "Les comptes cloud", "Gli account cloud"},
-    {"sends", "Sending copies", "El envío de copias", "L’envoi de copies", "L’invio di copie"},
     {"team", "The team", "El equipo", "L’équipe", "Il team"},
     {"account", "The account", "La cuenta", "Le compte", "L’account"},
     {"recordings", "Recordings", "Las grabaciones", "Les enregistrements", "Le registrazioni"},
@@ -140,10 +139,6 @@ void joinAreasToCome()
 {
     listed().clear();
     // Running on several servers.
-    // Sending copies, the team, the account.
-    QV_TO_COME(opener, hosts::pageHooks().sendCopy, "sends");
-    QV_TO_COME(opener, mobile::hosts::ServersHooks::instance().sendCopy, "sends");
-    QV_TO_COME(opener, shell::railHooks().sends, "sends");
     QV_TO_COME(opener, shell::commandHooks().feedback, "feedback");
     QV_TO_COME(opener, shell::railHooks().feedback, "feedback");
 }

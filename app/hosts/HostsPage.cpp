@@ -277,6 +277,8 @@ HostsPage::HostsPage(PageServices services, QWidget *parent)
     _add = add;
     bar->addWidget(_add);
     column->addWidget(_header);
+    if (pageHooks().sendsBanner)
+        if (QWidget *banner = pageHooks().sendsBanner(_services)) column->addWidget(banner);
     if (pageHooks().conflictsNotice)
         if (QWidget *notice = pageHooks().conflictsNotice(this, _vault)) column->addWidget(notice);
     if (pageHooks().teamBanner)

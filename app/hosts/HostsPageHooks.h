@@ -181,6 +181,8 @@ struct PageHooks {
     std::function<QWidget *(QWidget *page, app::OpenVault &)> conflictsNotice;
     // The banner above the list for people waiting for access or a team invitation to this account.
     std::function<QWidget *(PageServices)> teamBanner;
+    // The band above the list while copies sent to the user wait.
+    std::function<QWidget *(PageServices)> sendsBanner;
     std::function<QCoro::Task<void>(PageServices, std::vector<std::shared_ptr<vault::Host>>)> openInWindows;
     // Moves the last tab into a window of its own; multiple windows are on while set.
     std::function<QCoro::Task<void>(app::SessionTabs &)> detachLastTab;

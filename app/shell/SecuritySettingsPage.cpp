@@ -156,6 +156,12 @@ void SecurityChecksSection::rebuild()
     }
 }
 
+std::function<QWidget *(SecurityServices, const QString &)> &sendKeysSection()
+{
+    static std::function<QWidget *(SecurityServices, const QString &)> make;
+    return make;
+}
+
 SecuritySettingsPage::SecuritySettingsPage(SecurityServices services, app::AppLock *lock, const QString &language,
                                            QWidget *parent)
     : QWidget(parent)
@@ -167,6 +173,8 @@ SecuritySettingsPage::SecuritySettingsPage(SecurityServices services, app::AppLo
     if (lock) sections.push_back(new app::AppLockSection(*lock));
     sections.push_back(new SecurityChecksSection(services, language));
     sections.push_back(new mobile::PhoneLeakCheck(services.get<app::OpenVault>().data(), language));
+    if (const auto &make = sendKeysSection())
+        if (QWidget *keys = make(services, language)) sections.push_back(keys);
     layout->addWidget(new SettingsGroupPage(l10n::SettingsTexts(language).security(), sections, language, this));
 }
 

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -75,6 +76,9 @@ private:
     QString _language;
     QWidget *_body = nullptr;
 };
+
+// The section of the keys of people the user sends copies to (the sending area's); none: absent.
+std::function<QWidget *(SecurityServices, const QString &language)> &sendKeysSection();
 
 // The Security group: the app lock (while the app has one), the server checks and the
 // leaked-password check (sending keys join it as their area comes).

@@ -1,5 +1,6 @@
 #include "data/sending/SendHelpers.h"
 
+#include "core_api/ShownText.h"
 #include "data/account/AccountErrors.h"
 #include "data/account/UntrustedName.h"
 #include "data/sending/SendPackage.h"
@@ -65,7 +66,11 @@ QString sendErrorText(const QString &language, const QString &line)
 
 QString sendErrorText(const QString &language, const std::exception &error)
 {
-    return sendErrorText(language, account::errorLine(error));
+    const QString line = account::errorLine(error);
+    // An operation this build's core cannot perform says so in its own words.
+    if (!codeOf(line) && line.contains(QStringLiteral("is not available in this build")))
+        return core::shownError(error);
+    return sendErrorText(language, line);
 }
 
 QString sendOpenErrorText(const QString &language, const std::exception &error, const QString &name)

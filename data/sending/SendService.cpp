@@ -9,6 +9,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 namespace sending {
 
 namespace {
@@ -82,6 +84,10 @@ SendService::SendService(vault::SyncService &sync, vault::AppData &data) : _sync
     connect(&sync, &vault::SyncService::changed, this, &SendService::onSync);
 }
 
+vault::SyncService &SendService::sync() const { return *_sync; }
+
+vault::AppData &SendService::data() const { return *_data; }
+
 bool SendService::linked() const { return _sync && core().isLinked(*_sync); }
 
 void SendService::setFocus(std::optional<QString> focus) { _focus = std::move(focus); }
@@ -92,6 +98,14 @@ std::vector<wire::IncomingSendItem> SendService::waiting() const
     for (const auto &item : _incoming)
         if (item.status == "pending") out.push_back(item);
     return out;
+}
+
+bool SendService::verified(const QString &email) const
+{
+    return std::any_of(_contacts.begin(), _contacts.end(), [&](const wire::SendContactItem &contact) {
+        return contact.remembered && contact.verified &&
+            QString::fromStdString(contact.email).compare(email, Qt::CaseInsensitive) == 0;
+    });
 }
 
 std::map<QString, std::vector<wire::OutgoingSendItem>> SendService::held() const

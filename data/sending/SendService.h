@@ -76,8 +76,8 @@ public:
     // Every service's core; assigning a function replaces the operation for all of them.
     static SendCore &core();
 
-    vault::SyncService &sync() const { return *_sync; }
-    vault::AppData &data() const { return *_data; }
+    vault::SyncService &sync() const;
+    vault::AppData &data() const;
     bool linked() const;
 
     const std::vector<wire::IncomingSendItem> &incoming() const { return _incoming; }
@@ -90,6 +90,8 @@ public:
     void setFocus(std::optional<QString> focus);
 
     std::vector<wire::IncomingSendItem> waiting() const;
+    // The person's key is remembered and was checked (letter case ignored).
+    bool verified(const QString &email) const;
     // Held outgoing sends with a key change, by the recipient's lower-cased address.
     std::map<QString, std::vector<wire::OutgoingSendItem>> held() const;
 

@@ -148,7 +148,6 @@ constexpr l10n::TextRow sendRows[] = {
      "inoltri in ascolto oltre questo dispositivo (limitati a 127.0.0.1)"},
     {"offRemote", "remote forwards (left out)", "redirecciones remotas (no se añaden)",
      "redirections distantes (non ajoutées)", "inoltri remoti (non aggiunti)"},
-    {"notVerified", "Not verified", "No verificada", "Non vérifiée", "Non verificata"},
 };
 
 const l10n::TextTable &sendTable()

@@ -59,6 +59,8 @@ struct ServersHooks {
     std::function<void(Context, Services, HostPtr host, QString backLabel)> openContainers;
     std::function<QCoro::Task<void>(Context, Services, std::vector<HostPtr> hosts)> runOnHosts;
     std::function<QCoro::Task<void>(Context, Services, QStringList hostIds, QStringList groupIds)> sendCopy;
+    // The row at the top of the servers list while copies sent to the user wait; none: no row.
+    std::function<QWidget *(Context, Services)> waitingRow;
     std::function<void(Context, Services, QStringList hostIds, QStringList groupIds, std::optional<QString> vaultId)>
         transfer;
     // Opens the hosts as a workgroup; gives its first tab, or none.

@@ -361,6 +361,8 @@ void ServersPage::rebuild()
         addEmpty(rows, 0);
     } else {
         if (!tags.isEmpty() && (_search->hasFocus() || f.filtering())) rows->addWidget(tagRow(tags));
+        if (auto &waiting = ServersHooks::instance().waitingRow; waiting && !_groupId && !_selecting)
+            if (QWidget *row = waiting(this, _services)) rows->addWidget(row);
         if (_selecting) {
             QSet<QString> shownIds;
             for (const auto &section : parts.sections)

@@ -1,5 +1,7 @@
 #include "mobile/vaults/VaultsTab.h"
 
+#include "data/sending/SendTexts.h"
+
 #include "app/sessions/OpenVault.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
@@ -183,6 +185,14 @@ void PhoneVaults::goTrash()
     _drawer->close();
     _shell.goTab(PhoneShell::vaultsTab,
                  [this](PhoneNavigator &navigator) { navigator.push(new TrashPhonePage(_controller)); });
+}
+
+void PhoneVaults::goSends()
+{
+    Haptic::select();
+    _drawer->close();
+    if (PhoneNavigator *navigator = _shell.navigator(_shell.currentTab()); navigator && vaultsTabHooks().openSends)
+        vaultsTabHooks().openSends(*navigator, _controller);
 }
 
 void PhoneVaults::goTeam()
@@ -542,6 +552,13 @@ void VaultDrawer::rebuild()
         connect(row, &QAbstractButton::clicked, this,
                 [this, link = QString::fromLatin1(name)] { _vaults.goLink(link); });
         rows->addWidget(row);
+    }
+    if (vaultsTabHooks().openSends && _vaults.vault().sync().linked()) {
+        auto *sends = new DrawerRow(kit::QvGlyph::download,
+                                    ::sending::ST::forCode(_vaults.vault().language()).t(QStringLiteral("inbox")),
+                                    false, std::nullopt, QString(), QStringLiteral("menu-sends"), list);
+        connect(sends, &QAbstractButton::clicked, this, [this] { _vaults.goSends(); });
+        rows->addWidget(sends);
     }
     rows->addSpacing(10);
     const bool pending = ::vaults::teamLine(data) == ::vaults::TeamLine::pending;

@@ -36,6 +36,9 @@ struct VaultsTabHooks {
     Page account, team, commandHistory;
     // Pushes the recordings pages onto a navigator.
     std::function<void(PhoneNavigator &, Services)> pushRecordings;
+    // Opens the page of sent and received copies over that navigator's page; the drawer lists
+    // its row only while this is set and the device is linked to an account.
+    std::function<void(PhoneNavigator &, Services)> openSends;
 };
 VaultsTabHooks &vaultsTabHooks();
 
@@ -59,6 +62,7 @@ public:
     // The drawer's entries: each plays the selection haptic and closes the drawer first.
     void goSection(::vaults::PhoneSection section);
     void goTrash();
+    void goSends();
     void goTeam();
     void goProfile();
     void goLink(const QString &link);

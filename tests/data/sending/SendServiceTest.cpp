@@ -55,9 +55,13 @@ struct Fixture {
         core.readIncoming = [this]() -> QCoro::Task<std::vector<wire::IncomingSendItem>> {
             ++incomingReads;
             if (gate) co_await qCoro(gate, &QTimer::timeout);
-            co_return incoming;
+            const std::vector<wire::IncomingSendItem> copy = incoming;
+            co_return copy;
         };
-        core.readOutgoing = [this]() -> QCoro::Task<std::vector<wire::OutgoingSendItem>> { co_return outgoingList; };
+        core.readOutgoing = [this]() -> QCoro::Task<std::vector<wire::OutgoingSendItem>> {
+            const std::vector<wire::OutgoingSendItem> copy = outgoingList;
+            co_return copy;
+        };
         core.readBlocked = [this]() -> QCoro::Task<std::vector<wire::BlockedSenderItem>> {
             ++blockedReads;
             co_return std::vector<wire::BlockedSenderItem>{{"b1", "spam@x.io", 0}};

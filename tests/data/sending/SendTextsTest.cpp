@@ -73,6 +73,9 @@ TEST(SendHelpers, AddressesNamesAndErrors)
               QStringLiteral("The key of \"Ana\" changed since their last copy, so this one does not open. Ask them "
                              "if they started over with a new vault."));
     EXPECT_TRUE(isFormatError(SendFormatError()));
+    const std::runtime_error missing("send.sendCreate (function 229) is not available in this build");
+    EXPECT_EQ(sendErrorText(QStringLiteral("en"), missing),
+              QStringLiteral("send.sendCreate (function 229) is not available in this build"));
 }
 
 } // namespace

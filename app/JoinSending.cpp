@@ -1,0 +1,93 @@
+#include "app/sending/JoinSending.h"
+
+#include "app/hosts/HostsPageHooks.h"
+#include "app/sending/SendPeople.h"
+#include "app/sending/SendViews.h"
+#include "app/sessions/AppController.h"
+#include "app/shell/SecuritySettingsPage.h"
+#include "app/shell/ShellRail.h"
+#include "data/sending/SendService.h"
+#include "data/vault/SyncService.h"
+#include "mobile/hosts/ServersHooks.h"
+#include "mobile/kit/PhoneNavigator.h"
+#include "mobile/sending/PhoneSend.h"
+#include "mobile/vaults/VaultsTab.h"
+
+#include <QPointer>
+
+namespace sending {
+
+namespace {
+
+app::AppController *controllerOf(app::OpenVault &vault) { return dynamic_cast<app::AppController *>(&vault); }
+
+vault::TransferSelection selectionOf(QStringList hostIds, QStringList groupIds)
+{
+    vault::TransferSelection selection;
+    selection.hostIds = std::move(hostIds);
+    selection.groupIds = std::move(groupIds);
+    return selection;
+}
+
+} // namespace
+
+void joinSending()
+{
+    hosts::pageHooks().sendCopy = [](QWidget *context, hosts::PageServices services, QStringList hostIds,
+                                     QStringList groupIds) -> QCoro::Task<void> {
+        app::AppController *controller = controllerOf(services.get<app::OpenVault>());
+        if (!controller) co_return;
+        auto showing = showSendToPerson(context, controller->sends(), selectionOf(hostIds, groupIds),
+                                        controller->language());
+        co_await std::move(showing);
+    };
+    hosts::pageHooks().sendsBanner = [](hosts::PageServices services) -> QWidget * {
+        app::AppController *controller = controllerOf(services.get<app::OpenVault>());
+        if (!controller) return nullptr;
+        QPointer<app::AppController> owner(controller);
+        auto where = std::make_shared<QPointer<QWidget>>();
+        // The bar opens the sends dialog over the window it stands in.
+        auto *bar = new SendWaitingBar(controller->sends(), controller->language(), [owner, where] {
+            if (owner && *where) showSendsPage(*where, owner->sends(), owner->data(), owner->language());
+        });
+        *where = bar;
+        return bar;
+    };
+    shell::railHooks().sends = [](QWidget *context, app::OpenVault &vault) {
+        if (app::AppController *controller = controllerOf(vault))
+            showSendsPage(context, controller->sends(), controller->data(), controller->language());
+    };
+    mobile::hosts::ServersHooks::instance().sendCopy =
+        [](QWidget *context, mobile::hosts::ServersHooks::Services services, QStringList hostIds,
+           QStringList groupIds) -> QCoro::Task<void> {
+        app::AppController *controller = controllerOf(services.get<app::OpenVault>());
+        if (!controller) co_return;
+        auto showing = mobile::sending::showSendToPersonPhone(context, controller->sends(),
+                                                              selectionOf(hostIds, groupIds), controller->language());
+        co_await std::move(showing);
+    };
+    mobile::hosts::ServersHooks::instance().waitingRow =
+        [](QWidget *context, mobile::hosts::ServersHooks::Services services) -> QWidget * {
+        app::AppController *controller = controllerOf(services.get<app::OpenVault>());
+        if (!controller || !controller->sync().linked()) return nullptr;
+        QPointer<app::AppController> owner(controller);
+        QPointer<QWidget> where(context);
+        return new mobile::sending::SendWaitingRow(controller->sends(), controller->language(), [owner, where] {
+            if (owner && where)
+                mobile::sending::openSendsPhone(where, owner->sends(), owner->data(), owner->language());
+        });
+    };
+    mobile::vaults::vaultsTabHooks().openSends = [](mobile::PhoneNavigator &navigator,
+                                                    mobile::vaults::Services services) {
+        if (app::AppController *controller = controllerOf(services.get<app::OpenVault>()))
+            mobile::sending::openSendsPhone(&navigator, controller->sends(), controller->data(),
+                                            controller->language());
+    };
+    shell::sendKeysSection() = [](shell::SecurityServices services, const QString &language) -> QWidget * {
+        app::AppController *controller = controllerOf(services.get<app::OpenVault>());
+        if (!controller) return nullptr;
+        return new SendKeysSection(controller->sends(), controller->team(), language);
+    };
+}
+
+} // namespace sending
