@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <fstream>
 #include <regex>
 
 using nlohmann::json;
@@ -263,6 +264,68 @@ TEST_P(SendEndToEnd, AFirstKeyHoldsTheCopyUntilTheCheckThenItOpensAndAnAlteredCo
     }
     EXPECT_EQ(codeOf(bo.failure({{"cmd", "sendOpen"}, {"id", second["id"]}, {"email", "ann@example.com"}})),
               "send_unreadable");
+}
+
+// Through the app's own send service and package code: a group with a jump host, a login and a
+// key goes with its secrets, is released after the check and is accepted into a new group, read
+// back from the recipient's vault with new ids and its links intact, and with what a stranger's
+// settings would run or open turned off (a table).
+TEST_P(SendEndToEnd, TheAppsSendServiceCarriesAGroupWithItsJumpHostLoginAndKeyAndResetsHostileSettings)
+{
+    DeviceProcess &ann = person("ann", "ann@example.com");
+    DeviceProcess &bo = person("bo", "bo@example.com");
+    const std::filesystem::path keyFile = root / "deploy";
+    ASSERT_EQ(std::system(("ssh-keygen -q -t ed25519 -N '' -C deploy -f '" + keyFile.string() + "'").c_str()), 0);
+    const auto read = [](const std::filesystem::path &path) {
+        std::ifstream in(path);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string privateKey = read(keyFile);
+    const std::string publicKey = read(keyFile.string() + ".pub");
+
+    const json made = ann.ok({{"cmd", "appSendGroup"},
+                              {"email", "bo@example.com"},
+                              {"address", kAddress},
+                              {"password", kSecret},
+                              {"privateKey", privateKey},
+                              {"publicKey", publicKey}});
+    ASSERT_TRUE(made["keyChange"].is_object()) << made;
+    ann.ok({{"cmd", "sendTrust"}, {"email", "bo@example.com"}, {"key", made["keyChange"]["key"]}});
+    expectNothingSentStored();
+
+    const json got = bo.ok(
+        {{"cmd", "appAcceptCopy"}, {"id", made["id"]}, {"email", "ann@example.com"}, {"group", "From Ann"}});
+    EXPECT_TRUE(got["secrets"].get<bool>());
+    EXPECT_GT(got["turnedOff"].get<int>(), 0);
+    ASSERT_EQ(got["groups"].size(), 1u) << got;
+    EXPECT_EQ(got["groups"][0]["label"], "Prod");
+    EXPECT_EQ(got["groups"][0]["login"], "ops");
+    EXPECT_FALSE(got["groups"][0]["agentForwarding"].get<bool>());
+    json web, bastion;
+    for (const auto &h : got["hosts"]) (h["label"] == "web" ? web : bastion) = h;
+    ASSERT_TRUE(web.is_object() && bastion.is_object()) << got;
+    EXPECT_EQ(web["group"], "Prod");
+    EXPECT_EQ(bastion["group"], "From Ann") << "a jump host outside the group goes under the new group";
+    EXPECT_EQ(web["chain"], json::array({"bastion"})) << "the jump chain points at the received copy";
+    EXPECT_EQ(web["address"], kAddress);
+    EXPECT_EQ(web["login"], "ops");
+    EXPECT_EQ(web["password"], kSecret);
+    EXPECT_EQ(web["key"], privateKey);
+    struct Reset {
+        const char *what;
+        bool ok;
+    };
+    const Reset resets[] = {
+        {"agent forwarding off", !web["agentForwarding"].get<bool>()},
+        {"no start-up snippet", !web["startup"].get<bool>()},
+        {"no code agent", !web["codeAgent"].get<bool>()},
+        {"no mosh command", !web["moshCommand"].get<bool>()},
+        {"no commands at sign-in", !web["autoCommands"].get<bool>()},
+        {"remote forward left out, the other held to loopback",
+         web["rules"] == json::array({{{"kind", "local"}, {"bind", "127.0.0.1"}}})},
+    };
+    for (const Reset &reset : resets) EXPECT_TRUE(reset.ok) << reset.what << ": " << web;
+    EXPECT_EQ(entry(ann, "sendOutgoing", made["id"])["status"], "accepted");
 }
 
 TEST_P(SendEndToEnd, EitherSideStartingOverShowsAsAChangedKeyOnTheOther)
