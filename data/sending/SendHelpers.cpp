@@ -21,6 +21,12 @@ QString senderName(const wire::IncomingSendItem &item)
     return account::untrustedName(name) + QStringLiteral(" <") + account::untrustedText(email, 80) + QLatin1Char('>');
 }
 
+QString senderLabel(const wire::IncomingSendItem &item)
+{
+    const QString name = QString::fromStdString(item.senderName);
+    return account::untrustedName(name.trimmed().isEmpty() ? QString::fromStdString(item.email) : name);
+}
+
 bool looksLikeEmail(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));

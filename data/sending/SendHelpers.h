@@ -23,6 +23,9 @@ class ST;
 // The sender's name, or the address when the name is blank, cleaned and in quotes, with the
 // address after it when a name was given: the name alone is the sender's own choice.
 QString senderName(const wire::IncomingSendItem &item);
+// The sender's name alone (or the address when the name is blank), cleaned and in quotes: the
+// phone's first name for the group a copy goes to.
+QString senderLabel(const wire::IncomingSendItem &item);
 bool looksLikeEmail(const QString &text);
 // "a copy of 3 servers, 1 group": counted from the package the selection makes.
 QString sendWhat(const ST &texts, const vault::AppData &data, const vault::TransferSelection &selection);

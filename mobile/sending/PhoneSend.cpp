@@ -603,7 +603,7 @@ AcceptPage::AcceptPage(SendService &service, vault::AppData &data, wire::Incomin
     flatColumn(this);
     _vaults = _data.writableVaults();
     if (!_vaults.empty()) _vault = _vaults.front();
-    _name = senderName(_item);
+    _name = ::sending::senderLabel(_item);
     rebuild();
 }
 

@@ -154,6 +154,14 @@ struct World {
             calls << QStringLiteral("trust %1 %2").arg(email, key);
             co_return;
         };
+        core.decline = [this](QString id, bool block) -> QCoro::Task<void> {
+            calls << QStringLiteral("decline %1 %2").arg(id).arg(block);
+            co_return;
+        };
+        core.unblock = [this](QString id) -> QCoro::Task<void> {
+            calls << QStringLiteral("unblock ") + id;
+            co_return;
+        };
         core.withdrawSend = [this](QString id) -> QCoro::Task<void> {
             calls << QStringLiteral("withdraw ") + id;
             co_return;
@@ -305,6 +313,15 @@ TEST(SendsDialog, RowsByStateFocusAndTheEmptyState)
                     ->text()
                     .startsWith(QStringLiteral("“Ana 'Ops'” <ana@example.com> sent you a copy of 3 servers")));
     w.shoot(QStringLiteral("sends"));
+    // Each action is one service call that reads the lists again.
+    auto *list = w.find<sending::SendsList>(QStringLiteral("sends-page"));
+    ASSERT_TRUE(list);
+    awaitTask(list->declineIncoming(w.in[1], QStringLiteral("decline")));
+    w.press(QStringLiteral("send-withdraw-o3"));
+    w.press(QStringLiteral("send-unblock-spam@example.com"));
+    EXPECT_TRUE(spinUntil([&] { return w.calls.contains(QStringLiteral("unblock b1")); }));
+    EXPECT_TRUE(w.calls.contains(QStringLiteral("decline i2 0")));
+    EXPECT_TRUE(w.calls.contains(QStringLiteral("withdraw o3")));
 }
 
 TEST(AcceptDialog, VaultsGroupsAndWhatTheImportTurnsOff)
@@ -407,12 +424,12 @@ TEST(PhoneSend, SheetSendsPageAndAcceptPage)
                                                    QStringLiteral("en"));
     navigator->push(accept);
     settle();
-    EXPECT_EQ(accept->name(), QStringLiteral("“Ana 'Ops'” <ana@example.com>"));
+    EXPECT_EQ(accept->name(), QStringLiteral("“Ana 'Ops'”"));
     EXPECT_FALSE(w.find(QStringLiteral("send-accept-vault"))) << "one writable vault: no vault row";
     w.shoot(QStringLiteral("phone-accept"));
     awaitTask(accept->accept());
     EXPECT_TRUE(w.calls.contains(QStringLiteral("accept i1")));
-    EXPECT_EQ(w.data.groups.back()->label, QStringLiteral("“Ana 'Ops'” <ana@example.com>"));
+    EXPECT_EQ(w.data.groups.back()->label, QStringLiteral("“Ana 'Ops'”"));
     EXPECT_FALSE(closed);
 }
 
