@@ -202,6 +202,11 @@ QCoro::Task<void> deviceOnlySet(const std::string &entityId, const std::optional
     return ::core::call<::wire::ops::vault::DeviceOnlySet>(entityId, value);
 }
 
+QCoro::Task<std::vector<uint8_t>> entitiesTaken(const std::vector<std::string> &entityIds)
+{
+    return ::core::call<::wire::ops::vault::EntitiesTaken>(entityIds);
+}
+
 QCoro::Task<std::vector<wire::CreatedEntity>> entityCreateMany(const std::optional<std::string> &vaultId, const std::vector<wire::NewEntity> &entities)
 {
     return ::core::call<::wire::ops::vault::EntityCreateMany>(vaultId, entities);

@@ -95,6 +95,8 @@ QCoro::Task<std::vector<wire::ConflictItem>> conflictsList();
 QCoro::Task<std::optional<std::string>> deviceOnlyGet(const std::string &entityId);
 // vault.deviceOnlySet (104): async, fails with a message.
 QCoro::Task<void> deviceOnlySet(const std::string &entityId, const std::optional<std::string> &value);
+// vault.entitiesTaken (127): async, fails with a message.
+QCoro::Task<std::vector<uint8_t>> entitiesTaken(const std::vector<std::string> &entityIds);
 // vault.entityCreateMany (124): async, fails with a message.
 QCoro::Task<std::vector<wire::CreatedEntity>> entityCreateMany(const std::optional<std::string> &vaultId, const std::vector<wire::NewEntity> &entities);
 // vault.entityDelete (125): async, fails with a message.

@@ -249,6 +249,14 @@ QCoro::Task<void> SyncService::exchange(uint64_t mine)
     _data.purgeExpiredTrash();
     const wire::SyncSummary summary = co_await _core->sync();
     if (!self) co_return;
+    if (!_data.movedItems.isEmpty()) {
+        // Originals of moved items go once the server took their copies; their deletion goes
+        // out with one more run.
+        const qsizetype waiting = _data.movedItems.size();
+        co_await _data.flushQuietly();
+        if (!self) co_return;
+        if (_data.movedItems.size() < waiting) _again = true;
+    }
     bool reload = summary.received > 0 || summary.receivedOther > 0 || _reloadAgain;
     if (!reload) reload = co_await vaultsChanged();
     if (!self) co_return;

@@ -26,6 +26,9 @@ public:
     virtual QCoro::Task<std::vector<std::optional<std::string>>>
     entityUpdateMany(std::vector<wire::EntityChange> changes) = 0;
     virtual QCoro::Task<void> entityDelete(std::string entityId) = 0;
+    // Per entity: 1 when the server took this device's latest change of it, 2 when that change
+    // cannot go from here (a view-only vault), 0 while it waits.
+    virtual QCoro::Task<std::vector<uint8_t>> entitiesTaken(std::vector<std::string> entityIds) = 0;
     virtual QCoro::Task<std::optional<std::string>> deviceOnlyGet(std::string entityId) = 0;
     virtual QCoro::Task<void> deviceOnlySet(std::string entityId, std::optional<std::string> value) = 0;
     // The reference that stands for a stored secret field; none when the core cannot give one.

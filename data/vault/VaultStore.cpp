@@ -230,14 +230,25 @@ QCoro::Task<void> VaultStore::reload(AppData &data)
                 // A failed load keeps the map of the model as it stands, so the next write does
                 // not take every item for new.
                 State previous = saveState();
+                // Items read again take their entities' ids: moves still waiting follow them.
+                const QHash<QString, QString> movedBefore = data.movedItems;
+                QHash<QString, QString> moved;
+                for (auto it = movedBefore.cbegin(); it != movedBefore.cend(); ++it) {
+                    const Stored *from = stored(it.key());
+                    const Stored *to = stored(it.value());
+                    moved.insert(from ? from->uuid : it.key(), to ? to->uuid : it.value());
+                }
+                data.movedItems = moved;
                 mapChanged();
                 _order.clear();
                 _stored.clear();
                 AppData fresh;
                 try {
                     co_await loadInto(fresh);
+                    co_await settleMoves(data, fresh);
                 } catch (...) {
                     restoreState(std::move(previous));
+                    data.movedItems = movedBefore;
                     throw;
                 }
                 if (data.changeCount() == changesBefore) {
@@ -245,6 +256,7 @@ QCoro::Task<void> VaultStore::reload(AppData &data)
                     co_return;
                 }
                 restoreState(std::move(previous));
+                data.movedItems = movedBefore;
                 if (round == kReloadRounds)
                     throw std::runtime_error("The vault was not read again: it kept changing on this device meanwhile");
             }

@@ -233,6 +233,12 @@ private:
     // `allWanted`: every remembered entity is known to be wanted, so none is looked for.
     QCoro::Task<void> deleteUnwanted(AppData &data, const QSet<QString> &wanted, bool allWanted);
     void publishRefusals(AppData &data, const QSet<QString> &wanted);
+    void showRefusals(AppData &data);
+    // What became of the copies of moved items, by the original's id (kCopy…).
+    QCoro::Task<void> askMoves(AppData &data);
+    // After a load: originals waiting for their copies stay out of `fresh`; those whose copy was
+    // not stored or is refused come back, the copy listed among the refused items.
+    QCoro::Task<void> settleMoves(AppData &data, AppData &fresh);
     void refuse(const Entry &entry, const QString &reason);
     std::optional<QString> uuidOf(const QString &key) const;
     std::optional<QString> link(const std::optional<QString> &key, const std::optional<QString> &vaultId) const;
@@ -285,6 +291,8 @@ private:
     uint64_t _failureCount = 0;
     QStringList _refusalOrder;
     QHash<QString, QString> _refusals;
+    static constexpr uint8_t kCopyWaiting = 0, kCopyTaken = 1, kCopyRefused = 2;
+    QHash<QString, uint8_t> _moveStates;
     QHash<QString, QString> _localCopies;
     QSet<QString> _setAside;
     // Uuids of entities whose item moved to another vault but whose delete failed. The store no

@@ -439,8 +439,77 @@ QCoro::Task<void> VaultStore::deleteLeftBehind()
     }
 }
 
+QCoro::Task<void> VaultStore::askMoves(AppData &data)
+{
+    _moveStates.clear();
+    QStringList asked;
+    std::vector<std::string> uuids;
+    for (auto it = data.movedItems.cbegin(); it != data.movedItems.cend(); ++it) {
+        const Stored *copy = stored(it.value());
+        if (!copy) continue;
+        // Into the personal vault a stored copy is enough; into a team vault the server must
+        // have taken it, which it may refuse.
+        if (!copy->vaultId) _moveStates.insert(it.key(), kCopyTaken);
+        else {
+            asked << it.key();
+            uuids.push_back(copy->uuid.toStdString());
+        }
+    }
+    if (uuids.empty()) co_return;
+    std::vector<uint8_t> states;
+    try {
+        auto asking = _core->entitiesTaken(std::move(uuids));
+        states = co_await std::move(asking);
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Moved items not checked: ") + QString::fromUtf8(error.what());
+    }
+    for (qsizetype i = 0; i < asked.size() && size_t(i) < states.size(); ++i) _moveStates.insert(asked[i], states[i]);
+}
+
+QCoro::Task<void> VaultStore::settleMoves(AppData &data, AppData &fresh)
+{
+    if (data.movedItems.isEmpty()) co_return;
+    co_await askMoves(data);
+    QSet<QString> waiting;
+    bool refused = false;
+    for (auto it = data.movedItems.begin(); it != data.movedItems.end();) {
+        const Stored *copy = stored(it.value());
+        const uint8_t state = _moveStates.value(it.key(), kCopyWaiting);
+        if (copy && state != kCopyRefused) {
+            // The original stays stored until its copy is taken, and out of sight meanwhile.
+            waiting.insert(it.key());
+            ++it;
+            continue;
+        }
+        // A copy that was not stored, or that the server will not take from here: the
+        // original stays where it was, and the copy shows among the refused items.
+        if (copy) {
+            QLatin1String type("item");
+            forEachKind([&](auto kind) {
+                for (const auto &item : kind.live(fresh))
+                    if (item->id == it.value()) type = QLatin1String(decltype(kind)::entityType);
+            });
+            Entry entry;
+            entry.key = it.value();
+            entry.vaultId = copy->vaultId;
+            entry.type = type;
+            refuse(entry, QStringLiteral("0|read_only|This vault can only be viewed, not changed"));
+            refused = true;
+        }
+        it = data.movedItems.erase(it);
+    }
+    forEachKind([&](auto kind) {
+        auto &list = kind.live(fresh);
+        list.erase(
+            std::remove_if(list.begin(), list.end(), [&](const auto &item) { return waiting.contains(item->id); }),
+            list.end());
+    });
+    if (refused) showRefusals(data);
+}
+
 QCoro::Task<void> VaultStore::deleteUnwanted(AppData &data, const QSet<QString> &wanted, bool allWanted)
 {
+    co_await askMoves(data);
     QStringList order;
     if (!allWanted) order = _order;
     for (qsizetype i = order.size() - 1; i >= 0; --i) {
@@ -462,9 +531,11 @@ QCoro::Task<bool> VaultStore::deleteEntity(AppData &data, QString key)
 {
     const Stored *s = stored(key);
     if (!s || (s->vaultId && _readOnlyVaults.contains(*s->vaultId))) co_return false;
-    // An item moved to another vault keeps its old entities until its new one exists.
+    // An item moved to another vault keeps its old entities until its copy is stored, and into
+    // a team vault until the server took the copy.
     const auto owner = RefusedItem::fromEntry(key, QString(), QString()).itemId;
-    if (owner && data.movedItems.contains(*owner) && !_stored.contains(data.movedItems.value(*owner))) co_return false;
+    if (owner && data.movedItems.contains(*owner) && _moveStates.value(*owner, kCopyWaiting) != kCopyTaken)
+        co_return false;
     const std::string uuid = s->uuid.toStdString();
     try {
         co_await _core->entityDelete(uuid);
@@ -484,6 +555,11 @@ void VaultStore::publishRefusals(AppData &data, const QSet<QString> &wanted)
         _refusals.remove(_refusalOrder[i]);
         _refusalOrder.removeAt(i);
     }
+    showRefusals(data);
+}
+
+void VaultStore::showRefusals(AppData &data)
+{
     std::vector<RefusedItem> items;
     for (const QString &key : _refusalOrder) {
         const QString value = _refusals.value(key);

@@ -25,7 +25,8 @@ struct TransferPlan {
 // Moving and copying items between vaults: everything an item refers to comes along, ids are
 // fresh in the target and references are relinked; what stays behind keeps working. The store's
 // next write creates the new entities and, for a move, deletes the old ones only once the new
-// ones exist.
+// ones exist and, in a team vault, once the server took them; an original whose copy the server
+// will not take from here comes back, the copy listed among the refused items.
 class VaultTransfer final {
 public:
     static TransferPlan planTransfer(const AppData &data, const TransferSelection &selection, bool move);

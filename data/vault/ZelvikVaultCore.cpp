@@ -65,6 +65,13 @@ ZelvikVaultCore::entityUpdateMany(std::vector<wire::EntityChange> changes)
 
 QCoro::Task<void> ZelvikVaultCore::entityDelete(std::string entityId) { co_await core::vault::entityDelete(entityId); }
 
+QCoro::Task<std::vector<uint8_t>> ZelvikVaultCore::entitiesTaken(std::vector<std::string> entityIds)
+{
+    auto asking = core::vault::entitiesTaken(entityIds);
+    auto states = co_await std::move(asking);
+    co_return states;
+}
+
 QCoro::Task<std::optional<std::string>> ZelvikVaultCore::deviceOnlyGet(std::string entityId)
 {
     co_return co_await core::vault::deviceOnlyGet(entityId);

@@ -18,6 +18,7 @@ public:
     QCoro::Task<std::vector<std::optional<std::string>>>
     entityUpdateMany(std::vector<wire::EntityChange> changes) override;
     QCoro::Task<void> entityDelete(std::string entityId) override;
+    QCoro::Task<std::vector<uint8_t>> entitiesTaken(std::vector<std::string> entityIds) override;
     QCoro::Task<std::optional<std::string>> deviceOnlyGet(std::string entityId) override;
     QCoro::Task<void> deviceOnlySet(std::string entityId, std::optional<std::string> value) override;
     std::optional<std::string> secretReference(const std::string &entityId, const std::string &field) override;

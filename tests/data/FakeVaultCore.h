@@ -115,6 +115,14 @@ public:
         std::erase(order, id);
         co_return;
     }
+    // What the server answers of entities: `taken` (1) unless the test says otherwise.
+    uint8_t taken = 1;
+    QCoro::Task<std::vector<uint8_t>> entitiesTaken(std::vector<std::string> ids) override
+    {
+        std::vector<uint8_t> out;
+        out.assign(ids.size(), taken);
+        co_return out;
+    }
     QCoro::Task<std::optional<std::string>> deviceOnlyGet(std::string id) override
     {
         const auto it = deviceOnly.find(id);

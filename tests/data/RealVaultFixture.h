@@ -85,6 +85,12 @@ public:
         auto task = _real.entityDelete(std::move(entityId));
         co_await task;
     }
+    QCoro::Task<std::vector<uint8_t>> entitiesTaken(std::vector<std::string> ids) override
+    {
+        auto task = _real.entitiesTaken(std::move(ids));
+        auto result = co_await task;
+        co_return result;
+    }
     QCoro::Task<std::optional<std::string>> deviceOnlyGet(std::string entityId) override
     {
         auto task = _real.deviceOnlyGet(std::move(entityId));

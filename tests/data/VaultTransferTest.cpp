@@ -113,3 +113,49 @@ TEST(VaultTransfer, TheOldEntitiesStayUntilTheNewOnesAreStored)
     EXPECT_EQ(core->countOf("host"), 1);
     EXPECT_TRUE(data.movedItems.isEmpty());
 }
+
+TEST(VaultTransfer, IntoATeamVaultTheOriginalGoesOnlyOnceTheServerTookTheCopy)
+{
+    auto core = std::make_shared<FakeVaultCore>();
+    core->vaults.push_back({"team", "shared", "Team", "Editor", 0, std::nullopt, false});
+    VaultStore store(core);
+    AppData data(&store);
+    awaitTask(data.load());
+    auto first = host(data, "first");
+    auto second = host(data, "second");
+    ASSERT_TRUE(awaitTask(data.flushQuietly()));
+    ASSERT_EQ(core->countOf("host"), 2);
+
+    core->taken = 0;
+    TransferSelection selection;
+    selection.hostIds = {first->id};
+    VaultTransfer::applyTransfer(data, selection, QStringLiteral("team"), true);
+    ASSERT_TRUE(awaitTask(data.flushQuietly()));
+    EXPECT_EQ(core->countOf("host"), 3) << "the original waits for the server to take its copy";
+    awaitTask(store.reload(data));
+    EXPECT_EQ(data.hosts.size(), 2u) << "and stays out of sight meanwhile";
+    core->taken = 1;
+    ASSERT_TRUE(awaitTask(data.flushQuietly()));
+    EXPECT_EQ(core->countOf("host"), 2);
+    EXPECT_TRUE(data.movedItems.isEmpty());
+
+    // The server will not take the copy from here: the original comes back, the copy is refused.
+    // Read again, items carry their entities' ids.
+    core->taken = 2;
+    const auto again = std::find_if(data.hosts.begin(), data.hosts.end(),
+                                    [](const auto &h) { return h->address == QLatin1String("second"); });
+    ASSERT_NE(again, data.hosts.end());
+    selection.hostIds = {(*again)->id};
+    VaultTransfer::applyTransfer(data, selection, QStringLiteral("team"), true);
+    ASSERT_TRUE(awaitTask(data.flushQuietly()));
+    EXPECT_EQ(core->countOf("host"), 3);
+    awaitTask(store.reload(data));
+    EXPECT_EQ(std::count_if(data.hosts.begin(), data.hosts.end(),
+                            [](const auto &h) { return h->address == QLatin1String("second") && !h->vaultId; }),
+              1);
+    EXPECT_TRUE(data.movedItems.isEmpty());
+    ASSERT_EQ(data.refused().size(), 1u);
+    EXPECT_EQ(data.refused()[0].type, QStringLiteral("host"));
+    ASSERT_TRUE(awaitTask(data.flushQuietly()));
+    EXPECT_EQ(core->countOf("host"), 3) << "the original is kept for good";
+}

@@ -23,12 +23,15 @@
 #include "data/vault/SecretRefs.h"
 #include "data/vault/SyncService.h"
 #include "data/vault/VaultStore.h"
+#include "data/vault/VaultTransfer.h"
 #include "data/vault/ZelvikSyncCore.h"
 #include "data/vault/ZelvikVaultCore.h"
 #include "data/vaults/ConflictsList.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
@@ -252,6 +255,50 @@ public:
             out["state"] = stateName(service.state());
             out["conflicts"] = service.conflictCount();
             if (service.failure()) out["failure"] = service.failure()->toStdString();
+        } else if (cmd == "appNewHost" || cmd == "appMove" || cmd == "appSyncKept") {
+            // The app's model, store and sync service kept across commands, as a running app
+            // keeps them: a move waits on them between syncs.
+            if (!_app) {
+                _app = std::make_unique<App>();
+                wait(_app->data.load());
+            }
+            vault::AppData &data = _app->data;
+            if (cmd == "appNewHost") {
+                auto host = std::make_shared<vault::Host>();
+                host->address = QString::fromStdString(text("address"));
+                data.hosts.push_back(host);
+                data.changed();
+            } else if (cmd == "appMove") {
+                vault::TransferSelection selection;
+                for (const auto &h : data.hosts)
+                    if (h->address == QString::fromStdString(text("address"))) selection.hostIds << h->id;
+                vault::VaultTransfer::applyTransfer(data, selection, QString::fromStdString(text("vault")), true);
+            } else {
+                // A pass and the one it may ask for after it (to send what it settled), each to its end.
+                const auto idle = [this] {
+                    QEventLoop loop;
+                    QTimer limit;
+                    limit.setSingleShot(true);
+                    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+                    QObject::connect(&_app->sync, &vault::SyncService::changed, &loop, [&] {
+                        if (_app->sync.state() != vault::SyncState::syncing) loop.quit();
+                    });
+                    limit.start(kWaitMs);
+                    if (_app->sync.state() == vault::SyncState::syncing) loop.exec();
+                };
+                idle();
+                wait(_app->sync.syncNow());
+                idle();
+                out["state"] = stateName(_app->sync.state());
+            }
+            wait(data.flushQuietly());
+            out["moving"] = data.movedItems.size();
+            out["hosts"] = json::array();
+            for (const auto &h : data.hosts)
+                out["hosts"].push_back(
+                    {h->address.toStdString(), h->vaultId ? json(h->vaultId->toStdString()) : json()});
+            out["refused"] = json::array();
+            for (const auto &r : data.refused()) out["refused"].push_back(r.type.toStdString());
         } else if (cmd == "pending") {
             out["count"] = wait(core::vault::vaultPendingChanges());
         } else if (cmd == "conflicts") {
@@ -817,6 +864,12 @@ private:
     std::string _path;
     std::vector<uint8_t> _localKey;
     bool _recordingsOpen = false;
+    struct App {
+        vault::VaultStore store{std::make_shared<vault::ZelvikVaultCore>()};
+        vault::AppData data{&store};
+        vault::SyncService sync{data, std::make_shared<vault::ZelvikSyncCore>()};
+    };
+    std::unique_ptr<App> _app;
 };
 
 } // namespace

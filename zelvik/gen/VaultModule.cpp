@@ -52,6 +52,7 @@ void declareVaultModule(Dispatcher &d)
     declare<op::EntityCreateMany>(d);
     declare<op::EntityDelete>(d);
     declare<op::EntityList>(d);
+    declare<op::EntitiesTaken>(d);
     declare<op::EntityUpdateMany>(d);
     declare<op::KeychainLocalKeyRef>(d);
     declare<op::KeychainSecretKeyDelete>(d);

@@ -138,6 +138,9 @@ public:
     // Every item of the vault goes out again with the next sync, sealed under the key held then
     // (after the vault's key was replaced).
     void resealForSync(const std::string &vaultId);
+    // Per entity: 1 when the server took this device's latest change, 2 when it cannot go from
+    // here (a view-only vault), 0 while it waits or the entity is unknown.
+    std::vector<uint8_t> entitiesTaken(const std::vector<std::string> &ids);
     // A team vault this account left or lost: its key and its items go from this device.
     void forgetVault(const std::string &vaultId);
 

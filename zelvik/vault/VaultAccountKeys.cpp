@@ -165,6 +165,27 @@ void Vault::resealForSync(const std::string &vaultId)
     st.bind(1, vaultId).run();
 }
 
+std::vector<uint8_t> Vault::entitiesTaken(const std::vector<std::string> &ids)
+{
+    const auto lock = lockLive();
+    storage::SqliteStatement st(_db->handle(),
+                                "SELECT e.revision, e.synced_revision, v.role FROM entities e "
+                                "JOIN vaults v ON v.id = e.vault_id WHERE e.id = ?1");
+    std::vector<uint8_t> out;
+    out.reserve(ids.size());
+    for (const std::string &id : ids) {
+        st.reset();
+        st.bind(1, id);
+        uint8_t state = 0;
+        if (st.step()) {
+            if (st.columnInt(1) >= st.columnInt(0)) state = 1;
+            else if (st.columnText(2) == "Member") state = 2;
+        }
+        out.push_back(state);
+    }
+    return out;
+}
+
 void Vault::forgetVault(const std::string &vaultId)
 {
     if (vaultId == _personalVaultId) throw VaultError("the personal vault stays");

@@ -274,6 +274,11 @@ std::vector<std::optional<std::string>> VaultModule::entityUpdateMany(const std:
 
 void VaultModule::entityDelete(const std::string &id) { openVault()->entityDelete(id); }
 
+std::vector<uint8_t> VaultModule::entitiesTaken(const std::vector<std::string> &ids)
+{
+    return openVault()->entitiesTaken(ids);
+}
+
 std::string VaultModule::entityMove(const std::string &id, const std::string &toVaultId)
 {
     return openVault()->entityMove(id, toVaultId);

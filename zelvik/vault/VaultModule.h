@@ -104,6 +104,7 @@ public:
                                                 const std::vector<NewEntity> &entities);
     std::vector<std::optional<std::string>> entityUpdateMany(const std::vector<EntityChange> &changes);
     void entityDelete(const std::string &id);
+    std::vector<uint8_t> entitiesTaken(const std::vector<std::string> &ids);
     std::string entityMove(const std::string &id, const std::string &toVaultId);
     std::optional<std::string> deviceOnlyGet(const std::string &id);
     void deviceOnlySet(const std::string &id, const std::optional<std::string> &value);

@@ -68,6 +68,8 @@ void implementEntities(Dispatcher &d, VaultModule &vaults)
         return vaults.entityUpdateMany(copies.list);
     });
     implementAnswering<op::EntityDelete>(d, [&vaults](const std::string &id) { vaults.entityDelete(id); });
+    implementAnswering<op::EntitiesTaken>(
+        d, [&vaults](const std::vector<std::string> &ids) { return vaults.entitiesTaken(ids); });
     implementAnswering<op::DeviceOnlyGet>(d, [&vaults](const std::string &id) { return vaults.deviceOnlyGet(id); });
     implementAnswering<op::DeviceOnlySet>(
         d, [&vaults](const std::string &id, const OptText &value) { vaults.deviceOnlySet(id, value); });

@@ -158,6 +158,7 @@ using AllOps = std::tuple<
     vault::EntityCreateMany,
     vault::EntityDelete,
     vault::EntityList,
+    vault::EntitiesTaken,
     vault::EntityUpdateMany,
     product::FeedbackSend,
     edit::FileHistoryAdd,
@@ -442,6 +443,6 @@ using AllOps = std::tuple<
     vault::VaultWatchStop,
     vault::VaultWipeOrderCheck>;
 
-inline constexpr size_t kOperationCount = 399;
+inline constexpr size_t kOperationCount = 400;
 
 } // namespace wire::ops

@@ -406,6 +406,16 @@ struct DeviceOnlySet {
     using Args = std::tuple<std::string, std::optional<std::string>>;
 };
 
+// vault.entitiesTaken: async, fails with a message.
+struct EntitiesTaken {
+    static constexpr int32_t id = 127;
+    static constexpr std::string_view name = "vault.entitiesTaken";
+    static constexpr OpKind kind = OpKind::Async;
+    static constexpr FailKind fail = FailKind::Message;
+    using Result = std::vector<uint8_t>;
+    using Args = std::tuple<std::vector<std::string>>;
+};
+
 // vault.entityCreateMany: async, fails with a message.
 struct EntityCreateMany {
     static constexpr int32_t id = 124;

@@ -539,6 +539,72 @@ TEST_P(TeamEndToEnd, NoOneWhoLostAVaultKeepsItsKeyAndAHandOverOfOldKeysIsRefused
         "editor");
 }
 
+TEST_P(TeamEndToEnd, AMoveIntoASharedVaultRemovesTheOriginalOnlyOnceTheServerTookTheCopy)
+{
+    DeviceProcess &owner = person("owner", "otto@example.com");
+    DeviceProcess &ann = person("ann", "anja@example.com");
+    owner.ok({{"cmd", "teamCreate"}, {"name", "Ops"}});
+    join(owner, ann, "anja@example.com", "Editor");
+    const json made = owner.ok({{"cmd", "teamOverview"}});
+    const json page = ann.ok({{"cmd", "teamOverview"}});
+    const std::string annId = page["userId"];
+    const std::string shared = owner.ok({{"cmd", "vaultCreateShared"},
+                                         {"name", "Deploy keys"},
+                                         {"team", made["team"]["id"]},
+                                         {"owner", made["userId"]}})["id"];
+    owner.ok({{"cmd", "teamGrant"},
+              {"user", annId},
+              {"fingerprint", page["fingerprint"]},
+              {"role", "Editor"},
+              {"grants", {{{"vault", shared}, {"role", "Editor"}}}}});
+    ann.ok({{"cmd", "teamVerify"}, {"user", made["userId"]}, {"fingerprint", made["fingerprint"]}});
+    const std::string personal = vaultOfKind(ann, "personal");
+    ann.ok({{"cmd", "appNewHost"}, {"address", "alpha.example.net"}});
+    ann.ok({{"cmd", "appNewHost"}, {"address", "beta.example.net"}});
+    ASSERT_EQ(ann.ok({{"cmd", "appSyncKept"}})["state"], "upToDate");
+    // Where the app's model shows the hosts of an address: a vault id, or null for the personal vault.
+    const auto shownIn = [](const json &answer, const std::string &address) {
+        json out = json::array();
+        for (const auto &pair : answer["hosts"])
+            if (pair[0] == address) out.push_back(pair[1]);
+        return out;
+    };
+    const auto inVault = [](DeviceProcess &device, const std::string &vault, const std::string &address) {
+        const json items = device.ok({{"cmd", "listIn"}, {"vault", vault}, {"type", "host"}})["items"];
+        for (const auto &[id, content] : items.items())
+            if (content.get<std::string>().find(address) != std::string::npos) return true;
+        return false;
+    };
+
+    // Moved: until the server took the copy, the original stays stored (out of sight); then it
+    // goes, and its deletion reaches the server with the next run.
+    const json moving = ann.ok({{"cmd", "appMove"}, {"address", "alpha.example.net"}, {"vault", shared}});
+    EXPECT_EQ(moving["moving"], 1);
+    EXPECT_EQ(shownIn(moving, "alpha.example.net"), json::array({shared}));
+    EXPECT_TRUE(inVault(ann, personal, "alpha.example.net")) << "kept until the server has the copy";
+    EXPECT_TRUE(inVault(ann, shared, "alpha.example.net"));
+    const json taken = ann.ok({{"cmd", "appSyncKept"}});
+    EXPECT_EQ(taken["moving"], 0) << taken;
+    EXPECT_FALSE(inVault(ann, personal, "alpha.example.net"));
+    ann.ok({{"cmd", "appSyncKept"}});
+    owner.ok({{"cmd", "teamSync"}});
+    EXPECT_TRUE(inVault(owner, shared, "alpha.example.net"));
+
+    // Meanwhile made a viewer of the vault: the server will not take the copy, so the original
+    // stays in the personal vault, and the copy is among the refused items.
+    ann.ok({{"cmd", "appMove"}, {"address", "beta.example.net"}, {"vault", shared}});
+    owner.ok({{"cmd", "vaultSetRole"}, {"vault", shared}, {"user", annId}, {"role", "Member"}});
+    const json refused = ann.ok({{"cmd", "appSyncKept"}});
+    EXPECT_EQ(refused["moving"], 0) << refused;
+    EXPECT_TRUE(inVault(ann, personal, "beta.example.net"));
+    ASSERT_EQ(refused["refused"].size(), 1u) << refused;
+    EXPECT_EQ(refused["refused"][0], "host");
+    const json shown = shownIn(refused, "beta.example.net");
+    EXPECT_NE(std::find(shown.begin(), shown.end(), json()), shown.end()) << refused["hosts"];
+    owner.ok({{"cmd", "teamSync"}});
+    EXPECT_FALSE(inVault(owner, shared, "beta.example.net"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TeamEndToEnd, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
 
 } // namespace team_end_to_end
