@@ -41,6 +41,8 @@
 #include "mobile/forms/FormPages.h"
 #include "mobile/forms/GroupForm.h"
 #include "mobile/hosts/ServersHooks.h"
+#include "mobile/keys/KeysPage.h"
+#include "mobile/snippets/CommandsPage.h"
 #include "mobile/terminal/TerminalSettingsPage.h"
 #include "mobile/vaults/VaultSelector.h"
 #include "mobile/vaults/VaultsTab.h"
@@ -246,6 +248,8 @@ std::vector<HookSlot> hookSlots()
     add("mobile::hosts::ServersHooks::instance().runOnHosts", bool(mobile::hosts::ServersHooks::instance().runOnHosts));
     add("mobile::hosts::ServersHooks::instance().sendCopy", bool(mobile::hosts::ServersHooks::instance().sendCopy));
     add("mobile::hosts::ServersHooks::instance().transfer", bool(mobile::hosts::ServersHooks::instance().transfer));
+    add("mobile::keys::PhoneKeysHooks::instance().transfer", bool(mobile::keys::PhoneKeysHooks::instance().transfer));
+    add("mobile::snippets::CommandsPage::transferer()", bool(mobile::snippets::CommandsPage::transferer()));
     add("mobile::hosts::ServersHooks::instance().openWorkgroup",
         bool(mobile::hosts::ServersHooks::instance().openWorkgroup));
     add("mobile::hosts::ServersHooks::instance().connectCloud",

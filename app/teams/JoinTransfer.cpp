@@ -9,6 +9,8 @@
 #include "data/vault/Snippet.h"
 #include "mobile/forms/GroupForm.h"
 #include "mobile/hosts/ServersHooks.h"
+#include "mobile/keys/KeysPage.h"
+#include "mobile/snippets/CommandsPage.h"
 #include "mobile/teams/TransferSheet.h"
 
 namespace teams {
@@ -59,6 +61,8 @@ void joinTransfer()
             phoneTransfer(context, services.get<app::OpenVault>(),
                           hostsAndGroups(std::move(hostIds), std::move(groupIds)), std::move(vaultId));
         };
+    mobile::keys::PhoneKeysHooks::instance().transfer = phoneTransfer;
+    mobile::snippets::CommandsPage::transferer() = phoneTransfer;
     mobile::forms::GroupForm::hooks().share = [](QWidget *context, mobile::forms::GroupForm::Services services,
                                                  std::shared_ptr<vault::HostGroup> group) {
         if (!group) return;

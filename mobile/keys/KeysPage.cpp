@@ -49,6 +49,20 @@ using ::keys::KeyTexts;
 
 namespace {
 
+vault::TransferSelection keySelection(const std::shared_ptr<vault::SshKey> &key)
+{
+    vault::TransferSelection selection;
+    selection.keyIds = {key->id};
+    return selection;
+}
+
+vault::TransferSelection loginSelection(const std::shared_ptr<vault::Identity> &login)
+{
+    vault::TransferSelection selection;
+    selection.identityIds = {login->id};
+    return selection;
+}
+
 constexpr char32_t personIcon = 0xe7fd;    // "person"
 constexpr char32_t personAddIcon = 0xe7fe; // "person_add"
 constexpr char32_t sparklesIcon = 0xe65f;  // "auto_awesome"
@@ -313,8 +327,8 @@ QWidget *KeysPage::keyCard(const KeychainItem &item, bool compact)
                                   QStringLiteral("key-swipe-edit-") + key->label});
     if (data.hasSharedVaults())
         actions.push_back(SwipeAction{t.t("vault"), kit::AnyIcon::Source(moveIcon), Ws::actionNeutral,
-                                      [self, name] {
-                                          if (self) self->transfer(name);
+                                      [self, name, key] {
+                                          if (self) self->transfer(name, keySelection(key), key->vaultId);
                                       },
                                       QStringLiteral("key-swipe-vault-") + key->label});
     actions.push_back(SwipeAction{t.t("delete"), kit::QvGlyph::trash, Ws::actionDanger,
@@ -390,8 +404,8 @@ QWidget *KeysPage::loginCard(const KeychainItem &item, bool compact)
                                   QStringLiteral("login-swipe-edit-") + login->label});
     if (data.hasSharedVaults())
         actions.push_back(SwipeAction{t.t("vault"), kit::AnyIcon::Source(moveIcon), Ws::actionNeutral,
-                                      [self, title] {
-                                          if (self) self->transfer(title);
+                                      [self, title, login] {
+                                          if (self) self->transfer(title, loginSelection(login), login->vaultId);
                                       },
                                       QStringLiteral("login-swipe-vault-") + login->label});
     actions.push_back(SwipeAction{t.t("delete"), kit::QvGlyph::trash, Ws::actionDanger,
@@ -423,10 +437,10 @@ void KeysPage::copyPublic(const vault::SshKey &key)
     PhoneToast::show(this, {KeyTexts(_vault.language()).t("copied")});
 }
 
-void KeysPage::transfer(const QString &title)
+void KeysPage::transfer(const QString &title, vault::TransferSelection selection, std::optional<QString> source)
 {
-    // Moving items between vaults comes with the teams area.
-    hosts::showUnavailable(this, title, _vault.language());
+    if (const auto &hook = PhoneKeysHooks::instance().transfer) hook(this, _vault, std::move(selection), source);
+    else hosts::showUnavailable(this, title, _vault.language());
 }
 
 QCoro::Task<void> KeysPage::keyMenu(std::shared_ptr<vault::SshKey> key)
@@ -459,7 +473,7 @@ QCoro::Task<void> KeysPage::keyMenu(std::shared_ptr<vault::SshKey> key)
     const QString value = chosen.toString();
     if (value == QLatin1String("edit")) openKey(key);
     else if (value == QLatin1String("copyPublic")) copyPublic(*key);
-    else if (value == QLatin1String("transfer")) transfer(title);
+    else if (value == QLatin1String("transfer")) transfer(title, keySelection(key), key->vaultId);
     else if (value == QLatin1String("delete")) co_await removeKey(key);
 }
 
@@ -485,7 +499,7 @@ QCoro::Task<void> KeysPage::loginMenu(std::shared_ptr<vault::Identity> login)
     if (!*alive || !chosen.isValid()) co_return;
     const QString value = chosen.toString();
     if (value == QLatin1String("edit")) openLogin(login);
-    else if (value == QLatin1String("transfer")) transfer(title);
+    else if (value == QLatin1String("transfer")) transfer(title, loginSelection(login), login->vaultId);
     else if (value == QLatin1String("delete")) co_await removeLogin(login);
 }
 

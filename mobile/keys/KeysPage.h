@@ -2,6 +2,7 @@
 
 #include "app/sessions/Uses.h"
 #include "data/keys/KeychainView.h"
+#include "data/vault/VaultTransfer.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -43,6 +44,10 @@ QWidget *keysPage(PhoneKeysServices services);
 // context's navigator).
 struct PhoneKeysHooks {
     std::function<QCoro::Task<std::optional<QString>>(QWidget *context, QString title)> pickFile;
+    // Moving or copying keys and logins to another vault; "not available yet" while unset.
+    std::function<void(QWidget *context, app::OpenVault &vault, vault::TransferSelection selection,
+                       std::optional<QString> source)>
+        transfer;
     static PhoneKeysHooks &instance();
 };
 
@@ -81,7 +86,7 @@ private:
     QCoro::Task<void> removeKey(std::shared_ptr<vault::SshKey> key);
     QCoro::Task<void> removeLogin(std::shared_ptr<vault::Identity> login);
     void copyPublic(const vault::SshKey &key);
-    void transfer(const QString &title);
+    void transfer(const QString &title, vault::TransferSelection selection, std::optional<QString> source);
     int columns() const;
 
     PhoneKeysServices _services;

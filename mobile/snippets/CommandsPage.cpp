@@ -380,8 +380,8 @@ QWidget *CommandsPage::commandCard(const std::shared_ptr<vault::Snippet> &snippe
                                       QStringLiteral("command-swipe-edit-") + snippet->label});
         if (data.hasSharedVaults())
             actions.push_back(SwipeAction{t.t("vault"), kit::AnyIcon::Source(moveGlyph), Ws::actionNeutral,
-                                          [self, name] {
-                                              if (self) self->transfer(name);
+                                          [self, name, snippet] {
+                                              if (self) self->transfer(name, snippet);
                                           },
                                           QStringLiteral("command-swipe-vault-") + snippet->label});
         actions.push_back(SwipeAction{t.t("delete"), kit::QvGlyph::trash, Ws::actionDanger,
@@ -402,10 +402,21 @@ QCoro::Task<void> CommandsPage::edit(std::shared_ptr<vault::Snippet> snippet)
     co_await openCommandForm(this, _vault, std::move(snippet));
 }
 
-void CommandsPage::transfer(const QString &title)
+CommandsPage::Transferer &CommandsPage::transferer()
 {
-    // Moving items between vaults comes with the teams area.
-    hosts::showUnavailable(this, title, _vault.language());
+    static Transferer hook;
+    return hook;
+}
+
+void CommandsPage::transfer(const QString &title, const std::shared_ptr<vault::Snippet> &snippet)
+{
+    if (!transferer()) {
+        hosts::showUnavailable(this, title, _vault.language());
+        return;
+    }
+    vault::TransferSelection selection;
+    selection.snippetIds = {snippet->id};
+    transferer()(this, _vault, std::move(selection), snippet->vaultId);
 }
 
 QCoro::Task<void> CommandsPage::menu(std::shared_ptr<vault::Snippet> snippet)
@@ -441,7 +452,7 @@ QCoro::Task<void> CommandsPage::menu(std::shared_ptr<vault::Snippet> snippet)
     if (value == QLatin1String("run")) co_await run(snippet);
     else if (value == QLatin1String("edit")) co_await edit(snippet);
     else if (value == QLatin1String("duplicate")) workspace::duplicateSavedCommand(_vault, *snippet);
-    else if (value == QLatin1String("transfer")) transfer(title);
+    else if (value == QLatin1String("transfer")) transfer(title, snippet);
     else if (value == QLatin1String("delete")) co_await remove(snippet);
 }
 

@@ -6,12 +6,14 @@
 // on several servers in the multi-run sheet. Opened by the phone vaults tab.
 
 #include "app/sessions/Uses.h"
+#include "data/vault/VaultTransfer.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -53,6 +55,11 @@ public:
     CommandsPage(CommandServices services, std::optional<QString> folder = std::nullopt, QWidget *parent = nullptr);
     ~CommandsPage() override;
 
+    // Moving or copying snippets to another vault; "not available yet" while unset.
+    using Transferer = std::function<void(QWidget *context, app::OpenVault &vault, vault::TransferSelection selection,
+                                          std::optional<QString> source)>;
+    static Transferer &transferer();
+
     const std::optional<QString> &folder() const { return _folder; }
     const QString &query() const { return _query; }
     QLineEdit *searchField() const { return _search; }
@@ -78,7 +85,7 @@ private:
     QWidget *commandCard(const std::shared_ptr<vault::Snippet> &snippet, bool compact, bool grouped);
     QWidget *folderCard(const QString &name, int count, bool compact);
     QCoro::Task<void> listOptions();
-    void transfer(const QString &title);
+    void transfer(const QString &title, const std::shared_ptr<vault::Snippet> &snippet);
     int columns() const;
 
     CommandServices _services;
