@@ -10,6 +10,7 @@
 #include "app/forms/DeskForm.h"
 #include "app/hosts/HostsPageHooks.h"
 #include "app/hosts/ImportHosts.h"
+#include "app/keys/KeychainPage.h"
 #include "app/keys/RevealGate.h"
 #include "app/keys/SshAgentService.h"
 #include "app/kit/Inspector.h"
@@ -202,6 +203,7 @@ std::vector<HookSlot> hookSlots()
     add("hosts::pageHooks().runCommand", bool(hosts::pageHooks().runCommand));
     add("snippets::SnippetsPage::runner()", bool(snippets::SnippetsPage::runner()));
     add("snippets::SnippetsPage::sharer()", bool(snippets::SnippetsPage::sharer()));
+    add("keys::KeychainPage::transferer()", bool(keys::KeychainPage::transferer()));
     add("hosts::pageHooks().activeSessions", bool(hosts::pageHooks().activeSessions));
     add("hosts::pageHooks().share", bool(hosts::pageHooks().share));
     add("hosts::pageHooks().sendCopy", bool(hosts::pageHooks().sendCopy));

@@ -69,6 +69,12 @@ KeychainColumns KeychainColumns::forWidth(int width, bool anyNote)
     return {width >= kTypeFrom, width >= kDetailsFrom, width >= kReviewFrom && anyNote};
 }
 
+KeychainPage::Transferer &KeychainPage::transferer()
+{
+    static Transferer hook;
+    return hook;
+}
+
 std::function<QString(QWidget *)> &KeychainPage::filePicker()
 {
     static std::function<QString(QWidget *)> pick = [](QWidget *context) {
@@ -550,6 +556,8 @@ std::vector<std::pair<QString, QString>> KeychainPage::itemMenuEntries(const Key
     if (item.key && !item.key->publicKey.trimmed().isEmpty())
         out.push_back({QStringLiteral("copyPublic"), t.t("copyPublicKey")});
     if (item.key && !item.key->device) out.push_back({QStringLiteral("export"), t.t("addToServer")});
+    if (writable && transferer() && _services.get<app::OpenVault>().data().hasSharedVaults())
+        out.push_back({QStringLiteral("desk-menu-transfer"), t.t("shareWithTeam")});
     if (writable) out.push_back({QStringLiteral("remove"), item.key ? t.t("removeKey") : t.t("removeLogin")});
     return out;
 }
@@ -566,6 +574,11 @@ QCoro::Task<void> KeychainPage::runItemAction(KeychainItem item, QString action)
     } else if (action == QLatin1String("export") && item.key) {
         auto exporting = exportToServer(item.key);
         co_await std::move(exporting);
+    } else if (action == QLatin1String("desk-menu-transfer") && transferer()) {
+        vault::TransferSelection selection;
+        if (item.key) selection.keyIds = {item.key->id};
+        else if (item.login) selection.identityIds = {item.login->id};
+        transferer()(this, _services.get<app::OpenVault>(), std::move(selection), item.vaultId());
     } else if (action == QLatin1String("remove")) {
         const KeyTexts t(language());
         auto asked = kit::dialogs::confirmRemove(this, item.key ? t.t("removeKeyTitle") : t.t("removeLoginTitle"),

@@ -4,6 +4,7 @@
 #include "app/kit/EntryEditing.h"
 #include "app/sessions/Uses.h"
 #include "data/keys/KeychainView.h"
+#include "data/vault/VaultTransfer.h"
 
 #include <QPointer>
 #include <QSet>
@@ -83,6 +84,10 @@ public:
     void rebuild(bool dataChanged = false);
     // The seam of the key file picker (a file dialog); tests give their own.
     static std::function<QString(QWidget *context)> &filePicker();
+    // Moving or copying a key or login to another vault; the menu leaves the entry out while unset.
+    using Transferer = std::function<void(QWidget *context, app::OpenVault &vault, vault::TransferSelection selection,
+                                          std::optional<QString> source)>;
+    static Transferer &transferer();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

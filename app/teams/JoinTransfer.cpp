@@ -2,6 +2,7 @@
 
 #include "app/forms/DeskForm.h"
 #include "app/hosts/HostsPageHooks.h"
+#include "app/keys/KeychainPage.h"
 #include "app/sessions/OpenVault.h"
 #include "app/snippets/commands/SnippetsPage.h"
 #include "app/teams/TransferDialog.h"
@@ -55,6 +56,7 @@ void joinTransfer()
         selection.snippetIds = {snippet->id};
         deskTransfer(context, vault, std::move(selection), snippet->vaultId);
     };
+    keys::KeychainPage::transferer() = deskTransfer;
     mobile::hosts::ServersHooks::instance().transfer =
         [](QWidget *context, mobile::hosts::ServersHooks::Services services, QStringList hostIds, QStringList groupIds,
            std::optional<QString> vaultId) {

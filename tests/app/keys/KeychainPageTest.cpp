@@ -564,6 +564,23 @@ TEST_F(Keychain, MenusAndReadOnlyItems)
     };
     EXPECT_EQ(names({own, nullptr}), QStringLiteral("edit copyPublic export remove"));
     EXPECT_EQ(names({team, nullptr}), QStringLiteral("copyPublic export"));
+    // With the team's move or copy dialog joined, a writable item offers it, with its own vault.
+    const KeychainPage::Transferer saved = KeychainPage::transferer();
+    std::optional<vault::TransferSelection> asked;
+    std::optional<QString> from;
+    KeychainPage::transferer() = [&](QWidget *, app::OpenVault &, vault::TransferSelection selection,
+                                     std::optional<QString> source) {
+        asked = std::move(selection);
+        from = std::move(source);
+    };
+    EXPECT_EQ(names({own, nullptr}), QStringLiteral("edit copyPublic export desk-menu-transfer remove"));
+    EXPECT_EQ(names({team, nullptr}), QStringLiteral("copyPublic export"));
+    testing_support::awaitTask(page->runItemAction({own, nullptr}, QStringLiteral("desk-menu-transfer")));
+    KeychainPage::transferer() = saved;
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->keyIds, QStringList{own->id});
+    EXPECT_TRUE(asked->identityIds.isEmpty());
+    EXPECT_EQ(from, mine.id);
     // Editing a read-only item does nothing; opening it from elsewhere shows it read-only.
     testing_support::awaitTask(page->edit({team, nullptr}));
     EXPECT_FALSE(page->entryEdit());
