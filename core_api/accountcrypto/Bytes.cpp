@@ -5,6 +5,7 @@
 #include <openssl/kdf.h>
 #include <sodium.h>
 
+#include <array>
 #include <stdexcept>
 
 namespace qvsync {
@@ -38,6 +39,45 @@ std::optional<Bytes> fromBase64(std::string_view text, size_t maxBytes)
         end != text.data() + text.size() || length > maxBytes)
         return std::nullopt;
     out.resize(length);
+    return out;
+}
+
+std::optional<Bytes> fromBase64Sealed(std::string_view text, size_t maxBytes)
+{
+    static const auto table = [] {
+        std::array<int8_t, 256> t{};
+        t.fill(-1);
+        constexpr std::string_view digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (size_t i = 0; i < digits.size(); ++i) t[static_cast<uint8_t>(digits[i])] = static_cast<int8_t>(i);
+        return t;
+    }();
+    if (text.size() % 4 != 0 || text.size() / 4 * 3 > maxBytes + 2) return std::nullopt;
+    const auto at = [&](size_t i) { return table[static_cast<uint8_t>(text[i])]; };
+    Bytes out;
+    out.reserve(text.size() / 4 * 3);
+    for (size_t i = 0; i < text.size(); i += 4) {
+        const int a = at(i), b = at(i + 1);
+        if (a < 0 || b < 0) return std::nullopt;
+        if (i + 4 == text.size() && text[i + 3] == '=') {
+            // The last group: one or two bytes, their unused bits zero (canonical, as fromBase64).
+            if (text[i + 2] == '=') {
+                if (b & 0x0f) return std::nullopt;
+                out.push_back(static_cast<uint8_t>(a << 2 | b >> 4));
+            } else {
+                const int c = at(i + 2);
+                if (c < 0 || (c & 0x03)) return std::nullopt;
+                out.push_back(static_cast<uint8_t>(a << 2 | b >> 4));
+                out.push_back(static_cast<uint8_t>((b & 0x0f) << 4 | c >> 2));
+            }
+            break;
+        }
+        const int c = at(i + 2), d = at(i + 3);
+        if (c < 0 || d < 0) return std::nullopt;
+        out.push_back(static_cast<uint8_t>(a << 2 | b >> 4));
+        out.push_back(static_cast<uint8_t>((b & 0x0f) << 4 | c >> 2));
+        out.push_back(static_cast<uint8_t>((c & 0x03) << 6 | d));
+    }
+    if (out.size() > maxBytes) return std::nullopt;
     return out;
 }
 

@@ -16,6 +16,9 @@ using Bytes = std::vector<uint8_t>;
 std::string toBase64(std::span<const uint8_t> bytes);
 // Absent when the text is not canonical padded base64 or decodes to more than `maxBytes`.
 std::optional<Bytes> fromBase64(std::string_view text, size_t maxBytes = 1 << 20);
+// The same for bytes that are no secret (what a device sealed): decoded by table, many times
+// faster than fromBase64's constant-time decoder, which keys and verifiers keep.
+std::optional<Bytes> fromBase64Sealed(std::string_view text, size_t maxBytes);
 std::string toHex(std::span<const uint8_t> bytes);
 Bytes randomBytes(size_t size);
 Bytes sha256(std::span<const uint8_t> data);

@@ -24,6 +24,17 @@ constexpr int64_t kDayMs = 24 * 60 * kMinute;
 // One invitation mail a day from one sender to one address without an account.
 constexpr Limit kInvitesPerAddress{1, kDayMs};
 
+// A sealed field: canonical base64 of 1 to `maxBytes` bytes, kept as the text it came as.
+std::string sealedText(const json &body, const char *name, size_t maxBytes)
+{
+    std::string text = fields::text(body, name, maxBytes / 3 * 4 + 8);
+    const auto decoded = fromBase64Sealed(text, maxBytes);
+    if (!decoded || decoded->empty())
+        throw fields::malformed(std::string("\"") + name + "\" must be base64 of at most " + std::to_string(maxBytes) +
+                                " bytes");
+    return text;
+}
+
 Refusal noSuchSend() { return Refusal(404, "not_found", "No such copy"); }
 Refusal sendGone() { return Refusal(410, "send_gone", "This copy was answered, withdrawn or has expired"); }
 
@@ -151,8 +162,8 @@ json Sends::create(Database &db, const SignedIn &who, const json &body)
     if (email == who.email) throw Refusal(400, "send_to_self", "This is your own address");
     const int64_t serverCount = fields::integer(body, "server_count", 0, 1'000'000);
     const bool held = fields::boolean(body, "held");
-    const Bytes copy = fields::bytes(body, "copy", kMaxCopyBytes, false);
-    const Bytes note = fields::bytes(body, "note", kMaxNoteBytes, false);
+    const std::string copy = sealedText(body, "copy", kMaxCopyBytes);
+    const std::string note = sealedText(body, "note", kMaxNoteBytes);
     // A copy that leaves at once names the key it was sealed to, which must be the recipient's
     // key now: one that moved meanwhile is refused and nothing is stored.
     std::optional<Bytes> recipientKey;
@@ -191,8 +202,8 @@ json Sends::create(Database &db, const SignedIn &who, const json &body)
                    {id, who.accountId, email, recipient ? Value(recipient->text(0)) : store::kNull,
                     recipientKey ? Value(toBase64(*recipientKey)) : store::kNull,
                     std::string(blocked ? "declined" : "pending"), int64_t(held ? 1 : 0), int64_t(blocked ? 1 : 0),
-                    blocked ? store::kNull : Value(toBase64(copy)), toBase64(note), serverCount, now,
-                    now + _options.lifetimeMs, blocked ? Value(now) : store::kNull});
+                    blocked ? store::kNull : Value(copy), note, serverCount, now, now + _options.lifetimeMs,
+                    blocked ? Value(now) : store::kNull});
         _accounts.addActivity(db, who.accountId, now, "send.created", who.deviceName.value_or(""),
                               held ? "held" : "sealed");
         if (!recipient && !Limits::hit(db, "send-invite:" + who.accountId + "\n" + email, kInvitesPerAddress, now))
@@ -280,7 +291,7 @@ json Sends::copyOf(Database &db, const SignedIn &who, const std::string &id)
 
 json Sends::release(Database &db, const SignedIn &who, const std::string &id, const json &body)
 {
-    const Bytes copy = fields::bytes(body, "copy", kMaxCopyBytes, false);
+    const std::string copy = sealedText(body, "copy", kMaxCopyBytes);
     const Bytes recipientKey = fields::bytes(body, "recipient_key", team_keys::kBoxKeyBytes);
     const std::string recipientId = fields::text(body, "recipient_id", 64);
     return store::inTransaction(db, [&] {
@@ -307,7 +318,7 @@ json Sends::release(Database &db, const SignedIn &who, const std::string &id, co
         else
             db.execute(
                 "UPDATE sends SET held = 0, sealed_copy = $2, recipient_account = $3, recipient_key = $4 WHERE id = $1",
-                {id, toBase64(copy), recipientId, toBase64(recipientKey)});
+                {id, copy, recipientId, toBase64(recipientKey)});
         _accounts.addActivity(db, who.accountId, now, "send.released", who.deviceName.value_or(""), nullptr);
         return json{{"status", blocked ? "declined" : "pending"}, {"server_time", now}};
     });

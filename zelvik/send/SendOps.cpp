@@ -234,7 +234,7 @@ struct SendAccount {
     Bytes fetchCopy(const std::string &sendId) const
     {
         const json answer = get("/api/v1/sends/" + sendId + "/copy");
-        auto bytes = qvsync::fromBase64(sendText(answer, "copy"), kMaxSealedCopyBytes);
+        auto bytes = qvsync::fromBase64Sealed(sendText(answer, "copy"), kMaxSealedCopyBytes);
         if (!bytes) throw sendUnreadable();
         return std::move(*bytes);
     }
@@ -322,7 +322,7 @@ std::vector<::wire::OutgoingSendItem> sendOutgoing()
         item.doneAt = sendOptionalInteger(s, "done_at");
         // The note is sealed to this account: one that does not open counts as no note.
         if (const auto n = s.find("note"); n != s.end() && n->is_string())
-            if (const auto sealed = qvsync::fromBase64(n->get<std::string>(), kMaxSealedNoteBytes))
+            if (const auto sealed = qvsync::fromBase64Sealed(n->get<std::string>(), kMaxSealedNoteBytes))
                 if (const auto plain = me.openOwn(*sealed)) item.note = std::string(plain->begin(), plain->end());
         item.held = s.value("held", false) && item.status == "pending";
         const auto person = personOf(s.value("recipient", json()), item.email);

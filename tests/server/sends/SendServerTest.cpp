@@ -331,6 +331,25 @@ TEST_P(SendServerTest, TheDailyPendingAndLookupLimitsHoldAndCopiesExpire)
     EXPECT_EQ(open()->one("SELECT COUNT(*) FROM sends WHERE sealed_copy IS NOT NULL")->integer(0), 1);
 }
 
+// Sealed copies are decoded by table; it must take and refuse exactly what the constant-time
+// decoder does.
+TEST(SealedBase64, AgreesWithTheConstantTimeDecoder)
+{
+    for (size_t n = 0; n <= 40; ++n) {
+        const Bytes bytes = randomBytes(n);
+        EXPECT_EQ(fromBase64Sealed(toBase64(bytes), 64), std::optional<Bytes>(bytes)) << n;
+    }
+    for (const char *text : {"A",      "AB",       "ABC",      "AB==",     "AA==",     "AAA=", "AAB=",
+                             "A===",   "====",     "AA=A",     "AA==AAAA", "AAAA====", "-_-_", "AA AA",
+                             "AAAA\n", "AAAAAA==", "AAAAAAA=", "AAAAAAB=", "//8=",     "/w==", "+/+/",
+                             "ZZZZ",   "Zm9v",     "Zm9vYg==", "Zm9vYmE=", "Zm9vYmF="})
+        EXPECT_EQ(fromBase64Sealed(text, 64), fromBase64(text, 64)) << text;
+    // The size limit: exactly `maxBytes` is taken, one more is not.
+    EXPECT_TRUE(fromBase64Sealed(toBase64(Bytes(5, 1)), 5));
+    EXPECT_FALSE(fromBase64Sealed(toBase64(Bytes(6, 1)), 5));
+    EXPECT_FALSE(fromBase64(toBase64(Bytes(6, 1)), 5));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SendServerTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
 
 } // namespace send_server_test
