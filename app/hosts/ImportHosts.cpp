@@ -2,6 +2,7 @@
 
 #include "app/hosts/HostImports.h"
 #include "app/hosts/TilesTexts.h"
+#include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/HoverBox.h"
@@ -17,6 +18,8 @@
 #include "data/Labels.h"
 #include "data/ServerText.h"
 #include "data/imports/ImportRiskTexts.h"
+#include "data/teams/TeamShared.h"
+#include "data/teams/TeamTexts.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/HostGroup.h"
@@ -25,7 +28,9 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -102,21 +107,66 @@ QCoro::Task<std::optional<QSet<QString>>> confirmWithDialog(QWidget *context, st
     co_return QSet<QString>(ticked.begin(), ticked.end());
 }
 
+// One vault of the picker: an icon (a person for the personal vault, people for the others), the
+// vault's label, the amber wash while the pointer is over it.
+class PickVaultRow final : public kit::HoverBox {
+public:
+    PickVaultRow(const vault::VaultRef &ref, const QString &label, std::function<void()> pick)
+        : kit::HoverBox(Actions{std::move(pick), {}, {}, false})
+    {
+        setFixedHeight(36);
+        auto *content = new QWidget;
+        auto *line = new QHBoxLayout(content);
+        line->setContentsMargins(10, 0, 10, 0);
+        line->setSpacing(10);
+        constexpr char32_t personIcon = 0xe7fd; // "person"
+        constexpr char32_t groupIcon = 0xe7ef;  // "group"
+        line->addWidget(
+            new kit::AnyIcon(kit::AnyIcon::Source(ref.isPersonal() ? personIcon : groupIcon), 16, &kit::T::textMuted));
+        line->addWidget(new kit::ElidedText(label, kit::T::font(13), &kit::T::text), 1);
+        setContent(content);
+        connect(this, &kit::HoverBox::hoveredChanged, this, [this](bool) { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (hovered()) {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(kit::T::amberWash());
+            p.drawRoundedRect(QRectF(rect()), 6, 6);
+        }
+        kit::HoverBox::paintEvent(event);
+    }
+};
+
 QCoro::Task<std::optional<std::optional<QString>>>
 pickVaultWithDialog(QWidget *context, QString title, std::vector<vault::VaultRef> vaults, QString language)
 {
+    const teams::TeamTexts t(language);
     auto *content = new QWidget;
+    content->setFixedWidth(380);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(2);
     for (const vault::VaultRef &ref : vaults) {
-        auto *button = new kit::FlatButton(ref.name, nullptr);
-        button->setObjectName(QStringLiteral("pick-vault-") + ref.id);
+        // Names come from outside: shown through the vault label, never as they stand.
+        const QString label = teams::vaultLabel(t, ref);
         // The personal vault is stored as no vault id.
         const QString value = ref.isPersonal() ? QString() : ref.id;
-        button->setOnPressed([button, value] { kit::closeDialogWith(button, QStringList{value}); });
-        column->addWidget(button);
+        QPointer<QWidget> inside(content);
+        auto *row = new PickVaultRow(ref, label, [inside, value] {
+            if (inside) kit::closeDialogWith(inside, QStringList{value});
+        });
+        row->setObjectName(QStringLiteral("pick-vault-") + ref.kind + QLatin1Char('-') + label);
+        column->addWidget(row);
     }
+    auto *note = new kit::KitLabel(t.t("pickVaultNote"), kit::T::font(12), &kit::T::textMuted);
+    note->setWordWrap(true);
+    column->addSpacing(6);
+    column->addWidget(note);
     auto *cancel = new kit::FlatButton(TilesTexts(language).t(QStringLiteral("cancel")), nullptr);
     cancel->setOnPressed([cancel] { kit::closeDialogWith(cancel, false); });
     auto *card = new kit::DialogCard(title, content, {cancel});

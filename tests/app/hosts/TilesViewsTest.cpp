@@ -10,6 +10,7 @@
 #include "app/hosts/TagChips.h"
 #include "app/hosts/TilesTexts.h"
 #include "app/kit/DeskTiles.h"
+#include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/Motion.h"
 #include "app/kit/Rows.h"
@@ -652,3 +653,42 @@ TEST_F(ViewsWorld, AThousandHostsBuildOnlyTheTilesInView)
 }
 
 } // namespace
+
+TEST_F(ViewsWorld, TheVaultQuestionListsWritableVaultsByTheirLabelsWithTheSharingNote)
+{
+    // No seam: the app's own dialog asks.
+    auto &seams = hosts::importSeams();
+    const auto saved = seams;
+    seams.pickVault = nullptr;
+    data.setVaults({vaultOf("personal", "personal", "Owner"), vaultOf("team", "team_default", "Editor"),
+                    vaultOf("ops", "shared", "Owner"), vaultOf("view", "shared", "Member")});
+    std::optional<std::optional<std::optional<QString>>> answer;
+    auto asking = [](ViewsWorld *world, auto *out) -> QCoro::Task<void> {
+        const QString question = QStringLiteral("New server");
+        auto picking = hosts::destinationFor(&world->window, world->controller, std::nullopt, question);
+        *out = co_await std::move(picking);
+    }(this, &answer);
+    QApplication::processEvents();
+    EXPECT_TRUE(shownChild<QWidget>(QStringLiteral("pick-vault-personal-Personal")));
+    EXPECT_TRUE(shownChild<QWidget>(QStringLiteral("pick-vault-team_default-Team")));
+    EXPECT_FALSE(shownChild<QWidget>(QStringLiteral("pick-vault-shared-view"))) << "a view-only vault takes nothing";
+    auto *ops = shownChild<QWidget>(QStringLiteral("pick-vault-shared-ops"));
+    ASSERT_TRUE(ops);
+    bool noted = false;
+    for (auto *label : window.findChildren<kit::KitLabel *>())
+        noted = noted || label->text() == QStringLiteral("Everyone in a shared vault can use what you put there.");
+    EXPECT_TRUE(noted);
+    for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::applyAppearance(brightness);
+        QApplication::processEvents();
+        const QString shade = brightness == kit::Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
+        EXPECT_TRUE(window.grab().save(
+            QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(QStringLiteral("pick-vault-%1.png").arg(shade))));
+    }
+    kit::applyAppearance(kit::Brightness::dark);
+    QTest::mouseClick(ops, Qt::LeftButton);
+    awaitTask(std::move(asking));
+    ASSERT_TRUE(answer && *answer);
+    EXPECT_EQ(**answer, QStringLiteral("ops"));
+    seams = saved;
+}
