@@ -1,10 +1,13 @@
 #include "mobile/hosts/PhoneImport.h"
 
 #include "app/hosts/HostImports.h"
+#include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
 #include "app/sessions/OpenVault.h"
 #include "core_api/ShownText.h"
 #include "data/imports/ImportRiskTexts.h"
+#include "data/teams/TeamShared.h"
+#include "data/teams/TeamTexts.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersTexts.h"
 #include "mobile/kit/AlertBox.h"
@@ -116,11 +119,14 @@ QCoro::Task<std::optional<VaultChoice>> pickVaultPhone(QWidget *context, app::Op
         co_return VaultChoice{scope->isPersonal() ? std::nullopt : std::optional<QString>(scope->id)};
     const ServersTexts texts(controller.language());
     std::vector<SheetAction> entries;
+    const ::teams::TeamTexts teamTexts(controller.language());
     for (const auto &v : writable) {
         SheetAction a;
-        a.label = v.isPersonal() ? texts.t("personal") : shown(v.name);
+        // Vault names come from outside: shown through the team's vault label.
+        a.label = ::teams::vaultLabel(teamTexts, v);
         a.value = v.isPersonal() ? QStringLiteral("-") : v.id;
-        a.key = QStringLiteral("vault-") + (v.isPersonal() ? QStringLiteral("personal") : v.id);
+        a.key = QStringLiteral("pick-vault-") + v.kind + QLatin1Char('-') + a.label;
+        a.icon = kit::AnyIcon::Source(v.isPersonal() ? kit::QvGlyph::profile : kit::QvGlyph::team);
         entries.push_back(a);
     }
     const auto vaultMessageText = texts.t("vaultMessage");

@@ -26,6 +26,8 @@
 #include "data/teams/VaultDetails.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
+#include "mobile/hosts/PhoneImport.h"
+#include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/FieldRow.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/Ws.h"
@@ -590,4 +592,36 @@ TEST(PhoneTeamSheets, InviteVerifyAndHandOverSheets)
     settleDetails();
     EXPECT_TRUE(handOver->sendable());
     w.shoot(QStringLiteral("team-handover-phone"));
+}
+
+TEST(PhoneTeamSheets, ThePhoneVaultQuestionNamesWritableVaultsByTheirLabels)
+{
+    DetailsWorld w(true);
+    w.data.setVaults({vaultRef("p", "personal", "", "Owner"), vaultRef("t", "team_default", "", "Editor"),
+                      vaultRef("s", "shared", "Ops", "Owner"), vaultRef("v", "shared", "Viewed", "Member")});
+    auto *page = new QWidget;
+    w.show(page, QSize(390, 700));
+    std::optional<std::optional<mobile::hosts::VaultChoice>> chosen;
+    auto asking = [](QWidget *context, app::OpenVault *vault, auto *out) -> QCoro::Task<void> {
+        const QString title = QStringLiteral("New server");
+        auto picking = mobile::hosts::pickVaultPhone(context, *vault, title);
+        *out = co_await std::move(picking);
+    }(page, &w.vault, &chosen);
+    settleDetails();
+    QStringList keys;
+    mobile::ActionSheetRow *team = nullptr;
+    for (auto *sheet : w.window->findChildren<mobile::ActionSheet *>())
+        for (auto *row : sheet->rows()) {
+            keys << row->action().key;
+            if (row->action().key == QLatin1String("pick-vault-team_default-Team")) team = row;
+        }
+    EXPECT_EQ(keys,
+              (QStringList{QStringLiteral("pick-vault-personal-Personal"),
+                           QStringLiteral("pick-vault-team_default-Team"), QStringLiteral("pick-vault-shared-Ops")}))
+        << "the view-only vault takes nothing";
+    ASSERT_TRUE(team);
+    QTest::mouseClick(team, Qt::LeftButton);
+    awaitTask(std::move(asking));
+    ASSERT_TRUE(chosen && *chosen);
+    EXPECT_EQ((*chosen)->vaultId, QStringLiteral("t"));
 }
