@@ -242,6 +242,10 @@ void joinSharing()
                                                 QWidget *parent) -> QWidget * {
         return new mobile::sharing::MobileShareBar(&session, text, accent, shareLanguage(), parent);
     };
+    mobile::sharing::phoneShareHooks().mark = [](std::function<std::vector<terminal::TerminalSession *>()> sessions,
+                                                 QWidget *parent) -> QWidget * {
+        return new ShareTabMark(std::move(sessions), shareLanguage(), 13, 7, parent);
+    };
     mobile::sharing::phoneShareHooks().join = [](QWidget *context, app::OpenVault &vault) {
         terminal::TerminalTheme theme = terminal::TerminalTheme::defaultTheme();
         terminal::TerminalFont font;

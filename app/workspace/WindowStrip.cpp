@@ -78,36 +78,64 @@ WindowTab::WindowTab(app::SessionTabs &tabs, WindowStrip &strip, std::shared_ptr
             _agentMark->installEventFilter(this);
         }
     }
+    if (tabBarHooks().shareMark) {
+        _shareMark = tabBarHooks().shareMark(_tabs, tab, this);
+        if (_shareMark) _shareMark->installEventFilter(this);
+    }
     refresh();
 }
 
 bool WindowTab::markShown() const { return _agentMark && !_agentMark->isHidden(); }
+
+bool WindowTab::shareShown() const { return _shareMark && !_shareMark->isHidden(); }
+
+int WindowTab::marksWidth() const
+{
+    return (markShown() ? _agentMark->sizeHint().width() : 0) + (shareShown() ? _shareMark->sizeHint().width() : 0);
+}
 
 int WindowTab::titleLeft() const { return 10 + 7 + 7; }
 
 int WindowTab::titleRight() const
 {
     const int beforeClose = width() - 4 - 20 - 4;
-    return markShown() && _agentPlace ? _agentPlace->x() : beforeClose;
+    if (markShown() && _agentPlace) return _agentPlace->x();
+    return shareShown() ? _shareMark->x() : beforeClose;
 }
 
 void WindowTab::placeMark()
 {
-    if (!_agentPlace) return;
-    _agentPlace->setVisible(markShown());
-    if (!markShown()) return;
-    const QSize size = _agentMark->sizeHint();
+    // The marks follow the title, the agent's first, and stop short of the close button.
     const int beforeClose = width() - 4 - 20 - 4;
     const QFont font = kit::T::font(TabBarSizes::font, !_news.isEmpty() ? 700 : selected() ? 600 : 500);
     const int afterTitle = titleLeft() + textWidth(font, _title);
-    const int x = std::max(titleLeft(), std::min(afterTitle, beforeClose - size.width()));
-    _agentPlace->setGeometry(x, (height() - size.height()) / 2, size.width(), size.height());
+    int x = std::max(titleLeft(), std::min(afterTitle, beforeClose - marksWidth()));
+    if (_agentPlace) {
+        _agentPlace->setVisible(markShown());
+        if (markShown()) {
+            const QSize size = _agentMark->sizeHint();
+            _agentPlace->setGeometry(x, (height() - size.height()) / 2, size.width(), size.height());
+            x += size.width();
+        }
+    }
+    if (shareShown()) {
+        const QSize size = _shareMark->sizeHint();
+        _shareMark->setGeometry(x, (height() - size.height()) / 2, size.width(), size.height());
+    }
+}
+
+bool WindowTab::event(QEvent *event)
+{
+    // The share mark asks for another size as guests come and go.
+    if (event->type() == QEvent::LayoutRequest && _shareMark) QTimer::singleShot(0, this, [this] { refresh(); });
+    return QWidget::event(event);
 }
 
 bool WindowTab::eventFilter(QObject *watched, QEvent *event)
 {
     // The mark shows and hides itself as its agent comes and goes.
-    if (watched == _agentMark && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+    if ((watched == _agentMark || watched == _shareMark) &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
         QTimer::singleShot(0, this, [this] { refresh(); });
     return QWidget::eventFilter(watched, event);
 }
@@ -153,7 +181,7 @@ void WindowTab::refresh()
         return shown ? kit::T::textMuted() : QColor(Qt::transparent);
     });
     QFont font = kit::T::font(TabBarSizes::font, news ? 700 : isSelected ? 600 : 500);
-    const int mark = markShown() ? _agentMark->sizeHint().width() : 0;
+    const int mark = marksWidth();
     const int natural = titleLeft() + textWidth(font, _title) + mark + 4 + 20 + 4;
     const int fitted = std::clamp(natural, TabBarSizes::tabMin, windowTabMax);
     if (fitted != width() || minimumWidth() != fitted) {

@@ -105,8 +105,11 @@ public:
     QString title() const { return _title; }
     // The place of the tab's agent mark after the title; none without the agents area.
     QWidget *agentPlace() const { return _agentPlace; }
+    // The share mark after the title (and the agent mark); none without the sharing area.
+    QWidget *shareMark() const { return _shareMark; }
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -120,6 +123,8 @@ private:
     bool selected() const;
     int index() const;
     bool markShown() const;
+    bool shareShown() const;
+    int marksWidth() const;
     int titleLeft() const;
     int titleRight() const;
     void placeMark();
@@ -130,6 +135,7 @@ private:
     TabIconButton *_close;
     QWidget *_agentPlace = nullptr;
     QWidget *_agentMark = nullptr;
+    QWidget *_shareMark = nullptr;
     QString _title;
     QString _news;
     bool _hovered = false;

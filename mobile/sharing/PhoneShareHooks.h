@@ -3,6 +3,7 @@
 #include <QColor>
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -22,6 +23,8 @@ struct PhoneShareHooks {
     std::function<void(QWidget *page, app::OpenVault &vault, terminal::TerminalSession &session, bool hasHost)> share;
     // The strip above a terminal; it hides itself while the session is not shared.
     std::function<QWidget *(terminal::TerminalSession &session, QColor text, QColor accent, QWidget *parent)> bar;
+    // The share mark beside a session row's title: shows while one of the sessions is shared.
+    std::function<QWidget *(std::function<std::vector<terminal::TerminalSession *>()> sessions, QWidget *parent)> mark;
     // "Join a shared session".
     std::function<void(QWidget *context, app::OpenVault &vault)> join;
 };

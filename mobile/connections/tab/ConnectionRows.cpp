@@ -25,6 +25,7 @@
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
+#include "mobile/sharing/PhoneShareHooks.h"
 #include "mobile/snippets/TunnelsPage.h"
 #include "mobile/terminal/PagePlace.h"
 #include "terminal/session/TerminalSession.h"
@@ -349,6 +350,29 @@ QWidget *sessionRow(TabServices services, app::TerminalTab &tab, const QString &
     parts.leading->setObjectName(QStringLiteral("session-dot"));
     parts.leading->setAccessibleName(status);
     parts.title = titleText(l10n::sessionNameIn(l10n::AppLocalizations(language), tab.name));
+    if (const auto &markOf = mobile::sharing::phoneShareHooks().mark) {
+        std::weak_ptr<app::TerminalTab> held;
+        for (const auto &open : tabs.tabs())
+            if (open.get() == &tab) held = open;
+        auto *titleRow = new QWidget;
+        auto *titleLine = new QHBoxLayout(titleRow);
+        titleLine->setContentsMargins(0, 0, 0, 0);
+        titleLine->setSpacing(0);
+        titleLine->addWidget(parts.title, 0);
+        // Beside the title while one of the tab's sessions is shared; it hides itself otherwise.
+        if (QWidget *mark = markOf(
+                [held] {
+                    std::vector<terminal::TerminalSession *> out;
+                    if (const auto open = held.lock())
+                        for (const auto &pane : open->panes)
+                            if (!pane->disposed()) out.push_back(&pane->session());
+                    return out;
+                },
+                titleRow))
+            titleLine->addWidget(mark, 0, Qt::AlignVCenter);
+        titleLine->addStretch(1);
+        parts.title = titleRow;
+    }
     auto *text = new TextBlock(line, Ws::subhead, *lineColour, 1);
     text->setObjectName(lineKey.isEmpty() ? QStringLiteral("session-line")
                                           : QStringLiteral("session-status-") + lineKey);

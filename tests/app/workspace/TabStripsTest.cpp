@@ -12,6 +12,7 @@
 #include "app/kit/SystemAppearance.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/alerts/SessionAlerts.h"
+#include "app/sharing/ShareViews.h"
 #include "app/shell/DetachedWindow.h"
 #include "app/shell/DetachedWindowView.h"
 #include "app/shell/WindowManager.h"
@@ -23,6 +24,7 @@
 #include "app/workspace/TabStates.h"
 #include "app/workspace/TabView.h"
 #include "app/workspace/WindowStrip.h"
+#include "data/sharing/ShareHost.h"
 #include "host/MainWindow.h"
 #include "host/WindowBridge.h"
 #include "terminal/TerminalRenderer.h"
@@ -841,6 +843,79 @@ TEST_F(Tabs, ADetachedTabCarriesItsAgentsMark)
     EXPECT_EQ(fronts, 1) << "the main window comes forward";
     EXPECT_TRUE(m->windowOf(tab)) << "a click is not a drag: the tab stays in its window";
     workspace::tabBarHooks().agentMark = nullptr;
+}
+
+// A detached window's tab carries the share mark while one of its sessions is shared, after its
+// title and before the close button, the pill making room for it; the share's end takes it away.
+TEST_F(Tabs, ADetachedTabCarriesTheShareMark)
+{
+    workspace::tabBarHooks().shareMark = [](app::SessionTabs &tabs, std::weak_ptr<app::TerminalTab> tab,
+                                            QWidget *parent) -> QWidget * {
+        return new sharing::ShareTabMark(
+            [tab] {
+                std::vector<terminal::TerminalSession *> out;
+                if (const auto held = tab.lock())
+                    for (const auto &pane : held->panes) out.push_back(&pane->session());
+                return out;
+            },
+            tabs.language(), 12, 6, parent);
+    };
+    TerminalTab *tab = openLocal();
+    DetachedWindow *window = awaitTask(m->detachTab(tab));
+    ASSERT_TRUE(window);
+    auto *strip = qobject_cast<WindowStrip *>(window->view()->tabStrip());
+    ASSERT_TRUE(strip);
+    window->view()->resize(700, 300);
+    window->view()->show();
+    window->show(0);
+    settleEvents();
+    WindowTab *entry = strip->entry(tab);
+    ASSERT_TRUE(entry && entry->shareMark());
+    EXPECT_FALSE(entry->shareMark()->isVisible()) << "not shared: no mark";
+    const int plainWidth = entry->width();
+
+    core::EventStream<wire::ShareHostEvent> stream;
+    sharing::ShareHost::setStartStream([&stream](const sharing::ShareHost &) { return stream; });
+    stream.push(wire::ShareHostEventStarted{"quorvane://join#v1.k", "K7QM4XZP", 4, 600});
+    auto host = awaitTask(sharing::ShareHost::start(&tab->pane().session(), QStringLiteral("ana"), false));
+    sharing::ShareHost::setStartStream({});
+    ASSERT_TRUE(host && host->live());
+    sharing::ShareChanges::instance().bump();
+    std::vector<wire::ShareGuest> guests;
+    for (const char *name : {"Bo", "Cy"}) {
+        wire::ShareGuest g;
+        g.id = std::string("g-") + name;
+        g.name = name;
+        g.online = true;
+        g.admitted = true;
+        guests.push_back(g);
+    }
+    stream.push(wire::ShareHostEventGuests{guests});
+    ASSERT_TRUE(spinUntil([&] { return entry->shareMark()->isVisible() && entry->width() > plainWidth; }, 3000));
+    settleEvents();
+    auto *mark = qobject_cast<sharing::ShareTabMark *>(entry->shareMark());
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->guestIds().size(), 2u);
+    EXPECT_EQ(mark->toolTip(), QStringLiteral("Shared, 2 guests"));
+    EXPECT_EQ(entry->width(), plainWidth + mark->width()) << "the pill makes room for the mark";
+    const int titleEnd = 10 + 7 + 7 + workspace::textWidth(kit::T::font(TabBarSizes::font, 600), entry->title());
+    EXPECT_EQ(mark->x(), titleEnd) << "right after the title";
+    EXPECT_LT(mark->geometry().right(), entry->closeButton()->x()) << "before the close button";
+    for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::applyAppearance(brightness);
+        settleEvents();
+        EXPECT_TRUE(window->view()
+                        ->grab(QRect(0, 0, window->view()->width(), 60))
+                        .save(shotPath(QStringLiteral("detached-strip-shared") +
+                                       (brightness == kit::Brightness::dark ? "-dark.png" : "-light.png"))));
+    }
+    kit::applyAppearance(kit::Brightness::dark);
+
+    stream.push(wire::ShareHostEventEnded{"stopped"});
+    ASSERT_TRUE(spinUntil([&] { return !entry->shareMark()->isVisible(); }, 3000));
+    settleEvents();
+    EXPECT_EQ(entry->width(), plainWidth);
+    workspace::tabBarHooks().shareMark = nullptr;
 }
 
 TEST_F(Tabs, ClosingADetachedWindowAsksWhatClosingItsTabsAsks)

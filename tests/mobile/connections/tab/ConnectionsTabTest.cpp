@@ -9,8 +9,10 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/Tabs.h"
+#include "app/sharing/JoinSharing.h"
 #include "core_api/Zelvik.h"
 #include "core_api/wire/records/ConnectionHistoryRecords.h"
+#include "data/sharing/ShareHost.h"
 #include "data/vault/AppData.h"
 #include "mobile/connections/tab/ConnectionDetailPage.h"
 #include "mobile/connections/tab/ConnectionsText.h"
@@ -430,6 +432,50 @@ TEST(ConnectionsTab, ASessionStandsUnderActiveAndMovesToTodayOnceClosed)
     EXPECT_EQ(entries.front().hostKey, host->id);
     EXPECT_TRUE(w.find(QStringLiteral("recent-") + entries.front().id));
     EXPECT_EQ(w.textOf(QStringLiteral("recent-connect-") + entries.front().id), QStringLiteral("Connect"));
+}
+
+// A shared session's row carries the share mark beside its title (the app's own hook), with its
+// guests; the share's end takes it away.
+TEST(ConnectionsTab, ASharedSessionsRowCarriesTheShareMark)
+{
+    static const bool joined = [] {
+        sharing::joinSharing();
+        return true;
+    }();
+    (void)joined;
+    qv::test::TestSshd sshd;
+    sshd.start();
+    TabWorld w;
+    w.controller->setAsker(std::make_shared<PasswordAsker>(QString()));
+    w.controller->connect(qv::test::addLoopbackHost(w.data, sshd, QStringLiteral("loopback")));
+    app::TerminalTab *tab = w.controller->tabs().back().get();
+    ASSERT_TRUE(spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::connected; }, 20000));
+    if (auto *routes = mobile::term::TerminalRoutes::current(); routes && routes->shown())
+        routes->removePage(routes->shown());
+    ASSERT_TRUE(w.waitFor(QStringLiteral("session-") + tab->name));
+    EXPECT_FALSE(w.find(QStringLiteral("session-shared-mark"))) << "not shared: no mark";
+
+    core::EventStream<wire::ShareHostEvent> stream;
+    sharing::ShareHost::setStartStream([&stream](const sharing::ShareHost &) { return stream; });
+    stream.push(wire::ShareHostEventStarted{"quorvane://join#v1.k", "K7QM4XZP", 4, 600});
+    auto host = awaitTask(sharing::ShareHost::start(&tab->pane().session(), QStringLiteral("ana"), false));
+    sharing::ShareHost::setStartStream({});
+    ASSERT_TRUE(host && host->live());
+    sharing::ShareChanges::instance().bump();
+    wire::ShareGuest guest;
+    guest.id = "g-bo";
+    guest.name = "Bo";
+    guest.online = true;
+    guest.admitted = true;
+    stream.push(wire::ShareHostEventGuests{{guest}});
+    QWidget *mark = w.waitFor(QStringLiteral("session-shared-mark"));
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->toolTip(), QStringLiteral("Shared, 1 guest"));
+    EXPECT_TRUE(w.find(QStringLiteral("session-") + tab->name)->isAncestorOf(mark)) << "in the session's row";
+    w.screenshots(QStringLiteral("phone-connections-shared"));
+
+    stream.push(wire::ShareHostEventEnded{"stopped"});
+    EXPECT_TRUE(spinUntil([&] { return !w.fresh(QStringLiteral("session-shared-mark")); }, 5000));
 }
 
 TEST(ConnectionsTab, OnATabletTheTabShownBesideTheListIsSelected)
