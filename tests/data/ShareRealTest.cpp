@@ -10,6 +10,8 @@
 #include "core_api/modules/Share.h"
 #include "core_api/modules/Terminal.h"
 #include "core_api/modules/Vault.h"
+#include "data/sharing/GuestShare.h"
+#include "data/sharing/ShareHost.h"
 #include "terminal/TermFrame.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
@@ -292,6 +294,62 @@ TEST_F(ShareReal, ARelayThatSwapsKeysShowsInTheCheckCodesAndFailsLinkJoins)
     expectEnded(*byLink, "invalid_link");
     EXPECT_FALSE(knocking("Bo")) << "the host never lists a guest whose link proof failed";
     awaitTask(core::share::shareHostStop(host->id(), "stopped"));
+    host->dispose();
+}
+
+// The app's two sides over the real core and relay: the host's ShareHost starts the share, the
+// guest's GuestShare joins by code with equal check codes, is let in, asks to type and is given
+// control; its command waits for the host's yes (confirmation on) and then runs on the host's
+// terminal, which the guest sees; the host stops and the guest's side ends with the reason.
+TEST_F(ShareReal, TheAppsHostAndGuestShareJoinTypeWithLeaveAndStop)
+{
+    startServer();
+    openHost();
+    auto shared = awaitTask(sharing::ShareHost::start(host.get(), QStringLiteral("ann"), false), 20000);
+    ASSERT_TRUE(shared);
+    ASSERT_TRUE(spinUntil([&] { return shared->live() && !shared->code().isEmpty(); }, 20000))
+        << shared->error().value_or(QString()).toStdString();
+    shared->setConfirmCommands(true);
+    std::vector<sharing::GuestCommand> asked;
+    shared->onCommand = [&asked](sharing::GuestCommand command) -> QCoro::Task<bool> {
+        asked.push_back(command);
+        co_return true;
+    };
+
+    auto session = std::make_unique<terminal::TerminalSession>(QStringLiteral("guest"));
+    auto guest = std::make_unique<sharing::GuestShare>(shared->code(), QStringLiteral("Bo"), session.get(),
+                                                       QString::fromStdString(address));
+    guest->join();
+    ASSERT_TRUE(spinUntil([&] { return !shared->knocking().empty() && guest->code().has_value(); }, 20000))
+        << guest->error().value_or(QString()).toStdString();
+    const wire::ShareGuest knock = shared->knocking().front();
+    EXPECT_EQ(knock.name, "Bo");
+    ASSERT_TRUE(knock.knockCode);
+    EXPECT_EQ(guest->code()->toStdString(), *knock.knockCode) << "both sides show one check code";
+    EXPECT_TRUE(guest->byCode());
+    shared->admit(QString::fromStdString(knock.id));
+    ASSERT_TRUE(spinUntil([&] { return guest->stage() == sharing::GuestStage::inside; }, 20000));
+    host->writeText(QStringLiteral("echo APP-$((6*7))\r"));
+    ASSERT_TRUE(spinUntil([&] { return screen(*session).contains(QStringLiteral("APP-42")); }, 20000));
+
+    guest->requestControl();
+    ASSERT_TRUE(spinUntil([&] { return !shared->asking().empty(); }, 20000));
+    shared->grant(QString::fromStdString(knock.id));
+    ASSERT_TRUE(spinUntil([&] { return guest->state() && guest->state()->youControl; }, 20000));
+    session->writeText(QStringLiteral("echo TYPED-$((7*6))\r"));
+    ASSERT_TRUE(spinUntil([&] { return asked.size() == 1; }, 20000)) << screen(*host).toStdString();
+    EXPECT_TRUE(asked[0].line.contains(QStringLiteral("echo TYPED-$((7*6))"))) << asked[0].line.toStdString();
+    EXPECT_EQ(asked[0].name, QStringLiteral("Bo"));
+    ASSERT_TRUE(spinUntil([&] { return screen(*host).contains(QStringLiteral("\nTYPED-42")); }, 20000))
+        << screen(*host).toStdString();
+    EXPECT_TRUE(spinUntil([&] { return screen(*session).contains(QStringLiteral("\nTYPED-42")); }, 20000));
+
+    awaitTask(shared->stop());
+    ASSERT_TRUE(spinUntil([&] { return guest->stage() == sharing::GuestStage::ended; }, 20000));
+    EXPECT_EQ(guest->endReason().value_or(QString()), QStringLiteral("stopped"));
+    EXPECT_FALSE(shared->live());
+    guest.reset();
+    session.reset();
     host->dispose();
 }
 

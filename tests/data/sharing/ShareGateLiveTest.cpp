@@ -11,6 +11,7 @@
 #include "core_api/Zelvik.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/home/PrivateHome.h"
+#include "tests/support/sshd/TestSshd.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -18,6 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+
+#include <sys/stat.h>
 
 using sharing::GuestCommand;
 using sharing::ShareHost;
@@ -174,22 +178,33 @@ TEST(ShareGateLive, ReturnsWithoutAPromptLineAreHeldAndShowTheCursorRow)
 {
     struct Case {
         const char *name;
-        const char *program;
+        std::string program;
         QByteArray typed;
-        const char *row;
+        const char *row; // the cursor row, or its end after a prompt the test does not know
         const char *up;
+        bool rowEnds = false;
     };
+    // The nested shell: OpenSSH's client into a test sshd, whose prompt carries no marks.
+    qv::test::TestSshd sshd;
+    sshd.start();
+    const std::string key = sshd.folder() + "/nested-key";
+    gateWriteFile(QString::fromStdString(key), QByteArray::fromStdString(sshd.userPrivateKey()));
+    ::chmod(key.c_str(), 0600);
+    const std::string nested = "ssh -F none -tt -i " + key + " -p " + std::to_string(sshd.port()) +
+        " -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR " + sshd.userName() + "@" +
+        sshd.address() + "\recho nested-$((6*7))\r";
     const Case cases[] = {
         {"vim's command line", "vim -u NONE -N\r", ":!echo ran-ok | tr a-z A-Z", ":!echo ran-ok | tr a-z A-Z", "~"},
         {"a python REPL", "python3 -q\r", "print('ran-ok'.upper())", ">>> print('ran-ok'.upper())", ">>>"},
+        {"a nested ssh", nested, "echo ran-ok | tr a-z A-Z", "echo ran-ok | tr a-z A-Z", "nested-42", true},
     };
     for (const Case &c : cases) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(c.program).section(' ', 0, 0).trimmed()).isEmpty())
+        if (QStandardPaths::findExecutable(QString::fromStdString(c.program).section(' ', 0, 0).trimmed()).isEmpty())
             continue;
         SCOPED_TRACE(c.name);
         SharedShell s(QStringLiteral("bash"));
         ASSERT_TRUE(s.ready()) << s.screen().toStdString();
-        s.session.writeSilently(c.program);
+        s.session.writeSilently(QByteArray::fromStdString(c.program));
         // The program is up once its own screen shows.
         ASSERT_TRUE(spinUntil([&] { return s.screen().contains(QLatin1String("\n") + QLatin1String(c.up)); }, 10000))
             << s.screen().toStdString();
@@ -198,7 +213,9 @@ TEST(ShareGateLive, ReturnsWithoutAPromptLineAreHeldAndShowTheCursorRow)
         s.host->handle(gateInput("\r"));
         ASSERT_TRUE(spinUntil([&] { return s.asked.size() == 1; }, 10000)) << s.screen().toStdString();
         EXPECT_TRUE(s.asked[0].unknownPrompt);
-        EXPECT_EQ(s.asked[0].line, QString::fromLatin1(c.row));
+        if (c.rowEnds)
+            EXPECT_TRUE(s.asked[0].line.endsWith(QString::fromLatin1(c.row))) << s.asked[0].line.toStdString();
+        else EXPECT_EQ(s.asked[0].line, QString::fromLatin1(c.row));
         EXPECT_FALSE(spinUntil([&] { return s.screen().contains(QStringLiteral("\nRAN-OK")); }, 500)) << "not run";
         // Without a prompt line the erase cannot be read back: control goes back to the host.
         EXPECT_TRUE(s.host->lineKeptBy().has_value());
