@@ -126,8 +126,9 @@ void WindowTab::placeMark()
 
 bool WindowTab::event(QEvent *event)
 {
-    // The share mark asks for another size as guests come and go.
-    if (event->type() == QEvent::LayoutRequest && _shareMark) QTimer::singleShot(0, this, [this] { refresh(); });
+    // The share mark asks for another size as guests come and go; other requests change nothing here.
+    if (event->type() == QEvent::LayoutRequest && shareShown() && _shareMark->sizeHint().width() != _shareWidth)
+        QTimer::singleShot(0, this, [this] { refresh(); });
     return QWidget::event(event);
 }
 
@@ -182,6 +183,7 @@ void WindowTab::refresh()
     });
     QFont font = kit::T::font(TabBarSizes::font, news ? 700 : isSelected ? 600 : 500);
     const int mark = marksWidth();
+    _shareWidth = shareShown() ? _shareMark->sizeHint().width() : 0;
     const int natural = titleLeft() + textWidth(font, _title) + mark + 4 + 20 + 4;
     const int fitted = std::clamp(natural, TabBarSizes::tabMin, windowTabMax);
     if (fitted != width() || minimumWidth() != fitted) {

@@ -136,6 +136,7 @@ private:
     QWidget *_agentPlace = nullptr;
     QWidget *_agentMark = nullptr;
     QWidget *_shareMark = nullptr;
+    int _shareWidth = 0; // the share mark's width the pill was last fitted to
     QString _title;
     QString _news;
     bool _hovered = false;
