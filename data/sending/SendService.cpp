@@ -3,11 +3,16 @@
 
 #include "core_api/modules/Send.h"
 #include "core_api/modules/Vault.h"
+#include "data/AppFolders.h"
+#include "data/PrivateFiles.h"
 #include "data/vault/AppData.h"
 #include "data/vault/ModelStore.h"
 #include "data/vault/SyncService.h"
 
 #include <QDebug>
+#include <QFile>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 
@@ -49,6 +54,7 @@ SendCore SendCore::zelvik()
     core.unblock = [](QString id) { return core::send::sendUnblock(utf8(id)); };
     core.markDone = [](QString id) { return core::send::sendMarkDone(utf8(id)); };
     core.markGet = [](QString id) -> QCoro::Task<std::optional<QString>> {
+        if (LocalImportMarks::has(LocalImportMarks::file(), id)) co_return importedMark;
         const std::string key = utf8(id);
         auto reading = core::vault::deviceOnlyGet(key);
         const std::optional<std::string> value = co_await std::move(reading);
@@ -58,10 +64,45 @@ SendCore SendCore::zelvik()
     core.markSet = [](QString id, QString value) -> QCoro::Task<void> {
         const std::string key = utf8(id);
         const std::optional<std::string> text = utf8(value);
-        auto writing = core::vault::deviceOnlySet(key, text);
-        co_await std::move(writing);
+        try {
+            auto writing = core::vault::deviceOnlySet(key, text);
+            co_await std::move(writing);
+        } catch (const std::exception &) {
+            // The vault's store keeps values of its own items only: the device keeps the mark.
+            LocalImportMarks::add(LocalImportMarks::file(), id);
+        }
     };
     return core;
+}
+
+QString LocalImportMarks::file()
+{
+    return appdata::AppFolders::applicationSupport() + QStringLiteral("/sends-imported.json");
+}
+
+bool LocalImportMarks::has(const QString &file, const QString &sendId)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    const auto list = nlohmann::json::parse(in.read(1024 * 1024).toStdString(), nullptr, false);
+    if (!list.is_array()) return false;
+    const std::string wanted = utf8(sendId);
+    for (const auto &entry : list)
+        if (entry.is_string() && entry.get<std::string>() == wanted) return true;
+    return false;
+}
+
+void LocalImportMarks::add(const QString &file, const QString &sendId)
+{
+    if (has(file, sendId)) return;
+    nlohmann::json list = nlohmann::json::array();
+    QFile in(file);
+    if (in.open(QIODevice::ReadOnly)) {
+        const auto read = nlohmann::json::parse(in.read(1024 * 1024).toStdString(), nullptr, false);
+        if (read.is_array()) list = read;
+    }
+    list.push_back(utf8(sendId));
+    appdata::PrivateFiles::writeBytesSync(file, QByteArray::fromStdString(list.dump()));
 }
 
 SendCore &SendService::core()

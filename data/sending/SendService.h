@@ -67,6 +67,17 @@ struct SendCore {
     static SendCore zelvik();
 };
 
+// The import marks this device keeps itself, in a file of its own, where the vault's device-only
+// store takes no mark for a send (it keeps values of the vault's own items only).
+class LocalImportMarks final {
+public:
+    // "<support folder>/sends-imported.json"
+    static QString file();
+    static bool has(const QString &file, const QString &sendId);
+    // Written atomically and owner-only; throws when it cannot be written.
+    static void add(const QString &file, const QString &sendId);
+};
+
 class SendService final : public QObject {
     Q_OBJECT
 

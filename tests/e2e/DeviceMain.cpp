@@ -730,6 +730,8 @@ private:
         out["secrets"] = package.secrets();
         wait(service.accept(text("id"), package, std::nullopt, text("group"), std::nullopt));
         wait(data.flush());
+        out["marked"] = sending::LocalImportMarks::has(sending::LocalImportMarks::file(), text("id")) ||
+            wait(core::vault::deviceOnlyGet(text("id").toStdString())) == std::string("send-imported");
         // Read back as the app loads the vault next time.
         vault::VaultStore again(std::make_shared<vault::ZelvikVaultCore>());
         vault::AppData stored(&again);

@@ -8,6 +8,7 @@
 
 #include "tests/support/AwaitTask.h"
 
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
@@ -225,6 +226,23 @@ TEST(SendService, AcceptedSendsAreFinishedOnceAndMovesOnlyWhereTheirItemsAre)
     EXPECT_EQ(f.data.trashedHosts.size(), 1u);
     awaitTask(service.refresh());
     EXPECT_EQ(f.markedDone.size(), 2);
+}
+
+TEST(SendService, TheDeviceKeepsImportMarksTheVaultStoreTakesNot)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("sends-imported.json"));
+    EXPECT_FALSE(LocalImportMarks::has(file, QStringLiteral("s1")));
+    LocalImportMarks::add(file, QStringLiteral("s1"));
+    LocalImportMarks::add(file, QStringLiteral("s2"));
+    LocalImportMarks::add(file, QStringLiteral("s1"));
+    EXPECT_TRUE(LocalImportMarks::has(file, QStringLiteral("s1")));
+    EXPECT_TRUE(LocalImportMarks::has(file, QStringLiteral("s2")));
+    EXPECT_FALSE(LocalImportMarks::has(file, QStringLiteral("s3")));
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray(R"(["s1","s2"])"));
+    EXPECT_EQ(written.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 }
 
 TEST(SendService, AFinishedSyncStartsARefresh)

@@ -296,6 +296,7 @@ TEST_P(SendEndToEnd, TheAppsSendServiceCarriesAGroupWithItsJumpHostLoginAndKeyAn
     const json got = bo.ok(
         {{"cmd", "appAcceptCopy"}, {"id", made["id"]}, {"email", "ann@example.com"}, {"group", "From Ann"}});
     EXPECT_TRUE(got["secrets"].get<bool>());
+    EXPECT_TRUE(got["marked"].get<bool>()) << "the copy is marked as added on this device";
     EXPECT_GT(got["turnedOff"].get<int>(), 0);
     ASSERT_EQ(got["groups"].size(), 1u) << got;
     EXPECT_EQ(got["groups"][0]["label"], "Prod");
