@@ -186,7 +186,7 @@ TEST_F(ShareReal, GuestsJoinByLinkAndCodeSeeTheHostsScreenAndTheRelaySeesNothing
 {
     startServer();
     openHost();
-    share();
+    ASSERT_NO_FATAL_FAILURE(share());
     const auto started = *hostEvents.last<wire::ShareHostEventStarted>();
     EXPECT_EQ(started.link.rfind(address + "/join/#v1.", 0), 0u) << started.link;
     EXPECT_EQ(core::share::shareEntryKind(started.link), "link");
@@ -282,7 +282,7 @@ TEST_F(ShareReal, ARelayThatSwapsKeysShowsInTheCheckCodesAndFailsLinkJoins)
 {
     startServer();
     openHost();
-    share();
+    ASSERT_NO_FATAL_FAILURE(share());
     ASSERT_EQ(server->post("/test/v1/share-swap", {{"on", true}}).status, 200);
     auto byCode = join(hostEvents.last<wire::ShareHostEventStarted>()->code, "Cy");
     ASSERT_TRUE(spinUntil([&] { return knocking("Cy").has_value(); }, 20000)) << byCode->events.error;
@@ -360,7 +360,7 @@ TEST_F(ShareReal, AStopWhileTheHostsLineIsDownEndsTheShareAtOnce)
 {
     startServer();
     openHost();
-    share();
+    ASSERT_NO_FATAL_FAILURE(share());
     auto guest = join(hostEvents.last<wire::ShareHostEventStarted>()->code, "G");
     ASSERT_TRUE(spinUntil([&] { return knocking("G").has_value(); }, 20000)) << guest->events.error;
     core::share::shareHostAdmit(host->id(), knocking("G")->id);
@@ -377,10 +377,15 @@ TEST_F(ShareReal, AStopWhileTheHostsLineIsDownEndsTheShareAtOnce)
     expectEnded(*guest, "stopped");
 
     ASSERT_EQ(server->post("/test/v1/share-hold-hosts", {{"on", false}}).status, 200);
-    hostEvents = {};
-    share();
-    awaitTask(core::share::shareHostStop(host->id(), "stopped"));
-    ASSERT_TRUE(spinUntil([&] { return hostEvents.done; }, 20000));
+    // Shared again the moment each stop returns: the new share waits for the old one's end to reach
+    // the relay, which refuses a second share of a terminal (share_active) until then.
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        hostEvents = {};
+        ASSERT_NO_FATAL_FAILURE(share());
+        awaitTask(core::share::shareHostStop(host->id(), "stopped"));
+        ASSERT_TRUE(spinUntil([&] { return hostEvents.done; }, 20000));
+    }
     host->dispose();
 }
 
@@ -415,7 +420,7 @@ TEST_F(ShareReal, SharesEndOnTheTestClockTheDataLimitAndTheSessionsClose)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         hostEvents = {};
-        share();
+        ASSERT_NO_FATAL_FAILURE(share());
         auto guest = join(hostEvents.last<wire::ShareHostEventStarted>()->code, "G");
         ASSERT_TRUE(spinUntil([&] { return knocking("G").has_value(); }, 20000)) << guest->events.error;
         if (std::string(c.reason) != "refused") {
@@ -432,7 +437,7 @@ TEST_F(ShareReal, SharesEndOnTheTestClockTheDataLimitAndTheSessionsClose)
 
     // The shared session closes: the share ends for the guests too.
     hostEvents = {};
-    share();
+    ASSERT_NO_FATAL_FAILURE(share());
     auto guest = join(hostEvents.last<wire::ShareHostEventStarted>()->code, "G");
     ASSERT_TRUE(spinUntil([&] { return knocking("G").has_value(); }, 20000));
     core::share::shareHostAdmit(host->id(), knocking("G")->id);

@@ -16,6 +16,7 @@
 #include <sodium.h>
 
 #include <chrono>
+#include <condition_variable>
 
 namespace zelvik::share {
 
@@ -44,6 +45,22 @@ std::map<uint64_t, std::shared_ptr<HostShare>> &hostRegistry()
     static std::map<uint64_t, std::shared_ptr<HostShare>> shares;
     return shares;
 }
+
+// Terminals whose last share's end is still on its way to the relay. A new share of such a terminal
+// waits for it: the relay refuses a second share of a terminal (share_active) until it has the end.
+struct Endings {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::map<uint64_t, int> pending;
+};
+
+Endings &endings()
+{
+    static Endings e;
+    return e;
+}
+
+constexpr auto kEndWait = std::chrono::seconds(15);
 
 [[noreturn]] void shareRefusal(const std::string &code, const std::string &detail)
 {
@@ -146,6 +163,11 @@ void HostShare::begin()
         if (!link) throw std::runtime_error("401|sign_in_required|Sign in to share a terminal");
         if (!session::SessionRegistry::shared().find(_session))
             throw std::runtime_error("0|session_closed|The terminal session is closed");
+        {
+            Endings &e = endings();
+            std::unique_lock lock(e.mutex);
+            e.done.wait_for(lock, kEndWait, [&] { return !e.pending.count(_session); });
+        }
         account::SyncClient client(link->server);
         const json answer = client.post("/api/v1/shares", {{"terminal", "session-" + std::to_string(_session)}},
                                         link->token);
@@ -224,14 +246,25 @@ void HostShare::finish(const std::string &reason, bool own)
         }
     }
     // The socket and the pacer are ended away from their own threads.
-    if (self)
+    if (self) {
+        {
+            std::lock_guard lock(endings().mutex);
+            ++endings().pending[_session];
+        }
         WorkerPool::shared().post([self] {
             const bool delivered = self->_socket && self->_socket->stop();
             // A socket that was down took the end with it: the guests would wait for the relay
             // to give up on the host, and the terminal could not be shared again meanwhile.
             if (!delivered && self->_endOwn) self->endOverHttp();
+            {
+                Endings &e = endings();
+                std::lock_guard lock(e.mutex);
+                if (--e.pending[self->_session] <= 0) e.pending.erase(self->_session);
+            }
+            endings().done.notify_all();
             if (self->_pacer.joinable()) self->_pacer.join();
         });
+    }
 }
 
 void HostShare::endOverHttp()
