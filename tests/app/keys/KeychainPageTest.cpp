@@ -2,6 +2,7 @@
 
 #include "app/keys/KeychainPage.h"
 #include "app/forms/DeskParts.h"
+#include "app/hosts/ImportHosts.h"
 #include "app/keys/DeviceKeys.h"
 #include "app/keys/GenerateKeyDialog.h"
 #include "app/keys/KeyForms.h"
@@ -978,6 +979,44 @@ TEST_F(Keychain, SecurityKeysAreMadeFromTheNewKeyMenu)
               QStringLiteral("No security key found. Plug it in and try again."));
     EXPECT_EQ(securityKeyError(QStringLiteral("en"), QStringLiteral("odd"), QStringLiteral("bus")),
               QStringLiteral("The security key could not make the key: bus"));
+}
+
+TEST_F(Keychain, ANewKeyOrLoginAsksForItsVaultOnlyWhenThereIsAChoice)
+{
+    auto &seams = hosts::importSeams();
+    const auto saved = seams;
+    QStringList asked;
+    std::optional<std::optional<QString>> answer;
+    seams.pickVault = [&](QWidget *, QString title) -> QCoro::Task<std::optional<std::optional<QString>>> {
+        asked << title;
+        const auto copy = answer;
+        co_return copy;
+    };
+    const auto ref = [](const char *id, const char *kind) {
+        return vault::VaultRef{QString::fromLatin1(id),
+                               QString::fromLatin1(kind),
+                               QString::fromLatin1(id),
+                               QStringLiteral("Owner"),
+                               0,
+                               std::nullopt};
+    };
+    show();
+    // Only the personal vault: the form opens without a question.
+    data.setVaults({ref("personal", "personal")});
+    awaitTask(page->newLogin());
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(page->entryEdit());
+    show();
+    // Two vaults that take it: the question; a cancel opens nothing.
+    data.setVaults({ref("personal", "personal"), ref("team", "team_default")});
+    awaitTask(page->newKey());
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Add existing key")});
+    EXPECT_FALSE(page->entryEdit()) << "cancelled: no form";
+    answer = std::optional<QString>(QStringLiteral("team"));
+    awaitTask(page->newLogin());
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_TRUE(page->entryEdit());
+    seams = saved;
 }
 
 } // namespace
