@@ -279,8 +279,19 @@ QWidget *TerminalPanel::makePage(int index)
         break;
     case workspace::appearancePage:
         return new PanelAppearancePage(_services);
-    case workspace::savedCommandsPage:
-        return new workspace::SavedCommandsPage(_services, pane);
+    case workspace::savedCommandsPage: {
+        auto *page = new workspace::SavedCommandsPage(_services, pane);
+        // Running or pasting closes the panel first, then the terminal page runs or pastes.
+        QPointer<TerminalPanel> self(this);
+        page->setHandOff([self](const QString &script, bool run) {
+            if (!self) return;
+            Haptic::light();
+            const auto act = run ? self->_run : self->_paste;
+            self->close();
+            if (act) act(script);
+        });
+        return page;
+    }
     default:
         break;
     }

@@ -2,11 +2,15 @@
 // fingers with a live miniature of the session beside it, a long swipe or a flick brings that
 // session's page in, the ends resist and spring back; over a real controller, local shells on
 // the real core and the phone shell, with real touch events on the terminal view.
+#include "data/vault/Snippet.h"
+#include "mobile/terminal/JoinTerminalPanel.h"
 #include "mobile/terminal/JoinTerminalPieces.h"
 #include "mobile/terminal/PageOverview.h"
+#include "mobile/terminal/TerminalPanel.h"
 #include "terminal/view/TerminalView.h"
 #include "tests/mobile/terminal/MovesWorld.h"
 
+#include <QAbstractButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -149,4 +153,54 @@ TEST(PhoneTerminalSwipe, SwitchesPastTheShareOrOnAFlickInItsDirection)
     page->twoFingerPan(-200);
     EXPECT_FALSE(page->panning());
     EXPECT_EQ(page->slide(), 0);
+}
+
+TEST(PhoneTerminalPanelCommands, RunningOrPastingASavedCommandClosesThePanelFirst)
+{
+    MovesWorld w;
+    mobile::joinTerminalPanel();
+    auto snippet = std::make_shared<vault::Snippet>();
+    snippet->label = QStringLiteral("answer");
+    snippet->script = QStringLiteral("echo panel-ran-$((40+2))");
+    w.data.snippets.push_back(snippet);
+    app::TerminalTab *tab = w.openLocal();
+    w.routes->openTerminal(tab);
+    w.endSlides();
+    TerminalPage *page = w.shown();
+    ASSERT_TRUE(page);
+    terminal::TerminalSession &session = tab->pane().session();
+
+    for (const bool run : {true, false}) {
+        SCOPED_TRACE(run ? "run" : "paste");
+        page->openPanel(0);
+        w.endSlides();
+        ASSERT_TRUE(mobile::term::terminalPanelOpen());
+        QAbstractButton *button = nullptr;
+        QWidget *row = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            button = w.shell->window()->findChild<QAbstractButton *>(QStringLiteral("saved-run-") + snippet->id);
+            row = w.shell->window()->findChild<QWidget *>(QStringLiteral("saved-") + snippet->id);
+            return button && row && button->isVisible();
+        }));
+        if (run) {
+            button->click();
+        } else {
+            QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(40, 10));
+        }
+        movesSettle();
+        EXPECT_FALSE(mobile::term::terminalPanelOpen()) << "the panel closes first";
+        w.endSlides();
+        if (run) {
+            EXPECT_TRUE(spinUntil([&] {
+                return movesworld::screenText(session).contains(QStringLiteral("panel-ran-42"));
+            })) << movesworld::screenText(session).toStdString();
+        } else {
+            // Pasted at the prompt beside the line that ran, and not run.
+            EXPECT_TRUE(spinUntil([&] {
+                return movesworld::screenText(session).count(QStringLiteral("panel-ran-$((40+2))")) == 2;
+            })) << movesworld::screenText(session).toStdString();
+            movesSettle();
+            EXPECT_EQ(movesworld::screenText(session).count(QStringLiteral("panel-ran-42")), 1);
+        }
+    }
 }
