@@ -17,6 +17,8 @@
 #include "terminal/session/TerminalSession.h"
 #include "terminal/view/TerminalView.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTimer>
 
 namespace mobile::term {
@@ -78,8 +80,13 @@ void TerminalPage::buildSelection(const PageChrome &chrome)
     const QPoint global = *_selectionAt;
     SelectionToolbar::Actions actions;
     actions.copy = [self] {
-        if (!self || !self->_view) return;
-        self->_view->copy();
+        app::TerminalPane *pane = self ? self->pane() : nullptr;
+        if (!pane || !self->_view) return;
+        // The core's selection is the one to copy: the session's copy of it follows only with
+        // its next frame, which a quiet screen may not send.
+        const auto chosen = pane->session().core().selectionText(pane->session().id());
+        if (chosen && !chosen->empty()) QGuiApplication::clipboard()->setText(QString::fromStdString(*chosen));
+        else self->_view->copy();
         self->dismissSelection();
         Haptic::success();
         pageToast(self, PageTexts(self->language()).t("copied"));

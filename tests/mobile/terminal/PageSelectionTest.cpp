@@ -112,9 +112,6 @@ TEST(PhoneTerminalSelection, ToolbarActsOnTheCoreSelectionAndClosesOnATap)
         pane.session().core().selectAll(pane.session().id());
         page->view()->callbacks().onSelectionEnd(at);
     });
-    // The session learns of the selection with its next frame.
-    ASSERT_TRUE(
-        spinUntil([&] { return pane.session().selectedText().value_or(QString()).contains("selection-line-ready"); }));
     press(*page, QStringLiteral("term-copy"));
     EXPECT_FALSE(page->selectionAt());
     EXPECT_FALSE(page->selectionToolbar());
