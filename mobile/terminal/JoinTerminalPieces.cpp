@@ -1,4 +1,6 @@
 #include "mobile/terminal/JoinTerminalPieces.h"
+#include "app/agents/AgentsHub.h"
+#include "mobile/agents/AgentsMobile.h"
 
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
@@ -67,6 +69,14 @@ SessionDock::Inputs dockInputs(term::TerminalPage &page, const DockColors &color
     in.confirmClose = [p](app::TerminalTab *tab) { return term::mayCloseSharedTab(p, tab); };
     in.onClose = [p](app::TerminalTab *tab) {
         if (p) term::PageOverview::of(*p).closeFromDock(tab);
+    };
+    in.onAgent = [p](const ::agents::AgentEntry &entry) {
+        ::agents::AgentsHub *hub = p ? ::agents::AgentsHub::of(p->services().get<app::SessionTabs>()) : nullptr;
+        if (!hub) return;
+        agents::openAgentFromMark(p, *hub, entry, [p](const ::agents::AgentEntry &shown) {
+            const auto tab = shown.tab.lock();
+            if (p && tab && tab.get() != &p->tab()) p->bringIn(*tab);
+        });
     };
     if (app::TerminalTab *previous = page.previous())
         in.onPrevious = [p, previous] {

@@ -1,4 +1,6 @@
 #include "mobile/terminal/SessionDock.h"
+#include "app/agents/AgentsHub.h"
+#include "app/agents/screens/AgentMarks.h"
 
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
@@ -253,6 +255,7 @@ public:
 
     void refresh()
     {
+        followAgent();
         const Look look = lookOf(_dock->_shown);
         _close->setVisible(!look.empty);
         _close->colour = _dock->_in.colors.muted;
@@ -272,9 +275,38 @@ public:
     DockClose *closeButton() const { return _close; }
 
 protected:
+    // The mark of the shown tab's agent, just before the close button.
+    void followAgent()
+    {
+        app::TerminalTab *shown = _dock->_shown;
+        if (_agentFor == shown && (_agent || !shown)) return;
+        delete _agent;
+        _agentFor = shown;
+        ::agents::AgentsHub *hub = _dock->_tabs ? ::agents::AgentsHub::of(*_dock->_tabs) : nullptr;
+        if (!shown || !hub) return;
+        std::weak_ptr<app::TerminalTab> weak;
+        for (const auto &open : _dock->_tabs->tabs())
+            if (open.get() == shown) weak = open;
+        const DockColors colors = _dock->_in.colors;
+        QPointer<SessionDock> dock(_dock);
+        _agent = new ::agents::AgentTabMark(
+            *hub, weak, 14, [colors] { return colors.marks(dockOver(colors.key, colors.background)); },
+            [dock](const ::agents::AgentEntry &entry) {
+                if (dock && dock->_in.onAgent) dock->_in.onAgent(entry);
+            },
+            0, this);
+        _agent->setObjectName(QStringLiteral("dock-agent"));
+        _agent->show();
+    }
+
     void resizeEvent(QResizeEvent *) override
     {
         _close->setGeometry(width() - 38, 0, 38, height());
+        if (_agent) {
+            const QSize size = _agent->sizeHint().isValid() ? _agent->sizeHint() : QSize(18, 18);
+            _agent->setGeometry(width() - 38 - size.width(), (height() - size.height()) / 2, size.width(),
+                                size.height());
+        }
         _mark->move(36, height() / 2 - 10);
     }
 
@@ -353,6 +385,8 @@ private:
     SessionDock *_dock;
     DockClose *_close;
     DockMark *_mark;
+    QPointer<::agents::AgentTabMark> _agent;
+    const app::TerminalTab *_agentFor = nullptr;
     QVariantAnimation *_anim;
     QVariantAnimation *_fade;
     double _t = 1;

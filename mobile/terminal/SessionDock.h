@@ -25,6 +25,10 @@ namespace terminal {
 class TerminalSession;
 }
 
+namespace agents {
+struct AgentEntry;
+}
+
 namespace mobile {
 
 class DockTitle;
@@ -90,6 +94,8 @@ public:
         std::function<void()> onStopTyping;
         // How many agents wait for the user (none: no agents area).
         std::function<int()> waitingAgents;
+        // The agent mark after the title: opens the agent's page.
+        std::function<void(const ::agents::AgentEntry &)> onAgent;
     };
 
     static constexpr int kHeight = 56;

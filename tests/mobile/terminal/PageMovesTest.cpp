@@ -2,7 +2,10 @@
 // fingers with a live miniature of the session beside it, a long swipe or a flick brings that
 // session's page in, the ends resist and spring back; over a real controller, local shells on
 // the real core and the phone shell, with real touch events on the terminal view.
+#include "app/agents/AgentsHub.h"
+#include "app/agents/screens/AgentMarks.h"
 #include "data/vault/Snippet.h"
+#include "mobile/agents/AgentsMobile.h"
 #include "mobile/terminal/JoinTerminalPanel.h"
 #include "mobile/terminal/JoinTerminalPieces.h"
 #include "mobile/terminal/PageOverview.h"
@@ -203,4 +206,31 @@ TEST(PhoneTerminalPanelCommands, RunningOrPastingASavedCommandClosesThePanelFirs
             EXPECT_EQ(movesworld::screenText(session).count(QStringLiteral("panel-ran-42")), 1);
         }
     }
+}
+
+TEST(PhoneTerminalAgentMark, TheDockTitleMarksTheSessionsAgentAndOpensItsPage)
+{
+    MovesWorld w;
+    app::TerminalTab *tab = w.openLocal();
+    w.routes->openTerminal(tab);
+    w.endSlides();
+    TerminalPage *page = w.shown();
+    ASSERT_TRUE(page && page->dock());
+    agents::AgentsHub *hub = agents::AgentsHub::of(*w.controller);
+    ASSERT_TRUE(hub);
+    tab->pane().session().writeText(QStringLiteral("sh '%1' codex-approval\r").arg(QStringLiteral(QV_AGENT_SCREEN)));
+    agents::AgentTabMark *mark = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            mark = page->dock()->findChild<agents::AgentTabMark *>(QStringLiteral("dock-agent"));
+            return hub->entryOf(&tab->pane().session()) && mark && mark->isVisible() && mark->width() > 0;
+        },
+        20000));
+    EXPECT_EQ(mark->badge()->objectName(), QStringLiteral("agent-mark-waiting"));
+    w.shootBoth(QStringLiteral("page-dock-agent"));
+    mark = page->dock()->findChild<agents::AgentTabMark *>(QStringLiteral("dock-agent"));
+    ASSERT_TRUE(mark);
+    QTest::mouseClick(mark, Qt::LeftButton, {}, mark->rect().center());
+    EXPECT_TRUE(spinUntil([&] { return w.shell->window()->findChild<mobile::agents::AgentPage *>() != nullptr; }))
+        << "the agent's page opens";
 }
