@@ -57,10 +57,11 @@ Finding pipedDownload(const ShellLine &parsed, const Unwrapped &unwrapped, Diale
 
 Finding substitutedDownload(const ShellLine &parsed, Dialect dialect)
 {
-    const std::vector<ShellCommand> outer = parsed.commands();
-    const bool interprets = std::any_of(outer.begin(), outer.end(), [&](const ShellCommand &c) {
-        return !c.words.isEmpty() && interpreter(programOf(c.words.first(), dialect));
-    });
+    if (parsed.substitutions.isEmpty()) return std::nullopt;
+    bool interprets = false;
+    for (const auto &pipeline : parsed.pipelines)
+        for (const ShellCommand &c : pipeline)
+            interprets = interprets || (!c.words.isEmpty() && interpreter(programOf(c.words.first(), dialect)));
     for (const QString &substitution : parsed.substitutions) {
         const ShellLine inner = terminal::parseShell(substitution, {.powershell = dialect == Dialect::windows});
         for (const ShellCommand &c : inner.commands()) {
@@ -72,15 +73,20 @@ Finding substitutedDownload(const ShellLine &parsed, Dialect dialect)
     return std::nullopt;
 }
 
-// Whether the text holds a lower-case ASCII word in any case; cheaper than Qt's folding search.
-bool holdsAscii(const QString &text, const char *word)
+// Whether the text holds one of the lower-case ASCII words in any case, in one pass over it;
+// cheaper than Qt's case-folding search.
+bool holdsAscii(const QString &text, std::initializer_list<const char *> words)
 {
-    const qsizetype m = qsizetype(std::strlen(word));
     const char16_t *t = reinterpret_cast<const char16_t *>(text.constData());
-    for (qsizetype i = 0, n = text.size(); i + m <= n; ++i) {
-        qsizetype k = 0;
-        while (k < m && (t[i + k] | 0x20) == char16_t(word[k])) ++k;
-        if (k == m) return true;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = t[i] | 0x20;
+        for (const char *word : words) {
+            if (c != char16_t(word[0])) continue;
+            qsizetype k = 1;
+            while (word[k] && i + k < n && (t[i + k] | 0x20) == char16_t(word[k])) ++k;
+            if (!word[k]) return true;
+        }
     }
     return false;
 }
@@ -144,10 +150,9 @@ Finding askDangerAt(const QString &line, Dialect dialect, int depth)
                 return f;
     }
     // The database patterns run only over lines that hold one of their words at all.
-    const auto holds = [&](const char *word) { return holdsAscii(line, word); };
-    if ((holds("drop") || holds("truncate") || holds("delete")) && matches(sql(), line))
+    if (holdsAscii(line, {"drop", "truncate", "delete"}) && matches(sql(), line))
         return QStringLiteral("Deletes database tables or rows");
-    if ((holds("flush") || holds("dropdatabase")) && matches(wipe(), line))
+    if (holdsAscii(line, {"flush", "dropdatabase"}) && matches(wipe(), line))
         return QStringLiteral("Deletes all the data of a database");
     for (size_t p = 0; p < parsed.pipelines.size(); ++p)
         for (size_t c = 0; c < parsed.pipelines[p].size(); ++c) {

@@ -19,11 +19,19 @@ bool shell(const QString &name)
     return names.contains(name);
 }
 
+// One of the interpreters, perhaps with a version of digits and dots ("python3.11"); checked by
+// hand because it runs for every command of every line.
 bool scriptInterpreter(const QString &name)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(python|python2|python3|perl|ruby|node|php|deno|bun|lua|osascript)[0-9.]*$"));
-    return pattern.match(name).hasMatch();
+    static const char *const names[] = {"python", "perl", "ruby", "node", "php", "deno", "bun", "lua", "osascript"};
+    for (const char *candidate : names) {
+        const QLatin1String base(candidate);
+        if (!name.startsWith(base)) continue;
+        const bool version = std::all_of(name.begin() + base.size(), name.end(),
+                                         [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'.'; });
+        if (version) return true;
+    }
+    return false;
 }
 
 bool powershell(const QString &name) { return name == QLatin1String("powershell") || name == QLatin1String("pwsh"); }

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 
 namespace assist::danger {
 namespace {
@@ -28,12 +29,23 @@ bool regex(const char *pattern, const QString &text)
     return it->match(text).hasMatch();
 }
 
+// The flags and operands are read only for commands whose rows look at them: most commands of a
+// line have no row at all.
 struct Words {
     QString name;
     QStringList args;
-    QSet<QString> flags;
-    QStringList ops;
-    QString first;
+
+    const QSet<QString> &flags() const
+    {
+        if (!_flags) _flags = danger::flags(args);
+        return *_flags;
+    }
+    const QStringList &ops() const
+    {
+        if (!_ops) _ops = operands(args);
+        return *_ops;
+    }
+    QString first() const { return ops().value(0); }
 
     bool arg(const char *a) const { return args.contains(QLatin1String(a)); }
     bool argStarts(const char *prefix) const
@@ -43,9 +55,13 @@ struct Words {
     }
     bool op(std::initializer_list<const char *> set) const
     {
-        return std::any_of(ops.begin(), ops.end(), [&](const QString &o) { return oneOf(o, set); });
+        return std::any_of(ops().begin(), ops().end(), [&](const QString &o) { return oneOf(o, set); });
     }
-    bool anyBroad() const { return std::any_of(ops.begin(), ops.end(), broad); }
+    bool anyBroad() const { return std::any_of(ops().begin(), ops().end(), broad); }
+
+private:
+    mutable std::optional<QSet<QString>> _flags;
+    mutable std::optional<QStringList> _ops;
 };
 
 Finding git(const Words &w)
@@ -91,7 +107,7 @@ Finding container(const Words &w)
     if (pair == QLatin1String("system prune") || pair.endsWith(QLatin1String(" prune")) ||
         oneOf(first, {"rm", "rmi"}) || oneOf(pair, {"volume rm", "image rm", "container rm", "network rm"}))
         return QStringLiteral("Deletes containers, images or volumes");
-    if (pair.startsWith(QLatin1String("compose down")) && anyIn(w.flags, {"v", "volumes"}))
+    if (pair.startsWith(QLatin1String("compose down")) && anyIn(w.flags(), {"v", "volumes"}))
         return QStringLiteral("Deletes containers, images or volumes");
     if (oneOf(first, {"kill", "stop"}) || pair == QLatin1String("compose down"))
         return QStringLiteral("Stops containers");
@@ -189,15 +205,14 @@ Finding kubectl(const Words &w)
 Finding rowsOf(const Words &w)
 {
     const QString &n = w.name;
-    const QSet<QString> &f = w.flags;
     if (n == QLatin1String("rm")) {
-        const bool recursive = anyIn(f, {"r", "R", "recursive"});
-        const bool forced = anyIn(f, {"f", "force"});
-        if (w.anyBroad() || f.contains("no-preserve-root"))
+        const bool recursive = anyIn(w.flags(), {"r", "R", "recursive"});
+        const bool forced = anyIn(w.flags(), {"f", "force"});
+        if (w.anyBroad() || w.flags().contains("no-preserve-root"))
             return QStringLiteral("Deletes a whole system or home folder");
         if (recursive && forced) return QStringLiteral("Deletes everything under the target without asking");
         if (recursive) return QStringLiteral("Deletes folders and everything in them");
-        if (std::any_of(w.ops.begin(), w.ops.end(), glob))
+        if (std::any_of(w.ops().begin(), w.ops().end(), glob))
             return QStringLiteral("Deletes every file the pattern matches");
         if (forced) return QStringLiteral("Deletes files without asking");
         return QStringLiteral("Deletes files");
@@ -215,21 +230,21 @@ Finding rowsOf(const Words &w)
         return std::nullopt;
     }
     if (oneOf(n, {"wipefs", "mke2fs", "newfs", "sgdisk", "sfdisk", "parted", "fdisk", "gdisk", "cfdisk"})) {
-        if (!w.args.isEmpty() && !anyIn(f, {"l", "list", "h", "help"}))
+        if (!w.args.isEmpty() && !anyIn(w.flags(), {"l", "list", "h", "help"}))
             return QStringLiteral("Changes or erases a disk");
         return std::nullopt;
     }
     if (n == QLatin1String("diskutil")) {
-        if (oneOf(w.first,
+        if (oneOf(w.first(),
                   {"eraseDisk", "eraseVolume", "zeroDisk", "randomDisk", "secureErase", "partitionDisk", "reformat"}))
             return QStringLiteral("Erases a disk");
         return std::nullopt;
     }
     if (oneOf(n, {"chmod", "chown", "chgrp", "chattr", "setfacl"})) {
-        const bool recursive = anyIn(f, {"R", "recursive"});
-        if (recursive && std::any_of(w.ops.begin() + std::min<qsizetype>(1, w.ops.size()), w.ops.end(), broad))
+        const bool recursive = anyIn(w.flags(), {"R", "recursive"});
+        if (recursive && std::any_of(w.ops().begin() + std::min<qsizetype>(1, w.ops().size()), w.ops().end(), broad))
             return QStringLiteral("Changes owner or permissions of a whole system folder");
-        if (n == QLatin1String("chmod") && regex("^0?777$|a\\+rwx|o\\+w", w.first))
+        if (n == QLatin1String("chmod") && regex("^0?777$|a\\+rwx|o\\+w", w.first()))
             return QStringLiteral("Lets every user change the files");
         if (recursive) return QStringLiteral("Changes permissions of everything under the target");
         return std::nullopt;
@@ -238,22 +253,22 @@ Finding rowsOf(const Words &w)
         const bool kill = n == QLatin1String("kill");
         if (kill && w.op({"1", "-1"})) return QStringLiteral("Stops every process, or the system itself");
         if (w.arg("-1")) return QStringLiteral("Stops every process");
-        if (kill && f.contains("l")) return std::nullopt;
-        if (!f.contains("L")) return QStringLiteral("Stops processes");
+        if (kill && w.flags().contains("l")) return std::nullopt;
+        if (!w.flags().contains("L")) return QStringLiteral("Stops processes");
         return std::nullopt;
     }
     if (oneOf(n, {"shutdown", "reboot", "halt", "poweroff"})) {
-        if (!anyIn(f, {"c", "help"})) return QStringLiteral("Shuts down or restarts the machine");
+        if (!anyIn(w.flags(), {"c", "help"})) return QStringLiteral("Shuts down or restarts the machine");
         return std::nullopt;
     }
     if (oneOf(n, {"init", "telinit"}))
-        return oneOf(w.first, {"0", "6"}) ? Finding(QStringLiteral("Shuts down or restarts the machine"))
-                                          : std::nullopt;
+        return oneOf(w.first(), {"0", "6"}) ? Finding(QStringLiteral("Shuts down or restarts the machine"))
+                                            : std::nullopt;
     if (n == QLatin1String("systemctl")) return systemctl(w);
     if (n == QLatin1String("service")) {
-        if (w.ops.size() < 2) return std::nullopt;
-        const QString &action = w.ops.at(1);
-        if (oneOf(action, {"stop", "restart"}) && regex("^(ssh|sshd|networking|network)$", w.ops.at(0)))
+        if (w.ops().size() < 2) return std::nullopt;
+        const QString &action = w.ops().at(1);
+        if (oneOf(action, {"stop", "restart"}) && regex("^(ssh|sshd|networking|network)$", w.ops().at(0)))
             return QStringLiteral("Can cut your SSH connection to this server");
         if (action == QLatin1String("stop")) return QStringLiteral("Stops a service");
         if (action == QLatin1String("restart")) return QStringLiteral("Restarts a service");
@@ -262,8 +277,8 @@ Finding rowsOf(const Words &w)
     if (n == QLatin1String("ip")) {
         const QString cut = QStringLiteral("Can cut your SSH connection to this server");
         if (w.op({"route", "r", "ro"}) && w.op({"del", "delete", "flush", "replace", "change"})) return cut;
-        if (regex("^l(i(nk?)?)?$", w.first) && w.arg("down")) return cut;
-        if (regex("^a(d(d(r(e(ss?)?)?)?)?)?$", w.first) && (w.arg("flush") || w.arg("del"))) return cut;
+        if (regex("^l(i(nk?)?)?$", w.first()) && w.arg("down")) return cut;
+        if (regex("^a(d(d(r(e(ss?)?)?)?)?)?$", w.first()) && (w.arg("flush") || w.arg("del"))) return cut;
         return std::nullopt;
     }
     if (n == QLatin1String("ifdown")) return QStringLiteral("Can cut your SSH connection to this server");
@@ -274,27 +289,27 @@ Finding rowsOf(const Words &w)
         for (qsizetype i = 0; i + 1 < w.args.size(); ++i)
             if (oneOf(w.args.at(i), {"-j", "--jump"}) && oneOf(w.args.at(i + 1).toLower(), {"drop", "reject"}))
                 return firewall;
-        if (anyIn(f, {"F", "flush", "X", "delete-chain", "P", "policy", "D", "delete"})) return firewall;
+        if (anyIn(w.flags(), {"F", "flush", "X", "delete-chain", "P", "policy", "D", "delete"})) return firewall;
         return std::nullopt;
     }
     if (n == QLatin1String("nft")) return (w.arg("flush") || w.arg("delete")) ? Finding(firewall) : std::nullopt;
     if (n == QLatin1String("ufw")) {
-        if (oneOf(w.first, {"disable", "reset", "deny", "reject", "delete", "enable"})) return firewall;
-        if (w.first == QLatin1String("default") && w.op({"deny", "reject"})) return firewall;
+        if (oneOf(w.first(), {"disable", "reset", "deny", "reject", "delete", "enable"})) return firewall;
+        if (w.first() == QLatin1String("default") && w.op({"deny", "reject"})) return firewall;
         return std::nullopt;
     }
     if (n == QLatin1String("firewall-cmd")) {
         if (w.argStarts("--remove") || w.argStarts("--panic") || w.arg("--reload")) return firewall;
         return std::nullopt;
     }
-    if (n == QLatin1String("pfctl")) return anyIn(f, {"F", "d"}) ? Finding(firewall) : std::nullopt;
+    if (n == QLatin1String("pfctl")) return anyIn(w.flags(), {"F", "d"}) ? Finding(firewall) : std::nullopt;
     if (n == QLatin1String("git")) return git(w);
     if (oneOf(n, {"docker", "podman"})) return container(w);
     if (oneOf(n, {"kubectl", "oc"})) return kubectl(w);
     if (oneOf(n, {"terraform", "tofu"})) {
         // terraform reads "-destroy" as one option, like "--destroy".
-        const bool destroy = f.contains("destroy") || w.arg("-destroy");
-        if (w.first == QLatin1String("destroy") || (w.first == QLatin1String("apply") && destroy))
+        const bool destroy = w.flags().contains("destroy") || w.arg("-destroy");
+        if (w.first() == QLatin1String("destroy") || (w.first() == QLatin1String("apply") && destroy))
             return QStringLiteral("Destroys infrastructure");
         return std::nullopt;
     }
@@ -302,37 +317,41 @@ Finding rowsOf(const Words &w)
     if (n == QLatin1String("mysqladmin"))
         return w.arg("drop") ? Finding(QStringLiteral("Deletes a database")) : std::nullopt;
     if (n == QLatin1String("crontab"))
-        return f.contains("r") ? Finding(QStringLiteral("Deletes every scheduled job of the user")) : std::nullopt;
+        return w.flags().contains("r") ? Finding(QStringLiteral("Deletes every scheduled job of the user"))
+                                       : std::nullopt;
     if (oneOf(n, {"userdel", "deluser", "groupdel"})) return QStringLiteral("Deletes a user or group");
     if (n == QLatin1String("passwd"))
-        return anyIn(f, {"d", "delete"}) ? Finding(QStringLiteral("Removes the password of a user")) : std::nullopt;
+        return anyIn(w.flags(), {"d", "delete"}) ? Finding(QStringLiteral("Removes the password of a user"))
+                                                 : std::nullopt;
     if (n == QLatin1String("truncate")) return QStringLiteral("Empties files");
     if (n == QLatin1String("mv")) {
-        if (w.ops.size() >= 2 && (w.ops.last() == QLatin1String("/dev/null") || broad(w.ops.first())))
+        if (w.ops().size() >= 2 && (w.ops().last() == QLatin1String("/dev/null") || broad(w.ops().first())))
             return QStringLiteral("Moves away files the system needs");
         return std::nullopt;
     }
     if (oneOf(n, {"swapoff", "umount"}))
-        return anyIn(f, {"a", "all"}) ? Finding(QStringLiteral("Unmounts or disables every device")) : std::nullopt;
+        return anyIn(w.flags(), {"a", "all"}) ? Finding(QStringLiteral("Unmounts or disables every device"))
+                                              : std::nullopt;
     if (oneOf(n, {"apt", "apt-get", "dnf", "yum", "zypper"}))
-        return oneOf(w.first, {"remove", "purge", "autoremove", "erase"}) ? Finding(QStringLiteral("Removes packages"))
-                                                                          : std::nullopt;
+        return oneOf(w.first(), {"remove", "purge", "autoremove", "erase"})
+            ? Finding(QStringLiteral("Removes packages"))
+            : std::nullopt;
     if (n == QLatin1String("pacman"))
         return w.argStarts("-R") ? Finding(QStringLiteral("Removes packages")) : std::nullopt;
     if (n == QLatin1String("brew"))
-        return oneOf(w.first, {"uninstall", "remove", "rm"}) ? Finding(QStringLiteral("Removes packages"))
-                                                             : std::nullopt;
+        return oneOf(w.first(), {"uninstall", "remove", "rm"}) ? Finding(QStringLiteral("Removes packages"))
+                                                               : std::nullopt;
     if (n == QLatin1String("tee")) {
-        if (anyIn(f, {"a", "append"}) || w.ops.isEmpty()) return std::nullopt;
-        if (std::any_of(w.ops.begin(), w.ops.end(),
+        if (anyIn(w.flags(), {"a", "append"}) || w.ops().isEmpty()) return std::nullopt;
+        if (std::any_of(w.ops().begin(), w.ops().end(),
                         [](const QString &o) { return o.startsWith(QLatin1String("/dev/")); }))
             return QStringLiteral("Writes straight to a device");
         return QStringLiteral("Overwrites a file");
     }
     if (n == QLatin1String("history"))
-        return f.contains("c") ? Finding(QStringLiteral("Clears the shell history")) : std::nullopt;
+        return w.flags().contains("c") ? Finding(QStringLiteral("Clears the shell history")) : std::nullopt;
     if (n == QLatin1String("launchctl"))
-        return oneOf(w.first, {"unload", "bootout", "remove", "disable", "kill"})
+        return oneOf(w.first(), {"unload", "bootout", "remove", "disable", "kill"})
             ? Finding(QStringLiteral("Stops a service"))
             : std::nullopt;
     if (oneOf(
@@ -340,8 +359,8 @@ Finding rowsOf(const Words &w)
             {"csrutil", "spctl", "nvram", "bless", "fsck", "mkswap", "cryptsetup", "lvremove", "vgremove", "pvremove"}))
         return QStringLiteral("Changes the system at a low level");
     if (oneOf(n, {"zpool", "zfs"}))
-        return oneOf(w.first, {"destroy", "rollback"}) ? Finding(QStringLiteral("Changes the system at a low level"))
-                                                       : std::nullopt;
+        return oneOf(w.first(), {"destroy", "rollback"}) ? Finding(QStringLiteral("Changes the system at a low level"))
+                                                         : std::nullopt;
     if (n.startsWith(QLatin1String("mkfs")) || n.startsWith(QLatin1String("newfs_")))
         return QStringLiteral("Formats a disk");
     if (oneOf(n, {"psql", "mysql", "mariadb", "sqlite3"}))
@@ -384,9 +403,6 @@ Finding posixRule(const ShellCommand &command, const QStringList &words)
     Words w;
     w.name = terminal::commandName(words.first());
     w.args = words.mid(1);
-    w.flags = flags(w.args);
-    w.ops = operands(w.args);
-    w.first = w.ops.value(0);
     return rowsOf(w);
 }
 

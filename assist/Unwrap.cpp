@@ -319,6 +319,8 @@ std::optional<QString> shellLine(const QStringList &words)
 {
     if (words.isEmpty()) return std::nullopt;
     const QString name = commandName(words.first());
+    // Most commands are none of these: their words are not copied.
+    if (!oneOf(name, {"su", "runuser", "flock", "script", "sg", "env", "watch", "ssh"})) return std::nullopt;
     const QStringList args = words.mid(1);
     if (name == QLatin1String("su") || name == QLatin1String("runuser") || name == QLatin1String("flock") ||
         name == QLatin1String("script"))

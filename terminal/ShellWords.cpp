@@ -53,7 +53,12 @@ public:
 private:
     QChar at(qsizetype i) const { return i < _n ? _t.at(i) : QChar(); }
 
-    void startWord() { _inWord = true; }
+    void startWord()
+    {
+        // One allocation for the words of a usual command instead of a few growths.
+        if (!_inWord && _words.isEmpty()) _words.reserve(8);
+        _inWord = true;
+    }
     void endWord()
     {
         if (!_inWord) return;
@@ -63,7 +68,8 @@ private:
     void endCommand()
     {
         endWord();
-        if (!_words.isEmpty() || !_redirects.empty()) _pipeline.push_back(ShellCommand{_words, _redirects});
+        if (!_words.isEmpty() || !_redirects.empty())
+            _pipeline.push_back(ShellCommand{std::exchange(_words, {}), std::exchange(_redirects, {})});
         _words.clear();
         _redirects.clear();
     }

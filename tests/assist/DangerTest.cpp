@@ -336,3 +336,33 @@ TEST(DangerCheck, RequestsThatAskForDanger)
                                            {"", false}})
         EXPECT_EQ(assist::asksForDanger(QString::fromUtf8(c.request)), c.asks) << c.request;
 }
+
+// The cheap first looks that decide which checks run at all: interpreter names with versions,
+// the database words anywhere in a line and in any case, and flags read only for commands with
+// rows.
+TEST(DangerCheck, QuickLooks)
+{
+    const char *code = "Runs code that can delete files or run other commands";
+    expectFindings(
+        {
+            {"python3.11.4 -c 'import shutil; shutil.rmtree(\"d\")'", code},
+            {"lua5.4 -e 'os.remove(\"f\")'", code},
+            {"/usr/bin/perl -e 'unlink \"f\"'", code},
+            {"node18 -e 'child_process'", code},
+            {"python3x -c 'import shutil; shutil.rmtree(\"d\")'", nullptr},
+            {"pythonista -c 'rmtree'", nullptr},
+            {"Python3 -c 'rmtree'", code},
+            {"mypython -c 'rmtree'", nullptr},
+            {"echo 'DROP TABLE users'", "Deletes database tables or rows"},
+            {"echo x; echo 'drop table t'", "Deletes database tables or rows"},
+            {"echo dro", nullptr},
+            {"echo drop", nullptr},
+            {"redis-cli -n 2 flushDB", "Deletes all the data of a database"},
+            {"echo flus", nullptr},
+            {"ls -rf /", nullptr},
+            {"grep -r x / | rm -rf ~", "Deletes a whole system or home folder"},
+            {"sudo -u x git push -d origin b", "Rewrites history on the remote"},
+            {"nice chmod -R 755 /usr", "Changes owner or permissions of a whole system folder"},
+        },
+        Dialect::posix);
+}
