@@ -2,6 +2,8 @@
 // malformed and oversized pushes, replayed and expired SRP proofs, paths and HTTP versions the
 // server does not speak, text a database cannot hold. Each gets a clear refusal, and the
 // database shows that nothing was stored.
+#include "tests/e2e/DeviceWorld.h"
+
 #include "core_api/accountcrypto/AuthKdf.h"
 #include "core_api/accountcrypto/Bytes.h"
 #include "core_api/accountcrypto/Srp.h"
@@ -29,21 +31,11 @@ protected:
     {
         std::string whyNot;
         if (!_store.make(GetParam(), whyNot)) GTEST_SKIP() << "PostgreSQL cases skipped: " << whyNot;
-        std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--threads", "2", "--test-mode"};
-        std::map<std::string, std::string> env;
-        if (GetParam() == Engine::Postgres) {
-            env["QUORVANE_SYNC_POSTGRES"] = _store.conninfo;
-            env["QUORVANE_SYNC_KEYS"] = _store.keysPath;
-        } else args.insert(args.end(), {"--data", _store.sqlitePath});
-        server = std::make_unique<ServerProcess>(args, env);
+        server = qv::e2e::startSyncServer(_store, {}, 2);
         ASSERT_NE(server->port(), 0) << server->banner();
     }
 
-    std::unique_ptr<store::Database> open() const
-    {
-        return GetParam() == Engine::Postgres ? store::openPostgres(_store.conninfo)
-                                              : store::openSqlite(_store.sqlitePath);
-    }
+    std::unique_ptr<store::Database> open() const { return qv::e2e::openStore(_store); }
     int64_t count(const std::string &from) const { return open()->one("SELECT COUNT(*) FROM " + from)->integer(0); }
     std::string verifierStored() const { return open()->one("SELECT auth_verifier FROM accounts")->text(0); }
 

@@ -4,7 +4,7 @@
 // thief would: no password, Secret Key, recovery code or item text in any spelling, an item row
 // changed there is reported by the devices as altered, and the database with the password but
 // without the Secret Key opens nothing.
-#include "DeviceProcess.h"
+#include "tests/e2e/DeviceWorld.h"
 
 #include "core_api/accountcrypto/AuthKdf.h"
 #include "core_api/accountcrypto/Bytes.h"
@@ -22,6 +22,7 @@
 
 using nlohmann::json;
 using qv::e2e::DeviceProcess;
+using qv::e2e::DeviceWorld;
 using namespace qvsync;
 using namespace qvsync::test;
 
@@ -75,56 +76,9 @@ std::vector<std::string> spellings(const std::string &secret)
     return out;
 }
 
-class EndToEnd : public ::testing::TestWithParam<Engine> {
+class EndToEnd : public DeviceWorld {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(sodium_init() < 0, false);
-        std::string whyNot;
-        if (!_store.make(GetParam(), whyNot)) GTEST_SKIP() << "PostgreSQL cases skipped: " << whyNot;
-        std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--threads", "4", "--test-mode"};
-        std::map<std::string, std::string> env;
-        if (GetParam() == Engine::Postgres) {
-            env["QUORVANE_SYNC_POSTGRES"] = _store.conninfo;
-            env["QUORVANE_SYNC_KEYS"] = _store.keysPath;
-        } else args.insert(args.end(), {"--data", _store.sqlitePath});
-        server = std::make_unique<ServerProcess>(args, env);
-        ASSERT_NE(server->port(), 0) << server->banner();
-        char pattern[] = "/tmp/qv-e2e.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-    }
-
-    void TearDown() override
-    {
-        devices.clear();
-        server.reset();
-        std::error_code ec;
-        if (!root.empty()) std::filesystem::remove_all(root, ec);
-    }
-
-    DeviceProcess &startDevice(const std::string &name)
-    {
-        devices.push_back(std::make_unique<DeviceProcess>(root, name, server->port()));
-        return *devices.back();
-    }
-
-    std::unique_ptr<store::Database> open() const
-    {
-        return GetParam() == Engine::Postgres ? store::openPostgres(_store.conninfo)
-                                              : store::openSqlite(_store.sqlitePath);
-    }
-
-    int64_t count(const std::string &from) const { return open()->one("SELECT COUNT(*) FROM " + from)->integer(0); }
-
-    std::string mailedCode(const std::string &to) const
-    {
-        const auto mails = server->get("/test/v1/outbox?to=" + to).json()["mails"];
-        if (mails.empty()) return {};
-        std::smatch m;
-        const std::string body = mails.back()["body"];
-        return std::regex_search(body, m, std::regex(R"(\b(\d{6})\b)")) ? m[1].str() : std::string();
-    }
+    int64_t count(const std::string &from) const { return database()->one("SELECT COUNT(*) FROM " + from)->integer(0); }
 
     struct Kit {
         std::string secretKey;
@@ -137,11 +91,7 @@ protected:
         const json made = device.ok({{"cmd", "create"}, {"password", kPassword}});
         for (const auto &[type, content] : items)
             ids.push_back(device.ok({{"cmd", "add"}, {"type", type}, {"content", content.dump()}}).value("id", ""));
-        device.ok({{"cmd", "sendCode"}, {"email", kEmail}});
-        const std::string code = mailedCode(kEmail);
-        EXPECT_EQ(code.size(), 6u);
-        device.ok(
-            {{"cmd", "register"}, {"email", kEmail}, {"code", code}, {"password", kPassword}, {"name", device.name()}});
+        registerAccount(device, kEmail, kPassword);
         return {made.value("secretKey", ""), made.value("recoveryCode", "")};
     }
 
@@ -177,18 +127,15 @@ protected:
     // Every value of every column of every table, with where it is.
     std::vector<std::pair<std::string, std::string>> everything() const
     {
-        auto db = open();
-        const auto tables = GetParam() == Engine::Postgres
-            ? db->query("SELECT tablename FROM pg_tables WHERE schemaname = 'public'")
-            : db->query("SELECT name FROM sqlite_master WHERE type = 'table'");
+        auto db = database();
         std::vector<std::pair<std::string, std::string>> all;
-        for (const auto &t : tables) {
+        for (const auto &table : qv::e2e::storeTables(*db, GetParam())) {
             size_t rowNumber = 0;
-            for (const auto &row : db->query("SELECT * FROM " + t.text(0))) {
+            for (const auto &row : db->query("SELECT * FROM " + table)) {
                 ++rowNumber;
                 for (size_t i = 0; i < row.size(); ++i)
                     if (row.optText(i))
-                        all.emplace_back(t.text(0) + " row " + std::to_string(rowNumber) + " column " +
+                        all.emplace_back(table + " row " + std::to_string(rowNumber) + " column " +
                                              std::to_string(i + 1),
                                          *row.optText(i));
             }
@@ -220,8 +167,8 @@ protected:
     void expectKeysetOpensOnlyWith(const std::string &password, const std::string &rightKey,
                                    const std::vector<std::string> &wrongKeys) const
     {
-        const auto row = open()->one("SELECT email, auth_salt, auth_verifier, kdf_ops, kdf_mem, sealed_keyset "
-                                     "FROM accounts");
+        const auto row = database()->one("SELECT email, auth_salt, auth_verifier, kdf_ops, kdf_mem, sealed_keyset "
+                                         "FROM accounts");
         ASSERT_TRUE(row);
         const std::string email = row->text(0);
         const Bytes salt = *fromBase64(row->text(1));
@@ -267,7 +214,7 @@ protected:
     // (so the derivation here is the one in use), nothing else in the thief's hands does.
     void expectEscrowOpensOnlyWith(const std::string &rightCode, const std::vector<std::string> &wrongs) const
     {
-        const auto row = open()->one("SELECT recovery_escrow FROM accounts");
+        const auto row = database()->one("SELECT recovery_escrow FROM accounts");
         ASSERT_TRUE(row && !row->isNull(0)) << "no escrow is kept";
         const Bytes escrow = *fromBase64(row->text(0));
         constexpr size_t kHead = 4 + 32 + 16 + 32;
@@ -293,7 +240,7 @@ protected:
     // row marked deleted, or its bytes copied under another item's id.
     void alterItem(const std::string &id, Alteration how) const
     {
-        auto db = open();
+        auto db = database();
         db->execute("UPDATE vaults SET revision = revision + 1");
         const std::string revision = "(SELECT MAX(revision) FROM vaults)";
         std::string sql;
@@ -320,10 +267,6 @@ protected:
         EXPECT_EQ(db->execute(sql + " WHERE id = $1", {id}), 1);
     }
 
-    TestStore _store;
-    std::unique_ptr<ServerProcess> server;
-    std::filesystem::path root;
-    std::vector<std::unique_ptr<DeviceProcess>> devices;
     std::vector<std::string> ids;
 };
 
@@ -650,7 +593,7 @@ TEST_P(EndToEnd, AnAccountStartedOverIsRestoredFromADeviceOfTheVaultOfBefore)
                                               {"name", "tablet"}});
     EXPECT_NE(noKit.find("|email_code_required"), std::string::npos) << noKit;
     EXPECT_EQ(mailedCode(kEmail), "") << "a code was mailed for an account without a recovery kit";
-    EXPECT_TRUE(open()->one("SELECT recovery_escrow FROM accounts")->isNull(0));
+    EXPECT_TRUE(database()->one("SELECT recovery_escrow FROM accounts")->isNull(0));
 
     // The devices of before learn of it; one restores the vault of before.
     for (DeviceProcess *device : {&laptop, &desktop}) {

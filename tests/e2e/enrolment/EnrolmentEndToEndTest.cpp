@@ -5,7 +5,7 @@
 // refused on both ways, and nothing is sealed for it. A new device that knows neither the password
 // nor the Secret Key is signed in by the laptop through the code it shows, and opens the account's
 // vault. The server's database holds no Secret Key.
-#include "tests/e2e/DeviceProcess.h"
+#include "tests/e2e/DeviceWorld.h"
 
 #include "core_api/accountcrypto/Bytes.h"
 #include "server/store/Database.h"
@@ -26,6 +26,7 @@
 
 using nlohmann::json;
 using qv::e2e::DeviceProcess;
+using qv::e2e::DeviceWorld;
 using namespace qvsync;
 using namespace qvsync::test;
 
@@ -184,61 +185,10 @@ private:
     std::thread _thread;
 };
 
-class EnrolmentEndToEnd : public ::testing::TestWithParam<Engine> {
+class EnrolmentEndToEnd : public DeviceWorld {
 protected:
-    void SetUp() override
-    {
-        ASSERT_GE(sodium_init(), 0);
-        std::string whyNot;
-        if (!_store.make(GetParam(), whyNot)) GTEST_SKIP() << "PostgreSQL cases skipped: " << whyNot;
-        std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--threads", "4", "--test-mode"};
-        std::map<std::string, std::string> env;
-        if (GetParam() == Engine::Postgres) {
-            env["QUORVANE_SYNC_POSTGRES"] = _store.conninfo;
-            env["QUORVANE_SYNC_KEYS"] = _store.keysPath;
-        } else args.insert(args.end(), {"--data", _store.sqlitePath});
-        server = std::make_unique<ServerProcess>(args, env);
-        ASSERT_NE(server->port(), 0) << server->banner();
-        char pattern[] = "/tmp/qv-enrol.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-    }
-
-    void TearDown() override
-    {
-        devices.clear();
-        server.reset();
-        std::error_code ec;
-        if (!root.empty()) std::filesystem::remove_all(root, ec);
-    }
-
-    DeviceProcess &startDevice(const std::string &name, int port = 0)
-    {
-        devices.push_back(std::make_unique<DeviceProcess>(root, name, port ? port : server->port()));
-        return *devices.back();
-    }
-
-    std::string mailedCode(const std::string &to) const
-    {
-        const auto mails = server->get("/test/v1/outbox?to=" + to).json()["mails"];
-        if (mails.empty()) return {};
-        std::smatch m;
-        const std::string body = mails.back()["body"];
-        return std::regex_search(body, m, std::regex(R"(\b(\d{6})\b)")) ? m[1].str() : std::string();
-    }
-
     // A vault made on the laptop, and an account made from it: the Secret Key of its kit.
-    std::string signUp(DeviceProcess &laptop)
-    {
-        const json made = laptop.ok({{"cmd", "create"}, {"password", kPassword}});
-        laptop.ok({{"cmd", "sendCode"}, {"email", kEmail}});
-        laptop.ok({{"cmd", "register"},
-                   {"email", kEmail},
-                   {"code", mailedCode(kEmail)},
-                   {"password", kPassword},
-                   {"name", laptop.name()}});
-        return made.value("secretKey", "");
-    }
+    std::string signUp(DeviceProcess &laptop) { return makeAccount(laptop, kEmail, kPassword).value("secretKey", ""); }
 
     // The phone's poll until it has something to show (a code or the key): the step.
     json pollUntil(DeviceProcess &phone, const std::string &id, const std::string &state)
@@ -262,20 +212,6 @@ protected:
         return pollUntil(phone, id, "compare").value("code", "");
     }
 
-    std::string everything() const
-    {
-        auto db = GetParam() == Engine::Postgres ? store::openPostgres(_store.conninfo)
-                                                 : store::openSqlite(_store.sqlitePath);
-        const auto tables = GetParam() == Engine::Postgres
-            ? db->query("SELECT tablename FROM pg_tables WHERE schemaname = 'public'")
-            : db->query("SELECT name FROM sqlite_master WHERE type = 'table'");
-        std::string all;
-        for (const auto &t : tables)
-            for (const auto &row : db->query("SELECT * FROM " + t.text(0)))
-                for (size_t i = 0; i < row.size(); ++i) all += row.optText(i).value_or("") + "\n";
-        return all;
-    }
-
     void expectNoSecretKeyStored(const std::string &secretKey) const
     {
         std::string bare;
@@ -286,11 +222,6 @@ protected:
         for (const std::string &form : {secretKey, bare, toHex(asBytes(secretKey)), toBase64(asBytes(secretKey))})
             EXPECT_EQ(all.find(form), std::string::npos) << "the Secret Key is stored as " << form;
     }
-
-    TestStore _store;
-    std::unique_ptr<ServerProcess> server;
-    std::filesystem::path root;
-    std::vector<std::unique_ptr<DeviceProcess>> devices;
 };
 
 TEST_P(EnrolmentEndToEnd, ANewDeviceGetsTheSecretKeyByTheCodeOrItsDeviceCodeAndSignsIn)

@@ -5,7 +5,7 @@
 // key on the other side; declines, blocks and the limits hold; an address without an account is
 // mailed and gets the copy after sign-up and the check. The server's database holds nothing of
 // the servers sent, and a copy altered there does not open.
-#include "tests/e2e/DeviceProcess.h"
+#include "tests/e2e/DeviceWorld.h"
 
 #include "core_api/accountcrypto/Bytes.h"
 #include "server/store/Database.h"
@@ -20,6 +20,7 @@
 
 using nlohmann::json;
 using qv::e2e::DeviceProcess;
+using qv::e2e::DeviceWorld;
 using namespace qvsync;
 using namespace qvsync::test;
 
@@ -62,83 +63,20 @@ std::string note(const std::string &label)
         .dump();
 }
 
-class SendEndToEnd : public ::testing::TestWithParam<Engine> {
+class SendEndToEnd : public DeviceWorld {
 protected:
-    void SetUp() override
+    std::vector<std::string> serverArguments() const override
     {
-        ASSERT_GE(sodium_init(), 0);
-        std::string whyNot;
-        if (!_store.make(GetParam(), whyNot)) GTEST_SKIP() << "PostgreSQL cases skipped: " << whyNot;
-        std::vector<std::string> args = {"--listen", "127.0.0.1:0",          "--threads",
-                                         "4",        "--test-mode",          "--send-daily-limit",
-                                         "7",        "--send-pending-limit", "4"};
-        std::map<std::string, std::string> env;
-        if (GetParam() == Engine::Postgres) {
-            env["QUORVANE_SYNC_POSTGRES"] = _store.conninfo;
-            env["QUORVANE_SYNC_KEYS"] = _store.keysPath;
-        } else args.insert(args.end(), {"--data", _store.sqlitePath});
-        server = std::make_unique<ServerProcess>(args, env);
-        ASSERT_NE(server->port(), 0) << server->banner();
-        char pattern[] = "/tmp/qv-sends.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-    }
-
-    void TearDown() override
-    {
-        devices.clear();
-        server.reset();
-        std::error_code ec;
-        if (!root.empty()) std::filesystem::remove_all(root, ec);
-    }
-
-    std::unique_ptr<store::Database> database() const
-    {
-        return GetParam() == Engine::Postgres ? store::openPostgres(_store.conninfo)
-                                              : store::openSqlite(_store.sqlitePath);
-    }
-
-    // Every value of every table, as text.
-    std::string everything() const
-    {
-        auto db = database();
-        const auto tables = GetParam() == Engine::Postgres
-            ? db->query("SELECT tablename FROM pg_tables WHERE schemaname = 'public'")
-            : db->query("SELECT name FROM sqlite_master WHERE type = 'table'");
-        std::string all;
-        for (const auto &t : tables)
-            for (const auto &row : db->query("SELECT * FROM " + t.text(0)))
-                for (size_t i = 0; i < row.size(); ++i) all += row.optText(i).value_or("") + "\n";
-        return all;
+        return {"--send-daily-limit", "7", "--send-pending-limit", "4"};
     }
 
     int64_t sends() const { return database()->one("SELECT COUNT(*) FROM sends")->integer(0); }
 
-    std::string mailedCode(const std::string &email) const
-    {
-        const auto mails = server->get("/test/v1/outbox?to=" + email).json()["mails"];
-        std::smatch m;
-        const std::string body = mails.empty() ? std::string() : mails.back()["body"].get<std::string>();
-        return std::regex_search(body, m, std::regex(R"(\b(\d{6})\b)")) ? m[1].str() : std::string();
-    }
-
-    DeviceProcess &device(const std::string &name)
-    {
-        devices.push_back(std::make_unique<DeviceProcess>(root, name, server->port()));
-        return *devices.back();
-    }
-
     // A device with a vault of its own and an account made from it.
     DeviceProcess &person(const std::string &name, const std::string &email)
     {
-        DeviceProcess &d = device(name);
-        d.ok({{"cmd", "create"}, {"password", kPassword}});
-        d.ok({{"cmd", "sendCode"}, {"email", email}});
-        d.ok({{"cmd", "register"},
-              {"email", email},
-              {"code", mailedCode(email)},
-              {"password", kPassword},
-              {"name", name}});
+        DeviceProcess &d = startDevice(name);
+        makeAccount(d, email, kPassword);
         // As the app's send service does after the first sync: the account's signing key is
         // listed beside its box key from then on.
         d.ok({{"cmd", "sendIncoming"}});
@@ -148,7 +86,7 @@ protected:
     // The account started over from a new device: a new vault with new keys.
     DeviceProcess &startOver(const std::string &name, const std::string &email)
     {
-        DeviceProcess &d = device(name);
+        DeviceProcess &d = startDevice(name);
         d.ok({{"cmd", "startOverCode"}, {"email", email}});
         const std::string code = mailedCode(email);
         d.ok({{"cmd", "startOverCheck"}, {"email", email}, {"code", code}});
@@ -191,11 +129,6 @@ protected:
         for (const char *secret : {kAddress, kUser, kSecret})
             EXPECT_EQ(all.find(secret), std::string::npos) << secret << " is in the server's database";
     }
-
-    TestStore _store;
-    std::unique_ptr<ServerProcess> server;
-    std::filesystem::path root;
-    std::vector<std::unique_ptr<DeviceProcess>> devices;
 };
 
 TEST_P(SendEndToEnd, AFirstKeyHoldsTheCopyUntilTheCheckThenItOpensAndAnAlteredCopyDoesNot)

@@ -4,7 +4,7 @@
 // page and grants the Team vault and a shared vault; the owner's items reach the members only
 // once they compared the owner's key too, the viewer's edits are refused, and grants the server
 // forged or altered are refused. The server's database holds no vault name or item text.
-#include "tests/e2e/DeviceProcess.h"
+#include "tests/e2e/DeviceWorld.h"
 
 #include "core_api/accountcrypto/Bytes.h"
 #include "core_api/accountcrypto/TeamKeys.h"
@@ -21,6 +21,7 @@
 
 using nlohmann::json;
 using qv::e2e::DeviceProcess;
+using qv::e2e::DeviceWorld;
 using namespace qvsync;
 using namespace qvsync::test;
 
@@ -35,66 +36,13 @@ std::string codeOf(const std::string &line)
     return line.substr(first + 1, line.find('|', first + 1) - first - 1);
 }
 
-class TeamEndToEnd : public ::testing::TestWithParam<Engine> {
+class TeamEndToEnd : public DeviceWorld {
 protected:
-    void SetUp() override
-    {
-        ASSERT_GE(sodium_init(), 0);
-        std::string whyNot;
-        if (!_store.make(GetParam(), whyNot)) GTEST_SKIP() << "PostgreSQL cases skipped: " << whyNot;
-        std::vector<std::string> args = {"--listen", "127.0.0.1:0", "--threads", "4", "--test-mode"};
-        std::map<std::string, std::string> env;
-        if (GetParam() == Engine::Postgres) {
-            env["QUORVANE_SYNC_POSTGRES"] = _store.conninfo;
-            env["QUORVANE_SYNC_KEYS"] = _store.keysPath;
-        } else args.insert(args.end(), {"--data", _store.sqlitePath});
-        server = std::make_unique<ServerProcess>(args, env);
-        ASSERT_NE(server->port(), 0) << server->banner();
-        char pattern[] = "/tmp/qv-teams.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-    }
-
-    void TearDown() override
-    {
-        devices.clear();
-        server.reset();
-        std::error_code ec;
-        if (!root.empty()) std::filesystem::remove_all(root, ec);
-    }
-
-    std::unique_ptr<store::Database> database() const
-    {
-        return GetParam() == Engine::Postgres ? store::openPostgres(_store.conninfo)
-                                              : store::openSqlite(_store.sqlitePath);
-    }
-
-    std::string everything() const
-    {
-        auto db = database();
-        const auto tables = GetParam() == Engine::Postgres
-            ? db->query("SELECT tablename FROM pg_tables WHERE schemaname = 'public'")
-            : db->query("SELECT name FROM sqlite_master WHERE type = 'table'");
-        std::string all;
-        for (const auto &t : tables)
-            for (const auto &row : db->query("SELECT * FROM " + t.text(0)))
-                for (size_t i = 0; i < row.size(); ++i) all += row.optText(i).value_or("") + "\n";
-        return all;
-    }
-
     // A device with a vault of its own and an account made from it.
     DeviceProcess &person(const std::string &name, const std::string &email)
     {
-        devices.push_back(std::make_unique<DeviceProcess>(root, name, server->port()));
-        DeviceProcess &device = *devices.back();
-        device.ok({{"cmd", "create"}, {"password", kPassword}});
-        device.ok({{"cmd", "sendCode"}, {"email", email}});
-        const auto mails = server->get("/test/v1/outbox?to=" + email).json()["mails"];
-        std::smatch m;
-        const std::string body = mails.empty() ? std::string() : mails.back()["body"].get<std::string>();
-        EXPECT_TRUE(std::regex_search(body, m, std::regex(R"(\b(\d{6})\b)")));
-        device.ok(
-            {{"cmd", "register"}, {"email", email}, {"code", m[1].str()}, {"password", kPassword}, {"name", name}});
+        DeviceProcess &device = startDevice(name);
+        makeAccount(device, email, kPassword);
         return device;
     }
 
@@ -118,11 +66,6 @@ protected:
             if (v["kind"] == kind) return v["id"];
         return {};
     }
-
-    TestStore _store;
-    std::unique_ptr<ServerProcess> server;
-    std::filesystem::path root;
-    std::vector<std::unique_ptr<DeviceProcess>> devices;
 };
 
 TEST_P(TeamEndToEnd, TheOwnersItemsReachComparedMembersAndTheViewerOnlyReads)
