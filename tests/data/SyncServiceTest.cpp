@@ -4,6 +4,7 @@
 #include "data/vault/SyncService.h"
 
 #include "tests/support/AwaitTask.h"
+#include "tests/support/StubSyncCore.h"
 
 #include <qcoro/qcorotimer.h>
 
@@ -17,14 +18,10 @@ using testing_support::spinUntil;
 namespace {
 
 // A core whose sync passes take a little while and fail as told.
-class FakeSyncCore final : public SyncCore {
+class FakeSyncCore final : public testing_support::StubSyncCore {
 public:
-    bool linked = true;
-    int syncs = 0;
-    std::vector<std::string> failures; // consumed one per pass; "" succeeds
     int64_t serverTime = 0;
 
-    bool isLinked() override { return linked; }
     QCoro::Task<wire::AccountStatus> accountStatus() override
     {
         wire::AccountStatus status;
@@ -35,40 +32,9 @@ public:
     {
         ++syncs;
         co_await QCoro::sleepFor(5ms);
-        std::string failure;
-        if (!failures.empty()) {
-            failure = failures.front();
-            failures.erase(failures.begin());
-        }
-        if (!failure.empty()) throw std::runtime_error(failure);
+        throwNextFailure();
         co_return wire::SyncSummary{};
     }
-    QCoro::Task<size_t> conflictCount() override { co_return size_t(0); }
-    QCoro::Task<std::vector<wire::VaultItem>> vaultList() override { co_return std::vector<wire::VaultItem>{}; }
-    core::EventStream<std::string> watch() override { return stream; }
-    void watchStop() override { }
-    QCoro::Task<std::vector<wire::EnrolRequestItem>> enrolRequests() override
-    {
-        co_return std::vector<wire::EnrolRequestItem>{};
-    }
-    QCoro::Task<void> logout() override { co_return; }
-    void forgetSignIn(bool) override { }
-    void leaveDeleted() override { }
-    bool deletedNotice(bool) override { return false; }
-    bool signedOutByServer() override { return false; }
-    bool wipeRefused() override { return false; }
-    std::optional<std::string> serverUrl() override { return std::nullopt; }
-    QCoro::Task<void> leaveServer(std::string) override { co_return; }
-    QCoro::Task<void> signInAgain(std::string, std::string, std::optional<std::string>, std::optional<std::string>,
-                                  std::string, std::string) override
-    {
-        co_return;
-    }
-    QCoro::Task<void> deleteAccount(std::string) override { co_return; }
-    QCoro::Task<std::string> webLink(std::string) override { co_return std::string(); }
-    std::optional<SecretKeyNotice> secretKeyNotice() override { return std::nullopt; }
-
-    core::EventStream<std::string> stream;
 };
 
 struct Rig {
