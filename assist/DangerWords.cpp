@@ -118,7 +118,10 @@ bool matches(const QRegularExpression &pattern, const QString &text) { return pa
 
 bool oneOf(const QString &word, std::initializer_list<const char *> set)
 {
-    return std::any_of(set.begin(), set.end(), [&](const char *s) { return word == QLatin1String(s); });
+    // The first character settles most comparisons before the literal's length is taken.
+    const char16_t head = word.isEmpty() ? u'\0' : word.front().unicode();
+    return std::any_of(set.begin(), set.end(),
+                       [&](const char *s) { return char16_t(uchar(s[0])) == head && word == QLatin1String(s); });
 }
 
 } // namespace assist::danger
