@@ -83,6 +83,118 @@ function(qv_needs_moc target out)
   set(${out} ${needs} PARENT_SCOPE)
 endfunction()
 
+# Whether a target's compile sees Qt Widgets: it links Qt6::Widgets, or a library of the tree that
+# passes it on (through its interface, not as a link-only item).
+function(qv_sees_widgets target interface out)
+  get_property(known GLOBAL PROPERTY QV_SEES_WIDGETS_${target}_${interface} SET)
+  if(known)
+    get_property(seen GLOBAL PROPERTY QV_SEES_WIDGETS_${target}_${interface})
+    set(${out} ${seen} PARENT_SCOPE)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY QV_SEES_WIDGETS_${target}_${interface} OFF)
+  get_target_property(type ${target} TYPE)
+  set(libs)
+  get_target_property(more ${target} INTERFACE_LINK_LIBRARIES)
+  if(more)
+    list(APPEND libs ${more})
+  endif()
+  if(NOT interface AND NOT type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(more ${target} LINK_LIBRARIES)
+    if(more)
+      list(APPEND libs ${more})
+    endif()
+  endif()
+  set(seen OFF)
+  foreach(lib IN LISTS libs)
+    if(lib MATCHES "^Qt6?::Widgets$")
+      set(seen ON)
+      break()
+    endif()
+    if(lib MATCHES "\\$<" OR NOT TARGET ${lib})
+      continue()
+    endif()
+    get_target_property(imported ${lib} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    qv_sees_widgets(${lib} ON seen)
+    if(seen)
+      break()
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY QV_SEES_WIDGETS_${target}_${interface} ${seen})
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# One precompiled header of Qt Widgets, QCoro and the standard library for every library and
+# program of g++'s build whose files see Qt Widgets, instead of each batch parsing them again:
+# 0.79 of the processor time of eight such steps, about 1.8 s a step. It is built by a small
+# target of its own that links only what all of them link, Qt Widgets: g++ refuses a precompiled
+# header built with a macro the command line does not define (`QT_SVG_LIB`), and one built
+# without a macro the command line defines where the header tests it. A target with a
+# precompiled header of its own keeps it; files their folder keeps out of the batches, or with
+# compile options of their own, go without. Not for the test executables: without QtTest (which
+# tests `QT_NETWORK_LIB` and `QT_TESTCASE_BUILDDIR`, set for some of them only) a header of
+# GoogleTest, Qt and the standard library saved their batches 1.5 %. Not for clang, which refuses
+# the header wherever a macro of the command line differs.
+function(qv_share_precompiled_widgets targets)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR NOT TARGET Qt6::Widgets)
+    return()
+  endif()
+  set(source ${CMAKE_BINARY_DIR}/qv_precompiled.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// Builds the shared precompiled header (cmake/QvBuildSpeed.cmake).\n")
+  add_library(qv_precompiled_widgets OBJECT ${source})
+  target_link_libraries(qv_precompiled_widgets PRIVATE Qt6::Widgets QCoro6::Core)
+  target_precompile_headers(qv_precompiled_widgets PRIVATE <QPointer> <QObject> <QWidget> <QString> <QStringList>
+    <QTimer> <QRegularExpression> <QDebug> <QSet> <QHash> <QDateTime> <QVariant> <QApplication> <QLabel>
+    <QLineEdit> <QVBoxLayout> <qcoro/qcorotask.h> <qcoro/qcorosignal.h> <optional> <functional> <vector>
+    <memory> <string> <map> <algorithm> <chrono> <QPainter> <QPainterPath> <QHBoxLayout>
+    <QBoxLayout> <QScrollArea> <QScrollBar> <QMouseEvent> <QKeyEvent> <QEvent> <QColor> <QGuiApplication>
+    <QVariantAnimation> <QMenu> <QLocale> <QAbstractButton> <QPushButton> <cmath> <cstdint> <utility>)
+  set_target_properties(qv_precompiled_widgets PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
+  foreach(target IN LISTS targets)
+    get_target_property(own ${target} PRECOMPILE_HEADERS)
+    get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(program_of ${target} QV_TEST_GROUP)
+    if(own OR reused OR program_of OR NOT sources OR target MATCHES "^qv_tests_"
+       OR dir MATCHES "^${CMAKE_SOURCE_DIR}/fuzz(/|$)")
+      continue()
+    endif()
+    qv_sees_widgets(${target} OFF seen)
+    if(NOT seen)
+      continue()
+    endif()
+    set(c_files OFF)
+    foreach(file IN LISTS sources)
+      if(file MATCHES "\\.c$")
+        set(c_files ON)
+      endif()
+    endforeach()
+    if(c_files)
+      continue()
+    endif()
+    target_precompile_headers(${target} REUSE_FROM qv_precompiled_widgets)
+    # A header g++ cannot use is parsed as text instead: slower, not wrong.
+    target_compile_options(${target} PRIVATE -Wno-error=invalid-pch)
+    foreach(file IN LISTS sources)
+      if(file MATCHES "\\$<")
+        continue()
+      endif()
+      # Kept out of the batches by its folder, it has a reason (such as glib's headers before
+      # Qt's, which takes `signals` as a keyword); own compile options would refuse the header.
+      cmake_path(ABSOLUTE_PATH file BASE_DIRECTORY ${dir})
+      get_source_file_property(options ${file} DIRECTORY ${dir} COMPILE_OPTIONS)
+      get_source_file_property(apart ${file} DIRECTORY ${dir} SKIP_UNITY_BUILD_INCLUSION)
+      if(options OR apart)
+        set_property(SOURCE ${file} DIRECTORY ${dir} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 function(qv_targets_below dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
@@ -114,6 +226,13 @@ function(qv_speed_up_build)
       endif()
     endif()
   endforeach()
+
+  qv_precompile(qv_data <QObject> <QString> <QStringList> <QHash> <QSet> <QDateTime> <QTimer> <QPointer>
+                <QRegularExpression> <QDebug> <qcoro/qcorotask.h> <nlohmann/json.hpp> <functional> <optional>
+                <vector> <memory> <string> <algorithm>)
+  # Before the batches below are chosen: a file its folder keeps out of the batches keeps out of
+  # the shared header too.
+  qv_share_precompiled_widgets("${targets}")
 
   # Every library and program of the tree compiles in unity batches of 16 unless QV_UNITY_OPT_OUT
   # names it: each file spends most of its time parsing the same Qt, libssh, sodium, JSON and
@@ -187,9 +306,6 @@ function(qv_speed_up_build)
     set_property(SOURCE ${mocs} DIRECTORY ${dir} PROPERTY HEADER_FILE_ONLY ON)
   endforeach()
 
-  qv_precompile(qv_data <QObject> <QString> <QStringList> <QHash> <QSet> <QDateTime> <QTimer> <QPointer>
-                <QRegularExpression> <QDebug> <qcoro/qcorotask.h> <nlohmann/json.hpp> <functional> <optional>
-                <vector> <memory> <string> <algorithm>)
 
   # Every header alone. Its test builds the check (about as much processor time as a tenth of the
   # build; see bench/build/README.md); the core-only builds leave it to the main build.
