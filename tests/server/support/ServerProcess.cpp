@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -45,8 +46,13 @@ ServerProcess::ServerProcess(std::vector<std::string> args, std::map<std::string
     const std::string program = binary();
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe failed");
+    const pid_t parent = getpid();
     _pid = fork();
     if (_pid == 0) {
+        // The server ends with the test program, even one that crashed: a server left behind would
+        // keep the test's output open, and its runner would wait for it until the time limit.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(125);
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
