@@ -31,6 +31,7 @@
 #include <deque>
 #include <latch>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -821,13 +822,15 @@ void HttpServer::run()
     const int signInThreads = std::max(1, _impl->options.signInThreads);
     _impl->signInWorkers.emplace(size_t(signInThreads));
     {
-        std::latch begun(signInThreads);
+        // Shared, not on this stack: a thread woken by the last arrival may still be inside the
+        // latch's wait when this one returns from its own.
+        const auto begun = std::make_shared<std::latch>(signInThreads);
         for (int i = 0; i < signInThreads; ++i)
-            asio::post(*_impl->signInWorkers, [&begun] {
+            asio::post(*_impl->signInWorkers, [begun] {
                 setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kSignInNice);
-                begun.arrive_and_wait();
+                begun->arrive_and_wait();
             });
-        begun.wait();
+        begun->wait();
     }
     // Reading and writing take processor time and never wait on anything but the sockets: one
     // thread for each core this process may run on is enough.

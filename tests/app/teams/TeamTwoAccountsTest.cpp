@@ -47,6 +47,13 @@ using testing_support::spinUntil;
 
 namespace {
 
+// A form shown here stands without the dialog card that takes its buttons in the app: they go with it.
+template<class Form> void dropForm(Form *form)
+{
+    for (QWidget *action : form->actions()) delete action;
+    delete form;
+}
+
 constexpr int kTwoWait = 120000;
 const QString kTwoPassword = QStringLiteral("Granite otter folds paper 4");
 
@@ -193,7 +200,7 @@ TEST(TeamTwoAccounts, AnOwnerInvitesGrantsAndManagesAVaultWithAMemberOnAnotherDe
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_EQ(waiting[0].id, memberId);
     EXPECT_TRUE(waiting[0].hasKey);
-    delete invite;
+    dropForm(invite);
     auto *grant = new teams::GrantForm(team, data, waiting[0], QStringLiteral("en"));
     layout->addWidget(grant);
     ASSERT_TRUE(spinUntil([&] { return grant->ask() != nullptr; }, kTwoWait))
@@ -206,7 +213,7 @@ TEST(TeamTwoAccounts, AnOwnerInvitesGrantsAndManagesAVaultWithAMemberOnAnotherDe
     ASSERT_FALSE(grant->error()) << grant->error()->toStdString();
     ASSERT_TRUE(spinUntil([&] { return !team.refreshing() && team.waiting().empty(); }, kTwoWait));
     EXPECT_TRUE(member.ok({{"cmd", "teamOverview"}})["hasAccess"]);
-    delete grant;
+    dropForm(grant);
 
     // A server in the Team vault reaches the member once they compared the owner's key too.
     const auto teamVault = teamLiveVaultOfKind(teamLiveVaults(), QStringLiteral("team_default"));
@@ -248,7 +255,7 @@ TEST(TeamTwoAccounts, AnOwnerInvitesGrantsAndManagesAVaultWithAMemberOnAnotherDe
     ASSERT_TRUE(add->confirmable());
     awaitTask(add->submit(), kTwoWait);
     ASSERT_FALSE(add->error()) << add->error()->toStdString();
-    delete add;
+    dropForm(add);
     awaitTask(model.load(), kTwoWait);
     const auto roleOf = [&](const std::string &user) {
         for (const auto &m : *model.members())
