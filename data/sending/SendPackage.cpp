@@ -1,6 +1,7 @@
 #include "data/sending/SendPackage.h"
 
 #include "data/vault/AppData.h"
+#include "data/vault/ItemIndex.h"
 #include "data/vault/SecretRefs.h"
 
 #include <nlohmann/json.hpp>
@@ -26,12 +27,12 @@ bool hasText(const std::optional<QString> &value) { return value && !value->isEm
 
 // The settings object of an item whose parent is not in the package: its own top-level keys, each
 // missing or null one taken from the nearest ancestor that sets it.
-Json flattenedSettings(const vault::AppData &data, const vault::SshSettings &own,
+Json flattenedSettings(const vault::ItemIndex &index, const vault::SshSettings &own,
                        const std::optional<QString> &parentId, bool parentInPackage)
 {
     Json settings = own.toJson();
     if (parentInPackage) return settings;
-    for (const auto &ancestor : data.ancestors(parentId)) {
+    for (const vault::HostGroup *ancestor : index.ancestors(parentId)) {
         const Json theirs = ancestor->ssh.toJson();
         for (auto it = theirs.begin(); it != theirs.end(); ++it) {
             if (it.value().is_null()) continue;
@@ -42,11 +43,11 @@ Json flattenedSettings(const vault::AppData &data, const vault::SshSettings &own
     return settings;
 }
 
-std::optional<QString> inheritedEnvironment(const vault::AppData &data, const std::optional<QString> &own,
+std::optional<QString> inheritedEnvironment(const vault::ItemIndex &index, const std::optional<QString> &own,
                                             const std::optional<QString> &parentId, bool parentInPackage)
 {
     if (own || parentInPackage) return own;
-    for (const auto &ancestor : data.ancestors(parentId))
+    for (const vault::HostGroup *ancestor : index.ancestors(parentId))
         if (ancestor->environment) return ancestor->environment;
     return std::nullopt;
 }
@@ -54,9 +55,9 @@ std::optional<QString> inheritedEnvironment(const vault::AppData &data, const st
 class PackageBuilder final {
 public:
     PackageBuilder(const vault::AppData &data, bool secrets, const BuildOptions &options)
-        : _data(data), _secrets(secrets), _reveal(options.reveal ? options.reveal : [](const QString &value) {
-              return vault::SecretRefs::reveal(value);
-          })
+        : _data(data), _index(data), _secrets(secrets),
+          _reveal(options.reveal ? options.reveal
+                                 : [](const QString &value) { return vault::SecretRefs::reveal(value); })
     { }
 
     void collectHostsAndGroups(const vault::TransferSelection &selection)
@@ -70,19 +71,19 @@ public:
     {
         // Jump hosts join until the set stops growing; each host's settings are made once.
         for (qsizetype i = 0; i < _hostIds.size(); ++i) {
-            const auto host = _data.host(_hostIds[i]);
+            const auto host = _index.host(_hostIds[i]);
             if (!host) continue;
             const bool groupIn = host->groupId && _groupSet.contains(*host->groupId);
-            Json settings = flattenedSettings(_data, host->ssh, host->groupId, groupIn);
+            Json settings = flattenedSettings(_index, host->ssh, host->groupId, groupIn);
             for (const QString &hop : textEntries(settings, "chainHostIds"))
-                if (_data.host(hop)) addHost(hop);
-            _hostSettings.push_back({host.get(), std::move(settings)});
+                if (_index.host(hop)) addHost(hop);
+            _hostSettings.push_back({host, std::move(settings)});
         }
         for (const QString &id : _groupIds) {
-            const auto group = _data.group(id);
+            const auto group = _index.group(id);
             if (!group) continue;
             const bool parentIn = group->parentId && _groupSet.contains(*group->parentId);
-            _groupSettings.push_back({group.get(), flattenedSettings(_data, group->ssh, group->parentId, parentIn)});
+            _groupSettings.push_back({group, flattenedSettings(_index, group->ssh, group->parentId, parentIn)});
         }
         for (auto &[host, settings] : _hostSettings) finishSettings(settings);
         for (auto &[group, settings] : _groupSettings) finishSettings(settings);
@@ -92,12 +93,12 @@ public:
     {
         auto walk = [this](const Json &settings) {
             if (const auto id = JsonFields::looseString(settings, "identityId"))
-                if (_data.identity(*id) && !_identitySet.contains(*id)) {
+                if (_index.identity(*id) && !_identitySet.contains(*id)) {
                     _identitySet.insert(*id);
                     _identityIds << *id;
                 }
             if (const auto id = JsonFields::looseString(settings, "startupSnippetId"))
-                if (_data.snippet(*id) && !_snippetSet.contains(*id)) {
+                if (_index.snippet(*id) && !_snippetSet.contains(*id)) {
                     _snippetSet.insert(*id);
                     _snippetIds << *id;
                 }
@@ -105,8 +106,8 @@ public:
         for (const auto &[host, settings] : _hostSettings) walk(settings);
         for (const auto &[group, settings] : _groupSettings) walk(settings);
         for (const QString &id : _identityIds) {
-            const auto identity = _data.identity(id);
-            if (identity->keyId && _data.key(*identity->keyId) && !_keySet.contains(*identity->keyId)) {
+            const auto identity = _index.identity(id);
+            if (identity->keyId && _index.key(*identity->keyId) && !_keySet.contains(*identity->keyId)) {
                 _keySet.insert(*identity->keyId);
                 _keyIds << *identity->keyId;
             }
@@ -119,7 +120,7 @@ public:
         QSet<QString> written;
         if (_secrets) {
             for (const QString &id : _keyIds) {
-                const auto key = _data.key(id);
+                const auto key = _index.key(id);
                 if (key->deviceOnly || key->elsewhere || key->device) continue;
                 const QString privateKey = _reveal(key->privateKey);
                 if (privateKey.isEmpty()) continue;
@@ -137,7 +138,7 @@ public:
         }
         Json identities = Json::array();
         for (const QString &id : _identityIds) {
-            const auto identity = _data.identity(id);
+            const auto identity = _index.identity(id);
             Json object = Json::object();
             object["id"] = JsonFields::text(identity->id);
             object["label"] = JsonFields::text(identity->label);
@@ -154,14 +155,14 @@ public:
         }
         Json snippets = Json::array();
         for (const QString &id : _snippetIds) {
-            const auto snippet = _data.snippet(id);
+            const auto snippet = _index.snippet(id);
             Json object = Json::object();
             object["id"] = JsonFields::text(snippet->id);
             object["label"] = JsonFields::text(snippet->label);
             object["script"] = JsonFields::text(snippet->script);
             Json targets = Json::array();
             for (const QString &target : snippet->targetIds.value_or(QStringList()))
-                if (_hostSet.contains(target) && _data.host(target)) targets.push_back(JsonFields::text(target));
+                if (_hostSet.contains(target) && _index.host(target)) targets.push_back(JsonFields::text(target));
             object["targetIds"] = std::move(targets);
             snippets.push_back(std::move(object));
         }
@@ -173,7 +174,7 @@ public:
             object["label"] = JsonFields::text(group->label);
             object["parentId"] = parentIn ? JsonFields::text(*group->parentId) : Json(nullptr);
             object["environment"] = JsonFields::optText(
-                inheritedEnvironment(_data, group->environment, group->parentId, parentIn));
+                inheritedEnvironment(_index, group->environment, group->parentId, parentIn));
             object["ssh"] = std::move(settings);
             groups.push_back(std::move(object));
         }
@@ -186,7 +187,7 @@ public:
             object["groupId"] = groupIn ? JsonFields::text(*host->groupId) : Json(nullptr);
             object["ssh"] = std::move(settings);
             object["environment"] = JsonFields::optText(
-                inheritedEnvironment(_data, host->environment, host->groupId, groupIn));
+                inheritedEnvironment(_index, host->environment, host->groupId, groupIn));
             if (_secrets && host->rootPassword) {
                 const QString root = _reveal(*host->rootPassword);
                 if (!root.isEmpty()) {
@@ -229,9 +230,9 @@ public:
         const QSet<QString> selectedHosts(selection.hostIds.begin(), selection.hostIds.end());
         for (const QString &id : _hostIds) {
             if (selectedHosts.contains(id)) continue;
-            const auto host = _data.host(id);
+            const auto host = _index.host(id);
             if (!host) continue;
-            const auto line = _data.ancestors(host->groupId);
+            const auto line = _index.ancestors(host->groupId);
             if (std::any_of(line.begin(), line.end(),
                             [&](const auto &group) { return selectedGroups.contains(group->id); }))
                 addHostId(id);
@@ -239,16 +240,16 @@ public:
         for (const QString &id : _groupIds)
             if (!kept.contains(id)) note.groups << idOf(id);
         for (const QString &id : _identityIds) {
-            const auto identity = _data.identity(id);
+            const auto identity = _index.identity(id);
             if (identity && !identity->isVisible && !kept.contains(id)) note.identities << idOf(id);
         }
         QStringList labels;
         for (const QString &id : selection.groupIds) {
-            const auto group = _data.group(id);
+            const auto group = _index.group(id);
             labels << (group ? group->label : QString());
         }
         for (const QString &id : selection.hostIds) {
-            const auto host = _data.host(id);
+            const auto host = _index.host(id);
             labels << (host ? host->title() : QString());
         }
         for (const QString &label : labels) {
@@ -289,10 +290,8 @@ private:
     {
         if (_walked.contains(groupId)) return;
         _walked.insert(groupId);
-        for (const auto &host : _data.hosts)
-            if (host->groupId == groupId) addHost(host->id);
-        for (const auto &group : _data.groups) {
-            if (group->parentId != groupId) continue;
+        for (const vault::Host *host : _index.hostsIn(groupId)) addHost(host->id);
+        for (const vault::HostGroup *group : _index.groupsIn(groupId)) {
             addGroup(group->id);
             addContents(group->id);
         }
@@ -323,6 +322,7 @@ private:
     }
 
     const vault::AppData &_data;
+    const vault::ItemIndex _index;
     bool _secrets;
     Reveal _reveal;
     mutable bool _anySecret = false;

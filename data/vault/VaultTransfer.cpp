@@ -1,4 +1,5 @@
 #include "data/vault/VaultTransfer.h"
+#include "data/vault/ItemIndex.h"
 
 #include <QHash>
 #include <QSet>
@@ -14,10 +15,31 @@ void addOnce(QStringList &list, const QString &id)
     if (!list.contains(id)) list << id;
 }
 
+// An ordered list of ids with a set beside it, so that a plan of thousands of items checks
+// membership without scanning the list.
+class PlannedIds final {
+public:
+    explicit PlannedIds(QStringList &list) : _list(list), _set(list.begin(), list.end()) { }
+    bool has(const QString &id) const { return _set.contains(id); }
+    // False when the id was already planned.
+    bool add(const QString &id)
+    {
+        if (_set.contains(id)) return false;
+        _set.insert(id);
+        _list << id;
+        return true;
+    }
+    qsizetype size() const { return _list.size(); }
+
+private:
+    QStringList &_list;
+    QSet<QString> _set;
+};
+
 // Whether a group or one of its ancestors is among the selected groups.
-bool underSelected(const AppData &data, const std::optional<QString> &groupId, const QStringList &selected)
+bool underSelected(const ItemIndex &index, const std::optional<QString> &groupId, const QSet<QString> &selected)
 {
-    for (const auto &group : data.ancestors(groupId))
+    for (const HostGroup *group : index.ancestors(groupId))
         if (selected.contains(group->id)) return true;
     return false;
 }
@@ -28,83 +50,86 @@ TransferPlan VaultTransfer::planTransfer(const AppData &data, const TransferSele
 {
     TransferPlan plan{
         selection.hostIds, selection.groupIds, selection.identityIds, selection.keyIds, selection.snippetIds, {}, {}};
+    const ItemIndex index(data);
+    PlannedIds hosts(plan.hostIds), groups(plan.groupIds), identities(plan.identityIds), keys(plan.keyIds),
+        snippets(plan.snippetIds);
 
     std::function<void(const QString &)> expand = [&](const QString &groupId) {
-        for (const auto &host : data.hosts)
-            if (host->groupId == groupId) addOnce(plan.hostIds, host->id);
-        for (const auto &child : data.groups) {
-            if (child->parentId != groupId || plan.groupIds.contains(child->id)) continue;
-            plan.groupIds << child->id;
-            expand(child->id);
-        }
+        for (const Host *host : index.hostsIn(groupId)) hosts.add(host->id);
+        for (const HostGroup *child : index.groupsIn(groupId))
+            if (groups.add(child->id)) expand(child->id);
     };
     for (const QString &id : selection.groupIds) expand(id);
 
     const auto references = [&](const SshSettings &ssh) {
-        if (data.identity(ssh.identityId)) addOnce(plan.identityIds, *ssh.identityId);
-        if (data.snippet(ssh.startupSnippetId)) addOnce(plan.snippetIds, *ssh.startupSnippetId);
+        if (index.identity(ssh.identityId)) identities.add(*ssh.identityId);
+        if (index.snippet(ssh.startupSnippetId)) snippets.add(*ssh.startupSnippetId);
         for (const QString &hop : ssh.chainHostIds.value_or(QStringList()))
-            if (data.host(hop)) addOnce(plan.hostIds, hop);
+            if (index.host(hop)) hosts.add(hop);
     };
     for (bool grew = true; grew;) {
-        const qsizetype hostsBefore = plan.hostIds.size(), groupsBefore = plan.groupIds.size();
+        const qsizetype hostsBefore = hosts.size(), groupsBefore = groups.size();
         for (const QString &id : QStringList(plan.hostIds)) {
-            const auto host = data.host(id);
+            const Host *host = index.host(id);
             if (!host) continue;
             references(host->ssh);
-            if (data.group(host->groupId)) addOnce(plan.groupIds, *host->groupId);
+            if (index.group(host->groupId)) groups.add(*host->groupId);
         }
         for (const QString &id : QStringList(plan.groupIds)) {
-            const auto group = data.group(id);
+            const HostGroup *group = index.group(id);
             if (!group) continue;
             references(group->ssh);
-            if (data.group(group->parentId)) addOnce(plan.groupIds, *group->parentId);
+            if (index.group(group->parentId)) groups.add(*group->parentId);
         }
-        grew = plan.hostIds.size() != hostsBefore || plan.groupIds.size() != groupsBefore;
+        grew = hosts.size() != hostsBefore || groups.size() != groupsBefore;
     }
     for (const QString &id : QStringList(plan.identityIds))
-        if (const auto identity = data.identity(id); identity && data.key(identity->keyId))
-            addOnce(plan.keyIds, *identity->keyId);
+        if (const Identity *identity = index.identity(id); identity && index.key(identity->keyId))
+            keys.add(*identity->keyId);
     for (const auto &rule : data.portRules)
-        if (rule->hostId && plan.hostIds.contains(*rule->hostId)) plan.portRuleIds << rule->id;
+        if (rule->hostId && hosts.has(*rule->hostId)) plan.portRuleIds << rule->id;
 
     if (!move) return plan;
-    std::vector<const SshSettings *> staying;
+    // What the items that stay behind use.
+    QSet<QString> stayingIdentities, stayingSnippets, stayingHops;
+    const auto stays = [&](const SshSettings &ssh) {
+        if (ssh.identityId) stayingIdentities.insert(*ssh.identityId);
+        if (ssh.startupSnippetId) stayingSnippets.insert(*ssh.startupSnippetId);
+        for (const QString &hop : ssh.chainHostIds.value_or(QStringList())) stayingHops.insert(hop);
+    };
     for (const auto &host : data.hosts)
-        if (!plan.hostIds.contains(host->id)) staying.push_back(&host->ssh);
+        if (!hosts.has(host->id)) stays(host->ssh);
     for (const auto &group : data.groups)
-        if (!plan.groupIds.contains(group->id)) staying.push_back(&group->ssh);
-    const auto stayingUse = [&](const auto &test) { return std::any_of(staying.begin(), staying.end(), test); };
+        if (!groups.has(group->id)) stays(group->ssh);
+    const QSet<QString> selectedHosts(selection.hostIds.begin(), selection.hostIds.end());
+    const QSet<QString> selectedGroups(selection.groupIds.begin(), selection.groupIds.end());
     for (const QString &id : plan.identityIds)
-        if (stayingUse([&](const SshSettings *s) { return s->identityId == id; })) plan.stillUsedIds << id;
+        if (stayingIdentities.contains(id)) plan.stillUsedIds << id;
     for (const QString &id : plan.snippetIds)
-        if (stayingUse([&](const SshSettings *s) { return s->startupSnippetId == id; })) plan.stillUsedIds << id;
+        if (stayingSnippets.contains(id)) plan.stillUsedIds << id;
     for (const QString &id : plan.hostIds) {
-        const auto host = data.host(id);
-        if (!host || selection.hostIds.contains(id)) continue;
+        const Host *host = index.host(id);
+        if (!host || selectedHosts.contains(id)) continue;
         if (host->groupId &&
-            (selection.groupIds.contains(*host->groupId) || underSelected(data, host->groupId, selection.groupIds)))
+            (selectedGroups.contains(*host->groupId) || underSelected(index, host->groupId, selectedGroups)))
             continue;
-        if (stayingUse([&](const SshSettings *s) { return s->chainHostIds && s->chainHostIds->contains(id); }))
-            plan.stillUsedIds << id;
+        if (stayingHops.contains(id)) plan.stillUsedIds << id;
     }
-    for (const QString &id : plan.keyIds) {
-        const bool used = std::any_of(data.identities.begin(), data.identities.end(), [&](const auto &identity) {
-            const bool stays = !plan.identityIds.contains(identity->id) || plan.stillUsedIds.contains(identity->id);
-            return stays && identity->keyId == id;
-        });
-        if (used) plan.stillUsedIds << id;
-    }
+    const QSet<QString> kept(plan.stillUsedIds.begin(), plan.stillUsedIds.end());
+    QSet<QString> stayingKeys;
+    for (const auto &identity : data.identities)
+        if ((!identities.has(identity->id) || kept.contains(identity->id)) && identity->keyId)
+            stayingKeys.insert(*identity->keyId);
+    for (const QString &id : plan.keyIds)
+        if (stayingKeys.contains(id)) plan.stillUsedIds << id;
     for (const QString &id : plan.groupIds) {
-        const auto group = data.group(id);
-        if (!group || selection.groupIds.contains(id) || underSelected(data, group->parentId, selection.groupIds))
-            continue;
-        const bool holdsStaying = std::any_of(data.hosts.begin(), data.hosts.end(),
-                                              [&](const auto &h) {
-                                                  return h->groupId == id && !plan.hostIds.contains(h->id);
-                                              }) ||
-            std::any_of(data.groups.begin(), data.groups.end(),
-                        [&](const auto &g) { return g->parentId == id && !plan.groupIds.contains(g->id); });
+        const HostGroup *group = index.group(id);
+        if (!group || selectedGroups.contains(id) || underSelected(index, group->parentId, selectedGroups)) continue;
+        const auto &inside = index.hostsIn(id);
+        const auto &below = index.groupsIn(id);
+        const bool holdsStaying = std::any_of(inside.begin(), inside.end(),
+                                              [&](const Host *h) { return !hosts.has(h->id); }) ||
+            std::any_of(below.begin(), below.end(), [&](const HostGroup *g) { return !groups.has(g->id); });
         if (holdsStaying) plan.stillUsedIds << id;
     }
     return plan;
