@@ -28,6 +28,14 @@ QString errorOf(const std::exception &error) { return QString::fromUtf8(error.wh
 
 void logFailure(const char *what, const QString &error) { qDebug().noquote() << QString::fromLatin1(what) + error; }
 
+QCoro::Task<void> storeMark(QString id, QString value)
+{
+    const std::string key = utf8(id);
+    const std::optional<std::string> text = utf8(value);
+    auto writing = core::vault::deviceOnlySet(key, text);
+    co_await std::move(writing);
+}
+
 } // namespace
 
 SendCore SendCore::zelvik()
@@ -54,23 +62,26 @@ SendCore SendCore::zelvik()
     core.unblock = [](QString id) { return core::send::sendUnblock(utf8(id)); };
     core.markDone = [](QString id) { return core::send::sendMarkDone(utf8(id)); };
     core.markGet = [](QString id) -> QCoro::Task<std::optional<QString>> {
-        if (LocalImportMarks::has(LocalImportMarks::file(), id)) co_return importedMark;
+        auto carrying = LocalImportMarks::carryOver(LocalImportMarks::file(), storeMark);
+        co_await std::move(carrying);
         const std::string key = utf8(id);
-        auto reading = core::vault::deviceOnlyGet(key);
-        const std::optional<std::string> value = co_await std::move(reading);
-        if (!value) co_return std::nullopt;
-        co_return QString::fromStdString(*value);
+        std::optional<QString> found;
+        try {
+            auto reading = core::vault::deviceOnlyGet(key);
+            const std::optional<std::string> value = co_await std::move(reading);
+            if (value) found = QString::fromStdString(*value);
+        } catch (const std::exception &) {
+            if (!LocalImportMarks::has(LocalImportMarks::file(), id)) throw;
+        }
+        // Marks the vault could not take yet (it was locked, say) are still the device's.
+        if (!found && LocalImportMarks::has(LocalImportMarks::file(), id)) found = importedMark;
+        co_return found;
     };
     core.markSet = [](QString id, QString value) -> QCoro::Task<void> {
-        const std::string key = utf8(id);
-        const std::optional<std::string> text = utf8(value);
-        try {
-            auto writing = core::vault::deviceOnlySet(key, text);
-            co_await std::move(writing);
-        } catch (const std::exception &) {
-            // The vault's store keeps values of its own items only: the device keeps the mark.
-            LocalImportMarks::add(LocalImportMarks::file(), id);
-        }
+        auto carrying = LocalImportMarks::carryOver(LocalImportMarks::file(), storeMark);
+        co_await std::move(carrying);
+        auto writing = storeMark(id, value);
+        co_await std::move(writing);
     };
     return core;
 }
@@ -80,29 +91,52 @@ QString LocalImportMarks::file()
     return appdata::AppFolders::applicationSupport() + QStringLiteral("/sends-imported.json");
 }
 
-bool LocalImportMarks::has(const QString &file, const QString &sendId)
+namespace {
+
+std::vector<QString> readMarks(const QString &file)
 {
+    std::vector<QString> ids;
     QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) return false;
+    if (!in.open(QIODevice::ReadOnly)) return ids;
     const auto list = nlohmann::json::parse(in.read(1024 * 1024).toStdString(), nullptr, false);
-    if (!list.is_array()) return false;
-    const std::string wanted = utf8(sendId);
+    if (!list.is_array()) return ids;
     for (const auto &entry : list)
-        if (entry.is_string() && entry.get<std::string>() == wanted) return true;
-    return false;
+        if (entry.is_string()) ids.push_back(QString::fromStdString(entry.get<std::string>()));
+    return ids;
 }
 
-void LocalImportMarks::add(const QString &file, const QString &sendId)
+} // namespace
+
+bool LocalImportMarks::has(const QString &file, const QString &sendId)
 {
-    if (has(file, sendId)) return;
-    nlohmann::json list = nlohmann::json::array();
-    QFile in(file);
-    if (in.open(QIODevice::ReadOnly)) {
-        const auto read = nlohmann::json::parse(in.read(1024 * 1024).toStdString(), nullptr, false);
-        if (read.is_array()) list = read;
+    const std::vector<QString> ids = readMarks(file);
+    return std::find(ids.begin(), ids.end(), sendId) != ids.end();
+}
+
+QCoro::Task<void> LocalImportMarks::carryOver(QString file, std::function<QCoro::Task<void>(QString, QString)> store)
+{
+    if (!QFile::exists(file)) co_return;
+    const std::vector<QString> ids = readMarks(file);
+    nlohmann::json left = nlohmann::json::array();
+    for (const QString &id : ids) {
+        try {
+            auto storing = store(id, importedMark);
+            co_await std::move(storing);
+        } catch (const std::exception &error) {
+            logFailure("Send not marked: ", errorOf(error));
+            left.push_back(utf8(id));
+        }
     }
-    list.push_back(utf8(sendId));
-    appdata::PrivateFiles::writeBytesSync(file, QByteArray::fromStdString(list.dump()));
+    // The file goes only once the vault holds every mark it had; what the vault refused stays.
+    if (left.empty()) {
+        QFile::remove(file);
+    } else if (left.size() != ids.size()) {
+        try {
+            appdata::PrivateFiles::writeBytesSync(file, QByteArray::fromStdString(left.dump()));
+        } catch (const std::exception &error) {
+            logFailure("Send marks not kept: ", errorOf(error));
+        }
+    }
 }
 
 SendCore &SendService::core()

@@ -67,15 +67,16 @@ struct SendCore {
     static SendCore zelvik();
 };
 
-// The import marks this device keeps itself, in a file of its own, where the vault's device-only
-// store takes no mark for a send (it keeps values of the vault's own items only).
+// The import marks an earlier version kept in a file of its own ("<support folder>/
+// sends-imported.json"), before the vault's device-only store took them: carried over into the
+// store and never lost on the way.
 class LocalImportMarks final {
 public:
-    // "<support folder>/sends-imported.json"
     static QString file();
     static bool has(const QString &file, const QString &sendId);
-    // Written atomically and owner-only; throws when it cannot be written.
-    static void add(const QString &file, const QString &sendId);
+    // Stores every mark of the file with `store` (send id, mark) and removes the file once all
+    // are stored; marks that failed stay in it for the next time. Nothing without a file.
+    static QCoro::Task<void> carryOver(QString file, std::function<QCoro::Task<void>(QString, QString)> store);
 };
 
 class SendService final : public QObject {

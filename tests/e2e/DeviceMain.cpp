@@ -31,6 +31,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -651,6 +652,12 @@ public:
 private:
     template<class T> static T wait(QCoro::Task<T> task) { return awaitTask(std::move(task), kWaitMs); }
 
+    static bool writeLegacyMarks(const json &ids)
+    {
+        QFile file(sending::LocalImportMarks::file());
+        return file.open(QIODevice::WriteOnly) && file.write(QByteArray::fromStdString(ids.dump())) > 0;
+    }
+
     static json keyChangeJson(const std::optional<wire::SendKeyChange> &k)
     {
         if (!k) return nullptr;
@@ -725,20 +732,39 @@ private:
             out["keyChange"] = keyChangeJson(made.keyChange);
             return out;
         }
+        // Marks an earlier version kept in a file of its own.
+        if (in.contains("legacyMarks")) out["legacyFile"] = writeLegacyMarks(in["legacyMarks"]);
         const sending::ReceivedPackage package = wait(service.open(text("id"), text("email")));
         out["turnedOff"] = int(package.turnedOff().size());
         out["secrets"] = package.secrets();
-        wait(service.accept(text("id"), package, std::nullopt, text("group"), std::nullopt));
+        // Offline after the copy was opened: it is added, and the acceptance does not reach the server.
+        if (in.value("offlineToAccept", false)) _relay.setOffline(true);
+        try {
+            wait(service.accept(text("id"), package, std::nullopt, text("group"), std::nullopt));
+            out["accepted"] = true;
+        } catch (const std::exception &e) {
+            out["accepted"] = false;
+            out["acceptError"] = e.what();
+        }
+        _relay.setOffline(false);
         wait(data.flush());
-        out["marked"] = sending::LocalImportMarks::has(sending::LocalImportMarks::file(), text("id")) ||
-            wait(core::vault::deviceOnlyGet(text("id").toStdString())) == std::string("send-imported");
+        out["marked"] = wait(core::vault::deviceOnlyGet(text("id").toStdString())) == std::string("send-imported");
+        out["legacyMarks"] = json::array();
+        for (const auto &id : in.value("legacyMarks", json::array()))
+            out["legacyMarks"].push_back(wait(core::vault::deviceOnlyGet(id.get<std::string>())).value_or(""));
+        out["legacyFileLeft"] = QFile::exists(sending::LocalImportMarks::file());
         // Read back as the app loads the vault next time.
         vault::VaultStore again(std::make_shared<vault::ZelvikVaultCore>());
         vault::AppData stored(&again);
         wait(stored.load());
         std::shared_ptr<vault::HostGroup> top;
+        int named = 0;
         for (const auto &g : stored.groups)
-            if (g->label == text("group")) top = g;
+            if (g->label == text("group")) {
+                top = g;
+                ++named;
+            }
+        out["namedGroups"] = named;
         if (!top) throw std::runtime_error("the new group is not in the vault");
         out["groups"] = json::array();
         for (const auto &g : stored.groups)

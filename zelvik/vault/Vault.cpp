@@ -83,6 +83,9 @@ EntityRow rowFrom(const storage::SqliteStatement &st)
 }
 
 std::string deviceOnlyContext(std::string_view id) { return "zelvik-device-only-1|" + std::string(id); }
+std::string deviceMarkContext(std::string_view key) { return "zelvik-device-mark-1|" + std::string(key); }
+constexpr size_t kMaxDeviceMarkKey = 256;
+constexpr size_t kMaxDeviceMark = 4096;
 
 // Decrypted content on its way to being sealed or parsed: wiped when it goes out of scope.
 struct WipedText {
@@ -167,6 +170,24 @@ void Vault::rekeyLocked(std::string_view typedCode, std::string_view typedSecret
                 update.bind(1, id)
                     .bind(2,
                           crypto::Sodium::seal(copy.bytes(), crypto::Sodium::asBytes(deviceOnlyContext(id)),
+                                               keys.deviceOnly))
+                    .run();
+            }
+        }
+        ensureDeviceMarksLocked();
+        {
+            storage::SqliteStatement select(_db->handle(), "SELECT key, sealed FROM device_marks");
+            storage::SqliteStatement update(_db->handle(), "UPDATE device_marks SET sealed = ?2 WHERE key = ?1");
+            while (select.step()) {
+                const std::string key = select.columnText(0);
+                crypto::SecureBytes mark;
+                if (!crypto::Sodium::open(select.columnBlob(1), crypto::Sodium::asBytes(deviceMarkContext(key)),
+                                          _deviceOnlyKey, mark))
+                    continue;
+                update.reset();
+                update.bind(1, key)
+                    .bind(2,
+                          crypto::Sodium::seal(mark.bytes(), crypto::Sodium::asBytes(deviceMarkContext(key)),
                                                keys.deviceOnly))
                     .run();
             }
@@ -1178,23 +1199,34 @@ std::optional<std::string> Vault::deviceOnlyGet(const std::string &id)
 {
     const auto lock = lockLive();
     auto copy = deviceOnlyLocked(id);
-    if (!copy) return std::nullopt;
+    if (!copy) return deviceMarkLocked(id);
     SecretFields::referToLocal(*copy, id);
     return copy->dump();
 }
 
 void Vault::deviceOnlySet(const std::string &id, const std::optional<std::string> &value)
 {
+    if (id.empty() || id.size() > kMaxDeviceMarkKey ||
+        std::any_of(id.begin(), id.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+        throw VaultError("the device-only key is empty, too long or holds control characters");
     const auto lock = lockLive();
     const auto row = findRowLocked(id, nullptr);
+    Json copy = value ? Json::parse(*value, nullptr, false) : Json();
+    const bool object = value && !copy.is_discarded() && copy.is_object();
+    // An item's copy needs its item: a secret kept for one that is gone (or not yet here) would
+    // outlive everything that could clear it.
+    if (!row && !object) {
+        if (value && value->size() > kMaxDeviceMark) throw VaultError("the device-only value is too long");
+        writeDeviceMarkLocked(id, value);
+        return;
+    }
     if (!row || row->deleted) throw VaultError("there is no entity " + id);
     if (!value) {
         storage::SqliteStatement st(_db->handle(), "DELETE FROM device_only WHERE entity_id = ?1");
         st.bind(1, id).run();
         return;
     }
-    Json copy = Json::parse(*value, nullptr, false);
-    if (copy.is_discarded() || !copy.is_object()) throw VaultError("the device-only value is not a JSON object");
+    if (!object) throw VaultError("the device-only value is not a JSON object");
     if (SecretFields::resolveLocal(
             copy, [&](const std::string &reference) { return resolveLocked(reference, &row->vaultId); })) {
         SecretFields::wipeTexts(copy);
@@ -1202,6 +1234,43 @@ void Vault::deviceOnlySet(const std::string &id, const std::optional<std::string
     }
     writeDeviceOnlyLocked(id, copy);
     SecretFields::wipeTexts(copy);
+}
+
+void Vault::ensureDeviceMarksLocked()
+{
+    if (_deviceMarksReady) return;
+    VaultSchema::ensureDeviceMarks(*_db);
+    _deviceMarksReady = true;
+}
+
+std::optional<std::string> Vault::deviceMarkLocked(const std::string &key)
+{
+    ensureDeviceMarksLocked();
+    storage::SqliteStatement st(_db->handle(), "SELECT sealed FROM device_marks WHERE key = ?1");
+    st.bind(1, key);
+    if (!st.step()) return std::nullopt;
+    WipedText text;
+    if (!crypto::Sodium::open(st.columnBlob(0), crypto::Sodium::asBytes(deviceMarkContext(key)), _deviceOnlyKey,
+                              text.text))
+        throw VaultError("this device's mark " + key + " is damaged or was sealed with another local key");
+    return text.text;
+}
+
+void Vault::writeDeviceMarkLocked(const std::string &key, const std::optional<std::string> &value)
+{
+    ensureDeviceMarksLocked();
+    if (!value) {
+        storage::SqliteStatement st(_db->handle(), "DELETE FROM device_marks WHERE key = ?1");
+        st.bind(1, key).run();
+        return;
+    }
+    storage::SqliteStatement st(_db->handle(),
+                                "INSERT INTO device_marks(key, sealed) VALUES(?1, ?2) "
+                                "ON CONFLICT(key) DO UPDATE SET sealed = excluded.sealed");
+    st.bind(1, key).bind(2,
+                         crypto::Sodium::seal(crypto::Sodium::asBytes(*value),
+                                              crypto::Sodium::asBytes(deviceMarkContext(key)), _deviceOnlyKey));
+    st.run();
 }
 
 // ---- vaults

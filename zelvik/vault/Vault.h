@@ -123,6 +123,10 @@ public:
     // is returned) with its content, secrets and device-only copy, and deleted where it was.
     std::string entityMove(const std::string &id, const std::string &toVaultId);
 
+    // This device's store beside the vault: under an item's id, that item's device-only copy (a
+    // JSON object whose secrets stay here); under any other key, a plain text the app keeps for
+    // this device (it never syncs). An object under a key that names no live item is refused, as
+    // is a plain text under an item's id.
     std::optional<std::string> deviceOnlyGet(const std::string &id);
     void deviceOnlySet(const std::string &id, const std::optional<std::string> &value);
 
@@ -261,6 +265,9 @@ private:
     std::vector<LoadedEntity> loadTypeLocked(const std::string &recordType);
     std::optional<Json> deviceOnlyLocked(const std::string &id);
     void writeDeviceOnlyLocked(const std::string &id, const Json &copy);
+    // A plain mark of this device under a key that names no item (see deviceOnlySet).
+    std::optional<std::string> deviceMarkLocked(const std::string &key);
+    void writeDeviceMarkLocked(const std::string &key, const std::optional<std::string> &value);
     void insertLocked(const EntityRow &row, std::string_view content);
     void updateLocked(const EntityRow &row, std::string_view content);
     void tombstoneLocked(EntityRow row, const Json &content);
@@ -335,6 +342,9 @@ private:
     // VaultSchema::ensureSettledKeys has run on this file (older files lack the table).
     bool _settledKeysReady = false;
     void ensureSettledKeysLocked();
+    // The same for VaultSchema::ensureDeviceMarks.
+    bool _deviceMarksReady = false;
+    void ensureDeviceMarksLocked();
     struct SettledKey {
         std::string_view id;
         const std::array<uint8_t, 40> &box;

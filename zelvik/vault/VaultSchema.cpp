@@ -58,6 +58,16 @@ CREATE TABLE IF NOT EXISTS settled_keys(
 )sql");
 }
 
+void VaultSchema::ensureDeviceMarks(storage::SqliteDatabase &db)
+{
+    db.exec(R"sql(
+CREATE TABLE IF NOT EXISTS device_marks(
+  key TEXT PRIMARY KEY,
+  sealed BLOB NOT NULL
+);
+)sql");
+}
+
 void VaultSchema::check(storage::SqliteDatabase &db)
 {
     std::optional<std::string> format;

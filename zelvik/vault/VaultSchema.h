@@ -34,6 +34,10 @@ public:
     // Files of this format made before it have no such table; it is made when first needed, and
     // builds that do not know it pass over it.
     static void ensureSettledKeys(storage::SqliteDatabase &db);
+    // This device's plain marks under keys of the app's own (a received copy already added, by
+    // its send id), apart from the device-only copies of the vault's items; made when first
+    // needed, as the settled keys are.
+    static void ensureDeviceMarks(storage::SqliteDatabase &db);
     // Throws VaultError when the file is not a vault of a format this build reads (with the code
     // kDamaged when it is no vault or a damaged one).
     static void check(storage::SqliteDatabase &db);

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace sending;
 using testing_support::awaitTask;
 using testing_support::spinUntil;
@@ -228,21 +230,57 @@ TEST(SendService, AcceptedSendsAreFinishedOnceAndMovesOnlyWhereTheirItemsAre)
     EXPECT_EQ(f.markedDone.size(), 2);
 }
 
-TEST(SendService, TheDeviceKeepsImportMarksTheVaultStoreTakesNot)
+TEST(SendService, MarksOfTheEarlierFileAreCarriedIntoTheStoreAndNeverLost)
 {
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("sends-imported.json"));
-    EXPECT_FALSE(LocalImportMarks::has(file, QStringLiteral("s1")));
-    LocalImportMarks::add(file, QStringLiteral("s1"));
-    LocalImportMarks::add(file, QStringLiteral("s2"));
-    LocalImportMarks::add(file, QStringLiteral("s1"));
-    EXPECT_TRUE(LocalImportMarks::has(file, QStringLiteral("s1")));
+    const auto writeFile = [&](const QByteArray &text) {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+    };
+    std::map<QString, QString> stored;
+    QSet<QString> refusing;
+    int calls = 0;
+    const auto store = [&](QString id, QString value) -> QCoro::Task<void> {
+        ++calls;
+        if (refusing.contains(id)) throw std::runtime_error("vault_locked");
+        stored[id] = value;
+        co_return;
+    };
+
+    awaitTask(LocalImportMarks::carryOver(file, store));
+    EXPECT_EQ(calls, 0) << "no file, nothing to carry";
+
+    // The store refuses one: the others are carried, the refused one stays in the file.
+    writeFile(R"(["s1",7,"s2","s3"])");
+    refusing = {QStringLiteral("s2")};
+    awaitTask(LocalImportMarks::carryOver(file, store));
+    EXPECT_EQ(stored,
+              (std::map<QString, QString>{{QStringLiteral("s1"), QStringLiteral("send-imported")},
+                                          {QStringLiteral("s3"), QStringLiteral("send-imported")}}));
     EXPECT_TRUE(LocalImportMarks::has(file, QStringLiteral("s2")));
-    EXPECT_FALSE(LocalImportMarks::has(file, QStringLiteral("s3")));
-    QFile written(file);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(), QByteArray(R"(["s1","s2"])"));
-    EXPECT_EQ(written.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    EXPECT_FALSE(LocalImportMarks::has(file, QStringLiteral("s1")));
+    QFile left(file);
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+    EXPECT_EQ(left.readAll(), QByteArray(R"(["s2"])"));
+    EXPECT_EQ(left.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    left.close();
+
+    // Once the store takes it, the file is gone and is not read again.
+    refusing.clear();
+    awaitTask(LocalImportMarks::carryOver(file, store));
+    EXPECT_EQ(stored.count(QStringLiteral("s2")), 1u);
+    EXPECT_FALSE(QFile::exists(file));
+    calls = 0;
+    awaitTask(LocalImportMarks::carryOver(file, store));
+    EXPECT_EQ(calls, 0);
+
+    // A file that is no list carries nothing and is dropped.
+    writeFile("not json");
+    awaitTask(LocalImportMarks::carryOver(file, store));
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST(SendService, AFinishedSyncStartsARefresh)

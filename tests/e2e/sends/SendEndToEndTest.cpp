@@ -226,10 +226,33 @@ TEST_P(SendEndToEnd, TheAppsSendServiceCarriesAGroupWithItsJumpHostLoginAndKeyAn
     ann.ok({{"cmd", "sendTrust"}, {"email", "bo@example.com"}, {"key", made["keyChange"]["key"]}});
     expectNothingSentStored();
 
+    // Bo adds the copy while his acceptance cannot reach the server; the import marks an earlier
+    // version kept in a file of their own go into the vault's device-only store on the way.
+    const json first = bo.ok({{"cmd", "appAcceptCopy"},
+                              {"id", made["id"]},
+                              {"email", "ann@example.com"},
+                              {"group", "From Ann"},
+                              {"offlineToAccept", true},
+                              {"legacyMarks", {"0123456789abcdef0123456789abcdef"}}});
+    EXPECT_FALSE(first["accepted"].get<bool>()) << first;
+    EXPECT_TRUE(first["marked"].get<bool>()) << "the copy is marked as added in the vault's device-only store";
+    EXPECT_EQ(first["legacyMarks"], json::array({"send-imported"})) << first;
+    EXPECT_FALSE(first["legacyFileLeft"].get<bool>()) << "the earlier file goes once its marks are carried over";
+    EXPECT_EQ(first["namedGroups"], 1);
+
+    // Accepting again with a new send service and model, as after a restart of the app: the mark
+    // in the vault keeps the copy from being added twice, and the acceptance goes through.
     const json got = bo.ok(
         {{"cmd", "appAcceptCopy"}, {"id", made["id"]}, {"email", "ann@example.com"}, {"group", "From Ann"}});
+    EXPECT_TRUE(got["accepted"].get<bool>()) << got;
+    EXPECT_EQ(got["namedGroups"], 1) << "an accepted copy is not added again after a restart";
     EXPECT_TRUE(got["secrets"].get<bool>());
-    EXPECT_TRUE(got["marked"].get<bool>()) << "the copy is marked as added on this device";
+    EXPECT_TRUE(got["marked"].get<bool>());
+    const json incoming = bo.ok({{"cmd", "sendIncoming"}})["sends"];
+    bool acceptedThere = false;
+    for (const auto &s : incoming)
+        if (s["id"] == made["id"]) acceptedThere = s["status"] == "accepted";
+    EXPECT_TRUE(acceptedThere) << "the server has the acceptance: " << incoming;
     EXPECT_GT(got["turnedOff"].get<int>(), 0);
     ASSERT_EQ(got["groups"].size(), 1u) << got;
     EXPECT_EQ(got["groups"][0]["label"], "Prod");

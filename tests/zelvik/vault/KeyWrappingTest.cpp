@@ -178,6 +178,7 @@ TEST_F(KeyWrappingTest, AfterARecoveryACopyOfBeforeWithTheOldKitReadsNothingOfTh
                                    .at(0)
                                    .id.value();
     module->deviceOnlySet(before, R"({"password":"only here"})");
+    module->deviceOnlySet("a-send-id", "send-imported");
     module->vaultLock();
     // Someone takes a copy of the file and, later, the kit.
     const auto copyPath = root / "copy.db";
@@ -198,6 +199,7 @@ TEST_F(KeyWrappingTest, AfterARecoveryACopyOfBeforeWithTheOldKitReadsNothingOfTh
     ASSERT_TRUE(copy);
     SecretsModule secrets(*module);
     EXPECT_EQ(secrets.secretReveal(Json::parse(*copy)["password"].get<std::string>()), "only here");
+    EXPECT_EQ(module->deviceOnlyGet("a-send-id"), "send-imported") << "the device's marks are sealed anew too";
     module->vaultLock();
 
     // The copy and the old kit give the master key of before, which opens no entity of the file.

@@ -374,5 +374,46 @@ TEST_F(VaultEntitiesTest, DeviceOnlyCopiesHoldSecretsBehindLocalReferences)
     EXPECT_THROW(module->deviceOnlySet("no-such-id", "{}"), VaultError);
 }
 
+TEST_F(VaultEntitiesTest, DeviceOnlyStoreKeepsPlainMarksUnderKeysThatNameNoItem)
+{
+    const auto ids = createAll();
+    const std::string sendId = "7f3a9c0e5b2d4e61a8c9f0b1d2e3a4b5";
+    EXPECT_FALSE(module->deviceOnlyGet(sendId));
+    module->deviceOnlySet(sendId, "send-imported");
+    module->deviceOnlySet("other-mark", "\"quoted\"");
+    EXPECT_EQ(module->deviceOnlyGet(sendId), "send-imported");
+
+    // Kept in vault.db for this device: a restart reads it again.
+    module->vaultLock();
+    module->vaultUnlock(vaultPath, module->keychainLocalKeyRef(), kPassword, kit.secretKey);
+    EXPECT_EQ(module->deviceOnlyGet(sendId), "send-imported");
+    EXPECT_EQ(module->deviceOnlyGet("other-mark"), "\"quoted\"");
+    module->deviceOnlySet(sendId, std::nullopt);
+    EXPECT_FALSE(module->deviceOnlyGet(sendId));
+    EXPECT_EQ(module->deviceOnlyGet("other-mark"), "\"quoted\"");
+
+    const std::string key = ids.at("ssh_key");
+    const std::string gone = ids.at("snippet");
+    module->entityDelete(gone);
+    const struct {
+        std::string key;
+        std::optional<std::string> value;
+        const char *why;
+    } refused[] = {
+        {"no-such-id", "{\"password\":\"p\"}", "an item's copy for an item that is not here"},
+        {gone, "{\"script\":\"s\"}", "an item's copy for a deleted item"},
+        {gone, std::nullopt, "a deleted item's id"},
+        {key, "send-imported", "a plain text under an item's id"},
+        {"", "send-imported", "an empty key"},
+        {"line\nbreak", "send-imported", "a key with a control character"},
+        {std::string(257, 'k'), "send-imported", "a key that is too long"},
+        {"long-mark", std::string(4097, 'v'), "a value that is too long"},
+    };
+    for (const auto &row : refused) {
+        EXPECT_THROW(module->deviceOnlySet(row.key, row.value), VaultError) << row.why;
+        EXPECT_FALSE(module->deviceOnlyGet(row.key.empty() ? std::string("none") : row.key)) << row.why;
+    }
+}
+
 } // namespace
 } // namespace zelvik::vault::test
