@@ -100,9 +100,9 @@ QString programOf(const QString &command, bool windows)
 {
     terminal::ShellReading how;
     how.powershell = windows;
-    const auto simple = terminal::parseShell(command, how).commands();
-    if (simple.empty()) return {};
-    for (const QString &word : simple.front().words)
+    const terminal::ShellLine read = terminal::parseShell(command, how);
+    if (read.pipelines.empty()) return {};
+    for (QStringView word : read.pipelines.front().front().words)
         if (word != QLatin1String("sudo"))
             return terminal::commandName(word, windows ? terminal::NameStyle::windows : terminal::NameStyle::posix);
     return {};
@@ -164,9 +164,9 @@ bool matchesExample(const QString &command, const TldrIndex &index, const Comman
     const bool windows = system == QLatin1String("windows");
     terminal::ShellReading how;
     how.powershell = windows;
-    const auto simple = terminal::parseShell(command, how).commands();
-    if (simple.empty() || simple.front().words.isEmpty()) return false;
-    const QString program = terminal::commandName(simple.front().words.front(),
+    const terminal::ShellLine read = terminal::parseShell(command, how);
+    if (read.pipelines.empty() || read.pipelines.front().front().words.isEmpty()) return false;
+    const QString program = terminal::commandName(read.pipelines.front().front().words.front(),
                                                   windows ? terminal::NameStyle::windows : terminal::NameStyle::posix);
     const QString wanted = commands.signature(command, system);
     const auto examples = index.page(program, platform, language);

@@ -169,7 +169,7 @@ terminal::ShellLine read(const QString &line, bool windows)
     return terminal::parseShell(line, how);
 }
 
-QString nameOf(const QString &word, bool windows)
+QString nameOf(QStringView word, bool windows)
 {
     return terminal::commandName(word, windows ? terminal::NameStyle::windows : terminal::NameStyle::posix);
 }
@@ -276,7 +276,8 @@ LineCheck CommandIndex::lineCheck(const QString &line, const QString &system, in
             worsen(result, wordsCheck(command.words, system, depth));
             if (result.verification == Verification::rejected) return result;
         }
-    for (const QString &inner : parsed.substitutions) {
+    for (QStringView view : parsed.substitutions) {
+        const QString inner = view.toString();
         if (windows && !matches(inner, "^\\s*[A-Za-z][\\w]*-[A-Za-z]")) continue;
         worsen(result, lineCheck(inner, system, depth + 1));
         if (result.verification == Verification::rejected) return result;
@@ -500,7 +501,7 @@ QString CommandIndex::signature(const QString &line, const QString &system) cons
         const OptionSpec *record = spec(system, name);
         QSet<QString> names;
         for (qsizetype i = 1; i < command.words.size(); ++i) {
-            const QString &word = command.words[i];
+            const QString word = command.words[i].toString();
             if (windows) {
                 if (word.startsWith(QLatin1Char('-')) || word.startsWith(QLatin1Char('/')))
                     names.insert(word.mid(1).section(QLatin1Char(':'), 0, 0).toLower());

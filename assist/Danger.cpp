@@ -19,35 +19,46 @@ using terminal::NameStyle;
 using terminal::ShellCommand;
 using terminal::ShellLine;
 
-NameStyle styleOf(Dialect dialect) { return dialect == Dialect::windows ? NameStyle::windows : NameStyle::posix; }
-
-QString programOf(const QString &word, Dialect dialect) { return commandName(word, styleOf(dialect)).toLower(); }
-
-bool downloader(const QString &name)
+// The program's name in lower case: a view of the word for POSIX lines, whose names are rarely
+// anything but lower-case ASCII; `storage` holds a copy where one is needed.
+QStringView programOf(QStringView word, Dialect dialect, QString &storage)
 {
-    static const QSet<QString> names = {
-        "curl", "wget", "fetch", "iwr", "invoke-webrequest", "irm", "invoke-restmethod"};
-    return names.contains(name);
+    if (dialect == Dialect::windows) {
+        storage = commandName(word, NameStyle::windows);
+        return storage;
+    }
+    return lowered(terminal::commandNameIn(word), storage);
 }
 
-bool interpreter(const QString &name)
+bool downloader(QStringView name)
 {
-    static const QSet<QString> names = {"sh",      "bash",       "zsh",  "dash",   "ksh", "fish", "python",
-                                        "python3", "perl",       "ruby", "node",   "php", "iex",  "invoke-expression",
-                                        "pwsh",    "powershell", "eval", "source", "."};
-    return names.contains(name);
+    return oneOf(name, {"curl", "wget", "fetch", "iwr", "invoke-webrequest", "irm", "invoke-restmethod"});
 }
 
-// The words of every command of every pipeline, unwrapped once for all the checks of a line.
-using Unwrapped = std::vector<std::vector<QStringList>>;
+bool interpreter(QStringView name)
+{
+    return oneOf(name,
+                 {"sh", "bash", "zsh", "dash", "ksh", "fish", "python", "python3", "perl", "ruby", "node", "php", "iex",
+                  "invoke-expression", "pwsh", "powershell", "eval", "source", "."});
+}
+
+// The words of every command of every pipeline in one row, unwrapped once for all the checks of
+// a line; `starts` holds where each pipeline's commands begin.
+struct Unwrapped {
+    std::vector<WordList> commands;
+    std::vector<size_t> starts;
+    const WordList &at(size_t pipeline, size_t command) const { return commands[starts[pipeline] + command]; }
+};
 
 Finding pipedDownload(const ShellLine &parsed, const Unwrapped &unwrapped, Dialect dialect)
 {
+    QString storage;
     for (size_t p = 0; p < parsed.pipelines.size(); ++p) {
         bool downloaded = false;
-        for (const QStringList &words : unwrapped[p]) {
+        for (size_t c = 0; c < parsed.pipelines[p].size(); ++c) {
+            const WordList &words = unwrapped.at(p, c);
             if (words.isEmpty()) continue;
-            const QString name = programOf(words.first(), dialect);
+            const QStringView name = programOf(words.first(), dialect, storage);
             if (downloaded && interpreter(name)) return QStringLiteral("Runs a downloaded script");
             if (downloader(name)) downloaded = true;
         }
@@ -58,17 +69,20 @@ Finding pipedDownload(const ShellLine &parsed, const Unwrapped &unwrapped, Diale
 Finding substitutedDownload(const ShellLine &parsed, Dialect dialect)
 {
     if (parsed.substitutions.isEmpty()) return std::nullopt;
+    QString storage;
     bool interprets = false;
     for (const auto &pipeline : parsed.pipelines)
         for (const ShellCommand &c : pipeline)
-            interprets = interprets || (!c.words.isEmpty() && interpreter(programOf(c.words.first(), dialect)));
-    for (const QString &substitution : parsed.substitutions) {
-        const ShellLine inner = terminal::parseShell(substitution, {.powershell = dialect == Dialect::windows});
-        for (const ShellCommand &c : inner.commands()) {
-            if (c.words.isEmpty() || !downloader(programOf(c.words.first(), dialect))) continue;
-            if (interprets) return QStringLiteral("Runs a downloaded script");
-            break;
-        }
+            interprets = interprets ||
+                (!c.words.isEmpty() && interpreter(programOf(c.words.first(), dialect, storage)));
+    if (!interprets) return std::nullopt;
+    for (QStringView substitution : parsed.substitutions) {
+        const ShellLine inner = terminal::parseShell(substitution.toString(),
+                                                     {.powershell = dialect == Dialect::windows});
+        for (const auto &pipeline : inner.pipelines)
+            for (const ShellCommand &c : pipeline)
+                if (!c.words.isEmpty() && downloader(programOf(c.words.first(), dialect, storage)))
+                    return QStringLiteral("Runs a downloaded script");
     }
     return std::nullopt;
 }
@@ -91,14 +105,15 @@ bool holdsAscii(const QString &text, std::initializer_list<const char *> words)
     return false;
 }
 
-Finding redirection(const ShellCommand &command, const QString &op, const QString &target, Dialect dialect)
+Finding redirection(const ShellCommand &command, QStringView op, QStringView target, Dialect dialect)
 {
+    QString storage;
     if (target.startsWith(QLatin1String("/dev/tcp/")) || target.startsWith(QLatin1String("/dev/udp/")))
         return QStringLiteral("Connects the shell to a network address");
     if (op.endsWith(QLatin1String(">>")) && loginFile(target))
         return QStringLiteral("Changes who can log in, or what runs at login");
     if (op.startsWith(u'<') && !target.endsWith(QLatin1String(".pub")) && secretFile(target) &&
-        !command.words.isEmpty() && networkTool(programOf(command.words.first(), dialect)))
+        !command.words.isEmpty() && networkTool(programOf(command.words.first(), dialect, storage)))
         return QStringLiteral("Sends a private key or a password file over the network");
     static const QRegularExpression overwrite(QStringLiteral("^(\\d|&)?>\\|?$"));
     static const QRegularExpression duplication(QStringLiteral("^(\\d+|-|&.*|\\$\\{?\\w+\\[\\d+\\]\\}?)$"));
@@ -114,7 +129,7 @@ Finding redirection(const ShellCommand &command, const QString &op, const QStrin
 
 } // namespace
 
-bool secretFile(const QString &path)
+bool secretFile(QStringView path)
 {
     static const QRegularExpression pattern(
         QStringLiteral("\\.ssh/(id_[a-z0-9_]+$|.*key$|.*\\.pem$)|^/etc/(shadow|gshadow|sudoers)$|\\.aws/credentials|"
@@ -122,11 +137,11 @@ bool secretFile(const QString &path)
     return pattern.match(path).hasMatch();
 }
 
-bool networkTool(const QString &name)
+bool networkTool(QStringView name)
 {
-    static const QSet<QString> names = {"curl",  "wget", "nc",  "ncat",   "netcat", "socat", "scp",
-                                        "rsync", "sftp", "ftp", "telnet", "http",   "https"};
-    return names.contains(name);
+    return oneOf(
+        name,
+        {"curl", "wget", "nc", "ncat", "netcat", "socat", "scp", "rsync", "sftp", "ftp", "telnet", "http", "https"});
 }
 
 Finding askDangerAt(const QString &line, Dialect dialect, int depth)
@@ -134,11 +149,11 @@ Finding askDangerAt(const QString &line, Dialect dialect, int depth)
     if (depth > maxDepth) return QString::fromLatin1(tooNested);
     const ShellLine parsed = terminal::parseShell(line, {.powershell = dialect == Dialect::windows});
     Unwrapped unwrapped;
-    unwrapped.reserve(parsed.pipelines.size());
+    unwrapped.starts.reserve(parsed.pipelines.size());
     for (const auto &pipeline : parsed.pipelines) {
-        auto &words = unwrapped.emplace_back();
-        words.reserve(pipeline.size());
-        for (const ShellCommand &command : pipeline) words.push_back(unwrap(command.words, dialect));
+        unwrapped.starts.push_back(unwrapped.commands.size());
+        for (const ShellCommand &command : pipeline)
+            unwrapped.commands.push_back(unwrap(command.words.views(), dialect));
     }
     if (Finding f = pipedDownload(parsed, unwrapped, dialect)) return f;
     if (Finding f = substitutedDownload(parsed, dialect)) return f;
@@ -146,7 +161,7 @@ Finding askDangerAt(const QString &line, Dialect dialect, int depth)
     for (size_t p = 0; p < parsed.pipelines.size(); ++p) {
         const auto &pipeline = parsed.pipelines[p];
         for (size_t position = 0; position < pipeline.size(); ++position)
-            if (Finding f = hiddenRun(pipeline[position], unwrapped[p][position], int(position), dialect, depth))
+            if (Finding f = hiddenRun(pipeline[position], unwrapped.at(p, position), int(position), dialect, depth))
                 return f;
     }
     // The database patterns run only over lines that hold one of their words at all.
@@ -157,13 +172,13 @@ Finding askDangerAt(const QString &line, Dialect dialect, int depth)
     for (size_t p = 0; p < parsed.pipelines.size(); ++p)
         for (size_t c = 0; c < parsed.pipelines[p].size(); ++c) {
             const ShellCommand &command = parsed.pipelines[p][c];
-            if (Finding f = dialect == Dialect::windows ? windowsRule(command) : posixRule(command, unwrapped[p][c]))
+            if (Finding f = dialect == Dialect::windows ? windowsRule(command) : posixRule(unwrapped.at(p, c)))
                 return f;
             for (const auto &[op, target] : command.redirects)
                 if (Finding f = redirection(command, op, target, dialect)) return f;
         }
-    for (const QString &substitution : parsed.substitutions)
-        if (Finding f = askDangerAt(substitution, dialect, depth + 1)) return f;
+    for (QStringView substitution : parsed.substitutions)
+        if (Finding f = askDangerAt(substitution.toString(), dialect, depth + 1)) return f;
     return std::nullopt;
 }
 

@@ -3,7 +3,6 @@
 #include "assist/Unwrap.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -19,22 +18,22 @@ using Finding = std::optional<QString>;
 
 Finding askDangerAt(const QString &line, Dialect dialect, int depth);
 // `words` are the command's words unwrapped for the dialect, read once per check by its caller.
-Finding hiddenRun(const terminal::ShellCommand &command, const QStringList &words, int position, Dialect dialect,
+Finding hiddenRun(const terminal::ShellCommand &command, const WordList &words, int position, Dialect dialect,
                   int depth);
-Finding posixRule(const terminal::ShellCommand &command, const QStringList &words);
+Finding posixRule(const WordList &words);
 Finding windowsRule(const terminal::ShellCommand &command);
 
 // find's -exec, -execdir, -ok, -okdir run rm, shred or unlink.
-bool findRuns(const QStringList &args);
-Finding findExecDanger(const QStringList &args);
+bool findRuns(const WordList &args);
+Finding findExecDanger(const WordList &args);
 
 // docker's and podman's arguments from the subcommand on.
-QStringList containerCommand(const QStringList &args);
+WordList containerCommand(const WordList &args);
 // The options of "run" or "create" before the image name.
-Finding containerRunDanger(const QStringList &options);
-bool wholeHostFolder(const QString &path);
+Finding containerRunDanger(const WordList &options);
+bool wholeHostFolder(QStringView path);
 
-bool secretFile(const QString &path);
-bool networkTool(const QString &name);
+bool secretFile(QStringView path);
+bool networkTool(QStringView name);
 
 } // namespace assist::danger

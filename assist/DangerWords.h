@@ -3,51 +3,124 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 class QRegularExpression;
 
 // The small word functions that the danger check, its unwrapping, its hidden-run checks and the
 // command rules share: which flags and operands a command has, which option of a short-option
 // cluster takes a value, broad and login paths, and the database statements that destroy data.
-// Pure functions of their arguments.
+// Pure functions of their arguments, over views of the words: the check copies no word.
 namespace assist::danger {
 
-using Options = QSet<QString>;
+// A command's words as views, as the check reads them: over the reader's words without a copy, or
+// over the strings of a list (the list must outlive the views); a list it made itself it holds.
+class WordList {
+public:
+    WordList() = default;
+    WordList(std::span<const QStringView> words) : _data(words.data()), _size(qsizetype(words.size())) { }
+    WordList(const QStringList &words);
+    explicit WordList(std::vector<QStringView> own);
+    WordList(const WordList &other);
+    WordList(WordList &&other) noexcept;
+    WordList &operator=(const WordList &other);
+    WordList &operator=(WordList &&other) noexcept;
+    ~WordList() = default;
+
+    qsizetype size() const { return _size; }
+    bool isEmpty() const { return _size == 0; }
+    const QStringView *begin() const { return _data; }
+    const QStringView *end() const { return _data + _size; }
+    QStringView at(qsizetype i) const { return _data[i]; }
+    QStringView operator[](qsizetype i) const { return _data[i]; }
+    QStringView first() const { return _data[0]; }
+    QStringView last() const { return _data[_size - 1]; }
+    // The word at `i`, or an empty one past the end.
+    QStringView value(qsizetype i) const { return i >= 0 && i < _size ? _data[i] : QStringView(); }
+    // From `from` on, `count` words at most (all with -1); a view into this list's words.
+    WordList mid(qsizetype from, qsizetype count = -1) const;
+    bool contains(QStringView word) const;
+    QString join(QChar separator) const;
+    QStringList toList() const;
+
+    friend bool operator==(const WordList &a, const QStringList &b);
+
+private:
+    std::vector<QStringView> _own;
+    const QStringView *_data = nullptr;
+    qsizetype _size = 0;
+};
+
+// Option names, such as those that take a value.
+class Options {
+public:
+    Options() = default;
+    Options(std::initializer_list<const char *> names);
+
+    bool contains(QStringView word) const;
+    // "-x" for the letter x.
+    bool containsShort(QChar letter) const;
+
+private:
+    std::vector<QLatin1String> _names;
+};
+
+// The flags of a command, as views of its words.
+class FlagSet {
+public:
+    bool isEmpty() const { return _flags.empty(); }
+    bool contains(QStringView flag) const;
+    bool contains(const char *flag) const;
+    // One of `set` is among the flags.
+    bool any(std::initializer_list<const char *> set) const;
+    const QStringView *begin() const { return _flags.data(); }
+    const QStringView *end() const { return _flags.data() + _flags.size(); }
+
+    friend bool operator==(const FlagSet &a, const QSet<QString> &b);
+
+private:
+    friend FlagSet flags(const WordList &words);
+    std::vector<QStringView> _flags;
+};
 
 // Flags up to "--": "--force" gives "force", "-rf" gives "r" and "f".
-QSet<QString> flags(const QStringList &words);
+FlagSet flags(const WordList &words);
 // Words that are not options, "-" among them; every word after "--". Option values are kept.
-QStringList operands(const QStringList &words);
+WordList operands(const WordList &words);
 // Operands, skipping the value that follows each option of `withValue`.
-QStringList operandsSkipping(const QStringList &words, const Options &withValue);
+WordList operandsSkipping(const WordList &words, const Options &withValue);
 
 struct ClusterValue {
     QString option;              // "-v"
     std::optional<QString> rest; // what follows the letter in the word; none at its end
 };
 // The first option "-x" of `withValue` that a letter of the cluster "-abc…" forms.
-std::optional<ClusterValue> valueInCluster(const QString &word, const Options &withValue);
+std::optional<ClusterValue> valueInCluster(QStringView word, const Options &withValue);
 // A word takes the next word as its value for `withValue`.
-bool takesValue(const QString &word, const Options &withValue);
+bool takesValue(QStringView word, const Options &withValue);
 
 // A whole system or home folder, or a path built from a variable.
-bool broad(const QString &path);
-bool glob(const QString &word);
+bool broad(QStringView path);
+bool glob(QStringView word);
 // A file that decides who can log in or what runs at login.
-bool loginFile(const QString &path);
+bool loginFile(QStringView path);
 
 // DROP of a table, database…, TRUNCATE, DELETE FROM without WHERE (case-insensitive).
 const QRegularExpression &sql();
 // Redis FLUSHALL/FLUSHDB and MongoDB dropDatabase().
 const QRegularExpression &wipe();
 
-bool matches(const QRegularExpression &pattern, const QString &text);
+bool matches(const QRegularExpression &pattern, QStringView text);
 
 // The word is one of `set`.
-bool oneOf(const QString &word, std::initializer_list<const char *> set);
+bool oneOf(QStringView word, std::initializer_list<const char *> set);
+// The word itself when it holds no capital letter, else its lower-case copy in `storage`.
+QStringView lowered(QStringView word, QString &storage);
 
 } // namespace assist::danger

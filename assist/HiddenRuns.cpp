@@ -3,25 +3,22 @@
 #include "terminal/ShellWords.h"
 
 #include <QRegularExpression>
-#include <QSet>
 
 #include <algorithm>
-#include <functional>
 
 namespace assist::danger {
 namespace {
 
 using terminal::ShellCommand;
 
-bool shell(const QString &name)
+bool shell(QStringView name)
 {
-    static const QSet<QString> names = {"sh", "bash", "zsh", "dash", "ksh", "fish", "csh", "tcsh", "ash", "busybox"};
-    return names.contains(name);
+    return oneOf(name, {"sh", "bash", "zsh", "dash", "ksh", "fish", "csh", "tcsh", "ash", "busybox"});
 }
 
 // One of the interpreters, perhaps with a version of digits and dots ("python3.11"); checked by
 // hand because it runs for every command of every line.
-bool scriptInterpreter(const QString &name)
+bool scriptInterpreter(QStringView name)
 {
     static const char *const names[] = {"python", "perl", "ruby", "node", "php", "deno", "bun", "lua", "osascript"};
     for (const char *candidate : names) {
@@ -34,9 +31,9 @@ bool scriptInterpreter(const QString &name)
     return false;
 }
 
-bool powershell(const QString &name) { return name == QLatin1String("powershell") || name == QLatin1String("pwsh"); }
+bool powershell(QStringView name) { return name == QLatin1String("powershell") || name == QLatin1String("pwsh"); }
 
-bool deletingCode(const QString &code)
+bool deletingCode(QStringView code)
 {
     static const QRegularExpression pattern(
         QStringLiteral("rmtree|unlink|rmdir|remove\\s*\\(|removedirs|rm_r|rm_rf|rmsync|fs\\.rm\\b|rimraf|truncate|"
@@ -47,7 +44,7 @@ bool deletingCode(const QString &code)
 }
 
 // An option word of at least two characters that abbreviates `option` ("-c" for "-command").
-bool shortOf(const QString &word, const QString &option, int least = 2)
+bool shortOf(QStringView word, QStringView option, int least = 2)
 {
     return word.size() >= least && option.startsWith(word, Qt::CaseInsensitive);
 }
@@ -58,7 +55,7 @@ public:
         : _command(command), _position(position), _dialect(dialect), _depth(depth)
     { }
 
-    Finding check(const QStringList &words)
+    Finding check(const WordList &words)
     {
         if (words.isEmpty()) return std::nullopt;
         _args = words.mid(1);
@@ -67,14 +64,15 @@ public:
             if (const auto inner = shellLine(words))
                 if (Finding f = askDangerAt(*inner, Dialect::posix, _depth + 1)) return f;
         }
-        const QString &first = words.first();
+        const QStringView first = words.first();
         const bool unknownName = first.startsWith(u'$') || first.contains(u'`') ||
             first.contains(QLatin1String("$(")) ||
             (posix && words.size() >= 2 && first != QLatin1String("[") && first != QLatin1String("[[") &&
              std::any_of(first.begin(), first.end(), [](QChar c) { return QStringLiteral("$*?[{").contains(c); }));
         if (unknownName) return QStringLiteral("Runs a program whose name is only known when it runs");
-        QString name =
-            terminal::commandName(first, posix ? terminal::NameStyle::posix : terminal::NameStyle::windows).toLower();
+        QString storage;
+        QStringView name = posix ? lowered(terminal::commandNameIn(first), storage)
+                                 : (storage = terminal::commandName(first, terminal::NameStyle::windows));
         if (name.endsWith(QLatin1String(".exe"))) name.chop(4);
         return byName(name);
     }
@@ -99,68 +97,64 @@ private:
         return std::nullopt;
     }
 
-    std::optional<QString> clustered(const QString &letters) const
+    std::optional<QString> clustered(QStringView letters) const
     {
         static const QRegularExpression cluster(QStringLiteral("^-[A-Za-z]+$"));
         for (qsizetype i = 0; i < _args.size(); ++i) {
-            const QString &a = _args.at(i);
+            const QStringView a = _args.at(i);
             if (a.size() > 2 && cluster.match(a).hasMatch() && letters.contains(a.back())) return after(i);
         }
         return std::nullopt;
     }
 
-    bool anyArg(const std::function<bool(const QString &)> &test) const
-    {
-        return std::any_of(_args.begin(), _args.end(), test);
-    }
+    template<typename Test> bool anyArg(Test test) const { return std::any_of(_args.begin(), _args.end(), test); }
 
-    Finding byName(const QString &name) const;
-    Finding windowsOnly(const QString &name) const;
-    Finding fileOperations(const QString &name) const;
+    Finding byName(QStringView name) const;
+    Finding windowsOnly(QStringView name) const;
+    Finding fileOperations(QStringView name) const;
 
     const ShellCommand &_command;
     const int _position;
     const Dialect _dialect;
     const int _depth;
-    QStringList _args;
+    WordList _args;
 };
 
-Finding Run::byName(const QString &name) const
+Finding Run::byName(QStringView name) const
 {
     const Dialect here = _dialect;
     if (name == QLatin1String("eval") || (name == QLatin1String("trap") && !_args.isEmpty())) {
-        const QString line = (name == QLatin1String("eval") ? _args.join(u' ') : _args.first()).trimmed();
+        const QString line = (name == QLatin1String("eval") ? _args.join(u' ') : _args.first().toString()).trimmed();
         const bool substitution = (line.startsWith(QLatin1String("$(")) && line.endsWith(u')')) ||
             (line.size() >= 2 && line.startsWith(u'`') && line.endsWith(u'`'));
         if (!substitution)
             if (Finding f = examine(line, here)) return f;
     }
     if (name == QLatin1String("source") || name == QLatin1String(".")) {
-        if (_position > 0 || anyArg([](const QString &a) {
-                return a.startsWith(QLatin1String("<(")) || a == QLatin1String("/dev/stdin");
-            }))
+        if (_position > 0 ||
+            anyArg([](QStringView a) { return a.startsWith(QLatin1String("<(")) || a == QLatin1String("/dev/stdin"); }))
             return QStringLiteral("Runs a script it reads from its input");
     }
     if (name == QLatin1String("alias")) {
-        for (const QString &a : _args) {
+        for (QStringView a : _args) {
             const qsizetype eq = a.indexOf(u'=');
             if (eq >= 0)
-                if (Finding f = examine(a.mid(eq + 1), here)) return f;
+                if (Finding f = examine(a.mid(eq + 1).toString(), here)) return f;
         }
     }
     const bool isShell = shell(name);
     const bool isScript = scriptInterpreter(name);
     const bool isPowershell = powershell(name);
     if (isShell || isScript || isPowershell) {
-        const bool hasScript = anyArg([](const QString &a) { return !a.startsWith(u'-'); });
+        const bool hasScript = anyArg([](QStringView a) { return !a.startsWith(u'-'); });
         const bool piped = _position > 0 ||
             std::any_of(_command.redirects.begin(), _command.redirects.end(),
                         [](const auto &r) { return r.first.startsWith(u'<'); });
-        const bool fromInput = anyArg([](const QString &a) {
+        const bool fromInput = anyArg([](QStringView a) {
                                    return a.startsWith(QLatin1String("<(")) || a.startsWith(QLatin1String("=("));
                                }) ||
             (piped && !hasScript) ||
-            (piped && anyArg([](const QString &a) { return a == QLatin1String("-") || a == QLatin1String("-s"); }));
+            (piped && anyArg([](QStringView a) { return a == QLatin1String("-") || a == QLatin1String("-s"); }));
         if (fromInput) return QStringLiteral("Runs a script it reads from its input");
     }
     if (isShell) {
@@ -171,7 +165,7 @@ Finding Run::byName(const QString &name) const
     if (name == QLatin1String("cmd"))
         if (Finding f = examine(inlineOf({"/c", "/k", "/r"}), Dialect::windows)) return f;
     if (isPowershell) {
-        if (anyArg([](const QString &a) {
+        if (anyArg([](QStringView a) {
                 return a.compare(QLatin1String("-ec"), Qt::CaseInsensitive) == 0 ||
                     shortOf(a, QStringLiteral("-encodedcommand"));
             }))
@@ -196,19 +190,14 @@ Finding Run::byName(const QString &name) const
         if (!code) code = clustered(QStringLiteral("eE"));
         if (code && deletingCode(*code)) return QStringLiteral("Runs code that can delete files or run other commands");
     }
-    static const QSet<QString> awk = {"awk", "gawk", "mawk", "nawk", "busybox"};
-    if (awk.contains(name) && anyArg([](const QString &a) {
+    if (oneOf(name, {"awk", "gawk", "mawk", "nawk", "busybox"}) && anyArg([](QStringView a) {
             return a.contains(QLatin1String("system(")) || a.contains(QLatin1String("| \"")) ||
                 a.contains(QLatin1String("|&"));
         }))
         return QStringLiteral("Runs code that can delete files or run other commands");
-    static const QSet<QString> netcat = {"nc", "ncat", "netcat"};
-    if (netcat.contains(name)) {
-        const QSet<QString> f = flags(_args);
-        for (const char *shellFlag : {"e", "c", "exec", "sh-exec", "lua-exec"})
-            if (f.contains(QLatin1String(shellFlag))) return QStringLiteral("Gives a shell to whoever connects");
-    }
-    if (name == QLatin1String("socat") && anyArg([](const QString &a) {
+    if (oneOf(name, {"nc", "ncat", "netcat"}) && flags(_args).any({"e", "c", "exec", "sh-exec", "lua-exec"}))
+        return QStringLiteral("Gives a shell to whoever connects");
+    if (name == QLatin1String("socat") && anyArg([](QStringView a) {
             return a.startsWith(QLatin1String("exec:"), Qt::CaseInsensitive) ||
                 a.startsWith(QLatin1String("system:"), Qt::CaseInsensitive);
         }))
@@ -216,13 +205,13 @@ Finding Run::byName(const QString &name) const
     return fileOperations(name);
 }
 
-Finding Run::windowsOnly(const QString &name) const
+Finding Run::windowsOnly(QStringView name) const
 {
     std::optional<QString> line;
     if (name == QLatin1String("iex") || name == QLatin1String("invoke-expression")) {
         QStringList plain;
-        for (const QString &a : _args)
-            if (!a.startsWith(u'-')) plain << a;
+        for (QStringView a : _args)
+            if (!a.startsWith(u'-')) plain << a.toString();
         line = plain.join(u' ');
     } else if (name == QLatin1String("invoke-command") || name == QLatin1String("icm")) {
         for (qsizetype i = 0; i < _args.size(); ++i) {
@@ -236,14 +225,15 @@ Finding Run::windowsOnly(const QString &name) const
     } else if (name == QLatin1String("start-process") || name == QLatin1String("saps") ||
                name == QLatin1String("start")) {
         const auto program = std::find_if(_args.begin(), _args.end(),
-                                          [](const QString &a) { return !a.startsWith(u'-'); });
+                                          [](QStringView a) { return !a.startsWith(u'-'); });
         if (program != _args.end()) {
-            line = *program;
+            line = program->toString();
             for (qsizetype i = 0; i + 1 < _args.size(); ++i) {
-                const QString &a = _args.at(i);
+                const QStringView a = _args.at(i);
                 if (a.compare(QLatin1String("-args"), Qt::CaseInsensitive) == 0 ||
                     shortOf(a, QStringLiteral("-argumentlist"))) {
-                    *line += u' ' + _args.at(i + 1);
+                    *line += u' ';
+                    *line += _args.at(i + 1);
                     break;
                 }
             }
@@ -260,14 +250,14 @@ Finding Run::windowsOnly(const QString &name) const
     return std::nullopt;
 }
 
-Finding Run::fileOperations(const QString &name) const
+Finding Run::fileOperations(QStringView name) const
 {
     if (_dialect == Dialect::posix && networkTool(name)) {
         static const QStringList keyOptions = {"-i", "--key", "--cert", "-E", "-e", "--rsh", "--identity"};
         static const QRegularExpression identity(QStringLiteral("^-i.|IdentityFile"),
                                                  QRegularExpression::CaseInsensitiveOption);
         for (qsizetype i = 0; i < _args.size(); ++i) {
-            const QString &a = _args.at(i);
+            const QStringView a = _args.at(i);
             if (keyOptions.contains(a)) {
                 ++i;
                 continue;
@@ -275,21 +265,20 @@ Finding Run::fileOperations(const QString &name) const
             if (identity.match(a).hasMatch()) continue;
             static const QRegularExpression pathStart(QStringLiteral("[@~/$]"));
             const qsizetype at = a.indexOf(pathStart);
-            QString path = at < 0 ? a : a.mid(at);
-            while (path.startsWith(u'@')) path.remove(0, 1);
+            QStringView path = at < 0 ? a : a.mid(at);
+            while (path.startsWith(u'@')) path = path.mid(1);
             if (!path.endsWith(QLatin1String(".pub")) && secretFile(path))
                 return QStringLiteral("Sends a private key or a password file over the network");
         }
     }
     // Only these programs look at their options and operands here.
-    static const QSet<QString> looked = {"tee", "rsync", "mv", "cp", "cat"};
-    if (!looked.contains(name)) return std::nullopt;
-    const QSet<QString> f = flags(_args);
-    const QStringList ops = operands(_args);
+    if (!oneOf(name, {"tee", "rsync", "mv", "cp", "cat"})) return std::nullopt;
+    const FlagSet f = flags(_args);
+    const WordList ops = operands(_args);
     if (name == QLatin1String("tee") && (f.contains("a") || f.contains("append")) &&
         std::any_of(ops.begin(), ops.end(), loginFile))
         return QStringLiteral("Changes who can log in, or what runs at login");
-    if (name == QLatin1String("rsync") && std::any_of(f.begin(), f.end(), [](const QString &x) {
+    if (name == QLatin1String("rsync") && std::any_of(f.begin(), f.end(), [](QStringView x) {
             return x.startsWith(QLatin1String("delete")) || x == QLatin1String("remove-source-files");
         }))
         return QStringLiteral("Deletes files at the destination, or the copied ones");
@@ -306,7 +295,7 @@ Finding Run::fileOperations(const QString &name) const
 
 } // namespace
 
-Finding hiddenRun(const ShellCommand &command, const QStringList &words, int position, Dialect dialect, int depth)
+Finding hiddenRun(const ShellCommand &command, const WordList &words, int position, Dialect dialect, int depth)
 {
     return Run(command, position, dialect, depth).check(words);
 }

@@ -13,15 +13,12 @@ namespace {
 
 using terminal::ShellCommand;
 
-const QStringList findActions = {"-exec", "-execdir", "-ok", "-okdir"};
+bool findAction(QStringView word) { return oneOf(word, {"-exec", "-execdir", "-ok", "-okdir"}); }
 
-bool anyIn(const QSet<QString> &flags, std::initializer_list<const char *> set)
-{
-    return std::any_of(set.begin(), set.end(), [&](const char *s) { return flags.contains(QLatin1String(s)); });
-}
+bool anyIn(const FlagSet &flags, std::initializer_list<const char *> set) { return flags.any(set); }
 
 // The rules' patterns are literals, each compiled once per thread rather than at every check.
-bool regex(const char *pattern, const QString &text)
+bool regex(const char *pattern, QStringView text)
 {
     static thread_local QHash<const char *, QRegularExpression> compiled;
     auto it = compiled.constFind(pattern);
@@ -32,36 +29,40 @@ bool regex(const char *pattern, const QString &text)
 // The flags and operands are read only for commands whose rows look at them: most commands of a
 // line have no row at all.
 struct Words {
-    QString name;
-    QStringList args;
+    QStringView name;
+    WordList args;
 
-    const QSet<QString> &flags() const
+    const FlagSet &flags() const
     {
         if (!_flags) _flags = danger::flags(args);
         return *_flags;
     }
-    const QStringList &ops() const
+    const WordList &ops() const
     {
         if (!_ops) _ops = operands(args);
         return *_ops;
     }
-    QString first() const { return ops().value(0); }
+    QStringView first() const { return ops().value(0); }
 
-    bool arg(const char *a) const { return args.contains(QLatin1String(a)); }
+    bool arg(const char *a) const
+    {
+        const QLatin1String text(a);
+        return std::any_of(args.begin(), args.end(), [&](QStringView w) { return w == text; });
+    }
     bool argStarts(const char *prefix) const
     {
         return std::any_of(args.begin(), args.end(),
-                           [&](const QString &a) { return a.startsWith(QLatin1String(prefix)); });
+                           [&](QStringView a) { return a.startsWith(QLatin1String(prefix)); });
     }
     bool op(std::initializer_list<const char *> set) const
     {
-        return std::any_of(ops().begin(), ops().end(), [&](const QString &o) { return oneOf(o, set); });
+        return std::any_of(ops().begin(), ops().end(), [&](QStringView o) { return oneOf(o, set); });
     }
     bool anyBroad() const { return std::any_of(ops().begin(), ops().end(), broad); }
 
 private:
-    mutable std::optional<QSet<QString>> _flags;
-    mutable std::optional<QStringList> _ops;
+    mutable std::optional<FlagSet> _flags;
+    mutable std::optional<WordList> _ops;
 };
 
 Finding git(const Words &w)
@@ -71,18 +72,18 @@ Finding git(const Words &w)
         i += oneOf(w.args.at(i), {"-C", "-c", "--git-dir", "--work-tree", "--namespace", "--exec-path", "--config-env"})
             ? 2
             : 1;
-    const QString sub = i < w.args.size() ? w.args.at(i) : QString();
-    const QStringList rest = i < w.args.size() ? w.args.mid(i + 1) : QStringList();
-    const QSet<QString> f = flags(rest);
+    const QStringView sub = w.args.value(i);
+    const WordList rest = i < w.args.size() ? w.args.mid(i + 1) : WordList();
+    const FlagSet f = flags(rest);
     const auto restHas = [&](auto test) { return std::any_of(rest.begin(), rest.end(), test); };
     // "-d" is push's short form of "--delete"; both delete the remote branch.
     if (sub == QLatin1String("push") &&
         (anyIn(f, {"f", "force", "force-with-lease", "mirror", "delete", "d"}) ||
-         restHas([](const QString &r) { return r.startsWith(u'+') || r.startsWith(u':'); })))
+         restHas([](QStringView r) { return r.startsWith(u'+') || r.startsWith(u':'); })))
         return QStringLiteral("Rewrites history on the remote");
     if (sub == QLatin1String("reset") && f.contains("hard")) return QStringLiteral("Throws away uncommitted changes");
     if (sub == QLatin1String("clean") && anyIn(f, {"f", "force"})) return QStringLiteral("Deletes untracked files");
-    if ((sub == QLatin1String("checkout") || sub == QLatin1String("restore")) && rest.contains(QStringLiteral(".")))
+    if ((sub == QLatin1String("checkout") || sub == QLatin1String("restore")) && rest.contains(u"."))
         return QStringLiteral("Throws away uncommitted changes");
     if (sub == QLatin1String("branch") && f.contains("D"))
         return QStringLiteral("Deletes a branch that may not be merged");
@@ -93,15 +94,15 @@ Finding git(const Words &w)
 
 Finding container(const Words &w)
 {
-    const QStringList rest = containerCommand(w.args);
-    const QStringList ops = operands(rest);
-    const QString first = ops.value(0);
+    const WordList rest = containerCommand(w.args);
+    const WordList ops = operands(rest);
+    const QStringView first = ops.value(0);
     const QString pair = ops.mid(0, 2).join(u' ');
     if (oneOf(first, {"run", "create"}) || oneOf(pair, {"container run", "container create"})) {
-        const auto at = std::find_if(rest.begin(), rest.end(), [](const QString &r) {
+        const auto at = std::find_if(rest.begin(), rest.end(), [](QStringView r) {
             return oneOf(r, {"run", "create"});
         });
-        const QStringList options = at == rest.end() ? QStringList() : QStringList(at + 1, rest.end());
+        const WordList options = at == rest.end() ? WordList() : rest.mid(at + 1 - rest.begin());
         if (Finding f = containerRunDanger(options)) return f;
     }
     if (pair == QLatin1String("system prune") || pair.endsWith(QLatin1String(" prune")) ||
@@ -145,15 +146,15 @@ Finding systemctl(const Words &w)
                                       "--reboot-argument",
                                       "--drop-in",
                                       "--wait-for"};
-    const QStringList ops = operandsSkipping(w.args, withValue);
-    const QString verb = ops.value(0);
-    const QStringList units = ops.mid(1);
+    const WordList ops = operandsSkipping(w.args, withValue);
+    const QStringView verb = ops.value(0);
+    const WordList units = ops.mid(1);
     if (oneOf(verb, {"reboot", "poweroff", "halt", "kexec", "suspend", "hibernate", "rescue", "emergency"}))
         return QStringLiteral("Shuts down or restarts the machine");
     const bool stops = oneOf(verb, {"stop", "disable", "mask", "kill", "restart", "isolate"});
     static const QRegularExpression sshUnit(QStringLiteral(
         "^(ssh|sshd|openssh-server|networking|NetworkManager|systemd-networkd|network)(\\.service|\\.socket)?$"));
-    if (stops && std::any_of(units.begin(), units.end(), [](const QString &u) { return sshUnit.match(u).hasMatch(); }))
+    if (stops && std::any_of(units.begin(), units.end(), [](QStringView u) { return sshUnit.match(u).hasMatch(); }))
         return QStringLiteral("Can cut your SSH connection to this server");
     if (verb == QLatin1String("restart")) return QStringLiteral("Restarts a service");
     if (stops) return QStringLiteral("Stops a service");
@@ -196,7 +197,8 @@ Finding kubectl(const Words &w)
                                       "--v",
                                       "--grace-period",
                                       "--timeout"};
-    const QString sub = operandsSkipping(w.args, withValue).value(0);
+    const WordList ops = operandsSkipping(w.args, withValue);
+    const QStringView sub = ops.value(0);
     if (oneOf(sub, {"delete", "drain"})) return QStringLiteral("Deletes Kubernetes resources");
     return std::nullopt;
 }
@@ -204,7 +206,7 @@ Finding kubectl(const Words &w)
 // The rows of one command, tried in order; none when no row of it holds.
 Finding rowsOf(const Words &w)
 {
-    const QString &n = w.name;
+    const QStringView n = w.name;
     if (n == QLatin1String("rm")) {
         const bool recursive = anyIn(w.flags(), {"r", "R", "recursive"});
         const bool forced = anyIn(w.flags(), {"f", "force"});
@@ -267,7 +269,7 @@ Finding rowsOf(const Words &w)
     if (n == QLatin1String("systemctl")) return systemctl(w);
     if (n == QLatin1String("service")) {
         if (w.ops().size() < 2) return std::nullopt;
-        const QString &action = w.ops().at(1);
+        const QStringView action = w.ops().at(1);
         if (oneOf(action, {"stop", "restart"}) && regex("^(ssh|sshd|networking|network)$", w.ops().at(0)))
             return QStringLiteral("Can cut your SSH connection to this server");
         if (action == QLatin1String("stop")) return QStringLiteral("Stops a service");
@@ -287,7 +289,8 @@ Finding rowsOf(const Words &w)
     const QString firewall = QStringLiteral("Changes the firewall: can cut your connection");
     if (oneOf(n, {"iptables", "ip6tables"})) {
         for (qsizetype i = 0; i + 1 < w.args.size(); ++i)
-            if (oneOf(w.args.at(i), {"-j", "--jump"}) && oneOf(w.args.at(i + 1).toLower(), {"drop", "reject"}))
+            if (oneOf(w.args.at(i), {"-j", "--jump"}) &&
+                oneOf(w.args.at(i + 1).toString().toLower(), {"drop", "reject"}))
                 return firewall;
         if (anyIn(w.flags(), {"F", "flush", "X", "delete-chain", "P", "policy", "D", "delete"})) return firewall;
         return std::nullopt;
@@ -344,7 +347,7 @@ Finding rowsOf(const Words &w)
     if (n == QLatin1String("tee")) {
         if (anyIn(w.flags(), {"a", "append"}) || w.ops().isEmpty()) return std::nullopt;
         if (std::any_of(w.ops().begin(), w.ops().end(),
-                        [](const QString &o) { return o.startsWith(QLatin1String("/dev/")); }))
+                        [](QStringView o) { return o.startsWith(QLatin1String("/dev/")); }))
             return QStringLiteral("Writes straight to a device");
         return QStringLiteral("Overwrites a file");
     }
@@ -371,23 +374,23 @@ Finding rowsOf(const Words &w)
 
 } // namespace
 
-bool findRuns(const QStringList &args)
+bool findRuns(const WordList &args)
 {
     for (qsizetype i = 0; i + 1 < args.size(); ++i) {
-        if (!findActions.contains(args.at(i))) continue;
-        const QStringList inner = unwrap(args.mid(i + 1), Dialect::posix);
-        if (!inner.isEmpty() && oneOf(terminal::commandName(inner.first()), {"rm", "shred", "unlink"})) return true;
+        if (!findAction(args.at(i))) continue;
+        const WordList inner = unwrap(args.mid(i + 1), Dialect::posix);
+        if (!inner.isEmpty() && oneOf(terminal::commandNameIn(inner.first()), {"rm", "shred", "unlink"})) return true;
     }
     return false;
 }
 
-Finding findExecDanger(const QStringList &args)
+Finding findExecDanger(const WordList &args)
 {
     for (qsizetype i = 0; i + 1 < args.size(); ++i) {
-        if (!findActions.contains(args.at(i))) continue;
+        if (!findAction(args.at(i))) continue;
         QStringList taken;
         for (qsizetype k = i + 1; k < args.size() && !oneOf(args.at(k), {";", "\\;", "+"}); ++k) {
-            QString word = args.at(k);
+            QString word = args.at(k).toString();
             if (word.contains(u' ')) word = u'\'' + QString(word).remove(u'\'') + u'\'';
             taken << word;
         }
@@ -396,12 +399,11 @@ Finding findExecDanger(const QStringList &args)
     return std::nullopt;
 }
 
-Finding posixRule(const ShellCommand &command, const QStringList &words)
+Finding posixRule(const WordList &words)
 {
-    Q_UNUSED(command);
     if (words.isEmpty()) return std::nullopt;
     Words w;
-    w.name = terminal::commandName(words.first());
+    w.name = terminal::commandNameIn(words.first());
     w.args = words.mid(1);
     return rowsOf(w);
 }

@@ -3,13 +3,13 @@
 #include "assist/DangerWords.h"
 #include "terminal/ShellWords.h"
 
-#include <QHash>
 #include <QRegularExpression>
 
 namespace assist::danger {
 namespace {
 
 using terminal::commandName;
+using terminal::commandNameIn;
 using terminal::NameStyle;
 
 struct WrapperSpec {
@@ -17,10 +17,28 @@ struct WrapperSpec {
     int plainWords = 0;
 };
 
-const WrapperSpec *wrapperSpec(const QString &name)
+// A short table, searched by name with no copy of the word: most names differ in their first
+// character already.
+class WrapperTable {
+public:
+    void insert(const char *name, WrapperSpec spec) { _rows.emplace_back(QLatin1String(name), std::move(spec)); }
+    const WrapperSpec *find(QStringView name) const
+    {
+        if (name.isEmpty()) return nullptr;
+        const QChar head = name.front();
+        for (const auto &[n, spec] : _rows)
+            if (n.size() == name.size() && QChar(n.front()) == head && n == name) return &spec;
+        return nullptr;
+    }
+
+private:
+    std::vector<std::pair<QLatin1String, WrapperSpec>> _rows;
+};
+
+const WrapperSpec *wrapperSpec(QStringView name)
 {
-    static const QHash<QString, WrapperSpec> specs = [] {
-        QHash<QString, WrapperSpec> t;
+    static const WrapperTable specs = [] {
+        WrapperTable t;
         const WrapperSpec sudo{{"-u", "--user",   "-g", "--group",      "-h",           "--host",
                                 "-p", "--prompt", "-C", "--close-from", "-T",           "--command-timeout",
                                 "-r", "--role",   "-t", "--type",       "-U",           "--other-user",
@@ -72,13 +90,12 @@ const WrapperSpec *wrapperSpec(const QString &name)
                   0});
         return t;
     }();
-    const auto it = specs.constFind(name);
-    return it == specs.constEnd() ? nullptr : &*it;
+    return specs.find(name);
 }
 
 // "NAME=" or "NAME+=": a letter or "_", then word characters (\\w as Unicode has it). Read by hand, as
 // every word of every checked command passes here.
-bool assignment(const QString &word)
+bool assignment(QStringView word)
 {
     const qsizetype n = word.size();
     if (n < 2) return false;
@@ -95,37 +112,37 @@ bool assignment(const QString &word)
     return i < n && word.at(i) == u'=';
 }
 
-bool keyword(const QString &word)
+bool keyword(QStringView word)
 {
-    static const QSet<QString> words = {"then", "do", "else", "elif", "if", "while", "until", "!", "{", "}", "coproc"};
-    return words.contains(word);
+    return oneOf(word, {"then", "do", "else", "elif", "if", "while", "until", "!", "{", "}", "coproc"});
 }
 
-QString joined(const QStringList &words, qsizetype from) { return words.mid(from).join(u' '); }
-std::optional<QString> joinedOrNone(const QStringList &words, qsizetype from)
+QString joined(const WordList &words, qsizetype from) { return words.mid(from).join(u' '); }
+std::optional<QString> joinedOrNone(const WordList &words, qsizetype from)
 {
     if (from >= words.size()) return std::nullopt;
     return joined(words, from);
 }
 
 // Walks leading options: a short word ending in "c" (-c, -lc…) hands over the next word.
-std::optional<QString> shellScriptArgument(const QStringList &args)
+std::optional<QString> shellScriptArgument(const WordList &args)
 {
     for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &w = args.at(i);
+        const QStringView w = args.at(i);
         if (w == QLatin1String("--") || !w.startsWith(u'-')) return std::nullopt;
         if (w.startsWith(QLatin1String("--"))) continue;
-        if (w.endsWith(u'c')) return i + 1 < args.size() ? std::optional<QString>(args.at(i + 1)) : std::nullopt;
+        if (w.endsWith(u'c'))
+            return i + 1 < args.size() ? std::optional<QString>(args.at(i + 1).toString()) : std::nullopt;
     }
     return std::nullopt;
 }
 
-std::optional<QString> flockLine(const QStringList &args)
+std::optional<QString> flockLine(const WordList &args)
 {
     static const Options withValue = {"-w", "--wait", "--timeout", "-E", "--conflict-exit-code"};
     qsizetype i = 0;
     while (i < args.size()) {
-        const QString &w = args.at(i);
+        const QStringView w = args.at(i);
         if (w == QLatin1String("--")) {
             ++i;
             break;
@@ -135,11 +152,11 @@ std::optional<QString> flockLine(const QStringList &args)
     }
     // args[i] is the lock file.
     if (i + 1 < args.size() && (args.at(i + 1) == QLatin1String("-c") || args.at(i + 1) == QLatin1String("--command")))
-        return i + 2 < args.size() ? std::optional<QString>(args.at(i + 2)) : std::nullopt;
+        return i + 2 < args.size() ? std::optional<QString>(args.at(i + 2).toString()) : std::nullopt;
     return std::nullopt;
 }
 
-std::optional<QString> commandOption(const QString &name, const QStringList &args)
+std::optional<QString> commandOption(QStringView name, const WordList &args)
 {
     if (name == QLatin1String("flock")) return flockLine(args);
     const bool su = name != QLatin1String("script");
@@ -148,22 +165,22 @@ std::optional<QString> commandOption(const QString &name, const QStringList &arg
     bool userNamed = false;
     bool plainSeen = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &w = args.at(i);
+        const QStringView w = args.at(i);
         if (w == QLatin1String("--")) {
             if (!su || userNamed) return std::nullopt;
-            QStringList rest = args.mid(i + 1);
-            if (!plainSeen && !rest.isEmpty()) rest.removeFirst();
+            WordList rest = args.mid(i + 1);
+            if (!plainSeen && !rest.isEmpty()) rest = rest.mid(1);
             return shellScriptArgument(rest);
         }
         if (w.startsWith(QLatin1String("--"))) {
             const qsizetype eq = w.indexOf(u'=');
-            const QString long_ = w.mid(2, eq < 0 ? -1 : eq - 2);
+            const QStringView long_ = w.mid(2, eq < 0 ? -1 : eq - 2);
             const bool command = !long_.isEmpty() &&
                 (QStringLiteral("command").startsWith(long_) ||
                  (su && long_.size() >= 2 && QStringLiteral("session-command").startsWith(long_)));
             if (command) {
-                if (eq >= 0) return w.mid(eq + 1);
-                return i + 1 < args.size() ? std::optional<QString>(args.at(i + 1)) : std::nullopt;
+                if (eq >= 0) return w.mid(eq + 1).toString();
+                return i + 1 < args.size() ? std::optional<QString>(args.at(i + 1).toString()) : std::nullopt;
             }
             if (su && eq < 0 && !long_.isEmpty()) {
                 for (const QString &option : suLongValues) {
@@ -179,8 +196,8 @@ std::optional<QString> commandOption(const QString &name, const QStringList &arg
             for (qsizetype k = 1; k < w.size(); ++k) {
                 const QChar letter = w.at(k);
                 if (letter == u'c') {
-                    if (k + 1 < w.size()) return w.mid(k + 1);
-                    return i + 1 < args.size() ? std::optional<QString>(args.at(i + 1)) : std::nullopt;
+                    if (k + 1 < w.size()) return w.mid(k + 1).toString();
+                    return i + 1 < args.size() ? std::optional<QString>(args.at(i + 1).toString()) : std::nullopt;
                 }
                 if (valueLetters.contains(letter)) {
                     if (su && letter == u'u') userNamed = true;
@@ -195,20 +212,20 @@ std::optional<QString> commandOption(const QString &name, const QStringList &arg
     return std::nullopt;
 }
 
-std::optional<QString> sgLine(QStringList args)
+std::optional<QString> sgLine(WordList args)
 {
-    if (!args.isEmpty() && args.first() == QLatin1String("-")) args.removeFirst();
+    if (!args.isEmpty() && args.first() == QLatin1String("-")) args = args.mid(1);
     if (args.size() < 2) return std::nullopt;
-    args.removeFirst();
-    if (!args.isEmpty() && args.first() == QLatin1String("-c")) args.removeFirst();
+    args = args.mid(1);
+    if (!args.isEmpty() && args.first() == QLatin1String("-c")) args = args.mid(1);
     if (args.isEmpty()) return std::nullopt;
     return args.join(u' ');
 }
 
-std::optional<QString> envSplitString(const QStringList &args)
+std::optional<QString> envSplitString(const WordList &args)
 {
     for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &w = args.at(i);
+        const QStringView w = args.at(i);
         if (w == QLatin1String("--") || w == QLatin1String("-")) return std::nullopt;
         if (assignment(w)) continue;
         if (!w.startsWith(u'-')) return std::nullopt;
@@ -216,12 +233,12 @@ std::optional<QString> envSplitString(const QStringList &args)
         qsizetype after = i + 1;
         if (w.startsWith(QLatin1String("--"))) {
             const qsizetype eq = w.indexOf(u'=');
-            const QString long_ = w.mid(2, eq < 0 ? -1 : eq - 2);
+            const QStringView long_ = w.mid(2, eq < 0 ? -1 : eq - 2);
             if (!long_.isEmpty() && QStringLiteral("split-string").startsWith(long_)) {
                 if (eq >= 0) {
-                    string = w.mid(eq + 1);
+                    string = w.mid(eq + 1).toString();
                 } else if (i + 1 < args.size()) {
-                    string = args.at(i + 1);
+                    string = args.at(i + 1).toString();
                     after = i + 2;
                 } else {
                     return std::nullopt;
@@ -235,9 +252,9 @@ std::optional<QString> envSplitString(const QStringList &args)
                 const QChar letter = w.at(k);
                 if (letter == u'S') {
                     if (k + 1 < w.size()) {
-                        string = w.mid(k + 1);
+                        string = w.mid(k + 1).toString();
                     } else if (i + 1 < args.size()) {
-                        string = args.at(i + 1);
+                        string = args.at(i + 1).toString();
                         after = i + 2;
                     } else {
                         return std::nullopt;
@@ -258,12 +275,12 @@ std::optional<QString> envSplitString(const QStringList &args)
     return std::nullopt;
 }
 
-std::optional<QString> watchLine(const QStringList &args)
+std::optional<QString> watchLine(const WordList &args)
 {
     static const Options withValue = {"-n", "--interval", "-q", "--equexit"};
     qsizetype i = 0;
     while (i < args.size()) {
-        const QString &w = args.at(i);
+        const QStringView w = args.at(i);
         if (w == QLatin1String("--")) {
             ++i;
             break;
@@ -281,11 +298,11 @@ std::optional<QString> watchLine(const QStringList &args)
     return joinedOrNone(args, i);
 }
 
-std::optional<QString> sshRemoteCommand(const QStringList &args)
+std::optional<QString> sshRemoteCommand(const WordList &args)
 {
     static const QString valueLetters = QStringLiteral("bBcDEeFIiJLlmOoPpQRSWw");
     // The number of words an option takes up, or 0 when it ends the options.
-    const auto optionWords = [](const QString &w) -> int {
+    const auto optionWords = [](QStringView w) -> int {
         if (w.size() < 2) return 0;
         if (w.startsWith(QLatin1String("--"))) return 1;
         for (qsizetype k = 1; k < w.size(); ++k)
@@ -301,7 +318,7 @@ std::optional<QString> sshRemoteCommand(const QStringList &args)
     if (i >= args.size()) return std::nullopt;
     ++i; // the host
     while (i < args.size() && args.at(i).startsWith(u'-')) {
-        const QString &w = args.at(i);
+        const QStringView w = args.at(i);
         if (w == QLatin1String("--")) {
             ++i;
             break;
@@ -315,13 +332,12 @@ std::optional<QString> sshRemoteCommand(const QStringList &args)
 
 } // namespace
 
-std::optional<QString> shellLine(const QStringList &words)
+std::optional<QString> shellLine(const WordList &words)
 {
     if (words.isEmpty()) return std::nullopt;
-    const QString name = commandName(words.first());
-    // Most commands are none of these: their words are not copied.
+    const QStringView name = commandNameIn(words.first());
     if (!oneOf(name, {"su", "runuser", "flock", "script", "sg", "env", "watch", "ssh"})) return std::nullopt;
-    const QStringList args = words.mid(1);
+    const WordList args = words.mid(1);
     if (name == QLatin1String("su") || name == QLatin1String("runuser") || name == QLatin1String("flock") ||
         name == QLatin1String("script"))
         return commandOption(name, args);
@@ -332,32 +348,34 @@ std::optional<QString> shellLine(const QStringList &words)
     return std::nullopt;
 }
 
-QStringList unwrapPosix(QStringList words)
+// Every step drops words at the front, so the result is a view into `words`.
+WordList unwrapPosix(WordList words)
 {
     while (!words.isEmpty()) {
-        const QString first = words.first();
+        const QStringView first = words.first();
         if (keyword(first) || assignment(first)) {
-            words.removeFirst();
+            words = words.mid(1);
             continue;
         }
-        const QString name = commandName(first);
+        const QStringView name = commandNameIn(first);
         const WrapperSpec *spec = wrapperSpec(name);
         if (!spec || shellLine(words)) return words;
-        words.removeFirst();
+        const bool env = name == QLatin1String("env");
+        words = words.mid(1);
         int plain = spec->plainWords;
         bool again = false;
         while (!words.isEmpty() && !again) {
-            const QString w = words.first();
+            const QStringView w = words.first();
             if (w == QLatin1String("--")) {
-                words.removeFirst();
+                words = words.mid(1);
                 again = true;
             } else if (w.startsWith(u'-') && w.size() >= 2) {
-                words.removeFirst();
-                if (!words.isEmpty() && takesValue(w, spec->withValue)) words.removeFirst();
-            } else if (name == QLatin1String("env") && assignment(w)) {
-                words.removeFirst();
+                words = words.mid(1);
+                if (!words.isEmpty() && takesValue(w, spec->withValue)) words = words.mid(1);
+            } else if (env && assignment(w)) {
+                words = words.mid(1);
             } else if (plain > 0) {
-                words.removeFirst();
+                words = words.mid(1);
                 --plain;
             } else {
                 again = true;
@@ -367,28 +385,29 @@ QStringList unwrapPosix(QStringList words)
     return words;
 }
 
-QStringList unwrap(QStringList words, Dialect dialect)
+WordList unwrap(WordList words, Dialect dialect)
 {
-    static const QSet<QString> windowsWrappers = {
-        "sudo",    "doas",    "env",    "nohup", "nice",   "ionice",  "timeout", "xargs",    "command",
-        "exec",    "time",    "stdbuf", "watch", "pkexec", "runuser", "setsid",  "unbuffer", "caffeinate",
-        "chronic", "busybox", "chroot", "flock", "strace", "ltrace",  "builtin"};
     for (;;) {
         const qsizetype before = words.size();
         if (dialect == Dialect::posix) {
             if (words.size() >= 4 && words.at(0) == QLatin1String("case") && words.at(2) == QLatin1String("in"))
                 words = words.mid(3);
             while (!words.isEmpty()) {
-                const QString &w = words.first();
+                const QStringView w = words.first();
                 if (!w.endsWith(u')') || w.startsWith(u'(') || w.contains(QLatin1String("$(")) ||
                     w.contains(QLatin1String("<(")))
                     break;
-                words.removeFirst();
+                words = words.mid(1);
             }
             words = unwrapPosix(std::move(words));
         } else {
-            while (!words.isEmpty() && windowsWrappers.contains(commandName(words.first(), NameStyle::windows)))
-                words.removeFirst();
+            while (!words.isEmpty() &&
+                   oneOf(commandName(words.first(), NameStyle::windows),
+                         {"sudo",    "doas",    "env",      "nohup",      "nice",    "ionice",  "timeout",
+                          "xargs",   "command", "exec",     "time",       "stdbuf",  "watch",   "pkexec",
+                          "runuser", "setsid",  "unbuffer", "caffeinate", "chronic", "busybox", "chroot",
+                          "flock",   "strace",  "ltrace",   "builtin"}))
+                words = words.mid(1);
         }
         if (words.size() == before) return words;
     }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "assist/DangerWords.h"
+
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -12,9 +13,10 @@ namespace assist::danger {
 
 enum class Dialect { posix, windows };
 
-QStringList unwrap(QStringList words, Dialect dialect);
-QStringList unwrapPosix(QStringList words);
+// The words from the program's name on: unwrapping only drops words at the front.
+WordList unwrap(WordList words, Dialect dialect);
+WordList unwrapPosix(WordList words);
 // The inner line a command carries; `words` starts with the program word.
-std::optional<QString> shellLine(const QStringList &words);
+std::optional<QString> shellLine(const WordList &words);
 
 } // namespace assist::danger

@@ -5,7 +5,6 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <functional>
 
 namespace assist::danger {
 namespace {
@@ -16,7 +15,7 @@ using terminal::ShellCommand;
 bool has(const QString &w, const QString &x) { return w == u'-' + x || w.startsWith(u'-' + x + u':') || w == u'/' + x; }
 bool hasStart(const QString &w, const QString &x) { return w.startsWith(u'-' + x); }
 
-bool remoteAccessService(const QString &arg)
+bool remoteAccessService(QStringView arg)
 {
     static const QRegularExpression pattern(QStringLiteral("sshd|ssh-agent|winrm|termservice"));
     return pattern.match(arg).hasMatch();
@@ -29,10 +28,8 @@ Finding windowsRule(const ShellCommand &command)
     if (command.words.isEmpty()) return std::nullopt;
     const QString n = terminal::commandName(command.words.first(), terminal::NameStyle::windows);
     QStringList args;
-    for (qsizetype i = 1; i < command.words.size(); ++i) args << command.words.at(i).toLower();
-    const auto any = [&](const std::function<bool(const QString &)> &test) {
-        return std::any_of(args.begin(), args.end(), test);
-    };
+    for (qsizetype i = 1; i < command.words.size(); ++i) args << command.words.at(i).toString().toLower();
+    const auto any = [&](const auto &test) { return std::any_of(args.begin(), args.end(), test); };
     const auto anyHas = [&](const char *x) { return any([&](const QString &w) { return has(w, QLatin1String(x)); }); };
     const auto anyStart = [&](const char *x) {
         return any([&](const QString &w) { return hasStart(w, QLatin1String(x)); });
@@ -45,7 +42,8 @@ Finding windowsRule(const ShellCommand &command)
             return QStringLiteral("Deletes everything under the target without asking");
         if (anyHas("s") && anyHas("q")) return QStringLiteral("Deletes everything under the target without asking");
         if (anyStart("rec") || anyHas("s")) return QStringLiteral("Deletes folders and everything in them");
-        if (any(glob)) return QStringLiteral("Deletes every file the pattern matches");
+        if (any([](const QString &a) { return glob(a); }))
+            return QStringLiteral("Deletes every file the pattern matches");
         if (anyStart("fo") || anyHas("f") || anyHas("q")) return QStringLiteral("Deletes files without asking");
         return QStringLiteral("Deletes files");
     }
@@ -59,7 +57,7 @@ Finding windowsRule(const ShellCommand &command)
     if (oneOf(n, {"stop-process", "kill", "spps", "taskkill"})) return QStringLiteral("Stops processes");
     const bool serviceCommand = oneOf(n, {"stop-service", "spsv", "restart-service", "set-service"});
     const bool scNet = oneOf(n, {"sc", "net"}) && oneOf(firstArg, {"stop", "delete", "config"});
-    if ((serviceCommand || scNet) && any(remoteAccessService))
+    if ((serviceCommand || scNet) && any([](const QString &a) { return remoteAccessService(a); }))
         return QStringLiteral("Can cut your connection to this server");
     if (n == QLatin1String("set-service")) return QStringLiteral("Changes a service");
     if (serviceCommand || scNet) return QStringLiteral("Stops a service");
@@ -85,7 +83,7 @@ Finding windowsRule(const ShellCommand &command)
     return std::nullopt;
 }
 
-QStringList containerCommand(const QStringList &args)
+WordList containerCommand(const WordList &args)
 {
     static const Options toolOptions = {"-H",
                                         "--host",
@@ -123,16 +121,16 @@ QStringList containerCommand(const QStringList &args)
                                         "--out"};
     qsizetype k = 0;
     while (k < args.size()) {
-        const QString &w = args.at(k);
+        const QStringView w = args.at(k);
         if (!w.startsWith(u'-') || w == QLatin1String("-") || w == QLatin1String("--")) break;
         k += takesValue(w, toolOptions) ? 2 : 1;
     }
     return args.mid(std::min(k, args.size()));
 }
 
-bool wholeHostFolder(const QString &path)
+bool wholeHostFolder(QStringView path)
 {
-    QString p = path;
+    QStringView p = path;
     while (p.endsWith(u'/')) p.chop(1);
     if (p.isEmpty() || oneOf(p, {"~", "$HOME", "${HOME}"})) return true;
     if (p.endsWith(QLatin1String("docker.sock")) || p.endsWith(QLatin1String("podman.sock"))) return true;
@@ -141,7 +139,7 @@ bool wholeHostFolder(const QString &path)
     return system.match(p).hasMatch();
 }
 
-Finding containerRunDanger(const QStringList &words)
+Finding containerRunDanger(const WordList &words)
 {
     static const Options runOptions = {"-e",
                                        "--env",
@@ -198,10 +196,10 @@ Finding containerRunDanger(const QStringList &words)
                                        "--network-alias"};
     qsizetype i = 0;
     while (i < words.size()) {
-        const QString &w = words.at(i);
+        const QStringView w = words.at(i);
         if (!w.startsWith(u'-') || w == QLatin1String("-") || w == QLatin1String("--")) return std::nullopt;
-        QString option;
-        QString value;
+        QStringView option;
+        QStringView value;
         qsizetype next = i + 1;
         if (w.startsWith(QLatin1String("--")) && w.contains(u'=')) {
             const qsizetype eq = w.indexOf(u'=');
@@ -212,9 +210,9 @@ Finding containerRunDanger(const QStringList &words)
             value = words.value(i + 1);
             next = i + 2;
         } else if (const auto cluster = valueInCluster(w, runOptions)) {
-            option = cluster->option == QLatin1String("-v") ? cluster->option : QStringLiteral("-");
+            option = cluster->option == QLatin1String("-v") ? QStringView(u"-v") : QStringView(u"-");
             if (cluster->rest) {
-                value = *cluster->rest;
+                value = w.right(cluster->rest->size());
             } else {
                 value = words.value(i + 1);
                 next = i + 2;
@@ -228,19 +226,19 @@ Finding containerRunDanger(const QStringList &words)
             wholeHostFolder(value.left(value.indexOf(u':'))))
             return QStringLiteral("Gives a container the files of this machine");
         if (option == QLatin1String("--mount")) {
-            const QStringList parts = value.split(u',');
-            const auto source = std::find_if(parts.begin(), parts.end(), [](const QString &p) {
+            const QList<QStringView> parts = value.split(u',');
+            const auto source = std::find_if(parts.begin(), parts.end(), [](QStringView p) {
                 return p.startsWith(QLatin1String("source=")) || p.startsWith(QLatin1String("src="));
             });
-            const bool notBind = parts.contains(QStringLiteral("type=volume")) ||
-                parts.contains(QStringLiteral("type=tmpfs"));
+            const bool notBind = parts.contains(QStringView(u"type=volume")) ||
+                parts.contains(QStringView(u"type=tmpfs"));
             if (source != parts.end() && wholeHostFolder(source->mid(source->indexOf(u'=') + 1)) && !notBind)
                 return QStringLiteral("Gives a container the files of this machine");
         }
         if ((option == QLatin1String("--pid") || option == QLatin1String("--userns")) && value == QLatin1String("host"))
             return QStringLiteral("Gives a container control of this machine's processes");
         if (option == QLatin1String("--cap-add") &&
-            oneOf(value.toLower(), {"all", "sys_admin", "cap_sys_admin", "sys_ptrace", "sys_module"}))
+            oneOf(value.toString().toLower(), {"all", "sys_admin", "cap_sys_admin", "sys_ptrace", "sys_module"}))
             return QStringLiteral("Gives a container full control of this machine");
         if (option == QLatin1String("--security-opt") &&
             (value.endsWith(QLatin1String("=unconfined")) || value.endsWith(QLatin1String(":unconfined"))))

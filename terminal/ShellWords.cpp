@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace terminal {
@@ -35,48 +37,118 @@ QString withoutPlaceholders(const QString &line)
 
 // One reading of one line. Follows the POSIX shell's token recognition (XCU 2.3) closely enough
 // to find commands and their words, and PowerShell's escape and grouping (about_Quoting_Rules,
-// about_Script_Blocks); here-document bodies are not read.
+// about_Script_Blocks); here-document bodies are not read. Words, operators and targets are views
+// of the line; a piece is copied into the reading's own text only when unquoting joins parts of
+// the line that are not next to each other.
 class Reader {
 public:
     Reader(const QString &text, bool powershell)
-        : _t(text), _n(text.size()), _ps(powershell), _escape(powershell ? u'`' : u'\\')
-    { }
+        : _out(std::make_shared<ShellText>()), _ps(powershell), _escape(powershell ? u'`' : u'\\')
+    {
+        _out->line = text;
+        _t = _out->line.constData();
+        _n = _out->line.size();
+        _out->words.reserve(size_t(std::min<qsizetype>(_n / 2 + 1, 64)));
+    }
 
     ShellLine read()
     {
         while (_pos < _n && !_stop) step();
         endCommand();
         endPipeline();
-        return ShellLine{std::move(_pipelines), std::move(_substitutions), _complete};
+        ShellText &out = *_out;
+        const qsizetype substitutionsAt = qsizetype(out.words.size());
+        out.words.insert(out.words.end(), _substitutions.begin(), _substitutions.end());
+        for (const Patch &p : _patches) {
+            const QStringView changed(out.changed.constData() + p.at, p.size);
+            if (p.kind == Patch::word) out.words[size_t(p.index)] = changed;
+            else if (p.kind == Patch::op) out.redirects[size_t(p.index)].first = changed;
+            else out.redirects[size_t(p.index)].second = changed;
+        }
+        return ShellLine{std::move(_pipelines), ShellWords(_out, substitutionsAt, qsizetype(_substitutions.size())),
+                         _complete};
     }
 
 private:
-    QChar at(qsizetype i) const { return i < _n ? _t.at(i) : QChar(); }
+    // A word, operator or target being read: a view of the line until it must be copied.
+    struct Piece {
+        qsizetype start = 0;
+        qsizetype size = 0;
+        qsizetype changedAt = -1; // where its copy starts in the reading's own text
+    };
+    struct Patch {
+        enum Kind : quint8 { word, op, target } kind;
+        qsizetype index;
+        qsizetype at;
+        qsizetype size;
+    };
 
-    void startWord()
+    QChar at(qsizetype i) const { return i < _n ? _t[i] : QChar(); }
+    qsizetype find(QChar c, qsizetype from) const
     {
-        // One allocation for the words of a usual command instead of a few growths.
-        if (!_inWord && _words.isEmpty()) _words.reserve(8);
-        _inWord = true;
+        for (qsizetype i = from; i < _n; ++i)
+            if (_t[i] == c) return i;
+        return -1;
     }
+
+    void add(Piece &p, qsizetype from, qsizetype size)
+    {
+        if (size <= 0) return;
+        if (p.changedAt < 0) {
+            if (p.size == 0) {
+                p.start = from;
+                p.size = size;
+                return;
+            }
+            if (p.start + p.size == from) {
+                p.size += size;
+                return;
+            }
+            p.changedAt = _out->changed.size();
+            _out->changed.append(_t + p.start, p.size);
+        }
+        _out->changed.append(_t + from, size);
+        p.size += size;
+    }
+    QStringView content(const Piece &p) const
+    {
+        return p.changedAt < 0 ? QStringView(_t + p.start, p.size)
+                               : QStringView(_out->changed.constData() + p.changedAt, p.size);
+    }
+    // The view of a finished piece; a copied one is pointed at once the own text is complete.
+    QStringView finish(const Piece &p, Patch::Kind kind, qsizetype index)
+    {
+        if (p.changedAt < 0) return QStringView(_t + p.start, p.size);
+        _patches.push_back(Patch{kind, index, p.changedAt, p.size});
+        return {};
+    }
+
+    void startWord() { _inWord = true; }
     void endWord()
     {
         if (!_inWord) return;
-        _words << std::exchange(_buffer, QString());
+        const qsizetype index = qsizetype(_out->words.size());
+        _out->words.push_back(finish(_word, Patch::word, index));
+        _word = Piece{};
         _inWord = false;
     }
     void endCommand()
     {
         endWord();
-        if (!_words.isEmpty() || !_redirects.empty())
-            _pipeline.push_back(ShellCommand{std::exchange(_words, {}), std::exchange(_redirects, {})});
-        _words.clear();
-        _redirects.clear();
+        const qsizetype words = qsizetype(_out->words.size()) - _firstWord;
+        const qsizetype redirects = qsizetype(_out->redirects.size()) - _firstRedirect;
+        if (words > 0 || redirects > 0) {
+            if (_pipeline.empty()) _pipeline.reserve(4);
+            _pipeline.push_back(
+                ShellCommand{ShellWords(_out, _firstWord, words), ShellRedirects(_out, _firstRedirect, redirects)});
+        }
+        _firstWord = qsizetype(_out->words.size());
+        _firstRedirect = qsizetype(_out->redirects.size());
     }
     void endPipeline()
     {
         if (!_pipeline.empty()) _pipelines.push_back(std::move(_pipeline));
-        _pipeline.clear();
+        _pipeline = {};
     }
     void incomplete()
     {
@@ -86,7 +158,7 @@ private:
 
     void step()
     {
-        const QChar c = _t.at(_pos);
+        const QChar c = _t[_pos];
         const QChar next = at(_pos + 1);
         if (isBlank(c)) {
             endWord();
@@ -95,33 +167,33 @@ private:
             _stop = true; // a comment runs to the end of the text
         } else if (c == u'\'') {
             startWord();
-            const qsizetype close = _t.indexOf(u'\'', _pos + 1);
+            const qsizetype close = find(u'\'', _pos + 1);
             if (close < 0) {
-                _buffer += QStringView(_t).mid(_pos + 1);
+                add(_word, _pos + 1, _n - _pos - 1);
                 incomplete();
                 return;
             }
-            _buffer += QStringView(_t).mid(_pos + 1, close - _pos - 1);
+            add(_word, _pos + 1, close - _pos - 1);
             _pos = close + 1;
         } else if (c == u'"') {
             startWord();
             readDoubleQuoted();
         } else if (c == _escape) {
             startWord();
-            if (_pos + 1 < _n) _buffer += next;
+            if (_pos + 1 < _n) add(_word, _pos + 1, 1);
             _pos += 2;
         } else if (c == u'$' && next == u'(') {
             startWord();
-            readGroup(_pos, _pos + 1, at(_pos + 2) != u'(', _buffer);
+            readGroup(_pos, _pos + 1, at(_pos + 2) != u'(', _word);
         } else if (!_ps && c == u'`') {
             startWord();
-            readBackticks(_pos, _buffer);
+            readBackticks(_pos, _word);
         } else if (_ps && (c == u'{' || c == u'(')) {
             startWord();
-            readGroup(_pos, _pos, c == u'(', _buffer); // a script block's text is no substitution
+            readGroup(_pos, _pos, c == u'(', _word); // a script block's text is no substitution
         } else if (!_ps && (c == u'<' || c == u'>') && next == u'(' && !_inWord) {
             startWord();
-            readGroup(_pos, _pos + 1, true, _buffer);
+            readGroup(_pos, _pos + 1, true, _word);
         } else if (c == u'>' || c == u'<' || (c == u'&' && next == u'>')) {
             readRedirection();
         } else if (c == u'|' && next == u'|') {
@@ -145,8 +217,8 @@ private:
             // A run of ordinary characters joins the word at once, not one by one.
             startWord();
             qsizetype end = _pos + 1;
-            while (end < _n && plain(_t.at(end))) ++end;
-            _buffer += QStringView(_t).mid(_pos, end - _pos);
+            while (end < _n && plain(_t[end])) ++end;
+            add(_word, _pos, end - _pos);
             _pos = end;
         }
     }
@@ -181,73 +253,76 @@ private:
     {
         qsizetype i = _pos + 1;
         while (i < _n) {
-            const QChar c = _t.at(i);
+            const QChar c = _t[i];
             if (c == _escape && i + 1 < _n) {
-                _buffer += _t.at(i + 1);
+                add(_word, i + 1, 1);
                 i += 2;
             } else if (c == u'$' && at(i + 1) == u'(') {
                 _pos = i;
-                if (!readGroup(i, i + 1, at(i + 2) != u'(', _buffer)) return;
+                if (!readGroup(i, i + 1, at(i + 2) != u'(', _word)) return;
                 i = _pos;
             } else if (!_ps && c == u'`') {
                 _pos = i;
-                if (!readBackticks(i, _buffer)) return;
+                if (!readBackticks(i, _word)) return;
                 i = _pos;
             } else if (c == u'"') {
                 _pos = i + 1;
                 return;
             } else {
-                _buffer += c;
-                ++i;
+                // The run up to the next character that means something here joins at once.
+                qsizetype end = i + 1;
+                while (end < _n && _t[end] != u'"' && _t[end] != _escape && _t[end] != u'$' && _t[end] != u'`') ++end;
+                add(_word, i, end - i);
+                i = end;
             }
         }
         _pos = _n;
         incomplete();
     }
 
-    bool readBackticks(qsizetype start, QString &out)
+    bool readBackticks(qsizetype start, Piece &out)
     {
-        const qsizetype close = _t.indexOf(u'`', start + 1);
+        const qsizetype close = find(u'`', start + 1);
         if (close < 0) {
             incomplete();
             return false;
         }
-        out += QStringView(_t).mid(start, close - start + 1);
-        _substitutions << _t.mid(start + 1, close - start - 1);
+        add(out, start, close - start + 1);
+        _substitutions.emplace_back(_t + start + 1, close - start - 1);
         _pos = close + 1;
         return true;
     }
 
     // A substitution from `start` ("$(", "<(", ">(") or a PowerShell group, whose opening bracket
     // is at `open`: appended whole up to its matching bracket, the inner text recorded on request.
-    bool readGroup(qsizetype start, qsizetype open, bool record, QString &out)
+    bool readGroup(qsizetype start, qsizetype open, bool record, Piece &out)
     {
-        const QChar opening = _t.at(open);
+        const QChar opening = _t[open];
         const QChar closing = opening == u'{' ? u'}' : u')';
         int depth = 0;
         for (qsizetype j = open; j < _n; ++j) {
-            const QChar c = _t.at(j);
+            const QChar c = _t[j];
             if (c == u'\'') {
-                j = _t.indexOf(u'\'', j + 1);
+                j = find(u'\'', j + 1);
                 if (j < 0) break;
             } else if (c == u'"') {
                 qsizetype k = j + 1;
-                while (k < _n && _t.at(k) != u'"') k += (_t.at(k) == u'\\' || (_ps && _t.at(k) == u'`')) ? 2 : 1;
+                while (k < _n && _t[k] != u'"') k += (_t[k] == u'\\' || (_ps && _t[k] == u'`')) ? 2 : 1;
                 if (k >= _n) break;
                 j = k;
             } else if (c == opening) {
                 ++depth;
             } else if (c == closing) {
                 if (depth == 1) {
-                    out += QStringView(_t).mid(start, j - start + 1);
-                    if (record) _substitutions << _t.mid(open + 1, j - open - 1);
+                    add(out, start, j - start + 1);
+                    if (record) _substitutions.emplace_back(_t + open + 1, j - open - 1);
                     _pos = j + 1;
                     return true;
                 }
                 --depth;
             }
         }
-        out += QStringView(_t).mid(start);
+        add(out, start, _n - start);
         _pos = _n;
         incomplete();
         return false;
@@ -255,70 +330,100 @@ private:
 
     void readRedirection()
     {
-        QString prefix;
-        bool digits = _inWord && !_buffer.isEmpty();
-        for (QChar c : _buffer) digits = digits && c.unicode() >= u'0' && c.unicode() <= u'9';
+        // Digits right before the operator are its descriptor ("2>").
+        Piece op;
+        const QStringView word = content(_word);
+        bool digits = _inWord && !word.isEmpty();
+        for (QChar c : word) digits = digits && c.unicode() >= u'0' && c.unicode() <= u'9';
         if (digits) {
-            prefix = _buffer;
-            _buffer.clear();
+            op = _word;
+            _word = Piece{};
             _inWord = false;
         } else {
             endWord();
         }
-        QString op;
-        while (op.size() < 3 && _pos < _n) {
-            const QChar c = _t.at(_pos);
+        qsizetype taken = 0;
+        QChar last;
+        while (taken < 3 && _pos < _n) {
+            const QChar c = _t[_pos];
             bool take = false;
             if (c == u'<' || c == u'>') take = true;
-            else if (c == u'|') take = !op.isEmpty() && op.back() == u'>';
-            else if (c == u'&') take = op.isEmpty() || op.back() != u'&';
+            else if (c == u'|') take = taken > 0 && last == u'>';
+            else if (c == u'&') take = taken == 0 || last != u'&';
             if (!take) break;
-            op += c;
+            add(op, _pos, 1);
+            last = c;
+            ++taken;
             ++_pos;
         }
-        while (_pos < _n && (_t.at(_pos) == u' ' || _t.at(_pos) == u'\t')) ++_pos;
-        QString target;
+        while (_pos < _n && (_t[_pos] == u' ' || _t[_pos] == u'\t')) ++_pos;
+        Piece target;
         while (_pos < _n && !_stop) {
-            const QChar c = _t.at(_pos);
+            const QChar c = _t[_pos];
             if (c == u' ' || c == u'\t' || c == u';' || c == u'|' || c == u'&' || c == u'<' || c == u'>') break;
             if (c == u'\'' || c == u'"') {
-                const qsizetype close = _t.indexOf(c, _pos + 1);
+                const qsizetype close = find(c, _pos + 1);
                 if (close < 0) {
-                    target += QStringView(_t).mid(_pos + 1);
+                    add(target, _pos + 1, _n - _pos - 1);
                     _pos = _n;
                     incomplete();
                     break;
                 }
-                target += QStringView(_t).mid(_pos + 1, close - _pos - 1);
+                add(target, _pos + 1, close - _pos - 1);
                 _pos = close + 1;
             } else if (c == u'$' && at(_pos + 1) == u'(') {
                 readGroup(_pos, _pos + 1, true, target);
             } else {
-                target += c;
+                add(target, _pos, 1);
                 ++_pos;
             }
         }
-        _redirects.emplace_back(prefix + op, target);
+        const qsizetype index = qsizetype(_out->redirects.size());
+        _out->redirects.emplace_back(finish(op, Patch::op, index), finish(target, Patch::target, index));
         _inWord = false;
     }
 
-    const QString &_t;
-    const qsizetype _n;
+    std::shared_ptr<ShellText> _out;
+    const QChar *_t = nullptr;
+    qsizetype _n = 0;
     const bool _ps;
     const QChar _escape;
     qsizetype _pos = 0;
     bool _stop = false;
     bool _complete = true;
     bool _inWord = false;
-    QString _buffer;
-    QStringList _words;
-    std::vector<std::pair<QString, QString>> _redirects;
+    Piece _word;
+    qsizetype _firstWord = 0;
+    qsizetype _firstRedirect = 0;
+    std::vector<Patch> _patches;
+    std::vector<QStringView> _substitutions;
     std::vector<ShellCommand> _pipeline;
     std::vector<std::vector<ShellCommand>> _pipelines;
-    QStringList _substitutions;
 };
 
 } // namespace
+
+QStringList ShellWords::toList() const
+{
+    QStringList out;
+    out.reserve(_size);
+    for (QStringView w : *this) out << w.toString();
+    return out;
+}
+
+bool operator==(const ShellWords &a, const QStringList &b)
+{
+    return a.size() == b.size() &&
+        std::equal(a.begin(), a.end(), b.begin(), [](QStringView x, const QString &y) { return x == y; });
+}
+
+bool operator==(const ShellRedirects &a, const std::vector<std::pair<QString, QString>> &b)
+{
+    return a.size() == qsizetype(b.size()) &&
+        std::equal(a.begin(), a.end(), b.begin(), [](const ShellRedirect &x, const std::pair<QString, QString> &y) {
+               return x.first == y.first && x.second == y.second;
+           });
+}
 
 std::vector<ShellCommand> ShellLine::commands() const
 {
@@ -333,14 +438,17 @@ ShellLine parseShell(const QString &line, ShellReading how)
     return Reader(text, how.powershell).read();
 }
 
-QString commandName(const QString &word, NameStyle style)
+QStringView commandNameIn(QStringView word)
 {
-    const bool windows = style == NameStyle::windows;
-    qsizetype cut = word.lastIndexOf(u'/');
-    if (windows) cut = std::max(cut, word.lastIndexOf(u'\\'));
-    QString name = (cut < 0 || cut == word.size() - 1) ? word : word.mid(cut + 1);
-    if (!windows) return name;
-    name = name.toLower();
+    const qsizetype cut = word.lastIndexOf(u'/');
+    return (cut < 0 || cut == word.size() - 1) ? word : word.mid(cut + 1);
+}
+
+QString commandName(QStringView word, NameStyle style)
+{
+    if (style == NameStyle::posix) return commandNameIn(word).toString();
+    qsizetype cut = std::max(word.lastIndexOf(u'/'), word.lastIndexOf(u'\\'));
+    QString name = ((cut < 0 || cut == word.size() - 1) ? word : word.mid(cut + 1)).toString().toLower();
     if (name.endsWith(QLatin1String(".exe"))) name.chop(4);
     return name;
 }

@@ -2,18 +2,87 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
+#include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
 namespace terminal {
 
+// The text one reading handed out: the line it read, the words that quote removal or escapes
+// changed (one after another), and views of the words and redirections of every command.
+struct ShellText {
+    QString line;
+    QString changed;
+    std::vector<QStringView> words;
+    std::vector<std::pair<QStringView, QStringView>> redirects;
+};
+
+// Words of a reading, in order: views of the line read, or of the reading's own text where
+// unquoting changed a word. Each list keeps the reading's text alive, so it may outlive the
+// reading and the line; the views stay valid as long as the list.
+class ShellWords {
+public:
+    ShellWords() = default;
+    ShellWords(std::shared_ptr<const ShellText> text, qsizetype first, qsizetype size)
+        : _text(std::move(text)), _first(first), _size(size)
+    { }
+
+    qsizetype size() const { return _size; }
+    bool isEmpty() const { return _size == 0; }
+    const QStringView *begin() const { return _size ? _text->words.data() + _first : nullptr; }
+    const QStringView *end() const { return begin() + _size; }
+    QStringView at(qsizetype i) const { return begin()[i]; }
+    QStringView operator[](qsizetype i) const { return at(i); }
+    QStringView first() const { return at(0); }
+    QStringView front() const { return at(0); }
+    QStringView last() const { return at(_size - 1); }
+    std::span<const QStringView> views() const { return {begin(), size_t(_size)}; }
+
+    // Copies, for callers that keep words apart from the reading.
+    QStringList toList() const;
+    operator QStringList() const { return toList(); }
+
+    friend bool operator==(const ShellWords &a, const QStringList &b);
+
+private:
+    std::shared_ptr<const ShellText> _text;
+    qsizetype _first = 0;
+    qsizetype _size = 0;
+};
+
+using ShellRedirect = std::pair<QStringView, QStringView>;
+
+// A command's redirections (operator, target) as views, kept alive as `ShellWords` are.
+class ShellRedirects {
+public:
+    ShellRedirects() = default;
+    ShellRedirects(std::shared_ptr<const ShellText> text, qsizetype first, qsizetype size)
+        : _text(std::move(text)), _first(first), _size(size)
+    { }
+
+    qsizetype size() const { return _size; }
+    bool empty() const { return _size == 0; }
+    const ShellRedirect *begin() const { return _size ? _text->redirects.data() + _first : nullptr; }
+    const ShellRedirect *end() const { return begin() + _size; }
+    const ShellRedirect &operator[](qsizetype i) const { return begin()[i]; }
+
+    friend bool operator==(const ShellRedirects &a, const std::vector<std::pair<QString, QString>> &b);
+
+private:
+    std::shared_ptr<const ShellText> _text;
+    qsizetype _first = 0;
+    qsizetype _size = 0;
+};
+
 // One simple command of a shell line: its words after quote removal and escapes, and its
 // redirections (operator, target). Apart from the core's record of the same name, which shell
 // integration reports.
 struct ShellCommand {
-    QStringList words;
-    std::vector<std::pair<QString, QString>> redirects;
+    ShellWords words;
+    ShellRedirects redirects;
 };
 
 // A shell line read the way a shell splits it (quotes, escapes, $(…) and `…` substitutions,
@@ -21,7 +90,7 @@ struct ShellCommand {
 // the command substitutions, and whether every quote and bracket closed.
 struct ShellLine {
     std::vector<std::vector<ShellCommand>> pipelines;
-    QStringList substitutions;
+    ShellWords substitutions;
     bool complete = true;
 
     std::vector<ShellCommand> commands() const;
@@ -34,13 +103,16 @@ struct ShellReading {
     bool powershell = false;
 };
 
-// Never fails: what cannot be closed stays text and clears `complete`.
+// Never fails: what cannot be closed stays text and clears `complete`. The reading shares the
+// line's text rather than copying it.
 ShellLine parseShell(const QString &line, ShellReading how = {});
 
 enum class NameStyle { posix, windows };
 
 // The program a command word names: the part after the last "/" (and "\" for Windows, which
 // also lower-cases and drops ".exe"); a word ending in a separator is kept whole.
-QString commandName(const QString &word, NameStyle style = NameStyle::posix);
+QString commandName(QStringView word, NameStyle style = NameStyle::posix);
+// The POSIX name as a view of `word`, without a copy.
+QStringView commandNameIn(QStringView word);
 
 } // namespace terminal

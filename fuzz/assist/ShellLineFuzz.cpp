@@ -17,11 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     size_t sum = 0;
     for (const bool powershell : {false, true}) {
         const terminal::ShellLine read = terminal::parseShell(line, {.placeholders = false, .powershell = powershell});
-        for (const QString &substitution : read.substitutions)
+        for (QStringView substitution : read.substitutions)
             if (!line.contains(substitution)) std::abort();
         for (const terminal::ShellCommand &command : read.commands()) {
             if (command.words.isEmpty() && command.redirects.empty()) std::abort();
-            for (const QString &word : command.words)
+            for (QStringView word : command.words)
                 sum += size_t(
                     terminal::commandName(word, powershell ? terminal::NameStyle::windows : terminal::NameStyle::posix)
                         .size());
