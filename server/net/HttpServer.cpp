@@ -339,6 +339,8 @@ struct HttpServer::Impl {
                         pool);
                 close = !req.keep_alive();
             }
+            // Test mode: applied, and the answer lost on the way.
+            if (out.lost) break;
             // The head and the body go out in one gathered write: a shared page is sent from
             // where it is held, and one write leaves no small last segment for Nagle to hold back.
             http::response<http::empty_body> res{static_cast<http::status>(out.status), 11};

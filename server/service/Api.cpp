@@ -119,7 +119,9 @@ HttpResponse Api::handle(const HttpRequest &request)
     try {
         auto db = _pool->acquire();
         try {
-            return *route(*db, request, nullptr);
+            HttpResponse answer = *route(*db, request, nullptr);
+            loseIfArmed(request, answer);
+            return answer;
         } catch (const store::StoreError &) {
             if (!db->healthy()) db.discard();
             throw;
@@ -136,6 +138,7 @@ void Api::handle(const HttpRequest &request, const Respond &respond)
         auto db = _pool->acquire();
         try {
             answer = route(*db, request, &respond);
+            if (answer) loseIfArmed(request, *answer);
         } catch (const store::StoreError &) {
             if (!db->healthy()) db.discard();
             throw;
@@ -144,6 +147,15 @@ void Api::handle(const HttpRequest &request, const Respond &respond)
         answer = failureAnswer(request, std::current_exception());
     }
     if (answer) respond(std::move(*answer));
+}
+
+void Api::loseIfArmed(const HttpRequest &request, HttpResponse &answer)
+{
+    if (!_options.testMode || answer.status >= 400) return;
+    const std::lock_guard lock(_loseMutex);
+    if (_loseAnswerOf.empty() || request.path() != _loseAnswerOf) return;
+    _loseAnswerOf.clear();
+    answer.lost = true;
 }
 
 std::variant<Api::WatchAccess, HttpResponse> Api::authorizeWatch(const HttpRequest &request)
@@ -422,6 +434,12 @@ std::optional<HttpResponse> Api::route(store::Database &db, const HttpRequest &r
         if (path == "/test/v1/device-reports" && request.method == "GET") return ok(Reports::storedDeviceReports(db));
         if (path == "/test/v1/crash-reports" && request.method == "GET") return ok(Reports::storedCrashReports(db));
         if (path == "/test/v1/usage-pings" && request.method == "GET") return ok(Reports::storedUsagePings(db));
+        if (path == "/test/v1/lose-answer" && request.method == "POST") {
+            const std::string armed = fields::text(fields::bodyObject(request.body), "path", 1024);
+            const std::lock_guard lock(_loseMutex);
+            _loseAnswerOf = armed;
+            return ok(json::object());
+        }
         if (path == "/test/v1/clock" && request.method == "POST") {
             const json body = fields::bodyObject(request.body);
             _clock.setOffset(db, fields::integer(body, "offset_ms", -(1ll << 50), 1ll << 50));

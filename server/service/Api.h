@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -44,6 +45,8 @@ struct HttpResponse {
     std::string body; // JSON
     std::string contentType = "application/json";
     std::string location; // where a redirect (303) sends the browser
+    // Test mode: the request was applied and its answer is lost (the connection closes unanswered).
+    bool lost = false;
 };
 
 // Takes a request's answer; called once, from any thread.
@@ -102,6 +105,8 @@ private:
     std::optional<HttpResponse> routeShares(store::Database &db, const HttpRequest &request, const Caller &caller);
     // The refusal that a failure is answered with.
     static HttpResponse failureAnswer(const HttpRequest &request, std::exception_ptr failure);
+    // Test mode: the answer of the next request of the path armed by /test/v1/lose-answer is lost.
+    void loseIfArmed(const HttpRequest &request, HttpResponse &answer);
 
     Options _options;
     std::shared_ptr<store::Pool> _pool;
@@ -112,6 +117,8 @@ private:
     Reports _reports;
     std::shared_ptr<SignOn> _signOn;
     std::unique_ptr<Shares> _shares;
+    std::mutex _loseMutex;
+    std::string _loseAnswerOf;
 };
 
 } // namespace qvsync

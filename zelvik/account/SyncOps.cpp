@@ -170,6 +170,7 @@ struct Pass {
     for (const std::string &vaultId : team.usable) {
         pass.pull(client, vaultId);
         // After the pull, so that what others sent under the old key is read first.
+        if (team.resealDue.count(vaultId)) pass.vault->resealForSync(vaultId);
         if (team.rekeyDue.count(vaultId)) rekeyForThoseLeft(pass.link, *pass.vault, vaultId);
         if (!team.viewOnly.count(vaultId)) pass.push(client, vaultId, pass.vault->heldKeyVersion(vaultId));
     }

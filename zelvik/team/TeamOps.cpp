@@ -466,6 +466,29 @@ json grantsToThoseLeft(const Account &account, const std::map<std::string, Membe
     return grants;
 }
 
+// Whether the server may have applied a request that failed: its answer never came (the
+// connection died) or it failed inside. A refusal (4xx) applied nothing.
+bool mayHaveBeenApplied(const SyncError &e)
+{
+    const std::string_view line = e.what();
+    const auto bar = line.find('|');
+    const std::string_view status = line.substr(0, bar);
+    return status == "0" || (status.size() == 3 && status[0] == '5');
+}
+
+// Sends the rotation of each vault of `rotated` (each noted before, with its version, so that a
+// later sync finishes the re-seal should the answer be lost); a refusal settles the notes.
+template<class Rotated, class Send> void postRotation(vault::Vault &vault, const Rotated &rotated, Send send)
+{
+    try {
+        send();
+    } catch (const SyncError &e) {
+        if (!mayHaveBeenApplied(e))
+            for (const auto &n : rotated) vault.forgetRekeySent(n.vaultId);
+        throw;
+    }
+}
+
 // Removing `user` from the team (or from `onlyVault`): each team vault they leave gets a new key
 // at the next version, sealed and signed for each of those who stay, whose keys must all have
 // been compared; then this device holds the new keys and sends every item of those vaults again,
@@ -499,9 +522,13 @@ void removeWithNewKeys(const std::string &user, const std::optional<std::string>
              {"grants", grantsToThoseLeft(account, keys, verified, vaultId, list, user, key, version)}});
         newKeys.push_back({vaultId, std::move(key), version});
     }
-    if (onlyVault)
-        account.post("/api/v1/team/vaults/" + *onlyVault + "/members/" + user + "/remove", {{"rotations", rotations}});
-    else account.post("/api/v1/team/members/" + user + "/remove", {{"rotations", rotations}});
+    for (const auto &n : newKeys) account.vault->noteRekeySent(n.vaultId, n.version);
+    postRotation(*account.vault, newKeys, [&] {
+        if (onlyVault)
+            account.post("/api/v1/team/vaults/" + *onlyVault + "/members/" + user + "/remove",
+                         {{"rotations", rotations}});
+        else account.post("/api/v1/team/members/" + user + "/remove", {{"rotations", rotations}});
+    });
     for (auto &n : newKeys) {
         account.vault->holdVaultKey(n.vaultId, std::move(n.key), n.version);
         account.vault->resealForSync(n.vaultId);
@@ -621,6 +648,9 @@ TeamVaults teamVaultsToSync(const AccountLink &link, vault::Vault &vault, const 
         out.usable.push_back(vaultId);
         if (item.role == "Member") out.viewOnly.insert(vaultId);
         if (item.role == "Owner" && v.value("rekey_due", false)) out.rekeyDue.insert(vaultId);
+        // A rotation this device sent and whose answer it never had: the server holds the new
+        // key (this grant is under it), and the items still wait to be sealed again.
+        if (const int64_t sent = vault.rekeySent(vaultId); sent > 0 && sent <= version) out.resealDue.insert(vaultId);
     }
     return out;
 }
@@ -639,7 +669,14 @@ bool rekeyForThoseLeft(const AccountLink &link, vault::Vault &vault, const std::
         crypto::SecureBytes key = crypto::SecureBytes::random(crypto::Sodium::kKeySize);
         const json grants = grantsToThoseLeft(account, keys, verified, vaultId, members.value("members", json::array()),
                                               std::string(), key, version + 1);
-        account.post("/api/v1/team/vaults/" + vaultId + "/rekey", {{"key_version", version + 1}, {"grants", grants}});
+        struct Rotated {
+            std::string vaultId;
+        };
+        vault.noteRekeySent(vaultId, version + 1);
+        postRotation(vault, std::vector<Rotated>{{vaultId}}, [&] {
+            account.post("/api/v1/team/vaults/" + vaultId + "/rekey",
+                         {{"key_version", version + 1}, {"grants", grants}});
+        });
         vault.holdVaultKey(vaultId, std::move(key), version + 1);
         vault.resealForSync(vaultId);
         return true;

@@ -35,6 +35,8 @@ struct TeamVaults {
     uint32_t refused = 0;
     // Vaults this account owns whose key someone who left still holds.
     std::set<std::string> rekeyDue;
+    // Vaults whose key this device replaced without hearing back: their items go out again.
+    std::set<std::string> resealDue;
 };
 TeamVaults teamVaultsToSync(const AccountLink &link, vault::Vault &vault, const SyncClient &client);
 

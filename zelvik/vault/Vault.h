@@ -140,8 +140,16 @@ public:
     // The version of the key held for the vault; 0 when none is held.
     int64_t heldKeyVersion(const std::string &vaultId);
     // Every item of the vault goes out again with the next sync, sealed under the key held then
-    // (after the vault's key was replaced).
+    // (after the vault's key was replaced). Settles a rotation noted by noteRekeySent.
     void resealForSync(const std::string &vaultId);
+    // A new key of the vault at `version` was sent to the server. Kept in the file until the
+    // items are sealed again, so that a rotation the server applied while its answer was lost
+    // (or this process ended first) is finished by a later sync once that key is held.
+    void noteRekeySent(const std::string &vaultId, int64_t version);
+    // The version of the rotation noted and not settled yet; 0 when none.
+    int64_t rekeySent(const std::string &vaultId);
+    // The server refused the rotation: nothing waits on it.
+    void forgetRekeySent(const std::string &vaultId);
     // Per entity: 1 when the server took this device's latest change, 2 when it cannot go from
     // here (a view-only vault), 0 while it waits or the entity is unknown.
     std::vector<uint8_t> entitiesTaken(const std::vector<std::string> &ids);

@@ -159,10 +159,37 @@ int64_t Vault::heldKeyVersion(const std::string &vaultId)
 void Vault::resealForSync(const std::string &vaultId)
 {
     const auto lock = lockLive();
+    storage::SqliteDatabase::Transaction transaction(*_db);
     storage::SqliteStatement st(_db->handle(),
                                 "UPDATE entities SET synced_revision = revision - 1 "
                                 "WHERE vault_id = ?1 AND synced_revision >= revision");
     st.bind(1, vaultId).run();
+    VaultSchema::removeMeta(*_db, "rekey_sent|" + vaultId);
+    transaction.commit();
+}
+
+void Vault::noteRekeySent(const std::string &vaultId, int64_t version)
+{
+    const auto lock = lockLive();
+    VaultSchema::setMetaText(*_db, "rekey_sent|" + vaultId, std::to_string(version));
+}
+
+int64_t Vault::rekeySent(const std::string &vaultId)
+{
+    const auto lock = lockLive();
+    const auto text = VaultSchema::metaText(*_db, "rekey_sent|" + vaultId);
+    if (!text) return 0;
+    try {
+        return std::max<int64_t>(0, std::stoll(*text));
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+void Vault::forgetRekeySent(const std::string &vaultId)
+{
+    const auto lock = lockLive();
+    VaultSchema::removeMeta(*_db, "rekey_sent|" + vaultId);
 }
 
 std::vector<uint8_t> Vault::entitiesTaken(const std::vector<std::string> &ids)
@@ -203,6 +230,7 @@ void Vault::forgetVault(const std::string &vaultId)
             st.bind(1, vaultId).run();
         }
         VaultSchema::removeMeta(*_db, "sync_since|" + vaultId);
+        VaultSchema::removeMeta(*_db, "rekey_sent|" + vaultId);
         transaction.commit();
     }
     notifyChanged();

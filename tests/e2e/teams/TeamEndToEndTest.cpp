@@ -482,6 +482,60 @@ TEST_P(TeamEndToEnd, NoOneWhoLostAVaultKeepsItsKeyAndAHandOverOfOldKeysIsRefused
         "editor");
 }
 
+TEST_P(TeamEndToEnd, ARemovalWhoseAnswerWasLostIsSealedAgainByTheNextPass)
+{
+    DeviceProcess &owner = person("owner", "orla@example.com");
+    DeviceProcess &ann = person("ann", "anke@example.com");
+    DeviceProcess &bo = person("bo", "bert@example.com");
+    owner.ok({{"cmd", "teamCreate"}, {"name", "Ops"}});
+    join(owner, ann, "anke@example.com", "Editor");
+    join(owner, bo, "bert@example.com", "Editor");
+    const json made = owner.ok({{"cmd", "teamOverview"}});
+    const json annPage = ann.ok({{"cmd", "teamOverview"}}), boPage = bo.ok({{"cmd", "teamOverview"}});
+    const std::string boId = boPage["userId"];
+    const std::string shared = owner.ok({{"cmd", "vaultCreateShared"},
+                                         {"name", "Deploy keys"},
+                                         {"team", made["team"]["id"]},
+                                         {"owner", made["userId"]}})["id"];
+    for (auto [device, page] : {std::pair{&ann, &annPage}, std::pair{&bo, &boPage}}) {
+        owner.ok({{"cmd", "teamGrant"},
+                  {"user", (*page)["userId"]},
+                  {"fingerprint", (*page)["fingerprint"]},
+                  {"role", "Editor"},
+                  {"grants", {{{"vault", shared}, {"role", "Editor"}}}}});
+        device->ok({{"cmd", "teamVerify"}, {"user", made["userId"]}, {"fingerprint", made["fingerprint"]}});
+    }
+    owner.ok({{"cmd", "teamSync"}});
+    const std::string hostId = owner.ok(
+        {{"cmd", "addTo"}, {"vault", shared}, {"type", "host"}, {"content", R"({"label":"deploy-bastion"})"}})["id"];
+    owner.ok({{"cmd", "teamSync"}});
+    ann.ok({{"cmd", "teamSync"}});
+    auto db = database();
+    const auto itemVersion = [&] {
+        return db->one("SELECT version FROM items WHERE vault_id = $1 AND id = $2", {shared, hostId})->integer(0);
+    };
+    const int64_t before = itemVersion();
+
+    // The server applies the removal and its new key, and the answer never reaches the owner.
+    server->post("/test/v1/lose-answer", {{"path", "/api/v1/team/vaults/" + shared + "/members/" + boId + "/remove"}});
+    EXPECT_EQ(codeOf(owner.failure({{"cmd", "vaultRemoveMember"}, {"vault", shared}, {"user", boId}})), "network");
+    EXPECT_FALSE(db->one("SELECT 1 FROM vault_members WHERE vault_id = $1 AND account_id = $2", {shared, boId}));
+    EXPECT_EQ(db->one("SELECT MIN(key_version) FROM vault_members WHERE vault_id = $1", {shared})->integer(0), 2);
+
+    // The next pass takes the new key from the grant and sends the items again under it; Ann
+    // reads them and writes under that key.
+    EXPECT_GE(owner.ok({{"cmd", "teamSync"}})["pushed"].get<int>(), 1);
+    EXPECT_GT(itemVersion(), before);
+    EXPECT_EQ(owner.ok({{"cmd", "teamSync"}})["pushed"], 0) << "the items go out again once";
+    const json annSync = ann.ok({{"cmd", "teamSync"}});
+    EXPECT_EQ(annSync["altered"], 0) << annSync;
+    EXPECT_GE(annSync["received"].get<int>(), 1) << annSync;
+    ann.ok({{"cmd", "edit"}, {"id", hostId}, {"type", "host"}, {"content", R"({"label":"deploy-bastion-2"})"}});
+    EXPECT_EQ(ann.ok({{"cmd", "teamSync"}})["pushed"], 1);
+    bo.ok({{"cmd", "teamSync"}});
+    EXPECT_TRUE(bo.ok({{"cmd", "listIn"}, {"vault", shared}, {"type", "host"}})["items"].empty());
+}
+
 TEST_P(TeamEndToEnd, AMoveIntoASharedVaultRemovesTheOriginalOnlyOnceTheServerTookTheCopy)
 {
     DeviceProcess &owner = person("owner", "otto@example.com");
