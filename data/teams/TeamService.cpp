@@ -3,6 +3,10 @@
 #include "core_api/modules/Team.h"
 #include "data/vault/SyncService.h"
 
+#include <qcoro/qcorosignal.h>
+
+#include <chrono>
+
 namespace teams {
 
 namespace {
@@ -45,28 +49,55 @@ QCoro::Task<void> TeamService::refresh()
     }
     _refreshing = true;
     QPointer<TeamService> self(this);
-    std::optional<wire::TeamOverview> read;
+    auto reading = read();
+    co_await std::move(reading);
+    if (!self) co_return;
+    _refreshing = false;
+    if (_disposed) co_return;
+    if (_refreshAgain) {
+        _refreshAgain = false;
+        co_await refresh();
+    }
+}
+
+QCoro::Task<void> TeamService::read()
+{
+    QPointer<TeamService> self(this);
+    const quint64 mine = ++_readsStarted;
+    std::optional<wire::TeamOverview> answer;
     std::optional<QString> failure;
     try {
         auto reading = _reader();
-        read = co_await std::move(reading);
+        answer = co_await std::move(reading);
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     }
-    if (!self) co_return;
-    if (read) {
-        _overview = std::move(read);
+    // Reads may overlap (an action's own read beside a sync run's): an answer older than the one
+    // kept would show the team as it was before.
+    if (!self || _disposed || mine < _readKept) co_return;
+    _readKept = mine;
+    if (answer) {
+        _overview = std::move(answer);
         _lastError.reset();
     } else {
         _lastError = failure;
     }
-    _refreshing = false;
-    if (_disposed) co_return;
     Q_EMIT changed();
-    if (self && _refreshAgain) {
-        _refreshAgain = false;
-        co_await refresh();
+}
+
+QCoro::Task<void> TeamService::syncAfterNow()
+{
+    constexpr auto kWaitStep = std::chrono::seconds(5);
+    constexpr int kWaitSteps = 120;
+    QPointer<vault::SyncService> sync = _sync;
+    // A pass that runs already may have read the server before the action.
+    for (int step = 0; sync && sync->passRunning() && step < kWaitSteps; ++step) {
+        auto ending = qCoro(sync.data(), &vault::SyncService::changed, kWaitStep);
+        co_await std::move(ending);
     }
+    if (!sync) co_return;
+    auto syncing = sync->syncNow();
+    co_await std::move(syncing);
 }
 
 QCoro::Task<void> TeamService::act(Action action)
@@ -75,12 +106,12 @@ QCoro::Task<void> TeamService::act(Action action)
     auto running = action();
     co_await std::move(running);
     if (!self || _disposed) co_return;
-    if (_sync) {
-        auto syncing = _sync->syncNow();
-        co_await std::move(syncing);
-    }
-    if (!self || _disposed) co_return;
-    co_await refresh();
+    auto syncing = syncAfterNow();
+    co_await std::move(syncing);
+    if (!self || _disposed || !linked()) co_return;
+    // A read of its own: one that runs already began before the action.
+    auto reading = read();
+    co_await std::move(reading);
 }
 
 bool TeamService::isOwner() const { return _overview && _overview->team && _overview->team->isOwner; }

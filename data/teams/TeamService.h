@@ -54,8 +54,9 @@ public:
     // Reads the overview; never fails (the failure's text goes to lastError). Requests while one
     // read runs fold into one more read.
     QCoro::Task<void> refresh();
-    // The action, then a sync, then a fresh overview. A failing action's error reaches the caller
-    // and nothing else runs.
+    // The action, then a sync pass and an overview read that both started after it, so that the
+    // overview holds when act returns shows what the action did. A failing action's error
+    // reaches the caller and nothing else runs.
     QCoro::Task<void> act(Action action);
 
     bool isOwner() const;
@@ -95,6 +96,10 @@ Q_SIGNALS:
 
 private:
     void onSync();
+    // One read of the overview; its answer is kept unless a read started later was kept first.
+    QCoro::Task<void> read();
+    // A whole sync pass that starts from now: one that runs already is waited out first.
+    QCoro::Task<void> syncAfterNow();
 
     QPointer<vault::SyncService> _sync;
     std::optional<wire::TeamOverview> _overview;
@@ -102,6 +107,8 @@ private:
     std::optional<vault::SyncState> _lastSyncState;
     std::optional<QDateTime> _passwordCheckedAt;
     bool _refreshing = false;
+    quint64 _readsStarted = 0;
+    quint64 _readKept = 0;
     bool _refreshAgain = false;
     bool _disposed = false;
     Reader _reader;

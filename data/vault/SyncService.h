@@ -45,6 +45,8 @@ public:
     void start();
     void stop();
     QCoro::Task<void> syncNow();
+    // A pass runs now: a syncNow() meanwhile folds into one more pass and returns at once.
+    bool passRunning() const { return _busy; }
     QCoro::Task<void> sendPendingNow() override;
     bool hasChangesToSend() const override;
     QCoro::Task<void> refreshAccount();

@@ -139,6 +139,84 @@ TEST(TeamService, ActRunsTheActionThenASyncThenARead)
     EXPECT_EQ(rig.reader.reads, reads);
 }
 
+namespace {
+
+// A sync core whose next pass waits for its gate; each pass notes whether it began after the
+// action under test.
+class HeldSyncCore final : public TeamSyncCore {
+public:
+    bool holdNext = false;
+    bool actionDone = false;
+    int passesAfterAction = 0;
+    QTimer gate;
+
+    HeldSyncCore() { gate.setSingleShot(true); }
+    QCoro::Task<wire::SyncSummary> sync() override
+    {
+        ++syncs;
+        if (actionDone) ++passesAfterAction;
+        if (holdNext) {
+            holdNext = false;
+            co_await qCoro(&gate, &QTimer::timeout);
+        }
+        co_return wire::SyncSummary{};
+    }
+};
+
+} // namespace
+
+TEST(TeamService, AnActionsResultComesFromASyncAndAReadBothStartedAfterIt)
+{
+    // A read that began before the action (a sync run's) must not stand for the action's own,
+    // nor hide it when it ends later.
+    {
+        Rig rig;
+        QTimer gate;
+        gate.setSingleShot(true);
+        int reads = 0;
+        std::string name = "Before";
+        rig.team.setReader([&]() -> QCoro::Task<wire::TeamOverview> {
+            const int mine = ++reads;
+            wire::TeamOverview copy = teamOverview(true);
+            copy.team->name = name;
+            if (mine == 1) co_await qCoro(&gate, &QTimer::timeout);
+            co_return copy;
+        });
+        auto early = rig.team.refresh();
+        ASSERT_TRUE(rig.team.refreshing());
+        awaitTask(rig.team.act([&]() -> QCoro::Task<void> {
+            name = "After";
+            co_return;
+        }));
+        ASSERT_TRUE(rig.team.overview().has_value());
+        EXPECT_EQ(rig.team.overview()->team->name, "After");
+        gate.start(0);
+        awaitTask(std::move(early));
+        EXPECT_EQ(rig.team.overview()->team->name, "After") << "the older answer came last and was dropped";
+    }
+    // A sync pass that began before the action is waited out, and one more runs.
+    {
+        FakeStore store;
+        vault::AppData data{&store};
+        auto core = std::make_shared<HeldSyncCore>();
+        vault::SyncService sync{data, core};
+        TeamService team{sync};
+        Reader reader;
+        team.setReader(reader.fn());
+        core->holdNext = true;
+        auto running = sync.syncNow();
+        ASSERT_TRUE(sync.passRunning());
+        awaitTask(team.act([&]() -> QCoro::Task<void> {
+            core->actionDone = true;
+            core->gate.start(0);
+            co_return;
+        }));
+        EXPECT_EQ(core->passesAfterAction, 1);
+        EXPECT_TRUE(team.overview().has_value());
+        awaitTask(std::move(running));
+    }
+}
+
 TEST(TeamService, WaitingAndAttentionCountOnlyWhatTheUserCanActOn)
 {
     struct Case {
