@@ -345,12 +345,27 @@ TEST(VaultDetails, APhoneDeletionThatFailsKeepsThePageWithItsError)
     settleDetails();
     ASSERT_TRUE(spinUntil([&] { return w.find(QStringLiteral("vault-member-ana@x.io")) != nullptr; }));
     QPointer<QWidget> alive(page);
+    // Through the page as the user goes: "Delete vault", then the confirmation.
+    const auto deleteConfirmed = [&] {
+        QWidget *remove = w.find(QStringLiteral("vault-delete"));
+        ASSERT_TRUE(remove);
+        QTest::mouseClick(remove, Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return w.find(QStringLiteral("confirm-remove")) != nullptr; }));
+        QTest::mouseClick(w.find(QStringLiteral("confirm-remove")), Qt::LeftButton);
+    };
     w.vaultCore.refusals = {"QV-4|network"};
-    EXPECT_FALSE(awaitTask(page->model().deleteVault()));
+    deleteConfirmed();
+    ASSERT_TRUE(spinUntil([&] { return !alive || page->model().error().has_value(); }));
     settleDetails();
-    EXPECT_TRUE(alive);
+    ASSERT_TRUE(alive);
+    EXPECT_EQ(navigator->top(), page) << "the page stays open";
+    EXPECT_EQ(navigator->depth(), 2);
     EXPECT_EQ(page->model().error(), QStringLiteral("The server cannot be reached."));
     EXPECT_TRUE(w.find(QStringLiteral("vault-delete"))) << "the vault is still there to delete";
+
+    // A deletion that works closes the page.
+    deleteConfirmed();
+    EXPECT_TRUE(spinUntil([&] { return navigator->depth() == 1; }));
 }
 
 TEST(VaultDetails, AddingAPersonOffersActiveMembersNotInTheVaultAndComparesTheirKey)
