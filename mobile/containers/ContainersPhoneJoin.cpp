@@ -7,11 +7,38 @@
 #include "app/sessions/ToolConnections.h"
 #include "data/vault/Host.h"
 #include "mobile/containers/ContainersPhonePages.h"
-#include "mobile/files/browse/BrowseSession.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/PhoneNavigator.h"
 
 namespace mobile::containers {
+
+ContainersPhonePage *containersPhonePage(files::BrowseServices services, std::shared_ptr<vault::Host> host,
+                                         const QString &backTitle, bool showHost, std::function<void()> beforeShell)
+{
+    auto &connections = services.get<app::ToolConnections>();
+    auto *model = ContainersModel::of(connections, host);
+    const QString language = connections.language();
+    // A shell in a container: a new terminal tab on the host, shown on the phone's terminal page.
+    PhoneShellOpener shell = [services, host, model, language,
+                              beforeShell = std::move(beforeShell)](QWidget *from, const DockerContainer &c) {
+        app::TerminalTab *tab = ::containers::openContainerShell(services.get<app::Openers>(), host, *model, c,
+                                                                 language);
+        if (!tab) return;
+        if (beforeShell) beforeShell();
+        const auto &open = hosts::ServersHooks::instance().openTerminal;
+        if (open) open(from, services.get<app::SessionTabs>(), tab);
+    };
+    auto *page = new ContainersPhonePage(model, language, host->title(), backTitle, showHost, std::move(shell));
+    // "Open compose file": the host's files at the file's folder, the file in the editor.
+    page->setFileOpener([services, host, language](QWidget *from, const QString &path) {
+        files::BrowseOptions options;
+        options.edit = path;
+        options.folder = ::containers::folderOf(path);
+        const ::containers::Ct texts(language);
+        files::openHostFiles(from, services, host, texts.t(QStringLiteral("title")), options);
+    });
+    return page;
+}
 
 void joinContainersPhone()
 {
@@ -19,26 +46,7 @@ void joinContainersPhone()
                                                         std::shared_ptr<vault::Host> host, QString back) {
         auto *navigator = PhoneNavigator::of(context);
         if (!navigator || !host) return;
-        auto &connections = services.get<app::ToolConnections>();
-        auto *model = ContainersModel::of(connections, host);
-        const QString language = connections.language();
-        // A shell in a container: a new terminal tab on the host, shown on the phone's terminal page.
-        PhoneShellOpener shell = [services, host, model, language](QWidget *from, const DockerContainer &c) {
-            app::TerminalTab *tab = ::containers::openContainerShell(services.get<app::Openers>(), host, *model, c,
-                                                                     language);
-            const auto &open = hosts::ServersHooks::instance().openTerminal;
-            if (tab && open) open(from, services.get<app::SessionTabs>(), tab);
-        };
-        auto *page = new ContainersPhonePage(model, language, host->title(), back, true, std::move(shell));
-        // "Open compose file": the host's files at the file's folder, the file in the editor.
-        page->setFileOpener([services, host, language](QWidget *from, const QString &path) {
-            files::BrowseOptions options;
-            options.edit = path;
-            options.folder = ::containers::folderOf(path);
-            const ::containers::Ct texts(language);
-            files::openHostFiles(from, services, host, texts.t(QStringLiteral("title")), options);
-        });
-        navigator->push(page);
+        navigator->push(containersPhonePage(services, std::move(host), back, true));
     };
 }
 

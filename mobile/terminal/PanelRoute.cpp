@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace mobile::term {
 
@@ -83,9 +84,12 @@ TerminalPanelRoute::TerminalPanelRoute(QWidget *window, std::function<QWidget *(
     animateTo(1.0, kOpenMs, true);
 }
 
-TerminalPanelRoute::~TerminalPanelRoute()
+TerminalPanelRoute::~TerminalPanelRoute() { runOnPop(); }
+
+void TerminalPanelRoute::runOnPop()
 {
-    if (!_done && _onPop) _onPop();
+    // Once, as the pop starts: a panel opened while this one still slides out sees what it kept.
+    if (std::function<void()> onPop = std::exchange(_onPop, nullptr)) onPop();
 }
 
 bool TerminalPanelRoute::isCurrent() const
@@ -136,6 +140,7 @@ void TerminalPanelRoute::pop()
 {
     if (_closing || _done) return;
     _closing = true;
+    runOnPop();
     setAttribute(Qt::WA_TransparentForMouseEvents);
     disconnect(_animation, &QVariantAnimation::finished, this, nullptr);
     connect(_animation, &QVariantAnimation::finished, this, [this] {
@@ -150,7 +155,7 @@ void TerminalPanelRoute::finishClose()
     if (_done) return;
     _done = true;
     _gesture = false;
-    if (_onPop) _onPop();
+    runOnPop();
     hide();
     if (_focusBefore) _focusBefore->setFocus();
     if (mostRecentPanel() == this) mostRecentPanel() = nullptr;

@@ -23,7 +23,8 @@ class TerminalPanelRoute final : public QWidget {
     Q_OBJECT
 
 public:
-    // The builder makes the first page of the panel's navigator; onPop runs when the panel closes.
+    // The builder makes the first page of the panel's navigator; onPop runs once, when the panel
+    // starts closing.
     TerminalPanelRoute(QWidget *window, std::function<QWidget *(TerminalPanelRoute &)> builder, bool reduced,
                        std::function<void()> onPop);
     ~TerminalPanelRoute() override;
@@ -67,6 +68,7 @@ private:
     void place();
     void animateTo(double target, int ms, bool forward);
     void finishClose();
+    void runOnPop();
     bool handleBack();
 
     QPointer<QWidget> _window;

@@ -8,6 +8,7 @@
 #include "app/workspace/SavedCommandsPage.h"
 #include "app/workspace/TerminalSidePanel.h"
 #include "data/vault/Host.h"
+#include "mobile/files/browse/FilesPage.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneIcons.h"
 #include "mobile/kit/PhoneNavigator.h"
@@ -15,6 +16,7 @@
 #include "mobile/kit/Ws.h"
 #include "mobile/shell/NoticePage.h"
 #include "mobile/terminal/PanelAppearance.h"
+#include "mobile/terminal/PanelPages.h"
 #include "mobile/terminal/PanelRoute.h"
 #include "mobile/terminal/TerminalPageTexts.h"
 
@@ -256,6 +258,8 @@ void TerminalPanel::refresh()
     _shown = page;
     _pageKey = key;
     if (_pageView) {
+        // The files page goes now (its folder is kept before the next page reads it).
+        if (auto *files = qobject_cast<files::TerminalFilesPage *>(_pageView.data())) files->leave();
         _column->removeWidget(_pageView);
         _pageView->hide();
         _pageView->deleteLater();
@@ -295,13 +299,15 @@ QWidget *TerminalPanel::makePage(int index)
     default:
         break;
     }
-    const workspace::SidePageHooks &hooks = workspace::sidePageHooks();
-    const workspace::SidePageHooks::Page *hook = nullptr;
-    if (index == workspace::filesPage) hook = &hooks.files;
-    if (index == workspace::containersPage) hook = &hooks.containers;
-    if (index == workspace::serverStatsPage) hook = &hooks.serverStats;
-    if (hook && *hook)
-        if (QWidget *page = (*hook)(_services, *_tab, pane)) return page;
+    // The server pages: the focused pane's host, through the phone's own pages.
+    QPointer<TerminalPanel> self(this);
+    const auto closePanel = [self] {
+        if (self) self->close();
+    };
+    if (index == workspace::filesPage && pane.host()) return panelFilesPage(_services, *_tab, closePanel);
+    if (index == workspace::containersPage && pane.host())
+        return panelContainersPage(_services, pane.host(), closePanel);
+    if (index == workspace::serverStatsPage && pane.host()) return panelServerPage(_services, pane.host());
     QString title;
     for (const auto &entry : workspace::sidePages(language, true))
         if (entry.number == index) title = entry.label;
@@ -420,7 +426,7 @@ TerminalPanelRoute *openTerminalPanel(QWidget *context, PanelServices services, 
         [services, t, paste = std::move(paste), run = std::move(run)](TerminalPanelRoute &route) -> QWidget * {
             return new TerminalPanel(services, *t, route, paste, run);
         },
-        kit::Motion::reduced(), [] {});
+        kit::Motion::reduced(), [services, t] { keepPanelFolder(services.get<app::SessionTabs>(), t); });
 }
 
 bool terminalPanelOpen()

@@ -96,6 +96,8 @@ public:
     std::optional<QString> folder;
     bool fromTerminal = false;
     bool inPanel = false;
+    // Closes the terminal panel that shows the visit (its "Terminal" choice).
+    std::function<void()> closePanel;
     std::shared_ptr<app::TerminalPane> startAt;
     QStringList upload;
     std::shared_ptr<app::ToolConnection> connection;

@@ -349,18 +349,31 @@ TerminalFilesPage::TerminalFilesPage(BrowseServices services, app::TerminalTab &
     follow();
 }
 
-TerminalFilesPage::~TerminalFilesPage()
+TerminalFilesPage::~TerminalFilesPage() { leave(); }
+
+void TerminalFilesPage::setSessionHooks(SessionHook made, SessionHook gone)
 {
+    _made = std::move(made);
+    _gone = std::move(gone);
+    if (_session && _made && !_left) _made(_session);
+}
+
+void TerminalFilesPage::leave()
+{
+    if (_left) return;
+    _left = true;
+    if (!_session) return;
     // The tab keeps where this page was, so its next files page starts there.
-    if (_keep && _session) {
+    if (_keep) {
         const std::optional<QString> path = _session->currentPath();
         _keep(path ? path : _kept);
     }
+    if (_gone) _gone(_session);
 }
 
 void TerminalFilesPage::follow()
 {
-    if (_session) return;
+    if (_session || _left) return;
     const BrowseTexts texts(_services.get<app::OpenVault>().language());
     const bool ready = _pane && _pane->host() && _pane->session().state() == terminal::SessionState::connected;
     if (!ready) {
@@ -381,10 +394,10 @@ void TerminalFilesPage::follow()
     delete _shown;
     FolderPage::Options page;
     page.isRoot = true;
-    auto *navigator = new PhoneNavigator;
-    navigator->push(new FolderPage(_services, _session, page));
-    layout()->addWidget(navigator);
-    _shown = navigator;
+    auto *folder = new FolderPage(_services, _session, page);
+    layout()->addWidget(folder);
+    _shown = folder;
+    if (_made) _made(_session);
 }
 
 } // namespace mobile::files

@@ -77,7 +77,8 @@ private:
 
 // The files page of a terminal's panel, one per shown pane: "Connect to see the files." until
 // the pane's session connects, then the root folder page of a session started in the shell's
-// folder, kept even when the terminal disconnects later.
+// folder, kept even when the terminal disconnects later. Deeper folders go on the navigator the
+// page lies in (the panel's own).
 class TerminalFilesPage final : public QWidget {
     Q_OBJECT
 
@@ -89,6 +90,12 @@ public:
     ~TerminalFilesPage() override;
 
     const std::shared_ptr<BrowseSession> &session() const { return _session; }
+    // Told of the browse session once it is made (at once when it already is), and again when the
+    // page goes; a panel follows the session of its tab's files page through these.
+    using SessionHook = std::function<void(const std::shared_ptr<BrowseSession> &)>;
+    void setSessionHooks(SessionHook made, SessionHook gone);
+    // The page goes now, though its widget may be deleted later: its folder is kept once.
+    void leave();
 
 private:
     void follow();
@@ -97,6 +104,8 @@ private:
     std::shared_ptr<app::TerminalPane> _pane;
     std::optional<QString> _kept;
     std::function<void(std::optional<QString>)> _keep;
+    SessionHook _made, _gone;
+    bool _left = false;
     std::shared_ptr<BrowseSession> _session;
     QPointer<QWidget> _shown;
 };

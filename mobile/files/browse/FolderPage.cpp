@@ -591,7 +591,8 @@ void FolderPage::toTerminal()
 {
     const auto &openTerminal = folderPageHooks().openTerminal;
     if (_session->inPanel) {
-        if (SheetFrame *sheet = SheetFrame::of(this)) sheet->done();
+        if (_session->closePanel) _session->closePanel();
+        else if (SheetFrame *sheet = SheetFrame::of(this)) sheet->done();
         return;
     }
     tablet::SplitPane *split = tablet::SplitPane::current();

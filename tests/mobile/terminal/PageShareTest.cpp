@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+using mobile::term::TerminalPage;
 using movesworld::movesSettle;
 using movesworld::MovesWorld;
 using sharing::ShareHost;

@@ -32,6 +32,7 @@
 #include "terminal/TerminalTheme.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/app/sessions/SessionFakes.h"
+#include "tests/mobile/terminal/PanelWorld.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/TestSshd.h"
 
@@ -52,126 +53,7 @@ using mobile::term::TerminalPanel;
 using mobile::term::TerminalPanelRoute;
 using testing_support::spinUntil;
 
-namespace {
-
-QString panelShot(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
-
-void panelSettle()
-{
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-struct PanelWorld {
-    QTemporaryDir dir;
-    vault::AppData data;
-    std::unique_ptr<app::AppController> controller;
-    std::unique_ptr<mobile::PhoneShell> shell;
-    mobile::term::TerminalRoutes *routes = nullptr;
-
-    explicit PanelWorld(bool reduced = true)
-    {
-        qputenv("QUORVANE_APP_SUPPORT", dir.path().toUtf8());
-        if (!core::Zelvik::instance().isInitialised()) testing_support::awaitTask(core::Zelvik::instance().init());
-        controller = std::make_unique<app::AppController>(data);
-        kit::Motion::setReduced(reduced);
-        mobile::joinTerminalPanel();
-        mobile::PhoneShell::Pages pages;
-        mobile::term::giveTerminalPages(pages, *controller);
-        shell = std::make_unique<mobile::PhoneShell>(*controller, std::move(pages));
-        routes = &mobile::term::attachRoutes(*shell, *controller);
-        shell->setHandset(true);
-        shell->resize(390, 844);
-        shell->show();
-        panelSettle();
-    }
-    ~PanelWorld()
-    {
-        if (TerminalPanelRoute *route = TerminalPanelRoute::current()) delete route;
-        shell.reset();
-        const auto tabs = controller->tabs();
-        for (const auto &tab : tabs) controller->closeTab(tab.get());
-        panelSettle();
-        mobile::term::pageSlots() = {};
-        kit::Motion::setReduced(false);
-        qunsetenv("QUORVANE_APP_SUPPORT");
-    }
-    // A local shell's page, shown.
-    TerminalPage *openLocalPage()
-    {
-        controller->openLocal();
-        app::TerminalTab *tab = controller->tabs().back().get();
-        EXPECT_TRUE(
-            spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::connected; }, 15000));
-        routes->openTerminal(tab);
-        for (auto *animation : shell->findChildren<QVariantAnimation *>())
-            animation->setCurrentTime(animation->duration());
-        panelSettle();
-        return routes->shown();
-    }
-    TerminalPanel *panel() const
-    {
-        TerminalPanelRoute *route = TerminalPanelRoute::current();
-        return route ? route->findChild<TerminalPanel *>() : nullptr;
-    }
-    template<class W = QAbstractButton> W *inPanel(const QString &key) const
-    {
-        TerminalPanelRoute *route = TerminalPanelRoute::current();
-        if (!route) return nullptr;
-        for (W *found : route->findChildren<W *>(key))
-            if (found->isVisibleTo(route)) return found;
-        return nullptr;
-    }
-    void click(const QString &key) const
-    {
-        auto *button = inPanel(key);
-        ASSERT_TRUE(button) << key.toStdString();
-        button->click();
-        panelSettle();
-    }
-    void tapRow(const QString &key) const
-    {
-        auto *row = inPanel<mobile::ValueRow>(key);
-        ASSERT_TRUE(row && row->tile()) << key.toStdString();
-        row->tile()->click();
-        panelSettle();
-    }
-    QStringList segments() const
-    {
-        QStringList keys;
-        auto *pages = inPanel<QWidget>(QStringLiteral("panel-pages"));
-        if (pages)
-            for (auto *segment : pages->findChildren<QAbstractButton *>())
-                keys << segment->objectName().mid(QStringLiteral("panel-page-").size());
-        return keys;
-    }
-    // The panel built afresh in each palette, on the page the tab shows; `then` goes deeper.
-    void shoot(TerminalPage &page, const QString &name, const std::function<void()> &then = {}) const
-    {
-        for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
-            kit::T::usePalette(brightness);
-            kit::buildTheme();
-            mobile::Ws::setBrightness(shell.get(), brightness);
-            delete TerminalPanelRoute::current();
-            panelSettle();
-            page.openPanel();
-            panelSettle();
-            if (auto *appearance = qobject_cast<mobile::term::PanelAppearancePage *>(panel()->pageView()))
-                spinUntil([&] { return appearance->themesLoaded(); });
-            panelSettle();
-            if (then) then();
-            const QString shade = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
-                                                                      : QStringLiteral("-light.png");
-            EXPECT_TRUE(shell->grab().save(panelShot(name + shade)));
-        }
-    }
-};
-
-QString lineText(mobile::TextBlock *line) { return line ? line->text() : QString(); }
-
-} // namespace
+using namespace panel_test;
 
 // The page's panel action opens the sheet of the tab; the segments and pages for a local pane,
 // each choice stored on the tab; a second open changes nothing; Done and Escape close it.
