@@ -7,6 +7,7 @@
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
+#include "app/teams/TeamParts.h"
 #include "data/teams/TeamActions.h"
 #include "data/teams/TeamService.h"
 #include "data/teams/TeamShared.h"
@@ -67,14 +68,10 @@ AddMemberForm::AddMemberForm(TeamService &service, vault::VaultRef vault, std::v
     _loading->setObjectName(QStringLiteral("add-member-loading"));
     askColumn->addWidget(_loading);
     column->addWidget(_askHolder);
-    _errorLabel = new kit::KitLabel(QString(), kit::T::font(13), &kit::T::danger);
-    _errorLabel->setWordWrap(true);
-    _errorLabel->setObjectName(QStringLiteral("add-member-error"));
+    _errorLabel = formErrorLine(QStringLiteral("add-member-error"));
     column->addWidget(_errorLabel);
     column->addStretch(1);
-    _cancel = new kit::FlatButton(t.t("cancel"), nullptr);
-    _cancel->setObjectName(QStringLiteral("add-member-cancel"));
-    _cancel->setOnPressed([this] { kit::closeDialogWith(this, QVariant()); });
+    _cancel = formCancel(this, t.t("cancel"), QStringLiteral("add-member-cancel"));
     _confirm = new kit::PrimaryButton(t.t("add"), nullptr);
     _confirm->setObjectName(QStringLiteral("add-member-confirm"));
     refresh();
@@ -100,8 +97,7 @@ void AddMemberForm::choose(const QString &userId)
 void AddMemberForm::refresh()
 {
     _loading->setVisible(!_fingerprint);
-    _errorLabel->setText(_error.value_or(QString()));
-    _errorLabel->setVisible(_error && !_error->isEmpty());
+    showFormError(_errorLabel, _error);
     if (_ask) _ask->setEnabledInput(!_busy);
     _confirm->setOnPressed(confirmable() ? kit::ButtonFrame::Action([this] { submit(); }) : kit::ButtonFrame::Action());
     _confirm->setBusy(_busy);

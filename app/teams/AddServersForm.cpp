@@ -8,6 +8,7 @@
 #include "app/kit/T.h"
 #include "app/sessions/OpenVault.h"
 #include "app/teams/TeamIcons.h"
+#include "app/teams/TeamParts.h"
 #include "data/account/UntrustedName.h"
 #include "data/teams/AddServers.h"
 #include "data/teams/TeamTexts.h"
@@ -93,9 +94,7 @@ AddServersForm::AddServersForm(app::OpenVault &vault, QWidget *parent) : QWidget
     scroll->viewport()->setAutoFillBackground(false);
     list->setAutoFillBackground(false);
     column->addWidget(scroll);
-    _cancel = new kit::FlatButton(t.t("cancel"), nullptr);
-    _cancel->setObjectName(QStringLiteral("add-servers-cancel"));
-    _cancel->setOnPressed([this] { kit::closeDialogWith(this, QVariant()); });
+    _cancel = formCancel(this, t.t("cancel"), QStringLiteral("add-servers-cancel"));
     _next = new kit::PrimaryButton(t.t("next"), nullptr);
     _next->setObjectName(QStringLiteral("add-servers-next"));
     refresh();

@@ -24,14 +24,6 @@ namespace teams {
 
 namespace {
 
-kit::KitLabel *formText(const QString &text, kit::ColourRole colour, double size = 13)
-{
-    auto *label = new kit::KitLabel(text, kit::T::font(size), std::move(colour));
-    label->setWordWrap(true);
-    label->setLineHeight(1.45);
-    return label;
-}
-
 class LoadLine final : public QWidget {
 public:
     LoadLine() { setFixedHeight(2); }
@@ -57,7 +49,7 @@ HandOverForm::HandOverForm(TeamService &service, wire::TeamMemberItem member, QS
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(formText(t.t("handOverText"), &kit::T::textMuted));
+    column->addWidget(formLine(t.t("handOverText"), &kit::T::textMuted));
     kit::Field::Options options;
     options.label = t.t("vaultPassword");
     options.secret = true;
@@ -70,13 +62,10 @@ HandOverForm::HandOverForm(TeamService &service, wire::TeamMemberItem member, QS
     });
     connect(password, &kit::Field::submitted, this, [this](const QString &) { send(); });
     column->addWidget(password);
-    _errorLabel = formText(QString(), &kit::T::danger, 12);
-    _errorLabel->setObjectName(QStringLiteral("handover-error"));
+    _errorLabel = formErrorLine(QStringLiteral("handover-error"), 12);
     column->addWidget(_errorLabel);
     column->addStretch(1);
-    _cancel = new kit::FlatButton(t.t("cancel"), nullptr);
-    _cancel->setObjectName(QStringLiteral("handover-cancel-form"));
-    _cancel->setOnPressed([this] { kit::closeDialogWith(this, QVariant()); });
+    _cancel = formCancel(this, t.t("cancel"), QStringLiteral("handover-cancel-form"));
     _send = new kit::PrimaryButton(t.t("send"), nullptr);
     _send->setObjectName(QStringLiteral("handover-send"));
     refresh();
@@ -86,8 +75,7 @@ std::vector<QWidget *> HandOverForm::actions() const { return {_cancel, _send}; 
 
 void HandOverForm::refresh()
 {
-    _errorLabel->setText(_error.value_or(QString()));
-    _errorLabel->setVisible(_error && !_error->isEmpty());
+    showFormError(_errorLabel, _error);
     _send->setOnPressed(sendable() ? kit::ButtonFrame::Action([this] { send(); }) : kit::ButtonFrame::Action());
 }
 
@@ -142,7 +130,7 @@ VerifyKeyForm::VerifyKeyForm(QString userId, QString name, QString language, QWi
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(formText(t.t("verifyNever"), &kit::T::textMuted));
+    column->addWidget(formLine(t.t("verifyNever"), &kit::T::textMuted));
     _askHolder = new QWidget;
     auto *askColumn = new QVBoxLayout(_askHolder);
     askColumn->setContentsMargins(0, 0, 0, 0);
@@ -152,13 +140,10 @@ VerifyKeyForm::VerifyKeyForm(QString userId, QString name, QString language, QWi
     _differentNote = new TeamNote(kit::AnyIcon::Source(icon::shield), t.t("grantDifferent"),
                                   QStringLiteral("verify-different"), &kit::T::warning);
     column->addWidget(_differentNote);
-    _errorLabel = formText(QString(), &kit::T::danger);
-    _errorLabel->setObjectName(QStringLiteral("verify-error"));
+    _errorLabel = formErrorLine(QStringLiteral("verify-error"));
     column->addWidget(_errorLabel);
     column->addStretch(1);
-    _cancel = new kit::FlatButton(t.t("cancel"), nullptr);
-    _cancel->setObjectName(QStringLiteral("verify-cancel"));
-    _cancel->setOnPressed([this] { kit::closeDialogWith(this, false); });
+    _cancel = formCancel(this, t.t("cancel"), QStringLiteral("verify-cancel"), false);
     _notSame = new kit::FlatButton(t.t("theyAreDifferent"), nullptr);
     _notSame->setObjectName(QStringLiteral("verify-not-same"));
     _confirm = new kit::PrimaryButton(t.t("markVerifiedContinue"), nullptr, std::nullopt,
@@ -174,8 +159,7 @@ void VerifyKeyForm::refresh()
 {
     _loading->setVisible(!_fingerprint && !_error);
     _differentNote->setVisible(_different);
-    _errorLabel->setText(_error.value_or(QString()));
-    _errorLabel->setVisible(_error && !_error->isEmpty());
+    showFormError(_errorLabel, _error);
     if (_ask) _ask->setEnabledInput(!_different && !_busy);
     _notSame->setOnPressed(_different ? kit::ButtonFrame::Action()
                                       : kit::ButtonFrame::Action([this] { sayDifferent(); }));

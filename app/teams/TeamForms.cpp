@@ -40,14 +40,6 @@ protected:
     }
 };
 
-kit::KitLabel *textLine(const QString &text, kit::ColourRole colour, double size = 13)
-{
-    auto *label = new kit::KitLabel(text, kit::T::font(size), std::move(colour));
-    label->setWordWrap(true);
-    label->setLineHeight(1.4);
-    return label;
-}
-
 QList<kit::Choice::Option> roleOptions(const TeamTexts &t)
 {
     return {{QStringLiteral("Editor"), t.t("roleEditor")}, {QStringLiteral("Member"), t.t("roleViewer")}};
@@ -79,14 +71,11 @@ InviteForm::InviteForm(TeamService &service, QString language, QWidget *parent)
                                  [this](const QVariant &value) { _role = value.toString(); });
     role->setObjectName(QStringLiteral("invite-role"));
     column->addWidget(role);
-    column->addWidget(textLine(t.t("inviteNote"), &kit::T::textMuted));
-    _errorLabel = textLine(QString(), &kit::T::danger);
-    _errorLabel->setObjectName(QStringLiteral("invite-error"));
+    column->addWidget(formLine(t.t("inviteNote"), &kit::T::textMuted));
+    _errorLabel = formErrorLine(QStringLiteral("invite-error"));
     column->addWidget(_errorLabel);
     column->addStretch(1);
-    _cancel = new kit::FlatButton(t.t("cancel"), nullptr);
-    _cancel->setObjectName(QStringLiteral("invite-cancel"));
-    _cancel->setOnPressed([this] { kit::closeDialogWith(this, QVariant()); });
+    _cancel = formCancel(this, t.t("cancel"), QStringLiteral("invite-cancel"));
     _send = new kit::PrimaryButton(t.t("send"), nullptr);
     _send->setObjectName(QStringLiteral("invite-send"));
     refresh();
@@ -96,8 +85,7 @@ std::vector<QWidget *> InviteForm::actions() const { return {_cancel, _send}; }
 
 void InviteForm::refresh()
 {
-    _errorLabel->setText(_error.value_or(QString()));
-    _errorLabel->setVisible(_error && !_error->isEmpty());
+    showFormError(_errorLabel, _error);
     _send->setOnPressed(_busy ? kit::ButtonFrame::Action() : [this] { send(); });
     _send->setBusy(_busy);
 }
@@ -149,7 +137,7 @@ GrantForm::GrantForm(TeamService &service, const vault::AppData &data, wire::Tea
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(textLine(t.t("grantWhy"), &kit::T::textMuted));
+    column->addWidget(formLine(t.t("grantWhy"), &kit::T::textMuted));
     _askHolder = new QWidget;
     auto *askColumn = new QVBoxLayout(_askHolder);
     askColumn->setContentsMargins(0, 0, 0, 0);
@@ -203,17 +191,14 @@ GrantForm::GrantForm(TeamService &service, const vault::AppData &data, wire::Tea
         refresh();
     });
     passwordColumn->addWidget(password);
-    passwordColumn->addWidget(textLine(t.t("staysHere"), &kit::T::textMuted, 12));
+    passwordColumn->addWidget(formLine(t.t("staysHere"), &kit::T::textMuted, 12));
     column->addWidget(_passwordPart);
-    _errorLabel = textLine(QString(), &kit::T::danger);
-    _errorLabel->setObjectName(QStringLiteral("grant-error"));
+    _errorLabel = formErrorLine(QStringLiteral("grant-error"));
     column->addWidget(_errorLabel);
     _busyLine = new BusyLine;
     column->addWidget(_busyLine);
     column->addStretch(1);
-    _cancel = new kit::FlatButton(t.t("cancel"), nullptr);
-    _cancel->setObjectName(QStringLiteral("grant-cancel"));
-    _cancel->setOnPressed([this] { kit::closeDialogWith(this, QVariant()); });
+    _cancel = formCancel(this, t.t("cancel"), QStringLiteral("grant-cancel"));
     _notSame = new kit::FlatButton(t.t("theyAreDifferent"), nullptr);
     _notSame->setObjectName(QStringLiteral("grant-not-same"));
     _confirm = new kit::PrimaryButton(t.t("markVerifiedGrant"), nullptr, std::nullopt,
@@ -236,8 +221,7 @@ void GrantForm::refresh()
     _loading->setVisible(!_fingerprint);
     _differentNote->setVisible(_different);
     _passwordPart->setVisible(!(_service && _service->passwordFresh()));
-    _errorLabel->setText(_error.value_or(QString()));
-    _errorLabel->setVisible(_error && !_error->isEmpty());
+    showFormError(_errorLabel, _error);
     _busyLine->setVisible(_busy);
     if (_ask) _ask->setEnabledInput(!_different && !_busy);
     // Once the user said the groups differ, only cancelling is left.

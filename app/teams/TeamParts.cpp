@@ -1,6 +1,7 @@
 #include "app/teams/TeamParts.h"
 
 #include "app/kit/ButtonFrame.h"
+#include "app/kit/Dialogs.h"
 #include "app/kit/KitText.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
@@ -16,14 +17,6 @@
 namespace teams {
 
 namespace {
-
-kit::KitLabel *wrapped(const QString &text, double size, kit::ColourRole colour)
-{
-    auto *label = new kit::KitLabel(text, kit::T::font(size), std::move(colour));
-    label->setWordWrap(true);
-    label->setLineHeight(1.4);
-    return label;
-}
 
 // A small rounded chip: an icon and a step's name, in the colours of its state.
 class StepChip final : public QWidget {
@@ -124,6 +117,36 @@ private:
 
 } // namespace
 
+kit::KitLabel *formLine(const QString &text, kit::ColourRole colour, double size)
+{
+    auto *label = new kit::KitLabel(text, kit::T::font(size), std::move(colour));
+    label->setWordWrap(true);
+    label->setLineHeight(1.4);
+    return label;
+}
+
+kit::KitLabel *formErrorLine(const QString &key, double size)
+{
+    auto *line = formLine(QString(), &kit::T::danger, size);
+    line->setObjectName(key);
+    line->hide();
+    return line;
+}
+
+void showFormError(kit::KitLabel *line, const std::optional<QString> &error)
+{
+    line->setText(error.value_or(QString()));
+    line->setVisible(error && !error->isEmpty());
+}
+
+kit::FlatButton *formCancel(QWidget *form, const QString &text, const QString &key, const QVariant &result)
+{
+    auto *cancel = new kit::FlatButton(text, nullptr);
+    cancel->setObjectName(key);
+    cancel->setOnPressed([form, result] { kit::closeDialogWith(form, result); });
+    return cancel;
+}
+
 TeamBox::TeamBox(QWidget *parent) : QWidget(parent) { }
 
 void TeamBox::paintEvent(QPaintEvent *)
@@ -147,7 +170,7 @@ TeamNote::TeamNote(kit::AnyIcon::Source iconSource, const QString &text, const Q
     line->setContentsMargins(14, 10, 12, 10);
     line->setSpacing(10);
     line->addWidget(new kit::AnyIcon(iconSource, 16, iconColour.value_or(&kit::T::textMuted)), 0, Qt::AlignTop);
-    auto *words = wrapped(text, 13, &kit::T::text);
+    auto *words = formLine(text, &kit::T::text, 13);
     words->setObjectName(key + QStringLiteral("-text"));
     line->addWidget(words, 1);
     if (action) line->addWidget(action, 0, Qt::AlignVCenter);
@@ -225,7 +248,7 @@ GuideRow::GuideRow(const TeamGuideStep &step, const QStringList &names, const Te
         chips.push_back(chip);
     }
     words->addWidget(new WrapRow(std::move(chips), 6, 4));
-    auto *sentence = wrapped(guideText(texts, step), 12, &kit::T::textMuted);
+    auto *sentence = formLine(guideText(texts, step), &kit::T::textMuted, 12);
     sentence->setObjectName(QStringLiteral("guide-") + step.name + QStringLiteral("-text"));
     words->addWidget(sentence);
     line->addLayout(words, 1);

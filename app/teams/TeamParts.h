@@ -4,17 +4,35 @@
 // fingerprint with its copy button, the guide's step names and one person's guide row.
 
 #include "app/kit/AnyIcon.h"
+#include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
 #include "data/teams/TeamShared.h"
 
+#include <QVariant>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+namespace kit {
+class FlatButton;
+class KitLabel;
+} // namespace kit
+
 namespace teams {
 
 class TeamTexts;
+
+// A wrapped line of text, as the team forms and page write their sentences.
+kit::KitLabel *formLine(const QString &text, kit::ColourRole colour, double size = 13);
+
+// A form's error line, named `key` for tests; `showFormError` shows it only while there is an error.
+kit::KitLabel *formErrorLine(const QString &key, double size = 13);
+void showFormError(kit::KitLabel *line, const std::optional<QString> &error);
+
+// The form's "Cancel", which closes the dialog the form is in with `result`.
+kit::FlatButton *formCancel(QWidget *form, const QString &text, const QString &key,
+                            const QVariant &result = QVariant());
 
 // A rounded box on the field colour with a thin border.
 class TeamBox : public QWidget {
