@@ -343,7 +343,9 @@ void AgentsStrip::rebuild()
         row->addWidget(new AgentCard(
             *_hub, e, _colors,
             [self, session] {
-                if (self && self->_hub) openAgentPage(self, *self->_hub, session, self->_openTerminal);
+                if (!self || !self->_hub) return;
+                QWidget *context = self->_context ? self->_context() : self.data();
+                openAgentPage(context ? context : self.data(), *self->_hub, session, self->_openTerminal);
             },
             _cards));
     }

@@ -96,6 +96,9 @@ public:
     static int heightOf(const ::agents::AgentsHub &hub);
 
     AgentsStrip(::agents::AgentsHub &hub, DockColors colors, OpenTerminal openTerminal, QWidget *parent = nullptr);
+    // Where the agent page is pushed from, when that is not the strip's own navigator (a page in
+    // the tablet's split layout has none above it).
+    void setPushContext(std::function<QWidget *()> context) { _context = std::move(context); }
     bool ticking() const;
     QList<AgentCard *> cards() const;
     QLabel *waitingLabel() const { return _waiting; }
@@ -107,6 +110,7 @@ private:
     QPointer<::agents::AgentsHub> _hub;
     DockColors _colors;
     OpenTerminal _openTerminal;
+    std::function<QWidget *()> _context;
     QLabel *_waiting;
     QWidget *_cards;
     QTimer *_clock;

@@ -1,6 +1,5 @@
 #include "mobile/terminal/JoinTerminalPieces.h"
 #include "app/agents/AgentsHub.h"
-#include "mobile/agents/AgentsMobile.h"
 
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
@@ -71,12 +70,7 @@ SessionDock::Inputs dockInputs(term::TerminalPage &page, const DockColors &color
         if (p) term::PageOverview::of(*p).closeFromDock(tab);
     };
     in.onAgent = [p](const ::agents::AgentEntry &entry) {
-        ::agents::AgentsHub *hub = p ? ::agents::AgentsHub::of(p->services().get<app::SessionTabs>()) : nullptr;
-        if (!hub) return;
-        agents::openAgentFromMark(p, *hub, entry, [p](const ::agents::AgentEntry &shown) {
-            const auto tab = shown.tab.lock();
-            if (p && tab && tab.get() != &p->tab()) p->bringIn(*tab);
-        });
+        if (p) term::PageOverview::of(*p).openAgent(entry, false);
     };
     if (app::TerminalTab *previous = page.previous())
         in.onPrevious = [p, previous] {
@@ -149,6 +143,7 @@ void joinTerminalPieces()
         });
     };
     pieceSlots.menu = [](term::TerminalPage &page) { term::showSessionMenu(page); };
+    pieceSlots.stripMenu = [](term::TerminalPage &page) { term::showStripMenu(page); };
     // The overview is the page's own layer (made on first use by the dock's button); the page
     // need not make it.
 }

@@ -1,5 +1,6 @@
 #include "mobile/terminal/OverviewTile.h"
 
+#include "app/agents/screens/AgentMarks.h"
 #include "app/kit/T.h"
 #include "app/sessions/TabLayouts.h"
 #include "app/sessions/TabTitle.h"
@@ -99,7 +100,42 @@ QString TileLook::accessibleLabel(const QString &language) const
     if (finished) parts << t.t(QStringLiteral("finished"));
     else if (news) parts << t.t(QStringLiteral("newOutput"));
     if (hearing) parts << t.t(QStringLiteral("receiving"));
+    if (!agentText.isEmpty()) parts << agentText;
     return parts.join(QStringLiteral(", "));
+}
+
+TileMarks TileMarks::of(const QRectF &tile, const TileLook &look)
+{
+    TileMarks marks;
+    const double middle = tile.top() + SessionOverview::kHeader / 2.0;
+    double right = tile.right() - 8;
+    if (look.news) {
+        const double size = look.finished ? 15 : 9;
+        marks.news = QRectF(right - size, middle - size / 2, size, size);
+        right -= size + 4;
+    }
+    if (!look.agentPhase.isEmpty()) {
+        const double box = agentIcon + 6;
+        // Room on the right for the ringed dot, which sits a little outside the box.
+        right -= 3;
+        marks.agent = QRectF(right - box, middle - box / 2, box, box);
+        right -= box + 4;
+    }
+    if (look.hearing) {
+        marks.hearing = QRectF(right - 14, middle - 7, 14, 14);
+        right -= 14 + 4;
+    }
+    marks.textRight = right;
+    return marks;
+}
+
+std::optional<QRectF> TileMarks::agentTarget(const QRectF &tile, const TileLook &look)
+{
+    const TileMarks marks = of(tile, look);
+    if (!marks.agent) return std::nullopt;
+    const double side = SessionOverview::kHeader;
+    const QPointF centre = marks.agent->center();
+    return QRectF(centre.x() - side / 2, tile.top(), side, side);
 }
 
 void paintMiniTerminal(QPainter &p, const QRectF &area, const QMarginsF &inset, terminal::TerminalSession &session,
@@ -182,9 +218,9 @@ void paintOverviewTile(QPainter &p, const QRectF &rect, const TileLook &look, te
     }
     // Header.
     const QRectF header(rect.left(), rect.top(), rect.width(), SessionOverview::kHeader);
-    QColor face = look.production ? tileOver(tileAlpha(c.danger, c.dark ? 0.2 : 0.12), c.background)
-        : look.current            ? tileOver(tileAlpha(c.accent, c.dark ? 0.22 : 0.16), c.background)
-                                  : tileOver(c.key, c.background);
+    const QColor face = look.production ? tileOver(tileAlpha(c.danger, c.dark ? 0.2 : 0.12), c.background)
+        : look.current                  ? tileOver(tileAlpha(c.accent, c.dark ? 0.22 : 0.16), c.background)
+                                        : tileOver(c.key, c.background);
     p.fillRect(header, face);
     p.fillRect(QRectF(header.left(), header.bottom() - 0.5, header.width(), 0.5), c.hairline);
     const QPointF sign(header.left() + 15, header.center().y());
@@ -196,10 +232,10 @@ void paintOverviewTile(QPainter &p, const QRectF &rect, const TileLook &look, te
         p.drawEllipse(sign, 4, 4);
     }
     // Marks at the end, right to left.
-    double right = header.right() - 8;
-    if (look.news) {
+    const TileMarks marks = TileMarks::of(rect, look);
+    if (marks.news) {
         if (look.finished) {
-            const QRectF mark(right - 15, header.center().y() - 7.5, 15, 15);
+            const QRectF mark = *marks.news;
             p.setPen(Qt::NoPen);
             p.setBrush(look.exitCode == 0 ? c.good : c.danger);
             p.drawEllipse(mark);
@@ -212,18 +248,18 @@ void paintOverviewTile(QPainter &p, const QRectF &rect, const TileLook &look, te
                 p.drawLine(o + QPointF(-3, -3), o + QPointF(3, 3));
                 p.drawLine(o + QPointF(-3, 3), o + QPointF(3, -3));
             }
-            right -= 15 + 4;
         } else {
             p.setPen(Qt::NoPen);
             p.setBrush(c.accent);
-            p.drawEllipse(QPointF(right - 4.5, header.center().y()), 4.5, 4.5);
-            right -= 9 + 4;
+            p.drawEllipse(*marks.news);
         }
     }
-    if (look.hearing) {
+    if (marks.agent)
+        ::agents::paintAgentMarkBadge(p, marks.agent->topLeft(), look.agentPhase, TileMarks::agentIcon, c.marks(face));
+    if (marks.hearing) {
         // A small speaker with one wave.
         const QColor tint = look.production ? c.danger : c.accent;
-        const QPointF o(right - 7, header.center().y());
+        const QPointF o = marks.hearing->center();
         QPainterPath speaker;
         speaker.moveTo(o + QPointF(-6, -2.5));
         speaker.lineTo(o + QPointF(-3, -2.5));
@@ -238,8 +274,8 @@ void paintOverviewTile(QPainter &p, const QRectF &rect, const TileLook &look, te
         p.setPen(QPen(tint, 1.4, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(o.x() - 1, o.y() - 5, 8, 10), -60 * 16, 120 * 16);
-        right -= 14 + 4;
     }
+    const double right = marks.textRight;
     const double textLeft = header.left() + 30;
     const double textWidth = std::max(0.0, right - textLeft - 4);
     const QFont nameFont = kit::T::font(13, 600);

@@ -39,12 +39,25 @@ struct TileLook {
     bool lifted = false;
     QString note; // the closed session's note
     bool reconnecting = false;
+    QString agentPhase; // the tab's most urgent agent's phase; empty without an agent
+    QString agentText;  // "Claude Code: Waiting for you"
 
     static TileLook of(app::TabLayouts &layouts, app::TerminalTab &tab, bool current,
                        const QSet<const app::TerminalPane *> &hearing, std::optional<bool> chosen, bool lifted,
                        const DockColors &colors, const QString &language);
     // The parts of the tile for assistive technology, joined with ", ".
     QString accessibleLabel(const QString &language) const;
+};
+
+// The header's marks at its end, right to left: the finished-command or new-output mark, the
+// agent mark, the hearing mark; and where the name and address end.
+struct TileMarks {
+    std::optional<QRectF> news, agent, hearing;
+    double textRight = 0;
+    static constexpr double agentIcon = 14;
+    static TileMarks of(const QRectF &tile, const TileLook &look);
+    // Where a tap opens the agent: the mark widened to the header's height, for a finger.
+    static std::optional<QRectF> agentTarget(const QRectF &tile, const TileLook &look);
 };
 
 // The tile: a 42-px header with the state sign, the name, the address and the marks, over the

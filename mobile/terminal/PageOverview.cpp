@@ -1,5 +1,6 @@
 #include "mobile/terminal/PageOverview.h"
 
+#include "app/agents/AgentsHub.h"
 #include "app/kit/Motion.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"
@@ -11,6 +12,7 @@
 #include "app/workspace/PaneGrid.h"
 #include "core_api/ShownText.h"
 #include "data/sharing/ShareHost.h"
+#include "mobile/agents/AgentsMobile.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneDialogs.h"
@@ -26,6 +28,7 @@
 #include "terminal/view/TerminalView.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -75,9 +78,7 @@ PageOverview::PageOverview(TerminalPage &page)
         Q_EMIT changed();
     });
     _zoom = new QVariantAnimation(this);
-    connect(_zoom, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        if (_overview) _overview->setZoom(v.toDouble());
-    });
+    connect(_zoom, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { setZoom(v.toDouble()); });
     page.installEventFilter(this);
     // A page made for a tab that another page's overview handed over starts in the overview.
     if (const auto handed = OverviewHandoff::take(&page.tab())) {
@@ -129,13 +130,79 @@ void PageOverview::followWriting()
 
 OverviewBar *PageOverview::bar() const { return _bar; }
 
+agents::AgentsStrip *PageOverview::agentsStrip() const { return _strip.data(); }
+
 void PageOverview::build()
 {
     if (_overview) return;
     SessionOverview::Inputs in;
     _overview = new SessionOverview(_page.services(), in, &_page);
     _bar = new OverviewBar(_page.language(), {}, &_page);
+    if (::agents::AgentsHub *hub = _tabs ? ::agents::AgentsHub::of(*_tabs) : nullptr)
+        connect(hub, &::agents::AgentsHub::changed, this, [this] {
+            followAgents();
+            place();
+        });
     wire();
+}
+
+void PageOverview::setZoom(double value)
+{
+    if (_overview) _overview->setZoom(value);
+    if (_strip) {
+        // The strip fades in over the last part of the zoom and takes touches only near its end.
+        if (auto *fade = qobject_cast<QGraphicsOpacityEffect *>(_strip->graphicsEffect()))
+            fade->setOpacity(std::clamp((value - 0.6) / 0.4, 0.0, 1.0));
+        _strip->setAttribute(Qt::WA_TransparentForMouseEvents, value < 0.9);
+    }
+}
+
+void PageOverview::showLayer(bool shown)
+{
+    if (!_overview) return;
+    _overview->setVisible(shown);
+    _bar->setVisible(shown);
+    if (_strip) _strip->setVisible(shown);
+}
+
+// The strip is there while some agent runs, in the page's dock colours (made anew when they
+// change with the theme).
+void PageOverview::followAgents()
+{
+    if (!_overview || !_tabs || !_page.tabAlive()) return;
+    ::agents::AgentsHub *hub = ::agents::AgentsHub::of(*_tabs);
+    const int height = hub ? agents::AgentsStrip::heightOf(*hub) : 0;
+    const DockColors colors = _page.chrome().dockColors();
+    if (_strip && (height == 0 || _stripBackground != colors.background)) {
+        _strip->hide();
+        _strip->deleteLater();
+        _strip = nullptr;
+    }
+    if (height == 0 || _strip) return;
+    agents::DockColors stripColors;
+    stripColors.text = colors.text;
+    stripColors.muted = colors.muted;
+    stripColors.hairline = colors.hairline;
+    stripColors.good = colors.good;
+    stripColors.danger = colors.danger;
+    stripColors.accent = colors.accent;
+    stripColors.dark = colors.dark;
+    QPointer<PageOverview> self(this);
+    _strip = new agents::AgentsStrip(
+        *hub, stripColors,
+        [self](const ::agents::AgentEntry &entry) {
+            if (const auto tab = entry.tab.lock(); self && tab) self->openFromOverview(tab.get());
+        },
+        &_page);
+    _strip->setPushContext([self]() -> QWidget * { return self ? self->_page.pushContext() : nullptr; });
+    _stripBackground = colors.background;
+    QPalette palette = _strip->palette();
+    palette.setColor(QPalette::Window, colors.background);
+    _strip->setPalette(palette);
+    _strip->setAutoFillBackground(true);
+    _strip->setGraphicsEffect(new QGraphicsOpacityEffect(_strip));
+    _strip->setVisible(_overview->isVisible());
+    setZoom(_overview->zoom());
 }
 
 void PageOverview::wire()
@@ -161,6 +228,9 @@ void PageOverview::wire()
     };
     in.onMenu = [self](app::TerminalTab *tab) {
         if (self) self->tileMenu(tab);
+    };
+    in.onAgent = [self](const ::agents::AgentEntry &entry) {
+        if (self) self->openAgent(entry, true);
     };
     in.writing = _several->writing();
     in.chosen = _several->writing() ? std::optional(_several->hearingTabs()) : _several->chosen();
@@ -204,9 +274,12 @@ void PageOverview::place()
     const int below = _composer ? snippets::BroadcastComposer::composerHeight
                                 : int(_page.dockHeight() + _page.keyBarHeight());
     const int bottom = _page.height() - below;
+    const int strip = _strip ? agents::AgentsStrip::height : 0;
     _bar->setGeometry(0, 0, w, OverviewBar::kHeight);
-    _overview->setGeometry(0, OverviewBar::kHeight, w, std::max(0, bottom - OverviewBar::kHeight));
+    if (_strip) _strip->setGeometry(0, OverviewBar::kHeight, w, strip);
+    _overview->setGeometry(0, OverviewBar::kHeight + strip, w, std::max(0, bottom - OverviewBar::kHeight - strip));
     _overview->raise();
+    if (_strip) _strip->raise();
     _bar->raise();
     if (_composer) {
         _composer->setGeometry(0, _page.height() - snippets::BroadcastComposer::composerHeight, w,
@@ -220,6 +293,7 @@ void PageOverview::place()
 bool PageOverview::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == &_page && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+        followAgents();
         place();
         wire();
     }
@@ -231,11 +305,8 @@ void PageOverview::animateTo(double value, bool animated)
     _zoom->stop();
     const double from = _overview ? _overview->zoom() : 0;
     if (!animated || kit::Motion::reduced()) {
-        if (_overview) _overview->setZoom(value);
-        if (value <= 0 && _overview) {
-            _overview->hide();
-            _bar->hide();
-        }
+        setZoom(value);
+        if (value <= 0) showLayer(false);
         return;
     }
     _zoom->setStartValue(from);
@@ -247,10 +318,7 @@ void PageOverview::animateTo(double value, bool animated)
         connect(
             _zoom, &QVariantAnimation::finished, this,
             [self] {
-                if (self && !self->_open && self->_overview) {
-                    self->_overview->hide();
-                    self->_bar->hide();
-                }
+                if (self && !self->_open) self->showLayer(false);
             },
             Qt::SingleShotConnection);
     _zoom->start();
@@ -263,9 +331,9 @@ void PageOverview::openAt(int page, bool animated)
     place();
     wire();
     _overview->setPage(page, false);
-    _overview->setZoom(animated ? 0 : 1);
-    _overview->show();
-    _bar->show();
+    followAgents();
+    setZoom(animated ? 0 : 1);
+    showLayer(true);
     place();
     _page.dismissSelection();
     if (terminal::TerminalView *view = _page.view()) view->clearFocus();
@@ -375,6 +443,30 @@ void PageOverview::closeFromDock(app::TerminalTab *tab)
     if (tabs && workspace::tabAlive(*tabs, tab)) tabs->closeTab(tab);
 }
 
+void PageOverview::showSession(app::TerminalTab *tab)
+{
+    if (!_tabs || !workspace::tabAlive(*_tabs, tab)) return;
+    if (_open) {
+        openFromOverview(tab);
+        return;
+    }
+    if (tab != &_page.tab()) _page.bringIn(*tab, _page.typing());
+}
+
+void PageOverview::openAgent(const ::agents::AgentEntry &entry, bool fromOverview)
+{
+    ::agents::AgentsHub *hub = _tabs ? ::agents::AgentsHub::of(*_tabs) : nullptr;
+    QWidget *context = _page.pushContext();
+    if (!hub || !context) return;
+    QPointer<PageOverview> self(this);
+    agents::openAgentFromMark(context, *hub, entry, [self, fromOverview](const ::agents::AgentEntry &shown) {
+        const auto tab = shown.tab.lock();
+        if (!self || !tab) return;
+        if (fromOverview) self->openFromOverview(tab.get());
+        else self->showSession(tab.get());
+    });
+}
+
 QCoro::Task<void> PageOverview::tileMenu(app::TerminalTab *tab)
 {
     if (!_tabs || !workspace::tabAlive(*_tabs, tab)) co_return;
@@ -416,7 +508,7 @@ QCoro::Task<void> PageOverview::tileMenu(app::TerminalTab *tab)
         if (const auto &share = mobile::sharing::phoneShareHooks().share) {
             app::OpenVault &vault = _page.services();
             share(&_page, vault, tab->pane().session(), hasHost);
-        } else if (PhoneNavigator *navigator = PhoneNavigator::of(&_page)) {
+        } else if (PhoneNavigator *navigator = PhoneNavigator::of(_page.pushContext())) {
             navigator->push(NoticePage::unavailable(pageOverviewText(lang, "share"), lang));
         }
     } else if (value == QLatin1String("close")) {

@@ -2,6 +2,7 @@
 
 #include "app/sessions/Guarded.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 
@@ -22,6 +23,12 @@ class SeveralTyping;
 
 namespace mobile::snippets {
 class BroadcastComposer;
+}
+namespace mobile::agents {
+class AgentsStrip;
+}
+namespace agents {
+struct AgentEntry;
 }
 
 namespace mobile::term {
@@ -45,6 +52,8 @@ public:
     bool open() const { return _open; }
     SessionOverview *overview() const;
     OverviewBar *bar() const;
+    // The cards of the open tabs' agents above the grid; none while no agent runs.
+    agents::AgentsStrip *agentsStrip() const;
     SeveralTyping &several() const { return *_several; }
     // Open and typing to several sessions: the composer shows at the bottom.
     bool writingHere() const;
@@ -60,6 +69,11 @@ public:
     QCoro::Task<void> tileMenu(app::TerminalTab *tab);
     // Closes a tab from the dock: the page's own moves to the neighbour first.
     void closeFromDock(app::TerminalTab *tab);
+    // Shows another tab: from the overview while it is open, else in place of the page's own.
+    void showSession(app::TerminalTab *tab);
+    // The agent's page from one of its marks; its way back to the terminal shows the agent's tab
+    // from the overview (a tile's mark) or as showSession does (the dock's, the menu's).
+    void openAgent(const ::agents::AgentEntry &entry, bool fromOverview);
 
 Q_SIGNALS:
     void changed();
@@ -73,6 +87,9 @@ private:
     void wire();
     void place();
     void animateTo(double value, bool animated);
+    void setZoom(double value);
+    void showLayer(bool shown);
+    void followAgents();
     void followWriting();
     app::TerminalTab *neighbourOf(app::TerminalTab *tab) const;
 
@@ -81,6 +98,8 @@ private:
     SeveralTyping *_several;
     QPointer<SessionOverview> _overview;
     QPointer<OverviewBar> _bar;
+    QPointer<agents::AgentsStrip> _strip;
+    QColor _stripBackground;
     QPointer<snippets::BroadcastComposer> _composer;
     QVariantAnimation *_zoom;
     bool _open = false;

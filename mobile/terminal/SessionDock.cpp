@@ -296,7 +296,8 @@ protected:
             },
             0, this);
         _agent->setObjectName(QStringLiteral("dock-agent"));
-        _agent->show();
+        // Shown only while the tab has an agent (the mark hides itself otherwise).
+        _agent->refresh();
     }
 
     void resizeEvent(QResizeEvent *) override

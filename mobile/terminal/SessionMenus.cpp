@@ -25,9 +25,11 @@
 #include "mobile/sessions/PhoneOpeners.h"
 #include "mobile/sharing/PhoneShareHooks.h"
 #include "mobile/shell/NoticePage.h"
+#include "mobile/terminal/PageOverview.h"
 #include "mobile/terminal/PaneStrip.h"
 #include "mobile/terminal/TerminalPage.h"
 #include "mobile/terminal/TerminalPageSlots.h"
+#include "terminal/CT.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/completion/CompletionModel.h"
 #include "terminal/session/TerminalSession.h"
@@ -122,8 +124,18 @@ bool menuSsh(const app::TerminalPane &pane) { return pane.host() && pane.host()-
 
 void menuUnavailable(TerminalPage &page, const char *key)
 {
-    if (PhoneNavigator *navigator = PhoneNavigator::of(&page))
+    if (PhoneNavigator *navigator = PhoneNavigator::of(page.pushContext()))
         navigator->push(NoticePage::unavailable(menuText(page.language(), key), page.language()));
+}
+
+// The strip menu's one entry, with an eye struck through.
+std::vector<SheetAction> stripMenuActions(const QString &language)
+{
+    constexpr char32_t eyeStruck = 0xe8f5; // Material Icons "visibility_off"
+    std::vector<SheetAction> actions;
+    actions.push_back(sheetRow(terminal::CT::of(language).t(QStringLiteral("suggestionsHideSession")),
+                               QStringLiteral("hide"), QStringLiteral("strip-hide"), kit::AnyIcon::Source(eyeStruck)));
+    return actions;
 }
 
 } // namespace
@@ -183,6 +195,21 @@ QCoro::Task<void> showSessionMenu(TerminalPage &page)
         co_return;
     }
     co_await runSessionEntry(*self, value);
+}
+
+QCoro::Task<void> showStripMenu(TerminalPage &page)
+{
+    app::TerminalPane *pane = page.pane();
+    if (!pane || !::agents::completionOf(pane->session())) co_return;
+    QPointer<TerminalPage> self(&page);
+    std::vector<SheetAction> actions = stripMenuActions(page.language());
+    const QString title;
+    const QVariant chosen = co_await PhoneDialogs::chooseAction(&page, std::move(actions), title);
+    if (!self || chosen.toString() != QLatin1String("hide") || !self->tabAlive() || !self->pane()) co_return;
+    if (auto *model = ::agents::completionOf(self->pane()->session())) {
+        model->setSessionOn(false);
+        Haptic::light();
+    }
 }
 
 QCoro::Task<void> showMoreMenu(TerminalPage &page)
@@ -270,11 +297,10 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, QString value)
         }
     } else if (value == QLatin1String("agent")) {
         ::agents::AgentsHub *hub = ::agents::AgentsHub::of(tabs);
-        if (const ::agents::AgentEntry *entry = hub ? hub->entryOf(&session) : nullptr)
-            agents::openAgentFromMark(&page, *hub, *entry, [self](const ::agents::AgentEntry &shown) {
-                const auto tab = shown.tab.lock();
-                if (self && tab) self->bringIn(*tab);
-            });
+        if (const ::agents::AgentEntry *entry = hub ? hub->entryOf(&session) : nullptr) {
+            const ::agents::AgentEntry copy = *entry;
+            PageOverview::of(page).openAgent(copy, false);
+        }
     } else if (value == QLatin1String("share")) {
         if (const auto &share = mobile::sharing::phoneShareHooks().share) {
             app::OpenVault &vault = page.services();

@@ -15,6 +15,9 @@ class TerminalPage;
 // open their "not available yet" page.
 QCoro::Task<void> showSessionMenu(TerminalPage &page);
 QCoro::Task<void> showMoreMenu(TerminalPage &page);
+// The suggestion strip's menu: "Hide for this session" turns the pane's suggestions off for this
+// session only.
+QCoro::Task<void> showStripMenu(TerminalPage &page);
 // Runs a chosen entry by its value.
 QCoro::Task<void> runSessionEntry(TerminalPage &page, QString value);
 

@@ -1,5 +1,7 @@
 #include "mobile/terminal/SessionOverview.h"
 
+#include "app/agents/AgentsHub.h"
+#include "app/agents/screens/AgentMarks.h"
 #include "app/kit/Motion.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
@@ -118,6 +120,8 @@ SessionOverview::SessionOverview(Services services, Inputs inputs, QWidget *pare
     app::SessionTabs &tabs = services;
     _pagePos = pageOf(tabs, _in.current);
     connect(&tabs.tabsNotifier(), &app::Notifier::changed, this, &SessionOverview::follow);
+    if (::agents::AgentsHub *hub = ::agents::AgentsHub::of(tabs))
+        connect(hub, &::agents::AgentsHub::changed, this, qOverload<>(&QWidget::update));
     follow();
 }
 
@@ -262,6 +266,20 @@ SessionOverview::Hit SessionOverview::hitAt(QPointF q) const
     return {};
 }
 
+const ::agents::AgentEntry *SessionOverview::agentOf(const app::TerminalTab *tab) const
+{
+    if (!_tabs) return nullptr;
+    const ::agents::AgentsHub *hub = ::agents::AgentsHub::of(*_tabs);
+    return hub ? ::agents::agentOfTab(*hub, tab) : nullptr;
+}
+
+std::optional<QRectF> SessionOverview::agentTargetOf(int index) const
+{
+    const auto list = ordered();
+    if (index < 0 || index >= int(list.size())) return std::nullopt;
+    return TileMarks::agentTarget(placeOf(index), lookOf(list[size_t(index)], false));
+}
+
 // --- gestures ---
 
 bool SessionOverview::event(QEvent *e)
@@ -402,6 +420,17 @@ void SessionOverview::tap(QPointF q)
         return;
     }
     if (!_in.chosen) {
+        // The agent mark in the tile's header opens the agent instead of the tile.
+        const auto list = tabsOf(*_tabs);
+        const int index = int(std::find(list.begin(), list.end(), hit.tab) - list.begin());
+        const auto target = agentTargetOf(index);
+        if (target && target->contains(q) && _in.onAgent) {
+            if (const ::agents::AgentEntry *entry = agentOf(hit.tab)) {
+                const ::agents::AgentEntry copy = *entry;
+                _in.onAgent(copy);
+                return;
+            }
+        }
         if (_in.onOpen) _in.onOpen(hit.tab);
         return;
     }
@@ -648,7 +677,7 @@ void SessionOverview::resizeEvent(QResizeEvent *event)
 
 // --- painting ---
 
-void SessionOverview::paintTile(QPainter &p, app::TerminalTab *tab, int index, const QRectF &rect, bool lifted)
+TileLook SessionOverview::lookOf(app::TerminalTab *tab, bool lifted) const
 {
     app::SessionTabs &tabs = *_tabs;
     app::TabLayouts &layouts = _services;
@@ -657,10 +686,21 @@ void SessionOverview::paintTile(QPainter &p, app::TerminalTab *tab, int index, c
         for (app::TerminalPane *pane : layouts.panesHearing(layouts.togetherScope())) hearing.insert(pane);
     std::optional<bool> chosen;
     if (_in.chosen) chosen = std::find(_in.chosen->begin(), _in.chosen->end(), tab) != _in.chosen->end();
-    const TileLook look = TileLook::of(layouts, *tab, tab == _in.current, hearing, chosen, lifted, _in.colors,
-                                       tabs.language());
+    TileLook look = TileLook::of(layouts, *tab, tab == _in.current, hearing, chosen, lifted, _in.colors,
+                                 tabs.language());
+    if (const ::agents::AgentEntry *agent = agentOf(tab)) {
+        look.agentPhase = agent->state.state.isEmpty() ? QStringLiteral("idle") : agent->state.state;
+        if (const ::agents::AgentsHub *hub = ::agents::AgentsHub::of(tabs))
+            look.agentText = ::agents::agentMarkText(*hub, *agent);
+    }
+    return look;
+}
+
+void SessionOverview::paintTile(QPainter &p, app::TerminalTab *tab, int index, const QRectF &rect, bool lifted)
+{
     Q_UNUSED(index);
-    paintOverviewTile(p, rect, look, tab->pane().session(), _in.colors, devicePixelRatioF(), 0, tabs.language());
+    const TileLook look = lookOf(tab, lifted);
+    paintOverviewTile(p, rect, look, tab->pane().session(), _in.colors, devicePixelRatioF(), 0, _tabs->language());
 }
 
 void SessionOverview::paintEvent(QPaintEvent *)

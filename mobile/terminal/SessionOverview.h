@@ -26,8 +26,13 @@ class TerminalTab;
 namespace terminal {
 class TerminalSession;
 }
+namespace agents {
+struct AgentEntry;
+}
 
 namespace mobile {
+
+struct TileLook;
 
 // The overview page that a terminal page leaving for another tab hands to the next page: valid
 // for less than a second and taken at most once.
@@ -69,6 +74,8 @@ public:
         TabAction onToggle;
         bool writing = false;
         std::function<void()> onLeave; // none while writing
+        // A tap on a tile's agent mark, outside choosing: opens that agent.
+        std::function<void(const ::agents::AgentEntry &)> onAgent;
     };
 
     // What a point of the overview hits: the "New session" cell, or a tab in a slot.
@@ -106,6 +113,10 @@ public:
     // The tabs as the grid lists them now (the lifted one at its drop place while dragged).
     std::vector<app::TerminalTab *> ordered() const;
     Hit hitAt(QPointF point) const;
+    // The tab's most urgent agent, when the open vault follows agents.
+    const ::agents::AgentEntry *agentOf(const app::TerminalTab *tab) const;
+    // Where a tap on the tab's tile (at an index of the list) opens its agent, in grid points.
+    std::optional<QRectF> agentTargetOf(int index) const;
     // The tile's place on screen for the tab at an index of the list.
     QRectF placeOf(int index) const;
     // The tab lifted by a hold, and whether it is being dragged; the flicked tab.
@@ -145,6 +156,7 @@ private:
     void cancelEdgeTimer();
     void animatePage(double to, int ms);
     void paintTile(QPainter &p, app::TerminalTab *tab, int index, const QRectF &rect, bool lifted);
+    TileLook lookOf(app::TerminalTab *tab, bool lifted) const;
 
     Services _services;
     app::Guarded<app::SessionTabs> _tabs;

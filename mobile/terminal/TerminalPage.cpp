@@ -570,6 +570,13 @@ QCoro::Task<void> TerminalPage::newSession()
     self->bringIn(*self->_tabs->tabs().back(), wasTyping);
 }
 
+QWidget *TerminalPage::pushContext()
+{
+    if (PhoneNavigator::of(this)) return this;
+    TerminalRoutes *routes = TerminalRoutes::current();
+    return routes ? routes->navigator().top() : nullptr;
+}
+
 void TerminalPage::bringIn(app::TerminalTab &tab, bool focus)
 {
     if (TerminalRoutes *routes = TerminalRoutes::current()) {

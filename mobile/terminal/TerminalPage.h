@@ -99,6 +99,11 @@ public:
     // The tab shown before this one that is still open and has panes, or none.
     app::TerminalTab *previous() const;
 
+    // A widget inside the navigator the page's own pages go on (the agent page, "not available
+    // yet"): the route's on a phone; in the split layout, where no navigator stands above the
+    // page, the terminal routes' over the whole shell. None when there is neither.
+    QWidget *pushContext();
+
     // Actions.
     QCoro::Task<void> newSession();
     void bringIn(app::TerminalTab &tab, bool focus = false);

@@ -79,13 +79,13 @@ void AgentMarkBadge::setPhase(const QString &phase)
 
 QSize AgentMarkBadge::sizeHint() const { return QSize(int(std::ceil(_size + 6)), int(std::ceil(_size + 6))); }
 
-void AgentMarkBadge::paintEvent(QPaintEvent *)
+void paintAgentMarkBadge(QPainter &p, QPointF topLeft, const QString &phase, double iconSize, const AgentMarkColors &c)
 {
-    const AgentMarkColors c = _colors();
-    QPainter p(this);
+    p.save();
+    p.translate(topLeft);
     p.setRenderHint(QPainter::Antialiasing);
-    const double box = _size + 6;
-    const bool waiting = _phase == QLatin1String("waiting");
+    const double box = iconSize + 6;
+    const bool waiting = phase == QLatin1String("waiting");
     if (waiting) {
         QColor fill = c.waiting;
         fill.setAlphaF(0.2);
@@ -95,12 +95,14 @@ void AgentMarkBadge::paintEvent(QPaintEvent *)
         path.addRoundedRect(QRectF(0.4, 0.4, box - 0.8, box - 0.8), 6, 6);
         p.fillPath(path, fill);
         p.setPen(QPen(edge, 0.8));
+        p.setBrush(Qt::NoBrush);
         p.drawPath(path);
     }
-    kit::AnyIcon::paint(p, kit::AnyIcon::Source(sparkles), QRectF(3, 3, _size, _size), waiting ? c.waiting : c.neutral);
-    if (const auto dot = c.dotOf(_phase)) {
+    kit::AnyIcon::paint(p, kit::AnyIcon::Source(sparkles), QRectF(3, 3, iconSize, iconSize),
+                        waiting ? c.waiting : c.neutral);
+    if (const auto dot = c.dotOf(phase)) {
         // The ringed dot sits on the box's bottom-right corner, pushed a little outward.
-        const double d = agentMarkDot(_size);
+        const double d = agentMarkDot(iconSize);
         const QPointF centre(box - d / 2 + 0.3 * d - 1.5, box - d / 2 + 0.3 * d - 1.5);
         p.setPen(Qt::NoPen);
         p.setBrush(c.ring);
@@ -108,6 +110,13 @@ void AgentMarkBadge::paintEvent(QPaintEvent *)
         p.setBrush(*dot);
         p.drawEllipse(centre, d / 2, d / 2);
     }
+    p.restore();
+}
+
+void AgentMarkBadge::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintAgentMarkBadge(p, QPointF(0, 0), _phase, _size, _colors());
 }
 
 // --- tab mark ---

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+class QPainter;
+
 namespace agents {
 
 // Waiting amber, working teal, done green, error red, any other phase slate.
@@ -39,6 +41,11 @@ QString agentMarkText(const AgentsHub &hub, const AgentEntry &entry);
 // when the tabs are not an open vault's.
 QWidget *tabAgentMark(app::SessionTabs &tabs, std::weak_ptr<app::TerminalTab> tab, std::function<bool()> selected,
                       QWidget *parent);
+
+// The badge drawn into a square of iconSize + 6 at topLeft (its ringed dot may draw outside it):
+// for the widgets below and for painted surfaces such as the phone overview's tiles.
+void paintAgentMarkBadge(QPainter &p, QPointF topLeft, const QString &phase, double iconSize,
+                         const AgentMarkColors &colors);
 
 class AgentMarkBadge final : public QWidget {
     Q_OBJECT

@@ -4,6 +4,9 @@
 // user and port and leaves the vault's logins as they were; "Save as server" writes one host and
 // one login; a history that cannot be read leaves the empty view; the day labels.
 #include "mobile/connections/tab/ConnectionsTab.h"
+#include "app/agents/AgentsHub.h"
+#include "app/agents/screens/AgentView.h"
+#include "app/kit/ButtonFrame.h"
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
@@ -14,6 +17,7 @@
 #include "core_api/wire/records/ConnectionHistoryRecords.h"
 #include "data/sharing/ShareHost.h"
 #include "data/vault/AppData.h"
+#include "mobile/agents/AgentsMobile.h"
 #include "mobile/connections/tab/ConnectionDetailPage.h"
 #include "mobile/connections/tab/ConnectionsText.h"
 #include "mobile/forms/ServerForm.h"
@@ -27,6 +31,7 @@
 #include "mobile/shell/PhoneShell.h"
 #include "mobile/terminal/JoinPhoneTerminal.h"
 #include "mobile/terminal/PagePlace.h"
+#include "mobile/terminal/TerminalPage.h"
 #include "tablet/SplitPane.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/AwaitTask.h"
@@ -493,6 +498,38 @@ TEST(ConnectionsTab, OnATabletTheTabShownBesideTheListIsSelected)
     EXPECT_TRUE(w.find(QStringLiteral("session-") + tab->name));
     EXPECT_EQ(w.textOf(QStringLiteral("session-dot")), QStringLiteral("Connected"));
     w.screenshots(QStringLiteral("tablet-connections-tab"));
+}
+
+// A shell running an agent gets an agent row; its tap opens the agent's page, whose way back to
+// the terminal shows the agent's session.
+TEST(ConnectionsTab, AnAgentsRowOpensItsPageAndFromThereItsTerminal)
+{
+    TabWorld w;
+    w.controller->openLocal();
+    app::TerminalTab *tab = w.controller->tabs().back().get();
+    ASSERT_TRUE(spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::connected; }, 15000));
+    if (auto *routes = mobile::term::TerminalRoutes::current(); routes && routes->shown())
+        routes->removePage(routes->shown());
+    terminal::TerminalSession &session = tab->pane().session();
+    session.writeText(QStringLiteral("sh '%1' codex-approval\r").arg(QStringLiteral(QV_AGENT_SCREEN)));
+    agents::AgentsHub *hub = agents::AgentsHub::of(*w.controller);
+    ASSERT_TRUE(hub);
+    ASSERT_TRUE(spinUntil([&] { return hub->entryOf(&session) != nullptr; }, 20000)) << "the hub sees the agent";
+    QWidget *row = w.waitFor(QStringLiteral("connections-agent-%1").arg(session.id()));
+    ASSERT_TRUE(row);
+    w.click(row);
+    mobile::agents::AgentPage *page = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (page = w.shell->findChild<mobile::agents::AgentPage *>()) != nullptr; }));
+    EXPECT_EQ(page->view()->objectName(), QStringLiteral("agent-view-%1").arg(session.id()));
+    auto *go = page->view()->findChild<kit::ButtonFrame *>(QStringLiteral("agent-go-terminal"));
+    ASSERT_TRUE(go);
+    go->click();
+    settle();
+    EXPECT_TRUE(spinUntil([&] {
+        auto *routes = mobile::term::TerminalRoutes::current();
+        return routes && routes->shown() && &routes->shown()->tab() == tab;
+    })) << "the agent's terminal page shows";
+    EXPECT_FALSE(w.shell->findChild<mobile::agents::AgentPage *>()) << "the agent page closed first";
 }
 
 TEST(ConnectionsTab, QuickEntriesReconnectWithTheirUserAndPortAndAddNoLogins)
