@@ -153,6 +153,8 @@ public:
     // Files dropped onto the app go to the page while it shows an SSH session in front.
     bool claimsDrops() const { return _claimsDrops; }
     void filesDropped(const QStringList &paths) override;
+    // Works out again whether the page takes the drops (a surface over it opened or closed).
+    void claimDrops();
 
     // The pieces shown now, for tests and the pieces beside the page.
     QWidget *topBar() const { return _topBar; }
@@ -193,7 +195,6 @@ private:
     void setSlide(double offset);
     void moveSlide(double to, bool spring, app::TerminalTab *switchTo, bool focus);
     bool overviewOpen();
-    void claimDrops();
     void buildSelection(const PageChrome &chrome);
     QCoro::Task<void> hideSelectedValue();
 

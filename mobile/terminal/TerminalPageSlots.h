@@ -36,6 +36,8 @@ struct PageSlots {
     std::function<QWidget *(TerminalPage &, const PageChrome &, app::TerminalPane &)> closedBanner;
     // The side panel, on a section or the one the tab showed last.
     std::function<void(TerminalPage &, std::optional<int> section)> panel;
+    // Whether the side panel stands over the page now (its own pages then take the drops).
+    std::function<bool()> panelOpen;
     // The session menu ("More") and the suggestion strip's long-press menu.
     std::function<void(TerminalPage &)> menu;
     std::function<void(TerminalPage &)> stripMenu;

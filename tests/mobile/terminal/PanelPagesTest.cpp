@@ -16,6 +16,7 @@
 #include "mobile/files/browse/BrowseSession.h"
 #include "mobile/files/browse/FilesPage.h"
 #include "mobile/files/browse/FolderPage.h"
+#include "mobile/files/sheets/PhoneDrops.h"
 #include "mobile/files/sheets/SelectionOps.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/PhoneNavigator.h"
@@ -115,6 +116,11 @@ TEST_F(PanelPagesLive, FilesPageKeepsTheFolderLastBrowsedOnItsTab)
     TerminalPage *page = w->openServerPage(host);
     ASSERT_TRUE(page);
     app::TerminalTab &tab = page->tab();
+    auto &drops = mobile::files::PhoneDrops::instance();
+    const auto dropsGoTo = [&drops](const mobile::files::DropTarget *target) {
+        return spinUntil([&] { return drops.target() == target; }, 5000);
+    };
+    EXPECT_TRUE(dropsGoTo(page)) << "the server's terminal page takes the drops";
 
     // A tab whose files page was never opened keeps no folder.
     page->openPanel();
@@ -135,6 +141,14 @@ TEST_F(PanelPagesLive, FilesPageKeepsTheFolderLastBrowsedOnItsTab)
     ASSERT_TRUE(files->session());
     EXPECT_TRUE(files->session()->inPanel);
     EXPECT_EQ(mobile::term::panelBrowsing(&tab), files->session());
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            auto *target = dynamic_cast<QObject *>(drops.target());
+            return target && target->parent() == root;
+        },
+        5000))
+        << "the panel's folder page takes them while it shows";
+    EXPECT_FALSE(page->claimsDrops());
     const std::optional<QString> home = root->path();
     EXPECT_NE(home, base) << "the first page is the shell's folder";
     EXPECT_EQ(root->window(), w->shell->window());
@@ -199,6 +213,7 @@ TEST_F(PanelPagesLive, FilesPageKeepsTheFolderLastBrowsedOnItsTab)
     panelSettle();
     EXPECT_FALSE(mobile::term::terminalPanelOpen());
     EXPECT_EQ(tab.sideFolder, inner);
+    EXPECT_TRUE(dropsGoTo(page)) << "the terminal page takes the drops back";
 
     spinUntil([] { return !TerminalPanelRoute::current(); });
     w->shoot(*page, QStringLiteral("panel-files-phone"), [this] { listedTop(); });
