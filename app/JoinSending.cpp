@@ -1,16 +1,21 @@
 #include "app/sending/JoinSending.h"
 
 #include "app/hosts/HostsPageHooks.h"
+#include "app/lock/AppLock.h"
+#include "app/sending/SendArrivals.h"
 #include "app/sending/SendPeople.h"
 #include "app/sending/SendViews.h"
 #include "app/sessions/AppController.h"
+#include "app/shell/JoinShell.h"
 #include "app/shell/SecuritySettingsPage.h"
 #include "app/shell/ShellRail.h"
+#include "app/shell/WindowManager.h"
 #include "data/sending/SendService.h"
 #include "data/vault/SyncService.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/sending/PhoneSend.h"
+#include "mobile/shell/PhoneShell.h"
 #include "mobile/vaults/VaultsTab.h"
 
 #include <QPointer>
@@ -29,10 +34,46 @@ vault::TransferSelection selectionOf(QStringList hostIds, QStringList groupIds)
     return selection;
 }
 
+// The sends page on one copy, in the shell's form: a click on the notification of an arrived
+// copy. While the app is locked it waits for the unlock, so that nothing shows over the lock.
+void openOnCopy(QPointer<app::AppController> controller, QPointer<QWidget> shell, const QString &sendId)
+{
+    if (!controller || !shell) return;
+    if (app::AppLock *lock = controller->appLock(); lock && lock->locked()) {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(lock, &app::AppLock::changed, shell.data(), [lock, once, controller, shell, sendId] {
+            if (lock->locked()) return;
+            QObject::disconnect(*once);
+            openOnCopy(controller, shell, sendId);
+        });
+        return;
+    }
+    QWidget *window = shell->window();
+    window->raise();
+    window->activateWindow();
+    if (auto *phone = qobject_cast<mobile::PhoneShell *>(shell.data())) {
+        mobile::sending::openSendsPhone(phone->navigator(phone->currentTab()), controller->sends(), controller->data(),
+                                        controller->language(), sendId);
+        return;
+    }
+    QWidget *context = shell;
+    if (auto *manager = shell::WindowManager::of(*controller)) context = manager->dialogContext();
+    showSendsPage(context, controller->sends(), controller->data(), controller->language(), sendId);
+}
+
 } // namespace
 
 void joinSending()
 {
+    shell::addOpenVaultPart([](app::HostContext, app::AppController &controller, QWidget *shown) -> QObject * {
+        QPointer<app::AppController> owner(&controller);
+        QPointer<QWidget> shell(shown);
+        SendArrivals::Hooks hooks;
+        hooks.inFront = [] { return app::AppController::appInFront()(); };
+        hooks.language = [owner] { return owner ? owner->language() : QStringLiteral("en"); };
+        hooks.open = [owner, shell](const QString &sendId) { openOnCopy(owner, shell, sendId); };
+        return new SendArrivals(controller.sends(), std::move(hooks));
+    });
     hosts::pageHooks().sendCopy = [](QWidget *context, hosts::PageServices services, QStringList hostIds,
                                      QStringList groupIds) -> QCoro::Task<void> {
         app::AppController *controller = controllerOf(services.get<app::OpenVault>());

@@ -28,6 +28,13 @@ struct State {
     // What an earlier run left detailed, read at the first change: kept in the device choices
     // until covered or cleared, so that showing something first does not forget them.
     std::optional<QHash<QString, QString>> leftovers;
+    struct Handler {
+        int token;
+        QString prefix;
+        std::function<void(const QString &, const QString &)> handle;
+    };
+    std::vector<Handler> handlers;
+    int lastToken = 0;
 };
 
 State &state()
@@ -90,6 +97,21 @@ void LocalNotify::remember()
     prefs.change([&map](appdata::DevicePrefs &p) { p.shownNotices = map; });
 }
 
+int LocalNotify::handleActions(QString prefix, std::function<void(const QString &, const QString &)> handler)
+{
+    State &s = state();
+    s.handlers.push_back({++s.lastToken, std::move(prefix), std::move(handler)});
+    return s.lastToken;
+}
+
+void LocalNotify::stopHandling(int token)
+{
+    auto &handlers = state().handlers;
+    handlers.erase(
+        std::remove_if(handlers.begin(), handlers.end(), [token](const State::Handler &h) { return h.token == token; }),
+        handlers.end());
+}
+
 void LocalNotify::installHandler()
 {
     State &s = state();
@@ -101,10 +123,18 @@ void LocalNotify::installHandler()
                 const QVariantMap map = call.arguments.toMap();
                 const QVariant action = map.value(QStringLiteral("action"));
                 const QVariant text = map.value(QStringLiteral("text"));
-                if (onAction)
-                    onAction(map.value(QStringLiteral("id")).toString(),
-                             action.isValid() ? action.toString() : QStringLiteral("open"),
-                             text.isValid() ? text.toString() : QString());
+                const QString id = map.value(QStringLiteral("id")).toString();
+                const QString name = action.isValid() ? action.toString() : QStringLiteral("open");
+                const auto &handlers = state().handlers;
+                const auto own = std::find_if(handlers.begin(), handlers.end(),
+                                              [&id](const State::Handler &h) { return id.startsWith(h.prefix); });
+                if (own != handlers.end()) {
+                    // Copied: the handler may stop its own handling.
+                    const auto handle = own->handle;
+                    handle(id, name);
+                } else if (onAction) {
+                    onAction(id, name, text.isValid() ? text.toString() : QString());
+                }
             }
             result.success();
         });
@@ -247,6 +277,7 @@ void LocalNotify::reset()
     state().leftovers.reset();
     shown().set({});
     onAction = {};
+    state().handlers.clear();
     locked = [] { return false; };
     language = [] { return QStringLiteral("en"); };
 }

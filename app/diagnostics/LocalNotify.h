@@ -75,6 +75,10 @@ public:
     static std::function<bool()> locked;
     static std::function<QString()> language;
     static std::function<void(const QString &id, const QString &action, const QString &text)> onAction;
+    // Clicks on the notifications whose ids start with `prefix` (an area's own notices) go to
+    // `handler` (id, action) instead of onAction; the token ends that.
+    static int handleActions(QString prefix, std::function<void(const QString &id, const QString &action)> handler);
+    static void stopHandling(int token);
 
     // Forgets the process's state (tests).
     static void reset();
