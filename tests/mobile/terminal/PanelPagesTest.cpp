@@ -219,6 +219,47 @@ TEST_F(PanelPagesLive, FilesPageKeepsTheFolderLastBrowsedOnItsTab)
     w->shoot(*page, QStringLiteral("panel-files-phone"), [this] { listedTop(); });
 }
 
+// Another pane of the tab gets a page and a browse session of its own, starting where the tab's
+// last files page was; a page whose terminal ends keeps its listing.
+TEST_F(PanelPagesLive, EachPaneGetsItsOwnFilesPageAndKeepsItsListing)
+{
+    QTemporaryDir tree;
+    const QString base = QDir(tree.path()).canonicalPath();
+    TerminalPage *page = w->openServerPage(host);
+    ASSERT_TRUE(page);
+    app::TerminalTab &tab = page->tab();
+    tab.sideFolder = base;
+    page->openPanel(workspace::filesPage);
+    panelSettle();
+    auto *first = qobject_cast<TerminalFilesPage *>(w->panel()->pageView());
+    ASSERT_TRUE(first);
+    FolderPage *root = listedTop();
+    ASSERT_TRUE(root && root->path() == base);
+    const std::shared_ptr<mobile::files::BrowseSession> firstSession = first->session();
+
+    // A second pane takes the focus: its own page, waiting for its session, then its own visit.
+    w->controller->split(&tab, false);
+    panelSettle();
+    ASSERT_EQ(tab.panes.size(), 2u);
+    auto *second = qobject_cast<TerminalFilesPage *>(w->panel()->pageView());
+    ASSERT_TRUE(second && second != first);
+    ASSERT_TRUE(spinUntil([&] { return second->session() != nullptr; }, 20000));
+    EXPECT_NE(second->session(), firstSession);
+    EXPECT_EQ(second->session()->startAt.get(), &tab.pane());
+    EXPECT_EQ(mobile::term::panelBrowsing(&tab), second->session());
+    root = listedTop();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->path(), base) << "it starts where the tab's last files page was";
+
+    // The pane's shell ends: the listing stays.
+    tab.pane().session().write(QByteArrayLiteral("exit\r"));
+    ASSERT_TRUE(spinUntil([&] { return tab.pane().session().state() != terminal::SessionState::connected; }, 20000));
+    panelSettle();
+    EXPECT_EQ(w->panel()->pageView(), second);
+    EXPECT_TRUE(second->findChild<FolderPage *>());
+    EXPECT_FALSE(second->findChild<QWidget *>(QStringLiteral("terminal-files-waiting")));
+}
+
 // The server page: the host's figures read by the stats scripts over the test server, in the
 // phone look (44-high rows and buttons), made afresh for the pane's host.
 TEST_F(PanelPagesLive, ServerPageShowsTheHostsFiguresInThePhoneLook)
