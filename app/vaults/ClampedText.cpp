@@ -12,6 +12,7 @@ namespace vaults {
 ClampedText::ClampedText(const QString &text, QFont font, kit::ColourRole colour, int maxLines, QWidget *parent)
     : QWidget(parent), _text(text), _font(std::move(font)), _colour(std::move(colour)), _maxLines(std::max(1, maxLines))
 {
+    _broken.fill({-1, QStringList()});
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -19,8 +20,28 @@ ClampedText::ClampedText(const QString &text, QFont font, kit::ColourRole colour
 
 QStringList ClampedText::linesAt(int width) const
 {
+    if (width <= 0) return {};
+    for (const auto &[at, lines] : _broken)
+        if (at == width) return lines;
+    auto &slot = _broken[_nextBroken];
+    _nextBroken = (_nextBroken + 1) % _broken.size();
+    slot = {width, breakAt(width)};
+    return slot.second;
+}
+
+double ClampedText::oneLineWidth() const
+{
+    if (!_oneLine) _oneLine = QFontMetricsF(_font).horizontalAdvance(_text);
+    return *_oneLine;
+}
+
+QStringList ClampedText::breakAt(int width) const
+{
     QStringList lines;
     if (width <= 0) return lines;
+    // Most texts fit on one line: no need to lay them out.
+    if (!_text.contains(QLatin1Char('\n')) && oneLineWidth() <= width)
+        return {_maxLines == 1 ? _text : _text.trimmed()};
     const QFontMetricsF metrics(_font);
     QString text = _text;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -52,11 +73,7 @@ int ClampedText::heightForWidth(int width) const
     return int(std::ceil(QFontMetricsF(_font).lineSpacing() * double(count)));
 }
 
-QSize ClampedText::sizeHint() const
-{
-    const QFontMetricsF metrics(_font);
-    return QSize(std::min(320, int(metrics.horizontalAdvance(_text)) + 2), heightForWidth(320));
-}
+QSize ClampedText::sizeHint() const { return QSize(std::min(320, int(oneLineWidth()) + 2), heightForWidth(320)); }
 
 QSize ClampedText::minimumSizeHint() const { return QSize(40, int(QFontMetricsF(_font).lineSpacing())); }
 

@@ -5,6 +5,10 @@
 #include <QFont>
 #include <QWidget>
 
+#include <array>
+#include <optional>
+#include <utility>
+
 namespace vaults {
 
 // A text wrapped to the width and cut after a number of lines, the last one ending in an
@@ -28,11 +32,19 @@ protected:
 
 private:
     QStringList linesAt(int width) const;
+    QStringList breakAt(int width) const;
 
     QString _text;
     QFont _font;
     kit::ColourRole _colour;
     int _maxLines;
+    // The lines at the last few widths: a layout asks each width several times, and breaking
+    // the text into lines is the costly part of a long list.
+    mutable std::array<std::pair<int, QStringList>, 6> _broken;
+    mutable size_t _nextBroken = 0;
+    // The width of the text on one line, once asked; none for a text of several lines.
+    double oneLineWidth() const;
+    mutable std::optional<double> _oneLine;
 };
 
 // A small turning arc that says something is being read.

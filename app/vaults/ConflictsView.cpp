@@ -15,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vaults {
@@ -22,6 +24,11 @@ namespace vaults {
 namespace {
 
 using kit::T;
+
+// Cards made when the list is shown, and at a time as it is scrolled: the first make more than
+// the dialog's page of full host records; smaller cards fill the page in a turn or two.
+constexpr int kFirstCards = 3;
+constexpr int kMoreCards = 6;
 
 QLocale localeOf(const QString &language) { return QLocale(language); }
 
@@ -67,9 +74,11 @@ QWidget *versionBox(const vault::ConflictText &texts, const ShownPair &pair, boo
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(12, 10, 12, 12);
     column->setSpacing(3);
-    column->addWidget(label(texts.text(mine ? QStringLiteral("thisVersion") : QStringLiteral("otherVersion")),
-                            T::font(12.5, 600), &T::text));
-    column->addWidget(label(mine ? pair.thisLine : pair.otherLine, T::font(11.5), &T::textMuted));
+    // The card's wrapped texts keep their lines for each width a layout asks: a word-wrapped
+    // label breaks its text again at every ask, the most of a long list's layout.
+    column->addWidget(new ClampedText(texts.text(mine ? QStringLiteral("thisVersion") : QStringLiteral("otherVersion")),
+                                      T::font(12.5, 600), &T::text, 2));
+    column->addWidget(new ClampedText(mine ? pair.thisLine : pair.otherLine, T::font(11.5), &T::textMuted, 3));
     column->addSpacing(6);
     if (mine ? pair.thisDeleted : pair.otherDeleted) {
         auto *gone = label(texts.text(QStringLiteral("deletedElsewhere")), T::font(12.5, 500), &T::danger);
@@ -90,6 +99,13 @@ QWidget *versionBox(const vault::ConflictText &texts, const ShownPair &pair, boo
     return box;
 }
 
+// A scroll area whose own size hint leaves out its content: Qt's asks every card of a long list
+// for its size whenever a layout around it is measured.
+class ListScroll final : public QScrollArea {
+public:
+    QSize sizeHint() const override { return QAbstractScrollArea::sizeHint(); }
+};
+
 } // namespace
 
 ConflictsView::ConflictsView(app::OpenVault &vault, QWidget *parent)
@@ -98,13 +114,15 @@ ConflictsView::ConflictsView(app::OpenVault &vault, QWidget *parent)
     setObjectName(QStringLiteral("conflicts-view"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
+    auto *scroll = new ListScroll;
+    _scroll = scroll;
     scroll->setObjectName(QStringLiteral("conflicts-list"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The page's own colour shows through, in dark and light alike.
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // The page's own colour shows through, in dark and light alike. Not by a style sheet: one
+    // would style every widget of every card through the style sheet engine.
+    scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     auto *inside = new QWidget;
     inside->setAutoFillBackground(false);
@@ -115,6 +133,17 @@ ConflictsView::ConflictsView(app::OpenVault &vault, QWidget *parent)
     inside->setAutoFillBackground(false);
     outer->addWidget(scroll);
     connect(_list, &ConflictsList::changed, this, &ConflictsView::rebuild);
+    const auto more = [this] {
+        if (_moreQueued) return;
+        _moreQueued = true;
+        // Not inside the scroll area's own update of its bars.
+        QTimer::singleShot(0, this, [this] {
+            _moreQueued = false;
+            moreWhenNearEnd();
+        });
+    };
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, more);
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, more);
     rebuild();
     _list->load();
 }
@@ -129,15 +158,17 @@ void ConflictsView::rebuild()
         _content->setProperty("qv-deleted", true);
         _content->deleteLater();
     }
+    _column = nullptr;
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     _content = content;
-    // The page is built aside, then placed and shown in one go.
+    // The page is built aside, then placed and shown in one go. A view not shown yet shows it
+    // with itself: shown now, it would be laid out once here and again at the dialog's width.
     const auto place = [this, content] {
         _body->addWidget(content);
-        content->show();
+        if (isVisible()) content->show();
     };
     if (_list->loadError()) {
         auto *line = new QWidget;
@@ -178,15 +209,43 @@ void ConflictsView::rebuild()
         none->setObjectName(QStringLiteral("conflicts-empty"));
         column->addWidget(none);
     }
-    for (int i = 0; i < int(pairs.size()); ++i) column->addWidget(pairCard(i));
-    if (!_list->duplicates().empty()) {
-        column->addSpacing(6);
-        column->addWidget(label(texts.text(QStringLiteral("duplicates")), T::font(14, 600), &T::text));
-        column->addWidget(label(texts.text(QStringLiteral("duplicatesIntro")), T::font(12.5), &T::textMuted));
-        for (int i = 0; i < int(_list->duplicates().size()); ++i) column->addWidget(duplicateRow(i));
-    }
+    // A rebuild after a choice keeps as many cards as were there, so the place in the list stays.
+    const int keep = _built;
+    _column = column;
+    _nextAt = column->count();
+    _built = 0;
+    _duplicatesAdded = false;
     column->addStretch(1);
+    addCards(std::max(kFirstCards, keep));
     place();
+}
+
+void ConflictsView::addCards(int count)
+{
+    if (!_column || !_list->pairs()) return;
+    const int total = int(_list->pairs()->size());
+    const int end = std::min(total, _built + count);
+    for (; _built < end; ++_built) _column->insertWidget(_nextAt++, pairCard(_built));
+    if (_built == total && !_duplicatesAdded) addDuplicates();
+}
+
+void ConflictsView::addDuplicates()
+{
+    _duplicatesAdded = true;
+    if (_list->duplicates().empty()) return;
+    const vault::ConflictText texts = vault::ConflictText::of(_vault.language());
+    _column->insertSpacing(_nextAt++, 6);
+    _column->insertWidget(_nextAt++, label(texts.text(QStringLiteral("duplicates")), T::font(14, 600), &T::text));
+    _column->insertWidget(_nextAt++,
+                          label(texts.text(QStringLiteral("duplicatesIntro")), T::font(12.5), &T::textMuted));
+    for (int i = 0; i < int(_list->duplicates().size()); ++i) _column->insertWidget(_nextAt++, duplicateRow(i));
+}
+
+void ConflictsView::moreWhenNearEnd()
+{
+    if (!_column || !_list->pairs() || _built >= int(_list->pairs()->size())) return;
+    const QScrollBar *bar = _scroll->verticalScrollBar();
+    if (bar->maximum() - bar->value() <= _scroll->viewport()->height()) addCards(kMoreCards);
 }
 
 QWidget *ConflictsView::pairCard(int index)
@@ -216,7 +275,7 @@ QWidget *ConflictsView::pairCard(int index)
     sides->addWidget(versionBox(texts, shown, false, QStringLiteral("conflict-other-") + id), 1);
     column->addLayout(sides);
     if (shown.same >= 1) {
-        auto *same = label(texts.sameFields(shown.same), T::font(11.5), &T::textMuted);
+        auto *same = new ClampedText(texts.sameFields(shown.same), T::font(11.5), &T::textMuted, 3);
         same->setObjectName(QStringLiteral("conflict-same-") + id);
         column->addWidget(same);
     }

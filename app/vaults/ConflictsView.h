@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace app {
@@ -21,6 +22,8 @@ class ConflictsList;
 // "conflicts-list", "conflicts-empty", "conflicts-load-error", "conflicts-retry",
 // "conflicts-action-error", "conflict-<id>", "keep-this-<id>", "keep-other-<id>",
 // "keep-both-<id>", "conflict-read-only-<id>", "duplicate-<id>", "merge-<id>", "not-same-<id>".
+// A long list makes its cards as they scroll into reach (the duplicates after the last pair), so
+// a thousand pairs open as fast as a few; a rebuild makes at least as many as were made before.
 class ConflictsView final : public QWidget {
     Q_OBJECT
 
@@ -29,15 +32,29 @@ public:
 
     ConflictsList &list() const { return *_list; }
 
+    // How many pair cards are made now.
+    int builtCards() const { return _built; }
+
 private:
     void rebuild();
+    void addCards(int count);
+    void addDuplicates();
+    // More cards once the end of those made comes within a page of the view.
+    void moreWhenNearEnd();
     QWidget *pairCard(int index);
     QWidget *duplicateRow(int index);
 
     app::OpenVault &_vault;
     ConflictsList *_list;
+    QScrollArea *_scroll = nullptr;
     QVBoxLayout *_body = nullptr;
     QPointer<QWidget> _content;
+    // The shown content's column, where the next card goes in it, and the cards made so far.
+    QVBoxLayout *_column = nullptr;
+    int _nextAt = 0;
+    int _built = 0;
+    bool _duplicatesAdded = false;
+    bool _moreQueued = false;
 };
 
 // Opens the conflicts dialog (780 by 560, "Close") over the window of the context; completes

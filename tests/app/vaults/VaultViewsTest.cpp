@@ -9,6 +9,7 @@
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
 #include "app/sessions/AppController.h"
+#include "app/vaults/ClampedText.h"
 #include "app/vaults/ConflictsView.h"
 #include "app/vaults/TrashPage.h"
 #include "core_api/CoreErrors.h"
@@ -23,6 +24,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetricsF>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -30,6 +34,8 @@
 #include <qcoro/qcorosignal.h>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -302,6 +308,78 @@ TEST_F(VaultViews, NoConflictsStillShowsTheDuplicates)
     show<vaults::ConflictsView>(QSize(780, 560));
     ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("conflicts-empty")) != nullptr; }));
     EXPECT_TRUE(find(QStringLiteral("duplicate-h2")));
+}
+
+TEST_F(VaultViews, ALongConflictListMakesItsCardsAsTheyScrollIntoReachAndKeepsThemOnARebuild)
+{
+    fillConflicts();
+    const wire::ConflictPairItem first = pairs.front();
+    pairs.clear();
+    for (int i = 0; i < 40; ++i) {
+        wire::ConflictPairItem pair = first;
+        pair.id = "p" + std::to_string(i);
+        pairs.push_back(pair);
+    }
+    auto *view = show<vaults::ConflictsView>(QSize(780, 560));
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("conflict-p0")) != nullptr; }));
+    settle();
+    const int firstMade = view->builtCards();
+    EXPECT_GE(firstMade, 2) << "the first page is filled";
+    EXPECT_LT(firstMade, 40) << "the rest waits until it is scrolled to";
+    EXPECT_FALSE(find(QStringLiteral("duplicate-h2"))) << "the duplicates follow the last pair";
+    auto *bar = find<QScrollArea>(QStringLiteral("conflicts-list"))->verticalScrollBar();
+    ASSERT_TRUE(spinUntil([&] {
+        bar->setValue(bar->maximum());
+        return view->builtCards() == 40 && find(QStringLiteral("duplicate-h2")) != nullptr;
+    }));
+    EXPECT_TRUE(find(QStringLiteral("conflict-p39")));
+    EXPECT_EQ(view->findChildren<QWidget *>(QStringLiteral("duplicate-h2")).size(), 1) << "the duplicates come once";
+
+    // A choice reads the list again; the cards made stay made, so the place in the list holds.
+    pairs.erase(pairs.begin());
+    click(QStringLiteral("keep-this-p0"));
+    ASSERT_TRUE(spinUntil([&] { return !find(QStringLiteral("conflict-p0")); }));
+    EXPECT_EQ(view->builtCards(), 39);
+    EXPECT_TRUE(find(QStringLiteral("duplicate-h2")));
+}
+
+TEST(ClampedText, LinesAtAWidthAsATable)
+{
+    kit::buildTheme();
+    const QString longText = QStringLiteral("proxy.internal.example.net jump01 jump02 jump03 jump04 jump05 jump06");
+    struct Case {
+        QString text;
+        int maxLines;
+        int width;
+        QStringList lines; // empty: only counted and checked below
+        int count;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("10.0.0.5"), 4, 300, {QStringLiteral("10.0.0.5")}, 1},
+        {QStringLiteral("  padded  "), 4, 300, {QStringLiteral("padded")}, 1},
+        {QStringLiteral("one\ntwo"), 4, 300, {QStringLiteral("one"), QStringLiteral("two")}, 2},
+        {longText, 4, 2000, {longText}, 1},
+        {longText, 2, 90, {}, 2},
+        {longText, 1, 90, {}, 1},
+    };
+    for (const Case &c : cases) {
+        vaults::ClampedText text(c.text, kit::T::font(12.5), &kit::T::text, c.maxLines);
+        text.resize(c.width, 40);
+        // Asked twice, as a layout asks: the second answer is the first.
+        const QStringList lines = text.shownLines();
+        EXPECT_EQ(text.shownLines(), lines) << c.text.toStdString();
+        ASSERT_EQ(lines.size(), c.count) << c.text.toStdString() << " at " << c.width;
+        if (!c.lines.isEmpty()) EXPECT_EQ(lines, c.lines) << c.text.toStdString();
+        else EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << "the last line shown is cut";
+        EXPECT_EQ(text.heightForWidth(c.width),
+                  int(std::ceil(QFontMetricsF(kit::T::font(12.5)).lineSpacing() * double(c.count))));
+    }
+    // One text asked at one width, then another, then the first again.
+    vaults::ClampedText text(longText, kit::T::font(12.5), &kit::T::text, 4);
+    EXPECT_EQ(text.heightForWidth(2000), text.heightForWidth(2000));
+    const int wide = text.heightForWidth(2000);
+    EXPECT_GT(text.heightForWidth(90), wide);
+    EXPECT_EQ(text.heightForWidth(2000), wide);
 }
 
 TEST_F(VaultViews, TheConflictsDialogOpensAndCloses)
