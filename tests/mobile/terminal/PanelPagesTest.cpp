@@ -217,6 +217,10 @@ TEST_F(PanelPagesLive, FilesPageKeepsTheFolderLastBrowsedOnItsTab)
 
     spinUntil([] { return !TerminalPanelRoute::current(); });
     w->shoot(*page, QStringLiteral("panel-files-phone"), [this] { listedTop(); });
+    w->shoot(*page, QStringLiteral("panel-files-deeper-phone"), [&] {
+        if (FolderPage *shown = listedTop()) shown->push(inner + QStringLiteral("/logs"));
+        listedTop();
+    });
 }
 
 // Another pane of the tab gets a page and a browse session of its own, starting where the tab's
@@ -391,6 +395,10 @@ TEST_F(PanelContainersLive, ListsTheServersContainersAndOpensThemOverThePanel)
     EXPECT_EQ(route->navigator()->depth(), 1);
     EXPECT_TRUE(mobile::term::terminalPanelOpen());
     w->shoot(*page, QStringLiteral("panel-containers-phone"), [this] { listed(); });
+    w->shoot(*page, QStringLiteral("panel-container-phone"), [&] {
+        if (auto *shown = listed()) shown->openContainer(*idle);
+        panelSettle();
+    });
 
     // A running container's shell: the panel closes and the new tab's terminal page shows.
     if (!_login->running()) GTEST_SKIP() << "no container runs here: " << _login->failure().toStdString();

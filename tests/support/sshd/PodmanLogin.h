@@ -78,8 +78,10 @@ public:
         if (_podman.isEmpty()) return;
         podman({QStringLiteral("rm"), QStringLiteral("-a"), QStringLiteral("-f"), QStringLiteral("-t"),
                 QStringLiteral("0")});
-        // The image layers are stored read-only; the folder goes with them.
-        shell(QStringLiteral("chmod -R u+w ."));
+        // The runtime's clean-up of a removed container runs on after its removal and writes
+        // into the folder; it goes once that has ended. The image layers are stored read-only.
+        shell(QStringLiteral("for i in $(seq 100); do pgrep -f \"$PWD\" >/dev/null || break; sleep 0.1; done; "
+                             "chmod -R u+w ."));
     }
     PodmanLogin(const PodmanLogin &) = delete;
     PodmanLogin &operator=(const PodmanLogin &) = delete;
