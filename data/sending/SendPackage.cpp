@@ -9,6 +9,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
+#include <unordered_map>
 
 namespace sending {
 
@@ -27,13 +29,15 @@ bool hasText(const std::optional<QString> &value) { return value && !value->isEm
 
 // The settings object of an item whose parent is not in the package: its own top-level keys, each
 // missing or null one taken from the nearest ancestor that sets it.
-Json flattenedSettings(const vault::ItemIndex &index, const vault::SshSettings &own,
+using GroupSettings = std::function<const Json &(const vault::HostGroup &)>;
+
+Json flattenedSettings(const vault::ItemIndex &index, const GroupSettings &groupSettings, const vault::SshSettings &own,
                        const std::optional<QString> &parentId, bool parentInPackage)
 {
     Json settings = own.toJson();
     if (parentInPackage) return settings;
     for (const vault::HostGroup *ancestor : index.ancestors(parentId)) {
-        const Json theirs = ancestor->ssh.toJson();
+        const Json &theirs = groupSettings(*ancestor);
         for (auto it = theirs.begin(); it != theirs.end(); ++it) {
             if (it.value().is_null()) continue;
             const auto mine = settings.find(it.key());
@@ -74,7 +78,7 @@ public:
             const auto host = _index.host(_hostIds[i]);
             if (!host) continue;
             const bool groupIn = host->groupId && _groupSet.contains(*host->groupId);
-            Json settings = flattenedSettings(_index, host->ssh, host->groupId, groupIn);
+            Json settings = flattenedSettings(_index, _groupJson, host->ssh, host->groupId, groupIn);
             for (const QString &hop : textEntries(settings, "chainHostIds"))
                 if (_index.host(hop)) addHost(hop);
             _hostSettings.push_back({host, std::move(settings)});
@@ -83,7 +87,8 @@ public:
             const auto group = _index.group(id);
             if (!group) continue;
             const bool parentIn = group->parentId && _groupSet.contains(*group->parentId);
-            _groupSettings.push_back({group, flattenedSettings(_index, group->ssh, group->parentId, parentIn)});
+            _groupSettings.push_back(
+                {group, flattenedSettings(_index, _groupJson, group->ssh, group->parentId, parentIn)});
         }
         for (auto &[host, settings] : _hostSettings) finishSettings(settings);
         for (auto &[group, settings] : _groupSettings) finishSettings(settings);
@@ -323,6 +328,13 @@ private:
 
     const vault::AppData &_data;
     const vault::ItemIndex _index;
+    // Each group's own settings as JSON, made once: every server under it inherits from them.
+    std::unordered_map<const vault::HostGroup *, Json> _groupSettingsJson;
+    GroupSettings _groupJson = [this](const vault::HostGroup &group) -> const Json & {
+        auto it = _groupSettingsJson.find(&group);
+        if (it == _groupSettingsJson.end()) it = _groupSettingsJson.emplace(&group, group.ssh.toJson()).first;
+        return it->second;
+    };
     bool _secrets;
     Reveal _reveal;
     mutable bool _anySecret = false;

@@ -10,6 +10,8 @@
 #include "server/service/Teams.h"
 #include "server/store/Schema.h"
 
+#include "core_api/accountcrypto/JsonText.h"
+
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 
@@ -256,7 +258,7 @@ std::optional<HttpResponse> Api::route(store::Database &db, const HttpRequest &r
 {
     const std::string path = request.path();
     const Caller caller{request.peerAddress, bearerOf(request.authorization)};
-    const auto ok = [](const json &body) { return HttpResponse{200, body.dump()}; };
+    const auto ok = [](const json &body) { return HttpResponse{200, qvsync::jsonText(body)}; };
 
     // Starting over; what start-overs kept is erased once its window has passed.
     StartOver(_accounts, _clock).purgeNowAndThen(db);

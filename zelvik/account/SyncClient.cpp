@@ -6,6 +6,7 @@
 #include "zelvik/account/CurlLibrary.h"
 
 #include "core_api/accountcrypto/AuthKdf.h"
+#include "core_api/accountcrypto/JsonText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -143,7 +144,7 @@ int SyncClient::connectionsOpened() const { return _connection->opened; }
 
 nlohmann::json SyncClient::post(std::string_view path, const nlohmann::json &body, const std::string &token) const
 {
-    const std::string text = body.dump();
+    const std::string text = qvsync::jsonText(body);
     return request("POST", path, &text, token);
 }
 

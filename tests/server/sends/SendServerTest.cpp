@@ -2,6 +2,7 @@
 // that leave at once or are held for the sender's check and released by another of the sender's
 // devices, answers, blocks, limits, an invitation mailed to an address without an account, expiry,
 // and refusals that store nothing.
+#include "core_api/accountcrypto/JsonText.h"
 #include "core_api/accountcrypto/TeamKeys.h"
 #include "server/service/Sends.h"
 #include "support/ServerFixture.h"
@@ -348,6 +349,31 @@ TEST(SealedBase64, AgreesWithTheConstantTimeDecoder)
     EXPECT_TRUE(fromBase64Sealed(toBase64(Bytes(5, 1)), 5));
     EXPECT_FALSE(fromBase64Sealed(toBase64(Bytes(6, 1)), 5));
     EXPECT_FALSE(fromBase64(toBase64(Bytes(6, 1)), 5));
+}
+
+// Answers and requests are written by the faster writer; its text must be nlohmann's, byte for byte.
+TEST(JsonText, WritesWhatNlohmannWrites)
+{
+    const std::string copy(70000, 'A');
+    const json values[] = {
+        json(),
+        json::object(),
+        json::array(),
+        json{{"copy", copy + "+/=="}, {"server_time", 1734740000000}, {"held", false}},
+        json{{"tab", "a\tb"},
+             {"quote", "say \"hi\""},
+             {"slash", "C:\\x"},
+             {"nl", "one\ntwo"},
+             {"ctl", std::string(1, '\x01')}},
+        json{{"utf8", "Bj\xc3\xb6rk \xe2\x80\xae bidi"}, {"del", "a\x7f"}, {"empty", ""}},
+        json{{"n", json::array({1, -2, 3.5, 1e300, 0.1, nullptr, true})},
+             {"nested", {{"a", {{"b", json::array({"x"})}}}}}},
+        json::array({"plain", json::object(), json::array({json::array()}), "~!@#$%^&*()_+{}|:<>?`-=[];',./"}),
+    };
+    for (const json &value : values) EXPECT_EQ(qvsync::jsonText(value), value.dump()) << value.dump();
+    const nlohmann::ordered_json ordered = {{"z", 1}, {"a", "text"}, {"m", {{"y", "\u00e9"}, {"b", nullptr}}}};
+    EXPECT_EQ(qvsync::jsonText(ordered), ordered.dump());
+    EXPECT_THROW(qvsync::jsonText(json{{"bad", "\xff\xfe"}}), json::type_error) << "not UTF-8, as nlohmann refuses it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SendServerTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
