@@ -123,35 +123,6 @@ protected:
     }
 };
 
-QString incomingSubtitle(const ST &st, const VT &vt, const wire::IncomingSendItem &item)
-{
-    const QString name = senderName(item);
-    if (item.status != "pending") return st.status(fromWire(item.status));
-    if (item.heldIn) return vt.t(QStringLiteral("heldIn"), {{"name", name}});
-    if (item.ready) return st.t(QStringLiteral("until"), {{"date", st.date(item.expiresAt)}});
-    return st.t(QStringLiteral("notReady"), {{"name", name}});
-}
-
-QString outgoingState(const ST &st, const VT &vt, const wire::OutgoingSendItem &item)
-{
-    const auto note = SendNote::parse(item.note ? std::optional<QString>(fromWire(*item.note)) : std::nullopt);
-    if (item.held)
-        return vt.t(item.keyChange && item.keyChange->changed ? QStringLiteral("rowChanged")
-                                                              : QStringLiteral("rowCheck"));
-    const QString status = item.status == "accepted" && note && note->move ? st.t(QStringLiteral("moved"))
-                                                                           : st.status(fromWire(item.status));
-    if (item.status == "pending")
-        return status + QStringLiteral(" · ") + st.t(QStringLiteral("until"), {{"date", st.date(item.expiresAt)}});
-    return status;
-}
-
-QString outgoingWhat(const ST &st, const wire::OutgoingSendItem &item)
-{
-    const auto note = SendNote::parse(item.note ? std::optional<QString>(fromWire(*item.note)) : std::nullopt);
-    if (note && !note->labels.isEmpty()) return note->labels.join(QStringLiteral(", "));
-    return st.servers(int(item.serverCount));
-}
-
 } // namespace
 
 QWidget *verifiedMark(std::function<QColor()> colour, const std::optional<QString> &label, const QString &language)
@@ -470,7 +441,7 @@ QWidget *SendsList::incomingRow(const wire::IncomingSendItem &item)
         mark = new kit::KitLabel(vt.t(QStringLiteral("notVerified")), kit::T::font(11.5), &kit::T::warning);
         mark->setObjectName(QStringLiteral("send-unverified-") + id);
     }
-    return sendRow(actions, QStringLiteral("send-in-") + id, title, mark, incomingSubtitle(st, vt, item), {});
+    return sendRow(actions, QStringLiteral("send-in-") + id, title, mark, incomingStateLine(st, vt, item), {});
 }
 
 QWidget *SendsList::outgoingRow(const wire::OutgoingSendItem &item)
@@ -509,7 +480,7 @@ QWidget *SendsList::outgoingRow(const wire::OutgoingSendItem &item)
     const QString title = st.t(QStringLiteral("to"), {{"email", email}}) + QStringLiteral(": ") +
         outgoingWhat(st, item);
     const bool changed = item.keyChange && item.keyChange->changed;
-    return sendRow(actions, QStringLiteral("send-out-") + id, title, mark, outgoingState(st, vt, item),
+    return sendRow(actions, QStringLiteral("send-out-") + id, title, mark, outgoingStateLine(st, vt, item),
                    changed ? kit::ColourRole(&kit::T::danger) : kit::ColourRole(&kit::T::textMuted));
 }
 

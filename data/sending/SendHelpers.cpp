@@ -86,4 +86,36 @@ QString sendOpenErrorText(const QString &language, const std::exception &error, 
     return sendErrorText(language, error);
 }
 
+QString incomingStateLine(const ST &st, const VT &vt, const wire::IncomingSendItem &item)
+{
+    const QString name = senderName(item);
+    if (item.status != "pending") return st.status(QString::fromStdString(item.status));
+    if (item.heldIn) return vt.t(QStringLiteral("heldIn"), {{"name", name}});
+    if (item.ready) return st.t(QStringLiteral("until"), {{"date", st.date(item.expiresAt)}});
+    return st.t(QStringLiteral("notReady"), {{"name", name}});
+}
+
+QString outgoingStateLine(const ST &st, const VT &vt, const wire::OutgoingSendItem &item)
+{
+    if (item.held)
+        return vt.t(item.keyChange && item.keyChange->changed ? QStringLiteral("rowChanged")
+                                                              : QStringLiteral("rowCheck"));
+    const auto note = SendNote::parse(item.note ? std::optional<QString>(QString::fromStdString(*item.note))
+                                                : std::nullopt);
+    const QString status = item.status == "accepted" && note && note->move
+        ? st.t(QStringLiteral("moved"))
+        : st.status(QString::fromStdString(item.status));
+    if (item.status == "pending")
+        return status + QStringLiteral(" · ") + st.t(QStringLiteral("until"), {{"date", st.date(item.expiresAt)}});
+    return status;
+}
+
+QString outgoingWhat(const ST &st, const wire::OutgoingSendItem &item)
+{
+    const auto note = SendNote::parse(item.note ? std::optional<QString>(QString::fromStdString(*item.note))
+                                                : std::nullopt);
+    if (note && !note->labels.isEmpty()) return note->labels.join(QStringLiteral(", "));
+    return st.servers(int(item.serverCount));
+}
+
 } // namespace sending

@@ -378,11 +378,7 @@ QWidget *SendsPhonePage::incomingTile(const wire::IncomingSendItem &item)
     const VT vt = VT::forCode(_language);
     const bool pending = item.status == "pending";
     const QString name = senderName(item);
-    QString subtitle;
-    if (!pending) subtitle = st.status(fromWire(item.status));
-    else if (item.heldIn) subtitle = vt.t(QStringLiteral("heldIn"), {{"name", name}});
-    else if (item.ready) subtitle = st.t(QStringLiteral("until"), {{"date", st.date(item.expiresAt)}});
-    else subtitle = st.t(QStringLiteral("notReady"), {{"name", name}});
+    QString subtitle = ::sending::incomingStateLine(st, vt, item);
     Tile::Parts parts;
     parts.leading = squareIcon(QStringLiteral("📥"), pending ? Ws::accent : Ws::secondary);
     parts.leadingSize = 30;
@@ -406,20 +402,8 @@ QWidget *SendsPhonePage::outgoingTile(const wire::OutgoingSendItem &item)
     const VT vt = VT::forCode(_language);
     const QString id = fromWire(item.id);
     const QString email = fromWire(item.email);
-    const auto note = ::sending::SendNote::parse(item.note ? std::optional<QString>(fromWire(*item.note))
-                                                           : std::nullopt);
-    const QString what = note && !note->labels.isEmpty() ? note->labels.join(QStringLiteral(", "))
-                                                         : st.servers(int(item.serverCount));
-    QString state;
-    if (item.held) {
-        state = vt.t(item.keyChange && item.keyChange->changed ? QStringLiteral("rowChanged")
-                                                               : QStringLiteral("rowCheck"));
-    } else {
-        state = item.status == "accepted" && note && note->move ? st.t(QStringLiteral("moved"))
-                                                                : st.status(fromWire(item.status));
-        if (item.status == "pending")
-            state += QStringLiteral(" · ") + st.t(QStringLiteral("until"), {{"date", st.date(item.expiresAt)}});
-    }
+    const QString what = ::sending::outgoingWhat(st, item);
+    const QString state = ::sending::outgoingStateLine(st, vt, item);
     const bool changed = item.keyChange && item.keyChange->changed;
     Tile::Parts parts;
     parts.leading = squareIcon(QStringLiteral("✈"), Ws::secondary);
