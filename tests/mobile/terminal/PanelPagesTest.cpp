@@ -310,7 +310,11 @@ TEST_F(PanelPagesLive, TabletPanelShowsTheServerPages)
     EXPECT_LE(root->width(), 420);
     w->shoot(*page, QStringLiteral("panel-files-tablet"), [this] { listedTop(); });
     w->click(QStringLiteral("panel-page-5"));
-    const auto ready = [&] { return w->inPanel<QWidget>(QStringLiteral("stats-cpu")) != nullptr; };
+    // The busy figure needs two readings.
+    const auto ready = [&] {
+        auto *value = w->inPanel<QLabel>(QStringLiteral("stats-cpu-value"));
+        return value && value->text().endsWith(QLatin1Char('%'));
+    };
     ASSERT_TRUE(spinUntil(ready, 30000));
     w->shoot(*page, QStringLiteral("panel-server-tablet"), [&] { spinUntil(ready, 30000); });
 }
