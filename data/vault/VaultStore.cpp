@@ -202,7 +202,11 @@ const VaultStore::Stored *VaultStore::stored(const QString &key) const
     return it == _stored.constEnd() ? nullptr : &*it;
 }
 
-QCoro::Task<void> VaultStore::load(AppData &data) { co_await loadInto(data); }
+QCoro::Task<void> VaultStore::load(AppData &data)
+{
+    co_await loadInto(data);
+    co_await restoreMoves(data);
+}
 
 QCoro::Task<void> VaultStore::save(AppData &data)
 {

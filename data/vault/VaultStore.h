@@ -239,6 +239,11 @@ private:
     // After a load: originals waiting for their copies stay out of `fresh`; those whose copy was
     // not stored or is refused come back, the copy listed among the refused items.
     QCoro::Task<void> settleMoves(AppData &data, AppData &fresh);
+    // The moves still waiting, kept in this device's store (marks of the vault that never sync),
+    // so that after a quit the next start hides the originals again and finishes or undoes them.
+    QCoro::Task<void> keepMoves(AppData &data);
+    // After the first load: the moves kept, of entities still stored, waiting again.
+    QCoro::Task<void> restoreMoves(AppData &data);
     void refuse(const Entry &entry, const QString &reason);
     std::optional<QString> uuidOf(const QString &key) const;
     std::optional<QString> link(const std::optional<QString> &key, const std::optional<QString> &vaultId) const;
@@ -293,6 +298,10 @@ private:
     QHash<QString, QString> _refusals;
     static constexpr uint8_t kCopyWaiting = 0, kCopyTaken = 1, kCopyRefused = 2;
     QHash<QString, uint8_t> _moveStates;
+    // The waiting moves as last kept ("<original uuid> <copy uuid>" lines, sorted), and in how
+    // many marks.
+    QStringList _keptMoves;
+    int _keptMoveMarks = 0;
     QHash<QString, QString> _localCopies;
     QSet<QString> _setAside;
     // Uuids of entities whose item moved to another vault but whose delete failed. The store no

@@ -263,6 +263,7 @@ QCoro::Task<void> VaultStore::writeAll(AppData &data)
     for (const QString &key : std::as_const(pass.notStored))
         if (!_stored.contains(key)) ++missing;
     co_await deleteUnwanted(data, pass.wanted, pass.wanted.size() - missing == _stored.size());
+    co_await keepMoves(data);
     publishRefusals(data, pass.wanted);
 }
 
@@ -464,6 +465,84 @@ QCoro::Task<void> VaultStore::askMoves(AppData &data)
         qDebug().noquote() << QStringLiteral("Moved items not checked: ") + QString::fromUtf8(error.what());
     }
     for (qsizetype i = 0; i < asked.size() && size_t(i) < states.size(); ++i) _moveStates.insert(asked[i], states[i]);
+}
+
+namespace {
+
+// A mark holds at most 4,096 bytes: the moves spread over numbered marks (at most 256 of them,
+// some 14,000 moves waiting at once; more wait in memory only).
+constexpr qsizetype kMoveMarkBytes = 4000;
+constexpr int kMoveMarks = 256;
+
+std::string moveMarkKey(int index) { return "pending-moves|" + std::to_string(index); }
+
+} // namespace
+
+QCoro::Task<void> VaultStore::keepMoves(AppData &data)
+{
+    QStringList lines;
+    for (auto it = data.movedItems.cbegin(); it != data.movedItems.cend(); ++it) {
+        const Stored *from = stored(it.key());
+        const Stored *to = stored(it.value());
+        if (from && to) lines << from->uuid + QLatin1Char(' ') + to->uuid;
+    }
+    lines.sort();
+    if (lines == _keptMoves) co_return;
+    std::vector<std::string> marks;
+    std::string mark;
+    for (const QString &line : std::as_const(lines)) {
+        const std::string text = line.toStdString();
+        if (!mark.empty() && qsizetype(mark.size() + 1 + text.size()) > kMoveMarkBytes) {
+            marks.push_back(std::move(mark));
+            mark.clear();
+        }
+        if (!mark.empty()) mark += '\n';
+        mark += text;
+    }
+    if (!mark.empty()) marks.push_back(std::move(mark));
+    if (marks.size() > size_t(kMoveMarks)) marks.resize(size_t(kMoveMarks));
+    // Kept at their best: a failure leaves the moves waiting in memory as before, and a later
+    // write tries again.
+    try {
+        for (size_t i = 0; i < marks.size(); ++i) {
+            auto writing = _core->deviceOnlySet(moveMarkKey(int(i)), marks[i]);
+            co_await std::move(writing);
+        }
+        for (int i = int(marks.size()); i < _keptMoveMarks; ++i) {
+            auto clearing = _core->deviceOnlySet(moveMarkKey(i), std::nullopt);
+            co_await std::move(clearing);
+        }
+        _keptMoves = lines;
+        _keptMoveMarks = int(marks.size());
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Waiting moves not kept: ") + QString::fromUtf8(error.what());
+    }
+}
+
+QCoro::Task<void> VaultStore::restoreMoves(AppData &data)
+{
+    QStringList lines;
+    try {
+        for (int i = 0; i < kMoveMarks; ++i) {
+            auto reading = _core->deviceOnlyGet(moveMarkKey(i));
+            const std::optional<std::string> mark = co_await std::move(reading);
+            if (!mark) break;
+            _keptMoveMarks = i + 1;
+            lines << QString::fromStdString(*mark).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        }
+    } catch (const std::exception &error) {
+        qDebug().noquote() << QStringLiteral("Waiting moves not read: ") + QString::fromUtf8(error.what());
+    }
+    lines.sort();
+    _keptMoves = lines;
+    // Read at load, items carry their entities' ids. A move whose original is gone is over.
+    for (const QString &line : std::as_const(lines)) {
+        const QStringList pair = line.split(QLatin1Char(' '));
+        if (pair.size() != 2 || !stored(pair[0]) || data.movedItems.contains(pair[0])) continue;
+        data.movedItems.insert(pair[0], pair[1]);
+    }
+    if (data.movedItems.isEmpty()) co_return;
+    co_await settleMoves(data, data);
 }
 
 QCoro::Task<void> VaultStore::settleMoves(AppData &data, AppData &fresh)

@@ -159,3 +159,47 @@ TEST(VaultTransfer, IntoATeamVaultTheOriginalGoesOnlyOnceTheServerTookTheCopy)
     ASSERT_TRUE(awaitTask(data.flushQuietly()));
     EXPECT_EQ(core->countOf("host"), 3) << "the original is kept for good";
 }
+
+TEST(VaultTransfer, AMoveWaitingOnTheServerOutlivesAQuitAndIsFinishedOrUndoneAtTheNextStart)
+{
+    struct Case {
+        const char *name;
+        uint8_t serverSays; // at the next start
+        bool copyShownAlone;
+        int hostsAfter;
+    };
+    const Case cases[] = {
+        {"taken meanwhile: the original goes", 1, true, 1},
+        {"refused from here meanwhile: the original comes back, the copy is refused", 2, false, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto core = std::make_shared<FakeVaultCore>();
+        core->vaults.push_back({"team", "shared", "Team", "Editor", 0, std::nullopt, false});
+        auto store = std::make_unique<VaultStore>(core);
+        auto data = std::make_unique<AppData>(store.get());
+        awaitTask(data->load());
+        auto original = host(*data, "kept-apart");
+        ASSERT_TRUE(awaitTask(data->flushQuietly()));
+        core->taken = 0;
+        TransferSelection selection;
+        selection.hostIds = {original->id};
+        VaultTransfer::applyTransfer(*data, selection, QStringLiteral("team"), true);
+        ASSERT_TRUE(awaitTask(data->flushQuietly()));
+        ASSERT_EQ(core->countOf("host"), 2);
+
+        // The app quits before the server took the copy, and starts again.
+        data.reset();
+        store = std::make_unique<VaultStore>(core);
+        data = std::make_unique<AppData>(store.get());
+        core->taken = c.serverSays;
+        awaitTask(data->load());
+        const bool copyAlone = data->hosts.size() == 1 && data->hosts[0]->vaultId == QStringLiteral("team");
+        EXPECT_EQ(copyAlone, c.copyShownAlone);
+        EXPECT_EQ(data->refused().size(), c.copyShownAlone ? 0u : 1u);
+        ASSERT_TRUE(awaitTask(data->flushQuietly()));
+        EXPECT_EQ(core->countOf("host"), c.hostsAfter);
+        EXPECT_TRUE(data->movedItems.isEmpty());
+        EXPECT_FALSE(core->deviceOnly.count("pending-moves|0")) << "nothing waits any more";
+    }
+}

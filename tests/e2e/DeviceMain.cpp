@@ -256,7 +256,11 @@ public:
             out["state"] = stateName(service.state());
             out["conflicts"] = service.conflictCount();
             if (service.failure()) out["failure"] = service.failure()->toStdString();
-        } else if (cmd == "appNewHost" || cmd == "appMove" || cmd == "appSyncKept") {
+        } else if (cmd == "appQuit") {
+            // The app quits: its model, store and sync service go; the next command starts anew.
+            if (_app) wait(_app->data.flushQuietly());
+            _app.reset();
+        } else if (cmd == "appNewHost" || cmd == "appMove" || cmd == "appSyncKept" || cmd == "appShow") {
             // The app's model, store and sync service kept across commands, as a running app
             // keeps them: a move waits on them between syncs.
             if (!_app) {
@@ -269,6 +273,8 @@ public:
                 host->address = QString::fromStdString(text("address"));
                 data.hosts.push_back(host);
                 data.changed();
+            } else if (cmd == "appShow") {
+                // What the model shows, as loaded.
             } else if (cmd == "appMove") {
                 vault::TransferSelection selection;
                 for (const auto &h : data.hosts)

@@ -580,6 +580,11 @@ TEST_P(TeamEndToEnd, AMoveIntoASharedVaultRemovesTheOriginalOnlyOnceTheServerToo
     EXPECT_EQ(shownIn(moving, "alpha.example.net"), json::array({shared}));
     EXPECT_TRUE(inVault(ann, personal, "alpha.example.net")) << "kept until the server has the copy";
     EXPECT_TRUE(inVault(ann, shared, "alpha.example.net"));
+    // The app quits before the server took the copy: the next start shows the copy alone.
+    ann.ok({{"cmd", "appQuit"}});
+    const json restarted = ann.ok({{"cmd", "appShow"}});
+    EXPECT_EQ(restarted["moving"], 1) << restarted;
+    EXPECT_EQ(shownIn(restarted, "alpha.example.net"), json::array({shared}));
     const json taken = ann.ok({{"cmd", "appSyncKept"}});
     EXPECT_EQ(taken["moving"], 0) << taken;
     EXPECT_FALSE(inVault(ann, personal, "alpha.example.net"));
@@ -587,9 +592,11 @@ TEST_P(TeamEndToEnd, AMoveIntoASharedVaultRemovesTheOriginalOnlyOnceTheServerToo
     owner.ok({{"cmd", "teamSync"}});
     EXPECT_TRUE(inVault(owner, shared, "alpha.example.net"));
 
-    // Meanwhile made a viewer of the vault: the server will not take the copy, so the original
-    // stays in the personal vault, and the copy is among the refused items.
+    // Meanwhile made a viewer of the vault (the app quit and started again): the server will not
+    // take the copy, so the original stays in the personal vault, and the copy is among the
+    // refused items.
     ann.ok({{"cmd", "appMove"}, {"address", "beta.example.net"}, {"vault", shared}});
+    ann.ok({{"cmd", "appQuit"}});
     owner.ok({{"cmd", "vaultSetRole"}, {"vault", shared}, {"user", annId}, {"role", "Member"}});
     const json refused = ann.ok({{"cmd", "appSyncKept"}});
     EXPECT_EQ(refused["moving"], 0) << refused;
