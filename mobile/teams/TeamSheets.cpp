@@ -165,6 +165,25 @@ void TeamSheetPage::redraw()
     std::erase_if(_kept, [this](const QPointer<QWidget> &kept) { return !kept || kept->parentWidget() == this; });
 }
 
+void TeamSheetPage::startChange()
+{
+    _busy = true;
+    _error.reset();
+}
+
+bool TeamSheetPage::changeFailed(const std::optional<QString> &problem)
+{
+    if (!problem) {
+        mobile::Haptic::success();
+        closeTeamSheet(this);
+        return false;
+    }
+    if (!problem->isEmpty()) mobile::Haptic::error();
+    _busy = false;
+    _error = problem->isEmpty() ? std::nullopt : problem;
+    return true;
+}
+
 // --- the heading of a team sheet ---------------------------------------------------------------
 
 namespace {
@@ -192,6 +211,62 @@ QWidget *sheetSpinner()
     auto *spinner = padded(new mobile::ProgressLine, 16);
     spinner->setObjectName(QStringLiteral("team-sheet-busy"));
     return spinner;
+}
+
+// A team sheet's bar: Cancel closes the sheet; the done button runs `done` while `enabled`.
+mobile::SheetBar::Options teamSheetBar(QWidget *sheet, const QString &doneLabel, const QString &doneKey, bool enabled,
+                                       std::function<void()> done)
+{
+    QPointer<QWidget> self(sheet);
+    mobile::SheetBar::Options bar;
+    bar.onCancel = [self] {
+        if (self) closeTeamSheet(self);
+    };
+    bar.doneLabel = doneLabel;
+    bar.doneKey = doneKey;
+    if (enabled)
+        bar.onDone = [self, done = std::move(done)] {
+            if (self) done();
+        };
+    return bar;
+}
+
+// The comparison of a person's groups in a sheet: `matched` follows it, and the sheet is redrawn
+// when it changes.
+keys::FingerprintAsk *matchAsk(TeamSheetPage *sheet, bool &matched, const QString &print, const QString &name,
+                               const QString &language, const QString &key)
+{
+    QPointer<TeamSheetPage> self(sheet);
+    auto *ask = new keys::FingerprintAsk(print, name, language, [self, &matched](bool match) {
+        if (!self || matched == match) return;
+        matched = match;
+        self->redraw();
+    });
+    ask->setObjectName(key);
+    return ask;
+}
+
+// The vault password's row of a sheet: what is typed goes to `password`, and the sheet is
+// redrawn when `ready` turns with it.
+mobile::FieldRow *passwordRow(TeamSheetPage *sheet, QString &password, std::function<bool()> ready, const TeamTexts &t,
+                              const QString &key)
+{
+    QPointer<TeamSheetPage> self(sheet);
+    mobile::FieldRow::Options options;
+    options.placeholder = t.t("required");
+    options.secret = true;
+    options.key = key;
+    auto *row = new mobile::FieldRow(
+        t.t("password"), password,
+        [self, &password, ready = std::move(ready)](const QString &text) {
+            if (!self) return;
+            const bool was = ready();
+            password = text;
+            if (was != ready()) self->redraw();
+        },
+        options);
+    row->setObjectName(key);
+    return row;
 }
 
 mobile::ActionRow *sheetAction(const QString &label, std::function<void()> onPressed, const QString &key)
@@ -238,16 +313,7 @@ std::vector<QWidget *> InviteSheet::build()
 {
     const TeamTexts t(_language);
     QPointer<InviteSheet> self(this);
-    mobile::SheetBar::Options bar;
-    bar.onCancel = [self] {
-        if (self) closeTeamSheet(self);
-    };
-    bar.doneLabel = t.t("send");
-    bar.doneKey = QStringLiteral("invite-send");
-    if (!_busy)
-        bar.onDone = [self] {
-            if (self) self->send();
-        };
+    const auto bar = teamSheetBar(this, t.t("send"), QStringLiteral("invite-send"), !_busy, [this] { send(); });
     auto *sheetBar = new mobile::SheetBar(t.t("invite"), bar);
     if (!_emailRow) {
         mobile::FieldRow::Options options;
@@ -297,21 +363,12 @@ QCoro::Task<void> InviteSheet::send()
         redraw();
         co_return;
     }
-    _busy = true;
-    _error.reset();
+    startChange();
     redraw();
     QPointer<InviteSheet> self(this);
     auto sending = inviteMember(*_service, _language, email, _role);
     const std::optional<QString> problem = co_await std::move(sending);
-    if (!self) co_return;
-    if (!problem) {
-        mobile::Haptic::success();
-        closeTeamSheet(this);
-        co_return;
-    }
-    mobile::Haptic::error();
-    _busy = false;
-    _error = problem;
+    if (!self || !changeFailed(problem)) co_return;
     redraw();
 }
 
@@ -369,16 +426,8 @@ std::vector<QWidget *> GrantSheet::build()
     const TeamTexts t(_language);
     QPointer<GrantSheet> self(this);
     const QString email = QString::fromStdString(_member.email);
-    mobile::SheetBar::Options bar;
-    bar.onCancel = [self] {
-        if (self) closeTeamSheet(self);
-    };
-    bar.doneLabel = t.t("grant");
-    bar.doneKey = QStringLiteral("grant-confirm");
-    if (confirmable())
-        bar.onDone = [self] {
-            if (self) self->submit();
-        };
+    const auto bar = teamSheetBar(this, t.t("grant"), QStringLiteral("grant-confirm"), confirmable(),
+                                  [this] { submit(); });
     std::vector<QWidget *> parts{new mobile::SheetBar(t.t("grantAccess"), bar),
                                  sheetHeading(t.t("grantTitle", {{QStringLiteral("email"), email}}), t.t("grantWhy"))};
     std::vector<QWidget *> compare;
@@ -431,22 +480,9 @@ std::vector<QWidget *> GrantSheet::build()
         parts.push_back(sheetSection(std::move(rows), t.t("otherVaults")));
     }
     if (!(_service && _service->passwordFresh())) {
-        if (!_passwordRow) {
-            mobile::FieldRow::Options options;
-            options.placeholder = t.t("required");
-            options.secret = true;
-            options.key = QStringLiteral("grant-password");
-            _passwordRow = new mobile::FieldRow(
-                t.t("password"), _password,
-                [self](const QString &text) {
-                    if (!self) return;
-                    const bool was = self->confirmable();
-                    self->_password = text;
-                    if (was != self->confirmable()) self->redraw();
-                },
-                options);
-            _passwordRow->setObjectName(QStringLiteral("grant-password"));
-        }
+        if (!_passwordRow)
+            _passwordRow = passwordRow(
+                this, _password, [this] { return confirmable(); }, t, QStringLiteral("grant-password"));
         parts.push_back(sheetSection({keep(_passwordRow)}, {}, t.t("staysHere")));
     }
     if (_error && !_error->isEmpty()) parts.push_back(sheetError(*_error, QStringLiteral("grant-error")));
@@ -463,12 +499,8 @@ QCoro::Task<void> GrantSheet::loadFingerprint()
         const QString print = co_await std::move(asking);
         if (!self) co_return;
         _fingerprint = print;
-        _ask = new keys::FingerprintAsk(print, QString::fromStdString(_member.email), _language, [self](bool match) {
-            if (!self || self->_matched == match) return;
-            self->_matched = match;
-            self->redraw();
-        });
-        _ask->setObjectName(QStringLiteral("grant-ask"));
+        _ask = matchAsk(this, _matched, print, QString::fromStdString(_member.email), _language,
+                        QStringLiteral("grant-ask"));
         _ask->setEnabledInput(!_different);
     } catch (const std::exception &error) {
         if (!self) co_return;
@@ -480,8 +512,7 @@ QCoro::Task<void> GrantSheet::loadFingerprint()
 QCoro::Task<void> GrantSheet::submit()
 {
     if (!confirmable() || !_service) co_return;
-    _busy = true;
-    _error.reset();
+    startChange();
     if (_ask) _ask->setEnabledInput(false);
     redraw();
     QPointer<GrantSheet> self(this);
@@ -503,15 +534,7 @@ QCoro::Task<void> GrantSheet::submit()
     };
     auto granting = grantAccess(*_service, _language, std::move(question), std::move(request));
     const std::optional<QString> problem = co_await std::move(granting);
-    if (!self) co_return;
-    if (!problem) {
-        mobile::Haptic::success();
-        closeTeamSheet(this);
-        co_return;
-    }
-    if (!problem->isEmpty()) mobile::Haptic::error();
-    _busy = false;
-    _error = problem->isEmpty() ? std::nullopt : problem;
+    if (!self || !changeFailed(problem)) co_return;
     if (_ask) _ask->setEnabledInput(!_different);
     redraw();
 }
@@ -536,34 +559,11 @@ HandOverSheet::HandOverSheet(TeamService &service, wire::TeamMemberItem member, 
 std::vector<QWidget *> HandOverSheet::build()
 {
     const TeamTexts t(_language);
-    QPointer<HandOverSheet> self(this);
-    mobile::SheetBar::Options bar;
-    bar.onCancel = [self] {
-        if (self) closeTeamSheet(self);
-    };
-    bar.doneLabel = t.t("send");
-    bar.doneKey = QStringLiteral("handover-send");
-    if (sendable())
-        bar.onDone = [self] {
-            if (self) self->send();
-        };
+    const auto bar = teamSheetBar(this, t.t("send"), QStringLiteral("handover-send"), sendable(), [this] { send(); });
     const QString email = QString::fromStdString(_member.email);
-    if (!_passwordRow) {
-        mobile::FieldRow::Options options;
-        options.placeholder = t.t("required");
-        options.secret = true;
-        options.key = QStringLiteral("handover-password");
-        _passwordRow = new mobile::FieldRow(
-            t.t("password"), _password,
-            [self](const QString &text) {
-                if (!self) return;
-                const bool was = self->sendable();
-                self->_password = text;
-                if (was != self->sendable()) self->redraw();
-            },
-            options);
-        _passwordRow->setObjectName(QStringLiteral("handover-password"));
-    }
+    if (!_passwordRow)
+        _passwordRow = passwordRow(
+            this, _password, [this] { return sendable(); }, t, QStringLiteral("handover-password"));
     std::vector<QWidget *> parts{
         new mobile::SheetBar(t.t("makeOwner"), bar),
         sheetHeading(t.t("handOverTitle", {{QStringLiteral("email"), email}}), t.t("handOverText")),
@@ -576,8 +576,7 @@ std::vector<QWidget *> HandOverSheet::build()
 QCoro::Task<void> HandOverSheet::send()
 {
     if (!sendable() || !_service) co_return;
-    _busy = true;
-    _error.reset();
+    startChange();
     redraw();
     QPointer<HandOverSheet> self(this);
     const QString name = QString::fromStdString(_member.email);
@@ -591,15 +590,7 @@ QCoro::Task<void> HandOverSheet::send()
     auto starting = startTransfer(*_service, _language, std::move(compare), _password,
                                   QString::fromStdString(_member.id));
     const std::optional<QString> problem = co_await std::move(starting);
-    if (!self) co_return;
-    if (!problem) {
-        mobile::Haptic::success();
-        closeTeamSheet(this);
-        co_return;
-    }
-    if (!problem->isEmpty()) mobile::Haptic::error();
-    _busy = false;
-    _error = problem->isEmpty() ? std::nullopt : problem;
+    if (!self || !changeFailed(problem)) co_return;
     redraw();
 }
 
@@ -637,19 +628,14 @@ std::vector<QWidget *> VerifyKeySheet::build()
 {
     const TeamTexts t(_language);
     QPointer<VerifyKeySheet> self(this);
-    mobile::SheetBar::Options bar;
+    auto bar = teamSheetBar(this, t.t("verify"), QStringLiteral("verify-confirm"), confirmable(), [this] { submit(); });
+    // Cancelling answers the one who asked first.
     bar.onCancel = [self] {
         if (!self) return;
         if (self->_done) self->_done(false);
         closeTeamSheet(self);
     };
     bar.cancelKey = QStringLiteral("verify-cancel");
-    bar.doneLabel = t.t("verify");
-    bar.doneKey = QStringLiteral("verify-confirm");
-    if (confirmable())
-        bar.onDone = [self] {
-            if (self) self->submit();
-        };
     std::vector<QWidget *> parts{
         new mobile::SheetBar(t.t("verify"), bar),
         sheetHeading(t.t("verifyTitle", {{QStringLiteral("name"), _name}}), t.t("verifyNever"))};
@@ -681,12 +667,7 @@ QCoro::Task<void> VerifyKeySheet::load()
         const QString print = co_await std::move(asking);
         if (!self) co_return;
         _fingerprint = print;
-        _ask = new keys::FingerprintAsk(print, _name, _language, [self](bool match) {
-            if (!self || self->_matched == match) return;
-            self->_matched = match;
-            self->redraw();
-        });
-        _ask->setObjectName(QStringLiteral("verify-ask"));
+        _ask = matchAsk(this, _matched, print, _name, _language, QStringLiteral("verify-ask"));
     } catch (const std::exception &error) {
         if (!self) co_return;
         _error = errorText(_language, error);
@@ -697,8 +678,7 @@ QCoro::Task<void> VerifyKeySheet::load()
 QCoro::Task<void> VerifyKeySheet::submit()
 {
     if (!confirmable()) co_return;
-    _busy = true;
-    _error.reset();
+    startChange();
     if (_ask) _ask->setEnabledInput(false);
     redraw();
     QPointer<VerifyKeySheet> self(this);
@@ -719,15 +699,9 @@ QCoro::Task<void> VerifyKeySheet::submit()
         failure = errorText(language, error);
     }
     if (!self) co_return;
-    if (verified) {
-        mobile::Haptic::success();
-        if (_done) _done(true);
-        closeTeamSheet(this);
-        co_return;
-    }
-    if (failure) mobile::Haptic::error();
-    _busy = false;
-    _error = failure;
+    if (verified && _done) _done(true);
+    // Not verified without a failure: the user kept the key as it was.
+    if (!changeFailed(verified ? std::nullopt : std::optional(failure.value_or(QString())))) co_return;
     if (_ask) _ask->setEnabledInput(!_different);
     redraw();
 }
@@ -781,16 +755,8 @@ std::vector<QWidget *> AddMemberSheet::build()
 {
     const TeamTexts t(_language);
     QPointer<AddMemberSheet> self(this);
-    mobile::SheetBar::Options bar;
-    bar.onCancel = [self] {
-        if (self) closeTeamSheet(self);
-    };
-    bar.doneLabel = t.t("add");
-    bar.doneKey = QStringLiteral("add-member-confirm");
-    if (confirmable())
-        bar.onDone = [self] {
-            if (self) self->submit();
-        };
+    const auto bar = teamSheetBar(this, t.t("add"), QStringLiteral("add-member-confirm"), confirmable(),
+                                  [this] { submit(); });
     auto *sheetBar = new mobile::SheetBar(t.t("addPerson"), bar);
     sheetBar->setObjectName(QStringLiteral("add-member-bar"));
     std::vector<std::pair<QString, QString>> people;
@@ -843,12 +809,7 @@ QCoro::Task<void> AddMemberSheet::loadPrint()
         const QString print = co_await std::move(asking);
         if (!self || _user != asked) co_return;
         _fingerprint = print;
-        _ask = new keys::FingerprintAsk(print, emailOf(asked), _language, [self](bool match) {
-            if (!self || self->_matched == match) return;
-            self->_matched = match;
-            self->redraw();
-        });
-        _ask->setObjectName(QStringLiteral("add-member-ask-") + asked);
+        _ask = matchAsk(this, _matched, print, emailOf(asked), _language, QStringLiteral("add-member-ask-") + asked);
     } catch (const std::exception &error) {
         if (!self) co_return;
         _error = errorText(_language, error);
@@ -859,22 +820,13 @@ QCoro::Task<void> AddMemberSheet::loadPrint()
 QCoro::Task<void> AddMemberSheet::submit()
 {
     if (!confirmable() || !_service) co_return;
-    _busy = true;
-    _error.reset();
+    startChange();
     if (_ask) _ask->setEnabledInput(false);
     redraw();
     QPointer<AddMemberSheet> self(this);
     auto adding = addVaultMember(*_service, _language, _vault.id, _user, _role, *_fingerprint);
     const std::optional<QString> problem = co_await std::move(adding);
-    if (!self) co_return;
-    if (!problem) {
-        mobile::Haptic::success();
-        closeTeamSheet(this);
-        co_return;
-    }
-    mobile::Haptic::error();
-    _busy = false;
-    _error = problem;
+    if (!self || !changeFailed(problem)) co_return;
     if (_ask) _ask->setEnabledInput(true);
     redraw();
 }
@@ -940,22 +892,14 @@ std::vector<QWidget *> AddServersSheet::build()
 {
     const TeamTexts t(_vault.language());
     QPointer<AddServersSheet> self(this);
-    mobile::SheetBar::Options bar;
-    bar.onCancel = [self] {
-        if (self) closeTeamSheet(self);
-    };
-    bar.doneLabel = t.t("next");
-    bar.doneKey = QStringLiteral("add-servers-next");
-    if (nextable())
-        bar.onDone = [self] {
-            if (!self) return;
-            // A copy of what is ticked now; the sheet is gone before the form opens.
-            const vault::TransferSelection chosen = serversSelection(self->_hosts, self->_groups,
-                                                                     personalServers(self->_vault.data()));
-            const auto next = self->_next;
-            closeTeamSheet(self);
-            if (next) next(chosen);
-        };
+    const auto bar = teamSheetBar(this, t.t("next"), QStringLiteral("add-servers-next"), nextable(), [self] {
+        // A copy of what is ticked now; the sheet is gone before the form opens.
+        const vault::TransferSelection chosen = serversSelection(self->_hosts, self->_groups,
+                                                                 personalServers(self->_vault.data()));
+        const auto next = self->_next;
+        closeTeamSheet(self);
+        if (next) next(chosen);
+    });
     auto *sheetBar = new mobile::SheetBar(t.t("addServersTeam"), bar);
     const PersonalServers listed = personalServers(_vault.data());
     std::vector<QWidget *> rows;

@@ -60,11 +60,24 @@ class TeamSheetPage : public QWidget {
 public:
     explicit TeamSheetPage(QWidget *parent = nullptr);
     void redraw();
+    // The last failure of a change, shown in the sheet.
+    const std::optional<QString> &error() const { return _error; }
+    // A change runs: the sheet's controls wait.
+    bool busy() const { return _busy; }
 
 protected:
     virtual std::vector<QWidget *> build() = 0;
     // The kept widget, ready to be placed again.
     QWidget *keep(QWidget *widget);
+    // A change starts: the controls wait and the last error goes (the caller redraws).
+    void startChange();
+    // The change's answer. None: the success feel, the sheet closes, false. A text: the controls
+    // come back and the text is shown with the error feel, unless it is empty (the user turned
+    // back), true (the caller redraws).
+    bool changeFailed(const std::optional<QString> &problem);
+
+    bool _busy = false;
+    std::optional<QString> _error;
 
 private:
     QVBoxLayout *_column;
@@ -83,7 +96,6 @@ public:
     QCoro::Task<void> submit();
     bool confirmable() const { return _fingerprint && _matched && !_busy; }
     keys::FingerprintAsk *ask() const;
-    const std::optional<QString> &error() const { return _error; }
     const QString &user() const { return _user; }
 
 protected:
@@ -101,8 +113,6 @@ private:
     QString _role = QStringLiteral("Editor");
     std::optional<QString> _fingerprint;
     bool _matched = false;
-    bool _busy = false;
-    std::optional<QString> _error;
     QPointer<keys::FingerprintAsk> _ask;
 };
 
@@ -138,8 +148,6 @@ public:
     InviteSheet(TeamService &service, QString language, QWidget *parent = nullptr);
     QCoro::Task<void> send();
     void setRole(const QString &role);
-    const std::optional<QString> &error() const { return _error; }
-    bool busy() const { return _busy; }
 
 protected:
     std::vector<QWidget *> build() override;
@@ -149,8 +157,6 @@ private:
     QString _language;
     QString _email;
     QString _role = QStringLiteral("Editor");
-    bool _busy = false;
-    std::optional<QString> _error;
     QPointer<QWidget> _emailRow;
 };
 
@@ -168,7 +174,6 @@ public:
     void setVaultRole(const QString &vaultId, const QString &role);
     bool confirmable() const;
     keys::FingerprintAsk *ask() const;
-    const std::optional<QString> &error() const { return _error; }
 
 protected:
     std::vector<QWidget *> build() override;
@@ -186,8 +191,6 @@ private:
     QString _role = QStringLiteral("Editor");
     std::map<QString, QString> _vaultRoles;
     QString _password;
-    bool _busy = false;
-    std::optional<QString> _error;
     QPointer<keys::FingerprintAsk> _ask;
     QPointer<QWidget> _passwordRow;
 };
@@ -201,7 +204,6 @@ public:
     HandOverSheet(TeamService &service, wire::TeamMemberItem member, QString language, QWidget *parent = nullptr);
     QCoro::Task<void> send();
     bool sendable() const { return !_password.isEmpty() && !_busy; }
-    const std::optional<QString> &error() const { return _error; }
 
 protected:
     std::vector<QWidget *> build() override;
@@ -211,8 +213,6 @@ private:
     wire::TeamMemberItem _member;
     QString _language;
     QString _password;
-    bool _busy = false;
-    std::optional<QString> _error;
     QPointer<QWidget> _passwordRow;
 };
 
@@ -227,7 +227,6 @@ public:
     void sayDifferent();
     bool confirmable() const { return _fingerprint && _matched && !_different && !_busy; }
     keys::FingerprintAsk *ask() const;
-    const std::optional<QString> &error() const { return _error; }
 
 protected:
     std::vector<QWidget *> build() override;
@@ -242,8 +241,6 @@ private:
     std::optional<QString> _fingerprint;
     bool _matched = false;
     bool _different = false;
-    bool _busy = false;
-    std::optional<QString> _error;
     QPointer<keys::FingerprintAsk> _ask;
 };
 
