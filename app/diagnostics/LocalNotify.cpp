@@ -126,9 +126,10 @@ void LocalNotify::installHandler()
                 const QString id = map.value(QStringLiteral("id")).toString();
                 const QString name = action.isValid() ? action.toString() : QStringLiteral("open");
                 const auto &handlers = state().handlers;
-                const auto own = std::find_if(handlers.begin(), handlers.end(),
+                // The latest handler of a prefix answers: a shell made again replaces the one before.
+                const auto own = std::find_if(handlers.rbegin(), handlers.rend(),
                                               [&id](const State::Handler &h) { return id.startsWith(h.prefix); });
-                if (own != handlers.end()) {
+                if (own != handlers.rend()) {
                     // Copied: the handler may stop its own handling.
                     const auto handle = own->handle;
                     handle(id, name);

@@ -1,6 +1,7 @@
 // The app's notifications against a host end that records what reaches it: replacing by id, the
 // cap of 64, covering while locked and after a restart, clearing what only the device choices
-// remember, the buttons' answers, and a host that refuses or is absent.
+// remember, the buttons' answers (an area's own by their prefix), and a host that refuses or is
+// absent.
 #include "app/diagnostics/LocalNotify.h"
 #include "app/channels/BinaryMessenger.h"
 #include "app/channels/MethodChannel.h"
@@ -182,6 +183,33 @@ TEST(LocalNotify, TheButtonsAnswerThroughOnActionAndARefusingOrAbsentHostLosesNo
         EXPECT_EQ(heard[0], (QStringList{QStringLiteral("x"), QStringLiteral("open"), QString()}));
         EXPECT_EQ(heard[1], (QStringList{QStringLiteral("y"), QStringLiteral("yes"), QString()}));
         EXPECT_EQ(heard[2], (QStringList{QString(), QStringLiteral("open"), QString()}));
+
+        // An area's own notices go to its handler by their prefix, the latest one first; the rest
+        // still reach onAction, and a stopped handler hears nothing more.
+        std::vector<QStringList> own;
+        const int older = LocalNotify::handleActions(QStringLiteral("send:"),
+                                                     [&own](const QString &id, const QString &) {
+                                                         own.push_back({QStringLiteral("older"), id});
+                                                     });
+        const int newer = LocalNotify::handleActions(QStringLiteral("send:"),
+                                                     [&own](const QString &id, const QString &action) {
+                                                         own.push_back({id, action});
+                                                     });
+        const auto click = [&host](const QString &id) {
+            awaitTask(host.invokeMethod(QStringLiteral("action"), QVariantMap{{QStringLiteral("id"), id}}));
+        };
+        click(QStringLiteral("send:s1"));
+        click(QStringLiteral("alert:7:1"));
+        LocalNotify::stopHandling(newer);
+        click(QStringLiteral("send:s2"));
+        LocalNotify::stopHandling(older);
+        click(QStringLiteral("send:s3"));
+        EXPECT_EQ(own,
+                  (std::vector<QStringList>{{QStringLiteral("send:s1"), QStringLiteral("open")},
+                                            {QStringLiteral("older"), QStringLiteral("send:s2")}}));
+        ASSERT_EQ(heard.size(), 5u);
+        EXPECT_EQ(heard[3][0], QStringLiteral("alert:7:1"));
+        EXPECT_EQ(heard[4][0], QStringLiteral("send:s3"));
 
         end.refuse = QStringLiteral("show");
         EXPECT_NO_THROW(awaitTask(LocalNotify::show(localNotice(QStringLiteral("refused")))));
