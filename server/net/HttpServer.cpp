@@ -298,7 +298,8 @@ struct HttpServer::Impl {
                                     std::string(req[http::field::authorization]),
                                     std::move(req.body()),
                                     client.to_string(),
-                                    client.is_loopback()};
+                                    client.is_loopback(),
+                                    std::string(req[http::field::accept])};
                 // A sign-in step over the lane's share is refused before any work is done.
                 struct LaneSeat {
                     std::atomic<size_t> *busy = nullptr;

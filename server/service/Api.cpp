@@ -361,8 +361,18 @@ std::optional<HttpResponse> Api::route(store::Database &db, const HttpRequest &r
             return ok(*answer);
     if (path.rfind(Sends::kPathPrefix, 0) == 0)
         if (auto answer =
-                Sends(_accounts, _clock, _options.sends).route(db, request.method, path, request.body, caller))
+                Sends(_accounts, _clock, _options.sends).route(db, request.method, path, request.body, caller)) {
+            // A sealed copy's text alone when asked for: the client need not read megabytes of
+            // base64 as JSON.
+            const auto copy = answer->find("copy");
+            if (request.accept == "text/plain" && path.ends_with("/copy") && copy != answer->end() &&
+                copy->is_string()) {
+                HttpResponse plain(200, std::move(copy->get_ref<std::string &>()));
+                plain.contentType = "text/plain";
+                return plain;
+            }
             return ok(*answer);
+        }
     if (path == "/api/v1/watch") throw Refusal(400, "malformed_request", "The watch is a WebSocket (RFC 6455)");
     if (auto answer = routeShares(db, request, caller)) return std::move(*answer);
     if (path == "/api/v1/vaults") {

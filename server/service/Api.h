@@ -28,6 +28,8 @@ struct HttpRequest {
     std::string body;
     std::string peerAddress;
     bool peerIsLoopback = false;
+    // The Accept header: "text/plain" asks for a sealed copy's text alone.
+    std::string accept;
 
     std::string path() const { return target.substr(0, target.find('?')); }
 };

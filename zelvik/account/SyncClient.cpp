@@ -153,8 +153,15 @@ nlohmann::json SyncClient::get(std::string_view path, const std::string &token) 
     return request("GET", path, nullptr, token);
 }
 
+std::string SyncClient::getText(std::string_view path, const std::string &token, const char *accept) const
+{
+    std::string text;
+    request("GET", path, nullptr, token, &text, accept);
+    return text;
+}
+
 nlohmann::json SyncClient::request(const char *method, std::string_view path, const std::string *body,
-                                   const std::string &token) const
+                                   const std::string &token, std::string *text, const char *accept) const
 {
     // A sign-out this server did not hear before goes first, at this connection.
     DeferredSignOut::sendFor(_base);
@@ -173,7 +180,8 @@ nlohmann::json SyncClient::request(const char *method, std::string_view path, co
     const std::string url = _base + std::string(path);
     std::string answer;
     char error[CURL_ERROR_SIZE] = {};
-    curl_slist *headers = curl->slistAppend(nullptr, "Accept: application/json");
+    const std::string acceptHeader = std::string("Accept: ") + accept;
+    curl_slist *headers = curl->slistAppend(nullptr, acceptHeader.c_str());
     if (body) headers = curl->slistAppend(headers, "Content-Type: application/json");
     // No "Expect: 100-continue" round trip before larger bodies.
     headers = curl->slistAppend(headers, "Expect:");
@@ -218,6 +226,10 @@ nlohmann::json SyncClient::request(const char *method, std::string_view path, co
     long status = 0;
     curl->easyGetinfo(c, CURLINFO_RESPONSE_CODE, &status);
 
+    if (text && status == 200) {
+        *text = std::move(answer);
+        return nullptr;
+    }
     const nlohmann::json parsed = nlohmann::json::parse(answer, nullptr, false);
     if (status >= 400) {
         if (parsed.is_object() && parsed.contains("error") && parsed["error"].is_object()) {

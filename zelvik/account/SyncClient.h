@@ -42,6 +42,8 @@ public:
 
     nlohmann::json post(std::string_view path, const nlohmann::json &body, const std::string &token = {}) const;
     nlohmann::json get(std::string_view path, const std::string &token = {}) const;
+    // The answer's text as it came, asked for as `accept`; failures are read as for get().
+    std::string getText(std::string_view path, const std::string &token, const char *accept) const;
 
     const std::string &base() const { return _base; }
     // The connections this object has opened so far.
@@ -49,8 +51,9 @@ public:
 
 private:
     struct Connection;
-    nlohmann::json request(const char *method, std::string_view path, const std::string *body,
-                           const std::string &token) const;
+    // With `text`, a good answer is moved there as it came instead of read as JSON.
+    nlohmann::json request(const char *method, std::string_view path, const std::string *body, const std::string &token,
+                           std::string *text = nullptr, const char *accept = "application/json") const;
     std::string _base;
     std::unique_ptr<Connection> _connection;
 };

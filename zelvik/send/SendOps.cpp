@@ -233,8 +233,15 @@ struct SendAccount {
 
     Bytes fetchCopy(const std::string &sendId) const
     {
-        const json answer = get("/api/v1/sends/" + sendId + "/copy");
-        auto bytes = qvsync::fromBase64Sealed(sendText(answer, "copy"), kMaxSealedCopyBytes);
+        // The copy's text alone: megabytes of base64 read as JSON cost more than the rest of it.
+        std::string text = client.getText("/api/v1/sends/" + sendId + "/copy", link.token, "text/plain");
+        // A server that answers JSON still (an older one).
+        if (text.starts_with('{')) {
+            const json answer = json::parse(text, nullptr, false);
+            if (!answer.is_object()) throw sendBadAnswer();
+            text = sendText(answer, "copy");
+        }
+        auto bytes = qvsync::fromBase64Sealed(text, kMaxSealedCopyBytes);
         if (!bytes) throw sendUnreadable();
         return std::move(*bytes);
     }

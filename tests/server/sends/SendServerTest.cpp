@@ -114,6 +114,16 @@ TEST_P(SendServerTest, ACopyLeavesIsListedTakenAndFinishedAndItsBytesGo)
     // Only the recipient takes a released copy.
     EXPECT_EQ(_server->get("/api/v1/sends/" + id + "/copy", bo.token).json()["copy"], toBase64(copy));
     EXPECT_EQ(_server->get("/api/v1/sends/" + id + "/copy", ann.token).code(), "not_found");
+    // Asked for as text, the copy comes alone; a refusal is JSON all the same.
+    const auto asText = [&](const std::string &token) {
+        return _server->raw("GET /api/v1/sends/" + id +
+                            "/copy HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nAccept: text/plain\r\n"
+                            "Authorization: Bearer " +
+                            token + "\r\n\r\n");
+    };
+    EXPECT_EQ(asText(bo.token).status, 200);
+    EXPECT_EQ(asText(bo.token).body, toBase64(copy));
+    EXPECT_EQ(asText(ann.token).code(), "not_found");
 
     EXPECT_EQ(post("/api/v1/sends/" + id + "/done", json::object(), ann), "send_not_accepted");
     EXPECT_EQ(post("/api/v1/sends/" + id + "/accept", json::object(), ann), "not_found");
