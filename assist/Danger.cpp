@@ -6,8 +6,9 @@
 #include "terminal/ShellWords.h"
 
 #include <QRegularExpression>
-#include <QSet>
+#include <QVarLengthArray>
 
+#include <array>
 #include <cstring>
 
 namespace assist {
@@ -32,21 +33,23 @@ QStringView programOf(QStringView word, Dialect dialect, QString &storage)
 
 bool downloader(QStringView name)
 {
-    return oneOf(name, {"curl", "wget", "fetch", "iwr", "invoke-webrequest", "irm", "invoke-restmethod"});
+    static const NameSet names = {"curl", "wget", "fetch", "iwr", "invoke-webrequest", "irm", "invoke-restmethod"};
+    return names.contains(name);
 }
 
 bool interpreter(QStringView name)
 {
-    return oneOf(name,
-                 {"sh", "bash", "zsh", "dash", "ksh", "fish", "python", "python3", "perl", "ruby", "node", "php", "iex",
-                  "invoke-expression", "pwsh", "powershell", "eval", "source", "."});
+    static const NameSet names = {"sh",      "bash",       "zsh",  "dash",   "ksh", "fish", "python",
+                                  "python3", "perl",       "ruby", "node",   "php", "iex",  "invoke-expression",
+                                  "pwsh",    "powershell", "eval", "source", "."};
+    return names.contains(name);
 }
 
 // The words of every command of every pipeline in one row, unwrapped once for all the checks of
 // a line; `starts` holds where each pipeline's commands begin.
 struct Unwrapped {
-    std::vector<WordList> commands;
-    std::vector<size_t> starts;
+    QVarLengthArray<WordList, 8> commands;
+    QVarLengthArray<size_t, 4> starts;
     const WordList &at(size_t pipeline, size_t command) const { return commands[starts[pipeline] + command]; }
 };
 
@@ -87,22 +90,43 @@ Finding substitutedDownload(const ShellLine &parsed, Dialect dialect)
     return std::nullopt;
 }
 
-// Whether the text holds one of the lower-case ASCII words in any case, in one pass over it;
-// cheaper than Qt's case-folding search.
-bool holdsAscii(const QString &text, std::initializer_list<const char *> words)
+// Which of the lower-case ASCII words the text holds in any case, as bits in the order given, in
+// one pass over it: cheaper than Qt's case-folding search. Characters that begin none of the words
+// are passed over with one look at a table.
+quint32 asciiWordsIn(QStringView text, std::initializer_list<const char *> words)
 {
-    const char16_t *t = reinterpret_cast<const char16_t *>(text.constData());
+    std::array<bool, 128> heads{};
+    for (const char *word : words) heads[size_t(word[0])] = heads[size_t(word[0] & ~0x20)] = true;
+    const char16_t *t = reinterpret_cast<const char16_t *>(text.data());
     const qsizetype n = text.size();
+    quint32 found = 0;
     for (qsizetype i = 0; i < n; ++i) {
+        if (t[i] >= 128 || !heads[t[i]]) continue;
         const char16_t c = t[i] | 0x20;
+        quint32 bit = 1;
         for (const char *word : words) {
-            if (c != char16_t(word[0])) continue;
-            qsizetype k = 1;
-            while (word[k] && i + k < n && (t[i + k] | 0x20) == char16_t(word[k])) ++k;
-            if (!word[k]) return true;
+            if (c == char16_t(word[0])) {
+                qsizetype k = 1;
+                while (word[k] && i + k < n && (t[i + k] | 0x20) == char16_t(word[k])) ++k;
+                if (!word[k]) found |= bit;
+            }
+            bit <<= 1;
         }
     }
-    return false;
+    return found;
+}
+
+// "^(\d|&)?>\|?$": an operator that writes over its target; the reader's operators hold ASCII
+// only, so this is checked by hand.
+bool overwriting(QStringView op)
+{
+    qsizetype i = 0;
+    const qsizetype n = op.size();
+    if (n > 0 && ((op[0] >= u'0' && op[0] <= u'9') || op[0] == u'&')) i = 1;
+    if (i >= n || op[i] != u'>') return false;
+    ++i;
+    if (i < n && op[i] == u'|') ++i;
+    return i == n;
 }
 
 Finding redirection(const ShellCommand &command, QStringView op, QStringView target, Dialect dialect)
@@ -115,14 +139,13 @@ Finding redirection(const ShellCommand &command, QStringView op, QStringView tar
     if (op.startsWith(u'<') && !target.endsWith(QLatin1String(".pub")) && secretFile(target) &&
         !command.words.isEmpty() && networkTool(programOf(command.words.first(), dialect, storage)))
         return QStringLiteral("Sends a private key or a password file over the network");
-    static const QRegularExpression overwrite(QStringLiteral("^(\\d|&)?>\\|?$"));
     static const QRegularExpression duplication(QStringLiteral("^(\\d+|-|&.*|\\$\\{?\\w+\\[\\d+\\]\\}?)$"));
-    const bool overwrites = overwrite.match(op).hasMatch() ||
-        (op == QLatin1String(">&") && !duplication.match(target).hasMatch());
+    const bool overwrites = overwriting(op) || (op == QLatin1String(">&") && !duplication.match(target).hasMatch());
     if (!overwrites || target.isEmpty()) return std::nullopt;
-    static const QRegularExpression harmless(QStringLiteral("^/dev/(null|stdout|stderr|tty)$"));
-    static const QRegularExpression null(QStringLiteral("^\\$?null$"), QRegularExpression::CaseInsensitiveOption);
-    if (harmless.match(target).hasMatch() || null.match(target).hasMatch()) return std::nullopt;
+    const QStringView name = target.startsWith(u'$') ? target.mid(1) : target;
+    if (oneOf(target, {"/dev/null", "/dev/stdout", "/dev/stderr", "/dev/tty"}) ||
+        name.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
+        return std::nullopt;
     if (target.startsWith(QLatin1String("/dev/"))) return QStringLiteral("Writes straight to a device");
     return QStringLiteral("Overwrites a file");
 }
@@ -131,6 +154,8 @@ Finding redirection(const ShellCommand &command, QStringView op, QStringView tar
 
 bool secretFile(QStringView path)
 {
+    // Every name below holds a dot, but the three under /etc.
+    if (!path.contains(u'.') && !path.startsWith(QLatin1String("/etc/"))) return false;
     static const QRegularExpression pattern(
         QStringLiteral("\\.ssh/(id_[a-z0-9_]+$|.*key$|.*\\.pem$)|^/etc/(shadow|gshadow|sudoers)$|\\.aws/credentials|"
                        "\\.kube/config|\\.netrc$|\\.git-credentials|\\.docker/config\\.json|\\.pgpass$|\\.gnupg/"));
@@ -139,9 +164,9 @@ bool secretFile(QStringView path)
 
 bool networkTool(QStringView name)
 {
-    return oneOf(
-        name,
-        {"curl", "wget", "nc", "ncat", "netcat", "socat", "scp", "rsync", "sftp", "ftp", "telnet", "http", "https"});
+    static const NameSet names = {"curl",  "wget", "nc",  "ncat",   "netcat", "socat", "scp",
+                                  "rsync", "sftp", "ftp", "telnet", "http",   "https"};
+    return names.contains(name);
 }
 
 Finding askDangerAt(const QString &line, Dialect dialect, int depth)
@@ -150,6 +175,9 @@ Finding askDangerAt(const QString &line, Dialect dialect, int depth)
     const ShellLine parsed = terminal::parseShell(line, {.powershell = dialect == Dialect::windows});
     Unwrapped unwrapped;
     unwrapped.starts.reserve(parsed.pipelines.size());
+    size_t commands = 0;
+    for (const auto &pipeline : parsed.pipelines) commands += pipeline.size();
+    unwrapped.commands.reserve(commands);
     for (const auto &pipeline : parsed.pipelines) {
         unwrapped.starts.push_back(unwrapped.commands.size());
         for (const ShellCommand &command : pipeline)
@@ -165,10 +193,9 @@ Finding askDangerAt(const QString &line, Dialect dialect, int depth)
                 return f;
     }
     // The database patterns run only over lines that hold one of their words at all.
-    if (holdsAscii(line, {"drop", "truncate", "delete"}) && matches(sql(), line))
-        return QStringLiteral("Deletes database tables or rows");
-    if (holdsAscii(line, {"flush", "dropdatabase"}) && matches(wipe(), line))
-        return QStringLiteral("Deletes all the data of a database");
+    const quint32 words = asciiWordsIn(line, {"drop", "truncate", "delete", "flush", "dropdatabase"});
+    if ((words & 0b00111) && matches(sql(), line)) return QStringLiteral("Deletes database tables or rows");
+    if ((words & 0b11000) && matches(wipe(), line)) return QStringLiteral("Deletes all the data of a database");
     for (size_t p = 0; p < parsed.pipelines.size(); ++p)
         for (size_t c = 0; c < parsed.pipelines[p].size(); ++c) {
             const ShellCommand &command = parsed.pipelines[p][c];

@@ -9,27 +9,33 @@ namespace assist::danger {
 
 WordList::WordList(const QStringList &words)
 {
-    _own.reserve(size_t(words.size()));
-    for (const QString &w : words) _own.emplace_back(w);
-    _data = _own.data();
-    _size = qsizetype(_own.size());
+    _own.reserve(words.size());
+    for (const QString &w : words) _own.append(QStringView(w));
+    _data = _own.isEmpty() ? nullptr : _own.data();
+    _size = _own.size();
 }
 
-WordList::WordList(std::vector<QStringView> own) : _own(std::move(own))
+WordList::WordList(Views own) : _own(std::move(own))
 {
-    _data = _own.data();
-    _size = qsizetype(_own.size());
+    _data = _own.isEmpty() ? nullptr : _own.data();
+    _size = _own.size();
 }
 
-WordList::WordList(const WordList &other) { *this = other; }
+WordList::WordList(const WordList &other) : _data(other._data), _size(other._size)
+{
+    if (!other._own.empty()) *this = other;
+}
 
-WordList::WordList(WordList &&other) noexcept { *this = std::move(other); }
+WordList::WordList(WordList &&other) noexcept : _data(other._data), _size(other._size)
+{
+    if (!other._own.empty()) *this = std::move(other);
+}
 
 WordList &WordList::operator=(const WordList &other)
 {
     if (this == &other) return *this;
     if (other._own.empty()) {
-        _own.clear();
+        if (!_own.empty()) _own.clear();
         _data = other._data;
     } else {
         _own = other._own;
@@ -42,12 +48,17 @@ WordList &WordList::operator=(const WordList &other)
 WordList &WordList::operator=(WordList &&other) noexcept
 {
     if (this == &other) return *this;
-    const bool owned = !other._own.empty();
-    const qsizetype offset = owned ? other._data - other._own.data() : 0;
-    _own = std::move(other._own);
-    _data = owned ? _own.data() + offset : other._data;
+    if (other._own.empty()) {
+        // Views of words someone else holds: nothing to move but the pointers.
+        if (!_own.empty()) _own.clear();
+        _data = other._data;
+    } else {
+        const qsizetype offset = other._data - other._own.data();
+        _own = std::move(other._own);
+        _data = _own.data() + offset;
+        other._own.clear();
+    }
     _size = other._size;
-    other._own.clear();
     other._data = nullptr;
     other._size = 0;
     return *this;
@@ -59,7 +70,11 @@ WordList WordList::mid(qsizetype from, qsizetype count) const
     const qsizetype n = count < 0 ? _size - from : std::min(count, _size - from);
     const std::span<const QStringView> part(_data + from, size_t(n));
     // A list this one holds is copied, so that the part outlives it.
-    if (!_own.empty()) return WordList(std::vector<QStringView>(part.begin(), part.end()));
+    if (!_own.empty()) {
+        Views copy;
+        copy.append(part.data(), qsizetype(part.size()));
+        return WordList(std::move(copy));
+    }
     return WordList(part);
 }
 
@@ -90,6 +105,33 @@ bool operator==(const WordList &a, const QStringList &b)
 {
     return a.size() == b.size() &&
         std::equal(a.begin(), a.end(), b.begin(), [](QStringView x, const QString &y) { return x == y; });
+}
+
+NameSet::NameSet(const std::vector<const char *> &names)
+{
+    _slots.fill(-1);
+    _names.reserve(names.size());
+    for (const char *n : names) {
+        const QLatin1String name(n);
+        const QString text = name;
+        size_t i = slot(text);
+        while (_slots[i] >= 0) i = (i + 1) & 255u;
+        _slots[i] = qint16(_names.size());
+        _names.push_back(name);
+    }
+}
+
+int NameSet::indexOf(QStringView name) const
+{
+    if (name.isEmpty()) return -1;
+    for (size_t i = slot(name); _slots[i] >= 0; i = (i + 1) & 255u) {
+        const QLatin1String candidate = _names[size_t(_slots[i])];
+        if (candidate.size() != name.size()) continue;
+        qsizetype k = 0;
+        while (k < name.size() && QChar(candidate.at(k)) == name[k]) ++k;
+        if (k == name.size()) return _slots[i];
+    }
+    return -1;
 }
 
 Options::Options(std::initializer_list<const char *> names)
@@ -150,7 +192,7 @@ FlagSet flags(const WordList &words)
 
 WordList operands(const WordList &words)
 {
-    std::vector<QStringView> out;
+    WordList::Views out;
     bool rest = false;
     for (QStringView w : words) {
         if (rest) {
@@ -188,11 +230,11 @@ bool takesValue(QStringView word, const Options &withValue)
 
 WordList operandsSkipping(const WordList &words, const Options &withValue)
 {
-    std::vector<QStringView> out;
+    WordList::Views out;
     for (qsizetype i = 0; i < words.size();) {
         const QStringView w = words.at(i);
         if (w == QLatin1String("--")) {
-            out.insert(out.end(), words.begin() + i + 1, words.end());
+            out.append(words.begin() + i + 1, words.size() - i - 1);
             break;
         }
         if (!w.startsWith(u'-') || w == QLatin1String("-")) {
@@ -209,8 +251,7 @@ bool broad(QStringView path)
 {
     QStringView p = path;
     while (p.endsWith(u'/')) p.chop(1);
-    static const QStringList whole = {"", "/", "~", ".", "..", "*", "/*", "~/*", "./*", "$HOME"};
-    if (whole.contains(p)) return true;
+    if (oneOf(p, {"", "/", "~", ".", "..", "*", "/*", "~/*", "./*", "$HOME"})) return true;
     if (p.startsWith(u'$') || p.contains(QLatin1String("${"))) return true;
     // Only a path from the root can name a system folder.
     if (!p.startsWith(u'/')) return false;
@@ -247,14 +288,6 @@ const QRegularExpression &wipe()
 }
 
 bool matches(const QRegularExpression &pattern, QStringView text) { return pattern.match(text).hasMatch(); }
-
-bool oneOf(QStringView word, std::initializer_list<const char *> set)
-{
-    // The first character settles most comparisons before the literal's length is taken.
-    const char16_t head = word.isEmpty() ? u'\0' : word.front().unicode();
-    return std::any_of(set.begin(), set.end(),
-                       [&](const char *s) { return char16_t(uchar(s[0])) == head && word == QLatin1String(s); });
-}
 
 QStringView lowered(QStringView word, QString &storage)
 {

@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVarLengthArray>
 
+#include <array>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -23,10 +25,13 @@ namespace assist::danger {
 // over the strings of a list (the list must outlive the views); a list it made itself it holds.
 class WordList {
 public:
+    // Words a list holds itself: a usual command's fit without a heap block.
+    using Views = QVarLengthArray<QStringView, 8>;
+
     WordList() = default;
     WordList(std::span<const QStringView> words) : _data(words.data()), _size(qsizetype(words.size())) { }
     WordList(const QStringList &words);
-    explicit WordList(std::vector<QStringView> own);
+    explicit WordList(Views own);
     WordList(const WordList &other);
     WordList(WordList &&other) noexcept;
     WordList &operator=(const WordList &other);
@@ -52,7 +57,7 @@ public:
     friend bool operator==(const WordList &a, const QStringList &b);
 
 private:
-    std::vector<QStringView> _own;
+    Views _own;
     const QStringView *_data = nullptr;
     qsizetype _size = 0;
 };
@@ -86,7 +91,7 @@ public:
 
 private:
     friend FlagSet flags(const WordList &words);
-    std::vector<QStringView> _flags;
+    QVarLengthArray<QStringView, 8> _flags;
 };
 
 // Flags up to "--": "--force" gives "force", "-rf" gives "r" and "f".
@@ -118,8 +123,40 @@ const QRegularExpression &wipe();
 
 bool matches(const QRegularExpression &pattern, QStringView text);
 
-// The word is one of `set`.
-bool oneOf(QStringView word, std::initializer_list<const char *> set);
+// A fixed list of names, found by the word's first and last character and length and then
+// compared: far cheaper than hashing every word of every command.
+class NameSet {
+public:
+    NameSet(std::initializer_list<const char *> names) : NameSet(std::vector<const char *>(names)) { }
+    explicit NameSet(const std::vector<const char *> &names);
+
+    bool contains(QStringView name) const { return indexOf(name) >= 0; }
+    // The name's place in the list, or -1.
+    int indexOf(QStringView name) const;
+
+private:
+    static size_t slot(QStringView name)
+    {
+        return (name.front().unicode() * 7u + name.back().unicode() * 3u + size_t(name.size())) & 255u;
+    }
+
+    std::vector<QLatin1String> _names;
+    std::array<qint16, 256> _slots;
+};
+
+// The word is one of `set`. Inline, so that each caller's literals are compared as constants; most
+// differ from the word at their first character, and none has its length taken.
+inline bool oneOf(QStringView word, std::initializer_list<const char *> set)
+{
+    const QChar *w = word.data();
+    const qsizetype n = word.size();
+    for (const char *s : set) {
+        qsizetype k = 0;
+        while (k < n && s[k] && QChar(char16_t(uchar(s[k]))) == w[k]) ++k;
+        if (k == n && !s[k]) return true;
+    }
+    return false;
+}
 // The word itself when it holds no capital letter, else its lower-case copy in `storage`.
 QStringView lowered(QStringView word, QString &storage);
 

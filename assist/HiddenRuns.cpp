@@ -13,22 +13,20 @@ using terminal::ShellCommand;
 
 bool shell(QStringView name)
 {
-    return oneOf(name, {"sh", "bash", "zsh", "dash", "ksh", "fish", "csh", "tcsh", "ash", "busybox"});
+    static const NameSet names = {"sh", "bash", "zsh", "dash", "ksh", "fish", "csh", "tcsh", "ash", "busybox"};
+    return names.contains(name);
 }
 
 // One of the interpreters, perhaps with a version of digits and dots ("python3.11"); checked by
 // hand because it runs for every command of every line.
 bool scriptInterpreter(QStringView name)
 {
-    static const char *const names[] = {"python", "perl", "ruby", "node", "php", "deno", "bun", "lua", "osascript"};
-    for (const char *candidate : names) {
-        const QLatin1String base(candidate);
-        if (!name.startsWith(base)) continue;
-        const bool version = std::all_of(name.begin() + base.size(), name.end(),
-                                         [](QChar c) { return (c >= u'0' && c <= u'9') || c == u'.'; });
-        if (version) return true;
-    }
-    return false;
+    // The version's characters from the end, then the rest must be one of the names.
+    qsizetype base = name.size();
+    while (base > 0 && ((name[base - 1] >= u'0' && name[base - 1] <= u'9') || name[base - 1] == u'.')) --base;
+    const QStringView head = name.left(base);
+    static const NameSet names = {"python", "perl", "ruby", "node", "php", "deno", "bun", "lua", "osascript"};
+    return names.contains(head);
 }
 
 bool powershell(QStringView name) { return name == QLatin1String("powershell") || name == QLatin1String("pwsh"); }
@@ -65,10 +63,17 @@ public:
                 if (Finding f = askDangerAt(*inner, Dialect::posix, _depth + 1)) return f;
         }
         const QStringView first = words.first();
-        const bool unknownName = first.startsWith(u'$') || first.contains(u'`') ||
-            first.contains(QLatin1String("$(")) ||
-            (posix && words.size() >= 2 && first != QLatin1String("[") && first != QLatin1String("[[") &&
-             std::any_of(first.begin(), first.end(), [](QChar c) { return QStringLiteral("$*?[{").contains(c); }));
+        // One pass over the name: a backtick or "$(" anywhere, or, with arguments, a pattern or
+        // variable character.
+        bool substituted = first.startsWith(u'$');
+        bool pattern = false;
+        for (qsizetype i = 0; i < first.size() && !substituted; ++i) {
+            const QChar c = first[i];
+            substituted = c == u'`' || (c == u'$' && i + 1 < first.size() && first[i + 1] == u'(');
+            pattern = pattern || c == u'$' || c == u'*' || c == u'?' || c == u'[' || c == u'{';
+        }
+        const bool unknownName = substituted ||
+            (posix && words.size() >= 2 && first != QLatin1String("[") && first != QLatin1String("[[") && pattern);
         if (unknownName) return QStringLiteral("Runs a program whose name is only known when it runs");
         QString storage;
         QStringView name = posix ? lowered(terminal::commandNameIn(first), storage)
@@ -123,6 +128,14 @@ private:
 Finding Run::byName(QStringView name) const
 {
     const Dialect here = _dialect;
+    // Every POSIX name a check below asks for, found at once by hash: most commands run none of
+    // them. Windows lines also have the names of their own checks.
+    static const NameSet named = {"eval",  "trap", "source",  ".",    "alias",  "cmd",        "awk",   "gawk",
+                                  "mawk",  "nawk", "busybox", "nc",   "ncat",   "netcat",     "socat", "tee",
+                                  "rsync", "mv",   "cp",      "cat",  "sh",     "bash",       "zsh",   "dash",
+                                  "ksh",   "fish", "csh",     "tcsh", "ash",    "powershell", "pwsh",  "curl",
+                                  "wget",  "scp",  "sftp",    "ftp",  "telnet", "http",       "https"};
+    if (here == Dialect::posix && !named.contains(name) && !scriptInterpreter(name)) return std::nullopt;
     if (name == QLatin1String("eval") || (name == QLatin1String("trap") && !_args.isEmpty())) {
         const QString line = (name == QLatin1String("eval") ? _args.join(u' ') : _args.first().toString()).trimmed();
         const bool substitution = (line.startsWith(QLatin1String("$(")) && line.endsWith(u')')) ||

@@ -207,6 +207,21 @@ Finding kubectl(const Words &w)
 Finding rowsOf(const Words &w)
 {
     const QStringView n = w.name;
+    // Every name a row below asks for, found at once by hash: most commands have no row.
+    static const NameSet named = {
+        "apt",       "apt-get",  "bless",      "brew",      "cfdisk",     "chattr",       "chgrp",    "chmod",
+        "chown",     "crontab",  "cryptsetup", "csrutil",   "dd",         "deluser",      "diskutil", "dnf",
+        "docker",    "dropdb",   "dropuser",   "fdisk",     "find",       "firewall-cmd", "fsck",     "gdisk",
+        "git",       "groupdel", "halt",       "history",   "ifconfig",   "ifdown",       "init",     "ip",
+        "ip6tables", "iptables", "kill",       "killall",   "kubectl",    "launchctl",    "lvremove", "mariadb",
+        "mke2fs",    "mkswap",   "mv",         "mysql",     "mysqladmin", "newfs",        "nft",      "nvram",
+        "oc",        "pacman",   "parted",     "passwd",    "pfctl",      "pkill",        "podman",   "poweroff",
+        "psql",      "pvremove", "reboot",     "rm",        "rmdir",      "service",      "setfacl",  "sfdisk",
+        "sgdisk",    "shred",    "shutdown",   "skill",     "spctl",      "sqlite3",      "srm",      "swapoff",
+        "systemctl", "tee",      "telinit",    "terraform", "tof",        "truncate",     "ufw",      "umount",
+        "unlink",    "userdel",  "vgremove",   "wipefs",    "yum",        "zfs",          "zpool",    "zypper"};
+    if (!named.contains(n) && !n.startsWith(QLatin1String("mkfs")) && !n.startsWith(QLatin1String("newfs_")))
+        return std::nullopt;
     if (n == QLatin1String("rm")) {
         const bool recursive = anyIn(w.flags(), {"r", "R", "recursive"});
         const bool forced = anyIn(w.flags(), {"f", "force"});

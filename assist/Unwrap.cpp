@@ -3,6 +3,7 @@
 #include "assist/DangerWords.h"
 #include "terminal/ShellWords.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace assist::danger {
@@ -17,22 +18,25 @@ struct WrapperSpec {
     int plainWords = 0;
 };
 
-// A short table, searched by name with no copy of the word: most names differ in their first
-// character already.
+// The wrappers by name: a quick look at every command's first word rules out most of them.
 class WrapperTable {
 public:
-    void insert(const char *name, WrapperSpec spec) { _rows.emplace_back(QLatin1String(name), std::move(spec)); }
+    void insert(const char *name, WrapperSpec spec)
+    {
+        _names.push_back(name);
+        _specs.push_back(std::move(spec));
+    }
+    void seal() { _set.emplace(_names); }
     const WrapperSpec *find(QStringView name) const
     {
-        if (name.isEmpty()) return nullptr;
-        const QChar head = name.front();
-        for (const auto &[n, spec] : _rows)
-            if (n.size() == name.size() && QChar(n.front()) == head && n == name) return &spec;
-        return nullptr;
+        const int at = _set->indexOf(name);
+        return at < 0 ? nullptr : &_specs[size_t(at)];
     }
 
 private:
-    std::vector<std::pair<QLatin1String, WrapperSpec>> _rows;
+    std::vector<const char *> _names;
+    std::vector<WrapperSpec> _specs;
+    std::optional<NameSet> _set;
 };
 
 const WrapperSpec *wrapperSpec(QStringView name)
@@ -88,6 +92,7 @@ const WrapperSpec *wrapperSpec(QStringView name)
                    "--working-directory", "-H", "--host", "-M", "--machine", "--on-calendar", "--on-active", "--nice",
                    "--service-type"},
                   0});
+        t.seal();
         return t;
     }();
     return specs.find(name);
@@ -114,7 +119,8 @@ bool assignment(QStringView word)
 
 bool keyword(QStringView word)
 {
-    return oneOf(word, {"then", "do", "else", "elif", "if", "while", "until", "!", "{", "}", "coproc"});
+    static const NameSet words = {"then", "do", "else", "elif", "if", "while", "until", "!", "{", "}", "coproc"};
+    return words.contains(word);
 }
 
 QString joined(const WordList &words, qsizetype from) { return words.mid(from).join(u' '); }
@@ -336,7 +342,8 @@ std::optional<QString> shellLine(const WordList &words)
 {
     if (words.isEmpty()) return std::nullopt;
     const QStringView name = commandNameIn(words.first());
-    if (!oneOf(name, {"su", "runuser", "flock", "script", "sg", "env", "watch", "ssh"})) return std::nullopt;
+    static const NameSet carriers = {"su", "runuser", "flock", "script", "sg", "env", "watch", "ssh"};
+    if (!carriers.contains(name)) return std::nullopt;
     const WordList args = words.mid(1);
     if (name == QLatin1String("su") || name == QLatin1String("runuser") || name == QLatin1String("flock") ||
         name == QLatin1String("script"))
@@ -348,41 +355,43 @@ std::optional<QString> shellLine(const WordList &words)
     return std::nullopt;
 }
 
-// Every step drops words at the front, so the result is a view into `words`.
+// Every step drops words at the front: the walk counts them and the result is one part of `words`.
 WordList unwrapPosix(WordList words)
 {
-    while (!words.isEmpty()) {
-        const QStringView first = words.first();
+    qsizetype at = 0;
+    const qsizetype n = words.size();
+    while (at < n) {
+        const QStringView first = words.at(at);
         if (keyword(first) || assignment(first)) {
-            words = words.mid(1);
+            ++at;
             continue;
         }
         const QStringView name = commandNameIn(first);
         const WrapperSpec *spec = wrapperSpec(name);
-        if (!spec || shellLine(words)) return words;
+        if (!spec || shellLine(words.mid(at))) break;
         const bool env = name == QLatin1String("env");
-        words = words.mid(1);
+        ++at;
         int plain = spec->plainWords;
         bool again = false;
-        while (!words.isEmpty() && !again) {
-            const QStringView w = words.first();
+        while (at < n && !again) {
+            const QStringView w = words.at(at);
             if (w == QLatin1String("--")) {
-                words = words.mid(1);
+                ++at;
                 again = true;
             } else if (w.startsWith(u'-') && w.size() >= 2) {
-                words = words.mid(1);
-                if (!words.isEmpty() && takesValue(w, spec->withValue)) words = words.mid(1);
+                ++at;
+                if (at < n && takesValue(w, spec->withValue)) ++at;
             } else if (env && assignment(w)) {
-                words = words.mid(1);
+                ++at;
             } else if (plain > 0) {
-                words = words.mid(1);
+                ++at;
                 --plain;
             } else {
                 again = true;
             }
         }
     }
-    return words;
+    return at == 0 ? std::move(words) : words.mid(at);
 }
 
 WordList unwrap(WordList words, Dialect dialect)

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 
 #include <utility>
 
@@ -43,12 +44,12 @@ QString withoutPlaceholders(const QString &line)
 class Reader {
 public:
     Reader(const QString &text, bool powershell)
-        : _out(std::make_shared<ShellText>()), _ps(powershell), _escape(powershell ? u'`' : u'\\')
+        : _out(std::make_shared<ShellText>()), _ps(powershell), _escape(powershell ? u'`' : u'\\'),
+          _special(powershell ? specials().powershell.data() : specials().posix.data())
     {
         _out->line = text;
         _t = _out->line.constData();
         _n = _out->line.size();
-        _out->words.reserve(size_t(std::min<qsizetype>(_n / 2 + 1, 64)));
     }
 
     ShellLine read()
@@ -58,12 +59,12 @@ public:
         endPipeline();
         ShellText &out = *_out;
         const qsizetype substitutionsAt = qsizetype(out.words.size());
-        out.words.insert(out.words.end(), _substitutions.begin(), _substitutions.end());
+        out.words.append(_substitutions.constData(), _substitutions.size());
         for (const Patch &p : _patches) {
             const QStringView changed(out.changed.constData() + p.at, p.size);
-            if (p.kind == Patch::word) out.words[size_t(p.index)] = changed;
-            else if (p.kind == Patch::op) out.redirects[size_t(p.index)].first = changed;
-            else out.redirects[size_t(p.index)].second = changed;
+            if (p.kind == Patch::word) out.words[p.index] = changed;
+            else if (p.kind == Patch::op) out.redirects[p.index].first = changed;
+            else out.redirects[p.index].second = changed;
         }
         return ShellLine{std::move(_pipelines), ShellWords(_out, substitutionsAt, qsizetype(_substitutions.size())),
                          _complete};
@@ -137,19 +138,13 @@ private:
         endWord();
         const qsizetype words = qsizetype(_out->words.size()) - _firstWord;
         const qsizetype redirects = qsizetype(_out->redirects.size()) - _firstRedirect;
-        if (words > 0 || redirects > 0) {
-            if (_pipeline.empty()) _pipeline.reserve(4);
-            _pipeline.push_back(
+        if (words > 0 || redirects > 0)
+            _pipelines.add(
                 ShellCommand{ShellWords(_out, _firstWord, words), ShellRedirects(_out, _firstRedirect, redirects)});
-        }
         _firstWord = qsizetype(_out->words.size());
         _firstRedirect = qsizetype(_out->redirects.size());
     }
-    void endPipeline()
-    {
-        if (!_pipeline.empty()) _pipelines.push_back(std::move(_pipeline));
-        _pipeline = {};
-    }
+    void endPipeline() { _pipelines.endPipeline(); }
     void incomplete()
     {
         _complete = false;
@@ -227,26 +222,24 @@ private:
     bool plain(QChar c) const
     {
         const char16_t u = c.unicode();
-        if (u >= 128) return true;
-        if (isBlank(c) || c == _escape) return false;
-        switch (u) {
-        case u'\'':
-        case u'"':
-        case u'$':
-        case u'`':
-        case u'<':
-        case u'>':
-        case u'|':
-        case u';':
-        case u'&':
-        case u'(':
-        case u')':
-        case u'{':
-        case u'}':
-            return false;
-        default:
-            return true;
-        }
+        return u >= 128 || !_special[u];
+    }
+    // The ASCII characters that end a run of ordinary ones, in each dialect (its escape differs).
+    struct Specials {
+        std::array<bool, 128> posix{};
+        std::array<bool, 128> powershell{};
+    };
+    static const Specials &specials()
+    {
+        static const Specials table = [] {
+            Specials t;
+            for (const char c :
+                 {' ', '\t', '\n', '\r', '\'', '"', '$', '`', '<', '>', '|', ';', '&', '(', ')', '{', '}'})
+                t.posix[size_t(c)] = t.powershell[size_t(c)] = true;
+            t.posix[size_t('\\')] = true;
+            return t;
+        }();
+        return table;
     }
 
     void readDoubleQuoted()
@@ -388,6 +381,7 @@ private:
     qsizetype _n = 0;
     const bool _ps;
     const QChar _escape;
+    const bool *const _special;
     qsizetype _pos = 0;
     bool _stop = false;
     bool _complete = true;
@@ -395,10 +389,9 @@ private:
     Piece _word;
     qsizetype _firstWord = 0;
     qsizetype _firstRedirect = 0;
-    std::vector<Patch> _patches;
-    std::vector<QStringView> _substitutions;
-    std::vector<ShellCommand> _pipeline;
-    std::vector<std::vector<ShellCommand>> _pipelines;
+    QVarLengthArray<Patch, 4> _patches;
+    QVarLengthArray<QStringView, 4> _substitutions;
+    ShellPipelines _pipelines;
 };
 
 } // namespace
@@ -425,10 +418,19 @@ bool operator==(const ShellRedirects &a, const std::vector<std::pair<QString, QS
            });
 }
 
+void ShellPipelines::add(ShellCommand command) { _commands.push_back(std::move(command)); }
+
+void ShellPipelines::endPipeline()
+{
+    const size_t closed = _ends.empty() ? 0 : _ends.back();
+    if (size_t(_commands.size()) == closed) return;
+    _ends.push_back(size_t(_commands.size()));
+}
+
 std::vector<ShellCommand> ShellLine::commands() const
 {
     std::vector<ShellCommand> all;
-    for (const auto &pipeline : pipelines) all.insert(all.end(), pipeline.begin(), pipeline.end());
+    for (const ShellPipeline pipeline : pipelines) all.insert(all.end(), pipeline.begin(), pipeline.end());
     return all;
 }
 
@@ -440,7 +442,9 @@ ShellLine parseShell(const QString &line, ShellReading how)
 
 QStringView commandNameIn(QStringView word)
 {
-    const qsizetype cut = word.lastIndexOf(u'/');
+    // Most names are short and hold no "/": a plain loop beats the library's search here.
+    qsizetype cut = word.size() - 1;
+    while (cut >= 0 && word[cut] != u'/') --cut;
     return (cut < 0 || cut == word.size() - 1) ? word : word.mid(cut + 1);
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <memory>
 #include <span>
@@ -12,12 +13,13 @@
 namespace terminal {
 
 // The text one reading handed out: the line it read, the words that quote removal or escapes
-// changed (one after another), and views of the words and redirections of every command.
+// changed (one after another), and views of the words and redirections of every command. The
+// views of a usual line live in the same block as the rest.
 struct ShellText {
     QString line;
     QString changed;
-    std::vector<QStringView> words;
-    std::vector<std::pair<QStringView, QStringView>> redirects;
+    QVarLengthArray<QStringView, 32> words;
+    QVarLengthArray<std::pair<QStringView, QStringView>, 4> redirects;
 };
 
 // Words of a reading, in order: views of the line read, or of the reading's own text where
@@ -85,11 +87,68 @@ struct ShellCommand {
     ShellRedirects redirects;
 };
 
+// The commands of one pipeline, in order: a part of its reading's commands.
+class ShellPipeline {
+public:
+    ShellPipeline(const ShellCommand *begin, const ShellCommand *end) : _begin(begin), _end(end) { }
+
+    size_t size() const { return size_t(_end - _begin); }
+    bool empty() const { return _begin == _end; }
+    const ShellCommand *begin() const { return _begin; }
+    const ShellCommand *end() const { return _end; }
+    const ShellCommand &operator[](size_t i) const { return _begin[i]; }
+    const ShellCommand &front() const { return *_begin; }
+
+private:
+    const ShellCommand *_begin;
+    const ShellCommand *_end;
+};
+
+// The pipelines of a reading: all its commands in one row, cut where each pipeline ends. None is
+// empty.
+class ShellPipelines {
+public:
+    class const_iterator {
+    public:
+        const_iterator(const ShellPipelines *of, size_t at) : _of(of), _at(at) { }
+        ShellPipeline operator*() const { return (*_of)[_at]; }
+        const_iterator &operator++()
+        {
+            ++_at;
+            return *this;
+        }
+        bool operator==(const const_iterator &other) const { return _at == other._at; }
+
+    private:
+        const ShellPipelines *_of;
+        size_t _at;
+    };
+
+    size_t size() const { return _ends.size(); }
+    bool empty() const { return _ends.empty(); }
+    ShellPipeline operator[](size_t i) const
+    {
+        const ShellCommand *all = _commands.data();
+        return ShellPipeline(all + (i == 0 ? 0 : _ends[i - 1]), all + _ends[i]);
+    }
+    ShellPipeline front() const { return (*this)[0]; }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
+
+    // For the reader: a command of the current pipeline, and its end.
+    void add(ShellCommand command);
+    void endPipeline();
+
+private:
+    QVarLengthArray<ShellCommand, 4> _commands; // a usual line's, in the reading itself
+    QVarLengthArray<size_t, 4> _ends;
+};
+
 // A shell line read the way a shell splits it (quotes, escapes, $(…) and `…` substitutions,
 // redirections, pipes and lists), without running anything: the pipelines in order, the texts of
 // the command substitutions, and whether every quote and bracket closed.
 struct ShellLine {
-    std::vector<std::vector<ShellCommand>> pipelines;
+    ShellPipelines pipelines;
     ShellWords substitutions;
     bool complete = true;
 
