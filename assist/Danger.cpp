@@ -193,8 +193,10 @@ Finding askDangerAt(const QString &line, Dialect dialect, int depth)
                 return f;
     }
     // The database patterns run only over lines that hold one of their words at all.
-    const quint32 words = asciiWordsIn(line, {"drop", "truncate", "delete", "flush", "dropdatabase"});
-    if ((words & 0b00111) && matches(sql(), line)) return QStringLiteral("Deletes database tables or rows");
+    // DELETE counts only with FROM, as the pattern has it.
+    const quint32 words = asciiWordsIn(line, {"drop", "truncate", "delete", "flush", "dropdatabase", "from"});
+    if (((words & 0b000011) || (words & 0b100100) == 0b100100) && matches(sql(), line))
+        return QStringLiteral("Deletes database tables or rows");
     if ((words & 0b11000) && matches(wipe(), line)) return QStringLiteral("Deletes all the data of a database");
     for (size_t p = 0; p < parsed.pipelines.size(); ++p)
         for (size_t c = 0; c < parsed.pipelines[p].size(); ++c) {

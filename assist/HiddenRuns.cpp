@@ -275,9 +275,12 @@ Finding Run::fileOperations(QStringView name) const
                 ++i;
                 continue;
             }
-            if (identity.match(a).hasMatch()) continue;
-            static const QRegularExpression pathStart(QStringLiteral("[@~/$]"));
-            const qsizetype at = a.indexOf(pathStart);
+            // The pattern needs a leading "-" or the "y" of IdentityFile; most words have neither.
+            const bool identityLike = a.startsWith(u'-') || a.contains(u'y', Qt::CaseInsensitive);
+            if (identityLike && identity.match(a).hasMatch()) continue;
+            qsizetype at = 0;
+            while (at < a.size() && a[at] != u'@' && a[at] != u'~' && a[at] != u'/' && a[at] != u'$') ++at;
+            if (at == a.size()) at = -1;
             QStringView path = at < 0 ? a : a.mid(at);
             while (path.startsWith(u'@')) path = path.mid(1);
             if (!path.endsWith(QLatin1String(".pub")) && secretFile(path))

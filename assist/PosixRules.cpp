@@ -261,7 +261,10 @@ Finding rowsOf(const Words &w)
         const bool recursive = anyIn(w.flags(), {"R", "recursive"});
         if (recursive && std::any_of(w.ops().begin() + std::min<qsizetype>(1, w.ops().size()), w.ops().end(), broad))
             return QStringLiteral("Changes owner or permissions of a whole system folder");
-        if (n == QLatin1String("chmod") && regex("^0?777$|a\\+rwx|o\\+w", w.first()))
+        // The pattern needs a "7" or a "+"; most modes have neither.
+        const QStringView mode = w.first();
+        if (n == QLatin1String("chmod") && (mode.contains(u'7') || mode.contains(u'+')) &&
+            regex("^0?777$|a\\+rwx|o\\+w", mode))
             return QStringLiteral("Lets every user change the files");
         if (recursive) return QStringLiteral("Changes permissions of everything under the target");
         return std::nullopt;

@@ -134,6 +134,7 @@ bool wholeHostFolder(QStringView path)
     while (p.endsWith(u'/')) p.chop(1);
     if (p.isEmpty() || oneOf(p, {"~", "$HOME", "${HOME}"})) return true;
     if (p.endsWith(QLatin1String("docker.sock")) || p.endsWith(QLatin1String("podman.sock"))) return true;
+    if (!p.startsWith(u'/')) return false; // the pattern names folders from the root only
     static const QRegularExpression system(QStringLiteral(
         "^/(bin|boot|dev|etc|home|lib|lib64|opt|proc|root|run|sbin|srv|sys|usr|var|Users|System|Library|private)$"));
     return system.match(p).hasMatch();
