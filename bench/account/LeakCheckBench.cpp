@@ -22,6 +22,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +54,15 @@ QByteArray rangeBody(const std::vector<QByteArray> &listed, QRandomGenerator &ra
     }
     for (const QByteArray &suffix : listed) body += suffix + ":42\r\n";
     return body;
+}
+
+// The main thread's processor time: the app's own work in it is not lengthened by other work on
+// a loaded machine, as the clock's figures are.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 double median(std::vector<double> values)
@@ -109,25 +120,31 @@ int main(int argc, char **argv)
     }
     for (const auto &[prefix, rows] : listed) standIn.set(prefix, {200, rangeBody(rows, random)});
 
-    std::vector<double> wholeMs, fetchMs, standInMs;
+    std::vector<double> wholeMs, fetchMs, standInMs, ownCpuMs;
     size_t found = 0;
     for (int round = 0; round < rounds; ++round) {
         const qint64 answeredBefore = standIn.answeringNs();
         qint64 fetchingNs = 0;
+        double fetchingCpuMs = 0;
         account::LeakRangeOptions options;
         options.base = standIn.base();
-        const account::LeakCheck::Fetch fetch = [&fetchingNs, options](QString prefix) -> QCoro::Task<QString> {
+        const account::LeakCheck::Fetch fetch = [&fetchingNs, &fetchingCpuMs,
+                                                 options](QString prefix) -> QCoro::Task<QString> {
             QElapsedTimer asked;
             asked.start();
+            const double cpuBefore = threadCpuMs();
             const QString body = co_await account::LeakCheck::fetchRange(std::move(prefix), options);
             fetchingNs += asked.nsecsElapsed();
+            fetchingCpuMs += threadCpuMs() - cpuBefore;
             co_return body;
         };
+        const double cpuBefore = threadCpuMs();
         QElapsedTimer whole;
         whole.start();
         const std::vector<account::LeakedPassword> leaked = awaitTask(
             account::LeakCheck::run(data, QStringLiteral("en"), fetch), kWaitMs);
         wholeMs.push_back(whole.nsecsElapsed() / 1e6);
+        ownCpuMs.push_back(threadCpuMs() - cpuBefore - fetchingCpuMs);
         fetchMs.push_back(fetchingNs / 1e6);
         standInMs.push_back((standIn.answeringNs() - answeredBefore) / 1e6);
         found = leaked.size();
@@ -141,6 +158,8 @@ int main(int argc, char **argv)
     std::printf("stand-in answering       %9.1f ms\n", answering);
     std::printf("the app's own work       %9.1f ms (%.1f %% of the requests; goal at most 10 %%: %s)\n", added,
                 100.0 * added / fetching, added <= 0.10 * fetching ? "met" : "NOT met");
+    std::printf("the app's own work in main-thread time %9.1f ms (%.1f %% of the requests)\n", median(ownCpuMs),
+                100.0 * median(ownCpuMs) / fetching);
     std::printf("the app besides the stand-in %9.1f ms (%.0f %% of the stand-in's answering)\n", whole - answering,
                 100.0 * (whole - answering) / answering);
     return 0;

@@ -123,8 +123,10 @@ std::vector<CheckablePassword> LeakCheck::vaultPasswords(const vault::AppData &d
 {
     std::vector<CheckablePassword> out;
     const auto add = [&out](const QString &where, const std::optional<QString> &password) {
-        if (!password || password->isEmpty() || !breachPrefix(*password)) return;
-        out.push_back({where, *password});
+        if (!password || password->isEmpty()) return;
+        auto prefix = breachPrefix(*password);
+        if (!prefix) return;
+        out.push_back({where, *password, std::move(prefix)});
     };
     for (const auto &identity : data.identities)
         add(identity->label.isEmpty() ? identity->username : identity->label, identity->password);
@@ -278,7 +280,7 @@ QCoro::Task<std::vector<LeakedPassword>> LeakCheck::runOn(std::vector<CheckableP
     std::vector<QString> prefixes;
     QHash<QString, std::vector<const CheckablePassword *>> groups;
     for (const CheckablePassword &password : passwords) {
-        const auto prefix = breachPrefix(password.password);
+        const auto prefix = password.prefix ? password.prefix : breachPrefix(password.password);
         if (!prefix) continue;
         auto &group = groups[*prefix];
         if (group.empty()) prefixes.push_back(*prefix);

@@ -21,6 +21,9 @@ namespace account {
 struct CheckablePassword {
     QString where;
     QString password;
+    // The five hex digits asked for it, where the list already worked them out: for a reference
+    // each is a round through the core, which opens the vault entry.
+    std::optional<QString> prefix;
 };
 
 // One password found by the range service, and how often.

@@ -48,11 +48,16 @@ double PhoneText::paint(QPainter &p, const QRectF &box, const QString &text, con
                         const QColor &colour, int maxLines, Qt::Alignment align)
 {
     const QFont font = style.font(weight);
-    const QStringList wrapped = lines(text, font, box.width(), maxLines);
+    return paintLines(p, box, lines(text, font, box.width(), maxLines), font, style.lineSpacing(), colour, align);
+}
+
+double PhoneText::paintLines(QPainter &p, const QRectF &box, const QStringList &wrapped, const QFont &font,
+                             double lineSpacing, const QColor &colour, Qt::Alignment align)
+{
     p.save();
     p.setFont(font);
     p.setPen(colour);
-    const double step = style.lineSpacing();
+    const double step = lineSpacing;
     double y = box.top();
     for (const QString &line : wrapped) {
         p.drawText(QRectF(box.left(), y, box.width(), step), int(align | Qt::AlignVCenter) | Qt::TextSingleLine, line);

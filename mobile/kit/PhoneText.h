@@ -26,6 +26,9 @@ public:
     // Paints the lines from the top of the box, each aligned by align (left, right or centre).
     static double paint(QPainter &painter, const QRectF &box, const QString &text, const TextStyle &style, int weight,
                         const QColor &colour, int maxLines, Qt::Alignment align);
+    // Paints lines already wrapped, as paint does.
+    static double paintLines(QPainter &painter, const QRectF &box, const QStringList &lines, const QFont &font,
+                             double lineSpacing, const QColor &colour, Qt::Alignment align);
     // The font scaled down until the text fits the width on one line (never below 60 %).
     static QFont fitted(const QString &text, QFont font, double width);
 };

@@ -51,44 +51,53 @@ void TextBlock::setMaxLines(int lines)
     update();
 }
 
-QStringList TextBlock::shownLines() const
+QStringList TextBlock::shownLines() const { return linesAt(width()); }
+
+double TextBlock::naturalWidth(const QFont &font) const
 {
-    return PhoneText::lines(_text, _style.font(_weight), std::max(1, width()), _maxLines);
+    if (!_naturalWidth || font != _naturalFont) {
+        _naturalWidth = PhoneText::measure(_text, font);
+        _naturalFont = font;
+    }
+    return *_naturalWidth;
 }
 
-int TextBlock::heightForWidth(int width) const
+const QStringList &TextBlock::linesAt(int width) const
 {
     // A layout asks for the same width again and again (each pass over a long page asks every
-    // block), and breaking the text into lines is most of its cost: the last answer is kept for
-    // its width and font (which carries the text scale).
+    // block), a paint asks for the present one, and breaking the text into lines is most of their
+    // cost: the lines are kept for their width and font (which carries the text scale).
     const QFont font = _style.font(_weight);
     width = std::max(1, width);
     if (font != _measuredFont) {
         _measured.clear();
         _measuredFont = font;
     }
-    int lines = 0;
     const auto known = std::find_if(_measured.begin(), _measured.end(),
                                     [width](const auto &m) { return m.first == width; });
-    if (known != _measured.end()) {
-        lines = known->second;
-    } else {
-        lines = int(PhoneText::lines(_text, font, width, _maxLines).size());
-        // The few widths a layout tries (its rows side by side or stacked, the page's width).
-        if (_measured.size() >= kMeasuresKept) _measured.erase(_measured.begin());
-        _measured.emplace_back(width, lines);
-    }
-    return int(std::ceil(std::max(1, lines) * _style.lineSpacing()));
+    if (known != _measured.end()) return known->second;
+    QStringList lines;
+    // A text that fits on one line needs no laying out: the line is the text, as the wrapping
+    // would give it.
+    if (!_text.isEmpty() && _maxLines > 0 && !_text.contains(QLatin1Char('\n')) &&
+        !_text.contains(QChar::LineSeparator) && naturalWidth(font) <= width)
+        lines = {_maxLines == 1 ? _text.simplified() : _text.trimmed()};
+    else lines = PhoneText::lines(_text, font, width, _maxLines);
+    // The few widths a layout tries (its rows side by side or stacked, the page's width).
+    if (_measured.size() >= kMeasuresKept) _measured.erase(_measured.begin());
+    _measured.emplace_back(width, std::move(lines));
+    return _measured.back().second;
+}
+
+int TextBlock::heightForWidth(int width) const
+{
+    const qsizetype lines = linesAt(width).size();
+    return int(std::ceil(std::max<qsizetype>(1, lines) * _style.lineSpacing()));
 }
 
 QSize TextBlock::sizeHint() const
 {
-    const QFont font = _style.font(_weight);
-    if (!_naturalWidth || font != _naturalFont) {
-        _naturalWidth = PhoneText::measure(_text, font);
-        _naturalFont = font;
-    }
-    const int width = int(std::ceil(*_naturalWidth)) + 1;
+    const int width = int(std::ceil(naturalWidth(_style.font(_weight)))) + 1;
     return {width, int(std::ceil(_style.lineSpacing()))};
 }
 
@@ -104,11 +113,11 @@ void TextBlock::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const QStringList lines = shownLines();
+    const QStringList lines = linesAt(width());
     const double block = lines.size() * _style.lineSpacing();
     const double top = std::max(0.0, (height() - block) / 2);
-    PhoneText::paint(p, QRectF(0, top, width(), block), _text, _style, _weight, colour(), _maxLines,
-                     _align & Qt::AlignHorizontal_Mask);
+    PhoneText::paintLines(p, QRectF(0, top, width(), block), lines, _style.font(_weight), _style.lineSpacing(),
+                          colour(), _align & Qt::AlignHorizontal_Mask);
 }
 
 } // namespace mobile

@@ -41,6 +41,9 @@ protected:
 
 private:
     void forgetMeasures();
+    // The lines at a width, kept for the last few widths and the font they were made with.
+    const QStringList &linesAt(int width) const;
+    double naturalWidth(const QFont &font) const;
 
     QString _text;
     TextStyle _style;
@@ -48,9 +51,10 @@ private:
     int _maxLines;
     int _weight;
     Qt::Alignment _align;
-    // The last measures, for the font they were made with: lines at a few widths.
+    // The last measures, for the font they were made with: lines at a few widths. A layout asks
+    // each width again and again, and every paint asks the present one.
     static constexpr size_t kMeasuresKept = 6;
-    mutable std::vector<std::pair<int, int>> _measured;
+    mutable std::vector<std::pair<int, QStringList>> _measured;
     mutable QFont _measuredFont;
     mutable std::optional<double> _naturalWidth;
     mutable QFont _naturalFont;

@@ -49,6 +49,10 @@ TEST_F(RealVault, LeakCheckComparesReferencesInTheCore)
     const QByteArray sharedHash = qv::test::RangeStandIn::sha1(shared);
     const QByteArray aloneHash = qv::test::RangeStandIn::sha1(alone);
     ASSERT_NE(sharedHash.left(5), aloneHash.left(5));
+    // The list carries each prefix the core worked out, so the run asks the core only to compare.
+    EXPECT_EQ(passwords[0].prefix, QString::fromLatin1(sharedHash.left(5)));
+    EXPECT_EQ(passwords[1].prefix, QString::fromLatin1(sharedHash.left(5)));
+    EXPECT_EQ(passwords[2].prefix, QString::fromLatin1(aloneHash.left(5)));
     standIn.set(sharedHash.left(5),
                 {200, "00000000000000000000000000000000000:0\r\n" + sharedHash.mid(5).toLower() + ":41\r\n"});
     standIn.set(aloneHash.left(5), {200, "00000000000000000000000000000000000:0\r\n"});

@@ -13,6 +13,7 @@
 #include "mobile/kit/PhoneText.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextAreaRow.h"
+#include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
 #include "mobile/kit/ValueRow.h"
 #include "mobile/kit/Ws.h"
@@ -26,6 +27,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace mobile;
 using kit::SavedSecretText;
@@ -63,6 +66,37 @@ struct Host {
 };
 
 } // namespace
+
+// A text block keeps its lines per width and takes a text that fits on one line without laying it
+// out: whichever way, its lines are the wrapping's, at every width, asked in any order.
+TEST(PhoneTextBlock, ItsLinesAreTheWrappingsAtEveryWidthAsATable)
+{
+    struct Case {
+        QString text;
+        int maxLines;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("Workstation 12"), 1},
+        {QStringLiteral("  spaced   out  name "), 1},
+        {QStringLiteral("  spaced   out  name "), 3},
+        {QStringLiteral("mira.lindqvist@example.com signed in from Bergen on a new device"), 2},
+        {QStringLiteral("mira.lindqvist@example.com signed in from Bergen on a new device"), 1},
+        {QStringLiteral("two\nlines"), 3},
+        {QString(), 2},
+    };
+    for (const Case &c : cases) {
+        mobile::TextBlock block(c.text, mobile::Ws::body, mobile::Ws::label, c.maxLines);
+        const QFont font = mobile::Ws::body.font(0);
+        for (const int width : {600, 40, 120, 600, 2000, 40}) {
+            const QStringList wrapped = mobile::PhoneText::lines(c.text, font, width, c.maxLines);
+            block.resize(width, 40);
+            EXPECT_EQ(block.shownLines(), wrapped) << c.text.toStdString() << " at " << width;
+            EXPECT_EQ(block.heightForWidth(width),
+                      int(std::ceil(std::max<qsizetype>(1, wrapped.size()) * mobile::Ws::body.lineSpacing())))
+                << c.text.toStdString() << " at " << width;
+        }
+    }
+}
 
 TEST(PhoneTokens, RolesResolveByTheNearestFrameBrightness)
 {
