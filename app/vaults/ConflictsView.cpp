@@ -153,9 +153,11 @@ void ConflictsView::rebuild()
     const QString language = _vault.language();
     const vault::ConflictText texts = vault::ConflictText::of(language);
     const VaultViewTexts own(language);
-    // Deleted later, as a press inside what was shown may still be running.
+    // Deleted later, as a press inside what was shown may still be running; hidden now, or the
+    // next frame shows it above what replaces it (the loading arc over the list).
     if (_content) {
         _content->setProperty("qv-deleted", true);
+        _content->hide();
         _content->deleteLater();
     }
     _column = nullptr;

@@ -323,6 +323,9 @@ TEST_F(VaultViews, ALongConflictListMakesItsCardsAsTheyScrollIntoReachAndKeepsTh
     auto *view = show<vaults::ConflictsView>(QSize(780, 560));
     ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("conflict-p0")) != nullptr; }));
     settle();
+    // What the list replaced is gone from the frame at once, though deleted later.
+    for (auto *arc : window->findChildren<vaults::LoadingArc *>())
+        EXPECT_FALSE(arc->isVisibleTo(window.get())) << "the loading arc stays over the list";
     const int firstMade = view->builtCards();
     EXPECT_GE(firstMade, 2) << "the first page is filled";
     EXPECT_LT(firstMade, 40) << "the rest waits until it is scrolled to";
