@@ -739,6 +739,11 @@ void TerminalPage::buildHeader(const PageChrome &chrome)
         _search->deleteLater();
         _search = nullptr;
     }
+    // A layout shows new bars only on its next turn, and until then measures without them: the
+    // terminal would grow by their height and shrink back, resizing the shell twice and losing
+    // its selection.
+    for (int i = 0; i < column->count(); ++i)
+        if (QWidget *w = column->itemAt(i)->widget(); w && !w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
 }
 
 void TerminalPage::buildSession(const PageChrome &chrome)

@@ -102,6 +102,12 @@ TEST(PhoneTerminalSelection, ToolbarActsOnTheCoreSelectionAndClosesOnATap)
     EXPECT_EQ(bar.bottom() + 1, page->mapFromGlobal(at).y() - 24) << "24 above the point";
     w.shootBoth(QStringLiteral("page-selection-empty"), [&] { page->view()->callbacks().onSelectionEnd(at); });
 
+    // A rebuild keeps the terminal's size at once: a bar made anew counts before its first show,
+    // so the shell is not resized (which would drop the selection).
+    const QSize settled = page->view()->size();
+    page->refresh();
+    EXPECT_EQ(page->view()->size(), settled);
+
     // "Select all" keeps the toolbar, now with Copy and Hide this value; Copy takes the buffer.
     press(*page, QStringLiteral("term-select-all"));
     ASSERT_TRUE(page->selectionAt());
