@@ -252,7 +252,11 @@ TEST_P(SendEndToEnd, TheAppsSendServiceCarriesAGroupWithItsJumpHostLoginAndKeyAn
     bool acceptedThere = false;
     for (const auto &s : incoming)
         if (s["id"] == made["id"]) acceptedThere = s["status"] == "accepted";
-    EXPECT_TRUE(acceptedThere) << "the server has the acceptance: " << incoming;
+    // On a failure, the stored row tells a listing that failed or lagged from an acceptance that never landed.
+    const auto stored = database()->one("SELECT status FROM sends WHERE id = $1", {made["id"].get<std::string>()});
+    EXPECT_TRUE(acceptedThere) << "the server has the acceptance: " << incoming << "; stored status "
+                               << (stored ? stored->text(0) : std::string("(no row)"))
+                               << "; second accept: " << got["accepted"] << " " << got.value("acceptError", "");
     EXPECT_GT(got["turnedOff"].get<int>(), 0);
     ASSERT_EQ(got["groups"].size(), 1u) << got;
     EXPECT_EQ(got["groups"][0]["label"], "Prod");
