@@ -80,6 +80,8 @@ Api::Api(Options options, std::shared_ptr<store::Pool> pool)
     shares.testMode = options.testMode;
     shares.dataLimit = options.shareDataLimit;
     _shares = std::make_unique<Shares>(shares, [this] {
+        // Only a test's clock is kept in the store: the relay asks for the time as sockets close.
+        if (!_options.testMode) return Clock::systemNowMs();
         auto clockDb = _pool->acquire();
         return _clock.nowMs(*clockDb);
     });
@@ -213,7 +215,7 @@ std::optional<HttpResponse> Api::routeShares(store::Database &db, const HttpRequ
             if (r.code == "unauthorized") throw Refusal(401, "sign_in_required", "Sign in to share a terminal");
             throw;
         }
-        return HttpResponse{200, _shares->create(who.accountId, body, _clock.nowMs(db)).dump()};
+        return HttpResponse{200, _shares->create(who.accountId, who.deviceId, body, _clock.nowMs(db)).dump()};
     }
     if (path == "/api/v1/shares/join") {
         const json body = post();

@@ -10,6 +10,8 @@ class Clock {
 public:
     explicit Clock(bool testMode) : _testMode(testMode) { }
     int64_t nowMs(store::Database &db) const;
+    // The time without a test's offset: what nowMs answers outside test mode, without the store.
+    static int64_t systemNowMs();
     void setOffset(store::Database &db, int64_t offsetMs) const;
 
 private:

@@ -113,12 +113,13 @@ struct Shares::Guest {
 struct Shares::Share {
     std::string id;
     std::string accountTerminal;
+    std::string deviceId; // the device that registered it
     std::string secretDigest;
     int64_t startedAt = 0;
     uint64_t relayed = 0;
     std::shared_ptr<SharePeer> host;
-    std::chrono::steady_clock::time_point hostAwaySince = std::chrono::steady_clock::now();
-    bool hostSeen = false;
+    // Since when the host's socket is closed (the server's time), or none while it is open.
+    std::optional<int64_t> hostAwaySince;
     std::map<std::string, Guest> guests;
     // The open invite: its id and code, and when it ends.
     std::string invite;
@@ -172,16 +173,24 @@ void Shares::tellGuests(Share &share, const json &event)
         if (guest.peer) guest.peer->deliver(text, false, false);
 }
 
-json Shares::create(const std::string &accountId, const json &body, int64_t now)
+json Shares::create(const std::string &accountId, const std::string &deviceId, const json &body, int64_t now)
 {
     const std::string terminal = fields::text(body, "terminal", 64);
     std::lock_guard lock(_mutex);
     const std::string key = accountId + "/" + terminal;
-    if (const auto it = _terminals.find(key); it != _terminals.end() && _shares.count(it->second))
-        throw Refusal(409, "share_active", "This terminal is shared already");
+    if (const auto it = _terminals.find(key); it != _terminals.end()) {
+        if (Share *old = liveLocked(it->second, now)) {
+            if (old->deviceId != deviceId) throw Refusal(409, "share_active", "This terminal is shared already");
+            // The device has started over with this terminal: its end of the old share, sent over
+            // a socket of its own, may not have been read yet; without a socket, its host is gone.
+            endLocked(*old, old->host ? "stopped" : "host_left");
+        }
+    }
     auto share = std::make_unique<Share>();
     share->id = shareRandomHex(kIdBytes);
     share->accountTerminal = key;
+    share->deviceId = deviceId;
+    share->hostAwaySince = now;
     const std::string secret = shareRandomHex(kShareSecretBytes);
     share->secretDigest = shareDigestOf(secret);
     share->startedAt = now;
@@ -207,7 +216,7 @@ json Shares::create(const std::string &accountId, const json &body, int64_t now)
 json Shares::newInvite(const std::string &shareId, const std::string &secret, int64_t now)
 {
     std::lock_guard lock(_mutex);
-    Share *share = findLocked(shareId);
+    Share *share = liveLocked(shareId, now);
     if (!share) throw Refusal(410, "share_gone", "This share has ended");
     if (!sameShareDigest(shareDigestOf(secret), share->secretDigest))
         throw Refusal(401, "unauthorized", "Not the host of this share");
@@ -249,7 +258,7 @@ json Shares::join(store::Database &db, const json &body, const std::string &clie
     std::unique_lock lock(_mutex);
     const auto &index = byCode ? _codes : _invites;
     const auto it = index.find(byCode ? *code : entry);
-    Share *share = it == index.end() ? nullptr : findLocked(it->second);
+    Share *share = it == index.end() ? nullptr : liveLocked(it->second, now);
     if (!share || share->inviteEnds <= now) {
         lock.unlock();
         if (byCode) {
@@ -314,7 +323,7 @@ bool Shares::attach(const Seat &seat, const std::shared_ptr<SharePeer> &peer)
         if (!share) return false;
         if (seat.guest.empty()) {
             replaced = std::exchange(share->host, peer);
-            share->hostSeen = true;
+            share->hostAwaySince.reset();
             tellGuests(*share, {{"event", "host"}, {"online", true}});
             // The host hears of the guests that are connected now.
             for (const auto &[id, guest] : share->guests)
@@ -333,13 +342,19 @@ bool Shares::attach(const Seat &seat, const std::shared_ptr<SharePeer> &peer)
 
 void Shares::detach(const Seat &seat, const SharePeer *peer)
 {
+    std::optional<int64_t> now;
+    try {
+        now = _now();
+    } catch (const std::exception &) {
+        // The store did not answer a test's time: the sweep notes when the host went.
+    }
     std::lock_guard lock(_mutex);
     Share *share = findLocked(seat.share);
     if (!share) return;
     if (seat.guest.empty()) {
         if (share->host.get() != peer) return;
         share->host.reset();
-        share->hostAwaySince = std::chrono::steady_clock::now();
+        share->hostAwaySince = now;
         tellGuests(*share, {{"event", "host"}, {"online", false}});
         return;
     }
@@ -497,6 +512,25 @@ void Shares::eraseLocked(const std::string &shareId)
     _shares.erase(it);
 }
 
+std::string Shares::limitReachedLocked(Share &share, int64_t now) const
+{
+    if (now >= share.startedAt + _options.lifetimeMs) return "time_limit";
+    if (share.host) return {};
+    if (!share.hostAwaySince) share.hostAwaySince = now;
+    if (now - *share.hostAwaySince > _options.hostAwayMs) return "host_left";
+    return {};
+}
+
+Shares::Share *Shares::liveLocked(const std::string &shareId, int64_t now)
+{
+    Share *share = findLocked(shareId);
+    if (!share) return nullptr;
+    const std::string reason = limitReachedLocked(*share, now);
+    if (reason.empty()) return share;
+    endLocked(*share, reason);
+    return nullptr;
+}
+
 void Shares::sweep()
 {
     {
@@ -504,16 +538,10 @@ void Shares::sweep()
         if (_shares.empty()) return;
     }
     const int64_t now = _now();
-    const auto steady = std::chrono::steady_clock::now();
     std::lock_guard lock(_mutex);
-    std::vector<std::pair<std::string, std::string>> ending;
-    for (auto &[id, share] : _shares) {
-        if (now >= share->startedAt + _options.lifetimeMs) ending.emplace_back(id, "time_limit");
-        else if (!share->host && steady - share->hostAwaySince > std::chrono::milliseconds(_options.hostAwayMs))
-            ending.emplace_back(id, "host_left");
-    }
-    for (const auto &[id, reason] : ending)
-        if (Share *share = findLocked(id)) endLocked(*share, reason);
+    std::vector<std::string> ids;
+    for (const auto &[id, share] : _shares) ids.push_back(id);
+    for (const auto &id : ids) liveLocked(id, now);
 }
 
 void Shares::record(std::string_view bytes)

@@ -44,7 +44,8 @@ public:
         int64_t inviteMs = 10ll * 60 * 1000;
         uint64_t dataLimit = 4ull << 30;
         size_t maxGuests = 8;
-        // A host away longer than this has left: its guests hear that the share ended.
+        // A host away longer than this (by the server's clock) has left: its guests hear that the
+        // share ended.
         int64_t hostAwayMs = 120 * 1000;
         // Test mode: relayed bytes are kept for /test/v1/share-relay.
         bool testMode = false;
@@ -58,7 +59,10 @@ public:
     Shares &operator=(const Shares &) = delete;
 
     // HTTP: throw Refusal.
-    nlohmann::json create(const std::string &accountId, const nlohmann::json &body, int64_t now);
+    // A terminal is shared once: a device that shares its terminal again ends its share of before
+    // (its end may still be on its way over the old socket); another device is refused.
+    nlohmann::json create(const std::string &accountId, const std::string &deviceId, const nlohmann::json &body,
+                          int64_t now);
     nlohmann::json newInvite(const std::string &shareId, const std::string &secret, int64_t now);
     // The host ends its share without its socket (the line is down): as the socket's "end" op.
     // A share that ended already is no refusal.
@@ -92,6 +96,10 @@ private:
     struct Share;
     struct Guest;
     void endLocked(Share &share, const std::string &reason);
+    // Why the share ends by its own limits at `now`, or empty.
+    std::string limitReachedLocked(Share &share, int64_t now) const;
+    // The share, unless it is unknown or reached its limits (it is then ended at once).
+    Share *liveLocked(const std::string &shareId, int64_t now);
     void eraseLocked(const std::string &shareId);
     void countLocked(Share &share, size_t bytes);
     void record(std::string_view bytes);

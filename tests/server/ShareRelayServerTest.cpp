@@ -28,7 +28,10 @@ TEST_P(ShareRelayServerTest, OnlyASignedInDeviceSharesAndATerminalIsSharedOnce)
 {
     EXPECT_EQ(_server->post("/api/v1/shares", {{"terminal", "t1"}}).code(), "sign_in_required");
     EXPECT_EQ(_server->post("/api/v1/shares", {{"terminal", "t1"}}, std::string(64, 'a')).code(), "sign_in_required");
-    const std::string token = Client{*_server}.signUp("host@example.com");
+    Client client{*_server};
+    TwoDevices devices;
+    ASSERT_NO_FATAL_FAILURE(twoDevices(client, "host@example.com", devices));
+    const std::string token = devices.laptop;
     const Reply first = _server->post("/api/v1/shares", {{"terminal", "t1"}}, token);
     ASSERT_EQ(first.status, 200) << first.body;
     const json share = first.json();
@@ -36,17 +39,18 @@ TEST_P(ShareRelayServerTest, OnlyASignedInDeviceSharesAndATerminalIsSharedOnce)
     EXPECT_EQ(share["max_guests"], 8);
     EXPECT_EQ(share["invite_expires_at"].get<int64_t>() + 8 * 3600 * 1000 - 10 * 60 * 1000,
               share["expires_at"].get<int64_t>());
-    EXPECT_EQ(_server->post("/api/v1/shares", {{"terminal", "t1"}}, token).code(), "share_active");
+    // Another device of the account is refused the terminal (the same device would end its share).
+    EXPECT_EQ(_server->post("/api/v1/shares", {{"terminal", "t1"}}, devices.desktop).code(), "share_active");
     EXPECT_EQ(_server->post("/api/v1/shares", {{"terminal", "t2"}}, token).status, 200);
 
     // The host ends it without its socket: only with its secret, and ending it twice is no refusal;
     // the terminal can be shared again at once.
     const std::string endPath = "/api/v1/shares/" + share["share"].get<std::string>() + "/end";
     EXPECT_EQ(postAsHost(endPath, std::string(64, 'b')).code(), "unauthorized");
-    EXPECT_EQ(_server->post("/api/v1/shares", {{"terminal", "t1"}}, token).code(), "share_active");
+    EXPECT_EQ(_server->post("/api/v1/shares", {{"terminal", "t1"}}, devices.desktop).code(), "share_active");
     EXPECT_EQ(postAsHost(endPath, share["secret"]).status, 200);
     EXPECT_EQ(postAsHost(endPath, share["secret"]).status, 200);
-    EXPECT_EQ(_server->post("/api/v1/shares", {{"terminal", "t1"}}, token).status, 200);
+    EXPECT_EQ(_server->post("/api/v1/shares", {{"terminal", "t1"}}, devices.desktop).status, 200);
 }
 
 TEST_P(ShareRelayServerTest, AnInviteLetsOneGuestInForTenMinutes)

@@ -234,8 +234,8 @@ void HostShare::finish(const std::string &reason, bool own)
         _endReason = reason;
     }
     _wake.notify_all();
-    _sink.send(wire::ShareHostEvent(wire::ShareHostEventEnded{reason}));
-    _sink.close();
+    // The terminal is free, and its end counted as on its way, before anyone hears of the end: a
+    // new share made the moment the stream closes neither meets this one nor overtakes its end.
     std::shared_ptr<HostShare> self;
     {
         std::lock_guard lock(hostRegistryMutex());
@@ -243,14 +243,14 @@ void HostShare::finish(const std::string &reason, bool own)
         if (it != hostRegistry().end() && it->second.get() == this) {
             self = it->second;
             hostRegistry().erase(it);
-        }
-    }
-    // The socket and the pacer are ended away from their own threads.
-    if (self) {
-        {
-            std::lock_guard lock(endings().mutex);
+            std::lock_guard endingsLock(endings().mutex);
             ++endings().pending[_session];
         }
+    }
+    _sink.send(wire::ShareHostEvent(wire::ShareHostEventEnded{reason}));
+    _sink.close();
+    // The socket and the pacer are ended away from their own threads.
+    if (self) {
         WorkerPool::shared().post([self] {
             const bool delivered = self->_socket && self->_socket->stop();
             // A socket that was down took the end with it: the guests would wait for the relay
