@@ -204,10 +204,11 @@ void HostShare::begin()
         handlers.message = [weak](std::string message, bool binary) {
             if (auto self = weak.lock()) self->onMessage(std::move(message), binary);
         };
-        auto socket = std::make_unique<RelaySocket>(_server, "/api/v1/shares/" + _shareId + "/host", _secret,
-                                                    std::move(handlers));
+        // Made under the lock: a guest's first message may come before the socket is stored, and
+        // its answer needs the socket (a lost answer left the guest waiting, never knocking).
         std::lock_guard lock(_mutex);
-        _socket = std::move(socket);
+        _socket = std::make_unique<RelaySocket>(_server, "/api/v1/shares/" + _shareId + "/host", _secret,
+                                                std::move(handlers));
         if (!_ended) _pacer = std::thread([this] { pace(); });
         return;
     } catch (const std::exception &e) {
