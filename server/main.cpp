@@ -57,6 +57,8 @@ constexpr const char *kUsage = R"(Usage: quorvane-sync [options]
   --places FILE           the table of places of IP networks (QUORVANE_SYNC_PLACES)
   --share-data-limit KB   what one shared terminal may relay in all before it ends (default
                           4194304, 4 GiB; QUORVANE_SYNC_SHARE_DATA_LIMIT)
+  --share-behind-limit KB what a host or guest of a shared terminal may leave unread before it
+                          is dropped (default 16384, 16 MiB; QUORVANE_SYNC_SHARE_BEHIND_LIMIT)
   --send-daily-limit N    copies one account may send in a day (QUORVANE_SYNC_SEND_DAILY_LIMIT; default 50)
   --send-pending-limit N  copies of one account that may wait for an answer at once
                           (QUORVANE_SYNC_SEND_PENDING_LIMIT; default 100)
@@ -104,6 +106,7 @@ constexpr Option kOptions[] = {
     {"--send-pending-limit", "QUORVANE_SYNC_SEND_PENDING_LIMIT", true},
     {"--send-lookup-limit", "QUORVANE_SYNC_SEND_LOOKUP_LIMIT", true},
     {"--share-data-limit", "QUORVANE_SYNC_SHARE_DATA_LIMIT", true},
+    {"--share-behind-limit", "QUORVANE_SYNC_SHARE_BEHIND_LIMIT", true},
     {"--smtp", "QUORVANE_SYNC_SMTP", true},
     {"--smtp-security", "QUORVANE_SYNC_SMTP_SECURITY", true},
     {"--smtp-from", "QUORVANE_SYNC_SMTP_FROM", true},
@@ -188,6 +191,8 @@ int main(int argc, char **argv)
     server.connectionsPerAddress = static_cast<size_t>(
         number(value("--max-connections-per-address", "256"), "--max-connections-per-address", 1, 1 << 20));
     server.watchCheck = std::chrono::seconds(number(value("--watch-check", "60"), "--watch-check", 1, 86'400));
+    server.shareBehindLimit = static_cast<size_t>(
+        number(value("--share-behind-limit", "16384"), "--share-behind-limit", 16, 1l << 22) << 10);
     for (std::string rest = value("--trusted-proxy"); !rest.empty();) {
         const auto comma = rest.find(',');
         std::string proxy = rest.substr(0, comma);

@@ -385,38 +385,52 @@ struct HttpServer::Impl {
             bool latestWins = false;
         };
         // A client that reads less than this holds behind is dropped: its host's session never waits.
-        static constexpr size_t kMaxQueued = 16u << 20;
+        const size_t maxQueued;
         std::mutex mutex;
         std::deque<Out> out;
         size_t queued = 0;
         bool closing = false;  // close once the queue is sent
         bool finished = false; // the client closed, or the line failed
         asio::steady_timer bell;
-        explicit ShareQueue(asio::any_io_executor e) : bell(e) { }
+        ShareQueue(asio::any_io_executor e, size_t limit) : maxQueued(limit), bell(e) { }
         void ring()
         {
             asio::post(bell.get_executor(), [self = shared_from_this()] { self->bell.cancel(); });
         }
-        void deliver(std::string message, bool binary, bool latestWins) override
+        bool deliver(std::string message, bool binary, bool latestWins) override
         {
             {
                 std::lock_guard lock(mutex);
-                if (closing || finished) return;
+                if (closing || finished) return true;
                 if (latestWins) {
                     for (auto &queuedOut : out)
                         if (queuedOut.latestWins) {
                             queued = queued - queuedOut.bytes.size() + message.size();
                             queuedOut.bytes = std::move(message);
                             ring();
-                            return;
+                            return true;
                         }
+                }
+                if (queued + message.size() > maxQueued) {
+                    out.clear();
+                    queued = 0;
+                    return false;
                 }
                 queued += message.size();
                 out.push_back({std::move(message), binary, latestWins});
-                if (queued > kMaxQueued) {
-                    out.clear();
-                    closing = true;
-                }
+            }
+            ring();
+            return true;
+        }
+        void closeWith(std::string notice) override
+        {
+            {
+                std::lock_guard lock(mutex);
+                if (finished) return;
+                out.clear();
+                queued = notice.size();
+                out.push_back({std::move(notice), false, false});
+                closing = true;
             }
             ring();
         }
@@ -470,7 +484,7 @@ struct HttpServer::Impl {
         if (ec) co_return;
         // Awaited apart: g++ 12 destroys temporaries of an expression that awaits twice.
         const auto executor = co_await asio::this_coro::executor;
-        auto queue = std::make_shared<ShareQueue>(executor);
+        auto queue = std::make_shared<ShareQueue>(executor, options.shareBehindLimit);
         Shares *relay = shares;
         if (!relay->attach(seat, queue)) queue->close();
         auto readerDone = std::make_shared<bool>(false);

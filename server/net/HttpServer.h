@@ -37,6 +37,8 @@ struct ServerOptions {
     // (the client then opens another).
     std::chrono::seconds watchCheck{60};
     std::chrono::seconds watchLifetime{3600};
+    // What a socket of a shared terminal may hold unread before its client is dropped.
+    size_t shareBehindLimit = 16u << 20;
 };
 
 // What an accepted watch upgrade is granted: the vaults to hear of, and whose session it is

@@ -238,6 +238,13 @@ std::optional<HttpResponse> Api::routeShares(store::Database &db, const HttpRequ
                          body.contains("reason") ? fields::text(body, "reason", 32) : std::string("stopped"));
             return HttpResponse{200, "{}"};
         }
+        if (action.rfind("guests/", 0) == 0 && action.size() > 13 &&
+            action.compare(action.size() - 6, 6, "/leave") == 0) {
+            const json body = post();
+            _shares->leave(rest.substr(0, slash), action.substr(7, action.size() - 13),
+                           fields::text(body, "secret", 64));
+            return HttpResponse{200, "{}"};
+        }
         if (action == "host" || action.rfind("guests/", 0) == 0)
             throw Refusal(400, "malformed_request", "A share's socket is a WebSocket (RFC 6455)");
     }

@@ -121,6 +121,8 @@ struct Shares::Share {
     // Since when the host's socket is closed (the server's time), or none while it is open.
     std::optional<int64_t> hostAwaySince;
     std::map<std::string, Guest> guests;
+    // Guests whose sockets fell too far behind, dropped once the message at hand is relayed.
+    std::set<std::string> behind;
     // The open invite: its id and code, and when it ends.
     std::string invite;
     std::string code;
@@ -163,14 +165,40 @@ Shares::Share *Shares::findLocked(const std::string &shareId)
 
 void Shares::tellHost(Share &share, const json &event)
 {
-    if (share.host) share.host->deliver(event.dump(), false, false);
+    // A host that reads nothing of what its guests send is cut off; it connects again.
+    if (share.host && !share.host->deliver(event.dump(), false, false)) share.host->close();
 }
 
 void Shares::tellGuests(Share &share, const json &event)
 {
     const std::string text = event.dump();
     for (auto &[id, guest] : share.guests)
-        if (guest.peer) guest.peer->deliver(text, false, false);
+        if (guest.peer && !guest.peer->deliver(text, false, false)) share.behind.insert(id);
+}
+
+void Shares::leaveLocked(Share &share, const std::string &guestId, const std::string &reason)
+{
+    const auto guest = share.guests.find(guestId);
+    if (guest == share.guests.end()) return;
+    if (guest->second.peer) {
+        if (reason.empty()) guest->second.peer->close();
+        else guest->second.peer->closeWith(json{{"event", "ended"}, {"reason", reason}}.dump());
+    }
+    share.guests.erase(guest);
+    json event{{"event", "guest"}, {"guest", guestId}, {"online", false}, {"left", true}};
+    if (!reason.empty()) event["reason"] = reason;
+    tellHost(share, event);
+}
+
+void Shares::dropBehindLocked(Share &share)
+{
+    // A guest that missed a message cannot follow the share: it hears why once it reads again,
+    // and its host renews the group's key without it.
+    while (!share.behind.empty()) {
+        const std::string id = *share.behind.begin();
+        share.behind.erase(share.behind.begin());
+        leaveLocked(share, id, "fell_behind");
+    }
 }
 
 json Shares::create(const std::string &accountId, const std::string &deviceId, const json &body, int64_t now)
@@ -240,6 +268,18 @@ void Shares::end(const std::string &shareId, const std::string &secret, const st
     if (!sameShareDigest(shareDigestOf(secret), share->secretDigest))
         throw Refusal(401, "unauthorized", "Not the host of this share");
     endLocked(*share, isShareHostReason(reason) ? reason : "stopped");
+}
+
+void Shares::leave(const std::string &shareId, const std::string &guestId, const std::string &secret)
+{
+    std::lock_guard lock(_mutex);
+    Share *share = findLocked(shareId);
+    if (!share) return;
+    const auto guest = share->guests.find(guestId);
+    if (guest == share->guests.end()) return;
+    if (!sameShareDigest(shareDigestOf(secret), guest->second.secretDigest))
+        throw Refusal(401, "unauthorized", "Not this guest of the share");
+    leaveLocked(*share, guestId);
 }
 
 json Shares::join(store::Database &db, const json &body, const std::string &clientAddress, int64_t now)
@@ -325,6 +365,7 @@ bool Shares::attach(const Seat &seat, const std::shared_ptr<SharePeer> &peer)
             replaced = std::exchange(share->host, peer);
             share->hostAwaySince.reset();
             tellGuests(*share, {{"event", "host"}, {"online", true}});
+            dropBehindLocked(*share);
             // The host hears of the guests that are connected now.
             for (const auto &[id, guest] : share->guests)
                 if (guest.peer) tellHost(*share, {{"event", "guest"}, {"guest", id}, {"online", true}});
@@ -356,6 +397,7 @@ void Shares::detach(const Seat &seat, const SharePeer *peer)
         share->host.reset();
         share->hostAwaySince = now;
         tellGuests(*share, {{"event", "host"}, {"online", false}});
+        dropBehindLocked(*share);
         return;
     }
     const auto guest = share->guests.find(seat.guest);
@@ -387,26 +429,18 @@ void Shares::received(const Seat &seat, std::string_view message, bool binary)
         if (seat.guest.empty() && what == "drop" && op.contains("guest") && op["guest"].is_string()) {
             const auto guest = share->guests.find(op["guest"].get<std::string>());
             if (guest == share->guests.end()) return;
-            if (guest->second.peer) {
-                guest->second.peer->deliver(
-                    json{{"event", "ended"},
-                         {"reason",
-                          reason == "refused" || reason == "invalid_link" || reason == "fell_behind" ? reason
-                                                                                                     : "removed"}}
-                        .dump(),
-                    false, false);
-                guest->second.peer->close();
-            }
+            // What waited for a guest the host turns out is no use to it any more.
+            if (guest->second.peer)
+                guest->second.peer->closeWith(json{
+                    {"event", "ended"},
+                    {"reason",
+                     reason == "refused" || reason == "invalid_link" || reason == "fell_behind"
+                         ? reason
+                         : "removed"}}.dump());
             share->guests.erase(guest);
             return;
         }
-        if (!seat.guest.empty() && what == "leave") {
-            const auto guest = share->guests.find(seat.guest);
-            if (guest == share->guests.end()) return;
-            if (guest->second.peer) guest->second.peer->close();
-            share->guests.erase(guest);
-            tellHost(*share, {{"event", "guest"}, {"guest", seat.guest}, {"online", false}, {"left", true}});
-        }
+        if (!seat.guest.empty() && what == "leave") leaveLocked(*share, seat.guest);
         return;
     }
     if (seat.guest.empty()) {
@@ -427,8 +461,9 @@ void Shares::received(const Seat &seat, std::string_view message, bool binary)
         for (auto &[id, peer] : peers) {
             std::string out(payload);
             if (_swapKeys) out = swapped(*share, id, std::move(out), false);
-            peer->deliver(std::move(out), true, latestWins);
+            if (!peer->deliver(std::move(out), true, latestWins)) share->behind.insert(id);
         }
+        dropBehindLocked(*share);
         return;
     }
     if (!share->guests.count(seat.guest)) return;
@@ -441,7 +476,7 @@ void Shares::received(const Seat &seat, std::string_view message, bool binary)
     for (size_t i = 0; i < seat.guest.size(); i += 2)
         out.push_back(static_cast<char>(std::stoi(seat.guest.substr(i, 2), nullptr, 16)));
     out.append(_swapKeys ? swapped(*share, seat.guest, std::string(message), true) : std::string(message));
-    share->host->deliver(std::move(out), true, false);
+    if (!share->host->deliver(std::move(out), true, false)) share->host->close();
 }
 
 std::string Shares::swapped(Share &share, const std::string &guestId, std::string payload, bool fromGuest)
@@ -490,15 +525,14 @@ std::string Shares::swapped(Share &share, const std::string &guestId, std::strin
 void Shares::endLocked(Share &share, const std::string &reason)
 {
     const std::string text = json{{"event", "ended"}, {"reason", reason}}.dump();
-    if (share.host) {
-        share.host->deliver(text, false, false);
-        share.host->close();
-    }
-    for (auto &[id, guest] : share.guests) {
-        if (!guest.peer) continue;
-        guest.peer->deliver(text, false, false);
-        guest.peer->close();
-    }
+    // One too far behind to take the end hears it in place of what it did not read.
+    const auto tell = [&text](SharePeer &peer) {
+        if (peer.deliver(text, false, false)) peer.close();
+        else peer.closeWith(text);
+    };
+    if (share.host) tell(*share.host);
+    for (auto &[id, guest] : share.guests)
+        if (guest.peer) tell(*guest.peer);
     eraseLocked(share.id);
 }
 

@@ -29,9 +29,13 @@ public:
     // A message for the client: binary (relayed ciphertext with its routing header) or text
     // (an event of the relay, JSON). A message marked `latestWins` replaces one so marked that
     // this client has not been sent yet: a slow guest gets the newest screen, not every screen.
-    virtual void deliver(std::string message, bool binary, bool latestWins) = 0;
+    // False when the client has fallen so far behind that it cannot follow any more: the
+    // message is not queued and what waited is dropped; the relay then ends the client's seat.
+    virtual bool deliver(std::string message, bool binary, bool latestWins) = 0;
     // Sends what is queued, then closes the socket.
     virtual void close() = 0;
+    // Drops what is queued, sends `notice` (a text message) alone, then closes the socket.
+    virtual void closeWith(std::string notice) = 0;
 };
 
 // The relay of shared terminals (PROTOCOL.md, "Shared terminals"). A share lives in the process
@@ -67,6 +71,9 @@ public:
     // The host ends its share without its socket (the line is down): as the socket's "end" op.
     // A share that ended already is no refusal.
     void end(const std::string &shareId, const std::string &secret, const std::string &reason);
+    // A guest leaves without its socket (its line is down): as the socket's "leave" op. A guest
+    // that is gone already is no refusal.
+    void leave(const std::string &shareId, const std::string &guestId, const std::string &secret);
     // Code guesses are counted per client address in the store.
     nlohmann::json join(store::Database &db, const nlohmann::json &body, const std::string &clientAddress, int64_t now);
 
@@ -106,6 +113,11 @@ private:
     Share *findLocked(const std::string &shareId);
     static void tellHost(Share &share, const nlohmann::json &event);
     static void tellGuests(Share &share, const nlohmann::json &event);
+    // The guest's seat is freed and its host told that it left (with a reason, when the relay
+    // drops it).
+    static void leaveLocked(Share &share, const std::string &guestId, const std::string &reason = {});
+    // Guests that could not take a message (`Share::behind`) are dropped with "fell_behind".
+    static void dropBehindLocked(Share &share);
     std::string swapped(Share &share, const std::string &guest, std::string payload, bool fromGuest);
 
     const Options _options;

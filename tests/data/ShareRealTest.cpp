@@ -21,7 +21,16 @@
 #include <QObject>
 #include <QRegularExpression>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <list>
+#include <mutex>
 #include <regex>
+#include <thread>
 #include <variant>
 
 namespace real_vault_test {
@@ -77,6 +86,147 @@ QString received(const terminal::TerminalSession &session)
             for (const auto &cell : run.cells) text += cell.text;
     return text;
 }
+
+// One guest's line to the relay, on a loopback port of its own: it can hold back what the relay
+// sends (the guest stops reading), or cut the guest's sockets while its plain requests still pass
+// (its line to the relay's sockets is down).
+class GuestLine {
+public:
+    explicit GuestLine(uint16_t target) : _target(target)
+    {
+        _listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = loopback(0);
+        socklen_t length = sizeof address;
+        if (_listen < 0 || ::bind(_listen, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            ::listen(_listen, 16) != 0 || ::getsockname(_listen, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        _port = ntohs(address.sin_port);
+        _acceptor = std::thread([this] { acceptAll(); });
+    }
+    ~GuestLine()
+    {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+            for (auto &pipe : _pipes) cut(pipe);
+        }
+        _changed.notify_all();
+        ::shutdown(_listen, SHUT_RDWR);
+        if (_acceptor.joinable()) _acceptor.join();
+        for (auto &pipe : _pipes) {
+            if (pipe.up.joinable()) pipe.up.join();
+            if (pipe.down.joinable()) pipe.down.join();
+            ::close(pipe.client);
+            if (pipe.upstream >= 0) ::close(pipe.upstream);
+        }
+        if (_listen >= 0) ::close(_listen);
+    }
+    std::string address() const { return "http://127.0.0.1:" + std::to_string(_port); }
+    void stall(bool on)
+    {
+        {
+            std::lock_guard lock(_mutex);
+            _stalled = on;
+        }
+        _changed.notify_all();
+    }
+    void cutSockets(bool on)
+    {
+        std::lock_guard lock(_mutex);
+        _socketsCut = on;
+        if (on)
+            for (auto &pipe : _pipes) cut(pipe);
+    }
+
+private:
+    struct Pipe {
+        int client = -1;
+        int upstream = -1;
+        std::thread up;
+        std::thread down;
+    };
+    static sockaddr_in loopback(uint16_t port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        return address;
+    }
+    static void cut(Pipe &pipe)
+    {
+        ::shutdown(pipe.client, SHUT_RDWR);
+        if (pipe.upstream >= 0) ::shutdown(pipe.upstream, SHUT_RDWR);
+    }
+    void acceptAll()
+    {
+        for (;;) {
+            const int client = ::accept4(_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) return;
+            std::lock_guard lock(_mutex);
+            if (_stopping) {
+                ::close(client);
+                return;
+            }
+            Pipe &pipe = _pipes.emplace_back();
+            pipe.client = client;
+            pipe.up = std::thread([this, &pipe] { serve(pipe); });
+        }
+    }
+    void serve(Pipe &pipe)
+    {
+        // A socket's upgrade is a GET; the guest's other requests are POSTs.
+        char first[4] = {};
+        if (::recv(pipe.client, first, sizeof first, MSG_PEEK | MSG_WAITALL) != sizeof first) return;
+        const int upstream = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // A small window: what the guest does not read soon waits at the relay, not in here.
+        const int window = 4096;
+        ::setsockopt(upstream, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+        const sockaddr_in target = loopback(_target);
+        {
+            std::lock_guard lock(_mutex);
+            pipe.upstream = upstream;
+            if (_stopping || (_socketsCut && std::string_view(first, 4) == "GET ")) {
+                cut(pipe);
+                return;
+            }
+        }
+        if (::connect(upstream, reinterpret_cast<const sockaddr *>(&target), sizeof target) != 0) {
+            std::lock_guard lock(_mutex);
+            cut(pipe);
+            return;
+        }
+        pipe.down = std::thread([this, &pipe] { pass(pipe.upstream, pipe.client, true, pipe); });
+        pass(pipe.client, upstream, false, pipe);
+    }
+    void pass(int from, int to, bool fromRelay, Pipe &pipe)
+    {
+        char buffer[16384];
+        for (;;) {
+            if (fromRelay) {
+                std::unique_lock lock(_mutex);
+                _changed.wait(lock, [this] { return !_stalled || _stopping; });
+                if (_stopping) break;
+            }
+            const ssize_t got = ::recv(from, buffer, sizeof buffer, 0);
+            if (got <= 0) break;
+            if (::send(to, buffer, static_cast<size_t>(got), MSG_NOSIGNAL) != got) break;
+        }
+        std::lock_guard lock(_mutex);
+        cut(pipe);
+    }
+
+    const uint16_t _target;
+    int _listen = -1;
+    uint16_t _port = 0;
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _stalled = false;
+    bool _socketsCut = false;
+    bool _stopping = false;
+    std::list<Pipe> _pipes;
+    std::thread _acceptor;
+};
 
 class ShareReal : public RealVault {
 public:
@@ -141,12 +291,25 @@ public:
         // share's late end, spun out in tear-down, never writes into freed events.
         QObject context;
     };
-    std::unique_ptr<Guest> join(const std::string &entry, const std::string &name)
+    // `through` is the guest's own line to the relay, when it has one.
+    std::unique_ptr<Guest> join(const std::string &entry, const std::string &name, const GuestLine *through = nullptr)
     {
         auto guest = std::make_unique<Guest>();
         guest->session = std::make_unique<terminal::TerminalSession>(QStringLiteral("guest"));
         guest->session->openShared();
-        follow(&guest->context, core::share::shareGuestJoin(guest->session->id(), entry, address, name), guest->events);
+        follow(&guest->context,
+               core::share::shareGuestJoin(guest->session->id(), entry, through ? through->address() : address, name),
+               guest->events);
+        return guest;
+    }
+    // Joins by the code of a new invite and is let in.
+    std::unique_ptr<Guest> admitted(const std::string &name, const GuestLine *through = nullptr)
+    {
+        const auto invite = awaitTask(core::share::shareHostInvite(host->id()));
+        auto guest = join(invite.code, name, through);
+        EXPECT_TRUE(spinUntil([&] { return knocking(name).has_value(); }, 20000)) << guest->events.error;
+        if (const auto knock = knocking(name)) core::share::shareHostAdmit(host->id(), knock->id);
+        EXPECT_TRUE(spinUntil([&] { return guest->events.has<wire::ShareGuestEventAdmitted>(); }, 20000)) << name;
         return guest;
     }
 
@@ -445,6 +608,88 @@ TEST_F(ShareReal, SharesEndOnTheTestClockTheDataLimitAndTheSessionsClose)
     host->dispose();
     expectEnded(*guest, "session_closed");
     EXPECT_EQ(hostEvents.last<wire::ShareHostEventEnded>()->reason, "session_closed");
+}
+
+} // namespace real_vault_test
+
+namespace real_vault_test {
+
+// A guest that stops reading falls behind at the relay: it is dropped with that reason, which it
+// hears once it reads again; its host renews the group's key without it, and the other guest keeps
+// its screen.
+TEST_F(ShareReal, AGuestThatStopsReadingIsDroppedWhileTheOtherKeepsItsScreen)
+{
+    startServer({"--share-behind-limit", "64"});
+    openHost();
+    ASSERT_NO_FATAL_FAILURE(share());
+    GuestLine line(server->port());
+    auto slow = admitted("Slow", &line);
+    auto fast = admitted("Fast");
+    host->writeText(QStringLiteral("echo BEFORE-$((6*7))\r"));
+    ASSERT_TRUE(spinUntil([&] { return screen(*slow->session).contains(QStringLiteral("BEFORE-42")); }, 20000));
+
+    line.stall(true);
+    // The screen keeps changing, and notices meant for the slow guest alone keep coming: what it
+    // does not read piles up at the relay.
+    const auto stop = root / "busy-stop";
+    host->writeText(
+        QString::fromStdString("while [ ! -e '" + stop.string() + "' ]; do echo busy-$RANDOM; sleep 0.01; done\r"));
+    const std::string slowId = knocking("Slow")->id;
+    const std::string line200(200, 'x');
+    int notices = 0;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            try {
+                for (int i = 0; i < 50; ++i, ++notices)
+                    core::share::shareHostPending(host->id(), slowId, line200, false);
+            } catch (const std::exception &) {
+                // The core's host has dropped the guest; its list reaches here next.
+            }
+            return !knocking("Slow");
+        },
+        60000))
+        << notices << " notices";
+    EXPECT_TRUE(knocking("Fast").has_value());
+    EXPECT_FALSE(slow->events.done) << "the slow guest has read nothing yet";
+
+    // The loop ends at a prompt before the next line is typed.
+    std::ofstream(stop) << "stop\n";
+    ASSERT_TRUE(
+        spinUntil([&] { return screen(*host).trimmed().contains(QRegularExpression(QStringLiteral("[$#]$"))); }, 20000))
+        << screen(*host).toStdString();
+    host->writeText(QStringLiteral("clear; echo AFTER-$((5*5))\r"));
+    EXPECT_TRUE(spinUntil([&] { return screen(*fast->session).contains(QStringLiteral("AFTER-25")); }, 20000))
+        << screen(*fast->session).toStdString() << "\n--- host:\n"
+        << screen(*host).toStdString();
+    line.stall(false);
+    expectEnded(*slow, "fell_behind");
+    EXPECT_FALSE(screen(*slow->session).contains(QStringLiteral("AFTER-25")));
+    awaitTask(core::share::shareHostStop(host->id(), "stopped"));
+    expectEnded(*fast, "stopped");
+    host->dispose();
+}
+
+// A guest that leaves while its line to the relay's sockets is down is gone from its host's list
+// at once, not only when the share ends.
+TEST_F(ShareReal, AGuestLeavingWhileItsLineIsDownIsGoneFromTheHostsList)
+{
+    startServer();
+    openHost();
+    ASSERT_NO_FATAL_FAILURE(share());
+    GuestLine line(server->port());
+    auto guest = admitted("G", &line);
+    line.cutSockets(true);
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const auto g = knocking("G");
+            return g && !g->online;
+        },
+        20000));
+    awaitTask(core::share::shareGuestLeave(guest->session->id()));
+    expectEnded(*guest, "left");
+    EXPECT_TRUE(spinUntil([&] { return !knocking("G"); }, 20000)) << "still listed";
+    awaitTask(core::share::shareHostStop(host->id(), "stopped"));
+    host->dispose();
 }
 
 } // namespace real_vault_test

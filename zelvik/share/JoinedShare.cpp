@@ -137,8 +137,11 @@ void JoinedShare::begin(std::string entryText, std::string server, std::string n
         _name = name.empty() ? "Guest" : name;
         _guestId = answer.at("guest").get<std::string>();
         _ours = std::make_unique<KeyPair>();
+        _server = client.base();
+        _shareId = shareId;
+        _secret = answer.at("secret").get<std::string>();
         _socket = std::make_unique<RelaySocket>(client.base(), "/api/v1/shares/" + shareId + "/guests/" + _guestId,
-                                                answer.at("secret").get<std::string>(), std::move(handlers));
+                                                _secret, std::move(handlers));
     } catch (const std::exception &e) {
         std::unique_lock lock(_mutex);
         if (_ended) return;
@@ -351,7 +354,9 @@ void JoinedShare::fellBehindLocked()
         if (!self) return;
         {
             std::lock_guard lock(self->_mutex);
-            if (self->_socket && !self->_ended) self->_socket->send(json{{"op", "leave"}}.dump(), false);
+            if (self->_ended) return;
+            self->_leaving = true;
+            if (self->_socket) self->_socket->send(json{{"op", "leave"}}.dump(), false);
         }
         self->end("fell_behind");
     });
@@ -385,15 +390,40 @@ void JoinedShare::end(const std::string &reason, bool refused)
     }
     if (self)
         WorkerPool::shared().post([self] {
-            if (self->_socket) self->_socket->stop();
+            const bool delivered = self->_socket && self->_socket->stop();
+            // A socket that was down took the leave with it: the host would list this guest as
+            // offline until the share ends.
+            if (!delivered && self->_leaving) self->leaveOverHttp();
         });
+}
+
+void JoinedShare::leaveOverHttp()
+{
+    std::string server;
+    std::string path;
+    std::string secret;
+    {
+        std::lock_guard lock(_mutex);
+        if (_shareId.empty()) return;
+        server = _server;
+        path = "/api/v1/shares/" + _shareId + "/guests/" + _guestId + "/leave";
+        secret = _secret;
+    }
+    try {
+        account::SyncClient client(server);
+        client.post(path, {{"secret", secret}});
+    } catch (const std::exception &) {
+        // Nothing more to try: the host still lists this guest offline, until the share ends.
+    }
 }
 
 void JoinedShare::leave()
 {
     {
         std::lock_guard lock(_mutex);
-        if (_socket && !_ended) _socket->send(json{{"op", "leave"}}.dump(), false);
+        if (_ended) return;
+        _leaving = true;
+        if (_socket) _socket->send(json{{"op", "leave"}}.dump(), false);
     }
     end("left");
 }

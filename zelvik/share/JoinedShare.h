@@ -55,6 +55,8 @@ private:
     void fellBehindLocked();
     void sendCommitmentLocked();
     void end(const std::string &reason, bool refused = false);
+    // The guest's leave, when its socket could not take it.
+    void leaveOverHttp();
     void screen(const wire::TerminalEvent &event);
 
     const uint64_t _session;
@@ -69,12 +71,16 @@ private:
     std::unique_ptr<RelaySocket> _socket;
     std::string _hostKey;
     std::string _guestId;
+    std::string _server;
+    std::string _shareId;
+    std::string _secret;
     bool _committed = false;
     bool _welcomed = false;
     bool _control = false;
     bool _hostOnline = true;
     bool _ended = false;
     bool _fellBehind = false;
+    bool _leaving = false; // the guest itself leaves (not the relay or host ending its seat)
     uint16_t _cols = 0;
     uint16_t _rows = 0;
 };
