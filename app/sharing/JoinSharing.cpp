@@ -22,6 +22,7 @@
 #include "app/workspace/TabView.h"
 #include "data/sharing/ShareHost.h"
 #include "data/vault/SyncService.h"
+#include "mobile/kit/Ws.h"
 #include "mobile/sharing/PhoneShare.h"
 #include "mobile/sharing/PhoneShareHooks.h"
 #include "terminal/session/TerminalSession.h"
@@ -244,7 +245,11 @@ void joinSharing()
     };
     mobile::sharing::phoneShareHooks().mark = [](std::function<std::vector<terminal::TerminalSession *>()> sessions,
                                                  QWidget *parent) -> QWidget * {
-        return new ShareTabMark(std::move(sessions), shareLanguage(), 13, 7, parent);
+        auto *mark = new ShareTabMark(std::move(sessions), shareLanguage(), 13, 7, parent);
+        // The phone's rows draw it in the phone's own colours, of the brightness their shell shows.
+        mark->setColours([](const QWidget *w) { return mobile::Ws::shared.resolve(w); },
+                         [](const QWidget *w) { return mobile::Ws::field.resolve(w); });
+        return mark;
     };
     mobile::sharing::phoneShareHooks().join = [](QWidget *context, app::OpenVault &vault) {
         terminal::TerminalTheme theme = terminal::TerminalTheme::defaultTheme();

@@ -129,6 +129,17 @@ std::vector<QString> ShareTabMark::guestIds() const
     return out;
 }
 
+void ShareTabMark::setColours(Colour mark, Colour ring)
+{
+    _colour = std::move(mark);
+    _ring = std::move(ring);
+    update();
+}
+
+QColor ShareTabMark::colour() const { return _colour ? _colour(this) : T::shared(); }
+
+QColor ShareTabMark::ringColour() const { return _ring ? _ring(this) : T::field(); }
+
 int ShareTabMark::more() const { return _host ? std::max(0, guestsInsideCount(*_host) - kMarkGuests) : 0; }
 
 QSize ShareTabMark::sizeHint() const
@@ -148,7 +159,8 @@ void ShareTabMark::paintEvent(QPaintEvent *)
     if (!_host) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = T::shared();
+    const QColor colour = this->colour();
+    const QColor ring = ringColour();
     const double h = _size + 7;
     const QRectF pill(_gap, (height() - h) / 2, width() - _gap, h);
     QColor wash = colour;
@@ -165,7 +177,7 @@ void ShareTabMark::paintEvent(QPaintEvent *)
     for (const auto &g : inside) {
         if (drawn == kMarkGuests) break;
         const QRectF c(x, pill.center().y() - circle / 2, circle, circle);
-        p.setPen(QPen(T::field(), 1));
+        p.setPen(QPen(ring, 1));
         p.setBrush(terminal::share_cursors::shareColorOf(QString::fromStdString(g.id)));
         p.drawEllipse(c);
         p.setPen(QColor::fromRgba(kMarkInk));

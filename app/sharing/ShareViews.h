@@ -56,6 +56,8 @@ class ShareTabMark final : public QWidget {
 
 public:
     using Sessions = std::function<std::vector<terminal::TerminalSession *>()>;
+    // A colour as the widget resolves it when it paints.
+    using Colour = std::function<QColor(const QWidget *)>;
     ShareTabMark(Sessions sessions, QString language, double size = 12, double gap = 6, QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
@@ -63,6 +65,11 @@ public:
     std::vector<QString> guestIds() const;
     int more() const;
     void refresh();
+    // The mark's colour and the guests' ring colour; unset, the shared and field colours of the
+    // desktop palette.
+    void setColours(Colour mark, Colour ring);
+    QColor colour() const;
+    QColor ringColour() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -72,6 +79,8 @@ private:
     QString _language;
     double _size;
     double _gap;
+    Colour _colour;
+    Colour _ring;
     std::shared_ptr<ShareHost> _host;
     QMetaObject::Connection _hostWatch;
 };

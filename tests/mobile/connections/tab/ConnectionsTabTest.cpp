@@ -13,6 +13,7 @@
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/Tabs.h"
 #include "app/sharing/JoinSharing.h"
+#include "app/sharing/ShareViews.h"
 #include "core_api/Zelvik.h"
 #include "core_api/wire/records/ConnectionHistoryRecords.h"
 #include "data/sharing/ShareHost.h"
@@ -478,6 +479,19 @@ TEST(ConnectionsTab, ASharedSessionsRowCarriesTheShareMark)
     EXPECT_EQ(mark->toolTip(), QStringLiteral("Shared, 1 guest"));
     EXPECT_TRUE(w.find(QStringLiteral("session-") + tab->name)->isAncestorOf(mark)) << "in the session's row";
     w.screenshots(QStringLiteral("phone-connections-shared"));
+    // In the phone's own colours, of the brightness its shell shows, whatever the desktop's is.
+    const auto *shareMark = qobject_cast<sharing::ShareTabMark *>(mark);
+    ASSERT_TRUE(shareMark);
+    for (const auto phone : {kit::Brightness::dark, kit::Brightness::light}) {
+        kit::T::usePalette(phone == kit::Brightness::dark ? kit::Brightness::light : kit::Brightness::dark);
+        mobile::Ws::setBrightness(w.shell.get(), phone);
+        const bool dark = phone == kit::Brightness::dark;
+        EXPECT_EQ(shareMark->colour(), mobile::Ws::shared.on(dark)) << dark;
+        EXPECT_EQ(shareMark->ringColour(), mobile::Ws::field.on(dark)) << dark;
+        EXPECT_NE(shareMark->ringColour(), kit::T::field()) << dark;
+    }
+    kit::T::usePalette(kit::Brightness::light);
+    mobile::Ws::setBrightness(w.shell.get(), kit::Brightness::light);
 
     stream.push(wire::ShareHostEventEnded{"stopped"});
     EXPECT_TRUE(spinUntil([&] { return !w.fresh(QStringLiteral("session-shared-mark")); }, 5000));
