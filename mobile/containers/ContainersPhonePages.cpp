@@ -430,6 +430,10 @@ QWidget *ContainersPhonePage::row(const DockerContainer &c, bool busy)
             auto *subtitle = new kit::KitLabel(under.join(QStringLiteral("   ")), kit::T::font(13), &kit::T::textMuted);
             subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             parts.subtitle = subtitle;
+            // Two lines of text are taller than the kit's 44-point row.
+            parts.minimumHeight = std::max(parts.minimumHeight,
+                                           parts.padding.top() + parts.padding.bottom() + title->sizeHint().height() +
+                                               subtitle->sizeHint().height());
             auto *status = state == ContainerState::running
                 ? new kit::KitLabel(phoneShown(c.shortStatus()), kit::T::font(15), &kit::T::textMuted)
                 : new kit::KitLabel(containerStateLabel(_texts, state), kit::T::font(15),

@@ -31,6 +31,7 @@
 #include "mobile/kit/HoldRow.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/TextBlock.h"
+#include "mobile/kit/Tile.h"
 #include "mobile/kit/Ws.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
@@ -761,6 +762,27 @@ void phonePages(ContainersPanelLive &t, kit::Brightness brightness)
         [&] { return list->findChild<QWidget *>(QStringLiteral("container-") + QLatin1String(kCacheId)); }, 2000));
     EXPECT_TRUE(list->findChild<QWidget *>(QStringLiteral("containers-group-shop")));
     EXPECT_TRUE(labelText(list, QStringLiteral("containers-count")).contains(QStringLiteral("2 running, 1 stopped")));
+    // Each row holds its name and the line under it whole, at phone and tablet widths.
+    auto rowsFit = [&] {
+        for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+        int rows = 0;
+        for (auto *tile : list->findChildren<mobile::Tile *>()) {
+            if (!tile->objectName().startsWith(QStringLiteral("container-"))) continue;
+            ++rows;
+            for (QWidget *text : {tile->title(), tile->subtitle()}) {
+                ASSERT_TRUE(text);
+                EXPECT_GE(text->height(), text->sizeHint().height()) << tile->objectName().toStdString();
+                EXPECT_LE(text->mapTo(tile, QPoint(0, text->height())).y(), tile->height())
+                    << tile->objectName().toStdString();
+            }
+        }
+        EXPECT_EQ(rows, 3);
+    };
+    window->resize(820, 1180);
+    rowsFit();
+    shot(QStringLiteral("phone-containers-tablet"));
+    window->resize(390, 844);
+    rowsFit();
     shot(QStringLiteral("phone-containers"));
 
     list->openContainer(containerOf(nullptr, kCacheId, &list->model()));
