@@ -479,6 +479,15 @@ void Teams::rotateVault(Database &db, const SignedIn &owner, const std::string &
     const auto current = db.one("SELECT MAX(key_version) FROM vault_members WHERE vault_id = $1", {vaultId});
     if (version != current->integer(0) + 1)
         throw Refusal(409, "key_rotated", "The vault's key changed meanwhile; fetch it again");
+    // The rotating device seals again only the items it holds: one another device changed after
+    // its last pull would stay under the old key (which whoever leaves keeps) and read as altered
+    // under the new one. Taking the vault's row first orders this check with pushes to it.
+    const int64_t seenRevision = fields::integer(rotation, "seen_revision", 0, INT64_MAX);
+    db.execute("UPDATE vaults SET revision = revision WHERE id = $1", {vaultId});
+    if (db.one("SELECT 1 FROM items WHERE vault_id = $1 AND revision > $2 AND device_id <> $3 LIMIT 1",
+               {vaultId, seenRevision, owner.deviceId}))
+        throw Refusal(409, "items_unseen",
+                      "Another device changed the vault since this one last pulled it; pull first");
     std::map<std::string, std::string> stay;
     for (const auto &row :
          db.query("SELECT m.account_id, a.public_key FROM vault_members m "

@@ -143,11 +143,16 @@ struct Pass {
     }
 };
 
+// One pass at a time: two at once would send the same change twice and meet it as a conflict.
+std::mutex &passLock()
+{
+    static std::mutex oneAtATime;
+    return oneAtATime;
+}
+
 ::wire::SyncSummary syncVault()
 {
-    // One pass at a time: two at once would send the same change twice and meet it as a conflict.
-    static std::mutex oneAtATime;
-    std::lock_guard lock(oneAtATime);
+    std::lock_guard lock(passLock());
     auto link = AccountLink::load();
     if (!link) throw SyncError(0, "not_signed_in", "No account of a sync server is signed in on this device");
     auto open = vault::VaultModule::shared().openVaultOrNull();
@@ -180,6 +185,18 @@ struct Pass {
 }
 
 } // namespace
+
+int64_t pullBeforeRotation(const std::string &vaultId)
+{
+    std::lock_guard lock(passLock());
+    auto link = AccountLink::load();
+    if (!link) throw SyncError(0, "not_signed_in", "No account of a sync server is signed in on this device");
+    auto open = vault::VaultModule::shared().openVaultOrNull();
+    if (!open) throw SyncError(0, "vault_locked", "Open the vault before syncing it");
+    Pass pass{std::move(*link), std::move(open), {}};
+    pass.pull(SyncClient(pass.link.server), vaultId);
+    return pass.vault->syncSince(vaultId);
+}
 
 void implementSyncOperations(Dispatcher &d)
 {

@@ -14,6 +14,7 @@
 #include "zelvik/account/AccountOps.h"
 #include "zelvik/account/AccountText.h"
 #include "zelvik/account/SyncClient.h"
+#include "zelvik/account/SyncOps.h"
 #include "zelvik/crypto/Sodium.h"
 #include "zelvik/vault/Vault.h"
 #include "zelvik/vault/VaultModule.h"
@@ -489,46 +490,71 @@ template<class Rotated, class Send> void postRotation(vault::Vault &vault, const
     }
 }
 
+// Whether the server refused `e` with `code`.
+bool refusedAs(const SyncError &e, std::string_view code)
+{
+    const std::string_view line = e.what();
+    const auto bar = line.find('|');
+    if (bar == std::string_view::npos) return false;
+    return line.substr(bar + 1, line.find('|', bar + 1) - bar - 1) == code;
+}
+
+// How many times a rotation is sent again after the server found items changed since this
+// device's pull: each attempt pulls first, so only a member writing right then repeats it.
+constexpr int kRotationAttempts = 4;
+
 // Removing `user` from the team (or from `onlyVault`): each team vault they leave gets a new key
 // at the next version, sealed and signed for each of those who stay, whose keys must all have
 // been compared; then this device holds the new keys and sends every item of those vaults again,
-// sealed under them.
+// sealed under them. Each vault is pulled first, under the key before, so that what others sent
+// until then is sealed again too; the server refuses the rotation when more came meanwhile.
 void removeWithNewKeys(const std::string &user, const std::optional<std::string> &onlyVault)
 {
     const Account account = Account::open();
-    const json overview = account.overview();
-    const auto keys = memberKeysOf(overview);
-    const auto verified = verifiedKeys(*account.vault);
     struct NewKey {
         std::string vaultId;
         crypto::SecureBytes key;
         int64_t version;
     };
     std::vector<NewKey> newKeys;
-    json rotations = json::array();
-    for (const auto &v : account.get("/api/v1/vaults").value("vaults", json::array())) {
-        if (!v.is_object() || v.value("kind", "") == "personal" || !v.contains("team_id")) continue;
-        const std::string vaultId = textOf(v, "id");
-        if (onlyVault && vaultId != *onlyVault) continue;
-        const json members = account.get("/api/v1/team/vaults/" + checkedId(vaultId, "a vault of the team") +
-                                         "/members");
-        const json list = members.value("members", json::array());
-        if (std::none_of(list.begin(), list.end(), [&](const json &m) { return m.value("id", "") == user; })) continue;
-        const int64_t version = v.value("key_version", int64_t(1)) + 1;
-        crypto::SecureBytes key = crypto::SecureBytes::random(crypto::Sodium::kKeySize);
-        rotations.push_back(
-            {{"vault_id", vaultId},
-             {"key_version", version},
-             {"grants", grantsToThoseLeft(account, keys, verified, vaultId, list, user, key, version)}});
-        newKeys.push_back({vaultId, std::move(key), version});
+    for (int attempt = 1;; ++attempt) {
+        const json overview = account.overview();
+        const auto keys = memberKeysOf(overview);
+        const auto verified = verifiedKeys(*account.vault);
+        newKeys.clear();
+        json rotations = json::array();
+        for (const auto &v : account.get("/api/v1/vaults").value("vaults", json::array())) {
+            if (!v.is_object() || v.value("kind", "") == "personal" || !v.contains("team_id")) continue;
+            const std::string vaultId = textOf(v, "id");
+            if (onlyVault && vaultId != *onlyVault) continue;
+            const json members = account.get("/api/v1/team/vaults/" + checkedId(vaultId, "a vault of the team") +
+                                             "/members");
+            const json list = members.value("members", json::array());
+            if (std::none_of(list.begin(), list.end(), [&](const json &m) { return m.value("id", "") == user; }))
+                continue;
+            const int64_t version = v.value("key_version", int64_t(1)) + 1;
+            crypto::SecureBytes key = crypto::SecureBytes::random(crypto::Sodium::kKeySize);
+            json grants = grantsToThoseLeft(account, keys, verified, vaultId, list, user, key, version);
+            const int64_t seen = pullBeforeRotation(vaultId);
+            rotations.push_back({{"vault_id", vaultId},
+                                 {"key_version", version},
+                                 {"seen_revision", seen},
+                                 {"grants", std::move(grants)}});
+            newKeys.push_back({vaultId, std::move(key), version});
+        }
+        for (const auto &n : newKeys) account.vault->noteRekeySent(n.vaultId, n.version);
+        try {
+            postRotation(*account.vault, newKeys, [&] {
+                if (onlyVault)
+                    account.post("/api/v1/team/vaults/" + *onlyVault + "/members/" + user + "/remove",
+                                 {{"rotations", rotations}});
+                else account.post("/api/v1/team/members/" + user + "/remove", {{"rotations", rotations}});
+            });
+            break;
+        } catch (const SyncError &e) {
+            if (attempt >= kRotationAttempts || !refusedAs(e, "items_unseen")) throw;
+        }
     }
-    for (const auto &n : newKeys) account.vault->noteRekeySent(n.vaultId, n.version);
-    postRotation(*account.vault, newKeys, [&] {
-        if (onlyVault)
-            account.post("/api/v1/team/vaults/" + *onlyVault + "/members/" + user + "/remove",
-                         {{"rotations", rotations}});
-        else account.post("/api/v1/team/members/" + user + "/remove", {{"rotations", rotations}});
-    });
     for (auto &n : newKeys) {
         account.vault->holdVaultKey(n.vaultId, std::move(n.key), n.version);
         account.vault->resealForSync(n.vaultId);
@@ -674,8 +700,10 @@ bool rekeyForThoseLeft(const AccountLink &link, vault::Vault &vault, const std::
         };
         vault.noteRekeySent(vaultId, version + 1);
         postRotation(vault, std::vector<Rotated>{{vaultId}}, [&] {
-            account.post("/api/v1/team/vaults/" + vaultId + "/rekey",
-                         {{"key_version", version + 1}, {"grants", grants}});
+            // This pass pulled the vault just before.
+            account.post(
+                "/api/v1/team/vaults/" + vaultId + "/rekey",
+                {{"key_version", version + 1}, {"seen_revision", vault.syncSince(vaultId)}, {"grants", grants}});
         });
         vault.holdVaultKey(vaultId, std::move(key), version + 1);
         vault.resealForSync(vaultId);

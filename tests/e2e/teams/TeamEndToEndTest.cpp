@@ -536,6 +536,67 @@ TEST_P(TeamEndToEnd, ARemovalWhoseAnswerWasLostIsSealedAgainByTheNextPass)
     EXPECT_TRUE(bo.ok({{"cmd", "listIn"}, {"vault", shared}, {"type", "host"}})["items"].empty());
 }
 
+TEST_P(TeamEndToEnd, WhatAMemberWroteJustBeforeARemovalIsSealedAgainUnderTheNewKey)
+{
+    DeviceProcess &owner = person("owner", "odile@example.com");
+    DeviceProcess &ann = person("ann", "aino@example.com");
+    DeviceProcess &bo = person("bo", "bodil@example.com");
+    owner.ok({{"cmd", "teamCreate"}, {"name", "Ops"}});
+    join(owner, ann, "aino@example.com", "Editor");
+    join(owner, bo, "bodil@example.com", "Editor");
+    const json made = owner.ok({{"cmd", "teamOverview"}});
+    const json annPage = ann.ok({{"cmd", "teamOverview"}}), boPage = bo.ok({{"cmd", "teamOverview"}});
+    const std::string boId = boPage["userId"];
+    const std::string shared = owner.ok({{"cmd", "vaultCreateShared"},
+                                         {"name", "Deploy keys"},
+                                         {"team", made["team"]["id"]},
+                                         {"owner", made["userId"]}})["id"];
+    for (auto [device, page] : {std::pair{&ann, &annPage}, std::pair{&bo, &boPage}}) {
+        owner.ok({{"cmd", "teamGrant"},
+                  {"user", (*page)["userId"]},
+                  {"fingerprint", (*page)["fingerprint"]},
+                  {"role", "Editor"},
+                  {"grants", {{{"vault", shared}, {"role", "Editor"}}}}});
+        device->ok({{"cmd", "teamVerify"}, {"user", made["userId"]}, {"fingerprint", made["fingerprint"]}});
+    }
+    owner.ok({{"cmd", "teamSync"}});
+    const std::string hostId = owner.ok(
+        {{"cmd", "addTo"}, {"vault", shared}, {"type", "host"}, {"content", R"({"label":"deploy-bastion"})"}})["id"];
+    owner.ok({{"cmd", "teamSync"}});
+    ann.ok({{"cmd", "teamSync"}});
+
+    // Ann edits the owner's server and adds one of her own, under the key before; the owner
+    // removes Bo without pulling first.
+    ann.ok({{"cmd", "edit"}, {"id", hostId}, {"type", "host"}, {"content", R"({"label":"deploy-bastion-ann"})"}});
+    const std::string annHost = ann.ok(
+        {{"cmd", "addTo"}, {"vault", shared}, {"type", "host"}, {"content", R"({"label":"ann-runner"})"}})["id"];
+    EXPECT_EQ(ann.ok({{"cmd", "teamSync"}})["pushed"], 2);
+    auto db = database();
+    const int64_t before = db->one("SELECT MAX(revision) FROM items WHERE vault_id = $1", {shared})->integer(0);
+    owner.ok({{"cmd", "vaultRemoveMember"}, {"vault", shared}, {"user", boId}});
+    EXPECT_EQ(db->one("SELECT MIN(key_version) FROM vault_members WHERE vault_id = $1", {shared})->integer(0), 2);
+
+    // The owner's next pass sends every item again under the new key, Ann's too: none is left
+    // under the key Bo holds, none reads as altered, and Ann's edit is kept.
+    const json ownerSync = owner.ok({{"cmd", "teamSync"}});
+    EXPECT_EQ(ownerSync["altered"], 0) << ownerSync;
+    EXPECT_EQ(ownerSync["pushed"], 2) << ownerSync;
+    EXPECT_FALSE(db->one("SELECT 1 FROM items WHERE vault_id = $1 AND revision <= $2", {shared, before}))
+        << "an item stays sealed under the key before";
+    for (DeviceProcess *device : {&owner, &ann}) {
+        const json annSync = device->ok({{"cmd", "teamSync"}});
+        EXPECT_EQ(annSync["altered"], 0) << annSync;
+        const json items = device->ok({{"cmd", "listIn"}, {"vault", shared}, {"type", "host"}})["items"];
+        ASSERT_EQ(items.size(), 2u) << items;
+        EXPECT_NE(items[hostId].get<std::string>().find("deploy-bastion-ann"), std::string::npos) << items;
+        EXPECT_NE(items[annHost].get<std::string>().find("ann-runner"), std::string::npos) << items;
+    }
+    ann.ok({{"cmd", "edit"}, {"id", annHost}, {"type", "host"}, {"content", R"({"label":"ann-runner-2"})"}});
+    EXPECT_EQ(ann.ok({{"cmd", "teamSync"}})["pushed"], 1);
+    bo.ok({{"cmd", "teamSync"}});
+    EXPECT_TRUE(bo.ok({{"cmd", "listIn"}, {"vault", shared}, {"type", "host"}})["items"].empty());
+}
+
 TEST_P(TeamEndToEnd, AMoveIntoASharedVaultRemovesTheOriginalOnlyOnceTheServerTookTheCopy)
 {
     DeviceProcess &owner = person("owner", "otto@example.com");

@@ -185,13 +185,19 @@ TEST_P(TeamServerTest, ATeamIsMadeJoinedAndGrantedWithSignedKeysTheServerCannotR
     EXPECT_EQ(_server->post("/api/v1/team/members/" + bo.id + "/remove", json::object(), owner.token).code(),
               "rotation_required");
     const Bytes next = randomBytes(32);
-    const auto rotation = [&](std::vector<const Person *> to, int64_t version) {
+    // The owner's device pulled up to Ann's write.
+    const int64_t seen = _server->get("/api/v1/vaults/" + vault + "/pull", owner.token).json()["revision"];
+    const auto rotation = [&](std::vector<const Person *> to, int64_t version, int64_t seenRevision = -1) {
         json grants = json::array();
         for (const Person *p : to) {
             const json g = grantOf(owner, *p, vault, next, version, "");
             grants.push_back({{"account_id", p->id}, {"wrapped_key", g["wrapped_key"]}, {"signature", g["signature"]}});
         }
-        return json{{"rotations", {{{"vault_id", vault}, {"key_version", version}, {"grants", grants}}}}};
+        return json{{"rotations",
+                     {{{"vault_id", vault},
+                       {"key_version", version},
+                       {"seen_revision", seenRevision < 0 ? seen : seenRevision},
+                       {"grants", grants}}}}};
     };
     EXPECT_EQ(_server->post("/api/v1/team/members/" + bo.id + "/remove", rotation({&owner}, 2), owner.token).code(),
               "rotation_incomplete");
@@ -201,6 +207,15 @@ TEST_P(TeamServerTest, ATeamIsMadeJoinedAndGrantedWithSignedKeysTheServerCannotR
     EXPECT_EQ(
         _server->post("/api/v1/team/members/" + bo.id + "/remove", rotation({&owner, &ann}, 3), owner.token).code(),
         "key_rotated");
+    // A device that has not pulled Ann's write could not seal it again: refused until it has.
+    // Its own writes since its pull do not count.
+    EXPECT_EQ(
+        _server->post("/api/v1/team/members/" + bo.id + "/remove", rotation({&owner, &ann}, 2, seen - 1), owner.token)
+            .code(),
+        "items_unseen");
+    json own = item;
+    own["items"][0]["id"] = "o1";
+    ASSERT_EQ(_server->post("/api/v1/vaults/" + vault + "/push", own, owner.token).status, 200);
     EXPECT_EQ(_server->get("/api/v1/vaults/" + vault + "/pull", bo.token).status, 200)
         << "nothing of a refused removal";
     ASSERT_EQ(
@@ -274,7 +289,7 @@ TEST_P(TeamServerTest, NoKeyLeavesWithAMemberThatIsNotReplacedForThoseWhoStay)
             const json g = grantOf(owner, *p, vault, next, version, "");
             grants.push_back({{"account_id", p->id}, {"wrapped_key", g["wrapped_key"]}, {"signature", g["signature"]}});
         }
-        return json{{"key_version", version}, {"grants", grants}};
+        return json{{"key_version", version}, {"seen_revision", 0}, {"grants", grants}};
     };
     const std::string path = "/api/v1/team/vaults/" + vault + "/rekey";
     EXPECT_EQ(_server->post(path, rotation({&owner, &ann}, 2), ann.token).code(), "team_owner_required");
