@@ -204,14 +204,15 @@ KeyBar::KeyBar(Config config, const PageChrome &chrome, QWidget *parent)
     _repeatTimer->setClock(pageClock());
     _holdTimer->setSingleShot(true);
     _repeatTimer->setSingleShot(true);
+    _holdTimer->setPrecise(true);
+    _repeatTimer->setPrecise(true);
     _holdTimer->setInterval(holdMs);
     connect(_holdTimer, &terminal::ClockTimer::timeout, this, [this] {
         _repeated = true;
         Haptic::medium();
-        _repeatStart = pageClock().now();
         send(_repeatKey);
-        _repeatTimer->setInterval(repeatGap(0));
-        _repeatTimer->start();
+        _repeatNext = _repeatStart + repeatGap(0);
+        armRepeat();
     });
     connect(_repeatTimer, &terminal::ClockTimer::timeout, this, &KeyBar::repeatTick);
     auto *row = new QHBoxLayout(this);
@@ -529,6 +530,7 @@ void KeyBar::startRepeat(int qtKey)
     stopRepeat();
     _repeated = false;
     _repeatKey = qtKey;
+    _repeatStart = pageClock().now() + holdMs;
     _holdTimer->start();
 }
 
@@ -541,7 +543,19 @@ void KeyBar::stopRepeat()
 void KeyBar::repeatTick()
 {
     send(_repeatKey);
-    _repeatTimer->setInterval(repeatGap(pageClock().now() - _repeatStart));
+    _repeatNext += repeatGap(_repeatNext - _repeatStart);
+    armRepeat();
+}
+
+// Each repeat is due a gap after the one before was due, not after it was sent: a busy event
+// loop delays a repeat but neither stretches the ones after it nor loses any. After a stall of
+// several gaps the rhythm starts again from now rather than sending the missed ones in a burst.
+void KeyBar::armRepeat()
+{
+    const qint64 now = pageClock().now();
+    const int gap = repeatGap(_repeatNext - _repeatStart);
+    if (_repeatNext < now - 3 * gap) _repeatNext = now;
+    _repeatTimer->setInterval(int(std::max<qint64>(0, _repeatNext - now)));
     _repeatTimer->start();
 }
 

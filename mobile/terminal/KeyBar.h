@@ -144,6 +144,7 @@ private:
     void startRepeat(int qtKey);
     void stopRepeat();
     void repeatTick();
+    void armRepeat();
     void scrolled();
     terminal::TerminalView *view() const;
 
@@ -154,7 +155,8 @@ private:
     terminal::ClockTimer *_repeatTimer;
     bool _repeated = false;
     int _repeatKey = 0;
-    qint64 _repeatStart = 0;
+    qint64 _repeatStart = 0; // when the first repeat is due: the press and the hold's wait
+    qint64 _repeatNext = 0;  // when the next one is due
     bool _fadeStart = false;
     bool _fadeEnd = true;
     QScrollArea *_strip = nullptr;

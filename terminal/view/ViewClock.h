@@ -40,6 +40,9 @@ public:
     void setInterval(int ms) { _interval = ms; }
     int interval() const { return _interval; }
     void setSingleShot(bool on) { _singleShot = on; }
+    // On the system clock, to the millisecond instead of the event loop's coarse 5 %: for timers
+    // whose rhythm the user feels (a held key's repeats).
+    void setPrecise(bool on) { _timer.setTimerType(on ? Qt::PreciseTimer : Qt::CoarseTimer); }
     void start();
     void stop();
     bool isActive() const { return _active; }
