@@ -35,6 +35,20 @@ std::string sealedText(const json &body, const char *name, size_t maxBytes)
     return text;
 }
 
+// A new copy's request: the JSON object with the copy inside, or the object on one line and the
+// copy's base64 after it, so that the copy is not read as JSON.
+json sendCreateRequest(const std::string &body)
+{
+    json request = json::parse(body, nullptr, false);
+    if (request.is_object()) return request;
+    const size_t end = body.find('\n');
+    if (end == std::string::npos) throw fields::malformed("The request body is not a JSON object");
+    request = fields::bodyObject(body.substr(0, end));
+    if (request.contains("copy")) throw fields::malformed("\"copy\" is given twice");
+    request["copy"] = body.substr(end + 1);
+    return request;
+}
+
 Refusal noSuchSend() { return Refusal(404, "not_found", "No such copy"); }
 Refusal sendGone() { return Refusal(410, "send_gone", "This copy was answered, withdrawn or has expired"); }
 
@@ -85,8 +99,8 @@ std::optional<json> Sends::route(Database &db, const std::string &method, const 
     };
     const auto who = [&] { return _accounts.authenticate(db, caller); };
     if (rest.empty()) {
-        const json request = post();
-        return create(db, who(), request);
+        if (method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
+        return create(db, who(), sendCreateRequest(body));
     }
     if (rest == "/lookup") {
         const json request = post();

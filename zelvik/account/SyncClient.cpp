@@ -148,6 +148,12 @@ nlohmann::json SyncClient::post(std::string_view path, const nlohmann::json &bod
     return request("POST", path, &text, token);
 }
 
+nlohmann::json SyncClient::postText(std::string_view path, const std::string &body, const std::string &token,
+                                    const char *contentType) const
+{
+    return request("POST", path, &body, token, nullptr, "application/json", contentType);
+}
+
 nlohmann::json SyncClient::get(std::string_view path, const std::string &token) const
 {
     return request("GET", path, nullptr, token);
@@ -161,7 +167,8 @@ std::string SyncClient::getText(std::string_view path, const std::string &token,
 }
 
 nlohmann::json SyncClient::request(const char *method, std::string_view path, const std::string *body,
-                                   const std::string &token, std::string *text, const char *accept) const
+                                   const std::string &token, std::string *text, const char *accept,
+                                   const char *contentType) const
 {
     // A sign-out this server did not hear before goes first, at this connection.
     DeferredSignOut::sendFor(_base);
@@ -182,7 +189,8 @@ nlohmann::json SyncClient::request(const char *method, std::string_view path, co
     char error[CURL_ERROR_SIZE] = {};
     const std::string acceptHeader = std::string("Accept: ") + accept;
     curl_slist *headers = curl->slistAppend(nullptr, acceptHeader.c_str());
-    if (body) headers = curl->slistAppend(headers, "Content-Type: application/json");
+    const std::string typeHeader = std::string("Content-Type: ") + contentType;
+    if (body) headers = curl->slistAppend(headers, typeHeader.c_str());
     // No "Expect: 100-continue" round trip before larger bodies.
     headers = curl->slistAppend(headers, "Expect:");
     std::string authorization;

@@ -44,6 +44,10 @@ public:
     nlohmann::json get(std::string_view path, const std::string &token = {}) const;
     // The answer's text as it came, asked for as `accept`; failures are read as for get().
     std::string getText(std::string_view path, const std::string &token, const char *accept) const;
+    // A body in a form of the server's own rather than JSON, sent as `contentType`; the answer
+    // is read as for post().
+    nlohmann::json postText(std::string_view path, const std::string &body, const std::string &token,
+                            const char *contentType) const;
 
     const std::string &base() const { return _base; }
     // The connections this object has opened so far.
@@ -53,7 +57,8 @@ private:
     struct Connection;
     // With `text`, a good answer is moved there as it came instead of read as JSON.
     nlohmann::json request(const char *method, std::string_view path, const std::string *body, const std::string &token,
-                           std::string *text = nullptr, const char *accept = "application/json") const;
+                           std::string *text = nullptr, const char *accept = "application/json",
+                           const char *contentType = "application/json") const;
     std::string _base;
     std::unique_ptr<Connection> _connection;
 };

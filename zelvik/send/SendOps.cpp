@@ -21,6 +21,7 @@
 #include "zelvik/vault/VaultModule.h"
 
 #include "core_api/accountcrypto/Bytes.h"
+#include "core_api/accountcrypto/JsonText.h"
 #include "core_api/accountcrypto/TeamKeys.h"
 #include "core_api/wire/ops/SendOps.h"
 
@@ -174,6 +175,10 @@ struct SendAccount {
 
     json get(const std::string &path) const { return client.get(path, link.token); }
     json post(const std::string &path, const json &body) const { return client.post(path, body, link.token); }
+    json postText(const std::string &path, const std::string &body) const
+    {
+        return client.postText(path, body, link.token, "text/plain");
+    }
 
     // The server lists this account's signing key beside its X25519 key, so that the people it
     // sends to (and who send to it) can compare both; registered once a process.
@@ -287,19 +292,21 @@ std::optional<::wire::SendKeyChange> keyChangeOf(const std::optional<Person> &pe
         if (const auto it = known.find(person->id);
             it != known.end() && it->second.verified && sameFingerprint(it->second.fingerprint, person->fingerprint()))
             direct = true;
-    json body = {
-        {"id", id},
-        {"email", email},
-        {"server_count", serverCount},
-        {"held", !direct},
-        {"copy",
-         qvsync::toBase64(direct ? me.sealFor(*person, id, packageBytes) : sealedTo(me.boxPublic, packageBytes))},
-        {"note", qvsync::toBase64(sealedTo(me.boxPublic, crypto::Sodium::asBytes(note)))}};
+    json body = {{"id", id},
+                 {"email", email},
+                 {"server_count", serverCount},
+                 {"held", !direct},
+                 {"note", qvsync::toBase64(sealedTo(me.boxPublic, crypto::Sodium::asBytes(note)))}};
     if (direct) {
         body["recipient_id"] = person->id;
         body["recipient_key"] = qvsync::toBase64(person->box);
     }
-    const json answer = me.post("/api/v1/sends", body);
+    // The copy's base64 follows the object on a line of its own, so that neither side writes or
+    // reads megabytes of it as JSON.
+    std::string request = qvsync::jsonText(body);
+    request += '\n';
+    request += qvsync::toBase64(direct ? me.sealFor(*person, id, packageBytes) : sealedTo(me.boxPublic, packageBytes));
+    const json answer = me.postText("/api/v1/sends", request);
     ::wire::SendCreatedInfo out;
     out.id = id;
     out.expiresAt = sendInteger(answer, "expires_at");

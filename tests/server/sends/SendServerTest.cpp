@@ -305,6 +305,40 @@ TEST_P(SendServerTest, BadRequestsAreRefusedClearlyAndStoreNothing)
     EXPECT_EQ(count("sends"), 0);
 }
 
+// The form the app sends: the object on one line, the copy's base64 after it.
+TEST_P(SendServerTest, ACopyOnALineAfterTheObjectIsStoredAsOneInsideItAndBadFormsStoreNothing)
+{
+    const Account ann = account("ann@example.com"), bo = account("bo@example.com");
+    const auto postText = [&](const std::string &text) {
+        return _server->raw("POST /api/v1/sends HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                            "Content-Type: text/plain\r\nAuthorization: Bearer " +
+                            ann.token + "\r\nContent-Length: " + std::to_string(text.size()) + "\r\n\r\n" + text);
+    };
+    const Bytes copy = randomBytes(2 << 20);
+    json inside = copyTo(bo, copy, false);
+    json without = inside;
+    without.erase("copy");
+    struct Case {
+        const char *what;
+        std::string text;
+        const char *code;
+    };
+    const std::vector<Case> refused = {
+        {"the copy given twice", jsonText(inside) + "\n" + toBase64(copy), "malformed_request"},
+        {"a copy that is not base64", jsonText(without) + "\nnot base64!", "malformed_request"},
+        {"no copy after the line", jsonText(without) + "\n", "malformed_request"},
+        {"the object over two lines", "{\n" + jsonText(without).substr(1) + "\n" + toBase64(copy), "malformed_request"},
+    };
+    for (const auto &c : refused) EXPECT_EQ(postText(c.text).code(), c.code) << c.what;
+    EXPECT_EQ(count("sends"), 0);
+
+    const auto made = postText(jsonText(without) + "\n" + toBase64(copy));
+    ASSERT_EQ(made.status, 200) << made.body;
+    EXPECT_EQ(_server->get("/api/v1/sends/" + inside["id"].get<std::string>() + "/copy", bo.token).json()["copy"],
+              toBase64(copy));
+    EXPECT_EQ(count("sends"), 1);
+}
+
 TEST_P(SendServerTest, TheDailyPendingAndLookupLimitsHoldAndCopiesExpire)
 {
     _server.reset();
