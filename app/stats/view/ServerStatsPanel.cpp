@@ -1,6 +1,7 @@
 #include "app/stats/view/ServerStatsPanel.h"
 
 #include "app/kit/ButtonFrame.h"
+#include "app/kit/KitText.h"
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/stats/model/ServerStatsModel.h"
@@ -542,10 +543,12 @@ QWidget *ServerStatsPanel::diskRows()
         dv->setContentsMargins(0, 0, 0, 0);
         dv->setSpacing(3);
         auto *line = new QHBoxLayout;
-        QLabel *name = text(mount, look.valueFont(), look.label);
-        name->setMinimumWidth(40);
+        // One line cut with an ellipsis, so that a long mount point stops before the free figure.
+        auto *name = new kit::ElidedText(mount, look.valueFont(), kit::ColourRole([c = look.label] { return c; }));
+        name->setObjectName(QStringLiteral("stats-disk-mount"));
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         name->setToolTip(mount);
+        line->setSpacing(8);
         line->addWidget(name, 1);
         line->addWidget(
             text(_sst.t(QStringLiteral("freeLeft"), {{QStringLiteral("size"), formatBytes(double(f.available))}}),

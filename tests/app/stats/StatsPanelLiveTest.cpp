@@ -3,6 +3,7 @@
 // unsupported for a login whose `uname` names another system. Screenshots of each state, dark and
 // light, go to the build tree.
 
+#include "app/kit/KitText.h"
 #include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
@@ -62,6 +63,18 @@ protected:
         other.userEnv = {"PATH=" + _fakeBin->path().toStdString() + ":/usr/sbin:/usr/bin:/sbin:/bin"};
         _otherSshd = std::make_unique<qv::test::TestSshd>(other);
         _otherSshd->start();
+        // A login whose df also lists a file system on a long mount point.
+        _longBin = std::make_unique<QTemporaryDir>();
+        QFile df(_longBin->filePath(QStringLiteral("df")));
+        df.open(QIODevice::WriteOnly);
+        df.write("#!/bin/sh\n/bin/df \"$@\"\necho '/dev/qvlong 99999999999 52428800 99947571199 1% " +
+                 QByteArray(kLongMount) + "'\n");
+        df.close();
+        df.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
+        qv::test::TestSshd::Options longMount = plain;
+        longMount.userEnv = {"PATH=" + _longBin->path().toStdString() + ":/usr/sbin:/usr/bin:/sbin:/bin"};
+        _longSshd = std::make_unique<qv::test::TestSshd>(longMount);
+        _longSshd->start();
         // One controller for the suite: a run a closed panel cancelled may still ask for the
         // server's key after its test, and must find the controller that started it.
         _data = std::make_unique<vault::AppData>();
@@ -73,7 +86,9 @@ protected:
         _data.reset();
         _sshd.reset();
         _otherSshd.reset();
+        _longSshd.reset();
         _fakeBin.reset();
+        _longBin.reset();
     }
 
     void SetUp() override
@@ -137,8 +152,9 @@ protected:
         kit::applyAppearance(kit::Brightness::dark);
     }
 
-    static inline std::unique_ptr<qv::test::TestSshd> _sshd, _otherSshd;
-    static inline std::unique_ptr<QTemporaryDir> _fakeBin;
+    static constexpr const char *kLongMount = "/srv/exports/projects/archive/2026/quarterly-reports/final";
+    static inline std::unique_ptr<qv::test::TestSshd> _sshd, _otherSshd, _longSshd;
+    static inline std::unique_ptr<QTemporaryDir> _fakeBin, _longBin;
     static inline std::unique_ptr<vault::AppData> _data;
     static inline std::unique_ptr<app::AppController> _c;
     vault::AppData &data = *_data;
@@ -249,6 +265,42 @@ TEST_F(StatsPanelLive, ThePhoneLookShowsTheSameFiguresLarger)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->model().loopRunId(); }, 5000)) << "hidden: the loop stops";
     window->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->model().loopRunId().has_value(); }, 5000)) << "shown again";
+}
+
+// A long mount point is cut with an ellipsis before the free figure, which stays whole; the full
+// path is the row's tooltip.
+TEST_F(StatsPanelLive, ALongMountPointIsCutBeforeTheFreeFigure)
+{
+    ServerStatsPanel *panel = open(qv::test::addLoopbackHost(data, *_longSshd, QStringLiteral("phone")), true);
+    const QString mount = QString::fromLatin1(kLongMount);
+    QWidget *row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (row = panel->findChild<QWidget *>(QStringLiteral("stats-disk-") + mount)) != nullptr; }, 20000))
+        << "problem: " << panel->model().problem().value_or(QString()).toStdString();
+    for (const int width : {390, 820}) {
+        SCOPED_TRACE(width);
+        window->resize(width, 844);
+        for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+        row = panel->findChild<QWidget *>(QStringLiteral("stats-disk-") + mount);
+        ASSERT_TRUE(row);
+        auto *name = row->findChild<kit::ElidedText *>(QStringLiteral("stats-disk-mount"));
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->toolTip(), mount);
+        QLabel *free = nullptr;
+        for (QLabel *label : row->findChildren<QLabel *>())
+            if (label->text().endsWith(QStringLiteral(" free"))) free = label;
+        ASSERT_TRUE(free);
+        EXPECT_GE(free->width(), free->sizeHint().width()) << "the free figure is whole";
+        EXPECT_LT(name->geometry().right(), free->geometry().left()) << "the path stops before it";
+        if (name->width() < name->sizeHint().width())
+            EXPECT_TRUE(name->shownText().endsWith(QChar(0x2026))) << name->shownText().toStdString();
+        else EXPECT_EQ(name->shownText(), mount);
+    }
+    window->resize(390, 844);
+    EXPECT_TRUE(panel->findChild<kit::ElidedText *>(QStringLiteral("stats-disk-mount")));
+    shootPhone(QStringLiteral("stats-phone-long-mount"), panel);
+    window->resize(820, 1180);
+    shootPhone(QStringLiteral("stats-tablet-long-mount"), panel);
 }
 
 TEST_F(StatsPanelLive, ThePhoneLooksFailureHasATapSizedRetry)
