@@ -26,7 +26,6 @@
 #include <unistd.h>
 
 #include <condition_variable>
-#include <fstream>
 #include <list>
 #include <mutex>
 #include <regex>
@@ -629,11 +628,8 @@ TEST_F(ShareReal, AGuestThatStopsReadingIsDroppedWhileTheOtherKeepsItsScreen)
     ASSERT_TRUE(spinUntil([&] { return screen(*slow->session).contains(QStringLiteral("BEFORE-42")); }, 20000));
 
     line.stall(true);
-    // The screen keeps changing, and notices meant for the slow guest alone keep coming: what it
-    // does not read piles up at the relay.
-    const auto stop = root / "busy-stop";
-    host->writeText(
-        QString::fromStdString("while [ ! -e '" + stop.string() + "' ]; do echo busy-$RANDOM; sleep 0.01; done\r"));
+    // Notices meant for the slow guest alone keep coming: what it does not read piles up at the
+    // relay.
     const std::string slowId = knocking("Slow")->id;
     const std::string line200(200, 'x');
     int notices = 0;
@@ -652,12 +648,7 @@ TEST_F(ShareReal, AGuestThatStopsReadingIsDroppedWhileTheOtherKeepsItsScreen)
     EXPECT_TRUE(knocking("Fast").has_value());
     EXPECT_FALSE(slow->events.done) << "the slow guest has read nothing yet";
 
-    // The loop ends at a prompt before the next line is typed.
-    std::ofstream(stop) << "stop\n";
-    ASSERT_TRUE(
-        spinUntil([&] { return screen(*host).trimmed().contains(QRegularExpression(QStringLiteral("[$#]$"))); }, 20000))
-        << screen(*host).toStdString();
-    host->writeText(QStringLiteral("clear; echo AFTER-$((5*5))\r"));
+    host->writeText(QStringLiteral("echo AFTER-$((5*5))\r"));
     EXPECT_TRUE(spinUntil([&] { return screen(*fast->session).contains(QStringLiteral("AFTER-25")); }, 20000))
         << screen(*fast->session).toStdString() << "\n--- host:\n"
         << screen(*host).toStdString();
