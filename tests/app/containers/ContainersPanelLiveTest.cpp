@@ -47,6 +47,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -765,10 +766,11 @@ void phonePages(ContainersPanelLive &t, kit::Brightness brightness)
     // Each row holds its name and the line under it whole, at phone and tablet widths.
     auto rowsFit = [&] {
         for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
-        int rows = 0;
+        // A rebuild may still hold the rows it replaced until they are deleted: the shown ones count.
+        QSet<QString> rows;
         for (auto *tile : list->findChildren<mobile::Tile *>()) {
-            if (!tile->objectName().startsWith(QStringLiteral("container-"))) continue;
-            ++rows;
+            if (!tile->objectName().startsWith(QStringLiteral("container-")) || !tile->isVisibleTo(list)) continue;
+            rows.insert(tile->objectName());
             for (QWidget *text : {tile->title(), tile->subtitle()}) {
                 ASSERT_TRUE(text);
                 EXPECT_GE(text->height(), text->sizeHint().height()) << tile->objectName().toStdString();
@@ -776,7 +778,7 @@ void phonePages(ContainersPanelLive &t, kit::Brightness brightness)
                     << tile->objectName().toStdString();
             }
         }
-        EXPECT_EQ(rows, 3);
+        EXPECT_EQ(rows.size(), 3);
     };
     window->resize(820, 1180);
     rowsFit();
@@ -991,6 +993,18 @@ void phoneMore(ContainersPanelLive &t, kit::Brightness brightness)
     EXPECT_EQ(images->findChildren<mobile::HoldRow *>().size(), 1) << "only the unused image may go";
     EXPECT_TRUE(footers(images).contains(QStringLiteral("Asks each registry, without downloading.")));
     shot(QStringLiteral("phone-docker-images"));
+    // Each image row holds its name and the line under it whole (as laid out for the shot).
+    QSet<QString> imageRows;
+    for (auto *tile : images->findChildren<mobile::Tile *>()) {
+        if (!tile->subtitle() || !tile->isVisibleTo(images)) continue;
+        imageRows.insert(tile->objectName());
+        for (QWidget *text : {tile->title(), tile->subtitle()}) {
+            EXPECT_GE(text->height(), text->sizeHint().height()) << tile->objectName().toStdString();
+            EXPECT_LE(text->mapTo(tile, QPoint(0, text->height())).y(), tile->height())
+                << tile->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(imageRows.size(), 4);
     images->hold(images->resources().images().back().id, QStringLiteral("444444444444"));
     EXPECT_EQ(sheetKeys(window.get()), QStringList{QStringLiteral("docker-menu-remove")});
     tapKey(window.get(), QStringLiteral("docker-menu-remove"));
