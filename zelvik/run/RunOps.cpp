@@ -22,10 +22,6 @@ namespace {
 
 namespace ops = wire::ops::run;
 
-// Output beyond this ends the run: the callers keep whole outputs in memory. One byte more than
-// the limit still reaches them, so that they can tell a run cut short from one that printed exactly
-// the limit.
-constexpr size_t kOutputLimit = 8u << 20;
 // "No limit" still needs a deadline that steady_clock can add without overflow.
 constexpr auto kNoTimeLimit = std::chrono::hours(24 * 365);
 
@@ -82,7 +78,6 @@ void implementRunOperations(Dispatcher &d)
             const auto limit = options.timeout ? std::chrono::seconds(std::max<uint64_t>(*options.timeout, 1))
                                                : std::chrono::duration_cast<std::chrono::seconds>(kNoTimeLimit);
             request.command.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(limit);
-            request.command.outputLimit = kOutputLimit + 1;
             if (!pool.start(id, std::move(request), std::move(sink))) {
                 setup.fail("run " + std::to_string(id) + " is already going");
                 return;

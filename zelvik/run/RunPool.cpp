@@ -222,7 +222,6 @@ public:
             }
             // Not the wrapper's line: it is the command's own output.
             if (!group) forward(run, run->groupLine, false);
-            else if (run->stop) run->stop->notOutput += run->groupLine.size();
             run->groupLine.clear();
             {
                 std::lock_guard lock(mutex);
@@ -355,6 +354,8 @@ private:
         if (!run->request.rootLogin) run->stop->signal = "TERM";
         command.stop = run->stop;
         if (run->request.rootLogin) command.command = groupWrapped(command.command);
+        // Streamed, never kept here: the app bounds what it keeps (a collected run at 8 MiB, a
+        // followed log in its window), and a live run may print without end.
         command.onOutput = [this, run](std::string_view bytes, bool isStderr) { output(run, bytes, isStderr); };
         const auto start = connection->session->runCommand(
             std::move(command), [this, run, connection](transport::RemoteCommandResult result) {
@@ -369,7 +370,9 @@ private:
     void forward(const std::shared_ptr<Run> &run, std::string_view bytes, bool isStderr)
     {
         if (bytes.empty()) return;
-        if (!run->send(wire::RunEventOutput{std::vector<uint8_t>(bytes.begin(), bytes.end()), isStderr}))
+        // Copied as bytes at once: element by element from char to uint8_t was a loop per byte.
+        const auto *data = reinterpret_cast<const uint8_t *>(bytes.data());
+        if (!run->send(wire::RunEventOutput{std::vector<uint8_t>(data, data + bytes.size()), isStderr}))
             cancelLater(run->id); // nobody listens any more: the command is not left running unseen
     }
 

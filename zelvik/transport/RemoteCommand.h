@@ -25,19 +25,16 @@ namespace zelvik::transport {
 struct CommandStop {
     std::atomic<bool> requested{false};
     std::string signal;
-    // Output bytes that were not the command's own (a wrapper's line the output hook took out):
-    // they do not count against the output limit.
-    std::atomic<size_t> notOutput{0};
 };
 
 struct RemoteCommand {
     std::string command;
     std::string input; // sent to the command's standard input, which is then closed
     std::chrono::milliseconds timeout{30000};
-    size_t outputLimit = 64u << 20; // a command that prints more fails
+    size_t outputLimit = 64u << 20; // a command whose collected output grows past this fails
     // When set, both output streams go here in the order they arrive (isStderr marks standard
-    // error) instead of being collected, and the limit counts the two together. Called on the
-    // session's thread; it must not block.
+    // error) instead of being collected; nothing is kept, so the limit does not apply. Called on
+    // the session's thread; it must not block.
     std::function<void(std::string_view bytes, bool isStderr)> onOutput;
     std::shared_ptr<CommandStop> stop;
 };

@@ -1,6 +1,6 @@
 // run.runCommand and run.runCancel through the real libzelvik.so, as the app calls them, against a
 // throw-away sshd on loopback: both output streams, each marked, exit status and signal,
-// input through "cat", the time limit, cancelling, output past the limit and a refused sign-in.
+// input through "cat", the time limit, cancelling, output far past what callers collect and a refused sign-in.
 
 #include "tests/support/RealCore.h"
 #include "tests/support/sshd/TestSshd.h"
@@ -209,15 +209,18 @@ TEST_F(RunCommandCore, ACancelBeforeItsStartStopsTheRun)
     EXPECT_EQ(next.output(), "fine\n");
 }
 
-// The callers keep at most 8 MiB; the byte past it still reaches them, so they can tell.
-TEST_F(RunCommandCore, OutputPastTheLimitFailsTheRun)
+// Output is streamed, not kept: a run that prints past what a caller would collect (8 MiB) goes on
+// to its end with every byte delivered, as a followed log must.
+TEST_F(RunCommandCore, OutputPastWhatCallersCollectStreamsWhole)
 {
-    const RunLog log = run(options("head -c 9000000 /dev/zero; sleep 30", 20));
+    constexpr size_t printed = 10000000;
+    const RunLog log = run(options("head -c " + std::to_string(printed) + " /dev/zero; echo done >&2", 60));
     ASSERT_EQ(log.ends(), 1u);
-    const auto *failed = log.last<wire::RunEventFailed>();
-    ASSERT_NE(failed, nullptr);
-    EXPECT_NE(failed->error.find("8 MiB"), std::string::npos) << failed->error;
-    EXPECT_EQ(log.outputBytes(), (8u << 20) + 1);
+    const auto *finished = log.last<wire::RunEventFinished>();
+    ASSERT_NE(finished, nullptr) << "the run was cut short";
+    EXPECT_EQ(finished->exitCode, std::optional<uint32_t>(0));
+    EXPECT_EQ(log.outputBytes(), printed + 5);
+    EXPECT_EQ(log.output(true), "done\n");
 }
 
 TEST_F(RunCommandCore, WrongPasswordIsRefused)

@@ -110,7 +110,7 @@ bool ExecChannel::stepRunning()
         }
         _eofSent = true;
     }
-    if (_result.output.size() > _command.outputLimit || _streamed > outputLimit()) {
+    if (_result.output.size() > _command.outputLimit) {
         fail("the command printed more than " + std::to_string(_command.outputLimit >> 20) + " MiB");
         return true;
     }
@@ -143,13 +143,8 @@ int ExecChannel::onData(ssh_session, ssh_channel, void *data, uint32_t length, i
     auto *exec = static_cast<ExecChannel *>(self);
     const auto *bytes = static_cast<const char *>(data);
     if (exec->_command.onOutput) {
-        // One byte past the limit is counted so that the next step sees the overflow.
-        const size_t limit = exec->outputLimit();
-        if (exec->_streamed <= limit) {
-            const size_t take = std::min<size_t>(length, limit - exec->_streamed);
-            if (take > 0) exec->_command.onOutput(std::string_view(bytes, take), isStderr != 0);
-            exec->_streamed += std::min<size_t>(length, limit + 1 - exec->_streamed);
-        }
+        // Handed on, not kept: a followed log or a live list runs for hours, so no limit applies.
+        exec->_command.onOutput(std::string_view(bytes, length), isStderr != 0);
     } else if (isStderr) {
         std::string &kept = exec->_result.errorOutput;
         if (kept.size() < kErrorOutputKept)

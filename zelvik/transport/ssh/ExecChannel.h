@@ -40,7 +40,6 @@ private:
     enum class Stage { Opening, Requesting, Running, Done };
 
     bool stepRunning();
-    size_t outputLimit() const { return _command.outputLimit + (_command.stop ? _command.stop->notOutput.load() : 0); }
     void finish();
     void release();
 
@@ -59,7 +58,6 @@ private:
     Stage _stage = Stage::Opening;
     Clock::time_point _deadline;
     size_t _inputSent = 0;
-    size_t _streamed = 0; // bytes handed to the command's output hook
     bool _eofSent = false;
     bool _remoteClosed = false;
 };
