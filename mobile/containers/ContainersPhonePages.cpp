@@ -990,7 +990,15 @@ QWidget *ContainerLogPhonePage::build()
         }
     };
     fill();
-    if (_log) connect(_log, &ContainerLog::changed, body, fill);
+    // Pieces that come together are shown together: a chatty log brings thousands a second.
+    auto *due = new QTimer(body);
+    due->setSingleShot(true);
+    due->setInterval(50);
+    connect(due, &QTimer::timeout, body, fill);
+    if (_log)
+        connect(_log, &ContainerLog::changed, due, [due] {
+            if (!due->isActive()) due->start();
+        });
     PhoneButton::Options copy;
     copy.icon = kit::AnyIcon::Source(kPhoneCopy);
     copy.kind = PhoneButtonKind::tinted;

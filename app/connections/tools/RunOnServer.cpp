@@ -23,9 +23,8 @@ template<class... Ts> struct Overload : Ts... {
 template<class... Ts> Overload(Ts...) -> Overload<Ts...>;
 
 // The length of `bytes` without a UTF-8 sequence cut off at its end.
-qsizetype wholeUtf8(const QByteArray &bytes)
+qsizetype wholeUtf8(const char *bytes, qsizetype n)
 {
-    const qsizetype n = bytes.size();
     for (qsizetype back = 1; back <= 3 && back <= n; ++back) {
         const auto b = uchar(bytes[n - back]);
         if ((b & 0xC0) == 0x80) continue; // a continuation byte: look further back
@@ -43,13 +42,21 @@ public:
     std::optional<ServerRun> result;
     std::function<void(const QString &)> onOutput;
 
-    // Decodes piece by piece; malformed bytes become replacement characters.
-    void pass(const QByteArray &chunk)
+    // Decodes piece by piece; malformed bytes become replacement characters. Only a character
+    // cut by the chunk's end waits for the next one: the chunk itself is decoded where it lies.
+    void pass(const char *chunk, qsizetype size)
     {
-        bytes.append(chunk);
-        const qsizetype whole = wholeUtf8(bytes);
-        const QString text = QString::fromUtf8(bytes.left(whole));
-        bytes.remove(0, whole);
+        QString text;
+        if (bytes.isEmpty()) {
+            const qsizetype whole = wholeUtf8(chunk, size);
+            text = QString::fromUtf8(chunk, whole);
+            bytes = QByteArray(chunk + whole, size - whole);
+        } else {
+            bytes.append(chunk, size);
+            const qsizetype whole = wholeUtf8(bytes.constData(), bytes.size());
+            text = QString::fromUtf8(bytes.constData(), whole);
+            bytes.remove(0, whole);
+        }
         if (!text.isEmpty()) onOutput(text);
     }
     void end(std::optional<QString> error, std::optional<int> exitCode = std::nullopt, bool keepOutput = true)
@@ -122,12 +129,13 @@ QCoro::Task<ServerRun> runOnServer(ToolConnections &connections, const vault::Ho
                 std::visit(
                     Overload{
                         [&](const wire::RunEventOutput &e) {
-                            const QByteArray chunk(reinterpret_cast<const char *>(e.data.data()),
-                                                   qsizetype(e.data.size()));
+                            const auto *data = reinterpret_cast<const char *>(e.data.data());
+                            const auto size = qsizetype(e.data.size());
                             if (s->onOutput) {
-                                s->pass(chunk);
+                                s->pass(data, size);
                                 return;
                             }
+                            const QByteArray chunk(data, size);
                             if (s->bytes.size() + chunk.size() > serverRunOutputLimit) {
                                 s->end(QStringLiteral("too much output"), std::nullopt, false);
                                 [](uint64_t id) -> QCoro::Task<void> {

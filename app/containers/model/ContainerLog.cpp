@@ -2,6 +2,8 @@
 
 #include "app/containers/model/ContainersModel.h"
 
+#include <algorithm>
+
 namespace containers {
 
 ContainerLog::ContainerLog(ContainersModel &model, QString title, Command command, QObject *parent)
@@ -83,12 +85,25 @@ void ContainerLog::push(QString line)
 void ContainerLog::add(const QString &piece)
 {
     if (_stopped) return;
-    const QStringList parts = piece.split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QString &part = parts[i];
+    // Line by line without splitting the piece first: a chatty log brings a million lines a second.
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype end = piece.indexOf(QLatin1Char('\n'), from);
+        const qsizetype length = (end < 0 ? piece.size() : end) - from;
         // The rest of an over-long line is dropped.
-        if (_partial.size() < longestLine && !part.isEmpty()) _partial += part.left(longestLine - _partial.size());
-        if (i + 1 < parts.size()) push(std::exchange(_partial, QString()));
+        if (_partial.size() < longestLine && length > 0) {
+            const qsizetype take = std::min(length, longestLine - _partial.size());
+            if (_partial.isEmpty() && end >= 0) {
+                // A whole line of this piece: one string, no detour through the partial one.
+                push(piece.mid(from, take));
+                from = end + 1;
+                continue;
+            }
+            _partial.append(QStringView(piece).mid(from, take));
+        }
+        if (end < 0) break;
+        push(std::exchange(_partial, QString()));
+        from = end + 1;
     }
     trim();
     Q_EMIT changed();

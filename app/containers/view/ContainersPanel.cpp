@@ -660,17 +660,7 @@ void ContainersPanel::showLogs(const DockerContainer &container)
     _selectedId = container.id;
     _log = _model->logs(container, this);
     _logContainer = container.id;
-    connect(_log, &ContainerLog::changed, this, [this] {
-        if (_logDue) return;
-        _logDue = true;
-        // Pieces that come together are shown together.
-        QTimer::singleShot(50, this, [this] {
-            _logDue = false;
-            if (_log && _logView) fillLog();
-        });
-    });
-    _logView = nullptr;
-    rebuild();
+    followLog();
 }
 
 void ContainersPanel::showProjectLogs(const ComposeProject &project)
@@ -680,8 +670,20 @@ void ContainersPanel::showProjectLogs(const ComposeProject &project)
     _selectedId.reset();
     _log = _model->projectLogs(project, this);
     _logContainer.reset();
+    followLog();
+}
+
+void ContainersPanel::followLog()
+{
     connect(_log, &ContainerLog::changed, this, [this] {
-        if (_log && _logView) fillLog();
+        if (_logDue) return;
+        _logDue = true;
+        // Pieces that come together are shown together: a chatty log brings thousands a second,
+        // and the page shows the window once for all of them.
+        QTimer::singleShot(50, this, [this] {
+            _logDue = false;
+            if (_log && _logView) fillLog();
+        });
     });
     _logView = nullptr;
     rebuild();

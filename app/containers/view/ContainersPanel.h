@@ -104,6 +104,8 @@ private:
     void closeDetail();
     QWidget *resourcesPage();
     QWidget *moreLinks();
+    // Shows the new log's page, filled at most once every 50 ms however fast lines come.
+    void followLog();
     void fillLog();
     void say(const QString &text);
 
