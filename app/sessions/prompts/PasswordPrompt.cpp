@@ -131,8 +131,11 @@ bool isPasswordPrompt(const QString &before, const QString &after)
 
 PasswordQuestion passwordQuestion(const QString &before, const QStringList &above, const QString &loginUser)
 {
+    // The user stands after the prompt's own word: in French "mot de passe :" alone, "de passe"
+    // names nobody.
     static const QRegularExpression named(
-        QStringLiteral(R"((?:for|per|di|pour|de|para|für|von)\s+([^\s@:'"/]+)\s?:\s?$)"),
+        QStringLiteral(R"((?:password|passwort|kennwort|mot de passe|contraseña|clave|parola d'ordine))"
+                       R"(\s+(?:for|per|di|pour|de|para|für|von)\s+([^\s@:'"/]+)\s?:\s?$)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     QString user;
     bool decided = false;
@@ -237,11 +240,15 @@ bool PasswordTries::refused(const PasswordQuestion &question, const QStringList 
 {
     const std::optional<PasswordFor> last = std::exchange(_last, std::nullopt);
     if (!last || *last != question.kind || question.kind == PasswordFor::other) return false;
+    // Beside the usual wordings, what sudo and PAM really print in German, French and Italian:
+    // sudo's "Das hat nicht funktioniert", PAM's "Fehler bei Authentifizierung", "Échec de
+    // l’authentification" and "Autenticazione non riuscita".
     static const QRegularExpression refusal(
         QStringLiteral("sorry, try again|authentication failure|incorrect password|wrong password|"
                        "password incorrect|spiacenti|riprovare|errore di autenticazione|désolé|"
                        "échec d.authentification|lo siento|fallo de autenticación|falsches passwort|"
-                       "authentifizierungsfehler"),
+                       "authentifizierungsfehler|das hat nicht funktioniert|fehler bei authentifizierung|"
+                       "échec de l.authentification|autenticazione non riuscita"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     for (int i = 0; i < std::min<qsizetype>(above.size(), 3); ++i)
         if (refusal.match(above[i]).hasMatch()) return true;

@@ -247,6 +247,11 @@ TEST(PasswordPrompt, WhoseQuestion)
         {"Passwort für me:", nullptr, PasswordFor::login, "me"},
         {"[sudo] contraseña para me:", nullptr, PasswordFor::login, "me"},
         {"[sudo] password di me:", nullptr, PasswordFor::login, "me"},
+        // French su and sudo as Debian 12 prints them: "de passe" names no user.
+        {"Mot de passe : ", "$ su root", PasswordFor::root, "root"},
+        {"Mot de passe : ", "$ su - deploy", PasswordFor::other, "deploy"},
+        {"[sudo] Mot de passe de me\u00a0: ", nullptr, PasswordFor::login, "me"},
+        {"Contraseña: ", "$ su", PasswordFor::root, "root"},
         // Some program's own prompt: no saved password of this server answers it.
         {"Password:", nullptr, PasswordFor::other, ""},
         {"Password:", "me@web:~$ mysql -u app -p", PasswordFor::other, ""},
@@ -349,6 +354,13 @@ TEST(PasswordPrompt, RefusalMessages)
         {"su: Fallo de autenticación", true},
         {"FALSCHES PASSWORT", true},
         {"su: Authentifizierungsfehler", true},
+        // What Debian 12's sudo 1.9.13 and su with Linux-PAM 1.5 print in German, French and Italian.
+        {"Das hat nicht funktioniert, bitte nochmal probieren.", true},
+        {"su: Fehler bei Authentifizierung", true},
+        {"su: Échec de l’authentification", true},
+        {"Riprovare.", true},
+        {"su: Autenticazione non riuscita", true},
+        {"Die Anmeldung hat funktioniert", false},
         {"me@web:~$ sudo -k ls", false},
         {"Last login: Fri Dec 18 09:12:03 2026", false},
         {"", false},
