@@ -3,6 +3,7 @@
 // controller each time, the tab opened until its first paint with the history read; and the
 // frames of scrolling through the page, 40 pixels at a time, each a scroll and a paint.
 #include "app/sessions/AppController.h"
+#include "bench/support/BenchLoop.h"
 #include "core_api/Zelvik.h"
 #include "core_api/wire/records/ConnectionHistoryRecords.h"
 #include "data/connections/ConnectionHistory.h"
@@ -26,16 +27,9 @@
 
 namespace {
 
-bool runUntil(const std::function<bool()> &done, int timeoutMs = 60000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using bench::median;
+using bench::runUntil;
+using bench::worst;
 
 bool await(const std::function<QCoro::Task<void>()> &work)
 {
@@ -53,14 +47,6 @@ bool await(const std::function<QCoro::Task<void>()> &work)
     runUntil([&] { return done; }, 600000);
     return ok;
 }
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double worst(const std::vector<double> &v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
 // Counts the paints of a widget.
 class PaintCount final : public QObject {

@@ -7,6 +7,7 @@
 #include "app/hosts/HostsPage.h"
 #include "app/kit/Field.h"
 #include "app/sessions/AppController.h"
+#include "bench/support/BenchLoop.h"
 #include "bench/support/LargeVault.h"
 #include "core_api/Zelvik.h"
 #include "data/DevicePrefs.h"
@@ -28,41 +29,10 @@
 
 namespace {
 
-bool runUntil(const std::function<bool()> &done, int timeoutMs = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-bool initCore()
-{
-    bool done = false, ok = true;
-    auto task = [&]() -> QCoro::Task<void> {
-        try {
-            co_await core::Zelvik::instance().init();
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "core: %s\n", e.what());
-            ok = false;
-        }
-        done = true;
-    };
-    task();
-    runUntil([&] { return done; });
-    return ok;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double worst(const std::vector<double> &v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+using bench::initCore;
+using bench::median;
+using bench::runUntil;
+using bench::worst;
 
 // The large vault's hosts and groups, repeated to `hosts`, with every group nested under the
 // one four places before it: chains five deep.

@@ -5,6 +5,7 @@
 // `ssh-keygen -y -P` on the same files.
 #include "app/keys/KeychainPage.h"
 #include "app/sessions/AppController.h"
+#include "bench/support/BenchLoop.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Tools.h"
 #include "data/DevicePrefs.h"
@@ -32,16 +33,9 @@
 
 namespace {
 
-bool runUntil(const std::function<bool()> &done, int timeoutMs = 120000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using bench::median;
+using bench::runUntil;
+using bench::worst;
 
 template<class T> T await(QCoro::Task<T> task)
 {
@@ -62,13 +56,6 @@ void awaitInit()
     task();
     runUntil([&] { return done; });
 }
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-double worst(const std::vector<double> &v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
 void page(vault::ItemView view)
 {

@@ -23,6 +23,7 @@
 #include "app/kit/Motion.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
+#include "bench/support/BenchLoop.h"
 #include "core_api/Zelvik.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
@@ -58,40 +59,14 @@
 
 namespace {
 
-using mobile::term::TerminalPage;
+using bench::initCore;
+using bench::runUntil;
 
-bool runUntil(const std::function<bool()> &done, int timeoutMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using mobile::term::TerminalPage;
 
 void runFor(int ms)
 {
     runUntil([] { return false; }, ms);
-}
-
-bool initCore()
-{
-    bool done = false;
-    bool ok = true;
-    auto task = [&]() -> QCoro::Task<void> {
-        try {
-            co_await core::Zelvik::instance().init();
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "core: %s\n", e.what());
-            ok = false;
-        }
-        done = true;
-    };
-    task();
-    runUntil([&] { return done; });
-    return ok;
 }
 
 double threadSeconds()

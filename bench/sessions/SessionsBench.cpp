@@ -12,6 +12,7 @@
 // Usage: quorvane_sessions_bench [rounds=30]; run it with SHELL=/bin/sh and a HOME of its own so
 // that the machine user's start-up files play no part.
 #include "app/sessions/AppController.h"
+#include "bench/support/BenchLoop.h"
 #include "core_api/Zelvik.h"
 #include "data/vault/AppData.h"
 #include "terminal/session/TerminalSession.h"
@@ -31,40 +32,9 @@
 
 namespace {
 
-bool runUntil(const std::function<bool()> &done, int timeoutMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-bool initCore()
-{
-    bool done = false;
-    bool ok = true;
-    auto task = [&]() -> QCoro::Task<void> {
-        try {
-            co_await core::Zelvik::instance().init();
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "core: %s\n", e.what());
-            ok = false;
-        }
-        done = true;
-    };
-    task();
-    runUntil([&] { return done; });
-    return ok;
-}
+using bench::initCore;
+using bench::median;
+using bench::runUntil;
 
 } // namespace
 

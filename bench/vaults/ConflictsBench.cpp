@@ -17,6 +17,7 @@
 #include "app/kit/Theme.h"
 #include "app/sessions/AppController.h"
 #include "app/vaults/ConflictsView.h"
+#include "bench/support/BenchLoop.h"
 #include "bench/support/LargeVault.h"
 #include "core_api/Zelvik.h"
 #include "data/DevicePrefs.h"
@@ -42,44 +43,13 @@
 
 namespace {
 
+using bench::initCore;
+using bench::median;
+using bench::runUntil;
+using bench::worst;
+
 constexpr int kPairs = 1000;
 constexpr int kHostsShown = 10000;
-
-bool conflictsRunUntil(const std::function<bool()> &done, int timeoutMs = 60000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-bool conflictsInitCore()
-{
-    bool done = false, ok = true;
-    auto task = [&]() -> QCoro::Task<void> {
-        try {
-            co_await core::Zelvik::instance().init();
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "core: %s\n", e.what());
-            ok = false;
-        }
-        done = true;
-    };
-    task();
-    conflictsRunUntil([&] { return done; });
-    return ok;
-}
-
-double conflictsMedian(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double conflictsWorst(const std::vector<double> &v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
 // A host entity with every field the vault writes for one.
 nlohmann::json hostEntity(int i, bool other)
@@ -183,7 +153,7 @@ int main(int argc, char **argv)
     qputenv("QUORVANE_APP_SUPPORT", support.path().toUtf8());
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    if (!conflictsInitCore()) return 1;
+    if (!initCore()) return 1;
     kit::buildTheme();
     // The dialog shows at once instead of fading in: its first frame holds the whole list.
     kit::Motion::setReduced(true);
@@ -212,7 +182,7 @@ int main(int argc, char **argv)
     auto *column = new QVBoxLayout(&window);
     column->setContentsMargins(0, 0, 0, 0);
     window.show();
-    conflictsRunUntil([] { return false; }, 200);
+    runUntil([] { return false; }, 200);
 
     std::vector<double> hostsMs, dialogMs, hostsCpuMs, dialogCpuMs;
     for (int r = 0; r < rounds; ++r) {
@@ -222,7 +192,7 @@ int main(int argc, char **argv)
             auto *page = new hosts::HostsPage(controller);
             page->list()->setObjectName(QStringLiteral("hosts-page-list"));
             column->addWidget(page);
-            if (!conflictsRunUntil([&] { return painted.seen(); })) {
+            if (!runUntil([&] { return painted.seen(); })) {
                 std::fprintf(stderr, "round %d: the hosts page was not painted\n", r);
                 return 1;
             }
@@ -240,7 +210,7 @@ int main(int argc, char **argv)
                 done = true;
             }(&window, controller, closed);
             const double opened = double(painted.elapsedNs()) / 1e6;
-            if (!conflictsRunUntil([&] { return painted.seen(); })) {
+            if (!runUntil([&] { return painted.seen(); })) {
                 std::fprintf(stderr, "round %d: the conflicts dialog did not paint its first pair\n", r);
                 return 1;
             }
@@ -256,21 +226,21 @@ int main(int argc, char **argv)
                 return 1;
             }
             close->click();
-            if (!conflictsRunUntil([&] { return closed; })) {
+            if (!runUntil([&] { return closed; })) {
                 std::fprintf(stderr, "round %d: the dialog did not close\n", r);
                 return 1;
             }
-            conflictsRunUntil([] { return false; }, 100);
+            runUntil([] { return false; }, 100);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
-    const double hosts = conflictsMedian(hostsMs), dialog = conflictsMedian(dialogMs);
-    const double hostsCpu = conflictsMedian(hostsCpuMs), dialogCpu = conflictsMedian(dialogCpuMs);
+    const double hosts = median(hostsMs), dialog = median(dialogMs);
+    const double hostsCpu = median(hostsCpuMs), dialogCpu = median(dialogCpuMs);
     std::printf("to the first painted frame, median of %d (worst), by the clock and in main-thread time:\n", rounds);
     std::printf("  hosts page, %d hosts:        %7.1f ms (%.1f ms)  %7.1f ms (%.1f ms)\n", int(data.hosts.size()),
-                hosts, conflictsWorst(hostsMs), hostsCpu, conflictsWorst(hostsCpuMs));
+                hosts, worst(hostsMs), hostsCpu, worst(hostsCpuMs));
     std::printf("  conflicts dialog, %d pairs: %7.1f ms (%.1f ms)  %7.1f ms (%.1f ms)\n", kPairs, dialog,
-                conflictsWorst(dialogMs), dialogCpu, conflictsWorst(dialogCpuMs));
+                worst(dialogMs), dialogCpu, worst(dialogCpuMs));
     std::printf("goal, no slower than the hosts page: %s by the clock (%+.0f %%), %s in main-thread time (%+.0f %%)\n",
                 dialog <= hosts ? "met" : "NOT met", (dialog - hosts) / hosts * 100,
                 dialogCpu <= hostsCpu ? "met" : "NOT met", (dialogCpu - hostsCpu) / hostsCpu * 100);

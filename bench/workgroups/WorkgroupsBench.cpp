@@ -11,6 +11,7 @@
 // Usage: quorvane_workgroups_bench [rounds=5]; run it with SHELL=/bin/sh and a HOME of its own.
 #include "app/sessions/AppController.h"
 #include "app/teams/WorkgroupService.h"
+#include "bench/support/BenchLoop.h"
 #include "core_api/Zelvik.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Identity.h"
@@ -32,39 +33,9 @@
 
 namespace {
 
-bool benchRunUntil(const std::function<bool()> &done, int timeoutMs = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-double benchMedian(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-bool benchInitCore()
-{
-    bool done = false, ok = true;
-    auto task = [&]() -> QCoro::Task<void> {
-        try {
-            co_await core::Zelvik::instance().init();
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "core: %s\n", e.what());
-            ok = false;
-        }
-        done = true;
-    };
-    task();
-    benchRunUntil([&] { return done; });
-    return ok;
-}
+using bench::initCore;
+using bench::median;
+using bench::runUntil;
 
 bool allPrompts(const std::vector<std::shared_ptr<app::TerminalTab>> &tabs)
 {
@@ -92,7 +63,7 @@ template<class T> T benchAwait(QCoro::Task<T> task)
     std::optional<T> result;
     auto run = [&]() -> QCoro::Task<void> { result = co_await std::move(task); };
     run();
-    benchRunUntil([&] { return result.has_value(); });
+    runUntil([&] { return result.has_value(); });
     return std::move(*result);
 }
 
@@ -102,7 +73,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    if (!benchInitCore()) return 1;
+    if (!initCore()) return 1;
     qv::test::TestSshd sshd;
     sshd.start();
 
@@ -146,12 +117,12 @@ int main(int argc, char **argv)
     const auto closeAll = [&] {
         const auto tabs = c.tabs();
         for (const auto &t : tabs) c.closeTab(t.get());
-        benchRunUntil([] { return false; }, 300);
+        runUntil([] { return false; }, 300);
     };
     // A first connection accepts the server's key, so that no round waits on a question.
     {
         c.connect(hosts.front());
-        benchRunUntil([&] { return !data.knownHosts.empty() && allPromptsOf(c.tabs()); }, 30000);
+        runUntil([&] { return !data.knownHosts.empty() && allPromptsOf(c.tabs()); }, 30000);
         closeAll();
     }
     std::vector<double> plainMs, reopenMs, localMs;
@@ -164,7 +135,7 @@ int main(int argc, char **argv)
             c.openLocal();
             app::TerminalTab *local = c.tabs().back().get();
             for (int i = 1; i < 16; ++i) c.split(local, i % 4 == 0);
-            if (!benchRunUntil([&] { return allPrompts({c.tabs().back()}); })) {
+            if (!runUntil([&] { return allPrompts({c.tabs().back()}); })) {
                 std::fprintf(stderr, "round %d: not every local shell showed a prompt\n", r);
                 return 1;
             }
@@ -183,7 +154,7 @@ int main(int argc, char **argv)
             auto plain = std::make_shared<app::TerminalTab>(panes, QStringLiteral("plain"));
             plain->setLayout(vault::split_tree::gridOf(leaves));
             c.addTab(plain);
-            if (!benchRunUntil([&] { return allPrompts({plain}); })) {
+            if (!runUntil([&] { return allPrompts({plain}); })) {
                 std::fprintf(stderr, "round %d: not every plain pane showed a prompt\n", r);
                 return 1;
             }
@@ -194,7 +165,7 @@ int main(int argc, char **argv)
             QElapsedTimer t;
             t.start();
             const auto opened = benchAwait(service->reopen(saved));
-            if (!benchRunUntil([&] { return allPrompts(opened->liveTabs()); })) {
+            if (!runUntil([&] { return allPrompts(opened->liveTabs()); })) {
                 std::fprintf(stderr, "round %d: not every reopened pane showed a prompt\n", r);
                 return 1;
             }
@@ -202,10 +173,10 @@ int main(int argc, char **argv)
             closeAll();
         }
     }
-    const double plain = benchMedian(plainMs), reopened = benchMedian(reopenMs);
+    const double plain = median(plainMs), reopened = median(reopenMs);
     const double difference = plain > 0 ? (reopened - plain) / plain * 100 : 0.0;
     std::printf("16 panes to the 16th prompt, median of %d rounds:\n", rounds);
-    std::printf("  16 local shells, one tab split 15 times:     %8.1f ms\n", benchMedian(localMs));
+    std::printf("  16 local shells, one tab split 15 times:     %8.1f ms\n", median(localMs));
     std::printf("  16 loopback ssh hosts opened as one tab:     %8.1f ms\n", plain);
     std::printf("  the same 16 hosts, saved workgroup reopened: %8.1f ms (%+.1f %%, goal within 10 %%: %s)\n", reopened,
                 difference, difference <= 10 ? "met" : "NOT met");

@@ -14,6 +14,7 @@
 #include "app/workspace/PaneGrid.h"
 #include "app/workspace/SessionDeck.h"
 #include "app/workspace/TabView.h"
+#include "bench/support/BenchLoop.h"
 #include "core_api/Zelvik.h"
 #include "data/vault/AppData.h"
 #include "terminal/session/TerminalSession.h"
@@ -30,34 +31,8 @@
 
 namespace {
 
-bool runUntil(const std::function<bool()> &done, int timeoutMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-bool initCore()
-{
-    bool done = false;
-    bool ok = true;
-    auto task = [&]() -> QCoro::Task<void> {
-        try {
-            co_await core::Zelvik::instance().init();
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "core: %s\n", e.what());
-            ok = false;
-        }
-        done = true;
-    };
-    task();
-    runUntil([&] { return done; });
-    return ok;
-}
+using bench::initCore;
+using bench::runUntil;
 
 double threadSeconds()
 {
