@@ -222,6 +222,9 @@ void CompletionModel::onInput()
 void CompletionModel::onSession()
 {
     if (!_session || _session->disposed()) return;
+    // A report made before the echo of what was just typed ends the following; the typed line's
+    // own report must start it again, or that line is never offered anything.
+    if (!_following && typedLine()) _following = true;
     if (_following) refresh();
     else if (_awaitingPrompt) checkForPrompt();
 }

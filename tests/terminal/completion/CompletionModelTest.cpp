@@ -158,3 +158,22 @@ TEST(CompletionModel, SuggestionsOffForOneSession)
     pane.model.setSessionOn(true);
     EXPECT_TRUE(pane.model.visible());
 }
+
+TEST(CompletionModel, AnEchoAfterAReportOfNoLineIsStillFollowed)
+{
+    // Keys are sent, the session reports a change before their echo (no typed line yet), and the
+    // echo's report comes after: the typed line is offered its history all the same.
+    Pane pane;
+    pane.history = {"echo one"};
+    int reports = 0;
+    QObject::connect(&pane.session, &TerminalSession::changed, [&reports] { ++reports; });
+    pane.session.writeText(QStringLiteral("echo"));
+    pane.core->stream.push(session_frames::frameEvent({.text = QStringLiteral("$ "), .cursorCol = 2}));
+    ASSERT_TRUE(spinUntil([&] { return reports >= 1; }));
+    EXPECT_TRUE(pane.model.shown().empty());
+    pane.core->typed = "echo";
+    pane.core->stream.push(session_frames::frameEvent({.text = QStringLiteral("$ echo"), .cursorCol = 6}));
+    ASSERT_TRUE(spinUntil([&] { return reports >= 2; }));
+    EXPECT_EQ(pane.model.shownLine(), QStringLiteral("echo"));
+    EXPECT_EQ(labels(pane.model.shown()), QStringList({"echo one"}));
+}
