@@ -480,11 +480,12 @@ TEST(ConnectionsTab, ASharedSessionsRowCarriesTheShareMark)
     EXPECT_TRUE(w.find(QStringLiteral("session-") + tab->name)->isAncestorOf(mark)) << "in the session's row";
     w.screenshots(QStringLiteral("phone-connections-shared"));
     // In the phone's own colours, of the brightness its shell shows, whatever the desktop's is.
-    const auto *shareMark = qobject_cast<sharing::ShareTabMark *>(mark);
-    ASSERT_TRUE(shareMark);
+    // The mark is found again each time: the screenshots and a new brightness can rebuild the row.
     for (const auto phone : {kit::Brightness::dark, kit::Brightness::light}) {
         kit::T::usePalette(phone == kit::Brightness::dark ? kit::Brightness::light : kit::Brightness::dark);
         mobile::Ws::setBrightness(w.shell.get(), phone);
+        const auto *shareMark = qobject_cast<sharing::ShareTabMark *>(w.waitFor(QStringLiteral("session-shared-mark")));
+        ASSERT_TRUE(shareMark);
         const bool dark = phone == kit::Brightness::dark;
         EXPECT_EQ(shareMark->colour(), mobile::Ws::shared.on(dark)) << dark;
         EXPECT_EQ(shareMark->ringColour(), mobile::Ws::field.on(dark)) << dark;
