@@ -321,9 +321,9 @@ public:
         return std::nullopt;
     }
 
-    void expectEnded(Guest &guest, const std::string &reason)
+    void expectEnded(Guest &guest, const std::string &reason, int timeoutMs = 20000)
     {
-        EXPECT_TRUE(spinUntil([&] { return guest.events.done; }, 20000)) << reason;
+        EXPECT_TRUE(spinUntil([&] { return guest.events.done; }, timeoutMs)) << reason;
         if (reason == "refused") {
             EXPECT_TRUE(guest.events.has<wire::ShareGuestEventRefused>());
         } else if (const auto *ended = guest.events.last<wire::ShareGuestEventEnded>()) {
@@ -653,7 +653,8 @@ TEST_F(ShareReal, AGuestThatStopsReadingIsDroppedWhileTheOtherKeepsItsScreen)
         << screen(*fast->session).toStdString() << "\n--- host:\n"
         << screen(*host).toStdString();
     line.stall(false);
-    expectEnded(*slow, "fell_behind");
+    // Its end comes after all the line held back, which a sanitizer build reads slowly.
+    expectEnded(*slow, "fell_behind", 90000);
     EXPECT_FALSE(screen(*slow->session).contains(QStringLiteral("AFTER-25")));
     awaitTask(core::share::shareHostStop(host->id(), "stopped"));
     expectEnded(*fast, "stopped");
