@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -208,13 +209,6 @@ void followFast(int seconds)
     }
     const DockerContainer chatty = model->containers().front();
 
-    // The baseline: the same command into wc -l on the server, over the same connection.
-    bool counted = false;
-    long baseline = 0;
-    countLines(model, QStringLiteral("timeout %1 %2 | wc -l").arg(seconds).arg(model->cli()->logs(chatty.id)), seconds,
-               &baseline, &counted);
-    spin([&] { return counted; }, (seconds + 40) * 1000);
-
     // The same command's output counted as it reaches the app over the same connection, without
     // a page: what the transport delivers.
     bool drained = false;
@@ -244,11 +238,19 @@ void followFast(int seconds)
         bare->deleteLater();
     }
 
-    // The log page: from its first line, for as long.
+    // The log page, from its first line, for as long, while the same command runs into wc -l on the
+    // server over the same connection: both producers run at once, so a slower or faster moment of
+    // the machine moves both figures alike (runs one after the other differed by half).
+    bool counted = false;
+    long baseline = 0;
+    const int baselineSeconds = seconds + 2;
+    countLines(model, QStringLiteral("timeout %1 %2 | wc -l").arg(baselineSeconds).arg(model->cli()->logs(chatty.id)),
+               baselineSeconds, &baseline, &counted);
     panel->showLogs(chatty);
     ContainerLog *log = panel->log();
     if (!spin([&] { return log && !log->lines().empty(); }, 30000)) {
         std::printf("the log did not start: %s\n", qPrintable(log ? log->error().value_or(QString()) : QString()));
+        spin([&] { return counted; }, (baselineSeconds + 40) * 1000);
         delete panel;
         return;
     }
@@ -260,13 +262,63 @@ void followFast(int seconds)
     const long last = leadingNumber(log->lines().back());
     const double wall = double(clock.nsecsElapsed()) / 1e9;
     const double cpu = threadSeconds() - cpuBefore;
+    spin([&] { return counted; }, (baselineSeconds + 40) * 1000);
     const double shownRate = double(last - first) / wall;
-    const double baseRate = double(baseline) / seconds;
+    const double baseRate = double(baseline) / baselineSeconds;
+
+    // The page again, for as long, while the same command's output is counted as it reaches the app
+    // on another channel of the same connection: what the connection delivers at that moment.
+    bool beside = false;
+    long besideLines = 0;
+    countLines(model, QStringLiteral("timeout %1 %2").arg(baselineSeconds).arg(model->cli()->logs(chatty.id)),
+               baselineSeconds, &unused, &beside,
+               [&](const QString &piece) { besideLines += piece.count(QLatin1Char('\n')); });
+    spin([&] { return besideLines > 0; }, 30000);
+    const long pageFrom = leadingNumber(log->lines().back());
+    const long besideFrom = besideLines;
+    QElapsedTimer besideClock;
+    besideClock.start();
+    runFor(seconds * 1000);
+    const double besideWall = double(besideClock.nsecsElapsed()) / 1e9;
+    const double pageBesideRate = double(leadingNumber(log->lines().back()) - pageFrom) / besideWall;
+    const double besideRate = double(besideLines - besideFrom) / besideWall;
+    spin([&] { return beside; }, (baselineSeconds + 40) * 1000);
+
+    // OpenSSH's own client over the same sshd, into wc -l here, again beside the same command into
+    // wc -l on the server: what a channel carries at all when the producer runs flat out.
+    QFile key(fake.filePath(QStringLiteral("client-key")));
+    key.open(QIODevice::WriteOnly);
+    key.write(QByteArray::fromStdString(sshd.userPrivateKey()));
+    key.close();
+    key.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    bool counted2 = false;
+    long baseline2 = 0;
+    countLines(model, QStringLiteral("timeout %1 %2 | wc -l").arg(baselineSeconds).arg(model->cli()->logs(chatty.id)),
+               baselineSeconds, &baseline2, &counted2);
+    QProcess openssh;
+    openssh.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral("ssh -p %1 -i '%2' -o BatchMode=yes -o StrictHostKeyChecking=no "
+                        "-o UserKnownHostsFile=/dev/null -o LogLevel=ERROR %3@127.0.0.1 \"timeout %4 %5\" | wc -l")
+             .arg(sshd.port())
+             .arg(key.fileName(), QString::fromStdString(sshd.userName()))
+             .arg(seconds)
+             .arg(model->cli()->logs(chatty.id))});
+    spin([&] { return openssh.state() == QProcess::NotRunning; }, (seconds + 40) * 1000);
+    spin([&] { return counted2; }, (baselineSeconds + 40) * 1000);
+    const double opensshRate = openssh.readAllStandardOutput().trimmed().toDouble() / seconds;
+    const double baseRate2 = double(baseline2) / baselineSeconds;
     std::printf("followed log over the test sshd, %d s each: page %.0f lines/s; the same logs -f counted as it "
-                "arrives, no page %.0f lines/s (page %.1f %% of it); into wc -l on the server %.0f lines/s (page "
-                "%.1f %%); main thread %.1f %% of a core; the model's log without a page %.0f lines/s\n",
+                "arrives, no page, run alone %.0f lines/s (page %.1f %% of it); at the same time into wc -l on the "
+                "server %.0f lines/s (page %.1f %%); main thread %.1f %% of a core; the model's log without a page "
+                "%.0f lines/s; OpenSSH's ssh into wc -l %.0f lines/s, at the same time into wc -l on the server %.0f "
+                "lines/s (ssh %.1f %%); page %.0f lines/s while the same command counted as it arrives on another "
+                "channel of the connection %.0f lines/s (page %.1f %%)\n",
                 seconds, shownRate, arrivedRate, arrivedRate > 0 ? 100 * shownRate / arrivedRate : 0.0, baseRate,
-                baseRate > 0 ? 100 * shownRate / baseRate : 0.0, 100 * cpu / wall, bareRate);
+                baseRate > 0 ? 100 * shownRate / baseRate : 0.0, 100 * cpu / wall, bareRate, opensshRate, baseRate2,
+                baseRate2 > 0 ? 100 * opensshRate / baseRate2 : 0.0, pageBesideRate, besideRate,
+                besideRate > 0 ? 100 * pageBesideRate / besideRate : 0.0);
     delete panel;
 }
 
