@@ -12,6 +12,7 @@
 #include "core_api/modules/Enrol.h"
 #include "core_api/modules/Recording.h"
 #include "core_api/modules/Send.h"
+#include "core_api/modules/Share.h"
 #include "core_api/modules/Team.h"
 #include "core_api/modules/Terminal.h"
 #include "core_api/modules/Vault.h"
@@ -647,6 +648,8 @@ public:
             out = runAppSend(cmd, in, out);
         } else if (cmd.rfind("send", 0) == 0 && cmd != "sendCode") {
             out = runSend(cmd, in, out);
+        } else if (cmd.rfind("share", 0) == 0) {
+            out = runShare(cmd, in, out);
         } else if (cmd == "offline" || cmd == "online") {
             _relay.setOffline(cmd == "offline");
         } else {
@@ -657,6 +660,65 @@ public:
 
 private:
     template<class T> static T wait(QCoro::Task<T> task) { return awaitTask(std::move(task), kWaitMs); }
+
+    // Sharing a local terminal of this device through the relay of its account's server:
+    //   shareTerminal {"name"}: a new local shell session, shared; answers its session id and the
+    //                          share's join code (or the core's refusal);
+    //   shareInvite: a new invitation of the live share (refused once it ended);
+    //   shareStop: ends it and answers the reason its stream ended with.
+    json runShare(const std::string &cmd, const json &in, json out)
+    {
+        if (cmd == "shareTerminal") {
+            if (_shared) throw std::runtime_error("a terminal is shared already");
+            _shared = std::make_unique<Shared>();
+            Shared &s = *_shared;
+            s.session = core::terminal::newSessionId();
+            core::terminal::openLocal(s.session, 80, 24, false)
+                .listen(
+                    &s.context,
+                    [&s](const wire::TerminalEvent &e) {
+                        if (std::holds_alternative<wire::TerminalEventConnected>(e)) s.connected = true;
+                    },
+                    [&s](std::exception_ptr) { s.terminalEnded = true; }, [&s] { s.terminalEnded = true; });
+            if (!testing_support::spinUntil([&s] { return s.connected || s.terminalEnded; }, kWaitMs) || !s.connected)
+                throw std::runtime_error("the local terminal did not open");
+            core::share::shareHostStart(s.session, in.value("name", std::string("host")), false, false, false, true,
+                                        false)
+                .listen(
+                    &s.context,
+                    [&s](const wire::ShareHostEvent &e) {
+                        if (const auto *started = std::get_if<wire::ShareHostEventStarted>(&e)) s.code = started->code;
+                        if (const auto *ended = std::get_if<wire::ShareHostEventEnded>(&e)) s.endReason = ended->reason;
+                    },
+                    [&s](std::exception_ptr error) {
+                        try {
+                            std::rethrow_exception(error);
+                        } catch (const std::exception &e) {
+                            s.error = e.what();
+                        }
+                        s.shareEnded = true;
+                    },
+                    [&s] { s.shareEnded = true; });
+            if (!testing_support::spinUntil([&s] { return !s.code.empty() || s.shareEnded; }, kWaitMs))
+                throw std::runtime_error("the share did not start in time");
+            out["session"] = s.session;
+            if (s.code.empty()) throw core::CoreMessage(s.error.empty() ? "the share ended at once" : s.error);
+            out["code"] = s.code;
+        } else if (cmd == "shareInvite") {
+            if (!_shared) throw std::runtime_error("no terminal is shared");
+            out["code"] = wait(core::share::shareHostInvite(_shared->session)).code;
+        } else if (cmd == "shareStop") {
+            if (!_shared) throw std::runtime_error("no terminal is shared");
+            Shared &s = *_shared;
+            wait(core::share::shareHostStop(s.session, "stopped"));
+            if (!testing_support::spinUntil([&s] { return s.shareEnded; }, kWaitMs))
+                throw std::runtime_error("the share's stream did not end");
+            out["reason"] = s.endReason;
+        } else {
+            throw std::runtime_error("unknown command \"" + cmd + "\"");
+        }
+        return out;
+    }
 
     static bool writeLegacyMarks(const json &ids)
     {
@@ -904,6 +966,18 @@ private:
         vault::SyncService sync{data, std::make_shared<vault::ZelvikSyncCore>()};
     };
     std::unique_ptr<App> _app;
+    // The terminal this device shares, with what its two streams told.
+    struct Shared {
+        uint64_t session = 0;
+        bool connected = false;
+        bool terminalEnded = false;
+        std::string code;
+        std::string error;
+        std::string endReason;
+        bool shareEnded = false;
+        QObject context; // last: the streams deliver nothing once it is gone
+    };
+    std::unique_ptr<Shared> _shared;
 };
 
 } // namespace

@@ -62,6 +62,18 @@ Endings &endings()
 
 constexpr auto kEndWait = std::chrono::seconds(15);
 
+// The relay knows a terminal by its name within the account, but session ids count from 1 in
+// every process: the name carries a random id of this process, so that two devices (or one
+// device started over) sharing their first terminal never claim each other's.
+std::string relayTerminalName(uint64_t session)
+{
+    static const std::string process = [] {
+        const auto bytes = qvsync::randomBytes(8);
+        return toHexText(std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+    }();
+    return process + "-session-" + std::to_string(session);
+}
+
 [[noreturn]] void shareRefusal(const std::string &code, const std::string &detail)
 {
     throw std::runtime_error("0|" + code + "|" + detail);
@@ -169,8 +181,7 @@ void HostShare::begin()
             e.done.wait_for(lock, kEndWait, [&] { return !e.pending.count(_session); });
         }
         account::SyncClient client(link->server);
-        const json answer = client.post("/api/v1/shares", {{"terminal", "session-" + std::to_string(_session)}},
-                                        link->token);
+        const json answer = client.post("/api/v1/shares", {{"terminal", relayTerminalName(_session)}}, link->token);
         const auto secret = qvsync::randomBytes(32);
         std::string inviteSecret(secret.begin(), secret.end());
         wire::ShareHostEventStarted started;
