@@ -319,13 +319,15 @@ bool Sync::applyWhole(Database &db, const std::string &vaultId, const std::vecto
     }
     if (planned + int64_t(accounts.size()) + 1 > int64_t(Database::kMaxBatch)) return false;
 
-    // The roles, the reservation of the group's revisions (which takes the vault's row), then each
+    // The reservation of the group's revisions (which takes the vault's row), the roles, then each
     // item with its revision counted back from the vault's row as the reservation leaves it: no
-    // statement waits for another's answer.
+    // statement waits for another's answer. The roles are read once the row is held, as a
+    // rotation holds it while it writes the new key: read before, a push waiting on a rotation
+    // would be judged by the key the rotation replaces.
     std::vector<store::Batched> statements;
     statements.reserve(accounts.size() + 1 + size_t(planned));
-    for (const auto &account : accounts) statements.push_back({kRoleOf, {vaultId, account}});
     statements.push_back({kReserveRevisions, {vaultId, planned}});
+    for (const auto &account : accounts) statements.push_back({kRoleOf, {vaultId, account}});
     int64_t left = planned;
     for (const PendingPush *p : batch)
         for (const auto &c : p->changes) {
@@ -345,17 +347,17 @@ bool Sync::applyWhole(Database &db, const std::string &vaultId, const std::vecto
         }
     const auto results = db.batch(statements);
 
+    const auto &reserved = results[0].rows;
+    if (reserved.empty()) return false;
     for (size_t a = 0; a < accounts.size(); ++a)
-        if (results[a].rows.empty() || onlyViews(results[a].rows.front().text(0)) ||
-            results[a].rows.front().integer(1) != 0)
+        if (results[a + 1].rows.empty() || onlyViews(results[a + 1].rows.front().text(0)) ||
+            results[a + 1].rows.front().integer(1) != 0)
             return false;
     // A push sealed under a replaced key is refused; the statement-by-statement path answers it.
     for (const PendingPush *p : batch) {
         const size_t a = size_t(std::find(accounts.begin(), accounts.end(), p->who.accountId) - accounts.begin());
-        if (p->keyVersion > 0 && p->keyVersion < results[a].rows.front().integer(2)) return false;
+        if (p->keyVersion > 0 && p->keyVersion < results[a + 1].rows.front().integer(2)) return false;
     }
-    const auto &reserved = results[accounts.size()].rows;
-    if (reserved.empty()) return false;
     for (size_t i = accounts.size() + 1; i < results.size(); ++i)
         if (results[i].changed != 1) return false;
 
@@ -403,6 +405,19 @@ void Sync::endTurn(Database &db, const std::string &vaultId, const Turn &turn)
 json Sync::applyOne(Database &db, const SignedIn &who, const std::string &vaultId, const std::vector<Change> &changes,
                     int64_t keyVersion, int64_t now, Turn &turn)
 {
+    // Taking the vault's row first makes pushes to one vault run one after the other, so
+    // revisions are handed out without gaps or repeats, and the role and key version below are
+    // read after any rotation that held the row. The same statement reserves a revision for
+    // every item of the turn's pushes; what refused items (or refused pushes) leave unused is
+    // given back before the commit, so a turn takes the row with one statement, however many
+    // pushes it holds.
+    if (!turn.reserved) {
+        const auto reserved = db.one(kReserveRevisions, {vaultId, turn.planned});
+        if (!reserved) throw Refusal(404, "not_found", "No such vault");
+        turn.highest = reserved->integer(0);
+        turn.last = turn.highest - turn.planned;
+        turn.reserved = true;
+    }
     auto known = turn.roles.find(who.accountId);
     if (known == turn.roles.end()) {
         int64_t version = 0;
@@ -412,16 +427,6 @@ json Sync::applyOne(Database &db, const SignedIn &who, const std::string &vaultI
     if (onlyViews(known->second)) throw Refusal(403, "read_only", "This vault can only be viewed");
     if (keyVersion > 0 && keyVersion < turn.keyVersions[who.accountId])
         throw Refusal(409, "key_rotated", "The vault's key was replaced; fetch the new one and seal again");
-    // Taking the vault's row first makes pushes to one vault run one after the other, so
-    // revisions are handed out without gaps or repeats. The same statement reserves a
-    // revision for every item of the turn's pushes; what refused items (or refused pushes)
-    // leave unused is given back before the commit, so a turn takes the row with one
-    // statement, however many pushes it holds.
-    if (!turn.reserved) {
-        turn.highest = db.one(kReserveRevisions, {vaultId, turn.planned})->integer(0);
-        turn.last = turn.highest - turn.planned;
-        turn.reserved = true;
-    }
     int64_t revision = turn.last;
     json results = json::array();
     for (const auto &c : changes) {

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace qvsync;
 using namespace qvsync::test;
 using nlohmann::json;
@@ -301,6 +304,47 @@ TEST_P(TeamServerTest, NoKeyLeavesWithAMemberThatIsNotReplacedForThoseWhoStay)
     EXPECT_FALSE(teamVault(owner)["rekey_due"]);
     EXPECT_EQ(teamVault(ann)["key_version"], 2);
     EXPECT_EQ(_server->post(path, rotation({&owner, &ann}, 3), owner.token).code(), "rekey_not_due");
+}
+
+// A push that meets a rotation in progress waits for the vault's row, and is then judged by the key
+// the rotation left: read before the wait, its key version would still be the old one.
+TEST_P(TeamServerTest, APushWaitingOnARotationIsJudgedByTheNewKey)
+{
+    if (GetParam() != Engine::Postgres) GTEST_SKIP() << "one writer at a time on SQLite: nothing can wait";
+    const Person owner = person("owner@example.com");
+    const Person ann = person("ann@example.com");
+    const Bytes key = randomBytes(32);
+    const std::string vault = createTeam(owner, key);
+    join(owner, ann);
+    ASSERT_EQ(_server
+                  ->post("/api/v1/team/members/" + ann.id + "/grant",
+                         {{"role", "editor"}, {"vaults", {grantOf(owner, ann, vault, key, 1, "editor")}}}, owner.token)
+                  .status,
+              200);
+
+    // The rotation's own order: the vault's row first, then the members' new key.
+    auto rotating = open();
+    rotating->begin();
+    rotating->execute("UPDATE vaults SET revision = revision WHERE id = $1", {vault});
+    rotating->execute("UPDATE vault_members SET key_version = 2 WHERE vault_id = $1", {vault});
+
+    const json item = {
+        {"key_version", 1},
+        {"items", {{{"id", "late"}, {"base_version", 0}, {"sealed", toBase64(randomBytes(48))}, {"deleted", false}}}}};
+    std::string answer;
+    std::thread pusher([&] { answer = _server->post("/api/v1/vaults/" + vault + "/push", item, ann.token).code(); });
+    // The push has reached the row when its statement waits on the rotation's lock.
+    auto watcher = open();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (watcher->one("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                        "wait_event_type = 'Lock'")
+                   ->integer(0) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    rotating->commit();
+    pusher.join();
+    EXPECT_EQ(answer, "key_rotated");
+    EXPECT_EQ(watcher->one("SELECT COUNT(*) FROM items WHERE vault_id = $1", {vault})->integer(0), 0);
 }
 
 TEST_P(TeamServerTest, OwnerActionsAreRefusedToMembersAndStrangers)
