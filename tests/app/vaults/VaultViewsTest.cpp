@@ -388,26 +388,27 @@ TEST(ClampedText, LinesAtAWidthAsATable)
 TEST_F(VaultViews, TheConflictsDialogOpensAndCloses)
 {
     fillConflicts();
-    window = std::make_unique<QWidget>();
-    window->resize(1100, 720);
-    window->show();
-    settle();
-    bool closed = false;
-    [](QWidget *context, app::OpenVault &vault, bool &done) -> QCoro::Task<void> {
-        co_await vaults::showConflicts(context, vault);
-        done = true;
-    }(window.get(), *controller, closed);
-    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("conflict-c1")) != nullptr; }));
+    // Each brightness gets a dialog of its own, as the app builds one after the appearance is set.
     for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
         kit::T::usePalette(brightness);
-        window->update();
+        window = std::make_unique<QWidget>();
+        window->resize(1100, 720);
+        window->show();
+        settle();
+        bool closed = false;
+        [](QWidget *context, app::OpenVault &vault, bool &done) -> QCoro::Task<void> {
+            co_await vaults::showConflicts(context, vault);
+            done = true;
+        }(window.get(), *controller, closed);
+        ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("conflict-c1")) != nullptr; }));
         settle();
         EXPECT_TRUE(window->grab().save(shotPath(
             QStringLiteral("conflicts-dialog-") +
             (brightness == kit::Brightness::dark ? QStringLiteral("dark.png") : QStringLiteral("light.png")))));
+        click(QStringLiteral("conflicts-close"));
+        ASSERT_TRUE(spinUntil([&] { return closed; }));
+        window.reset();
     }
-    click(QStringLiteral("conflicts-close"));
-    ASSERT_TRUE(spinUntil([&] { return closed; }));
 }
 
 TEST_F(VaultViews, TrashScreenshotsDarkAndLight)
