@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <functional>
-#include <unordered_map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace sending {
 
@@ -21,30 +24,252 @@ namespace {
 
 constexpr int packageVersion = 1;
 constexpr int noteLabelCount = 5;
-const QString loopback = QStringLiteral("127.0.0.1");
 
 QString sameId(const QString &id) { return id; }
 
 bool hasText(const std::optional<QString> &value) { return value && !value->isEmpty(); }
 
-// The settings object of an item whose parent is not in the package: its own top-level keys, each
-// missing or null one taken from the nearest ancestor that sets it.
-using GroupSettings = std::function<const Json &(const vault::HostGroup &)>;
+// JSON text written straight from the model, as nlohmann's dump() of the same ordered tree would
+// write it (compact; quotes, backslashes and control characters escaped, the rest as UTF-8): a
+// send of thousands of servers spent most of its build making that tree only to write it out.
+class PackageText final {
+public:
+    void beginObject() { open('{'); }
+    void endObject() { close('}'); }
+    void beginArray() { open('['); }
+    void endArray() { close(']'); }
 
-Json flattenedSettings(const vault::ItemIndex &index, const GroupSettings &groupSettings, const vault::SshSettings &own,
-                       const std::optional<QString> &parentId, bool parentInPackage)
+    PackageText &key(std::string_view name)
+    {
+        comma();
+        _out += '"';
+        _out += name;
+        _out += "\":";
+        _keyed = true;
+        return *this;
+    }
+    // A key that may need escaping (a name the user typed).
+    PackageText &escapedKey(const std::string &name)
+    {
+        comma();
+        escaped(name);
+        _out += ':';
+        _keyed = true;
+        return *this;
+    }
+    void text(const QString &value) { textUtf8(vault::JsonFields::utf8(value)); }
+    void text(const std::optional<QString> &value) { value ? text(*value) : null(); }
+    void textUtf8(const std::string &value)
+    {
+        comma();
+        escaped(value);
+    }
+    void number(long long value)
+    {
+        comma();
+        _out += std::to_string(value);
+    }
+    void number(const std::optional<int> &value) { value ? number(*value) : null(); }
+    void boolean(bool value)
+    {
+        comma();
+        _out += value ? "true" : "false";
+    }
+    void boolean(const std::optional<bool> &value) { value ? boolean(*value) : null(); }
+    void null()
+    {
+        comma();
+        _out += "null";
+    }
+    void texts(const QStringList &values)
+    {
+        beginArray();
+        for (const QString &value : values) text(value);
+        endArray();
+    }
+    void texts(const std::optional<QStringList> &values) { values ? texts(*values) : null(); }
+    // A value made as JSON elsewhere (the few items the vault's own form writes).
+    void json(const Json &value)
+    {
+        comma();
+        _out += value.dump();
+    }
+
+    std::string take() { return std::move(_out); }
+
+private:
+    void open(char bracket)
+    {
+        comma();
+        _out += bracket;
+        _first = true;
+    }
+    void close(char bracket)
+    {
+        _out += bracket;
+        _first = false;
+    }
+    // Before a key or a value: a comma unless it opens its object or array, or follows its key.
+    void comma()
+    {
+        if (_keyed) _keyed = false;
+        else if (!_first) _out += ',';
+        _first = false;
+    }
+    void escaped(const std::string &value)
+    {
+        static constexpr char hex[] = "0123456789abcdef";
+        _out += '"';
+        size_t plainFrom = 0;
+        for (size_t i = 0; i < value.size(); ++i) {
+            const auto byte = static_cast<unsigned char>(value[i]);
+            if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+            _out.append(value, plainFrom, i - plainFrom);
+            plainFrom = i + 1;
+            switch (byte) {
+            case '"':
+                _out += "\\\"";
+                break;
+            case '\\':
+                _out += "\\\\";
+                break;
+            case '\b':
+                _out += "\\b";
+                break;
+            case '\f':
+                _out += "\\f";
+                break;
+            case '\n':
+                _out += "\\n";
+                break;
+            case '\r':
+                _out += "\\r";
+                break;
+            case '\t':
+                _out += "\\t";
+                break;
+            default:
+                _out += "\\u00";
+                _out += hex[byte >> 4];
+                _out += hex[byte & 0xf];
+            }
+        }
+        _out.append(value, plainFrom, std::string::npos);
+        _out += '"';
+    }
+
+    std::string _out;
+    bool _first = true;
+    bool _keyed = false;
+};
+
+// The settings of an item whose parent is not in the package: each field it leaves unset taken
+// from the nearest ancestor that sets it.
+template<class T> void inherit(std::optional<T> &mine, const std::optional<T> &theirs)
 {
-    Json settings = own.toJson();
+    if (!mine && theirs) mine = theirs;
+}
+
+vault::SshSettings flattenedSettings(const vault::ItemIndex &index, const vault::SshSettings &own,
+                                     const std::optional<QString> &parentId, bool parentInPackage)
+{
+    vault::SshSettings settings = own;
     if (parentInPackage) return settings;
     for (const vault::HostGroup *ancestor : index.ancestors(parentId)) {
-        const Json &theirs = groupSettings(*ancestor);
-        for (auto it = theirs.begin(); it != theirs.end(); ++it) {
-            if (it.value().is_null()) continue;
-            const auto mine = settings.find(it.key());
-            if (mine == settings.end() || mine->is_null()) settings[it.key()] = it.value();
-        }
+        const vault::SshSettings &theirs = ancestor->ssh;
+        inherit(settings.port, theirs.port);
+        inherit(settings.identityId, theirs.identityId);
+        inherit(settings.agentForwarding, theirs.agentForwarding);
+        inherit(settings.agentAllKeys, theirs.agentAllKeys);
+        inherit(settings.agentConfirm, theirs.agentConfirm);
+        inherit(settings.proxy, theirs.proxy);
+        inherit(settings.startupSnippetId, theirs.startupSnippetId);
+        inherit(settings.chainHostIds, theirs.chainHostIds);
+        inherit(settings.themeName, theirs.themeName);
+        inherit(settings.charset, theirs.charset);
+        inherit(settings.env, theirs.env);
+        inherit(settings.keepaliveSecs, theirs.keepaliveSecs);
+        inherit(settings.useMosh, theirs.useMosh);
+        inherit(settings.moshCommand, theirs.moshCommand);
+        inherit(settings.moshPredict, theirs.moshPredict);
+        inherit(settings.termType, theirs.termType);
+        inherit(settings.kex, theirs.kex);
+        inherit(settings.codeAgent, theirs.codeAgent);
+        inherit(settings.codeAgentDir, theirs.codeAgentDir);
+        inherit(settings.autoCommands, theirs.autoCommands);
     }
     return settings;
+}
+
+// The vault's form of the settings (their toJson(): the same keys in the same order).
+void writeSettings(PackageText &out, const vault::SshSettings &ssh)
+{
+    out.beginObject();
+    out.key("port").number(ssh.port);
+    out.key("identityId").text(ssh.identityId);
+    out.key("agentForwarding").boolean(ssh.agentForwarding);
+    out.key("agentAllKeys").boolean(ssh.agentAllKeys);
+    out.key("agentConfirm").boolean(ssh.agentConfirm);
+    out.key("proxy");
+    if (const auto &proxy = ssh.proxy) {
+        out.beginObject();
+        out.key("kind").text(vault::enumName(proxy->kind));
+        out.key("host").text(proxy->host);
+        out.key("port").number(proxy->port);
+        out.key("username").text(proxy->username);
+        out.key("password").text(proxy->password);
+        out.key("remoteDns").boolean(proxy->remoteDns);
+        out.endObject();
+    } else {
+        out.null();
+    }
+    out.key("startupSnippetId").text(ssh.startupSnippetId);
+    out.key("chainHostIds").texts(ssh.chainHostIds);
+    out.key("themeName").text(ssh.themeName);
+    out.key("charset").text(ssh.charset);
+    out.key("env");
+    if (ssh.env) {
+        // Names as the vault's map keeps them: one entry per name, where it first stood.
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (const auto &[name, value] : ssh.env->entries()) {
+            std::string utf8Name = name.toStdString();
+            const auto same = std::find_if(entries.begin(), entries.end(),
+                                           [&](const auto &entry) { return entry.first == utf8Name; });
+            if (same != entries.end()) same->second = value.toStdString();
+            else entries.emplace_back(std::move(utf8Name), value.toStdString());
+        }
+        out.beginObject();
+        for (const auto &[name, value] : entries) {
+            out.escapedKey(name);
+            out.textUtf8(value);
+        }
+        out.endObject();
+    } else {
+        out.null();
+    }
+    out.key("keepaliveSecs").number(ssh.keepaliveSecs);
+    out.key("useMosh").boolean(ssh.useMosh);
+    out.key("moshCommand").text(ssh.moshCommand);
+    out.key("moshPredict").text(ssh.moshPredict);
+    out.key("termType").text(ssh.termType);
+    out.key("kex").text(ssh.kex);
+    out.key("codeAgent").text(ssh.codeAgent);
+    out.key("codeAgentDir").text(ssh.codeAgentDir);
+    if (ssh.autoCommands) out.key("autoCommands").boolean(*ssh.autoCommands);
+    out.endObject();
+}
+
+void writeSerial(PackageText &out, const vault::SerialConfig &serial)
+{
+    out.beginObject();
+    out.key("baud_rate").number(serial.baudRate);
+    out.key("data_bits").number(serial.dataBits);
+    out.key("parity").text(vault::enumName(serial.parity));
+    out.key("stop_bits").number(serial.stopBits);
+    out.key("flow_control").text(vault::enumName(serial.flowControl));
+    out.key("line_ending").text(vault::enumName(serial.lineEnding));
+    out.key("local_echo").boolean(serial.localEcho);
+    out.endObject();
 }
 
 std::optional<QString> inheritedEnvironment(const vault::ItemIndex &index, const std::optional<QString> &own,
@@ -55,7 +280,6 @@ std::optional<QString> inheritedEnvironment(const vault::ItemIndex &index, const
         if (ancestor->environment) return ancestor->environment;
     return std::nullopt;
 }
-
 class PackageBuilder final {
 public:
     PackageBuilder(const vault::AppData &data, bool secrets, const BuildOptions &options)
@@ -78,17 +302,17 @@ public:
             const auto host = _index.host(_hostIds[i]);
             if (!host) continue;
             const bool groupIn = host->groupId && _groupSet.contains(*host->groupId);
-            Json settings = flattenedSettings(_index, _groupJson, host->ssh, host->groupId, groupIn);
-            for (const QString &hop : textEntries(settings, "chainHostIds"))
-                if (_index.host(hop)) addHost(hop);
+            vault::SshSettings settings = flattenedSettings(_index, host->ssh, host->groupId, groupIn);
+            if (settings.chainHostIds)
+                for (const QString &hop : *settings.chainHostIds)
+                    if (_index.host(hop)) addHost(hop);
             _hostSettings.push_back({host, std::move(settings)});
         }
         for (const QString &id : _groupIds) {
             const auto group = _index.group(id);
             if (!group) continue;
             const bool parentIn = group->parentId && _groupSet.contains(*group->parentId);
-            _groupSettings.push_back(
-                {group, flattenedSettings(_index, _groupJson, group->ssh, group->parentId, parentIn)});
+            _groupSettings.push_back({group, flattenedSettings(_index, group->ssh, group->parentId, parentIn)});
         }
         for (auto &[host, settings] : _hostSettings) finishSettings(settings);
         for (auto &[group, settings] : _groupSettings) finishSettings(settings);
@@ -96,13 +320,13 @@ public:
 
     void collectReferences()
     {
-        auto walk = [this](const Json &settings) {
-            if (const auto id = JsonFields::looseString(settings, "identityId"))
+        auto walk = [this](const vault::SshSettings &settings) {
+            if (const auto &id = settings.identityId)
                 if (_index.identity(*id) && !_identitySet.contains(*id)) {
                     _identitySet.insert(*id);
                     _identityIds << *id;
                 }
-            if (const auto id = JsonFields::looseString(settings, "startupSnippetId"))
+            if (const auto &id = settings.startupSnippetId)
                 if (_index.snippet(*id) && !_snippetSet.contains(*id)) {
                     _snippetSet.insert(*id);
                     _snippetIds << *id;
@@ -119,103 +343,127 @@ public:
         }
     }
 
-    Json package()
+    // The package's text. Its lists are written before the secrets mark that heads them, which
+    // is known only once they are: they go to a text of their own first.
+    std::string package()
     {
-        Json keys = Json::array();
+        PackageText lists;
+        lists.beginObject();
         QSet<QString> written;
+        std::vector<std::pair<const vault::SshKey *, QString>> keys;
         if (_secrets) {
             for (const QString &id : _keyIds) {
                 const auto key = _index.key(id);
                 if (key->deviceOnly || key->elsewhere || key->device) continue;
-                const QString privateKey = _reveal(key->privateKey);
+                QString privateKey = _reveal(key->privateKey);
                 if (privateKey.isEmpty()) continue;
-                Json object = Json::object();
-                object["id"] = JsonFields::text(key->id);
-                object["label"] = JsonFields::text(key->label);
-                object["privateKey"] = JsonFields::text(privateKey);
-                object["publicKey"] = JsonFields::text(key->publicKey);
-                object["passphrase"] = key->passphrase ? JsonFields::text(_reveal(*key->passphrase)) : Json(nullptr);
-                object["certificate"] = JsonFields::optText(key->certificate);
-                keys.push_back(std::move(object));
+                keys.emplace_back(key, std::move(privateKey));
                 written.insert(key->id);
-                _anySecret = true;
             }
         }
-        Json identities = Json::array();
+        lists.key("hosts").beginArray();
+        for (const auto &[host, settings] : _hostSettings) {
+            const bool groupIn = host->groupId && _groupSet.contains(*host->groupId);
+            lists.beginObject();
+            lists.key("id").text(host->id);
+            lists.key("address").text(host->address);
+            lists.key("label").text(host->label);
+            lists.key("groupId").text(groupIn ? host->groupId : std::nullopt);
+            lists.key("tags").texts(host->tags);
+            lists.key("backspaceCtrlH").boolean(host->backspaceCtrlH);
+            lists.key("ssh");
+            writeSettings(lists, settings);
+            lists.key("protocol").text(vault::enumName(host->protocol));
+            lists.key("telnetPort").number(host->telnetPort);
+            lists.key("serial");
+            writeSerial(lists, host->serial);
+            if (host->osChoice) lists.key("osChoice").text(*host->osChoice);
+            lists.key("environment").text(inheritedEnvironment(_index, host->environment, host->groupId, groupIn));
+            if (_secrets && host->rootPassword) {
+                const QString root = _reveal(*host->rootPassword);
+                if (!root.isEmpty()) {
+                    lists.key("rootPassword").text(root);
+                    _anySecret = true;
+                }
+            }
+            lists.endObject();
+        }
+        lists.endArray();
+        lists.key("groups").beginArray();
+        for (const auto &[group, settings] : _groupSettings) {
+            const bool parentIn = group->parentId && _groupSet.contains(*group->parentId);
+            lists.beginObject();
+            lists.key("id").text(group->id);
+            lists.key("label").text(group->label);
+            lists.key("parentId").text(parentIn ? group->parentId : std::nullopt);
+            lists.key("environment").text(inheritedEnvironment(_index, group->environment, group->parentId, parentIn));
+            lists.key("ssh");
+            writeSettings(lists, settings);
+            lists.endObject();
+        }
+        lists.endArray();
+        lists.key("identities").beginArray();
         for (const QString &id : _identityIds) {
             const auto identity = _index.identity(id);
-            Json object = Json::object();
-            object["id"] = JsonFields::text(identity->id);
-            object["label"] = JsonFields::text(identity->label);
-            object["username"] = JsonFields::text(identity->username);
             std::optional<QString> password;
             if (_secrets && !identity->deviceOnly && !identity->elsewhere && identity->password)
                 password = _reveal(*identity->password);
             if (hasText(password)) _anySecret = true;
-            object["password"] = JsonFields::optText(password);
-            object["keyId"] = identity->keyId && written.contains(*identity->keyId) ? JsonFields::text(*identity->keyId)
-                                                                                    : Json(nullptr);
-            object["isVisible"] = identity->isVisible;
-            identities.push_back(std::move(object));
+            lists.beginObject();
+            lists.key("id").text(identity->id);
+            lists.key("label").text(identity->label);
+            lists.key("username").text(identity->username);
+            lists.key("password").text(password);
+            lists.key("keyId").text(identity->keyId && written.contains(*identity->keyId) ? identity->keyId
+                                                                                          : std::nullopt);
+            lists.key("isVisible").boolean(identity->isVisible);
+            lists.endObject();
         }
-        Json snippets = Json::array();
+        lists.endArray();
+        lists.key("keys").beginArray();
+        for (const auto &[key, privateKey] : keys) {
+            lists.beginObject();
+            lists.key("id").text(key->id);
+            lists.key("label").text(key->label);
+            lists.key("privateKey").text(privateKey);
+            lists.key("publicKey").text(key->publicKey);
+            lists.key("passphrase")
+                .text(key->passphrase ? std::optional<QString>(_reveal(*key->passphrase)) : std::nullopt);
+            lists.key("certificate").text(key->certificate);
+            lists.endObject();
+            _anySecret = true;
+        }
+        lists.endArray();
+        lists.key("snippets").beginArray();
         for (const QString &id : _snippetIds) {
             const auto snippet = _index.snippet(id);
-            Json object = Json::object();
-            object["id"] = JsonFields::text(snippet->id);
-            object["label"] = JsonFields::text(snippet->label);
-            object["script"] = JsonFields::text(snippet->script);
-            Json targets = Json::array();
+            lists.beginObject();
+            lists.key("id").text(snippet->id);
+            lists.key("label").text(snippet->label);
+            lists.key("script").text(snippet->script);
+            lists.key("targetIds").beginArray();
             for (const QString &target : snippet->targetIds.value_or(QStringList()))
-                if (_hostSet.contains(target) && _index.host(target)) targets.push_back(JsonFields::text(target));
-            object["targetIds"] = std::move(targets);
-            snippets.push_back(std::move(object));
+                if (_hostSet.contains(target) && _index.host(target)) lists.text(target);
+            lists.endArray();
+            lists.endObject();
         }
-        Json groups = Json::array();
-        for (auto &[group, settings] : _groupSettings) {
-            const bool parentIn = group->parentId && _groupSet.contains(*group->parentId);
-            Json object = Json::object();
-            object["id"] = JsonFields::text(group->id);
-            object["label"] = JsonFields::text(group->label);
-            object["parentId"] = parentIn ? JsonFields::text(*group->parentId) : Json(nullptr);
-            object["environment"] = JsonFields::optText(
-                inheritedEnvironment(_index, group->environment, group->parentId, parentIn));
-            object["ssh"] = std::move(settings);
-            groups.push_back(std::move(object));
-        }
-        Json hosts = Json::array();
-        for (auto &[host, settings] : _hostSettings) {
-            const bool groupIn = host->groupId && _groupSet.contains(*host->groupId);
-            Json object = host->toJson();
-            object.erase("lastConnected");
-            object.erase("createdAt");
-            object["groupId"] = groupIn ? JsonFields::text(*host->groupId) : Json(nullptr);
-            object["ssh"] = std::move(settings);
-            object["environment"] = JsonFields::optText(
-                inheritedEnvironment(_index, host->environment, host->groupId, groupIn));
-            if (_secrets && host->rootPassword) {
-                const QString root = _reveal(*host->rootPassword);
-                if (!root.isEmpty()) {
-                    object["rootPassword"] = JsonFields::text(root);
-                    _anySecret = true;
-                }
-            }
-            hosts.push_back(std::move(object));
-        }
-        Json rules = Json::array();
+        lists.endArray();
+        lists.key("portRules").beginArray();
         for (const auto &rule : _data.portRules)
-            if (rule->hostId && _hostSet.contains(*rule->hostId)) rules.push_back(rule->toJson());
+            if (rule->hostId && _hostSet.contains(*rule->hostId)) lists.json(rule->toJson());
+        lists.endArray();
+        lists.endObject();
 
-        Json package = Json::object();
-        package["v"] = packageVersion;
-        package["secrets"] = _anySecret;
-        package["hosts"] = std::move(hosts);
-        package["groups"] = std::move(groups);
-        package["identities"] = std::move(identities);
-        package["keys"] = std::move(keys);
-        package["snippets"] = std::move(snippets);
-        package["portRules"] = std::move(rules);
-        return package;
+        PackageText head;
+        head.beginObject();
+        head.key("v").number(packageVersion);
+        head.key("secrets").boolean(_anySecret);
+        std::string text = head.take();
+        const std::string rest = lists.take();
+        // The lists' object without its opening brace, after the head's comma.
+        text += ',';
+        text.append(rest, 1, std::string::npos);
+        return text;
     }
 
     SendNote note(const vault::TransferSelection &selection, bool move, const IdOf &idOf) const
@@ -269,11 +517,6 @@ public:
     int groupCount() const { return int(_groupSettings.size()); }
 
 private:
-    static QStringList textEntries(const Json &settings, const char *key)
-    {
-        return JsonFields::looseStringList(settings, key).value_or(QStringList());
-    }
-
     void addHost(const QString &id)
     {
         if (_hostSet.contains(id)) return;
@@ -302,46 +545,34 @@ private:
         }
     }
 
-    void finishSettings(Json &settings) const
+    void finishSettings(vault::SshSettings &settings) const
     {
-        if (!_secrets) {
-            const auto proxy = settings.find("proxy");
-            if (proxy != settings.end() && proxy->is_object()) (*proxy)["password"] = nullptr;
-        } else {
-            const auto proxy = settings.find("proxy");
-            if (proxy != settings.end() && proxy->is_object()) {
-                if (const auto password = JsonFields::looseString(*proxy, "password")) {
-                    const QString clear = _reveal(*password);
-                    (*proxy)["password"] = JsonFields::text(clear);
-                    if (!clear.isEmpty()) _anySecret = true;
-                }
+        if (settings.proxy) {
+            auto &password = settings.proxy->password;
+            if (!_secrets) {
+                password.reset();
+            } else if (password) {
+                password = _reveal(*password);
+                if (!password->isEmpty()) _anySecret = true;
             }
         }
-        const auto chain = settings.find("chainHostIds");
-        if (chain != settings.end() && chain->is_array()) {
-            Json kept = Json::array();
-            for (const Json &entry : *chain)
-                if (entry.is_string() && _hostSet.contains(JsonFields::fromJsonText(entry))) kept.push_back(entry);
-            *chain = std::move(kept);
+        if (settings.chainHostIds) {
+            QStringList kept;
+            for (const QString &hop : *settings.chainHostIds)
+                if (_hostSet.contains(hop)) kept << hop;
+            settings.chainHostIds = std::move(kept);
         }
     }
 
     const vault::AppData &_data;
     const vault::ItemIndex _index;
-    // Each group's own settings as JSON, made once: every server under it inherits from them.
-    std::unordered_map<const vault::HostGroup *, Json> _groupSettingsJson;
-    GroupSettings _groupJson = [this](const vault::HostGroup &group) -> const Json & {
-        auto it = _groupSettingsJson.find(&group);
-        if (it == _groupSettingsJson.end()) it = _groupSettingsJson.emplace(&group, group.ssh.toJson()).first;
-        return it->second;
-    };
     bool _secrets;
     Reveal _reveal;
     mutable bool _anySecret = false;
     QStringList _hostIds, _groupIds, _identityIds, _snippetIds, _keyIds;
     QSet<QString> _hostSet, _groupSet, _walked, _identitySet, _snippetSet, _keySet;
-    std::vector<std::pair<const vault::Host *, Json>> _hostSettings;
-    std::vector<std::pair<const vault::HostGroup *, Json>> _groupSettings;
+    std::vector<std::pair<const vault::Host *, vault::SshSettings>> _hostSettings;
+    std::vector<std::pair<const vault::HostGroup *, vault::SshSettings>> _groupSettings;
 };
 
 } // namespace
@@ -353,10 +584,10 @@ SendPackage buildSendPackage(const vault::AppData &data, const vault::TransferSe
     builder.collectHostsAndGroups(selection);
     builder.makeSettings();
     builder.collectReferences();
-    const Json package = builder.package();
+    const std::string package = builder.package();
     const IdOf idOf = options.idOf ? options.idOf : IdOf(sameId);
     SendPackage result;
-    result.package = QString::fromStdString(package.dump());
+    result.package = QString::fromStdString(package);
     result.note = builder.note(selection, move, idOf).toJson();
     result.hostCount = builder.hostCount();
     result.groupCount = builder.groupCount();

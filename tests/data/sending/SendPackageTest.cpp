@@ -178,6 +178,63 @@ TEST(SendPackage, AHostWithoutItsGroupGetsTheGroupsSettingsMerged)
     EXPECT_TRUE(package["groups"].empty());
 }
 
+TEST(SendPackage, TextIsTheVaultsFormAsNlohmannWritesIt)
+{
+    World w;
+    // Texts that need escaping or are not ASCII, names of variables included, and settings of
+    // every kind: the package is written from the model directly, so hold it to the vault's JSON
+    // form of each item and to nlohmann's text of that form.
+    w.dbHost->label = QString::fromUtf8("na\xc3\xafve \"db\" \\ \x01\x1f\x7f \xe2\x80\xae tab\there\r\n");
+    w.dbHost->tags = {"a", QString::fromUtf8("\xf0\x9f\x90\xa7"), QString(QChar(0)) + "z"};
+    w.dbHost->telnetPort = 2323;
+    w.dbHost->protocol = vault::HostProtocol::telnet;
+    w.dbHost->osChoice = "debian";
+    w.dbHost->environment = "staging";
+    w.dbHost->ssh.env = vault::EnvVars();
+    w.dbHost->ssh.env->set("PATH\"x", "/bin:\x02");
+    w.dbHost->ssh.env->set("EMPTY", "");
+    w.dbHost->ssh.keepaliveSecs = 30;
+    w.dbHost->ssh.autoCommands = false;
+    w.dbHost->serial.baudRate = 115200;
+    w.db->ssh.themeName = "Solarized \"dark\"";
+    w.db->ssh.useMosh = true;
+    w.db->ssh.chainHostIds = QStringList{};
+    w.prod->ssh.autoCommands = true;
+    w.web->lastConnected = QDateTime::currentDateTime();
+    w.web->createdAt = QDateTime::currentDateTime();
+    const Json package = w.build({.hostIds = {w.lone->id}, .groupIds = {w.prod->id}}, true);
+    SendPackage built;
+    w.build({.hostIds = {w.lone->id}, .groupIds = {w.prod->id}}, true, &built);
+    const std::string text = built.package.toStdString();
+    EXPECT_EQ(text, package.dump());
+
+    auto hostForm = [&](const vault::Host &host) {
+        Json form = host.toJson();
+        form.erase("lastConnected");
+        form.erase("createdAt");
+        form["environment"] = vault::JsonFields::optText(host.environment);
+        if (host.rootPassword) form["rootPassword"] = vault::JsonFields::text(*host.rootPassword);
+        return form;
+    };
+    auto entry = [&](const char *list, const QString &id) {
+        for (const Json &item : package[list])
+            if (item["id"] == id.toStdString()) return item;
+        return Json();
+    };
+    // Hosts and groups whose group goes along keep their own settings as the vault writes them.
+    for (const auto &host : {w.web, w.dbHost}) EXPECT_EQ(entry("hosts", host->id).dump(), hostForm(*host).dump());
+    Json db = Json::object();
+    db["id"] = w.db->id.toStdString();
+    db["label"] = "Db";
+    db["parentId"] = w.prod->id.toStdString();
+    db["environment"] = nullptr; // Prod goes along: inherited on arrival
+    db["ssh"] = w.db->ssh.toJson();
+    EXPECT_EQ(entry("groups", w.db->id).dump(), db.dump());
+    EXPECT_EQ(entry("groups", w.prod->id)["ssh"].dump(), w.prod->ssh.toJson().dump());
+    Json rule = w.data.portRules.front()->toJson();
+    EXPECT_EQ(package["portRules"][0].dump(), rule.dump());
+}
+
 TEST(SendPackage, WithoutSecretsNothingSecretTravels)
 {
     World w;
