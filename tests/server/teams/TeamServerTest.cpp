@@ -95,6 +95,16 @@ protected:
         return vault;
     }
 
+    // The owner's grant of the vault's first key to a member.
+    void grant(const Person &owner, const Person &member, const std::string &vault, const Bytes &key,
+               const std::string &role = "editor")
+    {
+        const auto granted = _server->post("/api/v1/team/members/" + member.id + "/grant",
+                                           {{"role", role}, {"vaults", {grantOf(owner, member, vault, key, 1, role)}}},
+                                           owner.token);
+        ASSERT_EQ(granted.status, 200) << granted.body;
+    }
+
     // Invited by the owner, the invitation read from the outbox, accepted.
     void join(const Person &owner, const Person &member, const std::string &role = "editor")
     {
@@ -155,12 +165,9 @@ TEST_P(TeamServerTest, ATeamIsMadeJoinedAndGrantedWithSignedKeysTheServerCannotR
                   .code(),
               "key_rotated");
 
-    for (const auto &[who, role] : {std::pair{&ann, "editor"}, std::pair{&bo, "member"}}) {
-        const auto granted = _server->post("/api/v1/team/members/" + who->id + "/grant",
-                                           {{"role", role}, {"vaults", {grantOf(owner, *who, vault, key, 1, role)}}},
-                                           owner.token);
-        ASSERT_EQ(granted.status, 200) << granted.body;
-    }
+    for (const auto &[who, role] : {std::pair{&ann, "editor"}, std::pair{&bo, "member"}})
+        grant(owner, *who, vault, key, role);
+    if (HasFatalFailure()) return;
     const json annVaults = _server->get("/api/v1/vaults", ann.token).json()["vaults"];
     ASSERT_EQ(annVaults.size(), 2u);
     const json &teamVault = annVaults[1];
@@ -316,11 +323,8 @@ TEST_P(TeamServerTest, APushWaitingOnARotationIsJudgedByTheNewKey)
     const Bytes key = randomBytes(32);
     const std::string vault = createTeam(owner, key);
     join(owner, ann);
-    ASSERT_EQ(_server
-                  ->post("/api/v1/team/members/" + ann.id + "/grant",
-                         {{"role", "editor"}, {"vaults", {grantOf(owner, ann, vault, key, 1, "editor")}}}, owner.token)
-                  .status,
-              200);
+    grant(owner, ann, vault, key);
+    if (HasFatalFailure()) return;
 
     // The rotation's own order: the vault's row first, then the members' new key.
     auto rotating = open();
@@ -453,11 +457,8 @@ TEST_P(TeamServerTest, TheTwoFactorRuleHoldsBackTeamVaultsOfMembersWithoutIt)
     const Bytes key = randomBytes(32);
     const std::string vault = createTeam(owner, key);
     join(owner, ann);
-    ASSERT_EQ(_server
-                  ->post("/api/v1/team/members/" + ann.id + "/grant",
-                         {{"role", "editor"}, {"vaults", {grantOf(owner, ann, vault, key, 1, "editor")}}}, owner.token)
-                  .status,
-              200);
+    grant(owner, ann, vault, key);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(_server->post("/api/v1/team/two-factor", {{"required", true}}, owner.token).code(),
               "owner_totp_required");
 
