@@ -685,3 +685,76 @@ TEST_F(ShareReal, AGuestLeavingWhileItsLineIsDownIsGoneFromTheHostsList)
 }
 
 } // namespace real_vault_test
+
+namespace real_vault_test {
+
+// The relay passes the newest screen in the place of the one that waited, which can be ahead of
+// the group key it was sealed under: a guest keeps such a screen until its key comes, instead of
+// showing the screen of before until the next change.
+TEST_F(ShareReal, AScreenThatOvertakesItsKeyShowsOnceTheKeyComes)
+{
+    startServer();
+    openHost();
+    ASSERT_NO_FATAL_FAILURE(share());
+    GuestLine line(server->port());
+    auto slow = admitted("Slow", &line);
+    auto other = admitted("Other");
+    host->writeText(QStringLiteral("echo BEFORE-$((6*7))\r"));
+    ASSERT_TRUE(spinUntil([&] { return screen(*slow->session).contains(QStringLiteral("BEFORE-42")); }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return screen(*slow->session) == screen(*host); }, 20000));
+
+    // The slow guest stops reading; notices for it fill the line, so what follows waits at the
+    // relay, where a screen takes the place of the one before it.
+    line.stall(true);
+    const std::string slowId = knocking("Slow")->id;
+    const std::string line200(200, 'x');
+    // What the relay has carried so far, decoded.
+    const auto relayed = [&] {
+        const auto bytes = qvsync::fromBase64(server->get("/test/v1/share-relay").json()["bytes"].get<std::string>(),
+                                              64u << 20);
+        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+    };
+    // More than the relay's socket buffers hold (4 MiB at most), in steps the host's own socket
+    // takes at once.
+    for (int step = 0; step < 6; ++step) {
+        const size_t flooded = relayed().size();
+        for (int i = 0; i < 4000; ++i) core::share::shareHostPending(host->id(), slowId, line200, false);
+        ASSERT_TRUE(spinUntil([&] { return relayed().size() >= flooded + 4000 * line200.size(); }, 20000));
+    }
+    const size_t typed = relayed().size();
+    host->writeText(QStringLiteral("echo AFTER-$((5*5))\r"));
+    ASSERT_TRUE(spinUntil([&] { return screen(*other->session).contains(QStringLiteral("\nAFTER-25")); }, 20000));
+    ASSERT_TRUE(spinUntil([&] { return screen(*other->session) == screen(*host); }, 20000));
+    // Messages under the group key begin with their kind and epoch: the screens of now give the
+    // epoch, the removal below renews it.
+    const std::string group("\x11\0\0\0", 4);
+    const std::string screens = relayed();
+    const size_t at = screens.find(group, typed);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_LT(at + 4, screens.size());
+    const std::string renewed = group + static_cast<char>(screens[at + 4] + 1);
+
+    // Another guest is removed: the key is renewed, and the next screen, sealed under the new key,
+    // takes the place of the screen that waits at the relay, ahead of the key.
+    core::share::shareHostRemove(host->id(), knocking("Other")->id);
+    expectEnded(*other, "removed");
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            // The pointers, then the screen, both under the new key.
+            const std::string now = relayed();
+            const size_t first = now.find(renewed, screens.size());
+            return first != std::string::npos && now.find(renewed, first + 1) != std::string::npos;
+        },
+        20000))
+        << "no screen under the new key";
+    line.stall(false);
+    // After all the line held back, which a sanitizer build reads slowly.
+    EXPECT_TRUE(spinUntil([&] { return screen(*slow->session).contains(QStringLiteral("\nAFTER-25")); }, 90000))
+        << screen(*slow->session).toStdString();
+    EXPECT_TRUE(spinUntil([&] { return screen(*slow->session) == screen(*host); }, 10000));
+    awaitTask(core::share::shareHostStop(host->id(), "stopped"));
+    expectEnded(*slow, "stopped");
+    host->dispose();
+}
+
+} // namespace real_vault_test

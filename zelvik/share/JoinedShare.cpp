@@ -11,6 +11,7 @@
 #include "core_api/wire/FrameFormat.h"
 
 #include <nlohmann/json.hpp>
+#include <sodium.h>
 
 #include <map>
 
@@ -245,33 +246,36 @@ void JoinedShare::onMessage(std::string message, bool binary)
         return;
     }
     if (kind == Kind::group) {
-        auto opened = _group->open(message);
-        if (!opened) return;
-        if (opened->first == 'F') {
-            const auto &frame = opened->second;
-            if (frame.size() < wire::frame::kHeaderSize) return;
-            const auto *p = reinterpret_cast<const uint8_t *>(frame.data());
-            const uint16_t cols = wire::frame::get16(p + wire::frame::offset::kCols);
-            const uint16_t rows = wire::frame::get16(p + wire::frame::offset::kRows);
-            if ((cols != _cols || rows != _rows) && _join) {
-                _cols = cols;
-                _rows = rows;
-                _join->send(wire::ShareGuestEvent(wire::ShareGuestEventSize{cols, rows}));
-            }
-            if (_screen)
-                _screen->send(
-                    wire::TerminalEvent(wire::TerminalEventFrame{std::vector<uint8_t>(frame.begin(), frame.end())}));
-        } else if (opened->first == 'J') {
-            const json body = json::parse(opened->second, nullptr, false);
-            if (!body.is_object() || body.value("t", "") != "cursors" || !body.contains("marks") || !_join) return;
-            std::vector<wire::ShareMark> marks;
-            for (const auto &m : body["marks"])
-                if (m.is_object() && m.contains("row") && m["row"].is_number_unsigned() && m.contains("col") &&
-                    m["col"].is_number_unsigned())
-                    marks.push_back({guestText(m, "guest"), guestText(m, "name"), m["row"].get<uint16_t>(),
-                                     m["col"].get<uint16_t>()});
-            _join->send(wire::ShareGuestEvent(wire::ShareGuestEventCursors{std::move(marks)}));
+        if (auto opened = _group->open(message)) groupLocked(opened->first, opened->second);
+    }
+}
+
+void JoinedShare::groupLocked(uint8_t type, const std::string &body)
+{
+    if (type == 'F') {
+        const std::string &frame = body;
+        if (frame.size() < wire::frame::kHeaderSize) return;
+        const auto *p = reinterpret_cast<const uint8_t *>(frame.data());
+        const uint16_t cols = wire::frame::get16(p + wire::frame::offset::kCols);
+        const uint16_t rows = wire::frame::get16(p + wire::frame::offset::kRows);
+        if ((cols != _cols || rows != _rows) && _join) {
+            _cols = cols;
+            _rows = rows;
+            _join->send(wire::ShareGuestEvent(wire::ShareGuestEventSize{cols, rows}));
         }
+        if (_screen)
+            _screen->send(
+                wire::TerminalEvent(wire::TerminalEventFrame{std::vector<uint8_t>(frame.begin(), frame.end())}));
+    } else if (type == 'J') {
+        const json cursors = json::parse(body, nullptr, false);
+        if (!cursors.is_object() || cursors.value("t", "") != "cursors" || !cursors.contains("marks") || !_join) return;
+        std::vector<wire::ShareMark> marks;
+        for (const auto &m : cursors["marks"])
+            if (m.is_object() && m.contains("row") && m["row"].is_number_unsigned() && m.contains("col") &&
+                m["col"].is_number_unsigned())
+                marks.push_back(
+                    {guestText(m, "guest"), guestText(m, "name"), m["row"].get<uint16_t>(), m["col"].get<uint16_t>()});
+        _join->send(wire::ShareGuestEvent(wire::ShareGuestEventCursors{std::move(marks)}));
     }
 }
 
@@ -308,10 +312,12 @@ void JoinedShare::onBody(const std::string &text)
     } else if (type == "key") {
         const auto key = fromHexText(body.value("key", ""));
         if (!key || key->size() != 32 || !body.contains("epoch") || !body["epoch"].is_number_unsigned()) return;
-        std::copy(key->begin(), key->end(), _group->key.begin());
-        _group->epoch = body["epoch"].get<uint32_t>();
-        _group->known = true;
-        _group->received = 0;
+        Key groupKey{};
+        std::copy(key->begin(), key->end(), groupKey.begin());
+        // A screen sealed under this key may have come first: it shows now, not at the next change.
+        for (const auto &[kind, early] : _group->take(groupKey, body["epoch"].get<uint32_t>()))
+            groupLocked(kind, early);
+        sodium_memzero(groupKey.data(), groupKey.size());
     } else if (type == "state") {
         wire::ShareGuestState state;
         state.youControl = body.value("youControl", false);

@@ -49,6 +49,8 @@ private:
     void onClosed(bool gone);
     void onMessage(std::string message, bool binary);
     void onBody(const std::string &body);
+    // A message of the group key, opened: a screen or the pointers. Under the lock.
+    void groupLocked(uint8_t type, const std::string &body);
     void sendBodyLocked(const std::string &body, bool pointer = false);
     // The socket could not take a message: the share would go on without it, so the guest
     // leaves with the reason.

@@ -158,13 +158,53 @@ std::string GroupKey::seal(uint8_t type, std::string_view body)
 
 GroupReader::~GroupReader() { sodium_memzero(key.data(), key.size()); }
 
-std::optional<std::pair<uint8_t, std::string>> GroupReader::open(std::string_view payload)
+namespace {
+
+std::optional<uint32_t> groupEpochOf(std::string_view payload)
 {
-    if (!known || payload.size() < 5 || static_cast<uint8_t>(payload[0]) != static_cast<uint8_t>(Kind::group))
+    if (payload.size() < 5 || static_cast<uint8_t>(payload[0]) != static_cast<uint8_t>(Kind::group))
         return std::nullopt;
     uint32_t at = 0;
     for (size_t i = 1; i < 5; ++i) at = (at << 8) | static_cast<uint8_t>(payload[i]);
-    if (at != epoch) return std::nullopt;
+    return at;
+}
+
+// Epochs only grow; the difference reads them across a wrap too.
+bool epochAfter(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) > 0; }
+
+} // namespace
+
+std::vector<GroupReader::Opened> GroupReader::take(const Key &newKey, uint32_t keyEpoch)
+{
+    key = newKey;
+    epoch = keyEpoch;
+    known = true;
+    received = 0;
+    std::vector<Opened> out;
+    std::deque<std::string> kept;
+    kept.swap(early);
+    for (const auto &payload : kept) {
+        const auto at = groupEpochOf(payload);
+        if (at && epochAfter(*at, epoch)) early.push_back(payload); // later still: its key is yet to come
+        else if (auto opened = open(payload)) out.push_back(std::move(*opened));
+    }
+    return out;
+}
+
+std::optional<GroupReader::Opened> GroupReader::open(std::string_view payload)
+{
+    const auto at = groupEpochOf(payload);
+    if (!at) return std::nullopt;
+    if (!known || epochAfter(*at, epoch)) {
+        // Kept for its key: only the latest epoch seen, and only its newest messages.
+        if (!early.empty() && epochAfter(*at, *groupEpochOf(early.back()))) early.clear();
+        if (early.empty() || *groupEpochOf(early.back()) == *at) {
+            early.emplace_back(payload);
+            if (early.size() > kMaxEarly) early.pop_front();
+        }
+        return std::nullopt;
+    }
+    if (*at != epoch) return std::nullopt;
     auto opened = openWith(key, payload.substr(5));
     if (!opened || opened->first <= received || opened->second.empty()) return std::nullopt;
     received = opened->first;

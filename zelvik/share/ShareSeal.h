@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelvik::share {
 
@@ -62,15 +64,25 @@ struct GroupKey {
     std::string seal(uint8_t type, std::string_view body);
 };
 
-// A guest's copy: opens what was sealed under the current epoch, newer each time.
+// A guest's copy: opens what was sealed under the current epoch, newer each time. The relay may
+// pass the newest screen before the key it was sealed under (both replace what waits in its
+// place), so a message of a later epoch is kept until that key comes.
 struct GroupReader {
+    using Opened = std::pair<uint8_t, std::string>;
+    // Messages of a later epoch kept at most: the newest few (screens and pointers are whole).
+    static constexpr size_t kMaxEarly = 4;
+
     Key key{};
     uint32_t epoch = 0;
     bool known = false;
     uint64_t received = 0;
+    std::deque<std::string> early; // of one epoch, in the order they came
     ~GroupReader();
-    // The type and body, or nothing for another epoch, a replay or a forgery.
-    std::optional<std::pair<uint8_t, std::string>> open(std::string_view payload);
+    // The type and body, or nothing for another epoch (one of a later epoch is kept), a replay or a
+    // forgery.
+    std::optional<Opened> open(std::string_view payload);
+    // Takes the key of `keyEpoch`; what was kept of that epoch, opened, in the order it came.
+    std::vector<Opened> take(const Key &newKey, uint32_t keyEpoch);
 };
 
 std::string toHexText(std::string_view bytes);

@@ -64,4 +64,42 @@ TEST(ShareSeal, AGroupKeyOfBeforeOpensNothingNew)
     EXPECT_FALSE(stale.open(group.seal('F', "after")));
 }
 
+// The relay may pass the newest screen ahead of the key it was sealed under: it is kept, the
+// newest few of the latest epoch only, and opens once that key comes.
+TEST(ShareSeal, AMessageOfALaterEpochWaitsForItsKey)
+{
+    GroupKey group;
+    group.renew();
+    GroupReader reader;
+    EXPECT_FALSE(reader.open(group.seal('F', "first"))) << "before any key";
+    auto opened = reader.take(group.key, group.epoch);
+    ASSERT_EQ(opened.size(), 1u) << "the first key opens the screen that came before it";
+    EXPECT_EQ(opened[0], GroupReader::Opened('F', "first"));
+
+    const Key before = group.key;
+    group.renew();
+    const uint32_t second = group.epoch;
+    for (int i = 0; i < 6; ++i) EXPECT_FALSE(reader.open(group.seal('F', "early-" + std::to_string(i))));
+    const Key secondKey = group.key;
+    group.renew();
+    const std::string third = group.seal('J', "pointers");
+    EXPECT_FALSE(reader.open(third));
+    EXPECT_TRUE(reader.take(before, 1).empty()) << "an old key opens none of it";
+    EXPECT_TRUE(reader.take(secondKey, second).empty()) << "the second epoch's were dropped for the third's";
+    opened = reader.take(group.key, group.epoch);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], GroupReader::Opened('J', "pointers"));
+    EXPECT_FALSE(reader.open(third)) << "a replay";
+
+    // Of one epoch, the newest are kept, in the order they came.
+    group.renew();
+    for (int i = 0; i < 6; ++i) EXPECT_FALSE(reader.open(group.seal('F', std::to_string(i))));
+    opened = reader.take(group.key, group.epoch);
+    ASSERT_EQ(opened.size(), GroupReader::kMaxEarly);
+    for (size_t i = 0; i < opened.size(); ++i)
+        EXPECT_EQ(opened[i].second, std::to_string(6 - GroupReader::kMaxEarly + i));
+    EXPECT_TRUE(reader.early.empty());
+    EXPECT_EQ(reader.open(group.seal('F', "now")), GroupReader::Opened('F', "now"));
+}
+
 } // namespace
