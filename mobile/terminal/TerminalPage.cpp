@@ -675,6 +675,7 @@ void TerminalPage::build()
         delete _paneStrip;
         delete _closedBanner;
         _closedBannerFor = nullptr;
+        delete _strip;
     }
     claimDrops();
     _header->show();
