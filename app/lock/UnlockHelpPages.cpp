@@ -86,6 +86,8 @@ UnlockHelpTexts english()
     t.chooseKitLocal = QStringLiteral("I have the recovery kit of this vault");
     t.chooseNeither = QStringLiteral("I have neither: start over");
     t.chooseNeitherLocal = QStringLiteral("I have neither: delete the vault here");
+    t.chooseDevice = QStringLiteral("I have another signed-in device");
+    t.chooseDeviceDetail = QStringLiteral("Approve this device from there. It sends your Secret Key here.");
     return t;
 }
 
@@ -152,6 +154,8 @@ UnlockHelpTexts spanish()
     t.chooseKitLocal = QStringLiteral("Tengo el kit de recuperación de este cofre");
     t.chooseNeither = QStringLiteral("No tengo ninguno: empezar de nuevo");
     t.chooseNeitherLocal = QStringLiteral("No tengo ninguno: borrar el cofre aquí");
+    t.chooseDevice = QStringLiteral("Tengo otro dispositivo con sesión iniciada");
+    t.chooseDeviceDetail = QStringLiteral("Aprueba este dispositivo desde allí. Te enviará aquí tu clave secreta.");
     return t;
 }
 
@@ -218,6 +222,8 @@ UnlockHelpTexts french()
     t.chooseKitLocal = QStringLiteral("J'ai le kit de récupération de ce coffre");
     t.chooseNeither = QStringLiteral("Je n'ai ni l'un ni l'autre : recommencer");
     t.chooseNeitherLocal = QStringLiteral("Je n'ai ni l'un ni l'autre : supprimer le coffre ici");
+    t.chooseDevice = QStringLiteral("J'ai un autre appareil connecté");
+    t.chooseDeviceDetail = QStringLiteral("Approuvez cet appareil depuis celui-là. Il envoie votre clé secrète ici.");
     return t;
 }
 
@@ -287,6 +293,8 @@ UnlockHelpTexts italian()
     t.chooseKitLocal = QStringLiteral("Ho il kit di recupero di questa cassaforte");
     t.chooseNeither = QStringLiteral("Non ho nessuno dei due: ricomincia");
     t.chooseNeitherLocal = QStringLiteral("Non ho nessuno dei due: elimina qui la cassaforte");
+    t.chooseDevice = QStringLiteral("Ho un altro dispositivo con accesso");
+    t.chooseDeviceDetail = QStringLiteral("Approva questo dispositivo da lì. Invierà qui la tua chiave segreta.");
     return t;
 }
 

@@ -23,6 +23,7 @@
 #include "data/vault/SyncService.h"
 #include "mobile/enrolment/PhoneFirstOpenView.h"
 #include "mobile/enrolment/PhoneKitView.h"
+#include "mobile/enrolment/PhoneNewDeviceView.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneDialogs.h"
 
@@ -152,6 +153,8 @@ void PhoneLock::setAppLock(app::AppLock *lock) { _lock = lock; }
 
 app::QuickUnlockView *PhoneLock::quickView() const { return _quick.data(); }
 
+enrolment::PhoneNewDeviceView *PhoneLock::newDeviceView() const { return _newDevice.data(); }
+
 void PhoneLock::setPage(const QString &step, QWidget *page)
 {
     _step = step;
@@ -161,7 +164,7 @@ void PhoneLock::setPage(const QString &step, QWidget *page)
     _pages->addWidget(page);
     _pages->setCurrentWidget(page);
     // Not deleted under the event that replaced it.
-    if (old && old != _quick && old != _wizardView && old != _welcome) {
+    if (old && old != _quick && old != _wizardView && old != _welcome && old != _newDevice) {
         _pages->removeWidget(old);
         old->deleteLater();
     }
@@ -288,6 +291,11 @@ void PhoneLock::showState()
         setPage(QStringLiteral("startOver"), _wizardView);
         return;
     }
+    if (_approving) {
+        // Kept while it shows: a new page would make a new request.
+        setPage(QStringLiteral("newDevice"), newDevicePage());
+        return;
+    }
     if (_help == HelpPage::recover && _recover) {
         QPointer<PhoneLock> self(this);
         auto *view = new app::PhoneRecoverView(
@@ -386,9 +394,12 @@ QWidget *PhoneLock::formPage()
                 self->_keyFieldShown = true;
                 self->showState();
             };
-        // Approving from another signed-in device needs its new-device view, which this build
-        // lacks: the box offers typing the key.
-        auto *box = new app::PhoneKeyNeededBox(_keyChanged, {}, typeKey, language());
+        std::function<void()> approve;
+        if (_account)
+            approve = [self] {
+                if (self) self->approveFromDevice();
+            };
+        auto *box = new app::PhoneKeyNeededBox(_keyChanged, approve, typeKey, language());
         items.push_back(box);
         _busyOff.push_back(box);
     }
@@ -609,17 +620,31 @@ QCoro::Task<void> PhoneLock::cantSignIn()
     QPointer<PhoneLock> self(this);
     const app::UnlockHelpTexts &t = app::UnlockHelpTexts::of(language());
     const bool local = !_account;
-    std::vector<mobile::SheetAction> actions(2);
-    actions[0].label = local ? t.chooseKitLocal : t.chooseKit;
-    actions[0].value = QStringLiteral("kit");
-    actions[0].key = QStringLiteral("cant-sign-in-kit");
-    actions[1].label = local ? t.chooseNeitherLocal : t.chooseNeither;
-    actions[1].value = QStringLiteral("neither");
-    actions[1].key = QStringLiteral("cant-sign-in-neither");
+    std::vector<mobile::SheetAction> actions;
+    if (_account && _keyNeeded) {
+        // Another signed-in device of the account sends the Secret Key here.
+        mobile::SheetAction device;
+        device.label = t.chooseDevice;
+        device.detail = t.chooseDeviceDetail;
+        device.value = QStringLiteral("device");
+        device.key = QStringLiteral("cant-sign-in-device");
+        actions.push_back(device);
+    }
+    mobile::SheetAction kitChoice;
+    kitChoice.label = local ? t.chooseKitLocal : t.chooseKit;
+    kitChoice.value = QStringLiteral("kit");
+    kitChoice.key = QStringLiteral("cant-sign-in-kit");
+    actions.push_back(kitChoice);
+    mobile::SheetAction neither;
+    neither.label = local ? t.chooseNeitherLocal : t.chooseNeither;
+    neither.value = QStringLiteral("neither");
+    neither.key = QStringLiteral("cant-sign-in-neither");
+    actions.push_back(neither);
     QCoro::Task<QVariant> chosen = mobile::PhoneDialogs::chooseAction(this, std::move(actions), t.chooseTitle);
     const QVariant answer = co_await std::move(chosen);
     if (!self) co_return;
-    if (answer.toString() == QLatin1String("kit")) beginRecovery();
+    if (answer.toString() == QLatin1String("device")) co_await approveFromDevice();
+    else if (answer.toString() == QLatin1String("kit")) beginRecovery();
     else if (answer.toString() == QLatin1String("neither")) {
         if (_account) beginStartOver();
         else beginDeletingHere();
@@ -719,6 +744,74 @@ QCoro::Task<void> PhoneLock::signOut()
     }
 }
 
+QCoro::Task<void> PhoneLock::approveFromDevice()
+{
+    if (_busy) co_return;
+    std::optional<LockedAccount> account = _account;
+    if (!account) {
+        QPointer<PhoneLock> self(this);
+        account = co_await _flow.lockedAccount();
+        if (!self || !account) co_return;
+    }
+    _approving = account;
+    showState();
+}
+
+QWidget *PhoneLock::newDevicePage()
+{
+    if (_newDevice) return _newDevice;
+    enrolment::PhoneNewDeviceView::Inputs inputs;
+    inputs.request.server = _approving->server.isEmpty() ? vault::SyncService::defaultServer() : _approving->server;
+    inputs.request.email = _approving->email;
+    inputs.request.deviceName = vault::SyncService::deviceName();
+    if (!_password.isEmpty()) inputs.request.password = _password;
+    inputs.request.openVault = false;
+    QPointer<PhoneLock> self(this);
+    inputs.onKey = [self](QString key) -> QCoro::Task<void> {
+        if (self) self->keyArrived(key);
+        co_return;
+    };
+    inputs.onBack = [self] {
+        // Not deleted under the view's own button.
+        QTimer::singleShot(0, self, [self] {
+            if (!self) return;
+            self->_approving.reset();
+            self->dropNewDevice();
+        });
+    };
+    // The form has the Secret Key field: typing the key is its way.
+    inputs.allowTyping = false;
+    inputs.language = language();
+    auto *view = new enrolment::PhoneNewDeviceView(std::move(inputs), this);
+    view->setObjectName(QStringLiteral("unlock-new-device"));
+    _newDevice = view;
+    return view;
+}
+
+void PhoneLock::keyArrived(const QString &key)
+{
+    _approving.reset();
+    _help.reset();
+    _keyNeeded = true;
+    _keyFieldShown = true;
+    _secretKeyText = key;
+    _error.reset();
+    dropNewDevice();
+    if (!_password.isEmpty()) submit();
+}
+
+void PhoneLock::dropNewDevice()
+{
+    // Deleted after this turn: its own call may have brought us here. Leaving it ends the request.
+    QPointer<enrolment::PhoneNewDeviceView> view = _newDevice;
+    _newDevice = nullptr;
+    showState();
+    if (view) {
+        _pages->removeWidget(view);
+        view->deleteLater();
+    }
+}
+
 void PhoneLock::beginStartOver()
 {
     // The start-over detour of the first open, begun at once with this account's e-mail and server.
@@ -753,18 +846,31 @@ void PhoneLock::beginStartOver()
     });
     _startingOver = true;
     _help.reset();
-    view->startOverFromLock([self] {
-        if (!self || !self->_startingOver) return;
-        // Left before the account was started over: the form again.
-        self->_startingOver = false;
-        self->showState();
-    });
+    view->startOverFromLock(
+        [self] {
+            if (!self || !self->_startingOver) return;
+            // Left before the account was started over: the form again.
+            self->_startingOver = false;
+            self->showState();
+        },
+        [self] {
+            // After the leaving above has brought the form back.
+            QTimer::singleShot(0, self, [self] {
+                if (self) self->approveFromDevice();
+            });
+        });
     showState();
 }
 
 void PhoneLock::resetToFirstOpen(bool signInPath)
 {
     _help.reset();
+    _approving.reset();
+    if (_newDevice) {
+        _pages->removeWidget(_newDevice);
+        _newDevice->deleteLater();
+        _newDevice = nullptr;
+    }
     _account.reset();
     _team.reset();
     _creating = true;

@@ -18,6 +18,7 @@ class QStackedLayout;
 namespace enrolment {
 class FirstOpenController;
 class PhoneFirstOpenView;
+class PhoneNewDeviceView;
 class RecoverController;
 class RemoveLocalController;
 } // namespace enrolment
@@ -58,7 +59,8 @@ public:
     ~PhoneLock() override;
 
     // What shows: "checking" (the logo while the vault opens by itself), "quick", "unlock" (the
-    // password form), "damaged", "recover", "wipeLocal", "kit", "startOver", "welcome" or "wizard".
+    // password form), "damaged", "recover", "wipeLocal", "kit", "startOver", "newDevice" (asking a
+    // signed-in device for the Secret Key), "welcome" or "wizard".
     QString step() const { return _step; }
     // The app lock of the vault location.
     void setAppLock(app::AppLock *lock);
@@ -82,6 +84,9 @@ public:
     void beginDeletingHere();
     void beginStartOver();
     QCoro::Task<void> signOut();
+    // Asks a signed-in device of the locked vault's account for the Secret Key.
+    QCoro::Task<void> approveFromDevice();
+    enrolment::PhoneNewDeviceView *newDeviceView() const;
     // The account and team of the locked vault have been read (once after the form first shows).
     bool accountRead() const { return _accountRead; }
 
@@ -101,6 +106,9 @@ private:
     void leaveRecovery();
     void resetToFirstOpen(bool signInPath = false);
     void showHelp(HelpPage page);
+    QWidget *newDevicePage();
+    void keyArrived(const QString &key);
+    void dropNewDevice();
 
     // The pages, each made when it is shown.
     QWidget *checkingPage();
@@ -144,6 +152,9 @@ private:
     std::optional<LockedAccount> _account;
     std::optional<QString> _team;
     std::optional<HelpPage> _help;
+    // The account whose signed-in device is asked for the Secret Key, while its view shows.
+    std::optional<LockedAccount> _approving;
+    QPointer<enrolment::PhoneNewDeviceView> _newDevice;
     QStackedLayout *_pages;
     QPointer<QWidget> _page;
     FirstLaunchMotion *_welcome = nullptr;

@@ -754,9 +754,10 @@ void PhoneFirstOpenView::beginStartOver()
     follow();
 }
 
-void PhoneFirstOpenView::startOverFromLock(std::function<void()> left)
+void PhoneFirstOpenView::startOverFromLock(std::function<void()> left, std::function<void()> approveInstead)
 {
     _leftToLock = std::move(left);
+    _approveToLock = std::move(approveInstead);
     beginStartOver();
 }
 
@@ -851,9 +852,11 @@ QWidget *PhoneFirstOpenView::startOverStep()
                 text(t.recentText.arg(name), 13, 400, &kit::T::textMuted, QStringLiteral("start-over-recent-text")));
             column->addWidget(secondary(QStringLiteral("start-over-recent-approve"), t.approveInstead, [this] {
                 const bool fromLock = bool(_leftToLock);
+                std::function<void()> approve = fromLock ? std::exchange(_approveToLock, nullptr) : nullptr;
                 endStartOver();
                 // The lock screen's own ways in follow there.
                 if (!fromLock) _c.withDevice();
+                else if (approve) approve();
             }));
             column->addWidget(
                 link(QStringLiteral("start-over-anyway"), t.anyway, [this] { _startOver->continueAnyway(); }));

@@ -44,7 +44,8 @@ public:
     // Starts the start-over detour at once, for the lock screen of a vault that can no longer be
     // opened (the controller holds the account's e-mail). Leaving it before the account was
     // started over calls `left`; after, the ordinary sign-in to the new vault follows here.
-    void startOverFromLock(std::function<void()> left);
+    // "Approve instead" leaves it, then calls `approveInstead` when given.
+    void startOverFromLock(std::function<void()> left, std::function<void()> approveInstead = {});
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -105,6 +106,7 @@ private:
     std::unique_ptr<StartOverController> _startOver;
     std::unique_ptr<AccountRecoverController> _recover;
     std::function<void()> _leftToLock;
+    std::function<void()> _approveToLock;
     // The Secret Key step asks a signed-in device rather than the kit.
     bool _approving = false;
 };

@@ -3,9 +3,11 @@
 // code the server mailed (a new kit shown before the vault opens); signing out ends the device's
 // session on the server before the vault leaves, and offline says the server was not told; a
 // vault of no account is deleted here once "DELETE" is typed; starting the account over is
-// offered for an account vault and leaving it comes back to the form. Screenshots phone and
-// desktop, dark and light.
+// offered for an account vault and leaving it comes back to the form; a vault whose Secret Key
+// this device lost gets it from the account's laptop (a device process of its own) by the code
+// shown here, and opens. Screenshots phone and desktop, dark and light.
 
+#include "DeviceProcess.h"
 #include "app/enrolment/FirstOpenController.h"
 #include "app/enrolment/UnlockHelp.h"
 #include "app/kit/ButtonFrame.h"
@@ -28,6 +30,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +40,8 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <filesystem>
 
 namespace lock_screen_test {
 
@@ -350,6 +355,96 @@ TEST_F(LockScreenTest, StartingOverALockedAccountVaultIsOfferedAndLeavingItComes
     ASSERT_TRUE(spinUntil([&] { return lock->step() == "unlock"; })) << lock->step().toStdString();
     EXPECT_TRUE(QFileInfo::exists(location.databasePath));
     EXPECT_TRUE(core::vault::accountIsLinked());
+}
+
+TEST_F(LockScreenTest, ASignedInDeviceSendsTheLostSecretKeyAndTheVaultOpens)
+{
+    const enrolment::KitInfo kit = lockedVault(true);
+    // The account's laptop, signed in with the kit; this device's keyring lost the Secret Key.
+    qv::e2e::DeviceProcess laptop(std::filesystem::path(folder.path().toStdString()), "laptop", server->port());
+    ASSERT_TRUE(laptop.started());
+    laptop.ok({{"cmd", "login"},
+               {"email", kEmail.toStdString()},
+               {"password", kPassword.toStdString()},
+               {"secretKey", kit.secretKey.toStdString()},
+               {"name", "laptop"}});
+    awaitTask(core::vault::keychainSecretKeyDelete(), kVaultWait);
+    const auto requests = [&] { return laptop.ok({{"cmd", "enrolRequests"}})["requests"]; };
+
+    auto lock = lockScreen();
+    ASSERT_TRUE(spinUntil([&] { return lock->step() == "unlock" && lock->accountRead(); }, kVaultWait));
+    EXPECT_EQ(child(*lock, "unlock-approve"), nullptr) << "no Secret Key asked for yet";
+    type(*lock, "vault-password", kPassword);
+    click(*lock, "lock-submit");
+    ASSERT_TRUE(spinUntil([&] { return !lock->busy() && lock->secretKeyNeeded(); }, kVaultWait))
+        << lock->error().toStdString();
+    EXPECT_TRUE(lock->error().isEmpty()) << "no key was typed, so no error";
+    ASSERT_TRUE(spinUntil([&] { return child(*lock, "unlock-approve") != nullptr; }));
+    shoot(*lock, "secret-key-needed");
+
+    // "Can't sign in?" offers the signed-in device too; leaving its view withdraws the request.
+    click(*lock, "unlock-cant-sign-in");
+    ASSERT_TRUE(spinUntil([&] { return child(*lock, "cant-sign-in-device") != nullptr; }));
+    click(*lock, "cant-sign-in-device");
+    ASSERT_TRUE(spinUntil([&] { return lock->step() == "newDevice"; })) << lock->step().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return !requests().empty(); }, kVaultWait)) << "the laptop sees the request";
+    ASSERT_TRUE(spinUntil([&] {
+        QWidget *qr = child(*lock, "enrol-qr");
+        return qr && qr->isVisible();
+    }));
+    shoot(*lock, "new-device");
+    click(*lock, "new-device-back");
+    ASSERT_TRUE(spinUntil([&] { return lock->step() == "unlock"; })) << lock->step().toStdString();
+    EXPECT_EQ(lock->newDeviceView(), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return requests().empty(); }, kVaultWait)) << "the request was withdrawn";
+
+    // The box's approval: the laptop reviews the request and types the code this device shows.
+    click(*lock, "unlock-approve");
+    ASSERT_TRUE(spinUntil([&] { return lock->step() == "newDevice"; }));
+    std::string id;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const auto listed = requests();
+            if (listed.empty()) return false;
+            id = listed[0].value("id", "");
+            return true;
+        },
+        kVaultWait));
+    laptop.ok({{"cmd", "enrolOffer"}, {"id", id}});
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return laptop.ok({{"cmd", "enrolOfferReady"}, {"id", id}}).value("ready", false);
+        },
+        kVaultWait));
+    QLabel *code = nullptr;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            code = nullptr;
+            for (auto *label : lock->findChildren<QLabel *>(QStringLiteral("enrol-code")))
+                if (label->isVisible()) code = label;
+            return code != nullptr;
+        },
+        kVaultWait));
+    shoot(*lock, "new-device-code");
+    EXPECT_EQ(
+        laptop.ok({{"cmd", "enrolOfferCheck"}, {"id", id}, {"code", code->text().toStdString()}}).value("result", ""),
+        "match");
+    laptop.ok({{"cmd", "enrolOfferApprove"}, {"id", id}});
+
+    // The key arrives with the password already typed: the vault opens at once and keeps it.
+    ASSERT_TRUE(spinUntil([&] { return opened != nullptr; }, kVaultWait))
+        << lock->step().toStdString() << " " << lock->error().toStdString();
+    const std::optional<std::string> kept = awaitTask(core::vault::keychainSecretKeyRead(), kVaultWait);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(core::vault::secretKeyNormalize(*kept), core::vault::secretKeyNormalize(kit.secretKey.toStdString()));
+    // The key travelled sealed: the server's database never held it.
+    QFile stored(folder.filePath(QStringLiteral("sync.db")));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    QByteArray all = stored.readAll();
+    QFile wal(folder.filePath(QStringLiteral("sync.db-wal")));
+    if (wal.open(QIODevice::ReadOnly)) all += wal.readAll();
+    EXPECT_FALSE(all.contains(kit.secretKey.toUtf8()));
+    opened.reset();
 }
 
 } // namespace lock_screen_test
