@@ -1,7 +1,8 @@
 // One device of the end-to-end tests: the real libzelvik.so through the app's typed bindings (and
-// the app's own sync service for a pass as the app runs it), with a data folder and a keyring of
-// its own (the program runs under tests/support/keyring/with-keyring.sh), driven over standard
-// input and output one JSON object a line:
+// the app's own sync service for a pass as the app runs it, and its hiding of sensitive data in a
+// local shell), with a data folder and a keyring of its own (the program runs under
+// tests/support/keyring/with-keyring.sh), driven over standard input and output one JSON object a
+// line:
 //   in:  {"cmd": "sync"}             out: {"ok": true, "pushed": 1, ...}
 //                                    or   {"ok": false, "error": "<the core's error line>"}
 // The device reaches the sync server through a relay of its own on loopback, so that the test can
@@ -28,6 +29,7 @@
 #include "data/vault/ZelvikSyncCore.h"
 #include "data/vault/ZelvikVaultCore.h"
 #include "data/vaults/ConflictsList.h"
+#include "tests/e2e/DeviceHiding.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QCoreApplication>
@@ -260,14 +262,12 @@ public:
         } else if (cmd == "appQuit") {
             // The app quits: its model, store and sync service go; the next command starts anew.
             if (_app) wait(_app->data.flushQuietly());
+            _hiding.reset();
             _app.reset();
         } else if (cmd == "appNewHost" || cmd == "appMove" || cmd == "appSyncKept" || cmd == "appShow") {
             // The app's model, store and sync service kept across commands, as a running app
             // keeps them: a move waits on them between syncs.
-            if (!_app) {
-                _app = std::make_unique<App>();
-                wait(_app->data.load());
-            }
+            keptApp();
             vault::AppData &data = _app->data;
             if (cmd == "appNewHost") {
                 auto host = std::make_shared<vault::Host>();
@@ -307,6 +307,20 @@ public:
                     {h->address.toStdString(), h->vaultId ? json(h->vaultId->toStdString()) : json()});
             out["refused"] = json::array();
             for (const auto &r : data.refused()) out["refused"].push_back(r.type.toStdString());
+        } else if (cmd == "appHidingPrint" || cmd == "appHidingTeach" || cmd == "appHidingShows") {
+            // Hiding sensitive data in a local shell as the app does, over the kept model: what a
+            // sync brings applies to the open session.
+            keptApp();
+            if (!_hiding) _hiding = std::make_unique<qv::e2e::DeviceHiding>(_app->data);
+            if (cmd == "appHidingPrint") {
+                _hiding->print(in.value("parts", std::vector<std::string>()));
+            } else if (cmd == "appHidingTeach") {
+                out.update(_hiding->teach(text("value"), in.value("hide", true), text("kind"), text("before")));
+                // Written at once, as the model does 300 ms later, so that the next sync sends it.
+                wait(_app->data.flushQuietly());
+            } else {
+                out["plain"] = _hiding->shows(in.value("expect", json::object()));
+            }
         } else if (cmd == "pending") {
             out["count"] = wait(core::vault::vaultPendingChanges());
         } else if (cmd == "conflicts") {
@@ -661,6 +675,13 @@ public:
 private:
     template<class T> static T wait(QCoro::Task<T> task) { return awaitTask(std::move(task), kWaitMs); }
 
+    void keptApp()
+    {
+        if (_app) return;
+        _app = std::make_unique<App>();
+        wait(_app->data.load());
+    }
+
     // Sharing a local terminal of this device through the relay of its account's server:
     //   shareTerminal {"name"}: a new local shell session, shared; answers its session id and the
     //                          share's join code (or the core's refusal);
@@ -978,6 +999,7 @@ private:
         QObject context; // last: the streams deliver nothing once it is gone
     };
     std::unique_ptr<Shared> _shared;
+    std::unique_ptr<qv::e2e::DeviceHiding> _hiding;
 };
 
 } // namespace

@@ -772,6 +772,60 @@ TEST_P(EndToEnd, ConflictsSettledThroughTheViewsReachTheOtherDevice)
     EXPECT_FALSE(mergedAway.empty());
 }
 
+TEST_P(EndToEnd, RulesLearnedOnOneDeviceHideAndKeepValuesOnTheOtherAfterSync)
+{
+    DeviceProcess &laptop = startDevice("laptop");
+    DeviceProcess &desktop = startDevice("desktop");
+    ASSERT_TRUE(laptop.started() && desktop.started());
+    const Kit kit = signUp(laptop);
+    sync(laptop);
+    ASSERT_EQ(signIn(desktop, kit.secretKey), "");
+    const auto print = [](DeviceProcess &device, const std::vector<std::string> &parts) {
+        device.ok({{"cmd", "appHidingPrint"}, {"parts", parts}});
+    };
+    const auto plain = [](DeviceProcess &device, const json &expect) {
+        return device.ok({{"cmd", "appHidingShows"}, {"expect", expect}})["plain"];
+    };
+
+    // The desktop's shell, open all along: a value of a label no rule knows shows, e-mail
+    // addresses are covered as personal data.
+    print(desktop, {"DB_PI", "N=58", "58"});
+    print(desktop, {"owner: ", "ops@", "example.org"});
+    print(desktop, {"backup: ", "ann@", "example.org"});
+    const json before = {{"5858", true}, {"ops@example.org", false}, {"ann@example.org", false}};
+    ASSERT_EQ(plain(desktop, before), before);
+
+    // On the laptop: "Hide this value" on a selected value teaches its label, and "Not
+    // sensitive" on a covered address keeps that one address.
+    print(laptop, {"DB_PI", "N=42", "42"});
+    const json hidden = laptop.ok(
+        {{"cmd", "appHidingTeach"}, {"value", "4242"}, {"hide", true}, {"kind", "label"}, {"before", "DB_PIN="}});
+    EXPECT_TRUE(hidden.value("hides", false)) << hidden.dump();
+    EXPECT_TRUE(hidden.value("added", false)) << hidden.dump();
+    print(laptop, {"owner: ", "ops@", "example.org"});
+    const json kept = laptop.ok({{"cmd", "appHidingTeach"},
+                                 {"value", "ops@example.org"},
+                                 {"hide", false},
+                                 {"kind", "exact"},
+                                 {"before", "owner: "}});
+    EXPECT_FALSE(kept.value("hides", true)) << kept.dump();
+    EXPECT_EQ(plain(laptop, {{"4242", false}, {"ops@example.org", true}}),
+              json({{"4242", false}, {"ops@example.org", true}}));
+
+    // The rules travel with the vault and apply to what the desktop's session already shows.
+    EXPECT_EQ(laptop.ok({{"cmd", "appSyncKept"}}).value("state", ""), "upToDate");
+    EXPECT_EQ(desktop.ok({{"cmd", "appSyncKept"}}).value("state", ""), "upToDate");
+    const json after = {{"5858", false}, {"ops@example.org", true}, {"ann@example.org", false}};
+    EXPECT_EQ(plain(desktop, after), after);
+    print(desktop, {"DB_PI", "N=77", "31"});
+    EXPECT_EQ(plain(desktop, {{"7731", false}}), json({{"7731", false}})) << "a new value of the label";
+
+    // The server holds the rules sealed in the vault, not their text.
+    for (const auto &[where, value] : everything())
+        for (const std::string text : {"DB_PIN", "ops@example.org"})
+            EXPECT_EQ(value.find(text), std::string::npos) << text << " is stored in " << where;
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, EndToEnd, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
 
 } // namespace
