@@ -57,6 +57,8 @@ enum class TurnedOff {
     remoteForwards,
 };
 
+struct PackageRecords;
+
 // One decoded package. Only parse() makes one; it refuses texts beyond the caps below.
 class ReceivedPackage final {
 public:
@@ -70,16 +72,18 @@ public:
     static std::optional<ReceivedPackage> parse(const QString &text);
     static std::optional<ReceivedPackage> parse(const std::string &utf8);
 
-    const vault::Json &object() const { return *_object; }
-    // The entries of a list that are objects; a missing or null list is empty.
-    std::vector<const vault::Json *> list(const char *key) const;
+    // The entries of "hosts" that are objects.
     int servers() const;
     bool secrets() const;
     // What adding this package to a vault turns off, in the enum's order, each once.
     std::vector<TurnedOff> turnedOff() const;
 
 private:
-    std::shared_ptr<const vault::Json> _object;
+    friend std::vector<std::shared_ptr<vault::Host>> applyReceived(vault::AppData &, const ReceivedPackage &,
+                                                                   const std::optional<QString> &,
+                                                                   const std::optional<QString> &);
+    // What the text holds under the keys the app reads, read once.
+    std::shared_ptr<const PackageRecords> _records;
 };
 
 // Adds the package's items to the model with fresh ids (in one changed()), under the group given

@@ -427,6 +427,12 @@ TEST(ApplyReceived, WrongTypesFailBeforeAnythingIsAdded)
         R"({"v":1,"snippets":[{"targetIds":"x"}]})",
         R"({"v":1,"hosts":[{"id":"h"}],"portRules":[{"hostId":"h","bindPort":"80"}]})",
         R"({"v":1,"hosts":[{"ssh":{"port":"22"}}]})",
+        // A key given twice counts with its last value.
+        R"({"v":1,"hosts":[{"label":"x","label":5}]})",
+        R"({"v":1,"hosts":[{"ssh":null,"ssh":{"env":{"A":"x","A":1}}}]})",
+        R"({"v":1,"hosts":[{"serial":{"baud_rate":"fast"}}]})",
+        R"({"v":1,"hosts":[{"tags":["a",["b"]]}]})",
+        R"({"v":1,"hosts":[{"ssh":{"proxy":{"port":true}}}]})",
     };
     for (const char *text : bad) {
         vault::AppData target;
@@ -447,6 +453,23 @@ TEST(ApplyReceived, WrongTypesFailBeforeAnythingIsAdded)
     EXPECT_FALSE(target.hosts[0]->ssh.identityId);
     ASSERT_EQ(target.portRules.size(), 1u);
     EXPECT_EQ(target.portRules[0]->kind, vault::ForwardKind::local);
+    // Last values count, unknown keys (whatever they hold) are passed over, and settings left out
+    // still come with commands at sign-in off.
+    vault::AppData other;
+    const auto twice = ReceivedPackage::parse(std::string(
+        R"({"v":1,"hosts":[{"label":5,"label":"web","ssh":{"port":"x"},"ssh":null,"later":{"a":[{"b":[1]}]},)"
+        R"("tags":["a"],"tags":null},{"ssh":{"env":{"A":1,"A":"x","B":"y"},"port":22}}]})"));
+    ASSERT_TRUE(twice);
+    applyReceived(other, *twice, std::nullopt, std::nullopt);
+    ASSERT_EQ(other.hosts.size(), 2u);
+    EXPECT_EQ(other.hosts[0]->label, QStringLiteral("web"));
+    EXPECT_TRUE(other.hosts[0]->tags.isEmpty());
+    EXPECT_EQ(other.hosts[0]->ssh.autoCommands, false);
+    ASSERT_TRUE(other.hosts[1]->ssh.env);
+    EXPECT_EQ(other.hosts[1]->ssh.env->entries(),
+              (std::vector<vault::EnvVars::Entry>{{QStringLiteral("A"), QStringLiteral("x")},
+                                                  {QStringLiteral("B"), QStringLiteral("y")}}));
+    EXPECT_EQ(other.hosts[1]->ssh.port, 22);
 }
 
 TEST(FinishMove, HostsThenGroupsGoToTheTrash)
