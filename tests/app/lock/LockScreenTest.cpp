@@ -4,8 +4,9 @@
 // session on the server before the vault leaves, and offline says the server was not told; a
 // vault of no account is deleted here once "DELETE" is typed; starting the account over is
 // offered for an account vault and leaving it comes back to the form; a vault whose Secret Key
-// this device lost gets it from the account's laptop (a device process of its own) by the code
-// shown here, and opens. Screenshots phone and desktop, dark and light.
+// this device lost asks the account's laptop (a device process of its own) from the Secret Key
+// box, "Can't sign in?" and the start-over's "Approve instead", gets it by the code shown here,
+// and opens. Screenshots phone and desktop, dark and light.
 
 #include "DeviceProcess.h"
 #include "app/enrolment/FirstOpenController.h"
@@ -161,11 +162,17 @@ protected:
 
     static QWidget *child(QWidget &view, const char *name)
     {
-        // Sheets and dialogs lie over the window, outside the view.
-        if (auto *found = view.window()->findChild<QWidget *>(QString::fromLatin1(name))) return found;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (auto *found = top->findChild<QWidget *>(QString::fromLatin1(name))) return found;
-        return nullptr;
+        // Sheets and dialogs lie over the window, outside the view; one shown comes before one
+        // of an earlier sheet not yet deleted.
+        QWidget *hidden = nullptr;
+        std::vector<QWidget *> tops = {view.window()};
+        for (QWidget *top : QApplication::topLevelWidgets()) tops.push_back(top);
+        for (QWidget *top : tops)
+            for (QWidget *found : top->findChildren<QWidget *>(QString::fromLatin1(name))) {
+                if (found->isVisible()) return found;
+                if (!hidden) hidden = found;
+            }
+        return hidden;
     }
     static void click(QWidget &view, const char *name)
     {
@@ -397,10 +404,28 @@ TEST_F(LockScreenTest, ASignedInDeviceSendsTheLostSecretKeyAndTheVaultOpens)
     ASSERT_TRUE(spinUntil([&] { return lock->step() == "unlock"; })) << lock->step().toStdString();
     EXPECT_EQ(lock->newDeviceView(), nullptr);
     ASSERT_TRUE(spinUntil([&] { return requests().empty(); }, kVaultWait)) << "the request was withdrawn";
-
-    // The box's approval: the laptop reviews the request and types the code this device shows.
+    // The box's approval asks too.
     click(*lock, "unlock-approve");
     ASSERT_TRUE(spinUntil([&] { return lock->step() == "newDevice"; }));
+    ASSERT_TRUE(spinUntil([&] { return !requests().empty(); }, kVaultWait));
+    click(*lock, "new-device-back");
+    ASSERT_TRUE(spinUntil([&] { return lock->step() == "unlock" && requests().empty(); }, kVaultWait));
+
+    // Starting over finds the laptop active: "Approve instead" asks it, and it approves by the
+    // code this device shows.
+    click(*lock, "unlock-cant-sign-in");
+    ASSERT_TRUE(spinUntil([&] { return child(*lock, "cant-sign-in-neither") != nullptr; }));
+    click(*lock, "cant-sign-in-neither");
+    ASSERT_TRUE(spinUntil([&] { return lock->step() == "startOver"; }));
+    const size_t mailsBefore = mailCount();
+    click(*lock, "start-over-send");
+    ASSERT_TRUE(spinUntil([&] { return mailCount() > mailsBefore && child(*lock, "start-over-code"); }, kVaultWait));
+    // The sixth digit checks the code.
+    type(*lock, "start-over-code", mailedCode());
+    ASSERT_TRUE(spinUntil([&] { return child(*lock, "start-over-recent-approve") != nullptr; }, kVaultWait));
+    click(*lock, "start-over-recent-approve");
+    ASSERT_TRUE(spinUntil([&] { return lock->step() == "newDevice"; })) << lock->step().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(location.databasePath)) << "nothing was started over";
     std::string id;
     ASSERT_TRUE(spinUntil(
         [&] {
