@@ -392,6 +392,7 @@ TEST_F(LockScreenTest, ASignedInDeviceSendsTheLostSecretKeyAndTheVaultOpens)
     // "Can't sign in?" offers the signed-in device too; leaving its view withdraws the request.
     click(*lock, "unlock-cant-sign-in");
     ASSERT_TRUE(spinUntil([&] { return child(*lock, "cant-sign-in-device") != nullptr; }));
+    shoot(*lock, "cant-sign-in-device");
     click(*lock, "cant-sign-in-device");
     ASSERT_TRUE(spinUntil([&] { return lock->step() == "newDevice"; })) << lock->step().toStdString();
     ASSERT_TRUE(spinUntil([&] { return !requests().empty(); }, kVaultWait)) << "the laptop sees the request";
