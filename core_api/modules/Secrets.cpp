@@ -17,6 +17,16 @@ std::optional<std::string> secretBreachPrefix(const std::string &ref)
     return ::core::call<::wire::ops::secrets::SecretBreachPrefix>(ref);
 }
 
+std::optional<wire::BreachProbe> secretBreachProbe(const std::string &ref)
+{
+    return ::core::call<::wire::ops::secrets::SecretBreachProbe>(ref);
+}
+
+uint32_t secretBreachProbeCount(const std::vector<uint8_t> &sealed, const std::string &rangeBody)
+{
+    return ::core::call<::wire::ops::secrets::SecretBreachProbeCount>(sealed, rangeBody);
+}
+
 bool secretMatches(const std::string &first, const std::string &second)
 {
     return ::core::call<::wire::ops::secrets::SecretMatches>(first, second);

@@ -5,6 +5,7 @@
 // Typed calls of the core module `secrets`. Each throws StateError before Zelvik::init();
 // sync calls return the result, async ones a task, streams an event stream that always ends.
 
+#include "core_api/wire/records/SecretsRecords.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -19,6 +20,10 @@ namespace core::secrets {
 uint32_t secretBreachCount(const std::string &ref, const std::string &rangeBody);
 // secrets.secretBreachPrefix (214): sync, cannot fail.
 std::optional<std::string> secretBreachPrefix(const std::string &ref);
+// secrets.secretBreachProbe (215): sync, cannot fail.
+std::optional<wire::BreachProbe> secretBreachProbe(const std::string &ref);
+// secrets.secretBreachProbeCount (232): sync, cannot fail.
+uint32_t secretBreachProbeCount(const std::vector<uint8_t> &sealed, const std::string &rangeBody);
 // secrets.secretMatches (217): sync, cannot fail.
 bool secretMatches(const std::string &first, const std::string &second);
 // secrets.secretReference (218): sync, cannot fail.

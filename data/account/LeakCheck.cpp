@@ -124,9 +124,15 @@ std::vector<CheckablePassword> LeakCheck::vaultPasswords(const vault::AppData &d
     std::vector<CheckablePassword> out;
     const auto add = [&out](const QString &where, const std::optional<QString> &password) {
         if (!password || password->isEmpty()) return;
+        if (vault::SecretRefs::isSecretRef(*password)) {
+            // One opening of the entry gives both the prefix and what the count compares.
+            auto probe = breachProbe(*password);
+            if (probe) out.push_back({where, *password, std::move(probe->first), std::move(probe->second)});
+            return;
+        }
         auto prefix = breachPrefix(*password);
         if (!prefix) return;
-        out.push_back({where, *password, std::move(prefix)});
+        out.push_back({where, *password, std::move(prefix), std::nullopt});
     };
     for (const auto &identity : data.identities)
         add(identity->label.isEmpty() ? identity->username : identity->label, identity->password);
@@ -172,6 +178,19 @@ std::optional<QString> LeakCheck::breachPrefix(const QString &password)
     return sha1Upper(password).left(5);
 }
 
+std::optional<std::pair<QString, std::vector<uint8_t>>> LeakCheck::breachProbe(const QString &reference)
+{
+    try {
+        auto probe = core::secrets::secretBreachProbe(reference.toStdString());
+        if (!probe) return std::nullopt;
+        QString prefix = QString::fromStdString(probe->prefix);
+        if (!isFivePrefix(prefix)) return std::nullopt;
+        return std::pair{std::move(prefix), std::move(probe->sealed)};
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
 qint64 LeakCheck::breachCount(const QString &password, const QString &body)
 {
     if (vault::SecretRefs::isSecretRef(password)) {
@@ -183,7 +202,12 @@ qint64 LeakCheck::breachCount(const QString &password, const QString &body)
     }
     // One row is wanted: the answer is scanned for it, not parsed into a table.
     const QString suffix = sha1Upper(password).mid(5);
+    const QChar first = suffix.front();
     for (const QStringView raw : QStringTokenizer(body, u'\n')) {
+        // Most lines differ at their first digit; only those that may not are read whole.
+        qsizetype at = 0;
+        while (at < raw.size() && raw[at].isSpace()) ++at;
+        if (at == raw.size() || raw[at].toUpper() != first) continue;
         const QStringView line = raw.trimmed();
         const qsizetype colon = line.indexOf(u':');
         if (colon < 0 || line.left(colon).trimmed().compare(suffix, Qt::CaseInsensitive) != 0) continue;
@@ -290,9 +314,19 @@ QCoro::Task<std::vector<LeakedPassword>> LeakCheck::runOn(std::vector<CheckableP
     for (const QString &prefix : prefixes) {
         auto request = fetch(prefix);
         const QString body = co_await request;
-        for (const CheckablePassword *password : groups.value(prefix))
-            if (const qint64 count = breachCount(password->password, body); count > 0)
-                found.push_back({password->where, count});
+        std::optional<std::string> bodyBytes;
+        for (const CheckablePassword *password : groups.value(prefix)) {
+            qint64 count = 0;
+            if (password->sealedRest) {
+                if (!bodyBytes) bodyBytes = body.toStdString();
+                try {
+                    count = core::secrets::secretBreachProbeCount(*password->sealedRest, *bodyBytes);
+                } catch (const std::exception &) { }
+            } else {
+                count = breachCount(password->password, body);
+            }
+            if (count > 0) found.push_back({password->where, count});
+        }
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const LeakedPassword &a, const LeakedPassword &b) { return a.count > b.count; });

@@ -5,9 +5,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace vault {
@@ -24,6 +26,9 @@ struct CheckablePassword {
     // The five hex digits asked for it, where the list already worked them out: for a reference
     // each is a round through the core, which opens the vault entry.
     std::optional<QString> prefix;
+    // For a reference, the rest of its SHA-1 as the core sealed it with the prefix, so that the
+    // answer is compared without the entry opened again; only the core can read it.
+    std::optional<std::vector<uint8_t>> sealedRest;
 };
 
 // One password found by the range service, and how often.
@@ -87,6 +92,9 @@ public:
     static std::optional<QString> breachPrefix(const QString &password);
     // How often the answer lists the password (0 when absent or the core fails).
     static qint64 breachCount(const QString &password, const QString &body);
+    // A reference's prefix with the rest of its SHA-1 sealed by the core, from one opening of the
+    // entry; none where breachPrefix gives none.
+    static std::optional<std::pair<QString, std::vector<uint8_t>>> breachProbe(const QString &reference);
 
     // GET <base>range/<prefix> with "Add-Padding: true", TLS verified; throws LeakCheckError.
     static QCoro::Task<QString> fetchRange(QString prefix, LeakRangeOptions options);

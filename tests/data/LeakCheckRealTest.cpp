@@ -53,6 +53,13 @@ TEST_F(RealVault, LeakCheckComparesReferencesInTheCore)
     EXPECT_EQ(passwords[0].prefix, QString::fromLatin1(sharedHash.left(5)));
     EXPECT_EQ(passwords[1].prefix, QString::fromLatin1(sharedHash.left(5)));
     EXPECT_EQ(passwords[2].prefix, QString::fromLatin1(aloneHash.left(5)));
+    // With the rest of each SHA-1 sealed by the core, so the count opens no entry again.
+    for (const auto &password : passwords) {
+        ASSERT_TRUE(password.sealedRest) << password.where.toStdString();
+        const QByteArray sealed(reinterpret_cast<const char *>(password.sealedRest->data()),
+                                qsizetype(password.sealedRest->size()));
+        EXPECT_FALSE(sealed.contains(sharedHash.mid(5)) || sealed.contains(aloneHash.mid(5)));
+    }
     standIn.set(sharedHash.left(5),
                 {200, "00000000000000000000000000000000000:0\r\n" + sharedHash.mid(5).toLower() + ":41\r\n"});
     standIn.set(aloneHash.left(5), {200, "00000000000000000000000000000000000:0\r\n"});

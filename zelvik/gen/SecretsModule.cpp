@@ -12,6 +12,7 @@ void declareSecretsModule(Dispatcher &d)
     namespace op = ::wire::ops::secrets;
     declare<op::SecretBreachCount>(d);
     declare<op::SecretBreachPrefix>(d);
+    declare<op::SecretBreachProbe>(d);
     declare<op::SecretMatches>(d);
     declare<op::SecretReference>(d);
     declare<op::SecretReveal>(d);
@@ -20,6 +21,7 @@ void declareSecretsModule(Dispatcher &d)
     declare<op::SecretsForgetAll>(d);
     declare<op::SecretsHold>(d);
     declare<op::SecretsRelease>(d);
+    declare<op::SecretBreachProbeCount>(d);
 }
 
 } // namespace zelvik

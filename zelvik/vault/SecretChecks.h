@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelvik::vault {
 
@@ -29,6 +31,16 @@ public:
     // How often the range answer (lines "SUFFIX:COUNT") lists the rest of the secret's SHA-1.
     uint32_t breachCount(const std::string &value, std::string_view rangeBody) const;
 
+    // The prefix and the sealed rest of the SHA-1 from one opening of the secret: a check then
+    // compares the answer without opening it again, and nothing of it stays in the core.
+    struct Probe {
+        std::string prefix;
+        std::vector<uint8_t> sealed;
+    };
+    std::optional<Probe> breachProbe(const std::string &value) const;
+    // breachCount for a probe's sealed rest; 0 for bytes this process did not seal.
+    uint32_t breachProbeCount(std::span<const uint8_t> sealed, std::string_view rangeBody) const;
+
 private:
     std::optional<crypto::SecureBytes> secretOf(const std::string &value) const;
     std::optional<std::string> checkedDigest(const std::string &value) const;
@@ -36,6 +48,8 @@ private:
     const SecretsModule &_secrets;
     // Tags are keyed with a key of this process, so a tag says nothing outside it.
     crypto::SecureBytes _tagKey;
+    // Probes are sealed with another, so a probe opens only in the process that made it.
+    crypto::SecureBytes _probeKey;
 };
 
 } // namespace zelvik::vault

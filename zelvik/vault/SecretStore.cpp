@@ -19,6 +19,15 @@ std::optional<crypto::SecureBytes> SecretStore::find(std::string_view reference)
     return it->second.value.clone();
 }
 
+bool SecretStore::use(std::string_view reference, const std::function<void(std::string_view)> &use) const
+{
+    std::lock_guard lock(_mutex);
+    const auto it = _entries.find(reference);
+    if (it == _entries.end()) return false;
+    use(it->second.value.text());
+    return true;
+}
+
 void SecretStore::drop(Reason reason)
 {
     std::lock_guard lock(_mutex);

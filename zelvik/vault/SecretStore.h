@@ -3,6 +3,7 @@
 #include "zelvik/crypto/SecureBytes.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,8 @@ public:
 
     void put(const std::string &reference, std::string_view value, Reason reason);
     std::optional<crypto::SecureBytes> find(std::string_view reference) const;
+    // Hands the kept secret to `use` where it lies, without a copy; false when none is kept.
+    bool use(std::string_view reference, const std::function<void(std::string_view)> &use) const;
     // Takes the reason away from every entry; entries left without a reason are wiped.
     void drop(Reason reason);
     void clear();

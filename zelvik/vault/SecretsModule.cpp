@@ -43,6 +43,20 @@ std::optional<crypto::SecureBytes> SecretsModule::reveal(const std::string &refe
     return _vaults.secrets().find(reference);
 }
 
+bool SecretsModule::use(const std::string &reference, const std::function<void(std::string_view)> &use) const
+{
+    if (!SecretReference::isReference(reference)) return false;
+    if (const auto field = SecretReference::fieldOf(reference)) {
+        if (const auto vault = _vaults.openVaultOrNull()) {
+            try {
+                if (vault->useField(field->entityId, field->path, use)) return true;
+            } catch (const VaultError &) {
+            } catch (const storage::StorageError &) { }
+        }
+    }
+    return _vaults.secrets().use(reference, use);
+}
+
 std::string SecretsModule::secretSnapshot(const std::string &reference)
 {
     const auto value = reveal(reference);

@@ -3,6 +3,7 @@
 #include "zelvik/crypto/SecureBytes.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ public:
     std::string secretReference(const std::string &entityId, const std::string &field) const;
     // The secret behind a reference, in guarded memory; none when the reference is not known.
     std::optional<crypto::SecureBytes> reveal(const std::string &reference) const;
+    // `reveal` for work that keeps nothing of the secret: it is handed to `use` where it lies
+    // for the call, without a copy in guarded memory; false when the reference is not known.
+    bool use(const std::string &reference, const std::function<void(std::string_view)> &use) const;
     // secrets.secretReveal: `reveal` as the text the wire carries to the app. The caller wipes
     // it (crypto::wipe) once it is encoded.
     std::optional<std::string> secretReveal(const std::string &reference) const;

@@ -934,7 +934,23 @@ std::optional<crypto::SecureBytes> Vault::revealField(const std::string &entityI
     return resolveLocked(SecretReference::forField(entityId, path));
 }
 
+bool Vault::useField(const std::string &entityId, const std::string &path,
+                     const std::function<void(std::string_view)> &use)
+{
+    const auto lock = lockLive();
+    return useResolvedLocked(SecretReference::forField(entityId, path), nullptr, use);
+}
+
 std::optional<crypto::SecureBytes> Vault::resolveLocked(const std::string &reference, const std::string *vaultId)
+{
+    std::optional<crypto::SecureBytes> found;
+    useResolvedLocked(reference, vaultId,
+                      [&found](std::string_view value) { found = crypto::SecureBytes::fromText(value); });
+    return found;
+}
+
+bool Vault::useResolvedLocked(const std::string &reference, const std::string *vaultId,
+                              const std::function<void(std::string_view)> &use)
 {
     if (const auto field = SecretReference::fieldOf(reference)) {
         std::optional<Json> holder;
@@ -953,16 +969,26 @@ std::optional<crypto::SecureBytes> Vault::resolveLocked(const std::string &refer
         // A reference written into another vault would carry this vault's secret there in clear.
         if (holder && vaultId && row.vaultId != *vaultId) holder.reset();
         if (holder) {
-            std::optional<crypto::SecureBytes> found;
+            bool used = false;
             if (auto value = SecretFields::textAt(*holder, path)) {
-                if (!SecretReference::isReference(*value)) found = crypto::SecureBytes::fromText(*value);
+                if (!SecretReference::isReference(*value)) {
+                    // Wiped whatever `use` does, as the entry's other texts are.
+                    try {
+                        use(*value);
+                    } catch (...) {
+                        crypto::wipe(*value);
+                        SecretFields::wipeTexts(*holder);
+                        throw;
+                    }
+                    used = true;
+                }
                 crypto::wipe(*value);
             }
             SecretFields::wipeTexts(*holder);
-            if (found) return found;
+            if (used) return true;
         }
     }
-    return _secrets.find(reference);
+    return _secrets.use(reference, use);
 }
 
 // ---- writing

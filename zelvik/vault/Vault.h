@@ -168,6 +168,10 @@ public:
 
     // The current secret behind a field reference, or none.
     std::optional<crypto::SecureBytes> revealField(const std::string &entityId, const std::string &path);
+    // Hands it to `use` where it lies for the call (wiped after), without a copy in guarded
+    // memory, for work that keeps nothing of it; false when there is none.
+    bool useField(const std::string &entityId, const std::string &path,
+                  const std::function<void(std::string_view)> &use);
 
     void remember(std::string_view password);
     // This device has just proved the password (the vault was opened with it here): keeps the
@@ -285,6 +289,8 @@ private:
     // entity of that vault (what memory holds for deleted entities still serves).
     std::optional<crypto::SecureBytes> resolveLocked(const std::string &reference,
                                                      const std::string *vaultId = nullptr);
+    bool useResolvedLocked(const std::string &reference, const std::string *vaultId,
+                           const std::function<void(std::string_view)> &use);
     // A refusal text when entities of the vault may only be read; throws for an unknown vault.
     std::optional<std::string> writeRefusalLocked(const std::string &vaultId);
     // Parses, checks and resolves the references at the record type's secret fields against

@@ -57,6 +57,16 @@ void implementSecrets(Dispatcher &d, SecretsModule &secrets)
         d, [checks](TypedReply<uint32_t> reply, const std::string &reference, const std::string &rangeBody) {
             reply.ok(checks->breachCount(reference, rangeBody));
         });
+    implement<op::SecretBreachProbe>(
+        d, [checks](TypedReply<std::optional<wire::BreachProbe>> reply, const std::string &reference) {
+            auto probe = checks->breachProbe(reference);
+            if (probe) reply.ok(wire::BreachProbe{std::move(probe->prefix), std::move(probe->sealed)});
+            else reply.ok(std::nullopt);
+        });
+    implement<op::SecretBreachProbeCount>(
+        d, [checks](TypedReply<uint32_t> reply, const std::vector<uint8_t> &sealed, const std::string &rangeBody) {
+            reply.ok(checks->breachProbeCount(sealed, rangeBody));
+        });
 }
 
 } // namespace zelvik::vault::ops

@@ -243,6 +243,7 @@ using AllOps = std::tuple<
     run::RunCommand,
     secrets::SecretBreachCount,
     secrets::SecretBreachPrefix,
+    secrets::SecretBreachProbe,
     vault::SecretKeyNormalize,
     secrets::SecretMatches,
     secrets::SecretReference,
@@ -259,6 +260,7 @@ using AllOps = std::tuple<
     send::SendCreate,
     send::SendDecline,
     send::SendForget,
+    secrets::SecretBreachProbeCount,
     send::SendIncoming,
     send::SendKeyCheck,
     send::SendMarkDone,
@@ -443,6 +445,6 @@ using AllOps = std::tuple<
     vault::VaultWatchStop,
     vault::VaultWipeOrderCheck>;
 
-inline constexpr size_t kOperationCount = 400;
+inline constexpr size_t kOperationCount = 402;
 
 } // namespace wire::ops

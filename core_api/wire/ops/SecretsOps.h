@@ -5,6 +5,7 @@
 // The operations of the core module `secrets`, one descriptor each.
 
 #include "core_api/wire/Operation.h"
+#include "core_api/wire/records/SecretsRecords.h"
 
 #include <cstdint>
 #include <optional>
@@ -33,6 +34,26 @@ struct SecretBreachPrefix {
     static constexpr FailKind fail = FailKind::CannotFail;
     using Result = std::optional<std::string>;
     using Args = std::tuple<std::string>;
+};
+
+// secrets.secretBreachProbe: sync, cannot fail.
+struct SecretBreachProbe {
+    static constexpr int32_t id = 215;
+    static constexpr std::string_view name = "secrets.secretBreachProbe";
+    static constexpr OpKind kind = OpKind::Sync;
+    static constexpr FailKind fail = FailKind::CannotFail;
+    using Result = std::optional<::wire::BreachProbe>;
+    using Args = std::tuple<std::string>;
+};
+
+// secrets.secretBreachProbeCount: sync, cannot fail.
+struct SecretBreachProbeCount {
+    static constexpr int32_t id = 232;
+    static constexpr std::string_view name = "secrets.secretBreachProbeCount";
+    static constexpr OpKind kind = OpKind::Sync;
+    static constexpr FailKind fail = FailKind::CannotFail;
+    using Result = uint32_t;
+    using Args = std::tuple<std::vector<uint8_t>, std::string>;
 };
 
 // secrets.secretMatches: sync, cannot fail.

@@ -186,7 +186,7 @@ TEST(BindingOperations, EveryOperationHasItsOwnIdAndName)
     }(static_cast<ops::AllOps *>(nullptr));
 
     EXPECT_EQ(ids.size(), ops::kOperationCount);
-    EXPECT_EQ(ids.size(), 400u);
+    EXPECT_EQ(ids.size(), 402u);
     std::set<int32_t> uniqueIds(ids.begin(), ids.end());
     std::set<std::string> uniqueNames(names.begin(), names.end());
     EXPECT_EQ(uniqueIds.size(), ids.size());

@@ -18,6 +18,7 @@
 #include "core_api/wire/records/ProtocolsRecords.h"
 #include "core_api/wire/records/RecordingRecords.h"
 #include "core_api/wire/records/RunRecords.h"
+#include "core_api/wire/records/SecretsRecords.h"
 #include "core_api/wire/records/SecurityKeyRecords.h"
 #include "core_api/wire/records/SendRecords.h"
 #include "core_api/wire/records/SensitiveRecords.h"
@@ -58,6 +59,7 @@ using RecordTypes = std::tuple<
     wire::AssistModelStatus,
     wire::AuditItem,
     wire::BlockedSenderItem,
+    wire::BreachProbe,
     wire::CloudAnswer,
     wire::CloudPublicField,
     wire::CodeResult,
@@ -211,6 +213,7 @@ inline constexpr const char *kRecordTypeNames[] = {
     "AssistModelStatus",
     "AuditItem",
     "BlockedSenderItem",
+    "BreachProbe",
     "CloudAnswer",
     "CloudPublicField",
     "CodeResult",

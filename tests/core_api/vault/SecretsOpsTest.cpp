@@ -88,6 +88,8 @@ TEST_F(VaultOps, LeakedPasswordRangeCheck)
     const std::string id = create({{"identity", R"({"label":"a","password":"password"})"}})[0];
     const std::string ref = passwordRefOf(id);
     EXPECT_EQ(core::secrets::secretBreachPrefix(ref), "5BAA6");
+    // A snapshot is read from the core's memory, not the entry.
+    EXPECT_EQ(core::secrets::secretBreachPrefix(core::secrets::secretSnapshot(ref)), "5BAA6");
 
     struct Case {
         const char *name;
@@ -102,14 +104,44 @@ TEST_F(VaultOps, LeakedPasswordRangeCheck)
         {"padding entry", "1E4C9B93F3F0682250B6CF8331B7EE68FD8:0\r\n", 0},
         {"count beyond 32 bits", "1E4C9B93F3F0682250B6CF8331B7EE68FD8:99999999999\r\n", 4294967295u},
         {"empty answer", "", 0},
+        {"blanks around", "  1e4c9b93f3f0682250b6cf8331b7ee68fd8 : 7 \r\n", 7},
     };
     for (const auto &c : cases) EXPECT_EQ(core::secrets::secretBreachCount(ref, c.body), c.count) << c.name;
+
+    // The probe gives the same prefix and counts from one opening of the entry; what it seals
+    // holds neither the secret nor the rest of its SHA-1 in clear.
+    const auto probe = core::secrets::secretBreachProbe(ref);
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->prefix, "5BAA6");
+    const std::string sealed(probe->sealed.begin(), probe->sealed.end());
+    EXPECT_EQ(sealed.find("1E4C9B93F3F0682250B6CF8331B7EE68FD8"), std::string::npos);
+    EXPECT_EQ(sealed.find("password"), std::string::npos);
+    for (const auto &c : cases)
+        EXPECT_EQ(core::secrets::secretBreachProbeCount(probe->sealed, c.body), c.count) << "probe, " << c.name;
+    // Altered or foreign bytes compare with nothing.
+    std::vector<uint8_t> altered = probe->sealed;
+    altered.back() ^= 1;
+    EXPECT_EQ(core::secrets::secretBreachProbeCount(altered, cases[0].body), 0u);
+    EXPECT_EQ(core::secrets::secretBreachProbeCount({}, cases[0].body), 0u);
+    EXPECT_EQ(core::secrets::secretBreachProbeCount(std::vector<uint8_t>(64, 7), cases[0].body), 0u);
+
+    // A rest that starts with a letter, listed in lower case. SHA-1("123456") = 7C4A8D09CA37...
+    const std::string digitsRef = passwordRefOf(create({{"identity", R"({"label":"c","password":"123456"})"}})[0]);
+    const std::string lower = "0018a45c4d1def81644b54ab7f969b88d65:1\nd09ca3762af61e59520943dc26494f8941b:37615252\n";
+    EXPECT_EQ(core::secrets::secretBreachCount(digitsRef, lower), 37615252u);
+    const auto digitsProbe = core::secrets::secretBreachProbe(digitsRef);
+    ASSERT_TRUE(digitsProbe);
+    EXPECT_EQ(digitsProbe->prefix, "7C4A8");
+    EXPECT_EQ(core::secrets::secretBreachProbeCount(digitsProbe->sealed, lower), 37615252u);
 
     // Short secrets and unknown references are not checked.
     EXPECT_FALSE(core::secrets::secretBreachPrefix("abc"));
     EXPECT_TRUE(core::secrets::secretBreachPrefix("abcd"));
     EXPECT_FALSE(core::secrets::secretBreachPrefix("\x01qvsec:s:unknown"));
     EXPECT_EQ(core::secrets::secretBreachCount("\x01qvsec:s:unknown", cases[0].body), 0u);
+    EXPECT_FALSE(core::secrets::secretBreachProbe("\x01qvsec:s:unknown"));
+    const std::string shortId = create({{"identity", R"({"label":"b","password":"abc"})"}})[0];
+    EXPECT_FALSE(core::secrets::secretBreachProbe(passwordRefOf(shortId)));
 }
 
 } // namespace vault_ops_test
