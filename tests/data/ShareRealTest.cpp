@@ -321,6 +321,15 @@ public:
         return std::nullopt;
     }
 
+    // How the host's stream ended, once it has. It may end after a guest's: the relay can pass the
+    // host's end on to the guests before the host's own stream is read.
+    std::string hostEnd(int timeoutMs = 20000)
+    {
+        if (!spinUntil([&] { return hostEvents.done; }, timeoutMs)) return "(not ended)";
+        if (const auto *ended = hostEvents.last<wire::ShareHostEventEnded>()) return ended->reason;
+        return "(no end: " + hostEvents.error + ")";
+    }
+
     void expectEnded(Guest &guest, const std::string &reason, int timeoutMs = 20000)
     {
         EXPECT_TRUE(spinUntil([&] { return guest.events.done; }, timeoutMs)) << reason;
@@ -435,8 +444,7 @@ TEST_F(ShareReal, GuestsJoinByLinkAndCodeSeeTheHostsScreenAndTheRelaySeesNothing
     core::share::shareHostRemove(host->id(), bo.id);
     expectEnded(*byLink, "removed");
     awaitTask(core::share::shareHostStop(host->id(), "stopped"));
-    ASSERT_TRUE(spinUntil([&] { return hostEvents.done; }, 20000));
-    EXPECT_EQ(hostEvents.last<wire::ShareHostEventEnded>()->reason, "stopped");
+    EXPECT_EQ(hostEnd(), "stopped");
     host->dispose();
 }
 
@@ -591,10 +599,13 @@ TEST_F(ShareReal, SharesEndOnTheTestClockTheDataLimitAndTheSessionsClose)
         }
         c.act(*this, *guest);
         expectEnded(*guest, c.reason);
-        ASSERT_TRUE(spinUntil([&] { return hostEvents.done; }, 30000) || std::string(c.reason) == "refused");
-        if (std::string(c.reason) == "refused") awaitTask(core::share::shareHostStop(host->id(), "stopped"));
-        else EXPECT_EQ(hostEvents.last<wire::ShareHostEventEnded>()->reason, c.reason);
-        ASSERT_TRUE(spinUntil([&] { return hostEvents.done; }, 20000));
+        // A guest turned away leaves the share running.
+        if (std::string(c.reason) == "refused") {
+            awaitTask(core::share::shareHostStop(host->id(), "stopped"));
+            ASSERT_EQ(hostEnd(), "stopped");
+        } else {
+            ASSERT_EQ(hostEnd(30000), c.reason);
+        }
     }
 
     // The shared session closes: the share ends for the guests too.
@@ -606,7 +617,7 @@ TEST_F(ShareReal, SharesEndOnTheTestClockTheDataLimitAndTheSessionsClose)
     ASSERT_TRUE(spinUntil([&] { return guest->events.has<wire::ShareGuestEventAdmitted>(); }, 20000));
     host->dispose();
     expectEnded(*guest, "session_closed");
-    EXPECT_EQ(hostEvents.last<wire::ShareHostEventEnded>()->reason, "session_closed");
+    EXPECT_EQ(hostEnd(), "session_closed");
 }
 
 } // namespace real_vault_test

@@ -477,7 +477,9 @@ TEST(ConnectionsTab, ASharedSessionsRowCarriesTheShareMark)
     QWidget *mark = w.waitFor(QStringLiteral("session-shared-mark"));
     ASSERT_TRUE(mark);
     EXPECT_EQ(mark->toolTip(), QStringLiteral("Shared, 1 guest"));
-    EXPECT_TRUE(w.find(QStringLiteral("session-") + tab->name)->isAncestorOf(mark)) << "in the session's row";
+    const QWidget *row = w.find(QStringLiteral("session-") + tab->name);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->isAncestorOf(mark)) << "in the session's row";
     w.screenshots(QStringLiteral("phone-connections-shared"));
     // In the phone's own colours, of the brightness its shell shows, whatever the desktop's is.
     // The mark is found again each time: the screenshots and a new brightness can rebuild the row.
