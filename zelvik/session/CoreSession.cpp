@@ -116,6 +116,7 @@ void CoreSession::resize(uint16_t cols, uint16_t rows)
     // Under the lock, so that the transport learns sizes in the order the emulator took them.
     _transport->resize(cols, rows);
     scheduleFrame();
+    tellScreenWatchers();
 }
 
 void CoreSession::setAway(bool away)
@@ -227,6 +228,28 @@ void CoreSession::send(wire::TerminalEvent event) { _sink.send(event); }
 
 void CoreSession::scheduleFrame() { FramePacer::shared().markDirty(weak_from_this()); }
 
+uint64_t CoreSession::watchScreen(ScreenWatcher watcher)
+{
+    std::lock_guard lock(_watchersMutex);
+    _screenWatchers.emplace_back(++_lastWatch, std::move(watcher));
+    _watched.store(true, std::memory_order_release);
+    return _lastWatch;
+}
+
+void CoreSession::unwatchScreen(uint64_t watch)
+{
+    std::lock_guard lock(_watchersMutex);
+    std::erase_if(_screenWatchers, [watch](const auto &w) { return w.first == watch; });
+    _watched.store(!_screenWatchers.empty(), std::memory_order_release);
+}
+
+void CoreSession::tellScreenWatchers()
+{
+    if (!_watched.load(std::memory_order_acquire)) return;
+    std::lock_guard lock(_watchersMutex);
+    for (const auto &[watch, watcher] : _screenWatchers) watcher();
+}
+
 // ---- transport reports ----
 
 void CoreSession::onStage(const std::string &text) { send(wire::TerminalEventStage{text}); }
@@ -262,11 +285,14 @@ void CoreSession::feedLoop()
         // anywhere; a frame taken in between shows the screen as it stands then.
         const std::string_view all(bytes);
         for (size_t at = 0; at < all.size(); at += kFeedSlice) {
-            auto lock = _screen.lockAfterCalls();
-            followTyping();
-            _emulator.feed(all.substr(at, kFeedSlice));
-            if (_away) _outputWhileAway = true;
-            scheduleFrame();
+            {
+                auto lock = _screen.lockAfterCalls();
+                followTyping();
+                _emulator.feed(all.substr(at, kFeedSlice));
+                if (_away) _outputWhileAway = true;
+                scheduleFrame();
+            }
+            tellScreenWatchers();
         }
     }
 }
@@ -313,6 +339,7 @@ void CoreSession::onClosed(const transport::SessionEnd &end)
     // The last output goes to the screen before the final frame.
     stopFeeding();
     flushFrame();
+    tellScreenWatchers();
     if (auto tap = SessionTaps::shared().find(_id)) tap->ended();
     send(wire::TerminalEventClosed{end.error});
     _sink.close();

@@ -74,6 +74,14 @@ public:
     // Whether anything was sent.
     bool flushFrame();
 
+    // Told after output was emulated, after a resize and when the session ends, on the thread
+    // that did it (possibly under the screen lock): it must return at once and take no lock of
+    // the session. So a reader of the screen beside the app's frames (a share) looks when there
+    // is something to see, not on a timer.
+    using ScreenWatcher = std::function<void()>;
+    uint64_t watchScreen(ScreenWatcher watcher);
+    void unwatchScreen(uint64_t watch);
+
     // Everything else the app asks of the screen runs under the screen lock.
     template<class F> auto withEmulator(F &&f)
     {
@@ -121,6 +129,7 @@ private:
     void send(wire::TerminalEvent event);
     void answerWritten(transport::Written written, size_t size);
     void scheduleFrame();
+    void tellScreenWatchers();
     // Takes the screen lock for a call, first bringing the view to the live screen if the user
     // typed since the lock was last held.
     std::unique_lock<ScreenLock> lockScreen();
@@ -160,6 +169,11 @@ private:
     std::thread _feeder;
     // The transport's end and the destructor may both stop the feed thread.
     std::mutex _feederJoin;
+    // Screen watchers by their number; the feed path asks the flag before taking the lock.
+    std::mutex _watchersMutex;
+    std::vector<std::pair<uint64_t, ScreenWatcher>> _screenWatchers;
+    uint64_t _lastWatch = 0;
+    std::atomic<bool> _watched{false};
     // Secrets typed through writeSecret: a command line holding one never reaches the history.
     std::mutex _secretsMutex;
     std::vector<crypto::SecureBytes> _typedSecrets;

@@ -25,11 +25,12 @@ using nlohmann::json;
 namespace {
 
 constexpr size_t kIdBytes = 16;
-// The screen is looked at this often while someone watches, so a keystroke's echo reaches the
-// guests within a few milliseconds; screens go out at most every kFrameEvery, and a slow guest
-// gets the newest one.
-constexpr auto kLookEvery = std::chrono::milliseconds(4);
+// The screen is looked at as soon as the session has changed it, so a keystroke's echo reaches the
+// guests at once; under a flood, screens go out at most every kFrameEvery, and a slow guest gets
+// the newest one. While someone watches it is also looked at every kLookAnyway, for what changes
+// the shared screen without output (new secrets to cover).
 constexpr auto kFrameEvery = std::chrono::milliseconds(16);
+constexpr auto kLookAnyway = std::chrono::milliseconds(250);
 // Invite secrets kept for guests who resolved a link before a newer invite was made.
 constexpr size_t kKeptInvites = 16;
 constexpr size_t kMaxName = 200;
@@ -91,6 +92,24 @@ std::string untrustedText(const std::string &text)
     return clean;
 }
 
+// Keeps a session's screen watched for as long as it lives.
+class HostScreenWatch {
+public:
+    HostScreenWatch(const std::shared_ptr<session::CoreSession> &session, session::CoreSession::ScreenWatcher watcher)
+        : _session(session), _watch(session ? session->watchScreen(std::move(watcher)) : 0)
+    { }
+    ~HostScreenWatch()
+    {
+        if (const auto session = _session.lock()) session->unwatchScreen(_watch);
+    }
+    HostScreenWatch(const HostScreenWatch &) = delete;
+    HostScreenWatch &operator=(const HostScreenWatch &) = delete;
+
+private:
+    const std::weak_ptr<session::CoreSession> _session;
+    const uint64_t _watch;
+};
+
 std::string guestBytes(const std::string &hexId)
 {
     auto bytes = fromHexText(hexId);
@@ -98,6 +117,24 @@ std::string guestBytes(const std::string &hexId)
 }
 
 } // namespace
+
+// The pacer's wake-up, under a lock of its own: the session's feed thread tells it of every
+// change and must never wait for the share's lock, which sealing and the guests' messages hold.
+struct PacerWake {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool screen = false; // the session's screen changed
+    bool share = false;  // the share has news: a guest to show the screen to, a new key, its end
+
+    void tell(bool fromScreen)
+    {
+        {
+            std::lock_guard lock(mutex);
+            (fromScreen ? screen : share) = true;
+        }
+        wake.notify_all();
+    }
+};
 
 // One guest as the host keeps it: its seat in the exchange and in the share.
 struct HostSeat {
@@ -150,7 +187,7 @@ void HostShare::start(uint64_t session, std::string hostName, ShareSettings sett
 
 HostShare::HostShare(uint64_t session, std::string hostName, ShareSettings settings, Sink sink)
     : _session(session), _hostName(untrustedText(hostName)), _sink(std::move(sink)), _settings(settings),
-      _group(std::make_unique<GroupKey>())
+      _group(std::make_unique<GroupKey>()), _pacerWake(std::make_shared<PacerWake>())
 {
     _group->renew();
 }
@@ -162,7 +199,7 @@ HostShare::~HostShare()
         std::lock_guard lock(_mutex);
         _ended = true;
     }
-    _wake.notify_all();
+    _pacerWake->tell(false);
     if (_pacer.joinable() && _pacer.get_id() != std::this_thread::get_id()) _pacer.join();
     if (_pacer.joinable()) _pacer.detach();
 }
@@ -245,7 +282,7 @@ void HostShare::finish(const std::string &reason, bool own)
         _endOwn = own;
         _endReason = reason;
     }
-    _wake.notify_all();
+    _pacerWake->tell(false);
     // The terminal is free, and its end counted as on its way, before anyone hears of the end: a
     // new share made the moment the stream closes neither meets this one nor overtakes its end.
     std::shared_ptr<HostShare> self;
@@ -366,6 +403,8 @@ void HostShare::onMessage(std::string message, bool binary)
         }
         if (it == _guests.end()) return; // a seat begins with its commitment
         it->second->online = event.value("online", false);
+        // Back online: the screen may have changed while nobody watched.
+        if (it->second->online) _pacerWake->tell(false);
         emitGuestsLocked();
         return;
     }
@@ -577,7 +616,7 @@ void HostShare::renewKeyLocked()
     for (const auto &id : _order)
         if (auto &seat = *_guests.at(id); seat.admitted) sendKeyLocked(id, seat);
     _forceFrame = true;
-    _wake.notify_all();
+    _pacerWake->tell(false);
 }
 
 void HostShare::marksLocked()
@@ -654,7 +693,7 @@ HostShare::Guests HostShare::admit(const std::string &guest)
         sendStateAllLocked();
         marksLocked();
         _forceFrame = true;
-        _wake.notify_all();
+        _pacerWake->tell(false);
         emitGuestsLocked();
     }
     return guestsLocked();
@@ -746,7 +785,7 @@ void HostShare::settings(const ShareSettings &settings)
     sendStateAllLocked();
     if (hiddenChanged) {
         _forceFrame = true;
-        _wake.notify_all();
+        _pacerWake->tell(false);
     }
 }
 
@@ -771,29 +810,45 @@ void HostShare::pending(const std::string &guest, const std::string &command, bo
 
 void HostShare::pace()
 {
+    auto watched = session::SessionRegistry::shared().find(_session);
+    const std::weak_ptr<session::CoreSession> weakSession = watched;
+    const std::shared_ptr<PacerWake> wake = _pacerWake;
+    const HostScreenWatch watch(watched, [wake] { wake->tell(true); });
+    watched.reset();
     std::vector<uint8_t> frame;
     std::vector<uint8_t> last;
     uint32_t lastEpoch = 0;
     uint32_t sequence = 0;
     auto lastSent = std::chrono::steady_clock::time_point();
+    bool changeWaits = false; // a change came too soon after the last screen: it goes at its turn
     for (;;) {
+        {
+            std::unique_lock lock(wake->mutex);
+            if (changeWaits) wake->wake.wait_until(lock, lastSent + kFrameEvery, [&] { return wake->share; });
+            else wake->wake.wait_for(lock, kLookAnyway, [&] { return wake->share || wake->screen; });
+            wake->screen = false;
+            wake->share = false;
+        }
+        changeWaits = false;
         bool hidden = true;
         bool force = false;
         {
-            std::unique_lock lock(_mutex);
-            _wake.wait_for(lock, kLookEvery, [this] { return _ended || _forceFrame; });
+            std::lock_guard lock(_mutex);
             if (_ended) return;
-            bool watched = false;
-            for (const auto &[id, seat] : _guests) watched = watched || (seat->admitted && seat->online);
-            if (!watched) continue;
+            bool someoneWatches = false;
+            for (const auto &[id, seat] : _guests) someoneWatches = someoneWatches || (seat->admitted && seat->online);
+            if (!someoneWatches) continue;
             hidden = _settings.hidden;
             force = std::exchange(_forceFrame, false) || lastEpoch != _group->epoch;
         }
-        if (!force && std::chrono::steady_clock::now() - lastSent < kFrameEvery) continue;
-        const auto session = session::SessionRegistry::shared().find(_session);
-        if (!session) {
+        const auto session = weakSession.lock();
+        if (!session || !session->isOpen()) {
             stop("session_closed");
             return;
+        }
+        if (!force && std::chrono::steady_clock::now() - lastSent < kFrameEvery) {
+            changeWaits = true;
+            continue;
         }
         frame.clear();
         // The screen lock is held for one encoding; the session's own output waits at most that.

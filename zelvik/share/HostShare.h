@@ -19,6 +19,7 @@ namespace zelvik::share {
 class RelaySocket;
 struct GroupKey;
 struct HostSeat;
+struct PacerWake;
 
 struct ShareSettings {
     bool production = false;
@@ -103,8 +104,9 @@ private:
     std::string _endReason;
     std::set<std::string> _behind; // guests whose messages the socket could not take
     bool _online = false;
-    // The pacer: frames of the session for the admitted guests.
-    std::condition_variable _wake;
+    // The pacer: frames of the session for the admitted guests, woken by the session's screen
+    // changes and by the share's own news (a new guest or key, its end).
+    const std::shared_ptr<PacerWake> _pacerWake;
     bool _forceFrame = false;
     std::thread _pacer;
 };

@@ -1,6 +1,7 @@
 // CoreSession with a real local shell: what the shell writes just before it exits reaches the
 // app in the last frame, and that frame comes before the end of the stream, even when the
-// emulator is still behind the transport.
+// emulator is still behind the transport. A watcher of the screen is told after output is on the
+// screen, after a resize and at the end, until it stops watching.
 
 #include "zelvik/session/CoreSession.h"
 #include "tests/support/FrameText.h"
@@ -93,6 +94,91 @@ TEST(CoreSession, OutputRightBeforeTheShellExitsIsInTheLastFrame)
         if (const auto *frame = std::get_if<wire::TerminalEventFrame>(&event)) last = frame;
     ASSERT_NE(last, nullptr);
     EXPECT_TRUE(frameShows(last->field0, "LAST-42"));
+}
+
+// How often a screen watcher was told, and whether the session had ended when it last was.
+struct Told {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int times = 0;
+    bool ended = false;
+};
+
+int timesOf(Told &told)
+{
+    std::lock_guard lock(told.mutex);
+    return told.times;
+}
+
+// Waits for tells after the first `since`, looking after each; true once `done` holds when it
+// looks, false when 20 s pass without a tell.
+template<class F> bool toldUntil(Told &told, int since, F &&done)
+{
+    for (int seen = since;;) {
+        {
+            std::unique_lock lock(told.mutex);
+            if (!told.changed.wait_for(lock, std::chrono::seconds(20), [&] { return told.times != seen; }))
+                return false;
+            seen = told.times;
+        }
+        if (done()) return true;
+    }
+}
+
+TEST(CoreSession, AScreenWatcherIsToldOfOutputResizesAndTheEndUntilItStops)
+{
+    setRuntimePost(&post);
+    {
+        std::lock_guard lock(g_events.mutex);
+        g_events.list.clear();
+        g_events.closed = false;
+    }
+    // Before the session: its threads may tell them until it is gone.
+    Told stays;
+    Told leaves;
+    pty::LocalShellConfig config;
+    config.shell = "/bin/sh";
+    config.env = {{"PS1", "$ "}};
+    auto session = std::make_shared<session::CoreSession>(
+        2, 80, 24, 1000, false, session::CoreSession::Sink(EventSink(kPort)),
+        [&](transport::SessionListener &listener) { return std::make_unique<pty::LocalPtySession>(config, listener); });
+    const auto watcher = [&session](Told &told) {
+        return [&told, raw = session.get()] {
+            std::lock_guard lock(told.mutex);
+            ++told.times;
+            told.ended = !raw->isOpen();
+            told.changed.notify_all();
+        };
+    };
+    session->watchScreen(watcher(stays));
+    const uint64_t leaving = session->watchScreen(watcher(leaves));
+    session->start();
+    const auto shows = [&](const char *text) {
+        return session->withEmulator([&](term::Emulator &e) {
+            std::vector<uint8_t> frame;
+            e.fullFrame(frame);
+            return frameShows(frame, text);
+        });
+    };
+    const int first = timesOf(stays);
+    const int firstLeaving = timesOf(leaves);
+    session->write("echo WATCHED-$((6*7))\n");
+    EXPECT_TRUE(toldUntil(stays, first, [&] { return shows("WATCHED-42"); }));
+    EXPECT_TRUE(toldUntil(leaves, firstLeaving, [&] { return shows("WATCHED-42"); }));
+
+    const int resized = timesOf(stays);
+    session->resize(100, 30);
+    EXPECT_TRUE(toldUntil(stays, resized, [] { return true; }));
+
+    session->unwatchScreen(leaving);
+    const int leftAt = timesOf(leaves);
+    const int beforeExit = timesOf(stays);
+    session->write("echo AFTER-$((5*5)); exit\n");
+    EXPECT_TRUE(toldUntil(stays, beforeExit, [&] {
+        std::lock_guard lock(stays.mutex);
+        return stays.ended;
+    })) << "told of the end";
+    EXPECT_EQ(timesOf(leaves), leftAt) << "no longer watching";
 }
 
 } // namespace
