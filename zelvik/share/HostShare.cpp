@@ -125,14 +125,20 @@ struct PacerWake {
     std::condition_variable wake;
     bool screen = false; // the session's screen changed
     bool share = false;  // the share has news: a guest to show the screen to, a new key, its end
+    // Whether the pacer waits for the screen: while it holds a change back for its turn, the rest
+    // of a flood only sets the flag instead of waking it slice by slice.
+    bool awaitsScreen = true;
 
     void tell(bool fromScreen)
     {
+        bool wakeUp = false;
         {
             std::lock_guard lock(mutex);
-            (fromScreen ? screen : share) = true;
+            bool &flag = fromScreen ? screen : share;
+            wakeUp = !flag && (!fromScreen || awaitsScreen);
+            flag = true;
         }
-        wake.notify_all();
+        if (wakeUp) wake.notify_all();
     }
 };
 
@@ -824,6 +830,7 @@ void HostShare::pace()
     for (;;) {
         {
             std::unique_lock lock(wake->mutex);
+            wake->awaitsScreen = !changeWaits;
             if (changeWaits) wake->wake.wait_until(lock, lastSent + kFrameEvery, [&] { return wake->share; });
             else wake->wake.wait_for(lock, kLookAnyway, [&] { return wake->share || wake->screen; });
             wake->screen = false;
