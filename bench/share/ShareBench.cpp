@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -40,13 +41,17 @@ using testing_support::awaitTask;
 
 QString screen(terminal::TerminalSession &s) { return s.screenRows().join(QLatin1Char('\n')); }
 
-// Runs events until `done` holds, looking after each pass; false after `ms`.
+// Runs events until `done` holds, looking after each; false after `ms`. Between events it sleeps
+// in the event loop, as the app does: a busy loop would hold one of the two cores that the core's
+// threads, the server and the shell share, and delay what it measures.
 template<class F> bool spin(F &&done, int ms)
 {
     const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    QTimer wake; // for the time-out when no event comes
+    wake.start(5);
     while (!done()) {
         if (Clock::now() > until) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
