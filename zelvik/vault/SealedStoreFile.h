@@ -1,6 +1,6 @@
 #pragma once
 
-// What the small sealed stores of this device (the connection history, the command history)
+// What the small sealed stores of this device (the connection history, the sealed texts)
 // share: the SQLite file they keep in a folder the app names, and the store a run opened through
 // its init operation.
 

@@ -1,11 +1,7 @@
-// The sealed answer cache: the text comes back unchanged after the store is opened again (as
-// after a restart), no request text is in the file, a text altered in the file or sealed under
-// another device key fails to load and stays, a wipe leaves nothing; and through the real
-// libzelvik.so, the cache's four operations and the on-device model's answers without a model.
+// Through the real libzelvik.so: the sealed answer cache's four operations (the store itself is
+// tested with the other sealed texts), and the on-device model's answers without a model.
 
 #include "zelvik/assist/AskCacheStore.h"
-#include "zelvik/storage/SqliteDatabase.h"
-#include "zelvik/storage/SqliteStatement.h"
 
 #include "core_api/wire/records/AssistModelRecords.h"
 #include "core_api/wire/records/CommonRecords.h"
@@ -39,70 +35,6 @@ private:
 
 const std::string kAnswers =
     R"({"v":1,"e":[{"k":"linux|en|free disk space on the root volume","t":1700000000000,"r":{"s":"unavailable"}}]})";
-
-class AskCacheStoreTest : public testing::Test {
-protected:
-    AskCacheStore open() { return AskCacheStore(_folder.path(), vault::SealedBox(_key, AskCacheStore::kStoreName)); }
-    int64_t rows()
-    {
-        storage::SqliteDatabase db(_folder.path() / AskCacheStore::kFileName,
-                                   storage::SqliteDatabase::Mode::OpenExisting);
-        storage::SqliteStatement count(db.handle(), "SELECT count(*) FROM answers");
-        return count.step() ? count.columnInt(0) : -1;
-    }
-    std::string fileBytes()
-    {
-        std::string all;
-        for (const auto &entry : fs::directory_iterator(_folder.path())) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            all += std::string(std::istreambuf_iterator<char>(in), {});
-        }
-        return all;
-    }
-
-    AskFolder _folder;
-    crypto::SecureBytes _key = crypto::SecureBytes::random(32);
-};
-
-TEST_F(AskCacheStoreTest, KeptAcrossARestartSealedAndWiped)
-{
-    {
-        auto store = open();
-        EXPECT_EQ(store.load(), std::nullopt);
-        store.save("{}");
-        store.save(kAnswers);
-    }
-    auto store = open();
-    EXPECT_EQ(store.load(), kAnswers);
-    EXPECT_EQ(rows(), 1);
-    EXPECT_EQ(fileBytes().find("free disk space"), std::string::npos); // sealed, never plain
-    EXPECT_EQ(fs::status(_folder.path()).permissions() & fs::perms::all, fs::perms::owner_all);
-
-    store.wipe();
-    EXPECT_EQ(store.load(), std::nullopt);
-    EXPECT_EQ(rows(), 0);
-    EXPECT_EQ(fileBytes().find(kAnswers.substr(0, 20)), std::string::npos);
-}
-
-TEST_F(AskCacheStoreTest, ATamperedOrForeignTextFailsToLoadAndStays)
-{
-    open().save(kAnswers);
-    {
-        storage::SqliteDatabase db(_folder.path() / AskCacheStore::kFileName,
-                                   storage::SqliteDatabase::Mode::OpenExisting);
-        db.exec("UPDATE answers SET sealed = substr(sealed, 1, length(sealed) - 1) || x'00'");
-    }
-    EXPECT_THROW(open().load(), std::runtime_error);
-    EXPECT_EQ(rows(), 1);
-
-    AskFolder other;
-    AskCacheStore(other.path(), vault::SealedBox(_key, AskCacheStore::kStoreName)).save(kAnswers);
-    AskCacheStore foreign(other.path(), vault::SealedBox(crypto::SecureBytes::random(32), AskCacheStore::kStoreName));
-    EXPECT_THROW(foreign.load(), std::runtime_error);
-    // Sealed for another store of the same device: does not open here either.
-    AskCacheStore otherStore(other.path(), vault::SealedBox(_key, "command-history"));
-    EXPECT_THROW(otherStore.load(), std::runtime_error);
-}
 
 // --- Through the real libzelvik.so ---------------------------------------------------------------
 

@@ -1,19 +1,11 @@
-// The sealed command history: the text comes back unchanged after the store is opened again, a
-// text altered in the file or sealed under another device key fails to load and stays in the file
-// (nothing replaces it behind the app's back), a wipe leaves nothing, and the four operations work
-// through the real libzelvik.so with a key from the keyring.
-
-#include "zelvik/history/CommandHistoryStore.h"
-#include "zelvik/storage/SqliteDatabase.h"
-#include "zelvik/storage/SqliteStatement.h"
+// The sealed command history's four operations through the real libzelvik.so with a key from the
+// keyring (the store itself is tested with the other sealed texts).
 
 #include "tests/support/RealCore.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 
 namespace zelvik::history {
@@ -36,70 +28,6 @@ private:
 };
 
 const std::string kText = R"([{"s":"h1","n":"web","c":"ls -la","t":1700000000000,"k":2,"y":true}])";
-
-class CommandHistoryStoreTest : public testing::Test {
-protected:
-    CommandHistoryStore open()
-    {
-        return CommandHistoryStore(_folder.path(), vault::SealedBox(_key, "command-history"));
-    }
-    int64_t rows()
-    {
-        storage::SqliteDatabase db(_folder.path() / CommandHistoryStore::kFileName,
-                                   storage::SqliteDatabase::Mode::OpenExisting);
-        storage::SqliteStatement count(db.handle(), "SELECT count(*) FROM history");
-        return count.step() ? count.columnInt(0) : -1;
-    }
-    std::string fileBytes()
-    {
-        std::ifstream in(_folder.path() / CommandHistoryStore::kFileName, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    TempFolder _folder;
-    crypto::SecureBytes _key = crypto::SecureBytes::random(32);
-};
-
-TEST_F(CommandHistoryStoreTest, TextComesBackAfterReopeningAndAWipeLeavesNothing)
-{
-    {
-        auto store = open();
-        EXPECT_EQ(store.load(), std::nullopt);
-        store.save("[]");
-        store.save(kText);
-    }
-    auto store = open();
-    EXPECT_EQ(store.load(), kText);
-    EXPECT_EQ(rows(), 1);
-    EXPECT_EQ(fileBytes().find("ls -la"), std::string::npos); // sealed, never plain
-    EXPECT_EQ(fs::status(_folder.path()).permissions() & fs::perms::all, fs::perms::owner_all);
-
-    store.wipe();
-    EXPECT_EQ(store.load(), std::nullopt);
-    EXPECT_EQ(rows(), 0);
-}
-
-TEST_F(CommandHistoryStoreTest, AnUnopenableTextFailsToLoadAndStaysInTheFile)
-{
-    open().save(kText);
-    {
-        // Another program changes the sealed text.
-        storage::SqliteDatabase db(_folder.path() / CommandHistoryStore::kFileName,
-                                   storage::SqliteDatabase::Mode::OpenExisting);
-        db.exec("UPDATE history SET sealed = sealed || x'00'");
-    }
-    EXPECT_THROW(open().load(), std::runtime_error);
-    EXPECT_EQ(rows(), 1);
-
-    TempFolder other;
-    {
-        CommandHistoryStore store(other.path(), vault::SealedBox(_key, "command-history"));
-        store.save(kText);
-    }
-    CommandHistoryStore foreign(other.path(), vault::SealedBox(crypto::SecureBytes::random(32), "command-history"));
-    EXPECT_THROW(foreign.load(), std::runtime_error);
-    EXPECT_THROW(CommandHistoryStore("relative/history", vault::SealedBox(_key, "x")), std::invalid_argument);
-}
 
 // --- Through the real libzelvik.so ---------------------------------------------------------------
 
