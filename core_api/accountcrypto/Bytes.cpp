@@ -81,6 +81,29 @@ std::optional<Bytes> fromBase64Sealed(std::string_view text, size_t maxBytes)
     return out;
 }
 
+void appendBase64Sealed(std::string &out, std::span<const uint8_t> bytes)
+{
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const size_t start = out.size();
+    out.resize(start + (bytes.size() + 2) / 3 * 4);
+    char *to = out.data() + start;
+    size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        const uint32_t group = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
+        *to++ = digits[group >> 18];
+        *to++ = digits[group >> 12 & 0x3f];
+        *to++ = digits[group >> 6 & 0x3f];
+        *to++ = digits[group & 0x3f];
+    }
+    if (const size_t left = bytes.size() - i) {
+        const uint32_t group = uint32_t(bytes[i]) << 16 | (left == 2 ? uint32_t(bytes[i + 1]) << 8 : 0);
+        *to++ = digits[group >> 18];
+        *to++ = digits[group >> 12 & 0x3f];
+        *to++ = left == 2 ? digits[group >> 6 & 0x3f] : '=';
+        *to++ = '=';
+    }
+}
+
 std::string toHex(std::span<const uint8_t> bytes)
 {
     static constexpr char digits[] = "0123456789abcdef";

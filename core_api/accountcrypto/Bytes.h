@@ -19,6 +19,8 @@ std::optional<Bytes> fromBase64(std::string_view text, size_t maxBytes = 1 << 20
 // The same for bytes that are no secret (what a device sealed): decoded by table, many times
 // faster than fromBase64's constant-time decoder, which keys and verifiers keep.
 std::optional<Bytes> fromBase64Sealed(std::string_view text, size_t maxBytes);
+// toBase64's text of bytes that are no secret, by table, added to `out`.
+void appendBase64Sealed(std::string &out, std::span<const uint8_t> bytes);
 std::string toHex(std::span<const uint8_t> bytes);
 Bytes randomBytes(size_t size);
 Bytes sha256(std::span<const uint8_t> data);

@@ -305,7 +305,8 @@ std::optional<::wire::SendKeyChange> keyChangeOf(const std::optional<Person> &pe
     // reads megabytes of it as JSON.
     std::string request = qvsync::jsonText(body);
     request += '\n';
-    request += qvsync::toBase64(direct ? me.sealFor(*person, id, packageBytes) : sealedTo(me.boxPublic, packageBytes));
+    qvsync::appendBase64Sealed(request,
+                               direct ? me.sealFor(*person, id, packageBytes) : sealedTo(me.boxPublic, packageBytes));
     const json answer = me.postText("/api/v1/sends", request);
     ::wire::SendCreatedInfo out;
     out.id = id;

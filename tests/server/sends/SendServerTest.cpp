@@ -376,9 +376,9 @@ TEST_P(SendServerTest, TheDailyPendingAndLookupLimitsHoldAndCopiesExpire)
     EXPECT_EQ(open()->one("SELECT COUNT(*) FROM sends WHERE sealed_copy IS NOT NULL")->integer(0), 1);
 }
 
-// Sealed copies are decoded by table; it must take and refuse exactly what the constant-time
-// decoder does.
-TEST(SealedBase64, AgreesWithTheConstantTimeDecoder)
+// Sealed copies are coded by table; it must write what the constant-time encoder writes, and take
+// and refuse exactly what the constant-time decoder does.
+TEST(SealedBase64, AgreesWithTheConstantTimeCoder)
 {
     for (size_t n = 0; n <= 40; ++n) {
         const Bytes bytes = randomBytes(n);
@@ -393,6 +393,21 @@ TEST(SealedBase64, AgreesWithTheConstantTimeDecoder)
     EXPECT_TRUE(fromBase64Sealed(toBase64(Bytes(5, 1)), 5));
     EXPECT_FALSE(fromBase64Sealed(toBase64(Bytes(6, 1)), 5));
     EXPECT_FALSE(fromBase64(toBase64(Bytes(6, 1)), 5));
+    // And encoded by table: the constant-time encoder's text, added after what is there.
+    for (size_t n = 0; n <= 40; ++n) {
+        const Bytes bytes = randomBytes(n);
+        std::string text = "head";
+        appendBase64Sealed(text, bytes);
+        EXPECT_EQ(text, "head" + toBase64(bytes)) << n;
+    }
+    const Bytes all = [] {
+        Bytes b;
+        for (int i = 0; i < 256 * 3; ++i) b.push_back(uint8_t(i * 7));
+        return b;
+    }();
+    std::string text;
+    appendBase64Sealed(text, all);
+    EXPECT_EQ(text, toBase64(all));
 }
 
 // Answers and requests are written by the faster writer; its text must be nlohmann's, byte for byte.
