@@ -4,6 +4,7 @@
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/DeskLists.h"
+#include "app/kit/DeskTable.h"
 #include "app/kit/DeskTiles.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/Field.h"
@@ -38,11 +39,6 @@ using kit::T;
 QString shownLabel(const vault::Workgroup &workgroup) { return core::shownFromServer(workgroup.label); }
 
 // A cell that takes its column's whole width.
-class WorkgroupCell final : public QWidget {
-public:
-    QSize sizeHint() const override { return {4096, 22}; }
-};
-
 } // namespace
 
 WorkgroupsPage::WorkgroupsPage(WorkgroupService &service, QWidget *parent) : QWidget(parent), _service(&service)
@@ -162,28 +158,17 @@ QWidget *WorkgroupsPage::buildList()
     const vault::ListChoice choice = vault::ListChoices::of(vault::ListKind::workgroups());
     vault::ItemFacts<std::shared_ptr<vault::Workgroup>> facts;
     facts.name = [](const std::shared_ptr<vault::Workgroup> &w) { return w->label; };
-    auto arranged = std::make_shared<std::vector<vault::ItemSection<std::shared_ptr<vault::Workgroup>>>>(
+    auto arranged = std::make_shared<const std::vector<vault::ItemSection<std::shared_ptr<vault::Workgroup>>>>(
         vault::VaultView::arrange(matching, facts, choice.sort, vault::ItemGroupBy::none));
     QPointer<WorkgroupsPage> self(this);
     kit::DeskSections::Options options;
     options.view = choice.tiles() ? kit::DeskSections::View::tiles : kit::DeskSections::View::list;
     for (const auto &section : *arranged) options.sections.push_back({std::nullopt, int(section.items.size())});
     options.sectionTitle = [t](const kit::DeskSections::Section &) { return t.t("title"); };
-    options.headerRow = [t]() -> QWidget * {
-        kit::DenseRow::Options header;
-        header.header = true;
-        return new kit::DenseRow({{4, new kit::HeaderText(t.t("name"))},
-                                  {2, new kit::HeaderText(t.t("servers"))},
-                                  {2, new kit::HeaderText(t.t("windows"))},
-                                  {2, new QWidget}},
-                                 header);
+    options.headerRow = [t] {
+        return kit::deskHeaderRow({{4, t.t("name")}, {2, t.t("servers")}, {2, t.t("windows")}, {2, std::nullopt}});
     };
-    options.row = [self, arranged](int section, int item) -> QWidget * {
-        return self ? self->rowOf((*arranged)[size_t(section)].items[size_t(item)]) : new QWidget;
-    };
-    options.tile = [self, arranged](int section, int item) -> QWidget * {
-        return self ? self->tileOf((*arranged)[size_t(section)].items[size_t(item)]) : new QWidget;
-    };
+    kit::deskArrangedItems(options, self, arranged, &WorkgroupsPage::rowOf, &WorkgroupsPage::tileOf);
     options.onEmptyTap = [self] {
         if (self) self->select(nullptr);
     };
@@ -235,12 +220,8 @@ QWidget *WorkgroupsPage::rowOf(const std::shared_ptr<vault::Workgroup> &workgrou
 {
     const WorkgroupTexts t(_service->language());
     QPointer<WorkgroupsPage> self(this);
-    auto *name = new WorkgroupCell;
-    auto *nameRow = new QHBoxLayout(name);
-    nameRow->setContentsMargins(0, 0, 0, 0);
-    nameRow->setSpacing(8);
-    nameRow->addWidget(new kit::EntryIcon(kit::AnyIcon::Source(kit::QvGlyph::group)));
-    nameRow->addWidget(new kit::CellText(shownLabel(*workgroup), kit::CellText::strong), 1);
+    QWidget *name = kit::deskNameCell(kit::QvGlyph::group,
+                                      new kit::CellText(shownLabel(*workgroup), kit::CellText::strong));
     auto *servers = new kit::CellText(serversLine(_service->data().checkWorkgroup(*workgroup), t),
                                       kit::CellText::muted);
     auto *windows = new kit::CellText(QString::number(workgroup->windows.size()), kit::CellText::muted);

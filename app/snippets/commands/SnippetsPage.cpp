@@ -7,6 +7,7 @@
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/DeskLists.h"
+#include "app/kit/DeskTable.h"
 #include "app/kit/DeskTiles.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/EntryEditing.h"
@@ -102,12 +103,6 @@ QString firstLine(const QString &text)
     const qsizetype end = text.indexOf(QLatin1Char('\n'));
     return end < 0 ? text : text.left(end);
 }
-
-// A cell that takes its column's whole width, so that its text is cut only at the column's end.
-class WideCell final : public QWidget {
-public:
-    QSize sizeHint() const override { return {4096, 22}; }
-};
 
 } // namespace
 
@@ -410,14 +405,8 @@ void SnippetsPage::rebuild()
         kit::DeskSections::Options options;
         options.view = choice.tiles() ? kit::DeskSections::View::tiles : kit::DeskSections::View::list;
         for (const auto &section : _sections) options.sections.push_back({section.title, int(section.items.size())});
-        options.headerRow = [t]() -> QWidget * {
-            kit::DenseRow::Options header;
-            header.header = true;
-            return new kit::DenseRow({{3, new kit::HeaderText(t.t("name"))},
-                                      {2, new kit::HeaderText(t.t("folder"))},
-                                      {6, new kit::HeaderText(t.t("command"))},
-                                      {1, new QWidget}},
-                                     header);
+        options.headerRow = [t] {
+            return kit::deskHeaderRow({{3, t.t("name")}, {2, t.t("folder")}, {6, t.t("command")}, {1, std::nullopt}});
         };
         options.row = [self](int s, int i) -> QWidget * {
             return self ? self->rowOf(self->_sections[size_t(s)].items[size_t(i)]) : new QWidget;
@@ -456,12 +445,8 @@ QWidget *SnippetsPage::rowOf(const SnippetItem &item)
         const QString name = item.folder;
         int n = 0;
         for (const auto &s : _vault.data().shownSnippets()) n += snippetFolder(*s) == name ? 1 : 0;
-        auto *nameCell = new WideCell;
-        auto *line = new QHBoxLayout(nameCell);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(8);
-        line->addWidget(new kit::EntryIcon(kit::AnyIcon::Source(kit::QvGlyph::group)));
-        line->addWidget(new kit::CellText(core::shownFromServer(name), kit::CellText::strong), 1);
+        QWidget *nameCell = kit::deskNameCell(kit::QvGlyph::group,
+                                              new kit::CellText(core::shownFromServer(name), kit::CellText::strong));
         kit::DenseRow::Options options;
         options.selected = _selectedFolder == name;
         options.onTap = [self, name] {
@@ -485,14 +470,9 @@ QWidget *SnippetsPage::rowOf(const SnippetItem &item)
     const auto snippet = item.snippet;
     const bool editing = _editing->isEditing(snippet.get());
     const bool highlighted = _selected == snippet || editing;
-    auto *nameCell = new WideCell;
-    auto *line = new QHBoxLayout(nameCell);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    line->addWidget(new kit::EntryIcon(kit::AnyIcon::Source(kit::QvGlyph::commands)));
     auto *name = new kit::CellText(nameOf(*snippet), kit::CellText::strong);
     name->setObjectName(QStringLiteral("command-name-") + snippet->id);
-    line->addWidget(name, 1);
+    QWidget *nameCell = kit::deskNameCell(kit::QvGlyph::commands, name);
     auto *folder = new kit::CellText(snippet->package.value_or(QString()), kit::CellText::muted);
     auto *script = new kit::CellText(firstLine(snippet->script), kit::CellText::muted | kit::CellText::mono);
     std::function<void()> onEdit;

@@ -7,6 +7,7 @@
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/DeskLists.h"
+#include "app/kit/DeskTable.h"
 #include "app/kit/DeskTiles.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/Field.h"
@@ -29,7 +30,6 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QRegularExpression>
@@ -83,13 +83,6 @@ public:
 
 private:
     QString _language;
-};
-
-// A cell that takes its column's whole width (a row aligns its cells by their size hints), so that
-// the place in it is cut only at the column's end.
-class WideCell final : public QWidget {
-public:
-    QSize sizeHint() const override { return {4096, 22}; }
 };
 
 // Text from the vault that a server or a known_hosts file gave.
@@ -314,7 +307,7 @@ QWidget *KnownHostsPage::buildList(const std::vector<std::shared_ptr<vault::Know
     facts.type = [](const std::shared_ptr<vault::KnownHost> &k) -> std::optional<QString> {
         return knownHostKeyType(k->algorithm);
     };
-    auto arranged = std::make_shared<std::vector<vault::ItemSection<std::shared_ptr<vault::KnownHost>>>>(
+    auto arranged = std::make_shared<const std::vector<vault::ItemSection<std::shared_ptr<vault::KnownHost>>>>(
         vault::VaultView::arrange(matching, facts, choice.sort, choice.groupBy));
     if (matching.empty()) return kit::deskNoMatch();
 
@@ -324,21 +317,10 @@ QWidget *KnownHostsPage::buildList(const std::vector<std::shared_ptr<vault::Know
     options.sectionTitle = [t](const kit::DeskSections::Section &section) {
         return section.title ? shown(*section.title) : t.t("title");
     };
-    options.headerRow = [t]() -> QWidget * {
-        kit::DenseRow::Options header;
-        header.header = true;
-        return new kit::DenseRow({{3, new kit::HeaderText(t.t("server"))},
-                                  {2, new kit::HeaderText(t.t("type"))},
-                                  {6, new kit::HeaderText(t.t("fingerprint"))},
-                                  {1, new QWidget}},
-                                 header);
+    options.headerRow = [t] {
+        return kit::deskHeaderRow({{3, t.t("server")}, {2, t.t("type")}, {6, t.t("fingerprint")}, {1, std::nullopt}});
     };
-    options.row = [self, arranged](int section, int item) -> QWidget * {
-        return self ? self->rowOf((*arranged)[size_t(section)].items[size_t(item)]) : new QWidget;
-    };
-    options.tile = [self, arranged](int section, int item) -> QWidget * {
-        return self ? self->tileOf((*arranged)[size_t(section)].items[size_t(item)]) : new QWidget;
-    };
+    kit::deskArrangedItems(options, self, arranged, &KnownHostsPage::rowOf, &KnownHostsPage::tileOf);
     options.onEmptyTap = [self] {
         if (self) self->select(nullptr);
     };
@@ -382,14 +364,9 @@ QWidget *KnownHostsPage::rowOf(const std::shared_ptr<vault::KnownHost> &known)
 {
     QPointer<KnownHostsPage> self(this);
     const bool highlighted = _selected == known || _open == known;
-    auto *place = new WideCell;
-    auto *placeRow = new QHBoxLayout(place);
-    placeRow->setContentsMargins(0, 0, 0, 0);
-    placeRow->setSpacing(8);
-    placeRow->addWidget(new kit::EntryIcon(kit::AnyIcon::Source(kit::QvGlyph::fingerprint)));
     auto *where = new kit::CellText(hostAndPort(*known), kit::CellText::mono | kit::CellText::strong);
     where->setObjectName(QStringLiteral("fingerprint-place-") + known->id);
-    placeRow->addWidget(where, 1);
+    QWidget *place = kit::deskNameCell(kit::QvGlyph::fingerprint, where);
     auto *type = new kit::CellText(shown(known->algorithm), kit::CellText::muted);
     auto *print = new kit::CellText(shown(known->fingerprint), kit::CellText::muted | kit::CellText::mono);
     std::function<void()> onEdit;

@@ -5,6 +5,7 @@
 #include "app/hosts/ListOptions.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/DeskLists.h"
+#include "app/kit/DeskTable.h"
 #include "app/kit/DeskTiles.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/EntryEditing.h"
@@ -343,7 +344,7 @@ QWidget *PortForwardingPage::buildList()
         if (!host) return std::nullopt;
         return host->title(_vault.language());
     };
-    auto arranged = std::make_shared<std::vector<vault::ItemSection<std::shared_ptr<vault::PortRule>>>>(
+    auto arranged = std::make_shared<const std::vector<vault::ItemSection<std::shared_ptr<vault::PortRule>>>>(
         vault::VaultView::arrange(listed, facts, choice.sort, choice.groupBy));
 
     kit::DeskSections::Options options;
@@ -371,12 +372,7 @@ QWidget *PortForwardingPage::buildList()
                                   {1, new QWidget}},
                                  header);
     };
-    options.row = [self, arranged](int section, int item) -> QWidget * {
-        return self ? self->rowOf((*arranged)[size_t(section)].items[size_t(item)]) : new QWidget;
-    };
-    options.tile = [self, arranged](int section, int item) -> QWidget * {
-        return self ? self->tileOf((*arranged)[size_t(section)].items[size_t(item)]) : new QWidget;
-    };
+    kit::deskArrangedItems(options, self, arranged, &PortForwardingPage::rowOf, &PortForwardingPage::tileOf);
     options.onEmptyTap = [self] {
         if (!self) return;
         self->_selected.reset();
