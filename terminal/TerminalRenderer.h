@@ -73,6 +73,10 @@ public:
     // Painting.
     CellMetrics metrics(double ratio);
     void paintGrid(QPainter &painter, const QSizeF &size, double ratio);
+    // Records the pictures the rows in [first, last) lack at the ratio (as paintGrid would).
+    void recordRowPictures(int first, int last, double ratio);
+    // The row's current picture: null for a row without runs and for one not recorded yet.
+    QImage rowPicture(int row) const;
     void paintCursor(QPainter &painter, bool blinkOn, bool focused, double ratio, const QString &preedit = {});
     void paintMarks(QPainter &painter, double gutterWidth, double ratio);
     void paintScrollBar(QPainter &painter, const QSizeF &strip, int sessionRows, double ratio);
@@ -122,7 +126,8 @@ private:
     // Records the rows in [first, last) without a current picture, sharing them out between
     // threads when there are many, straight onto the painter's device where it can. Returns per
     // row the device pixels of it painted that way (0: the row has its picture).
-    std::vector<int> recordRowsTogether(const CellMetrics &m, double ratio, int first, int last, QPainter &painter,
+    // Without a painter every row goes into a picture.
+    std::vector<int> recordRowsTogether(const CellMetrics &m, double ratio, int first, int last, QPainter *painter,
                                         const QSizeF &size);
     void drawCursor(QPainter &painter, const CellMetrics &m, bool focused, double ratio);
     void drawPreedit(QPainter &painter, const CellMetrics &m, const QString &text);

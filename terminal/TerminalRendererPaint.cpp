@@ -253,7 +253,7 @@ std::pair<int, int> TerminalRenderer::rowsReached(QPainter &p, const CellMetrics
 }
 
 std::vector<int> TerminalRenderer::recordRowsTogether(const CellMetrics &m, double ratio, int first, int last,
-                                                      QPainter &p, const QSizeF &size)
+                                                      QPainter *p, const QSizeF &size)
 {
     static const TermRuns noRuns;
     std::vector<int> inPlace(size_t(std::max(_rows, 0)), 0);
@@ -288,8 +288,8 @@ std::vector<int> TerminalRenderer::recordRowsTogether(const CellMetrics &m, doub
     // Many new rows (output scrolling by, a full redraw) are recorded straight onto the paint's
     // own pixels where it has them: copying a picture of every row costs as much again, and rows
     // that all change at once are rarely shown twice. A row shown again gets its picture then.
-    if (const std::optional<PaintTarget> target = _theme.background.alpha() == 255 ? paintTargetOf(p, ratio)
-                                                                                   : std::nullopt) {
+    if (const std::optional<PaintTarget> target = p && _theme.background.alpha() == 255 ? paintTargetOf(*p, ratio)
+                                                                                        : std::nullopt) {
         const int height = std::max(int(std::ceil(m.height * ratio)), 1);
         const int gridWidth = int(std::floor(size.width() * ratio + 1e-6));
         for (RowJob &job : batch->jobs) {
@@ -363,7 +363,7 @@ void TerminalRenderer::paintGrid(QPainter &p, const QSizeF &size, double ratio)
     std::vector<int> inPlace; // per row, the pixels recorded straight onto the device
     for (int row = first; row < last; ++row) {
         if (!_rowPictures.count(row) || _onTarget.count(row)) {
-            inPlace = recordRowsTogether(m, ratio, first, last, p, size);
+            inPlace = recordRowsTogether(m, ratio, first, last, &p, size);
             break;
         }
     }
@@ -394,6 +394,25 @@ void TerminalRenderer::paintGrid(QPainter &p, const QSizeF &size, double ratio)
         if (!opaqueRows) p.fillRect(QRectF(0, -m.height, size.width(), m.height), _theme.background);
         drawRow(_aboveRowPicture, -m.height);
     }
+}
+
+void TerminalRenderer::recordRowPictures(int first, int last, double ratio)
+{
+    const CellMetrics m = metrics(ratio);
+    first = std::clamp(first, 0, _rows);
+    last = std::clamp(last, first, _rows);
+    for (int row = first; row < last; ++row) {
+        if (!_rowPictures.count(row) || _onTarget.count(row)) {
+            recordRowsTogether(m, ratio, first, last, nullptr, {});
+            return;
+        }
+    }
+}
+
+QImage TerminalRenderer::rowPicture(int row) const
+{
+    const auto it = _rowPictures.find(row);
+    return it == _rowPictures.end() || _onTarget.count(row) ? QImage() : it->second;
 }
 
 void TerminalRenderer::paintCursor(QPainter &p, bool blinkOn, bool focused, double ratio, const QString &preedit)

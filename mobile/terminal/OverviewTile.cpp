@@ -15,7 +15,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace mobile {
 
@@ -158,6 +160,117 @@ void paintMiniTerminal(QPainter &p, const QRectF &area, const QMarginsF &inset, 
     p.restore();
 }
 
+void MiniatureCache::update(terminal::TerminalSession &session, double ratio)
+{
+    terminal::TerminalRenderer &renderer = session.renderer();
+    const int rows = renderer.rows();
+    renderer.recordRowPictures(0, rows, ratio);
+    QPainter c(&_image);
+    c.setRenderHint(QPainter::SmoothPixmapTransform);
+    const int gridPixels = int(std::floor(SessionOverview::gridSize(session, ratio).width() * ratio + 1e-6));
+    std::vector<qint64> keys(static_cast<size_t>(rows));
+    for (int row = 0; row < rows; ++row) keys[size_t(row)] = renderer.rowPicture(row).cacheKey();
+    // Output scrolled by: the first changed row's picture is found further down (or up) here.
+    for (int row = 0; row < rows; ++row) {
+        if (keys[size_t(row)] == _keys[size_t(row)]) continue;
+        if (keys[size_t(row)] == 0) break;
+        const auto found = std::find(_keys.begin(), _keys.end(), keys[size_t(row)]);
+        if (found == _keys.end()) break;
+        const int by = int(found - _keys.begin()) - row; // rows moved up
+        if (std::abs(by) >= rows) break;
+        const int moved = rows - std::abs(by);
+        uchar *bits = _image.bits();
+        const qsizetype line = _image.bytesPerLine();
+        const qsizetype band = qsizetype(_pitch) * line;
+        if (by > 0) {
+            std::memmove(bits, bits + by * band, size_t(moved * band));
+            std::move(_keys.begin() + by, _keys.end(), _keys.begin());
+            std::fill(_keys.end() - by, _keys.end(), -1);
+        } else {
+            std::memmove(bits - by * band, bits, size_t(moved * band));
+            std::move_backward(_keys.begin(), _keys.end() + by, _keys.end());
+            std::fill(_keys.begin(), _keys.begin() - by, -1);
+        }
+        break;
+    }
+    for (int row = 0; row < rows; ++row) {
+        if (keys[size_t(row)] == _keys[size_t(row)]) continue;
+        const QRect band(0, row * _pitch, _image.width(), _pitch);
+        c.fillRect(band, _background);
+        const QImage picture = renderer.rowPicture(row);
+        if (!picture.isNull()) {
+            const int covered = std::min(gridPixels, picture.width());
+            c.drawImage(QRectF(0, band.top(), covered * _scale, _pitch), picture,
+                        QRectF(0, 0, covered, picture.height()));
+        }
+        _keys[size_t(row)] = keys[size_t(row)];
+    }
+}
+
+void MiniatureCache::paint(QPainter &p, const QRectF &area, const QMarginsF &inset, terminal::TerminalSession &session,
+                           double ratio)
+{
+    terminal::TerminalRenderer &renderer = session.renderer();
+    const QColor background = renderer.theme().background;
+    const QRectF space = area.marginsRemoved(inset);
+    const QSizeF grid = SessionOverview::gridSize(session, ratio);
+    if (grid.width() <= 0 || grid.height() <= 0 || space.width() <= 0 || space.height() <= 0 ||
+        background.alpha() != 255) {
+        paintMiniTerminal(p, area, inset, session, ratio, true);
+        return;
+    }
+    const terminal::CellMetrics m = renderer.metrics(ratio);
+    const int rowHeight = std::max(int(std::ceil(m.height * ratio)), 1);
+    const double fit = SessionOverview::fitOf(space.size(), grid);
+    const int pitch = std::max(1, int(std::floor(rowHeight * fit)));
+    // The space, or the grid where the smallest scale leaves it larger (cut off by the clip).
+    const QSize pixels(std::max(int(std::lround(space.width() * ratio)), int(std::ceil(grid.width() * ratio * fit))),
+                       std::max(int(std::lround(space.height() * ratio)), renderer.rows() * pitch));
+    if (_image.size() != pixels || _ratio != ratio || _background != background || _cols != renderer.cols() ||
+        _rows != renderer.rows() || _rowHeight != rowHeight || _pitch != pitch) {
+        _image = QImage(pixels, QImage::Format_RGB32);
+        _image.fill(background);
+        _ratio = ratio;
+        _background = background;
+        _cols = renderer.cols();
+        _rows = renderer.rows();
+        _rowHeight = rowHeight;
+        _pitch = pitch;
+        _scale = double(pitch) / rowHeight;
+        _keys.assign(size_t(_rows), -1);
+    }
+    update(session, ratio);
+
+    p.fillRect(QRectF(area.left(), area.top(), area.width(), inset.top()), background);
+    p.fillRect(QRectF(area.left(), space.bottom(), area.width(), inset.bottom()), background);
+    p.fillRect(QRectF(area.left(), space.top(), inset.left(), space.height()), background);
+    p.fillRect(QRectF(space.right(), space.top(), inset.right(), space.height()), background);
+    const QTransform &t = p.deviceTransform();
+    const QPointF at = t.map(space.topLeft());
+    const QPoint snapped(int(std::lround(at.x())), int(std::lround(at.y())));
+    p.save();
+    if (t.type() <= QTransform::TxScale && qFuzzyCompare(t.m11(), ratio) && qFuzzyCompare(t.m22(), ratio)) {
+        // Shown at its own density: copied pixel for pixel.
+        // World transforms that put device pixels where wanted, under the screen's own scale.
+        const QTransform toDevice = p.worldTransform().inverted() * t;
+        const QTransform fromDevice = toDevice.inverted();
+        p.setClipRect(space);
+        p.setWorldTransform(QTransform::fromTranslate(snapped.x(), snapped.y()) * fromDevice);
+        p.drawImage(QPoint(0, 0), _image);
+        p.setWorldTransform(QTransform::fromTranslate(snapped.x(), snapped.y()).scale(ratio * _scale, ratio * _scale) *
+                            fromDevice);
+    } else {
+        // Zooming: scaled with the rest of the overview.
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setClipRect(space);
+        p.drawImage(QRectF(space.topLeft(), QSizeF(_image.size()) / ratio), _image);
+        p.translate(space.topLeft());
+        p.scale(_scale, _scale);
+    }
+    renderer.paintCursor(p, true, false, ratio);
+    p.restore();
+}
+
 void paintOverviewCheck(QPainter &p, const QPointF &topRight, bool marked, const DockColors &c)
 {
     const QRectF box(topRight.x() - 24, topRight.y(), 24, 24);
@@ -207,7 +320,7 @@ void paintNewSessionTile(QPainter &p, const QRectF &rect, const DockColors &c, c
 }
 
 void paintOverviewTile(QPainter &p, const QRectF &rect, const TileLook &look, terminal::TerminalSession &session,
-                       const DockColors &c, double ratio, double spin, const QString &language)
+                       const DockColors &c, double ratio, double spin, const QString &language, MiniatureCache *cache)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -300,7 +413,8 @@ void paintOverviewTile(QPainter &p, const QRectF &rect, const TileLook &look, te
     const QRectF body(rect.left(), header.bottom(), rect.width(), rect.bottom() - header.bottom());
     p.save();
     if (look.closed) p.setOpacity(0.4);
-    paintMiniTerminal(p, body, QMarginsF(6, 5, 6, 4), session, ratio, true);
+    if (cache) cache->paint(p, body, QMarginsF(6, 5, 6, 4), session, ratio);
+    else paintMiniTerminal(p, body, QMarginsF(6, 5, 6, 4), session, ratio, true);
     p.restore();
     if (look.production) {
         const QString label = OverviewTexts(language).t(QStringLiteral("production"));

@@ -2,12 +2,14 @@
 
 #include "mobile/terminal/DockColors.h"
 
+#include <QImage>
 #include <QMarginsF>
 #include <QRectF>
 #include <QSet>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -60,11 +62,37 @@ struct TileMarks {
     static std::optional<QRectF> agentTarget(const QRectF &tile, const TileLook &look);
 };
 
+// A session's miniature kept between paints at the size and density it is shown: a frame
+// redraws only the rows it changed, and output scrolling by moves the rows already drawn. The
+// rows are drawn a whole number of device pixels apart so that a move is exact; the scale is a
+// little under the fit for that.
+class MiniatureCache {
+public:
+    // As paintMiniTerminal with the fit.
+    void paint(QPainter &p, const QRectF &area, const QMarginsF &inset, terminal::TerminalSession &session,
+               double ratio);
+    size_t bytes() const { return size_t(_image.sizeInBytes()); }
+
+private:
+    void update(terminal::TerminalSession &session, double ratio);
+
+    QImage _image; // device pixels of the space inside the inset
+    double _ratio = 0;
+    QColor _background;
+    int _cols = 0, _rows = 0;
+    int _rowHeight = 0;        // of the renderer's row pictures
+    int _pitch = 0;            // between rows here
+    double _scale = 1;         // from the pictures' pixels to these
+    std::vector<qint64> _keys; // per row, the picture drawn there (0: none)
+};
+
 // The tile: a 42-px header with the state sign, the name, the address and the marks, over the
 // live miniature of the session inset 6, 5, 6, 4; the state note, the production pill, the
 // choosing mark and the frame.
+// With a cache the miniature is painted from it.
 void paintOverviewTile(QPainter &p, const QRectF &rect, const TileLook &look, terminal::TerminalSession &session,
-                       const DockColors &c, double ratio, double spin, const QString &language);
+                       const DockColors &c, double ratio, double spin, const QString &language,
+                       MiniatureCache *cache = nullptr);
 // The "New session" cell.
 void paintNewSessionTile(QPainter &p, const QRectF &rect, const DockColors &c, const QString &label);
 // A session's whole screen on its theme's background, inside the area less the inset; with fit

@@ -583,6 +583,8 @@ void SessionDock::show(app::TerminalTab *tab, double side)
 
 void SessionDock::refresh()
 {
+    // Its face is all its own: what lies under it is never painted for it.
+    setAttribute(Qt::WA_OpaquePaintEvent, _in.colors.background.alpha() == 255);
     if (!_tabs) return;
     app::SessionTabs &tabs = *_tabs;
     const OverviewTexts t(tabs.language());

@@ -155,7 +155,15 @@ void SessionOverview::follow()
             if (it == now.end()) return;
             update(zoomTransform().mapRect(placeOf(int(it - now.begin()))).toAlignedRect().adjusted(-2, -2, 2, 2));
         });
-        connect(session, &terminal::TerminalSession::changed, this, qOverload<>(&QWidget::update));
+        // News of frames alone was told by framesChanged, to that tile only.
+        connect(session, &terminal::TerminalSession::changed, this, [this, session] {
+            if (!session->tellsOfFramesOnly()) update();
+        });
+    }
+    for (auto it = _miniatures.begin(); it != _miniatures.end();) {
+        const bool followed = std::any_of(_followed.begin(), _followed.end(),
+                                          [&](const auto &session) { return session.get() == it->first; });
+        it = followed ? std::next(it) : _miniatures.erase(it);
     }
     _pagePos = std::clamp(_pagePos, 0.0, double(pageCount() - 1));
     if (_held && std::find(list.begin(), list.end(), _held) == list.end()) holdCancel();
@@ -699,11 +707,31 @@ TileLook SessionOverview::lookOf(app::TerminalTab *tab, bool lifted) const
 void SessionOverview::paintTile(QPainter &p, app::TerminalTab *tab, int index, const QRectF &rect, bool lifted)
 {
     Q_UNUSED(index);
+    // Tiles the paint does not reach are left alone (their miniatures not brought up to date).
+    if (!p.worldTransform().mapRect(rect.adjusted(-20, -20, 20, 20)).intersects(_paintReach)) return;
     const TileLook look = lookOf(tab, lifted);
-    paintOverviewTile(p, rect, look, tab->pane().session(), _in.colors, devicePixelRatioF(), 0, _tabs->language());
+    terminal::TerminalSession &session = tab->pane().session();
+    std::unique_ptr<MiniatureCache> &cache = _miniatures[&session];
+    if (!cache) cache = std::make_unique<MiniatureCache>();
+    paintOverviewTile(p, rect, look, session, _in.colors, devicePixelRatioF(), 0, _tabs->language(), cache.get());
 }
 
-void SessionOverview::paintEvent(QPaintEvent *)
+void SessionOverview::paintEvent(QPaintEvent *event)
+{
+    _paintReach = QRectF(event->rect()).adjusted(-1, -1, 1, 1);
+    paintAll();
+    // Miniatures of tiles out of sight are not kept (each is the tile's size at the screen's density).
+    const int first = std::max(0, int(std::floor(_pagePos))), last = int(std::ceil(_pagePos));
+    const auto list = ordered();
+    QSet<const terminal::TerminalSession *> inSight;
+    for (int k = first * 4; k < std::min(int(list.size()), (last + 1) * 4); ++k)
+        inSight.insert(&list[size_t(k)]->pane().session());
+    if (_held) inSight.insert(&_held->pane().session());
+    for (auto it = _miniatures.begin(); it != _miniatures.end();)
+        it = inSight.contains(it->first) ? std::next(it) : _miniatures.erase(it);
+}
+
+void SessionOverview::paintAll()
 {
     QPainter p(this);
     p.fillRect(rect(), _in.colors.background);

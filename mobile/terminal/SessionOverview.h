@@ -13,6 +13,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -33,6 +35,7 @@ struct AgentEntry;
 namespace mobile {
 
 struct TileLook;
+class MiniatureCache;
 
 // The overview page that a terminal page leaving for another tab hands to the next page: valid
 // for less than a second and taken at most once.
@@ -155,6 +158,7 @@ private:
     void cancelHoldTimer();
     void cancelEdgeTimer();
     void animatePage(double to, int ms);
+    void paintAll();
     void paintTile(QPainter &p, app::TerminalTab *tab, int index, const QRectF &rect, bool lifted);
     TileLook lookOf(app::TerminalTab *tab, bool lifted) const;
 
@@ -166,6 +170,9 @@ private:
     QVariantAnimation *_pageAnim = nullptr;
     QVariantAnimation *_awayAnim = nullptr;
     std::vector<QPointer<terminal::TerminalSession>> _followed;
+    // The miniatures of the tiles on the pages in sight, kept between paints.
+    std::map<const terminal::TerminalSession *, std::unique_ptr<MiniatureCache>> _miniatures;
+    QRectF _paintReach; // what the paint under way may change
 
     Gesture _gesture = Gesture::none;
     QPointF _pressAt;

@@ -15,6 +15,7 @@
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneOverlay.h"
 #include "mobile/terminal/OverviewBar.h"
+#include "mobile/terminal/OverviewTile.h"
 #include "mobile/terminal/SessionOverview.h"
 #include "mobile/terminal/SeveralTyping.h"
 #include "terminal/TerminalRenderer.h"
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -161,6 +163,50 @@ TEST(SessionOverviewStatics, GeometryFitAndHandoff)
     EXPECT_EQ(taken->page, 2);
     EXPECT_TRUE(taken->stay);
     EXPECT_FALSE(mobile::OverviewHandoff::take(tabA)) << "taken at most once";
+}
+
+// A miniature kept between frames shows what one drawn afresh shows, pixel for pixel, while a shell's
+// output scrolls it by a few rows at a time and while the screen is cleared.
+TEST(SessionOverviewLive, KeptMiniatureMatchesAFreshOne)
+{
+    OverviewWorld w;
+    ASSERT_NO_FATAL_FAILURE(w.openShells(1));
+    terminal::TerminalSession &session = w.c.tabs().front()->pane().session();
+    const double ratio = 3;
+    const QRectF area(3.5, 50, 183, 300);
+    const QMarginsF inset(6, 5, 6, 4);
+    const auto paintWith = [&](mobile::MiniatureCache &cache) {
+        QImage image(QSize(200, 360) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::magenta);
+        QPainter p(&image);
+        cache.paint(p, area, inset, session, ratio);
+        return image;
+    };
+    mobile::MiniatureCache kept;
+    const QImage blank = paintWith(kept);
+    struct Step {
+        const char *command;
+        const char *shows;
+    } steps[] = {{"seq 1000 1060", "1060"},
+                 {"seq 2000 2003", "2003"},
+                 {"seq 3000 3001", "3001"},
+                 {"clear; echo cleared-ok", "cleared-ok"},
+                 {"seq 4000 4007", "4007"}};
+    for (const Step &step : steps) {
+        const int before = session.frames();
+        session.writeText(QString::fromLatin1(step.command) + QLatin1Char('\r'));
+        ASSERT_TRUE(spinUntil([&] {
+            return session.frames() > before && session.screenRows().join('\n').contains(QLatin1String(step.shows));
+        })) << step.command;
+        ovSettle();
+        const QImage shown = paintWith(kept);
+        mobile::MiniatureCache fresh;
+        EXPECT_EQ(shown, paintWith(fresh)) << "after " << step.command;
+        EXPECT_NE(shown, blank) << "after " << step.command;
+        EXPECT_EQ(shown.pixelColor(QPoint(5, 160)), QColor(Qt::magenta)) << "nothing drawn outside the area";
+    }
+    EXPECT_GT(kept.bytes(), 0u);
 }
 
 TEST(SessionOverviewLive, EightShellsPageTapDragAndFlick)
