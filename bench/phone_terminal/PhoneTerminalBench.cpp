@@ -11,9 +11,10 @@
 //    16.7 ms; and the overview's full repaint alone.
 // 2. Held arrow: the key bar's up arrow held for ten seconds in a pane whose program prints as
 //    fast as the terminal takes it and logs when each arrow arrives. The intervals between the
-//    key bar's sends and between the program's arrivals, against the nominal ones (380 ms before
-//    the first repeat, then 70 ms, 45 ms from 0.8 s and 25 ms from 2 s after it): mean and worst
-//    error; repeats sent against those the schedule holds in the time, and arrivals against sends.
+//    program's arrivals (and between the repeats as the app's typing hook is told of them),
+//    against the nominal ones (380 ms before the first repeat, then 70 ms, 45 ms from 0.8 s and
+//    25 ms from 2 s after it): mean and worst error; repeats sent against those the schedule
+//    holds in the time, and arrivals against sends.
 //
 // Usage: quorvane_phone_terminal_bench [overview-seconds=10] [hold-seconds=10] [lines-per-second=300]
 // (hold-seconds 0 leaves the held arrow out); it writes the overview's last frame to
@@ -90,6 +91,25 @@ double steadyMs()
     return double(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count()) / 1e6;
 }
 
+// The application, timing the paints of one widget (the overview's tiles repainted by the events).
+class TimingApp final : public QApplication {
+public:
+    using QApplication::QApplication;
+    QWidget *timed = nullptr;
+    double paintingMs = 0;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!timed || receiver != timed || event->type() != QEvent::Paint) return QApplication::notify(receiver, event);
+        const double start = steadyMs();
+        const bool done = QApplication::notify(receiver, event);
+        paintingMs += steadyMs() - start;
+        return done;
+    }
+};
+
+TimingApp *timingApp() { return static_cast<TimingApp *>(QCoreApplication::instance()); }
+
 // The phone shell with the terminal pages over one controller, as the app makes it.
 struct Phone {
     app::AppController &controller;
@@ -156,7 +176,8 @@ int overviewBench(app::AppController &c, int seconds, int linesPerSecond)
     runFor(1000);
 
     const double frameMs = 1000.0 / 60;
-    std::vector<double> frames, repaints;
+    std::vector<double> frames, repaints, tilePaints;
+    timingApp()->timed = overview;
     const double cpuBefore = threadSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -167,13 +188,16 @@ int overviewBench(app::AppController &c, int seconds, int linesPerSecond)
         if (wait > 0) QThread::usleep(static_cast<unsigned long>(wait * 1000));
         next = std::max(next + frameMs, steadyMs());
         const double start = steadyMs();
+        timingApp()->paintingMs = 0;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        tilePaints.push_back(timingApp()->paintingMs);
         const double painting = steadyMs();
         overview->repaint();
         const double end = steadyMs();
         frames.push_back(end - start);
         repaints.push_back(end - painting);
     }
+    timingApp()->timed = nullptr;
     const double elapsed = double(wall.elapsed()) / 1000;
     const double cpu = threadSeconds() - cpuBefore;
     const long over = std::count_if(frames.begin(), frames.end(), [&](double ms) { return ms > frameMs; });
@@ -186,6 +210,8 @@ int overviewBench(app::AppController &c, int seconds, int linesPerSecond)
                 100.0 * double(over) / double(std::max<size_t>(1, frames.size())));
     std::printf("  full repaint of the overview alone: median %.2f ms, 95th %.2f ms, worst %.2f ms\n",
                 percentile(repaints, 0.5), percentile(repaints, 0.95), percentile(repaints, 1));
+    std::printf("  the events' own repaints of the overview: median %.2f ms, 95th %.2f ms\n",
+                percentile(tilePaints, 0.5), percentile(tilePaints, 0.95));
     std::printf("  main thread busy %.0f %% of the time\n", 100 * cpu / elapsed);
     // What the last frame showed, to look at: the tiles at the screen's density.
     overview->grab().save(QStringLiteral("phone-overview-bench.png"));
@@ -299,11 +325,14 @@ int holdBench(app::AppController &c, int seconds)
     const int nominal = nominalSends(released - pressed);
     std::printf("up arrow held %.1f s while the pane prints: %zu sends, %d in the schedule, %zu arrived\n",
                 (released - pressed) / 1000, sends.size(), nominal, arrivals.size());
-    if (!sends.empty())
-        std::printf("  first send %.1f ms after the press (nominal %d ms)\n", sends.front() - pressed,
+    if (!arrivals.empty())
+        std::printf("  first arrival %.1f ms after the press (nominal %d ms)\n", arrivals.front() - pressed,
                     mobile::term::KeyBar::holdMs);
-    std::printf("  intervals between sends: mean error %.2f ms, worst %.2f ms over %zu\n", sent.mean, sent.worst,
-                sent.count);
+    // The repeats are written by the session's own thread; the app's typing hook hears of them on
+    // the main thread, so these intervals carry the main thread's lateness.
+    std::printf("  intervals between repeats as the app is told of them: mean error %.2f ms, worst %.2f ms over "
+                "%zu\n",
+                sent.mean, sent.worst, sent.count);
     std::printf("  intervals between arrivals: mean error %.2f ms, worst %.2f ms over %zu\n", arrived.mean,
                 arrived.worst, arrived.count);
     std::printf("  main thread busy %.0f %% of the hold\n", 100 * cpu / ((released - pressed) / 1000));
@@ -317,7 +346,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_SCALE_FACTOR", "3");
-    QApplication app(argc, argv);
+    TimingApp app(argc, argv);
     const int overviewSeconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     const int holdSeconds = argc > 2 ? std::max(0, atoi(argv[2])) : 10; // 0: the overview alone
     const int linesPerSecond = argc > 3 ? std::max(1, atoi(argv[3])) : 300;

@@ -32,6 +32,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace mobile::term {
@@ -210,6 +211,10 @@ KeyBar::KeyBar(Config config, const PageChrome &chrome, QWidget *parent)
     connect(_holdTimer, &terminal::ClockTimer::timeout, this, [this] {
         _repeated = true;
         Haptic::medium();
+        if (_repeatSession) {
+            useModifiers();
+            return;
+        }
         send(_repeatKey);
         _repeatNext = _repeatStart + repeatGap(0);
         armRepeat();
@@ -477,9 +482,21 @@ void KeyBar::press(int qtKey)
 void KeyBar::send(int qtKey)
 {
     if (!_config.pane) return;
+    const std::optional<QByteArray> bytes = bytesOf(qtKey, _ctrl && _ctrl->on(), _alt && _alt->on());
+    useModifiers();
+    if (bytes) _config.pane->session().write(*bytes);
+}
+
+void KeyBar::useModifiers()
+{
+    if (_ctrl) _ctrl->use();
+    if (_alt) _alt->use();
+}
+
+std::optional<QByteArray> KeyBar::bytesOf(int qtKey, bool ctrl, bool alt) const
+{
+    if (!_config.pane) return std::nullopt;
     terminal::TerminalSession &session = _config.pane->session();
-    const bool ctrl = _ctrl && _ctrl->on();
-    const bool alt = _alt && _alt->on();
     terminal::keymap::KeyOptions options;
     options.ctrl = ctrl;
     options.alt = alt;
@@ -491,11 +508,9 @@ void KeyBar::send(int qtKey)
     const bool altPrefix = alt && (qtKey == Qt::Key_Tab || qtKey == Qt::Key_Escape);
     if (altPrefix) options.alt = false;
     std::optional<QByteArray> bytes = terminal::keymap::encodeKey(qtKey, options);
-    if (_ctrl) _ctrl->use();
-    if (_alt) _alt->use();
-    if (!bytes || bytes->isEmpty()) return;
+    if (!bytes || bytes->isEmpty()) return std::nullopt;
     if (altPrefix) bytes->prepend('\x1b');
-    session.write(*bytes);
+    return bytes;
 }
 
 void KeyBar::type(const QString &text)
@@ -523,7 +538,10 @@ void KeyBar::sendKey(const QString &id)
     if (const int key = namedKey(id)) send(key);
 }
 
-bool KeyBar::holding() const { return _holdTimer->isActive() || _repeatTimer->isActive(); }
+bool KeyBar::holding() const
+{
+    return _holdTimer->isActive() || _repeatTimer->isActive() || (_repeatSession && _repeatSession->repeatingKey());
+}
 
 void KeyBar::startRepeat(int qtKey)
 {
@@ -532,12 +550,35 @@ void KeyBar::startRepeat(int qtKey)
     _repeatKey = qtKey;
     _repeatStart = pageClock().now() + holdMs;
     _holdTimer->start();
+    if (&pageClock() != &terminal::ViewClock::system() || !_config.pane) return;
+    // The first repeat carries the sticky modifiers as they are now; the rest only locked ones.
+    terminal::TerminalSession &session = _config.pane->session();
+    const auto restOf = [this, qtKey] {
+        return bytesOf(qtKey, _ctrl && _ctrl->locked(), _alt && _alt->locked()).value_or(QByteArray());
+    };
+    const std::optional<QByteArray> first = bytesOf(qtKey, _ctrl && _ctrl->on(), _alt && _alt->on());
+    const QByteArray rest = restOf();
+    if (!first || rest.isEmpty() ||
+        !session.startRepeat(*first, rest, std::chrono::steady_clock::now() + std::chrono::milliseconds(holdMs),
+                             &KeyBar::repeatGap))
+        return;
+    _repeatSession = &session;
+    _repeatModes = connect(&session, &terminal::TerminalSession::framesChanged, this, [this, restOf] {
+        if (_repeatSession) _repeatSession->setRepeatBytes(restOf());
+    });
 }
 
 void KeyBar::stopRepeat()
 {
     _holdTimer->stop();
     _repeatTimer->stop();
+    disconnect(_repeatModes);
+    if (const QPointer<terminal::TerminalSession> session = std::exchange(_repeatSession, nullptr)) {
+        // Whether the release still types the key: only when no repeat was written.
+        const bool fired = _repeated;
+        _repeated = session->stopRepeat() > 0;
+        if (_repeated && !fired) useModifiers();
+    }
 }
 
 void KeyBar::repeatTick()

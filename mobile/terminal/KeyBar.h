@@ -27,6 +27,7 @@ class AppData;
 namespace terminal {
 class ClockTimer;
 class StickyKey;
+class TerminalSession;
 class TerminalView;
 class ViewClock;
 } // namespace terminal
@@ -141,6 +142,9 @@ private:
     KeyCap *tailKey(const QString &id, char32_t icon, const QString &spoken, bool toggle, bool active,
                     std::function<void()> onTap, QWidget *parent);
     void press(int qtKey);
+    // The key's bytes with these modifiers and the program's key modes now; none for no bytes.
+    std::optional<QByteArray> bytesOf(int qtKey, bool ctrl, bool alt) const;
+    void useModifiers();
     void startRepeat(int qtKey);
     void stopRepeat();
     void repeatTick();
@@ -157,6 +161,10 @@ private:
     int _repeatKey = 0;
     qint64 _repeatStart = 0; // when the first repeat is due: the press and the hold's wait
     qint64 _repeatNext = 0;  // when the next one is due
+    // On the system clock the repeats are written by the session's own thread (no paint delays
+    // them); the bar follows the program's key modes for them and learns their count at the end.
+    QPointer<terminal::TerminalSession> _repeatSession;
+    QMetaObject::Connection _repeatModes;
     bool _fadeStart = false;
     bool _fadeEnd = true;
     QScrollArea *_strip = nullptr;

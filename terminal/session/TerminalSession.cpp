@@ -6,6 +6,7 @@
 #include "terminal/TermFrame.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/AppAway.h"
+#include "terminal/session/HeldKeyRepeat.h"
 #include "terminal/session/SessionLog.h"
 
 #include "core_api/CoreErrors.h"
@@ -483,6 +484,7 @@ void TerminalSession::dispose()
     if (_disposed) return;
     // Changes stop being told first, so that nothing below reaches a listener.
     _disposed = true;
+    _repeat.reset();
     _hooks.onOutput = nullptr;
     _hooks.onBell = nullptr;
     _hooks.onCommandEnded = nullptr;

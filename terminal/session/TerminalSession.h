@@ -18,6 +18,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@
 
 namespace terminal {
 
+class HeldKeyRepeat;
 class TermFrame;
 class TerminalRenderer;
 
@@ -143,6 +145,15 @@ public:
     void releaseReturn();
     void paste(const QString &text);
     const QString &typedLine() const { return _typedLine; }
+    // A held key's repeats, written from a thread of their own (HeldKeyRepeat): `first` at
+    // firstDue, then `rest` a gap after each was due. Each is counted and told as typing on this
+    // thread before any typing that follows it. False when the session takes no typing now.
+    bool startRepeat(QByteArray first, QByteArray rest, std::chrono::steady_clock::time_point firstDue,
+                     std::function<int(qint64 sinceFirstMs)> gapMs);
+    void setRepeatBytes(QByteArray rest);
+    // Ends the repeats; the number written.
+    int stopRepeat();
+    bool repeatingKey() const { return bool(_repeat); }
 
     // Size and scrolling.
     void resize(int cols, int rows, double cellWidth, double cellHeight);
@@ -211,6 +222,7 @@ private:
     void setProgress(std::optional<TermProgress> progress);
     void type(const QByteArray &bytes);
     void countInput();
+    void tellRepeats();
 
     QCoro::Task<void> askHostKey(uint64_t requestId, HostKeyQuestion question);
     QCoro::Task<void> askPrompts(uint64_t requestId, PromptQuestion question);
@@ -218,6 +230,7 @@ private:
     void answerDeviceSign(const wire::TerminalEventDeviceSignRequest &request);
 
     std::shared_ptr<SessionCore> _core;
+    std::unique_ptr<HeldKeyRepeat> _repeat;
     uint64_t _id = 0;
     QString _name;
     TerminalRenderer *_renderer = nullptr;

@@ -4,6 +4,7 @@
 
 #include "terminal/PasteEncoding.h"
 #include "terminal/TerminalRenderer.h"
+#include "terminal/session/HeldKeyRepeat.h"
 
 namespace terminal {
 namespace {
@@ -20,6 +21,8 @@ void TerminalSession::countInput()
 
 void TerminalSession::type(const QByteArray &bytes)
 {
+    // Repeats written before these bytes are told first, so that the typing hook keeps the order.
+    if (_repeat) tellRepeats();
     countInput();
     _core->write(_id, toVector(bytes));
     if (_hooks.onTyped) _hooks.onTyped(bytes);
@@ -48,6 +51,53 @@ void TerminalSession::write(const QByteArray &bytes)
 }
 
 void TerminalSession::writeText(const QString &text) { write(text.toUtf8()); }
+
+bool TerminalSession::startRepeat(QByteArray first, QByteArray rest, std::chrono::steady_clock::time_point firstDue,
+                                  std::function<int(qint64)> gapMs)
+{
+    stopRepeat();
+    if (_state == SessionState::closed || _disposed || _settings.inputBlocked) return false;
+    // Repeats are keys, never a line's end: the Return hook has nothing to see in them.
+    if (first.contains('\r') || rest.contains('\r')) return false;
+    // The repeat's thread ends (dispose) before the session goes, so it may name the session; a
+    // call queued for a session gone since is dropped with it.
+    _repeat = std::make_unique<HeldKeyRepeat>(_core, _id, std::move(first), std::move(rest), firstDue, std::move(gapMs),
+                                              [this] {
+                                                  QMetaObject::invokeMethod(
+                                                      this,
+                                                      [this] {
+                                                          if (_repeat) tellRepeats();
+                                                      },
+                                                      Qt::QueuedConnection);
+                                              });
+    return true;
+}
+
+void TerminalSession::setRepeatBytes(QByteArray rest)
+{
+    if (_repeat) _repeat->setRest(std::move(rest));
+}
+
+int TerminalSession::stopRepeat()
+{
+    if (!_repeat) return 0;
+    _repeat->stop();
+    tellRepeats();
+    const int written = _repeat->written();
+    _repeat.reset();
+    return written;
+}
+
+void TerminalSession::tellRepeats()
+{
+    for (const QByteArray &bytes : _repeat->take()) {
+        if (_disposed) return;
+        _renderer->setPixelOffset(0.0);
+        countInput();
+        if (_hooks.onTyped) _hooks.onTyped(bytes);
+        _typedLine += QString::fromUtf8(bytes);
+    }
+}
 
 void TerminalSession::writeSilently(const QByteArray &bytes)
 {

@@ -1,6 +1,7 @@
 // The phone key bar and compose field against real programs in local shells: the bytes each key
 // and sticky chord sends, read back by od; application cursor keys; a tmux chord that opens a
-// window; hold-to-repeat and the sticky double tap on a test clock; the compose field's line.
+// window; hold-to-repeat and the sticky double tap on a test clock, and on the system clock from the
+// session's own thread; the compose field's line.
 #include "mobile/terminal/KeyBar.h"
 #include "data/BarKey.h"
 #include "data/DevicePrefs.h"
@@ -272,6 +273,50 @@ TEST(PhoneKeyBar, HoldToRepeatAndTheStickyDoubleTapRunOnTheClock)
     clock.advance(500);
     b.tap(QStringLiteral("ctrl"));
     EXPECT_FALSE(ctrl.on()) << "two taps 0.5 s apart leave it off";
+}
+
+// On the system clock a held arrow's repeats are written by the session's own thread: read back by
+// od, every repeat arrives once, in order, the armed Ctrl on the first alone, and the typing after
+// the release comes after them all.
+TEST(PhoneKeyBar, HeldArrowOnTheSystemClockRepeatsInOrderFromItsOwnThread)
+{
+    BarWorld b({"esc", "ctrl", "tab", "left", "down", "up", "right", "sym:|"});
+    ASSERT_TRUE(b.bar());
+    b.runUntil(QStringLiteral("f=$(mktemp); stty raw -echo; echo READY; head -c 96 > $f; stty sane; od -v -c -w8 $f; "
+                              "rm $f; echo DONE"),
+               QStringLiteral("READY"));
+    int told = 0;
+    QStringList typed;
+    auto chained = b.session().hooks().onTyped;
+    b.session().hooks().onTyped = [&](const QByteArray &bytes) {
+        typed << QString::fromLatin1(bytes.toHex());
+        if (chained) chained(bytes);
+    };
+    QObject::connect(&b.session(), &terminal::TerminalSession::inputsChanged, b.bar(), [&] { ++told; });
+    b.tap(QStringLiteral("ctrl"));
+    KeyCap *up = b.bar()->cap(QStringLiteral("up"));
+    ASSERT_TRUE(up);
+    QTest::mousePress(up, Qt::LeftButton);
+    EXPECT_TRUE(b.session().repeatingKey()) << "the repeats run on the session's thread";
+    ASSERT_TRUE(testing_support::spinUntil([&] { return told >= 6; }, 10000));
+    QTest::mouseRelease(up, Qt::LeftButton);
+    EXPECT_FALSE(b.session().repeatingKey());
+    const int repeats = told;
+    ASSERT_LE(6 + 3 * (repeats - 1), 96) << repeats;
+    EXPECT_FALSE(b.page->view()->stickyCtrl().on()) << "the first repeat used the one-shot Ctrl";
+    // The release typed nothing; the bars fill the rest of what head reads.
+    const int bars = 96 - (6 + 3 * (repeats - 1));
+    for (int i = 0; i < bars; ++i) b.tap(QStringLiteral("sym:|"));
+    ASSERT_TRUE(testing_support::spinUntil([&] { return b.shows(QStringLiteral("DONE")); }))
+        << pageScreenText(b.session()).toStdString();
+    QStringList want{"033", "[", "1", ";", "5", "A"};
+    for (int i = 1; i < repeats; ++i) want << QStringList{"033", "[", "A"};
+    for (int i = 0; i < bars; ++i) want << QStringLiteral("|");
+    EXPECT_EQ(odTokens(pageScreenText(b.session())), want) << pageScreenText(b.session()).toStdString();
+    ASSERT_GE(typed.size(), repeats + 1);
+    EXPECT_EQ(typed.front(), QStringLiteral("1b5b313b3541")) << "told as typing in the order written";
+    EXPECT_EQ(typed[repeats], QStringLiteral("7c"));
+    b.session().hooks().onTyped = chained;
 }
 
 TEST(PhoneComposeField, SendsTheLineWithReturnAndTakesSymbolsAtItsCursor)
