@@ -1,4 +1,5 @@
 #include "core_api/ReplyPorts.h"
+#include "tests/support/CrashReport.h"
 #include "tests/support/ProgramSelect.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@ int main(int argc, char **argv)
     qtDefault = qInstallMessageHandler(failOnRefusedConnection);
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    qv::test::reportFatalSignals();
     if (!qv::test::selectProgramTests()) return 1;
     const int status = RUN_ALL_TESTS();
     // The core's answers to calls still on their way (a session's close, a history write) are

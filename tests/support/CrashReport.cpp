@@ -1,0 +1,69 @@
+#include "tests/support/CrashReport.h"
+
+#include <gtest/gtest.h>
+
+#include <execinfo.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QV_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QV_TEST_SANITIZED 1
+#endif
+
+namespace qv::test {
+namespace {
+
+void say(const char *text)
+{
+    if (text) [[maybe_unused]]
+        const auto written = ::write(STDERR_FILENO, text, std::strlen(text));
+}
+
+// Only calls that are safe in a signal handler, but for GoogleTest's reading of its own state.
+void onFatalSignal(int signal)
+{
+    say("\n*** killed by signal ");
+    say(sigabbrev_np(signal));
+    if (const auto *test = testing::UnitTest::GetInstance()->current_test_info()) {
+        say(" in ");
+        say(test->test_suite_name());
+        say(".");
+        say(test->name());
+    }
+    say("; its stack (addr2line -f -C -e <program> <offset> names a line):\n");
+    void *frames[64];
+    backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+} // namespace
+
+void reportFatalSignals()
+{
+#ifndef QV_TEST_SANITIZED
+    // backtrace loads its unwinder on first use, which allocates: not inside the handler.
+    void *frame[1];
+    backtrace(frame, 1);
+    // A stack overflow leaves no stack to handle it on.
+    static char alternate[64 * 1024];
+    stack_t stack{};
+    stack.ss_sp = alternate;
+    stack.ss_size = sizeof alternate;
+    sigaltstack(&stack, nullptr);
+    struct sigaction action { };
+    action.sa_handler = onFatalSignal;
+    action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
+#endif
+}
+
+} // namespace qv::test
