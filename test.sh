@@ -162,8 +162,10 @@ setsid bash -c "{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true
   nice -n 19 $app_asan_build -j $jobs &&
   nice -n 19 cmake --build build-asan -j $jobs --target ${fuzzers[*]}" >$fuzz_dir/background.log 2>&1 &
 background=$!
-# Whole allocation stacks, so that the suppressions can name the library function that leaked.
-ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions="$PWD/tools/lsan.supp" \
+# Whole allocation stacks, so that the suppressions can name the library function that leaked;
+# an abort reported with its stack (the sanitizers leave SIGABRT alone by default, and a test that
+# aborted showed no more than its RUN line).
+ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:handle_abort=1 LSAN_OPTIONS=suppressions="$PWD/tools/lsan.supp" \
     UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan -j "$test_jobs"
 stage_done sanitizer-tests
 
@@ -180,7 +182,7 @@ if [ "$app_asan" != 0 ]; then
   # suppressions of tools/lsan-app.supp (system libraries only, each with its reason). g++ 12's
   # leak check crashed at exit on a dynamic TLS entry whose address was not valid; without
   # __tls_get_addr interception it reads static TLS alone, which can only report more, never less.
-  ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions="$PWD/tools/lsan-app.supp" \
+  ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:intercept_tls_get_addr=0:handle_abort=1 LSAN_OPTIONS=suppressions="$PWD/tools/lsan-app.supp" \
       UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
       run_tests build-asan-app -j "$test_jobs" -L '^live$'
   stage_done app-sanitizer-tests
