@@ -134,7 +134,9 @@ QWidget *keysPage(PhoneKeysServices services) { return new KeysPage(services); }
 
 KeysPage::KeysPage(PhoneKeysServices services, QWidget *parent)
     : QWidget(parent), _services(services), _vault(services.get<app::OpenVault>()),
-      _view(::keys::KeychainView::of(_vault.data(), _vault.language()))
+      _view(::keys::KeychainView::of(_vault.data(), _vault.language())),
+      _rebuilds(
+          this, [this]() -> QWidget * { return _page; }, [this] { rebuild(); })
 {
     setObjectName(QStringLiteral("keys-page"));
     const KeyTexts t(_vault.language());
@@ -187,30 +189,19 @@ void KeysPage::dataChanged()
     scheduleRebuild();
 }
 
-void KeysPage::scheduleRebuild()
-{
-    if (_rebuildScheduled) return;
-    _rebuildScheduled = true;
-    QPointer<KeysPage> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && self->_rebuildScheduled) self->rebuild();
-    });
-}
+void KeysPage::scheduleRebuild() { _rebuilds.schedule(); }
 
 void KeysPage::rebuildNow() { rebuild(); }
-
-int KeysPage::columns() const { return hosts::tileColumns(_page && _page->width() > 0 ? _page->width() : 390); }
 
 void KeysPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (columns() != _columns) scheduleRebuild();
+    _rebuilds.resized();
 }
 
 void KeysPage::rebuild()
 {
-    _rebuildScheduled = false;
-    _columns = columns();
+    _rebuilds.starting();
     hosts::clearRows(_body);
     const KeyTexts t(_vault.language());
     QPointer<KeysPage> self(this);
@@ -246,7 +237,7 @@ void KeysPage::rebuild()
         std::vector<QWidget *> cards;
         for (const KeychainItem &item : section.items)
             cards.push_back(item.key ? keyCard(item, !choice.tiles()) : loginCard(item, !choice.tiles()));
-        _body->addWidget(hosts::cardGrid(cards, choice.tiles(), _columns,
+        _body->addWidget(hosts::cardGrid(cards, choice.tiles(), _rebuilds.columns(),
                                          QStringLiteral("keys-grid-") + section.name.value_or(QString())));
     }
     _body->addStretch(1);

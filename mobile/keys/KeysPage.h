@@ -3,6 +3,7 @@
 #include "app/sessions/Uses.h"
 #include "data/keys/KeychainView.h"
 #include "data/vault/VaultTransfer.h"
+#include "mobile/hosts/PageRebuilds.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -87,7 +88,6 @@ private:
     QCoro::Task<void> removeLogin(std::shared_ptr<vault::Identity> login);
     void copyPublic(const vault::SshKey &key);
     void transfer(const QString &title, vault::TransferSelection selection, std::optional<QString> source);
-    int columns() const;
 
     PhoneKeysServices _services;
     app::OpenVault &_vault;
@@ -97,8 +97,7 @@ private:
     QLineEdit *_search = nullptr;
     QWidget *_searchRow = nullptr;
     QVBoxLayout *_body = nullptr;
-    bool _rebuildScheduled = false;
-    int _columns = 2;
+    hosts::PageRebuilds _rebuilds;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -75,7 +75,9 @@ QString commandName(const vault::Snippet &snippet) { return snippet.label.isEmpt
 QWidget *commandsPage(CommandServices services) { return new CommandsPage(services); }
 
 CommandsPage::CommandsPage(CommandServices services, std::optional<QString> folder, QWidget *parent)
-    : QWidget(parent), _services(services), _vault(services.get<app::OpenVault>()), _folder(std::move(folder))
+    : QWidget(parent), _services(services), _vault(services.get<app::OpenVault>()), _folder(std::move(folder)),
+      _rebuilds(
+          this, [this]() -> QWidget * { return _page; }, [this] { rebuild(); })
 {
     setObjectName(_folder ? QStringLiteral("package-") + *_folder + QStringLiteral("-page")
                           : QStringLiteral("commands-page"));
@@ -157,22 +159,12 @@ CommandsPage::CommandsPage(CommandServices services, std::optional<QString> fold
 
 CommandsPage::~CommandsPage() { *_alive = false; }
 
-void CommandsPage::scheduleRebuild()
-{
-    if (_rebuildScheduled) return;
-    _rebuildScheduled = true;
-    QPointer<CommandsPage> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && self->_rebuildScheduled) self->rebuild();
-    });
-}
-
-int CommandsPage::columns() const { return hosts::tileColumns(_page && _page->width() > 0 ? _page->width() : 390); }
+void CommandsPage::scheduleRebuild() { _rebuilds.schedule(); }
 
 void CommandsPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (columns() != _columns) scheduleRebuild();
+    _rebuilds.resized();
 }
 
 void CommandsPage::close()
@@ -190,8 +182,7 @@ void CommandsPage::close()
 
 void CommandsPage::rebuild()
 {
-    _rebuildScheduled = false;
-    _columns = columns();
+    _rebuilds.starting();
     hosts::clearRows(_body);
     const PhoneSnippetTexts t(_vault.language());
     const vault::AppData &data = _vault.data();
@@ -268,7 +259,8 @@ void CommandsPage::rebuild()
             header->setObjectName(QStringLiteral("list-section-") + id);
             _body->addWidget(header);
         }
-        _body->addWidget(hosts::cardGrid(items, choice.tiles(), _columns, QStringLiteral("list-items-") + id));
+        _body->addWidget(
+            hosts::cardGrid(items, choice.tiles(), _rebuilds.columns(), QStringLiteral("list-items-") + id));
     };
     if (!_shownFolders.isEmpty()) {
         std::vector<QWidget *> cards;

@@ -7,6 +7,7 @@
 
 #include "app/sessions/Uses.h"
 #include "data/vault/VaultTransfer.h"
+#include "mobile/hosts/PageRebuilds.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -86,7 +87,6 @@ private:
     QWidget *folderCard(const QString &name, int count, bool compact);
     QCoro::Task<void> listOptions();
     void transfer(const QString &title, const std::shared_ptr<vault::Snippet> &snippet);
-    int columns() const;
 
     CommandServices _services;
     app::OpenVault &_vault;
@@ -98,9 +98,8 @@ private:
     QVBoxLayout *_body = nullptr;
     std::vector<std::shared_ptr<vault::Snippet>> _listed;
     QStringList _shownFolders;
-    bool _rebuildScheduled = false;
     bool _closing = false;
-    int _columns = 2;
+    hosts::PageRebuilds _rebuilds;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

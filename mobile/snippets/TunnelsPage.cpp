@@ -158,7 +158,9 @@ QString TunnelsPage::route(const vault::PortRule &rule, std::optional<int> bound
 }
 
 TunnelsPage::TunnelsPage(TunnelServices services, ::snippets::TunnelManager *manager, QWidget *parent)
-    : QWidget(parent), _services(services), _vault(services.get<app::OpenVault>()), _manager(manager)
+    : QWidget(parent), _services(services), _vault(services.get<app::OpenVault>()), _manager(manager),
+      _rebuilds(
+          this, [this]() -> QWidget * { return _page; }, [this] { rebuild(); })
 {
     setObjectName(QStringLiteral("tunnels-page"));
     const PhoneSnippetTexts t(_vault.language());
@@ -200,22 +202,12 @@ TunnelsPage::TunnelsPage(TunnelServices services, ::snippets::TunnelManager *man
 
 TunnelsPage::~TunnelsPage() { *_alive = false; }
 
-void TunnelsPage::scheduleRebuild()
-{
-    if (_rebuildScheduled) return;
-    _rebuildScheduled = true;
-    QPointer<TunnelsPage> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && self->_rebuildScheduled) self->rebuild();
-    });
-}
-
-int TunnelsPage::columns() const { return hosts::tileColumns(_page && _page->width() > 0 ? _page->width() : 390); }
+void TunnelsPage::scheduleRebuild() { _rebuilds.schedule(); }
 
 void TunnelsPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (columns() != _columns) scheduleRebuild();
+    _rebuilds.resized();
 }
 
 QString TunnelsPage::nameOf(const vault::PortRule &rule) const
@@ -231,8 +223,7 @@ QString TunnelsPage::serverOf(const vault::PortRule &rule) const
 
 void TunnelsPage::rebuild()
 {
-    _rebuildScheduled = false;
-    _columns = columns();
+    _rebuilds.starting();
     hosts::clearRows(_body);
     const PhoneSnippetTexts t(_vault.language());
     const vault::AppData &data = _vault.data();
@@ -305,7 +296,8 @@ void TunnelsPage::rebuild()
             header->setObjectName(QStringLiteral("list-section-") + id);
             _body->addWidget(header);
         }
-        _body->addWidget(hosts::cardGrid(cards, choice.tiles(), _columns, QStringLiteral("list-items-") + id));
+        _body->addWidget(
+            hosts::cardGrid(cards, choice.tiles(), _rebuilds.columns(), QStringLiteral("list-items-") + id));
     }
     auto *note = new TextBlock(t.t("keepOpen"), Ws::footnote, Ws::secondary, 3);
     note->setObjectName(QStringLiteral("tunnels-footnote"));

@@ -6,6 +6,7 @@
 // wizard sheet, edits and copies go to the rule form. Opened by the phone vaults tab.
 
 #include "app/sessions/Uses.h"
+#include "mobile/hosts/PageRebuilds.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -77,7 +78,6 @@ private:
     QString nameOf(const vault::PortRule &rule) const;
     QString serverOf(const vault::PortRule &rule) const;
     QCoro::Task<void> listOptions();
-    int columns() const;
 
     TunnelServices _services;
     app::OpenVault &_vault;
@@ -89,8 +89,7 @@ private:
     QVBoxLayout *_body = nullptr;
     std::vector<std::shared_ptr<vault::PortRule>> _listed;
     QStringList _titles;
-    bool _rebuildScheduled = false;
-    int _columns = 2;
+    hosts::PageRebuilds _rebuilds;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
