@@ -164,7 +164,7 @@ int main(int argc, char **argv)
             const sending::SendPackage built = sending::buildSendPackage(sender, selection, false, true);
             round.build = millisSince(start);
             if (built.hostCount != kHosts) fail("the package holds " + std::to_string(built.hostCount) + " servers");
-            const std::string package = built.package.toStdString(), note = built.note.toStdString();
+            const std::string &package = built.package, note = built.note.toStdString();
             packageBytes = package.size();
             start = Clock::now();
             const auto made = wait(core::send::sendCreate(bo.email, package, note, uint32_t(built.hostCount)));

@@ -584,10 +584,9 @@ SendPackage buildSendPackage(const vault::AppData &data, const vault::TransferSe
     builder.collectHostsAndGroups(selection);
     builder.makeSettings();
     builder.collectReferences();
-    const std::string package = builder.package();
     const IdOf idOf = options.idOf ? options.idOf : IdOf(sameId);
     SendPackage result;
-    result.package = QString::fromStdString(package);
+    result.package = builder.package();
     result.note = builder.note(selection, move, idOf).toJson();
     result.hostCount = builder.hostCount();
     result.groupCount = builder.groupCount();

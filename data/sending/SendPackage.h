@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vault {
@@ -32,7 +33,8 @@ using IdOf = std::function<QString(const QString &)>;
 using Reveal = std::function<QString(const QString &)>;
 
 struct SendPackage {
-    QString package;
+    std::string package; // UTF-8, as it goes to the core: megabytes for thousands of servers
+
     QString note;
     int hostCount = 0;
     int groupCount = 0;

@@ -53,8 +53,8 @@ SendCore SendCore::zelvik()
         return core::send::sendTrustSender(utf8(senderId), utf8(email), utf8(key));
     };
     core.isLinked = [](const vault::SyncService &sync) { return sync.linked(); };
-    core.create = [](QString email, QString package, QString note, quint32 hosts) {
-        return core::send::sendCreate(utf8(email), utf8(package), utf8(note), hosts);
+    core.create = [](QString email, std::string package, QString note, quint32 hosts) {
+        return core::send::sendCreate(utf8(email), package, utf8(note), hosts);
     };
     core.open = [](QString id, QString email) { return core::send::sendOpen(utf8(id), utf8(email)); };
     core.accept = [](QString id) { return core::send::sendAccept(utf8(id)); };
@@ -274,8 +274,8 @@ QCoro::Task<wire::SendCreatedInfo> SendService::create(QString email, vault::Tra
     if (!self || !_data) throw std::runtime_error("the vault was closed");
     BuildOptions options;
     options.idOf = [this](const QString &id) { return idOf(id); };
-    const SendPackage built = buildSendPackage(*_data, selection, move, secrets, options);
-    auto creating = core().create(email.trimmed(), built.package, built.note, quint32(built.hostCount));
+    SendPackage built = buildSendPackage(*_data, selection, move, secrets, options);
+    auto creating = core().create(email.trimmed(), std::move(built.package), built.note, quint32(built.hostCount));
     wire::SendCreatedInfo info = co_await std::move(creating);
     if (self) refresh();
     co_return info;

@@ -53,7 +53,7 @@ struct SendCore {
     std::function<QCoro::Task<void>(QString email)> forgetKey;
     std::function<QCoro::Task<void>(QString senderId, QString email, QString key)> trustSenderKey;
     std::function<bool(const vault::SyncService &)> isLinked;
-    std::function<QCoro::Task<wire::SendCreatedInfo>(QString email, QString package, QString note, quint32 hosts)>
+    std::function<QCoro::Task<wire::SendCreatedInfo>(QString email, std::string package, QString note, quint32 hosts)>
         create;
     std::function<QCoro::Task<wire::OpenedSendItem>(QString id, QString email)> open;
     std::function<QCoro::Task<void>(QString id)> accept;

@@ -132,7 +132,7 @@ struct World {
             const std::vector<wire::SendContactItem> copy = contacts;
             co_return copy;
         };
-        core.create = [this](QString email, QString, QString, quint32 hosts) -> QCoro::Task<wire::SendCreatedInfo> {
+        core.create = [this](QString email, std::string, QString, quint32 hosts) -> QCoro::Task<wire::SendCreatedInfo> {
             calls << QStringLiteral("create %1 %2").arg(email).arg(hosts);
             if (!createFailure.empty()) throw std::runtime_error(createFailure);
             co_return wire::SendCreatedInfo{"s-new", 1800000000000, createChange};

@@ -111,7 +111,7 @@ struct World {
         options.reveal = [](const QString &value) { return value; };
         SendPackage built = buildSendPackage(data, selection, false, secrets, options);
         if (out) *out = built;
-        return Json::parse(built.package.toStdString());
+        return Json::parse(built.package);
     }
 };
 
@@ -205,7 +205,7 @@ TEST(SendPackage, TextIsTheVaultsFormAsNlohmannWritesIt)
     const Json package = w.build({.hostIds = {w.lone->id}, .groupIds = {w.prod->id}}, true);
     SendPackage built;
     w.build({.hostIds = {w.lone->id}, .groupIds = {w.prod->id}}, true, &built);
-    const std::string text = built.package.toStdString();
+    const std::string &text = built.package;
     EXPECT_EQ(text, package.dump());
 
     auto hostForm = [&](const vault::Host &host) {
