@@ -133,6 +133,12 @@ void SessionInbox::unwatch(int fd)
     std::erase_if(_watched, [fd](const Watched &socket) { return socket.fd == fd; });
 }
 
+bool SessionInbox::writesWaiting() const
+{
+    std::lock_guard lock(_mutex);
+    return _writes.size() > _writesTaken;
+}
+
 std::string SessionInbox::takeWrites(size_t most)
 {
     std::lock_guard lock(_mutex);

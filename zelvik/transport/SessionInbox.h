@@ -52,6 +52,8 @@ public:
     // hand on soon, so that the rest waits here under the limit), and the latest size, if it
     // changed.
     std::string takeWrites(size_t most = SIZE_MAX);
+    // Bytes are queued that no transport took yet.
+    bool writesWaiting() const;
     std::optional<WindowSize> takeSize();
     std::optional<uint64_t> takeProbe();
 
@@ -81,7 +83,7 @@ public:
 
 private:
     WakePipe _waker;
-    std::mutex _mutex;
+    mutable std::mutex _mutex;
     // Bytes from _writesTaken on wait; typed text may hold a secret, so every block let go of
     // is wiped first.
     std::string _writes;

@@ -58,6 +58,22 @@ TEST_F(LocalPtySessionTest, EchoesTypedInputAndEndsWithTheShellsExitStatus)
     EXPECT_FALSE(session.asksSecret());
 }
 
+// Short writes may go to the terminal at once; none overtakes bytes written before it that the
+// terminal takes only in pieces.
+TEST_F(LocalPtySessionTest, TypingKeepsItsOrderBehindAWriteTakenInPieces)
+{
+    LocalPtySession session(shellConfig(), _listener);
+    session.start();
+    ASSERT_TRUE(_listener.waitConnected());
+    session.write("stty raw -echo; f=$(mktemp); echo go-$((1+1)); head -c 200008 > $f; tail -c 12 $f; rm $f\n");
+    ASSERT_TRUE(_listener.waitOutput("go-2"));
+    EXPECT_EQ(session.write(std::string(200000, 'a')), Written::Taken);
+    for (const char *typed : {"X1", "Y2", "Z3", "EN"}) EXPECT_EQ(session.write(typed), Written::Taken);
+    EXPECT_TRUE(_listener.waitOutput("aaaaX1Y2Z3EN"));
+    session.close();
+    EXPECT_TRUE(_listener.waitClosed());
+}
+
 TEST_F(LocalPtySessionTest, SizeFollowsResize)
 {
     LocalShellConfig config = shellConfig();

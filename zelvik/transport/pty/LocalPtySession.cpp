@@ -173,7 +173,19 @@ void LocalPtySession::start()
     _thread = std::thread([this] { run(); });
 }
 
-transport::Written LocalPtySession::write(std::string_view bytes) { return _inbox.pushWrite(bytes); }
+transport::Written LocalPtySession::write(std::string_view bytes)
+{
+    // A short write (typing) goes straight to the terminal when nothing waits before it: the pump
+    // may be held up handing a flood of output on, and a key would wait behind it.
+    std::lock_guard lock(_masterMutex);
+    if (!bytes.empty() && bytes.size() <= transport::SessionInbox::kShortWrite && _master >= 0 && _masterOpen &&
+        _toShell.empty() && !_inbox.writesWaiting()) {
+        const ssize_t n = ::write(_master, bytes.data(), bytes.size());
+        if (n == static_cast<ssize_t>(bytes.size())) return transport::Written::Taken;
+        if (n > 0) bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return _inbox.pushWrite(bytes);
+}
 
 void LocalPtySession::resize(uint16_t cols, uint16_t rows) { _inbox.setSize(cols, rows); }
 
@@ -315,8 +327,6 @@ void LocalPtySession::spawn()
 
 SessionEnd LocalPtySession::pump()
 {
-    std::string toShell;
-    bool masterOpen = true;
     std::vector<char> buffer(kReadBytes);
     while (true) {
         if (_inbox.closeRequested()) return reap(true);
@@ -327,25 +337,31 @@ SessionEnd LocalPtySession::pump()
             ioctl(_master, TIOCSWINSZ, &ws);
         }
         // A piece at a time from the inbox, so that what the shell does not take waits there,
-        // under its limit.
-        while (masterOpen) {
-            if (toShell.size() < kHandOnBytes) {
-                std::string typed = _inbox.takeWrites(kHandOnBytes - toShell.size());
-                crypto::appendWiping(toShell, typed);
-                crypto::wipe(typed);
+        // under its limit. Under the lock that direct writes take, so that none overtakes these.
+        bool masterOpen = true, waiting = false;
+        {
+            std::lock_guard lock(_masterMutex);
+            while (_masterOpen) {
+                if (_toShell.size() < kHandOnBytes) {
+                    std::string typed = _inbox.takeWrites(kHandOnBytes - _toShell.size());
+                    crypto::appendWiping(_toShell, typed);
+                    crypto::wipe(typed);
+                }
+                if (_toShell.empty()) break;
+                const ssize_t n = ::write(_master, _toShell.data(), _toShell.size());
+                if (n > 0) {
+                    crypto::eraseFrontWiping(_toShell, static_cast<size_t>(n));
+                } else {
+                    if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
+                    crypto::wipe(_toShell); // the terminal is gone; the shell's exit follows
+                }
             }
-            if (toShell.empty()) break;
-            const ssize_t n = ::write(_master, toShell.data(), toShell.size());
-            if (n > 0) {
-                crypto::eraseFrontWiping(toShell, static_cast<size_t>(n));
-            } else {
-                if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
-                crypto::wipe(toShell); // the terminal is gone; the shell's exit follows
-            }
+            masterOpen = _masterOpen;
+            waiting = !_toShell.empty();
         }
 
         pollfd fds[3] = {
-            {masterOpen ? _master : -1, short(POLLIN | (toShell.empty() ? 0 : POLLOUT)), 0},
+            {masterOpen ? _master : -1, short(POLLIN | (waiting ? POLLOUT : 0)), 0},
             {_inbox.waker().fd(), POLLIN, 0},
             {_pidFd, POLLIN, 0},
         };
@@ -363,7 +379,11 @@ SessionEnd LocalPtySession::pump()
                     got += static_cast<size_t>(n);
                     continue;
                 }
-                if (n == 0 || (errno != EAGAIN && errno != EINTR)) masterOpen = false; // EIO: every process let go
+                if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+                    masterOpen = false; // EIO: every process let go
+                    std::lock_guard lock(_masterMutex);
+                    _masterOpen = false;
+                }
                 break;
             }
             if (got > 0) _listener.onOutput(std::string_view(buffer.data(), got));

@@ -81,6 +81,10 @@ private:
     std::thread _thread;
     mutable std::mutex _masterMutex;
     int _master = -1;
+    // Under _masterMutex: the terminal still takes bytes, and those taken from the inbox that it
+    // has not taken yet.
+    bool _masterOpen = true;
+    std::string _toShell;
     std::atomic<pid_t> _pid{-1};
     int _pidFd = -1;
 };
