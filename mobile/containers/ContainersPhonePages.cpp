@@ -403,12 +403,6 @@ QCoro::Task<void> ContainersPhonePage::projectMenu(QString name)
     }
 }
 
-int twoLineRowHeight(const QMargins &padding, const QWidget *title, const QWidget *subtitle, int least)
-{
-    const int text = (title ? title->sizeHint().height() : 0) + (subtitle ? subtitle->sizeHint().height() : 0);
-    return std::max(least, padding.top() + padding.bottom() + text);
-}
-
 QWidget *ContainersPhonePage::row(const DockerContainer &c, bool busy)
 {
     QPointer<ContainersPhonePage> self(this);
@@ -436,7 +430,6 @@ QWidget *ContainersPhonePage::row(const DockerContainer &c, bool busy)
             auto *subtitle = new kit::KitLabel(under.join(QStringLiteral("   ")), kit::T::font(13), &kit::T::textMuted);
             subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             parts.subtitle = subtitle;
-            parts.minimumHeight = twoLineRowHeight(parts.padding, title, subtitle, parts.minimumHeight);
             auto *status = state == ContainerState::running
                 ? new kit::KitLabel(phoneShown(c.shortStatus()), kit::T::font(15), &kit::T::textMuted)
                 : new kit::KitLabel(containerStateLabel(_texts, state), kit::T::font(15),

@@ -36,10 +36,6 @@ using ::containers::ContainerLog;
 using ::containers::ContainersModel;
 using ::containers::DockerContainer;
 
-// The height of a kit row holding a title and the line under it: the kit's rows are 44 high,
-// which cuts two lines of text.
-int twoLineRowHeight(const QMargins &padding, const QWidget *title, const QWidget *subtitle, int least);
-
 // What "Shell" does on the phone: opens a terminal for the container; without one no Shell.
 using PhoneShellOpener = std::function<void(QWidget *context, const DockerContainer &)>;
 

@@ -223,7 +223,6 @@ QWidget *DockerResourcesPhonePage::build()
                 }
                 parts.key = item.key;
                 parts.padding = QMargins(16, 8, 14, 8);
-                parts.minimumHeight = twoLineRowHeight(parts.padding, parts.title, parts.subtitle, parts.minimumHeight);
                 // The release that ends a hold is not a tap.
                 if (consume) parts.onTap = [consume] { consume(); };
                 auto *t = new Tile(parts);

@@ -10,10 +10,7 @@ namespace mobile {
 
 Tile::Tile(Parts parts, QWidget *parent) : PhonePress(parts.key, parent), _parts(std::move(parts))
 {
-    setMinimumHeight(_parts.minimumHeight);
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     if (_parts.onTap) {
         connect(this, &QAbstractButton::clicked, this, [this] { _parts.onTap(); });
     } else {
@@ -24,6 +21,11 @@ Tile::Tile(Parts parts, QWidget *parent) : PhonePress(parts.key, parent), _parts
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(_parts.padding);
     row->setSpacing(0);
+    // The least height is a strut inside the layout rather than the widget's own minimum, which
+    // would stand in for the layout's: a row as tall as its content (two lines, wrapped text),
+    // never less than the least.
+    if (const int strut = _parts.minimumHeight - _parts.padding.top() - _parts.padding.bottom(); strut > 0)
+        row->addStrut(strut);
     if (_parts.leading) {
         auto *box = new QWidget;
         box->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -48,14 +50,6 @@ Tile::Tile(Parts parts, QWidget *parent) : PhonePress(parts.key, parent), _parts
         row->addSpacing(6);
         row->addWidget(_parts.trailing, 0, Qt::AlignVCenter);
     }
-}
-
-int Tile::heightForWidth(int width) const { return std::max(minimumHeight(), layout()->totalHeightForWidth(width)); }
-
-QSize Tile::sizeHint() const
-{
-    const QSize hint = layout()->totalSizeHint();
-    return {hint.width(), std::max(minimumHeight(), heightForWidth(std::max(hint.width(), 320)))};
 }
 
 TileChevron::TileChevron(QWidget *parent) : QWidget(parent)

@@ -12,8 +12,8 @@ namespace mobile {
 
 // The list tile every phone row is drawn with: leading view in a box of leadingSize, the title
 // (and subtitle under it), the additional info before the trailing view; Ws.pressed behind it
-// while pressed. Callers pass their own views; the tile only arranges them. Without a tap action
-// it is not pressable.
+// while pressed. Callers pass their own views; the tile only arranges them, as tall as they need
+// and at least minimumHeight. Without a tap action it is not pressable.
 class Tile final : public PhonePress {
     Q_OBJECT
 
@@ -39,10 +39,6 @@ public:
     QWidget *additionalInfo() const { return _parts.additionalInfo; }
     QWidget *trailing() const { return _parts.trailing; }
     bool tappable() const { return bool(_parts.onTap); }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
 
 protected:
     void paintContent(QPainter &) override { }

@@ -2,6 +2,7 @@
 
 #include "app/kit/Motion.h"
 #include "app/kit/SavedSecretText.h"
+#include "app/kit/T.h"
 #include "data/vault/SecretRefs.h"
 #include "mobile/kit/FieldFrame.h"
 #include "mobile/kit/FieldRow.h"
@@ -252,6 +253,68 @@ TEST(PhoneTextAreaRow, SecretReferenceNeverShowsInClearAndTypingReplacesIt)
     QObject::connect(document, &QTextDocument::contentsChanged, [&] { wiped = document->isEmpty(); });
     delete area;
     EXPECT_TRUE(wiped) << "the row empties its buffer when it goes";
+}
+
+// A tile is as tall as what it holds and never below its least height: one line keeps the 44
+// points, two lines of 17 and 13 points and a wrapped line under a title grow the row, at phone
+// and tablet widths, and neither line is cut at the bottom.
+TEST(PhoneTile, TakesItsContentsHeightAtLeastTheMinimumAsATable)
+{
+    struct Case {
+        const char *name;
+        const char *subtitle; // none when null
+        bool wraps;
+        QMargins padding;
+        bool grows;
+    };
+    const Case cases[] = {
+        {"one line", nullptr, false, {16, 6, 14, 6}, false},
+        {"two lines", "nginx:1.27   8080->80/tcp", false, {16, 8, 14, 8}, true},
+        {"a wrapped line under the title",
+         "A long explanation under the title that takes several lines on a phone and fewer on a tablet",
+         true,
+         {16, 6, 14, 6},
+         true},
+    };
+    for (const int width : {390, 820}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width));
+            Host host(width);
+            Tile::Parts parts;
+            auto *title = new QLabel(QStringLiteral("web-frontend"));
+            title->setFont(kit::T::font(17));
+            title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            parts.title = title;
+            QLabel *subtitle = nullptr;
+            if (c.subtitle) {
+                subtitle = new QLabel(QString::fromUtf8(c.subtitle));
+                subtitle->setFont(kit::T::font(13));
+                subtitle->setWordWrap(c.wraps);
+                if (!c.wraps) subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+                parts.subtitle = subtitle;
+            }
+            parts.padding = c.padding;
+            parts.trailing = new TileChevron;
+            parts.onTap = [] {};
+            auto *tile = host.add(new Tile(parts));
+            host.show();
+            if (c.grows) {
+                EXPECT_GT(tile->height(), 44);
+            } else {
+                EXPECT_EQ(tile->height(), 44);
+            }
+            for (QWidget *text : {static_cast<QWidget *>(title), static_cast<QWidget *>(subtitle)}) {
+                if (!text) continue;
+                const int needs = text->hasHeightForWidth() ? text->heightForWidth(text->width())
+                                                            : text->sizeHint().height();
+                EXPECT_GE(text->height(), needs);
+                EXPECT_LE(text->mapTo(tile, QPoint(0, text->height())).y(), tile->height() - c.padding.bottom());
+            }
+            if (subtitle && c.wraps && width == 390) {
+                EXPECT_GE(subtitle->height(), 2 * QFontMetrics(subtitle->font()).lineSpacing()) << "wrapped on a phone";
+            }
+        }
+    }
 }
 
 TEST(PhoneValueRow, StacksWhenLabelAndValueDoNotFit)
