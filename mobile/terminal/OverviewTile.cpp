@@ -241,10 +241,9 @@ void MiniatureCache::paint(QPainter &p, const QRectF &area, const QMarginsF &ins
     }
     update(session, ratio);
 
-    p.fillRect(QRectF(area.left(), area.top(), area.width(), inset.top()), background);
-    p.fillRect(QRectF(area.left(), space.bottom(), area.width(), inset.bottom()), background);
-    p.fillRect(QRectF(area.left(), space.top(), inset.left(), space.height()), background);
-    p.fillRect(QRectF(space.right(), space.top(), inset.right(), space.height()), background);
+    // All of the area, not only the inset around the image: the image lies on whole device pixels,
+    // the inset's inner edges need not.
+    p.fillRect(area, background);
     const QTransform &t = p.deviceTransform();
     const QPointF at = t.map(space.topLeft());
     const QPoint snapped(int(std::lround(at.x())), int(std::lround(at.y())));
