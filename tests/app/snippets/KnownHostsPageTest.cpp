@@ -18,6 +18,7 @@
 #include "data/vault/AppData.h"
 #include "data/vault/KnownHost.h"
 #include "data/vault/ListChoices.h"
+#include "tests/app/snippets/DeskPageShots.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/TestSshd.h"
 
@@ -100,27 +101,15 @@ protected:
         QCoreApplication::processEvents();
         return page.get();
     }
-    template<class W = QWidget> W *find(const QString &name)
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        for (W *w : page->window()->findChildren<W *>(name))
-            if (w->isVisible()) return w;
-        return nullptr;
-    }
+    template<class W = QWidget> W *find(const QString &name) { return desk_page_shots::findShown<W>(page.get(), name); }
     void settle()
     {
         spinUntil([] { return false; }, 30);
     }
     void shoot(const QString &name)
     {
-        for (kit::Brightness b : {kit::Brightness::dark, kit::Brightness::light}) {
-            kit::applyAppearance(b);
-            settle();
-            const QString file = outputDir() + QStringLiteral("/fingerprints-") + name +
-                (b == kit::Brightness::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"));
-            EXPECT_TRUE(page->grab().save(file)) << file.toStdString();
-        }
+        desk_page_shots::shootDarkAndLight(page.get(), outputDir() + QStringLiteral("/fingerprints-") + name,
+                                           [this] { settle(); });
     }
 
     KnownHostsPage::Reader saved = KnownHostsPage::reader();
