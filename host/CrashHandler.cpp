@@ -1,5 +1,7 @@
 #include "host/CrashHandler.h"
 
+#include "host/FatalSignals.h"
+
 #include "data/PrivateFiles.h"
 
 #include <QDir>
@@ -23,7 +25,6 @@ namespace host {
 
 namespace {
 
-constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr int kMaxFrames = 64;
 
 // Everything the handler touches is ready before any signal can come.
@@ -31,7 +32,6 @@ char g_folder[4096];
 std::size_t g_folderLength = 0;
 volatile sig_atomic_t g_collecting = 0;
 std::atomic<int> g_reports{0};
-char g_alternateStack[64 * 1024];
 
 // The program's and its libraries' address ranges, read outside the handler, so that a frame
 // names its library and the offset in it (the only way its address means anything later).
@@ -201,12 +201,7 @@ void writeReport(int signal, const siginfo_t *info)
 void onCrash(int signal, siginfo_t *info, void *)
 {
     writeReport(signal, info);
-    // Let the signal do what it would have done without us.
-    struct sigaction fallback { };
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(signal, &fallback, nullptr);
-    raise(signal);
+    dieOfSignal(signal);
 }
 
 int countReports(const QString &folder)
@@ -225,19 +220,8 @@ bool CrashHandler::install(const QString &folder)
     g_folder[path.size()] = '\0';
     g_folderLength = std::size_t(path.size());
     g_reports = countReports(folder);
-    // backtrace() loads its unwinder on first use; do that now, not inside a signal.
-    void *prime[1];
-    backtrace(prime, 1);
     readImages();
-    stack_t stack{};
-    stack.ss_sp = g_alternateStack;
-    stack.ss_size = sizeof g_alternateStack;
-    sigaltstack(&stack, nullptr);
-    struct sigaction action { };
-    action.sa_sigaction = onCrash;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : kSignals) sigaction(signal, &action, nullptr);
+    catchFatalSignals(onCrash);
     return true;
 }
 

@@ -1,9 +1,10 @@
 #include "tests/support/CrashReport.h"
 
+#include "host/FatalSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <execinfo.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -22,12 +23,12 @@ namespace {
 
 void say(const char *text)
 {
-    if (text) [[maybe_unused]]
-        const auto written = ::write(STDERR_FILENO, text, std::strlen(text));
+    if (!text) return;
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, text, std::strlen(text));
 }
 
 // Only calls that are safe in a signal handler, but for GoogleTest's reading of its own state.
-void onFatalSignal(int signal)
+void onFatalSignal(int signal, siginfo_t *, void *)
 {
     say("\n*** killed by signal ");
     say(sigabbrev_np(signal));
@@ -40,8 +41,7 @@ void onFatalSignal(int signal)
     say("; its stack (addr2line -f -C -e <program> <offset> names a line):\n");
     void *frames[64];
     backtrace_symbols_fd(frames, backtrace(frames, 64), STDERR_FILENO);
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
+    host::dieOfSignal(signal);
 }
 
 } // namespace
@@ -49,20 +49,7 @@ void onFatalSignal(int signal)
 void reportFatalSignals()
 {
 #ifndef QV_TEST_SANITIZED
-    // backtrace loads its unwinder on first use, which allocates: not inside the handler.
-    void *frame[1];
-    backtrace(frame, 1);
-    // A stack overflow leaves no stack to handle it on.
-    static char alternate[64 * 1024];
-    stack_t stack{};
-    stack.ss_sp = alternate;
-    stack.ss_size = sizeof alternate;
-    sigaltstack(&stack, nullptr);
-    struct sigaction action { };
-    action.sa_handler = onFatalSignal;
-    action.sa_flags = SA_ONSTACK | SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
+    host::catchFatalSignals(onFatalSignal);
 #endif
 }
 
