@@ -261,7 +261,8 @@ public:
     ActiveSessionsModel *activeSessionsModel(std::shared_ptr<vault::Host> host, QObject *parent = nullptr) override;
     QCoro::Task<void> showActiveSessions(QWidget *context, std::shared_ptr<vault::Host> host) override;
     QCoro::Task<void> showShellIntegration(QWidget *context, TerminalPane &pane) override;
-    QCoro::Task<void> importPaneHistory(QWidget *context, TerminalPane &pane, HistoryAdd add) override;
+    QCoro::Task<void> importPaneHistory(QWidget *context, TerminalPane &pane, HistoryImportLook look,
+                                        HistoryAdd add) override;
     void showPaneMarkMenu(QWidget *context, TerminalPane &pane, int row, const QPoint &global,
                           std::function<void(const QString &)> say) override;
     KeepChoice keepChoice(const TerminalTab *tab) const override;

@@ -79,7 +79,10 @@ public:
     // "Active sessions…" of a host; completes when the dialog closes.
     virtual QCoro::Task<void> showActiveSessions(QWidget *context, std::shared_ptr<vault::Host> host) = 0;
     virtual QCoro::Task<void> showShellIntegration(QWidget *context, TerminalPane &pane) = 0;
-    virtual QCoro::Task<void> importPaneHistory(QWidget *context, TerminalPane &pane, HistoryAdd add) = 0;
+    // Imports the pane's server's shell histories through `add` (the command history's own
+    // adder, app::commandHistoryAdder), asking and telling in the given look.
+    virtual QCoro::Task<void> importPaneHistory(QWidget *context, TerminalPane &pane, HistoryImportLook look,
+                                                HistoryAdd add) = 0;
     // The menu of the prompt mark on a screen row of the pane; `say` shows a short message.
     virtual void showPaneMarkMenu(QWidget *context, TerminalPane &pane, int row, const QPoint &global,
                                   std::function<void(const QString &)> say) = 0;

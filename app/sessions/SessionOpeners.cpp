@@ -190,7 +190,17 @@ QCoro::Task<void> showShellIntegration(QWidget *context, AppController &controll
     if (guard) guard->deleteLater();
 }
 
-QCoro::Task<void> importPaneHistory(QWidget *context, AppController &controller, TerminalPane &pane, HistoryAdd add)
+namespace {
+
+QCoro::Task<ShellHistoryResult> importPaneLines(HistoryAdd add, QString hostId, QString title, uint64_t sessionId)
+{
+    auto importing = importShellHistory(std::move(add), hostId, title, sessionId);
+    co_return co_await importing;
+}
+
+} // namespace
+
+HistoryImportAsk paneHistoryImport(AppController &controller, TerminalPane &pane, HistoryAdd add)
 {
     HistoryImportAsk ask;
     ask.language = controller.language();
@@ -199,10 +209,16 @@ QCoro::Task<void> importPaneHistory(QWidget *context, AppController &controller,
     const QString hostId = pane.host() ? pane.host()->id : QString();
     const QString title = pane.host() ? pane.host()->title() : QString();
     const uint64_t sessionId = pane.session().id();
-    ask.import = [add, hostId, title, sessionId]() -> QCoro::Task<ShellHistoryResult> {
-        co_return co_await importShellHistory(add, hostId, title, sessionId);
-    };
-    co_await importShellHistoryAsking(context, std::move(ask));
+    ask.import = [add, hostId, title, sessionId] { return importPaneLines(add, hostId, title, sessionId); };
+    return ask;
+}
+
+QCoro::Task<void> importPaneHistory(QWidget *context, AppController &controller, TerminalPane &pane,
+                                    HistoryImportLook look, HistoryAdd add)
+{
+    HistoryImportAsk ask = paneHistoryImport(controller, pane, std::move(add));
+    auto flow = importShellHistoryWith(context, std::move(ask), std::move(look));
+    co_await flow;
 }
 
 void showPaneMarkMenu(QWidget *context, AppController &controller, TerminalPane &pane, int row, const QPoint &global,
@@ -242,9 +258,10 @@ QCoro::Task<void> AppController::showShellIntegration(QWidget *context, Terminal
     return app::showShellIntegration(context, *this, pane);
 }
 
-QCoro::Task<void> AppController::importPaneHistory(QWidget *context, TerminalPane &pane, HistoryAdd add)
+QCoro::Task<void> AppController::importPaneHistory(QWidget *context, TerminalPane &pane, HistoryImportLook look,
+                                                   HistoryAdd add)
 {
-    return app::importPaneHistory(context, *this, pane, std::move(add));
+    return app::importPaneHistory(context, *this, pane, std::move(look), std::move(add));
 }
 
 void AppController::showPaneMarkMenu(QWidget *context, TerminalPane &pane, int row, const QPoint &global,

@@ -74,9 +74,12 @@ QCoro::Task<void> showShellIntegration(QWidget *context, AppController &controll
 // Whether the pane reaches its server over SSH (what shell integration and the import need).
 bool paneUsesSsh(const TerminalPane &pane);
 
-// Imports the pane's server's shell histories into the command history through `add` (the
-// command history's own adder), asking first.
-QCoro::Task<void> importPaneHistory(QWidget *context, AppController &controller, TerminalPane &pane, HistoryAdd add);
+// The import of the pane's server's shell histories into the command history through `add` (the
+// command history's own adder, app::commandHistoryAdder).
+HistoryImportAsk paneHistoryImport(AppController &controller, TerminalPane &pane, HistoryAdd add);
+// That import, asking first, in the given look (the desktop's dialogs or the phone's sheet).
+QCoro::Task<void> importPaneHistory(QWidget *context, AppController &controller, TerminalPane &pane,
+                                    HistoryImportLook look, HistoryAdd add);
 
 // The menu of the prompt mark on a screen row of the pane, at a global position; `say` shows a
 // short message.

@@ -24,6 +24,7 @@ constexpr l10n::TextRow panelRows[] = {
     {"delete", "Delete", "Eliminar", "Supprimer", "Elimina"},
     // The saved commands page.
     {"search", "Search", "Buscar", "Rechercher", "Cerca"},
+    {"searchSaved", "Search saved commands", "Buscar un comando", "Rechercher une commande", "Cerca nei comandi salvati"},
     {"newCommand", "New command", "Nuevo comando", "Nouvelle commande", "Nuovo comando"},
     {"savedEmpty", "Save the commands you use often: one tap writes them in the terminal.", "Guarda los comandos que usas a menudo: un toque los escribe en el terminal.", "Enregistrez les commandes que vous utilisez souvent : un toucher les écrit dans le terminal.", "Salva i comandi che usi spesso: un tocco li scrive nel terminale."},
     {"forThisServer", "For this server", "Para este servidor", "Pour ce serveur", "Per questo server"},

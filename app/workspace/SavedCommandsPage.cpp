@@ -298,10 +298,6 @@ void SavedCommandsPage::focusTerminal()
 
 void SavedCommandsPage::paste(const vault::Snippet &snippet)
 {
-    if (_handOff) {
-        _handOff(snippet.script, false);
-        return;
-    }
     auto pane = _pane.lock();
     if (!pane) return;
     pasteInPane(*pane, snippet.script);
@@ -310,13 +306,6 @@ void SavedCommandsPage::paste(const vault::Snippet &snippet)
 
 QCoro::Task<void> SavedCommandsPage::run(std::shared_ptr<vault::Snippet> snippet)
 {
-    if (_handOff) {
-        // The hand-off may delete this page: the script is copied first.
-        const QString script = snippet->script;
-        const auto handOff = _handOff;
-        handOff(script, true);
-        co_return;
-    }
     QPointer<SavedCommandsPage> self(this);
     co_await runInPane(_services, _pane, snippet->script);
     if (self) self->focusTerminal();

@@ -73,9 +73,6 @@ public:
     QCoro::Task<void> run(std::shared_ptr<vault::Snippet> snippet);
     void paste(const vault::Snippet &snippet);
     void openMenu(std::shared_ptr<vault::Snippet> snippet, QPoint global);
-    // Where a run or a paste goes instead of the pane (the phone's panel closes first, then
-    // hands the script to its page); true for a run.
-    void setHandOff(std::function<void(const QString &script, bool run)> handOff) { _handOff = std::move(handOff); }
 
 private:
     QWidget *row(const std::shared_ptr<vault::Snippet> &snippet);
@@ -87,7 +84,6 @@ private:
     kit::Field *_search;
     QString _query;
     QVBoxLayout *_list;
-    std::function<void(const QString &script, bool run)> _handOff;
 };
 
 } // namespace workspace

@@ -233,7 +233,13 @@ ActionSheet::ActionSheet(std::vector<SheetAction> actions, const QString &title,
     outer->addWidget(cancel);
 }
 
-int ActionSheet::heightForWidth(int) const { return kInset + _list->sizeHint().height() + 8 + 54 + 8; }
+int ActionSheet::heightForWidth(int width) const
+{
+    // A wrapped title or message is taller at the sheet's own width than its plain size hint says.
+    const int listWidth = std::max(1, width - 2 * kInset);
+    const int list = _list->hasHeightForWidth() ? _list->heightForWidth(listWidth) : _list->sizeHint().height();
+    return kInset + list + 8 + 54 + 8;
+}
 
 QSize ActionSheet::sizeHint() const { return {390, heightForWidth(390)}; }
 

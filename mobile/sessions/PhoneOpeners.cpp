@@ -10,6 +10,8 @@
 #include "data/vault/Host.h"
 #include "mobile/sessions/ActiveSessionsSheet.h"
 #include "mobile/sessions/CommandSheet.h"
+#include "mobile/kit/PhoneDialogs.h"
+#include "mobile/kit/PhoneToast.h"
 #include "mobile/sessions/ShellIntegrationSheet.h"
 #include "terminal/session/TerminalSession.h"
 
@@ -26,6 +28,25 @@ app::TerminalTab *tabToShow(app::SessionTabs &tabs, app::KeptSessions &kept, app
             if (app::TerminalTab *tab = kept.tmuxTabs().tabOf(tmuxTab)) return tab;
     return tabs.tabs().empty() ? nullptr : tabs.tabs().back().get();
 }
+
+QCoro::Task<bool> askImportInSheet(QWidget *context, QString language)
+{
+    const QString title = app::shellText(language, QStringLiteral("importTitle"));
+    const QString text = app::shellText(language, QStringLiteral("importText"));
+    std::vector<SheetAction> actions{sheetRow(app::shellText(language, QStringLiteral("importGo")),
+                                              QStringLiteral("import"), QStringLiteral("shell-import-go"))};
+    const QVariant chosen = co_await PhoneDialogs::chooseAction(context, std::move(actions), title, text);
+    co_return chosen.toString() == QLatin1String("import");
+}
+
+QCoro::Task<void> tellInToast(QWidget *context, QString, QString text)
+{
+    ToastRequest request;
+    request.text = std::move(text);
+    if (context) PhoneToast::show(context, std::move(request));
+    co_return;
+}
+
 } // namespace
 
 QCoro::Task<void> showActiveSessionsSheet(QWidget *context,
@@ -67,6 +88,16 @@ QCoro::Task<void> openShellIntegrationSheet(QWidget *context, app::SessionTabs &
     const QString language = tabs.language();
     co_await showShellIntegrationSheet(context, setup, ssh, marks, language);
     if (guard) guard->deleteLater();
+}
+
+app::HistoryImportLook phoneHistoryImportLook() { return {askImportInSheet, tellInToast}; }
+
+QCoro::Task<void> importShellHistoryPhone(QWidget *context, app::Openers &openers, app::TerminalPane &pane,
+                                          app::HistoryAdd add)
+{
+    app::HistoryImportLook look = phoneHistoryImportLook();
+    auto importing = openers.importPaneHistory(context, pane, std::move(look), std::move(add));
+    co_await importing;
 }
 
 QCoro::Task<void> showPaneCommandSheet(QWidget *context, app::SessionTabs &tabs, app::TerminalPane &pane, int row)

@@ -34,6 +34,13 @@ QCoro::Task<void> showActiveSessionsSheet(QWidget *context,
                                           std::function<void(app::TerminalTab *)> openTerminal);
 // The terminal page's "shell-integration" action for its pane.
 QCoro::Task<void> openShellIntegrationSheet(QWidget *context, app::SessionTabs &tabs, app::TerminalPane &pane);
+// The terminal page's "import-history" action for its pane: the import shared with the desktop,
+// asking with an action sheet (one action, Import) and telling in toasts. `add` is the command
+// history's adder.
+QCoro::Task<void> importShellHistoryPhone(QWidget *context, app::Openers &openers, app::TerminalPane &pane,
+                                          app::HistoryAdd add);
+// The phone's look of that import.
+app::HistoryImportLook phoneHistoryImportLook();
 // The command sheet of the prompt mark on a screen row of the pane.
 QCoro::Task<void> showPaneCommandSheet(QWidget *context, app::SessionTabs &tabs, app::TerminalPane &pane, int row);
 

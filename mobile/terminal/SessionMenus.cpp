@@ -8,6 +8,7 @@
 #include "mobile/snippets/BroadcastSheet.h"
 
 #include "app/agents/PaneSuggestions.h"
+#include "app/connections/tools/CommandRecording.h"
 #include "app/sessions/Openers.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
@@ -348,8 +349,9 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, QString value)
         if (terminal::TerminalView *view = page.view()) view->clearFocus();
         co_await openShellIntegrationSheet(&page, tabs, *pane);
     } else if (value == QLatin1String("import-history")) {
-        // The command history has no adder that takes imported lines yet.
-        menuUnavailable(page, "importHistory");
+        app::HistoryAdd add = app::commandHistoryAdder(page.services());
+        auto importing = importShellHistoryPhone(&page, openers, *pane, std::move(add));
+        co_await importing;
     } else if (value == QLatin1String("details")) {
         app::OpenVault &vault = page.services();
         if (const auto &details = workspace::tabMenuHooks().connectionDetails) details(&page, vault, *pane);

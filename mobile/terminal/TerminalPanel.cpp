@@ -5,7 +5,6 @@
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/Tabs.h"
-#include "app/workspace/SavedCommandsPage.h"
 #include "app/workspace/TerminalSidePanel.h"
 #include "data/vault/Host.h"
 #include "mobile/files/browse/FilesPage.h"
@@ -18,6 +17,7 @@
 #include "mobile/terminal/PanelAppearance.h"
 #include "mobile/terminal/PanelPages.h"
 #include "mobile/terminal/PanelRoute.h"
+#include "mobile/terminal/PanelSavedPage.h"
 #include "mobile/terminal/TerminalPageTexts.h"
 
 #include <QAbstractButton>
@@ -283,19 +283,9 @@ QWidget *TerminalPanel::makePage(int index)
         break;
     case workspace::appearancePage:
         return new PanelAppearancePage(_services);
-    case workspace::savedCommandsPage: {
-        auto *page = new workspace::SavedCommandsPage(_services, pane);
-        // Running or pasting closes the panel first, then the terminal page runs or pastes.
-        QPointer<TerminalPanel> self(this);
-        page->setHandOff([self](const QString &script, bool run) {
-            if (!self) return;
-            Haptic::light();
-            const auto act = run ? self->_run : self->_paste;
-            self->close();
-            if (act) act(script);
-        });
-        return page;
-    }
+    case workspace::savedCommandsPage:
+        if (shared) return new PanelSavedPage(_services.get<app::OpenVault>(), shared, *this, _paste, _run);
+        break;
     default:
         break;
     }

@@ -22,6 +22,26 @@ CommandHistory &commandHistoryOf(OpenVault &vault)
     return *history;
 }
 
+namespace {
+
+QCoro::Task<int> addImportedLines(QPointer<CommandHistory> history, HistoryLines lines, QString hostId,
+                                  QString hostTitle)
+{
+    if (!history) co_return 0;
+    auto adding = history->addAll(std::move(lines), hostId, hostTitle);
+    co_return co_await adding;
+}
+
+} // namespace
+
+HistoryAdd commandHistoryAdder(OpenVault &vault)
+{
+    QPointer<CommandHistory> history(&commandHistoryOf(vault));
+    return [history](HistoryLines lines, QString hostId, QString hostTitle) {
+        return addImportedLines(history, std::move(lines), std::move(hostId), std::move(hostTitle));
+    };
+}
+
 void recordSessionCommands()
 {
     SessionMade earlier = sessionMade();

@@ -208,7 +208,7 @@ QCoro::Task<ShellHistoryResult> importShellHistory(HistoryAdd add, const QString
     wire::ShellHistoryImport imported;
     if (read) imported = co_await read(connectionId);
     else imported = co_await core::shell::shellHistoryImport(connectionId);
-    std::vector<std::pair<QString, std::optional<QDateTime>>> entries;
+    HistoryLines entries;
     entries.reserve(imported.items.size());
     for (const wire::ImportedHistoryItem &item : imported.items) {
         std::optional<QDateTime> at;
@@ -216,7 +216,10 @@ QCoro::Task<ShellHistoryResult> importShellHistory(HistoryAdd add, const QString
         entries.emplace_back(QString::fromStdString(item.text), at);
     }
     ShellHistoryResult result;
-    result.added = add ? add(entries, hostId, hostTitle) : 0;
+    if (add) {
+        auto adding = add(std::move(entries), hostId, hostTitle);
+        result.added = co_await adding;
+    }
     result.leftOut = imported.leftOut;
     result.found = !imported.files.empty();
     co_return result;

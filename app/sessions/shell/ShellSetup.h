@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+class QWidget;
+
 namespace app {
 
 // Texts of shell integration, command marks and the history import in the app's four languages.
@@ -77,9 +79,10 @@ struct ShellHistoryResult {
     bool found = false;
 };
 
-// Adds commands to the device's command history for a host; answers how many were new.
-using HistoryAdd = std::function<int(const std::vector<std::pair<QString, std::optional<QDateTime>>> &entries,
-                                     const QString &hostId, const QString &hostTitle)>;
+// Adds commands to the device's command history for a host; answers how many were new. The
+// history loads its store first, so the answer comes later.
+using HistoryLines = std::vector<std::pair<QString, std::optional<QDateTime>>>;
+using HistoryAdd = std::function<QCoro::Task<int>(HistoryLines entries, QString hostId, QString hostTitle)>;
 using HistoryRead = std::function<QCoro::Task<wire::ShellHistoryImport>(std::optional<uint64_t> connectionId)>;
 
 // Reads the bash, zsh and fish histories on the server of a session (the core leaves out lines
@@ -89,5 +92,20 @@ QCoro::Task<ShellHistoryResult> importShellHistory(HistoryAdd add, const QString
                                                    std::optional<uint64_t> connectionId, HistoryRead read = {});
 // The message that reports an import.
 QString importReport(const QString &language, const ShellHistoryResult &result);
+
+// One pane's import as the flow sees it: whether it may run (SSH, the command history on) and
+// the import itself.
+struct HistoryImportAsk {
+    QString language;
+    bool ssh = false;
+    bool historyOn = true;
+    std::function<QCoro::Task<ShellHistoryResult>()> import;
+};
+// How the flow asks and tells: the desktop's dialogs, or the phone's action sheet and toasts.
+// `confirm` is true only for Import; `say` shows a message under the flow's title.
+struct HistoryImportLook {
+    std::function<QCoro::Task<bool>(QWidget *context, QString language)> confirm;
+    std::function<QCoro::Task<void>(QWidget *context, QString title, QString text)> say;
+};
 
 } // namespace app

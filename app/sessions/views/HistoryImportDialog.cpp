@@ -50,21 +50,38 @@ QCoro::Task<bool> askImportShellHistory(QWidget *context, const QString &languag
     co_return answer && answer->toBool();
 }
 
-QCoro::Task<void> importShellHistoryAsking(QWidget *context, HistoryImportAsk ask)
+namespace {
+
+QCoro::Task<void> tellInDialog(QWidget *context, QString title, QString text)
+{
+    co_await kit::dialogs::tell(context, title, text);
+}
+
+QCoro::Task<bool> askInDialog(QWidget *context, QString language)
+{
+    co_return co_await askImportShellHistory(context, language);
+}
+
+} // namespace
+
+HistoryImportLook desktopHistoryImportLook() { return {askInDialog, tellInDialog}; }
+
+QCoro::Task<void> importShellHistoryWith(QWidget *context, HistoryImportAsk ask, HistoryImportLook look)
 {
     QPointer<QWidget> view(context);
     const QString title = say(ask.language, "importTitle");
     if (!ask.ssh) {
-        const auto sshOnlyText = say(ask.language, "sshOnly");
-        co_await kit::dialogs::tell(context, title, sshOnlyText);
+        auto telling = look.say(context, title, say(ask.language, "sshOnly"));
+        co_await telling;
         co_return;
     }
     if (!ask.historyOn) {
-        const auto historyOffText = say(ask.language, "historyOff");
-        co_await kit::dialogs::tell(context, title, historyOffText);
+        auto telling = look.say(context, title, say(ask.language, "historyOff"));
+        co_await telling;
         co_return;
     }
-    const bool yes = co_await askImportShellHistory(context, ask.language);
+    auto asking = look.confirm(context, ask.language);
+    const bool yes = co_await asking;
     if (!yes || !view || !ask.import) co_return;
     QString message;
     try {
@@ -73,7 +90,16 @@ QCoro::Task<void> importShellHistoryAsking(QWidget *context, HistoryImportAsk as
     } catch (const std::exception &e) {
         message = failureText(e);
     }
-    if (view) co_await kit::dialogs::tell(view, title, message);
+    if (!view) co_return;
+    auto telling = look.say(view, title, message);
+    co_await telling;
+}
+
+QCoro::Task<void> importShellHistoryAsking(QWidget *context, HistoryImportAsk ask)
+{
+    HistoryImportLook look = desktopHistoryImportLook();
+    auto flow = importShellHistoryWith(context, std::move(ask), std::move(look));
+    co_await flow;
 }
 
 } // namespace app

@@ -6,8 +6,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
-
 class QWidget;
 
 namespace app {
@@ -16,14 +14,13 @@ namespace app {
 // only for Import; Enter imports, Escape and the barrier cancel.
 QCoro::Task<bool> askImportShellHistory(QWidget *context, const QString &language);
 
-// The desktop import of a pane's shell history: says why it cannot run (not SSH, command history
-// off), asks, imports, then reports what came in or the core's error.
-struct HistoryImportAsk {
-    QString language;
-    bool ssh = false;
-    bool historyOn = true;
-    std::function<QCoro::Task<ShellHistoryResult>()> import;
-};
+// The import of a pane's shell history, one flow for every form: says why it cannot run (not
+// SSH, command history off), asks, imports, then reports what came in or the core's error. Only
+// while the context is still shown does it go on after a question or the import.
+QCoro::Task<void> importShellHistoryWith(QWidget *context, HistoryImportAsk ask, HistoryImportLook look);
+// The desktop's look: the question dialog and a message dialog for every report.
+HistoryImportLook desktopHistoryImportLook();
+// The flow with the desktop's look.
 QCoro::Task<void> importShellHistoryAsking(QWidget *context, HistoryImportAsk ask);
 
 } // namespace app

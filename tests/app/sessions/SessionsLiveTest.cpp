@@ -19,6 +19,7 @@
 #include "app/sessions/alerts/SessionAlerts.h"
 #include "app/sessions/tmux/TmuxService.h"
 #include "app/sessions/views/ActiveSessionsDialog.h"
+#include "app/sessions/views/HistoryImportDialog.h"
 #include "data/DevicePrefs.h"
 #include "data/connections/ConnectionHistory.h"
 #include "data/vault/Identity.h"
@@ -839,11 +840,13 @@ TEST(SessionsLive, ThePaneScreensOpenThroughTheController)
     closed = false;
     int added = 0;
     [](QWidget *window, AppController *c, TerminalPane *pane, int *added, bool *closed) -> QCoro::Task<void> {
-        HistoryAdd add = [added](const auto &entries, const QString &, const QString &) {
+        HistoryAdd add = [added](HistoryLines entries, QString, QString) -> QCoro::Task<int> {
             *added += int(entries.size());
-            return int(entries.size());
+            co_return int(entries.size());
         };
-        co_await importPaneHistory(window, *c, *pane, std::move(add));
+        HistoryImportLook look = desktopHistoryImportLook();
+        auto importing = importPaneHistory(window, *c, *pane, std::move(look), std::move(add));
+        co_await importing;
         *closed = true;
     }(&window, &w.c, &w.c.currentTab()->pane(), &added, &closed);
     ASSERT_TRUE(spinUntil([&] { return card() != nullptr; }, 5000));

@@ -3,6 +3,7 @@
 // need consent first, and a declined question types nothing; over a real controller, local
 // shells and a production server on a throw-away sshd, through the real core.
 #include "app/snippets/broadcast/SendToAll.h"
+#include "mobile/kit/Tile.h"
 #include "mobile/kit/ValueRow.h"
 #include "mobile/snippets/BroadcastComposer.h"
 #include "mobile/snippets/BroadcastSheet.h"

@@ -181,8 +181,8 @@ TEST(PhoneTerminalPanelCommands, RunningOrPastingASavedCommandClosesThePanelFirs
         QAbstractButton *button = nullptr;
         QWidget *row = nullptr;
         ASSERT_TRUE(spinUntil([&] {
-            button = w.shell->window()->findChild<QAbstractButton *>(QStringLiteral("saved-run-") + snippet->id);
-            row = w.shell->window()->findChild<QWidget *>(QStringLiteral("saved-") + snippet->id);
+            button = w.shell->window()->findChild<QAbstractButton *>(QStringLiteral("tools-saved-run-") + snippet->id);
+            row = w.shell->window()->findChild<QWidget *>(QStringLiteral("tools-saved-") + snippet->id);
             return button && row && button->isVisible();
         }));
         if (run) {

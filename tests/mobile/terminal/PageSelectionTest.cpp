@@ -9,6 +9,7 @@
 #include "data/vault/Identity.h"
 #include "data/vault/SshKey.h"
 #include "mobile/files/sheets/PhoneDrops.h"
+#include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/PhoneToast.h"
 #include "mobile/terminal/PageBars.h"
 #include "mobile/terminal/PageOverview.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 using mobile::files::PhoneDrops;
+using mobile::term::TerminalPage;
 using movesworld::movesSettle;
 using movesworld::MovesWorld;
 using movesworld::screenText;

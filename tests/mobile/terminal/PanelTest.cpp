@@ -9,7 +9,6 @@
 #include "app/kit/Theme.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
-#include "app/workspace/SavedCommandsPage.h"
 #include "core_api/Zelvik.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Identity.h"
@@ -86,7 +85,7 @@ TEST(PhonePanel, RoutesOfTheSheetForALocalPane)
     };
     const Route routes[] = {{1, "History", "mobile::PanelHistoryPage"},
                             {3, "Appearance", "mobile::term::PanelAppearancePage"},
-                            {0, "Commands", "workspace::SavedCommandsPage"}};
+                            {0, "Commands", "mobile::term::PanelSavedPage"}};
     for (const Route &route : routes) {
         SCOPED_TRACE(route.title);
         w.click(QStringLiteral("panel-page-") + QString::number(route.segment));

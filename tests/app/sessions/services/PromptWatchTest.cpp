@@ -176,7 +176,7 @@ TEST(ShellSetup, ResultTextsAndBusyChoice)
 TEST(ShellHistory, ImportCountsWhatTheHistoryTook)
 {
     std::vector<QString> added;
-    const auto add = [&](const auto &entries, const QString &hostId, const QString &) {
+    const auto add = [&](HistoryLines entries, QString hostId, QString) -> QCoro::Task<int> {
         EXPECT_EQ(hostId, QStringLiteral("h1"));
         int fresh = 0;
         for (const auto &[text, at] : entries)
@@ -184,7 +184,7 @@ TEST(ShellHistory, ImportCountsWhatTheHistoryTook)
                 added.push_back(text);
                 ++fresh;
             }
-        return fresh;
+        co_return fresh;
     };
     const auto read = [](std::optional<uint64_t> id) -> QCoro::Task<wire::ShellHistoryImport> {
         EXPECT_EQ(id, 9u);

@@ -124,14 +124,14 @@ TEST(SessionServicesLive, TheServersShellHistoryIsImported)
         f.write("ls -la\nmake -j4\nexport API_TOKEN=abcd1234efgh5678\ngit status\n");
     }
     std::vector<QString> history;
-    const auto add = [&](const auto &entries, const QString &, const QString &) {
+    const auto add = [&](HistoryLines entries, QString, QString) -> QCoro::Task<int> {
         int fresh = 0;
         for (const auto &[text, at] : entries)
             if (std::find(history.begin(), history.end(), text) == history.end()) {
                 history.push_back(text);
                 ++fresh;
             }
-        return fresh;
+        co_return fresh;
     };
     const ShellHistoryResult result = awaitTask(
         importShellHistory(add, QStringLiteral("h1"), QStringLiteral("sshd"), live.session.id()), 30000);
