@@ -8,10 +8,10 @@
 #include "app/sessions/TmuxTabs.h"
 #include "app/sessions/tmux/TmuxService.h"
 #include "data/vault/Host.h"
-#include "mobile/sessions/ActiveSessionsSheet.h"
-#include "mobile/sessions/CommandSheet.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneToast.h"
+#include "mobile/sessions/ActiveSessionsSheet.h"
+#include "mobile/sessions/CommandSheet.h"
 #include "mobile/sessions/ShellIntegrationSheet.h"
 #include "terminal/session/TerminalSession.h"
 
