@@ -49,11 +49,17 @@ DialogCard::DialogCard(const QString &title, QWidget *content, const std::vector
     column->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+QRegion DialogCard::opaqueInside(const QRect &geometry)
+{
+    const int corner = int(std::ceil(kRadius * 1.28));
+    return QRegion(geometry.adjusted(corner, 1, -corner, -1)) | QRegion(geometry.adjusted(1, corner, -1, -corner));
+}
+
 void DialogCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const QColor side = T::isLight() ? T::line() : withAlpha(T::lineStrong(), 0.7);
-    T::paintSurface(p, QRectF(rect()), Surface::plain(14, side, 1, T::raised()));
+    T::paintSurface(p, QRectF(rect()), Surface::plain(kRadius, side, 1, T::raised()));
 }
 
 KitLabel *dialogMessage(const QString &text, int width, bool selectable)

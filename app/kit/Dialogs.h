@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegion>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -25,6 +26,11 @@ public:
                QWidget *parent = nullptr);
 
     KitLabel *title() const { return _title; }
+    // The card's corner radius; its fill is opaque everywhere but the rounded corners, which
+    // reach 1.28 radii along each edge (T::shape).
+    static constexpr double kRadius = 14;
+    // The part of a card at `geometry` its opaque fill covers whole, a pixel in from its edges.
+    static QRegion opaqueInside(const QRect &geometry);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -208,12 +208,16 @@ bool ModalLayer::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void ModalLayer::paintEvent(QPaintEvent *)
+void ModalLayer::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
+    // Under a dialog card's opaque fill neither the scrim nor the shadow would show: a third of
+    // the window's blending, each fill of which Qt spreads over worker threads and waits for.
+    if (_card->isVisible() && qobject_cast<DialogCard *>(_card))
+        p.setClipRegion(event->region() - DialogCard::opaqueInside(_card->geometry()));
     p.fillRect(rect(), T::scrim());
     const QRectF card = QRectF(_card->geometry());
-    T::paintShadow(p, card, 14, Shadow{T::shadow(), QPointF(0, 12), 32, -4});
+    T::paintShadow(p, card, DialogCard::kRadius, Shadow{T::shadow(), QPointF(0, 12), 32, -4});
 }
 
 void ModalLayer::mousePressEvent(QMouseEvent *event)

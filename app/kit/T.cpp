@@ -3,10 +3,12 @@
 #include "app/kit/IconFont.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kit {
 
@@ -180,7 +182,117 @@ QLinearGradient T::amberGradient(AmberPair pair, bool pressed, double height)
     return gradient;
 }
 
+namespace {
+
+void layersAround(QPainter &painter, const QRectF &base, double radius, const QColor &colour, double blur)
+{
+    // Layers from the outer blur edge inwards; each adds a share of the colour so the centre
+    // reaches it and the edge fades out.
+    const int steps = std::clamp(int(blur), 3, 12);
+    QColor layer = colour;
+    layer.setAlphaF(colour.alphaF() / float(steps));
+    painter.setBrush(layer);
+    for (int i = 0; i < steps; ++i) {
+        const double grow = blur / 2 * (1.0 - 2.0 * i / steps);
+        const QRectF r = base.adjusted(-grow, -grow, grow, grow);
+        if (r.width() <= 0 || r.height() <= 0) continue;
+        painter.drawPath(T::shape(r, std::max(0.0, radius + grow)));
+    }
+}
+
+bool onPixel(double v) { return std::abs(v - std::round(v)) < 1e-6; }
+
+// One shadow's layers painted once around a small copy of the shape, in device pixels: its
+// corners hold every curve, and the rows and columns between them repeat along the edges.
+struct ShadowTile {
+    QRgb colour;
+    double blur, radius, scale;
+    bool antialiased;
+    int outside, inside;
+    QImage image;
+};
+
+const ShadowTile &shadowTile(QRgb colour, double blur, double radius, double scale, bool antialiased)
+{
+    // A handful of kinds of shadow at one or two scales; a few dozen tiles of a few KiB.
+    thread_local std::vector<ShadowTile> tiles;
+    for (const ShadowTile &tile : tiles)
+        if (tile.colour == colour && tile.blur == blur && tile.radius == radius && tile.scale == scale &&
+            tile.antialiased == antialiased)
+            return tile;
+    if (tiles.size() >= 48) tiles.clear();
+    const double grow = blur / 2;
+    ShadowTile tile{colour, blur, radius, scale, antialiased, 0, 0, {}};
+    // Beyond the shape the layers reach `grow`; inside it, the corners' curves (1.28 radii from
+    // the corner, T::shape) and the smallest layer's edge end within `inside`.
+    tile.outside = int(std::ceil(grow * scale)) + 1;
+    tile.inside = int(std::ceil(std::max(1.28 * radius + 0.28 * grow, grow) * scale)) + 2;
+    const int corner = tile.outside + tile.inside;
+    tile.image = QImage(2 * corner + 1, 2 * corner + 1, QImage::Format_ARGB32_Premultiplied);
+    tile.image.fill(Qt::transparent);
+    QPainter p(&tile.image);
+    p.setRenderHint(QPainter::Antialiasing, antialiased);
+    p.setPen(Qt::NoPen);
+    p.scale(scale, scale);
+    const double side = (2 * tile.inside + 1) / scale;
+    layersAround(p, QRectF(tile.outside / scale, tile.outside / scale, side, side), radius, QColor::fromRgba(colour),
+                 blur);
+    p.end();
+    tiles.push_back(std::move(tile));
+    return tiles.back();
+}
+
+// The layers drawn from the tile, when they would fall on the same pixels: a plain or scaled
+// painter blending normally, a shape on whole device pixels and large enough for the tile.
+bool paintShadowTiled(QPainter &painter, const QRectF &base, double radius, const Shadow &shadow)
+{
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m11() != device.m22() || device.m11() <= 0) return false;
+    if (painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0) return false;
+    const QRectF d = device.mapRect(base);
+    if (!onPixel(d.left()) || !onPixel(d.top()) || !onPixel(d.right()) || !onPixel(d.bottom())) return false;
+    const double scale = device.m11();
+    const ShadowTile &tile = shadowTile(shadow.colour.rgba(), shadow.blur, radius, scale,
+                                        painter.testRenderHint(QPainter::Antialiasing));
+    const int c = tile.outside + tile.inside;
+    const int x0 = int(std::lround(d.left())) - tile.outside, y0 = int(std::lround(d.top())) - tile.outside;
+    const int w = int(std::lround(d.width())) + 2 * tile.outside, h = int(std::lround(d.height())) + 2 * tile.outside;
+    if (w < 2 * c + 1 || h < 2 * c + 1) return false;
+    painter.save();
+    // Drawn in device pixels, one for one: the world transform that undoes the device's own.
+    painter.setWorldTransform(QTransform(), false);
+    painter.setWorldTransform(painter.deviceTransform().inverted(), false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const auto piece = [&](int sx, int sy, int sw, int sh, int tx, int ty, int tw, int th) {
+        if (tw > 0 && th > 0) painter.drawImage(QRect(tx, ty, tw, th), tile.image, QRect(sx, sy, sw, sh));
+    };
+    const int x1 = x0 + w, y1 = y0 + h;
+    piece(0, 0, c, c, x0, y0, c, c);
+    piece(c + 1, 0, c, c, x1 - c, y0, c, c);
+    piece(0, c + 1, c, c, x0, y1 - c, c, c);
+    piece(c + 1, c + 1, c, c, x1 - c, y1 - c, c, c);
+    piece(c, 0, 1, c, x0 + c, y0, w - 2 * c, c);
+    piece(c, c + 1, 1, c, x0 + c, y1 - c, w - 2 * c, c);
+    piece(0, c, c, 1, x0, y0 + c, c, h - 2 * c);
+    piece(c + 1, c, c, 1, x1 - c, y0 + c, c, h - 2 * c);
+    piece(c, c, 1, 1, x0 + c, y0 + c, w - 2 * c, h - 2 * c);
+    painter.restore();
+    return true;
+}
+
+} // namespace
+
 void T::paintShadow(QPainter &painter, const QRectF &rect, double radius, const Shadow &shadow)
+{
+    if (shadow.colour.alpha() == 0) return;
+    // Each layer is a blended fill the size of the shape; the tile blends that area once.
+    const QRectF base =
+        rect.translated(shadow.offset).adjusted(-shadow.spread, -shadow.spread, shadow.spread, shadow.spread);
+    if (shadow.blur > 0.5 && paintShadowTiled(painter, base, radius, shadow)) return;
+    paintShadowLayers(painter, rect, radius, shadow);
+}
+
+void T::paintShadowLayers(QPainter &painter, const QRectF &rect, double radius, const Shadow &shadow)
 {
     if (shadow.colour.alpha() == 0) return;
     painter.save();
@@ -191,18 +303,7 @@ void T::paintShadow(QPainter &painter, const QRectF &rect, double radius, const 
         painter.setBrush(shadow.colour);
         painter.drawPath(shape(base, radius + shadow.spread));
     } else {
-        // Layers from the outer blur edge inwards; each adds a share of the colour so the centre
-        // reaches it and the edge fades out.
-        const int steps = std::clamp(int(shadow.blur), 3, 12);
-        QColor layer = shadow.colour;
-        layer.setAlphaF(shadow.colour.alphaF() / float(steps));
-        painter.setBrush(layer);
-        for (int i = 0; i < steps; ++i) {
-            const double grow = shadow.blur / 2 * (1.0 - 2.0 * i / steps);
-            const QRectF r = base.adjusted(-grow, -grow, grow, grow);
-            if (r.width() <= 0 || r.height() <= 0) continue;
-            painter.drawPath(shape(r, std::max(0.0, radius + grow)));
-        }
+        layersAround(painter, base, radius, shadow.colour, shadow.blur);
     }
     painter.restore();
 }

@@ -179,8 +179,11 @@ public:
     // Paints a surface into rect: shadows, then the fill (the gradient when given), then the
     // border. Without a border colour nothing outlines it, whatever borderWidth says.
     static void paintSurface(QPainter &painter, const QRectF &rect, const Surface &surface);
-    // Soft shadow of a rounded shape, drawn in layers.
+    // Soft shadow of a rounded shape: layers of the colour from the blur's outer edge inwards,
+    // blended once from a tile of its corners and edges where they fall on whole device pixels.
     static void paintShadow(QPainter &painter, const QRectF &rect, double radius, const Shadow &shadow);
+    // The same shadow painted layer by layer, as paintShadow does where a tile cannot serve.
+    static void paintShadowLayers(QPainter &painter, const QRectF &rect, double radius, const Shadow &shadow);
 
     // The interface face ("Inter") at a size in logical pixels and a weight (400, 500, 600).
     static QFont font(double size, int weight = 400);

@@ -219,6 +219,47 @@ TEST_F(Stage, ACardThatShrinksTakesItsShadowAlong)
     EXPECT_TRUE(shown->done);
 }
 
+TEST_F(Stage, ADialogCardsFrameIsTheWholeScrimAndShadowUnderTheCard)
+{
+    // The layer leaves out what the dialog card's opaque fill covers; the frame must be the one
+    // that paints everything: scrim and shadow reach into the rounded corners and the edges.
+    for (const Brightness brightness : {Brightness::dark, Brightness::light}) {
+        T::usePalette(brightness);
+        buildTheme();
+        auto *card = new DialogCard(QStringLiteral("Covered"), plainCard(QStringLiteral("covered")), {});
+        auto shown = run(openDialog(opener, card));
+        ASSERT_EQ(topCard(), card);
+        QWidget *layer = host()->top()->layer();
+        const QImage frame = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+
+        // The same frame painted whole: the window without its layer, the scrim and shadow over
+        // all of it, then the card.
+        layer->hide();
+        QImage whole = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        layer->show();
+        {
+            QPainter p(&whole);
+            const QPoint origin = layer->mapTo(&window, QPoint());
+            p.translate(origin);
+            p.fillRect(layer->rect(), T::scrim());
+            T::paintShadow(p, QRectF(card->geometry()), DialogCard::kRadius,
+                           Shadow{T::shadow(), QPointF(0, 12), 32, -4});
+            p.translate(-origin);
+            card->render(&p, card->mapTo(&window, QPoint()), QRegion(), QWidget::DrawChildren);
+        }
+        ASSERT_EQ(frame.size(), whole.size());
+        int differing = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x) differing += frame.pixel(x, y) != whole.pixel(x, y);
+        EXPECT_EQ(differing, 0) << (brightness == Brightness::dark ? "dark" : "light");
+        host()->top()->close(QVariant());
+        settle();
+        EXPECT_TRUE(shown->done);
+    }
+    T::usePalette(Brightness::dark);
+    buildTheme();
+}
+
 TEST_F(Stage, FocusIsTrappedInTheTopSurface)
 {
     auto shown = run(openDialog(opener, plainCard(QStringLiteral("trap"))));

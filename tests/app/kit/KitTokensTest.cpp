@@ -97,6 +97,60 @@ TEST(KitTokens, SurfaceDrawsGradientOverColourAndNoBorderWithoutColour)
     EXPECT_EQ(image.pixelColor(20, 1), QColor(Qt::blue));
 }
 
+TEST(KitTokens, ShadowFromItsTileLooksAsItsLayers)
+{
+    // The tile's corners and edges must fall on the pixels the layers would: every size, radius,
+    // blur and spread the kit uses, with and without antialiasing, at one and two device pixels.
+    struct Case {
+        const char *name;
+        QRectF rect;
+        double radius;
+        Shadow shadow;
+        bool antialiased;
+        double scale;
+    };
+    const QColor black = T::shadowOf(0.6);
+    const std::vector<Case> cases = {
+        {"dialog", QRectF(60, 40, 240, 180), 14, Shadow{black, QPointF(0, 12), 32, -4}, false, 1},
+        {"dialog, antialiased", QRectF(60, 40, 240, 180), 14, Shadow{black, QPointF(0, 12), 32, -4}, true, 1},
+        {"dialog, two device pixels", QRectF(60, 40, 240, 180), 14, Shadow{black, QPointF(0, 12), 32, -4}, false, 2},
+        {"menu", QRectF(30, 30, 120, 90), 10, Shadow{T::shadowOf(0.3), QPointF(0, 6), 18, 0}, true, 1},
+        {"small blur, spread out", QRectF(40, 40, 90, 50), 6, Shadow{black, QPointF(0, 1), 3, 2}, true, 2},
+        {"square corners", QRectF(50, 50, 100, 60), 0, Shadow{black, QPointF(2, 2), 8, 0}, false, 1},
+        {"off the pixel grid (layers)", QRectF(50.5, 40.25, 120, 60), 8, Shadow{black, QPointF(0, 3), 12, 0}, true, 1},
+        {"too small for a tile (layers)", QRectF(80, 80, 20, 14), 8, Shadow{black, QPointF(0, 3), 12, 0}, true, 1},
+    };
+    for (const Case &c : cases) {
+        const auto paint = [&c](bool tiled) {
+            QImage image(int(360 * c.scale), int(280 * c.scale), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(c.scale);
+            // White, so that a layer out of place by a pixel shows by several units.
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing, c.antialiased);
+            if (tiled) T::paintShadow(p, c.rect, c.radius, c.shadow);
+            else T::paintShadowLayers(p, c.rect, c.radius, c.shadow);
+            p.end();
+            return image;
+        };
+        const QImage tiled = paint(true), layered = paint(false);
+        // The layers blend one by one, the tile once: rounding may differ by a few units.
+        int worst = 0;
+        QPoint at;
+        for (int y = 0; y < tiled.height(); ++y)
+            for (int x = 0; x < tiled.width(); ++x) {
+                const QRgb a = tiled.pixel(x, y), b = layered.pixel(x, y);
+                const int d = std::max(
+                    {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                if (d > worst) {
+                    worst = d;
+                    at = QPoint(x, y);
+                }
+            }
+        EXPECT_LE(worst, 3) << c.name << ": differs by " << worst << " at " << at.x() << ", " << at.y();
+    }
+}
+
 TEST(KitTokens, SchemeAndThemeFollowThePalette)
 {
     for (Brightness b : {Brightness::dark, Brightness::light}) {
