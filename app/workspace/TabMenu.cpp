@@ -1,4 +1,5 @@
 // The menu of a session tab: what can be done with the tab and its focused pane.
+#include "app/connections/tools/CommandRecording.h"
 #include "app/kit/T.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/OpenVault.h"
@@ -7,6 +8,7 @@
 #include "app/sessions/TabLayouts.h"
 #include "app/sessions/alerts/AlertTexts.h"
 #include "app/sessions/tmux/KeptText.h"
+#include "app/sessions/views/HistoryImportDialog.h"
 #include "app/shell/Commands.h"
 #include "app/shell/WindowManager.h"
 #include "app/workspace/SessionTab.h"
@@ -373,6 +375,19 @@ DeskEntries SessionTab::menuEntries()
                 true,
                 false,
                 QStringLiteral("tab-menu-shell-integration")});
+        if (ssh)
+            g.push_back(DeskMenuItem{texts.t("importHistory"),
+                                     withTab([self](TabServices c, app::TerminalTab &t) {
+                                         app::Openers &openers = c;
+                                         openers.importPaneHistory(self, t.pane(), app::desktopHistoryImportLook(),
+                                                                   app::commandHistoryAdder(c));
+                                     }),
+                                     std::nullopt,
+                                     {},
+                                     false,
+                                     true,
+                                     false,
+                                     QStringLiteral("tab-menu-import-history")});
         if (ssh && hooks.connectionDetails)
             g.push_back(DeskMenuItem{texts.t("connectionDetails"),
                                      withTab([self](TabServices c, app::TerminalTab &t) {

@@ -97,6 +97,8 @@ constexpr l10n::TextRow tabRows[] = {
      "Dettagli della connessione"},
     {"shellIntegration", "Shell integration", "Integración del shell", "Intégration du shell",
      "Integrazione della shell"},
+    {"importHistory", "Import shell history", "Importar historial del shell", "Importer l'historique du shell",
+     "Importa cronologia della shell"},
     {"renameHint", "The name lasts until the session closes. Leave it empty to bring back the original one.",
      "El nombre se mantiene mientras la sesión está abierta. Déjalo vacío para volver al original.",
      "Le nom reste tant que la session est ouverte. Laissez-le vide pour revenir au nom d'origine.",

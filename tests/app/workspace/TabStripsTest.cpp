@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -619,6 +620,30 @@ TEST_F(Tabs, DeskMenusOpenOneAtATime)
     ASSERT_TRUE(spinUntil([&] { return !fourth; }, 3000));
 }
 
+// A tab of an SSH host offers the shell integration and the shell history import; the import runs
+// the pane's flow, which here, the pane being a local shell, only says that it needs SSH.
+TEST_F(Tabs, TheTabMenuOfAnSshTabImportsShellHistory)
+{
+    TerminalTab *tab = openLocal();
+    tab->host = std::make_shared<vault::Host>();
+    tab->host->address = QStringLiteral("10.0.0.5");
+    DeskEntries entries = viewOf(tab)->menuEntries();
+    ASSERT_TRUE(itemOf(entries, QStringLiteral("tab-menu-shell-integration")));
+    const DeskMenuItem *import = itemOf(entries, QStringLiteral("tab-menu-import-history"));
+    ASSERT_TRUE(import);
+    EXPECT_EQ(import->label, QStringLiteral("Import shell history"));
+    import->onPressed();
+    kit::ModalHost *modal = kit::ModalHost::of(viewOf(tab));
+    ASSERT_TRUE(modal);
+    ASSERT_TRUE(spinUntil([&] { return modal->top() != nullptr; }, 5000));
+    bool saysSsh = false;
+    for (QLabel *label : modal->top()->layer()->card()->findChildren<QLabel *>())
+        saysSsh = saysSsh || label->text().contains(QStringLiteral("SSH"));
+    EXPECT_TRUE(saysSsh);
+    modal->top()->close(QVariant());
+    EXPECT_TRUE(spinUntil([&] { return modal->top() == nullptr; }, 5000));
+}
+
 TEST_F(Tabs, TheTabMenuOfALocalTerminal)
 {
     TerminalTab *tab = openLocal();
@@ -631,8 +656,9 @@ TEST_F(Tabs, TheTabMenuOfALocalTerminal)
 
     DeskEntries entries = viewOf(tab)->menuEntries();
     EXPECT_EQ(itemOf(entries, QStringLiteral("tab-menu-new-session"))->label, QStringLiteral("New local terminal"));
-    for (const char *absent : {"tab-menu-files", "tab-menu-share", "tab-menu-shell-integration", "tab-menu-typing-all",
-                               "tab-menu-new-window", "tab-menu-prev-prompt"})
+    for (const char *absent :
+         {"tab-menu-files", "tab-menu-share", "tab-menu-shell-integration", "tab-menu-import-history",
+          "tab-menu-typing-all", "tab-menu-new-window", "tab-menu-prev-prompt"})
         EXPECT_FALSE(findEntry(entries, QString::fromLatin1(absent))) << absent;
     EXPECT_FALSE(itemOf(entries, QStringLiteral("tab-menu-close-others"))->enabled) << "the only tab";
     EXPECT_FALSE(itemOf(entries, QStringLiteral("tab-menu-close-right"))->enabled);
