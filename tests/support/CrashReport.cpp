@@ -19,6 +19,7 @@
 #endif
 
 namespace qv::test {
+#ifndef QV_TEST_SANITIZED
 namespace {
 
 void say(const char *text)
@@ -45,6 +46,7 @@ void onFatalSignal(int signal, siginfo_t *, void *)
 }
 
 } // namespace
+#endif
 
 void reportFatalSignals()
 {
