@@ -33,7 +33,11 @@ void ChunkRunner::run(size_t count, size_t perThread, const std::function<void(s
     const size_t chunk = std::max<size_t>(16, count / (threads * 8));
     std::atomic<size_t> next{0};
     std::mutex failureMutex;
+    // The failure of the lowest chunk, not the first in time: a caller that reports the first bad
+    // item in order must get the same one on every run. Chunks are taken in rising order, so every
+    // chunk below a failing one has already started when it fails; stopping the rest loses none.
     std::exception_ptr failure;
+    size_t failedAt = count;
     const auto work = [&] {
         for (;;) {
             const size_t begin = next.fetch_add(chunk);
@@ -42,7 +46,10 @@ void ChunkRunner::run(size_t count, size_t perThread, const std::function<void(s
                 body(begin, std::min(count, begin + chunk));
             } catch (...) {
                 std::lock_guard lock(failureMutex);
-                if (!failure) failure = std::current_exception();
+                if (begin < failedAt) {
+                    failedAt = begin;
+                    failure = std::current_exception();
+                }
                 next.store(count);
                 return;
             }
@@ -64,13 +71,18 @@ void ChunkRunner::runEach(size_t count, const std::function<void(size_t index)> 
 {
     if (count == 0) return;
     std::mutex failureMutex;
+    // The failure of the lowest part, whichever thread fails first.
     std::exception_ptr failure;
+    size_t failedAt = count;
     const auto part = [&](size_t index) {
         try {
             body(index);
         } catch (...) {
             std::lock_guard lock(failureMutex);
-            if (!failure) failure = std::current_exception();
+            if (index < failedAt) {
+                failedAt = index;
+                failure = std::current_exception();
+            }
         }
     };
     std::vector<std::thread> helpers;

@@ -12,13 +12,13 @@ namespace zelvik::vault {
 class ChunkRunner final {
 public:
     // `body(begin, end)` runs once for each chunk; chunks never overlap and cover every index.
-    // Lists shorter than `perThread` items per thread stay on the calling thread. The first
-    // exception a chunk throws stops the chunks not yet started and is rethrown here once every
-    // thread has stopped.
+    // Lists shorter than `perThread` items per thread stay on the calling thread. A chunk that
+    // throws stops the chunks not yet started; once every thread has stopped, what the lowest
+    // failing chunk threw is rethrown here, whichever failed first in time.
     static void run(size_t count, size_t perThread, const std::function<void(size_t begin, size_t end)> &body);
     // Runs `body(i)` for each i in [0, count), each on a thread of its own (the calling thread
     // takes the first): for a few long parts, such as a listing read on several connections.
-    // What the first failing part throws is rethrown here once every thread has stopped.
+    // Once every thread has stopped, what the lowest failing part threw is rethrown here.
     static void runEach(size_t count, const std::function<void(size_t index)> &body);
     // The threads a run may use at most: this process's CPUs, at most eight.
     static unsigned maxThreads();

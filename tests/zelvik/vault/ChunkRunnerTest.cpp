@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -12,6 +14,40 @@
 
 namespace zelvik::vault::test {
 namespace {
+
+// Lets a part of the work wait until a thread that failed has ended, so that its failure is on
+// record first: the thread's own storage is destroyed only after the runner has caught what it
+// threw and the thread's work has returned.
+class FailedThreads {
+public:
+    // Called on the failing thread just before it throws.
+    void failingHere()
+    {
+        thread_local ThreadEnd end;
+        end.onEnd = [this] {
+            std::lock_guard lock(_mutex);
+            ++_ended;
+            _changed.notify_all();
+        };
+    }
+    void waitForOne()
+    {
+        std::unique_lock lock(_mutex);
+        _changed.wait(lock, [this] { return _ended > 0; });
+    }
+
+private:
+    struct ThreadEnd {
+        std::function<void()> onEnd;
+        ~ThreadEnd()
+        {
+            if (onEnd) onEnd();
+        }
+    };
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    int _ended = 0;
+};
 
 TEST(ChunkRunner, EveryIndexRunsExactlyOnceWhateverTheLength)
 {
@@ -40,6 +76,43 @@ TEST(ChunkRunner, AFailingChunkStopsTheRestAndIsRethrownOnTheCallingThread)
         EXPECT_EQ(std::string(e.what()), "chunk at 5000 failed");
     }
     EXPECT_LT(done.load(), size_t(100000));
+}
+
+// A caller that reports the first bad item in order gets the same one every run: the lowest
+// failing chunk's exception is rethrown even where later chunks failed, and ended, before it.
+TEST(ChunkRunner, TheLowestFailingChunkIsRethrownWhateverFailedFirst)
+{
+    if (ChunkRunner::maxThreads() < 2) GTEST_SKIP() << "one CPU: the chunks run on the calling thread in order";
+    const std::thread::id caller = std::this_thread::get_id();
+    constexpr size_t kNone = ~size_t(0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    size_t callerBegin = kNone; // the chunk the calling thread holds back
+    FailedThreads failed;
+    try {
+        ChunkRunner::run(100000, 16, [&](size_t begin, size_t) {
+            if (std::this_thread::get_id() == caller) {
+                {
+                    std::lock_guard lock(mutex);
+                    callerBegin = begin; // its first chunk: it fails there
+                    changed.notify_all();
+                }
+                failed.waitForOne();
+                throw std::runtime_error("chunk at " + std::to_string(begin) + " failed");
+            }
+            // Every other thread fails at its first chunk past the calling thread's, so every
+            // failure of theirs is later in order and earlier in time.
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return callerBegin != kNone; });
+            if (begin < callerBegin) return;
+            lock.unlock();
+            failed.failingHere();
+            throw std::runtime_error("chunk at " + std::to_string(begin) + " failed");
+        });
+        ADD_FAILURE() << "the failure was lost";
+    } catch (const std::runtime_error &e) {
+        EXPECT_EQ(std::string(e.what()), "chunk at " + std::to_string(callerBegin) + " failed");
+    }
 }
 
 TEST(ChunkRunner, EachPartRunsOnceOnAThreadOfItsOwn)
@@ -75,6 +148,22 @@ TEST(ChunkRunner, AFailingPartIsRethrownOnceEveryPartHasEnded)
         EXPECT_EQ(std::string(e.what()), "part 2 failed");
     }
     EXPECT_EQ(ended.load(), 3);
+}
+
+TEST(ChunkRunner, TheLowestFailingPartIsRethrownWhateverFailedFirst)
+{
+    // Part 0 runs on the calling thread and fails only once part 1's thread has failed and ended.
+    FailedThreads failed;
+    try {
+        ChunkRunner::runEach(2, [&](size_t index) {
+            if (index == 0) failed.waitForOne();
+            else failed.failingHere();
+            throw std::runtime_error("part " + std::to_string(index) + " failed");
+        });
+        ADD_FAILURE() << "the failure was lost";
+    } catch (const std::runtime_error &e) {
+        EXPECT_EQ(std::string(e.what()), "part 0 failed");
+    }
 }
 
 } // namespace
