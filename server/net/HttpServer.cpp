@@ -48,6 +48,9 @@ using tcp = asio::ip::tcp;
 
 // The niceness of the sign-in lane's threads (setpriority(2): each thread has its own on Linux).
 constexpr int kSignInNice = 10;
+// Bodies larger than this are read 64 KiB at a time (what Beast reads at most at once).
+constexpr size_t kSmallBodyBytes = 16u << 10;
+constexpr size_t kBodyReadBytes = 64u << 10;
 
 struct HttpServer::Impl {
     ServerOptions options;
@@ -239,8 +242,15 @@ struct HttpServer::Impl {
                 http::response<http::empty_body> go{http::status::continue_, 11};
                 co_await http::async_write(stream, go, asio::redirect_error(asio::use_awaitable, ec));
             }
-            if (!ec && !parser.is_done())
+            if (!ec && !parser.is_done()) {
+                // Beast reads a body in pieces of the buffer's free room, at least 512 bytes: a copy
+                // of megabytes took thousands of reads, each a wake-up and a timer. Room for the
+                // largest piece it reads at once, and only while such a body is read.
+                if (parser.content_length() && *parser.content_length() > kSmallBodyBytes)
+                    buffer.reserve(kBodyReadBytes);
                 co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+                if (buffer.capacity() > kSmallBodyBytes) buffer.shrink_to_fit();
+            }
             HttpResponse out;
             bool close = false;
             if (ec == http::error::body_limit) {
