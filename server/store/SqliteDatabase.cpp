@@ -7,10 +7,12 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -32,6 +34,88 @@ std::shared_ptr<std::timed_mutex> writersOf(const std::string &path)
     return writer;
 }
 
+// Checkpoints of one file (the log copied into the file, both synced), on a thread of their own.
+// SQLite's own runs inside the commit that takes the log past 1,000 pages, while the process's
+// writers queue behind it: a sent copy of megabytes paid about 20 ms for it. Passive, like
+// SQLite's: it never waits for readers or writers, and the log restarts once one completed.
+class Checkpointer {
+public:
+    static constexpr int kPages = 1000;
+
+    explicit Checkpointer(std::string path) : _path(std::move(path)), _thread([this] { run(); }) { }
+    ~Checkpointer()
+    {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _wake.notify_one();
+        _thread.join();
+    }
+    Checkpointer(const Checkpointer &) = delete;
+    Checkpointer &operator=(const Checkpointer &) = delete;
+
+    // SQLite's hook after each commit in WAL mode, with the pages the log holds.
+    static int committed(void *self, sqlite3 *, const char *, int pages)
+    {
+        if (pages >= kPages) static_cast<Checkpointer *>(self)->due();
+        return SQLITE_OK;
+    }
+
+private:
+    void due()
+    {
+        {
+            std::lock_guard lock(_mutex);
+            _due = true;
+        }
+        _wake.notify_one();
+    }
+
+    void run()
+    {
+        sqlite3 *db = nullptr;
+        std::unique_lock lock(_mutex);
+        for (;;) {
+            _wake.wait(lock, [this] { return _due || _stopping; });
+            if (_stopping) break;
+            _due = false;
+            lock.unlock();
+            // A connection checkpoints nothing before it has read the file once.
+            if (!db &&
+                (sqlite3_open_v2(_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+                     SQLITE_OK ||
+                 sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK)) {
+                sqlite3_close(db);
+                db = nullptr;
+            }
+            // Busy (another checkpoint runs) or failed: the next commit past the mark asks again.
+            if (db) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            lock.lock();
+        }
+        lock.unlock();
+        sqlite3_close(db);
+    }
+
+    const std::string _path;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    bool _due = false;
+    bool _stopping = false;
+    std::thread _thread;
+};
+
+std::shared_ptr<Checkpointer> checkpointerOf(const std::string &path)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::weak_ptr<Checkpointer>> checkpointers;
+    std::lock_guard lock(mutex);
+    auto &slot = checkpointers[path];
+    auto checkpointer = slot.lock();
+    if (!checkpointer) slot = checkpointer = std::make_shared<Checkpointer>(path);
+    return checkpointer;
+}
+
 class SqliteDatabase final : public Database {
 public:
     explicit SqliteDatabase(const std::string &path) : _writers(writersOf(path))
@@ -48,6 +132,11 @@ public:
         // Each connection keeps more of the file's pages than SQLite's 2 MB: a pull reads a
         // vault's items in a run. (Mapping the file instead was slower under load here.)
         script("PRAGMA cache_size=-16384;");
+        // In place of SQLite's checkpoint inside the commit (replaced by setting the hook).
+        if (path != ":memory:" && path.rfind("file:", 0) != 0) {
+            _checkpointer = checkpointerOf(path);
+            sqlite3_wal_hook(_db, &Checkpointer::committed, _checkpointer.get());
+        }
     }
     ~SqliteDatabase() override
     {
@@ -287,6 +376,8 @@ private:
     static constexpr size_t kCachedStatements = 256;
 
     std::shared_ptr<std::timed_mutex> _writers;
+    // Released after the connection closes (in the destructor's body), which ends its hook.
+    std::shared_ptr<Checkpointer> _checkpointer;
     std::unique_lock<std::timed_mutex> _writing;
     sqlite3 *_db = nullptr;
     std::vector<std::pair<std::string, std::string>> _pending;

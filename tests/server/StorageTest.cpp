@@ -8,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <thread>
 
 using namespace qvsync;
@@ -312,5 +318,32 @@ TEST_P(StorageTest, ABatchAnswersEachStatementAndStopsAtARefusedOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StorageTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
+
+// A commit that takes SQLite's log past its checkpoint mark returns before the checkpoint; the
+// log still reaches the file, from the store's own thread, with no further write and no close.
+TEST(SqliteCheckpointTest, ALargeCommitReachesTheFileWithoutAnotherWriteOrAClose)
+{
+    TestStore store;
+    std::string whyNot;
+    ASSERT_TRUE(store.make(Engine::Sqlite, whyNot));
+    const auto db = openSqlite(store.sqlitePath);
+    db->script("CREATE TABLE big (v TEXT)");
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, store.sqlitePath.c_str(), IN_MODIFY), 0);
+    constexpr uintmax_t kBytes = 6u << 20;
+    inTransaction(*db, [&] { db->execute("INSERT INTO big (v) VALUES ($1)", {std::string(kBytes, 'x')}); });
+    // Each write into the file is an event: the wait ends with the one that completes it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::filesystem::file_size(store.sqlitePath) < kBytes && std::chrono::steady_clock::now() < deadline) {
+        pollfd event{watch, POLLIN, 0};
+        ::poll(&event, 1, 1000);
+        char drained[4096];
+        while (::read(watch, drained, sizeof drained) > 0) { }
+    }
+    ::close(watch);
+    EXPECT_GE(std::filesystem::file_size(store.sqlitePath), kBytes);
+    EXPECT_EQ(db->one("SELECT length(v) FROM big")->integer(0), int64_t(kBytes));
+}
 
 } // namespace
