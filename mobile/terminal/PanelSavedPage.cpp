@@ -13,11 +13,11 @@
 #include "mobile/connections/history/PanelHistoryPage.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/BarButtons.h"
+#include "mobile/kit/CodeLines.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/HoldRow.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneDialogs.h"
-#include "mobile/kit/PhoneText.h"
 #include "mobile/kit/Section.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
@@ -30,8 +30,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
-
-#include <cmath>
 
 namespace mobile::term {
 
@@ -46,68 +44,13 @@ constexpr char32_t savedEditIcon = 0xe3c9; // edit
 constexpr char32_t savedCopyIcon = 0xe14d; // content_copy
 constexpr int savedScriptLines = 3;
 
-QFont savedScriptFont()
+// A script under its label: at most three lines in the monospace face.
+QWidget *savedScript(const QString &script)
 {
-    QFont mono(QStringLiteral("Source Code Pro"));
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(13);
-    return mono;
+    auto *text = new CodeLines(script, savedScriptLines, Ws::secondary, 13 * 1.35);
+    text->setObjectName(QStringLiteral("tools-saved-script"));
+    return text;
 }
-
-// A script under its label: the monospace face, at most three lines, the last cut with an
-// ellipsis. Control characters of a line are not shown.
-class SavedScript final : public QWidget {
-public:
-    explicit SavedScript(QString text) : _text(std::move(text))
-    {
-        setObjectName(QStringLiteral("tools-saved-script"));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    }
-    // Each line of the script wraps on its own; a script longer than the room ends in an ellipsis.
-    QStringList shownLines(int width) const
-    {
-        const QFont font = savedScriptFont();
-        const double room = std::max(1, width);
-        QStringList shown;
-        const QStringList lines = QString(_text).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const int left = savedScriptLines - int(shown.size());
-            if (left <= 0) {
-                shown.last() = QFontMetricsF(font).elidedText(shown.last() + QChar(0x2026), Qt::ElideRight, room);
-                break;
-            }
-            const QStringList wrapped = PhoneText::lines(core::shownFromServer(lines[i]), font, room, left);
-            shown += wrapped.isEmpty() ? QStringList{QString()} : wrapped;
-        }
-        return shown;
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        return int(std::ceil(std::max<qsizetype>(1, shownLines(width).size()) * lineHeight()));
-    }
-    QSize sizeHint() const override { return {200, heightForWidth(200)}; }
-    QSize minimumSizeHint() const override { return {40, int(std::ceil(lineHeight()))}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setFont(savedScriptFont());
-        p.setPen(Ws::secondary.resolve(this));
-        const QFontMetricsF metrics(savedScriptFont());
-        double top = (lineHeight() - metrics.height()) / 2;
-        for (const QString &line : shownLines(width())) {
-            p.drawText(QPointF(0, top + metrics.ascent()), line);
-            top += lineHeight();
-        }
-    }
-
-private:
-    static double lineHeight() { return 13 * 1.35; }
-    QString _text;
-};
 
 // The large mark of the empty page: the commands glyph in the tertiary colour.
 class SavedEmptyMark final : public QWidget {
@@ -308,7 +251,7 @@ QWidget *PanelSavedPage::row(const std::shared_ptr<vault::Snippet> &snippet)
             auto *title = new TextBlock(savedTitle(*snippet), Ws::body, Ws::label);
             title->setObjectName(QStringLiteral("tools-saved-title"));
             parts.title = title;
-            if (!snippet->label.isEmpty()) parts.subtitle = new SavedScript(snippet->script.trimmed());
+            if (!snippet->label.isEmpty()) parts.subtitle = savedScript(snippet->script.trimmed());
             parts.trailing = new BarButton(
                 kit::AnyIcon::Source(savedRunIcon), texts.t(QStringLiteral("run")),
                 [self, snippet] {

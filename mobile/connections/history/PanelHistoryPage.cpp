@@ -15,12 +15,12 @@
 #include "data/vault/AppData.h"
 #include "data/vault/Snippet.h"
 #include "mobile/connections/history/PhoneHistoryPage.h"
+#include "mobile/kit/CodeLines.h"
 #include "mobile/kit/FieldFrame.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/HoldRow.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneNavigator.h"
-#include "mobile/kit/PhoneText.h"
 #include "mobile/kit/PhoneToast.h"
 #include "mobile/kit/RolePalette.h"
 #include "mobile/kit/Section.h"
@@ -36,8 +36,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace mobile {
 
 namespace {
@@ -47,51 +45,13 @@ using connhistory::HistoryActions::commandNameFrom;
 
 constexpr char32_t playIcon = 0xe037, copyIcon = 0xe14d, bookmarkIcon = 0xe867;
 
-QFont commandFont()
-{
-    QFont mono(QStringLiteral("Source Code Pro"));
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(13);
-    return mono;
-}
-
 // A command in the monospace face on at most two lines, the last cut with an ellipsis.
-class CommandText final : public QWidget {
-public:
-    explicit CommandText(QString text) : _text(std::move(text))
-    {
-        setObjectName(QStringLiteral("tools-history-command"));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    }
-    const QString &text() const { return _text; }
-    QStringList shownLines(int width) const { return PhoneText::lines(_text, commandFont(), std::max(1, width), 2); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        return int(std::ceil(std::max<qsizetype>(1, shownLines(width).size()) * lineHeight()));
-    }
-    QSize sizeHint() const override { return {200, heightForWidth(200)}; }
-    QSize minimumSizeHint() const override { return {40, int(std::ceil(lineHeight()))}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setFont(commandFont());
-        p.setPen(Ws::label.resolve(this));
-        const QFontMetricsF metrics(commandFont());
-        double top = (lineHeight() - metrics.height()) / 2;
-        for (const QString &line : shownLines(width())) {
-            p.drawText(QPointF(0, top + metrics.ascent()), line);
-            top += lineHeight();
-        }
-    }
-
-private:
-    static double lineHeight() { return 13 * 1.4; }
-    QString _text;
-};
+QWidget *commandText(const QString &command)
+{
+    auto *text = new CodeLines(command, 2, Ws::label, 13 * 1.4);
+    text->setObjectName(QStringLiteral("tools-history-command"));
+    return text;
+}
 
 // A search glyph in the field's placeholder colour.
 class SearchMark final : public QWidget {
@@ -251,7 +211,7 @@ void PanelHistoryPage::rebuild()
         rows.push_back(new HoldRow(
             [&](HoldRow::Consume consume) -> QWidget * {
                 Tile::Parts parts;
-                parts.title = new CommandText(entry.command);
+                parts.title = commandText(entry.command);
                 parts.subtitle = new TextBlock(connhistory::historyWhen(_vault.language(), entry.time), Ws::footnote,
                                                Ws::secondary);
                 parts.padding = QMargins(16, 8, 14, 8);

@@ -4,6 +4,7 @@
 #include "app/kit/SavedSecretText.h"
 #include "app/kit/T.h"
 #include "data/vault/SecretRefs.h"
+#include "mobile/kit/CodeLines.h"
 #include "mobile/kit/FieldFrame.h"
 #include "mobile/kit/FieldRow.h"
 #include "mobile/kit/HapticSwitch.h"
@@ -97,6 +98,42 @@ TEST(PhoneTextBlock, ItsLinesAreTheWrappingsAtEveryWidthAsATable)
                 << c.text.toStdString() << " at " << width;
         }
     }
+}
+
+// A command or script: each of its lines wraps on its own, lines past the last shown end it in an
+// ellipsis, and the escapes, controls and bidi marks a server may have put in it are not shown.
+TEST(PhoneCodeLines, EachLineWrapsOnItsOwnEndsInAnEllipsisAndShowsNoControls)
+{
+    struct Case {
+        QString text;
+        int maxLines;
+        QStringList shown;
+    };
+    const QString more(QChar(0x2026));
+    const std::vector<Case> cases{
+        {QStringLiteral("ls -la"), 2, {QStringLiteral("ls -la")}},
+        {QStringLiteral("make\r\ndeploy"), 3, {QStringLiteral("make"), QStringLiteral("deploy")}},
+        {QStringLiteral("one\n\nthree"), 3, {QStringLiteral("one"), QString(), QStringLiteral("three")}},
+        {QStringLiteral("a\nb\nc\nd"), 3, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") + more}},
+        {QStringLiteral("a\nb"), 1, {QStringLiteral("a") + more}},
+        {QStringLiteral("\x1b[31mrm\x1b[0m -rf\u202e\x07 /tmp/x\x1b]0;title\x07"),
+         2,
+         {QStringLiteral("rm -rf /tmp/x")}},
+        {QString(), 2, {QString()}},
+    };
+    for (const Case &c : cases) {
+        const CodeLines code(c.text, c.maxLines, Ws::label, 18);
+        EXPECT_EQ(code.shownLines(600), c.shown) << c.text.toStdString();
+        EXPECT_EQ(code.heightForWidth(600), int(std::ceil(c.shown.size() * 18.0))) << c.text.toStdString();
+    }
+    // A long first line wraps into the lines there are; the line after it is not shown.
+    const CodeLines code(QStringLiteral("echo one two three four five six seven\nexit"), 2, Ws::label, 18);
+    const QStringList narrow = code.shownLines(90);
+    ASSERT_EQ(narrow.size(), 2);
+    EXPECT_TRUE(narrow.last().endsWith(more)) << narrow.last().toStdString();
+    for (const QString &line : narrow)
+        EXPECT_LE(PhoneText::measure(line, CodeLines::font()), 90.0) << line.toStdString();
+    EXPECT_FALSE(narrow.join(QLatin1Char(' ')).contains(QStringLiteral("exit")));
 }
 
 TEST(PhoneTokens, RolesResolveByTheNearestFrameBrightness)

@@ -12,6 +12,7 @@
 #include "data/vault/Snippet.h"
 #include "mobile/connections/history/PhoneHistoryPage.h"
 #include "mobile/kit/ActionSheet.h"
+#include "mobile/kit/CodeLines.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/PhoneToast.h"
 #include "mobile/kit/TextAlert.h"
@@ -365,6 +366,21 @@ TEST_F(PanelHistory, SearchAndEmptyTexts)
     panelHistorySettle();
     EXPECT_EQ(page->emptyText(), QStringLiteral("Command history is off"));
     EXPECT_TRUE(find(QStringLiteral("tools-history-all")));
+}
+
+// A line read from a server's shell history shows without the escapes, controls and bidi marks
+// in it; what is kept, inserted and copied is the line as it was.
+TEST_F(PanelHistory, ARowShowsTheCommandWithoutTheServersControls)
+{
+    const QString line = QStringLiteral("echo \x1b[31mred\x1b[0m\u202e\x07 done");
+    add(line, web->id, QStringLiteral("web-1"));
+    const auto pane = std::make_shared<app::TerminalPane>(new terminal::TerminalSession(QStringLiteral("web")), web);
+    show(pane);
+    auto *code = dynamic_cast<mobile::CodeLines *>(find(QStringLiteral("tools-history-command")));
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->shownLines(code->width()), QStringList{QStringLiteral("echo red done")});
+    ASSERT_EQ(page->rows().size(), 1u);
+    EXPECT_EQ(page->rows()[0].command, line);
 }
 
 TEST_F(PanelHistory, ScreenshotsDarkAndLight)

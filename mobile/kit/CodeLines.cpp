@@ -1,0 +1,72 @@
+#include "mobile/kit/CodeLines.h"
+
+#include "core_api/ShownText.h"
+#include "mobile/kit/PhoneText.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace mobile {
+
+CodeLines::CodeLines(QString text, int maxLines, const RoleColor &colour, double lineHeight, QWidget *parent)
+    : QWidget(parent), _text(std::move(text)), _maxLines(std::max(1, maxLines)), _colour(colour),
+      _lineHeight(lineHeight)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+QFont CodeLines::font()
+{
+    QFont mono(QStringLiteral("Source Code Pro"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPixelSize(13);
+    return mono;
+}
+
+QStringList CodeLines::shownLines(int width) const
+{
+    const QFont face = font();
+    const double room = std::max(1, width);
+    QStringList shown;
+    const QStringList lines = QString(_text).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const int left = _maxLines - int(shown.size());
+        if (left <= 0) {
+            shown.last() = QFontMetricsF(face).elidedText(shown.last() + QChar(0x2026), Qt::ElideRight, room);
+            break;
+        }
+        const QStringList wrapped = PhoneText::lines(core::shownFromServer(line), face, room, left);
+        shown += wrapped.isEmpty() ? QStringList{QString()} : wrapped;
+    }
+    return shown;
+}
+
+int CodeLines::heightForWidth(int width) const
+{
+    return int(std::ceil(std::max<qsizetype>(1, shownLines(width).size()) * _lineHeight));
+}
+
+QSize CodeLines::sizeHint() const { return {200, heightForWidth(200)}; }
+
+QSize CodeLines::minimumSizeHint() const { return {40, int(std::ceil(_lineHeight))}; }
+
+void CodeLines::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QFont face = font();
+    p.setFont(face);
+    p.setPen(_colour.resolve(this));
+    const QFontMetricsF metrics(face);
+    double top = (_lineHeight - metrics.height()) / 2;
+    for (const QString &line : shownLines(width())) {
+        p.drawText(QPointF(0, top + metrics.ascent()), line);
+        top += _lineHeight;
+    }
+}
+
+} // namespace mobile
