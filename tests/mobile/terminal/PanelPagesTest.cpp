@@ -26,6 +26,7 @@
 #include "tests/mobile/terminal/PanelWorld.h"
 #include "tests/support/sshd/LoopbackHost.h"
 #include "tests/support/sshd/PodmanLogin.h"
+#include "tests/support/sshd/SshdSuite.h"
 #include "tests/support/sshd/TestSshd.h"
 
 #include <QFile>
@@ -39,17 +40,8 @@ using namespace panel_test;
 
 namespace {
 
-class PanelPagesLive : public ::testing::Test {
+class PanelPagesLive : public qv::test::SshdSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        qv::test::TestSshd::Options options;
-        options.passwordUser = false;
-        _sshd = std::make_unique<qv::test::TestSshd>(options);
-        _sshd->start();
-    }
-    static void TearDownTestSuite() { _sshd.reset(); }
-
     void SetUp() override
     {
         // The phone's joins of the pages the panel shows: the folder page's controls and menu,
@@ -98,7 +90,6 @@ protected:
     std::shared_ptr<vault::Host> host;
     mobile::files::FolderPageHooks _folderHooks;
     mobile::hosts::ServersHooks _servers;
-    static inline std::unique_ptr<qv::test::TestSshd> _sshd;
 };
 
 // The panel's files page: the shell's folder first, deeper folders over the panel, the folder kept

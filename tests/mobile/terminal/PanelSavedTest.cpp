@@ -14,6 +14,7 @@
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/mobile/terminal/PanelWorld.h"
 #include "tests/support/sshd/LoopbackHost.h"
+#include "tests/support/sshd/SshdSuite.h"
 #include "tests/support/sshd/TestSshd.h"
 
 #include <QLineEdit>
@@ -175,16 +176,8 @@ TEST(PhonePanelSaved, LocalPaneListsEveryCommandAndSearchesThem)
 
 namespace {
 
-class PanelSavedLive : public ::testing::Test {
+class PanelSavedLive : public qv::test::SshdSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        qv::test::TestSshd::Options options;
-        options.passwordUser = false;
-        _sshd = std::make_unique<qv::test::TestSshd>(options);
-        _sshd->start();
-    }
-    static void TearDownTestSuite() { _sshd.reset(); }
     void SetUp() override
     {
         mobile::term::joinPhoneTerminal();
@@ -196,7 +189,6 @@ protected:
 
     std::unique_ptr<PanelWorld> w;
     std::shared_ptr<vault::Host> host;
-    static inline std::unique_ptr<qv::test::TestSshd> _sshd;
 };
 
 QString savedScreen(const terminal::TerminalSession &session)

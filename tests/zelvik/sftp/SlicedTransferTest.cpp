@@ -5,6 +5,7 @@
 
 #include "zelvik/sftp/SftpClient.h"
 
+#include "tests/support/sshd/SshdSuite.h"
 #include "tests/support/sshd/TestSshd.h"
 #include "zelvik/transport/SessionListener.h"
 #include "zelvik/transport/ssh/QuestionRouter.h"
@@ -84,16 +85,8 @@ SftpClient &clientOf(ConnectionScope &scope)
     return client;
 }
 
-class SlicedTransfer : public ::testing::Test {
+class SlicedTransfer : public qv::test::SshdSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        TestSshd::Options options;
-        options.passwordUser = false;
-        _sshd = std::make_unique<TestSshd>(options);
-        _sshd->start();
-    }
-    static void TearDownTestSuite() { _sshd.reset(); }
     void SetUp() override
     {
         std::random_device random;
@@ -123,7 +116,6 @@ protected:
         return out;
     }
 
-    static inline std::unique_ptr<TestSshd> _sshd;
     fs::path _folder;
     QuestionRouter _router;
     Terminal _terminal;

@@ -7,6 +7,7 @@
 
 #include "tests/support/FrameText.h"
 #include "tests/support/RealCore.h"
+#include "tests/support/sshd/SshdSuite.h"
 #include "tests/support/sshd/TestSshd.h"
 #include "zelvik/sftp/FileLists.h"
 
@@ -104,17 +105,8 @@ struct Answer {
     bool all;
 };
 
-class TransferCore : public ::testing::Test {
+class TransferCore : public qv::test::SshdSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        TestSshd::Options options;
-        options.passwordUser = false;
-        _sshd = std::make_unique<TestSshd>(options);
-        _sshd->start();
-    }
-    static void TearDownTestSuite() { _sshd.reset(); }
-
     void SetUp() override
     {
         ASSERT_TRUE(core().loaded()) << core().loadError();
@@ -196,7 +188,6 @@ protected:
         }
     }
 
-    static inline std::unique_ptr<TestSshd> _sshd;
     static inline uint64_t _nextId = 9'100'000;
     std::vector<uint64_t> _opened;
     fs::path _root;

@@ -3,6 +3,7 @@
 // input through "cat", the time limit, cancelling, output far past what callers collect and a refused sign-in.
 
 #include "tests/support/RealCore.h"
+#include "tests/support/sshd/SshdSuite.h"
 #include "tests/support/sshd/TestSshd.h"
 
 #include "core_api/wire/Codec.h"
@@ -79,16 +80,8 @@ RunLog waitFor(int64_t port, const std::function<bool(const RunLog &)> &done)
     return log;
 }
 
-class RunCommandCore : public ::testing::Test {
+class RunCommandCore : public qv::test::SshdSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        TestSshd::Options options;
-        options.passwordUser = false;
-        _sshd = std::make_unique<TestSshd>(options);
-        _sshd->start();
-    }
-    static void TearDownTestSuite() { _sshd.reset(); }
     void SetUp() override { ASSERT_TRUE(core().loaded()) << core().loadError(); }
 
     static wire::RunOptions options(std::string command, std::optional<uint64_t> timeout = 20,
@@ -113,7 +106,6 @@ protected:
         return waitFor(core().stream(kRunCommand, id, o), ended);
     }
 
-    static inline std::unique_ptr<TestSshd> _sshd;
     static inline uint64_t _nextRun = 9100;
 };
 

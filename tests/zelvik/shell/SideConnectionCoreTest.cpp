@@ -5,6 +5,7 @@
 // before any "connected"; the same listing of this machine without a connection id.
 
 #include "tests/support/RealCore.h"
+#include "tests/support/sshd/SshdSuite.h"
 #include "tests/support/sshd/TestSshd.h"
 
 #include "core_api/wire/Codec.h"
@@ -64,16 +65,8 @@ template<class R> Answer<R> call(int32_t id, const std::optional<uint64_t> &conn
     return {std::move(out), {}};
 }
 
-class SideConnectionCore : public ::testing::Test {
+class SideConnectionCore : public qv::test::SshdSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        TestSshd::Options options;
-        options.passwordUser = false;
-        _sshd = std::make_unique<TestSshd>(options);
-        _sshd->start();
-    }
-    static void TearDownTestSuite() { _sshd.reset(); }
     void SetUp() override
     {
         ASSERT_TRUE(core().loaded()) << core().loadError();
@@ -137,7 +130,6 @@ protected:
         EXPECT_TRUE(items[0].uid.has_value());
     }
 
-    static inline std::unique_ptr<TestSshd> _sshd;
     static inline uint64_t _nextId = 7'700'000;
     fs::path _folder;
 };

@@ -2,6 +2,7 @@
 // server on a loopback port: output, errors and exit status, input through the channel, several
 // at once while the terminal keeps working, time-outs and the end of the session.
 
+#include "tests/support/sshd/SshdSuite.h"
 #include "tests/support/sshd/TestSshd.h"
 #include "zelvik/transport/SessionListener.h"
 #include "zelvik/transport/ssh/QuestionRouter.h"
@@ -91,17 +92,8 @@ RemoteCommand command(std::string text, std::string input = {})
     return c;
 }
 
-class SshRemoteCommandTest : public ::testing::Test {
+class SshRemoteCommandTest : public qv::test::SshdSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        TestSshd::Options options;
-        options.passwordUser = false;
-        _sshd = std::make_unique<TestSshd>(options);
-        _sshd->start();
-    }
-    static void TearDownTestSuite() { _sshd.reset(); }
-
     void SetUp() override
     {
         SshOpenConfig config;
@@ -118,13 +110,10 @@ protected:
         ASSERT_TRUE(_listener.waitConnected());
     }
 
-    static std::unique_ptr<TestSshd> _sshd;
     QuestionRouter _router;
     TerminalListener _listener;
     std::unique_ptr<SshSession> _session;
 };
-
-std::unique_ptr<TestSshd> SshRemoteCommandTest::_sshd;
 
 TEST_F(SshRemoteCommandTest, RunsSeveralCommandsBesideABusyTerminal)
 {

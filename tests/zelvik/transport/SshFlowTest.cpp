@@ -3,6 +3,7 @@
 // a deadlock, close() ends a session whose input the server stopped taking, and a relay whose
 // next hop stops reading waits without spinning. The server is its own jump host.
 
+#include "tests/support/sshd/SshdSuite.h"
 #include "tests/support/sshd/TestSshd.h"
 #include "zelvik/transport/SessionInbox.h"
 #include "zelvik/transport/SessionListener.h"
@@ -184,17 +185,8 @@ enum class Route { direct, throughJump };
 
 const char *routeName(Route route) { return route == Route::direct ? "direct" : "through a jump host"; }
 
-class SshFlowTest : public ::testing::Test {
+class SshFlowTest : public qv::test::SshdSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        TestSshd::Options options;
-        options.passwordUser = false;
-        _sshd = std::make_unique<TestSshd>(options);
-        _sshd->start();
-    }
-    static void TearDownTestSuite() { _sshd.reset(); }
-
     static SshOpenConfig config(Route route, const std::string &command)
     {
         SshHopConfig hop;
@@ -209,11 +201,7 @@ protected:
         config.command = command;
         return config;
     }
-
-    static std::unique_ptr<TestSshd> _sshd;
 };
-
-std::unique_ptr<TestSshd> SshFlowTest::_sshd;
 
 constexpr Route routes[] = {Route::direct, Route::throughJump};
 const Seconds shortWait{30};

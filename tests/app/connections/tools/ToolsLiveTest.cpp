@@ -24,6 +24,7 @@
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/LoopbackHost.h"
+#include "tests/support/sshd/SshdSuite.h"
 #include "tests/support/sshd/TestSshd.h"
 
 #include <QDir>
@@ -38,17 +39,8 @@ using testing_support::awaitTask;
 
 namespace {
 
-class ToolsLive : public ::testing::Test {
+class ToolsLive : public qv::test::SshdSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        qv::test::TestSshd::Options options;
-        options.passwordUser = false;
-        _sshd = std::make_unique<qv::test::TestSshd>(options);
-        _sshd->start();
-    }
-    static void TearDownTestSuite() { _sshd.reset(); }
-
     void SetUp() override
     {
         if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
@@ -62,7 +54,6 @@ protected:
         return awaitTask(runOnServer(c, *host, command, std::move(options)), 30000);
     }
 
-    static inline std::unique_ptr<qv::test::TestSshd> _sshd;
     vault::AppData data;
     std::shared_ptr<FakeAsker> asker = std::make_shared<FakeAsker>();
     AppController c{data};

@@ -24,6 +24,7 @@
 #include "tests/app/files/actions/ListFakes.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/sshd/LoopbackHost.h"
+#include "tests/support/sshd/SshdSuite.h"
 #include "tests/support/sshd/TestSshd.h"
 
 #include <QDir>
@@ -90,17 +91,8 @@ public:
     QWidget *changeBar(SftpPane &) override { return nullptr; }
 };
 
-class PaneLive : public ::testing::Test {
+class PaneLive : public qv::test::SshdSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        qv::test::TestSshd::Options options;
-        options.passwordUser = false;
-        _sshd = std::make_unique<qv::test::TestSshd>(options);
-        _sshd->start();
-    }
-    static void TearDownTestSuite() { _sshd.reset(); }
-
     void SetUp() override
     {
         if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
@@ -169,7 +161,6 @@ protected:
         QTest::mouseClick(shown(QStringLiteral("sftp-ask-ok")), Qt::LeftButton);
     }
 
-    static inline std::unique_ptr<qv::test::TestSshd> _sshd;
     vault::AppData data;
     std::shared_ptr<FakeAsker> asker = std::make_shared<FakeAsker>();
     app::AppController c{data};

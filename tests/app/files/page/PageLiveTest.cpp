@@ -25,6 +25,7 @@
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/LoopbackHost.h"
+#include "tests/support/sshd/SshdSuite.h"
 #include "tests/support/sshd/TestSshd.h"
 
 #include <QDir>
@@ -72,17 +73,8 @@ bool listed(const files::SftpPane *pane, const char *name)
     return false;
 }
 
-class PageLive : public ::testing::Test {
+class PageLive : public qv::test::SshdSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        qv::test::TestSshd::Options options;
-        options.passwordUser = false;
-        _sshd = std::make_unique<qv::test::TestSshd>(options);
-        _sshd->start();
-    }
-    static void TearDownTestSuite() { _sshd.reset(); }
-
     void SetUp() override
     {
         if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
@@ -137,7 +129,6 @@ protected:
         return {};
     }
 
-    static inline std::unique_ptr<qv::test::TestSshd> _sshd;
     static inline int _round = 0;
     QTemporaryDir temp, local;
     QString remote;

@@ -20,6 +20,7 @@
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/LoopbackHost.h"
+#include "tests/support/sshd/SshdSuite.h"
 #include "tests/support/sshd/TestSshd.h"
 
 #include <QDir>
@@ -57,17 +58,8 @@ QByteArray readBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class TransfersLive : public ::testing::Test {
+class TransfersLive : public qv::test::SshdSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        qv::test::TestSshd::Options options;
-        options.passwordUser = false;
-        _sshd = std::make_unique<qv::test::TestSshd>(options);
-        _sshd->start();
-    }
-    static void TearDownTestSuite() { _sshd.reset(); }
-
     void SetUp() override
     {
         if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
@@ -85,7 +77,6 @@ protected:
 
     QString at(const QTemporaryDir &dir, const QString &name) const { return dir.filePath(name); }
 
-    static inline std::unique_ptr<qv::test::TestSshd> _sshd;
     vault::AppData data;
     std::shared_ptr<FakeAsker> asker = std::make_shared<FakeAsker>();
     app::AppController c{data};

@@ -28,6 +28,7 @@
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/LoopbackHost.h"
+#include "tests/support/sshd/SshdSuite.h"
 #include "tests/support/sshd/TestSshd.h"
 
 #include <QAbstractButton>
@@ -66,17 +67,8 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class FolderLive : public ::testing::Test {
+class FolderLive : public qv::test::SshdSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        qv::test::TestSshd::Options options;
-        options.passwordUser = false;
-        _sshd = std::make_unique<qv::test::TestSshd>(options);
-        _sshd->start();
-    }
-    static void TearDownTestSuite() { _sshd.reset(); }
-
     void SetUp() override
     {
         qputenv("QUORVANE_FORM_FACTOR", "phone");
@@ -152,7 +144,6 @@ protected:
         brightness(kit::Brightness::light);
     }
 
-    static inline std::unique_ptr<qv::test::TestSshd> _sshd;
     vault::AppData data;
     std::shared_ptr<FakeAsker> asker = std::make_shared<FakeAsker>();
     app::AppController c{data};

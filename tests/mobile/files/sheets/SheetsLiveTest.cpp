@@ -21,6 +21,7 @@
 #include "mobile/kit/Ws.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/sshd/SshdSuite.h"
 #include "tests/support/sshd/TestSshd.h"
 
 #include <QAbstractButton>
@@ -45,17 +46,8 @@ QString liveShotPath(const QString &name)
     return dir + QLatin1Char('/') + name + QStringLiteral(".png");
 }
 
-class SheetsLive : public ::testing::Test {
+class SheetsLive : public qv::test::SshdSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        qv::test::TestSshd::Options options;
-        options.passwordUser = false;
-        _sshd = std::make_unique<qv::test::TestSshd>(options);
-        _sshd->start();
-    }
-    static void TearDownTestSuite() { _sshd.reset(); }
-
     void SetUp() override
     {
         qputenv("QUORVANE_FORM_FACTOR", "phone");
@@ -129,7 +121,6 @@ protected:
         setBrightness(kit::Brightness::light);
     }
 
-    static inline std::unique_ptr<qv::test::TestSshd> _sshd;
     vault::AppData data;
     std::shared_ptr<FakeAsker> asker = std::make_shared<FakeAsker>();
     app::AppController c{data};
