@@ -15,7 +15,7 @@
 #include "app/workspace/TabView.h"
 #include "data/LanguageSettings.h"
 #include "terminal/view/TerminalView.h"
-#include "tests/app/longsession/RealApp.h"
+#include "tests/app/longsession/PasswordCardApp.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,31 +37,8 @@ QString cardShotPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_O
 
 QString paneScreen(const app::TerminalPane &pane) { return pane.session().screenRows().join('\n'); }
 
-class PasswordCard : public RealApp {
+class PasswordCard : public PasswordCardApp {
 protected:
-    // An SSH tab to the test server, connected, its pane's view found in the window.
-    app::TerminalPane &connectPane(app::AppController &c, const std::shared_ptr<vault::Host> &host)
-    {
-        c.connect(host);
-        app::TerminalTab *tab = c.tabs().back().get();
-        EXPECT_TRUE(trustUntilConnected(*tab)) << sshd.log();
-        settle();
-        app::TerminalPane &pane = tab->pane();
-        for (auto *view : window->findChildren<workspace::PaneView *>())
-            if (view->pane() == &pane) paneView = view;
-        EXPECT_NE(paneView, nullptr);
-        card = paneView ? paneView->findChild<app::PasswordHintCard *>() : nullptr;
-        EXPECT_NE(card, nullptr);
-        // The connect curtain fades out after the connection; the card shows over the terminal.
-        EXPECT_TRUE(spinUntil(
-            [&] {
-                for (auto *curtain : paneView->findChildren<workspace::PaneCurtain *>())
-                    if (curtain->isVisible()) return false;
-                return true;
-            },
-            kWait));
-        return pane;
-    }
     // Types a line into the pane's terminal and presses Return.
     void enter(const QString &line)
     {
@@ -80,19 +57,11 @@ protected:
     {
         return spinUntil([&] { return card->isVisible(); }, kWait);
     }
-    QPushButton *cardButton(const char *name)
-    {
-        auto *button = card->findChild<QPushButton *>(QString::fromLatin1(name));
-        return button && button->isVisible() ? button : nullptr;
-    }
     void shot(QWidget *widget, const QString &name)
     {
         settle();
         EXPECT_TRUE(widget->grab().save(cardShotPath(name))) << name.toStdString();
     }
-
-    workspace::PaneView *paneView = nullptr;
-    app::PasswordHintCard *card = nullptr;
 };
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "app/workspace/TabView.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/view/TerminalView.h"
-#include "tests/app/longsession/RealApp.h"
+#include "tests/app/longsession/PasswordCardApp.h"
 
 #include <QFile>
 #include <QProcess>
@@ -50,22 +50,8 @@ QStringList systemLocales()
     return QString::fromLocal8Bit(list.readAllStandardOutput()).toLower().split(u'\n', Qt::SkipEmptyParts);
 }
 
-class PromptLanguages : public RealApp {
+class PromptLanguages : public PasswordCardApp {
 protected:
-    app::TerminalPane &connectPane(app::AppController &c, const std::shared_ptr<vault::Host> &host)
-    {
-        c.connect(host);
-        app::TerminalTab *tab = c.tabs().back().get();
-        EXPECT_TRUE(trustUntilConnected(*tab)) << sshd.log();
-        settle();
-        app::TerminalPane &pane = tab->pane();
-        for (auto *view : window->findChildren<workspace::PaneView *>())
-            if (view->pane() == &pane) paneView = view;
-        EXPECT_NE(paneView, nullptr);
-        card = paneView ? paneView->findChild<app::PasswordHintCard *>() : nullptr;
-        EXPECT_NE(card, nullptr);
-        return pane;
-    }
     // Types a shell line once the shell's prompt is back: sudo and su drop what was typed ahead
     // when they give the terminal back.
     void enter(const QString &line)
@@ -91,11 +77,6 @@ protected:
             },
             kWait);
     }
-    QPushButton *cardButton(const char *name)
-    {
-        auto *button = card->findChild<QPushButton *>(QString::fromLatin1(name));
-        return button && button->isVisible() ? button : nullptr;
-    }
     // The card over a prompt newer than the last one it showed at, its question and refusal
     // judged.
     bool cardShown()
@@ -109,9 +90,6 @@ protected:
         if (shown) _lastPrompt = card->watch().promptKey();
         return shown;
     }
-
-    workspace::PaneView *paneView = nullptr;
-    app::PasswordHintCard *card = nullptr;
 
 private:
     std::optional<QString> _lastPrompt;
