@@ -32,7 +32,7 @@ constexpr l10n::TextRow panelRows[] = {
     {"edit", "Edit", "Editar", "Modifier", "Modifica"},
     {"duplicate", "Duplicate", "Duplicar", "Dupliquer", "Duplica"},
     {"removeCommand", "Remove command", "Eliminar comando", "Supprimer la commande", "Rimuovi comando"},
-    {"removeMessage", "Move this command to the trash? It is deleted for good after 30 days.", "¿Mover este comando a la papelera? Se elimina para siempre a los 30 días.", "Mettre cette commande à la corbeille ? Elle est supprimée définitivement après 30 jours.", "Spostare questo comando nel cestino? Viene eliminato definitivamente dopo 30 giorni."},
+    {"removeMessage", "Move this command to the trash? You have 30 days to restore it.", "¿Mover este comando a la papelera? Tienes 30 días para restaurarlo.", "Mettre cette commande à la corbeille ? Vous avez 30 jours pour la restaurer.", "Spostare questo comando nel cestino? Hai 30 giorni per ripristinarlo."},
     {"name", "Name", "Nombre", "Nom", "Nome"},
     {"command", "Command", "Comando", "Commande", "Comando"},
     {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},

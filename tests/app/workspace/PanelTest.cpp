@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
@@ -706,6 +707,13 @@ TEST_F(Panel, SavedCommandsSplitDuplicateAndEdit)
     menu->findChild<QAction *>(QStringLiteral("saved-menu-delete"))->trigger();
     menu->close();
     ASSERT_TRUE(spinUntil([&] { return window->findChild<QWidget *>(QStringLiteral("confirm-remove")); }));
+    // The dialog's labels, the message's wrapped for its line height.
+    QStringList asked;
+    for (auto *label : window->findChildren<QLabel *>()) asked << label->text();
+    const QString shown = asked.join(u'|');
+    EXPECT_TRUE(asked.contains(QStringLiteral("Remove command"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral(">Move this command to the trash? You have 30 days to restore it.<")))
+        << shown.toStdString();
     QTest::mouseClick(window->findChild<QWidget *>(QStringLiteral("confirm-remove")), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !data().snippet(made->id); }));
     EXPECT_EQ(data().trashedSnippets.size(), 1u);
