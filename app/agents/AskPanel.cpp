@@ -6,6 +6,7 @@
 #include "app/kit/AnyIcon.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
+#include "app/kit/SweepLine.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/Openers.h"
@@ -34,47 +35,6 @@ constexpr char32_t checkMark = 0xe5ca;
 constexpr char32_t phoneLock = 0xe0dc;
 
 QString id(const char *stem, int n) { return QLatin1String(stem) + QString::number(n); }
-
-// The 2 px line under the field: a bar sweeping across in the accent colour while a request runs.
-class ProgressLine final : public QWidget {
-public:
-    ProgressLine()
-    {
-        setObjectName(QStringLiteral("ask-progress-slot"));
-        setFixedHeight(2);
-        _bar = new QWidget(this);
-        _bar->setObjectName(QStringLiteral("ask-progress"));
-        _bar->hide();
-        _timer.setInterval(16);
-        QObject::connect(&_timer, &QTimer::timeout, this, [this] {
-            _phase = (_phase + 1) % 120;
-            update();
-        });
-    }
-    void setWorking(bool working)
-    {
-        _bar->setVisible(working);
-        if (working && !_timer.isActive()) _timer.start();
-        if (!working) _timer.stop();
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), kit::T::line());
-        if (!_bar->isVisible()) return;
-        const double w = width() * 0.3;
-        const double x = (width() + w) * (_phase / 120.0) - w;
-        p.fillRect(QRectF(x, 0, w, height()), kit::T::amber());
-    }
-
-private:
-    QWidget *_bar;
-    QTimer _timer;
-    int _phase = 30;
-};
 
 // A 1 px rule in the line colour of the palette in use.
 class Rule final : public QWidget {
@@ -206,7 +166,10 @@ AskPanel::AskPanel(AskHome &home, std::optional<vault::ServerOs> os, QString lan
     _field->installEventFilter(this);
     row->addWidget(_field, 1);
     column->addWidget(top);
-    _progress = new ProgressLine;
+    // The 2 px line under the field, in the accent colour while a request runs.
+    _progress = new kit::SweepLine([] { return kit::T::line(); }, [] { return kit::T::amber(); },
+                                   kit::SweepLine::Idle::track);
+    _progress->setObjectName(QStringLiteral("ask-progress"));
     column->addWidget(_progress);
 
     auto *lines = new QWidget;
@@ -280,7 +243,7 @@ QSize AskPanel::sizeHint() const { return QSize(width, QWidget::sizeHint().heigh
 
 void AskPanel::rebuild()
 {
-    static_cast<ProgressLine *>(_progress)->setWorking(_controller->phase() == assist::AskPhase::working);
+    _progress->setWorking(_controller->phase() == assist::AskPhase::working);
     while (QLayoutItem *item = _bodyLayout->takeAt(0)) {
         // Out of the tree at once, deleted once the event that led here is over.
         if (QWidget *old = item->widget()) {

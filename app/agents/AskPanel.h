@@ -16,7 +16,8 @@ class QVBoxLayout;
 
 namespace kit {
 class ModalRoute;
-}
+class SweepLine;
+} // namespace kit
 
 namespace agents {
 
@@ -62,7 +63,7 @@ private:
     AskHome &_home;
     std::unique_ptr<assist::AskController> _controller;
     QLineEdit *_field = nullptr;
-    QWidget *_progress = nullptr;
+    kit::SweepLine *_progress = nullptr;
     QWidget *_body = nullptr;
     QVBoxLayout *_bodyLayout = nullptr;
     QScrollArea *_scroll = nullptr;

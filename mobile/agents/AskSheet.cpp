@@ -5,6 +5,7 @@
 #include "app/agents/OwnModelSetting.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/KitText.h"
+#include "app/kit/SweepLine.h"
 #include "app/kit/T.h"
 #include "assist/AskTexts.h"
 #include "data/agents/DT.h"
@@ -44,46 +45,6 @@ kit::ColourRole role(const RoleColor &colour, const QWidget *context)
     QPointer<const QWidget> at(context);
     return [colour, at] { return colour.resolve(at); };
 }
-
-// The 2 px slot under the request row: a bar sweeping across while a request runs.
-class ProgressSlot final : public QWidget {
-public:
-    ProgressSlot()
-    {
-        setObjectName(QStringLiteral("ask-progress-slot"));
-        setFixedHeight(2);
-        _bar = new QWidget(this);
-        _bar->setObjectName(QStringLiteral("ask-progress"));
-        _bar->hide();
-        _timer.setInterval(16);
-        QObject::connect(&_timer, &QTimer::timeout, this, [this] {
-            _phase = (_phase + 1) % 120;
-            update();
-        });
-    }
-    void setWorking(bool working)
-    {
-        _bar->setVisible(working);
-        if (working && !_timer.isActive()) _timer.start();
-        if (!working) _timer.stop();
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!_bar->isVisible()) return;
-        QPainter p(this);
-        p.fillRect(rect(), Ws::cell.resolve(this));
-        const double w = width() * 0.3;
-        p.fillRect(QRectF((width() + w) * (_phase / 120.0) - w, 0, w, height()), Ws::accent.resolve(this));
-    }
-
-private:
-    QWidget *_bar;
-    QTimer _timer;
-    int _phase = 30;
-};
 
 class Bars final : public QWidget {
 public:
@@ -171,7 +132,9 @@ AskSheet::AskSheet(::agents::AskHome &home, std::optional<vault::ServerOs> os, Q
     _go->setObjectName(QStringLiteral("ask-go"));
     requestRow->addWidget(_go);
     column->addWidget(request);
-    _progress = new ProgressSlot;
+    // The 2 px slot under the request row: a bar sweeping across while a request runs.
+    _progress = new kit::SweepLine(role(Ws::cell, this), role(Ws::accent, this), kit::SweepLine::Idle::blank);
+    _progress->setObjectName(QStringLiteral("ask-progress"));
     column->addWidget(_progress);
 
     const auto &shownOs = _controller->os();
@@ -229,7 +192,7 @@ void AskSheet::rebuild()
 {
     const auto phase = _controller->phase();
     const auto &result = _controller->result();
-    static_cast<ProgressSlot *>(_progress)->setWorking(phase == assist::AskPhase::working);
+    _progress->setWorking(phase == assist::AskPhase::working);
     _go->setEnabled(phase != assist::AskPhase::working && !_controller->typed().trimmed().isEmpty());
     while (QLayoutItem *item = _body->takeAt(0)) {
         if (QWidget *old = item->widget()) {

@@ -10,6 +10,10 @@
 class QLineEdit;
 class QVBoxLayout;
 
+namespace kit {
+class SweepLine;
+}
+
 namespace agents {
 class AskHome;
 }
@@ -43,7 +47,7 @@ private:
     std::unique_ptr<assist::AskController> _controller;
     QLineEdit *_field = nullptr;
     QWidget *_go = nullptr;
-    QWidget *_progress = nullptr;
+    kit::SweepLine *_progress = nullptr;
     QVBoxLayout *_body = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "app/agents/OsBadge.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
+#include "app/kit/SweepLine.h"
 #include "app/kit/SystemAppearance.h"
 #include "assist/BundledLibrary.h"
 #include "assist/OsLogo.h"
@@ -169,13 +170,16 @@ TEST(AskPanel, TheModelsStates)
     ASSERT_TRUE(spinUntil([&] { return fake.answers.size() == 1; }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(rig.find(QStringLiteral("ask-section-suggested")));
-    EXPECT_TRUE(rig.find(QStringLiteral("ask-progress"))->isVisible());
+    auto *progress = dynamic_cast<kit::SweepLine *>(rig.find(QStringLiteral("ask-progress")));
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE(progress->working());
     rig.shoot(QStringLiteral("ask-panel-working"));
     fake.answers[0].push(FakeModelCore::item("df -h /", "Show free space of the root file system"));
     fake.answers[0].push(FakeModelCore::item("sudo rm -rf /var/log/*", "Delete every log file"));
     fake.answers[0].push(FakeModelCore::done());
     ASSERT_TRUE(spinUntil([&] { return rig.panel->controller().phase() == AskPhase::done; }));
     QCoreApplication::processEvents();
+    EXPECT_FALSE(progress->working());
     auto *ai = rig.find(QStringLiteral("ask-ai-0"));
     ASSERT_TRUE(ai);
     EXPECT_EQ(ai->toolTip(), QStringLiteral("Written by the AI on this device"));

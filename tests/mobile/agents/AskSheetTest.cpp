@@ -2,6 +2,7 @@
 // "Ask" button's state, a tap that chooses, and screenshots dark and light.
 #include "mobile/agents/AskSheet.h"
 #include "app/agents/AskHome.h"
+#include "app/kit/SweepLine.h"
 #include "app/kit/SystemAppearance.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/Tile.h"
@@ -130,10 +131,14 @@ TEST(AskSheet, TheModelsSlotsAndItsNotice)
     ASSERT_TRUE(spinUntil([&] { return fake.answers.size() == 1; }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(rig.window->findChild<QWidget *>(QStringLiteral("ask-section-suggested")));
+    auto *progress = rig.window->findChild<kit::SweepLine *>(QStringLiteral("ask-progress"));
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE(progress->working());
     fake.answers[0].push(FakeModelCore::item("ps -ef", "Tutti i processi in formato completo"));
     fake.answers[0].push(FakeModelCore::done());
     ASSERT_TRUE(spinUntil([&] { return rig.sheet->controller().phase() == AskPhase::done; }));
     QCoreApplication::processEvents();
+    EXPECT_FALSE(progress->working());
     EXPECT_EQ(rig.window->findChild<QWidget *>(QStringLiteral("ask-slot-0"))->height(),
               mobile::agents::AskSheet::slotHeight);
     rig.shoot(QStringLiteral("ask-sheet-used"));
