@@ -2,6 +2,7 @@
 
 #include "app/editor/code/CodeController.h"
 #include "app/kit/T.h"
+#include "data/editor/Syntax.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -315,6 +316,72 @@ int CodeEditor::offsetOfLine(int line) const
     const QTextBlock block = document()->findBlockByNumber(line - 1);
     if (!block.isValid()) return document()->characterCount() - 1;
     return block.position();
+}
+
+void CodeEditor::findMatches(const QString &query, bool keepCurrent)
+{
+    const QList<TextRange> matches = findAll(_controller->text(), query);
+    int current = -1;
+    if (!matches.isEmpty()) {
+        if (keepCurrent && _controller->current() >= 0 && _controller->current() < matches.size()) {
+            current = _controller->current();
+        } else {
+            const int from = textCursor().selectionStart();
+            current = 0;
+            for (qsizetype i = 0; i < matches.size(); ++i)
+                if (matches[i].start >= from) {
+                    current = int(i);
+                    break;
+                }
+        }
+    }
+    _controller->setMatches(matches, current);
+    if (!keepCurrent && current >= 0) reveal(matches[current].start);
+}
+
+bool CodeEditor::stepMatch(int delta)
+{
+    const QList<TextRange> matches = _controller->matches();
+    if (matches.isEmpty()) return false;
+    const int count = int(matches.size());
+    const int current = ((_controller->current() + delta) % count + count) % count;
+    _controller->setMatches(matches, current);
+    QTextCursor cursor(_controller->document());
+    cursor.setPosition(matches[current].start);
+    cursor.setPosition(matches[current].end, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    reveal(matches[current].start);
+    return true;
+}
+
+bool CodeEditor::replaceCurrentMatch(const QString &text)
+{
+    const int current = _controller->current();
+    if (current < 0 || current >= _controller->matches().size()) return false;
+    const TextRange range = _controller->matches()[current];
+    QTextCursor cursor(_controller->document());
+    cursor.setPosition(range.start);
+    cursor.setPosition(range.end, QTextCursor::KeepAnchor);
+    cursor.insertText(text);
+    setTextCursor(cursor);
+    return true;
+}
+
+int CodeEditor::replaceEveryMatch(const QString &query, const QString &text)
+{
+    const auto [after, count] = replaceAllIn(_controller->text(), query, text);
+    if (count == 0) return 0;
+    const int caret = textCursor().selectionStart();
+    // One change, so one undo step.
+    QTextCursor all(_controller->document());
+    all.beginEditBlock();
+    all.select(QTextCursor::Document);
+    all.insertText(after);
+    all.endEditBlock();
+    QTextCursor at(_controller->document());
+    at.setPosition(std::clamp(caret, 0, int(after.size())));
+    setTextCursor(at);
+    return count;
 }
 
 void CodeEditor::reveal(int offset)

@@ -50,6 +50,18 @@ public:
     // Scrolls both ways so that the offset is in view, keeping a fifth of the view around it.
     void reveal(int offset);
 
+    // The find bar's work on the controller's matches. findMatches marks every match of the query;
+    // the current one stays when keepCurrent and it still is one, else it is the first at or after
+    // the selection, revealed.
+    void findMatches(const QString &query, bool keepCurrent);
+    // Makes the match delta away from the current one current (round the ends), selected and
+    // revealed; false, doing nothing, when there are no matches.
+    bool stepMatch(int delta);
+    // Replaces the current match by the text; false, doing nothing, when no match is current.
+    bool replaceCurrentMatch(const QString &text);
+    // Replaces every match of the query in one undo step, the caret kept; how many it replaced.
+    int replaceEveryMatch(const QString &query, const QString &text);
+
     int lineCount() const { return _lineCount; }
     double charWidth() const { return _charWidth; }
     int gutterWidth() const;

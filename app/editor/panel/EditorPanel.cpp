@@ -703,81 +703,32 @@ void EditorPanel::closeFind()
 
 void EditorPanel::search(bool keep)
 {
-    CodeController *controller = _editor->controller();
-    const QList<TextRange> matches = findAll(controller->text(), _findField->text());
-    int current = -1;
-    if (!matches.isEmpty()) {
-        if (keep && controller->current() >= 0 && controller->current() < matches.size()) {
-            current = controller->current();
-        } else {
-            const int from = _code->textCursor().selectionStart();
-            current = 0;
-            for (qsizetype i = 0; i < matches.size(); ++i)
-                if (matches[i].start >= from) {
-                    current = int(i);
-                    break;
-                }
-        }
-    }
-    controller->setMatches(matches, current);
-    if (!keep && current >= 0) _code->reveal(matches[current].start);
+    _code->findMatches(_findField->text(), keep);
     refreshFindCount();
 }
 
 void EditorPanel::step(int delta)
 {
-    CodeController *controller = _editor->controller();
-    if (controller->matches().isEmpty()) {
+    if (!_code->stepMatch(delta)) {
         search();
         return;
     }
-    const int count = int(controller->matches().size());
-    const int current = ((controller->current() + delta) % count + count) % count;
-    const QList<TextRange> matches = controller->matches();
-    controller->setMatches(matches, current);
-    QTextCursor cursor(controller->document());
-    cursor.setPosition(matches[current].start);
-    cursor.setPosition(matches[current].end, QTextCursor::KeepAnchor);
-    _code->setTextCursor(cursor);
-    _code->reveal(matches[current].start);
     refreshFindCount();
 }
 
 void EditorPanel::replaceOne()
 {
-    CodeController *controller = _editor->controller();
-    const int current = controller->current();
-    if (current < 0 || current >= controller->matches().size()) {
+    if (!_code->replaceCurrentMatch(_replaceField->text())) {
         step(1);
         return;
     }
-    const TextRange range = controller->matches()[current];
-    QTextCursor cursor(controller->document());
-    cursor.setPosition(range.start);
-    cursor.setPosition(range.end, QTextCursor::KeepAnchor);
-    cursor.insertText(_replaceField->text());
-    _code->setTextCursor(cursor);
     search(true);
-    if (!controller->matches().isEmpty()) step(0);
+    if (!_editor->controller()->matches().isEmpty()) step(0);
 }
 
 void EditorPanel::replaceEvery()
 {
-    CodeController *controller = _editor->controller();
-    const QString before = controller->text();
-    const auto [after, count] = replaceAllIn(before, _findField->text(), _replaceField->text());
-    if (count == 0) return;
-    const int caret = _code->textCursor().selectionStart();
-    // One change, so one undo step.
-    QTextCursor all(controller->document());
-    all.beginEditBlock();
-    all.select(QTextCursor::Document);
-    all.insertText(after);
-    all.endEditBlock();
-    QTextCursor at(controller->document());
-    at.setPosition(std::clamp(caret, 0, int(after.size())));
-    _code->setTextCursor(at);
-    search(true);
+    if (_code->replaceEveryMatch(_findField->text(), _replaceField->text()) > 0) search(true);
 }
 
 void EditorPanel::refreshFindCount()

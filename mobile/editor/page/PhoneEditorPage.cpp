@@ -979,23 +979,7 @@ void PhoneEditorPage::closeFind()
 
 void PhoneEditorPage::search(bool keep)
 {
-    const QList<editor::TextRange> matches = editor::findAll(_controller->text(), _findField->text());
-    int current = -1;
-    if (!matches.isEmpty()) {
-        if (keep && _controller->current() >= 0 && _controller->current() < matches.size()) {
-            current = _controller->current();
-        } else {
-            const int from = _code->textCursor().selectionStart();
-            current = 0;
-            for (qsizetype i = 0; i < matches.size(); ++i)
-                if (matches[i].start >= from) {
-                    current = int(i);
-                    break;
-                }
-        }
-    }
-    _controller->setMatches(matches, current);
-    if (!keep && current >= 0) _code->reveal(matches[current].start);
+    _code->findMatches(_findField->text(), keep);
     refreshFindCount();
 }
 
@@ -1006,51 +990,23 @@ void PhoneEditorPage::step(int delta)
         return;
     }
     Haptic::select();
-    const QList<editor::TextRange> matches = _controller->matches();
-    const int count = int(matches.size());
-    const int current = ((_controller->current() + delta) % count + count) % count;
-    _controller->setMatches(matches, current);
-    QTextCursor cursor(_controller->document());
-    cursor.setPosition(matches[current].start);
-    cursor.setPosition(matches[current].end, QTextCursor::KeepAnchor);
-    _code->setTextCursor(cursor);
-    _code->reveal(matches[current].start);
+    _code->stepMatch(delta);
     refreshFindCount();
 }
 
 void PhoneEditorPage::replaceOne()
 {
-    const int current = _controller->current();
-    if (current < 0 || current >= _controller->matches().size()) {
+    if (!_code->replaceCurrentMatch(_replaceField->text())) {
         step(1);
         return;
     }
-    const editor::TextRange range = _controller->matches()[current];
-    QTextCursor cursor(_controller->document());
-    cursor.setPosition(range.start);
-    cursor.setPosition(range.end, QTextCursor::KeepAnchor);
-    cursor.insertText(_replaceField->text());
-    _code->setTextCursor(cursor);
     search(true);
     if (!_controller->matches().isEmpty()) step(0);
 }
 
 void PhoneEditorPage::replaceEvery()
 {
-    const QString before = _controller->text();
-    const auto [after, count] = editor::replaceAllIn(before, _findField->text(), _replaceField->text());
-    if (count == 0) return;
-    const int caret = _code->textCursor().selectionStart();
-    // One change, so one undo step.
-    QTextCursor all(_controller->document());
-    all.beginEditBlock();
-    all.select(QTextCursor::Document);
-    all.insertText(after);
-    all.endEditBlock();
-    QTextCursor at(_controller->document());
-    at.setPosition(std::clamp(caret, 0, int(after.size())));
-    _code->setTextCursor(at);
-    search(true);
+    if (_code->replaceEveryMatch(_findField->text(), _replaceField->text()) > 0) search(true);
 }
 
 void PhoneEditorPage::refreshFindCount()

@@ -163,4 +163,49 @@ TEST(CodeViewCaret, MovesByTheViewsRules)
     EXPECT_GT(view.gutterWidth(), narrow);
 }
 
+// The find bar's work: the first match at or after the caret, the current one kept while it is
+// still one, steps round the ends, nothing replaced without a current match, every match
+// replaced in one undo step with the caret kept.
+TEST(CodeViewFind, MatchesStepsAndReplacements)
+{
+    CodeController controller(Lang::plain);
+    CodeEditor view(&controller, {});
+    controller.setText(QStringLiteral("ab ab ab\nab"));
+    QTextCursor caret(controller.document());
+    caret.setPosition(4);
+    view.setTextCursor(caret);
+    view.findMatches(QStringLiteral("AB"), false);
+    ASSERT_EQ(controller.matches().size(), 4);
+    EXPECT_EQ(controller.current(), 2) << "the first match at or after the caret";
+    view.findMatches(QStringLiteral("ab"), true);
+    EXPECT_EQ(controller.current(), 2) << "kept";
+    const struct {
+        int delta;
+        int current;
+    } steps[] = {{1, 3}, {1, 0}, {-1, 3}, {-5, 2}, {0, 2}};
+    for (const auto &step : steps) {
+        ASSERT_TRUE(view.stepMatch(step.delta));
+        EXPECT_EQ(controller.current(), step.current) << step.delta;
+        EXPECT_EQ(view.textCursor().selectionStart(), controller.matches()[step.current].start);
+        EXPECT_EQ(view.textCursor().selectedText(), QStringLiteral("ab"));
+    }
+    ASSERT_TRUE(view.replaceCurrentMatch(QStringLiteral("xyz")));
+    EXPECT_EQ(controller.text(), QStringLiteral("ab ab xyz\nab"));
+
+    view.findMatches(QStringLiteral("nothing"), false);
+    EXPECT_EQ(controller.current(), -1);
+    EXPECT_FALSE(view.stepMatch(1));
+    EXPECT_FALSE(view.replaceCurrentMatch(QStringLiteral("q")));
+    EXPECT_EQ(view.replaceEveryMatch(QStringLiteral("nothing"), QStringLiteral("q")), 0);
+    EXPECT_EQ(controller.text(), QStringLiteral("ab ab xyz\nab"));
+
+    caret.setPosition(7);
+    view.setTextCursor(caret);
+    EXPECT_EQ(view.replaceEveryMatch(QStringLiteral("ab"), QStringLiteral("c")), 3);
+    EXPECT_EQ(controller.text(), QStringLiteral("c c xyz\nc"));
+    EXPECT_EQ(view.textCursor().position(), 7);
+    view.undo();
+    EXPECT_EQ(controller.text(), QStringLiteral("ab ab xyz\nab")) << "one undo step";
+}
+
 } // namespace code_view_test
