@@ -9,6 +9,7 @@
 #include "zelvik/sftp/FileLists.h"
 
 #include "tests/support/RealCore.h"
+#include "tests/support/sshd/SshdSuite.h"
 #include "tests/support/sshd/TestSshd.h"
 
 #include "core_api/wire/Codec.h"
@@ -86,14 +87,11 @@ struct stat statOf(const fs::path &p)
     return s;
 }
 
-class EditCore : public ::testing::Test {
+class EditCore : public qv::test::SshdSuite {
 protected:
     static void SetUpTestSuite()
     {
-        TestSshd::Options options;
-        options.passwordUser = false;
-        _sshd = std::make_unique<TestSshd>(options);
-        _sshd->start();
+        SshdSuite::SetUpTestSuite();
         _side = 9'100'001;
         wire::SshHop hop;
         hop.address = _sshd->address();
@@ -121,7 +119,7 @@ protected:
             core().async(kConnectionClose, *_side);
             core().waitForLog<wire::TerminalEvent>(_port, [](const Log &l) { return l.closed; });
         }
-        _sshd.reset();
+        SshdSuite::TearDownTestSuite();
     }
     void SetUp() override
     {
@@ -154,7 +152,6 @@ protected:
         return call<wire::EditSave>(kFsEditSave, _side, p.string(), bytes(text), expected, uint8_t(way), kLimit);
     }
 
-    static inline std::unique_ptr<TestSshd> _sshd;
     static inline std::optional<uint64_t> _side;
     static inline int64_t _port = 0;
     fs::path _folder;

@@ -8,6 +8,7 @@
 #include "zelvik/sftp/FileLists.h"
 
 #include "tests/support/RealCore.h"
+#include "tests/support/sshd/SshdSuite.h"
 #include "tests/support/sshd/TestSshd.h"
 
 #include "core_api/wire/Codec.h"
@@ -93,14 +94,11 @@ std::string w(const fs::path &p) { return zelvik::sftp::pathToWire(p.string()); 
 
 bool present(const fs::path &p) { return fs::exists(fs::symlink_status(p)); }
 
-class FileOpsCore : public ::testing::Test {
+class FileOpsCore : public qv::test::SshdSuite {
 protected:
     static void SetUpTestSuite()
     {
-        TestSshd::Options options;
-        options.passwordUser = false;
-        _sshd = std::make_unique<TestSshd>(options);
-        _sshd->start();
+        SshdSuite::SetUpTestSuite();
         _side = ++_nextId;
         const int64_t port = core().stream(kConnectionOpen, *_side, hop(), std::vector<wire::SshHop>{});
         const Log log = waitFor(port, [](const Log &l) { return connected(l) || l.closed; });
@@ -113,7 +111,7 @@ protected:
             core().async(kConnectionClose, *_side);
             waitFor(_sidePort, [](const Log &l) { return l.closed; });
         }
-        _sshd.reset();
+        SshdSuite::TearDownTestSuite();
     }
     void SetUp() override
     {
@@ -170,7 +168,6 @@ protected:
         return f;
     }
 
-    static inline std::unique_ptr<TestSshd> _sshd;
     static inline uint64_t _nextId = 8'800'000;
     static inline std::optional<uint64_t> _side;
     static inline int64_t _sidePort = 0;

@@ -6,6 +6,7 @@
 // with its window full; and no listener left once a tunnel is stopped or its connection closed.
 
 #include "tests/support/RealCore.h"
+#include "tests/support/sshd/SshdSuite.h"
 #include "tests/support/sshd/TestSshd.h"
 #include "tests/zelvik/tunnels/LoopbackHttp.h"
 
@@ -84,14 +85,11 @@ bool listening(uint16_t port)
     return connected;
 }
 
-class TunnelCore : public ::testing::Test {
+class TunnelCore : public qv::test::SshdSuite {
 protected:
     static void SetUpTestSuite()
     {
-        TestSshd::Options options;
-        options.passwordUser = false;
-        _sshd = std::make_unique<TestSshd>(options);
-        _sshd->start();
+        SshdSuite::SetUpTestSuite();
         _http = std::make_unique<LoopbackHttp>("127.0.0.1", "hello through the tunnel\n");
         _http6 = std::make_unique<LoopbackHttp>("::1", "hello over ::1\n");
     }
@@ -99,7 +97,7 @@ protected:
     {
         _http.reset();
         _http6.reset();
-        _sshd.reset();
+        SshdSuite::TearDownTestSuite();
     }
     void SetUp() override
     {
@@ -184,7 +182,6 @@ protected:
         return status;
     }
 
-    static inline std::unique_ptr<TestSshd> _sshd;
     static inline std::unique_ptr<LoopbackHttp> _http;
     static inline std::unique_ptr<LoopbackHttp> _http6;
     static inline uint64_t _nextId = 9'300'000;
