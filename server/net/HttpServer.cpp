@@ -309,7 +309,8 @@ struct HttpServer::Impl {
                                     std::move(req.body()),
                                     client.to_string(),
                                     client.is_loopback(),
-                                    std::string(req[http::field::accept])};
+                                    std::string(req[http::field::accept]),
+                                    std::string(req[http::field::content_type])};
                 // A sign-in step over the lane's share is refused before any work is done.
                 struct LaneSeat {
                     std::atomic<size_t> *busy = nullptr;

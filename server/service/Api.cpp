@@ -10,6 +10,7 @@
 #include "server/service/Teams.h"
 #include "server/store/Schema.h"
 
+#include "core_api/accountcrypto/Bytes.h"
 #include "core_api/accountcrypto/JsonText.h"
 
 #include <nlohmann/json.hpp>
@@ -368,20 +369,23 @@ std::optional<HttpResponse> Api::route(store::Database &db, const HttpRequest &r
     if (path.rfind("/api/v1/team", 0) == 0)
         if (auto answer = Teams(_accounts, _clock).route(db, request.method, path, request.body, caller))
             return ok(*answer);
-    if (path.rfind(Sends::kPathPrefix, 0) == 0)
-        if (auto answer =
-                Sends(_accounts, _clock, _options.sends).route(db, request.method, path, request.body, caller)) {
-            // A sealed copy's text alone when asked for: the client need not read megabytes of
-            // base64 as JSON.
-            const auto copy = answer->find("copy");
-            if (request.accept == "text/plain" && path.ends_with("/copy") && copy != answer->end() &&
-                copy->is_string()) {
-                HttpResponse plain(200, std::move(copy->get_ref<std::string &>()));
-                plain.contentType = "text/plain";
-                return plain;
+    if (path.rfind(Sends::kPathPrefix, 0) == 0) {
+        Sends sends(_accounts, _clock, _options.sends);
+        // A sealed copy alone when asked for, as its bytes or their base64: the client need not
+        // read megabytes of base64 as JSON.
+        const bool bytes = request.accept == "application/octet-stream";
+        if (bytes || request.accept == "text/plain")
+            if (auto copy = sends.copyAlone(db, request.method, path, caller)) {
+                HttpResponse alone(200, {});
+                if (bytes) alone.body = std::move(*copy);
+                else appendBase64Sealed(alone.body, asBytes(*copy));
+                alone.contentType = request.accept;
+                return alone;
             }
+        if (auto answer = sends.route(db, request.method, path, request.body, caller,
+                                      request.contentType == "application/octet-stream"))
             return ok(*answer);
-        }
+    }
     if (path == "/api/v1/watch") throw Refusal(400, "malformed_request", "The watch is a WebSocket (RFC 6455)");
     if (auto answer = routeShares(db, request, caller)) return std::move(*answer);
     if (path == "/api/v1/vaults") {

@@ -28,8 +28,11 @@ struct HttpRequest {
     std::string body;
     std::string peerAddress;
     bool peerIsLoopback = false;
-    // The Accept header: "text/plain" asks for a sealed copy's text alone.
+    // The Accept header: "application/octet-stream" or "text/plain" asks for a sealed copy alone,
+    // as its bytes or as their base64.
     std::string accept;
+    // The Content-Type header: "application/octet-stream" sends a new copy's bytes as they are.
+    std::string contentType;
 
     std::string path() const { return target.substr(0, target.find('?')); }
 };

@@ -35,18 +35,62 @@ std::string sealedText(const json &body, const char *name, size_t maxBytes)
     return text;
 }
 
-// A new copy's request: the JSON object with the copy inside, or the object on one line and the
-// copy's base64 after it, so that the copy is not read as JSON.
-json sendCreateRequest(const std::string &body)
+Refusal copyTooLarge()
 {
-    json request = json::parse(body, nullptr, false);
-    if (request.is_object()) return request;
+    return Refusal(413, "too_large", "A sealed copy may be at most " + std::to_string(Sends::kMaxCopyBytes) + " bytes");
+}
+
+// A sealed copy that came as base64: canonical, of 1 to kMaxCopyBytes bytes.
+Bytes copyFromBase64(std::string_view text)
+{
+    auto bytes = fromBase64Sealed(text, Sends::kMaxCopyBytes);
+    if (!bytes || bytes->empty())
+        throw fields::malformed("\"copy\" must be base64 of at most " + std::to_string(Sends::kMaxCopyBytes) +
+                                " bytes");
+    return std::move(*bytes);
+}
+
+std::string base64Of(std::string_view bytes)
+{
+    std::string text;
+    appendBase64Sealed(text, asBytes(bytes));
+    return text;
+}
+
+// A new copy's request: the JSON object with the copy's base64 inside; or the object on one line,
+// a line feed and the copy after it, as base64 or (`binary`) as its bytes, so that megabytes are
+// not read as JSON, and as bytes neither encoded nor decoded.
+struct CopyRequest {
+    json object;
+    Bytes decoded;         // the copy, when it came as base64
+    std::string_view copy; // its bytes
+};
+
+CopyRequest sendCreateRequest(const std::string &body, bool binary)
+{
+    CopyRequest out;
+    if (!binary) {
+        out.object = json::parse(body, nullptr, false);
+        if (out.object.is_object()) {
+            out.decoded = copyFromBase64(fields::text(out.object, "copy", Sends::kMaxCopyBytes / 3 * 4 + 8));
+            out.copy = std::string_view(reinterpret_cast<const char *>(out.decoded.data()), out.decoded.size());
+            return out;
+        }
+    }
     const size_t end = body.find('\n');
     if (end == std::string::npos) throw fields::malformed("The request body is not a JSON object");
-    request = fields::bodyObject(body.substr(0, end));
-    if (request.contains("copy")) throw fields::malformed("\"copy\" is given twice");
-    request["copy"] = body.substr(end + 1);
-    return request;
+    out.object = fields::bodyObject(body.substr(0, end));
+    if (out.object.contains("copy")) throw fields::malformed("\"copy\" is given twice");
+    const std::string_view after = std::string_view(body).substr(end + 1);
+    if (binary) {
+        if (after.empty()) throw fields::malformed("No copy follows the object");
+        if (after.size() > Sends::kMaxCopyBytes) throw copyTooLarge();
+        out.copy = after;
+    } else {
+        out.decoded = copyFromBase64(after);
+        out.copy = std::string_view(reinterpret_cast<const char *>(out.decoded.data()), out.decoded.size());
+    }
+    return out;
 }
 
 Refusal noSuchSend() { return Refusal(404, "not_found", "No such copy"); }
@@ -83,8 +127,20 @@ json keysOf(const Row &row, size_t id, size_t publicKey, size_t signingKey)
 
 } // namespace
 
+std::optional<std::string> Sends::copyAlone(Database &db, const std::string &method, const std::string &path,
+                                            const Caller &caller)
+{
+    const std::string_view prefix = kPathPrefix, suffix = "/copy";
+    if (!path.starts_with(prefix) || !path.ends_with(suffix) || path.size() != prefix.size() + 1 + 32 + suffix.size() ||
+        path[prefix.size()] != '/')
+        return std::nullopt;
+    if (method != "GET") throw Refusal(405, "method_not_allowed", "Use GET");
+    const SignedIn who = _accounts.authenticate(db, caller);
+    return copyOf(db, who, checkedSendId(path.substr(prefix.size() + 1, 32)));
+}
+
 std::optional<json> Sends::route(Database &db, const std::string &method, const std::string &path,
-                                 const std::string &body, const Caller &caller)
+                                 const std::string &body, const Caller &caller, bool binary)
 {
     const std::string_view prefix = kPathPrefix;
     if (path.rfind(prefix, 0) != 0) return std::nullopt;
@@ -100,7 +156,9 @@ std::optional<json> Sends::route(Database &db, const std::string &method, const 
     const auto who = [&] { return _accounts.authenticate(db, caller); };
     if (rest.empty()) {
         if (method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
-        return create(db, who(), sendCreateRequest(body));
+        const SignedIn sender = who();
+        const CopyRequest request = sendCreateRequest(body, binary);
+        return create(db, sender, request.object, request.copy);
     }
     if (rest == "/lookup") {
         const json request = post();
@@ -135,7 +193,8 @@ std::optional<json> Sends::route(Database &db, const std::string &method, const 
     const std::string &action = parts[1];
     if (action == "copy") {
         get();
-        return copyOf(db, who(), checkedSendId(id));
+        const std::string copy = copyOf(db, who(), checkedSendId(id));
+        return json{{"copy", base64Of(copy)}, {"server_time", _clock.nowMs(db)}};
     }
     if (action == "release") {
         const json request = post();
@@ -150,7 +209,8 @@ std::optional<json> Sends::route(Database &db, const std::string &method, const 
 
 void Sends::expire(Database &db, int64_t now)
 {
-    db.execute("UPDATE sends SET status = 'expired', sealed_copy = NULL WHERE status = 'pending' AND expires_at <= $1",
+    db.execute("UPDATE sends SET status = 'expired', sealed_copy = NULL, sealed_bytes = NULL WHERE status = 'pending' "
+               "AND expires_at <= $1",
                {now});
 }
 
@@ -168,7 +228,7 @@ json Sends::lookup(Database &db, const SignedIn &who, const json &body)
     return out;
 }
 
-json Sends::create(Database &db, const SignedIn &who, const json &body)
+json Sends::create(Database &db, const SignedIn &who, const json &body, std::string_view copy)
 {
     const std::string id = fields::text(body, "id", 32);
     if (!validSendId(id)) throw fields::malformed("\"id\" must be 32 lower-case hexadecimal digits");
@@ -176,7 +236,6 @@ json Sends::create(Database &db, const SignedIn &who, const json &body)
     if (email == who.email) throw Refusal(400, "send_to_self", "This is your own address");
     const int64_t serverCount = fields::integer(body, "server_count", 0, 1'000'000);
     const bool held = fields::boolean(body, "held");
-    const std::string copy = sealedText(body, "copy", kMaxCopyBytes);
     const std::string note = sealedText(body, "note", kMaxNoteBytes);
     // A copy that leaves at once names the key it was sealed to, which must be the recipient's
     // key now: one that moved meanwhile is refused and nothing is stored.
@@ -211,13 +270,13 @@ json Sends::create(Database &db, const SignedIn &who, const json &body)
         // A blocked sender's copy reads as declined to them, and the recipient never sees it:
         // nothing of it is kept but that it was sent.
         db.execute("INSERT INTO sends (id, sender_account, recipient_email, recipient_account, recipient_key, status, "
-                   "held, hidden, sealed_copy, note, server_count, created_at, expires_at, answered_at) "
+                   "held, hidden, sealed_bytes, note, server_count, created_at, expires_at, answered_at) "
                    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14)",
                    {id, who.accountId, email, recipient ? Value(recipient->text(0)) : store::kNull,
                     recipientKey ? Value(toBase64(*recipientKey)) : store::kNull,
                     std::string(blocked ? "declined" : "pending"), int64_t(held ? 1 : 0), int64_t(blocked ? 1 : 0),
-                    blocked ? store::kNull : Value(copy), note, serverCount, now, now + _options.lifetimeMs,
-                    blocked ? Value(now) : store::kNull});
+                    blocked ? store::kNull : Value(store::Blob{copy}), note, serverCount, now,
+                    now + _options.lifetimeMs, blocked ? Value(now) : store::kNull});
         _accounts.addActivity(db, who.accountId, now, "send.created", who.deviceName.value_or(""),
                               held ? "held" : "sealed");
         if (!recipient && !Limits::hit(db, "send-invite:" + who.accountId + "\n" + email, kInvitesPerAddress, now))
@@ -269,7 +328,7 @@ json Sends::incoming(Database &db, const SignedIn &who)
     for (
         const auto &row : db.query(
             std::string("SELECT s.id, a.id, a.email, s.server_count, ") + kStatusSql +
-                ", s.created_at, s.expires_at, s.answered_at, s.held, CASE WHEN s.sealed_copy IS NULL THEN 0 ELSE 1 END, a.public_key, "
+                ", s.created_at, s.expires_at, s.answered_at, s.held, CASE WHEN s.sealed_copy IS NULL AND s.sealed_bytes IS NULL THEN 0 ELSE 1 END, a.public_key, "
                 "a.signing_key FROM sends s JOIN accounts a ON a.id = s.sender_account "
                 "WHERE s.recipient_email = $1 AND s.hidden = 0 ORDER BY s.created_at DESC, s.id LIMIT 500",
             {who.email, now}))
@@ -288,24 +347,27 @@ json Sends::incoming(Database &db, const SignedIn &who)
 
 // The sealed copy: to its sender while it waits for the sender's check (any of the sender's
 // devices may release it), to its recipient once it was released and until it is answered.
-json Sends::copyOf(Database &db, const SignedIn &who, const std::string &id)
+std::string Sends::copyOf(Database &db, const SignedIn &who, const std::string &id)
 {
     const int64_t now = _clock.nowMs(db);
-    const auto row = db.one(std::string("SELECT s.sender_account, s.recipient_email, s.held, s.sealed_copy, ") +
-                                kStatusSql + " FROM sends s WHERE s.id = $1",
+    const auto row = db.one(std::string("SELECT s.sender_account, s.recipient_email, s.held, s.sealed_bytes, ") +
+                                kStatusSql + ", s.sealed_copy FROM sends s WHERE s.id = $1",
                             {id, now});
     if (!row) throw noSuchSend();
     const bool sender = row->text(0) == who.accountId;
     const bool recipient = row->text(1) == who.email;
     const bool held = row->integer(2) != 0;
     if (!(sender && held) && !(recipient && !held)) throw noSuchSend();
-    if (row->text(4) != "pending" || row->isNull(3)) throw sendGone();
-    return {{"copy", row->text(3)}, {"server_time", now}};
+    if (row->text(4) != "pending" || (row->isNull(3) && row->isNull(5))) throw sendGone();
+    if (!row->isNull(3)) return row->text(3);
+    // Stored as base64 by an earlier server.
+    const Bytes bytes = copyFromBase64(row->text(5));
+    return std::string(bytes.begin(), bytes.end());
 }
 
 json Sends::release(Database &db, const SignedIn &who, const std::string &id, const json &body)
 {
-    const std::string copy = sealedText(body, "copy", kMaxCopyBytes);
+    const Bytes copy = copyFromBase64(fields::text(body, "copy", kMaxCopyBytes / 3 * 4 + 8));
     const Bytes recipientKey = fields::bytes(body, "recipient_key", team_keys::kBoxKeyBytes);
     const std::string recipientId = fields::text(body, "recipient_id", 64);
     return store::inTransaction(db, [&] {
@@ -326,13 +388,15 @@ json Sends::release(Database &db, const SignedIn &who, const std::string &id, co
                                  .has_value();
         if (blocked)
             db.execute(
-                "UPDATE sends SET status = 'declined', hidden = 1, sealed_copy = NULL, held = 0, answered_at = $2, "
+                "UPDATE sends SET status = 'declined', hidden = 1, sealed_copy = NULL, sealed_bytes = NULL, held = 0, "
+                "answered_at = $2, "
                 "recipient_account = $3 WHERE id = $1",
                 {id, now, recipientId});
         else
-            db.execute(
-                "UPDATE sends SET held = 0, sealed_copy = $2, recipient_account = $3, recipient_key = $4 WHERE id = $1",
-                {id, copy, recipientId, toBase64(recipientKey)});
+            db.execute("UPDATE sends SET held = 0, sealed_copy = NULL, sealed_bytes = $2, recipient_account = $3, "
+                       "recipient_key = $4 WHERE id = $1",
+                       {id, store::Blob{std::string_view(reinterpret_cast<const char *>(copy.data()), copy.size())},
+                        recipientId, toBase64(recipientKey)});
         _accounts.addActivity(db, who.accountId, now, "send.released", who.deviceName.value_or(""), nullptr);
         return json{{"status", blocked ? "declined" : "pending"}, {"server_time", now}};
     });
@@ -366,8 +430,9 @@ json Sends::answer(Database &db, const SignedIn &who, const std::string &id, con
         if (status != "pending") throw sendGone();
         if (action == "accept" && row->integer(3) != 0)
             throw Refusal(409, "send_held", "This copy waits for its sender's check");
-        db.execute("UPDATE sends SET status = $2, sealed_copy = NULL, answered_at = $3 WHERE id = $1",
-                   {id, wanted, now});
+        db.execute(
+            "UPDATE sends SET status = $2, sealed_copy = NULL, sealed_bytes = NULL, answered_at = $3 WHERE id = $1",
+            {id, wanted, now});
         _accounts.addActivity(db, who.accountId, now, "send." + wanted, who.deviceName.value_or(""), nullptr);
         if (block) {
             const std::string sender = row->text(0);

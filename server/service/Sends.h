@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qvsync {
 
@@ -41,16 +42,20 @@ public:
 
     Sends(Accounts &accounts, Clock clock, Options options) : _accounts(accounts), _clock(clock), _options(options) { }
 
-    // The answer to a send path, or none when `path` is not one of them.
+    // The answer to a send path, or none when `path` is not one of them. `binary`: the body is
+    // a new copy's object on one line and the copy's bytes after it.
     std::optional<nlohmann::json> route(store::Database &db, const std::string &method, const std::string &path,
-                                        const std::string &body, const Caller &caller);
+                                        const std::string &body, const Caller &caller, bool binary = false);
+    // The sealed copy's bytes alone, for `GET .../sends/{id}/copy`; none for any other path.
+    std::optional<std::string> copyAlone(store::Database &db, const std::string &method, const std::string &path,
+                                         const Caller &caller);
 
 private:
     nlohmann::json lookup(store::Database &db, const SignedIn &who, const nlohmann::json &body);
-    nlohmann::json create(store::Database &db, const SignedIn &who, const nlohmann::json &body);
+    nlohmann::json create(store::Database &db, const SignedIn &who, const nlohmann::json &body, std::string_view copy);
     nlohmann::json outgoing(store::Database &db, const SignedIn &who);
     nlohmann::json incoming(store::Database &db, const SignedIn &who);
-    nlohmann::json copyOf(store::Database &db, const SignedIn &who, const std::string &id);
+    std::string copyOf(store::Database &db, const SignedIn &who, const std::string &id);
     nlohmann::json release(store::Database &db, const SignedIn &who, const std::string &id, const nlohmann::json &body);
     nlohmann::json answer(store::Database &db, const SignedIn &who, const std::string &id, const std::string &action,
                           const nlohmann::json &body);

@@ -13,13 +13,19 @@
 
 // The server's storage interface. SQLite and PostgreSQL both sit behind it and run the very
 // same SQL text: parameters are written $1, $2, ... (SQLite reads them as named parameters),
-// values are 64-bit integers or text (binary fields are kept as base64 text), and the few
-// spellings that differ are the schema placeholders of `Schema`.
+// values are 64-bit integers, text or bytes (most binary fields are kept as base64 text; bytes
+// are for the few large sealed ones), and the few spellings that differ are the schema
+// placeholders of `Schema`. A column of bytes reads as their text, byte for byte.
 namespace qvsync::store {
 
 enum class Dialect { Sqlite, Postgres };
 
-using Value = std::variant<std::monostate, int64_t, std::string>;
+// Bytes for a column of bytes (BLOB, BYTEA). It points at them: they must outlive the statement.
+struct Blob {
+    std::string_view bytes;
+};
+
+using Value = std::variant<std::monostate, int64_t, std::string, Blob>;
 inline const Value kNull{};
 
 class Row {

@@ -17,6 +17,30 @@ struct ResultFree {
 };
 using Result = std::unique_ptr<PGresult, ResultFree>;
 
+// The type of BYTEA (pg_type.h), whose cells come as "\x" and hexadecimal digits in a text result.
+constexpr Oid kByteaType = 17;
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A BYTEA cell's bytes.
+std::string byteaOf(std::string_view cell)
+{
+    if (!cell.starts_with("\\x") || cell.size() % 2 != 0) throw StoreError("a BYTEA cell is not in hex form");
+    std::string out(cell.size() / 2 - 1, '\0');
+    for (size_t i = 2, o = 0; i < cell.size(); i += 2, ++o) {
+        const int high = hexDigit(cell[i]), low = hexDigit(cell[i + 1]);
+        if (high < 0 || low < 0) throw StoreError("a BYTEA cell is not in hex form");
+        out[o] = static_cast<char>(high << 4 | low);
+    }
+    return out;
+}
+
 PGconn *connect(const std::string &conninfo)
 {
     PGconn *conn = PQconnectdb(conninfo.c_str());
@@ -63,7 +87,8 @@ public:
                 if (PQgetisnull(result, r, c)) {
                     columns.emplace_back();
                 } else {
-                    columns.emplace_back(std::string(PQgetvalue(result, r, c), PQgetlength(result, r, c)));
+                    std::string_view cell(PQgetvalue(result, r, c), PQgetlength(result, r, c));
+                    columns.emplace_back(PQftype(result, c) == kByteaType ? byteaOf(cell) : std::string(cell));
                 }
             }
             rows.emplace_back(std::move(columns));
@@ -78,14 +103,19 @@ public:
         const int n = PQntuples(result.get());
         const int m = PQnfields(result.get());
         RowView view;
+        // The bytes of a row's BYTEA cells, which the view points into.
+        std::vector<std::string> bytes(m);
         for (int r = 0; r < n; ++r) {
             auto &cells = view.cells();
             cells.clear();
             for (int c = 0; c < m; ++c) {
-                if (PQgetisnull(result.get(), r, c)) cells.emplace_back();
-                else
-                    cells.emplace_back(
-                        std::string_view(PQgetvalue(result.get(), r, c), PQgetlength(result.get(), r, c)));
+                if (PQgetisnull(result.get(), r, c)) {
+                    cells.emplace_back();
+                    continue;
+                }
+                std::string_view cell(PQgetvalue(result.get(), r, c), PQgetlength(result.get(), r, c));
+                if (PQftype(result.get(), c) == kByteaType) cell = bytes[c] = byteaOf(cell);
+                cells.emplace_back(cell);
             }
             visit(view);
         }
@@ -116,9 +146,10 @@ public:
         for (size_t i = 0; sent && i < statements.size(); ++i) {
             const int count = static_cast<int>(statements[i].params.size());
             const char *const *values = parameters[i].values.data();
-            sent = names[i] ? PQsendQueryPrepared(_conn, names[i]->c_str(), count, values, nullptr, nullptr, 0)
+            const int *lengths = parameters[i].lengths.data(), *formats = parameters[i].formats.data();
+            sent = names[i] ? PQsendQueryPrepared(_conn, names[i]->c_str(), count, values, lengths, formats, 0)
                             : PQsendQueryParams(_conn, std::string(statements[i].sql).c_str(), count, nullptr, values,
-                                                nullptr, nullptr, 0);
+                                                lengths, formats, 0);
         }
         sent = sent && PQpipelineSync(_conn);
         std::vector<Result> results;
@@ -213,10 +244,11 @@ public:
     }
 
 private:
-    // A statement's values as libpq takes them: text, or null; they point into `params`, which
-    // must outlive them.
+    // A statement's values as libpq takes them: text, bytes (binary format, taken by a BYTEA
+    // as they are), or null; they point into `params`, which must outlive them.
     struct Parameters {
-        explicit Parameters(const std::vector<Value> &params) : texts(params.size()), values(params.size(), nullptr)
+        explicit Parameters(const std::vector<Value> &params)
+            : texts(params.size()), values(params.size(), nullptr), lengths(params.size(), 0), formats(params.size(), 0)
         {
             for (size_t i = 0; i < params.size(); ++i) {
                 if (const auto *n = std::get_if<int64_t>(&params[i])) {
@@ -224,12 +256,18 @@ private:
                     values[i] = texts[i].c_str();
                 } else if (const auto *t = std::get_if<std::string>(&params[i])) {
                     values[i] = t->c_str();
+                } else if (const auto *b = std::get_if<Blob>(&params[i])) {
+                    values[i] = b->bytes.empty() ? "" : b->bytes.data();
+                    lengths[i] = static_cast<int>(b->bytes.size());
+                    formats[i] = 1;
                 }
             }
         }
         Parameters(Parameters &&other) noexcept = default;
         std::vector<std::string> texts;
         std::vector<const char *> values;
+        std::vector<int> lengths;
+        std::vector<int> formats;
     };
 
     Result run(std::string_view sql, const std::vector<Value> &params)
@@ -237,24 +275,27 @@ private:
         const Parameters parameters(params);
         const auto &values = parameters.values;
         const std::string *name = preparedName(sql, static_cast<int>(params.size()));
-        if (_beginPending) return begunWith(name, sql, static_cast<int>(params.size()), values.data());
+        const int *lengths = parameters.lengths.data(), *formats = parameters.formats.data();
+        if (_beginPending) return begunWith(name, sql, static_cast<int>(params.size()), parameters);
         Result result(name ? PQexecPrepared(_conn, name->c_str(), static_cast<int>(params.size()), values.data(),
-                                            nullptr, nullptr, 0)
+                                            lengths, formats, 0)
                            : PQexecParams(_conn, std::string(sql).c_str(), static_cast<int>(params.size()), nullptr,
-                                          values.data(), nullptr, nullptr, 0));
+                                          values.data(), lengths, formats, 0));
         check(result.get());
         return result;
     }
 
     // BEGIN and the transaction's first statement, pipelined.
-    Result begunWith(const std::string *name, std::string_view sql, int parameters, const char *const *values)
+    Result begunWith(const std::string *name, std::string_view sql, int parameters, const Parameters &given)
     {
         _beginPending = false;
         if (!PQenterPipelineMode(_conn)) throw StoreError(connectionMessage());
         const std::string text(name ? std::string_view() : sql);
+        const char *const *values = given.values.data();
+        const int *lengths = given.lengths.data(), *formats = given.formats.data();
         const bool sent = PQsendQueryParams(_conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
-            (name ? PQsendQueryPrepared(_conn, name->c_str(), parameters, values, nullptr, nullptr, 0)
-                  : PQsendQueryParams(_conn, text.c_str(), parameters, nullptr, values, nullptr, nullptr, 0)) &&
+            (name ? PQsendQueryPrepared(_conn, name->c_str(), parameters, values, lengths, formats, 0)
+                  : PQsendQueryParams(_conn, text.c_str(), parameters, nullptr, values, lengths, formats, 0)) &&
             PQpipelineSync(_conn);
         Result begun, result;
         if (sent) {

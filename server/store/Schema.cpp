@@ -16,8 +16,9 @@ namespace {
 // A migration number set aside for work that is not here yet.
 constexpr const char *kReserved = nullptr;
 
-// Binary values (keys, verifiers, sealed items) are base64 text; times are milliseconds since
-// the Unix epoch. Everything the server holds of a user's data is sealed by the client.
+// Binary values (keys, verifiers, sealed items) are base64 text, but sent copies, which are bytes
+// ({blob}); times are milliseconds since the Unix epoch. Everything the server holds of a user's
+// data is sealed by the client.
 constexpr std::array kMigrations = {
     // 1: accounts, devices, sign-in, e-mail, limits, activity, vaults and their items.
     R"sql(
@@ -237,6 +238,8 @@ CREATE TABLE usage_pings (
     kTeamRekeyMigration,
     // 16: copies of vault items sent to a person, and the senders people blocked.
     kSendMigration,
+    // 17: sent copies kept as bytes.
+    kSendBytesMigration,
 };
 
 constexpr const char *kSqlitePullEpochTriggers = R"sql(
@@ -272,6 +275,9 @@ std::string Schema::forDialect(std::string_view sql, Dialect dialect)
                     dialect == Dialect::Postgres ? kPostgresPullEpochTriggers : kSqlitePullEpochTriggers);
     for (size_t at = out.find("{id}"); at != std::string::npos; at = out.find("{id}", at + id.size()))
         out.replace(at, 4, id);
+    const std::string_view blob = dialect == Dialect::Postgres ? "BYTEA" : "BLOB";
+    for (size_t at = out.find("{blob}"); at != std::string::npos; at = out.find("{blob}", at + blob.size()))
+        out.replace(at, 6, blob);
     return out;
 }
 

@@ -37,4 +37,10 @@ CREATE TABLE send_blocks (
 );
 )sql";
 
+// A sent copy's sealed bytes as they are (a quarter smaller than base64, and neither encoded nor
+// decoded on the way in or out); `sealed_copy` keeps the base64 of copies stored before.
+inline constexpr const char *kSendBytesMigration = R"sql(
+ALTER TABLE sends ADD COLUMN sealed_bytes {blob};
+)sql";
+
 } // namespace qvsync::store

@@ -182,8 +182,7 @@ public:
                 if (sqlite3_column_type(st.handle, i) == SQLITE_NULL) {
                     cells.emplace_back();
                 } else {
-                    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st.handle, i));
-                    cells.emplace_back(std::string_view(text, size_t(sqlite3_column_bytes(st.handle, i))));
+                    cells.emplace_back(cellOf(st.handle, i));
                 }
             }
             visit(view);
@@ -277,6 +276,10 @@ private:
                 } else if (const auto *t = std::get_if<std::string>(&params[i])) {
                     // The values outlive the statement's use: no copy is needed.
                     rc = sqlite3_bind_text64(handle, index, t->data(), t->size(), SQLITE_STATIC, SQLITE_UTF8);
+                } else if (const auto *b = std::get_if<Blob>(&params[i])) {
+                    // An empty view may have no address; SQLite would store a NULL for it.
+                    rc = sqlite3_bind_blob64(handle, index, b->bytes.empty() ? "" : b->bytes.data(), b->bytes.size(),
+                                             SQLITE_STATIC);
                 } else {
                     rc = sqlite3_bind_null(handle, index);
                 }
@@ -321,13 +324,21 @@ private:
                 if (sqlite3_column_type(st.handle, i) == SQLITE_NULL) {
                     columns.emplace_back();
                 } else {
-                    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st.handle, i));
-                    columns.emplace_back(std::string(text, sqlite3_column_bytes(st.handle, i)));
+                    columns.emplace_back(std::string(cellOf(st.handle, i)));
                 }
             }
             rows.emplace_back(std::move(columns));
         }
         return rows;
+    }
+
+    // A cell's text, or its bytes as they are (SQLite would copy bytes to end them with a NUL).
+    static std::string_view cellOf(sqlite3_stmt *statement, int i)
+    {
+        const void *data = sqlite3_column_type(statement, i) == SQLITE_BLOB ? sqlite3_column_blob(statement, i)
+                                                                            : sqlite3_column_text(statement, i);
+        const auto size = size_t(sqlite3_column_bytes(statement, i));
+        return size ? std::string_view(static_cast<const char *>(data), size) : std::string_view();
     }
 
     static const char *parameterName(size_t i)

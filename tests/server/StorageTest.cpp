@@ -74,6 +74,26 @@ TEST_P(StorageTest, ValuesRoundTripAsTheyStand)
     EXPECT_EQ(row->integer(0), -9'000'000'000'000);
     EXPECT_EQ(row->integer(1), 0);
     EXPECT_TRUE(row->isNull(2));
+
+    // Bytes come back as they went in (NULs, every byte value, a single byte, none), read whole
+    // or visited, on both engines (PostgreSQL answers them in hexadecimal).
+    db->script(Schema::forDialect("CREATE TABLE blobs (k BIGINT PRIMARY KEY, v {blob})", db->dialect()));
+    std::string every;
+    for (int i = 0; i < 70000; ++i) every.push_back(static_cast<char>(i * 7));
+    const std::vector<std::string> values = {every, std::string(1, '\0'), std::string("\xff"), std::string()};
+    for (size_t k = 0; k < values.size(); ++k)
+        db->execute("INSERT INTO blobs (k, v) VALUES ($1, $2)", {int64_t(k), Blob{values[k]}});
+    db->execute("UPDATE blobs SET v = $2 WHERE k = $1", {int64_t(2), Blob{std::string_view("\x80\x00x", 3)}});
+    const std::vector<std::string> stored = {every, std::string(1, '\0'), std::string("\x80\x00x", 3), std::string()};
+    for (size_t k = 0; k < values.size(); ++k) {
+        const auto read = db->one("SELECT v, length(v) FROM blobs WHERE k = $1", {int64_t(k)});
+        ASSERT_TRUE(read && !read->isNull(0)) << k;
+        EXPECT_EQ(read->text(0), stored[k]) << k;
+        EXPECT_EQ(read->integer(1), int64_t(stored[k].size())) << k;
+    }
+    std::vector<std::string> visited;
+    db->each("SELECT v FROM blobs ORDER BY k", {}, [&](const RowView &r) { visited.emplace_back(r.text(0)); });
+    EXPECT_EQ(visited, stored);
 }
 
 TEST_P(StorageTest, ADuplicateKeyIsAConflictAndTheTransactionLeavesNothing)

@@ -159,16 +159,17 @@ nlohmann::json SyncClient::get(std::string_view path, const std::string &token) 
     return request("GET", path, nullptr, token);
 }
 
-std::string SyncClient::getText(std::string_view path, const std::string &token, const char *accept) const
+std::string SyncClient::getText(std::string_view path, const std::string &token, const char *accept,
+                                std::string *contentType) const
 {
     std::string text;
-    request("GET", path, nullptr, token, &text, accept);
+    request("GET", path, nullptr, token, &text, accept, "application/json", contentType);
     return text;
 }
 
 nlohmann::json SyncClient::request(const char *method, std::string_view path, const std::string *body,
                                    const std::string &token, std::string *text, const char *accept,
-                                   const char *contentType) const
+                                   const char *contentType, std::string *answerType) const
 {
     // A sign-out this server did not hear before goes first, at this connection.
     DeferredSignOut::sendFor(_base);
@@ -236,6 +237,11 @@ nlohmann::json SyncClient::request(const char *method, std::string_view path, co
 
     if (text && status == 200) {
         *text = std::move(answer);
+        if (answerType) {
+            const char *type = nullptr;
+            curl->easyGetinfo(c, CURLINFO_CONTENT_TYPE, &type);
+            *answerType = type ? type : "";
+        }
         return nullptr;
     }
     const nlohmann::json parsed = nlohmann::json::parse(answer, nullptr, false);

@@ -42,8 +42,10 @@ public:
 
     nlohmann::json post(std::string_view path, const nlohmann::json &body, const std::string &token = {}) const;
     nlohmann::json get(std::string_view path, const std::string &token = {}) const;
-    // The answer's text as it came, asked for as `accept`; failures are read as for get().
-    std::string getText(std::string_view path, const std::string &token, const char *accept) const;
+    // The answer's text as it came, asked for as `accept` (with `contentType`, the type it came
+    // as); failures are read as for get().
+    std::string getText(std::string_view path, const std::string &token, const char *accept,
+                        std::string *contentType = nullptr) const;
     // A body in a form of the server's own rather than JSON, sent as `contentType`; the answer
     // is read as for post().
     nlohmann::json postText(std::string_view path, const std::string &body, const std::string &token,
@@ -58,7 +60,7 @@ private:
     // With `text`, a good answer is moved there as it came instead of read as JSON.
     nlohmann::json request(const char *method, std::string_view path, const std::string *body, const std::string &token,
                            std::string *text = nullptr, const char *accept = "application/json",
-                           const char *contentType = "application/json") const;
+                           const char *contentType = "application/json", std::string *answerType = nullptr) const;
     std::string _base;
     std::unique_ptr<Connection> _connection;
 };

@@ -29,6 +29,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -145,6 +146,18 @@ Bytes sealedTo(std::span<const uint8_t> box, std::span<const uint8_t> plain)
     return out;
 }
 
+// The bytes at the end of `out` from `at` on, sealed in place to `box`: they move up by the
+// seal's overhead, and the seal writes its key and tag before them and encrypts them where they
+// stand (the box encrypts in place when the text starts where its tag ends).
+void sealInPlace(std::string &out, size_t at, std::span<const uint8_t> box)
+{
+    const size_t length = out.size() - at;
+    out.resize(out.size() + crypto_box_SEALBYTES);
+    auto *sealed = reinterpret_cast<uint8_t *>(out.data()) + at;
+    std::memmove(sealed + crypto_box_SEALBYTES, sealed, length);
+    crypto_box_seal(sealed, sealed + crypto_box_SEALBYTES, length, box.data());
+}
+
 // The account working with sends: its link, the open vault, its keys.
 struct SendAccount {
     AccountLink link;
@@ -175,9 +188,9 @@ struct SendAccount {
 
     json get(const std::string &path) const { return client.get(path, link.token); }
     json post(const std::string &path, const json &body) const { return client.post(path, body, link.token); }
-    json postText(const std::string &path, const std::string &body) const
+    json postBytes(const std::string &path, const std::string &body) const
     {
-        return client.postText(path, body, link.token, "text/plain");
+        return client.postText(path, body, link.token, "application/octet-stream");
     }
 
     // The server lists this account's signing key beside its X25519 key, so that the people it
@@ -218,14 +231,26 @@ struct SendAccount {
     // The package sealed to `to` inside the signed envelope.
     Bytes sealFor(const Person &to, const std::string &sendId, std::span<const uint8_t> package) const
     {
-        const Bytes signature = crypto::Sodium::signEd25519(
-            copyStatement(sendId, link.accountId, to.id, to.box, package), signing.secretKey);
-        Bytes inner(kCopyMagic.begin(), kCopyMagic.end());
-        inner.insert(inner.end(), signature.begin(), signature.end());
-        inner.insert(inner.end(), package.begin(), package.end());
-        return sealedTo(to.box, inner);
+        std::string out;
+        appendSealedFor(out, to, sendId, package);
+        return Bytes(out.begin(), out.end());
     }
 
+    // The same added to `out`, sealed where it lands: the package is copied once.
+    void appendSealedFor(std::string &out, const Person &to, const std::string &sendId,
+                         std::span<const uint8_t> package) const
+    {
+        const Bytes signature = crypto::Sodium::signEd25519(
+            copyStatement(sendId, link.accountId, to.id, to.box, package), signing.secretKey);
+        const size_t at = out.size();
+        out.reserve(at + crypto_box_SEALBYTES + kCopyMagic.size() + signature.size() + package.size());
+        out.append(kCopyMagic);
+        out.append(reinterpret_cast<const char *>(signature.data()), signature.size());
+        out.append(reinterpret_cast<const char *>(package.data()), package.size());
+        sealInPlace(out, at, to.box);
+    }
+
+    std::optional<Bytes> openOwn(std::string_view sealed) const { return openOwn(qvsync::asBytes(sealed)); }
     // Bytes sealed to this account's own key; none when they do not open.
     std::optional<Bytes> openOwn(std::span<const uint8_t> sealed) const
     {
@@ -236,19 +261,22 @@ struct SendAccount {
         return plain;
     }
 
-    Bytes fetchCopy(const std::string &sendId) const
+    // The copy's bytes alone: megabytes of base64 read as JSON cost more than the rest of it.
+    std::string fetchCopy(const std::string &sendId) const
     {
-        // The copy's text alone: megabytes of base64 read as JSON cost more than the rest of it.
-        std::string text = client.getText("/api/v1/sends/" + sendId + "/copy", link.token, "text/plain");
-        // A server that answers JSON still (an older one).
-        if (text.starts_with('{')) {
-            const json answer = json::parse(text, nullptr, false);
-            if (!answer.is_object()) throw sendBadAnswer();
-            text = sendText(answer, "copy");
+        std::string type;
+        std::string answer = client.getText("/api/v1/sends/" + sendId + "/copy", link.token, "application/octet-stream",
+                                            &type);
+        if (type.starts_with("application/octet-stream")) {
+            if (answer.size() > kMaxSealedCopyBytes) throw sendUnreadable();
+            return answer;
         }
-        auto bytes = qvsync::fromBase64Sealed(text, kMaxSealedCopyBytes);
+        // A server that answers JSON still (an older one).
+        const json parsed = json::parse(answer, nullptr, false);
+        if (!parsed.is_object()) throw sendBadAnswer();
+        auto bytes = qvsync::fromBase64Sealed(sendText(parsed, "copy"), kMaxSealedCopyBytes);
         if (!bytes) throw sendUnreadable();
-        return std::move(*bytes);
+        return std::string(bytes->begin(), bytes->end());
     }
 };
 
@@ -301,13 +329,19 @@ std::optional<::wire::SendKeyChange> keyChangeOf(const std::optional<Person> &pe
         body["recipient_id"] = person->id;
         body["recipient_key"] = qvsync::toBase64(person->box);
     }
-    // The copy's base64 follows the object on a line of its own, so that neither side writes or
-    // reads megabytes of it as JSON.
+    // The copy's bytes follow the object on a line of its own, so that neither side writes or
+    // reads megabytes of it as JSON, encodes or decodes it.
     std::string request = qvsync::jsonText(body);
     request += '\n';
-    qvsync::appendBase64Sealed(request,
-                               direct ? me.sealFor(*person, id, packageBytes) : sealedTo(me.boxPublic, packageBytes));
-    const json answer = me.postText("/api/v1/sends", request);
+    if (direct) {
+        me.appendSealedFor(request, *person, id, packageBytes);
+    } else {
+        const size_t at = request.size();
+        request.reserve(at + crypto_box_SEALBYTES + payload.size());
+        request += payload;
+        sealInPlace(request, at, me.boxPublic);
+    }
+    const json answer = me.postBytes("/api/v1/sends", request);
     ::wire::SendCreatedInfo out;
     out.id = id;
     out.expiresAt = sendInteger(answer, "expires_at");
@@ -396,7 +430,7 @@ std::vector<::wire::IncomingSendItem> sendIncoming()
     const auto it = known.find(sender->id);
     if (it != known.end() && !sameFingerprint(it->second.fingerprint, sender->fingerprint()))
         throw sendKeyChanged("The sender's key changed since their last copy");
-    const Bytes sealed = me.fetchCopy(sendId);
+    const std::string sealed = me.fetchCopy(sendId);
     const auto inner = me.openOwn(sealed);
     if (!inner || inner->size() < kCopyMagic.size() + crypto_sign_BYTES ||
         !std::equal(kCopyMagic.begin(), kCopyMagic.end(), inner->begin()))

@@ -187,13 +187,13 @@ TEST_P(SendEndToEnd, AFirstKeyHoldsTheCopyUntilTheCheckThenItOpensAndAnAlteredCo
     // One byte changed in the stored copy: it does not open.
     {
         auto db = database();
-        const auto row = db->one("SELECT sealed_copy FROM sends WHERE id = $1", {second["id"].get<std::string>()});
+        const auto row = db->one("SELECT sealed_bytes FROM sends WHERE id = $1", {second["id"].get<std::string>()});
         ASSERT_TRUE(row && !row->isNull(0));
-        Bytes sealed = fromBase64(row->text(0)).value_or(Bytes{});
+        std::string sealed = row->text(0);
         ASSERT_GT(sealed.size(), 100u);
         sealed[sealed.size() / 2] ^= 0x01;
-        db->execute("UPDATE sends SET sealed_copy = $1 WHERE id = $2",
-                    {toBase64(sealed), second["id"].get<std::string>()});
+        db->execute("UPDATE sends SET sealed_bytes = $1 WHERE id = $2",
+                    {qvsync::store::Blob{sealed}, second["id"].get<std::string>()});
     }
     EXPECT_EQ(codeOf(bo.failure({{"cmd", "sendOpen"}, {"id", second["id"]}, {"email", "ann@example.com"}})),
               "send_unreadable");
@@ -332,7 +332,10 @@ TEST_P(SendEndToEnd, EitherSideStartingOverShowsAsAChangedKeyOnTheOther)
     for (const std::string &id : {toNew["id"].get<std::string>(), another["id"].get<std::string>()})
         EXPECT_EQ(entry(boAgain, "sendIncoming", id)["status"], "withdrawn");
     EXPECT_EQ(
-        database()->one("SELECT COUNT(*) FROM sends WHERE status = 'withdrawn' AND sealed_copy IS NULL")->integer(0),
+        database()
+            ->one(
+                "SELECT COUNT(*) FROM sends WHERE status = 'withdrawn' AND sealed_copy IS NULL AND sealed_bytes IS NULL")
+            ->integer(0),
         2);
     expectNothingSentStored();
 }

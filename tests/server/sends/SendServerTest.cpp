@@ -114,16 +114,17 @@ TEST_P(SendServerTest, ACopyLeavesIsListedTakenAndFinishedAndItsBytesGo)
     // Only the recipient takes a released copy.
     EXPECT_EQ(_server->get("/api/v1/sends/" + id + "/copy", bo.token).json()["copy"], toBase64(copy));
     EXPECT_EQ(_server->get("/api/v1/sends/" + id + "/copy", ann.token).code(), "not_found");
-    // Asked for as text, the copy comes alone; a refusal is JSON all the same.
-    const auto asText = [&](const std::string &token) {
+    // Asked for alone, the copy comes as its bytes or as their text; a refusal is JSON all the same.
+    const auto alone = [&](const std::string &token, const std::string &accept) {
         return _server->raw("GET /api/v1/sends/" + id +
-                            "/copy HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nAccept: text/plain\r\n"
-                            "Authorization: Bearer " +
-                            token + "\r\n\r\n");
+                            "/copy HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nAccept: " + accept +
+                            "\r\nAuthorization: Bearer " + token + "\r\n\r\n");
     };
-    EXPECT_EQ(asText(bo.token).status, 200);
-    EXPECT_EQ(asText(bo.token).body, toBase64(copy));
-    EXPECT_EQ(asText(ann.token).code(), "not_found");
+    EXPECT_EQ(alone(bo.token, "text/plain").status, 200);
+    EXPECT_EQ(alone(bo.token, "text/plain").body, toBase64(copy));
+    EXPECT_EQ(alone(bo.token, "application/octet-stream").body, std::string(copy.begin(), copy.end()));
+    for (const char *accept : {"text/plain", "application/octet-stream"})
+        EXPECT_EQ(alone(ann.token, accept).code(), "not_found") << accept;
 
     EXPECT_EQ(post("/api/v1/sends/" + id + "/done", json::object(), ann), "send_not_accepted");
     EXPECT_EQ(post("/api/v1/sends/" + id + "/accept", json::object(), ann), "not_found");
@@ -138,7 +139,9 @@ TEST_P(SendServerTest, ACopyLeavesIsListedTakenAndFinishedAndItsBytesGo)
     EXPECT_EQ(post("/api/v1/sends/" + id + "/done", json::object(), ann), "");
     EXPECT_TRUE(outgoing(ann)[0]["done_at"].is_number_integer());
 
-    EXPECT_EQ(open()->one("SELECT COUNT(*) FROM sends WHERE sealed_copy IS NOT NULL")->integer(0), 0);
+    EXPECT_EQ(
+        open()->one("SELECT COUNT(*) FROM sends WHERE sealed_copy IS NOT NULL OR sealed_bytes IS NOT NULL")->integer(0),
+        0);
     const auto annEvents = activity(ann), boEvents = activity(bo);
     for (const char *e : {"send.created", "send.done"})
         EXPECT_NE(std::find(annEvents.begin(), annEvents.end(), e), annEvents.end()) << e;
@@ -186,9 +189,10 @@ TEST_P(SendServerTest, AHeldCopyIsReleasedByAnotherDeviceOnlyToTheRecipientsKeyO
     EXPECT_EQ(post("/api/v1/sends/" + other + "/withdraw", json::object(), bo), "not_found");
     EXPECT_EQ(post("/api/v1/sends/" + other + "/withdraw", json::object(), ann), "");
     EXPECT_EQ(post("/api/v1/sends/" + other + "/release", release, ann), "send_gone");
-    const auto row = open()->one("SELECT status, sealed_copy FROM sends WHERE id = $1", {other});
+    const auto row = open()->one("SELECT status, sealed_copy, sealed_bytes FROM sends WHERE id = $1", {other});
     EXPECT_EQ(row->text(0), "withdrawn");
     EXPECT_TRUE(row->isNull(1));
+    EXPECT_TRUE(row->isNull(2));
 }
 
 TEST_P(SendServerTest, ADeclineWithABlockHidesTheSendersNewCopiesUntilLifted)
@@ -209,7 +213,10 @@ TEST_P(SendServerTest, ADeclineWithABlockHidesTheSendersNewCopiesUntilLifted)
     for (const auto &s : incoming(bo))
         listed.insert(s["sender_email"].get<std::string>() + " " + s["status"].get<std::string>());
     EXPECT_EQ(listed, (std::set<std::string>{ann.email + " declined", cy.email + " pending"}));
-    EXPECT_EQ(open()->one("SELECT COUNT(*) FROM sends WHERE hidden = 1 AND sealed_copy IS NULL")->integer(0), 1);
+    EXPECT_EQ(open()
+                  ->one("SELECT COUNT(*) FROM sends WHERE hidden = 1 AND sealed_copy IS NULL AND sealed_bytes IS NULL")
+                  ->integer(0),
+              1);
 
     const json blocks = _server->get("/api/v1/sends/blocks", bo.token).json()["blocks"];
     ASSERT_EQ(blocks.size(), 1u);
@@ -339,6 +346,70 @@ TEST_P(SendServerTest, ACopyOnALineAfterTheObjectIsStoredAsOneInsideItAndBadForm
     EXPECT_EQ(count("sends"), 1);
 }
 
+// The form the app sends: the object on one line, the copy's bytes after it, kept as bytes and
+// read back as bytes or base64; a copy an earlier server kept as base64 reads the same.
+TEST_P(SendServerTest, ACopySentAsBytesIsKeptAsBytesAndBadFormsAndOneByteOverTheCapStoreNothing)
+{
+    const Account ann = account("ann@example.com"), bo = account("bo@example.com");
+    const auto postBytes = [&](const std::string &body) {
+        return _server->raw("POST /api/v1/sends HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                            "Content-Type: application/octet-stream\r\nAuthorization: Bearer " +
+                            ann.token + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    };
+    const auto alone = [&](const std::string &id) {
+        return _server->raw("GET /api/v1/sends/" + id +
+                            "/copy HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                            "Accept: application/octet-stream\r\nAuthorization: Bearer " +
+                            bo.token + "\r\n\r\n");
+    };
+    // Every byte value, a line feed and a NUL among them.
+    Bytes copy = randomBytes(2 << 20);
+    copy[0] = '\n';
+    copy[1] = 0;
+    const std::string raw(copy.begin(), copy.end());
+    json inside = copyTo(bo, copy, false);
+    json without = inside;
+    without.erase("copy");
+    struct Case {
+        const char *what;
+        std::string body;
+        int status;
+        const char *code;
+    };
+    const std::vector<Case> refused = {
+        {"the copy given twice", jsonText(inside) + "\n" + raw, 400, "malformed_request"},
+        {"no copy after the line", jsonText(without) + "\n", 400, "malformed_request"},
+        {"no line", jsonText(without), 400, "malformed_request"},
+        {"the object over two lines", "{\n" + jsonText(without).substr(1) + "\n" + raw, 400, "malformed_request"},
+        {"one byte over the cap", jsonText(without) + "\n" + std::string(Sends::kMaxCopyBytes + 1, 'x'), 413,
+         "too_large"},
+    };
+    for (const auto &c : refused) {
+        const auto answer = postBytes(c.body);
+        EXPECT_EQ(answer.status, c.status) << c.what;
+        EXPECT_EQ(answer.code(), c.code) << c.what;
+    }
+    EXPECT_EQ(count("sends"), 0);
+
+    const std::string id = inside["id"];
+    const auto made = postBytes(jsonText(without) + "\n" + raw);
+    ASSERT_EQ(made.status, 200) << made.body;
+    EXPECT_EQ(alone(id).body, raw);
+    EXPECT_EQ(_server->get("/api/v1/sends/" + id + "/copy", bo.token).json()["copy"], toBase64(copy));
+    EXPECT_EQ(open()->one("SELECT sealed_bytes FROM sends WHERE id = $1", {id})->text(0), raw);
+    open()->execute("UPDATE sends SET sealed_bytes = NULL, sealed_copy = $2 WHERE id = $1", {id, toBase64(copy)});
+    EXPECT_EQ(alone(id).body, raw);
+    EXPECT_EQ(_server->get("/api/v1/sends/" + id + "/copy", bo.token).json()["copy"], toBase64(copy));
+    EXPECT_TRUE(incoming(bo)[0]["ready"].get<bool>());
+
+    // The largest copy goes whole.
+    json largest = copyTo(bo, Bytes(1, 1), false);
+    largest.erase("copy");
+    const auto full = postBytes(jsonText(largest) + "\n" + std::string(Sends::kMaxCopyBytes, 'y'));
+    ASSERT_EQ(full.status, 200) << full.body;
+    EXPECT_EQ(alone(largest["id"]).body, std::string(Sends::kMaxCopyBytes, 'y'));
+}
+
 TEST_P(SendServerTest, TheDailyPendingAndLookupLimitsHoldAndCopiesExpire)
 {
     _server.reset();
@@ -373,7 +444,7 @@ TEST_P(SendServerTest, TheDailyPendingAndLookupLimitsHoldAndCopiesExpire)
     const std::string waiting = out[0]["id"] == first ? out[1]["id"] : out[0]["id"];
     EXPECT_EQ(post("/api/v1/sends/" + waiting + "/accept", json::object(), bo), "send_gone");
     EXPECT_EQ(post("/api/v1/sends", copyTo(bo, randomBytes(64), false), ann), "");
-    EXPECT_EQ(open()->one("SELECT COUNT(*) FROM sends WHERE sealed_copy IS NOT NULL")->integer(0), 1);
+    EXPECT_EQ(open()->one("SELECT COUNT(*) FROM sends WHERE sealed_bytes IS NOT NULL")->integer(0), 1);
 }
 
 // Sealed copies are coded by table; it must write what the constant-time encoder writes, and take
