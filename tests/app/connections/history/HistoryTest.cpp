@@ -26,6 +26,7 @@
 #include "data/vault/Snippet.h"
 #include "terminal/session/TerminalSession.h"
 #include "terminal/view/TerminalView.h"
+#include "tests/app/connections/tools/MemoryHistoryStore.h"
 #include "tests/app/kit/IconTints.h"
 #include "tests/support/AwaitTask.h"
 
@@ -59,28 +60,6 @@ void initCore()
 {
     if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
 }
-
-struct MemoryStore {
-    std::optional<std::string> text;
-    app::CommandHistoryStore store()
-    {
-        app::CommandHistoryStore s;
-        s.open = [](QString) -> QCoro::Task<void> { co_return; };
-        s.load = [this]() -> QCoro::Task<std::optional<std::string>> {
-            const auto stored = text;
-            co_return stored;
-        };
-        s.save = [this](std::string json) -> QCoro::Task<void> {
-            text = json;
-            co_return;
-        };
-        s.wipe = [this]() -> QCoro::Task<void> {
-            text.reset();
-            co_return;
-        };
-        return s;
-    }
-};
 
 // Answers the questions before input and keeps what was asked.
 class RecordingAsker final : public app::ConnectAsker {
@@ -240,7 +219,7 @@ protected:
 
     QTemporaryDir support;
     PrefsReset prefs;
-    MemoryStore memory;
+    qv::test::MemoryHistoryStore memory;
     vault::AppData data;
     std::shared_ptr<vault::Host> web;
     std::unique_ptr<app::AppController> controller;

@@ -6,6 +6,7 @@
 #include "app/connections/tools/CommandHistory.h"
 #include "core_api/Zelvik.h"
 #include "data/DevicePrefs.h"
+#include "tests/app/connections/tools/MemoryHistoryStore.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QTemporaryDir>
@@ -18,38 +19,6 @@ using namespace app;
 using testing_support::awaitTask;
 
 namespace {
-
-// What the history asked of its store.
-struct MemoryStore {
-    std::optional<std::string> text;
-    std::vector<std::string> saves;
-    int wipes = 0;
-    bool failOpen = false;
-
-    CommandHistoryStore store()
-    {
-        CommandHistoryStore s;
-        s.open = [this](QString) -> QCoro::Task<void> {
-            if (failOpen) throw std::runtime_error("no keyring");
-            co_return;
-        };
-        s.load = [this]() -> QCoro::Task<std::optional<std::string>> {
-            const std::optional<std::string> stored = text;
-            co_return stored;
-        };
-        s.save = [this](std::string json) -> QCoro::Task<void> {
-            saves.push_back(json);
-            text = json;
-            co_return;
-        };
-        s.wipe = [this]() -> QCoro::Task<void> {
-            ++wipes;
-            text.reset();
-            co_return;
-        };
-        return s;
-    }
-};
 
 const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
 
@@ -76,7 +45,7 @@ protected:
         return out;
     }
 
-    MemoryStore memory;
+    qv::test::MemoryHistoryStore memory;
     CommandHistory history{memory.store(), QStringLiteral("/unused")};
     QDateTime clock = kNow;
     QStringList said;
@@ -322,7 +291,7 @@ TEST_F(CommandHistoryTest, AStoredHistoryThatDoesNotReadIsNeverWrittenOver)
 
 TEST(CommandHistoryWrites, ABurstIsWrittenOnceAndWhatIsPendingWhenTheOwnerGoes)
 {
-    MemoryStore memory;
+    qv::test::MemoryHistoryStore memory;
     {
         CommandHistory history(memory.store(), QStringLiteral("/unused"));
         for (const char *line : {"a", "b", "c"})

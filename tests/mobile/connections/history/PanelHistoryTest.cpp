@@ -18,6 +18,7 @@
 #include "mobile/kit/TextAlert.h"
 #include "mobile/kit/Ws.h"
 #include "terminal/session/TerminalSession.h"
+#include "tests/app/connections/tools/MemoryHistoryStore.h"
 #include "tests/mobile/kit/PhoneTestSupport.h"
 #include "tests/support/AwaitTask.h"
 
@@ -41,28 +42,6 @@ void panelHistorySettle()
 {
     for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
 }
-
-struct MemoryStore {
-    std::optional<std::string> text;
-    app::CommandHistoryStore store()
-    {
-        app::CommandHistoryStore s;
-        s.open = [](QString) -> QCoro::Task<void> { co_return; };
-        s.load = [this]() -> QCoro::Task<std::optional<std::string>> {
-            const auto stored = text;
-            co_return stored;
-        };
-        s.save = [this](std::string json) -> QCoro::Task<void> {
-            text = json;
-            co_return;
-        };
-        s.wipe = [this]() -> QCoro::Task<void> {
-            text.reset();
-            co_return;
-        };
-        return s;
-    }
-};
 
 // Stands in for the panel sheet: counts closes, gives the default search field.
 struct RecordingPanel final : mobile::TerminalPanelHost {
@@ -171,7 +150,7 @@ protected:
     QString file(const char *name) const { return home.filePath(QString::fromLatin1(name)); }
 
     QTemporaryDir home;
-    MemoryStore memory;
+    qv::test::MemoryHistoryStore memory;
     vault::AppData data;
     std::shared_ptr<vault::Host> web;
     std::unique_ptr<app::AppController> controller;

@@ -8,6 +8,7 @@
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "mobile/kit/Ws.h"
+#include "tests/app/connections/tools/MemoryHistoryStore.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QDir>
@@ -25,28 +26,6 @@ void phoneHistorySettle()
 {
     for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
 }
-
-struct MemoryStore {
-    std::optional<std::string> text;
-    app::CommandHistoryStore store()
-    {
-        app::CommandHistoryStore s;
-        s.open = [](QString) -> QCoro::Task<void> { co_return; };
-        s.load = [this]() -> QCoro::Task<std::optional<std::string>> {
-            const auto stored = text;
-            co_return stored;
-        };
-        s.save = [this](std::string json) -> QCoro::Task<void> {
-            text = json;
-            co_return;
-        };
-        s.wipe = [this]() -> QCoro::Task<void> {
-            text.reset();
-            co_return;
-        };
-        return s;
-    }
-};
 
 class PhoneHistory : public ::testing::Test {
 protected:
@@ -94,7 +73,7 @@ protected:
     }
 
     QTemporaryDir support;
-    MemoryStore memory;
+    qv::test::MemoryHistoryStore memory;
     vault::AppData data;
     std::shared_ptr<vault::Host> web;
     std::unique_ptr<app::AppController> controller;
