@@ -19,6 +19,7 @@
 #include "data/vault/ZelvikSyncCore.h"
 #include "support/ServerProcess.h"
 
+#include "tests/app/sessions/StandInVault.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QApplication>
@@ -37,22 +38,6 @@ namespace {
 
 constexpr int kTeamWait = 120000;
 const QString kTeamPassword = QStringLiteral("Granite otter folds paper 4");
-
-class LiveVault final : public app::OpenVault {
-public:
-    LiveVault(vault::AppData &data, vault::SyncService &sync) : _data(data), _sync(sync) { }
-    vault::AppData &data() const override { return _data; }
-    vault::SyncService &sync() const override { return _sync; }
-    const QString &language() const override { return _language; }
-    QObject &lifetime() override { return _lifetime; }
-    bool ending() const override { return false; }
-
-private:
-    vault::AppData &_data;
-    vault::SyncService &_sync;
-    QString _language = QStringLiteral("en");
-    QObject _lifetime;
-};
 
 } // namespace
 
@@ -86,7 +71,7 @@ TEST(TeamLive, TheNoTeamPageMakesATeamThroughTheCore)
     vault::AppData data(&store);
     vault::SyncService sync(data, std::make_shared<vault::ZelvikSyncCore>());
     teams::TeamService team(sync);
-    LiveVault vault(data, sync);
+    qv::test::StandInVault vault(data, sync);
     awaitTask(team.refresh(), kTeamWait);
     ASSERT_TRUE(team.overview().has_value()) << team.lastError().value_or(QString()).toStdString();
     EXPECT_FALSE(team.overview()->team.has_value());

@@ -28,6 +28,7 @@
 #include "mobile/kit/Ws.h"
 #include "mobile/teams/TeamPhonePage.h"
 
+#include "tests/app/sessions/StandInVault.h"
 #include "tests/support/AwaitTask.h"
 
 #include <qcoro/qcorosignal.h>
@@ -52,22 +53,6 @@ namespace {
 
 QString teamShot(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
 
-class TestVault final : public app::OpenVault {
-public:
-    TestVault(vault::AppData &data, vault::SyncService &sync) : _data(data), _sync(sync) { }
-    vault::AppData &data() const override { return _data; }
-    vault::SyncService &sync() const override { return _sync; }
-    const QString &language() const override { return _language; }
-    QObject &lifetime() override { return _lifetime; }
-    bool ending() const override { return false; }
-
-private:
-    vault::AppData &_data;
-    vault::SyncService &_sync;
-    QString _language = QStringLiteral("en");
-    QObject _lifetime;
-};
-
 void settle()
 {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
@@ -80,7 +65,7 @@ struct World {
     std::shared_ptr<TeamSyncCore> core = std::make_shared<TeamSyncCore>();
     vault::SyncService sync{data, core};
     TeamService team{sync};
-    TestVault vault{data, sync};
+    qv::test::StandInVault vault{data, sync};
     std::optional<wire::TeamOverview> answer;
     std::string failure;
     std::unique_ptr<QWidget> window;

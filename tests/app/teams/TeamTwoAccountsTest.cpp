@@ -4,6 +4,7 @@
 // the member then reads, and manages a shared vault from its details (add, permission, delete).
 
 #include "FakeStore.h"
+#include "tests/app/sessions/StandInVault.h"
 #include "tests/e2e/DeviceProcess.h"
 
 #include "app/keys/FingerprintAsk.h"
@@ -56,22 +57,6 @@ template<class Form> void dropForm(Form *form)
 
 constexpr int kTwoWait = 120000;
 const QString kTwoPassword = QStringLiteral("Granite otter folds paper 4");
-
-class TwoAccountsVault final : public app::OpenVault {
-public:
-    TwoAccountsVault(vault::AppData &data, vault::SyncService &sync) : _data(data), _sync(sync) { }
-    vault::AppData &data() const override { return _data; }
-    vault::SyncService &sync() const override { return _sync; }
-    const QString &language() const override { return _language; }
-    QObject &lifetime() override { return _lifetime; }
-    bool ending() const override { return false; }
-
-private:
-    vault::AppData &_data;
-    vault::SyncService &_sync;
-    QString _language = QStringLiteral("en");
-    QObject _lifetime;
-};
 
 } // namespace
 
@@ -165,7 +150,7 @@ TEST(TeamTwoAccounts, AnOwnerInvitesGrantsAndManagesAVaultWithAMemberOnAnotherDe
     vault::AppData data(&store);
     vault::SyncService sync(data, std::make_shared<vault::ZelvikSyncCore>());
     teams::TeamService team(sync);
-    TwoAccountsVault vault(data, sync);
+    qv::test::StandInVault vault(data, sync);
     awaitTask(team.createTeam(QStringLiteral("Acme")), kTwoWait);
     // A read the sync run started may still be under way when the action returns.
     ASSERT_TRUE(spinUntil([&] { return team.overview() && team.overview()->team && !team.refreshing(); }, kTwoWait))

@@ -34,6 +34,7 @@
 #include "mobile/teams/TeamSheets.h"
 #include "mobile/teams/VaultDetailPhonePage.h"
 
+#include "tests/app/sessions/StandInVault.h"
 #include "tests/support/AwaitTask.h"
 
 #include <qcoro/qcorosignal.h>
@@ -56,22 +57,6 @@ namespace {
 constexpr const char *kPrint = "A1F0 7C2B 9D33 0E41 55AA 12CD 8F00 3B7E";
 
 QString vaultShot(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
-
-class DetailsVault final : public app::OpenVault {
-public:
-    DetailsVault(vault::AppData &data, vault::SyncService &sync) : _data(data), _sync(sync) { }
-    vault::AppData &data() const override { return _data; }
-    vault::SyncService &sync() const override { return _sync; }
-    const QString &language() const override { return _language; }
-    QObject &lifetime() override { return _lifetime; }
-    bool ending() const override { return false; }
-
-private:
-    vault::AppData &_data;
-    vault::SyncService &_sync;
-    QString _language = QStringLiteral("en");
-    QObject _lifetime;
-};
 
 void settleDetails()
 {
@@ -147,7 +132,7 @@ struct DetailsWorld {
     std::shared_ptr<TeamSyncCore> core = std::make_shared<TeamSyncCore>();
     vault::SyncService sync{data, core};
     TeamService team{sync};
-    DetailsVault vault{data, sync};
+    qv::test::StandInVault vault{data, sync};
     VaultCore vaultCore;
     wire::TeamOverview overview;
     std::unique_ptr<QWidget> window;

@@ -37,6 +37,7 @@
 #include "mobile/kit/ValueRow.h"
 #include "mobile/kit/Ws.h"
 #include "support/ServerProcess.h"
+#include "tests/app/sessions/StandInVault.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QApplication>
@@ -62,22 +63,6 @@ using testing_support::spinUntil;
 constexpr int kVaultWait = 120000;
 const QString kPassword = QStringLiteral("Lantern orchard copper fjord 7");
 const QString kNewPassword = QStringLiteral("Quiet harbour ferns and slate 42");
-
-class TestVault final : public app::OpenVault {
-public:
-    TestVault(vault::AppData &data, vault::SyncService &sync) : _data(data), _sync(sync) { }
-    vault::AppData &data() const override { return _data; }
-    vault::SyncService &sync() const override { return _sync; }
-    const QString &language() const override { return _language; }
-    QObject &lifetime() override { return _lifetime; }
-    bool ending() const override { return false; }
-
-private:
-    vault::AppData &_data;
-    vault::SyncService &_sync;
-    QString _language = QStringLiteral("en");
-    QObject _lifetime;
-};
 
 QString shotDir()
 {
@@ -215,7 +200,7 @@ protected:
         awaitTask(api.registerAccount(email, mailedCode(email), kPassword), kVaultWait);
         ASSERT_TRUE(core::vault::accountIsLinked());
         sync = std::make_unique<vault::SyncService>(data, std::make_shared<vault::ZelvikSyncCore>());
-        vaultView = std::make_unique<TestVault>(data, *sync);
+        vaultView = std::make_unique<qv::test::StandInVault>(data, *sync);
         awaitTask(sync->refreshAccount(), kVaultWait);
         window = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(window.get());
@@ -286,7 +271,7 @@ protected:
     shell::VaultLocation location;
     vault::AppData data;
     std::unique_ptr<vault::SyncService> sync;
-    std::unique_ptr<TestVault> vaultView;
+    std::unique_ptr<qv::test::StandInVault> vaultView;
     std::unique_ptr<QWidget> window;
     mobile::PhoneNavigator *navigator = nullptr;
     QPointer<AccountPage> page;

@@ -5,6 +5,7 @@
 #include "app/sessions/OpenVault.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
+#include "tests/app/sessions/StandInVault.h"
 #include "tests/support/StubSyncCore.h"
 
 #include <stdexcept>
@@ -31,20 +32,6 @@ public:
     }
 };
 
-class FakeVault final : public app::OpenVault {
-public:
-    FakeVault(vault::AppData &data, vault::SyncService &sync) : _data(data), _sync(sync) { }
-    vault::AppData &data() const override { return _data; }
-    vault::SyncService &sync() const override { return _sync; }
-    const QString &language() const override { return _language; }
-    QObject &lifetime() override { return _lifetime; }
-    bool ending() const override { return false; }
-
-private:
-    vault::AppData &_data;
-    vault::SyncService &_sync;
-    QString _language = QStringLiteral("en");
-    QObject _lifetime;
-};
+using FakeVault = qv::test::StandInVault;
 
 } // namespace account_fakes
