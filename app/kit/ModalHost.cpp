@@ -1,5 +1,6 @@
 #include "app/kit/ModalHost.h"
 
+#include "app/kit/Blending.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/KitTexts.h"
 #include "app/kit/Motion.h"
@@ -212,12 +213,16 @@ void ModalLayer::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     // Under a dialog card's opaque fill neither the scrim nor the shadow would show: a third of
-    // the window's blending, each fill of which Qt spreads over worker threads and waits for.
-    if (_card->isVisible() && qobject_cast<DialogCard *>(_card))
-        p.setClipRegion(event->region() - DialogCard::opaqueInside(_card->geometry()));
-    p.fillRect(rect(), T::scrim());
+    // the window's blending.
+    QRegion area = event->region();
+    if (_card->isVisible() && qobject_cast<DialogCard *>(_card)) area -= DialogCard::opaqueInside(_card->geometry());
     const QRectF card = QRectF(_card->geometry());
-    T::paintShadow(p, card, DialogCard::kRadius, Shadow{T::shadow(), QPointF(0, 12), 32, -4});
+    const QRect all = rect();
+    // The scrim covers the window: in bands, or Qt spreads it over its threads and waits.
+    paintInBands(p, area, [&] {
+        p.fillRect(all, T::scrim());
+        T::paintShadow(p, card, DialogCard::kRadius, Shadow{T::shadow(), QPointF(0, 12), 32, -4});
+    });
 }
 
 void ModalLayer::mousePressEvent(QMouseEvent *event)

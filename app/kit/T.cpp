@@ -1,10 +1,12 @@
 #include "app/kit/T.h"
 
+#include "app/kit/Blending.h"
 #include "app/kit/IconFont.h"
 
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -308,12 +310,130 @@ void T::paintShadowLayers(QPainter &painter, const QRectF &rect, double radius, 
     painter.restore();
 }
 
+namespace {
+
+// A plain surface painted once around a small copy of its shape, in device pixels, as the shadow
+// tile is: the corners hold the curves of fill and border, the middle row and column repeat. Fill
+// and border are tiles of their own, each blended as the outline blends it, to the unit.
+struct SurfaceTile {
+    std::optional<QRgb> colour, border;
+    double borderWidth, radius, scale;
+    int corner;
+    QImage fill, edge;
+};
+
+// The curves of fill and border reach 1.28 radii along each edge (T::shape); straight beyond.
+int surfaceCorner(const Surface &surface, double scale)
+{
+    const double width = surface.border && surface.borderWidth > 0 ? surface.borderWidth : 0;
+    return int(std::ceil((1.28 * surface.radius + width) * scale)) + 2;
+}
+
+QImage surfaceLayer(const Surface &layer, int corner, double scale)
+{
+    QImage image(2 * corner + 1, 2 * corner + 1, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.scale(scale, scale);
+    const double side = (2 * corner + 1) / scale;
+    paintSurfaceOutline(p, QRectF(0, 0, side, side), layer);
+    p.end();
+    return image;
+}
+
+const SurfaceTile &surfaceTile(const Surface &surface, double scale)
+{
+    thread_local std::vector<SurfaceTile> tiles;
+    const std::optional<QRgb> colour = surface.colour ? std::optional(surface.colour->rgba()) : std::nullopt;
+    const std::optional<QRgb> border = surface.border && surface.borderWidth > 0 ? std::optional(surface.border->rgba())
+                                                                                 : std::nullopt;
+    const double width = border ? surface.borderWidth : 0;
+    for (const SurfaceTile &tile : tiles)
+        if (tile.colour == colour && tile.border == border && tile.borderWidth == width &&
+            tile.radius == surface.radius && tile.scale == scale)
+            return tile;
+    if (tiles.size() >= 48) tiles.clear();
+    const int corner = surfaceCorner(surface, scale);
+    SurfaceTile tile{colour, border, width, surface.radius, scale, corner, {}, {}};
+    if (colour) {
+        Surface fill = Surface::plain(surface.radius, std::nullopt, 0, *surface.colour);
+        tile.fill = surfaceLayer(fill, corner, scale);
+    }
+    if (border) {
+        Surface edge;
+        edge.radius = surface.radius;
+        edge.border = surface.border;
+        edge.borderWidth = width;
+        tile.edge = surfaceLayer(edge, corner, scale);
+    }
+    tiles.push_back(std::move(tile));
+    return tiles.back();
+}
+
+// The surface drawn from its tile, when it would fall on the same pixels: a plain or scaled
+// painter blending normally, a rectangle on whole device pixels and large enough for the tile.
+bool paintSurfaceTiled(QPainter &painter, const QRectF &rect, const Surface &surface)
+{
+    if (surface.gradient || (!surface.colour && !(surface.border && surface.borderWidth > 0))) return false;
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m11() != device.m22() || device.m11() <= 0) return false;
+    if (painter.compositionMode() != QPainter::CompositionMode_SourceOver || painter.opacity() != 1.0) return false;
+    const QRectF d = device.mapRect(rect);
+    if (!onPixel(d.left()) || !onPixel(d.top()) || !onPixel(d.right()) || !onPixel(d.bottom())) return false;
+    const double scale = device.m11();
+    const int c = surfaceCorner(surface, scale);
+    const int x0 = int(std::lround(d.left())), y0 = int(std::lround(d.top()));
+    const int w = int(std::lround(d.width())), h = int(std::lround(d.height()));
+    // Its rows and columns between the corners are the surface's only where both corners fit.
+    if (w < 2 * c + 1 || h < 2 * c + 1) return false;
+    const SurfaceTile &tile = surfaceTile(surface, scale);
+    painter.save();
+    painter.setWorldTransform(QTransform(), false);
+    painter.setWorldTransform(painter.deviceTransform().inverted(), false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // The pieces do not overlap: each takes the fill, then the border, as the outline paints them.
+    const auto piece = [&](int sx, int sy, int sw, int sh, int tx, int ty, int tw, int th) {
+        if (tw <= 0 || th <= 0) return;
+        for (const QImage *layer : {&tile.fill, &tile.edge})
+            if (!layer->isNull()) painter.drawImage(QRect(tx, ty, tw, th), *layer, QRect(sx, sy, sw, sh));
+    };
+    const int x1 = x0 + w, y1 = y0 + h;
+    piece(0, 0, c, c, x0, y0, c, c);
+    piece(c + 1, 0, c, c, x1 - c, y0, c, c);
+    piece(0, c + 1, c, c, x0, y1 - c, c, c);
+    piece(c + 1, c + 1, c, c, x1 - c, y1 - c, c, c);
+    piece(c, 0, 1, c, x0 + c, y0, w - 2 * c, c);
+    piece(c, c + 1, 1, c, x0 + c, y1 - c, w - 2 * c, c);
+    piece(0, c, c, 1, x0, y0 + c, c, h - 2 * c);
+    piece(c + 1, c, c, 1, x1 - c, y0 + c, c, h - 2 * c);
+    // The middle is the fill alone; a stretched pixel is a fill to Qt, spread over its threads
+    // when it is tall, so it is filled in bands.
+    if (surface.colour) {
+        const QRect middle(x0 + c, y0 + c, w - 2 * c, h - 2 * c);
+        if (surface.colour->alpha() == 255) painter.fillRect(middle, *surface.colour);
+        else paintInBands(painter, QRegion(middle), [&] { painter.fillRect(middle, *surface.colour); });
+    }
+    painter.restore();
+    return true;
+}
+
+} // namespace
+
 void T::paintSurface(QPainter &painter, const QRectF &rect, const Surface &surface)
 {
     for (const Shadow &s : surface.shadows) paintShadow(painter, rect, surface.radius, s);
+    if (paintSurfaceTiled(painter, rect, surface)) return;
+    Surface plain = surface;
+    plain.shadows.clear();
+    paintSurfaceOutline(painter, rect, plain);
+}
+
+void paintSurfaceOutline(QPainter &painter, const QRectF &rect, const Surface &surface)
+{
+    for (const Shadow &s : surface.shadows) T::paintShadowLayers(painter, rect, surface.radius, s);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath outline = shape(rect, surface.radius);
+    const QPainterPath outline = T::shape(rect, surface.radius);
     if (surface.gradient) painter.fillPath(outline, QBrush(*surface.gradient));
     else if (surface.colour) painter.fillPath(outline, *surface.colour);
     if (surface.border && surface.borderWidth > 0) {
@@ -321,9 +441,26 @@ void T::paintSurface(QPainter &painter, const QRectF &rect, const Surface &surfa
         QPen pen(*surface.border, w);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(shape(rect.adjusted(w / 2, w / 2, -w / 2, -w / 2), std::max(0.0, surface.radius - w / 2)));
+        painter.drawPath(T::shape(rect.adjusted(w / 2, w / 2, -w / 2, -w / 2), std::max(0.0, surface.radius - w / 2)));
     }
     painter.restore();
+}
+
+void paintInBands(QPainter &painter, const QRegion &area, const std::function<void()> &paint)
+{
+    if (area.isEmpty()) return;
+    // 32 device rows, at most two pieces a row: 64 spans, under the engine's 96.
+    const double scale = std::max(1.0, painter.deviceTransform().m22());
+    const int rows = std::max(1, int(32 / scale));
+    const QRect bounds = area.boundingRect();
+    for (int y = bounds.top(); y <= bounds.bottom(); y += rows) {
+        const QRegion band = area & QRect(bounds.left(), y, bounds.width(), rows);
+        if (band.isEmpty()) continue;
+        painter.save();
+        painter.setClipRegion(band, Qt::IntersectClip);
+        paint();
+        painter.restore();
+    }
 }
 
 QFont T::font(double size, int weight)

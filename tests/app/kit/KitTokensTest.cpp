@@ -1,6 +1,7 @@
 // The design tokens, the theme on Qt, motion curves and the kit's pure functions.
 #include "Contrast.h"
 
+#include "app/kit/Blending.h"
 #include "app/kit/DeskLists.h"
 #include "app/kit/Motion.h"
 #include "app/kit/MotionViews.h"
@@ -22,6 +23,11 @@
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
 using namespace kit;
 using kit_test::contrast;
@@ -148,6 +154,122 @@ TEST(KitTokens, ShadowFromItsTileLooksAsItsLayers)
                 }
             }
         EXPECT_LE(worst, 3) << c.name << ": differs by " << worst << " at " << at.x() << ", " << at.y();
+    }
+}
+
+namespace {
+// The largest difference of two images in a colour channel, and where.
+std::pair<int, QPoint> worstDifference(const QImage &a, const QImage &b)
+{
+    int worst = 0;
+    QPoint at;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            if (d > worst) {
+                worst = d;
+                at = QPoint(x, y);
+            }
+        }
+    return {worst, at};
+}
+} // namespace
+
+TEST(KitTokens, SurfaceFromItsTileLooksAsItsOutline)
+{
+    // A plain surface is blended once from a tile of its corners and edges: its curves, border
+    // and fill must fall where the outline paints them, over light and dark alike.
+    struct Case {
+        const char *name;
+        QRectF rect;
+        Surface surface;
+        double scale;
+    };
+    const QColor edge = withAlpha(QColor(0xFF4A5662), 0.7);
+    const std::vector<Case> cases = {
+        {"dialog card", QRectF(20, 16, 300, 220), Surface::plain(14, edge, 1, QColor(0xFF2A333D)), 1},
+        {"dialog card, two device pixels", QRectF(20, 16, 300, 220), Surface::plain(14, edge, 1, QColor(0xFF2A333D)),
+         2},
+        {"light card", QRectF(12, 30, 180, 260), Surface::plain(14, QColor(0x1A2A2622), 1, QColor(0xFFFDFCF9)), 1},
+        {"translucent fill, wide border", QRectF(30, 20, 200, 160),
+         Surface::plain(8, QColor(0x80FFFFFF), 2, QColor(0x40DCB57A)), 1},
+        {"fill alone", QRectF(40, 40, 120, 90), Surface::plain(10, std::nullopt, 1, QColor(0xFF343E49)), 2},
+        {"border alone", QRectF(40, 40, 120, 90),
+         [] {
+             Surface s;
+             s.radius = 6;
+             s.border = QColor(0xFF9DB8D6);
+             return s;
+         }(),
+         1},
+        {"off the pixel grid (outline)", QRectF(20.5, 16.25, 200, 100), Surface::plain(14, edge, 1, Qt::darkGray), 1},
+        {"too small for a tile (outline)", QRectF(40, 40, 30, 20), Surface::plain(14, edge, 1, Qt::darkGray), 1},
+    };
+    for (const Case &c : cases)
+        for (const QColor under : {QColor(Qt::white), QColor(0xFF1F262E)}) {
+            const auto paint = [&](bool tiled) {
+                QImage image(int(340 * c.scale), int(300 * c.scale), QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(c.scale);
+                image.fill(under);
+                QPainter p(&image);
+                if (tiled) T::paintSurface(p, c.rect, c.surface);
+                else paintSurfaceOutline(p, c.rect, c.surface);
+                p.end();
+                return image;
+            };
+            // The outline blends a pixel its edge covers in part by interpolation, the tile by the
+            // pixel's premultiplied colour: a unit of rounding, no more.
+            const auto [worst, at] = worstDifference(paint(true), paint(false));
+            EXPECT_LE(worst, 1) << c.name << " over " << qPrintable(under.name()) << ": differs by " << worst << " at "
+                                << at.x() << ", " << at.y();
+        }
+}
+
+TEST(KitTokens, PaintingInBandsIsPaintingOnce)
+{
+    // The same pixels as one fill clipped to the area, whatever the scale, the area's holes and
+    // a clip the painter already had.
+    struct Case {
+        const char *name;
+        QRegion area;
+        double scale;
+        std::optional<QRect> clip;
+    };
+    const QRegion holed = QRegion(0, 0, 300, 240) - QRegion(60, 50, 180, 130);
+    const std::vector<Case> cases = {
+        {"whole", QRegion(0, 0, 300, 240), 1, std::nullopt},
+        {"around a card", holed, 1, std::nullopt},
+        {"around a card, two device pixels", holed, 2, std::nullopt},
+        {"inside the painter's clip", holed, 1, QRect(20, 10, 150, 200)},
+        {"rows not a multiple of the band", QRegion(5, 7, 100, 77), 1, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const auto paint = [&](bool banded) {
+            QImage image(int(300 * c.scale), int(240 * c.scale), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(c.scale);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            if (c.clip) p.setClipRect(*c.clip);
+            const auto fill = [&p] {
+                p.fillRect(QRect(0, 0, 300, 240), QColor(0x99000000));
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setBrush(QColor(0x6040A0FF));
+                p.setPen(Qt::NoPen);
+                p.drawEllipse(QRectF(30.5, 20.25, 240, 200));
+            };
+            if (banded) {
+                paintInBands(p, c.area, fill);
+            } else {
+                p.setClipRegion(c.area, c.clip ? Qt::IntersectClip : Qt::ReplaceClip);
+                fill();
+            }
+            p.end();
+            return image;
+        };
+        const auto [worst, at] = worstDifference(paint(true), paint(false));
+        EXPECT_EQ(worst, 0) << c.name << ": differs by " << worst << " at " << at.x() << ", " << at.y();
     }
 }
 
