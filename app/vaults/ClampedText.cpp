@@ -9,8 +9,39 @@
 
 namespace vaults {
 
-ClampedText::ClampedText(const QString &text, QFont font, kit::ColourRole colour, int maxLines, QWidget *parent)
-    : QWidget(parent), _text(text), _font(std::move(font)), _colour(std::move(colour)), _maxLines(std::max(1, maxLines))
+namespace {
+
+std::shared_ptr<const QTextLayout> layOutOneLine(const QString &text, const QFont &font)
+{
+    auto layout = std::make_shared<QTextLayout>(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    if (line.isValid()) line.setLineWidth(1e6);
+    layout->endLayout();
+    return layout;
+}
+
+} // namespace
+
+std::shared_ptr<const QTextLayout> OneLineShapes::of(const QString &text, const QFont &font)
+{
+    const QString key = font.key() + QChar(0) + text;
+    if (const auto found = _layouts.constFind(key); found != _layouts.constEnd()) return *found;
+    // A view that makes card after card keeps the texts of the last few hundred; the widgets
+    // keep their own.
+    if (_layouts.size() >= 512) _layouts.clear();
+    auto layout = layOutOneLine(text, font);
+    _layouts.insert(key, layout);
+    return layout;
+}
+
+ClampedText::ClampedText(const QString &text, QFont font, kit::ColourRole colour, int maxLines,
+                         std::shared_ptr<OneLineShapes> shapes, QWidget *parent)
+    : QWidget(parent), _text(text), _font(std::move(font)), _colour(std::move(colour)),
+      _maxLines(std::max(1, maxLines)), _shapes(std::move(shapes))
 {
     _broken.fill({-1, QStringList()});
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -29,9 +60,14 @@ QStringList ClampedText::linesAt(int width) const
     return slot.second;
 }
 
+ClampedText::~ClampedText() = default;
+
 double ClampedText::oneLineWidth() const
 {
-    if (!_oneLine) _oneLine = QFontMetricsF(_font).horizontalAdvance(_text);
+    if (!_oneLine) {
+        _line = _shapes ? _shapes->of(_text, _font) : layOutOneLine(_text, _font);
+        _oneLine = _line->lineCount() > 0 ? _line->lineAt(0).horizontalAdvance() : 0.0;
+    }
     return *_oneLine;
 }
 
@@ -85,7 +121,11 @@ void ClampedText::paintEvent(QPaintEvent *)
     const QFontMetricsF metrics(_font);
     double y = metrics.ascent();
     for (const QString &line : linesAt(width())) {
-        painter.drawText(QPointF(0, y), line);
+        // The text whole on its line is painted from its shaping, the same glyphs drawText
+        // would shape again.
+        if (_line && _line->lineCount() > 0 && line == _text)
+            _line->draw(&painter, QPointF(0, y - _line->lineAt(0).ascent()));
+        else painter.drawText(QPointF(0, y), line);
         y += metrics.lineSpacing();
     }
 }

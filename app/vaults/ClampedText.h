@@ -3,13 +3,27 @@
 #include "app/kit/ThemeFollow.h"
 
 #include <QFont>
+#include <QHash>
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <utility>
 
+class QTextLayout;
+
 namespace vaults {
+
+// Texts laid out on one line, shared by the texts of one view: a long list repeats its field
+// names and headings in every card, and each is shaped once, for its width and its painting.
+class OneLineShapes final {
+public:
+    std::shared_ptr<const QTextLayout> of(const QString &text, const QFont &font);
+
+private:
+    QHash<QString, std::shared_ptr<const QTextLayout>> _layouts;
+};
 
 // A text wrapped to the width and cut after a number of lines, the last one ending in an
 // ellipsis when more follows; its height follows the width.
@@ -17,7 +31,10 @@ class ClampedText final : public QWidget {
     Q_OBJECT
 
 public:
-    ClampedText(const QString &text, QFont font, kit::ColourRole colour, int maxLines, QWidget *parent = nullptr);
+    // `shapes`, when given, lends the one-line layouts of texts other widgets show too.
+    ClampedText(const QString &text, QFont font, kit::ColourRole colour, int maxLines,
+                std::shared_ptr<OneLineShapes> shapes = nullptr, QWidget *parent = nullptr);
+    ~ClampedText() override;
 
     const QString &text() const { return _text; }
     // The lines as painted at the present width.
@@ -45,6 +62,9 @@ private:
     // The width of the text on one line, once asked; none for a text of several lines.
     double oneLineWidth() const;
     mutable std::optional<double> _oneLine;
+    // The text shaped on one line, measured and painted from the one shaping.
+    std::shared_ptr<OneLineShapes> _shapes;
+    mutable std::shared_ptr<const QTextLayout> _line;
 };
 
 // A small turning arc that says something is being read.

@@ -67,7 +67,8 @@ protected:
     }
 };
 
-QWidget *versionBox(const vault::ConflictText &texts, const ShownPair &pair, bool mine, const QString &key)
+QWidget *versionBox(const vault::ConflictText &texts, const ShownPair &pair, bool mine, const QString &key,
+                    const std::shared_ptr<OneLineShapes> &shapes)
 {
     auto *box = new Box;
     box->setObjectName(key);
@@ -77,8 +78,8 @@ QWidget *versionBox(const vault::ConflictText &texts, const ShownPair &pair, boo
     // The card's wrapped texts keep their lines for each width a layout asks: a word-wrapped
     // label breaks its text again at every ask, the most of a long list's layout.
     column->addWidget(new ClampedText(texts.text(mine ? QStringLiteral("thisVersion") : QStringLiteral("otherVersion")),
-                                      T::font(12.5, 600), &T::text, 2));
-    column->addWidget(new ClampedText(mine ? pair.thisLine : pair.otherLine, T::font(11.5), &T::textMuted, 3));
+                                      T::font(12.5, 600), &T::text, 2, shapes));
+    column->addWidget(new ClampedText(mine ? pair.thisLine : pair.otherLine, T::font(11.5), &T::textMuted, 3, shapes));
     column->addSpacing(6);
     if (mine ? pair.thisDeleted : pair.otherDeleted) {
         auto *gone = label(texts.text(QStringLiteral("deletedElsewhere")), T::font(12.5, 500), &T::danger);
@@ -86,10 +87,11 @@ QWidget *versionBox(const vault::ConflictText &texts, const ShownPair &pair, boo
         column->addWidget(gone);
     } else {
         for (const vault::FieldDiff &field : pair.fields) {
-            auto *name = label(field.label, T::font(11, 500), &T::textMuted, false);
+            auto *name = new ClampedText(field.label, T::font(11, 500), &T::textMuted, 1, shapes);
             name->setObjectName(QStringLiteral("conflict-field"));
             column->addWidget(name);
-            auto *value = new ClampedText(mine ? field.thisValue : field.otherValue, T::font(12.5), &T::text, 4);
+            auto *value = new ClampedText(mine ? field.thisValue : field.otherValue, T::font(12.5), &T::text, 4,
+                                          shapes);
             value->setObjectName(QStringLiteral("conflict-value"));
             column->addWidget(value);
             column->addSpacing(4);
@@ -109,7 +111,8 @@ public:
 } // namespace
 
 ConflictsView::ConflictsView(app::OpenVault &vault, QWidget *parent)
-    : QWidget(parent), _vault(vault), _list(new ConflictsList(vault.data(), &vault.sync(), this))
+    : QWidget(parent), _vault(vault), _list(new ConflictsList(vault.data(), &vault.sync(), this)),
+      _shapes(std::make_shared<OneLineShapes>())
 {
     setObjectName(QStringLiteral("conflicts-view"));
     auto *outer = new QVBoxLayout(this);
@@ -147,6 +150,8 @@ ConflictsView::ConflictsView(app::OpenVault &vault, QWidget *parent)
     rebuild();
     _list->load();
 }
+
+ConflictsView::~ConflictsView() = default;
 
 void ConflictsView::rebuild()
 {
@@ -204,7 +209,7 @@ void ConflictsView::rebuild()
         failed->setObjectName(QStringLiteral("conflicts-action-error"));
         column->addWidget(failed);
     }
-    column->addWidget(label(texts.text(QStringLiteral("conflictsIntro")), T::font(12.5), &T::textMuted));
+    column->addWidget(new ClampedText(texts.text(QStringLiteral("conflictsIntro")), T::font(12.5), &T::textMuted, 8));
     const auto &pairs = *_list->pairs();
     if (pairs.empty()) {
         auto *none = label(texts.text(QStringLiteral("noConflicts")), T::font(13, 500), &T::text);
@@ -263,7 +268,7 @@ QWidget *ConflictsView::pairCard(int index)
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(8);
-    auto *title = label(shown.title, T::font(14, 600), &T::text, false);
+    auto *title = new ClampedText(shown.title, T::font(14, 600), &T::text, 1, _shapes);
     title->setObjectName(QStringLiteral("conflict-title-") + id);
     column->addWidget(title);
     if (shown.heldHere) {
@@ -273,11 +278,11 @@ QWidget *ConflictsView::pairCard(int index)
     }
     auto *sides = new QHBoxLayout;
     sides->setSpacing(10);
-    sides->addWidget(versionBox(texts, shown, true, QStringLiteral("conflict-this-") + id), 1);
-    sides->addWidget(versionBox(texts, shown, false, QStringLiteral("conflict-other-") + id), 1);
+    sides->addWidget(versionBox(texts, shown, true, QStringLiteral("conflict-this-") + id, _shapes), 1);
+    sides->addWidget(versionBox(texts, shown, false, QStringLiteral("conflict-other-") + id, _shapes), 1);
     column->addLayout(sides);
     if (shown.same >= 1) {
-        auto *same = new ClampedText(texts.sameFields(shown.same), T::font(11.5), &T::textMuted, 3);
+        auto *same = new ClampedText(texts.sameFields(shown.same), T::font(11.5), &T::textMuted, 3, _shapes);
         same->setObjectName(QStringLiteral("conflict-same-") + id);
         column->addWidget(same);
     }

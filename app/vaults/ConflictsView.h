@@ -5,6 +5,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
 class QScrollArea;
 class QVBoxLayout;
 
@@ -15,6 +17,7 @@ class OpenVault;
 namespace vaults {
 
 class ConflictsList;
+class OneLineShapes;
 
 // The desktop's conflicts list: the intro, one card per pair of versions with its three choices,
 // then the likely duplicates with Merge and Not the same. It reads once when made and again
@@ -29,6 +32,7 @@ class ConflictsView final : public QWidget {
 
 public:
     explicit ConflictsView(app::OpenVault &vault, QWidget *parent = nullptr);
+    ~ConflictsView() override;
 
     ConflictsList &list() const { return *_list; }
 
@@ -55,6 +59,8 @@ private:
     int _built = 0;
     bool _duplicatesAdded = false;
     bool _moreQueued = false;
+    // The texts every card repeats (field names, headings), shaped once for the view.
+    std::shared_ptr<OneLineShapes> _shapes;
 };
 
 // Opens the conflicts dialog (780 by 560, "Close") over the window of the context; completes

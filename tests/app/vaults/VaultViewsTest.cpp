@@ -25,6 +25,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -36,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -279,6 +282,8 @@ TEST_F(VaultViews, AFailedReadOffersTryAgainAndAPairHoldsItsButtonsWhileItsChoic
     // No text on screen holds the nested proxy password.
     for (auto *label : window->findChildren<QLabel *>())
         EXPECT_FALSE(label->text().contains(QStringLiteral("Nested-Pw"))) << label->text().toStdString();
+    for (auto *text : window->findChildren<vaults::ClampedText *>())
+        EXPECT_FALSE(text->text().contains(QStringLiteral("Nested-Pw"))) << text->text().toStdString();
 
     gate.closed = true;
     click(QStringLiteral("keep-both-c1"));
@@ -365,24 +370,52 @@ TEST(ClampedText, LinesAtAWidthAsATable)
         {longText, 2, 90, {}, 2},
         {longText, 1, 90, {}, 1},
     };
-    for (const Case &c : cases) {
-        vaults::ClampedText text(c.text, kit::T::font(12.5), &kit::T::text, c.maxLines);
-        text.resize(c.width, 40);
-        // Asked twice, as a layout asks: the second answer is the first.
-        const QStringList lines = text.shownLines();
-        EXPECT_EQ(text.shownLines(), lines) << c.text.toStdString();
-        ASSERT_EQ(lines.size(), c.count) << c.text.toStdString() << " at " << c.width;
-        if (!c.lines.isEmpty()) EXPECT_EQ(lines, c.lines) << c.text.toStdString();
-        else EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << "the last line shown is cut";
-        EXPECT_EQ(text.heightForWidth(c.width),
-                  int(std::ceil(QFontMetricsF(kit::T::font(12.5)).lineSpacing() * double(c.count))));
-    }
+    // Each text on its own, and with the one-line shapes of a view that shows it twice.
+    const auto shapes = std::make_shared<vaults::OneLineShapes>();
+    for (const auto &shared : {std::shared_ptr<vaults::OneLineShapes>(), shapes, shapes})
+        for (const Case &c : cases) {
+            vaults::ClampedText text(c.text, kit::T::font(12.5), &kit::T::text, c.maxLines, shared);
+            text.resize(c.width, 40);
+            // Asked twice, as a layout asks: the second answer is the first.
+            const QStringList lines = text.shownLines();
+            EXPECT_EQ(text.shownLines(), lines) << c.text.toStdString();
+            ASSERT_EQ(lines.size(), c.count) << c.text.toStdString() << " at " << c.width;
+            if (!c.lines.isEmpty()) EXPECT_EQ(lines, c.lines) << c.text.toStdString();
+            else EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << "the last line shown is cut";
+            EXPECT_EQ(text.heightForWidth(c.width),
+                      int(std::ceil(QFontMetricsF(kit::T::font(12.5)).lineSpacing() * double(c.count))));
+        }
     // One text asked at one width, then another, then the first again.
     vaults::ClampedText text(longText, kit::T::font(12.5), &kit::T::text, 4);
     EXPECT_EQ(text.heightForWidth(2000), text.heightForWidth(2000));
     const int wide = text.heightForWidth(2000);
     EXPECT_GT(text.heightForWidth(90), wide);
     EXPECT_EQ(text.heightForWidth(2000), wide);
+}
+
+TEST(ClampedText, PaintsTheGlyphsDrawTextWould)
+{
+    // A text whole on its line is painted from the one shaping it was measured by; a cut one is
+    // shaped again. Either way, the pixels of drawText.
+    kit::buildTheme();
+    const auto shapes = std::make_shared<vaults::OneLineShapes>();
+    for (const int width : {400, 60}) {
+        const QFont font = kit::T::font(14, 600);
+        vaults::ClampedText text(QStringLiteral("orchard-web (desk)"), font, &kit::T::text, 1, shapes);
+        text.resize(width, text.heightForWidth(width));
+        QImage painted(text.size(), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::white);
+        text.render(&painted, QPoint(), QRegion(), QWidget::DrawChildren);
+        QImage drawn(text.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::white);
+        {
+            QPainter p(&drawn);
+            p.setFont(font);
+            p.setPen(kit::T::text());
+            p.drawText(QPointF(0, QFontMetricsF(font).ascent()), text.shownLines().value(0));
+        }
+        EXPECT_EQ(painted, drawn) << "at " << width;
+    }
 }
 
 TEST_F(VaultViews, TheConflictsDialogOpensAndCloses)
