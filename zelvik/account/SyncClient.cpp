@@ -83,11 +83,24 @@ bool isLoopbackHost(const std::string &host)
     return host == "localhost" || host == "[::1]" || std::regex_match(host, std::regex(R"(127\.\d+\.\d+\.\d+)"));
 }
 
+struct Collected {
+    std::string *out;
+    const CurlLibrary *curl;
+    CURL *handle;
+};
+
 size_t collect(char *data, size_t size, size_t count, void *target)
 {
-    auto *out = static_cast<std::string *>(target);
+    const auto *collected = static_cast<const Collected *>(target);
+    std::string *out = collected->out;
     const size_t n = size * count;
     if (out->size() + n > kMaxAnswerBytes) return 0; // ends the transfer with a write error
+    // Room for a whole answer of megabytes at once, rather than grown and copied piece by piece.
+    curl_off_t length = -1;
+    if (out->empty() &&
+        collected->curl->easyGetinfo(collected->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length > 0 && static_cast<uint64_t>(length) <= kMaxAnswerBytes)
+        out->reserve(static_cast<size_t>(length));
     out->append(data, n);
     return n;
 }
@@ -214,7 +227,8 @@ nlohmann::json SyncClient::request(const char *method, std::string_view path, co
     curl->easySetopt(c, CURLOPT_TIMEOUT, 60L);
     curl->easySetopt(c, CURLOPT_MAXAGE_CONN, kMaxIdleSeconds);
     curl->easySetopt(c, CURLOPT_WRITEFUNCTION, collect);
-    curl->easySetopt(c, CURLOPT_WRITEDATA, &answer);
+    Collected collected{&answer, curl, c};
+    curl->easySetopt(c, CURLOPT_WRITEDATA, &collected);
     curl->easySetopt(c, CURLOPT_ERRORBUFFER, error);
     curl->easySetopt(c, CURLOPT_USERAGENT, "Quorvane");
     curl->easySetopt(c, CURLOPT_OPENSOCKETFUNCTION, &Connection::openSocket);

@@ -251,6 +251,18 @@ struct SendAccount {
     }
 
     std::optional<Bytes> openOwn(std::string_view sealed) const { return openOwn(qvsync::asBytes(sealed)); }
+    // Sealed bytes opened where they stand (the box decrypts in place when the text starts where
+    // its tag ends); false when they do not open.
+    bool openOwnInPlace(std::string &sealed) const
+    {
+        if (sealed.size() < crypto_box_SEALBYTES) return false;
+        auto *bytes = reinterpret_cast<uint8_t *>(sealed.data());
+        if (crypto_box_seal_open(bytes + crypto_box_SEALBYTES, bytes, sealed.size(), boxPublic.data(),
+                                 boxSecret.data()) != 0)
+            return false;
+        sealed.erase(0, crypto_box_SEALBYTES);
+        return true;
+    }
     // Bytes sealed to this account's own key; none when they do not open.
     std::optional<Bytes> openOwn(std::span<const uint8_t> sealed) const
     {
@@ -430,14 +442,13 @@ std::vector<::wire::IncomingSendItem> sendIncoming()
     const auto it = known.find(sender->id);
     if (it != known.end() && !sameFingerprint(it->second.fingerprint, sender->fingerprint()))
         throw sendKeyChanged("The sender's key changed since their last copy");
-    const std::string sealed = me.fetchCopy(sendId);
-    const auto inner = me.openOwn(sealed);
-    if (!inner || inner->size() < kCopyMagic.size() + crypto_sign_BYTES ||
-        !std::equal(kCopyMagic.begin(), kCopyMagic.end(), inner->begin()))
-        throw sendUnreadable();
-    const std::span<const uint8_t> signature(inner->data() + kCopyMagic.size(), crypto_sign_BYTES);
-    const std::span<const uint8_t> package(inner->data() + kCopyMagic.size() + crypto_sign_BYTES,
-                                           inner->size() - kCopyMagic.size() - crypto_sign_BYTES);
+    // Opened where it came, and handed on without a copy.
+    std::string copy = me.fetchCopy(sendId);
+    if (!me.openOwnInPlace(copy)) throw sendUnreadable();
+    const std::string_view inner(copy);
+    if (inner.size() < kCopyMagic.size() + crypto_sign_BYTES || !inner.starts_with(kCopyMagic)) throw sendUnreadable();
+    const auto signature = qvsync::asBytes(inner.substr(kCopyMagic.size(), crypto_sign_BYTES));
+    const auto package = qvsync::asBytes(inner.substr(kCopyMagic.size() + crypto_sign_BYTES));
     if (!qvsync::team_keys::verify(
             signature, copyStatement(sendId, sender->id, me.link.accountId, me.boxPublic, package), sender->sign))
         throw sendUnreadable();
@@ -446,7 +457,8 @@ std::vector<::wire::IncomingSendItem> sendIncoming()
         rememberKey(*me.vault, {{}, sender->id, cleanServerText(email), sender->fingerprint(), false, false});
     ::wire::OpenedSendItem out;
     out.field0 = sendId;
-    out.package.assign(package.begin(), package.end());
+    copy.erase(0, kCopyMagic.size() + crypto_sign_BYTES);
+    out.package = std::move(copy);
     out.field2 = sender->fingerprint();
     return out;
 }
