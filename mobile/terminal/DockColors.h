@@ -28,6 +28,7 @@ struct DockColors {
     // The set made from a terminal background alone, as the page makes its own: text and its
     // shades over the background, the app palette's state colours.
     static DockColors of(QColor background, bool dark);
+    bool operator==(const DockColors &) const = default;
 };
 
 } // namespace mobile

@@ -49,6 +49,7 @@ struct TileLook {
                        const DockColors &colors, const QString &language);
     // The parts of the tile for assistive technology, joined with ", ".
     QString accessibleLabel(const QString &language) const;
+    bool operator==(const TileLook &) const = default;
 };
 
 // The header's marks at its end, right to left: the finished-command or new-output mark, the

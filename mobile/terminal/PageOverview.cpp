@@ -58,6 +58,22 @@ QString pageOverviewText(const QString &language, const char *key)
     return table.text(l10n::TextTable::language(language), QLatin1String(key));
 }
 
+// Raises the widgets (siblings, nulls skipped) to the top in this order, unless they already are:
+// a raise that changes the order repaints the whole widget, and the page lays out often.
+void raiseInOrder(std::initializer_list<QWidget *> order)
+{
+    std::vector<QWidget *> wanted;
+    for (QWidget *w : order)
+        if (w) wanted.push_back(w);
+    if (wanted.empty() || !wanted.front()->parentWidget()) return;
+    std::vector<QWidget *> top;
+    const QObjectList &siblings = wanted.front()->parentWidget()->children();
+    for (auto it = siblings.rbegin(); it != siblings.rend() && top.size() < wanted.size(); ++it)
+        if ((*it)->isWidgetType()) top.insert(top.begin(), static_cast<QWidget *>(*it));
+    if (top == wanted) return;
+    for (QWidget *w : wanted) w->raise();
+}
+
 } // namespace
 
 PageOverview &PageOverview::of(TerminalPage &page)
@@ -278,13 +294,10 @@ void PageOverview::place()
     _bar->setGeometry(0, 0, w, OverviewBar::kHeight);
     if (_strip) _strip->setGeometry(0, OverviewBar::kHeight, w, strip);
     _overview->setGeometry(0, OverviewBar::kHeight + strip, w, std::max(0, bottom - OverviewBar::kHeight - strip));
-    _overview->raise();
-    if (_strip) _strip->raise();
-    _bar->raise();
+    raiseInOrder({_overview, _strip, _bar, _composer});
     if (_composer) {
         _composer->setGeometry(0, _page.height() - snippets::BroadcastComposer::composerHeight, w,
                                snippets::BroadcastComposer::composerHeight);
-        _composer->raise();
     } else if (QWidget *dock = _page.dock()) {
         dock->raise();
     }

@@ -133,8 +133,12 @@ SessionOverview::~SessionOverview()
 
 void SessionOverview::setInputs(Inputs inputs)
 {
+    // The page hands its inputs again after every layout of its own; only a change of what the
+    // tiles show repaints them.
+    const bool same = inputs.current == _in.current && inputs.focus == _in.focus && inputs.colors == _in.colors &&
+        inputs.insets == _in.insets && inputs.chosen == _in.chosen && inputs.writing == _in.writing;
     _in = std::move(inputs);
-    follow();
+    if (!same) follow();
 }
 
 void SessionOverview::follow()
@@ -148,12 +152,17 @@ void SessionOverview::follow()
     for (app::TerminalTab *tab : list) {
         terminal::TerminalSession *session = &tab->pane().session();
         _followed.emplace_back(session);
-        // A frame repaints only that session's tile.
+        // A frame repaints only that session's miniature, below the tile's header, unless what
+        // the header shows changed with it (the new-output mark, the last command's end).
         connect(session, &terminal::TerminalSession::framesChanged, this, [this, tab] {
             const auto now = ordered();
             const auto it = std::find(now.begin(), now.end(), tab);
             if (it == now.end()) return;
-            update(zoomTransform().mapRect(placeOf(int(it - now.begin()))).toAlignedRect().adjusted(-2, -2, 2, 2));
+            QRectF rect = placeOf(int(it - now.begin()));
+            const auto shown = _headers.find(tab);
+            if (shown != _headers.end() && shown->second == lookOf(tab, tab == _held || tab == _pushed))
+                rect.setTop(rect.top() + kHeader);
+            update(zoomTransform().mapRect(rect).toAlignedRect().adjusted(-2, -2, 2, 2));
         });
         // News of frames alone was told by framesChanged, to that tile only.
         connect(session, &terminal::TerminalSession::changed, this, [this, session] {
@@ -710,6 +719,7 @@ void SessionOverview::paintTile(QPainter &p, app::TerminalTab *tab, int index, c
     // Tiles the paint does not reach are left alone (their miniatures not brought up to date).
     if (!p.worldTransform().mapRect(rect.adjusted(-20, -20, 20, 20)).intersects(_paintReach)) return;
     const TileLook look = lookOf(tab, lifted);
+    _headers[tab] = look;
     terminal::TerminalSession &session = tab->pane().session();
     std::unique_ptr<MiniatureCache> &cache = _miniatures[&session];
     if (!cache) cache = std::make_unique<MiniatureCache>();
@@ -724,11 +734,20 @@ void SessionOverview::paintEvent(QPaintEvent *event)
     const int first = std::max(0, int(std::floor(_pagePos))), last = int(std::ceil(_pagePos));
     const auto list = ordered();
     QSet<const terminal::TerminalSession *> inSight;
-    for (int k = first * 4; k < std::min(int(list.size()), (last + 1) * 4); ++k)
+    QSet<const app::TerminalTab *> tabsInSight;
+    for (int k = first * 4; k < std::min(int(list.size()), (last + 1) * 4); ++k) {
         inSight.insert(&list[size_t(k)]->pane().session());
-    if (_held) inSight.insert(&_held->pane().session());
+        tabsInSight.insert(list[size_t(k)]);
+    }
+    if (_held) {
+        inSight.insert(&_held->pane().session());
+        tabsInSight.insert(_held);
+    }
     for (auto it = _miniatures.begin(); it != _miniatures.end();)
         it = inSight.contains(it->first) ? std::next(it) : _miniatures.erase(it);
+    // By address alone: a tab closed since may be gone.
+    for (auto it = _headers.begin(); it != _headers.end();)
+        it = tabsInSight.contains(it->first) ? std::next(it) : _headers.erase(it);
 }
 
 void SessionOverview::paintAll()

@@ -3,6 +3,7 @@
 #include "app/sessions/Guarded.h"
 #include "app/sessions/Uses.h"
 #include "mobile/terminal/DockColors.h"
+#include "mobile/terminal/OverviewTile.h"
 
 #include <QElapsedTimer>
 #include <QMarginsF>
@@ -33,9 +34,6 @@ struct AgentEntry;
 }
 
 namespace mobile {
-
-struct TileLook;
-class MiniatureCache;
 
 // The overview page that a terminal page leaving for another tab hands to the next page: valid
 // for less than a second and taken at most once.
@@ -172,6 +170,8 @@ private:
     std::vector<QPointer<terminal::TerminalSession>> _followed;
     // The miniatures of the tiles on the pages in sight, kept between paints.
     std::map<const terminal::TerminalSession *, std::unique_ptr<MiniatureCache>> _miniatures;
+    // What the tiles' headers showed when last painted, by tab.
+    std::map<const app::TerminalTab *, TileLook> _headers;
     QRectF _paintReach; // what the paint under way may change
 
     Gesture _gesture = Gesture::none;

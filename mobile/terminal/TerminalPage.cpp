@@ -371,6 +371,11 @@ void TerminalPage::onSession()
             Haptic::error();
         }
         updateStrip();
+    } else if (_session->tellsOfFramesOnly()) {
+        // News of frames alone: the view repaints its rows itself, and nothing the page builds
+        // follows the screen's contents. Building again would make the header's bars anew about
+        // ten times a second while the program prints.
+        return;
     }
     refresh();
 }

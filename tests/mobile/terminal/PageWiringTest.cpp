@@ -26,6 +26,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariantAnimation>
@@ -104,6 +106,17 @@ struct WireWorld {
             return false;
         });
         return found;
+    }
+};
+
+// The rectangles a widget was asked to repaint.
+class WirePaintLog final : public QObject {
+public:
+    std::vector<QRect> rects;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) rects.push_back(static_cast<QPaintEvent *>(event)->rect());
+        return QObject::eventFilter(watched, event);
     }
 };
 
@@ -244,4 +257,49 @@ TEST(PhonePagePieces, SessionMenusRunTheirEntries)
     EXPECT_TRUE(w.inOverlay(QStringLiteral("menu-rename")));
     QTest::mouseClick(hide, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return tab->pane().session().hideSensitive(); }));
+}
+
+// While the page's own shell prints under the open overview, only that tile's miniature is drawn
+// again: the page behind keeps its bars, and the rest of the overview is left alone.
+TEST(PhonePagePieces, PrintingUnderTheOverviewRepaintsOnlyThatMiniature)
+{
+    WireWorld w;
+    app::TerminalTab *printing = w.openLocal();
+    w.openLocal();
+    w.routes->openTerminal(printing);
+    w.endSlides();
+    TerminalPage *page = w.shown();
+    ASSERT_TRUE(page);
+    mobile::term::PageOverview &layer = mobile::term::PageOverview::of(*page);
+    layer.openAt(0, false);
+    wireSettle();
+    mobile::SessionOverview *grid = layer.overview();
+    ASSERT_TRUE(grid && grid->isVisible());
+    terminal::TerminalSession &session = printing->pane().session();
+    const auto shows = [&](const QString &line) {
+        return [&session, line] {
+            for (const QString &row : session.screenRows())
+                if (row.trimmed() == line) return true;
+            return false;
+        };
+    };
+    // Output for about a second, so that the session tells of its frames several times; what is
+    // told once the command has started and before it ends (the title may change then) counts.
+    session.writeText(QStringLiteral("for i in $(seq 1 40); do echo line-$i; sleep 0.03; done\r"));
+    ASSERT_TRUE(spinUntil(shows(QStringLiteral("line-3")), 15000));
+    const QPointer<QWidget> topBar = page->topBar();
+    ASSERT_TRUE(topBar);
+    WirePaintLog log;
+    grid->installEventFilter(&log);
+    const int framesBefore = session.frames();
+    ASSERT_TRUE(spinUntil(shows(QStringLiteral("line-36")), 15000));
+    grid->removeEventFilter(&log);
+    EXPECT_GT(session.frames() - framesBefore, 10);
+    ASSERT_FALSE(log.rects.empty()) << "the tile followed its session";
+    const QRect body =
+        grid->placeOf(0).adjusted(0, mobile::SessionOverview::kHeader, 0, 0).toAlignedRect().adjusted(-2, -2, 2, 2);
+    for (const QRect &rect : log.rects)
+        EXPECT_TRUE(body.contains(rect)) << "repainted beyond the miniature: " << rect.x() << "," << rect.y() << " "
+                                         << rect.width() << "x" << rect.height();
+    EXPECT_EQ(page->topBar(), topBar.data()) << "the page's bars were not made anew";
 }
