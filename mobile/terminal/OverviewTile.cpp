@@ -241,18 +241,36 @@ void MiniatureCache::paint(QPainter &p, const QRectF &area, const QMarginsF &ins
     }
     update(session, ratio);
 
-    // All of the area, not only the inset around the image: the image lies on whole device pixels,
-    // the inset's inner edges need not.
-    p.fillRect(area, background);
     const QTransform &t = p.deviceTransform();
     const QPointF at = t.map(space.topLeft());
     const QPoint snapped(int(std::lround(at.x())), int(std::lround(at.y())));
+    const bool copied = t.type() <= QTransform::TxScale && qFuzzyCompare(t.m11(), ratio) &&
+        qFuzzyCompare(t.m22(), ratio);
+    // World transforms that put device pixels where wanted, under the screen's own scale.
+    const QTransform toDevice = p.worldTransform().inverted() * t;
+    const QTransform fromDevice = toDevice.inverted();
+    // All of the area, not only the inset around the image: the image lies on whole device pixels,
+    // the inset's inner edges need not. Where the copied image covers it for certain (a device
+    // pixel inside the space's edges), the fill is left out: it would be drawn over at once.
     p.save();
-    if (t.type() <= QTransform::TxScale && qFuzzyCompare(t.m11(), ratio) && qFuzzyCompare(t.m22(), ratio)) {
+    if (copied) {
+        const QRectF inDevice = t.mapRect(space);
+        const QRect inside(QPoint(int(std::ceil(inDevice.left())) + 1, int(std::ceil(inDevice.top())) + 1),
+                           QPoint(int(std::floor(inDevice.right())) - 2, int(std::floor(inDevice.bottom())) - 2));
+        const QRect covered = QRect(snapped, _image.size()) & inside;
+        if (!covered.isEmpty()) {
+            const QTransform world = p.worldTransform();
+            p.setWorldTransform(fromDevice);
+            p.setClipRegion(QRegion(t.mapRect(area).toAlignedRect().adjusted(-1, -1, 1, 1)) - QRegion(covered),
+                            Qt::IntersectClip);
+            p.setWorldTransform(world);
+        }
+    }
+    p.fillRect(area, background);
+    p.restore();
+    p.save();
+    if (copied) {
         // Shown at its own density: copied pixel for pixel.
-        // World transforms that put device pixels where wanted, under the screen's own scale.
-        const QTransform toDevice = p.worldTransform().inverted() * t;
-        const QTransform fromDevice = toDevice.inverted();
         p.setClipRect(space);
         p.setWorldTransform(QTransform::fromTranslate(snapped.x(), snapped.y()) * fromDevice);
         p.drawImage(QPoint(0, 0), _image);

@@ -753,11 +753,11 @@ void SessionOverview::paintEvent(QPaintEvent *event)
 void SessionOverview::paintAll()
 {
     QPainter p(this);
-    p.fillRect(rect(), _in.colors.background);
-    if (!_tabs) return;
+    if (!_tabs) {
+        p.fillRect(rect(), _in.colors.background);
+        return;
+    }
     app::SessionTabs &tabs = *_tabs;
-    p.setOpacity(std::clamp(4 * _zoom, 0.0, 1.0));
-    p.setTransform(zoomTransform());
     const auto list = ordered();
     const int n = int(list.size());
     const bool plus = !_in.chosen;
@@ -765,6 +765,37 @@ void SessionOverview::paintAll()
     const QSizeF sz = size();
     const int first = std::max(0, int(std::floor(_pagePos)));
     const int last = std::min(pages - 1, int(std::ceil(_pagePos)));
+    // The background where no tile will lie opaque over it: each tile fills its header and its
+    // body whole (a pixel in from their fractional edges is sure to be covered; the row where
+    // the two meet is not), unless it moves, is dimmed or zooms, or its terminal's background
+    // lets the overview show through.
+    QRegion opaque;
+    if (_zoom >= 1) {
+        for (int k = first * 4; k < std::min(n, (last + 1) * 4); ++k) {
+            app::TerminalTab *tab = list[size_t(k)];
+            const terminal::TerminalSession &session = tab->pane().session();
+            if (tab == _held || tab == _pushed || session.state() == terminal::SessionState::closed ||
+                session.renderer().theme().background.alpha() != 255)
+                continue;
+            const QRectF r = placeOf(k);
+            const auto inside = [](double left, double top, double right, double bottom) {
+                return QRect(QPoint(int(std::ceil(left)) + 1, int(std::ceil(top)) + 1),
+                             QPoint(int(std::floor(right)) - 2, int(std::floor(bottom)) - 2));
+            };
+            opaque += inside(r.left(), r.top(), r.right(), r.top() + kHeader);
+            opaque += inside(r.left(), r.top() + kHeader, r.right(), r.bottom());
+        }
+    }
+    if (opaque.isEmpty()) {
+        p.fillRect(rect(), _in.colors.background);
+    } else {
+        p.save();
+        p.setClipRegion(QRegion(rect()) - opaque);
+        p.fillRect(rect(), _in.colors.background);
+        p.restore();
+    }
+    p.setOpacity(std::clamp(4 * _zoom, 0.0, 1.0));
+    p.setTransform(zoomTransform());
     for (int pg = first; pg <= last; ++pg) {
         const double dx = (pg - _pagePos) * width();
         // The hairlines between the cells.
