@@ -6,11 +6,11 @@
 //   timed until the host's own session shows its echo, and until the guest's session does (its
 //   frames come from the host's core through quorvane-sync on loopback, sealed both ways);
 // - flood: `cat FILE; echo MARK` typed into the host's shell, timed until the marker shows on the
-//   host's screen, unshared and then shared with four admitted guests, and until it shows on each
-//   guest's screen.
+//   host's screen, in rounds of one run unshared and one shared with four admitted guests (the
+//   order alternating), and until it shows on each guest's screen; medians and spread.
 //
 // Usage (needs a Secret Service for the vault it makes):
-//   tests/support/keyring/with-keyring.sh build/bench/share/quorvane_share_bench [keystrokes=300] [megabytes=50]
+//   tests/support/keyring/with-keyring.sh build/bench/share/quorvane_share_bench [keystrokes=300] [megabytes=50] [rounds=6]
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Share.h"
 #include "core_api/modules/Vault.h"
@@ -23,10 +23,13 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -54,6 +57,30 @@ template<class F> bool spin(F &&done, int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+double cpuMs()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// For lining a profile up with the floods (perf record -k CLOCK_MONOTONIC).
+double monotonicMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 double percentile(std::vector<double> v, double p)
@@ -87,6 +114,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const int keystrokes = argc > 1 ? std::atoi(argv[1]) : 300;
     const int megabytes = argc > 2 ? std::atoi(argv[2]) : 50;
+    const int rounds = std::max(1, argc > 3 ? std::atoi(argv[3]) : 6);
     char pattern[] = "/tmp/qv-sharebench.XXXXXX";
     if (!mkdtemp(pattern)) fail("no temporary folder");
     const std::filesystem::path root = pattern;
@@ -116,42 +144,47 @@ int main(int argc, char **argv)
     host.openLocal();
     if (!spin([&] { return host.state() == terminal::SessionState::connected; }, 20000)) fail("no local shell");
     host.resize(120, 40, 8, 16);
-    QObject context;
+    auto hostContext = std::make_unique<QObject>();
     Log<wire::ShareHostEvent> hostLog;
     core::share::shareHostStart(host.id(), "bench", false, false, false, true, false)
-        .listen(&context, [&](const wire::ShareHostEvent &e) { hostLog.got.push_back(e); });
+        .listen(hostContext.get(), [&](const wire::ShareHostEvent &e) { hostLog.got.push_back(e); });
     if (!spin([&] { return hostLog.last<wire::ShareHostEventStarted>() != nullptr; }, 20000)) fail("no share");
 
     struct Guest {
+        QObject context; // its stream's events end with it
         std::unique_ptr<terminal::TerminalSession> session;
         Log<wire::ShareGuestEvent> log;
     };
     std::vector<std::unique_ptr<Guest>> guests;
-    std::string codeText = hostLog.last<wire::ShareHostEventStarted>()->code;
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0) codeText = awaitTask(core::share::shareHostInvite(host.id())).code;
-        auto g = std::make_unique<Guest>();
-        g->session = std::make_unique<terminal::TerminalSession>(QStringLiteral("guest"));
-        g->session->openShared();
-        auto *log = &g->log;
-        core::share::shareGuestJoin(g->session->id(), codeText, address, "g" + std::to_string(i))
-            .listen(&context, [log](const wire::ShareGuestEvent &e) { log->got.push_back(e); });
-        const std::string name = "g" + std::to_string(i);
-        std::string id;
-        if (!spin(
-                [&] {
-                    if (const auto *list = hostLog.last<wire::ShareHostEventGuests>())
-                        for (const auto &guest : list->guests)
-                            if (guest.name == name) id = guest.id;
-                    return !id.empty();
-                },
-                20000))
-            fail("a guest did not knock");
-        core::share::shareHostAdmit(host.id(), id);
-        if (!spin([&] { return g->log.last<wire::ShareGuestEventAdmitted>() != nullptr; }, 20000))
-            fail("a guest was not let in");
-        guests.push_back(std::move(g));
-    }
+    // Four guests join the current share by code, one invite each, and are let in.
+    const auto admitFour = [&](const std::string &prefix) {
+        std::string codeText = hostLog.last<wire::ShareHostEventStarted>()->code;
+        for (int i = 0; i < 4; ++i) {
+            if (i > 0) codeText = awaitTask(core::share::shareHostInvite(host.id())).code;
+            auto g = std::make_unique<Guest>();
+            g->session = std::make_unique<terminal::TerminalSession>(QStringLiteral("guest"));
+            g->session->openShared();
+            auto *log = &g->log;
+            const std::string name = prefix + std::to_string(i);
+            core::share::shareGuestJoin(g->session->id(), codeText, address, name)
+                .listen(&g->context, [log](const wire::ShareGuestEvent &e) { log->got.push_back(e); });
+            std::string id;
+            if (!spin(
+                    [&] {
+                        if (const auto *list = hostLog.last<wire::ShareHostEventGuests>())
+                            for (const auto &guest : list->guests)
+                                if (guest.name == name) id = guest.id;
+                        return !id.empty();
+                    },
+                    20000))
+                fail("a guest did not knock");
+            core::share::shareHostAdmit(host.id(), id);
+            if (!spin([&] { return g->log.last<wire::ShareGuestEventAdmitted>() != nullptr; }, 20000))
+                fail("a guest was not let in");
+            guests.push_back(std::move(g));
+        }
+    };
+    admitFour("g");
     Guest &watcher = *guests.front();
     std::fprintf(stderr, "share bench: four guests inside\n");
 
@@ -192,8 +225,8 @@ int main(int argc, char **argv)
     host.writeText(QStringLiteral("\x03"));
 
     std::fflush(stdout);
-    // Flood: unshared first (the guests leave the screen alone while the share is stopped), then
-    // shared with the four guests.
+    // Flood: rounds of the same `cat` with the share stopped and shared with four admitted guests,
+    // in alternating order (the producer's own speed drifts over a run), compared round by round.
     const auto file = root / "flood.txt";
     {
         std::ofstream out(file);
@@ -205,60 +238,102 @@ int main(int argc, char **argv)
             written += line.size();
         }
     }
-    const auto flood = [&](const QString &marker, bool watched) {
+    struct Flood {
+        double hostMs = 0;
+        double lastGuestMs = 0;
+        double cpuMs = 0; // this process: the host's core and the four guests' sessions
+    };
+    int floods = 0;
+    const auto flood = [&](bool watched) {
+        const QString marker = QStringLiteral("%1%2").arg(watched ? "SHARED" : "ALONE").arg(++floods);
+        const double cpuBefore = cpuMs();
         host.writeText(
             QStringLiteral("clear; cat %1; echo %2-$((1+1))\r").arg(QString::fromStdString(file.string()), marker));
         const auto start = Clock::now();
         const QString shown = marker + QStringLiteral("-2");
-        if (!spin([&] { return screen(host).contains(shown); }, 300000)) fail("the flood did not end");
-        const double hostMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        double lastGuestMs = 0;
+        // The host's screen is read once per frame it got, not once per event: the guests' frames
+        // are events too, and reading it for each would make the shared run pay for the bench.
+        int seen = -1;
+        const auto ended = [&] {
+            if (host.frames() == seen) return false;
+            seen = host.frames();
+            return screen(host).contains(shown);
+        };
+        if (!spin(ended, 300000)) fail("the flood did not end");
+        Flood f;
+        f.hostMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        f.cpuMs = cpuMs() - cpuBefore;
         if (watched) {
             for (auto &g : guests)
                 if (!spin([&] { return screen(*g->session).contains(shown); }, 30000)) fail("a guest missed the end");
-            lastGuestMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            f.lastGuestMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         }
-        return std::pair<double, double>(hostMs, lastGuestMs);
+        std::fprintf(stderr, "share bench: flood %s %.0f-%.0f\n", watched ? "shared" : "alone",
+                     monotonicMs() - f.hostMs, monotonicMs());
+        return f;
     };
-    awaitTask(core::share::shareHostStop(host.id(), "stopped"));
-    const auto alone = flood(QStringLiteral("ALONE"), false);
-    Log<wire::ShareHostEvent> again;
-    core::share::shareHostStart(host.id(), "bench", false, false, false, true, false)
-        .listen(&context, [&](const wire::ShareHostEvent &e) { again.got.push_back(e); });
-    if (!spin([&] { return again.last<wire::ShareHostEventStarted>() != nullptr; }, 20000)) fail("no second share");
-    hostLog = again;
-    guests.clear();
-    std::string next = again.last<wire::ShareHostEventStarted>()->code;
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0) next = awaitTask(core::share::shareHostInvite(host.id())).code;
-        auto g = std::make_unique<Guest>();
-        g->session = std::make_unique<terminal::TerminalSession>(QStringLiteral("guest"));
-        g->session->openShared();
-        auto *log = &g->log;
-        const std::string name = "f" + std::to_string(i);
-        core::share::shareGuestJoin(g->session->id(), next, address, name)
-            .listen(&context, [log](const wire::ShareGuestEvent &e) { log->got.push_back(e); });
-        std::string id;
-        spin(
-            [&] {
-                if (const auto *list = again.last<wire::ShareHostEventGuests>())
-                    for (const auto &guest : list->guests)
-                        if (guest.name == name) id = guest.id;
-                return !id.empty();
-            },
-            20000);
-        if (id.empty()) fail("a flood guest did not knock");
-        core::share::shareHostAdmit(host.id(), id);
-        if (!spin([&] { return g->log.last<wire::ShareGuestEventAdmitted>() != nullptr; }, 20000))
-            fail("a flood guest was not let in");
-        guests.push_back(std::move(g));
+    bool isShared = true;
+    const auto unshare = [&] {
+        awaitTask(core::share::shareHostStop(host.id(), "stopped"));
+        for (auto &g : guests) g->session->dispose();
+        guests.clear();
+        isShared = false;
+    };
+    const auto shareAgain = [&] {
+        hostLog = {};
+        hostContext = std::make_unique<QObject>(); // the last share's events stop here
+        core::share::shareHostStart(host.id(), "bench", false, false, false, true, false)
+            .listen(hostContext.get(), [&](const wire::ShareHostEvent &e) { hostLog.got.push_back(e); });
+        if (!spin([&] { return hostLog.last<wire::ShareHostEventStarted>() != nullptr; }, 20000))
+            fail("no share again");
+        admitFour("f" + std::to_string(floods));
+        isShared = true;
+    };
+    std::vector<Flood> alone;
+    std::vector<Flood> shared;
+    for (int round = 0; round < rounds; ++round) {
+        // Rounds alternate which goes first: unshared, shared; shared, unshared; ...
+        for (int half = 0; half < 2; ++half) {
+            const bool watched = (round % 2 == 1) == (half == 0);
+            if (watched && !isShared) shareAgain();
+            if (!watched && isShared) unshare();
+            (watched ? shared : alone).push_back(flood(watched));
+        }
     }
-    const auto shared = flood(QStringLiteral("SHARED"), true);
-    std::printf("cat %d MB unshared          %8.0f ms\n", megabytes, alone.first);
-    std::printf("cat %d MB shared, 4 guests  %8.0f ms (%+.1f %%), last guest's screen %+.0f ms after the host's\n",
-                megabytes, shared.first, 100.0 * (shared.first - alone.first) / alone.first,
-                shared.second - shared.first);
-    awaitTask(core::share::shareHostStop(host.id(), "stopped"));
+    std::vector<double> slower;
+    std::vector<double> cpuMore;
+    std::vector<double> guestAfter;
+    std::printf("cat %d MB, %d rounds: unshared / shared with 4 guests (host's time, this process's processor time)\n",
+                megabytes, rounds);
+    for (int round = 0; round < rounds; ++round) {
+        const Flood &a = alone[size_t(round)];
+        const Flood &s = shared[size_t(round)];
+        slower.push_back(100.0 * (s.hostMs - a.hostMs) / a.hostMs);
+        cpuMore.push_back(100.0 * (s.cpuMs - a.cpuMs) / a.cpuMs);
+        guestAfter.push_back(s.lastGuestMs - s.hostMs);
+        std::printf(
+            "round %d%s  %6.0f / %6.0f ms (%+6.1f %%)  cpu %6.0f / %6.0f ms (%+6.1f %%)  last guest %+4.0f ms\n",
+            round + 1, round % 2 ? " (shared first)" : "               ", a.hostMs, s.hostMs, slower.back(), a.cpuMs,
+            s.cpuMs, cpuMore.back(), guestAfter.back());
+    }
+    const auto hostMs = [](const std::vector<Flood> &v) {
+        std::vector<double> out;
+        for (const auto &f : v) out.push_back(f.hostMs);
+        return out;
+    };
+    const auto range = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return std::pair<double, double>(v.front(), v.back());
+    };
+    std::printf("cat %d MB unshared          median %6.0f ms (%.0f-%.0f)\n", megabytes, median(hostMs(alone)),
+                range(hostMs(alone)).first, range(hostMs(alone)).second);
+    std::printf("cat %d MB shared, 4 guests  median %6.0f ms (%.0f-%.0f)\n", megabytes, median(hostMs(shared)),
+                range(hostMs(shared)).first, range(hostMs(shared)).second);
+    std::printf("shared slower, round by round: median %+.1f %% (%+.1f to %+.1f %%); processor time median %+.1f %%\n",
+                median(slower), range(slower).first, range(slower).second, median(cpuMore));
+    std::printf("last guest's screen after the host's: median %+.0f ms, at most %+.0f ms\n", median(guestAfter),
+                range(guestAfter).second);
+    if (isShared) unshare();
     host.dispose();
     for (auto &g : guests) g->session->dispose();
     std::filesystem::remove_all(root);
