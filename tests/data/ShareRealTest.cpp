@@ -25,6 +25,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <list>
 #include <mutex>
@@ -765,6 +766,36 @@ TEST_F(ShareReal, AScreenThatOvertakesItsKeyShowsOnceTheKeyComes)
     EXPECT_TRUE(spinUntil([&] { return screen(*slow->session) == screen(*host); }, 10000));
     awaitTask(core::share::shareHostStop(host->id(), "stopped"));
     expectEnded(*slow, "stopped");
+    host->dispose();
+}
+
+// While output floods, every row changes from one screen to the next, so each screen costs its
+// covering, sealing, the relay and every guest's decoding in full: the guests get a flood at about
+// thirty screens a second, not at the pace of a keystroke's echo, and its last screen all the same.
+TEST_F(ShareReal, AFloodReachesTheGuestsAtThirtyScreensASecondAndEndsOnTheirScreens)
+{
+    startServer();
+    openHost();
+    ASSERT_NO_FATAL_FAILURE(share());
+    auto guest = admitted("G");
+    host->writeText(QStringLiteral("clear\r"));
+    ASSERT_TRUE(spinUntil([&] { return screen(*guest->session) == screen(*host); }, 20000));
+    const int before = guest->session->frames();
+    const auto start = std::chrono::steady_clock::now();
+    host->writeText(QStringLiteral("timeout 2 seq 999999999; echo FLOOD-$((6*7))\r"));
+    ASSERT_TRUE(spinUntil([&] { return screen(*guest->session).contains(QStringLiteral("FLOOD-42")); }, 60000))
+        << screen(*guest->session).toStdString();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const int screens = guest->session->frames() - before;
+    // At most one screen per 33 ms once the flood goes on (the first few 16 ms apart); a slow
+    // machine only sends fewer. At the echo's pace it would be one per 16 ms.
+    EXPECT_LE(screens, ms / 25 + 5) << screens << " screens in " << ms << " ms";
+    EXPECT_GT(screens, 2) << "the flood went by in one screen: " << ms << " ms";
+    EXPECT_TRUE(spinUntil([&] { return screen(*guest->session) == screen(*host); }, 10000))
+        << screen(*guest->session).toStdString() << "\n--- host:\n"
+        << screen(*host).toStdString();
+    awaitTask(core::share::shareHostStop(host->id(), "stopped"));
+    expectEnded(*guest, "stopped");
     host->dispose();
 }
 

@@ -26,10 +26,18 @@ namespace {
 
 constexpr size_t kIdBytes = 16;
 // The screen is looked at as soon as the session has changed it, so a keystroke's echo reaches the
-// guests at once; under a flood, screens go out at most every kFrameEvery, and a slow guest gets
-// the newest one. While someone watches it is also looked at every kLookAnyway, for what changes
-// the shared screen without output (new secrets to cover).
+// guests at once; a change that comes sooner goes kFrameEvery after the screen before it, and a
+// slow guest gets the newest one. While the screen keeps changing screen after screen (a flood),
+// every row differs from the last screen, and each one costs its covering, sealing, the relay and
+// every guest's decoding in full: screens then go every kFloodFrameEvery. While someone watches it
+// is also looked at every kLookAnyway, for what changes the shared screen without output (new
+// secrets to cover).
 constexpr auto kFrameEvery = std::chrono::milliseconds(16);
+constexpr auto kFloodFrameEvery = std::chrono::milliseconds(33);
+// A flood: this many screens in a row changed most rows and each came soon after the one before
+// (within kFloodFrameEvery and one turn). Typing changes a row or two; output that scrolls moves
+// every row.
+constexpr int kFloodScreens = 3;
 constexpr auto kLookAnyway = std::chrono::milliseconds(250);
 // Invite secrets kept for guests who resolved a link before a newer invite was made.
 constexpr size_t kKeptInvites = 16;
@@ -109,6 +117,50 @@ private:
     const std::weak_ptr<session::CoreSession> _session;
     const uint64_t _watch;
 };
+
+// A digest of each row of a screen frame, in row order, for telling how much of the screen a
+// frame changed.
+struct ShareRowDigests {
+    std::vector<uint64_t> rows;
+    uint64_t digest = 0;
+    void mix(uint64_t value) { digest = (digest ^ value) * 1099511628211ull; }
+    void header(const wire::frame::Header &) { }
+    void row(uint16_t, uint16_t runCount)
+    {
+        digest = 1469598103934665603ull;
+        mix(runCount);
+    }
+    void run(const wire::frame::RunHeader &r)
+    {
+        mix(r.col);
+        mix(r.cellCount);
+        mix(r.fg);
+        mix(r.bg);
+        mix(r.lineColour);
+        mix(r.attrs);
+    }
+    void cell(int, uint8_t width, const uint8_t *text, uint8_t length)
+    {
+        mix(width);
+        for (uint8_t i = 0; i < length; ++i) mix(text[i]);
+    }
+    void endRow() { rows.push_back(digest); }
+    void mark(uint16_t, wire::frame::MarkState) { }
+    void inputSpan(const wire::frame::InputSpan &) { }
+    void seq(uint32_t) { }
+};
+
+// Whether `frame` changed at least half of the rows of the frame before it.
+bool sweepsTheScreen(const std::vector<uint8_t> &frame, std::vector<uint64_t> &lastRows)
+{
+    ShareRowDigests digests;
+    wire::frame::parse(frame.data(), frame.size(), digests);
+    size_t changed = 0;
+    for (size_t i = 0; i < digests.rows.size(); ++i)
+        if (i >= lastRows.size() || lastRows[i] != digests.rows[i]) ++changed;
+    lastRows = std::move(digests.rows);
+    return !lastRows.empty() && changed * 2 >= lastRows.size();
+}
 
 std::string guestBytes(const std::string &hexId)
 {
@@ -827,11 +879,15 @@ void HostShare::pace()
     uint32_t sequence = 0;
     auto lastSent = std::chrono::steady_clock::time_point();
     bool changeWaits = false; // a change came too soon after the last screen: it goes at its turn
+    std::vector<uint64_t> lastRows;
+    // Screens in a row that changed most rows, each soon after the one before.
+    int floodScreens = 0;
+    const auto every = [&] { return floodScreens >= kFloodScreens ? kFloodFrameEvery : kFrameEvery; };
     for (;;) {
         {
             std::unique_lock lock(wake->mutex);
             wake->awaitsScreen = !changeWaits;
-            if (changeWaits) wake->wake.wait_until(lock, lastSent + kFrameEvery, [&] { return wake->share; });
+            if (changeWaits) wake->wake.wait_until(lock, lastSent + every(), [&] { return wake->share; });
             else wake->wake.wait_for(lock, kLookAnyway, [&] { return wake->share || wake->screen; });
             wake->screen = false;
             wake->share = false;
@@ -853,16 +909,22 @@ void HostShare::pace()
             stop("session_closed");
             return;
         }
-        if (!force && std::chrono::steady_clock::now() - lastSent < kFrameEvery) {
+        if (!force && std::chrono::steady_clock::now() - lastSent < every()) {
             changeWaits = true;
             continue;
         }
         frame.clear();
         // The screen lock is held for one encoding; the session's own output waits at most that.
         session->withEmulator([&](term::Emulator &e) { e.shareFrame(frame, hidden, 1); });
-        if (!force && frame == last) continue;
+        if (!force && frame == last) {
+            floodScreens = 0;
+            continue;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        const bool soon = now - lastSent < kFloodFrameEvery + kFrameEvery;
+        floodScreens = sweepsTheScreen(frame, lastRows) && soon ? floodScreens + 1 : 0;
         last = frame;
-        lastSent = std::chrono::steady_clock::now();
+        lastSent = now;
         // Frames are compared without their sequence number, which the guest's view needs rising.
         if (frame.size() >= 4) wire::frame::put32(frame.data() + frame.size() - 4, ++sequence);
         std::lock_guard lock(_mutex);
