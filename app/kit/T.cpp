@@ -384,8 +384,9 @@ bool paintSurfaceTiled(QPainter &painter, const QRectF &rect, const Surface &sur
     const int c = surfaceCorner(surface, scale);
     const int x0 = int(std::lround(d.left())), y0 = int(std::lround(d.top()));
     const int w = int(std::lround(d.width())), h = int(std::lround(d.height()));
-    // Its rows and columns between the corners are the surface's only where both corners fit.
-    if (w < 2 * c + 1 || h < 2 * c + 1) return false;
+    // Its rows and columns between the corners are the surface's only where both corners fit;
+    // a corner over 64 device pixels (a large pill) would make a tile of hundreds of KiB.
+    if (w < 2 * c + 1 || h < 2 * c + 1 || c > 64) return false;
     const SurfaceTile &tile = surfaceTile(surface, scale);
     painter.save();
     painter.setWorldTransform(QTransform(), false);

@@ -14,6 +14,8 @@ namespace {
 std::shared_ptr<const QTextLayout> layOutOneLine(const QString &text, const QFont &font)
 {
     auto layout = std::make_shared<QTextLayout>(text, font);
+    // Kept whole, or the glyphs measured are freed and shaped again to paint.
+    layout->setCacheEnabled(true);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     layout->setTextOption(option);
