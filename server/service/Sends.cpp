@@ -57,9 +57,9 @@ std::string base64Of(std::string_view bytes)
     return text;
 }
 
-// A new copy's request: the JSON object with the copy's base64 inside; or the object on one line,
-// a line feed and the copy after it, as base64 or (`binary`) as its bytes, so that megabytes are
-// not read as JSON, and as bytes neither encoded nor decoded.
+// A new or released copy's request: the JSON object with the copy's base64 inside; or the
+// object on one line, a line feed and the copy after it, as base64 or (`binary`) as its bytes, so
+// that megabytes are not read as JSON, and as bytes neither encoded nor decoded.
 struct CopyRequest {
     json object;
     Bytes decoded;         // the copy, when it came as base64
@@ -197,8 +197,10 @@ std::optional<json> Sends::route(Database &db, const std::string &method, const 
         return json{{"copy", base64Of(copy)}, {"server_time", _clock.nowMs(db)}};
     }
     if (action == "release") {
-        const json request = post();
-        return release(db, who(), checkedSendId(id), request);
+        if (method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
+        const SignedIn sender = who();
+        const CopyRequest request = sendCreateRequest(body, binary);
+        return release(db, sender, checkedSendId(id), request.object, request.copy);
     }
     if (action == "withdraw" || action == "accept" || action == "decline" || action == "done") {
         const json request = post();
@@ -365,9 +367,8 @@ std::string Sends::copyOf(Database &db, const SignedIn &who, const std::string &
     return std::string(bytes.begin(), bytes.end());
 }
 
-json Sends::release(Database &db, const SignedIn &who, const std::string &id, const json &body)
+json Sends::release(Database &db, const SignedIn &who, const std::string &id, const json &body, std::string_view copy)
 {
-    const Bytes copy = copyFromBase64(fields::text(body, "copy", kMaxCopyBytes / 3 * 4 + 8));
     const Bytes recipientKey = fields::bytes(body, "recipient_key", team_keys::kBoxKeyBytes);
     const std::string recipientId = fields::text(body, "recipient_id", 64);
     return store::inTransaction(db, [&] {
@@ -395,8 +396,7 @@ json Sends::release(Database &db, const SignedIn &who, const std::string &id, co
         else
             db.execute("UPDATE sends SET held = 0, sealed_copy = NULL, sealed_bytes = $2, recipient_account = $3, "
                        "recipient_key = $4 WHERE id = $1",
-                       {id, store::Blob{std::string_view(reinterpret_cast<const char *>(copy.data()), copy.size())},
-                        recipientId, toBase64(recipientKey)});
+                       {id, store::Blob{copy}, recipientId, toBase64(recipientKey)});
         _accounts.addActivity(db, who.accountId, now, "send.released", who.deviceName.value_or(""), nullptr);
         return json{{"status", blocked ? "declined" : "pending"}, {"server_time", now}};
     });

@@ -56,7 +56,8 @@ private:
     nlohmann::json outgoing(store::Database &db, const SignedIn &who);
     nlohmann::json incoming(store::Database &db, const SignedIn &who);
     std::string copyOf(store::Database &db, const SignedIn &who, const std::string &id);
-    nlohmann::json release(store::Database &db, const SignedIn &who, const std::string &id, const nlohmann::json &body);
+    nlohmann::json release(store::Database &db, const SignedIn &who, const std::string &id, const nlohmann::json &body,
+                           std::string_view copy);
     nlohmann::json answer(store::Database &db, const SignedIn &who, const std::string &id, const std::string &action,
                           const nlohmann::json &body);
     nlohmann::json blocks(store::Database &db, const SignedIn &who);

@@ -228,15 +228,8 @@ struct SendAccount {
         return personOf(*account, email);
     }
 
-    // The package sealed to `to` inside the signed envelope.
-    Bytes sealFor(const Person &to, const std::string &sendId, std::span<const uint8_t> package) const
-    {
-        std::string out;
-        appendSealedFor(out, to, sendId, package);
-        return Bytes(out.begin(), out.end());
-    }
-
-    // The same added to `out`, sealed where it lands: the package is copied once.
+    // The package sealed to `to` inside the signed envelope, added to `out` and sealed where it
+    // lands: the package is copied once.
     void appendSealedFor(std::string &out, const Person &to, const std::string &sendId,
                          std::span<const uint8_t> package) const
     {
@@ -250,7 +243,6 @@ struct SendAccount {
         sealInPlace(out, at, to.box);
     }
 
-    std::optional<Bytes> openOwn(std::string_view sealed) const { return openOwn(qvsync::asBytes(sealed)); }
     // Sealed bytes opened where they stand (the box decrypts in place when the text starts where
     // its tag ends); false when they do not open.
     bool openOwnInPlace(std::string &sealed) const
@@ -500,12 +492,14 @@ void sendTrust(const std::string &typed, const std::string &keyId)
         const std::string sendId = sendText(s, "id");
         try {
             checkedSendId(sendId, "a copy");
-            const auto package = me.openOwn(me.fetchCopy(sendId));
-            if (!package) throw sendUnreadable();
-            me.post("/api/v1/sends/" + sendId + "/release",
-                    {{"copy", qvsync::toBase64(me.sealFor(*person, sendId, *package))},
-                     {"recipient_id", person->id},
-                     {"recipient_key", qvsync::toBase64(person->box)}});
+            std::string package = me.fetchCopy(sendId);
+            if (!me.openOwnInPlace(package)) throw sendUnreadable();
+            // As a new copy goes: the object, then the copy's bytes on a line of their own.
+            std::string request = qvsync::jsonText(
+                json{{"recipient_id", person->id}, {"recipient_key", qvsync::toBase64(person->box)}});
+            request += '\n';
+            me.appendSealedFor(request, *person, sendId, qvsync::asBytes(package));
+            me.postBytes("/api/v1/sends/" + sendId + "/release", request);
         } catch (const SyncError &e) {
             if (!first) first = e;
         }

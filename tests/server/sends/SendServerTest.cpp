@@ -181,7 +181,19 @@ TEST_P(SendServerTest, AHeldCopyIsReleasedByAnotherDeviceOnlyToTheRecipientsKeyO
     const json release = {
         {"copy", toBase64(released)}, {"recipient_id", bo.id}, {"recipient_key", toBase64(bo.boxPublic)}};
     EXPECT_EQ(_server->post("/api/v1/sends/" + id + "/release", release, bo.token).code(), "not_found");
-    EXPECT_EQ(_server->post("/api/v1/sends/" + id + "/release", release, annDesktop).status, 200);
+    // Released as the app does it: the object, then the copy's bytes on a line of their own.
+    json withoutCopy = release;
+    withoutCopy.erase("copy");
+    const std::string bytes = jsonText(withoutCopy) + "\n" + std::string(released.begin(), released.end());
+    const auto releaseBytes = [&](const std::string &body) {
+        return _server->raw("POST /api/v1/sends/" + id +
+                            "/release HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                            "Content-Type: application/octet-stream\r\nAuthorization: Bearer " +
+                            annDesktop + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    };
+    EXPECT_EQ(releaseBytes(jsonText(withoutCopy) + "\n").code(), "malformed_request");
+    EXPECT_EQ(releaseBytes(bytes).status, 200);
+    EXPECT_EQ(releaseBytes(bytes).code(), "send_released");
     EXPECT_EQ(_server->post("/api/v1/sends/" + id + "/release", release, annDesktop).code(), "send_released");
     EXPECT_EQ(_server->get("/api/v1/sends/" + id + "/copy", bo.token).json()["copy"], toBase64(released));
 
