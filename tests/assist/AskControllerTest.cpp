@@ -8,6 +8,7 @@
 #include "assist/OwnModel.h"
 #include "core_api/Zelvik.h"
 #include "tests/assist/FakeModelCore.h"
+#include "tests/assist/UnstoredAskCache.h"
 #include "tests/support/AwaitTask.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,6 @@ using testing_support::FakeModelCore;
 using testing_support::spinUntil;
 
 namespace {
-
-std::shared_ptr<AskCache> memoryCache()
-{
-    AskCacheStore s;
-    s.open = [](QString) -> QCoro::Task<void> { co_return; };
-    s.load = []() -> QCoro::Task<std::optional<std::string>> { co_return std::nullopt; };
-    s.save = [](std::string) -> QCoro::Task<void> { co_return; };
-    s.wipe = []() -> QCoro::Task<void> { co_return; };
-    return std::make_shared<AskCache>(s, QStringLiteral("/nowhere"));
-}
 
 CommandSuggestion lib(const QString &command, const QString &page = QStringLiteral("df"))
 {
@@ -74,7 +65,8 @@ struct Rig {
         fake.supported = supported;
         store = std::make_unique<OwnModelStore>(fake.module(), QStringLiteral("/tmp/none"));
         model = std::make_unique<OwnOnDeviceModel>(*store, testing_support::fakeAssets());
-        assistant = std::make_unique<CommandAssistant>(nullptr, *model, std::move(library), memoryCache());
+        assistant = std::make_unique<CommandAssistant>(nullptr, *model, std::move(library),
+                                                       testing_support::unstoredAskCache());
     }
     std::unique_ptr<AskController> controller(const QString &text = {})
     {
@@ -342,7 +334,8 @@ TEST(AskController, TheRealCoreAnswersFromTheLibrary)
     if (!core::Zelvik::instance().isInitialised()) awaitTask(core::Zelvik::instance().init());
     OwnModelStore store(ModelCore::core(), QStringLiteral("/tmp/quorvane-ask-model"));
     OwnOnDeviceModel model(store);
-    CommandAssistant assistant(nullptr, model, fixedLibrary({lib(QStringLiteral("df -h"))}), memoryCache());
+    CommandAssistant assistant(nullptr, model, fixedLibrary({lib(QStringLiteral("df -h"))}),
+                               testing_support::unstoredAskCache());
     AskController c(assistant, QStringLiteral("espace disque libre"), QStringLiteral("fr"), {}, std::nullopt, store);
     awaitTask(c.ask());
     EXPECT_EQ(store.state(), OwnModelState::unsupported);

@@ -11,6 +11,7 @@
 #include "assist/BundledLibrary.h"
 #include "assist/OsLogo.h"
 #include "tests/assist/FakeModelCore.h"
+#include "tests/assist/UnstoredAskCache.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QDir>
@@ -32,16 +33,6 @@ using testing_support::spinUntil;
 namespace {
 
 QString shotPath(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
-
-std::shared_ptr<AskCache> memoryCache()
-{
-    AskCacheStore s;
-    s.open = [](QString) -> QCoro::Task<void> { co_return; };
-    s.load = []() -> QCoro::Task<std::optional<std::string>> { co_return std::nullopt; };
-    s.save = [](std::string) -> QCoro::Task<void> { co_return; };
-    s.wipe = []() -> QCoro::Task<void> { co_return; };
-    return std::make_shared<AskCache>(s, QStringLiteral("/nowhere"));
-}
 
 CommandSuggestion row(const QString &command, const QString &explanation, const QString &page,
                       Verification v = Verification::checked)
@@ -82,7 +73,7 @@ struct PanelRig {
 
     PanelRig(FakeModelCore &f, const QString &initial, bool withOs = true) : fake(&f)
     {
-        home = std::make_unique<agents::AskHome>(f.module(), library(), nullptr, memoryCache(),
+        home = std::make_unique<agents::AskHome>(f.module(), library(), nullptr, testing_support::unstoredAskCache(),
                                                  testing_support::fakeAssets());
         window = std::make_unique<QWidget>();
         window->resize(700, 620);
@@ -213,8 +204,8 @@ TEST(AskPanel, TheBundledExamples)
 {
     FakeModelCore fake;
     fake.supported = false;
-    auto home = std::make_unique<agents::AskHome>(fake.module(), assist::exampleLibrary(), nullptr, memoryCache(),
-                                                  testing_support::fakeAssets());
+    auto home = std::make_unique<agents::AskHome>(fake.module(), assist::exampleLibrary(), nullptr,
+                                                  testing_support::unstoredAskCache(), testing_support::fakeAssets());
     QWidget window;
     window.resize(700, 620);
     window.show();

@@ -7,6 +7,7 @@
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/Tile.h"
 #include "tests/assist/FakeModelCore.h"
+#include "tests/assist/UnstoredAskCache.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QDir>
@@ -23,16 +24,6 @@ using testing_support::spinUntil;
 namespace {
 
 QString sheetShot(const QString &name) { return QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name); }
-
-std::shared_ptr<AskCache> sheetCache()
-{
-    AskCacheStore s;
-    s.open = [](QString) -> QCoro::Task<void> { co_return; };
-    s.load = []() -> QCoro::Task<std::optional<std::string>> { co_return std::nullopt; };
-    s.save = [](std::string) -> QCoro::Task<void> { co_return; };
-    s.wipe = []() -> QCoro::Task<void> { co_return; };
-    return std::make_shared<AskCache>(s, QStringLiteral("/nowhere"));
-}
 
 AssistLibrary sheetLibrary()
 {
@@ -65,8 +56,8 @@ struct SheetRig {
 
     explicit SheetRig(FakeModelCore &fake)
     {
-        home = std::make_unique<agents::AskHome>(fake.module(), sheetLibrary(), nullptr, sheetCache(),
-                                                 testing_support::fakeAssets());
+        home = std::make_unique<agents::AskHome>(fake.module(), sheetLibrary(), nullptr,
+                                                 testing_support::unstoredAskCache(), testing_support::fakeAssets());
         window = std::make_unique<QWidget>();
         window->resize(390, 760);
         auto *column = new QVBoxLayout(window.get());
