@@ -32,6 +32,7 @@
 #include "mobile/kit/WindowCover.h"
 #include "mobile/kit/Ws.h"
 #include "support/ServerProcess.h"
+#include "tests/mobile/kit/PhoneAndDesktopShots.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QAbstractButton>
@@ -59,29 +60,9 @@ constexpr int kVaultWait = 120000;
 const QString kPassword = QStringLiteral("Lantern orchard copper fjord 7");
 const QString kLocalPassword = QStringLiteral("Quiet harbour ferns and slate 42");
 
-QString shotDir()
-{
-    const QString dir = QStringLiteral(QV_TEST_OUTPUT_DIR "/account-flow");
-    QDir().mkpath(dir);
-    return dir;
-}
-
 void shoot(QWidget &window, const QString &name)
 {
-    for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
-        kit::applyAppearance(brightness);
-        mobile::Ws::setBrightness(&window, brightness);
-        for (const QSize size : {QSize(390, 844), QSize(1000, 700)}) {
-            window.resize(size);
-            QApplication::processEvents();
-            const QString file = QStringLiteral("%1/%2-%3-%4.png")
-                                     .arg(shotDir(), name, size.width() < 600 ? "phone" : "desktop",
-                                          brightness == kit::Brightness::dark ? "dark" : "light");
-            EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
-        }
-    }
-    kit::applyAppearance(kit::Brightness::dark);
-    window.resize(390, 844);
+    qv::test::shootPhoneAndDesktop(window, QStringLiteral(QV_TEST_OUTPUT_DIR "/account-flow"), name);
 }
 
 void settle()

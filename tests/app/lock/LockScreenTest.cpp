@@ -26,6 +26,7 @@
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
 #include "support/ServerProcess.h"
+#include "tests/mobile/kit/PhoneAndDesktopShots.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QAbstractButton>
@@ -53,29 +54,9 @@ constexpr int kVaultWait = 120000;
 const QString kEmail = QStringLiteral("ines@example.com");
 const QString kPassword = QStringLiteral("Lantern orchard copper fjord 7");
 
-QString shotDir()
-{
-    const QString dir = QStringLiteral(QV_TEST_OUTPUT_DIR "/lock-screen");
-    QDir().mkpath(dir);
-    return dir;
-}
-
 void shoot(QWidget &view, const QString &name)
 {
-    for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
-        kit::applyAppearance(brightness);
-        mobile::Ws::setBrightness(&view, brightness);
-        for (const QSize size : {QSize(390, 844), QSize(1000, 700)}) {
-            view.resize(size);
-            QApplication::processEvents();
-            const QString file = QStringLiteral("%1/%2-%3-%4.png")
-                                     .arg(shotDir(), name, size.width() < 600 ? "phone" : "desktop",
-                                          brightness == kit::Brightness::dark ? "dark" : "light");
-            EXPECT_TRUE(view.window()->grab().save(file)) << file.toStdString();
-        }
-    }
-    kit::applyAppearance(kit::Brightness::dark);
-    view.resize(390, 844);
+    qv::test::shootPhoneAndDesktop(view, QStringLiteral(QV_TEST_OUTPUT_DIR "/lock-screen"), name, view.window());
 }
 
 class LockScreenTest : public ::testing::Test {

@@ -19,6 +19,7 @@
 #include "mobile/kit/ValueRow.h"
 #include "mobile/kit/Ws.h"
 #include "tests/mobile/account/StillSync.h"
+#include "tests/mobile/kit/PhoneAndDesktopShots.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QApplication>
@@ -43,22 +44,8 @@ void settle()
 
 void shoot(QWidget &window, const QString &name)
 {
-    const QString dir = QStringLiteral(QV_TEST_OUTPUT_DIR "/secure-and-vaults");
-    QDir().mkpath(dir);
-    for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
-        kit::applyAppearance(brightness);
-        mobile::Ws::setBrightness(&window, brightness);
-        for (const QSize size : {QSize(390, 844), QSize(1000, 700)}) {
-            window.resize(size);
-            settle();
-            const QString file = QStringLiteral("%1/%2-%3-%4.png")
-                                     .arg(dir, name, size.width() < 600 ? "phone" : "desktop",
-                                          brightness == kit::Brightness::dark ? "dark" : "light");
-            EXPECT_TRUE(window.grab().save(file)) << file.toStdString();
-        }
-    }
-    kit::applyAppearance(kit::Brightness::dark);
-    window.resize(390, 844);
+    qv::test::shootPhoneAndDesktop(window, QStringLiteral(QV_TEST_OUTPUT_DIR "/secure-and-vaults"), name, nullptr,
+                                   settle);
 }
 
 bool shows(const QWidget &root, const QString &text)
