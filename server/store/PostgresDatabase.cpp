@@ -28,15 +28,37 @@ int hexDigit(char c)
     return -1;
 }
 
-// A BYTEA cell's bytes.
+// A BYTEA cell's bytes: in the hex form ("\x" and two digits a byte), or in the escape form of a
+// server set to it (bytea_output = 'escape': a backslash doubled, other bytes as they are or as
+// a backslash and three octal digits). A cell in the escape form never starts with "\x".
 std::string byteaOf(std::string_view cell)
 {
-    if (!cell.starts_with("\\x") || cell.size() % 2 != 0) throw StoreError("a BYTEA cell is not in hex form");
-    std::string out(cell.size() / 2 - 1, '\0');
-    for (size_t i = 2, o = 0; i < cell.size(); i += 2, ++o) {
-        const int high = hexDigit(cell[i]), low = hexDigit(cell[i + 1]);
-        if (high < 0 || low < 0) throw StoreError("a BYTEA cell is not in hex form");
-        out[o] = static_cast<char>(high << 4 | low);
+    const auto unreadable = [] { return StoreError("a BYTEA cell is neither in the hex nor in the escape form"); };
+    std::string out;
+    if (cell.starts_with("\\x")) {
+        if (cell.size() % 2 != 0) throw unreadable();
+        out.resize(cell.size() / 2 - 1);
+        for (size_t i = 2, o = 0; i < cell.size(); i += 2, ++o) {
+            const int high = hexDigit(cell[i]), low = hexDigit(cell[i + 1]);
+            if (high < 0 || low < 0) throw unreadable();
+            out[o] = static_cast<char>(high << 4 | low);
+        }
+        return out;
+    }
+    const auto octal = [&](size_t i) { return i < cell.size() && cell[i] >= '0' && cell[i] <= '7'; };
+    out.reserve(cell.size());
+    for (size_t i = 0; i < cell.size();) {
+        if (cell[i] != '\\') {
+            out.push_back(cell[i++]);
+        } else if (i + 1 < cell.size() && cell[i + 1] == '\\') {
+            out.push_back('\\');
+            i += 2;
+        } else if (octal(i + 1) && octal(i + 2) && octal(i + 3) && cell[i + 1] <= '3') {
+            out.push_back(static_cast<char>((cell[i + 1] - '0') << 6 | (cell[i + 2] - '0') << 3 | (cell[i + 3] - '0')));
+            i += 4;
+        } else {
+            throw unreadable();
+        }
     }
     return out;
 }

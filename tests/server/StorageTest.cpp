@@ -94,6 +94,12 @@ TEST_P(StorageTest, ValuesRoundTripAsTheyStand)
     std::vector<std::string> visited;
     db->each("SELECT v FROM blobs ORDER BY k", {}, [&](const RowView &r) { visited.emplace_back(r.text(0)); });
     EXPECT_EQ(visited, stored);
+    // The same from a PostgreSQL server set to answer bytes in the older escape form.
+    if (GetParam() == Engine::Postgres) {
+        db->script("SET bytea_output = 'escape'");
+        for (size_t k = 0; k < values.size(); ++k)
+            EXPECT_EQ(db->one("SELECT v FROM blobs WHERE k = $1", {int64_t(k)})->text(0), stored[k]) << k;
+    }
 }
 
 TEST_P(StorageTest, ADuplicateKeyIsAConflictAndTheTransactionLeavesNothing)
