@@ -386,26 +386,20 @@ vault::ItemList<vault::HostGroup> GroupForm::parentChoices() const
 QWidget *GroupForm::makeBar()
 {
     QPointer<GroupForm> self(this);
-    if (vault::AutoSaver *saver = autoSaver())
-        return new AutoSaveSheetBar(
-            _t.t("editGroup"), saver,
-            [self] {
-                if (self) self->done();
-            },
-            QStringLiteral("group-done"));
-    return new SheetBar(_group ? _t.t("editGroup") : _t.t("newGroup"),
-                        {.onCancel =
-                             [self] {
-                                 if (self) self->cancel();
-                             },
+    return formSheetBar(autoSaver(),
+                        {.autoSavingTitle = _t.t("editGroup"),
+                         .title = _group ? _t.t("editGroup") : _t.t("newGroup"),
+                         .doneLabel = _t.t("done"),
+                         .cancelLabel = _t.t("cancel"),
+                         .keyStem = QStringLiteral("group"),
                          .onDone =
                              [self] {
                                  if (self) self->done();
                              },
-                         .doneLabel = _t.t("done"),
-                         .cancelLabel = _t.t("cancel"),
-                         .cancelKey = QStringLiteral("group-cancel"),
-                         .doneKey = QStringLiteral("group-done")});
+                         .onCancel =
+                             [self] {
+                                 if (self) self->cancel();
+                             }});
 }
 
 QWidget *GroupForm::makeFooter()

@@ -186,21 +186,20 @@ void ServerForm::showEvent(QShowEvent *event)
 QWidget *ServerForm::bar()
 {
     QPointer<ServerForm> self(this);
-    const auto onDone = [self] {
-        if (self) self->done();
-    };
-    if (vault::AutoSaver *saver = autoSaver())
-        return new AutoSaveSheetBar(_texts.t("editServer"), saver, onDone, QStringLiteral("form-done"));
-    return new SheetBar(isNew() ? _texts.t("newServer") : _texts.t("editServer"),
-                        {.onCancel =
-                             [self] {
-                                 if (self) self->cancel();
-                             },
-                         .onDone = onDone,
+    return formSheetBar(autoSaver(),
+                        {.autoSavingTitle = _texts.t("editServer"),
+                         .title = isNew() ? _texts.t("newServer") : _texts.t("editServer"),
                          .doneLabel = _texts.t("done"),
                          .cancelLabel = _texts.t("cancel"),
-                         .cancelKey = QStringLiteral("form-cancel"),
-                         .doneKey = QStringLiteral("form-done")});
+                         .keyStem = QStringLiteral("form"),
+                         .onDone =
+                             [self] {
+                                 if (self) self->done();
+                             },
+                         .onCancel =
+                             [self] {
+                                 if (self) self->cancel();
+                             }});
 }
 
 QWidget *ServerForm::actionBar()

@@ -5,6 +5,7 @@
 #include "app/kit/IconFont.h"
 #include "data/vault/AutoSaver.h"
 #include "mobile/kit/PhoneUndoButton.h"
+#include "mobile/kit/SheetBar.h"
 #include "mobile/kit/Ws.h"
 
 #include <QAbstractButton>
@@ -156,6 +157,19 @@ void AutoSaveSheetBar::paintEvent(QPaintEvent *)
     p.fillRect(rect(), background);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(QRectF(0, height() - kBorder, width(), kBorder), Ws::separator.resolve(this));
+}
+
+QWidget *formSheetBar(vault::AutoSaver *saver, FormSheetBar bar)
+{
+    if (saver)
+        return new AutoSaveSheetBar(bar.autoSavingTitle, saver, bar.onDone, bar.keyStem + QStringLiteral("-done"));
+    return new SheetBar(bar.title,
+                        {.onCancel = bar.onCancel,
+                         .onDone = bar.onDone,
+                         .doneLabel = bar.doneLabel,
+                         .cancelLabel = bar.cancelLabel,
+                         .cancelKey = bar.keyStem + QStringLiteral("-cancel"),
+                         .doneKey = bar.keyStem + QStringLiteral("-done")});
 }
 
 } // namespace mobile

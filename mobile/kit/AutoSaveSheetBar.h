@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -51,5 +52,19 @@ private:
     QWidget *_leading;
     QWidget *_trailing;
 };
+
+// The bar of a phone form sheet: while the form saves by itself (a saver is given) the auto-save
+// bar with Done, else a sheet bar with Cancel and Done. Their keys are the stem with "-done" and
+// "-cancel".
+struct FormSheetBar {
+    QString autoSavingTitle;
+    QString title;
+    QString doneLabel;
+    QString cancelLabel;
+    QString keyStem;
+    std::function<void()> onDone;
+    std::function<void()> onCancel;
+};
+QWidget *formSheetBar(vault::AutoSaver *saver, FormSheetBar bar);
 
 } // namespace mobile

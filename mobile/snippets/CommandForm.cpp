@@ -254,21 +254,20 @@ QWidget *CommandForm::makeBar()
 {
     QPointer<CommandForm> self(this);
     const PhoneSnippetTexts t(_vault.language());
-    const auto onDone = [self] {
-        if (self) self->done();
-    };
-    if (vault::AutoSaver *saver = autoSaver())
-        return new AutoSaveSheetBar(t.t("editCommand"), saver, onDone, QStringLiteral("command-done"));
-    return new SheetBar(_snippet ? t.t("editCommand") : t.t("newCommand"),
-                        {.onCancel =
-                             [self] {
-                                 if (self) self->cancel();
-                             },
-                         .onDone = onDone,
+    return formSheetBar(autoSaver(),
+                        {.autoSavingTitle = t.t("editCommand"),
+                         .title = _snippet ? t.t("editCommand") : t.t("newCommand"),
                          .doneLabel = t.t("done"),
                          .cancelLabel = t.t("cancel"),
-                         .cancelKey = QStringLiteral("command-cancel"),
-                         .doneKey = QStringLiteral("command-done")});
+                         .keyStem = QStringLiteral("command"),
+                         .onDone =
+                             [self] {
+                                 if (self) self->done();
+                             },
+                         .onCancel =
+                             [self] {
+                                 if (self) self->cancel();
+                             }});
 }
 
 std::vector<QWidget *> CommandForm::build()

@@ -264,21 +264,20 @@ QWidget *TunnelForm::makeBar()
 {
     QPointer<TunnelForm> self(this);
     const PhoneSnippetTexts t(_vault.language());
-    const auto onDone = [self] {
-        if (self) self->done();
-    };
-    if (vault::AutoSaver *saver = autoSaver())
-        return new AutoSaveSheetBar(t.t("editTunnel"), saver, onDone, QStringLiteral("tunnel-done"));
-    return new SheetBar(_rule ? t.t("editTunnel") : t.t("newTunnel"),
-                        {.onCancel =
-                             [self] {
-                                 if (self) self->cancel();
-                             },
-                         .onDone = onDone,
+    return formSheetBar(autoSaver(),
+                        {.autoSavingTitle = t.t("editTunnel"),
+                         .title = _rule ? t.t("editTunnel") : t.t("newTunnel"),
                          .doneLabel = t.t("done"),
                          .cancelLabel = t.t("cancel"),
-                         .cancelKey = QStringLiteral("tunnel-cancel"),
-                         .doneKey = QStringLiteral("tunnel-done")});
+                         .keyStem = QStringLiteral("tunnel"),
+                         .onDone =
+                             [self] {
+                                 if (self) self->done();
+                             },
+                         .onCancel =
+                             [self] {
+                                 if (self) self->cancel();
+                             }});
 }
 
 std::vector<QWidget *> TunnelForm::build()
