@@ -241,12 +241,14 @@ int main(int argc, char **argv)
     struct Flood {
         double hostMs = 0;
         double lastGuestMs = 0;
-        double cpuMs = 0; // this process: the host's core and the four guests' sessions
+        double cpuMs = 0;     // this process: the host's core and the four guests' sessions
+        int guestScreens = 0; // the first guest's, from the typed line to the host's end
     };
     int floods = 0;
     const auto flood = [&](bool watched) {
         const QString marker = QStringLiteral("%1%2").arg(watched ? "SHARED" : "ALONE").arg(++floods);
         const double cpuBefore = cpuMs();
+        const int screensBefore = watched ? guests.front()->session->frames() : 0;
         host.writeText(
             QStringLiteral("clear; cat %1; echo %2-$((1+1))\r").arg(QString::fromStdString(file.string()), marker));
         const auto start = Clock::now();
@@ -263,6 +265,7 @@ int main(int argc, char **argv)
         Flood f;
         f.hostMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         f.cpuMs = cpuMs() - cpuBefore;
+        if (watched) f.guestScreens = guests.front()->session->frames() - screensBefore;
         if (watched) {
             for (auto &g : guests)
                 if (!spin([&] { return screen(*g->session).contains(shown); }, 30000)) fail("a guest missed the end");
@@ -312,9 +315,10 @@ int main(int argc, char **argv)
         cpuMore.push_back(100.0 * (s.cpuMs - a.cpuMs) / a.cpuMs);
         guestAfter.push_back(s.lastGuestMs - s.hostMs);
         std::printf(
-            "round %d%s  %6.0f / %6.0f ms (%+6.1f %%)  cpu %6.0f / %6.0f ms (%+6.1f %%)  last guest %+4.0f ms\n",
+            "round %d%s  %6.0f / %6.0f ms (%+6.1f %%)  cpu %6.0f / %6.0f ms (%+6.1f %%)  last guest %+4.0f ms  %d "
+            "screens\n",
             round + 1, round % 2 ? " (shared first)" : "               ", a.hostMs, s.hostMs, slower.back(), a.cpuMs,
-            s.cpuMs, cpuMore.back(), guestAfter.back());
+            s.cpuMs, cpuMore.back(), guestAfter.back(), s.guestScreens);
     }
     const auto hostMs = [](const std::vector<Flood> &v) {
         std::vector<double> out;
