@@ -437,9 +437,11 @@ QWidget *HistoryPage::row(const app::HistoryEntry &entry)
     auto *commandLine = new QHBoxLayout(commandCell);
     commandLine->setContentsMargins(0, 0, 0, 0);
     commandLine->setSpacing(6);
-    auto *command = new kit::CellText(entry.command, kit::CellText::mono);
+    // A line read from a server's shell history may carry escapes and controls.
+    const QString shownCommand = core::shownFromServer(entry.command);
+    auto *command = new kit::CellText(shownCommand, kit::CellText::mono);
     command->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    command->setToolTip(entry.command);
+    command->setToolTip(shownCommand);
     command->setToolTipDuration(-1);
     commandLine->addWidget(command, 1);
     if (!entry.typed) {

@@ -16,6 +16,7 @@
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/Tabs.h"
 #include "app/workspace/DesktopMenu.h"
+#include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Snippet.h"
@@ -131,7 +132,8 @@ void SideHistoryPage::rebuild()
         auto *lines = new QVBoxLayout(content);
         lines->setContentsMargins(8, 5, 8, 5);
         lines->setSpacing(2);
-        auto *command = new QLabel(entry.command);
+        // A line read from a server's shell history may carry escapes and controls.
+        auto *command = new QLabel(core::shownFromServer(entry.command));
         command->setTextFormat(Qt::PlainText);
         command->setFont(T::monoFont(12));
         command->setWordWrap(true);

@@ -34,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -569,6 +570,25 @@ TEST_F(HistoryScreen, SidePanelListsThePanesServerAndSaysWhyItIsEmpty)
         EXPECT_TRUE(empty.rows().empty()) << c.name;
         EXPECT_EQ(empty.emptyText(), c.text) << c.name;
     }
+}
+
+// A line read from a server's shell history shows without the escapes, controls and bidi marks
+// in it, on the page and in the side panel; the kept line is as it was.
+TEST_F(HistoryScreen, RowsShowTheCommandWithoutTheServersControls)
+{
+    const QString line = QStringLiteral("echo \x1b[31mred\x1b[0m\u202e\x07 done");
+    run(line, web->id, QStringLiteral("web-1"));
+    show();
+    EXPECT_TRUE(rowOf(QStringLiteral("echo red done")));
+    EXPECT_FALSE(rowOf(line));
+    auto pane = std::make_shared<app::TerminalPane>(new terminal::TerminalSession(QStringLiteral("web")), web);
+    SideHistoryPage side(*controller, pane);
+    ASSERT_EQ(side.rows().size(), 1u);
+    EXPECT_EQ(side.rows().front().command, line);
+    QStringList shown;
+    for (auto *label : side.findChildren<QLabel *>()) shown << label->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("echo red done"))) << shown.join(u'|').toStdString();
+    EXPECT_FALSE(shown.contains(line));
 }
 
 // --- the connection log ---
