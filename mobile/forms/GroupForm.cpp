@@ -385,21 +385,12 @@ vault::ItemList<vault::HostGroup> GroupForm::parentChoices() const
 
 QWidget *GroupForm::makeBar()
 {
-    QPointer<GroupForm> self(this);
-    return formSheetBar(autoSaver(),
+    return formSheetBar(this, &GroupForm::done, &GroupForm::cancel,
                         {.autoSavingTitle = _t.t("editGroup"),
                          .title = _group ? _t.t("editGroup") : _t.t("newGroup"),
                          .doneLabel = _t.t("done"),
                          .cancelLabel = _t.t("cancel"),
-                         .keyStem = QStringLiteral("group"),
-                         .onDone =
-                             [self] {
-                                 if (self) self->done();
-                             },
-                         .onCancel =
-                             [self] {
-                                 if (self) self->cancel();
-                             }});
+                         .keyStem = QStringLiteral("group")});
 }
 
 QWidget *GroupForm::makeFooter()

@@ -185,21 +185,12 @@ void ServerForm::showEvent(QShowEvent *event)
 
 QWidget *ServerForm::bar()
 {
-    QPointer<ServerForm> self(this);
-    return formSheetBar(autoSaver(),
+    return formSheetBar(this, &ServerForm::done, &ServerForm::cancel,
                         {.autoSavingTitle = _texts.t("editServer"),
                          .title = isNew() ? _texts.t("newServer") : _texts.t("editServer"),
                          .doneLabel = _texts.t("done"),
                          .cancelLabel = _texts.t("cancel"),
-                         .keyStem = QStringLiteral("form"),
-                         .onDone =
-                             [self] {
-                                 if (self) self->done();
-                             },
-                         .onCancel =
-                             [self] {
-                                 if (self) self->cancel();
-                             }});
+                         .keyStem = QStringLiteral("form")});
 }
 
 QWidget *ServerForm::actionBar()

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 namespace vault {
 class AutoSaver;
@@ -66,5 +67,17 @@ struct FormSheetBar {
     std::function<void()> onCancel;
 };
 QWidget *formSheetBar(vault::AutoSaver *saver, FormSheetBar bar);
+// The same for a form whose Done and Cancel are its own functions, run while it lives.
+template<class Form> QWidget *formSheetBar(Form *form, void (Form::*done)(), void (Form::*cancel)(), FormSheetBar bar)
+{
+    QPointer<Form> self(form);
+    bar.onDone = [self, done] {
+        if (self) (self.data()->*done)();
+    };
+    bar.onCancel = [self, cancel] {
+        if (self) (self.data()->*cancel)();
+    };
+    return formSheetBar(form->autoSaver(), std::move(bar));
+}
 
 } // namespace mobile

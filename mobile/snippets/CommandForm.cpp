@@ -252,22 +252,13 @@ QCoro::Task<void> CommandForm::chooseTargets()
 
 QWidget *CommandForm::makeBar()
 {
-    QPointer<CommandForm> self(this);
     const PhoneSnippetTexts t(_vault.language());
-    return formSheetBar(autoSaver(),
+    return formSheetBar(this, &CommandForm::done, &CommandForm::cancel,
                         {.autoSavingTitle = t.t("editCommand"),
                          .title = _snippet ? t.t("editCommand") : t.t("newCommand"),
                          .doneLabel = t.t("done"),
                          .cancelLabel = t.t("cancel"),
-                         .keyStem = QStringLiteral("command"),
-                         .onDone =
-                             [self] {
-                                 if (self) self->done();
-                             },
-                         .onCancel =
-                             [self] {
-                                 if (self) self->cancel();
-                             }});
+                         .keyStem = QStringLiteral("command")});
 }
 
 std::vector<QWidget *> CommandForm::build()

@@ -262,22 +262,13 @@ void TunnelForm::pushServers()
 
 QWidget *TunnelForm::makeBar()
 {
-    QPointer<TunnelForm> self(this);
     const PhoneSnippetTexts t(_vault.language());
-    return formSheetBar(autoSaver(),
+    return formSheetBar(this, &TunnelForm::done, &TunnelForm::cancel,
                         {.autoSavingTitle = t.t("editTunnel"),
                          .title = _rule ? t.t("editTunnel") : t.t("newTunnel"),
                          .doneLabel = t.t("done"),
                          .cancelLabel = t.t("cancel"),
-                         .keyStem = QStringLiteral("tunnel"),
-                         .onDone =
-                             [self] {
-                                 if (self) self->done();
-                             },
-                         .onCancel =
-                             [self] {
-                                 if (self) self->cancel();
-                             }});
+                         .keyStem = QStringLiteral("tunnel")});
 }
 
 std::vector<QWidget *> TunnelForm::build()
