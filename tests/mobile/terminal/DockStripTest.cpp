@@ -15,6 +15,7 @@
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/mobile/kit/PhoneTestSupport.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/ShellPrompt.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -77,6 +78,7 @@ TEST(SessionDockLive, ButtonsBadgeDoubleTapSlideAndClose)
     for (const auto &tab : c.tabs()) ASSERT_NO_FATAL_FAILURE(dsConnected(*tab));
     TerminalTab *first = c.tabs()[0].get();
     TerminalTab *third = c.tabs()[2].get();
+    ASSERT_TRUE(shellprompt::waitForPrompt(c.tabs()[1]->pane().session()));
     c.tabs()[1]->pane().session().writeText(QStringLiteral("echo news\r"));
     ASSERT_TRUE(spinUntil([&] { return c.tabs()[1]->pane().session().newOutput(); }));
 

@@ -25,6 +25,7 @@
 #include "terminal/session/TerminalSession.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/ShellPrompt.h"
 #include "tests/support/sshd/TestSshd.h"
 
 #include <QCoreApplication>
@@ -101,6 +102,7 @@ struct MovesWorld {
         app::TerminalTab *tab = controller->tabs().back().get();
         EXPECT_TRUE(testing_support::spinUntil(
             [&] { return tab->pane().session().state() == terminal::SessionState::connected; }, 15000));
+        EXPECT_TRUE(shellprompt::waitForPrompt(tab->pane().session())) << "no prompt from the local shell";
         return tab;
     }
     TerminalPage *shown() const { return routes->shown(); }

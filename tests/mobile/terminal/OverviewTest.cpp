@@ -23,6 +23,7 @@
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/mobile/kit/PhoneTestSupport.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/ShellPrompt.h"
 #include "tests/support/sshd/TestSshd.h"
 
 #include <QAbstractButton>
@@ -104,6 +105,7 @@ struct OverviewWorld {
             // A phone's terminal: about 46 columns by 40 rows.
             const terminal::CellMetrics m = pane.session().renderer().metrics(1);
             pane.session().resize(46, 40, m.width, m.height);
+            ASSERT_TRUE(shellprompt::waitForPrompt(pane.session()));
             pane.session().writeText(QStringLiteral("echo tile-%1-ok\r").arg(i));
         }
         for (int i = 0; i < n; ++i) {

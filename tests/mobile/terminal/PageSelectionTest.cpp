@@ -253,6 +253,7 @@ TEST(PhoneTerminalDrops, OnlyTheFrontSshPageClaimsAndADropIsUploaded)
     w.controller->connect(movesworld::sshdHost(w, sshd));
     app::TerminalTab *ssh = w.controller->tabs().back().get();
     ASSERT_TRUE(spinUntil([&] { return ssh->pane().session().state() == terminal::SessionState::connected; }, 20000));
+    ASSERT_TRUE(shellprompt::waitForPrompt(ssh->pane().session())) << "the dropped name is typed at the prompt";
     w.routes->switchTerminal(ssh);
     w.endSlides();
     movesSettle();

@@ -21,6 +21,7 @@
 #include "mobile/terminal/TerminalPageSlots.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/ShellPrompt.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -88,6 +89,7 @@ struct WireWorld {
         app::TerminalTab *tab = controller->tabs().back().get();
         EXPECT_TRUE(
             spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::connected; }, 15000));
+        EXPECT_TRUE(shellprompt::waitForPrompt(tab->pane().session())) << "no prompt from the local shell";
         return tab;
     }
     void endSlides() const

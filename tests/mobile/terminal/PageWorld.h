@@ -16,6 +16,7 @@
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/ShellPrompt.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -91,6 +92,7 @@ struct PageWorld {
         app::TerminalTab *tab = controller.tabs().back().get();
         EXPECT_TRUE(testing_support::spinUntil(
             [&] { return tab->pane().session().state() == terminal::SessionState::connected; }, 15000));
+        EXPECT_TRUE(shellprompt::waitForPrompt(tab->pane().session())) << "no prompt from the local shell";
         return tab;
     }
     TerminalPage *shown() const { return routes->shown(); }

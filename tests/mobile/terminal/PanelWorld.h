@@ -24,6 +24,7 @@
 #include "mobile/terminal/TerminalPanel.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/ShellPrompt.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -107,6 +108,7 @@ struct PanelWorld {
         app::TerminalTab *tab = controller->tabs().back().get();
         EXPECT_TRUE(
             spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::connected; }, 20000));
+        EXPECT_TRUE(shellprompt::waitForPrompt(tab->pane().session())) << "no prompt from the server's shell";
         routes->openTerminal(tab);
         for (auto *animation : shell->findChildren<QVariantAnimation *>())
             animation->setCurrentTime(animation->duration());

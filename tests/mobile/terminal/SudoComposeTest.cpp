@@ -89,6 +89,8 @@ TEST(PhoneComposeSudo, TurnsSecureAtARealSudoPromptAndKeepsNoTraceOfThePassword)
     terminal::TerminalSession &session = tab->pane().session();
     ASSERT_TRUE(testing_support::spinUntil([&] { return session.state() == terminal::SessionState::connected; }, 20000))
         << session.error().value_or(QString()).toStdString();
+    // Typed before the shell reads its terminal, the command could be lost.
+    ASSERT_TRUE(shellprompt::waitForPrompt(session)) << pageScreenText(session).toStdString();
     pageSettle();
     mobile::term::ComposeField *compose = page->composeField();
     ASSERT_TRUE(compose && compose->isVisible());

@@ -41,6 +41,7 @@
 #include "terminal/session/TerminalSession.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/ShellPrompt.h"
 #include "tests/support/sshd/TestSshd.h"
 
 #include <QAbstractButton>
@@ -154,6 +155,7 @@ struct SettingsWorld {
         app::TerminalTab *tab = controller->tabs().back().get();
         EXPECT_TRUE(
             spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::connected; }, 15000));
+        EXPECT_TRUE(shellprompt::waitForPrompt(tab->pane().session())) << "no prompt from the local shell";
         return tab;
     }
     std::shared_ptr<vault::Host> host(const qv::test::TestSshd &sshd)
@@ -539,6 +541,7 @@ TEST(TermSettingsLive, ASilentServerClosesThePaneAsLostAfterTheDeadTime)
     view.resize(900, 520);
     view.show();
     settingsSettle();
+    ASSERT_TRUE(shellprompt::waitForPrompt(session)) << screenOf(session).toStdString();
     // Heard from just before it stops: the dead time counts from here.
     session.writeText(QStringLiteral("echo live-m''ark\r"));
     ASSERT_TRUE(spinUntil([&] { return screenOf(session).contains(QStringLiteral("live-mark")); }, 15000));
