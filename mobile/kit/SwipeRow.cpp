@@ -148,8 +148,10 @@ void SwipeRow::animateTo(double target)
 
 void SwipeRow::setValue(double value)
 {
+    const bool wasOut = _value > 0;
     _value = value;
     place();
+    if (wasOut && value <= 0) Q_EMIT shut();
 }
 
 void SwipeRow::resizeEvent(QResizeEvent *event)

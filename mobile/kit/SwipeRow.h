@@ -47,6 +47,10 @@ public:
     void close();
     std::vector<QWidget *> actionButtons() const { return _buttons; }
 
+Q_SIGNALS:
+    // Back shut, its actions hidden, after it was dragged or open.
+    void shut();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

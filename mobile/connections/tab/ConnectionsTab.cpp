@@ -234,6 +234,22 @@ void ConnectionsTab::scheduleRebuild()
             _stale = true;
             return;
         }
+        // A row swiped open, or in the middle of a swipe, stays until it shuts: rebuilt on a
+        // session's output, it went from under the finger with its actions.
+        for (SwipeRow *row : findChildren<SwipeRow *>()) {
+            if (row->value() <= 0) continue;
+            if (_heldBy != row) {
+                _heldBy = row;
+                connect(
+                    row, &SwipeRow::shut, this,
+                    [this] {
+                        _heldBy.clear();
+                        scheduleRebuild();
+                    },
+                    Qt::SingleShotConnection);
+            }
+            return;
+        }
         rebuild();
     });
 }

@@ -73,6 +73,8 @@ private:
     LargePage *_page = nullptr;
     QVBoxLayout *_live = nullptr;
     QVBoxLayout *_recentColumn = nullptr;
+    // The swiped row a rebuild waits for.
+    QPointer<QWidget> _heldBy;
     bool _recentStale = true;
     QDate _recentDay;
     size_t _recentCount = 0;

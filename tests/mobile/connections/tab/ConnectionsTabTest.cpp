@@ -36,6 +36,7 @@
 #include "tablet/SplitPane.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/ShellPrompt.h"
 #include "tests/support/sshd/LoopbackHost.h"
 #include "tests/support/sshd/TestSshd.h"
 
@@ -43,6 +44,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariantAnimation>
@@ -381,6 +383,7 @@ TEST(ConnectionsTab, ASessionStandsUnderActiveAndMovesToTodayOnceClosed)
     app::TerminalTab *tab = w.controller->tabs().back().get();
     const QString rowKey = QStringLiteral("session-") + tab->name;
     ASSERT_TRUE(spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::connected; }, 20000));
+    ASSERT_TRUE(shellprompt::waitForPrompt(tab->pane().session()));
     // The page is under the terminal route: go back to the tab's list.
     if (auto *routes = mobile::term::TerminalRoutes::current(); routes && routes->shown())
         routes->removePage(routes->shown());
@@ -419,13 +422,24 @@ TEST(ConnectionsTab, ASessionStandsUnderActiveAndMovesToTodayOnceClosed)
         << w.textOf(QStringLiteral("session-line")).toStdString();
     tab->hasTmuxLink = false;
 
-    // The row's swipe action closes the tab.
-    auto *swipe = qobject_cast<mobile::SwipeRow *>(w.find(rowKey)->parentWidget());
+    // The row's swipe action closes the tab. Swiped open, the row stays while its session prints:
+    // the list waits for it to shut before it is rebuilt.
+    QPointer<mobile::SwipeRow> swipe = qobject_cast<mobile::SwipeRow *>(w.find(rowKey)->parentWidget());
     ASSERT_TRUE(swipe);
     swipe->dragStart();
     swipe->dragUpdate(-200);
     swipe->dragEnd(0);
     settle();
+    int changes = 0;
+    QObject::connect(&tab->pane().session(), &terminal::TerminalSession::changed, swipe, [&] { ++changes; });
+    tab->pane().session().writeText(QStringLiteral("echo swipe-k''ept\r"));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return changes > 0 && tab->pane().session().screenRows().join(u'\n').contains(QStringLiteral("swipe-kept"));
+        },
+        10000));
+    settle();
+    ASSERT_TRUE(swipe && swipe->isVisible()) << "the open row was rebuilt away";
     ASSERT_EQ(swipe->actionButtons().size(), 1u);
     EXPECT_EQ(swipe->actionButtons().front()->objectName(), QStringLiteral("session-close-") + tab->name);
     w.click(swipe->actionButtons().front());
