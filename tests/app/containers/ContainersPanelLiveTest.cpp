@@ -36,6 +36,7 @@
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/app/sessions/SessionFakes.h"
+#include "tests/support/AnimationsEnded.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/LoopbackHost.h"
 #include "tests/support/sshd/TestSshd.h"
@@ -442,7 +443,7 @@ TEST_F(ContainersPanelLive, ListsActsFollowsLogsAndLeavesNothingRunning)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<QWidget *>(QStringLiteral("ask-accept")); }, 5000));
     // The question over a window of a desktop's size, once it has faded in.
     window->resize(720, 720);
-    QTest::qWait(400);
+    ASSERT_TRUE(testing_support::animationsEnded(*window));
     shoot(QStringLiteral("containers-stop-question"));
     window->resize(340, 720);
     ASSERT_TRUE(press(QStringLiteral("ask-accept")));

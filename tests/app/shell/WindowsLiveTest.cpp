@@ -21,6 +21,7 @@
 #include "terminal/session/TerminalSession.h"
 #include "terminal/view/TerminalView.h"
 #include "tests/data/RealVaultFixture.h"
+#include "tests/support/ShellPrompt.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -67,6 +68,15 @@ vault::SavedFrame windowsLiveAt(double x, double y, double w = 900, double h = 5
 void windowsLiveSettle()
 {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+// Before a picture: the views a move replaced are gone, not painted under the new ones
+// (processEvents leaves widgets given to deleteLater standing).
+void windowsLiveSettleForPicture()
+{
+    windowsLiveSettle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    windowsLiveSettle();
 }
 
 bool activate(QWidget *window)
@@ -698,6 +708,8 @@ TEST_F(Windows, ScreenshotsOfTheMenusAndADetachedWindow)
         TerminalTab *tab = openLocal();
         c->split(tab, false);
         ASSERT_TRUE(spinUntil([&] { return windowsLiveConnected(*tab->panes[1]); }, 15000));
+        // Typed before the prompt, the command's echo stood above the prompt in the picture.
+        ASSERT_TRUE(shellprompt::waitForPrompt(tab->panes[0]->session()));
         tab->panes[0]->session().write("printf 'detached window\\n'\r");
         TerminalTab *second = openLocal();
         DetachedWindow *window = awaitTask(m->detachTab(tab, windowsLiveAt(40, 40)));
@@ -706,7 +718,7 @@ TEST_F(Windows, ScreenshotsOfTheMenusAndADetachedWindow)
         ASSERT_TRUE(spinUntil([&] { return windowsLiveShows(*tab->panes[0], QStringLiteral("detached window")); }));
         ASSERT_TRUE(activate(window->view()));
         windowsLiveSettle();
-        QTest::qWait(50);
+        windowsLiveSettleForPicture();
         EXPECT_TRUE(window->view()->grab().save(windowsLiveOutputPath(QStringLiteral("detached-window") + suffix)));
         {
             AppLock lock;

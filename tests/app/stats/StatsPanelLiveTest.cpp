@@ -14,6 +14,7 @@
 #include "data/vault/Host.h"
 #include "mobile/kit/Ws.h"
 #include "tests/app/sessions/SessionFakes.h"
+#include "tests/support/AnimationsEnded.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/LoopbackHost.h"
 #include "tests/support/sshd/TestSshd.h"
@@ -200,7 +201,7 @@ TEST_F(StatsPanelLive, WaitsThenShowsTheServersFiguresAndDetails)
     EXPECT_TRUE(panel->findChild<QWidget *>(QStringLiteral("stats-group-system")));
     EXPECT_TRUE(labelTexts(panel).contains(QStringLiteral("Show less")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("stats-cores")); }, 20000));
-    QTest::qWait(400); // the reveal's animation ends before the picture
+    ASSERT_TRUE(testing_support::animationsEnded(*window)) << "the reveal ends before the picture";
     shoot(QStringLiteral("stats-details"));
 
     // A panel made later opens with the details open and lists processes from its start.

@@ -31,6 +31,7 @@
 #include "terminal/session/TerminalSession.h"
 #include "tests/app/kit/ThemeSwitch.h"
 #include "tests/data/RealVaultFixture.h"
+#include "tests/support/ShellPrompt.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -61,6 +62,15 @@ bool isConnected(const TerminalPane &pane) { return pane.session().state() == te
 void settleEvents()
 {
     for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+}
+
+// Before a picture: the pills and views a rebuild replaced are gone, not painted under the new ones
+// (processEvents leaves widgets given to deleteLater standing).
+void settleForPicture()
+{
+    settleEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settleEvents();
 }
 
 // The entry of a menu list by element key, in submenus too.
@@ -841,7 +851,7 @@ TEST_F(Tabs, ADetachedTabCarriesItsAgentsMark)
         EXPECT_EQ(entry->agentPlace()->x(), titleEnd) << "right after the title";
         EXPECT_LT(entry->agentPlace()->geometry().right(), entry->closeButton()->x()) << "before the close button";
         EXPECT_EQ(entry->visibleRegion().boundingRect().width(), entry->width()) << "the strip shows the pill whole";
-        QTest::qWait(30);
+        settleForPicture();
         EXPECT_TRUE(window->view()
                         ->grab(QRect(0, 0, window->view()->width(), 60))
                         .save(shotPath(QStringLiteral("detached-strip-agent") +
@@ -1028,14 +1038,18 @@ TEST_F(Tabs, ScreenshotsOfTheBarsDarkAndLight)
         TerminalTab *split = openLocal();
         c->split(split, false);
         ASSERT_TRUE(spinUntil([&] { return isConnected(*split->panes[1]); }, 15000));
+        // Its prompt seen while the tab is in front: no news on it once the first tab is shown.
+        ASSERT_TRUE(shellprompt::waitForPrompt(split->panes[1]->session()));
         report(busy->pane(), "1;60");
         ASSERT_TRUE(spinUntil([&] { return viewOf(busy)->progress()->shown().has_value(); }));
         named->pane().session().write("echo news\r");
         c->showTab(0);
         ASSERT_TRUE(spinUntil([&] { return tabNewsOf(*c, *named, false).has_value(); }));
+        // The bar shows the news once the session tells of its frames (at most every 100 ms).
+        ASSERT_TRUE(spinUntil([&] { return viewOf(named)->findChild<QWidget *>(QStringLiteral("session-news-1")); }));
         field->setFocus();
         settleEvents();
-        QTest::qWait(30);
+        settleForPicture();
         EXPECT_TRUE(bar->grab().save(shotPath(QStringLiteral("tab-bar") + suffix)));
 
         QPointer<DeskMenuAt> menu = viewOf(busy)->openMenu(viewOf(busy)->mapToGlobal(QPoint(20, 24)));
@@ -1057,7 +1071,7 @@ TEST_F(Tabs, ScreenshotsOfTheBarsDarkAndLight)
         m->moveToWindow(split, window, std::nullopt);
         window->view()->resize(900, 300);
         settleEvents();
-        QTest::qWait(30);
+        settleForPicture();
         EXPECT_TRUE(window->view()->grab().save(shotPath(QStringLiteral("detached-strip") + suffix)));
         for (const auto &each : c->allTabs()) c->closeTab(each.get());
         ASSERT_TRUE(spinUntil([&] { return m->windows().empty(); }));

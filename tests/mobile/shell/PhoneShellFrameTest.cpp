@@ -259,7 +259,7 @@ TEST(PhoneShellFrame, SyncNoticesAskToSignInAndTellOfANewDevice)
     QWidget *signIn = alert->findChild<QWidget *>(QStringLiteral("sign-in-needed-open"));
     ASSERT_TRUE(signIn);
     QTest::mouseClick(signIn, Qt::LeftButton);
-    for (int i = 0; i < 50 && shell.navigator(shell.currentTab())->depth() < 2; ++i) QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.navigator(shell.currentTab())->depth() >= 2; }, 10000));
     EXPECT_EQ(shell.navigator(shell.currentTab())->top()->objectName(), "account");
 }
 
