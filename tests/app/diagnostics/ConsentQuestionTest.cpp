@@ -105,7 +105,7 @@ TEST(ConsentQuestions, AskUsageThenCrashesOnceEachAndAnswerTheServices)
     auto *usageRow = page.findChild<shell::SwitchSettingRow *>(QStringLiteral("settings-usage-stats-row"));
     ASSERT_TRUE(usageRow);
     QTest::mouseClick(usageRow->control(), Qt::LeftButton);
-    QTRY_VERIFY(product::UsageSignal::shared().asked());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return product::UsageSignal::shared().asked(); }));
     EXPECT_TRUE(product::UsageSignal::shared().on());
     settle();
     ASSERT_TRUE(gate.question());
@@ -115,12 +115,13 @@ TEST(ConsentQuestions, AskUsageThenCrashesOnceEachAndAnswerTheServices)
     auto *no = child<kit::ButtonFrame>(gate, "usage-question-no");
     ASSERT_TRUE(no);
     QTest::mouseClick(no, Qt::LeftButton);
-    QTRY_VERIFY(product::CrashReports::shared().asked());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return product::CrashReports::shared().asked(); }));
     EXPECT_FALSE(product::CrashReports::shared().on());
     settle();
     EXPECT_FALSE(gate.question()) << "each is asked once";
-    QTRY_VERIFY(QFile::exists(QDir(support.path()).filePath(QStringLiteral("crash_reports.json"))));
-    QTRY_VERIFY(product::CrashReports::shared().idle());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QFile::exists(QDir(support.path()).filePath(QStringLiteral("crash_reports.json"))); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return product::CrashReports::shared().idle(); }));
 }
 
 } // namespace

@@ -83,7 +83,7 @@ TEST(QuickSurveyCard, FacesThenTextAndOnlyWhereTheShellAllows)
         auto *host = new diagnostics::QuickSurveyHost(s.survey, &shell, compact, compact ? 58 : 16,
                                                       QStringLiteral("en"));
         s.survey.start();
-        QTRY_VERIFY(host->card());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host->card(); }));
         auto *card = host->card();
         EXPECT_EQ(card->geometry().bottom(), shell.height() - (compact ? 58 : 16) - 1);
         if (compact) EXPECT_EQ(card->width(), shell.width() - 24);
@@ -102,7 +102,8 @@ TEST(QuickSurveyCard, FacesThenTextAndOnlyWhereTheShellAllows)
         ASSERT_TRUE(host->card());
 
         QTest::mouseClick(host->card()->findChild<QWidget *>(QStringLiteral("quick-face-2")), Qt::LeftButton);
-        QTRY_VERIFY(host->card() && host->card()->findChild<kit::Field *>(QStringLiteral("quick-text")));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return host->card() && host->card()->findChild<kit::Field *>(QStringLiteral("quick-text")); }));
         card = host->card();
         EXPECT_EQ(card->findChild<QLabel *>(QStringLiteral("quick-title"))->text(),
                   QStringLiteral("What can we improve?"));
@@ -116,8 +117,8 @@ TEST(QuickSurveyCard, FacesThenTextAndOnlyWhereTheShellAllows)
         EXPECT_TRUE(send->isEnabled());
         shoot(shell, compact ? QStringLiteral("survey-improve-phone") : QStringLiteral("survey-improve-desktop"), dark);
         QTest::mouseClick(send, Qt::LeftButton);
-        QTRY_VERIFY(!host->card());
-        QTRY_COMPARE(s.sent, 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !host->card(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.sent == 1; }));
     }
 }
 
@@ -129,9 +130,9 @@ TEST(QuickSurveyCard, ClosingAtTheQuestionSendsNothing)
     shell.show();
     auto *host = new diagnostics::QuickSurveyHost(s.survey, &shell, false, 16, QStringLiteral("en"));
     s.survey.start();
-    QTRY_VERIFY(host->card());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->card(); }));
     QTest::mouseClick(host->card()->findChild<QWidget *>(QStringLiteral("quick-close")), Qt::LeftButton);
-    QTRY_VERIFY(!host->card());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host->card(); }));
     EXPECT_EQ(s.nudges.state().surveyCloses, 1);
     EXPECT_EQ(s.sent, 0);
 }

@@ -119,7 +119,7 @@ TEST(KitButtons, HoverPressFocusAndBusyStates)
     EXPECT_TRUE(button->hasFocus());
     EXPECT_TRUE(button->focusShown());
     QTest::keyClick(button, Qt::Key_Return);
-    QTRY_COMPARE(pressed, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed == 2; }));
     QTest::keyClick(button, Qt::Key_Space);
     EXPECT_EQ(pressed, 3);
 

@@ -215,7 +215,7 @@ struct Reports {
     ~Reports()
     {
         // A write or send still under way would reach a service and a folder that are going.
-        QTRY_VERIFY(reports.idle());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reports.idle(); }));
     }
     void error(const char *what, int frame = 0)
     {
@@ -359,7 +359,7 @@ TEST(CrashReports, SwitchingOffDuringASendLeavesNoQueueBehind)
         co_return 200;
     };
     awaitTask(r.reports.flush());
-    QTRY_VERIFY(!r.reports.saving());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !r.reports.saving(); }));
     EXPECT_FALSE(QFile::exists(r.support.filePath(QStringLiteral("crash_queue.json"))));
     EXPECT_TRUE(r.reports.queue().isEmpty());
 }
@@ -389,7 +389,7 @@ TEST(CrashReports, ACorePanicReachesTheSyncServer)
     };
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
     r.reports.start([base] { return base; });
-    QTRY_VERIFY(r.reports.idle());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r.reports.idle(); }));
     awaitTask(r.reports.setEnabled(true));
     // An operation that cannot fail, given arguments it cannot read, panics.
     EXPECT_THROW((core::api().callSync<void>(98, core::errorKindOf(wire::FailKind::CannotFail), true)),
@@ -433,7 +433,10 @@ struct Usage {
             co_return status;
         };
     }
-    ~Usage() { QTRY_VERIFY(!signal.busy()); }
+    ~Usage()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !signal.busy(); }));
+    }
     bool send(const char *language = "en")
     {
         return awaitTask(signal.maybeSend({true, QString::fromLatin1(language)}));
@@ -523,7 +526,7 @@ TEST(UsageSignal, APingReachesTheSyncServer)
             return product::UsageFacts{false, QStringLiteral("es_ES")};
         },
         [port = server.port()] { return QStringLiteral("http://127.0.0.1:%1/").arg(port); });
-    QTRY_VERIFY_WITH_TIMEOUT(u.signal.last().has_value(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return u.signal.last().has_value(); }, 10000));
     const auto pings = server.get("/test/v1/usage-pings").json()["pings"];
     ASSERT_EQ(pings.size(), 1u);
     EXPECT_EQ(pings[0]["l"], "es");

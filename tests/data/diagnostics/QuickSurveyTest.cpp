@@ -61,7 +61,7 @@ struct World {
     void bringUp()
     {
         survey.start();
-        QTRY_VERIFY(survey.settled());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return survey.settled(); }));
         awaitTask(survey.consider());
     }
 };
@@ -124,7 +124,7 @@ TEST(QuickSurvey, AScoreAndItsTextGoInOneAnswer)
     EXPECT_TRUE(w.sent.empty()) << "the answer waits for its text";
     awaitTask(w.survey.sendText(QStringLiteral("  More themes  ")));
     EXPECT_FALSE(w.survey.step());
-    QTRY_COMPARE(w.sent.size(), size_t(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.sent.size() == size_t(1); }));
     EXPECT_EQ(w.sent[0][QStringLiteral("kind")].toString(), QStringLiteral("quick"));
     EXPECT_EQ(w.sent[0][QStringLiteral("rating")].toInt(), 3);
     EXPECT_EQ(w.sent[0][QStringLiteral("message")].toString(), QStringLiteral("More themes"));
@@ -146,12 +146,12 @@ TEST(QuickSurvey, ClosesAndRefusalsAsTheServerAnswers)
     w.clock = w.clock.addDays(91);
     w.failures = {QStringLiteral("503|unavailable|down")};
     w.survey.resumed();
-    QTRY_VERIFY(w.survey.settled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.survey.settled(); }));
     awaitTask(w.survey.consider());
     ASSERT_EQ(w.survey.step(), SurveyStep::ask);
     awaitTask(w.survey.rate(5));
     awaitTask(w.survey.sendText(QStringLiteral("   ")));
-    QTRY_VERIFY(w.failures.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.failures.empty(); }));
     ASSERT_EQ(w.nudges.state().surveyQueue.size(), 1);
     EXPECT_TRUE(w.nudges.state()
                     .surveyQueue[0]
