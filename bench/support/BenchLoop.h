@@ -5,9 +5,11 @@
 
 #include "core_api/Zelvik.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -19,14 +21,23 @@
 
 namespace bench {
 
-// False when `done` did not hold within `timeoutMs`.
+// False when `done` did not hold within `timeoutMs`. Between events it sleeps in the event loop,
+// as the app does: processEvents with a time limit never sleeps, and the busy loop took a core
+// from the work measured. The timer wakes it to look at conditions no event of this thread
+// announces, and at the time-out.
 inline bool runUntil(const std::function<bool()> &done, int timeoutMs = 60000)
 {
+    constexpr int kRecheckMs = 5;
     QElapsedTimer timer;
     timer.start();
+    // Without an event dispatcher (no application object) there is nothing to sleep in.
+    const bool canSleep = QAbstractEventDispatcher::instance() != nullptr;
+    QTimer wake;
+    if (canSleep) wake.start(kRecheckMs);
     while (!done()) {
         if (timer.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (canSleep) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        else QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     return true;
 }
