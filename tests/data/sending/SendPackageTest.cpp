@@ -3,6 +3,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+
 #include <gtest/gtest.h>
 
 using namespace sending;
@@ -120,6 +125,76 @@ QStringList idsOf(const Json &list)
     QStringList ids;
     for (const Json &entry : list) ids << QString::fromStdString(entry["id"].get<std::string>());
     return ids;
+}
+
+// --- What a received copy keeps, held to the vault's own readers ---
+
+// An item's JSON form read back by the vault's reader and written again.
+using ReadBack = std::function<Json(const Json &)>;
+
+Json hostReadBack(const Json &form) { return vault::Host::fromJson(form).toJson(); }
+Json settingsReadBack(const Json &form) { return vault::SshSettings::fromJson(form).toJson(); }
+
+// Gives every value of `form` still as `defaults` writes it the first of a few values of each type
+// that the vault's reader keeps as given: a field added later is then set without this test
+// knowing its name (fields of other kinds fail the check below until the fixture sets them).
+void setTheRest(Json &form, const Json &defaults, const ReadBack &readBack)
+{
+    const Json candidates[] = {true, 7, "set", Json::array({"set"}), Json::object({{"SET", "set"}})};
+    const Json flatDefaults = defaults.flatten();
+    const Json flatForm = form.flatten();
+    for (const auto &[path, value] : flatForm.items()) {
+        if (!flatDefaults.contains(path) || flatDefaults[path] != value) continue;
+        const Json::json_pointer at(path);
+        for (const Json &candidate : candidates) {
+            Json trial = form;
+            trial[at] = candidate;
+            try {
+                const Json back = readBack(trial);
+                if (back.contains(at) && back[at] == candidate) {
+                    form = trial;
+                    break;
+                }
+            } catch (const vault::JsonReadError &) { }
+        }
+    }
+}
+
+// The keys the vault writes for a record at its defaults that `form` still leaves there.
+std::vector<std::string> leftAtDefault(const Json &form, const Json &defaults)
+{
+    const Json flat = form.flatten();
+    const Json flatDefaults = defaults.flatten();
+    std::vector<std::string> left;
+    for (const auto &[path, value] : flatDefaults.items()) {
+        if (flat.contains(path)) {
+            if (flat[path] == value) left.push_back(path);
+            continue;
+        }
+        // A value that became a map or a list: set when something stands under it.
+        const bool under = std::any_of(flat.items().begin(), flat.items().end(),
+                                       [&](const auto &entry) { return entry.key().starts_with(path + "/"); });
+        if (!under) left.push_back(path);
+    }
+    return left;
+}
+
+// Every text that is an id made on arrival, given back as the id it had in the package.
+void canonicalIds(Json &value, const std::map<std::string, Json> &oldOf)
+{
+    if (value.is_string()) {
+        if (const auto it = oldOf.find(value.get<std::string>()); it != oldOf.end()) value = it->second;
+    } else if (value.is_structured()) {
+        for (Json &entry : value) canonicalIds(entry, oldOf);
+    }
+}
+
+void eraseKeys(Json &value, const std::set<std::string> &names)
+{
+    if (!value.is_structured()) return;
+    if (value.is_object())
+        for (const std::string &name : names) value.erase(name);
+    for (Json &entry : value) eraseKeys(entry, names);
 }
 
 TEST(SendPackage, ClosureTakesGroupsAtDepthJumpChainsAndWhatSettingsUse)
@@ -470,6 +545,160 @@ TEST(ApplyReceived, WrongTypesFailBeforeAnythingIsAdded)
               (std::vector<vault::EnvVars::Entry>{{QStringLiteral("A"), QStringLiteral("x")},
                                                   {QStringLiteral("B"), QStringLiteral("y")}}));
     EXPECT_EQ(other.hosts[1]->ssh.port, 22);
+}
+
+TEST(ApplyReceived, KeepsEveryFieldTheVaultsReadersKeep)
+{
+    // What a received copy resets or drops, by name: what a stranger's settings could make this
+    // device run or open, and times. Everything else of a host, its groups and its port rules
+    // arrives as the vault's own readers read it.
+    const std::set<std::string> notKept = {"agentForwarding", "agentAllKeys", "autoCommands", "startupSnippetId",
+                                           "codeAgent",       "codeAgentDir", "moshCommand",  "bindAddress",
+                                           "lastConnected",   "createdAt"};
+
+    World w;
+    auto fullSettings = [&](const QString &theme) {
+        vault::SshSettings ssh;
+        ssh.port = 2200;
+        ssh.termType = "xterm-256color";
+        ssh.kex = "curve25519-sha256";
+        ssh.useMosh = true;
+        ssh.moshCommand = "mosh-server new";
+        ssh.moshPredict = "always";
+        ssh.identityId = w.login->id;
+        ssh.agentForwarding = true;
+        ssh.agentAllKeys = true;
+        ssh.agentConfirm = true;
+        vault::ProxySetting proxy;
+        proxy.kind = vault::ProxyKind::http;
+        proxy.host = "proxy.example";
+        proxy.port = 3128;
+        proxy.username = "px";
+        proxy.password = "pxpw";
+        proxy.remoteDns = false;
+        ssh.proxy = proxy;
+        ssh.startupSnippetId = w.startup->id;
+        ssh.chainHostIds = QStringList{w.edge->id};
+        ssh.themeName = theme;
+        ssh.charset = "ISO-8859-1";
+        ssh.env = vault::EnvVars();
+        ssh.env->set("LANG", "C.UTF-8");
+        ssh.env->set("EMPTY", "");
+        ssh.keepaliveSecs = 15;
+        ssh.codeAgent = "claude";
+        ssh.codeAgentDir = "/srv";
+        ssh.autoCommands = true;
+        Json form = ssh.toJson();
+        setTheRest(form, vault::SshSettings().toJson(), settingsReadBack);
+        EXPECT_EQ(leftAtDefault(form, vault::SshSettings().toJson()), std::vector<std::string>{})
+            << "settings the fixture leaves unset: set them above";
+        return vault::SshSettings::fromJson(form);
+    };
+    w.prod->ssh = fullSettings("Prod theme");
+    w.prod->environment = "production";
+    w.db->ssh = fullSettings("Db theme");
+    w.db->environment = "staging";
+
+    vault::Host host;
+    host.address = "full.example";
+    host.label = "full";
+    host.groupId = w.db->id;
+    host.tags = {"a", "b"};
+    host.backspaceCtrlH = true;
+    host.ssh = fullSettings("Host theme");
+    host.lastConnected = QDateTime::currentDateTime();
+    host.createdAt = QDateTime::currentDateTime();
+    host.protocol = vault::HostProtocol::telnet;
+    host.telnetPort = 2323;
+    host.osChoice = "debian";
+    host.serial.baudRate = 115200;
+    host.serial.dataBits = 7;
+    host.serial.parity = vault::SerialParity::even;
+    host.serial.stopBits = 2;
+    host.serial.flowControl = vault::SerialFlow::hardware;
+    host.serial.lineEnding = vault::SerialLineEnding::crlf;
+    host.serial.localEcho = true;
+    Json hostJson = host.toJson();
+    setTheRest(hostJson, vault::Host().toJson(), hostReadBack);
+    Json defaults = vault::Host().toJson();
+    defaults.erase("id");
+    EXPECT_EQ(leftAtDefault(hostJson, defaults), std::vector<std::string>{})
+        << "host fields the fixture leaves unset: set them above";
+    auto full = std::make_shared<vault::Host>(vault::Host::fromJson(hostJson));
+    full->environment = "development";
+    full->rootPassword = "rootpw";
+    w.data.hosts.push_back(full);
+    auto rule = std::make_shared<vault::PortRule>();
+    rule->kind = vault::ForwardKind::dynamic;
+    rule->label = "socks";
+    rule->hostId = full->id;
+    rule->bindAddress = "127.0.0.1";
+    rule->bindPort = 1080;
+    rule->destAddress = "inner.example";
+    rule->destPort = 8443;
+    w.data.portRules.push_back(rule);
+
+    BuildOptions options;
+    options.reveal = [](const QString &value) { return value; };
+    const SendPackage built = buildSendPackage(w.data, {.groupIds = {w.prod->id}}, false, true, options);
+    const auto package = ReceivedPackage::parse(built.package);
+    ASSERT_TRUE(package);
+    vault::AppData target;
+    auto home = std::make_shared<vault::HostGroup>();
+    target.groups.push_back(home);
+    const auto hosts = applyReceived(target, *package, home->id, std::nullopt);
+
+    // Ids made here, given back as the package's: the links must lead where they led.
+    const Json sent = Json::parse(built.package);
+    std::map<std::string, Json> oldOf{{home->id.toStdString(), nullptr}};
+    auto pair = [&](const char *list, const std::vector<QString> &made) {
+        ASSERT_EQ(sent[list].size(), made.size()) << list;
+        for (size_t i = 0; i < made.size(); ++i) oldOf[made[i].toStdString()] = sent[list][i]["id"];
+    };
+    auto idsIn = [](const auto &items, size_t from = 0) {
+        std::vector<QString> ids;
+        for (size_t i = from; i < items.size(); ++i) ids.push_back(items[i]->id);
+        return ids;
+    };
+    pair("hosts", idsIn(hosts));
+    pair("groups", idsIn(target.groups, 1));
+    pair("identities", idsIn(target.identities));
+    pair("keys", idsIn(target.keys));
+    pair("snippets", idsIn(target.snippets));
+    pair("portRules", idsIn(target.portRules));
+
+    auto hostForm = [&](const vault::Host &h) {
+        Json form = hostReadBack(h.toJson());
+        form["environment"] = vault::JsonFields::optText(h.environment);
+        form["rootPassword"] = vault::JsonFields::optText(h.rootPassword);
+        return form;
+    };
+    auto groupForm = [&](const vault::HostGroup &g) {
+        Json form = g.toJson();
+        form["ssh"] = settingsReadBack(form["ssh"]);
+        form["environment"] = vault::JsonFields::optText(g.environment);
+        return form;
+    };
+    auto compare = [&](Json sentForm, Json received, const std::string &what) {
+        canonicalIds(received, oldOf);
+        eraseKeys(sentForm, notKept);
+        eraseKeys(received, notKept);
+        EXPECT_EQ(received.dump(), sentForm.dump()) << what;
+    };
+    const auto receivedFull = std::find_if(hosts.begin(), hosts.end(), [&](const auto &h) {
+        return oldOf[h->id.toStdString()] == full->id.toStdString();
+    });
+    ASSERT_NE(receivedFull, hosts.end());
+    compare(hostForm(*full), hostForm(**receivedFull), "host");
+    ASSERT_EQ(target.groups.size(), 3u);
+    compare(groupForm(*w.prod), groupForm(*target.groups[1]), "top group");
+    compare(groupForm(*w.db), groupForm(*target.groups[2]), "subgroup");
+    const auto receivedRule = std::find_if(target.portRules.begin(), target.portRules.end(),
+                                           [&](const auto &r) { return r->label == QStringLiteral("socks"); });
+    ASSERT_NE(receivedRule, target.portRules.end());
+    Json ruleForm = (*receivedRule)->toJson();
+    ruleForm["id"] = rule->id.toStdString(); // rules are never referred to: a fresh id is all they need
+    compare(rule->toJson(), ruleForm, "port rule");
 }
 
 TEST(FinishMove, HostsThenGroupsGoToTheTrash)
