@@ -683,7 +683,7 @@ TEST(ApplyReceived, KeepsEveryFieldTheVaultsReadersKeep)
         canonicalIds(received, oldOf);
         eraseKeys(sentForm, notKept);
         eraseKeys(received, notKept);
-        EXPECT_EQ(received.dump(), sentForm.dump()) << what;
+        EXPECT_EQ(received.dump(), sentForm.dump()) << what << ": " << Json::diff(sentForm, received).dump();
     };
     const auto receivedFull = std::find_if(hosts.begin(), hosts.end(), [&](const auto &h) {
         return oldOf[h->id.toStdString()] == full->id.toStdString();
