@@ -679,6 +679,11 @@ TEST(ApplyReceived, KeepsEveryFieldTheVaultsReadersKeep)
         form["environment"] = vault::JsonFields::optText(g.environment);
         return form;
     };
+    // Groups have no reader of their own in the vault: a field their form gains must be set here.
+    Json groupDefaults = groupForm(vault::HostGroup());
+    groupDefaults.erase("id");
+    EXPECT_EQ(leftAtDefault(groupForm(*w.db), groupDefaults), std::vector<std::string>{})
+        << "group fields the fixture leaves unset: set them above";
     auto compare = [&](Json sentForm, Json received, const std::string &what) {
         canonicalIds(received, oldOf);
         eraseKeys(sentForm, notKept);
