@@ -1,7 +1,6 @@
 #include "app/sessions/SessionQueries.h"
 
 #include "core_api/modules/Protect.h"
-#include "core_api/modules/Shell.h"
 #include "core_api/modules/Terminal.h"
 
 namespace app {
@@ -26,11 +25,6 @@ std::optional<wire::Warning> SessionQueries::commandWarning(const QString &comma
 std::optional<wire::Warning> SessionQueries::commandWarningFor(uint64_t session, const QString &command)
 {
     return core::protect::checkCommandFor(session, command.toStdString());
-}
-
-QCoro::Task<wire::ShellHistoryImport> SessionQueries::localShellHistory()
-{
-    return core::shell::shellHistoryImport(std::nullopt);
 }
 
 } // namespace app

@@ -2,16 +2,13 @@
 
 // SessionQueries: what screens ask the core about a terminal session and its commands: the
 // connection's details, the find bar's search, the protection warnings of a command before it is
-// run or sent, and the shell history of this computer to import. None of them waits on a peer
-// but the history read; a session the core does not know answers none (no details, no match).
+// run or sent. None of them waits on a peer; a session the core does not know answers none (no
+// details, no match).
 
 #include "core_api/wire/records/ProtectRecords.h"
-#include "core_api/wire/records/ShellRecords.h"
 #include "core_api/wire/records/TerminalRecords.h"
 
 #include <QString>
-
-#include <qcoro/qcorotask.h>
 
 #include <cstdint>
 #include <optional>
@@ -27,8 +24,6 @@ public:
     // The warning the command would raise, by the app's rules alone or by the session's too.
     static std::optional<wire::Warning> commandWarning(const QString &command);
     static std::optional<wire::Warning> commandWarningFor(uint64_t session, const QString &command);
-    // The shells' history files of this computer's user; fails with the core's CoreError.
-    static QCoro::Task<wire::ShellHistoryImport> localShellHistory();
 };
 
 } // namespace app

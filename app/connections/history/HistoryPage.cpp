@@ -15,10 +15,10 @@
 #include "app/kit/Toast.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/OpenVault.h"
-#include "app/sessions/SessionQueries.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/TerminalLook.h"
+#include "app/sessions/shell/ShellSetup.h"
 #include "app/workspace/DesktopMenu.h"
 #include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
@@ -159,22 +159,22 @@ QCoro::Task<void> importLocalHistoryAsking(QWidget *context, app::OpenVault &con
     if (!co_await kit::dialogs::askYesNo(context, title, message, importLabel)) co_return;
     if (!guard) co_return;
     try {
-        const wire::ShellHistoryImport found = co_await app::SessionQueries::localShellHistory();
-        if (!guard) co_return;
-        std::vector<std::pair<QString, std::optional<QDateTime>>> lines;
-        lines.reserve(found.items.size());
-        for (const auto &item : found.items) {
-            std::optional<QDateTime> when;
-            if (item.time) when = QDateTime::fromSecsSinceEpoch(*item.time);
-            lines.emplace_back(QString::fromStdString(item.text), when);
-        }
+        // One reading of the core's answer for this machine and for servers: its times are
+        // milliseconds since the epoch.
+        app::HistoryAdd add = [guard](app::HistoryLines lines, QString id, QString label) -> QCoro::Task<int> {
+            if (!guard) co_return 0;
+            const int added = co_await historyOf(*guard).addAll(std::move(lines), id, label);
+            co_return added;
+        };
         const auto localTerminal = QStringLiteral("Local Terminal");
-        const int added = co_await historyOf(*guard).addAll(std::move(lines), localServerId, localTerminal);
+        const auto localId = localServerId;
+        const app::ShellHistoryResult result = co_await app::importShellHistory(std::move(add), localId, localTerminal,
+                                                                                std::nullopt);
         if (!page) co_return;
-        const QString text = found.files.empty() ? texts.t("noShellHistory")
-                                                 : texts.t("imported",
-                                                           {{QStringLiteral("n"), QString::number(added)},
-                                                            {QStringLiteral("m"), QString::number(found.leftOut)}});
+        const QString text = !result.found ? texts.t("noShellHistory")
+                                           : texts.t("imported",
+                                                     {{QStringLiteral("n"), QString::number(result.added)},
+                                                      {QStringLiteral("m"), QString::number(result.leftOut)}});
         kit::showToast(page, text, lasting(3000ms));
     } catch (const std::exception &error) {
         if (page) kit::showToast(page, core::shownError(error));

@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -334,6 +335,58 @@ TEST_F(HistoryScreen, EmptyStatesOffNoteAndButtonsFollowTheHistoryAndTheSetting)
     settle();
     EXPECT_TRUE(appdata::DevicePrefs::shared().commandHistory);
     EXPECT_FALSE(visible<QWidget>(QStringLiteral("history-off-note")));
+}
+
+// This machine's histories of every shell, read by the real core and merged under the local
+// terminal: each command keeps the time its shell wrote, shown as that date in its row.
+TEST_F(HistoryScreen, ImportFromThisComputerKeepsEachShellsTimes)
+{
+    const QByteArray savedHome = qgetenv("HOME");
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    qputenv("HOME", home.path().toUtf8());
+    const struct {
+        const char *file, *text;
+        QString command;
+        qint64 seconds;
+    } cases[] = {
+        {".bash_history", "#1700000000\nls -la\n#1700003600\ngit log\n", QStringLiteral("ls -la"), 1700000000},
+        {".bash_history", nullptr, QStringLiteral("git log"), 1700003600},
+        {".zsh_history", ": 1700007200:3;make -j4\n", QStringLiteral("make -j4"), 1700007200},
+        {".local/share/fish/fish_history", "- cmd: htop\n  when: 1700010800\n", QStringLiteral("htop"), 1700010800},
+    };
+    for (const auto &c : cases) {
+        if (!c.text) continue;
+        const QString path = home.filePath(QString::fromLatin1(c.file));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.text);
+    }
+    show();
+    auto *import = visible<kit::ButtonFrame>(QStringLiteral("history-import"));
+    ASSERT_TRUE(import);
+    QTest::mouseClick(import, Qt::LeftButton);
+    QWidget *accept = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        accept = window->findChild<QWidget *>(QStringLiteral("ask-accept"));
+        return accept && accept->isVisible();
+    }));
+    QTest::mouseClick(accept, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return history->entries({}, QStringLiteral("local")).size() == 4; }, 10000));
+    qputenv("HOME", savedHome);
+    settle();
+    for (const auto &c : cases) {
+        const QDateTime written = QDateTime::fromSecsSinceEpoch(c.seconds);
+        const auto found = history->entries(c.command, QStringLiteral("local"));
+        ASSERT_EQ(found.size(), 1u) << c.command.toStdString();
+        EXPECT_EQ(found.front().time, written)
+            << c.command.toStdString() << " at " << found.front().time.toString(Qt::ISODate).toStdString();
+        QWidget *row = rowOf(c.command);
+        ASSERT_TRUE(row) << c.command.toStdString();
+        EXPECT_TRUE(cellTexts(row).value(2).startsWith(historyWhen(QStringLiteral("en"), written)))
+            << cellTexts(row).join(QStringLiteral(" | ")).toStdString();
+    }
 }
 
 TEST_F(HistoryScreen, AChosenServerFallsBackToAllServersWhenItsLastCommandGoes)

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -114,21 +115,33 @@ TEST(SessionServicesLive, ShellIntegrationIsAddedAndRemovedOverTheSession)
     live.session.dispose();
 }
 
-TEST(SessionServicesLive, TheServersShellHistoryIsImported)
+TEST(SessionServicesLive, TheServersShellHistoryIsImportedWithEachShellsTimes)
 {
     LiveSsh live;
     ASSERT_TRUE(live.connected()) << live.session.error().value_or(QString()).toStdString();
-    {
-        QFile f(live.home() + QStringLiteral("/.bash_history"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("ls -la\nmake -j4\nexport API_TOKEN=abcd1234efgh5678\ngit status\n");
+    const struct {
+        const char *file, *text;
+    } files[] = {
+        {"/.bash_history",
+         "#1700000000\nls -la\n#1700000060\nmake -j4\n#1700000120\nexport "
+         "API_TOKEN=abcd1234efgh5678\n#1700000180\ngit status\n"},
+        {"/.zsh_history", ": 1700007200:3;htop\n"},
+        {"/.local/share/fish/fish_history", "- cmd: df -h\n  when: 1700010800\n"},
+    };
+    for (const auto &f : files) {
+        const QString path = live.home() + QString::fromLatin1(f.file);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(f.text);
     }
-    std::vector<QString> history;
+    std::vector<std::pair<QString, std::optional<QDateTime>>> history;
     const auto add = [&](HistoryLines entries, QString, QString) -> QCoro::Task<int> {
         int fresh = 0;
-        for (const auto &[text, at] : entries)
-            if (std::find(history.begin(), history.end(), text) == history.end()) {
-                history.push_back(text);
+        for (const auto &entry : entries)
+            if (std::find_if(history.begin(), history.end(), [&](const auto &e) { return e.first == entry.first; }) ==
+                history.end()) {
+                history.push_back(entry);
                 ++fresh;
             }
         co_return fresh;
@@ -136,9 +149,22 @@ TEST(SessionServicesLive, TheServersShellHistoryIsImported)
     const ShellHistoryResult result = awaitTask(
         importShellHistory(add, QStringLiteral("h1"), QStringLiteral("sshd"), live.session.id()), 30000);
     EXPECT_TRUE(result.found);
-    EXPECT_EQ(result.added, 3) << importReport(QStringLiteral("en"), result).toStdString();
+    EXPECT_EQ(result.added, 5) << importReport(QStringLiteral("en"), result).toStdString();
     EXPECT_EQ(result.leftOut, 1u) << "the token line stays on the server";
-    EXPECT_EQ(std::count(history.begin(), history.end(), QStringLiteral("make -j4")), 1);
+    const struct {
+        QString command;
+        qint64 seconds;
+    } times[] = {
+        {QStringLiteral("ls -la"), 1700000000},     {QStringLiteral("make -j4"), 1700000060},
+        {QStringLiteral("git status"), 1700000180}, {QStringLiteral("htop"), 1700007200},
+        {QStringLiteral("df -h"), 1700010800},
+    };
+    for (const auto &t : times) {
+        const auto it = std::find_if(history.begin(), history.end(),
+                                     [&](const auto &e) { return e.first == t.command; });
+        ASSERT_NE(it, history.end()) << t.command.toStdString();
+        EXPECT_EQ(it->second, QDateTime::fromSecsSinceEpoch(t.seconds)) << t.command.toStdString();
+    }
     const ShellHistoryResult again = awaitTask(
         importShellHistory(add, QStringLiteral("h1"), QStringLiteral("sshd"), live.session.id()), 30000);
     EXPECT_EQ(again.added, 0);
