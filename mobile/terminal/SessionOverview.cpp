@@ -129,6 +129,36 @@ SessionOverview::~SessionOverview()
 {
     cancelHoldTimer();
     cancelEdgeTimer();
+    for (const auto &session : std::exchange(_heldOff, {}))
+        if (session) session->releaseOffScreen();
+}
+
+void SessionOverview::followSight()
+{
+    std::vector<terminal::TerminalSession *> wanted;
+    if (_tabs && isVisible() && _zoom >= 1) {
+        const auto list = ordered();
+        const int first = std::max(0, int(std::floor(_pagePos))), last = int(std::ceil(_pagePos));
+        for (int k = 0; k < int(list.size()); ++k)
+            if ((k / 4 < first || k / 4 > last) && list[size_t(k)] != _held)
+                wanted.push_back(&list[size_t(k)]->pane().session());
+    }
+    // Let go first: a session coming into sight is drawn up to date at once.
+    for (auto it = _heldOff.begin(); it != _heldOff.end();) {
+        if (*it && std::find(wanted.begin(), wanted.end(), it->get()) != wanted.end()) {
+            ++it;
+            continue;
+        }
+        const QPointer<terminal::TerminalSession> session = *it;
+        it = _heldOff.erase(it);
+        if (session) session->releaseOffScreen();
+    }
+    for (terminal::TerminalSession *session : wanted) {
+        if (std::any_of(_heldOff.begin(), _heldOff.end(), [&](const auto &held) { return held.get() == session; }))
+            continue;
+        _heldOff.emplace_back(session);
+        session->holdOffScreen();
+    }
 }
 
 void SessionOverview::setInputs(Inputs inputs)
@@ -176,6 +206,7 @@ void SessionOverview::follow()
     }
     _pagePos = std::clamp(_pagePos, 0.0, double(pageCount() - 1));
     if (_held && std::find(list.begin(), list.end(), _held) == list.end()) holdCancel();
+    followSight();
     update();
 }
 
@@ -195,6 +226,7 @@ void SessionOverview::setPage(int page, bool animated)
     if (!animated || kit::Motion::reduced()) {
         if (_pageAnim) _pageAnim->stop();
         _pagePos = to;
+        followSight();
         update();
         Q_EMIT pageChanged(this->page());
         return;
@@ -208,6 +240,7 @@ void SessionOverview::animatePage(double to, int ms)
         _pageAnim = new QVariantAnimation(this);
         connect(_pageAnim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
             _pagePos = v.toDouble();
+            followSight();
             update();
         });
         connect(_pageAnim, &QVariantAnimation::finished, this, [this] { Q_EMIT pageChanged(page()); });
@@ -221,6 +254,7 @@ void SessionOverview::animatePage(double to, int ms)
 void SessionOverview::setZoom(double value)
 {
     _zoom = value;
+    followSight();
     update();
 }
 
@@ -301,6 +335,11 @@ std::optional<QRectF> SessionOverview::agentTargetOf(int index) const
 
 bool SessionOverview::event(QEvent *e)
 {
+    if (e->type() == QEvent::Show || e->type() == QEvent::Hide) {
+        const bool done = QWidget::event(e);
+        followSight();
+        return done;
+    }
     // Below 0.9 the zooming overview takes no touches.
     if (_zoom < 0.9 &&
         (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseMove ||
@@ -365,6 +404,7 @@ void SessionOverview::mouseMoveEvent(QMouseEvent *e)
         if (width() <= 0) return;
         const double dx = at.x() - _pressAt.x();
         _pagePos = std::clamp(_pageAtPress - dx / width(), 0.0, double(pageCount() - 1));
+        followSight();
         update();
         return;
     }
@@ -404,6 +444,7 @@ void SessionOverview::mouseReleaseEvent(QMouseEvent *e)
         to = std::clamp(to, 0.0, double(pageCount() - 1));
         if (kit::Motion::reduced()) {
             _pagePos = to;
+            followSight();
             update();
             Q_EMIT pageChanged(page());
         } else {
@@ -489,6 +530,7 @@ void SessionOverview::holdMove(QPointF at)
     _dragging = true;
     retarget();
     watchEdge();
+    followSight();
     update();
 }
 
@@ -537,6 +579,7 @@ void SessionOverview::edgeFired(int fromPage, int direction)
     if (kit::Motion::reduced()) {
         _pagePos = to;
         if (_held) retarget();
+        followSight();
         update();
         Q_EMIT pageChanged(page());
         return;
@@ -548,6 +591,7 @@ void SessionOverview::edgeFired(int fromPage, int direction)
         [self] {
             if (self && self->_held) {
                 self->retarget();
+                self->followSight();
                 self->update();
             }
         },
@@ -560,6 +604,7 @@ void SessionOverview::holdEnd()
     if (!_held || !_tabs) return;
     app::TerminalTab *lifted = std::exchange(_held, nullptr);
     const bool dragged = std::exchange(_dragging, false);
+    followSight();
     update();
     if (!dragged) {
         if (_in.onMenu) _in.onMenu(lifted);
@@ -581,6 +626,7 @@ void SessionOverview::holdCancel()
     _held = nullptr;
     _dragging = false;
     if (_gesture == Gesture::holding) _gesture = Gesture::none;
+    followSight();
     update();
 }
 

@@ -156,6 +156,9 @@ private:
     void cancelHoldTimer();
     void cancelEdgeTimer();
     void animatePage(double to, int ms);
+    // Holds the sessions whose tiles are on no page in sight off screen while the overview is
+    // shown whole, and lets the others go.
+    void followSight();
     void paintAll();
     void paintTile(QPainter &p, app::TerminalTab *tab, int index, const QRectF &rect, bool lifted);
     TileLook lookOf(app::TerminalTab *tab, bool lifted) const;
@@ -170,6 +173,8 @@ private:
     std::vector<QPointer<terminal::TerminalSession>> _followed;
     // The miniatures of the tiles on the pages in sight, kept between paints.
     std::map<const terminal::TerminalSession *, std::unique_ptr<MiniatureCache>> _miniatures;
+    // The sessions this overview holds off screen.
+    std::vector<QPointer<terminal::TerminalSession>> _heldOff;
     // What the tiles' headers showed when last painted, by tab.
     std::map<const app::TerminalTab *, TileLook> _headers;
     QRectF _paintReach; // what the paint under way may change

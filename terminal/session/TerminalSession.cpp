@@ -188,7 +188,7 @@ void TerminalSession::onEvent(const wire::TerminalEvent &event)
             } else if constexpr (std::is_same_v<E, wire::TerminalEventConnected>) {
                 _state = SessionState::connected;
                 log(QStringLiteral("Connected"));
-                if (AppAway::instance().value()) _core->setAway(_id, true);
+                if (frameless()) _core->setAway(_id, true);
                 pushTheme();
                 _core->resize(_id, uint16_t(_cols), uint16_t(_rows));
                 if (_hooks.onResize) _hooks.onResize(_cols, _rows);
@@ -206,7 +206,14 @@ void TerminalSession::onEvent(const wire::TerminalEvent &event)
                 if (!_disposed) frameArrived();
             } else if constexpr (std::is_same_v<E, wire::TerminalEventOutput>) {
                 _newOutput = true;
-                outputAway();
+                if (AppAway::instance().value()) {
+                    outputAway();
+                    return;
+                }
+                // Held off screen: told as a frame would be, without one.
+                _typedLine.clear();
+                if (_hooks.onOutput) _hooks.onOutput();
+                if (!_disposed) frameArrived();
             } else if constexpr (std::is_same_v<E, wire::TerminalEventTitle>) {
                 _title = fromStd(only(e));
                 notify();
@@ -278,9 +285,26 @@ void TerminalSession::onEvent(const wire::TerminalEvent &event)
         event);
 }
 
+bool TerminalSession::frameless() const { return AppAway::instance().value() || _offScreenHolds > 0; }
+
+void TerminalSession::holdOffScreen()
+{
+    if (_offScreenHolds++ == 0 && !AppAway::instance().value() && _started && !_disposed) _core->setAway(_id, true);
+}
+
+void TerminalSession::releaseOffScreen()
+{
+    if (_offScreenHolds == 0 || --_offScreenHolds > 0) return;
+    if (AppAway::instance().value() || !_started || _disposed) return;
+    // The screen as it is now, before the core sends frames again (it sends a whole one first).
+    if (auto redraw = _core->redrawNow(_id))
+        applyFrame(QByteArray(reinterpret_cast<const char *>(redraw->data()), qsizetype(redraw->size())));
+    _core->setAway(_id, false);
+}
+
 void TerminalSession::applyFrame(const QByteArray &bytes)
 {
-    if (AppAway::instance().value()) return;
+    if (frameless()) return;
     QString why;
     std::optional<TermFrame> frame = TermFrame::decode(bytes, &why);
     if (!frame) {

@@ -155,6 +155,14 @@ public:
     int stopRepeat();
     bool repeatingKey() const { return bool(_repeat); }
 
+    // Held by screens that show nothing of the session for now (the phone overview, for tiles on
+    // pages out of sight): while held, frames are neither decoded nor applied and the core only
+    // notes output, which is told as frames are (changed, the output hook). When the last hold
+    // goes, the screen is brought up to date at once. Holds are counted.
+    void holdOffScreen();
+    void releaseOffScreen();
+    bool offScreen() const { return _offScreenHolds > 0; }
+
     // Size and scrolling.
     void resize(int cols, int rows, double cellWidth, double cellHeight);
     void scroll(int delta);
@@ -214,6 +222,8 @@ private:
     void notify();
     void notifyOfFrames();
 
+    // Away or held off screen: no frames wanted.
+    bool frameless() const;
     void applyFrame(const QByteArray &bytes);
     void applyDecoded(const TermFrame &frame);
     void redrawAfterBadFrame();
@@ -264,6 +274,7 @@ private:
     bool _recordingFailed = false;
     bool _recordingFull = false;
     bool _recordingIdle = false;
+    int _offScreenHolds = 0;
 
     int _frames = 0;
     int _inputs = 0;

@@ -118,8 +118,9 @@ QStringList TerminalSession::screenRows()
         }
         return out;
     };
-    if (AppAway::instance().value() && _started && !_disposed) {
-        // Frames are not applied while away: read a fresh one without touching the screen.
+    if (frameless() && _started && !_disposed) {
+        // Frames are not applied while away or off screen: read a fresh one without touching the
+        // screen.
         if (auto bytes = _core->redrawNow(_id)) {
             const QByteArray frameBytes(reinterpret_cast<const char *>(bytes->data()), qsizetype(bytes->size()));
             if (auto frame = TermFrame::decode(frameBytes)) {

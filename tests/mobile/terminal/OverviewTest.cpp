@@ -493,3 +493,66 @@ TEST(SessionOverviewLive, ChoosingTypesToSeveralAndProductionNeedsConsent)
     EXPECT_EQ(several.chosen()->size(), 1u);
     kit::Motion::setReduced(false);
 }
+
+// Sessions whose tiles lie on no page in sight decode no frames while the overview shows: the core
+// only tells of their output, which still reaches the session's listeners. A session coming into
+// sight is drawn up to date at once and takes frames again; once the overview goes, all do.
+TEST(SessionOverviewLive, SessionsOutOfSightTakeNoFramesUntilTheirPageShows)
+{
+    kit::Motion::setReduced(true);
+    OverviewWorld w;
+    ASSERT_NO_FATAL_FAILURE(w.openShells(6));
+    QWidget frame;
+    auto *column = new QVBoxLayout(&frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *overview = new SessionOverview(w.c, w.inputs());
+    column->addWidget(overview);
+    frame.resize(390, 700);
+    frame.show();
+    ovSettle();
+    terminal::TerminalSession &near = w.opened[1]->pane().session();
+    terminal::TerminalSession &far = w.opened[5]->pane().session();
+    EXPECT_FALSE(near.offScreen());
+    EXPECT_TRUE(far.offScreen()) << "its tile is on the second page";
+    const auto drawn = [](const terminal::TerminalSession &session, const QString &line) {
+        for (int row = 0; row < session.renderer().rows(); ++row)
+            if (session.renderer().rowText(row).trimmed() == line) return true;
+        return false;
+    };
+    const auto told = [](terminal::TerminalSession &session, const QString &line) {
+        const QStringList rows = session.screenRows();
+        return std::any_of(rows.begin(), rows.end(), [&](const QString &row) { return row.trimmed() == line; });
+    };
+
+    int changes = 0;
+    QObject::connect(&far, &terminal::TerminalSession::changed, &frame, [&] { ++changes; });
+    const int framesBefore = far.frames();
+    far.writeText(QStringLiteral("echo far-away-ok\r"));
+    ASSERT_TRUE(spinUntil([&] { return told(far, QStringLiteral("far-away-ok")); }));
+    ASSERT_TRUE(spinUntil([&] { return changes > 0; })) << "its output is told without frames";
+    EXPECT_TRUE(far.newOutput());
+    EXPECT_EQ(far.frames(), framesBefore) << "no frame decoded out of sight";
+    EXPECT_FALSE(drawn(far, QStringLiteral("far-away-ok")));
+
+    // Its page comes into sight: drawn up to date before anything else runs, then live again.
+    overview->setPage(1, false);
+    EXPECT_FALSE(far.offScreen());
+    EXPECT_TRUE(near.offScreen());
+    EXPECT_TRUE(drawn(far, QStringLiteral("far-away-ok")));
+    const int framesBack = far.frames();
+    far.writeText(QStringLiteral("echo back-ok\r"));
+    ASSERT_TRUE(spinUntil([&] { return far.frames() > framesBack && drawn(far, QStringLiteral("back-ok")); }));
+    near.writeText(QStringLiteral("echo near-ok\r"));
+    ASSERT_TRUE(spinUntil([&] { return told(near, QStringLiteral("near-ok")); }));
+
+    // The overview goes: every session takes frames again, the one left behind drawn up to date.
+    frame.hide();
+    EXPECT_FALSE(near.offScreen());
+    EXPECT_TRUE(drawn(near, QStringLiteral("near-ok")));
+    frame.show();
+    ovSettle();
+    EXPECT_TRUE(near.offScreen()) << "held again while the overview shows the second page";
+    delete overview;
+    EXPECT_FALSE(near.offScreen()) << "an overview that goes lets its sessions go";
+    kit::Motion::setReduced(false);
+}
