@@ -9,6 +9,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -204,6 +205,27 @@ void layersAround(QPainter &painter, const QRectF &base, double radius, const QC
 
 bool onPixel(double v) { return std::abs(v - std::round(v)) < 1e-6; }
 
+// A tile of 2c+1 pixels a side spread over `target`: its corners as they are, its middle row and
+// column stretched along the edges, its middle pixel over the rest. The middle comes last.
+struct TilePiece {
+    QRect source, target;
+};
+
+std::array<TilePiece, 9> tilePieces(int c, const QRect &target)
+{
+    const int x0 = target.x(), y0 = target.y(), w = target.width(), h = target.height();
+    const int x1 = x0 + w, y1 = y0 + h;
+    return {{{{0, 0, c, c}, {x0, y0, c, c}},
+             {{c + 1, 0, c, c}, {x1 - c, y0, c, c}},
+             {{0, c + 1, c, c}, {x0, y1 - c, c, c}},
+             {{c + 1, c + 1, c, c}, {x1 - c, y1 - c, c, c}},
+             {{c, 0, 1, c}, {x0 + c, y0, w - 2 * c, c}},
+             {{c, c + 1, 1, c}, {x0 + c, y1 - c, w - 2 * c, c}},
+             {{0, c, c, 1}, {x0, y0 + c, c, h - 2 * c}},
+             {{c + 1, c, c, 1}, {x1 - c, y0 + c, c, h - 2 * c}},
+             {{c, c, 1, 1}, {x0 + c, y0 + c, w - 2 * c, h - 2 * c}}}};
+}
+
 // One shadow's layers painted once around a small copy of the shape, in device pixels: its
 // corners hold every curve, and the rows and columns between them repeat along the edges.
 struct ShadowTile {
@@ -265,19 +287,8 @@ bool paintShadowTiled(QPainter &painter, const QRectF &base, double radius, cons
     painter.setWorldTransform(QTransform(), false);
     painter.setWorldTransform(painter.deviceTransform().inverted(), false);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    const auto piece = [&](int sx, int sy, int sw, int sh, int tx, int ty, int tw, int th) {
-        if (tw > 0 && th > 0) painter.drawImage(QRect(tx, ty, tw, th), tile.image, QRect(sx, sy, sw, sh));
-    };
-    const int x1 = x0 + w, y1 = y0 + h;
-    piece(0, 0, c, c, x0, y0, c, c);
-    piece(c + 1, 0, c, c, x1 - c, y0, c, c);
-    piece(0, c + 1, c, c, x0, y1 - c, c, c);
-    piece(c + 1, c + 1, c, c, x1 - c, y1 - c, c, c);
-    piece(c, 0, 1, c, x0 + c, y0, w - 2 * c, c);
-    piece(c, c + 1, 1, c, x0 + c, y1 - c, w - 2 * c, c);
-    piece(0, c, c, 1, x0, y0 + c, c, h - 2 * c);
-    piece(c + 1, c, c, 1, x1 - c, y0 + c, c, h - 2 * c);
-    piece(c, c, 1, 1, x0 + c, y0 + c, w - 2 * c, h - 2 * c);
+    for (const TilePiece &piece : tilePieces(c, QRect(x0, y0, w, h)))
+        if (!piece.target.isEmpty()) painter.drawImage(piece.target, tile.image, piece.source);
     painter.restore();
     return true;
 }
@@ -393,20 +404,12 @@ bool paintSurfaceTiled(QPainter &painter, const QRectF &rect, const Surface &sur
     painter.setWorldTransform(painter.deviceTransform().inverted(), false);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     // The pieces do not overlap: each takes the fill, then the border, as the outline paints them.
-    const auto piece = [&](int sx, int sy, int sw, int sh, int tx, int ty, int tw, int th) {
-        if (tw <= 0 || th <= 0) return;
+    const std::array<TilePiece, 9> pieces = tilePieces(c, QRect(x0, y0, w, h));
+    for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+        if (pieces[i].target.isEmpty()) continue;
         for (const QImage *layer : {&tile.fill, &tile.edge})
-            if (!layer->isNull()) painter.drawImage(QRect(tx, ty, tw, th), *layer, QRect(sx, sy, sw, sh));
-    };
-    const int x1 = x0 + w, y1 = y0 + h;
-    piece(0, 0, c, c, x0, y0, c, c);
-    piece(c + 1, 0, c, c, x1 - c, y0, c, c);
-    piece(0, c + 1, c, c, x0, y1 - c, c, c);
-    piece(c + 1, c + 1, c, c, x1 - c, y1 - c, c, c);
-    piece(c, 0, 1, c, x0 + c, y0, w - 2 * c, c);
-    piece(c, c + 1, 1, c, x0 + c, y1 - c, w - 2 * c, c);
-    piece(0, c, c, 1, x0, y0 + c, c, h - 2 * c);
-    piece(c + 1, c, c, 1, x1 - c, y0 + c, c, h - 2 * c);
+            if (!layer->isNull()) painter.drawImage(pieces[i].target, *layer, pieces[i].source);
+    }
     // The middle is the fill alone; a stretched pixel is a fill to Qt, spread over its threads
     // when it is tall, so it is filled in bands.
     if (surface.colour) {
