@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -77,6 +78,12 @@ void KitStyle::polish(QWidget *widget)
     if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QComboBox *>(widget) ||
         qobject_cast<QLineEdit *>(widget))
         widget->setAttribute(Qt::WA_Hover);
+    // A server's banner, a shared host's name, a file name or an error that starts with a tag must
+    // show as typed, not as markup (hidden text, local images, links): labels read markup only where
+    // they ask for rich text themselves, and tooltips, which the app never writes as markup, never do.
+    if (auto *label = qobject_cast<QLabel *>(widget)) {
+        if (label->textFormat() == Qt::AutoText || widget->inherits("QTipLabel")) label->setTextFormat(Qt::PlainText);
+    }
 }
 
 void KitStyle::unpolish(QWidget *widget) { QProxyStyle::unpolish(widget); }

@@ -283,6 +283,7 @@ HistoryPage::HistoryPage(HistoryServices services, QWidget *parent)
         auto *label = new QLabel(
             QStringLiteral("<b>%1</b>. %2")
                 .arg(texts.t("historyOff").toHtmlEscaped(), texts.t("historyOffText").toHtmlEscaped()));
+        label->setTextFormat(Qt::RichText);
         label->setWordWrap(true);
         line->addWidget(label, 1);
         line->addWidget(textButton(
