@@ -328,6 +328,14 @@ TEST_F(HistoryScreen, EmptyStatesOffNoteAndButtonsFollowTheHistoryAndTheSetting)
         EXPECT_EQ(visible<QWidget>(QStringLiteral("history-search")) != nullptr, c.search) << c.name;
         EXPECT_EQ(visible<QWidget>(QStringLiteral("history-clear")) != nullptr, c.entries) << c.name;
     }
+    // The note's first words are bold: its label reads its own markup, not the tags as typed.
+    auto *note = visible<QWidget>(QStringLiteral("history-off-note"));
+    ASSERT_TRUE(note);
+    auto *noteText = note->findChild<QLabel *>();
+    ASSERT_TRUE(noteText);
+    EXPECT_EQ(noteText->textFormat(), Qt::RichText);
+    EXPECT_TRUE(noteText->text().startsWith(QStringLiteral("<b>")));
+    EXPECT_TRUE(note->grab().save(outputPath(QStringLiteral("history-off-note.png"))));
     // "Turn on" keeps history again.
     auto *turnOn = visible<kit::ButtonFrame>(QStringLiteral("history-off-turn-on"));
     ASSERT_TRUE(turnOn);
