@@ -55,6 +55,15 @@ protected:
         return a;
     }
 
+    // A send posted by `from` as a raw request: the object's line and the copy after it.
+    auto postSend(const Account &from, const std::string &contentType, const std::string &body)
+    {
+        return _server->raw("POST /api/v1/sends HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                            "Content-Type: " +
+                            contentType + "\r\nAuthorization: Bearer " + from.token +
+                            "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    }
+
     // A copy to `to` sealed to their key (leaves at once), or held (sealed to the sender).
     json copyTo(const Account &to, const Bytes &copy, bool held, const std::string &id = newSendId())
     {
@@ -328,11 +337,7 @@ TEST_P(SendServerTest, BadRequestsAreRefusedClearlyAndStoreNothing)
 TEST_P(SendServerTest, ACopyOnALineAfterTheObjectIsStoredAsOneInsideItAndBadFormsStoreNothing)
 {
     const Account ann = account("ann@example.com"), bo = account("bo@example.com");
-    const auto postText = [&](const std::string &text) {
-        return _server->raw("POST /api/v1/sends HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                            "Content-Type: text/plain\r\nAuthorization: Bearer " +
-                            ann.token + "\r\nContent-Length: " + std::to_string(text.size()) + "\r\n\r\n" + text);
-    };
+    const auto postText = [&](const std::string &text) { return postSend(ann, "text/plain", text); };
     const Bytes copy = randomBytes(2 << 20);
     json inside = copyTo(bo, copy, false);
     json without = inside;
@@ -363,11 +368,7 @@ TEST_P(SendServerTest, ACopyOnALineAfterTheObjectIsStoredAsOneInsideItAndBadForm
 TEST_P(SendServerTest, ACopySentAsBytesIsKeptAsBytesAndBadFormsAndOneByteOverTheCapStoreNothing)
 {
     const Account ann = account("ann@example.com"), bo = account("bo@example.com");
-    const auto postBytes = [&](const std::string &body) {
-        return _server->raw("POST /api/v1/sends HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                            "Content-Type: application/octet-stream\r\nAuthorization: Bearer " +
-                            ann.token + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-    };
+    const auto postBytes = [&](const std::string &body) { return postSend(ann, "application/octet-stream", body); };
     const auto alone = [&](const std::string &id) {
         return _server->raw("GET /api/v1/sends/" + id +
                             "/copy HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
