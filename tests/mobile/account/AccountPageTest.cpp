@@ -109,7 +109,10 @@ protected:
     }
     static QString databasePath()
     {
-        return QDir::tempPath() + QStringLiteral("/account-page-sync-%1.db").arg(QCoreApplication::applicationPid());
+        // A folder of the run's own, kept across the suite's server restarts: a name made of the
+        // process id alone met an earlier run's database once the id came round again.
+        static QTemporaryDir folder;
+        return folder.filePath(QStringLiteral("sync.db"));
     }
     // The sessions the server holds for the account.
     static int sessionsOf(const QString &email)

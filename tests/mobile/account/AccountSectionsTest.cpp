@@ -83,9 +83,9 @@ protected:
         table.close();
         server = new qvsync::test::ServerProcess(std::vector<std::string>{
             "--listen", "127.0.0.1:0", "--test-mode", "--threads", "2", "--places", table.fileName().toStdString(),
-            "--data",
-            (QDir::tempPath() + QStringLiteral("/account-sections-sync-%1.db").arg(QCoreApplication::applicationPid()))
-                .toStdString()});
+            // In the suite's own folder: a name made of the process id alone met an earlier run's
+            // database once the id came round again, with this test's account already in it.
+            "--data", places->filePath(QStringLiteral("sync.db")).toStdString()});
         base = QStringLiteral("http://127.0.0.1:%1").arg(server->port());
         qputenv(vault::SyncService::kServerVariable, base.toUtf8());
     }
