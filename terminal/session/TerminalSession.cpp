@@ -73,6 +73,19 @@ TerminalSession::TerminalSession(QString name, TerminalFont font, TerminalTheme 
         _outputPending = false;
         outputAway();
     });
+    connect(&AppAway::instance(), &AppAway::changed, this, [this](bool away) { awayChanged(away); });
+}
+
+void TerminalSession::awayChanged(bool away)
+{
+    // Held off screen, the core stays away until the hold is released, which redraws.
+    if (_disposed || !_started || _state != SessionState::connected || _offScreenHolds > 0) return;
+    // While away the core only notes output and the frames it already sent are dropped here, so
+    // coming back brings the whole screen: nothing dropped stays lost.
+    _core->setAway(_id, away);
+    if (away) return;
+    redrawFromCore();
+    frameArrived();
 }
 
 TerminalSession::~TerminalSession()
@@ -311,7 +324,7 @@ void TerminalSession::applyFrame(const QByteArray &bytes)
         // A frame that does not decode is dropped, never fatal: the screen is brought back by a
         // complete frame.
         qCWarning(qvTerminalLog) << "session" << _id << "dropped a frame:" << why;
-        redrawAfterBadFrame();
+        redrawFromCore();
         return;
     }
     const uint32_t held = _renderer->seq();
@@ -326,7 +339,7 @@ void TerminalSession::applyFrame(const QByteArray &bytes)
     applyDecoded(*frame);
 }
 
-void TerminalSession::redrawAfterBadFrame()
+void TerminalSession::redrawFromCore()
 {
     if (!_started) return;
     auto redraw = _core->redrawNow(_id);

@@ -226,7 +226,9 @@ private:
     bool frameless() const;
     void applyFrame(const QByteArray &bytes);
     void applyDecoded(const TermFrame &frame);
-    void redrawAfterBadFrame();
+    // Applies a complete frame read from the core now.
+    void redrawFromCore();
+    void awayChanged(bool away);
     void frameArrived();
     void outputAway();
     void setProgress(std::optional<TermProgress> progress);

@@ -181,7 +181,7 @@ std::optional<std::vector<uint8_t>> CoreSession::scrollNow(int32_t delta)
     return frame;
 }
 
-bool CoreSession::flushFrame()
+CoreSession::Flush CoreSession::flushFrame()
 {
     std::lock_guard order(_frameOrder);
     std::vector<uint8_t> frame;
@@ -191,14 +191,16 @@ bool CoreSession::flushFrame()
         if (_away) {
             output = _outputWhileAway;
             _outputWhileAway = false;
-        } else if (!_emulator.takeFrame(frame)) {
-            return false;
+        } else {
+            // Asked before taking: a hold that reaches its cap in between lets the frame through.
+            const bool held = _emulator.holdsFrames();
+            if (!_emulator.takeFrame(frame)) return held && _emulator.frameDirty() ? Flush::held : Flush::nothing;
         }
     }
     const bool sent = output || !frame.empty();
     if (output) send(wire::TerminalEventOutput{});
     else if (!frame.empty()) send(wire::TerminalEventFrame{std::move(frame)});
-    return sent;
+    return sent ? Flush::sent : Flush::nothing;
 }
 
 std::optional<wire::ConnectionDetails> CoreSession::connectionDetails() const

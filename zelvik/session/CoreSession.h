@@ -71,8 +71,10 @@ public:
     std::optional<std::vector<uint8_t>> redrawNow();
     std::optional<std::vector<uint8_t>> scrollNow(int32_t delta);
     // Sends the pending frame (or, while away, an output note); called by the frame pacer.
-    // Whether anything was sent.
-    bool flushFrame();
+    // `held`: synchronized output holds back a changed screen, and nothing else will ask again
+    // when the hold ends without output (at its cap), so the pacer must.
+    enum class Flush { nothing, sent, held };
+    Flush flushFrame();
 
     // Told after output was emulated, after a resize and when the session ends, on the thread
     // that did it (possibly under the screen lock): it must return at once and take no lock of

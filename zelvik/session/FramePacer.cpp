@@ -70,9 +70,14 @@ void FramePacer::run()
             auto session = weak.lock();
             if (!session) continue;
             const Time at = std::chrono::steady_clock::now();
-            if (!session->flushFrame()) continue;
+            const CoreSession::Flush flushed = session->flushFrame();
+            if (flushed == CoreSession::Flush::nothing) continue;
             std::lock_guard lock(_mutex);
-            if (Entry *e = find(weak)) e->lastSent = at;
+            if (Entry *e = find(weak)) {
+                e->lastSent = at;
+                // A held frame is asked for again each interval until the hold lets it through.
+                if (flushed == CoreSession::Flush::held) e->dirty = true;
+            }
         }
     }
 }

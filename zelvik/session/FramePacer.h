@@ -14,8 +14,8 @@ class CoreSession;
 // Coalesces screen changes into frames: at most one frame per session about every 16 ms, so a
 // flood of output costs one frame per refresh instead of one per read. Each session keeps its own
 // interval, counted from the last flush that sent something: a flush that found nothing (a write
-// wakes the pacer) or another session's flood does not hold back the echo of a key. Sleeps while
-// nothing is dirty.
+// wakes the pacer) or another session's flood does not hold back the echo of a key. A frame that
+// synchronized output holds back is asked for again each interval. Sleeps while nothing is dirty.
 class FramePacer final {
 public:
     static constexpr std::chrono::milliseconds kInterval{16};

@@ -71,6 +71,9 @@ public:
     // true, or returns false when nothing changed or synchronized output holds frames back.
     // `fullFrame` always writes a complete frame (the app's "redraw now").
     bool frameDirty() const;
+    // Whether synchronized output holds frames back now; the hold ends by itself at its cap, so
+    // whoever paces frames asks again while it lasts.
+    bool holdsFrames() const;
     bool takeFrame(std::vector<uint8_t> &out);
     void fullFrame(std::vector<uint8_t> &out);
     // A complete frame of the live screen for someone watching elsewhere (a shared terminal's

@@ -62,9 +62,11 @@ bool Emulator::frameDirty() const
     return false;
 }
 
+bool Emulator::holdsFrames() const { return _modes.sync && now() - _syncSince < kSyncHoldMs; }
+
 bool Emulator::takeFrame(std::vector<uint8_t> &out)
 {
-    if (_modes.sync && now() - _syncSince < kSyncHoldMs) return false;
+    if (holdsFrames()) return false;
     if (!frameDirty()) return false;
     encodeFrame(out, false);
     return !out.empty();
