@@ -154,10 +154,17 @@ QWidget *ServersPage::server(const std::shared_ptr<vault::Host> &host, bool tile
     QPointer<ServersPage> self(this);
     QWidget *item = card;
     if (!tiles && _vault.data().canWriteIn(host->vaultId)) {
+        // A row stays open while the data changes: its actions take the server as it is now,
+        // and none when it went meanwhile (deleted on another device).
+        const QString id = host->id;
+        const auto current = [self, id]() -> std::shared_ptr<vault::Host> {
+            return self ? self->_vault.data().host(id) : nullptr;
+        };
         std::vector<SwipeAction> actions;
         actions.push_back(SwipeAction{_texts.t("edit"), kit::QvGlyph::general, Ws::actionNeutral,
-                                      [self, host] {
-                                          if (!self) return;
+                                      [self, current] {
+                                          const auto host = current();
+                                          if (!host) return;
                                           if (auto &form = ServersHooks::instance().showServerForm)
                                               form(self, self->_services, host, std::nullopt);
                                           else
@@ -166,8 +173,8 @@ QWidget *ServersPage::server(const std::shared_ptr<vault::Host> &host, bool tile
                                       },
                                       QStringLiteral("swipe-edit-") + host->id});
         actions.push_back(SwipeAction{_texts.t("delete"), kit::QvGlyph::trash, Ws::actionDanger,
-                                      [self, host] {
-                                          if (self) self->deleteHost(host);
+                                      [self, current] {
+                                          if (const auto host = current()) self->deleteHost(host);
                                       },
                                       QStringLiteral("swipe-delete-") + host->id});
         auto *swipe = new SwipeRow(card, std::move(actions));

@@ -17,6 +17,7 @@
 #include "mobile/kit/PhoneMarks.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/RolePalette.h"
+#include "mobile/kit/SwipeHold.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
 #include "mobile/kit/Timers.h"
@@ -194,10 +195,12 @@ ServersPage::ServersPage(ServersHooks::Services services, ServersMenu *menu, std
         outer->addWidget(_page);
     }
 
-    connect(&_vault.data(), &vault::AppData::updated, this, &ServersPage::scheduleRebuild);
-    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &ServersPage::scheduleRebuild);
+    // A row swiped open stays while the data changes; the list follows once it shuts.
+    auto *hold = new SwipeHold(this, [this] { scheduleRebuild(); });
+    connect(&_vault.data(), &vault::AppData::updated, hold, &SwipeHold::request);
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, hold, &SwipeHold::request);
     // The cards show which hosts have a connected or reconnecting pane.
-    connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, &ServersPage::scheduleRebuild);
+    connect(&_tabs.tabsNotifier(), &app::Notifier::changed, hold, &SwipeHold::request);
     if (!_groupId && _menu) {
         _menu->action = [self] {
             if (self) self->startSelecting();

@@ -29,6 +29,7 @@
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/PhoneToast.h"
 #include "mobile/kit/RolePalette.h"
+#include "mobile/kit/SwipeHold.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextBlock.h"
 
@@ -175,8 +176,10 @@ KeysPage::KeysPage(PhoneKeysServices services, QWidget *parent)
     _page = new LargePage(t.t("keys"), {body}, options);
     outer->addWidget(_page);
 
-    connect(&_vault.data(), &vault::AppData::updated, this, &KeysPage::dataChanged);
-    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &KeysPage::scheduleRebuild);
+    // A row swiped open stays while the data changes; the list follows once it shuts.
+    auto *hold = new SwipeHold(this, [this] { dataChanged(); });
+    connect(&_vault.data(), &vault::AppData::updated, hold, &SwipeHold::request);
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, hold, &SwipeHold::request);
     rebuild();
 }
 

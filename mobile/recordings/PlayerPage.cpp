@@ -15,6 +15,7 @@
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/Section.h"
 #include "mobile/kit/SheetBar.h"
+#include "mobile/kit/SwipeHold.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
@@ -142,7 +143,8 @@ public:
         _body = new QVBoxLayout;
         _body->setContentsMargins(0, 0, 0, 0);
         outer->addLayout(_body, 1);
-        connect(&player, &::recordings::RecordingPlayer::changed, this, [this] { rebuild(); });
+        connect(&player, &::recordings::RecordingPlayer::changed, new SwipeHold(this, [this] { rebuild(); }),
+                &SwipeHold::request);
         rebuild();
     }
 

@@ -14,6 +14,7 @@
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/Section.h"
+#include "mobile/kit/SwipeHold.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
@@ -53,7 +54,8 @@ RecordingsPage::RecordingsPage(::recordings::RecordingService &service, const va
     setObjectName(QStringLiteral("recordings-page"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    connect(&service, &::recordings::RecordingService::changed, this, &RecordingsPage::rebuild);
+    connect(&service, &::recordings::RecordingService::changed, new SwipeHold(this, [this] { rebuild(); }),
+            &SwipeHold::request);
     rebuild();
     [](QPointer<::recordings::RecordingService> s) -> QCoro::Task<void> {
         try {

@@ -28,6 +28,7 @@
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneMarks.h"
 #include "mobile/kit/PhoneNavigator.h"
+#include "mobile/kit/SwipeHold.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
@@ -152,8 +153,10 @@ CommandsPage::CommandsPage(CommandServices services, std::optional<QString> fold
         frameColumn->addWidget(_page);
         outer->addWidget(frame);
     }
-    connect(&_vault.data(), &vault::AppData::updated, this, &CommandsPage::scheduleRebuild);
-    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &CommandsPage::scheduleRebuild);
+    // A row swiped open stays while the data changes; the list follows once it shuts.
+    auto *hold = new SwipeHold(this, [this] { scheduleRebuild(); });
+    connect(&_vault.data(), &vault::AppData::updated, hold, &SwipeHold::request);
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, hold, &SwipeHold::request);
     rebuild();
 }
 

@@ -25,6 +25,7 @@
 #include "mobile/kit/LargePage.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneMarks.h"
+#include "mobile/kit/SwipeHold.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/snippets/PhoneSnippetTexts.h"
@@ -194,9 +195,11 @@ TunnelsPage::TunnelsPage(TunnelServices services, ::snippets::TunnelManager *man
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(_page);
-    connect(&_vault.data(), &vault::AppData::updated, this, &TunnelsPage::scheduleRebuild);
-    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &TunnelsPage::scheduleRebuild);
-    if (_manager) connect(_manager, &app::VaultTunnels::changed, this, &TunnelsPage::scheduleRebuild);
+    // A row swiped open stays while the data changes; the list follows once it shuts.
+    auto *hold = new SwipeHold(this, [this] { scheduleRebuild(); });
+    connect(&_vault.data(), &vault::AppData::updated, hold, &SwipeHold::request);
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, hold, &SwipeHold::request);
+    if (_manager) connect(_manager, &app::VaultTunnels::changed, hold, &SwipeHold::request);
     rebuild();
 }
 

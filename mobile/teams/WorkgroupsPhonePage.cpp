@@ -27,6 +27,7 @@
 #include "mobile/kit/PhoneMarks.h"
 #include "mobile/kit/PhoneToast.h"
 #include "mobile/kit/SheetBar.h"
+#include "mobile/kit/SwipeHold.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextAlert.h"
 #include "mobile/kit/TextBlock.h"
@@ -405,10 +406,11 @@ WorkgroupsPhonePage::WorkgroupsPhonePage(Services services, WorkgroupService &se
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(_page);
-    connect(&service.data(), &vault::AppData::updated, this, &WorkgroupsPhonePage::scheduleRebuild);
-    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this,
-            &WorkgroupsPhonePage::scheduleRebuild);
-    connect(&service, &WorkgroupService::changed, this, &WorkgroupsPhonePage::scheduleRebuild);
+    // A row swiped open stays while the data changes; the list follows once it shuts.
+    auto *hold = new SwipeHold(this, [this] { scheduleRebuild(); });
+    connect(&service.data(), &vault::AppData::updated, hold, &SwipeHold::request);
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, hold, &SwipeHold::request);
+    connect(&service, &WorkgroupService::changed, hold, &SwipeHold::request);
     rebuild();
 }
 

@@ -10,6 +10,7 @@
 #include "mobile/kit/LargePage.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/Section.h"
+#include "mobile/kit/SwipeHold.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/vaults/PhoneLines.h"
 
@@ -40,7 +41,7 @@ TrashPhonePage::TrashPhonePage(app::OpenVault &vault, QWidget *parent) : QWidget
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(_page);
-    connect(&_vault.data(), &vault::AppData::updated, this, &TrashPhonePage::rebuild);
+    connect(&_vault.data(), &vault::AppData::updated, new SwipeHold(this, [this] { rebuild(); }), &SwipeHold::request);
     rebuild();
 }
 

@@ -21,6 +21,7 @@
 #include "mobile/kit/PhoneText.h"
 #include "mobile/kit/PhoneToast.h"
 #include "mobile/kit/Section.h"
+#include "mobile/kit/SwipeHold.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/Ws.h"
 
@@ -232,9 +233,10 @@ PhoneHistoryPage::PhoneHistoryPage(connhistory::HistoryServices services, QWidge
     outer->addWidget(scroll, 1);
 
     app::CommandHistory &history = connhistory::historyOf(_vault);
-    connect(&history, &app::CommandHistory::changed, this, &PhoneHistoryPage::rebuild);
-    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &PhoneHistoryPage::rebuild);
-    connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, &PhoneHistoryPage::rebuild);
+    auto *hold = new SwipeHold(this, [this] { rebuild(); });
+    connect(&history, &app::CommandHistory::changed, hold, &SwipeHold::request);
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, hold, &SwipeHold::request);
+    connect(&_tabs.tabsNotifier(), &app::Notifier::changed, hold, &SwipeHold::request);
     [](app::CommandHistory &h) -> QCoro::Task<void> {
         if (!co_await h.prepare()) qDebug() << "History not read";
     }(history);

@@ -27,6 +27,7 @@
 #include "mobile/kit/PhonePress.h"
 #include "mobile/kit/PhoneToast.h"
 #include "mobile/kit/Section.h"
+#include "mobile/kit/SwipeHold.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/snippets/TunnelsPage.h"
@@ -159,6 +160,7 @@ ConnectionsTab::ConnectionsTab(TabServices services, std::function<void()> goToV
     : QWidget(parent), _services(services), _goToVaults(std::move(goToVaults))
 {
     setObjectName(QStringLiteral("connections-tab"));
+    _hold = new SwipeHold(this, [this] { rebuild(); });
     app::OpenVault &openVault = _services;
     app::SessionTabs &tabs = _services;
     app::ToolConnections &tools = _services;
@@ -236,21 +238,7 @@ void ConnectionsTab::scheduleRebuild()
         }
         // A row swiped open, or in the middle of a swipe, stays until it shuts: rebuilt on a
         // session's output, it went from under the finger with its actions.
-        for (SwipeRow *row : findChildren<SwipeRow *>()) {
-            if (row->value() <= 0) continue;
-            if (_heldBy != row) {
-                _heldBy = row;
-                connect(
-                    row, &SwipeRow::shut, this,
-                    [this] {
-                        _heldBy.clear();
-                        scheduleRebuild();
-                    },
-                    Qt::SingleShotConnection);
-            }
-            return;
-        }
-        rebuild();
+        _hold->request();
     });
 }
 

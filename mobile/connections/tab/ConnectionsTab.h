@@ -27,7 +27,8 @@ class PortRule;
 
 namespace mobile {
 class LargePage;
-}
+class SwipeHold;
+} // namespace mobile
 
 namespace mobile::conntab {
 
@@ -73,8 +74,7 @@ private:
     LargePage *_page = nullptr;
     QVBoxLayout *_live = nullptr;
     QVBoxLayout *_recentColumn = nullptr;
-    // The swiped row a rebuild waits for.
-    QPointer<QWidget> _heldBy;
+    SwipeHold *_hold = nullptr;
     bool _recentStale = true;
     QDate _recentDay;
     size_t _recentCount = 0;

@@ -11,9 +11,12 @@
 #include "mobile/kit/LargePage.h"
 #include "mobile/kit/Section.h"
 #include "mobile/kit/SheetBar.h"
+#include "mobile/kit/SwipeHold.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
+
+#include <algorithm>
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -120,6 +123,7 @@ TransfersPage::TransfersPage(transfers::TransferCenter &center, const QString &l
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(_page);
+    _hold = new SwipeHold(this, [this] { rebuild(); });
     connect(&center, &transfers::TransferCenter::changed, this, &TransfersPage::rebuild);
     rebuild();
 }
@@ -130,7 +134,10 @@ void TransfersPage::rebuild()
     std::vector<std::pair<const void *, int>> shape;
     if (_center)
         for (const auto &item : _center->items()) shape.emplace_back(item.get(), int(item->state));
-    if (!shape.empty() && shape == _shown) {
+    const bool sameItems = !shape.empty() && shape.size() == _shown.size() &&
+        std::equal(shape.begin(), shape.end(), _shown.begin(),
+                   [](const auto &a, const auto &b) { return a.first == b.first; });
+    if (sameItems) {
         const l10n::P4 texts(_language);
         const auto &items = _center->items();
         for (int i = 0; i < int(items.size()); ++i) {
@@ -144,8 +151,11 @@ void TransfersPage::rebuild()
             if (auto *state = _body->findChild<TextBlock *>(key + QStringLiteral("-state")))
                 state->setText(transfers::transferLine(texts, item, _center->now()));
         }
-        return;
+        if (shape == _shown) return;
     }
+    // A row swiped open stays with its action while transfers end or come: the rows follow once
+    // it shuts. Its progress above still moves.
+    if (_hold->wait()) return;
     _shown = std::move(shape);
     while (QLayoutItem *entry = column->takeAt(0)) {
         if (QWidget *w = entry->widget()) {
@@ -182,7 +192,10 @@ void TransfersPage::rebuild()
         else if (item->state != transfers::TransferState::done)
             actions.push_back({texts.transferRetry(), refreshSymbol, Ws::actionNeutral,
                                [guard, item] {
-                                   if (guard) guard->retry(item);
+                                   // Not a transfer cleared from the list while the row was open.
+                                   if (!guard) return;
+                                   const auto &now = guard->items();
+                                   if (std::find(now.begin(), now.end(), item) != now.end()) guard->retry(item);
                                },
                                key + QStringLiteral("-retry")});
         rows.push_back(actions.empty() ? row : new SwipeRow(row, actions));

@@ -23,6 +23,7 @@ namespace mobile {
 
 class BarText;
 class LargePage;
+class SwipeHold;
 
 class TransfersPage final : public QWidget {
     Q_OBJECT
@@ -46,6 +47,7 @@ private:
     BarText *_clear = nullptr;
     QWidget *_body = nullptr;
     std::vector<std::pair<const void *, int>> _shown;
+    SwipeHold *_hold = nullptr;
 };
 
 } // namespace mobile

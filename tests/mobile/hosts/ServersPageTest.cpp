@@ -3,6 +3,7 @@
 // and importing; screenshots in dark and light at phone size.
 
 #include "mobile/hosts/ServersPage.h"
+#include "app/kit/Motion.h"
 #include "app/kit/Theme.h"
 #include "app/sessions/AppController.h"
 #include "data/DevicePrefs.h"
@@ -17,6 +18,7 @@
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/PhoneToast.h"
+#include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Timers.h"
 #include "mobile/kit/Ws.h"
@@ -613,6 +615,66 @@ TEST_F(PhoneServers, PickerSearchRecentAndScreenshots)
 } // namespace
 
 namespace {
+
+// A server row swiped open stays while the vault changes (a sync, another device); the list
+// follows once it shuts. Its actions take the server as it is now: none when it went meanwhile.
+TEST_F(PhoneServers, ARowSwipedOpenStaysWhileTheVaultChanges)
+{
+    // Rows open and shut at once, so a tap's shut and its rebuild come in the same turns.
+    struct Reduced {
+        Reduced() { kit::Motion::setReduced(true); }
+        ~Reduced() { kit::Motion::setReduced(false); }
+    } reduced;
+    const auto swipeOpen = [&](const QString &id) -> QPointer<SwipeRow> {
+        auto *row = find<SwipeRow>(QStringLiteral("swipe-") + id);
+        if (!row) return nullptr;
+        row->dragStart();
+        row->dragUpdate(-200);
+        row->dragEnd(0);
+        settle();
+        return row;
+    };
+    const auto stays = [&](const QPointer<SwipeRow> &row) {
+        return row && row->isVisibleTo(&window) && row->value() > 0;
+    };
+    const auto drop = [&](const std::shared_ptr<vault::Host> &gone) {
+        auto &hosts = model->data.hosts;
+        hosts.erase(std::remove(hosts.begin(), hosts.end(), gone), hosts.end());
+        Q_EMIT model->data.updated();
+        settle();
+    };
+    const auto laptop = host(QStringLiteral("laptop"));
+    const auto router = host(QStringLiteral("router"));
+
+    // Deleted on another device while open: Edit opens nothing, and the row shuts and goes.
+    QPointer<SwipeRow> row = swipeOpen(laptop->id);
+    ASSERT_TRUE(stays(row));
+    drop(laptop);
+    ASSERT_TRUE(stays(row)) << "the open row was rebuilt away";
+    static_cast<QAbstractButton *>(row->actionButtons()[0])->click();
+    settle();
+    EXPECT_EQ(navigator->depth(), 1) << "a form opened on a server that is gone";
+    EXPECT_FALSE(find(QStringLiteral("swipe-") + laptop->id));
+
+    // Another server goes while this one is open: its Edit works, then the list follows.
+    auto extra = std::make_shared<vault::Host>(*router);
+    extra->id = QStringLiteral("extra-host");
+    extra->label = QStringLiteral("quince");
+    model->data.hosts.push_back(extra);
+    Q_EMIT model->data.updated();
+    settle();
+    ASSERT_TRUE(find(QStringLiteral("host-") + extra->id));
+    row = swipeOpen(router->id);
+    ASSERT_TRUE(stays(row));
+    drop(extra);
+    ASSERT_TRUE(stays(row)) << "the open row was rebuilt away";
+    EXPECT_TRUE(find(QStringLiteral("host-") + extra->id)) << "the list waits for the row to shut";
+    static_cast<QAbstractButton *>(row->actionButtons()[0])->click();
+    settle();
+    ASSERT_EQ(navigator->depth(), 2);
+    EXPECT_EQ(navigator->top()->objectName(), QStringLiteral("page-unavailable"));
+    EXPECT_FALSE(find(QStringLiteral("host-") + extra->id));
+}
 
 TEST_F(PhoneServers, MenusOfferOnlyWhatTheVaultAllows)
 {

@@ -164,6 +164,64 @@ TEST_F(PhoneVaults, TheTrashRowsTakeTheSheetAndTheSwipeAndAMembersRowsNeither)
     EXPECT_FALSE(harness.shows(QStringLiteral("trash-orchard-web")));
 }
 
+// A trash row swiped open stays while the vault changes (a sync, another device); the list
+// follows once it shuts. When its item went meanwhile, its actions do nothing and the row goes.
+TEST_F(PhoneVaults, ATrashRowSwipedOpenStaysWhileTheVaultChanges)
+{
+    harness.push(new mobile::vaults::TrashPhonePage(*controller));
+    fillTrash();
+    data.changed();
+    harness.settle();
+    const auto swipeOpen = [&]() -> QPointer<mobile::SwipeRow> {
+        auto *row = harness.find<mobile::SwipeRow>(QStringLiteral("trash-orchard-web"));
+        if (!row) return nullptr;
+        row->dragStart();
+        row->dragUpdate(-200);
+        row->dragEnd(0);
+        harness.settle();
+        return row;
+    };
+    QPointer<mobile::SwipeRow> row = swipeOpen();
+    ASSERT_TRUE(row);
+    ASSERT_GT(row->value(), 0);
+    auto other = std::make_shared<vault::Host>();
+    other->label = QStringLiteral("quince-db");
+    other->trashedAt = kNow.addSecs(-60);
+    data.trashedHosts.push_back(other);
+    data.changed();
+    harness.settle();
+    ASSERT_TRUE(row) << "the open row was rebuilt away";
+    EXPECT_GT(row->value(), 0);
+    EXPECT_FALSE(harness.shows(QStringLiteral("trash-quince-db")));
+    // Its Restore works, and the list then shows the change.
+    static_cast<QAbstractButton *>(row->actionButtons()[1])->click();
+    harness.settle();
+    EXPECT_EQ(data.hosts.size(), 1u);
+    EXPECT_FALSE(harness.shows(QStringLiteral("trash-orchard-web")));
+    EXPECT_TRUE(harness.shows(QStringLiteral("trash-quince-db")));
+
+    // Purged on another device while open: Restore brings nothing back, the row goes on shutting.
+    data.hosts.clear();
+    data.trashedHosts = {other};
+    data.changed();
+    harness.settle();
+    row = harness.find<mobile::SwipeRow>(QStringLiteral("trash-quince-db"));
+    ASSERT_TRUE(row);
+    row->dragStart();
+    row->dragUpdate(-200);
+    row->dragEnd(0);
+    harness.settle();
+    data.trashedHosts.clear();
+    data.changed();
+    harness.settle();
+    ASSERT_TRUE(row) << "the open row was rebuilt away";
+    static_cast<QAbstractButton *>(row->actionButtons()[1])->click();
+    harness.settle();
+    EXPECT_TRUE(data.hosts.empty()) << "a purged server came back";
+    EXPECT_FALSE(row);
+    EXPECT_FALSE(harness.shows(QStringLiteral("trash-quince-db")));
+}
+
 TEST_F(PhoneVaults, TheConflictsPageShowsAFailedReadThenThePairsAndHoldsAPairWhileItsChoiceRuns)
 {
     fillConflicts();

@@ -461,6 +461,74 @@ TEST_F(Views, PhonePageRowsActionsAndScreenshots)
     }
 }
 
+// A row swiped open stays, with its action, while transfers move, come and end; its progress
+// still moves; the rows follow once it shuts. An action on a transfer that left the list meanwhile
+// does nothing.
+TEST_F(Views, PhonePageRowSwipedOpenStaysWhileTransfersMove)
+{
+    QWidget frame;
+    frame.resize(390, 700);
+    auto *column = new QVBoxLayout(&frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *page = new mobile::TransfersPage(center, QStringLiteral("en"), QStringLiteral("Files"));
+    column->addWidget(page);
+    frame.show();
+    start(QStringLiteral("a"), false);
+    settleViews();
+    const auto swipeOpen = [&](const QString &action) -> QPointer<mobile::SwipeRow> {
+        for (auto *row : page->findChildren<mobile::SwipeRow *>()) {
+            if (row->actionButtons().empty() || row->actionButtons()[0]->objectName() != action) continue;
+            row->dragStart();
+            row->dragUpdate(-200);
+            row->dragEnd(0);
+            settleViews();
+            return row;
+        }
+        return nullptr;
+    };
+    const auto buttons = [&] {
+        QStringList names;
+        for (auto *row : page->findChildren<mobile::SwipeRow *>())
+            for (QWidget *button : row->actionButtons()) names << button->objectName();
+        names.sort();
+        return names;
+    };
+    QPointer<mobile::SwipeRow> row = swipeOpen(QStringLiteral("transfer-0-cancel"));
+    ASSERT_TRUE(row);
+    ASSERT_GT(row->value(), 0);
+    const auto transferA = center.items()[0];
+    streamOf(0).push(progress("/srv/a", 10, 40));
+    start(QStringLiteral("b"), false);
+    settleViews();
+    ASSERT_TRUE(row) << "the open row was rebuilt away";
+    EXPECT_GT(row->value(), 0);
+    EXPECT_EQ(page->findChild<mobile::TextBlock *>(QStringLiteral("transfer-0-state"))->text(),
+              QStringLiteral("10 B / 40 B, 0 B/s"));
+    EXPECT_EQ(buttons(), QStringList{QStringLiteral("transfer-0-cancel")}) << "the new transfer waits";
+    // Its Cancel still works on its transfer while it runs.
+    static_cast<QAbstractButton *>(row->actionButtons()[0])->click();
+    settleViews();
+    EXPECT_EQ(core->cancelled, std::vector<uint64_t>{transferA->toolId});
+    streamOf(1).push(doneEvent({}, true));
+    settleViews();
+    EXPECT_EQ(buttons(), (QStringList{QStringLiteral("transfer-0-cancel"), QStringLiteral("transfer-1-retry")}));
+
+    // The failed transfer's row is open when the list is cleared: Retry does nothing, the row
+    // shuts and goes.
+    row = swipeOpen(QStringLiteral("transfer-1-retry"));
+    ASSERT_TRUE(row);
+    center.clearFinished();
+    settleViews();
+    ASSERT_TRUE(row) << "the open row was rebuilt away";
+    const size_t startedBefore = core->started.size();
+    static_cast<QAbstractButton *>(row->actionButtons()[0])->click();
+    settleViews();
+    EXPECT_EQ(core->started.size(), startedBefore) << "a transfer that left the list ran again";
+    EXPECT_EQ(transferA->state, TransferState::cancelled);
+    EXPECT_FALSE(row);
+    EXPECT_EQ(buttons(), QStringList{QStringLiteral("transfer-0-cancel")});
+}
+
 // --- permissions dialog ---
 
 wire::FileItem entry(const std::string &name, uint32_t mode, std::optional<uint32_t> uid, std::optional<uint32_t> gid)

@@ -2,16 +2,20 @@
 
 #include "mobile/connections/history/PhoneHistoryPage.h"
 
+#include "app/kit/Motion.h"
 #include "app/sessions/AppController.h"
 #include "core_api/Zelvik.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
+#include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/Ws.h"
 #include "tests/app/connections/tools/MemoryHistoryStore.h"
 #include "tests/support/AwaitTask.h"
 
+#include <QAbstractButton>
 #include <QDir>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -122,6 +126,58 @@ TEST_F(PhoneHistory, FilterSearchAndRowLinesFollowTheServers)
     page->setSearch(QStringLiteral("  zzz "));
     phoneHistorySettle();
     EXPECT_TRUE(visible<QWidget>(QStringLiteral("phone-history-empty-search")));
+}
+
+// A row swiped open stays while commands are recorded; its Delete removes its own command and the
+// list then follows. Its Delete on a command cleared meanwhile removes nothing else.
+TEST_F(PhoneHistory, ARowSwipedOpenStaysWhileCommandsComeAndDeletesItsOwn)
+{
+    // Rows open and shut at once, so a tap's shut and its rebuild come in the same turns.
+    struct Reduced {
+        Reduced() { kit::Motion::setReduced(true); }
+        ~Reduced() { kit::Motion::setReduced(false); }
+    } reduced;
+    run(QStringLiteral("uptime"), web->id);
+    show();
+    const auto swipeOpen = [&]() -> QPointer<mobile::SwipeRow> {
+        const auto rows = page->findChildren<mobile::SwipeRow *>();
+        if (rows.size() != 1) return nullptr;
+        rows[0]->dragStart();
+        rows[0]->dragUpdate(-200);
+        rows[0]->dragEnd(0);
+        phoneHistorySettle();
+        return rows[0];
+    };
+    const auto stays = [&](const QPointer<mobile::SwipeRow> &row) {
+        return row && row->isVisibleTo(page) && row->value() > 0;
+    };
+    const auto commands = [&] {
+        QStringList shown;
+        for (const auto &entry : page->rows()) shown << entry.command;
+        return shown;
+    };
+    QPointer<mobile::SwipeRow> row = swipeOpen();
+    ASSERT_TRUE(stays(row));
+    run(QStringLiteral("df -h"), web->id);
+    phoneHistorySettle();
+    ASSERT_TRUE(stays(row)) << "the open row was rebuilt away";
+    EXPECT_EQ(commands(), QStringList{QStringLiteral("uptime")}) << "the list waits for the row to shut";
+    static_cast<QAbstractButton *>(row->actionButtons()[0])->click();
+    phoneHistorySettle();
+    ASSERT_EQ(history->entries().size(), 1u);
+    EXPECT_EQ(history->entries()[0].command, QStringLiteral("df -h"));
+    EXPECT_EQ(commands(), QStringList{QStringLiteral("df -h")});
+
+    // Cleared, then recorded again, while open: Delete finds nothing of its own to remove.
+    row = swipeOpen();
+    ASSERT_TRUE(stays(row));
+    awaitTask(history->clear(web->id));
+    run(QStringLiteral("whoami"), web->id);
+    phoneHistorySettle();
+    ASSERT_TRUE(stays(row)) << "the open row was rebuilt away";
+    static_cast<QAbstractButton *>(row->actionButtons()[0])->click();
+    phoneHistorySettle();
+    EXPECT_EQ(commands(), QStringList{QStringLiteral("whoami")});
 }
 
 TEST_F(PhoneHistory, OffStates)
