@@ -7,10 +7,11 @@
 //   frames come from the host's core through quorvane-sync on loopback, sealed both ways);
 // - flood: `cat FILE; echo MARK` typed into the host's shell, timed until the marker shows on the
 //   host's screen, in rounds of one run unshared and one shared with four admitted guests (the
-//   order alternating), and until it shows on each guest's screen; medians and spread.
+//   order alternating), and until it shows on each guest's screen; medians and spread. The
+//   producer's speed swings round by round by more than sharing costs it, hence many rounds.
 //
 // Usage (needs a Secret Service for the vault it makes):
-//   tests/support/keyring/with-keyring.sh build/bench/share/quorvane_share_bench [keystrokes=300] [megabytes=50] [rounds=6]
+//   tests/support/keyring/with-keyring.sh build/bench/share/quorvane_share_bench [keystrokes=300] [megabytes=50] [rounds=20]
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Share.h"
 #include "core_api/modules/Vault.h"
@@ -114,7 +115,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const int keystrokes = argc > 1 ? std::atoi(argv[1]) : 300;
     const int megabytes = argc > 2 ? std::atoi(argv[2]) : 50;
-    const int rounds = std::max(1, argc > 3 ? std::atoi(argv[3]) : 6);
+    const int rounds = std::max(1, argc > 3 ? std::atoi(argv[3]) : 20);
     char pattern[] = "/tmp/qv-sharebench.XXXXXX";
     if (!mkdtemp(pattern)) fail("no temporary folder");
     const std::filesystem::path root = pattern;
