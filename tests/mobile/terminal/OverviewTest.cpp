@@ -131,6 +131,18 @@ struct OverviewWorld {
         };
         return in;
     }
+    // The overview filling a phone-sized `frame`, shown and settled.
+    SessionOverview *showOverview(QWidget &frame)
+    {
+        auto *column = new QVBoxLayout(&frame);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *overview = new SessionOverview(c, inputs());
+        column->addWidget(overview);
+        frame.resize(390, 700);
+        frame.show();
+        ovSettle();
+        return overview;
+    }
     int indexOf(const TerminalTab *tab) const
     {
         for (size_t i = 0; i < c.tabs().size(); ++i)
@@ -219,13 +231,7 @@ TEST(SessionOverviewLive, EightShellsPageTapDragAndFlick)
     OverviewWorld w;
     ASSERT_NO_FATAL_FAILURE(w.openShells(8));
     QWidget frame;
-    auto *column = new QVBoxLayout(&frame);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto *overview = new SessionOverview(w.c, w.inputs());
-    column->addWidget(overview);
-    frame.resize(390, 700);
-    frame.show();
-    ovSettle();
+    SessionOverview *overview = w.showOverview(frame);
 
     // 8 tabs and the new cell: three pages, the last holding only the new cell.
     EXPECT_EQ(overview->pageCount(), 3);
@@ -503,13 +509,7 @@ TEST(SessionOverviewLive, SessionsOutOfSightTakeNoFramesUntilTheirPageShows)
     OverviewWorld w;
     ASSERT_NO_FATAL_FAILURE(w.openShells(6));
     QWidget frame;
-    auto *column = new QVBoxLayout(&frame);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto *overview = new SessionOverview(w.c, w.inputs());
-    column->addWidget(overview);
-    frame.resize(390, 700);
-    frame.show();
-    ovSettle();
+    SessionOverview *overview = w.showOverview(frame);
     terminal::TerminalSession &near = w.opened[1]->pane().session();
     terminal::TerminalSession &far = w.opened[5]->pane().session();
     EXPECT_FALSE(near.offScreen());

@@ -142,6 +142,17 @@ protected:
     {
         return core->streams.at(center.items()[index]->toolId);
     }
+    // The phone page filling `frame` at phone width, shown.
+    mobile::TransfersPage *showPhonePage(QWidget &frame, int height)
+    {
+        frame.resize(390, height);
+        auto *column = new QVBoxLayout(&frame);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *page = new mobile::TransfersPage(center, QStringLiteral("en"), QStringLiteral("Files"));
+        column->addWidget(page);
+        frame.show();
+        return page;
+    }
     // Five transfers in every state, newest first: running with a total, running without,
     // done, failed, cancelled.
     void fillQueue()
@@ -409,12 +420,7 @@ TEST_F(Views, PhonePageRowsActionsAndScreenshots)
 {
     {
         QWidget frame;
-        frame.resize(390, 700);
-        auto *column = new QVBoxLayout(&frame);
-        column->setContentsMargins(0, 0, 0, 0);
-        auto *page = new mobile::TransfersPage(center, QStringLiteral("en"), QStringLiteral("Files"));
-        column->addWidget(page);
-        frame.show();
+        auto *page = showPhonePage(frame, 700);
         settleViews();
         EXPECT_TRUE(page->findChild<mobile::EmptyView *>(QStringLiteral("transfers-empty")));
         EXPECT_FALSE(page->clearButton()->isVisible());
@@ -447,13 +453,8 @@ TEST_F(Views, PhonePageRowsActionsAndScreenshots)
     fillQueue();
     for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
         QWidget frame;
-        frame.resize(390, 760);
         mobile::Ws::setBrightness(&frame, brightness);
-        auto *column = new QVBoxLayout(&frame);
-        column->setContentsMargins(0, 0, 0, 0);
-        auto *page = new mobile::TransfersPage(center, QStringLiteral("en"), QStringLiteral("Files"));
-        column->addWidget(page);
-        frame.show();
+        auto *page = showPhonePage(frame, 760);
         settleViews();
         // A done row has no swipe action; the others have one each.
         EXPECT_EQ(page->findChildren<mobile::SwipeRow *>().size(), 4);
@@ -467,12 +468,7 @@ TEST_F(Views, PhonePageRowsActionsAndScreenshots)
 TEST_F(Views, PhonePageRowSwipedOpenStaysWhileTransfersMove)
 {
     QWidget frame;
-    frame.resize(390, 700);
-    auto *column = new QVBoxLayout(&frame);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto *page = new mobile::TransfersPage(center, QStringLiteral("en"), QStringLiteral("Files"));
-    column->addWidget(page);
-    frame.show();
+    auto *page = showPhonePage(frame, 700);
     start(QStringLiteral("a"), false);
     settleViews();
     const auto swipeOpen = [&](const QString &action) -> QPointer<mobile::SwipeRow> {
