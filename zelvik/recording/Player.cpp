@@ -117,8 +117,15 @@ void Player::moveTo(uint64_t positionMs)
 void Player::sendFrame(bool full)
 {
     std::vector<uint8_t> frame;
-    if (full) _screen.emulator().fullFrame(frame);
-    else if (!_screen.emulator().takeFrame(frame)) return;
+    _frameHeld = false;
+    if (full) {
+        _screen.emulator().fullFrame(frame);
+    } else if (!_screen.emulator().takeFrame(frame)) {
+        // Held by a synchronized update: asked for again while the player waits, as the update
+        // may end only at the hold's cap.
+        _frameHeld = _screen.emulator().holdsFrames();
+        return;
+    }
     if (!_sink.send(wire::TerminalEventFrame{std::move(frame)})) _closed = true;
 }
 
@@ -133,6 +140,8 @@ void Player::run()
             continue;
         }
         if (!_playing || _ended) {
+            // Paused or at the end, no output comes to end a held update: show the screen as it is.
+            if (_frameHeld) sendFrame(true);
             const uint64_t seen = _changes;
             _changed.wait(lock, [&] { return _closed || _changes != seen; });
             continue;
@@ -153,10 +162,18 @@ void Player::run()
         _waitRealMs = realMs;
         const uint64_t seen = _changes;
         const auto deadline = began + std::chrono::microseconds(int64_t(realMs * 1000));
-        if (_changed.wait_until(lock, deadline, [&] { return _closed || _changes != seen; })) {
+        const auto wake = _frameHeld ? std::min(deadline, began + kHeldFrameLook) : deadline;
+        if (_changed.wait_until(lock, wake, [&] { return _closed || _changes != seen; })) {
             // A control came first; it has set the position where the wait had come to.
             if (_waitBegan) _positionMs = shownPosition(Clock::now());
             _waitBegan.reset();
+            continue;
+        }
+        if (wake < deadline) {
+            // The wait goes on from where it has come to, once the held frame was asked for.
+            _positionMs = shownPosition(Clock::now());
+            _waitBegan.reset();
+            sendFrame(false);
             continue;
         }
         _waitBegan.reset();

@@ -31,6 +31,8 @@ class Player final {
 public:
     using Sink = TypedSink<wire::TerminalEvent>;
     static constexpr uint64_t kLongestPauseMs = 2000;
+    // How often a frame held by a synchronized update is asked for again during a wait.
+    static constexpr auto kHeldFrameLook = std::chrono::milliseconds(16);
 
     Player(std::vector<Block> blocks, uint64_t durationMs, uint16_t cols, uint16_t rows, Sink sink);
     ~Player();
@@ -68,6 +70,8 @@ private:
     bool _ended = false;
     std::optional<uint64_t> _seekTo;
     uint64_t _changes = 0;
+    // The last frame asked for was held back by a synchronized update.
+    bool _frameHeld = false;
     // The wait for the next block under way: when it began and how much recorded time it covers
     // in how much of the player's.
     std::optional<Clock::time_point> _waitBegan;

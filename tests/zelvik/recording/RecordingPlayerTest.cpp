@@ -66,34 +66,45 @@ protected:
         std::random_device random;
         _root = fs::temp_directory_path() / ("qv-recording-player-" + std::to_string(random()));
         _folder = _root / "recordings";
-        const auto keyRef = resultOf<std::vector<uint8_t>>(core().async(kLocalKeyRef));
-        {
-            const auto key = zelvik::vault::LocalKeyStore::shared().resolve(keyRef);
-            zelvik::recording::RecordingStore store(_folder, key);
-            zelvik::recording::RecordingMeta meta;
-            meta.title = "web-1";
-            meta.cols = 40;
-            meta.rows = 10;
-            meta = store.create(meta);
-            _id = meta.id;
-            zelvik::recording::RecordingFileWriter writer(store.partFile(_id), store.streamKey(), _id);
-            std::string message;
-            zelvik::recording::appendBlock(message, BlockKind::Resize, 0, size(40, 10));
-            zelvik::recording::appendBlock(message, BlockKind::Output, 100, "first-line\r\n");
-            // Ten seconds of nothing, then a prompt marked by the shell, a command and its output.
-            zelvik::recording::appendBlock(message, BlockKind::Output, 10100,
-                                           "\x1b]133;A\x07$ \x1b]133;B\x07make deploy\r\n\x1b]133;C\x07"
-                                           "deploying-now\r\n");
-            zelvik::recording::appendBlock(message, BlockKind::Output, 10200, "last-line\r\n");
-            writer.write(message);
-            writer.finish();
-            meta.durationMs = 10300;
-            meta.sizeBytes = writer.bytesWritten();
-            store.update(meta);
-        }
-        const auto opened = core().async(kRecordingInit, _folder.string(), keyRef);
+        _keyRef = resultOf<std::vector<uint8_t>>(core().async(kLocalKeyRef));
+        _id = record({{100, "first-line\r\n"},
+                      // Ten seconds of nothing, then a prompt marked by the shell, a command and its output.
+                      {10100,
+                       "\x1b]133;A\x07$ \x1b]133;B\x07make deploy\r\n\x1b]133;C\x07"
+                       "deploying-now\r\n"},
+                      {10200, "last-line\r\n"}},
+                     10300);
+        // A program that began a synchronized update and never ended it (it was cut off, or the
+        // recording stops inside the update).
+        _openUpdateId = record({{100, "\x1b[?2026hdrawn-in-the-pause\r\n"},
+                                // After ten recorded seconds (two played).
+                                {10100, "\x1b[?2026l\x1b[?2026hdrawn-at-the-end\r\n"}},
+                               10100);
+        const auto opened = core().async(kRecordingInit, _folder.string(), _keyRef);
         ASSERT_EQ(opened.at(0), uint8_t(wire::ReplyAction::Success));
         _session = core().sync<uint64_t>(kNewSessionId);
+    }
+    // A recording of 40 by 10 of these outputs at their times; its id.
+    std::string record(const std::vector<std::pair<uint64_t, std::string>> &outputs, uint64_t durationMs)
+    {
+        const auto key = zelvik::vault::LocalKeyStore::shared().resolve(_keyRef);
+        zelvik::recording::RecordingStore store(_folder, key);
+        zelvik::recording::RecordingMeta meta;
+        meta.title = "web-1";
+        meta.cols = 40;
+        meta.rows = 10;
+        meta = store.create(meta);
+        zelvik::recording::RecordingFileWriter writer(store.partFile(meta.id), store.streamKey(), meta.id);
+        std::string message;
+        zelvik::recording::appendBlock(message, BlockKind::Resize, 0, size(40, 10));
+        for (const auto &[atMs, bytes] : outputs)
+            zelvik::recording::appendBlock(message, BlockKind::Output, atMs, bytes);
+        writer.write(message);
+        writer.finish();
+        meta.durationMs = durationMs;
+        meta.sizeBytes = writer.bytesWritten();
+        store.update(meta);
+        return meta.id;
     }
     void TearDown() override
     {
@@ -115,7 +126,9 @@ protected:
 
     fs::path _root;
     fs::path _folder;
+    std::vector<uint8_t> _keyRef;
     std::string _id;
+    std::string _openUpdateId;
     uint64_t _session = 0;
     int64_t _events = 0;
 };
@@ -149,6 +162,21 @@ TEST_F(RecordingPlayer, PlaysSeeksPausesAndChangesSpeed)
     core().sync<std::monostate>(kPlayerSeek, _session, uint64_t(99999));
     EXPECT_EQ(state()->positionMs, 10300u); // held to the length
     ASSERT_TRUE(shown("last-line"));
+}
+
+// An update left open shows once the hold's cap has passed, in a pause of the recording and at
+// its end, with no further output to bring it.
+TEST_F(RecordingPlayer, AnUpdateLeftOpenShowsWithoutMoreOutput)
+{
+    _events = core().stream(kPlayerOpen, _session, _openUpdateId);
+    const auto messages = core().waitFor(_events, [](const std::vector<RealCore::Message> &all) {
+        return std::any_of(all.begin(), all.end(), [](const auto &m) { return messageShows(m, "drawn-at-the-end"); });
+    });
+    const auto first = std::find_if(messages.begin(), messages.end(),
+                                    [](const auto &m) { return messageShows(m, "drawn-in-the-pause"); });
+    ASSERT_NE(first, messages.end());
+    EXPECT_FALSE(messageShows(*first, "drawn-at-the-end")) << "shown only by the next output";
+    ASSERT_TRUE(shown("drawn-at-the-end"));
 }
 
 TEST_F(RecordingPlayer, OutlineFromShellMarksAndSearchHits)
