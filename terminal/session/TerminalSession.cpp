@@ -310,8 +310,7 @@ void TerminalSession::releaseOffScreen()
     if (_offScreenHolds == 0 || --_offScreenHolds > 0) return;
     if (AppAway::instance().value() || !_started || _disposed) return;
     // The screen as it is now, before the core sends frames again (it sends a whole one first).
-    if (auto redraw = _core->redrawNow(_id))
-        applyFrame(QByteArray(reinterpret_cast<const char *>(redraw->data()), qsizetype(redraw->size())));
+    redrawFromCore();
     _core->setAway(_id, false);
 }
 
