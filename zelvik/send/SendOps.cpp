@@ -139,10 +139,13 @@ Bytes copyStatement(const std::string &sendId, const std::string &senderId, cons
     return out;
 }
 
+// A box key the seal refuses (a point of low order, which would give an all-zero shared key).
+SyncError unsealableKey() { return SyncError(0, "invalid_key", "This key cannot be sealed to"); }
+
 Bytes sealedTo(std::span<const uint8_t> box, std::span<const uint8_t> plain)
 {
     Bytes out(plain.size() + crypto_box_SEALBYTES);
-    crypto_box_seal(out.data(), plain.data(), plain.size(), box.data());
+    if (crypto_box_seal(out.data(), plain.data(), plain.size(), box.data()) != 0) throw unsealableKey();
     return out;
 }
 
@@ -155,7 +158,11 @@ void sealInPlace(std::string &out, size_t at, std::span<const uint8_t> box)
     out.resize(out.size() + crypto_box_SEALBYTES);
     auto *sealed = reinterpret_cast<uint8_t *>(out.data()) + at;
     std::memmove(sealed + crypto_box_SEALBYTES, sealed, length);
-    crypto_box_seal(sealed, sealed + crypto_box_SEALBYTES, length, box.data());
+    if (crypto_box_seal(sealed, sealed + crypto_box_SEALBYTES, length, box.data()) != 0) {
+        // The text stands there unsealed: it must not go anywhere.
+        sodium_memzero(sealed, length + crypto_box_SEALBYTES);
+        throw unsealableKey();
+    }
 }
 
 // The account working with sends: its link, the open vault, its keys.

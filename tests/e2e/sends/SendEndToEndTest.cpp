@@ -199,6 +199,23 @@ TEST_P(SendEndToEnd, AFirstKeyHoldsTheCopyUntilTheCheckThenItOpensAndAnAlteredCo
               "send_unreadable");
 }
 
+// A published key the seal refuses (all zeros, a point of low order): releasing the held copy to
+// it fails with its error, and nothing goes to the server unsealed.
+TEST_P(SendEndToEnd, AKeyTheSealRefusesIsRefusedAndNothingLeavesUnsealed)
+{
+    DeviceProcess &ann = person("ann", "ann@example.com");
+    person("bo", "bo@example.com");
+    database()->execute("UPDATE accounts SET public_key = $1 WHERE email = $2",
+                        {qvsync::toBase64(Bytes(32, 0)), std::string("bo@example.com")});
+    const json made = send(ann, "bo@example.com", "billing-db");
+    ASSERT_TRUE(made["keyChange"].is_object()) << made;
+    EXPECT_EQ(
+        codeOf(ann.failure({{"cmd", "sendTrust"}, {"email", "bo@example.com"}, {"key", made["keyChange"]["key"]}})),
+        "invalid_key");
+    EXPECT_TRUE(entry(ann, "sendOutgoing", made["id"])["held"].get<bool>());
+    expectNothingSentStored();
+}
+
 // Through the app's own send service and package code: a group with a jump host, a login and a
 // key goes with its secrets, is released after the check and is accepted into a new group, read
 // back from the recipient's vault with new ids and its links intact, and with what a stranger's
