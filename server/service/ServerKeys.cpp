@@ -8,9 +8,11 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace qvsync {
 
@@ -111,6 +113,19 @@ bool writeFile(const std::filesystem::path &file, const std::map<std::string, By
     return true;
 }
 
+// Copies SQLite's write-ahead log into the file and empties it. A checkpoint of the server's own
+// checkpoint thread running meanwhile makes this one give up at once (its first column says
+// busy), leaving the log as it was: it is asked again once that one is done.
+void emptyTheLog(store::Database &db)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (db.query("PRAGMA wal_checkpoint(TRUNCATE)").at(0).integer(0) != 0) {
+        if (std::chrono::steady_clock::now() >= until)
+            throw StoreError("the database's write-ahead log could not be emptied");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 [[noreturn]] void notThisDatabases(const std::filesystem::path &file)
 {
     throw StoreError("the key file " + file.string() +
@@ -178,7 +193,7 @@ std::shared_ptr<const ServerKeys> ServerKeys::open(Database &db, const std::file
         // What the deleted rows held must not stay behind in the files: SQLite overwrote them
         // (secure_delete, set by the caller) and the write-ahead log is emptied; PostgreSQL writes
         // the table anew.
-        if (db.dialect() == store::Dialect::Sqlite) db.script("PRAGMA wal_checkpoint(TRUNCATE)");
+        if (db.dialect() == store::Dialect::Sqlite) emptyTheLog(db);
         else db.script("VACUUM FULL server_meta");
     }
 
