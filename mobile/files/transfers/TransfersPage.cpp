@@ -134,15 +134,17 @@ void TransfersPage::rebuild()
     std::vector<std::pair<const void *, int>> shape;
     if (_center)
         for (const auto &item : _center->items()) shape.emplace_back(item.get(), int(item->state));
-    const bool sameItems = !shape.empty() && shape.size() == _shown.size() &&
-        std::equal(shape.begin(), shape.end(), _shown.begin(),
-                   [](const auto &a, const auto &b) { return a.first == b.first; });
-    if (sameItems) {
+    // The rows shown follow their transfers' progress in place, also while an open row holds the
+    // list back from a rebuild.
+    if (_center) {
         const l10n::P4 texts(_language);
         const auto &items = _center->items();
-        for (int i = 0; i < int(items.size()); ++i) {
-            const transfers::TransferItem &item = *items[size_t(i)];
-            const QString key = QStringLiteral("transfer-") + QString::number(i);
+        for (size_t row = 0; row < _shown.size(); ++row) {
+            const auto it = std::find_if(items.begin(), items.end(),
+                                         [&](const auto &item) { return item.get() == _shown[row].first; });
+            if (it == items.end()) continue;
+            const transfers::TransferItem &item = **it;
+            const QString key = QStringLiteral("transfer-") + QString::number(row);
             if (auto *title = _body->findChild<TextBlock *>(key + QStringLiteral("-title"))) title->setText(item.title);
             if (auto *where = _body->findChild<TextBlock *>(key + QStringLiteral("-where")))
                 where->setText(transfers::transferWhere(texts, item));
@@ -151,10 +153,10 @@ void TransfersPage::rebuild()
             if (auto *state = _body->findChild<TextBlock *>(key + QStringLiteral("-state")))
                 state->setText(transfers::transferLine(texts, item, _center->now()));
         }
-        if (shape == _shown) return;
     }
+    if (!shape.empty() && shape == _shown) return;
     // A row swiped open stays with its action while transfers end or come: the rows follow once
-    // it shuts. Its progress above still moves.
+    // it shuts.
     if (_hold->wait()) return;
     _shown = std::move(shape);
     while (QLayoutItem *entry = column->takeAt(0)) {

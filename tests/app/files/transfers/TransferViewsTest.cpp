@@ -501,6 +501,11 @@ TEST_F(Views, PhonePageRowSwipedOpenStaysWhileTransfersMove)
     EXPECT_EQ(page->findChild<mobile::TextBlock *>(QStringLiteral("transfer-0-state"))->text(),
               QStringLiteral("10 B / 40 B, 0 B/s"));
     EXPECT_EQ(buttons(), QStringList{QStringLiteral("transfer-0-cancel")}) << "the new transfer waits";
+    // Its progress still moves while the new one waits.
+    core->streams.at(transferA->toolId).push(progress("/srv/a", 20, 40));
+    settleViews();
+    EXPECT_EQ(page->findChild<mobile::TextBlock *>(QStringLiteral("transfer-0-state"))->text(),
+              QStringLiteral("20 B / 40 B, 0 B/s"));
     // Its Cancel still works on its transfer while it runs.
     static_cast<QAbstractButton *>(row->actionButtons()[0])->click();
     settleViews();
