@@ -15,6 +15,7 @@
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"
 #include "app/sessions/Tabs.h"
+#include "core_api/ShownText.h"
 #include "data/vault/Host.h"
 #include "terminal/session/TerminalSession.h"
 
@@ -48,7 +49,8 @@ public:
         auto *line = new QHBoxLayout(content);
         line->setContentsMargins(10, 0, 4, 0);
         line->setSpacing(10);
-        auto *text = new kit::ElidedText(command, T::monoFont(12.5), [] { return T::text(); });
+        // A line read from a server's shell history may carry escapes and controls.
+        auto *text = new kit::ElidedText(core::shownFromServer(command), T::monoFont(12.5), [] { return T::text(); });
         text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         line->addWidget(text, 1);
         line->addWidget(new kit::ElidedText(when, T::font(11.5), [] { return T::textMuted(); }));

@@ -9,6 +9,7 @@
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/TerminalLook.h"
+#include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Snippet.h"
@@ -368,7 +369,8 @@ void PhoneHistoryPage::rebuild()
             if (id == *_server) header = connhistory::historyServerName(_controller, texts, id, label);
     std::vector<QWidget *> rows;
     for (const auto &entry : _rows) {
-        auto *row = new HistoryRow(entry.command, subtitle(entry), [this, entry] {
+        // A line read from a server's shell history may carry escapes and controls.
+        auto *row = new HistoryRow(core::shownFromServer(entry.command), subtitle(entry), [this, entry] {
             Haptic::select();
             actions(entry);
         });
@@ -473,7 +475,9 @@ QCoro::Task<void> PhoneHistoryPage::actions(app::HistoryEntry entry)
     add(texts.t("saveAsCommand"), QStringLiteral("save"));
     add(texts.t("delete"), QStringLiteral("delete"), true);
     const auto alive = _alive;
-    const QString chosen = (co_await PhoneDialogs::chooseAction(this, choices, QString(), entry.command)).toString();
+    const QString chosen = (co_await PhoneDialogs::chooseAction(this, choices, QString(),
+                                                                core::shownFromServer(entry.command)))
+                               .toString();
     if (!*alive || chosen.isEmpty()) co_return;
     if (chosen == QLatin1String("copy")) {
         QApplication::clipboard()->setText(entry.command);

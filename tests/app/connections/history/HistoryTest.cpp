@@ -650,6 +650,12 @@ TEST_F(HistoryScreen, RowsShowTheCommandWithoutTheServersControls)
     for (auto *label : side.findChildren<QLabel *>()) shown << label->text();
     EXPECT_TRUE(shown.contains(QStringLiteral("echo red done"))) << shown.join(u'|').toStdString();
     EXPECT_FALSE(shown.contains(line));
+    // And in the picker of the terminal's history.
+    HistoryPicker picker(*controller, pane);
+    QStringList picked;
+    for (auto *text : picker.findChildren<kit::ElidedText *>()) picked << text->text();
+    EXPECT_TRUE(picked.contains(QStringLiteral("echo red done"))) << picked.join(u'|').toStdString();
+    EXPECT_FALSE(picked.contains(line));
 }
 
 // --- the connection log ---

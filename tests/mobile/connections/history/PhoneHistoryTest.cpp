@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -126,6 +127,21 @@ TEST_F(PhoneHistory, FilterSearchAndRowLinesFollowTheServers)
     page->setSearch(QStringLiteral("  zzz "));
     phoneHistorySettle();
     EXPECT_TRUE(visible<QWidget>(QStringLiteral("phone-history-empty-search")));
+}
+
+// A line read from a server's shell history shows without the escapes, controls and bidi marks
+// in it; the kept line is as it was.
+TEST_F(PhoneHistory, RowsShowTheCommandWithoutTheServersControls)
+{
+    const QString line = QStringLiteral("echo \x1b[31mred\x1b[0m\u202e\x07 done");
+    run(line, web->id);
+    show();
+    ASSERT_EQ(page->rows().size(), 1u);
+    EXPECT_EQ(page->rows()[0].command, line);
+    QStringList shown;
+    for (auto *label : page->findChildren<QLabel *>()) shown << label->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("echo red done"))) << shown.join(u'|').toStdString();
+    EXPECT_FALSE(shown.contains(line));
 }
 
 // A row swiped open stays while commands are recorded; its Delete removes its own command and the
