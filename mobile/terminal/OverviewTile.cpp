@@ -251,9 +251,10 @@ void MiniatureCache::paint(QPainter &p, const QRectF &area, const QMarginsF &ins
     const QTransform fromDevice = toDevice.inverted();
     // All of the area, not only the inset around the image: the image lies on whole device pixels,
     // the inset's inner edges need not. Where the copied image covers it for certain (a device
-    // pixel inside the space's edges), the fill is left out: it would be drawn over at once.
+    // pixel inside the space's edges) and paints opaquely, the fill is left out: it would be drawn
+    // over at once. Painted translucent (a closed tile), the image lets the fill through.
     p.save();
-    if (copied) {
+    if (copied && p.opacity() >= 1.0) {
         const QRectF inDevice = t.mapRect(space);
         const QRect inside(QPoint(int(std::ceil(inDevice.left())) + 1, int(std::ceil(inDevice.top())) + 1),
                            QPoint(int(std::floor(inDevice.right())) - 2, int(std::floor(inDevice.bottom())) - 2));

@@ -223,6 +223,36 @@ TEST(SessionOverviewLive, KeptMiniatureMatchesAFreshOne)
     EXPECT_GT(kept.bytes(), 0u);
 }
 
+// A closed session's miniature is painted translucent: its background still lies under the copied
+// screen (left out only where the copy paints opaquely), so the page behind shows through as much
+// as before.
+TEST(SessionOverviewLive, ATranslucentMiniatureKeepsItsBackgroundUnderTheCopy)
+{
+    OverviewWorld w;
+    ASSERT_NO_FATAL_FAILURE(w.openShells(1));
+    terminal::TerminalSession &session = w.c.tabs().front()->pane().session();
+    const double ratio = 3;
+    const auto paintAt = [&](double opacity) {
+        QImage image(QSize(200, 360) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::magenta);
+        QPainter p(&image);
+        p.setOpacity(opacity);
+        mobile::MiniatureCache cache;
+        cache.paint(p, QRectF(3.5, 50, 183, 300), QMarginsF(6, 5, 6, 4), session, ratio);
+        return image;
+    };
+    // Low on the screen, below the prompt and the echo: the terminal's background alone.
+    const QPoint blank = (QPointF(100, 300) * ratio).toPoint();
+    const QColor background = paintAt(1).pixelColor(blank);
+    const QColor shown = paintAt(0.4).pixelColor(blank);
+    // The fill at 0.4, then the copy at 0.4 over it: 0.64 of the background, 0.36 of the page.
+    const auto expected = [](int bg, int page) { return 0.64 * bg + 0.36 * page; };
+    EXPECT_NEAR(shown.red(), expected(background.red(), 255), 3);
+    EXPECT_NEAR(shown.green(), expected(background.green(), 0), 3);
+    EXPECT_NEAR(shown.blue(), expected(background.blue(), 255), 3);
+}
+
 TEST(SessionOverviewLive, EightShellsPageTapDragAndFlick)
 {
     kit::Motion::setReduced(true);
