@@ -475,9 +475,9 @@ QCoro::Task<void> PhoneHistoryPage::actions(app::HistoryEntry entry)
     add(texts.t("saveAsCommand"), QStringLiteral("save"));
     add(texts.t("delete"), QStringLiteral("delete"), true);
     const auto alive = _alive;
-    const QString chosen = (co_await PhoneDialogs::chooseAction(this, choices, QString(),
-                                                                core::shownFromServer(entry.command)))
-                               .toString();
+    // Named before the co_await: GCC 12 destroys an awaited call's temporaries twice.
+    const QString title = core::shownFromServer(entry.command);
+    const QString chosen = (co_await PhoneDialogs::chooseAction(this, choices, QString(), title)).toString();
     if (!*alive || chosen.isEmpty()) co_return;
     if (chosen == QLatin1String("copy")) {
         QApplication::clipboard()->setText(entry.command);
