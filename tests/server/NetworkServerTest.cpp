@@ -663,6 +663,39 @@ TEST_P(WatchLimitsTest, WatchesAreCountedAndEndWithTheirSession)
     EXPECT_TRUE(heard(*ofLaptop, "vault"));
 }
 
+// Watches held open (an account's 64, all from one address) and slow connections from two others
+// take more than the process may hold at its open-files limit: a new client is still answered,
+// at the cost of the oldest connections of the address that holds the most.
+TEST_P(WatchLimitsTest, ManyWatchesLeaveRoomForANewClient)
+{
+    std::vector<std::string> args{"--listen", "127.0.0.1:0", "--threads", "2", "--test-mode"};
+    std::map<std::string, std::string> env;
+    if (GetParam() == Engine::Postgres) {
+        env["QUORVANE_SYNC_POSTGRES"] = _store.conninfo;
+        env["QUORVANE_SYNC_KEYS"] = _store.keysPath;
+    } else args.insert(args.end(), {"--data", _store.sqlitePath});
+    _server.reset();
+    constexpr unsigned long kLimit = 140;
+    _server = std::make_unique<ServerProcess>(args, env, OpenFilesLimit{kLimit, kLimit});
+    ASSERT_NE(_server->port(), 0) << _server->banner();
+    const std::string laptop = signUp();
+    std::vector<std::unique_ptr<Connection>> held;
+    for (int s = 0; s < 16; ++s) {
+        const std::string token = s == 0 ? laptop : signIn("device-" + std::to_string(s));
+        for (int i = 0; i < 4; ++i) {
+            held.push_back(watch(token));
+            ASSERT_TRUE(held.back()) << "watch " << s << "." << i;
+        }
+    }
+    for (int i = 0; i < 80; ++i) {
+        held.push_back(std::make_unique<Connection>(_server->port(), "127.0.2." + std::to_string(20 + i % 2)));
+        ASSERT_TRUE(held.back()->open());
+    }
+    Connection canary(_server->port(), "127.0.0.9");
+    EXPECT_EQ(canary.exchange(requestText("GET", "/api/v1/server")).status, 200);
+    EXPECT_LT(descriptorsOf(_server->pid()), kLimit);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, WatchLimitsTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
 
 } // namespace network_server_test
