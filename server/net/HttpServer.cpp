@@ -749,10 +749,7 @@ struct HttpServer::Impl {
             std::lock_guard lock(countsMutex);
             if (!trusted) {
                 size_t &open = connectionsByAddress[key];
-                if (open >= options.connectionsPerAddress) {
-                    if (open == 0) connectionsByAddress.erase(key);
-                    co_return; // the socket closes with this frame
-                }
+                if (open >= options.connectionsPerAddress) co_return; // the socket closes with this frame
                 // Past the process's share, the new client comes in at the cost of the heaviest.
                 if (!makeRoomLocked(key)) {
                     if (open == 0) connectionsByAddress.erase(key);
@@ -897,9 +894,9 @@ HttpServer::HttpServer(ServerOptions options, Handler handler, WatchHooks watch,
     const size_t descriptors = getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
         ? static_cast<size_t>(files.rlim_cur)
         : size_t(1) << 20;
-    _impl->connectionCap = o.maxConnections > 0
-        ? o.maxConnections
-        : std::max<size_t>(32, descriptors - std::max<size_t>(32, descriptors / 4));
+    const size_t kept = std::max<size_t>(32, descriptors / 4);
+    _impl->connectionCap = o.maxConnections > 0 ? o.maxConnections
+                                                : (descriptors > kept + 32 ? descriptors - kept : 32);
     if (ec)
         throw std::runtime_error("cannot listen on " + o.address + ":" + std::to_string(o.port) + ": " + ec.message());
 }
