@@ -19,9 +19,10 @@ class StepFailed(AssertionError):
     pass
 
 
-def _norm(text):
+def _norm(text, fold=True):
     text = re.sub(r"&(?=\S)", "", text or "")
-    return " ".join(text.replace("\u2026", "...").split()).rstrip(":").casefold()
+    text = " ".join(text.replace("\u2026", "...").split()).rstrip(":")
+    return text.casefold() if fold else text
 
 
 def _says(node):
@@ -66,15 +67,18 @@ class Person:
             time.sleep(0.1)  # the next look at the screen
 
     def _matches(self, nodes, words, roles=None, exact=True):
+        """What reads `words`: all of a name or text in any case, or (not exact) part of one as
+        written ("Offline" is not part of "renamed-offline")."""
         want = _norm(words)
+        part = _norm(words, fold=False)
         hits = []
         for node in nodes:
             if roles and node["role"] not in roles:
                 continue
             if not _visible(node):
                 continue
-            said = [_norm(s) for s in _says(node)]
-            if want in said or (not exact and any(want in s for s in said)):
+            if want in [_norm(s) for s in _says(node)] or \
+                    (not exact and any(part in _norm(s, fold=False) for s in _says(node))):
                 hits.append(node)
         return hits
 
@@ -83,7 +87,7 @@ class Person:
         takes its first click to become active, as under a click-to-focus desktop: then the
         person clicks into the window first and waits until it is active."""
         frames = [n for n in self._device.last_look if n["window"] == node["window"] and n["depth"] == 0]
-        if frames and not frames[0].get("active"):
+        if frames and not frames[0].get("active") and not frames[0].get("popup"):
             x, y, _w, _h = frames[0]["box"]
             self._device.screen.click(x + 2, y + 2)
             self._wait(lambda nodes: any(n["window"] == node["window"] and n["depth"] == 0 and n.get("active")
