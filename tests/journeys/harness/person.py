@@ -95,16 +95,18 @@ class Person:
         self._device.screen.click(x + 2, y + 2)
         self._wait(lambda nodes: any(n["window"] == node["window"] and n["depth"] == 0 and n.get("active")
                                      for n in nodes), "the window active", 10.0)
-        # Just after it became active the window may still let a click go by: when the screen
-        # shows no change, the person clicks once more.
+        # Just after it became active the window lets clicks go by while the start-up splash
+        # fades out: when the screen shows no change, the person clicks again.
         before = json.dumps(self._device.look(), sort_keys=True)
-        self._device.screen.click(*_centre(node), button=button, count=count)
-        deadline = time.monotonic() + 1.5
-        while time.monotonic() < deadline:
-            if json.dumps(self._device.look(), sort_keys=True) != before:
-                return
-            time.sleep(0.1)  # the next look at the screen
-        self._device.screen.click(*_centre(node), button=button, count=count)
+        for attempt in range(4):
+            if attempt:
+                self._step("clicks again: the screen did not change")
+            self._device.screen.click(*_centre(node), button=button, count=count)
+            deadline = time.monotonic() + 1.5
+            while time.monotonic() < deadline:
+                if json.dumps(self._device.look(), sort_keys=True) != before:
+                    return
+                time.sleep(0.1)  # the next look at the screen
 
     def _thing(self, words, roles=None, timeout=WAIT, near=None):
         def find(nodes):
