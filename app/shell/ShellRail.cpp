@@ -54,6 +54,7 @@ public:
     {
         if (_dot) _dot->setToolTip(tip);
     }
+    const QString &label() const { return _label; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -111,6 +112,8 @@ QWidget *railRow(const QString &key, QWidget *view, std::function<void()> onTap)
     auto *box = new kit::HoverBox({std::move(onTap), {}, {}, true});
     box->setObjectName(key);
     box->setContent(view);
+    // The row is painted: a screen reader reads it by its label.
+    if (const auto *row = dynamic_cast<const RailRowView *>(view)) box->setAccessibleName(row->label());
     auto *holder = new QWidget;
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(8, 0, 8, 1);

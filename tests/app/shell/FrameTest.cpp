@@ -165,6 +165,9 @@ TEST_F(Frame, TheRailShowsTheSectionsAndTakesTheShellThere)
                             "rail-fingerprints", "rail-workgroups", "rail-trash", "rail-commandHistory",
                             "rail-recordings", "rail-connectionLog", "rail-profile"})
         EXPECT_TRUE(railItem(shell, QString::fromLatin1(key))) << key;
+    // The painted rows, as a screen reader reads them.
+    EXPECT_EQ(railItem(shell, QStringLiteral("rail-trash"))->accessibleName(), QStringLiteral("Trash"));
+    EXPECT_EQ(railItem(shell, QStringLiteral("rail-keys"))->accessibleName(), QStringLiteral("Keys"));
     EXPECT_FALSE(railItem(shell, QStringLiteral("rail-sends"))) << "only a linked device has the sends page";
     EXPECT_FALSE(railItem(shell, QStringLiteral("rail-sync"))) << "sync is off without an account";
     shell.keys().cycle(1);

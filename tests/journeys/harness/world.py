@@ -69,6 +69,25 @@ class World:
             self._log(f"ssh server on {self._sshd.host}:{self._sshd.port}, user {self._sshd.user}")
         return self._sshd
 
+    def ssh_host_fingerprint(self):
+        """The SSH server's host key fingerprint, as ssh-keygen -l prints it (SHA256:...)."""
+        return self.ssh_server().host_fingerprint()
+
+    def file_on_server(self, name, timeout=30.0):
+        """The text of a file in the SSH server's user's home, once it is there and ends with a
+        line break (what a command run in a session wrote)."""
+        path = os.path.join(self.ssh_server().home, name)
+        deadline = time.monotonic() + timeout
+        while True:
+            if os.path.exists(path):
+                with open(path, errors="replace") as file:
+                    text = file.read()
+                if text.endswith("\n"):
+                    return text
+            if time.monotonic() > deadline:
+                raise AssertionError(f"no file {name} in the SSH user's home within {timeout:.0f} s")
+            time.sleep(0.1)  # the shell is writing it
+
     def stop_sync_server(self):
         self._log("the sync server stops")
         self._sync.stop()
