@@ -564,3 +564,31 @@ TEST_F(Stage, ToastsReplaceEachOtherAndLiveByTheirKind)
     ASSERT_TRUE(spinUntil(gone(brief), 3000)) << "a toast removes itself after its life";
     EXPECT_FALSE(Toast::current());
 }
+
+TEST_F(Stage, AToastsActionMayShowTheNextToast)
+{
+    // As "Use to sign in" does: the action's own toast replaces the one it runs in.
+    ToastOptions options;
+    options.action = QStringLiteral("Use to sign in");
+    options.actionKey = QStringLiteral("toast-use");
+    QPointer<Toast> first;
+    bool aliveDuringAction = false;
+    QPointer<Toast> next;
+    options.onAction = [&] {
+        next = showToast(opener, QStringLiteral("Now signs in with the key"));
+        aliveDuringAction = bool(first) && !first->isVisible();
+    };
+    first = showToast(opener, QStringLiteral("Key added"), options);
+    ASSERT_TRUE(first);
+    click(first->findChild<ButtonFrame *>(QStringLiteral("toast-use")));
+    EXPECT_TRUE(aliveDuringAction) << "the toast whose action runs is hidden, not deleted under its action";
+    ASSERT_TRUE(next);
+    EXPECT_EQ(Toast::current(), next);
+    EXPECT_TRUE(next->isVisible());
+    ASSERT_TRUE(spinUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !first;
+    }));
+    EXPECT_EQ(Toast::current(), next) << "the replaced toast leaves the new one on screen";
+    EXPECT_EQ(next->text(), QStringLiteral("Now signs in with the key"));
+}
