@@ -222,6 +222,36 @@ TEST_F(Commands, ThePalettesShellIntegrationOffersTheServersShellFirst)
     commandsSettle();
 }
 
+TEST_F(Commands, TheLockIsInTheMenuAndThePaletteBeforeAnyPinIsSet)
+{
+    app::AppLock lock;
+    controller->setAppLock(&lock);
+    ASSERT_FALSE(lock.info()) << "no PIN, no lock info: a manual lock still works";
+    bar->rebuild();
+    ASSERT_TRUE(bar->action(CommandId::lock));
+    EXPECT_TRUE(bar->action(CommandId::lock)->isEnabled());
+    EXPECT_EQ(bar->action(CommandId::lock)->text(), QStringLiteral("Lock Quorvane"));
+    const auto entries = shell::paletteEntries(*controller, shellView);
+    for (const auto &[query, title] :
+         std::vector<std::pair<QString, QString>>{{QStringLiteral("lock"), QStringLiteral("Lock Quorvane")},
+                                                  {QStringLiteral("pin"), QStringLiteral("Lock Quorvane")},
+                                                  {QStringLiteral("security"), QStringLiteral("Lock Quorvane")},
+                                                  {QStringLiteral("pin"), QStringLiteral("Settings")},
+                                                  {QStringLiteral("security"), QStringLiteral("Settings")}}) {
+        const auto found = shell::paletteMatches(*controller, shellView, entries, query);
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const auto &e) { return e.title == title; }))
+            << query.toStdString() << " finds " << title.toStdString();
+    }
+    const auto locking = shell::paletteMatches(*controller, shellView, entries, QStringLiteral("lock quorvane"));
+    ASSERT_EQ(locking.size(), 1u);
+    locking.front().action();
+    ASSERT_TRUE(testing_support::spinUntil([&] { return lock.locked(); }, 5000));
+    bar->rebuild();
+    EXPECT_FALSE(bar->action(CommandId::lock)->isEnabled()) << "locked: the item stays, disabled";
+    testing_support::awaitTask(lock.vaultGone());
+    controller->setAppLock(nullptr);
+}
+
 TEST_F(Commands, NothingRunsWhileTheAppIsLocked)
 {
     app::AppLock lock;
