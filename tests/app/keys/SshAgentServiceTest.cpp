@@ -354,7 +354,9 @@ TEST_F(SshAgentServiceTest, TheDialogPromisesWhatTheNextSshGets)
         }
         Ran next = finish(ssh);
         EXPECT_EQ(next.exitCode, 0) << next.output.toStdString();
-        if (!c.asksNext) EXPECT_TRUE(noDialog()) << "signed without asking, as promised";
+        if (!c.asksNext) {
+            EXPECT_TRUE(noDialog()) << "signed without asking, as promised";
+        }
         ASSERT_TRUE(testing_support::spinUntil([&] { return noDialog(); }));
     }
     service().setRememberInTerminals(false);
