@@ -419,7 +419,8 @@ QWidget *KeychainPage::buildTile(const KeychainItem &item)
     if (item.key) {
         o.subtitle = _view->typeLabel(item);
         const QString print = shortFingerprint(item.key->publicKey);
-        if (!print.isEmpty()) o.subtitle += QStringLiteral("  ") + print;
+        // Shortened, and marked so: it must not pass for a whole one.
+        if (!print.isEmpty()) o.subtitle += QStringLiteral("  ") + print + QChar(0x2026);
         if (const auto note = _view->note(item.key->id)) {
             footer = *note;
             footerColour = T::warning();
