@@ -16,12 +16,15 @@
 #include "data/DevicePrefs.h"
 #include "data/vault/Host.h"
 #include "data/vault/ServerOs.h"
+#include "terminal/view/TerminalView.h"
 #include "tests/data/RealVaultFixture.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <map>
@@ -220,6 +223,31 @@ TEST_F(Commands, ThePalettesShellIntegrationOffersTheServersShellFirst)
         << "and offered first";
     kit::ModalHost::of(shellView)->top()->close(QVariant());
     commandsSettle();
+}
+
+// A menu of the bar closed with one Escape gives the keyboard back to where it was (a terminal):
+// typing goes on there, not into the bar.
+TEST_F(Commands, OneEscapeOutOfAMenuGivesTheKeyboardBack)
+{
+    auto *view = shellView->findChild<terminal::TerminalView *>();
+    ASSERT_TRUE(view);
+    view->setFocus(Qt::OtherFocusReason);
+    commandsSettle();
+    // The terminal in front has the keyboard (the shell may give it to the focused pane's view).
+    QWidget *typing = QApplication::focusWidget();
+    ASSERT_TRUE(typing);
+    ASSERT_TRUE(qobject_cast<terminal::TerminalView *>(typing) || typing->inherits("terminal::TerminalView") ||
+                (typing->parentWidget() && typing->parentWidget()->inherits("terminal::TerminalView")))
+        << typing->metaObject()->className();
+    QMenu *file = bar->findChild<QMenu *>(QStringLiteral("menu-file"));
+    ASSERT_TRUE(file);
+    bar->setActiveAction(file->menuAction());
+    ASSERT_TRUE(testing_support::spinUntil([&] { return QApplication::activePopupWidget() == file; }));
+    QTest::keyClick(file, Qt::Key_Escape);
+    ASSERT_TRUE(testing_support::spinUntil([&] { return !QApplication::activePopupWidget(); }));
+    commandsSettle();
+    EXPECT_FALSE(bar->hasFocus()) << "the bar does not keep the keyboard";
+    EXPECT_EQ(QApplication::focusWidget(), typing);
 }
 
 TEST_F(Commands, TheLockIsInTheMenuAndThePaletteBeforeAnyPinIsSet)
