@@ -133,7 +133,8 @@ void MenuBar::rebuild()
                 if (hasFocus() && !QApplication::activePopupWidget()) {
                     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                     QCoreApplication::sendEvent(this, &escape);
-                    if (hasFocus() && _focusBefore) _focusBefore->setFocus(Qt::PopupFocusReason);
+                    if (_focusBefore && (hasFocus() || !QApplication::focusWidget()))
+                        _focusBefore->setFocus(Qt::PopupFocusReason);
                 }
                 if (_dirty) rebuild();
             });

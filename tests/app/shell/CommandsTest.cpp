@@ -247,7 +247,7 @@ TEST_F(Commands, OneEscapeOutOfAMenuGivesTheKeyboardBack)
     ASSERT_TRUE(testing_support::spinUntil([&] { return !QApplication::activePopupWidget(); }));
     commandsSettle();
     EXPECT_FALSE(bar->hasFocus()) << "the bar does not keep the keyboard";
-    EXPECT_EQ(QApplication::focusWidget(), typing);
+    EXPECT_EQ(window->focusWidget(), typing) << "the terminal has it again";
 }
 
 TEST_F(Commands, TheLockIsInTheMenuAndThePaletteBeforeAnyPinIsSet)
