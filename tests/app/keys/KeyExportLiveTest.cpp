@@ -83,8 +83,8 @@ TEST(KeyExportLive, UseToSignInFromTheToastSetsTheKeyOnTheServersLogin)
     host->ssh.port = sshd.port();
     host->ssh.identityId = password->id;
     data.hosts.push_back(host);
-    const auto pair = testing_support::awaitTask(keys::KeyActions::generateKeyPair(
-        QStringLiteral("ed25519"), std::nullopt, QStringLiteral("new laptop")));
+    const auto pair = testing_support::awaitTask(
+        keys::KeyActions::generateKeyPair(QStringLiteral("ed25519"), std::nullopt, QStringLiteral("new laptop")));
     auto key = std::make_shared<vault::SshKey>();
     key->label = QStringLiteral("new laptop");
     key->privateKey = pair.privateKey;
@@ -124,9 +124,9 @@ TEST(KeyExportLive, UseToSignInFromTheToastSetsTheKeyOnTheServersLogin)
     kit::ButtonFrame *use = nullptr;
     ASSERT_TRUE(spinUntil(
         [&] {
-            use = kit::Toast::current() ? kit::Toast::current()->findChild<kit::ButtonFrame *>(
-                                              QStringLiteral("export-use"))
-                                        : nullptr;
+            use = kit::Toast::current()
+                ? kit::Toast::current()->findChild<kit::ButtonFrame *>(QStringLiteral("export-use"))
+                : nullptr;
             return use != nullptr;
         },
         30000))
