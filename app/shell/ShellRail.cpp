@@ -111,6 +111,8 @@ QWidget *railRow(const QString &key, QWidget *view, std::function<void()> onTap)
 {
     auto *box = new kit::HoverBox({std::move(onTap), {}, {}, true});
     box->setObjectName(key);
+    // The row's text is painted: a screen reader reads the row by it.
+    if (const auto *row = dynamic_cast<const RailRowView *>(view)) box->setAccessibleName(row->label());
     box->setContent(view);
     // The row is painted: a screen reader reads it by its label.
     if (const auto *row = dynamic_cast<const RailRowView *>(view)) box->setAccessibleName(row->label());

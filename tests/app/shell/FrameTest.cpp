@@ -413,7 +413,7 @@ TEST_F(Frame, PaletteMatchingByWords)
         {"prod web", {"web  #prod #eu"}, 1},
         {"EU", {"web  #prod #eu"}, 1},
         {"db.internal", {"db"}, 1},
-        {"security", {"Check security of web", "Check security of db"}, 2},
+        {"security", {"Check security of web", "Check security of db", "Settings"}, 3},
         {"draft", {}, 0},
         {"go to keys", {"Keys"}, 1},
         {"   ", {}, 25},
