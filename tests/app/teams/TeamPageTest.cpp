@@ -418,7 +418,8 @@ TEST(TeamWaitingBar, TellsOfARemovalFromTheTeamUntilDismissed)
     w.answer = alone;
     awaitTask(w.team.refresh());
     settle();
-    EXPECT_EQ(bar->text(), QStringLiteral("You are no longer in \u201cAcme\u201d. Its shared vaults left this device."));
+    EXPECT_EQ(bar->text(),
+              QStringLiteral("You are no longer in \u201cAcme\u201d. Its shared vaults left this device."));
     EXPECT_TRUE(bar->isVisible());
     QTest::mouseClick(bar, Qt::LeftButton);
     settle();
