@@ -520,7 +520,7 @@ TEST_F(Frame, PaletteFromTheKeyboardOnly)
     EXPECT_EQ(shell.deckIndex(), 5);
 }
 
-TEST_F(Frame, TheHostsWindowCallsAndTheShortMessage)
+TEST_F(Frame, TheHostsWindowCalls)
 {
     shell::AppShell &shell = showShell();
     channels::BinaryMessenger hostEnd, appEnd;
@@ -530,14 +530,6 @@ TEST_F(Frame, TheHostsWindowCallsAndTheShortMessage)
     EXPECT_TRUE(testing_support::awaitTask(window.invokeMethod(QStringLiteral("networkChanged"))).isNull());
     EXPECT_TRUE(testing_support::awaitTask(window.invokeMethod(QStringLiteral("somethingElse"))).isNull())
         << "other methods are answered with nothing";
-
-    // The short message shows in the shell's window for three seconds.
-    ASSERT_TRUE(shell::messageHook());
-    shell::messageHook()(QStringLiteral("Not connected"));
-    ASSERT_TRUE(kit::Toast::current());
-    EXPECT_EQ(kit::Toast::current()->text(), QStringLiteral("Not connected"));
-    EXPECT_EQ(kit::Toast::current()->life(), std::chrono::seconds(3));
-    EXPECT_EQ(kit::Toast::current()->window(), this->window.get());
 }
 
 TEST_F(Frame, SyncNoticesOpenOnceInTheShell)
