@@ -141,6 +141,8 @@ public:
         : _entry(std::move(entry)), _onChoose(std::move(onChoose))
     {
         setObjectName(_entry.key);
+        // The text is painted: a screen reader reads the entry by this name.
+        setAccessibleName(_entry.text);
         setMouseTracking(true);
         setEnabled(_entry.enabled);
         const bool email = _entry.kind == ProfileMenuEntry::Kind::email;
@@ -240,6 +242,8 @@ QMenu *buildProfileMenu(QWidget *parent, const std::vector<ProfileMenuEntry> &en
     menu->setObjectName(QStringLiteral("profile-menu"));
     for (const ProfileMenuEntry &entry : entries) {
         auto *action = new QWidgetAction(menu);
+        // The menu tells a screen reader its entries by their actions' texts.
+        action->setText(entry.text);
         const ProfileMenuEntry::Kind kind = entry.kind;
         QPointer<QMenu> owner(menu);
         auto *row = new ProfileMenuRow(entry, [owner, choose, kind] {
