@@ -7,6 +7,7 @@
 #include "app/shell/ShellRail.h"
 #include "mobile/account/AccountPage.h"
 #include "mobile/account/ProfileTab.h"
+#include "mobile/connections/history/PhoneHistoryPage.h"
 #include "mobile/connections/tab/ConnectionsTab.h"
 #include "mobile/containers/ContainersPhoneJoin.h"
 #include "mobile/files/browse/BrowseJoin.h"
@@ -79,6 +80,12 @@ void joinPhone(app::HostContext host)
         vaults::vaultsTabHooks().keys = [&controller](vaults::Services) { return keys::keysPage(controller); };
         vaults::vaultsTabHooks().fingerprints = [&controller](vaults::Services) {
             return snippets::makeFingerprintsPage(controller);
+        };
+        vaults::vaultsTabHooks().account = [&controller](vaults::Services) -> QWidget * {
+            return new accountpage::AccountPage(controller, controller.language());
+        };
+        vaults::vaultsTabHooks().commandHistory = [&controller](vaults::Services) -> QWidget * {
+            return new PhoneHistoryPage(controller);
         };
         vaults::vaultsTabHooks().pushRecordings = [&controller](PhoneNavigator &navigator, vaults::Services) {
             recordings::pushRecordings(navigator, ::recordings::RecordingService::of(controller.lifetime()),
