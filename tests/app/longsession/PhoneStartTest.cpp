@@ -1,21 +1,28 @@
 // The real app in its phone form at a phone's size, through its own entry point, the real core
 // library, a vault on a private keyring and a throw-away sshd: a new server is tapped, the
 // server's key is asked about and trusted, the password asked for and answered, and the phone's
-// terminal page runs `ls`. No fixture answers a question: the app's own composition does.
+// terminal page runs `ls`; its key bar follows a touch screen and a keyboard. No fixture answers
+// a question or starts a service: the app's own composition does.
+#include "app/channels/MethodChannel.h"
 #include "app/kit/Field.h"
 #include "app/sessions/AppController.h"
+#include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
 #include "mobile/shell/FormFactor.h"
+#include "mobile/shell/HardwareKeyboardState.h"
 #include "mobile/shell/PhoneShell.h"
 #include "mobile/terminal/TerminalPage.h"
 #include "mobile/vaults/ListCards.h"
+#include "mobile/vaults/PhoneDrawer.h"
 #include "terminal/session/TerminalSession.h"
+#include "terminal/view/TerminalView.h"
 #include "tests/app/longsession/RealApp.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/ShellPrompt.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -118,4 +125,66 @@ TEST_F(PhoneStart, ANewServerAsksForItsKeyAndPasswordAndItsTerminalRunsLs)
     session.writeText(QStringLiteral("ls -d /e?c\r"));
     EXPECT_TRUE(spinUntil([&] { return screenText(session).contains(QLatin1String("\n/etc")); }, kWait))
         << screenText(session).toStdString();
+}
+
+TEST_F(PhoneStart, TheKeyBarShowsForTouchAndForAKeyboardAsTheSettingSays)
+{
+    app::AppController &c = openVault(kPhonePassword);
+    ASSERT_FALSE(HasFailure());
+    const std::shared_ptr<vault::Host> host = saveServer(c);
+    settle();
+    ASSERT_TRUE(tapServer(host));
+    ASSERT_TRUE(spinUntil([&] { return !c.tabs().empty(); }));
+    ASSERT_TRUE(trustUntilConnected(*c.tabs().back())) << sshd.log();
+    mobile::term::TerminalPage *page = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (page = visibleChild<mobile::term::TerminalPage>(window.get(), {})); }));
+    const auto barShown = [&] { return visibleChild(page, QStringLiteral("key-bar")) != nullptr; };
+    // As the host reports it: no keyboard attached (keys typed before, by a test, are forgotten).
+    const channels::MethodChannel platform(&messenger, QStringLiteral("quorvane/platform"));
+    testing_support::awaitTask(platform.invokeMethod(QStringLiteral("hardwareKeyboard"), false));
+    settle();
+    EXPECT_FALSE(barShown()) << "no touch screen and no keyboard typed on yet";
+
+    // A key from a physical keyboard: the bar shows, as "Key bar with a keyboard" says.
+    QTest::keyClick(page->view(), Qt::Key_Shift);
+    EXPECT_TRUE(spinUntil(barShown)) << "a typed key counts as a hardware keyboard";
+    appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.keyBarWithPhysical = false; });
+    EXPECT_TRUE(spinUntil([&] { return !barShown(); })) << "Hide puts the bar away while a keyboard is in use";
+    appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.keyBarWithPhysical = true; });
+    EXPECT_TRUE(spinUntil(barShown));
+
+    // The host says no keyboard is attached: with a touch screen the bar stays, it is the only
+    // way to Esc, Tab, Ctrl and the arrows.
+    QTest::createTouchDevice();
+    testing_support::awaitTask(platform.invokeMethod(QStringLiteral("hardwareKeyboard"), false));
+    settle();
+    EXPECT_FALSE(mobile::HardwareKeyboardState::shared().inUse());
+    EXPECT_TRUE(barShown()) << "a touch screen without a keyboard shows the bar";
+    appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.keyBarWithPhysical = false; });
+    settle();
+    EXPECT_TRUE(barShown()) << "the setting is about a keyboard, not a touch screen";
+    appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.keyBarWithPhysical = true; });
+}
+
+TEST_F(PhoneStart, TheDrawersCommandHistoryIsThePhonesHistoryPageWithAWayBack)
+{
+    openVault(kPhonePassword);
+    ASSERT_FALSE(HasFailure());
+    auto *drawer = window->findChild<mobile::vaults::PhoneDrawer *>();
+    ASSERT_NE(drawer, nullptr);
+    drawer->open();
+    QAbstractButton *row = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        row = qobject_cast<QAbstractButton *>(visibleChild(window.get(), QStringLiteral("menu-commandHistory")));
+        return row != nullptr;
+    }));
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    QWidget *history = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (history = visibleChild(window.get(), QStringLiteral("phone-history"))); }))
+        << "the drawer's Command history opens the history page";
+    QWidget *back = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (back = visibleChild(history, QStringLiteral("nav-back"))); }));
+    QTest::mouseClick(back, Qt::LeftButton, {}, back->rect().center());
+    EXPECT_TRUE(spinUntil([&] { return !visibleChild(window.get(), QStringLiteral("phone-history")); }))
+        << "back leaves the history page";
 }
