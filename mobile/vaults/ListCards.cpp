@@ -225,7 +225,9 @@ VaultCard::VaultCard(Parts parts, QWidget *parent) : PhonePress(parts.key, paren
         if (_parts.bottomRow) column->addWidget(_parts.bottomRow);
         column->addStretch(1);
     }
-    for (QWidget *w : {_parts.icon, _parts.trailingMark, _parts.bottomRow})
+    // A trailing control that takes its own taps (a switch) keeps them; the rest is the card's.
+    const bool trailingTaps = _parts.trailingMark && _parts.trailingMark->property(kTakesTaps).toBool();
+    for (QWidget *w : {_parts.icon, trailingTaps ? nullptr : _parts.trailingMark, _parts.bottomRow})
         if (w) w->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
