@@ -188,3 +188,32 @@ TEST_F(PhoneStart, TheDrawersCommandHistoryIsThePhonesHistoryPageWithAWayBack)
     EXPECT_TRUE(spinUntil([&] { return !visibleChild(window.get(), QStringLiteral("phone-history")); }))
         << "back leaves the history page";
 }
+
+// A server named, addressed and signed in with long texts: no page of the phone asks for more
+// than the screen's width (the window would grow past it and "+" leave the screen).
+TEST_F(PhoneStart, ALongNamedServerKeepsEveryPageWithinThePhone)
+{
+    app::AppController &c = openVault(kPhonePassword);
+    ASSERT_FALSE(HasFailure());
+    vault::AppData &data = c.data();
+    auto identity = std::make_shared<vault::Identity>();
+    identity->username = QStringLiteral("administrator-with-long-name");
+    data.identities.push_back(identity);
+    auto host = std::make_shared<vault::Host>();
+    host->label = QStringLiteral("Production database primary replica in the Frankfurt datacenter rack 42");
+    host->address = QStringLiteral(
+        "very-long-hostname-for-the-walk-test.internal.example-datacenter-eu-west.localdomain");
+    host->ssh.identityId = identity->id;
+    data.hosts.push_back(host);
+    data.changed();
+    settle();
+    ASSERT_TRUE(spinUntil([&] { return visibleChild(window.get(), QStringLiteral("drag-") + host->id) != nullptr; }));
+    QStringList wide;
+    for (QWidget *w : window->findChildren<QWidget *>())
+        if (w->isVisibleTo(window.get()) && w->minimumSizeHint().width() > 430)
+            wide << QStringLiteral("%1 %2 %3")
+                        .arg(w->metaObject()->className(), w->objectName())
+                        .arg(w->minimumSizeHint().width());
+    EXPECT_LE(window->minimumSizeHint().width(), 430) << wide.join('\n').toStdString();
+    EXPECT_EQ(window->width(), 430);
+}
