@@ -160,6 +160,8 @@ void CardCheck::paintEvent(QPaintEvent *)
 VaultCard::VaultCard(Parts parts, QWidget *parent) : PhonePress(parts.key, parent), _parts(std::move(parts))
 {
     setHighlight(true);
+    // Its texts are painted: a screen reader hears the card by its title.
+    setAccessibleName(_parts.title);
     if (_parts.onTap) {
         connect(this, &QAbstractButton::clicked, this, [this] {
             if (_lifted) return;
