@@ -22,6 +22,7 @@
 #include "mobile/keys/KeysPage.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/recordings/RecordingsPage.h"
+#include "mobile/shell/HardwareKeyboardState.h"
 #include "mobile/shell/PhoneShell.h"
 #include "mobile/snippets/CommandsPage.h"
 #include "mobile/snippets/FingerprintsPage.h"
@@ -30,6 +31,7 @@
 #include "mobile/terminal/JoinPhoneTerminal.h"
 #include "mobile/terminal/JoinTerminalPanel.h"
 #include "mobile/terminal/JoinTerminalPieces.h"
+#include "mobile/terminal/KeyboardInset.h"
 #include "mobile/terminal/PagePlace.h"
 #include "mobile/vaults/VaultsTab.h"
 
@@ -84,6 +86,7 @@ void joinPhone(app::HostContext host)
         vaults::vaultsTabHooks().account = [&controller](vaults::Services) -> QWidget * {
             return new accountpage::AccountPage(controller, controller.language());
         };
+        // The drawer's command history: the phone's history page over the connections tab.
         vaults::vaultsTabHooks().commandHistory = [&controller](vaults::Services) -> QWidget * {
             return new PhoneHistoryPage(controller);
         };
@@ -123,6 +126,11 @@ void joinPhone(app::HostContext host)
         auto *phone = new PhoneShell(controller, std::move(pages), parent);
         term::attachRoutes(*phone, controller);
         files::joinPhoneFiles(host.messenger, controller, phone);
+        // The key bar, the suggestion strip and Ask follow whether a hardware keyboard is in use.
+        HardwareKeyboardState &keyboard = HardwareKeyboardState::shared();
+        keyboard.start(host.messenger);
+        QObject::connect(&term::KeyboardInset::shared(), &term::KeyboardInset::changed, phone,
+                         [&keyboard] { keyboard.bottomInset(term::KeyboardInset::shared().height()); });
         return phone;
     });
 }

@@ -45,11 +45,8 @@ const std::map<QString, const char *> knownGaps = {
     {QStringLiteral("hosts::pageHooks().activeSessions"), "active sessions of a host"},
 };
 
-// The same for one shell only: the phone shell does not give its controller an asker yet (the
-// desktop shell's part does), so a phone connection's questions go unanswered.
-const std::map<QString, Shell> knownShellGaps = {
-    {QStringLiteral("app::AppController::asker()"), Shell::phone},
-};
+// The same for one shell only (none now: each was joined to the desktop shell alone).
+const std::map<QString, Shell> knownShellGaps = {};
 
 // Slots whose default, when unset, is the feature itself (a system dialog, the real clock, the
 // controller's own history, the core's check); tests put their own in place.
