@@ -7,6 +7,7 @@
 #include "app/kit/QrCodeView.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
+#include "data/NavSections.h"
 #include "data/enrolment/CodeWait.h"
 #include "data/enrolment/KitTexts.h"
 #include "data/vault/SyncService.h"
@@ -14,6 +15,7 @@
 #include "mobile/enrolment/PhoneNewDeviceView.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/PhoneDialogs.h"
+#include "mobile/shell/FormFactor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -243,6 +245,7 @@ QString PhoneFirstOpenView::shape() const
     if (_approving && _c.step() == FirstOpenStep::secretKey) key += QStringLiteral("/approve");
     key += _c.ssoAvailable() ? QLatin1Char('g') : QLatin1Char('-');
     key += _c.totpNeeded() ? QLatin1Char('t') : QLatin1Char('-');
+    key += _c.keyKept() ? QLatin1Char('k') : QLatin1Char('-');
     key += _c.problem() == FirstOpenProblem::deletionScheduled ? QLatin1Char('d') : QLatin1Char('-');
     if (_c.step() == FirstOpenStep::device && _c.deviceSignIn())
         key += QStringLiteral("/%1/%2").arg(int(_c.deviceSignIn()->phase())).arg(_c.deviceSignIn()->renewals());
@@ -484,6 +487,22 @@ QWidget *PhoneFirstOpenView::welcome()
                  {iconRow, nullptr, create, signIn, google, problem, nullptr, local, note});
 }
 
+kit::Field *PhoneFirstOpenView::serverField()
+{
+    if (!_c.asksServer()) return nullptr;
+    kit::Field::Options options;
+    options.label = _t.serverLabel;
+    options.hint = _t.serverHint;
+    options.value = _c.serverText();
+    auto *f = new kit::Field(options);
+    f->setObjectName(QStringLiteral("sync-server"));
+    f->editor()->setAccessibleName(_t.serverLabel);
+    f->editor()->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
+    connect(f, &kit::Field::changed, this, [this](const QString &t) { _c.setServerText(t); });
+    _parts.busyOff.push_back(f);
+    return f;
+}
+
 QWidget *PhoneFirstOpenView::emailStep()
 {
     auto *email = field(QStringLiteral("create-email"), _t.emailHint, _c.email(), false);
@@ -493,8 +512,10 @@ QWidget *PhoneFirstOpenView::emailStep()
     auto *next = primary(QStringLiteral("create-send-code"), _t.next, [this] { _c.sendCode(); });
     auto *signIn = link(
         QStringLiteral("create-sign-in"), _t.signIn, [this] { _c.switchToSignIn(); }, true);
+    kit::Field *server = serverField();
+    if (server) connect(server, &kit::Field::submitted, this, [this] { _c.sendCode(); });
     return frame(QStringLiteral("create-email-step"), _t.emailTitle, _t.emailText, [this] { _c.back(); },
-                 {email, problem, next, signIn});
+                 {email, server, problem, next, signIn});
 }
 
 QWidget *PhoneFirstOpenView::codeStep()
@@ -586,8 +607,15 @@ QWidget *PhoneFirstOpenView::signInStep()
         _parts.busyOff.push_back(cantSignInLink);
     }
     QWidget *google = googleButton();
-    auto *page = frame(QStringLiteral("sign-in-step"), _t.signInTitle, _t.signInText, [this] { _c.back(); },
-                       {email, password, totp, problem, nullptr, main, device, google, create, cantSignInLink});
+    kit::Field *server = serverField();
+    if (server) connect(server, &kit::Field::submitted, this, [this] { _c.submitSignIn(); });
+    kit::ButtonFrame *retype = nullptr;
+    if (_c.keyKept())
+        retype = link(
+            QStringLiteral("login-retype-key"), _t.keyRetype, [this] { _c.retypeKey(); }, true);
+    auto *page = frame(
+        QStringLiteral("sign-in-step"), _t.signInTitle, _t.signInText, [this] { _c.back(); },
+        {email, password, totp, server, problem, nullptr, main, retype, device, google, create, cantSignInLink});
     if (!_c.email().isEmpty()) QTimer::singleShot(0, password, [password] { password->editor()->setFocus(); });
     return page;
 }
@@ -690,7 +718,9 @@ QWidget *PhoneFirstOpenView::deviceStep()
     case Phase::idle:
     case Phase::starting:
     case Phase::showing: {
-        body = _t.deviceScan;
+        // The signed-in device is most likely of this device's kind.
+        body = _t.deviceScan.arg(appdata::NavSections::deviceSignInPath(
+            _language, mobile::FormFactor::isPhoneDevice() ? appdata::NavLayout::phone : appdata::NavLayout::desktop));
         QWidget *qr = nullptr;
         if (phase == Phase::showing && d && d->qr()) {
             auto *matrix = new kit::QrMatrixView(*d->qr(), 224);

@@ -15,7 +15,9 @@
 #include "app/shell/VaultLocation.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Enrol.h"
+#include "core_api/modules/Team.h"
 #include "core_api/modules/Vault.h"
+#include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
 #include "data/vault/ZelvikSyncCore.h"
@@ -34,15 +36,18 @@
 #include "app/kit/Field.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +71,18 @@ const QString kPassword = QStringLiteral("Lantern orchard copper fjord 7");
 void shoot(QWidget &view, const QString &name)
 {
     qv::test::shootPhoneAndDesktop(view, QStringLiteral(QV_TEST_OUTPUT_DIR "/first-open"), name);
+}
+
+// A code of the authenticator at a moment given in seconds from now.
+QString oathCode(const QString &setupKey, qint64 secondsAhead)
+{
+    QProcess oath;
+    const qint64 at = QDateTime::currentSecsSinceEpoch() + secondsAhead;
+    oath.start(QStringLiteral("oathtool"),
+               {QStringLiteral("--totp"), QStringLiteral("-b"), QStringLiteral("-N"), QStringLiteral("@%1").arg(at),
+                setupKey});
+    if (!oath.waitForFinished(10000) || oath.exitCode() != 0) return {};
+    return QString::fromUtf8(oath.readAllStandardOutput()).trimmed();
 }
 
 class FirstOpenViewTest : public ::testing::Test {
@@ -187,6 +204,12 @@ TEST_F(FirstOpenViewTest, AnAccountIsMadeThroughTheScreensAndSignedInToOnANewDev
     EXPECT_EQ(c->step(), FirstOpenStep::done);
     EXPECT_FALSE(core::vault::vaultUnseenKit().has_value()) << "the kit counts as kept";
 
+    // The account uses an authenticator app from now on.
+    const wire::TotpSetupInfo setup = awaitTask(core::vault::accountTotpSetup(), kVaultWait);
+    const QString setupKey = QString::fromStdString(setup.setupKey);
+    awaitTask(core::vault::accountTotpChange(kPassword.toStdString(), oathCode(setupKey, 0).toStdString(), true),
+              kVaultWait);
+
     // A device without the vault (and without its stored Secret Key) signs in to the account.
     awaitTask(shell::SecretKeyFlow(location).removeLocal(), kVaultWait);
     ASSERT_FALSE(location.exists());
@@ -221,18 +244,92 @@ TEST_F(FirstOpenViewTest, AnAccountIsMadeThroughTheScreensAndSignedInToOnANewDev
                 (again->step() != FirstOpenStep::signIn || again->problem() != FirstOpenProblem::none);
         },
         kVaultWait));
+    // The wrong password is told on the sign-in form, where the password can be fixed, and the
+    // key typed before goes with the next try: it is not asked again.
+    ASSERT_EQ(again->step(), FirstOpenStep::signIn) << second.problemText().toStdString();
     EXPECT_EQ(second.problemText(), "Email or password not recognized.");
-    // Back on the sign-in screen with the right password: the key typed before is asked again.
-    click(second, "first-open-back");
-    ASSERT_EQ(again->step(), FirstOpenStep::signIn);
+    ASSERT_NE(child(second, "sign-in-step"), nullptr);
+    EXPECT_TRUE(child(second, "sign-in-step")->isVisible());
+    EXPECT_TRUE(second.findChild<QLabel *>(QStringLiteral("first-open-problem"))->isVisible());
+    EXPECT_NE(child(second, "login-retype-key"), nullptr) << "the key can still be typed again";
+    shoot(second, "sign-in-wrong-password");
     type(second, "vault-password", kPassword);
     click(second, "lock-submit");
-    ASSERT_TRUE(spinUntil([&] { return again->step() == FirstOpenStep::secretKey; }, kVaultWait));
-    type(second, "secret-key-field", secretKey);
-    click(second, "secret-key-submit");
+    const auto answered = [&] {
+        return spinUntil(
+            [&] { return signedIn == 1 || (!again->busy() && again->problem() != FirstOpenProblem::none); },
+            kVaultWait);
+    };
+    ASSERT_TRUE(answered());
+    // The two-factor code is asked for on the form that has its field, the key still kept.
+    ASSERT_EQ(again->step(), FirstOpenStep::signIn) << "the key was asked again";
+    EXPECT_EQ(second.problemText(),
+              "This account uses two-factor authentication. Enter the code from your authenticator app.");
+    ASSERT_NE(child(second, "login-totp"), nullptr);
+    EXPECT_TRUE(child(second, "login-totp")->isVisible());
+    shoot(second, "sign-in-totp");
+    type(second, "login-totp",
+         QStringLiteral("000000") == oathCode(setupKey, 30) ? QStringLiteral("111111") : QStringLiteral("000000"));
+    click(second, "lock-submit");
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(again->step(), FirstOpenStep::signIn);
+    EXPECT_EQ(second.problemText(), "That authenticator code is wrong.");
+    EXPECT_TRUE(child(second, "login-totp")->isVisible());
+    type(second, "login-totp", oathCode(setupKey, 30));
+    click(second, "lock-submit");
     ASSERT_TRUE(spinUntil([&] { return signedIn == 1; }, kVaultWait)) << second.problemText().toStdString();
     EXPECT_TRUE(core::vault::accountIsLinked());
     EXPECT_TRUE(location.exists());
+}
+
+// The app's own wizard, with no server named anywhere: no address means no account call, the
+// person types the address of their own quorvane-sync on the first screens, the account lives
+// there, and the device keeps that address.
+TEST_F(FirstOpenViewTest, TheSyncServersAddressIsTypedOnTheFirstScreensAndKept)
+{
+    ASSERT_FALSE(vault::SyncService::serverFromEnvironment());
+    appdata::DevicePrefs::shared().syncServer.clear();
+    FirstOpenController c(shell::SecretKeyFlow(location).firstOpenApi());
+    ASSERT_EQ(c.server(), QString()) << "no address: the vault is local";
+    PhoneFirstOpenView view(c, QStringLiteral("en"), [] {});
+    view.resize(390, 844);
+    view.show();
+    click(view, "welcome-create-account");
+    ASSERT_EQ(c.step(), FirstOpenStep::email);
+    auto *field = view.findChild<kit::Field *>(QStringLiteral("sync-server"));
+    ASSERT_NE(field, nullptr) << "the address can be typed";
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_EQ(field->editor()->accessibleName(), QStringLiteral("Sync server"));
+    type(view, "create-email", kEmail);
+    click(view, "create-send-code");
+    EXPECT_EQ(c.problem(), FirstOpenProblem::serverAddress);
+    EXPECT_EQ(view.problemText(), "Enter the address of your sync server, such as https://sync.example.org.");
+    type(view, "sync-server", QStringLiteral("ftp://%1").arg(QUrl(base).authority()));
+    click(view, "create-send-code");
+    EXPECT_EQ(c.problem(), FirstOpenProblem::serverAddress) << "not a web address";
+    EXPECT_TRUE(server->get("/test/v1/outbox?to=" + kEmail.toStdString()).json()["mails"].empty())
+        << "nothing was asked of the server";
+    shoot(view, "server-address");
+    type(view, "sync-server", base + QStringLiteral("/"));
+    click(view, "create-send-code");
+    ASSERT_TRUE(spinUntil([&] { return c.step() == FirstOpenStep::code; }, kVaultWait))
+        << view.problemText().toStdString();
+    EXPECT_EQ(appdata::DevicePrefs::shared().syncServer, base) << "the device keeps the address";
+    EXPECT_EQ(vault::SyncService::defaultServer(), base);
+    type(view, "create-code", mailedCode());
+    ASSERT_EQ(c.step(), FirstOpenStep::password);
+    type(view, "vault-password", kPassword);
+    type(view, "vault-confirm", kPassword);
+    ASSERT_TRUE(spinUntil([&] { return c.strength() >= 3; }));
+    click(view, "lock-submit");
+    ASSERT_TRUE(spinUntil([&] { return c.step() == FirstOpenStep::kit; }, kVaultWait))
+        << view.problemText().toStdString();
+    EXPECT_EQ(QString::fromStdString(core::team::accountServerUrl().value_or(std::string())), base)
+        << "the account lives on the typed server";
+    auto *kitView = view.findChild<enrolment::PhoneKitView *>();
+    ASSERT_NE(kitView, nullptr);
+    EXPECT_EQ(kitView->kit().server.value_or(QString()), base) << "the kit tells which server";
+    appdata::DevicePrefs::shared().syncServer.clear();
 }
 
 // A core seam that stands still in the phase the test sets, for the device screens.
