@@ -162,6 +162,9 @@ void SyncService::watchVaults()
         } else if (signal == "reconnected") {
             scheduleSoon();
             refreshEnrolRequests();
+        } else if (signal == "signed_out") {
+            // The pass is refused and turns the state to signed out, which the shells show.
+            syncNow();
         } else {
             scheduleSoon();
         }

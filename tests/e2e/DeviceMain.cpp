@@ -307,6 +307,39 @@ public:
                     {h->address.toStdString(), h->vaultId ? json(h->vaultId->toStdString()) : json()});
             out["refused"] = json::array();
             for (const auto &r : data.refused()) out["refused"].push_back(r.type.toStdString());
+        } else if (cmd == "appWatch") {
+            // The app's sync service runs as in the app: a pass, then the vault watch and its timers.
+            keptApp();
+            _app->sync.start();
+            // Until the passes it started, and any it asked for after them, are over.
+            const auto settled = [this] {
+                return _app->sync.state() != vault::SyncState::syncing && !_app->sync.hasChangesToSend();
+            };
+            QEventLoop loop;
+            QTimer limit, look;
+            limit.setSingleShot(true);
+            QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+            QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+                if (settled()) loop.quit();
+            });
+            limit.start(kWaitMs);
+            look.start(50);
+            if (!settled()) loop.exec();
+            out["state"] = stateName(_app->sync.state());
+        } else if (cmd == "appAwaitState") {
+            // Nothing asked of the running service: waits up to "ms" for it to reach "state".
+            keptApp();
+            const std::string want = text("state");
+            QEventLoop loop;
+            QTimer limit;
+            limit.setSingleShot(true);
+            QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+            QObject::connect(&_app->sync, &vault::SyncService::changed, &loop, [&] {
+                if (stateName(_app->sync.state()) == want) loop.quit();
+            });
+            limit.start(in.value("ms", kWaitMs));
+            if (stateName(_app->sync.state()) != want) loop.exec();
+            out["state"] = stateName(_app->sync.state());
         } else if (cmd == "appHidingPrint" || cmd == "appHidingTeach" || cmd == "appHidingShows") {
             // Hiding sensitive data in a local shell as the app does, over the kept model: what a
             // sync brings applies to the open session.
