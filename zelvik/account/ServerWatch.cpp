@@ -141,6 +141,7 @@ private:
             const std::string kind = event.value("event", "");
             if (kind == "ready") _emit("reconnected");
             if (kind == "vault") _emit("vault");
+            if (kind == "enrol") _emit("enrol");
         }
     }
 

@@ -21,12 +21,14 @@
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
 #include "data/vault/ZelvikSyncCore.h"
+#include "mobile/account/PhoneDeviceSignInSection.h"
 #include "mobile/enrolment/LinkDevicePage.h"
 #include "mobile/enrolment/PhoneApproveSheet.h"
 #include "mobile/enrolment/PhoneFirstOpenView.h"
 #include "mobile/enrolment/PhoneKitView.h"
 #include "mobile/enrolment/PhoneStartedOverView.h"
 #include "mobile/kit/AlertBox.h"
+#include "mobile/kit/HapticSwitch.h"
 #include "mobile/kit/PhoneOverlay.h"
 #include "mobile/kit/Ws.h"
 #include "support/ServerProcess.h"
@@ -397,13 +399,12 @@ TEST_F(FirstOpenViewTest, TheDeviceScreensFollowTheSignInFromTheCodeToTheAccount
 
 TEST_F(FirstOpenViewTest, LinkADeviceApprovesATypedCodeAfterTheOwnersCheckThroughTheCore)
 {
-    // An account made here, its switch on.
+    // An account made here; signing in with another device is off until the account page's
+    // switch turns it on.
     auto api = shell::SecretKeyFlow(location).firstOpenApi(base);
     awaitTask(api.createVault(kPassword), kVaultWait);
     awaitTask(api.sendCode(kEmail), kVaultWait);
     awaitTask(api.registerAccount(kEmail, mailedCode(), kPassword), kVaultWait);
-    const std::string password = kPassword.toStdString();
-    ASSERT_TRUE(awaitTask(core::enrol::deviceSignInSet(true, password), kVaultWait));
 
     int asked = 0;
     enrolment::OwnerCheck answer = enrolment::OwnerCheck::unavailable;
@@ -414,6 +415,45 @@ TEST_F(FirstOpenViewTest, LinkADeviceApprovesATypedCodeAfterTheOwnersCheckThroug
     enrolment::LinkDevicePage page(enrolment::LinkDeviceApi::core(), owner, QStringLiteral("en"));
     page.resize(390, 844);
     page.show();
+    const std::string server = base.toStdString(), token = "0123456789abcdef0123456789abcdef", name = "desk";
+
+    // While it is off, a typed code is refused here, and the new device is told so at once
+    // rather than left waiting for an approval.
+    const wire::SignInScreen early = awaitTask(core::enrol::signInStart(server, token, name), kVaultWait);
+    type(page, "device-code-field", QString::fromStdString(early.code));
+    click(page, "device-code-submit");
+    ASSERT_TRUE(spinUntil([&] { return !page.controller().busy() && !page.noteText().isEmpty(); }, kVaultWait));
+    EXPECT_EQ(page.noteText(), "Sign-in with another device is turned off for this account.");
+    const std::string earlySession = early.sessionId;
+    EXPECT_EQ(awaitTask(core::enrol::signInPoll(earlySession), kVaultWait).state, "denied");
+
+    // The account page's switch, with the vault password.
+    mobile::accountpage::PhoneDeviceSignInSection section(QStringLiteral("en"), {}, owner);
+    section.resize(390, 200);
+    section.show();
+    ASSERT_TRUE(spinUntil([&] { return section.setting().value().has_value(); }, kVaultWait))
+        << section.errorText().toStdString();
+    EXPECT_FALSE(*section.setting().value());
+    auto *toggle = section.findChild<mobile::HapticSwitch *>(QStringLiteral("device-sign-in-switch"));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->accessibleName(), QStringLiteral("Sign in with another device"));
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QPointer<QLineEdit> field;
+    ASSERT_TRUE(spinUntil([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *f = top->findChild<QLineEdit *>(QStringLiteral("device-sign-in-password-field"))) field = f;
+        return field && field->isVisible();
+    }));
+    EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+    auto *alert = field->window()->findChild<QWidget *>(QStringLiteral("device-sign-in-password"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->findChild<QLabel *>() != nullptr);
+    QTest::keyClicks(field, kPassword);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(
+        spinUntil([&] { return section.setting().value().value_or(false) && !section.setting().busy(); }, kVaultWait))
+        << section.errorText().toStdString();
+    EXPECT_TRUE(awaitTask(core::enrol::deviceSignInEnabled(), kVaultWait)) << "the account's switch is on";
     // Not a code: told under the field, nothing asked.
     type(page, "device-code-field", QStringLiteral("hello"));
     click(page, "device-code-submit");
@@ -421,7 +461,6 @@ TEST_F(FirstOpenViewTest, LinkADeviceApprovesATypedCodeAfterTheOwnersCheckThroug
     EXPECT_EQ(page.noteText(), "This is not a Quorvane sign-in code. Check it on the new device.");
 
     // A new device (the core's side of it: no vault needed) shows its code; it is typed here.
-    const std::string server = base.toStdString(), token = "0123456789abcdef0123456789abcdef", name = "desk";
     const wire::SignInScreen shown = awaitTask(core::enrol::signInStart(server, token, name), kVaultWait);
     type(page, "device-code-field", QString::fromStdString(shown.code).toLower());
     click(page, "device-code-submit");
