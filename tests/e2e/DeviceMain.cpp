@@ -340,6 +340,20 @@ public:
             limit.start(in.value("ms", kWaitMs));
             if (stateName(_app->sync.state()) != want) loop.exec();
             out["state"] = stateName(_app->sync.state());
+        } else if (cmd == "appAwaitRequests") {
+            // Nothing asked of the running service: waits up to "ms" for a new device's request.
+            keptApp();
+            QEventLoop loop;
+            QTimer limit;
+            limit.setSingleShot(true);
+            QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+            QObject::connect(&_app->sync, &vault::SyncService::changed, &loop, [&] {
+                if (!_app->sync.enrolRequests().empty()) loop.quit();
+            });
+            limit.start(in.value("ms", kWaitMs));
+            if (_app->sync.enrolRequests().empty()) loop.exec();
+            out["requests"] = json::array();
+            for (const auto &request : _app->sync.enrolRequests()) out["requests"].push_back(request.deviceName);
         } else if (cmd == "appHidingPrint" || cmd == "appHidingTeach" || cmd == "appHidingShows") {
             // Hiding sensitive data in a local shell as the app does, over the kept model: what a
             // sync brings applies to the open session.
