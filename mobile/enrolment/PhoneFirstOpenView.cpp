@@ -46,6 +46,17 @@ QLabel *text(const QString &value, int pixelSize, int weight, kit::ColourRole co
     return label;
 }
 
+// A title whose short last word would stand alone on a line ("Secret / Key") keeps it with the
+// word before.
+QString withoutShortLastLine(const QString &title)
+{
+    const qsizetype last = title.lastIndexOf(QLatin1Char(' '));
+    if (last <= 0 || title.size() - last - 1 > 4 || title.count(QLatin1Char(' ')) < 2) return title;
+    QString kept = title;
+    kept[last] = QChar(0x00A0);
+    return kept;
+}
+
 using Phase = DeviceSignInController::Phase;
 
 struct StartOverTexts {
@@ -351,8 +362,11 @@ void PhoneFirstOpenView::update()
         if (widget) widget->setEnabled(!busy);
     if (_parts.meter) {
         const int s = _c.strength();
-        _parts.meter->setVisible(!_c.password().isEmpty());
-        _parts.meter->setText(s >= 4 ? _t.strong : s >= FirstOpenController::kLeastScore ? _t.good : _t.weak);
+        // Its line is kept while empty, so that the form does not move when the score appears.
+        _parts.meter->setText(_c.password().isEmpty()                     ? QString()
+                                  : s >= 4                                ? _t.strong
+                                  : s >= FirstOpenController::kLeastScore ? _t.good
+                                                                          : _t.weak);
     }
     if (_parts.resend) {
         _parts.resend->setLabel(newCodeLabel(_language, _c.sendWait()), std::nullopt);
@@ -386,7 +400,9 @@ QWidget *PhoneFirstOpenView::frame(const QString &key, const QString &title, con
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    layout->addWidget(text(title, 24, 700, &kit::T::text, QStringLiteral("first-open-title")));
+    auto *heading = text(withoutShortLastLine(title), 24, 700, &kit::T::text, QStringLiteral("first-open-title"));
+    heading->setAccessibleName(title);
+    layout->addWidget(heading);
     if (!body.isEmpty()) layout->addWidget(text(body, 14, 400, &kit::T::textMuted, QStringLiteral("first-open-text")));
     layout->addSpacing(8);
     for (QWidget *item : content) {
@@ -551,7 +567,8 @@ QWidget *PhoneFirstOpenView::passwordStep()
     }
     auto *meter = text(QString(), 12, 600, &kit::T::textMuted, QStringLiteral("password-strength"));
     meter->setAlignment(Qt::AlignLeft);
-    meter->hide();
+    meter->setWordWrap(false);
+    meter->setFixedHeight(meter->fontMetrics().height());
     _parts.meter = meter;
     auto *repeat = field(QStringLiteral("vault-confirm"), _t.repeatHint, _c.repeat(), true);
     connect(repeat, &kit::Field::changed, this, [this](const QString &t) { _c.setRepeat(t); });

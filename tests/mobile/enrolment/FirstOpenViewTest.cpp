@@ -174,6 +174,15 @@ TEST_F(FirstOpenViewTest, AnAccountIsMadeThroughTheScreensAndSignedInToOnANewDev
     ASSERT_EQ(code.size(), 6);
     type(view, "create-code", code);
     ASSERT_EQ(c->step(), FirstOpenStep::password);
+    QApplication::processEvents();
+    const auto confirmAt = [&] { return child(view, "vault-confirm")->mapTo(&view, QPoint()); };
+    const QPoint confirmBefore = confirmAt();
+    // The score shows under the password without moving the form.
+    type(view, "vault-password", kPassword);
+    ASSERT_TRUE(spinUntil([&] { return c->strength() >= 3; }));
+    QApplication::processEvents();
+    EXPECT_FALSE(view.findChild<QLabel *>(QStringLiteral("password-strength"))->text().isEmpty());
+    EXPECT_EQ(confirmAt(), confirmBefore) << "the form stays where it is as the score shows";
     type(view, "vault-password", QStringLiteral("short"));
     type(view, "vault-confirm", QStringLiteral("short"));
     click(view, "lock-submit");
@@ -233,6 +242,10 @@ TEST_F(FirstOpenViewTest, AnAccountIsMadeThroughTheScreensAndSignedInToOnANewDev
         kVaultWait));
     // Without the Secret Key the server is not asked: the key comes first.
     ASSERT_EQ(again->step(), FirstOpenStep::secretKey) << second.problemText().toStdString();
+    // The title's short last word never stands alone on its line.
+    auto *keyTitle = second.findChild<QLabel *>(QStringLiteral("first-open-title"));
+    EXPECT_EQ(keyTitle->text(), QStringLiteral("This device needs your Secret\u00A0Key"));
+    EXPECT_EQ(keyTitle->accessibleName(), QStringLiteral("This device needs your Secret Key"));
     shoot(second, "secret-key");
     type(second, "secret-key-field", QStringLiteral("Q1-NOT-A-KEY"));
     click(second, "secret-key-submit");
@@ -375,6 +388,9 @@ TEST_F(FirstOpenViewTest, TheDeviceScreensFollowTheSignInFromTheCodeToTheAccount
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(code->text(), "7KQ2-M4XD-9PLA-3HVE");
     EXPECT_NE(child(view, "sign-in-device-qr"), nullptr);
+    // On the desktop, Link a device is in the settings.
+    EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("first-open-text"))->text(),
+              "On a device that's already signed in, open Settings › Link a device and scan this code.");
     shoot(view, "device-code");
 
     still->next.state = "answered";
