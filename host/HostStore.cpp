@@ -2,10 +2,15 @@
 
 #include "data/PrivateFiles.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace host {
 
@@ -25,10 +30,14 @@ std::unique_ptr<QSettings> HostStore::settings()
         appdata::PrivateFiles::dirSync(folder);
     } catch (const appdata::FileSystemError &) { }
     const QString path = folder + QStringLiteral("/host.ini");
-    if (!QFile::exists(path)) {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly)) file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
+    const QByteArray native = QFile::encodeName(path);
+    // QSettings writes through a link (its save resolves it), so a link planted in place of the
+    // file would have it overwrite the link's target, or create a dangling link's target. The link
+    // goes, never its target, and the file is made afresh without following one.
+    struct stat info { };
+    if (::lstat(native.constData(), &info) == 0 && S_ISLNK(info.st_mode)) ::unlink(native.constData());
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
     return std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 

@@ -8,6 +8,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -44,6 +45,10 @@ constexpr const char *kUsage = R"(Usage: quorvane-sync [options]
                           connections open at once from one client address, an IPv6 one by its
                           /64 (QUORVANE_SYNC_MAX_CONNECTIONS_PER_ADDRESS; default 256; trusted
                           proxies are not counted)
+  --max-connections N     connections open at once in all (QUORVANE_SYNC_MAX_CONNECTIONS; default
+                          0: the open-files limit less a quarter, at least 32, kept for the store);
+                          past it a new client takes the place of the oldest connection of the
+                          address that holds the most
   --watch-check SECONDS   how often an open vault watch's session is checked again
                           (QUORVANE_SYNC_WATCH_CHECK; default 60)
   --test-mode             test hooks (outbox, clock); only on a loopback address
@@ -93,6 +98,7 @@ constexpr Option kOptions[] = {
     {"--max-body", "QUORVANE_SYNC_MAX_BODY", true},
     {"--trusted-proxy", "QUORVANE_SYNC_TRUSTED_PROXY", true},
     {"--max-connections-per-address", "QUORVANE_SYNC_MAX_CONNECTIONS_PER_ADDRESS", true},
+    {"--max-connections", "QUORVANE_SYNC_MAX_CONNECTIONS", true},
     {"--watch-check", "QUORVANE_SYNC_WATCH_CHECK", true},
     {"--test-mode", "QUORVANE_SYNC_TEST_MODE", false},
     {"--public-url", "QUORVANE_SYNC_PUBLIC_URL", true},
@@ -138,8 +144,23 @@ long number(const std::string &text, const char *what, long least, long most)
 void raiseOpenFilesLimit()
 {
     rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
     const rlim_t soft = limit.rlim_cur;
+    // The hard limit too, where the system lets this process (as root, or with CAP_SYS_RESOURCE),
+    // up to what one process may open at all.
+    rlim_t most = 0;
+    if (std::FILE *f = std::fopen("/proc/sys/fs/nr_open", "r")) {
+        unsigned long long n = 0;
+        if (std::fscanf(f, "%llu", &n) == 1) most = static_cast<rlim_t>(n);
+        std::fclose(f);
+    }
+    constexpr rlim_t kWanted = 1u << 20;
+    const rlim_t wanted = most > 0 ? std::min(most, kWanted) : kWanted;
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted) {
+        const rlimit higher{wanted, wanted};
+        if (setrlimit(RLIMIT_NOFILE, &higher) == 0) return;
+    }
+    if (limit.rlim_cur >= limit.rlim_max) return;
     limit.rlim_cur = limit.rlim_max;
     if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
         std::fprintf(stderr, "quorvane-sync: cannot raise the open files limit from %llu: %s\n",
@@ -190,6 +211,8 @@ int main(int argc, char **argv)
     server.bodyLimit = static_cast<size_t>(number(value("--max-body", "1048576"), "--max-body", 1024, 1l << 30));
     server.connectionsPerAddress = static_cast<size_t>(
         number(value("--max-connections-per-address", "256"), "--max-connections-per-address", 1, 1 << 20));
+    server.maxConnections = static_cast<size_t>(
+        number(value("--max-connections", "0"), "--max-connections", 0, 1 << 24));
     server.watchCheck = std::chrono::seconds(number(value("--watch-check", "60"), "--watch-check", 1, 86'400));
     server.shareBehindLimit = static_cast<size_t>(
         number(value("--share-behind-limit", "16384"), "--share-behind-limit", 16, 1l << 22) << 10);

@@ -13,6 +13,8 @@ packages=(
   fonts-jetbrains-mono fonts-inter fonts-noto-color-emoji fonts-noto-cjk fonts-material-design-icons-iconfont
   locales fonts-dejavu-core poppler-utils zbar-tools oathtool curl libzip-dev zlib1g-dev unzip nodejs openssl
   xvfb xdotool x11-apps libxtst-dev libxdamage-dev fontforge python3-fontforge python3-cryptography
+  # The journeys (tests/journeys): the accessibility bus and its Python bindings, X from Python
+  at-spi2-core gir1.2-atspi-2.0 python3-gi python3-xlib
   # Programs whose --help the assistant's option records are checked against (the build reads them too)
   sudo nano tree iptables plocate bind9-dnsutils netcat-openbsd fdisk usbutils pciutils sysstat rpm
   pacman-package-manager dnf zypper firewalld

@@ -125,12 +125,15 @@ void ButtonFrame::setCorners(double topLeft, double topRight, double bottomRight
 
 void ButtonFrame::setLabel(const QString &label, std::optional<AnyIcon::Source> icon, double fontSize, int weight)
 {
+    // The name follows the label it came from ("Copy instead" became "Copy kit" on the screen
+    // and stayed "Copy instead" to a screen reader); a name of its own stays.
+    const bool nameFromLabel = accessibleName().isEmpty() || accessibleName() == _label;
     _label = label;
     _icon = std::move(icon);
     _fontSize = fontSize;
     _weight = weight;
     setText(label);
-    if (accessibleName().isEmpty() && !label.isEmpty()) setAccessibleName(label);
+    if (nameFromLabel && !label.isEmpty()) setAccessibleName(label);
     updateGeometry();
     update();
 }

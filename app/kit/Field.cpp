@@ -232,6 +232,10 @@ Field::Field(const Options &options, QWidget *parent)
     _edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     _edit->setFont(options.monospace ? T::monoFont(13) : T::font(13));
     _edit->setPlaceholderText(options.hint);
+    // A screen reader reads the field by its label, or by the hint its label-less box shows; the
+    // hint alone is gone once something is typed.
+    const QString spoken = options.label.isEmpty() ? options.hint : options.label;
+    _edit->setAccessibleName(spoken);
     _edit->setText(_saved->text());
     _edit->setTextMargins(0, 0, 0, 0);
     _edit->setContextMenuPolicy(options.secret ? Qt::NoContextMenu : Qt::DefaultContextMenu);
@@ -242,6 +246,7 @@ Field::Field(const Options &options, QWidget *parent)
         _area = new TokenTextArea;
         _area->setFont(_edit->font());
         _area->setPlaceholderText(options.hint);
+        _area->setAccessibleName(spoken);
         _area->setPlainText(_saved->text());
         _area->setInputMethodHints(plainInputHints(false));
         _area->setTabChangesFocus(true);

@@ -74,6 +74,9 @@ struct Options {
     int limit = 0;
     // Attackers flooding sign-in starts meanwhile, each on `kFloodConnections` kept connections.
     int flood = 0;
+    // With the flood, each start of the devices' account is followed by a wrong proof: what a
+    // stranger does to fill an account's activity and limits.
+    bool floodProofs = false;
     // Requests each device sends in the intake phase; none: the sync phases run instead.
     int intake = 0;
 };
@@ -603,7 +606,7 @@ private:
 // starts, half of them for the devices' account and half for addresses without one.
 class Flood {
 public:
-    Flood(int port, int attackers) : _port(port)
+    Flood(int port, int attackers, bool proofs) : _port(port), _proofs(proofs)
     {
         for (int i = 0; i < 16; ++i) _values.push_back(toBase64(srp::clientEphemeral().publicValue));
         for (int t = 0; t < attackers * kFloodConnections; ++t) _threads.emplace_back([this, t] { attack(t); });
@@ -664,6 +667,23 @@ private:
             int status = 0;
             if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size()))
                 status = readAnswer(fd, in);
+            if (status == 200 && _proofs && n % 2) {
+                // A wrong proof on the challenge just given, from the same client address.
+                const auto at = in.find("\"challenge\":\"");
+                const std::string challenge = at == std::string::npos ? std::string() : in.substr(at + 13, 32);
+                const std::string finish = json{{"challenge", challenge},
+                                                {"m1", toBase64(randomBytes(32))},
+                                                {"device", {{"token", "00ff"}, {"name", "attacker"}, {"kind", 0}}}}
+                                               .dump();
+                const std::string proof =
+                    "POST /api/v1/signin/finish HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Forwarded-For: " + client +
+                    "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(finish.size()) +
+                    "\r\n\r\n" + finish;
+                ++_sent;
+                if (::send(fd, proof.data(), proof.size(), MSG_NOSIGNAL) != ssize_t(proof.size()) ||
+                    readAnswer(fd, in) == 0)
+                    status = 0;
+            }
             if (status == 200) ++_answered;
             else if (status == 429) ++_refused;
             else {
@@ -694,6 +714,7 @@ private:
     }
 
     int _port;
+    bool _proofs = false;
     std::vector<std::string> _values;
     std::atomic<bool> _stop{false};
     std::atomic<uint32_t> _nextAddress{1};
@@ -784,7 +805,7 @@ void run(const char *name, std::vector<std::unique_ptr<ServerProcess>> &servers,
     // The attackers go to the first server process; they start before the first sync and end
     // after the last phase.
     std::unique_ptr<Flood> flood;
-    if (options.flood > 0) flood = std::make_unique<Flood>(servers.front()->port(), options.flood);
+    if (options.flood > 0) flood = std::make_unique<Flood>(servers.front()->port(), options.flood, options.floodProofs);
     const auto phase = [&](const char *label, Phase kind) {
         const Flood::Counts floodBefore = flood ? flood->counts() : Flood::Counts{};
         Latencies latencies;
@@ -864,6 +885,11 @@ int main(int argc, char **argv)
     Options options;
     for (int i = 1; i < argc; i += 2) {
         const std::string flag = argv[i];
+        if (flag == "--flood-proofs") {
+            options.floodProofs = true;
+            --i;
+            continue;
+        }
         if (flag == "--fresh-connections") {
             options.freshConnections = true;
             --i;

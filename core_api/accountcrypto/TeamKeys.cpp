@@ -74,4 +74,32 @@ bool verify(std::span<const uint8_t> signature, std::span<const uint8_t> message
     return crypto_sign_verify_detached(signature.data(), message.data(), message.size(), signingKey.data()) == 0;
 }
 
+std::optional<Bytes> keyProof(std::span<const uint8_t> ownSecret, std::span<const uint8_t> peerPublic,
+                              std::span<const uint8_t> statement)
+{
+    if (ownSecret.size() != crypto_scalarmult_SCALARBYTES || peerPublic.size() != crypto_scalarmult_BYTES)
+        return std::nullopt;
+    Bytes shared(crypto_scalarmult_BYTES);
+    if (crypto_scalarmult(shared.data(), ownSecret.data(), peerPublic.data()) != 0) return std::nullopt;
+    Bytes keyInput;
+    appendLengthed(keyInput, std::string_view("quorvane account key proof"));
+    appendLengthed(keyInput, shared);
+    sodium_memzero(shared.data(), shared.size());
+    Bytes key = sha256(keyInput);
+    sodium_memzero(keyInput.data(), keyInput.size());
+    Bytes proof = hmacSha256(key, statement);
+    sodium_memzero(key.data(), key.size());
+    return proof;
+}
+
+Bytes approvalStatement(std::string_view accountId, std::string_view attemptId, std::span<const uint8_t> grantHash)
+{
+    Bytes out;
+    appendLengthed(out, std::string_view("quorvane device sign-in approval"));
+    appendLengthed(out, accountId);
+    appendLengthed(out, attemptId);
+    appendLengthed(out, grantHash);
+    return out;
+}
+
 } // namespace qvsync::team_keys

@@ -3,6 +3,7 @@
 #include "core_api/accountcrypto/Bytes.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,15 @@ Bytes grantStatement(std::string_view vaultId, std::string_view memberId, std::s
                      int64_t keyVersion, std::span<const uint8_t> wrappedKey);
 
 bool verify(std::span<const uint8_t> signature, std::span<const uint8_t> message, std::span<const uint8_t> signingKey);
+
+// Proves to the server that a request comes from a holder of the account's X25519 private key,
+// which a copied session token does not give: HMAC-SHA256 over `statement` under SHA-256 of the
+// label and the X25519 agreement of one side's secret with the other's public key (the device's
+// account key with the server's proof key, or the other way round). None for a key of low order.
+std::optional<Bytes> keyProof(std::span<const uint8_t> ownSecret, std::span<const uint8_t> peerPublic,
+                              std::span<const uint8_t> statement);
+// What a device signed in from another is approved with:
+// L("quorvane device sign-in approval") | L(account id) | L(attempt id) | L(grant hash).
+Bytes approvalStatement(std::string_view accountId, std::string_view attemptId, std::span<const uint8_t> grantHash);
 
 } // namespace qvsync::team_keys

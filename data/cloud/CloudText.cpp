@@ -17,7 +17,8 @@ CloudJson cloudJson(const QString &text)
 {
     try {
         return CloudJson::parse(text.toStdString());
-    } catch (const CloudJson::parse_error &) {
+    } catch (const CloudJson::exception &) {
+        // A syntax error, and also a number beyond a double's range (out_of_range while parsing).
         throw CloudError(CloudErrorKind::server);
     }
 }

@@ -670,6 +670,8 @@ QWidget *PhoneFirstOpenView::keyStep()
         return view;
     }
     auto *key = field(QStringLiteral("secret-key-field"), QStringLiteral("Q1-"), _c.typedKey(), false, true);
+    // Its hint is only the prefix: a screen reader names it as the kit does.
+    key->editor()->setAccessibleName(KitTexts::of(_language).secretKey);
     connect(key, &kit::Field::changed, this, [this](const QString &t) { _c.setTypedKey(t); });
     connect(key, &kit::Field::submitted, this, [this] { _c.submitSecretKey(); });
     auto *problem = problemLine();

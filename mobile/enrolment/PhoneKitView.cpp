@@ -83,6 +83,11 @@ PhoneKitView::PhoneKitView(KitInfo kit, const KitTexts &texts, std::function<voi
             co_return co_await RecoveryKitPdf::save(std::move(shown), texts, target);
         };
     if (!_copy) _copy = [](QString text) { return SecretClipboard::copySecret(std::move(text)); };
+    // The page is painted: a screen reader reads its title, and the kit as the card shows it.
+    setAccessibleName(_texts.saveTitle);
+    setAccessibleDescription(_texts.saveText + QLatin1Char('\n') +
+                             _kit.asText(_texts.email, _texts.recoveryCode, _texts.secretKey, _texts.cardTitle) +
+                             QLatin1Char('\n') + _texts.keepAway);
     refresh();
 }
 

@@ -72,6 +72,8 @@ PhoneToast::PhoneToast(QWidget *window, ToastRequest request)
       _life(_request.life.count() > 0 ? _request.life : (_request.action ? kActionLife : kShortLife))
 {
     setObjectName(QStringLiteral("toast"));
+    // Painted text: a screen reader reads the toast by its name.
+    setAccessibleName(_request.text);
     const bool hasAction = !_request.actionLabel.isEmpty();
     if (hasAction) {
         _button = new ToastAction(_request.actionLabel, _request.actionKey, this);

@@ -23,6 +23,7 @@
 
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,6 +64,13 @@ struct HttpServer::Impl {
     // and each gives its count back here as it goes.
     std::mutex countsMutex;
     std::map<std::string, size_t> connectionsByAddress;
+    // Every open connection, and those of each client address that may give way to a new client
+    // (their descriptors, oldest first with when they came), under countsMutex. A descriptor is
+    // listed only while its stream is open, so shutting it down never reaches another socket.
+    size_t openConnections = 0;
+    size_t connectionCap = 0;
+    uint64_t connectionSeq = 0;
+    std::map<std::string, std::deque<std::pair<uint64_t, int>>> descriptorsByAddress;
     asio::io_context io;
     std::optional<asio::ssl::context> tls;
     tcp::acceptor acceptor{io};
@@ -674,6 +682,52 @@ struct HttpServer::Impl {
         }
     }
 
+    // Makes room for one more connection when all the process may hold are open: the oldest
+    // connection of the address that holds the most goes (shut down here; its own coroutine ends
+    // it). False when that address is `own`'s, whose new connection is then the one refused.
+    bool makeRoomLocked(const std::string &own)
+    {
+        if (openConnections < connectionCap) return true;
+        auto victim = descriptorsByAddress.end();
+        for (auto it = descriptorsByAddress.begin(); it != descriptorsByAddress.end(); ++it) {
+            if (it->second.empty()) continue;
+            if (victim == descriptorsByAddress.end() || it->second.size() > victim->second.size() ||
+                (it->second.size() == victim->second.size() && it->second.front().first < victim->second.front().first))
+                victim = it;
+        }
+        if (victim == descriptorsByAddress.end() || victim->first == own) return false;
+        ::shutdown(victim->second.front().second, SHUT_RDWR);
+        victim->second.pop_front();
+        if (victim->second.empty()) descriptorsByAddress.erase(victim);
+        return true;
+    }
+
+    // Lists a connection's descriptor from when its stream holds it until just before the stream
+    // closes it (declared after the stream, so destroyed before it).
+    struct Listed {
+        Impl *impl = nullptr;
+        std::string key;
+        int fd = -1;
+        Listed(Impl *i, std::string k, int f) : impl(i), key(std::move(k)), fd(f)
+        {
+            if (!impl) return;
+            std::lock_guard lock(impl->countsMutex);
+            impl->descriptorsByAddress[key].emplace_back(++impl->connectionSeq, fd);
+        }
+        ~Listed()
+        {
+            if (!impl) return;
+            std::lock_guard lock(impl->countsMutex);
+            const auto it = impl->descriptorsByAddress.find(key);
+            if (it == impl->descriptorsByAddress.end()) return;
+            auto &fds = it->second;
+            fds.erase(std::remove_if(fds.begin(), fds.end(), [this](const auto &e) { return e.second == fd; }),
+                      fds.end());
+            if (fds.empty()) impl->descriptorsByAddress.erase(it);
+        }
+        Listed(const Listed &) = delete;
+    };
+
     asio::awaitable<void> session(tcp::socket socket)
     {
         beast::error_code ec;
@@ -685,26 +739,43 @@ struct HttpServer::Impl {
         struct Slot {
             Impl *impl = nullptr;
             std::string key;
+            bool counted = false;
             ~Slot()
             {
                 if (!impl) return;
                 std::lock_guard lock(impl->countsMutex);
+                if (counted) --impl->openConnections;
+                if (key.empty()) return;
                 if (--impl->connectionsByAddress[key] == 0) impl->connectionsByAddress.erase(key);
             }
         } slot;
-        if (!isTrusted(peer)) {
-            std::string key = addressKey(peer);
+        const bool trusted = isTrusted(peer);
+        std::string key = trusted ? std::string() : addressKey(peer);
+        {
             std::lock_guard lock(countsMutex);
-            size_t &open = connectionsByAddress[key];
-            if (open >= options.connectionsPerAddress) co_return; // the socket closes with this frame
-            ++open;
+            if (!trusted) {
+                size_t &open = connectionsByAddress[key];
+                if (open >= options.connectionsPerAddress) co_return; // the socket closes with this frame
+                // Past the process's share, the new client comes in at the cost of the heaviest.
+                if (!makeRoomLocked(key)) {
+                    if (open == 0) connectionsByAddress.erase(key);
+                    co_return;
+                }
+                ++open;
+                slot.key = key;
+            }
+            ++openConnections;
+            slot.counted = true;
             slot.impl = this;
-            slot.key = std::move(key);
         }
+        // A trusted proxy's connections carry many clients: they never give way.
+        Impl *const listing = trusted ? nullptr : this;
+        const int fd = socket.native_handle();
         // Answers are written whole; small ones must not wait for the peer's delayed ack.
         socket.set_option(tcp::no_delay(true), ec);
         if (tls) {
             beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), *tls);
+            const Listed listed(listing, key, fd);
             beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(30));
             co_await stream.async_handshake(asio::ssl::stream_base::server,
                                             asio::redirect_error(asio::use_awaitable, ec));
@@ -714,6 +785,7 @@ struct HttpServer::Impl {
             co_await stream.async_shutdown(asio::redirect_error(asio::use_awaitable, ec));
         } else {
             beast::tcp_stream stream(std::move(socket));
+            const Listed listed(listing, key, fd);
             co_await serve(stream, peer);
             stream.socket().shutdown(tcp::socket::shutdown_send, ec);
             co_await drain(stream);
@@ -824,6 +896,13 @@ HttpServer::HttpServer(ServerOptions options, Handler handler, WatchHooks watch,
     if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
     // Accepting goes on without blocking until the backlog is empty.
     if (!ec) acceptor.non_blocking(true, ec);
+    rlimit files{};
+    const size_t descriptors = getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+        ? static_cast<size_t>(files.rlim_cur)
+        : size_t(1) << 20;
+    const size_t kept = std::max<size_t>(32, descriptors / 4);
+    _impl->connectionCap = o.maxConnections > 0 ? o.maxConnections
+                                                : (descriptors > kept + 32 ? descriptors - kept : 32);
     if (ec)
         throw std::runtime_error("cannot listen on " + o.address + ":" + std::to_string(o.port) + ": " + ec.message());
 }

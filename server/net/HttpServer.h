@@ -33,6 +33,11 @@ struct ServerOptions {
     // Connections open at once from one client address (an IPv6 one counted by its /64);
     // trusted proxies are not counted.
     size_t connectionsPerAddress = 256;
+    // Connections open at once in all, kept below the open-files limit so that a new client is
+    // always accepted (0: the limit less a quarter, at least 32, kept for the store and the rest):
+    // past it, the new connection takes the place of the oldest one of the address holding the
+    // most (itself refused when that is its own address).
+    size_t maxConnections = 0;
     // How often an open watch's session is checked again, and how long a watch lasts at most
     // (the client then opens another).
     std::chrono::seconds watchCheck{60};

@@ -31,6 +31,18 @@ inline std::string signInFailures(const std::string &email, const std::string &c
     return signInFailuresOf(email) + client;
 }
 
+// Wrong authenticator codes count per address across every client as well: a code is asked only
+// after both secrets (or the mailed code, or a session) were proved, so no stranger can spend
+// these, and whoever holds both secrets must not guess on from a new client address each time.
+// Each way of proving counts apart, so that one who holds only a mailbox or a copied session
+// holds up neither sign-in nor the other. The owner's signed-in devices and the recovery kit
+// (which clears them) stay ways in meanwhile.
+inline constexpr Limit kTotpFailuresPerEmail{10, 15 * kMinute};
+inline std::string totpFailures(const std::string &email, const char *way)
+{
+    return signInFailuresOf(email) + "totp:" + way;
+}
+
 // A six-digit mailed code, uniformly drawn.
 inline std::string newCode()
 {

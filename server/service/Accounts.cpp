@@ -2,6 +2,7 @@
 
 #include "core_api/accountcrypto/AuthKdf.h"
 #include "core_api/accountcrypto/Srp.h"
+#include "core_api/accountcrypto/TeamKeys.h"
 #include "core_api/accountcrypto/Totp.h"
 #include "server/service/AccountRules.h"
 #include "server/service/Fields.h"
@@ -30,6 +31,14 @@ constexpr int64_t kSessionLifetimeMs = 30ll * 24 * 60 * kMinute;
 constexpr int64_t kCodeFailuresPerCode = 5;
 constexpr int64_t kTotpSetupLifetimeMs = 15 * kMinute;
 constexpr int64_t kActivityEntries = 200;
+// Of those listed, what a stranger can write (failed proofs) takes at most this many, so that
+// failures never push out what the owner did or what looked unusual.
+constexpr int64_t kListedFailures = 50;
+// What an account keeps of its activity: the newest so many entries, none older than this.
+constexpr int64_t kActivityKept = 1000;
+constexpr int64_t kActivityKeptMs = 400ll * 24 * 60 * kMinute;
+// Failed proofs of strangers within this long of the last one are counted in one entry.
+constexpr int64_t kFailureFoldMs = 60 * kMinute;
 // A deleted account is kept this long, so that signing in again can keep it.
 constexpr int64_t kDeletionDelayMs = 30ll * 24 * 60 * kMinute;
 // Failed sign-ins within the limit's window after which a sign-in is marked unusual.
@@ -38,6 +47,10 @@ constexpr int64_t kManyFailures = 3;
 // Server-enforced limits; the app's own waits only mirror them.
 constexpr Limit kCodeChecksPerEmail{10, 15 * kMinute};
 constexpr Limit kSignInStartsPerAddress{60, kMinute};
+// Starts of every client together: each keeps its challenge for 5 minutes, so that a flood from
+// many addresses does not grow the store without end (about 50 MB at most).
+constexpr Limit kSignInStartsOverall{60'000, 5 * kMinute};
+constexpr const char *kSignInStartsAll = "signin-start-all";
 
 std::string newId() { return toHex(randomBytes(16)); }
 
@@ -116,7 +129,7 @@ json Accounts::sendSignupCode(Database &db, const json &body, const Caller &call
     return store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
         purgeDeleted(db, now);
-        Limits::refuseIf(Limits::hit(db, "code-send-address:" + caller.address, kCodeSendsPerAddress, now));
+        Limits::refuseIf(Limits::hit(db, "code-send-address:" + caller.client(), kCodeSendsPerAddress, now));
         Limits::refuseIf(Limits::hit(db, "code-send:" + email, kCodeSendsPerEmail, now));
         // The same answer, limits and statements whether the address has an account, so that
         // sign-up does not tell which addresses do; only the mailbox learns it, and the code
@@ -200,6 +213,24 @@ void Accounts::addActivity(Database &db, const std::string &accountId, int64_t n
                "VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
                {accountId, now, event, device, method ? Value(std::string(method)) : store::kNull, std::string(risk),
                 signals, count ? Value(*count) : store::kNull});
+    // Bounded, by the index on the account's times: the oldest entries go.
+    db.execute("DELETE FROM activity WHERE account_id = $1 AND (at < $2 OR at < (SELECT at FROM activity "
+               "WHERE account_id = $1 ORDER BY at DESC LIMIT 1 OFFSET $3))",
+               {accountId, now - kActivityKeptMs, kActivityKept - 1});
+}
+
+void Accounts::addFailedProof(Database &db, const std::optional<std::string> &accountId, int64_t now)
+{
+    // Anyone who knows an address can fail to prove it: the failures are counted in the newest
+    // such entry while they keep coming, so that they neither fill the owner's list nor the
+    // store, and the name the prover gave for its device is not kept (it is the prover's text).
+    // The same statement runs for an address without an account, which changes nothing.
+    const int64_t folded = db.execute(
+        "UPDATE activity SET count = COALESCE(count, 1) + 1, at = $2 WHERE id = (SELECT id FROM activity "
+        "WHERE account_id = $1 AND event = 'signin.failed' AND device = '' AND at > $3 ORDER BY at DESC LIMIT 1)",
+        {accountId.value_or(std::string()), now, now - kFailureFoldMs});
+    if (accountId && folded == 0)
+        addActivity(db, *accountId, now, "signin.failed", "", "vault_password", "low", nullptr, 1);
 }
 
 // The two-factor secret is the one thing the server must read back to check codes: it is sealed
@@ -296,11 +327,12 @@ json Accounts::signInStart(Database &db, const json &body, const Caller &caller)
     // A flood of starts must not hold the store's one writer (SQLite's) while it computes, nor
     // take it at all for what it refuses: the limits are read first, and the challenge is made
     // before the write transaction, which only counts and stores it.
-    const std::string startLimit = "signin-start-address:" + caller.address;
-    const std::string failLimit = signInFailures(email, caller.address);
+    const std::string startLimit = "signin-start-address:" + caller.client();
+    const std::string failLimit = signInFailures(email, caller.client());
     const int64_t before = _clock.nowMs(db);
     Limits::refuseIf(Limits::blocked(db, startLimit, kSignInStartsPerAddress, before));
     Limits::refuseIf(Limits::blocked(db, failLimit, kSignInFailuresPerEmail, before));
+    Limits::refuseIf(Limits::blocked(db, kSignInStartsAll, kSignInStartsOverall, before));
     const auto account = db.one("SELECT id, auth_salt, auth_verifier, kdf_ops, kdf_mem FROM accounts "
                                 "WHERE email = $1 AND state <> 'deleted' AND (deletion_at IS NULL OR deletion_at > $2)",
                                 {email, before});
@@ -326,6 +358,7 @@ json Accounts::signInStart(Database &db, const json &body, const Caller &caller)
     return store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
         Limits::refuseIf(Limits::hit(db, startLimit, kSignInStartsPerAddress, now));
+        Limits::refuseIf(Limits::hit(db, kSignInStartsAll, kSignInStartsOverall, now));
         purgeDeleted(db, now);
         return storeChallenge(db, challenge, serverB, email, account ? std::optional(account->text(0)) : std::nullopt,
                               salt, kdf, clientA, now);
@@ -391,7 +424,7 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
             return;
         }
         const std::string email = row->text(0);
-        const std::string failLimit = signInFailures(email, caller.address);
+        const std::string failLimit = signInFailures(email, caller.client());
         if (auto wait = Limits::blocked(db, failLimit, kSignInFailuresPerEmail, now)) {
             try {
                 Limits::refuseIf(wait);
@@ -415,7 +448,7 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
         wipe(server.secret);
         if (!session || !equalConstantTime(session->clientProof, clientProof)) {
             Limits::hit(db, failLimit, kSignInFailuresPerEmail, now);
-            if (account) addActivity(db, account->text(0), now, "signin.failed", deviceName, "vault_password");
+            addFailedProof(db, account ? std::optional(account->text(0)) : std::nullopt, now);
             refusal = wrongLogin();
             return;
         }
@@ -431,10 +464,20 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
                 refusal = Refusal(401, "totp_required", "Enter the code of your authenticator app");
                 return;
             }
+            const std::string totpLimit = totpFailures(email, "signin");
+            if (auto wait = Limits::blocked(db, totpLimit, kTotpFailuresPerEmail, now)) {
+                try {
+                    Limits::refuseIf(wait);
+                } catch (const Refusal &r) {
+                    refusal = r;
+                }
+                return;
+            }
             const auto last = account->isNull(8) ? std::nullopt : std::optional<int64_t>(account->integer(8));
             const auto step = takeTotp(db, account->text(7), last, typedTotp, now);
             if (!step) {
                 Limits::hit(db, failLimit, kSignInFailuresPerEmail, now);
+                Limits::hit(db, totpLimit, kTotpFailuresPerEmail, now);
                 addActivity(db, accountId, now, "totp.failed", deviceName, "vault_password", "medium");
                 refusal = Refusal(401, "invalid_totp", "The authenticator code is not right");
                 return;
@@ -676,9 +719,17 @@ json Accounts::activity(Database &db, const Caller &caller)
 {
     const SignedIn who = authenticate(db, caller);
     json entries = json::array();
-    for (const auto &row : db.query("SELECT at, event, device, method, detail, country, city, risk, signals, count, "
-                                    "provider FROM activity WHERE account_id = $1 ORDER BY at DESC, id DESC LIMIT $2",
-                                    {who.accountId, kActivityEntries})) {
+    constexpr const char *kColumns = "SELECT at, event, device, method, detail, country, city, risk, signals, count, "
+                                     "provider, id FROM activity WHERE account_id = $1 ";
+    auto rows = db.query(std::string(kColumns) + "AND event = 'signin.failed' ORDER BY at DESC, id DESC LIMIT $2",
+                         {who.accountId, kListedFailures});
+    for (auto &row : db.query(std::string(kColumns) + "AND event <> 'signin.failed' ORDER BY at DESC, id DESC LIMIT $2",
+                              {who.accountId, kActivityEntries - int64_t(rows.size())}))
+        rows.push_back(std::move(row));
+    std::sort(rows.begin(), rows.end(), [](const store::Row &a, const store::Row &b) {
+        return a.integer(0) != b.integer(0) ? a.integer(0) > b.integer(0) : a.integer(11) > b.integer(11);
+    });
+    for (const auto &row : rows) {
         const auto optionalText = [&](int column) {
             return row.isNull(column) ? json(nullptr) : json(row.text(column));
         };
@@ -743,8 +794,11 @@ json Accounts::totpChange(Database &db, const json &body, const Caller &caller)
     json proved;
     store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
-        const std::string limit = signInFailures(who.email, caller.address);
-        if (auto wait = Limits::blocked(db, limit, kSignInFailuresPerEmail, now)) {
+        const std::string limit = signInFailures(who.email, caller.client());
+        const std::string totpLimit = totpFailures(who.email, "session");
+        auto wait = Limits::blocked(db, limit, kSignInFailuresPerEmail, now);
+        if (!wait) wait = Limits::blocked(db, totpLimit, kTotpFailuresPerEmail, now);
+        if (wait) {
             try {
                 Limits::refuseIf(wait);
             } catch (const Refusal &r) {
@@ -781,6 +835,7 @@ json Accounts::totpChange(Database &db, const json &body, const Caller &caller)
         const auto step = takeTotp(db, sealed, last, typed, now);
         if (!step) {
             Limits::hit(db, limit, kSignInFailuresPerEmail, now);
+            Limits::hit(db, totpLimit, kTotpFailuresPerEmail, now);
             addActivity(db, who.accountId, now, "totp.failed", deviceName, "app", "medium", nullptr);
             refusal = Refusal(400, "invalid_totp", "The authenticator code is not right");
             return;
@@ -807,7 +862,7 @@ json Accounts::passwordStart(Database &db, const json &body, const Caller &calle
     const Bytes clientA = fields::bytes(body, "a", srp::kNumberSize);
     if (!srp::validPublic(clientA)) throw Refusal(400, "invalid_proof", "The client's SRP value is not acceptable");
     Limits::refuseIf(
-        Limits::blocked(db, signInFailures(who.email, caller.address), kSignInFailuresPerEmail, _clock.nowMs(db)));
+        Limits::blocked(db, signInFailures(who.email, caller.client()), kSignInFailuresPerEmail, _clock.nowMs(db)));
     const auto account = db.one("SELECT auth_salt, auth_verifier, kdf_ops, kdf_mem, sealed_keyset FROM accounts "
                                 "WHERE id = $1",
                                 {who.accountId});
@@ -890,12 +945,50 @@ std::optional<srp::Session> Accounts::proveOnChallenge(Database &db, const Signe
                                       *fromBase64(row->text(1)), server);
     wipe(server.secret);
     if (!session || !equalConstantTime(session->clientProof, clientProof)) {
-        Limits::hit(db, signInFailures(who.email, caller.address), kSignInFailuresPerEmail, now);
+        Limits::hit(db, signInFailures(who.email, caller.client()), kSignInFailuresPerEmail, now);
         addActivity(db, who.accountId, now, "signin.failed", deviceNameOf(db, who), "vault_password", "medium");
         refusal = wrongLogin();
         return std::nullopt;
     }
     return session;
+}
+
+namespace {
+Bytes proofSecret(const ServerKeys &keys) { return keys.mac(ServerKeys::Name::Challenge, "account key proof"); }
+} // namespace
+
+Bytes Accounts::proofKey() const
+{
+    Bytes secret = proofSecret(*_keys);
+    Bytes key(crypto_scalarmult_BYTES);
+    crypto_scalarmult_base(key.data(), secret.data());
+    wipe(secret);
+    return key;
+}
+
+bool Accounts::proveAccount(Database &db, const SignedIn &who, const Caller &caller, const json &body,
+                            const Bytes &statement, int64_t now, std::optional<Refusal> &refusal,
+                            std::optional<std::string> &m2)
+{
+    if (body.contains("challenge") || body.contains("m1")) {
+        const std::string challenge = fields::text(body, "challenge", 64);
+        const Bytes clientProof = fields::bytes(body, "m1", 32);
+        const auto session = proveOnChallenge(db, who, caller, challenge, clientProof, now, refusal);
+        if (!session) return false;
+        m2 = toBase64(session->serverProof);
+        return true;
+    }
+    const Bytes proof = fields::bytes(body, "key_proof", 32);
+    const auto account = db.one("SELECT public_key FROM accounts WHERE id = $1", {who.accountId});
+    const Bytes accountKey = account ? fromBase64(account->text(0)).value_or(Bytes{}) : Bytes{};
+    Bytes secret = proofSecret(*_keys);
+    const auto expected = team_keys::keyProof(secret, accountKey, statement);
+    wipe(secret);
+    if (!expected || !equalConstantTime(*expected, proof)) {
+        refusal = Refusal(401, "key_proof_wrong", "The request is not proved with the account's key");
+        return false;
+    }
+    return true;
 }
 
 json Accounts::deleteAccount(Database &db, const json &body, const Caller &caller)

@@ -4,6 +4,7 @@
 #include "core_api/accountcrypto/Bytes.h"
 #include "core_api/accountcrypto/Srp.h"
 #include "server/service/Clock.h"
+#include "server/service/Limits.h"
 #include "server/service/Refusal.h"
 #include "server/service/ServerKeys.h"
 #include "server/store/Database.h"
@@ -18,10 +19,12 @@
 
 namespace qvsync {
 
-// Who is calling: the peer's address (for limits counted by address) and the bearer token.
+// Who is calling: the peer's address (for places) and the bearer token.
 struct Caller {
     std::string address;
     std::string bearer;
+    // What limits counted by client address count it as (an IPv6 address by its /64).
+    std::string client() const { return Limits::clientKey(address); }
 };
 
 // An authenticated request's account and device.
@@ -140,6 +143,8 @@ private:
     void addActivity(store::Database &db, const std::string &accountId, int64_t now, const std::string &event,
                      const std::string &device, const char *method, const char *risk = "low",
                      const char *signal = nullptr, std::optional<int64_t> count = std::nullopt);
+    // A failed proof of an address (of an account or none) without a session.
+    void addFailedProof(store::Database &db, const std::optional<std::string> &accountId, int64_t now);
     // The step of a right code of the sealed secret that is later than the last one taken.
     std::optional<int64_t> takeTotp(store::Database &db, const std::string &sealedSecret,
                                     std::optional<int64_t> lastStep, const std::string &typed, int64_t now);
@@ -154,6 +159,17 @@ private:
                                                  const std::string &challenge, const Bytes &clientProof, int64_t now,
                                                  std::optional<Refusal> &refusal);
     std::string deviceNameOf(store::Database &db, const SignedIn &who);
+    // The server's X25519 key that a device proves the account's private key against
+    // (team_keys::keyProof), derived from the key file.
+    Bytes proofKey() const;
+    // A request that mints a session or changes a key proves that it comes from the account, not
+    // only from a copied session: a fresh proof of the password and Secret Key on a challenge of
+    // password/start (`challenge`, `m1`; a wrong one counts as a failed sign-in), or `key_proof`,
+    // a proof of the account's X25519 private key over `statement`. False (and the refusal)
+    // when neither holds; `m2` is set for a proof on a challenge.
+    bool proveAccount(store::Database &db, const SignedIn &who, const Caller &caller, const nlohmann::json &body,
+                      const Bytes &statement, int64_t now, std::optional<Refusal> &refusal,
+                      std::optional<std::string> &m2);
     // Marks every other device of the account that holds a live session removed (with its wipe
     // order when `orders` has one), as signing each out does; records one device.removed with the
     // count when there were any. Gives the count.

@@ -220,7 +220,8 @@ std::optional<HttpResponse> Api::routeShares(store::Database &db, const HttpRequ
     }
     if (path == "/api/v1/shares/join") {
         const json body = post();
-        return HttpResponse{200, _shares->join(db, body, request.peerAddress, _clock.nowMs(db)).dump()};
+        return HttpResponse{200,
+                            _shares->join(db, body, Limits::clientKey(request.peerAddress), _clock.nowMs(db)).dump()};
     }
     constexpr std::string_view prefix = "/api/v1/shares/";
     if (path.rfind(prefix, 0) == 0) {

@@ -1,6 +1,7 @@
 #include "server/service/DeviceSignIn.h"
 
 #include "core_api/accountcrypto/DeviceCodes.h"
+#include "core_api/accountcrypto/TeamKeys.h"
 #include "server/service/AccountRules.h"
 #include "server/service/Fields.h"
 #include "server/service/Limits.h"
@@ -102,7 +103,7 @@ json DeviceSignIn::start(Database &db, const json &body, const Caller &caller)
     return store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
         db.execute("DELETE FROM device_sign_ins WHERE expires_at <= $1", {now - kKeptAfterEndMs});
-        Limits::refuseIf(Limits::hit(db, "device-sign-in-start:" + caller.address, kStartsPerAddress, now));
+        Limits::refuseIf(Limits::hit(db, "device-sign-in-start:" + caller.client(), kStartsPerAddress, now));
         // The same key and binding twice would be the same code: a device makes new ones each time.
         if (db.one("SELECT 1 FROM device_sign_ins WHERE lookup_hash = $1", {toHex(codes::signInLookup(code))}))
             throw fields::malformed("\"binding\" was used before");
@@ -260,6 +261,7 @@ json DeviceSignIn::answer(Database &db, const json &body, const Caller &caller)
                {"city", row->isNull(kCity) ? json(nullptr) : json(row->text(kCity))},
                {"country", row->isNull(kCountry) ? json(nullptr) : json(row->text(kCountry))},
                {"far", far},
+               {"proof_key", toBase64(_accounts.proofKey())},
                {"server_time", now}};
     });
     if (refusal) throw *refusal;
@@ -270,7 +272,9 @@ json DeviceSignIn::approve(Database &db, const std::string &id, const json &body
 {
     const Bytes sealed = fields::bytes(body, "sealed", kMaxSealedBytes, false);
     const Bytes grantHash = fields::bytes(body, "grant_hash", 32);
-    return store::inTransaction(db, [&] {
+    std::optional<Refusal> refusal;
+    json out;
+    store::inTransaction(db, [&] {
         const SignedIn who = _accounts.authenticate(db, caller);
         const int64_t now = _clock.nowMs(db);
         const auto row = db.one(selectWhere("id = $1 AND account_id = $2 AND expires_at > $3"),
@@ -278,10 +282,20 @@ json DeviceSignIn::approve(Database &db, const std::string &id, const json &body
         if (!row) throw gone();
         if (row->text(kStatus) != "answered" || row->optText(kApprover) != who.deviceId)
             throw Refusal(409, "enrolment_state", "This device did not answer the sign-in");
+        // The approval mints a session that outlives this device's: a copied session token alone
+        // must not give one, so it takes a proof of the account's key (or of the password and
+        // Secret Key), bound to this attempt and its grant.
+        std::optional<std::string> m2;
+        if (!_accounts.proveAccount(db, who, caller, body, team_keys::approvalStatement(who.accountId, id, grantHash),
+                                    now, refusal, m2))
+            return;
         db.execute("UPDATE device_sign_ins SET status = 'approved', sealed = $1, grant_hash = $2 WHERE id = $3",
                    {toBase64(sealed), toBase64(grantHash), id});
-        return json{{"server_time", now}};
+        out = {{"server_time", now}};
+        if (m2) out["m2"] = *m2;
     });
+    if (refusal) throw *refusal;
+    return out;
 }
 
 json DeviceSignIn::deny(Database &db, const std::string &id, const Caller &caller)

@@ -118,7 +118,7 @@ json Enrolment::start(Database &db, const json &body, const Caller &caller)
     return store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
         purge(db, now);
-        Limits::refuseIf(Limits::hit(db, "enrol-start-address:" + caller.address, kStartsPerAddress, now));
+        Limits::refuseIf(Limits::hit(db, "enrol-start-address:" + caller.client(), kStartsPerAddress, now));
         Limits::refuseIf(Limits::hit(db, "enrol-start:" + email, kStartsPerEmail, now));
         const auto account = db.one("SELECT id FROM accounts WHERE email = $1 AND state = 'active'", {email});
         const std::string id = toHex(randomBytes(16));

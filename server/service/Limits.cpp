@@ -2,6 +2,12 @@
 
 #include "server/service/Refusal.h"
 
+#include <arpa/inet.h>
+
+#include <array>
+#include <atomic>
+#include <climits>
+
 namespace qvsync {
 
 namespace {
@@ -12,16 +18,30 @@ int64_t secondsLeft(int64_t windowStart, const Limit &limit, int64_t now)
 }
 } // namespace
 
+void Limits::purgeDue(store::Database &db, int64_t now)
+{
+    // A counter whose window passed counts for nothing: those go, by the index on their end, at
+    // most once a minute per process (by the store's clock, which the test clock moves).
+    constexpr int64_t kEveryMs = 60'000;
+    static std::atomic<int64_t> last{INT64_MIN};
+    int64_t seen = last.load();
+    if (seen != INT64_MIN && now >= seen && now - seen < kEveryMs) return;
+    if (!last.compare_exchange_strong(seen, now)) return;
+    db.execute("DELETE FROM rate_limits WHERE expires_at <= $1", {now});
+}
+
 std::optional<int64_t> Limits::hit(store::Database &db, const std::string &name, const Limit &limit, int64_t now)
 {
     // One statement, so that two processes counting at once cannot both slip under the limit.
+    purgeDue(db, now);
     const auto row = db.one(
-        "INSERT INTO rate_limits (name, window_start, hits) VALUES ($1, $2, 1) "
+        "INSERT INTO rate_limits (name, window_start, hits, expires_at) VALUES ($1, $2, 1, $4) "
         "ON CONFLICT (name) DO UPDATE SET "
         "hits = CASE WHEN rate_limits.window_start + $3 <= $2 THEN 1 ELSE rate_limits.hits + 1 END, "
-        "window_start = CASE WHEN rate_limits.window_start + $3 <= $2 THEN $2 ELSE rate_limits.window_start END "
+        "window_start = CASE WHEN rate_limits.window_start + $3 <= $2 THEN $2 ELSE rate_limits.window_start END, "
+        "expires_at = CASE WHEN rate_limits.window_start + $3 <= $2 THEN $4 ELSE rate_limits.expires_at END "
         "RETURNING window_start, hits",
-        {name, now, limit.windowMs});
+        {name, now, limit.windowMs, now + limit.windowMs});
     if (row->integer(1) <= limit.hits) return std::nullopt;
     return secondsLeft(row->integer(0), limit, now);
 }
@@ -58,6 +78,17 @@ void Limits::refuseIf(const std::optional<int64_t> &wait)
     if (wait)
         throw Refusal(429, "rate_limited",
                       "Try again in " + std::to_string(*wait) + (*wait == 1 ? " second" : " seconds"));
+}
+
+std::string Limits::clientKey(const std::string &address)
+{
+    std::array<unsigned char, 16> bytes{};
+    if (address.find(':') == std::string::npos || inet_pton(AF_INET6, address.c_str(), bytes.data()) != 1)
+        return address;
+    std::fill(bytes.begin() + 8, bytes.end(), 0);
+    std::array<char, INET6_ADDRSTRLEN> text{};
+    if (!inet_ntop(AF_INET6, bytes.data(), text.data(), text.size())) return address;
+    return std::string(text.data()) + "/64";
 }
 
 } // namespace qvsync

@@ -21,12 +21,17 @@ public:
     static std::optional<int64_t> blocked(store::Database &db, const std::string &name, const Limit &limit,
                                           int64_t now);
     static void clear(store::Database &db, const std::string &name);
+    // Deletes the counters whose windows have passed (at most once a minute; `hit` calls it).
+    static void purgeDue(store::Database &db, int64_t now);
     // Every counter whose name starts with `prefix`.
     static void clearAll(store::Database &db, const std::string &prefix);
     // The hits of those counters within their windows, added up.
     static int64_t hitsOfAll(store::Database &db, const std::string &prefix, const Limit &limit, int64_t now);
     // Throws the refusal "rate_limited" with the wait when `wait` is set.
     static void refuseIf(const std::optional<int64_t> &wait);
+    // What a client address is counted as: an IPv4 address as it is, an IPv6 one as its /64 (the
+    // least a site is given, RFC 6177), since one host may send from every address of it.
+    static std::string clientKey(const std::string &address);
 };
 
 } // namespace qvsync

@@ -161,19 +161,21 @@ void Places::placeActivity(store::Database &db, const std::string &accountId, in
         if (!signals.is_array()) signals = nlohmann::json::array();
         std::string risk = row.text(2);
         if (row.text(1) == "signin.app") {
-            // The sign-ins before this one that have a place.
-            const auto earlier = db.query("SELECT at, city, country FROM activity WHERE account_id = $1 "
-                                          "AND event = 'signin.app' AND id <> $2 AND country IS NOT NULL "
-                                          "ORDER BY at DESC, id DESC",
-                                          {accountId, row.integer(0)});
-            if (!earlier.empty()) {
-                bool countrySeen = false;
-                for (const auto &e : earlier) countrySeen = countrySeen || e.text(2) == place->country;
+            // The last sign-in before this one that has a place, and whether one was from this
+            // country: each found by the index on the account's events, however long its activity.
+            const auto last = db.one("SELECT at, city, country FROM activity WHERE account_id = $1 "
+                                     "AND event = 'signin.app' AND id <> $2 AND country IS NOT NULL "
+                                     "ORDER BY at DESC, id DESC LIMIT 1",
+                                     {accountId, row.integer(0)});
+            if (last) {
+                const bool countrySeen = db.one("SELECT 1 FROM activity WHERE account_id = $1 AND event = 'signin.app' "
+                                                "AND id <> $2 AND country = $3 LIMIT 1",
+                                                {accountId, row.integer(0), place->country})
+                                             .has_value();
                 if (!countrySeen) signals.push_back("new_country");
-                const auto &last = earlier.front();
-                if (const auto before = named(last.optText(1).value_or(""), last.text(2))) {
+                if (const auto before = named(last->optText(1).value_or(""), last->text(2))) {
                     const double km = distanceKm(*before, *place);
-                    const double hours = std::max<int64_t>(0, at - last.integer(0)) / 3'600'000.0;
+                    const double hours = std::max<int64_t>(0, at - last->integer(0)) / 3'600'000.0;
                     if (km > kNearKm && km > hours * kMostKmPerHour) {
                         signals.push_back("impossible_travel");
                         risk = "high";

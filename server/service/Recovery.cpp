@@ -97,7 +97,7 @@ json Recovery::sendCode(Database &db, const json &body, const Caller &caller)
     const std::string email = Accounts::normalizeEmail(fields::text(body, "email", 512));
     return store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
-        Limits::refuseIf(Limits::hit(db, "code-send-address:" + caller.address, kCodeSendsPerAddress, now));
+        Limits::refuseIf(Limits::hit(db, "code-send-address:" + caller.client(), kCodeSendsPerAddress, now));
         Limits::refuseIf(Limits::hit(db, "recovery-code-send:" + email, kCodeSendsPerEmail, now));
         const auto account = db.one("SELECT id, recovery_escrow FROM accounts WHERE email = $1 AND state = 'active'",
                                     {email});

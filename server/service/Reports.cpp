@@ -19,6 +19,14 @@ constexpr Limit kReportsPerDevice{20, kHour};
 // carry many installations.
 constexpr Limit kCrashReportsPerAddress{60, kHour};
 constexpr Limit kPingsPerAddress{60, kHour};
+// What every sender together may add, so that senders from many addresses neither fill the store
+// nor make the installations' counts up; and how long what came is kept.
+constexpr Limit kFeedbackOverall{600, kHour};
+constexpr Limit kCrashReportsOverall{600, kHour};
+constexpr Limit kPingsOverall{20'000, kHour};
+constexpr int64_t kCrashReportsKept = 10'000;
+constexpr int64_t kCrashReportDays = 30;
+constexpr int64_t kPingDays = 400;
 constexpr int64_t kDay = 86'400'000;
 
 bool onlyOf(const std::string &s, std::string_view allowed)
@@ -87,7 +95,9 @@ bool stepWord(const json &value)
 
 std::string Reports::addressCounter(const char *what, const std::string &address) const
 {
-    return std::string(what) + toHex(_accounts.keys()->mac(ServerKeys::Name::Code, std::string("address\n") + address));
+    // Under a key that lives only in this process's memory: a counter's name gives no address back,
+    // even to someone who holds the database and the key file.
+    return std::string(what) + toHex(hmacSha256(_intakeKey, asBytes(std::string("address\n") + address)));
 }
 
 json Reports::feedback(store::Database &db, const json &body, const Caller &caller) const
@@ -114,7 +124,8 @@ json Reports::feedback(store::Database &db, const json &body, const Caller &call
     if (!publish && !publicName.empty()) throw fields::malformed("\"public_name\" is only sent with a review");
 
     const int64_t now = _clock.nowMs(db);
-    Limits::refuseIf(Limits::hit(db, addressCounter("feedback:", caller.address), kFeedbackPerAddress, now));
+    Limits::refuseIf(Limits::hit(db, addressCounter("feedback:", caller.client()), kFeedbackPerAddress, now));
+    Limits::refuseIf(Limits::hit(db, "feedback-all", kFeedbackOverall, now));
     db.execute("INSERT INTO feedback (rating, kind, message, email, app_version, app_build, platform, os_version, "
                "publish, public_name, created_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
                {rating ? store::Value(*rating) : store::Value(), kind, message, email, appVersion, appBuild,
@@ -146,7 +157,13 @@ json Reports::crashReport(store::Database &db, const json &body, const Caller &c
     const int64_t occurrences = fields::integer(body, "n", 1, 1000);
 
     const int64_t now = _clock.nowMs(db);
-    Limits::refuseIf(Limits::hit(db, addressCounter("crash:", caller.address), kCrashReportsPerAddress, now));
+    Limits::refuseIf(Limits::hit(db, addressCounter("crash:", caller.client()), kCrashReportsPerAddress, now));
+    Limits::refuseIf(Limits::hit(db, "crash-all", kCrashReportsOverall, now));
+    // Kept a month, and the newest so many of them.
+    db.execute("DELETE FROM crash_reports WHERE received_at < $1", {now - kCrashReportDays * kDay});
+    db.execute("DELETE FROM crash_reports WHERE id <= (SELECT id FROM crash_reports ORDER BY id DESC LIMIT 1 "
+               "OFFSET $1)",
+               {kCrashReportsKept - 1});
     db.execute("INSERT INTO crash_reports (version, platform, os, machine, source, type, message, frames, steps, "
                "failed_at, occurrences, received_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
                {version, platformName, os, machine, source, type, message, frames.dump(), steps.dump(), failedAt,
@@ -167,7 +184,9 @@ json Reports::usagePing(store::Database &db, const json &body, const Caller &cal
     const int64_t since = fields::integer(body, "s", 0, 31);
 
     const int64_t now = _clock.nowMs(db);
-    Limits::refuseIf(Limits::hit(db, addressCounter("ping:", caller.address), kPingsPerAddress, now));
+    Limits::refuseIf(Limits::hit(db, addressCounter("ping:", caller.client()), kPingsPerAddress, now));
+    Limits::refuseIf(Limits::hit(db, "ping-all", kPingsOverall, now));
+    db.execute("DELETE FROM usage_pings WHERE day < $1", {now / kDay - kPingDays});
     db.execute("INSERT INTO usage_pings (day, ping_id, platform, version, language, linked, days_since) "
                "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (day, ping_id) DO NOTHING",
                {now / kDay, id, platformName, version, language, int64_t(linked), since});

@@ -14,7 +14,9 @@ namespace qvsync {
 class Reports final {
 public:
     // The server's keys are the accounts' (ready once they are prepared).
-    Reports(const Accounts &accounts, const Clock &clock) : _accounts(accounts), _clock(clock) { }
+    Reports(const Accounts &accounts, const Clock &clock)
+        : _accounts(accounts), _clock(clock), _intakeKey(randomBytes(32))
+    { }
 
     // One feedback form, checked field by field against the form's shape and limits.
     nlohmann::json feedback(store::Database &db, const nlohmann::json &body, const Caller &caller) const;
@@ -36,6 +38,8 @@ private:
 
     const Accounts &_accounts;
     const Clock &_clock;
+    // The key of the senders' counters, never written anywhere.
+    const Bytes _intakeKey;
 };
 
 } // namespace qvsync

@@ -214,6 +214,18 @@ json Shares::create(const std::string &accountId, const std::string &deviceId, c
             endLocked(*old, old->host ? "stopped" : "host_left");
         }
     }
+    // The shares live in this process's memory: an account holds a bounded number (a device
+    // shares only the terminals it has open), those that ended not counted.
+    const std::string ofAccount = accountId + "/";
+    std::vector<std::string> live;
+    for (auto it = _terminals.lower_bound(ofAccount);
+         it != _terminals.end() && it->first.compare(0, ofAccount.size(), ofAccount) == 0; ++it)
+        if (it->first != key) live.push_back(it->second);
+    size_t open = 0;
+    for (const auto &id : live)
+        if (liveLocked(id, now)) ++open;
+    if (open >= _options.sharesPerAccount)
+        throw Refusal(429, "share_limit", "This account shares too many terminals at once; stop one first");
     auto share = std::make_unique<Share>();
     share->id = shareRandomHex(kIdBytes);
     share->accountTerminal = key;

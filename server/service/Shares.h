@@ -48,6 +48,8 @@ public:
         int64_t inviteMs = 10ll * 60 * 1000;
         uint64_t dataLimit = 4ull << 30;
         size_t maxGuests = 8;
+        // Live shares one account may hold.
+        size_t sharesPerAccount = 32;
         // A host away longer than this (by the server's clock) has left: its guests hear that the
         // share ended.
         int64_t hostAwayMs = 120 * 1000;

@@ -118,7 +118,7 @@ std::string StartOver::proveAddress(Database &db, const Caller &caller, const st
                                     bool consume, std::optional<Refusal> &refusal)
 {
     try {
-        const std::string limit = signInFailures(email, caller.address);
+        const std::string limit = signInFailures(email, caller.client());
         Limits::refuseIf(Limits::blocked(db, limit, kSignInFailuresPerEmail, now));
         _accounts.requireCode(db, email, kPurpose, code, now, false);
         const auto account = db.one("SELECT id, totp_sealed, totp_last_step FROM accounts WHERE email = $1 "
@@ -128,10 +128,13 @@ std::string StartOver::proveAddress(Database &db, const Caller &caller, const st
         if (!account) throw Refusal(400, "email_verification_failed", "The code is wrong or has expired");
         if (!account->isNull(1)) {
             if (!totp || totp->empty()) throw Refusal(401, "totp_required", "Enter the code of your authenticator app");
+            const std::string totpLimit = totpFailures(email, "start-over");
+            Limits::refuseIf(Limits::blocked(db, totpLimit, kTotpFailuresPerEmail, now));
             const auto last = account->isNull(2) ? std::nullopt : std::optional<int64_t>(account->integer(2));
             const auto step = _accounts.takeTotp(db, account->text(1), last, *totp, now);
             if (!step) {
                 Limits::hit(db, limit, kSignInFailuresPerEmail, now);
+                Limits::hit(db, totpLimit, kTotpFailuresPerEmail, now);
                 _accounts.addActivity(db, account->text(0), now, "totp.failed", "", "email_code", "medium");
                 throw Refusal(401, "invalid_totp", "The authenticator code is not right");
             }
@@ -152,7 +155,7 @@ json StartOver::sendCode(Database &db, const json &body, const Caller &caller)
     return store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
         purgeExpired(db, now);
-        Limits::refuseIf(Limits::hit(db, "code-send-address:" + caller.address, kCodeSendsPerAddress, now));
+        Limits::refuseIf(Limits::hit(db, "code-send-address:" + caller.client(), kCodeSendsPerAddress, now));
         Limits::refuseIf(Limits::hit(db, "start-over-send:" + email, kCodeSendsPerEmail, now));
         // An address without an account gets the same answer and no mail, so that this path does
         // not tell which addresses have accounts.

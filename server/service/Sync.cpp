@@ -88,10 +88,16 @@ constexpr const char *kItemColumns = "i.id, i.version, i.revision, i.sealed, i.d
 
 // What a push reads and takes before its items, whether its statements go one by one or together.
 constexpr const char *kRoleOf =
-    "SELECT m.role, CASE WHEN t.require_two_factor = 1 AND a.totp_sealed IS NULL THEN 1 ELSE 0 END, m.key_version "
+    "SELECT m.role, CASE WHEN t.require_two_factor = 1 AND a.totp_sealed IS NULL THEN 1 ELSE 0 END, "
+    "CASE WHEN v.team_id IS NULL THEN 0 ELSE m.key_version END "
     "FROM vault_members m JOIN vaults v ON v.id = m.vault_id JOIN accounts a ON a.id = m.account_id "
     "LEFT JOIN teams t ON t.id = v.team_id WHERE m.vault_id = $1 AND m.account_id = $2";
 constexpr const char *kReserveRevisions = "UPDATE vaults SET revision = revision + $2 WHERE id = $1 RETURNING revision";
+
+// A push to a team vault names the key version its items are sealed under, which must be the
+// pusher's grant's (`current`; 0 for a vault of one account, whose key never changes): a push that
+// names none, or another, may hold items sealed under a key that was replaced.
+bool keyRefused(int64_t named, int64_t current) { return current > 0 && named != current; }
 
 // A member may only view a vault's items; the other roles write them.
 bool onlyViews(std::string_view role) { return role == "member"; }
@@ -356,7 +362,7 @@ bool Sync::applyWhole(Database &db, const std::string &vaultId, const std::vecto
     // A push sealed under a replaced key is refused; the statement-by-statement path answers it.
     for (const PendingPush *p : batch) {
         const size_t a = size_t(std::find(accounts.begin(), accounts.end(), p->who.accountId) - accounts.begin());
-        if (p->keyVersion > 0 && p->keyVersion < results[a + 1].rows.front().integer(2)) return false;
+        if (keyRefused(p->keyVersion, results[a + 1].rows.front().integer(2))) return false;
     }
     for (size_t i = accounts.size() + 1; i < results.size(); ++i)
         if (results[i].changed != 1) return false;
@@ -425,7 +431,7 @@ json Sync::applyOne(Database &db, const SignedIn &who, const std::string &vaultI
         turn.keyVersions[who.accountId] = version;
     }
     if (onlyViews(known->second)) throw Refusal(403, "read_only", "This vault can only be viewed");
-    if (keyVersion > 0 && keyVersion < turn.keyVersions[who.accountId])
+    if (keyRefused(keyVersion, turn.keyVersions[who.accountId]))
         throw Refusal(409, "key_rotated", "The vault's key was replaced; fetch the new one and seal again");
     int64_t revision = turn.last;
     json results = json::array();

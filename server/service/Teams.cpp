@@ -112,7 +112,7 @@ std::optional<json> Teams::route(Database &db, const std::string &method, const 
         return overview(db, _accounts.authenticate(db, caller));
     }
     const auto who = [&] { return _accounts.authenticate(db, caller); };
-    if (rest == "/identity") return identity(db, who(), post());
+    if (rest == "/identity") return identity(db, who(), post(), caller);
     if (rest == "/create") return create(db, who(), post());
     if (rest == "/rename") return rename(db, who(), post());
     if (rest == "/two-factor") return twoFactor(db, who(), post());
@@ -185,6 +185,8 @@ json Teams::overview(Database &db, const SignedIn &who)
                 {"public_key", me->text(0)},         {"signing_key", optionalText(*me, 1)},
                 {"two_factor", me->integer(2) != 0}, {"team", nullptr},
                 {"invites", json::array()},          {"server_time", now}};
+    // What this account's requests that change its keys are proved against.
+    answer["proof_key"] = toBase64(_accounts.proofKey());
     for (const auto &row : db.query("SELECT i.id, i.email, i.role, t.name FROM team_invites i "
                                     "JOIN teams t ON t.id = i.team_id WHERE i.email = $1 ORDER BY i.created_at, i.id",
                                     {who.email}))
@@ -241,20 +243,35 @@ json Teams::overview(Database &db, const SignedIn &who)
     return answer;
 }
 
-json Teams::identity(Database &db, const SignedIn &who, const json &body)
+json Teams::identity(Database &db, const SignedIn &who, const json &body, const Caller &caller)
 {
     const Bytes signingKey = fields::bytes(body, "signing_key", team_keys::kSigningKeyBytes);
     const Bytes signature = fields::bytes(body, "signature", team_keys::kSignatureBytes);
-    return store::inTransaction(db, [&] {
-        const auto row = db.one("SELECT public_key FROM accounts WHERE id = $1", {who.accountId});
+    std::optional<Refusal> refusal;
+    json answer;
+    store::inTransaction(db, [&] {
+        const int64_t now = _clock.nowMs(db);
+        const auto row = db.one("SELECT public_key, signing_key FROM accounts WHERE id = $1", {who.accountId});
         const Bytes boxKey = fromBase64(row->text(0)).value_or(Bytes{});
-        // The key must sign that it goes with the account's X25519 key: what is registered is one
-        // the device holds.
-        if (!team_keys::verify(signature, team_keys::identityStatement(boxKey, signingKey), signingKey))
+        const Bytes statement = team_keys::identityStatement(boxKey, signingKey);
+        // The key must sign that it goes with the account's X25519 key, and the request must come
+        // from a holder of that key's private half (or of the password and Secret Key): a copied
+        // session alone would otherwise hand everyone who looks the account up a key of its own.
+        if (!team_keys::verify(signature, statement, signingKey))
             throw Refusal(400, "bad_signature", "The signing key did not sign the account's key");
-        db.execute("UPDATE accounts SET signing_key = $1 WHERE id = $2", {toBase64(signingKey), who.accountId});
-        return json{{"server_time", _clock.nowMs(db)}};
+        std::optional<std::string> m2;
+        if (!_accounts.proveAccount(db, who, caller, body, statement, now, refusal, m2)) return;
+        const std::string registered = toBase64(signingKey);
+        if (row->optText(1) != registered) {
+            db.execute("UPDATE accounts SET signing_key = $1 WHERE id = $2", {registered, who.accountId});
+            _accounts.addActivity(db, who.accountId, now, "signing_key.changed", _accounts.deviceNameOf(db, who),
+                                  m2 ? "vault_password" : "account_key", row->isNull(1) ? "low" : "medium");
+        }
+        answer = {{"server_time", now}};
+        if (m2) answer["m2"] = *m2;
     });
+    if (refusal) throw *refusal;
+    return answer;
 }
 
 json Teams::create(Database &db, const SignedIn &who, const json &body)
@@ -406,6 +423,7 @@ json Teams::leave(Database &db, const SignedIn &who)
                    "(SELECT id FROM vaults WHERE team_id = $2)",
                    {who.accountId, team.teamId});
         db.execute("DELETE FROM team_members WHERE account_id = $1", {who.accountId});
+        dropOffersOf(db, team.teamId, who.accountId);
         return json{{"server_time", now}};
     });
 }
@@ -546,8 +564,15 @@ json Teams::memberAction(Database &db, const SignedIn &who, const std::string &m
                    "(SELECT id FROM vaults WHERE team_id = $2)",
                    {member, team.teamId});
         db.execute("DELETE FROM team_members WHERE team_id = $1 AND account_id = $2", {team.teamId, member});
+        dropOffersOf(db, team.teamId, member);
         return json{{"server_time", now}};
     });
+}
+
+void Teams::dropOffersOf(Database &db, const std::string &teamId, const std::string &accountId)
+{
+    db.execute("DELETE FROM team_transfers WHERE team_id = $1 AND (to_account = $2 OR from_account = $2)",
+               {teamId, accountId});
 }
 
 json Teams::transfer(Database &db, const Caller &caller, const std::string &action, const json &body)
@@ -626,14 +651,24 @@ json Teams::transfer(Database &db, const Caller &caller, const std::string &acti
         return answer;
     }
     bool staleOffer = false;
+    bool goneOffer = false;
     json answer = store::inTransaction(db, [&] {
         const int64_t now = _clock.nowMs(db);
         const Membership team = teamOf(db, who, action == "cancel");
-        const auto offer = db.one("SELECT from_account, to_account, grants, expires_at FROM team_transfers "
-                                  "WHERE team_id = $1",
+        const auto offer = db.one("SELECT x.from_account, x.to_account, x.grants, x.expires_at, "
+                                  "CASE WHEN m.joined_at > x.created_at THEN 1 ELSE 0 END FROM team_transfers x "
+                                  "LEFT JOIN team_members m ON m.team_id = x.team_id AND m.account_id = x.to_account "
+                                  "WHERE x.team_id = $1",
                                   {team.teamId});
         if (!offer || (action != "cancel" && offer->text(1) != who.accountId))
             throw Refusal(404, "not_found", "No hand-over waits for this account");
+        // An offer belongs to the membership it was made to: one who left and was let in again
+        // since holds none (the removal drops it; this holds for offers kept from before).
+        if (action != "cancel" && offer->integer(4) != 0) {
+            goneOffer = true;
+            db.execute("DELETE FROM team_transfers WHERE team_id = $1", {team.teamId});
+            return json();
+        }
         if (action == "accept" && offer->integer(3) <= now)
             throw Refusal(410, "transfer_expired", "The offer to own the team has lapsed");
         if (action == "accept") eligible(team, who.accountId);
@@ -666,6 +701,7 @@ json Teams::transfer(Database &db, const Caller &caller, const std::string &acti
         db.execute("UPDATE vaults SET owner_account = $1 WHERE team_id = $2", {who.accountId, team.teamId});
         return json{{"owner", true}, {"server_time", now}};
     });
+    if (goneOffer) throw Refusal(404, "not_found", "No hand-over waits for this account");
     if (staleOffer)
         throw Refusal(409, "transfer_stale", "The team's vaults changed since the offer; the owner must offer again");
     return answer;

@@ -48,7 +48,7 @@ private:
     Membership teamOf(store::Database &db, const SignedIn &who, bool owner);
 
     nlohmann::json overview(store::Database &db, const SignedIn &who);
-    nlohmann::json identity(store::Database &db, const SignedIn &who, const nlohmann::json &body);
+    nlohmann::json identity(store::Database &db, const SignedIn &who, const nlohmann::json &body, const Caller &caller);
     nlohmann::json create(store::Database &db, const SignedIn &who, const nlohmann::json &body);
     nlohmann::json rename(store::Database &db, const SignedIn &who, const nlohmann::json &body);
     nlohmann::json twoFactor(store::Database &db, const SignedIn &who, const nlohmann::json &body);
@@ -58,6 +58,8 @@ private:
     nlohmann::json leave(store::Database &db, const SignedIn &who);
     nlohmann::json memberAction(store::Database &db, const SignedIn &who, const std::string &member,
                                 const std::string &action, const nlohmann::json &body);
+    // Offers of the team to or from the account go with its membership.
+    static void dropOffersOf(store::Database &db, const std::string &teamId, const std::string &accountId);
     nlohmann::json transfer(store::Database &db, const Caller &caller, const std::string &action,
                             const nlohmann::json &body);
     nlohmann::json createShared(store::Database &db, const SignedIn &who, const nlohmann::json &body);

@@ -240,6 +240,18 @@ CREATE TABLE usage_pings (
     kSendMigration,
     // 17: sent copies kept as bytes.
     kSendBytesMigration,
+    // 18: what floods leave is pruned by an index: limits past their window, crash reports past
+    // their keeping; an account's sign-ins are found by their event, not by walking its activity,
+    // which keeps its newest 1,000 entries from here on.
+    R"sql(
+ALTER TABLE rate_limits ADD COLUMN expires_at BIGINT NOT NULL DEFAULT 0;
+UPDATE rate_limits SET expires_at = window_start + 86400000;
+CREATE INDEX rate_limits_by_expiry ON rate_limits (expires_at);
+CREATE INDEX activity_by_event ON activity (account_id, event, at);
+CREATE INDEX crash_reports_by_time ON crash_reports (received_at);
+DELETE FROM activity WHERE id IN (SELECT id FROM (SELECT id, ROW_NUMBER() OVER (PARTITION BY account_id
+    ORDER BY at DESC, id DESC) AS n FROM activity) AS ranked WHERE n > 1000);
+)sql",
 };
 
 constexpr const char *kSqlitePullEpochTriggers = R"sql(

@@ -676,6 +676,40 @@ TEST(HostStore, TheFolderOfItsSettingsIsOwnerOnly)
     EXPECT_EQ(permissionBitsOf(QDir(support).filePath("host.ini")), 0600u);
 }
 
+TEST(HostStore, ALinkPlantedInPlaceOfItsSettingsIsNeverWrittenThrough)
+{
+    QTemporaryDir dir;
+    const QString support = QDir(dir.path()).filePath("quorvane");
+    ASSERT_TRUE(QDir().mkpath(support));
+    const QString victim = QDir(dir.path()).filePath("victim.txt");
+    const QString absent = QDir(dir.path()).filePath("absent.txt");
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("VICTIM");
+    }
+    const QString settings = QDir(support).filePath("host.ini");
+    for (const QString &target : {victim, absent}) {
+        SCOPED_TRACE(target.toStdString());
+        QFile::remove(settings);
+        ASSERT_TRUE(QFile::link(target, settings));
+        qputenv("QUORVANE_APP_SUPPORT", support.toUtf8());
+        {
+            auto written = host::HostStore::settings();
+            written->setValue("probe", true);
+            written->sync();
+        }
+        qunsetenv("QUORVANE_APP_SUPPORT");
+        EXPECT_FALSE(QFileInfo(settings).isSymLink());
+        EXPECT_EQ(permissionBitsOf(settings), 0600u);
+        EXPECT_TRUE(QSettings(settings, QSettings::IniFormat).value("probe").toBool());
+    }
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("VICTIM"));
+    EXPECT_FALSE(QFileInfo::exists(absent)) << "a dangling link's target is not created";
+}
+
 namespace {
 
 class FakeSpeech final : public host::SpeechEngine {

@@ -224,3 +224,59 @@ TEST(Feedback, CrashReportsAndPingsAreKeptAsSentAndRefusedOutOfShape)
     EXPECT_EQ(pings[0]["l"], "fr");
     EXPECT_EQ(pings[0]["s"], 1);
 }
+
+// What every sender together may add is capped, what came is kept for a while only, and the
+// counters per address are keyed by a key that lives only in the process: none of them leads back
+// from a report to the address that sent it, even with the database and the key file.
+TEST(Feedback, IntakeIsCappedOverallKeptForAWhileAndTracesNoSender)
+{
+    Server server;
+    ASSERT_GT(server.process->port(), 0) << server.process->banner();
+    // Sixty an hour from each address, six hundred from all.
+    for (int a = 0; a < 10; ++a)
+        for (int i = 0; i < 60; ++i)
+            ASSERT_EQ(
+                server.process->postFrom("127.0.6." + std::to_string(10 + a), "/api/v1/crash/report", crashReport())
+                    .status,
+                200)
+                << a << " " << i;
+    EXPECT_EQ(server.process->postFrom("127.0.6.99", "/api/v1/crash/report", crashReport()).code(), "rate_limited");
+    ASSERT_EQ(server.process->post("/api/v1/usage/ping", ping()).status, 200);
+
+    // A month on, the reports of before are gone; a year and more on, the pings.
+    constexpr int64_t kDay = 86'400'000;
+    ASSERT_EQ(server.process->post("/test/v1/clock", {{"offset_ms", 31 * kDay}}).status, 200);
+    ASSERT_EQ(server.process->postFrom("127.0.6.99", "/api/v1/crash/report", crashReport()).status, 200);
+    EXPECT_EQ(server.process->get("/test/v1/crash-reports").json()["reports"].size(), 1u);
+    EXPECT_EQ(server.process->get("/test/v1/usage-pings").json()["pings"].size(), 1u);
+    ASSERT_EQ(server.process->post("/test/v1/clock", {{"offset_ms", 402 * kDay}}).status, 200);
+    json later = ping();
+    later["id"] = "fedcba9876543210fedcba9876543210";
+    ASSERT_EQ(server.process->post("/api/v1/usage/ping", later).status, 200);
+    const json pings = server.process->get("/test/v1/usage-pings").json()["pings"];
+    ASSERT_EQ(pings.size(), 1u);
+    EXPECT_EQ(pings[0]["id"], later["id"]);
+
+    // The same address counted by a process started anew is another counter: its name comes
+    // from nothing the database or the key file holds.
+    const auto counters = [&] {
+        std::vector<std::string> names;
+        std::ifstream db(server.folder + "/sync.db", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(db)), {});
+        for (size_t at = bytes.find("crash:"); at != std::string::npos; at = bytes.find("crash:", at + 1))
+            names.push_back(bytes.substr(at, 6 + 64));
+        return names;
+    };
+    ASSERT_EQ(server.process->postFrom("127.0.6.98", "/api/v1/crash/report", crashReport()).status, 200);
+    server.process.reset();
+    server.process = std::make_unique<qvsync::test::ServerProcess>(std::vector<std::string>{
+        "--listen", "127.0.0.1:0", "--test-mode", "--threads", "2", "--data", server.folder + "/sync.db"});
+    ASSERT_GT(server.process->port(), 0) << server.process->banner();
+    const auto before = counters();
+    ASSERT_EQ(server.process->postFrom("127.0.6.98", "/api/v1/crash/report", crashReport()).status, 200);
+    server.process.reset();
+    std::vector<std::string> added;
+    for (const auto &name : counters())
+        if (std::find(before.begin(), before.end(), name) == before.end()) added.push_back(name);
+    EXPECT_FALSE(added.empty()) << "the restarted process counted the address under the same name";
+}

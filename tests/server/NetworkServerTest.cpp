@@ -297,6 +297,14 @@ TEST_P(ForwardedAddressTest, ATrustedProxyNamesTheClientAndNoOtherPeerCan)
     EXPECT_EQ(hooks.exchange(requestText("GET", "/test/v1/outbox?to=kai@example.com")).status, 200);
 }
 
+// One IPv6 host may send from every address of its /64: every limit counts the /64 as one client.
+TEST_P(ForwardedAddressTest, AnIpv6ClientIsCountedByItsSlash64)
+{
+    EXPECT_EQ(exhaust("127.0.0.2", "2001:db8:1:2::7"), 429);
+    EXPECT_EQ(start("127.0.0.2", "2001:db8:1:2:ffff:ffff:ffff:99"), 429);
+    EXPECT_EQ(start("127.0.0.2", "2001:db8:1:3::7"), 200);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ForwardedAddressTest, ::testing::Values(Engine::Sqlite, Engine::Postgres),
                          engineName);
 
@@ -372,8 +380,9 @@ TEST_F(DescriptorsTest, TheOpenFilesLimitIsRaisedAndOneAddressHoldsOnlyItsShare)
                          {256, static_cast<unsigned long>(hard)});
     ASSERT_NE(server.port(), 0) << server.banner();
     const auto [soft, hardSeen] = openFilesOf(server.pid());
-    EXPECT_EQ(soft, std::to_string(hard));
-    EXPECT_EQ(hardSeen, std::to_string(hard));
+    // The hard limit is raised too where the system lets the process (as root).
+    EXPECT_EQ(soft, hardSeen);
+    EXPECT_GE(std::stoull(hardSeen), static_cast<unsigned long long>(hard));
 
     const std::string ask = requestText("GET", "/api/v1/server");
     std::vector<std::unique_ptr<Connection>> held;
@@ -398,7 +407,8 @@ TEST_F(DescriptorsTest, TheOpenFilesLimitIsRaisedAndOneAddressHoldsOnlyItsShare)
 TEST_F(DescriptorsTest, OutOfDescriptorsTheServerWaitsAndRecovers)
 {
     constexpr unsigned long kLimit = 64;
-    ServerProcess server(args({}), {}, {kLimit, kLimit});
+    // The cap on connections, which keeps descriptors for new clients, set past the limit here.
+    ServerProcess server(args({"--max-connections", "1000"}), {}, {kLimit, kLimit});
     ASSERT_NE(server.port(), 0) << server.banner();
     const std::string ask = requestText("GET", "/api/v1/server");
     std::vector<std::unique_ptr<Connection>> held;
@@ -421,6 +431,30 @@ TEST_F(DescriptorsTest, OutOfDescriptorsTheServerWaitsAndRecovers)
     held.clear();
     Connection after(server.port(), "127.0.0.6");
     EXPECT_EQ(after.exchange(ask).status, 200);
+}
+
+// Connections are capped below the open-files limit: once all the process may hold are open, a
+// new client takes the place of the oldest connection of the address holding the most, so slow
+// connections from a few addresses never lock new clients out.
+TEST_F(DescriptorsTest, ANewClientIsAnsweredWhileFewAddressesHoldEveryConnection)
+{
+    constexpr unsigned long kLimit = 256;
+    ServerProcess server(args({}), {}, {kLimit, kLimit});
+    ASSERT_NE(server.port(), 0) << server.banner();
+    const std::string ask = requestText("GET", "/api/v1/server");
+    std::vector<std::unique_ptr<Connection>> held;
+    // More than the limit, from five addresses, each under its own share; slow: nothing sent.
+    for (int i = 0; i < int(kLimit) + 40; ++i) {
+        held.push_back(std::make_unique<Connection>(server.port(), "127.0.2." + std::to_string(10 + i % 5)));
+        ASSERT_TRUE(held.back()->open());
+    }
+    Connection canary(server.port(), "127.0.0.9");
+    EXPECT_EQ(canary.exchange(ask).status, 200);
+    EXPECT_LT(descriptorsOf(server.pid()), kLimit);
+    // Kept up by those addresses, it still holds.
+    for (int i = 0; i < 40; ++i) held.push_back(std::make_unique<Connection>(server.port(), "127.0.2.11"));
+    Connection again(server.port(), "127.0.0.8");
+    EXPECT_EQ(again.exchange(ask).status, 200);
 }
 
 // The server stops on SIGTERM with a client's connection still open, and exits cleanly.
@@ -627,6 +661,39 @@ TEST_P(WatchLimitsTest, WatchesAreCountedAndEndWithTheirSession)
     EXPECT_TRUE(closesNext(*ofPhone)) << "a signed-out session's watch stayed open";
     push(laptop, "item-3");
     EXPECT_TRUE(heard(*ofLaptop, "vault"));
+}
+
+// Watches held open (an account's 64, all from one address) and slow connections from two others
+// take more than the process may hold at its open-files limit: a new client is still answered,
+// at the cost of the oldest connections of the address that holds the most.
+TEST_P(WatchLimitsTest, ManyWatchesLeaveRoomForANewClient)
+{
+    std::vector<std::string> args{"--listen", "127.0.0.1:0", "--threads", "2", "--test-mode"};
+    std::map<std::string, std::string> env;
+    if (GetParam() == Engine::Postgres) {
+        env["QUORVANE_SYNC_POSTGRES"] = _store.conninfo;
+        env["QUORVANE_SYNC_KEYS"] = _store.keysPath;
+    } else args.insert(args.end(), {"--data", _store.sqlitePath});
+    _server.reset();
+    constexpr unsigned long kLimit = 140;
+    _server = std::make_unique<ServerProcess>(args, env, OpenFilesLimit{kLimit, kLimit});
+    ASSERT_NE(_server->port(), 0) << _server->banner();
+    const std::string laptop = signUp();
+    std::vector<std::unique_ptr<Connection>> held;
+    for (int s = 0; s < 16; ++s) {
+        const std::string token = s == 0 ? laptop : signIn("device-" + std::to_string(s));
+        for (int i = 0; i < 4; ++i) {
+            held.push_back(watch(token));
+            ASSERT_TRUE(held.back()) << "watch " << s << "." << i;
+        }
+    }
+    for (int i = 0; i < 80; ++i) {
+        held.push_back(std::make_unique<Connection>(_server->port(), "127.0.2." + std::to_string(20 + i % 2)));
+        ASSERT_TRUE(held.back()->open());
+    }
+    Connection canary(_server->port(), "127.0.0.9");
+    EXPECT_EQ(canary.exchange(requestText("GET", "/api/v1/server")).status, 200);
+    EXPECT_LT(descriptorsOf(_server->pid()), kLimit);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WatchLimitsTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);

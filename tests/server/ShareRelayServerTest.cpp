@@ -126,6 +126,27 @@ TEST_P(ShareRelayServerTest, GuestsAreBoundedAndCodeGuessesSlowedPerClientAddres
 }
 
 // Shares live in the process that holds their sockets; the store counts code guesses.
+// Shares live in the relay's memory: an account holds a bounded number at once, a terminal shared
+// again replaces its own, and one that ended frees its place.
+TEST_P(ShareRelayServerTest, AnAccountHoldsABoundedNumberOfShares)
+{
+    Client client{*_server};
+    const std::string token = client.signUp("many@example.com");
+    json first;
+    for (int i = 0; i < 32; ++i) {
+        const Reply made = _server->post("/api/v1/shares", {{"terminal", "t" + std::to_string(i)}}, token);
+        ASSERT_EQ(made.status, 200) << i << ": " << made.body;
+        if (i == 0) first = made.json();
+    }
+    EXPECT_EQ(_server->post("/api/v1/shares", {{"terminal", "one more"}}, token).code(), "share_limit");
+    EXPECT_EQ(_server->post("/api/v1/shares", {{"terminal", "t5"}}, token).status, 200);
+    const std::string endPath = "/api/v1/shares/" + first["share"].get<std::string>() + "/end";
+    ASSERT_EQ(postAsHost(endPath, first["secret"]).status, 200);
+    EXPECT_EQ(_server->post("/api/v1/shares", {{"terminal", "one more"}}, token).status, 200);
+    // Another account is not held up by this one.
+    EXPECT_EQ(_server->post("/api/v1/shares", {{"terminal", "t0"}}, client.signUp("other@example.com")).status, 200);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ShareRelayServerTest, ::testing::Values(Engine::Sqlite, Engine::Postgres),
                          engineName);
 

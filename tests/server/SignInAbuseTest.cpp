@@ -2,7 +2,9 @@
 // refused request costs the store, whose failures hold whom up, and what answers tell about
 // which addresses have accounts.
 #include "core_api/accountcrypto/Srp.h"
+#include "core_api/accountcrypto/Totp.h"
 #include "support/AccountClient.h"
+#include "support/Authenticator.h"
 #include "support/ServerFixture.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +136,121 @@ TEST_P(SignInAbuseTest, AStrangersWrongProofsDoNotRefuseTheOwnersRightOne)
     // The owner's own failures still count against the owner's client.
     for (int i = 0; i < 10; ++i) EXPECT_EQ(proveFrom("127.0.0.1", "typo").code(), "wrong_login");
     EXPECT_EQ(proveFrom("127.0.0.1", kPassword).code(), "rate_limited");
+}
+
+// Wrong authenticator codes count per address across every client: one who holds the password and
+// the Secret Key gets ten guesses in the window wherever they come from, and then even a code is
+// not compared. The owner's signed-in device stays in, and a stranger without both secrets never
+// reaches the code.
+TEST_P(SignInAbuseTest, AuthenticatorGuessesFromRotatingAddressesRunOutForTheAddress)
+{
+    const Client owner{*_server};
+    const std::string email = "two-factor@example.com";
+    const std::string token = owner.signUp(email);
+    const Bytes secret = fromBase32(_server->post("/api/v1/totp/setup", json::object(), token).json()["setup_key"]);
+    const int64_t step = wallClockMs() / totp::kStepMs;
+    json on = {{"enable", true}, {"code", totp::code(secret, step)}};
+    on.update(owner.freshProof(token, email));
+    ASSERT_EQ(_server->post("/api/v1/totp/change", on, token).status, 200);
+    // A code of none of the steps the server accepts.
+    std::string wrong = "000000";
+    for (int n = 0; n < 10; ++n) {
+        wrong = std::string(6, char('0' + n));
+        bool valid = false;
+        for (int64_t s = step - 2; s <= step + 2; ++s) valid = valid || totp::code(secret, s) == wrong;
+        if (!valid) break;
+    }
+    const auto guessFrom = [&](const std::string &client, const std::string &code) {
+        const srp::Ephemeral mine = srp::clientEphemeral();
+        const auto started = _server->postFrom(client, "/api/v1/signin/start",
+                                               {{"email", email}, {"a", toBase64(mine.publicValue)}});
+        if (started.status != 200) return started;
+        json body = owner.finishBody(Client::Started{mine, started.json()}, email, kPassword, kSecretKey);
+        body["totp"] = code;
+        return _server->postFrom(client, "/api/v1/signin/finish", body);
+    };
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(guessFrom("127.0.3." + std::to_string(10 + i), wrong).code(), "invalid_totp") << i;
+    // A new client address is no new guess; nor is the code of now.
+    EXPECT_EQ(guessFrom("127.0.3.100", wrong).code(), "rate_limited");
+    EXPECT_EQ(guessFrom("127.0.3.101", totp::code(secret, wallClockMs() / totp::kStepMs)).code(), "rate_limited");
+    EXPECT_EQ(_server->get("/api/v1/account", token).status, 200) << "the owner's device was shut out";
+    EXPECT_EQ(count("rate_limits WHERE name LIKE 'signin-fail:two-factor@example.com%totp:signin'"), 1);
+}
+
+// Anyone who knows an address can fail to prove it: those failures fold into one entry without the
+// prover's text, take at most a quarter of the listed entries, and the account's activity is kept
+// bounded, so neither the owner's list nor the store fills with them.
+TEST_P(SignInAbuseTest, AStrangersWrongProofsFoldAndPushNothingOutOfTheOwnersActivity)
+{
+    const Client owner{*_server};
+    const std::string email = "listed@example.com";
+    const std::string token = owner.signUp(email);
+    const std::string accountId = _server->get("/api/v1/account", token).json()["account_id"];
+    const int64_t now = _server->get("/api/v1/server").json()["time"];
+    auto db = open();
+    store::inTransaction(*db, [&] {
+        const auto add = [&](int64_t at, const char *event, const std::string &device, const char *risk) {
+            db->execute("INSERT INTO activity (account_id, at, event, device, method, risk, signals) "
+                        "VALUES ($1, $2, $3, $4, 'vault_password', $5, '[]')",
+                        {accountId, at, std::string(event), device, std::string(risk)});
+        };
+        // What happened before: a high-risk sign-in, then a long run of failures written as they
+        // used to be, one entry each.
+        add(now - 10'000, "signin.app", "far away", "high");
+        for (int i = 0; i < 300; ++i) add(now - 9'000 + i, "signin.failed", "old failure", "low");
+    });
+    const auto failFrom = [&](const std::string &client) {
+        const srp::Ephemeral mine = srp::clientEphemeral();
+        const auto started = _server->postFrom(client, "/api/v1/signin/start",
+                                               {{"email", email}, {"a", toBase64(mine.publicValue)}});
+        if (started.status != 200) return started;
+        json body = owner.finishBody(Client::Started{mine, started.json()}, email, "a guess", kSecretKey);
+        body["device"]["name"] = "Security notice: your account is locked, call +1 555 0100";
+        return _server->postFrom(client, "/api/v1/signin/finish", body);
+    };
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(failFrom("127.0.5." + std::to_string(10 + i % 2)).code(), "wrong_login");
+
+    const json entries = _server->get("/api/v1/activity", token).json()["entries"];
+    int failures = 0;
+    bool risky = false;
+    for (const json &e : entries) {
+        if (e["event"] == "signin.failed") ++failures;
+        if (e["risk"] == "high") risky = true;
+    }
+    EXPECT_TRUE(risky) << "failures pushed the high-risk sign-in out of the list";
+    EXPECT_LE(failures, 50);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0]["event"], "signin.failed");
+    EXPECT_EQ(entries[0]["count"], 12);
+    EXPECT_EQ(entries[0]["device"], "");
+    EXPECT_EQ(count("activity WHERE event = 'signin.failed' AND device = ''"), 1);
+    EXPECT_EQ(everything().find("Security notice"), std::string::npos);
+
+    // Bounded: the oldest go as new entries come.
+    store::inTransaction(*db, [&] {
+        for (int i = 0; i < 1200; ++i)
+            db->execute("INSERT INTO activity (account_id, at, event, device, method, risk, signals) "
+                        "VALUES ($1, $2, 'signin.app', 'old', 'vault_password', 'low', '[]')",
+                        {accountId, now - 100'000 + i});
+    });
+    ASSERT_EQ(owner.signIn(email).status, 200);
+    EXPECT_LE(count("activity WHERE account_id = '" + accountId + "'"), 1000);
+    EXPECT_EQ(count("activity WHERE account_id = '" + accountId + "' AND at < " + std::to_string(now - 99'500)), 0);
+}
+
+// A limit's counter is of no use once its window passed: such counters are deleted (by the index
+// on their end) as new ones are counted, so that floods from many addresses leave nothing behind.
+TEST_P(SignInAbuseTest, CountersPastTheirWindowAreDeleted)
+{
+    ASSERT_EQ(_server->postFrom("127.0.7.10", "/api/v1/signup/code", {{"email", "gone@example.org"}}).status, 200);
+    EXPECT_EQ(count("rate_limits WHERE name = 'code-send:gone@example.org'"), 1);
+    EXPECT_EQ(count("rate_limits WHERE name = 'code-send-address:127.0.7.10'"), 1);
+    ASSERT_EQ(_server->post("/test/v1/clock", {{"offset_ms", 2 * 3'600'000 + 60'000}}).status, 200);
+    ASSERT_EQ(_server->post("/api/v1/signup/code", {{"email", "next@example.org"}}).status, 200);
+    EXPECT_EQ(count("rate_limits WHERE name = 'code-send:gone@example.org'"), 0);
+    EXPECT_EQ(count("rate_limits WHERE name = 'code-send-address:127.0.7.10'"), 0);
+    EXPECT_EQ(count("rate_limits WHERE name = 'code-send:next@example.org'"), 1);
 }
 
 // Sign-up answers alike whether the address has an account: the mailbox learns it ("you already

@@ -296,7 +296,9 @@ TEST_P(SyncServerTest, SignInFailuresAreLimitedByTheServerUntilTheWindowEnds)
     // Once the window has passed (the server's clock moved by the test hook) it opens again.
     ASSERT_EQ(_server->post("/test/v1/clock", {{"offset_ms", 16 * 60'000}}).status, 200);
     EXPECT_EQ(client.signIn("di@example.com").status, 200);
-    EXPECT_EQ(count("activity WHERE event = 'signin.failed'"), 10);
+    // The failures are one entry that counts them.
+    EXPECT_EQ(count("activity WHERE event = 'signin.failed'"), 1);
+    EXPECT_EQ(count("activity WHERE event = 'signin.failed' AND count = 10"), 1);
 }
 
 TEST_P(SyncServerTest, MailedCodesAreLimitedAndAWrongCodeCountsAgainstIt)

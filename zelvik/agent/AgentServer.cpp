@@ -9,7 +9,9 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -78,6 +80,35 @@ bool readAll(int fd, char *data, size_t size)
     return true;
 }
 
+// Connections at once: every ssh, ssh-add and forwarded channel is one while it runs, each with a
+// thread and a descriptor of the app's process.
+constexpr size_t kMaxClients = 128;
+// A request begun must arrive whole within this time: a client that sends part of a frame and
+// stops would hold its thread and descriptor for ever.
+constexpr auto kFrameTime = std::chrono::seconds(10);
+
+int64_t steadyNow() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+// Reads `size` bytes before `deadline`; false on a time-out, an error or the client's end.
+bool readBy(int fd, char *data, size_t size, std::chrono::steady_clock::time_point deadline)
+{
+    while (size > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, int(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        const ssize_t n = ::recv(fd, data, size, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
 bool writeAll(int fd, std::string_view data)
 {
     while (!data.empty()) {
@@ -135,7 +166,11 @@ struct AgentServer::Client {
     int fd = -1;
     AgentPeer peer;
     std::thread thread;
-    bool done = false;
+    std::atomic<bool> done{false};
+    // Between requests, and since when: only such a client is let go to make room.
+    std::atomic<bool> idle{true};
+    std::atomic<int64_t> idleSince{0};
+    bool letGo = false; // under the server's mutex
     // The server this connection signs in to, from a verified session-bind@openssh.com.
     std::optional<std::string> hostKey;
     bool forwarding = false;
@@ -212,6 +247,7 @@ std::string AgentServer::start()
         throw std::runtime_error("The agent could not start: " + std::string(std::strerror(errno)));
     }
     _listen = fd;
+    _spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     _folder = folder;
     _path = path;
     _acceptor = std::thread([this] { acceptLoop(); });
@@ -251,7 +287,8 @@ void AgentServer::stop()
     ::close(_listen);
     ::close(_wake[0]);
     ::close(_wake[1]);
-    _listen = _wake[0] = _wake[1] = -1;
+    if (_spare >= 0) ::close(_spare);
+    _listen = _wake[0] = _wake[1] = _spare = -1;
     ::unlink(_path.c_str());
     _path.clear();
 }
@@ -267,7 +304,25 @@ void AgentServer::acceptLoop()
         if (fds[1].revents) return;
         if (!(fds[0].revents & POLLIN)) continue;
         const int fd = ::accept4(_listen, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            if (errno != EMFILE && errno != ENFILE) continue;
+            // Out of descriptors: the waiting connection is taken with the spare one and closed
+            // (poll would report it again at once, for ever), and an idle client makes room.
+            {
+                std::lock_guard lock(_mutex);
+                makeRoomLocked();
+            }
+            if (_spare >= 0) {
+                ::close(_spare);
+                const int refused = ::accept4(_listen, nullptr, nullptr, SOCK_CLOEXEC);
+                if (refused >= 0) ::close(refused);
+                _spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            } else {
+                pollfd wake{_wake[0], POLLIN, 0};
+                ::poll(&wake, 1, 100);
+            }
+            continue;
+        }
         ucred cred{};
         socklen_t size = sizeof cred;
         if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 || cred.uid != ::getuid()) {
@@ -285,27 +340,54 @@ void AgentServer::acceptLoop()
             if (c->thread.joinable()) c->thread.join();
             return true;
         });
+        makeRoomLocked();
+        client->idleSince = steadyNow();
         _clients.push_back(client);
         client->thread = std::thread([this, client] { serve(client); });
     }
 }
 
+void AgentServer::makeRoomLocked()
+{
+    std::shared_ptr<Client> oldest;
+    size_t live = 0;
+    for (const auto &c : _clients) {
+        if (c->done || c->letGo || c->fd < 0) continue;
+        ++live;
+        if (c->idle && (!oldest || c->idleSince < oldest->idleSince)) oldest = c;
+    }
+    if (live < kMaxClients || !oldest) return;
+    oldest->letGo = true;
+    ::shutdown(oldest->fd, SHUT_RDWR); // its thread reads the end and closes
+}
+
 void AgentServer::serve(std::shared_ptr<Client> client)
 {
     while (true) {
+        client->idleSince = steadyNow();
+        client->idle = true;
         char header[4];
-        if (!readAll(client->fd, header, 4)) break;
+        // A client may wait as long as it likes between requests (the oldest idle one is let go
+        // when room is needed); a request, once begun, must arrive in time.
+        if (!readAll(client->fd, header, 1)) break;
+        client->idle = false;
+        const auto deadline = std::chrono::steady_clock::now() + kFrameTime;
+        if (!readBy(client->fd, header + 1, 3, deadline)) break;
         const uint32_t length = getU32(std::string_view(header, 4), 0);
         if (length == 0 || length > kMaxMessage) break; // not a request of a real client
         std::string request(length, '\0');
-        if (!readAll(client->fd, request.data(), length)) break;
+        if (!readBy(client->fd, request.data(), length, deadline)) break;
         const std::string reply = handle(*client, request);
         crypto::wipe(request);
         std::string frame;
         putAgentString(frame, reply);
         if (!writeAll(client->fd, frame)) break;
     }
+    // Under the mutex: stop() and makeRoomLocked() shut a client's descriptor down by number,
+    // which must not be one reused after this close.
+    std::lock_guard lock(_mutex);
     ::close(client->fd);
+    client->fd = -1;
     client->done = true;
 }
 

@@ -88,6 +88,8 @@ private:
     struct PinQuestion;
 
     void acceptLoop();
+    // With kMaxClients connected, the one idle longest is let go so that a new client is served.
+    void makeRoomLocked();
     void serve(std::shared_ptr<Client> client);
     std::string handle(Client &client, std::string_view request);
     std::string identities();
@@ -117,6 +119,9 @@ private:
     std::string _path;
     int _listen = -1;
     int _wake[2] = {-1, -1};
+    // Held open so that, with every descriptor of the process taken, a waiting connection can
+    // still be accepted and closed rather than reported by poll again at once.
+    int _spare = -1;
     std::thread _acceptor;
     std::vector<std::shared_ptr<Client>> _clients;
 };

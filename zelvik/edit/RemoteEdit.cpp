@@ -206,6 +206,9 @@ wire::EditSave saveEdited(SftpClient &client, const std::string &asked, const st
             throw;
         }
         if (!bytes) throw SftpError(path + ": changed on the server and is now larger than the editor opens");
+        // The server already holds this very text: an earlier save whose answer the connection
+        // lost after the rename. Nobody's change is overwritten, and nothing is left to write.
+        if (*bytes == content) return savedAs(client, path, content);
         wire::EditFile there = editFile(path, now, std::move(*bytes));
         if (there.stamp.field0 != expected->field0 || there.stamp.field1 != expected->field1 ||
             there.stamp.field2 != expected->field2)

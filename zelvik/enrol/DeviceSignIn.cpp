@@ -13,6 +13,7 @@
 
 #include "core_api/accountcrypto/DeviceCodes.h"
 #include "core_api/accountcrypto/Srp.h"
+#include "core_api/accountcrypto/TeamKeys.h"
 
 #include <nlohmann/json.hpp>
 #include <sodium.h>
@@ -97,6 +98,8 @@ struct Answered {
     std::string server;
     std::string token;
     Bytes newDeviceKey;
+    // The server's key that the approval proves the account's private key against.
+    Bytes proofKey;
 };
 
 struct State {
@@ -357,7 +360,8 @@ wire::SignInRequestItem signInAnswer(const std::string &typed)
     }
     {
         std::lock_guard lock(state().mutex);
-        state().answered[id] = std::make_shared<Answered>(Answered{link.server, link.token, key});
+        state().answered[id] = std::make_shared<Answered>(
+            Answered{link.server, link.token, key, bytesOf(answer, "proof_key", 32)});
     }
     wire::SignInRequestItem item;
     item.id = id;
@@ -403,9 +407,19 @@ void signInApprove(const std::string &id)
                                        answered->newDeviceKey.data());
     qvsync::wipe(payload);
     if (failed != 0) throw SyncError(0, "error", "The account's keys could not be sealed to the new device");
+    // The server mints the new device a session only for a holder of the account's key.
+    const Bytes grantHash = qvsync::sha256(grant.bytes());
+    const auto accountKey = vault->accountPrivateKey();
+    if (!accountKey || accountKey->size() != crypto_box_SECRETKEYBYTES)
+        throw SyncError(0, "team_keys_missing", "Sign in to the account again on this device to approve a device");
+    const auto proof = qvsync::team_keys::keyProof(accountKey->bytes(), answered->proofKey,
+                                                   qvsync::team_keys::approvalStatement(link.accountId, id, grantHash));
+    if (!proof) throw badAnswer();
     account::SyncClient(answered->server)
         .post("/api/v1/device-sign-in/" + id + "/approve",
-              {{"sealed", qvsync::toBase64(sealed)}, {"grant_hash", qvsync::toBase64(qvsync::sha256(grant.bytes()))}},
+              {{"sealed", qvsync::toBase64(sealed)},
+               {"grant_hash", qvsync::toBase64(grantHash)},
+               {"key_proof", qvsync::toBase64(*proof)}},
               answered->token);
     std::lock_guard lock(state().mutex);
     state().answered.erase(id);

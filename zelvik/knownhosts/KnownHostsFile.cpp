@@ -84,13 +84,53 @@ std::optional<HashedName> readHashed(std::string_view name)
     return HashedName{std::move(*salt), std::move(*hash)};
 }
 
+// A host becomes a known host's shown name: it must be UTF-8 without controls (C0, DEL, C1) or
+// bidi formatting characters, which could hide or reorder what is shown around it.
+bool hiddenCodePoint(char32_t c)
+{
+    return c < 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f) || c == 0x061c || c == 0x200e || c == 0x200f ||
+        (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
+bool fitToShow(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        size_t n = 0;
+        char32_t c = 0;
+        if (b < 0x80) {
+            n = 1;
+            c = b;
+        } else if (b >= 0xc2 && b <= 0xdf) {
+            n = 2;
+            c = b & 0x1f;
+        } else if (b >= 0xe0 && b <= 0xef) {
+            n = 3;
+            c = b & 0x0f;
+        } else if (b >= 0xf0 && b <= 0xf4) {
+            n = 4;
+            c = b & 0x07;
+        } else {
+            return false;
+        }
+        if (i + n > text.size()) return false;
+        for (size_t k = 1; k < n; ++k) {
+            const auto t = static_cast<unsigned char>(text[i + k]);
+            if ((t & 0xc0) != 0x80) return false;
+            c = (c << 6) | (t & 0x3f);
+        }
+        const bool overlong = (n == 3 && c < 0x800) || (n == 4 && c < 0x10000);
+        if (overlong || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff) || hiddenCodePoint(c)) return false;
+        i += n;
+    }
+    return true;
+}
+
 bool plainHostText(std::string_view host)
 {
-    if (host.empty()) return false;
-    return std::none_of(host.begin(), host.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u < 0x20 || u == 0x7f || c == '[' || c == ']' || c == '/' || c == '\\';
-    });
+    if (host.empty() || !fitToShow(host)) return false;
+    return std::none_of(host.begin(), host.end(), [](char c) { return c == '[' || c == ']' || c == '/' || c == '\\'; });
 }
 
 std::optional<uint16_t> portOf(std::string_view text)

@@ -118,6 +118,7 @@ RecordingFileReader::RecordingFileReader(const std::filesystem::path &file, cons
 void RecordingFileReader::read(const std::function<bool(const Block &)> &each)
 {
     _intact = false;
+    _endedEarly = false;
     _firstBad.reset();
     if (sodium_init() < 0) throw std::runtime_error("libsodium did not start");
     std::ifstream in(_file, std::ios::binary);
@@ -142,6 +143,7 @@ void RecordingFileReader::read(const std::function<bool(const Block &)> &each)
         if (!in.read(size, 4)) {
             // A part cut off after a whole message: what was there reads; it is not intact.
             if (in.gcount() != 0) _firstBad = index;
+            _endedEarly = true;
             break;
         }
         const uint32_t length = static_cast<uint32_t>(getLe(size, 4));
@@ -152,6 +154,7 @@ void RecordingFileReader::read(const std::function<bool(const Block &)> &each)
         sealed.resize(length);
         if (!in.read(sealed.data(), length)) {
             _firstBad = index;
+            _endedEarly = true;
             break;
         }
         plain.resize(length - crypto_secretstream_xchacha20poly1305_ABYTES);

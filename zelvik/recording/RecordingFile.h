@@ -67,6 +67,9 @@ public:
     // Calls `each` for every block in order; `each` returns false to stop early.
     void read(const std::function<bool(const Block &)> &each);
     bool intact() const { return _intact; }
+    // Whether the stream ended before its final message with nothing damaged: the file was cut
+    // (a writer that died), at a message's end or inside the last one, and was not altered.
+    bool endedEarly() const { return _endedEarly; }
     // Index, from 0, of the message that did not open, when one did not.
     std::optional<uint64_t> firstBadMessage() const { return _firstBad; }
 
@@ -75,6 +78,7 @@ private:
     const crypto::SecureBytes &_key;
     std::string _id;
     bool _intact = false;
+    bool _endedEarly = false;
     std::optional<uint64_t> _firstBad;
 };
 

@@ -38,6 +38,7 @@ json toJson(const RecordingMeta &m)
               {"typedInput", m.typedInput},
               {"droppedBytes", m.droppedBytes},
               {"active", m.active},
+              {"cut", m.cut},
               {"appVersion", m.appVersion},
               {"part", m.part},
               {"cols", m.cols},
@@ -63,6 +64,7 @@ RecordingMeta fromJson(const std::string &id, const json &j)
     m.typedInput = j.at("typedInput").get<bool>();
     m.droppedBytes = j.at("droppedBytes").get<uint64_t>();
     m.active = j.at("active").get<bool>();
+    m.cut = j.value("cut", false);
     m.appVersion = j.at("appVersion").get<std::string>();
     m.part = j.at("part").get<uint32_t>();
     m.cols = j.at("cols").get<uint16_t>();
@@ -102,10 +104,25 @@ RecordingStore::RecordingStore(const std::filesystem::path &folder, const crypto
         if (meta.active) {
             // The run that wrote it ended without closing it: what reached the file stays.
             meta.active = false;
+            meta.cut = true;
             std::error_code ec;
             const auto size = std::filesystem::file_size(partFile(id), ec);
             if (!ec) meta.sizeBytes = size;
-            if (meta.endedAt < meta.startedAt) meta.endedAt = meta.startedAt + int64_t(meta.durationMs);
+            // The running recorder had not written its length: the last block that reached the
+            // file tells it.
+            if (!ec) {
+                uint64_t last = 0;
+                try {
+                    RecordingFileReader reader(partFile(id), _streamKey, id);
+                    reader.read([&](const Block &b) {
+                        last = std::max(last, b.atMs);
+                        return true;
+                    });
+                } catch (const std::exception &) { }
+                meta.durationMs = std::max(meta.durationMs, last);
+            }
+            if (meta.endedAt < meta.startedAt + int64_t(meta.durationMs))
+                meta.endedAt = meta.startedAt + int64_t(meta.durationMs);
             interrupted.push_back(meta);
         }
         _items[id] = std::move(meta);
@@ -303,10 +320,12 @@ void RecordingStore::saveNotes(const std::string &id, const std::vector<wire::Re
 
 bool RecordingStore::readBlocks(const std::string &id, const std::function<bool(const Block &)> &each) const
 {
-    if (!find(id)) throw std::runtime_error("there is no such recording");
+    const auto meta = find(id);
+    if (!meta) throw std::runtime_error("there is no such recording");
     RecordingFileReader reader(partFile(id), _streamKey, id);
     reader.read(each);
-    return reader.intact();
+    // A part its crashed writer left cut short did not change after it was written.
+    return reader.intact() || (meta->cut && reader.endedEarly());
 }
 
 } // namespace zelvik::recording

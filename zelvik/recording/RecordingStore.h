@@ -44,6 +44,8 @@ struct RecordingMeta {
     bool typedInput = false;
     uint64_t droppedBytes = 0;
     bool active = false;
+    // The run that made it ended without closing it (a crash): its part ends early by design.
+    bool cut = false;
     std::string appVersion;
     uint32_t part = 1;
     uint16_t cols = 80;

@@ -217,11 +217,7 @@ struct SendAccount {
         const auto registered = answer.find("signing_key");
         if (registered == answer.end() || !registered->is_string() ||
             qvsync::fromBase64(registered->get<std::string>()) != std::optional<Bytes>(signing.publicKey))
-            post("/api/v1/team/identity",
-                 {{"signing_key", qvsync::toBase64(signing.publicKey)},
-                  {"signature",
-                   qvsync::toBase64(crypto::Sodium::signEd25519(
-                       qvsync::team_keys::identityStatement(boxPublic, signing.publicKey), signing.secretKey))}});
+            post("/api/v1/team/identity", identityBody(boxSecret, boxPublic, signing, sendText(answer, "proof_key")));
         const std::lock_guard hold(lock);
         done.insert(mark);
     }

@@ -4,6 +4,9 @@
 #include "zelvik/crypto/Sodium.h"
 #include "zelvik/vault/Vault.h"
 
+#include "core_api/accountcrypto/Bytes.h"
+#include "core_api/accountcrypto/TeamKeys.h"
+
 #include <nlohmann/json.hpp>
 #include <sodium.h>
 
@@ -27,6 +30,18 @@ SigningKey signingKeyOf(const crypto::SecureBytes &boxSecret)
                        boxSecret.data(), boxSecret.size());
     crypto_sign_seed_keypair(out.publicKey.data(), out.secretKey.data(), seed.data());
     return out;
+}
+
+nlohmann::json identityBody(const crypto::SecureBytes &boxSecret, std::span<const uint8_t> boxPublic,
+                            const SigningKey &signing, const std::string &proofKey)
+{
+    const qvsync::Bytes statement = qvsync::team_keys::identityStatement(boxPublic, signing.publicKey);
+    const auto serverKey = qvsync::fromBase64(proofKey);
+    const auto proof = serverKey ? qvsync::team_keys::keyProof(boxSecret.bytes(), *serverKey, statement) : std::nullopt;
+    if (!proof) throw SyncError(0, "bad_answer", "The sync server's answer is not understood");
+    return {{"signing_key", qvsync::toBase64(signing.publicKey)},
+            {"signature", qvsync::toBase64(crypto::Sodium::signEd25519(statement, signing.secretKey))},
+            {"key_proof", qvsync::toBase64(*proof)}};
 }
 
 std::map<std::string, KnownKey> knownKeys(vault::Vault &vault)

@@ -2,6 +2,8 @@
 
 #include "zelvik/crypto/SecureBytes.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <map>
 #include <span>
@@ -21,6 +23,11 @@ struct SigningKey {
     crypto::SecureBytes secretKey;
 };
 SigningKey signingKeyOf(const crypto::SecureBytes &boxSecret);
+// What registers the account's signing key with the server: the key, its signature over the
+// account's X25519 key, and the proof of the X25519 private key against the server's
+// `proof_key` (base64, as the team overview names it), without which the server takes no key.
+nlohmann::json identityBody(const crypto::SecureBytes &boxSecret, std::span<const uint8_t> boxPublic,
+                            const SigningKey &signing, const std::string &proofKey);
 
 // Other people's keys as this user remembers them: one sealed record of the personal vault per
 // account (every device of the user has them; the server can neither read nor forge them). A

@@ -145,9 +145,10 @@ struct Account {
         const auto registered = answer.find("signing_key");
         if (registered == answer.end() || !registered->is_string() ||
             qvsync::fromBase64(registered->get<std::string>()) != std::optional<Bytes>(signPublic)) {
+            const auto proofKey = answer.find("proof_key");
+            if (proofKey == answer.end() || !proofKey->is_string()) throw teamBadAnswer();
             post("/api/v1/team/identity",
-                 {{"signing_key", qvsync::toBase64(signPublic)},
-                  {"signature", qvsync::toBase64(sign(qvsync::team_keys::identityStatement(boxPublic, signPublic)))}});
+                 identityBody(boxSecret, boxPublic, SigningKey{signPublic, signSecret.clone()}, *proofKey));
             answer = get("/api/v1/team");
         }
         return answer;

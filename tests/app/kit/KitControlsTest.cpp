@@ -320,6 +320,45 @@ TEST(KitFields, SuffixShowsOnSecretAndPlainFields)
     }
 }
 
+// A button's spoken name follows its label as the label changes, and a name of its own stays.
+TEST(KitButtons, SpokenNameFollowsTheLabel)
+{
+    FlatButton link(QStringLiteral("Copy instead"), [] {});
+    EXPECT_EQ(link.accessibleName(), QStringLiteral("Copy instead"));
+    link.setLabel(QStringLiteral("Copy kit"), std::nullopt, 14, 500);
+    EXPECT_EQ(link.accessibleName(), QStringLiteral("Copy kit"));
+    FlatButton named(QStringLiteral("+"), [] {});
+    named.setSemanticLabel(QStringLiteral("Add server"));
+    named.setLabel(QStringLiteral("++"), std::nullopt);
+    EXPECT_EQ(named.accessibleName(), QStringLiteral("Add server"));
+}
+
+// A screen reader names a field by its label, or by the hint of a field without one; the hint
+// alone left a filled field with no name at all.
+TEST(KitFields, FieldsAreNamedForScreenReaders)
+{
+    struct Case {
+        QString label, hint;
+        int maxLines;
+        QString spoken;
+    };
+    const Case cases[] = {
+        {QString(), QStringLiteral("Email"), 1, QStringLiteral("Email")},
+        {QStringLiteral("Host"), QStringLiteral("example.com"), 1, QStringLiteral("Host")},
+        {QStringLiteral("Notes"), QStringLiteral("Anything"), 3, QStringLiteral("Notes")},
+    };
+    for (const Case &c : cases) {
+        Field::Options options;
+        options.label = c.label;
+        options.hint = c.hint;
+        options.maxLines = c.maxLines;
+        options.value = QStringLiteral("typed");
+        Field field(options);
+        QWidget *editor = field.textArea() ? static_cast<QWidget *>(field.textArea()) : field.editor();
+        EXPECT_EQ(editor->accessibleName(), c.spoken) << c.hint.toStdString();
+    }
+}
+
 TEST(KitFields, MultiLineFieldKeepsWhatIsTyped)
 {
     Window w;

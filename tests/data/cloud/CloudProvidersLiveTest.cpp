@@ -155,6 +155,8 @@ TEST_F(CloudLive, FailuresAreNamedAsTheUserIsTold)
         {"server error", 500, R"({"error":{"code":"server_error"}})", "hz-read", CloudErrorKind::server, 500},
         {"unparsable body", 200, "<html>maintenance</html>", "hz-read", CloudErrorKind::server, std::nullopt},
         {"no list", 200, R"({"servers":{}})", "hz-read", CloudErrorKind::server, std::nullopt},
+        {"a number beyond a double", 200, R"({"servers":[],"meta":{"pagination":{"next_page":1e400}}})", "hz-read",
+         CloudErrorKind::server, std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

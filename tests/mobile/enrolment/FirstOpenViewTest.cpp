@@ -206,6 +206,9 @@ TEST_F(FirstOpenViewTest, AnAccountIsMadeThroughTheScreensAndSignedInToOnANewDev
     EXPECT_EQ(kitView->kit().email.value_or(QString()), kEmail);
     const QString secretKey = kitView->kit().secretKey;
     EXPECT_TRUE(secretKey.startsWith("Q1-"));
+    // The painted page, as a screen reader reads it.
+    EXPECT_EQ(kitView->accessibleName(), "Save your recovery kit");
+    EXPECT_TRUE(kitView->accessibleDescription().contains(secretKey));
     EXPECT_EQ(child(*kitView, "kit-continue"), nullptr);
     shoot(view, "kit");
     click(*kitView, "kit-copy");
@@ -247,6 +250,9 @@ TEST_F(FirstOpenViewTest, AnAccountIsMadeThroughTheScreensAndSignedInToOnANewDev
     EXPECT_EQ(keyTitle->text(), QStringLiteral("This device needs your Secret\u00A0Key"));
     EXPECT_EQ(keyTitle->accessibleName(), QStringLiteral("This device needs your Secret Key"));
     shoot(second, "secret-key");
+    auto *keyField = second.findChild<kit::Field *>(QStringLiteral("secret-key-field"));
+    ASSERT_NE(keyField, nullptr);
+    EXPECT_EQ(keyField->editor()->accessibleName(), "Secret Key") << "named for a screen reader, not by its hint";
     type(second, "secret-key-field", QStringLiteral("Q1-NOT-A-KEY"));
     click(second, "secret-key-submit");
     EXPECT_EQ(again->problem(), FirstOpenProblem::secretKeyTypo);

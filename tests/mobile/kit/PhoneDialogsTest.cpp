@@ -206,6 +206,7 @@ TEST(PhoneToast, OneAtATimeWithLivesOnTheClock)
     kit::Motion::setReduced(true);
     auto *first = PhoneToast::show(&window.widget, {"Copied"});
     EXPECT_EQ(first->life(), PhoneToast::kShortLife);
+    EXPECT_EQ(first->accessibleName(), "Copied") << "the painted text, for a screen reader";
     QPointer<PhoneToast> firstGuard(first);
     int undone = 0;
     auto *second = PhoneToast::show(&window.widget, {"Host deleted", "Undo", [&] { ++undone; }, "toast-undo"});

@@ -2,6 +2,7 @@
 // on PostgreSQL: the account's switch and its proof, the code found by its hash, the QR nonce
 // renewed, the grant used once for a session, denial, expiry, and what the database keeps.
 #include "core_api/accountcrypto/DeviceCodes.h"
+#include "core_api/accountcrypto/TeamKeys.h"
 #include "support/ServerFixture.h"
 
 #include <sodium.h>
@@ -45,6 +46,15 @@ protected:
         const Reply r = _server->post("/api/v1/device-sign-in/poll", device.own());
         EXPECT_EQ(r.status, 200) << r.body;
         return r.json();
+    }
+    // An approval as the approving device sends it, proved with the password and Secret Key.
+    static json approval(const Client &client, const std::string &token, const std::string &email, const Bytes &sealed,
+                         const Bytes &grantHash)
+    {
+        json body = client.freshProof(token, email);
+        body["sealed"] = toBase64(sealed);
+        body["grant_hash"] = toBase64(grantHash);
+        return body;
     }
     void turnOn(Client &client, const std::string &token, const std::string &email) const
     {
@@ -136,7 +146,7 @@ TEST_P(DeviceSignInServerTest, AnApprovedGrantGivesOneSessionAndTheQrNonceIsRene
               "enrolment_state");
     ASSERT_EQ(_server
                   ->post("/api/v1/device-sign-in/" + device.id + "/approve",
-                         {{"sealed", toBase64(sealed)}, {"grant_hash", toBase64(sha256(grant))}}, laptop)
+                         approval(client, laptop, email, sealed, sha256(grant)), laptop)
                   .status,
               200);
     const json approved = poll(device);
@@ -173,8 +183,7 @@ TEST_P(DeviceSignInServerTest, AWrongGrantDenialRejectionAndExpiryEndTheAttempt)
         ASSERT_EQ(_server->post("/api/v1/device-sign-in/answer", {{"code", device.code()}}, laptop).status, 200);
         ASSERT_EQ(_server
                       ->post("/api/v1/device-sign-in/" + device.id + "/approve",
-                             {{"sealed", toBase64(randomBytes(64))}, {"grant_hash", toBase64(sha256(randomBytes(32)))}},
-                             laptop)
+                             approval(client, laptop, email, randomBytes(64), sha256(randomBytes(32))), laptop)
                       .status,
                   200);
     };
@@ -203,6 +212,80 @@ TEST_P(DeviceSignInServerTest, AWrongGrantDenialRejectionAndExpiryEndTheAttempt)
     ASSERT_EQ(_server->post("/test/v1/clock", {{"offset_ms", 6 * 60'000}}).status, 200);
     EXPECT_EQ(poll(late)["status"], "expired");
     EXPECT_EQ(_server->post("/api/v1/device-sign-in/answer", {{"code", late.code()}}, laptop).code(), "enrolment_gone");
+}
+
+// A copied session alone answers a new device's code but cannot approve it: the approval mints a
+// session that would outlive the copied device's removal, so it takes a proof of the account's
+// X25519 private key (bound to the attempt and its grant) or of the password and Secret Key.
+TEST_P(DeviceSignInServerTest, ACopiedSessionAloneApprovesNoNewDevice)
+{
+    Client client{*_server};
+    const std::string email = "keyed@example.com";
+    Bytes accountPublic(crypto_box_PUBLICKEYBYTES), accountSecret(crypto_box_SECRETKEYBYTES);
+    crypto_box_keypair(accountPublic.data(), accountSecret.data());
+    ASSERT_EQ(_server->post("/api/v1/signup/code", {{"email", email}}).status, 200);
+    json registration = client.registration(email, client.mailedCode(email), kPassword, kSecretKey, Bytes(64, 7));
+    registration["keys"]["public_key"] = toBase64(accountPublic);
+    const Reply registered = _server->post("/api/v1/signup/register", registration);
+    ASSERT_EQ(registered.status, 200) << registered.body;
+    const std::string stolen = registered.json()["session"]["token"];
+    const std::string accountId = registered.json()["account_id"];
+    turnOn(client, stolen, email);
+
+    NewDevice device;
+    ASSERT_EQ(start(device).status, 200);
+    const Reply answered = _server->post("/api/v1/device-sign-in/answer", {{"code", device.code()}}, stolen);
+    ASSERT_EQ(answered.status, 200) << answered.body;
+    const Bytes proofKey = *fromBase64(answered.json()["proof_key"].get<std::string>());
+    const Bytes grant = randomBytes(32);
+    const Bytes grantHash = sha256(grant);
+    const Bytes statement = team_keys::approvalStatement(accountId, device.id, grantHash);
+    Bytes thiefPublic(crypto_box_PUBLICKEYBYTES), thiefSecret(crypto_box_SECRETKEYBYTES);
+    crypto_box_keypair(thiefPublic.data(), thiefSecret.data());
+    const json base{{"sealed", toBase64(randomBytes(64))}, {"grant_hash", toBase64(grantHash)}};
+    const auto with = [&](json extra) {
+        json body = base;
+        body.update(extra);
+        return body;
+    };
+    struct Bad {
+        const char *what;
+        json body;
+        const char *refusal;
+    };
+    const std::vector<Bad> bad{
+        {"no proof", base, "malformed_request"},
+        {"a guessed password", with(client.freshProof(stolen, email, "a guess")), "wrong_login"},
+        {"made-up bytes", with({{"key_proof", toBase64(randomBytes(32))}}), "key_proof_wrong"},
+        {"the thief's own key", with({{"key_proof", toBase64(*team_keys::keyProof(thiefSecret, proofKey, statement))}}),
+         "key_proof_wrong"},
+        {"the account's key for another grant",
+         with({{"key_proof",
+                toBase64(*team_keys::keyProof(
+                    accountSecret, proofKey,
+                    team_keys::approvalStatement(accountId, device.id, sha256(randomBytes(32)))))}}),
+         "key_proof_wrong"},
+    };
+    for (const Bad &b : bad) {
+        const Reply refused = _server->post("/api/v1/device-sign-in/" + device.id + "/approve", b.body, stolen);
+        EXPECT_EQ(refused.code(), b.refusal) << b.what << ": " << refused.body;
+        EXPECT_EQ(poll(device)["status"], "answered") << b.what;
+    }
+    EXPECT_EQ(_server
+                  ->post("/api/v1/device-sign-in/confirm",
+                         {{"id", device.id}, {"secret", device.secret}, {"grant", toBase64(grant)}})
+                  .code(),
+              "enrolment_state");
+
+    // The account's own device holds the key.
+    const Reply approved = _server->post(
+        "/api/v1/device-sign-in/" + device.id + "/approve",
+        with({{"key_proof", toBase64(*team_keys::keyProof(accountSecret, proofKey, statement))}}), stolen);
+    ASSERT_EQ(approved.status, 200) << approved.body;
+    EXPECT_FALSE(approved.json().contains("m2"));
+    const Reply confirmed = _server->post("/api/v1/device-sign-in/confirm",
+                                          {{"id", device.id}, {"secret", device.secret}, {"grant", toBase64(grant)}});
+    EXPECT_EQ(confirmed.status, 200) << confirmed.body;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DeviceSignInServerTest, ::testing::Values(Engine::Sqlite, Engine::Postgres),

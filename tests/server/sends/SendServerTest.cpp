@@ -48,8 +48,12 @@ protected:
         Bytes signature(crypto_sign_BYTES);
         const Bytes statement = team_keys::identityStatement(a.boxPublic, a.signPublic);
         crypto_sign_detached(signature.data(), nullptr, statement.data(), statement.size(), a.signSecret.data());
+        const Bytes proofKey = *fromBase64(s.get("/api/v1/team", a.token).json()["proof_key"].get<std::string>());
         EXPECT_EQ(s.post("/api/v1/team/identity",
-                         {{"signing_key", toBase64(a.signPublic)}, {"signature", toBase64(signature)}}, a.token)
+                         {{"signing_key", toBase64(a.signPublic)},
+                          {"signature", toBase64(signature)},
+                          {"key_proof", toBase64(*team_keys::keyProof(a.boxSecret, proofKey, statement))}},
+                         a.token)
                       .status,
                   200);
         return a;

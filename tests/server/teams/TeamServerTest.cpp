@@ -67,13 +67,19 @@ protected:
         EXPECT_EQ(done.status, 200) << done.body;
         p.token = done.json()["session"]["token"];
         p.id = done.json()["account_id"];
-        const auto registered = _server->post(
-            "/api/v1/team/identity",
-            {{"signing_key", toBase64(p.signPublic)},
-             {"signature", toBase64(p.sign(team_keys::identityStatement(p.boxPublic, p.signPublic)))}},
-            p.token);
+        const auto registered = _server->post("/api/v1/team/identity", identity(p), p.token);
         EXPECT_EQ(registered.status, 200) << registered.body;
         return p;
+    }
+
+    // The registration of `p`'s signing key, proved with its X25519 private key.
+    json identity(const Person &p)
+    {
+        const Bytes statement = team_keys::identityStatement(p.boxPublic, p.signPublic);
+        const Bytes proofKey = *fromBase64(overview(p)["proof_key"].get<std::string>());
+        return {{"signing_key", toBase64(p.signPublic)},
+                {"signature", toBase64(p.sign(statement))},
+                {"key_proof", toBase64(*team_keys::keyProof(p.boxSecret, proofKey, statement))}};
     }
 
     json overview(const Person &p) { return _server->get("/api/v1/team", p.token).json(); }
@@ -185,7 +191,8 @@ TEST_P(TeamServerTest, ATeamIsMadeJoinedAndGrantedWithSignedKeysTheServerCannotR
 
     // The editor writes, the viewer is refused.
     const json item = {
-        {"items", {{{"id", "i1"}, {"base_version", 0}, {"sealed", toBase64(randomBytes(48))}, {"deleted", false}}}}};
+        {"items", {{{"id", "i1"}, {"base_version", 0}, {"sealed", toBase64(randomBytes(48))}, {"deleted", false}}}},
+        {"key_version", 1}};
     EXPECT_EQ(_server->post("/api/v1/vaults/" + vault + "/push", item, ann.token).status, 200);
     EXPECT_EQ(_server->post("/api/v1/vaults/" + vault + "/push", item, bo.token).code(), "read_only");
     EXPECT_EQ(_server->get("/api/v1/vaults/" + vault + "/pull", bo.token).json()["items"].size(), 1u);
@@ -480,6 +487,125 @@ TEST_P(TeamServerTest, TheTwoFactorRuleHoldsBackTeamVaultsOfMembersWithoutIt)
     offer.update(Client{*_server}.freshProof(owner.token, owner.email));
     EXPECT_EQ(_server->post("/api/v1/team/transfer/start", offer, owner.token).code(), "member_needs_2fa");
     EXPECT_EQ(count("team_transfers"), 0);
+}
+
+// A copied session alone cannot put a key of its own in the directory: replacing the signing key
+// takes a proof of the account's X25519 private key or of the password and Secret Key, and the
+// change is in the activity.
+TEST_P(TeamServerTest, ACopiedSessionAloneReplacesNoSigningKey)
+{
+    const Person owner = person("keys@example.com");
+    const std::string registered = toBase64(owner.signPublic);
+    Person thief = owner;
+    crypto_sign_keypair(thief.signPublic.data(), thief.signSecret.data());
+    crypto_box_keypair(thief.boxPublic.data(), thief.boxSecret.data());
+    const Bytes statement = team_keys::identityStatement(owner.boxPublic, thief.signPublic);
+    const Bytes proofKey = *fromBase64(overview(owner)["proof_key"].get<std::string>());
+    const json base{{"signing_key", toBase64(thief.signPublic)}, {"signature", toBase64(thief.sign(statement))}};
+    const auto with = [&](json extra) {
+        json body = base;
+        body.update(extra);
+        return body;
+    };
+    struct Bad {
+        const char *what;
+        json body;
+        const char *refusal;
+    };
+    const std::vector<Bad> bad{
+        {"no proof", base, "malformed_request"},
+        {"made-up bytes", with({{"key_proof", toBase64(randomBytes(32))}}), "key_proof_wrong"},
+        {"the thief's own key",
+         with({{"key_proof", toBase64(*team_keys::keyProof(thief.boxSecret, proofKey, statement))}}),
+         "key_proof_wrong"},
+        {"a guessed password", with(Client{*_server}.freshProof(owner.token, owner.email, "a guess")), "wrong_login"},
+    };
+    for (const Bad &b : bad)
+        EXPECT_EQ(_server->post("/api/v1/team/identity", b.body, owner.token).code(), b.refusal) << b.what;
+    EXPECT_EQ(overview(owner)["signing_key"], registered);
+    EXPECT_EQ(count("activity WHERE event = 'signing_key.changed' AND risk = 'medium'"), 0);
+
+    // The owner's device replaces it with either proof; each change is recorded.
+    Person renewed = owner;
+    crypto_sign_keypair(renewed.signPublic.data(), renewed.signSecret.data());
+    ASSERT_EQ(_server->post("/api/v1/team/identity", identity(renewed), owner.token).status, 200);
+    EXPECT_EQ(overview(owner)["signing_key"], toBase64(renewed.signPublic));
+    json proved{{"signing_key", registered},
+                {"signature", toBase64(owner.sign(team_keys::identityStatement(owner.boxPublic, owner.signPublic)))}};
+    proved.update(Client{*_server}.freshProof(owner.token, owner.email));
+    const Reply back = _server->post("/api/v1/team/identity", proved, owner.token);
+    ASSERT_EQ(back.status, 200) << back.body;
+    EXPECT_TRUE(back.json().contains("m2"));
+    EXPECT_EQ(overview(owner)["signing_key"], registered);
+    EXPECT_EQ(count("activity WHERE event = 'signing_key.changed' AND risk = 'medium'"), 2);
+}
+
+// An offer of the team ends with the membership it was made to: a member removed and let in again
+// (as a viewer in no vault) holds no offer to accept.
+TEST_P(TeamServerTest, AHandOverOfferEndsWithTheMembershipItWasMadeTo)
+{
+    const Person owner = person("hand@example.com"), mia = person("mia@example.com");
+    const Bytes key = randomBytes(32);
+    const std::string vault = createTeam(owner, key);
+    join(owner, mia);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(_server
+                  ->post("/api/v1/team/members/" + mia.id + "/grant", {{"role", "editor"}, {"vaults", json::array()}},
+                         owner.token)
+                  .status,
+              200);
+    json offer = {{"to", mia.id}, {"grants", {grantOf(owner, mia, vault, key, 1, "owner")}}};
+    offer.update(Client{*_server}.freshProof(owner.token, owner.email));
+    const Reply offered = _server->post("/api/v1/team/transfer/start", offer, owner.token);
+    ASSERT_EQ(offered.status, 200) << offered.body;
+    const Reply removed = _server->post("/api/v1/team/members/" + mia.id + "/remove", {{"rotations", json::array()}},
+                                        owner.token);
+    ASSERT_EQ(removed.status, 200) << removed.body;
+    EXPECT_EQ(count("team_transfers"), 0);
+    EXPECT_TRUE(overview(owner)["team"]["transfer"].is_null());
+
+    join(owner, mia, "member");
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(_server
+                  ->post("/api/v1/team/members/" + mia.id + "/grant", {{"role", "member"}, {"vaults", json::array()}},
+                         owner.token)
+                  .status,
+              200);
+    EXPECT_EQ(_server->post("/api/v1/team/transfer/accept", json::object(), mia.token).code(), "not_found");
+    EXPECT_TRUE(overview(owner)["team"]["is_owner"]);
+    EXPECT_EQ(overview(mia)["team"]["role"], "member");
+}
+
+// After a re-key a push to a team vault must name the key it is sealed under: none, an older one
+// and one never given out are refused alike.
+TEST_P(TeamServerTest, ATeamVaultPushNamesTheCurrentKeyVersion)
+{
+    const Person owner = person("pusher@example.com");
+    const std::string vault = createTeam(owner, randomBytes(32));
+    const auto push = [&](std::optional<int64_t> version) {
+        json body = {{"items",
+                      {{{"id", "i" + toHex(randomBytes(4))},
+                        {"base_version", 0},
+                        {"sealed", toBase64(randomBytes(48))},
+                        {"deleted", false}}}}};
+        if (version) body["key_version"] = *version;
+        return _server->post("/api/v1/vaults/" + vault + "/push", body, owner.token);
+    };
+    EXPECT_EQ(push(std::nullopt).code(), "key_rotated");
+    EXPECT_EQ(push(99).code(), "key_rotated");
+    EXPECT_EQ(push(0).code(), "malformed_request");
+    const Reply taken = push(1);
+    EXPECT_EQ(taken.status, 200) << taken.body;
+    // A vault of one account names none.
+    const std::string personal = _server->get("/api/v1/vaults", owner.token).json()["vaults"][0]["id"];
+    EXPECT_EQ(
+        _server
+            ->post("/api/v1/vaults/" + personal + "/push",
+                   {{"items",
+                     {{{"id", "p1"}, {"base_version", 0}, {"sealed", toBase64(randomBytes(48))}, {"deleted", false}}}}},
+                   owner.token)
+            .status,
+        200);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <poll.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -620,6 +621,30 @@ TEST_F(AgentServerTest, FramesNoRealClientSendsEndTheClient)
     EXPECT_EQ(answer[4], char(5));
     ::close(fd);
     EXPECT_EQ(run({"/usr/bin/ssh-add", "-l"}).first, 0);
+}
+
+TEST_F(AgentServerTest, IdleClientsWithoutEndLeaveRoomForANewOne)
+{
+    AgentServer::shared().setKeys({agentKey(keys.front())});
+    // Far more idle connections than the agent serves at once: each would hold a thread and a
+    // descriptor of the app's process for as long as it stays.
+    std::vector<int> idle;
+    for (int i = 0; i < 400; ++i) idle.push_back(connectRaw());
+    // A new client is still answered.
+    EXPECT_EQ(run({"/usr/bin/ssh-add", "-l"}).first, 0);
+    // The first ones were let go, oldest first, and the agent holds a bounded number.
+    char byte;
+    pollfd first{idle.front(), POLLIN, 0};
+    ASSERT_EQ(::poll(&first, 1, 30000), 1) << "the oldest idle client was not let go";
+    EXPECT_EQ(::recv(idle.front(), &byte, 1, 0), 0);
+    size_t open = 0;
+    for (const int fd : idle) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) == 0) ++open;
+    }
+    EXPECT_LE(open, 128u);
+    EXPECT_GE(open, 100u) << "only as many as needed are let go";
+    for (const int fd : idle) ::close(fd);
 }
 
 } // namespace

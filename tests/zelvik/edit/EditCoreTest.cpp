@@ -188,6 +188,13 @@ TEST_F(EditCore, OpensSavesSafelyAndCatchesChangesMadeMeanwhile)
     EXPECT_EQ(changed->current->content, bytes("port = 81\n"));
     EXPECT_EQ(contentOf(file), "port = 81\n");
 
+    // The server already holds the text being saved (a save whose answer was lost after its
+    // rename, sent again): saved, not a change made meanwhile.
+    const auto resent = save(file, "port = 81\n", first.stamp);
+    ASSERT_TRUE(resent.ok()) << resent.error;
+    EXPECT_TRUE(std::holds_alternative<wire::EditSaveSaved>(*resent.value)) << resent.value->index();
+    EXPECT_EQ(contentOf(file), "port = 81\n");
+
     // A change of the same size within the same second is still caught (the content's hash).
     write(file, "port = 99\n");
     const auto sameSize = save(file, "port = 83\n", done->stamp);

@@ -98,6 +98,14 @@ TEST(KnownHostsBadLines, FailWithTheLineAndWhatIsWrong)
         {"a,,b " + kEd, "line 1: an empty host name"},
         {"@trusted alpha.example " + kEd, "line 1: unknown marker @trusted"},
         {std::string("al\x01pha ") + kEd, "line 1: the host name alpha does not read"},
+        // Names the vault would show: a right-to-left override, a C1 control, bytes that are not
+        // UTF-8.
+        {"ab\xe2\x80\xaelpmaxe.com " + kEd, "line 1: the host name ablpmaxe.com does not read"},
+        {"x\xc2\x9b"
+         "31m.example " +
+             kEd,
+         "line 1: the host name x31m.example does not read"},
+        {"10.0.0\xb8.1 " + kEd, "line 1: the host name 10.0.0\xef\xbf\xbd.1 does not read"},
         // What the file says is quoted without bidi controls, and bytes that are not UTF-8 show
         // as replacement characters.
         {"@\xe2\x80\xae"

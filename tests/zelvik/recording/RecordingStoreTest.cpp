@@ -228,6 +228,9 @@ TEST_F(RecordingStoreTest, ARecordingLeftOpenByACrashEndsOnReopening)
         std::string message;
         appendBlock(message, BlockKind::Output, 5, "before the crash");
         writer.write(message);
+        message.clear();
+        appendBlock(message, BlockKind::Output, 2400, " and after");
+        writer.write(message);
         // No final message: the process died here.
     }
     EXPECT_THROW(store->remove(meta.id), std::runtime_error);
@@ -237,8 +240,30 @@ TEST_F(RecordingStoreTest, ARecordingLeftOpenByACrashEndsOnReopening)
     ASSERT_EQ(list.size(), 1u);
     EXPECT_FALSE(list[0].active);
     EXPECT_GT(list[0].sizeBytes, 0u);
-    bool intact = true;
+    EXPECT_EQ(list[0].durationMs, 2400u) << "the length is that of what reached the file";
+    // Cut short, not changed: it reads whole, as it does after a restart more.
+    bool intact = false;
+    EXPECT_EQ(outputOf(*again, meta.id, &intact), "before the crash and after");
+    EXPECT_TRUE(intact);
+    again.reset();
+    again = open();
+    EXPECT_EQ(outputOf(*again, meta.id, &intact), "before the crash and after");
+    EXPECT_TRUE(intact);
+    // Cut inside its last message, as a kill while writing leaves it: what was whole reads.
+    const auto size = fs::file_size(again->partFile(meta.id));
+    fs::resize_file(again->partFile(meta.id), size - 5);
     EXPECT_EQ(outputOf(*again, meta.id, &intact), "before the crash");
+    EXPECT_TRUE(intact);
+    // A changed byte in a cut recording is still a change: one in its first message, after the
+    // 8-byte magic, the 24-byte stream header and the message's length.
+    {
+        std::fstream f(again->partFile(meta.id), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(8 + 24 + 4 + 2);
+        const char was = char(f.get());
+        f.seekp(8 + 24 + 4 + 2);
+        f.put(char(was ^ 0xff));
+    }
+    outputOf(*again, meta.id, &intact);
     EXPECT_FALSE(intact);
     again->remove(meta.id);
     EXPECT_FALSE(fs::exists(again->partFile(meta.id)));

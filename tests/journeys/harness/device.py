@@ -1,0 +1,204 @@
+"""One device: the real app started as a person starts it (the launcher and bin/quorvane), with a
+home, XDG folders, D-Bus session, keyring and X display of its own, and the eyes that read it."""
+
+import collections
+import json
+import os
+import shutil
+import signal
+import subprocess
+import time
+
+from . import screen as xscreen
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SYSTEM_PYTHON = "/usr/bin/python3"  # Debian's, with the AT-SPI bindings (gir1.2-atspi-2.0)
+
+# The environment a device's programs get: nothing of the test runner's own session leaks in
+# (its D-Bus bus, keyring, SSH agent, display or Qt platform).
+_KEPT = ("PATH", "LANG", "LC_ALL", "TZ", "USER", "LOGNAME")
+
+
+def _tree_kill(process, grace=5.0):
+    """Ends a process group that this harness started, by its id: SIGTERM, then SIGKILL."""
+    if process is None or process.poll() is not None:
+        return
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return
+    try:
+        process.wait(grace)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait()
+
+
+class Device:
+    """The app on one device. Journeys use only the steps in person.py, never this directly."""
+
+    SHOTS_KEPT = 6
+
+    def __init__(self, world, name, form_factor, sync_server):
+        self.world = world
+        self.name = name
+        self.form_factor = form_factor
+        self.folder = os.path.join(world.folder, name)
+        shutil.rmtree(self.folder, ignore_errors=True)
+        self.home = os.path.join(self.folder, "home")
+        self.runtime = os.path.join(self.folder, "runtime")
+        for path in (self.home, self.runtime):
+            os.makedirs(path, mode=0o700)
+        self.stderr_path = os.path.join(self.folder, "app-stderr.txt")
+        self.shots = collections.deque(maxlen=self.SHOTS_KEPT)
+        self.last_look = []
+        self._processes = []
+        self._env = self._environment(sync_server)
+
+    def _environment(self, sync_server):
+        env = {k: os.environ[k] for k in _KEPT if k in os.environ}
+        env.setdefault("LANG", "C.UTF-8")
+        env.update({
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local/share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_STATE_HOME": os.path.join(self.home, ".local/state"),
+            "XDG_RUNTIME_DIR": self.runtime,
+            "XDG_DATA_DIRS": "/usr/local/share:/usr/share",
+            "SHELL": "/bin/sh",
+        })
+        for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"):
+            os.makedirs(env[key], mode=0o700, exist_ok=True)
+        # A shell started on this device reads start-up files this harness controls.
+        for rc in (".profile", ".bashrc", ".zshrc"):
+            open(os.path.join(self.home, rc), "w").close()
+        if sync_server:
+            env["QUORVANE_SYNC_SERVER"] = sync_server
+        return env
+
+    # -- start and stop ----------------------------------------------------------------------
+
+    def start(self):
+        log = open(os.path.join(self.folder, "session-log.txt"), "ab")
+        xvfb, display = xscreen.start_xvfb(self.folder, log)
+        self._processes.append(xvfb)
+        self._env["DISPLAY"] = display
+        bus = self._start_bus(log)
+        self._env["DBUS_SESSION_BUS_ADDRESS"] = bus
+        self._start_keyring(log)
+        self.screen = xscreen.Screen(display)
+        app_env = dict(self._env)
+        app_env.update({
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "QT_ACCESSIBILITY": "1",
+            "QUORVANE_FORM_FACTOR": self.form_factor,
+        })
+        self._stderr = open(self.stderr_path, "wb")
+        self.app = subprocess.Popen(
+            [os.path.join(self.world.source, "assets/linux/quorvane-launcher"), "--program",
+             os.path.join(self.world.bin, "quorvane")],
+            env=app_env, cwd=self.home, stdin=subprocess.DEVNULL, stdout=self._stderr, stderr=self._stderr,
+            start_new_session=True)
+        self._processes.append(self.app)
+        self._eyes = subprocess.Popen([SYSTEM_PYTHON, os.path.join(HERE, "eyes.py")], env=self._env,
+                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log, text=True,
+                                      start_new_session=True)
+        self._processes.append(self._eyes)
+
+    def _start_bus(self, log):
+        read, write = os.pipe()
+        bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address=unix:dir={self.runtime}",
+             f"--print-address={write}"],
+            env=self._env, pass_fds=(write,), stdout=log, stderr=log, start_new_session=True)
+        os.close(write)
+        self._processes.append(bus)
+        with os.fdopen(read) as answer:
+            address = answer.readline().strip()
+        if not address:
+            raise RuntimeError(f"{self.name}: the D-Bus session did not start")
+        return address
+
+    def _start_keyring(self, log):
+        # A login keyring made and unlocked with a throw-away password, so that the system's
+        # "choose a password" prompt does not come; it only guards this run's folder.
+        keyring = subprocess.Popen(
+            ["gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"],
+            env=self._env, stdin=subprocess.PIPE, stdout=log, stderr=log, start_new_session=True)
+        keyring.stdin.write(b"journey-throwaway")
+        keyring.stdin.close()
+        self._processes.append(keyring)
+        self._wait_for_name("org.freedesktop.secrets", keyring)
+
+    def _wait_for_name(self, name, process, timeout=20.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if process.poll() is not None:
+                raise RuntimeError(f"{self.name}: {process.args[0]} ended at start")
+            owned = subprocess.run(
+                ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                 "org.freedesktop.DBus.NameHasOwner", f"string:{name}"],
+                env=self._env, capture_output=True, text=True)
+            if "boolean true" in owned.stdout:
+                return
+            time.sleep(0.05)  # the daemon is taking its name on the bus
+        raise RuntimeError(f"{self.name}: {name} did not appear on the session bus")
+
+    def stop(self):
+        if getattr(self, "screen", None):
+            try:
+                self.screen.close()
+            except Exception:  # the display already went away
+                pass
+            self.screen = None
+        for process in reversed(self._processes):
+            _tree_kill(process)
+        self._processes = []
+
+    def app_ended(self):
+        return self.app.poll() is not None
+
+    # -- looking ---------------------------------------------------------------------------
+
+    def look(self):
+        """Everything shown on the screen, as the accessibility tree has it."""
+        if self.app_ended():
+            raise AssertionError(f"{self.name}: the app ended (exit status {self.app.returncode}); "
+                                 f"see {self.stderr_path}")
+        self._eyes.stdin.write(json.dumps({"pid": self._app_pid()}) + "\n")
+        self._eyes.stdin.flush()
+        answer = json.loads(self._eyes.stdout.readline())
+        if "error" in answer:
+            raise RuntimeError(f"{self.name}: reading the screen failed: {answer['error']}")
+        self.last_look = answer["nodes"] or []
+        return self.last_look
+
+    def _app_pid(self):
+        # The launcher execs the program, so the app's process is the launcher's.
+        return self.app.pid
+
+    def shoot(self, label):
+        if getattr(self, "screen", None) is None:
+            return
+        try:
+            self.shots.append((time.strftime("%H%M%S"), label, self.screen.grab()))
+        except Exception:  # a display that already went away leaves no picture
+            pass
+
+    def save_evidence(self, folder, last="at the failure"):
+        """The last pictures and the last look, beside the test's output."""
+        os.makedirs(folder, exist_ok=True)
+        self.shoot(last)
+        written = []
+        for index, (stamp, label, raw) in enumerate(self.shots):
+            safe = "".join(c if c.isalnum() else "-" for c in label)[:60].strip("-")
+            path = os.path.join(folder, f"{self.name}-{index:02d}-{safe}.png")
+            xscreen.write_png(raw, path)
+            written.append(path)
+        with open(os.path.join(folder, f"{self.name}-last-look.json"), "w") as out:
+            json.dump(self.last_look, out, indent=1)
+        if os.path.exists(self.stderr_path):
+            shutil.copy(self.stderr_path, os.path.join(folder, f"{self.name}-app-stderr.txt"))
+        return written

@@ -1,0 +1,98 @@
+"""What a screen reader sees of one device: a process of its own on that device's D-Bus session
+(AT-SPI reaches one accessibility bus per process), answering one JSON request a line on stdin.
+
+It only reads: names, roles, states, texts and where each thing is on the screen. It never acts
+on the app through the accessibility bus (no actions, no text set, no focus grabbed): input goes
+through the X server, as a person's does."""
+
+import json
+import sys
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+S = Atspi.StateType
+_FLAGS = {
+    "focused": S.FOCUSED,
+    "editable": S.EDITABLE,
+    "enabled": S.ENABLED,
+    "checked": S.CHECKED,
+    "selected": S.SELECTED,
+    "focusable": S.FOCUSABLE,
+    "active": S.ACTIVE,
+}
+_TEXT_ROLES = {"text", "password text", "terminal", "entry", "paragraph", "editbar", "document text"}
+
+
+def _application(pid):
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is not None and app.get_process_id() == pid:
+            return app
+    return None
+
+
+def _node(acc, depth, window, out):
+    try:
+        states = acc.get_state_set()
+        if not states.contains(S.SHOWING):
+            return
+        role = acc.get_role_name()
+        component = acc.get_component_iface()
+        box = component.get_extents(Atspi.CoordType.SCREEN) if component else None
+        entry = {
+            "name": acc.get_name() or "",
+            "role": role,
+            "description": acc.get_description() or "",
+            "depth": depth,
+            "window": window,
+            "box": [box.x, box.y, box.width, box.height] if box else None,
+        }
+        for flag, state in _FLAGS.items():
+            if states.contains(state):
+                entry[flag] = True
+        if role in _TEXT_ROLES or states.contains(S.EDITABLE):
+            text = acc.get_text_iface()
+            if text is not None:
+                entry["text"] = Atspi.Text.get_text(text, 0, Atspi.Text.get_character_count(text))
+        value = acc.get_value_iface()
+        if value is not None:
+            entry["value"] = Atspi.Value.get_current_value(value)
+        out.append(entry)
+        for i in range(acc.get_child_count()):
+            child = acc.get_child_at_index(i)
+            if child is not None:
+                _node(child, depth + 1, window, out)
+    except gi.repository.GLib.Error:
+        # The widget went away while it was read: the next look sees the screen as it is now.
+        return
+
+
+def tree(pid):
+    app = _application(pid)
+    if app is None:
+        return None
+    out = []
+    for i in range(app.get_child_count()):
+        window = app.get_child_at_index(i)
+        if window is not None:
+            _node(window, 0, i, out)
+    return out
+
+
+def main():
+    for line in sys.stdin:
+        request = json.loads(line)
+        try:
+            answer = {"nodes": tree(request["pid"])}
+        except Exception as error:  # an answer for every request, so that the caller never hangs
+            answer = {"error": repr(error)}
+        sys.stdout.write(json.dumps(answer) + "\n")
+        sys.stdout.flush()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,145 @@
+"""The real peers a journey's devices talk to, started by the set-up: our quorvane-sync on SQLite
+with its mail going to the local sink, and an OpenSSH sshd with Debian's settings and a user who
+signs in with a password."""
+
+import os
+import pwd
+import re
+import secrets
+import signal
+import socket
+import subprocess
+import time
+
+
+def _free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class SyncServer:
+    def __init__(self, program, folder, smtp_port):
+        self._program = program
+        self.folder = folder
+        self._smtp_port = smtp_port
+        self.port = None
+        self._process = None
+        os.makedirs(folder, exist_ok=True)
+        self.database = os.path.join(folder, "sync.db")
+
+    @property
+    def address(self):
+        return f"http://127.0.0.1:{self.port}"
+
+    def start(self):
+        listen = f"127.0.0.1:{self.port or 0}"
+        log = open(os.path.join(self.folder, "sync-log.txt"), "ab")
+        self._process = subprocess.Popen(
+            [self._program, "--listen", listen, "--data", self.database, "--smtp", f"127.0.0.1:{self._smtp_port}",
+             "--smtp-security", "none", "--smtp-from", "sync@localhost"],
+            stdout=subprocess.PIPE, stderr=log, stdin=subprocess.DEVNULL, text=True, start_new_session=True,
+            env={"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8"})
+        deadline = time.monotonic() + 30
+        for line in self._process.stdout:
+            found = re.search(r"listening on https?://[^:]+:(\d+)", line)
+            if found:
+                self.port = int(found.group(1))
+                break
+            if time.monotonic() > deadline:
+                break
+        if self.port is None or self._process.poll() is not None:
+            raise RuntimeError("quorvane-sync did not start; see " + self.folder)
+
+    def stop(self):
+        if self._process and self._process.poll() is None:
+            self._process.send_signal(signal.SIGTERM)
+            try:
+                self._process.wait(15)
+            except subprocess.TimeoutExpired:
+                self._process.kill()
+                self._process.wait()
+        self._process = None
+
+
+class Sshd:
+    """sshd on loopback with Debian's stock settings, and a throw-away local user."""
+
+    PREFIX = "qvj"
+
+    def __init__(self, folder):
+        self.folder = folder
+        os.makedirs(folder, exist_ok=True)
+        os.chmod(folder, 0o755)
+        self.port = _free_port()
+        self.host = "127.0.0.1"
+        self._process = None
+        self.user = None
+        self.password = None
+        self._remove_leftovers()
+
+    def _remove_leftovers(self):
+        for entry in pwd.getpwall():
+            name = entry.pw_name
+            if not name.startswith(self.PREFIX) or "x" not in name:
+                continue
+            pid = name[len(self.PREFIX):].split("x")[0]
+            if pid.isdigit() and not os.path.exists(f"/proc/{pid}"):
+                subprocess.run(["userdel", "-r", "-f", name], capture_output=True)
+
+    def start(self):
+        if os.geteuid() != 0:
+            raise RuntimeError("the journeys' sshd user needs root to be created (useradd)")
+        key = os.path.join(self.folder, "host_ed25519")
+        subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "journey-host", "-f", key], check=True)
+        self.user = f"{self.PREFIX}{os.getpid()}x{secrets.token_hex(2)}"
+        self.password = secrets.token_urlsafe(12)
+        subprocess.run(["useradd", "-m", "-s", "/bin/sh", self.user], check=True, capture_output=True)
+        subprocess.run(["chpasswd"], input=f"{self.user}:{self.password}\n", text=True, check=True)
+        self.home = pwd.getpwnam(self.user).pw_dir
+        os.makedirs("/run/sshd", mode=0o755, exist_ok=True)
+        config = os.path.join(self.folder, "sshd_config")
+        with open(config, "w") as out:
+            out.write(
+                f"Port {self.port}\nListenAddress 127.0.0.1\nHostKey {key}\n"
+                f"PidFile {self.folder}/sshd.pid\n"
+                # Debian's /etc/ssh/sshd_config, as installed:
+                "KbdInteractiveAuthentication no\nUsePAM yes\nX11Forwarding yes\nPrintMotd no\n"
+                "AcceptEnv LANG LC_*\nSubsystem sftp /usr/lib/openssh/sftp-server\n")
+        log = open(os.path.join(self.folder, "sshd-log.txt"), "ab")
+        self._process = subprocess.Popen(["/usr/sbin/sshd", "-D", "-e", "-f", config], stdout=log, stderr=log,
+                                         stdin=subprocess.DEVNULL, start_new_session=True)
+        deadline = time.monotonic() + 15
+        while time.monotonic() < deadline:
+            try:
+                with socket.create_connection((self.host, self.port), timeout=2) as probe:
+                    if probe.recv(4) == b"SSH-":
+                        return
+            except OSError:
+                time.sleep(0.05)  # sshd is binding its port
+        raise RuntimeError("sshd did not start; see " + self.folder)
+
+    def host_fingerprint(self):
+        out = subprocess.run(["ssh-keygen", "-lf", os.path.join(self.folder, "host_ed25519.pub")],
+                             capture_output=True, text=True, check=True).stdout
+        return out.split()[1]
+
+    def stop(self):
+        if self._process and self._process.poll() is None:
+            os.killpg(self._process.pid, signal.SIGTERM)
+            try:
+                self._process.wait(5)
+            except subprocess.TimeoutExpired:
+                os.killpg(self._process.pid, signal.SIGKILL)
+                self._process.wait()
+        if self.user:
+            # The user's own processes (its shell, a tmux server) go with it.
+            uid = pwd.getpwnam(self.user).pw_uid
+            for pid in os.listdir("/proc"):
+                try:
+                    if pid.isdigit() and os.stat(f"/proc/{pid}").st_uid == uid:
+                        os.kill(int(pid), signal.SIGKILL)
+                except OSError:
+                    pass
+            subprocess.run(["userdel", "-r", "-f", self.user], capture_output=True)
+            self.user = None

@@ -1,0 +1,241 @@
+"""The steps of a journey, in a person's words. A person finds things by what the screen shows
+or a screen reader reads (visible text, an accessible name), and acts with the mouse and the
+keyboard. Every wait is on something showing up, with a generous time-out; a step that fails
+says what was on the screen instead.
+
+Only the public methods of Person, World and Mail (world.py, mailsink.py) may be used by a
+journey (tools/check-journeys.py)."""
+
+import re
+import time
+
+CLICKABLE = ("push button", "toggle button", "check box", "radio button", "menu item", "page tab", "link",
+             "list item", "table cell", "combo box", "check menu item", "radio menu item", "tree item")
+FIELDS = ("text", "password text", "entry", "spin button", "combo box")
+WAIT = 30.0
+
+
+class StepFailed(AssertionError):
+    pass
+
+
+def _norm(text):
+    text = re.sub(r"&(?=\S)", "", text or "")
+    return " ".join(text.replace("\u2026", "...").split()).rstrip(":").casefold()
+
+
+def _says(node):
+    return [node.get("name", ""), node.get("text", ""), node.get("description", "")]
+
+
+def _centre(node):
+    x, y, w, h = node["box"]
+    return x + w // 2, y + h // 2
+
+
+def _visible(node):
+    box = node.get("box")
+    return box is not None and box[2] > 0 and box[3] > 0 and box[0] + box[2] > 0 and box[1] + box[3] > 0
+
+
+class Person:
+    """One person at one device."""
+
+    def __init__(self, device, log):
+        self._device = device
+        self._log = log
+        self.name = device.name
+
+    # -- what the harness does between the steps ------------------------------------------------
+
+    def _step(self, words):
+        self._log(f"{self.name}: {words}")
+
+    def _wait(self, find, what, timeout):
+        deadline = time.monotonic() + timeout
+        while True:
+            nodes = self._device.look()
+            found = find(nodes)
+            if found:
+                return found
+            if time.monotonic() > deadline:
+                self._device.shoot(f"no {what}")
+                shown = sorted({n["name"] for n in nodes if n.get("name")})[:60]
+                raise StepFailed(f"{self.name}: {what} did not show within {timeout:.0f} s; "
+                                 f"the screen shows: {shown}")
+            time.sleep(0.1)  # the next look at the screen
+
+    def _matches(self, nodes, words, roles=None, exact=True):
+        want = _norm(words)
+        hits = []
+        for node in nodes:
+            if roles and node["role"] not in roles:
+                continue
+            if not _visible(node):
+                continue
+            said = [_norm(s) for s in _says(node)]
+            if want in said or (not exact and any(want in s for s in said)):
+                hits.append(node)
+        return hits
+
+    def _press_at(self, node, button=1, count=1):
+        """Clicks the middle of what was found. On a bare X display a window that is not active
+        takes its first click to become active, as under a click-to-focus desktop: then the
+        person clicks into the window first and waits until it is active."""
+        frames = [n for n in self._device.last_look if n["window"] == node["window"] and n["depth"] == 0]
+        if frames and not frames[0].get("active"):
+            x, y, _w, _h = frames[0]["box"]
+            self._device.screen.click(x + 2, y + 2)
+            self._wait(lambda nodes: any(n["window"] == node["window"] and n["depth"] == 0 and n.get("active")
+                                         for n in nodes), "the window active", 10.0)
+        self._device.screen.click(*_centre(node), button=button, count=count)
+
+    def _thing(self, words, roles=None, timeout=WAIT, near=None):
+        def find(nodes):
+            if near is not None:
+                return self._nearest(nodes, words, near)
+            for exact in (True, False):
+                hits = self._matches(nodes, words, roles or CLICKABLE, exact)
+                hits = [n for n in hits if n.get("enabled")] or []
+                if not hits and roles is None:
+                    hits = [n for n in self._matches(nodes, words, None, exact) if n.get("enabled")]
+                if hits:
+                    # The one drawn last is on top: the later window, the deeper widget.
+                    return hits[-1]
+            return None
+        return self._wait(find, f'"{words}"', timeout)
+
+    def _nearest(self, nodes, words, near):
+        """The thing that reads `words` closest to a text that reads `near` (the Edit button of
+        one card among several)."""
+        anchors = self._matches(nodes, near) or self._matches(nodes, near, exact=False)
+        hits = [n for n in self._matches(nodes, words) if n.get("enabled") and n not in anchors]
+        best = None
+        for hit in hits:
+            hx, hy = _centre(hit)
+            for anchor in anchors:
+                ax, ay = _centre(anchor)
+                distance = (hx - ax) ** 2 + (hy - ay) ** 2
+                if best is None or distance < best[0]:
+                    best = (distance, hit)
+        return best[1] if best else None
+
+    def _field(self, label, timeout=WAIT):
+        def find(nodes):
+            fields = [n for n in nodes if (n["role"] in FIELDS or n.get("editable")) and _visible(n)
+                      and n.get("enabled")]
+            want = _norm(label)
+            for node in fields:
+                if want in (_norm(node.get("name")), _norm(node.get("description"))):
+                    return node
+            # As a person reads a form: the field next to (right of or under) its label.
+            labels = [n for n in self._matches(nodes, label) if n not in fields]
+            best = None
+            for shown in labels:
+                lx, ly, lw, lh = shown["box"]
+                for node in fields:
+                    fx, fy, fw, fh = node["box"]
+                    right = abs(fy + fh / 2 - (ly + lh / 2)) < max(lh, fh) and fx >= lx + lw - 4
+                    below = fy >= ly + lh / 2 and fx < lx + lw and fx + fw > lx
+                    if right or below:
+                        distance = (fx - lx) + 2 * (fy - ly)
+                        if best is None or distance < best[0]:
+                            best = (distance, node)
+            return best[1] if best else None
+        return self._wait(find, f'the field "{label}"', timeout)
+
+    # -- steps --------------------------------------------------------------------------------
+
+    def see(self, words, timeout=WAIT):
+        """Waits until the words show anywhere on the screen (part of a text is enough)."""
+        self._step(f'sees "{words}"')
+
+        def find(nodes):
+            hits = self._matches(nodes, words, exact=False)
+            return hits[0] if hits else None
+        self._wait(find, f'"{words}"', timeout)
+        self._device.shoot(f"sees {words}")
+
+    def do_not_see(self, words, timeout=WAIT):
+        """Waits until the words are gone from the screen."""
+        self._step(f'no longer sees "{words}"')
+        self._wait(lambda nodes: not self._matches(nodes, words, exact=False), f'the end of "{words}"', timeout)
+        self._device.shoot(f"gone {words}")
+
+    def click(self, words, near=None, timeout=WAIT):
+        """Clicks the button, link, tab, item or text that reads `words`; with `near`, the one
+        closest to the text `near` reads."""
+        self._step(f'clicks "{words}"' + (f' next to "{near}"' if near else ""))
+        node = self._thing(words, timeout=timeout, near=near)
+        self._press_at(node)
+        self._device.shoot(f"clicked {words}")
+
+    def double_click(self, words, timeout=WAIT):
+        self._step(f'double-clicks "{words}"')
+        node = self._thing(words, timeout=timeout)
+        self._press_at(node, count=2)
+        self._device.shoot(f"double-clicked {words}")
+
+    def right_click(self, words, near=None, timeout=WAIT):
+        self._step(f'right-clicks "{words}"')
+        node = self._thing(words, timeout=timeout, near=near)
+        self._press_at(node, button=3)
+        self._device.shoot(f"right-clicked {words}")
+
+    def type_into(self, label, text, timeout=WAIT):
+        """Clicks the field named or labelled `label`, empties it and types `text`."""
+        self._step(f'types "{text}" into "{label}"')
+        node = self._field(label, timeout)
+        self._press_at(node)
+        self._device.screen.key("ctrl+a", "BackSpace")
+        self._device.screen.type(text)
+        if node["role"] != "password text":
+            # What was typed is what the field holds (a field that drops keys fails here), unless
+            # the screen took it and moved on (a code field that goes on by itself).
+            def held(nodes):
+                same = [n for n in nodes if n["role"] == node["role"] and n["box"] == node["box"]]
+                return not same or any(n.get("text") == text for n in same)
+            self._wait(held, f'"{text}" in the field "{label}"', 10.0)
+        self._device.shoot(f"typed into {label}")
+
+    def type(self, text):
+        """Types into whatever has the keyboard now."""
+        self._step(f'types "{text}"')
+        self._device.screen.type(text)
+        self._device.shoot("typed")
+
+    def press(self, *keys):
+        """Presses keys, such as "Return", "Tab" or "ctrl+comma"."""
+        self._step("presses " + " ".join(keys))
+        self._device.screen.key(*keys)
+        self._device.shoot("pressed " + " ".join(keys))
+
+    def read(self, label, timeout=WAIT):
+        """What the field named or labelled `label` holds."""
+        node = self._field(label, timeout)
+        return node.get("text", "")
+
+    def text_matching(self, pattern, timeout=WAIT):
+        """The first text on the screen that matches the regular expression `pattern`."""
+        expression = re.compile(pattern)
+
+        def find(nodes):
+            for node in nodes:
+                for said in _says(node):
+                    found = expression.search(said or "")
+                    if found:
+                        return found.group(0)
+            return None
+        return self._wait(find, f"a text like /{pattern}/", timeout)
+
+    def file_saved(self, name, timeout=WAIT):
+        """The path of a file the app wrote under this device's home, once it is there."""
+        import os
+        deadline = time.monotonic() + timeout
+        while True:
+            for folder, _dirs, files in os.walk(self._device.home):
+                if name in files and os.path.getsize(os.path.join(folder, name)) > 0:
+                    return os.path.join(folder, name)
+            if time.monotonic() > deadline:
+                raise StepFailed(f"{self.name}: no file {name} under the home within {timeout:.0f} s")
+            time.sleep(0.1)  # the app is writing it

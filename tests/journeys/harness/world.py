@@ -1,0 +1,117 @@
+"""The world a journey happens in: the sync server and its mail, the SSH server, the devices."""
+
+import os
+import threading
+import time
+
+from .device import Device
+from .mailsink import MailSink
+from .peers import Sshd, SyncServer
+from .person import Person
+
+
+class World:
+    def __init__(self, folder, bin_dir, sync_program, source, log):
+        self.folder = folder
+        self.bin = bin_dir
+        self.source = source
+        self._log = log
+        self._devices = []
+        self._sshd = None
+        self._read = {}
+        self._mail = MailSink(self._folder("mail"))
+        self._sync = SyncServer(sync_program, self._folder("sync"), self._mail.port)
+        self._sync.start()
+
+    def _folder(self, name):
+        path = os.path.join(self.folder, name)
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    # -- what a journey may use ---------------------------------------------------------------
+
+    def start_devices(self, *devices):
+        """Starts devices side by side, each given as (name, "desktop" or "phone"), and gives back one
+        person at each. Each is told the sync server's address through its environment."""
+        made = [Device(self, name, form, self._sync.address) for name, form in devices]
+        failures = []
+
+        def start(device):
+            try:
+                device.start()
+            except Exception as error:
+                failures.append(error)
+        threads = [threading.Thread(target=start, args=(d,)) for d in made]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        self._devices.extend(made)
+        if failures:
+            raise failures[0]
+        for device in made:
+            self._log(f"{device.name}: started ({device.form_factor})")
+        people = [Person(device, self._log) for device in made]
+        return people[0] if len(people) == 1 else people
+
+    def mail_to(self, address, timeout=30.0):
+        """The next mail to `address` (one not read before)."""
+        self._log(f"reads the mail to {address}")
+        mail = self._mail.wait_for(address, self._read.get(address, 0), timeout)
+        self._read[address] = self._mail.count()
+        return mail
+
+    def ssh_server(self):
+        """The SSH server (host, port, user, password), started on first use."""
+        if self._sshd is None:
+            self._sshd = Sshd(self._folder("sshd"))
+            self._sshd.start()
+            self._log(f"ssh server on {self._sshd.host}:{self._sshd.port}, user {self._sshd.user}")
+        return self._sshd
+
+    def stop_sync_server(self):
+        self._log("the sync server stops")
+        self._sync.stop()
+
+    def start_sync_server(self):
+        self._log("the sync server starts again")
+        self._sync.start()
+
+    def pdf_says(self, path, words):
+        """Whether a PDF the app wrote shows `words`, as a PDF reader reads it (poppler's
+        pdftotext; the layout's spaces and line breaks do not count)."""
+        import subprocess
+        text = subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, text=True,
+                              check=True).stdout
+        return "".join(words.split()) in "".join(text.split())
+
+    def check(self, holds, what):
+        """Fails the journey, saying `what`, unless `holds`."""
+        if not holds:
+            raise AssertionError(what)
+
+    def now(self):
+        return time.monotonic()
+
+    def say(self, text):
+        """Prints a line in the journey's output (a measured time, say)."""
+        self._log(text)
+
+    # -- the set-up's own ----------------------------------------------------------------------
+
+    def save_evidence(self, folder, last="at the failure"):
+        written = []
+        for device in self._devices:
+            written += device.save_evidence(folder, last)
+        return written
+
+    def stop(self):
+        threads = [threading.Thread(target=d.stop) for d in self._devices]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        self._sync.stop()
+        if self._sshd:
+            self._sshd.stop()
+        self._mail.stop()

@@ -1,0 +1,34 @@
+"""Steps several journeys take on their way to what they are about."""
+
+
+def sign_up(world, person, email, password):
+    """A new account on this device, through the first screens; gives back the Secret Key the kit
+    shows. The kit is copied, which is enough to go on."""
+    person.see("Welcome to Quorvane")
+    person.click("Create account")
+    person.type_into("Email", email)
+    person.click("Continue")
+    person.see("Check your email")
+    person.type_into("Code", world.mail_to(email).code())
+    person.see("Choose a vault password")
+    person.type_into("Vault password", password)
+    person.type_into("Repeat password", password)
+    person.click("Create account")
+    person.see("Save your recovery kit")
+    secret_key = person.text_matching(r"Q1-[A-Z0-9-]+")
+    person.click("Copy instead")
+    person.click("Continue")
+    person.see("No servers yet")
+    return secret_key
+
+
+def sign_in(person, email, password, secret_key):
+    """An account made on another device, signed in to here with its password and Secret Key."""
+    person.see("Welcome to Quorvane")
+    person.click("Sign in")
+    person.type_into("Email", email)
+    person.type_into("Vault password", password)
+    person.click("Sign in")
+    person.see("This device needs your Secret Key")
+    person.type_into("Secret Key", secret_key)
+    person.click("Continue")
