@@ -85,10 +85,10 @@ PhoneKitView::PhoneKitView(KitInfo kit, const KitTexts &texts, std::function<voi
     if (!_copy) _copy = [](QString text) { return SecretClipboard::copySecret(std::move(text)); };
     // The page is painted: a screen reader reads its title, and the kit as the card shows it.
     setAccessibleName(_texts.saveTitle);
-    setAccessibleDescription(_texts.saveText + QLatin1Char('\n') +
-                             _kit.asText(_texts.email, _texts.recoveryCode, _texts.secretKey, _texts.cardTitle,
-                                         _texts.server) +
-                             QLatin1Char('\n') + _texts.keepAway);
+    setAccessibleDescription(
+        _texts.saveText + QLatin1Char('\n') +
+        _kit.asText(_texts.email, _texts.recoveryCode, _texts.secretKey, _texts.cardTitle, _texts.server) +
+        QLatin1Char('\n') + _texts.keepAway);
     refresh();
 }
 
