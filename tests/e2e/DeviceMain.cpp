@@ -330,6 +330,53 @@ public:
                                          i->vaultId ? json(i->vaultId->toStdString()) : json(),
                                          password ? json(*password) : json()});
             }
+        } else if (cmd == "appWatch") {
+            // The app's sync service runs as in the app: a pass, then the vault watch and its timers.
+            keptApp();
+            _app->sync.start();
+            // Until the passes it started, and any it asked for after them, are over.
+            const auto settled = [this] {
+                return _app->sync.state() != vault::SyncState::syncing && !_app->sync.hasChangesToSend();
+            };
+            QEventLoop loop;
+            QTimer limit, look;
+            limit.setSingleShot(true);
+            QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+            QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+                if (settled()) loop.quit();
+            });
+            limit.start(kWaitMs);
+            look.start(50);
+            if (!settled()) loop.exec();
+            out["state"] = stateName(_app->sync.state());
+        } else if (cmd == "appAwaitState") {
+            // Nothing asked of the running service: waits up to "ms" for it to reach "state".
+            keptApp();
+            const std::string want = text("state");
+            QEventLoop loop;
+            QTimer limit;
+            limit.setSingleShot(true);
+            QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+            QObject::connect(&_app->sync, &vault::SyncService::changed, &loop, [&] {
+                if (stateName(_app->sync.state()) == want) loop.quit();
+            });
+            limit.start(in.value("ms", kWaitMs));
+            if (stateName(_app->sync.state()) != want) loop.exec();
+            out["state"] = stateName(_app->sync.state());
+        } else if (cmd == "appAwaitRequests") {
+            // Nothing asked of the running service: waits up to "ms" for a new device's request.
+            keptApp();
+            QEventLoop loop;
+            QTimer limit;
+            limit.setSingleShot(true);
+            QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+            QObject::connect(&_app->sync, &vault::SyncService::changed, &loop, [&] {
+                if (!_app->sync.enrolRequests().empty()) loop.quit();
+            });
+            limit.start(in.value("ms", kWaitMs));
+            if (_app->sync.enrolRequests().empty()) loop.exec();
+            out["requests"] = json::array();
+            for (const auto &request : _app->sync.enrolRequests()) out["requests"].push_back(request.deviceName);
         } else if (cmd == "appHidingPrint" || cmd == "appHidingTeach" || cmd == "appHidingShows") {
             // Hiding sensitive data in a local shell as the app does, over the kept model: what a
             // sync brings applies to the open session.

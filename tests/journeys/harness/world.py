@@ -30,10 +30,12 @@ class World:
 
     # -- what a journey may use ---------------------------------------------------------------
 
-    def start_devices(self, *devices):
+    def start_devices(self, *devices, told_server=True):
         """Starts devices side by side, each given as (name, "desktop" or "phone"), and gives back one
-        person at each. Each is told the sync server's address through its environment."""
-        made = [Device(self, name, form, self._sync.address) for name, form in devices]
+        person at each. Each is told the sync server's address through its environment, unless
+        `told_server` is false: the person then types it in the app (`sync_server_address`)."""
+        address = self._sync.address if told_server else None
+        made = [Device(self, name, form, address) for name, form in devices]
         failures = []
 
         def start(device):
@@ -60,6 +62,10 @@ class World:
         mail = self._mail.wait_for(address, self._read.get(address, 0), timeout)
         self._read[address] = self._mail.count()
         return mail
+
+    def sync_server_address(self):
+        """The address of the journey's quorvane-sync, as the person who runs it knows it."""
+        return self._sync.address
 
     def ssh_server(self):
         """The SSH server (host, port, user, password), started on first use."""
