@@ -1,6 +1,7 @@
 #include "terminal/RowPainter.h"
 
 #include "terminal/CapsuleColors.h"
+#include "terminal/ColourMath.h"
 #include "terminal/Glyphs.h"
 #include "terminal/ParagraphCache.h"
 #include "terminal/TerminalRenderer.h"
@@ -126,6 +127,19 @@ std::pair<QColor, std::optional<QColor>> RowPainter::colorsOf(const TermRun &run
         QColor opaque = fg;
         opaque.setAlphaF(1);
         return {bg.value_or(theme.background), opaque};
+    }
+    // Default text on a background that it is hard to read on (a dark theme's light text on its
+    // pastel green): the theme's background colour, else black or white, whichever reads.
+    constexpr double kReadable = 4.5;
+    if (run.fg == 0 && bg) {
+        const QColor fill = custom_theme::over(*bg, theme.background);
+        if (custom_theme::contrast(theme.foreground, fill) < kReadable) {
+            const QColor black(Qt::black), white(Qt::white);
+            const float alpha = fg.alphaF();
+            if (custom_theme::contrast(theme.background, fill) >= kReadable) fg = theme.background;
+            else fg = custom_theme::contrast(black, fill) >= custom_theme::contrast(white, fill) ? black : white;
+            fg.setAlphaF(alpha);
+        }
     }
     return {fg, bg};
 }

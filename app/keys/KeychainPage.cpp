@@ -32,7 +32,9 @@
 #include "terminal/CT.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -78,9 +80,20 @@ KeychainPage::Transferer &KeychainPage::transferer()
 std::function<QString(QWidget *)> &KeychainPage::filePicker()
 {
     static std::function<QString(QWidget *)> pick = [](QWidget *context) {
-        return QFileDialog::getOpenFileName(context, KeyTexts(context->locale().name()).t("pickKeyFile"));
+        QFileDialog dialog(context, KeyTexts(context->locale().name()).t("pickKeyFile"));
+        setUpKeyFileDialog(dialog);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+        return dialog.selectedFiles().constFirst();
     };
     return pick;
+}
+
+void KeychainPage::setUpKeyFileDialog(QFileDialog &dialog)
+{
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    const QString keys = QDir::home().filePath(QStringLiteral(".ssh"));
+    dialog.setDirectory(QFileInfo(keys).isDir() ? keys : QDir::homePath());
+    dialog.setFilter(dialog.filter() | QDir::Hidden);
 }
 
 KeychainPage::KeychainPage(KeychainServices services, QWidget *parent)

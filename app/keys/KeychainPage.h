@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class QFileDialog;
 class QStackedWidget;
 
 namespace app {
@@ -84,6 +85,9 @@ public:
     void rebuild(bool dataChanged = false);
     // The seam of the key file picker (a file dialog); tests give their own.
     static std::function<QString(QWidget *context)> &filePicker();
+    // The picker's dialog opens in ~/.ssh (the home folder when there is none) and lists hidden
+    // files and folders, where keys are kept.
+    static void setUpKeyFileDialog(QFileDialog &dialog);
     // Moving or copying a key or login to another vault; the menu leaves the entry out while unset.
     using Transferer = std::function<void(QWidget *context, app::OpenVault &vault, vault::TransferSelection selection,
                                           std::optional<QString> source)>;

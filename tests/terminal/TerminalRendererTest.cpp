@@ -294,6 +294,38 @@ TEST_F(RendererTest, PaintsColoursOfRuns)
     EXPECT_NE(pixel(on, 2, 2), theme.background.rgb()) << "the selection fill lies over the cell";
 }
 
+// Default text on any palette background is painted in a colour readable on it, in the dark and
+// the light built-in themes alike (a light text on a pastel green was not).
+TEST(RendererColours, DefaultTextReadsOnEveryPaletteBackground)
+{
+    const auto &themes = terminal_theme::loadTerminalThemes();
+    ASSERT_FALSE(themes.empty());
+    bool light = false, dark = false;
+    for (const TerminalTheme &theme : themes) {
+        SCOPED_TRACE(theme.name.toStdString());
+        (terminal_theme::isLightTheme(theme) ? light : dark) = true;
+        TerminalRenderer r{TerminalFont{}, theme};
+        const CellMetrics m = r.metrics(1.0);
+        TermFrame f = frame(16, 2);
+        f.cursorRow = -1;
+        // Column 0 a full block in the default colour, column 1 a blank: the text and its fill.
+        for (int i = 0; i < 16; ++i)
+            f.changedRows.emplace_back(
+                i, TermRuns{runOf(QString(QChar(0x2588)) + QLatin1Char(' '), 0, 0, 0x01000000u + uint32_t(i))});
+        r.apply(f);
+        const QImage image = paint(r);
+        for (int i = 0; i < 16; ++i) {
+            SCOPED_TRACE(i);
+            const int y = int(i * m.height + m.height / 2);
+            const QColor text = image.pixelColor(int(m.width / 2), y);
+            const QColor fill = image.pixelColor(int(m.width * 1.5), y);
+            EXPECT_GE(custom_theme::contrast(text, fill), 4.5)
+                << text.name().toStdString() << " on " << fill.name().toStdString();
+        }
+    }
+    EXPECT_TRUE(light && dark);
+}
+
 TEST_F(RendererTest, GlyphsAreFittedIntoTheirCells)
 {
     // Cells: an emoji over 0-1, "H" at 2, a CJK ideograph over 4-5.

@@ -289,6 +289,7 @@ void Emulator::lineFeed()
 {
     if (_typedSent) tellTypedLine();
     // Output moved on: where a line began to be typed no longer says where its text is.
+    else if (_typedStart && _typedStart->plain) _typedStart->anchored = false;
     else if (_typedStart) _typedStart.reset();
     active().lineFeed(blank());
     if (_modes.newline) active().carriageReturn();

@@ -307,10 +307,20 @@ private:
     struct TypedAt {
         uint64_t line = 0; // absolute line of the main screen
         int col = 0;
+        // Output moved on after the first key (keys typed before the prompt): where it began
+        // says nothing, only the keys can find their echo.
+        bool anchored = true;
+        // Only printable keys: the echo ends with exactly `keys`.
+        bool plain = true;
+        std::string keys;
+        // The Return went out before any echo: the echo, after a prompt, is still to come.
+        bool waiting = false;
+        int linesWaited = 0;
     };
     std::optional<TypedAt> _typedStart; // the line being typed, from its first key
     std::optional<TypedAt> _typedSent;  // a typed line whose Return went out, until its echo ends
     void tellTypedLine();
+    std::string typedText(const TypedAt &at) const;
     std::shared_ptr<const sensitive::SpanFinder> _cover;
     // The view rows' covers as last sent: absolute line and a digest of the cover (0: none).
     std::vector<std::pair<uint64_t, uint64_t>> _coverSent;

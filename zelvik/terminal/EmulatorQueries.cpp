@@ -405,38 +405,86 @@ void Emulator::noteTyped(std::string_view bytes)
     for (const char ch : bytes) {
         const auto byte = static_cast<unsigned char>(ch);
         if (byte == '\r' || byte == '\n') {
-            if (_typedStart) _typedSent = _typedStart;
+            _typedSent.reset();
+            // What is typed at a password prompt is no command.
+            if (_typedStart && !asksSecret()) {
+                _typedSent = std::move(_typedStart);
+                _typedSent->waiting = !_typedSent->anchored || typedText(*_typedSent).empty();
+            }
             _typedStart.reset();
         } else if (byte == 0x03 || byte == 0x04 || byte == 0x0c) {
             // Ctrl-C, Ctrl-D and Ctrl-L drop the line or move it.
             _typedStart.reset();
             _typedSent.reset();
-        } else if (!_typedStart) {
-            _typedStart = TypedAt{g.absoluteOf(g.screenTopIndex() + size_t(_main.cursor().row)), _main.cursor().col};
+        } else {
+            if (!_typedStart) {
+                // A new line: the one sent before is no longer waited for.
+                _typedSent.reset();
+                _typedStart = TypedAt{g.absoluteOf(g.screenTopIndex() + size_t(_main.cursor().row)),
+                                      _main.cursor().col};
+            }
+            if (byte < 0x20 || byte == 0x7f) _typedStart->plain = false;
+            else if (_typedStart->plain) _typedStart->keys.push_back(ch);
         }
     }
 }
 
-void Emulator::tellTypedLine()
+// The text from where a typed line began, over the rows it wrapped onto, up to the cursor; for a
+// line whose start is unknown, the whole line of the cursor.
+std::string Emulator::typedText(const TypedAt &at) const
 {
-    const TypedAt at = *_typedSent;
-    _typedSent.reset();
-    if (_alt || _shell.seen() || !_listener) return;
     const Grid &g = _main.grid();
-    const size_t first = g.indexOf(at.line);
     const size_t cursor = g.screenTopIndex() + size_t(_main.cursor().row);
-    if (first == SIZE_MAX || first > cursor) return;
-    // The typed line and the rows it wrapped onto, up to the echo's end at the cursor.
+    size_t first = cursor;
+    int col = 0;
+    if (at.anchored) {
+        first = g.indexOf(at.line);
+        col = at.col;
+        if (first == SIZE_MAX || first > cursor) return {};
+    } else {
+        while (first > 0 && (g.lineInfo(first - 1).flags & RowInfo::kWrapped)) --first;
+    }
     std::string text;
     for (size_t i = first; i <= cursor; ++i) {
         const bool wrapped = g.lineInfo(i).flags & RowInfo::kWrapped;
-        g.appendText(text, i, i == first ? at.col : 0, g.cols(), !wrapped);
+        g.appendText(text, i, i == first ? col : 0, g.cols(), !wrapped);
         if (!wrapped) break;
     }
     const size_t begin = text.find_first_not_of(" \t");
-    if (begin == std::string::npos) return;
+    if (begin == std::string::npos) return {};
     text.erase(0, begin);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    return text;
+}
+
+void Emulator::tellTypedLine()
+{
+    TypedAt at = *_typedSent;
+    _typedSent.reset();
+    if (_alt || _shell.seen() || !_listener) return;
+    const std::string text = typedText(at);
+    if (at.plain) {
+        std::string keys = at.keys;
+        const size_t begin = keys.find_first_not_of(" \t");
+        keys.erase(0, begin == std::string::npos ? keys.size() : begin);
+        while (!keys.empty() && (keys.back() == ' ' || keys.back() == '\t')) keys.pop_back();
+        // The echo ends with the keys; what stands before them on the line (a prompt the shell
+        // printed after the first key) is not part of the command.
+        if (!keys.empty() && text.size() >= keys.size() && text.ends_with(keys)) {
+            _listener->commandStarted(keys);
+            return;
+        }
+        if (at.waiting) {
+            // Not the echo yet (a greeting before the prompt): look at the lines that follow.
+            constexpr int kLinesToWait = 64;
+            if (!keys.empty() && ++at.linesWaited < kLinesToWait) {
+                at.anchored = false;
+                _typedSent = std::move(at);
+            }
+            return;
+        }
+    }
+    if (!at.anchored || text.empty()) return;
     _listener->commandStarted(text);
 }
 

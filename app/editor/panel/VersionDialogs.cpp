@@ -70,8 +70,8 @@ public:
         auto *column = new QVBoxLayout(this);
         column->setContentsMargins(12, 9, 12, 9);
         column->setSpacing(2);
-        _when = new QLabel(when);
-        _when->setFont(T::font(13, 600));
+        _when = new kit::KitLabel(when, T::font(13, 600), &T::text);
+        _when->setObjectName(QStringLiteral("history-version-when"));
         _line = new kit::KitLabel(line, T::font(11.5), &T::textMuted);
         column->addWidget(_when);
         column->addWidget(_line);
@@ -80,9 +80,8 @@ public:
     void setChosen(bool chosen)
     {
         _chosen = chosen;
-        QPalette p = _when->palette();
-        p.setColor(QPalette::WindowText, chosen ? T::amber() : T::text());
-        _when->setPalette(p);
+        // Roles, not colours: the row follows a change of appearance.
+        _when->setColour(chosen ? kit::ColourRole(&T::amber) : kit::ColourRole(&T::text));
         update();
     }
 
@@ -90,7 +89,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        if (_chosen) p.fillRect(rect(), kit::withAlpha(T::amber(), T::isLight() ? 0.22 : 0.32));
+        // The selected-row colour: the accent text on it stays readable in both appearances.
+        if (_chosen) p.fillRect(rect(), T::amberWash());
         else if (underMouse()) p.fillRect(rect(), T::hover());
         p.fillRect(QRect(0, height() - 1, width(), 1), T::line());
     }
@@ -101,7 +101,7 @@ protected:
 
 private:
     std::function<void()> _onClick;
-    QLabel *_when;
+    kit::KitLabel *_when;
     kit::KitLabel *_line;
     bool _chosen = false;
 };

@@ -37,6 +37,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -1050,6 +1052,35 @@ TEST_F(Keychain, ANewKeyOrLoginAsksForItsVaultOnlyWhenThereIsAChoice)
     EXPECT_EQ(asked.size(), 2);
     EXPECT_TRUE(page->entryEdit());
     seams = saved;
+}
+
+} // namespace
+} // namespace keys
+
+namespace keys {
+namespace {
+
+// Keys live in ~/.ssh: the key file dialog opens there, or in the home folder when it is missing,
+// and lists hidden files and folders.
+TEST(KeyFileDialog, OpensInTheSshFolderAndShowsHiddenOnes)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    for (const bool withSsh : {false, true}) {
+        SCOPED_TRACE(withSsh ? "with ~/.ssh" : "without ~/.ssh");
+        if (withSsh) {
+            ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral(".ssh")));
+        }
+        QFileDialog dialog;
+        KeychainPage::setUpKeyFileDialog(dialog);
+        EXPECT_EQ(QFileInfo(dialog.directory().absolutePath()).canonicalFilePath(),
+                  QFileInfo(withSsh ? home.filePath(QStringLiteral(".ssh")) : home.path()).canonicalFilePath());
+        EXPECT_TRUE(dialog.filter() & QDir::Hidden);
+        EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFile);
+    }
+    qputenv("HOME", savedHome);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "core_api/modules/Terminal.h"
 #include "core_api/modules/Tools.h"
 #include "data/editor/FileHistory.h"
+#include "terminal/ColourMath.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/TestSshd.h"
 
@@ -482,6 +483,29 @@ TEST_F(PanelLive, TheHistoryListsVersionsAndARestoreWritesOneBack)
     ASSERT_FALSE(dialog->error().has_value()) << dialog->error()->toStdString();
     EXPECT_EQ(dialog->countsText(), QStringLiteral("Changes: 1 added, 0 removed"));
     screenshot(QStringLiteral("editor-history-dialog"));
+    // The chosen row's time, as painted, is readable on the row's fill in both appearances.
+    for (const kit::Brightness brightness : {kit::Brightness::dark, kit::Brightness::light}) {
+        SCOPED_TRACE(brightness == kit::Brightness::dark ? "dark" : "light");
+        kit::applyAppearance(brightness);
+        settle();
+        auto *row = dialog->findChild<QWidget *>(QStringLiteral("history-version-") + dialog->chosen()->id);
+        ASSERT_NE(row, nullptr);
+        auto *when = row->findChild<QWidget *>(QStringLiteral("history-version-when"));
+        ASSERT_NE(when, nullptr);
+        const QImage painted = row->grab().toImage();
+        const QColor fill = painted.pixelColor(2, 2);
+        const QRect textArea(when->mapTo(row, QPoint(0, 0)), when->size());
+        double best = 1;
+        for (int y = textArea.top(); y <= textArea.bottom(); ++y)
+            for (int x = textArea.left(); x <= textArea.right(); ++x)
+                best = std::max(
+                    best,
+                    terminal::custom_theme::contrast(
+                        painted.pixelColor(x * painted.width() / row->width(), y * painted.height() / row->height()),
+                        fill));
+        EXPECT_GE(best, 4.5) << "on " << fill.name().toStdString();
+    }
+    kit::applyAppearance(kit::Brightness::dark);
     dialog->restoreButton()->click();
     answer("restore");
     awaitTask(std::move(running), 30000);
