@@ -7,6 +7,7 @@
 #include "app/kit/KitTexts.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/QvGlyph.h"
+#include "app/kit/ReadAsButton.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 
@@ -56,6 +57,7 @@ public:
         : HoverBox(Actions{std::move(onTap), {}, {}, false}, parent), _paint(std::move(paint))
     {
         setFixedSize(size);
+        readAsButton(this);
         connect(this, &HoverBox::hoveredChanged, this, [this] { update(); });
     }
 
@@ -78,6 +80,7 @@ public:
         : HoverBox(Actions{std::move(onEdit), {}, {}, false}, parent), _shown(shown)
     {
         setFixedSize(26, 26);
+        readAsButton(this);
     }
 
 protected:
@@ -138,6 +141,7 @@ DeskPath::DeskPath(const QString &top, const QString &current, std::function<voi
         },
         QSize(topWidth, 24), this);
     first->setObjectName(QStringLiteral("desk-path-top"));
+    first->setAccessibleName(top);
     row->addWidget(first);
     auto *chevron = new QWidget(this);
     chevron->setFixedSize(14, 14);

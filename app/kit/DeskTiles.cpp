@@ -9,6 +9,7 @@
 #include "app/kit/Motion.h"
 #include "app/kit/QvIcon.h"
 #include "app/kit/QvIcons.h"
+#include "app/kit/ReadAsButton.h"
 #include "app/kit/T.h"
 
 #include <QEvent>
@@ -100,6 +101,7 @@ DeskPencil::DeskPencil(const QString &label, std::function<void()> onTap, QWidge
     // The desktop's edit shortcut on this platform is Ctrl+E.
     setToolTip(label + QStringLiteral("  Ctrl+E"));
     setAccessibleName(label);
+    readAsButton(this);
 }
 
 void DeskPencil::setShown(bool shown, bool animate)

@@ -7,6 +7,7 @@
 #include "app/kit/KitText.h"
 #include "app/kit/KitTexts.h"
 #include "app/kit/MotionViews.h"
+#include "app/kit/ReadAsButton.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
 
@@ -248,6 +249,7 @@ HeaderIcon::HeaderIcon(AnyIcon::Source icon, const QString &tooltip, std::functi
     setFixedSize(30, 30);
     setToolTip(tooltip);
     setAccessibleName(tooltip);
+    readAsButton(this);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setEnabled(bool(_onPressed));

@@ -1,14 +1,18 @@
 // The desktop controls under the offscreen platform: looks by state, keyboard use, secrets.
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/DeskLists.h"
+#include "app/kit/DeskTiles.h"
 #include "app/kit/Field.h"
 #include "app/kit/HoverBox.h"
+#include "app/kit/Inspector.h"
+#include "app/kit/KitTexts.h"
 #include "app/kit/Motion.h"
 #include "app/kit/Rows.h"
 #include "app/kit/SavedSecretText.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -19,6 +23,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace kit;
 
@@ -331,6 +337,33 @@ TEST(KitButtons, SpokenNameFollowsTheLabel)
     named.setSemanticLabel(QStringLiteral("Add server"));
     named.setLabel(QStringLiteral("++"), std::nullopt);
     EXPECT_EQ(named.accessibleName(), QStringLiteral("Add server"));
+}
+
+// The painted icon buttons read to a screen reader as buttons named by their label or tooltip,
+// not as unnamed filler.
+TEST(KitButtons, PaintedButtonsReadAsNamedButtons)
+{
+    buildTheme();
+    const KitTexts &texts = KitTexts::of(QString());
+    DeskPencil pencil(QStringLiteral("Edit"), [] {});
+    HeaderIcon close(char32_t(0xe5cd), QStringLiteral("Close"), [] {});
+    std::unique_ptr<QWidget> rowPencil(deskRowPencil(
+        QStringLiteral("row-edit"), [] {}, true));
+    DeskPath path(QStringLiteral("Keys"), QStringLiteral("Work"), [] {});
+    const std::pair<QWidget *, QString> cases[] = {
+        {&pencil, QStringLiteral("Edit")},
+        {&close, QStringLiteral("Close")},
+        {rowPencil.get(), texts.edit},
+        {path.findChild<QWidget *>(QStringLiteral("desk-path-up")), texts.back},
+        {path.findChild<QWidget *>(QStringLiteral("desk-path-top")), QStringLiteral("Keys")},
+    };
+    for (const auto &[widget, name] : cases) {
+        ASSERT_NE(widget, nullptr) << name.toStdString();
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(read, nullptr) << name.toStdString();
+        EXPECT_EQ(read->role(), QAccessible::Button) << name.toStdString();
+        EXPECT_EQ(read->text(QAccessible::Name).toStdString(), name.toStdString());
+    }
 }
 
 // A screen reader names a field by its label, or by the hint of a field without one; the hint
