@@ -17,6 +17,8 @@ public:
     static QAccessibleInterface *factory(const QString &className, QObject *object);
 
     void *interface_cast(QAccessible::InterfaceType type) override;
+    // Both texts: the widget's name and description, and the text interface's range.
+    using QAccessibleWidget::text;
 
     // The shown rows, joined by line breaks.
     QString screenText() const;
