@@ -54,6 +54,7 @@ public:
     {
         if (_dot) _dot->setToolTip(tip);
     }
+    const QString &label() const { return _label; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -110,6 +111,8 @@ QWidget *railRow(const QString &key, QWidget *view, std::function<void()> onTap)
 {
     auto *box = new kit::HoverBox({std::move(onTap), {}, {}, true});
     box->setObjectName(key);
+    // The row's text is painted: a screen reader reads the row by it.
+    if (const auto *row = dynamic_cast<const RailRowView *>(view)) box->setAccessibleName(row->label());
     box->setContent(view);
     auto *holder = new QWidget;
     auto *layout = new QVBoxLayout(holder);
