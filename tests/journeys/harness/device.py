@@ -88,6 +88,14 @@ class Device:
         self._env["DBUS_SESSION_BUS_ADDRESS"] = bus
         self._start_keyring(log)
         self.screen = xscreen.Screen(display)
+        self.start_app()
+        self._eyes = subprocess.Popen([SYSTEM_PYTHON, os.path.join(HERE, "eyes.py")], env=self._env,
+                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log, text=True,
+                                      start_new_session=True)
+        self._processes.append(self._eyes)
+
+    def start_app(self):
+        """Starts the app on this device's display, bus and home (again, after it quit)."""
         app_env = dict(self._env)
         app_env.update({
             "QT_QPA_PLATFORM": "xcb",
@@ -95,17 +103,20 @@ class Device:
             "QT_ACCESSIBILITY": "1",
             "QUORVANE_FORM_FACTOR": self.form_factor,
         })
-        self._stderr = open(self.stderr_path, "wb")
+        self._stderr = open(self.stderr_path, "ab")
         self.app = subprocess.Popen(
             [os.path.join(self.world.source, "assets/linux/quorvane-launcher"), "--program",
              os.path.join(self.world.bin, "quorvane")],
             env=app_env, cwd=self.home, stdin=subprocess.DEVNULL, stdout=self._stderr, stderr=self._stderr,
             start_new_session=True)
         self._processes.append(self.app)
-        self._eyes = subprocess.Popen([SYSTEM_PYTHON, os.path.join(HERE, "eyes.py")], env=self._env,
-                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log, text=True,
-                                      start_new_session=True)
-        self._processes.append(self._eyes)
+
+    def wait_app_ended(self, timeout):
+        """Waits until the app's process has ended by itself; gives its exit status."""
+        try:
+            return self.app.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"{self.name}: the app was still running {timeout:.0f} s after it was told to quit")
 
     def _start_bus(self, log):
         read, write = os.pipe()

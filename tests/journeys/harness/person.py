@@ -83,7 +83,9 @@ class Person:
         takes its first click to become active, as under a click-to-focus desktop: then the
         person clicks into the window first and waits until it is active."""
         frames = [n for n in self._device.last_look if n["window"] == node["window"] and n["depth"] == 0]
-        if frames and not frames[0].get("active"):
+        # An open menu holds the pointer and is never active: a click beside its items closes it.
+        menu = node["role"] in ("menu item", "check menu item", "radio menu item")
+        if frames and not frames[0].get("active") and not menu:
             x, y, _w, _h = frames[0]["box"]
             self._device.screen.click(x + 2, y + 2)
             self._wait(lambda nodes: any(n["window"] == node["window"] and n["depth"] == 0 and n.get("active")
@@ -209,6 +211,18 @@ class Person:
         self._step("presses " + " ".join(keys))
         self._device.screen.key(*keys)
         self._device.shoot("pressed " + " ".join(keys))
+
+    def see_app_end(self, timeout=WAIT):
+        """Waits until the app has quit (the person told it to)."""
+        self._step("sees the app quit")
+        status = self._device.wait_app_ended(timeout)
+        if status != 0:
+            raise StepFailed(f"{self.name}: the app ended with exit status {status}")
+
+    def start_app(self):
+        """Starts the app again on this device, as the person does after quitting it."""
+        self._step("starts the app again")
+        self._device.start_app()
 
     def read(self, label, timeout=WAIT):
         """What the field named or labelled `label` holds."""

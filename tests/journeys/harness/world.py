@@ -69,6 +69,16 @@ class World:
             self._log(f"ssh server on {self._sshd.host}:{self._sshd.port}, user {self._sshd.user}")
         return self._sshd
 
+    def server_file(self, name, timeout=30.0):
+        """What the SSH server's user's file `name` (under its home) holds, as text, once written."""
+        self._log(f"reads the server's file {name}")
+        return self.ssh_server().file(name, timeout).decode("utf-8", "replace")
+
+    def put_server_file(self, name, text):
+        """Puts a file `name` with `text` in the SSH server's user's home."""
+        self._log(f"puts the file {name} on the server")
+        self.ssh_server().put_file(name, text.encode("utf-8") if isinstance(text, str) else text)
+
     def stop_sync_server(self):
         self._log("the sync server stops")
         self._sync.stop()
