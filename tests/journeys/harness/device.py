@@ -7,6 +7,7 @@ import os
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 
 from . import screen as xscreen
@@ -46,9 +47,10 @@ class Device:
         self.folder = os.path.join(world.folder, name)
         shutil.rmtree(self.folder, ignore_errors=True)
         self.home = os.path.join(self.folder, "home")
-        self.runtime = os.path.join(self.folder, "runtime")
-        for path in (self.home, self.runtime):
-            os.makedirs(path, mode=0o700)
+        # Under /tmp, not the test's output folder: the sockets in it (the session bus's, the
+        # app's own) must fit the 108 bytes of a socket's path, however deep the build folder is.
+        self.runtime = tempfile.mkdtemp(prefix="qvj-run-")
+        os.makedirs(self.home, mode=0o700)
         self.stderr_path = os.path.join(self.folder, "app-stderr.txt")
         self.shots = collections.deque(maxlen=self.SHOTS_KEPT)
         self.last_look = []
@@ -167,6 +169,7 @@ class Device:
         for process in reversed(self._processes):
             _tree_kill(process)
         self._processes = []
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
     def app_ended(self):
         return self.app.poll() is not None
