@@ -3,7 +3,6 @@
 // the entry point that joins them and runs the start-up. A new area adds one line here.
 #include "app/AppRoot.h"
 #include "app/AppEntry.h"
-#include "app/AreasToCome.h"
 #include "app/account/JoinAccount.h"
 #include "app/account/JoinAccountSections.h"
 #include "app/account/JoinDeviceVaults.h"
@@ -77,7 +76,6 @@ void joinAreas(HostContext host)
     applock::joinLock();
     mobile::joinPhone(host);
     mobile::joinTermSettings();
-    joinAreasToCome();
     if (host.vaultOpened)
         shell::setShellFactory(
             [made = shell::shellFactory(), opened = host.vaultOpened](AppController &controller, QWidget *parent) {

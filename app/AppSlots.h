@@ -12,8 +12,10 @@ struct HookSlot {
     bool set = false;
 };
 
-// The process-wide slots of every area, by the expression that reaches each; the joining test
-// reads them after the app has joined its areas (in the app library, whose copies they are).
+// The process-wide slots of every area, by the expression that reaches each, as
+// tools/list-hook-slots.py finds them in the areas' headers when the app library is built; the
+// joining test reads them once the app has made its shell (in the app library, whose copies they
+// are).
 std::vector<HookSlot> hookSlots();
 
 } // namespace app

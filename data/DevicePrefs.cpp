@@ -232,6 +232,7 @@ void DevicePrefs::apply(const json &map)
         lastTabs = std::make_shared<const nlohmann::ordered_json>(nlohmann::ordered_json::parse(tabs->dump()));
     appLockOffered = r.boolean("appLockOffered").value_or(false);
     vaultKeepsToDevice = r.boolean("vaultKeepsToDevice").value_or(false);
+    syncServer = r.looseString("syncServer").value_or(QString()).trimmed();
     autoLockName = r.string("autoLock");
     const auto scope = r.looseString("vaultScope");
     vaultScope = scope && !scope->isEmpty() ? scope : std::nullopt;
@@ -304,6 +305,7 @@ nlohmann::ordered_json DevicePrefs::toJson() const
     if (lastTabs) out["lastTabs"] = *lastTabs;
     out["appLockOffered"] = appLockOffered;
     out["vaultKeepsToDevice"] = vaultKeepsToDevice;
+    if (!syncServer.isEmpty()) out["syncServer"] = syncServer.toStdString();
     if (autoLockName) out["autoLock"] = autoLockName->toStdString();
     if (vaultScope) out["vaultScope"] = vaultScope->toStdString();
     if (!listViews2.isEmpty()) out["listViews2"] = stringObject(listViews2);

@@ -69,6 +69,8 @@ public:
     // A vault of no account was made here on purpose: it keeps to this device, never asked for an
     // account to go on.
     bool vaultKeepsToDevice = false;
+    // The address of the sync server this device signs in to; empty: none, the vault stays local.
+    QString syncServer;
     std::optional<QString> autoLockName;
     std::optional<QString> vaultScope;
     QHash<QString, QString> listViews2;

@@ -110,14 +110,16 @@ std::vector<ProfileRow> NavSections::profileRows(NavLayout layout)
     return rows;
 }
 
-QStringList NavSections::deviceSignInSteps(const QString &language)
+QStringList NavSections::deviceSignInSteps(const QString &language, NavLayout layout)
 {
-    return {label(NavTab::profile, language), label(ProfileMenuItem::linkDevice, language)};
+    const QString first = layout == NavLayout::desktop ? label(ProfileMenuItem::settings, language)
+                                                       : label(NavTab::profile, language);
+    return {first, label(ProfileMenuItem::linkDevice, language)};
 }
 
-QString NavSections::deviceSignInPath(const QString &language)
+QString NavSections::deviceSignInPath(const QString &language, NavLayout layout)
 {
-    return deviceSignInSteps(language).join(QString::fromUtf8(" › "));
+    return deviceSignInSteps(language, layout).join(QString::fromUtf8(" › "));
 }
 
 } // namespace appdata

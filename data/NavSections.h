@@ -37,8 +37,10 @@ public:
 
     static std::vector<SettingsGroup> settingsGroups(NavLayout layout);
     static std::vector<ProfileRow> profileRows(NavLayout layout);
-    static QStringList deviceSignInSteps(const QString &language);
-    static QString deviceSignInPath(const QString &language);
+    // Where a signed-in device links another: the profile tab on the phone, the settings on the
+    // desktop.
+    static QStringList deviceSignInSteps(const QString &language, NavLayout layout = NavLayout::phone);
+    static QString deviceSignInPath(const QString &language, NavLayout layout = NavLayout::phone);
 };
 
 } // namespace appdata

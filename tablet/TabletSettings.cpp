@@ -104,7 +104,12 @@ bool TabletSettings::show(const ProfileRow &row)
 void TabletSettings::rebuildPage()
 {
     // A fresh navigator per row: pages pushed inside the last row's page go with it.
-    delete _navigator;
+    // The old one goes later: the tap that chose the row may come from inside it.
+    if (_navigator) {
+        _navigator->setObjectName(QString());
+        _navigator->hide();
+        _navigator->deleteLater();
+    }
     _navigator = new mobile::PhoneNavigator(this);
     _navigator->setObjectName(QStringLiteral("tablet-settings-navigator"));
     QWidget *page = _pages.page ? _pages.page(_shown) : nullptr;

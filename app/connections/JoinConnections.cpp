@@ -15,6 +15,7 @@
 #include "mobile/forms/FormPages.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/SheetBar.h"
+#include "mobile/shell/FormFactor.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -67,9 +68,9 @@ void joinConnections(app::HostContext host)
         if (shell::WindowManager *windows = shell::WindowManager::current())
             showRepeatedSignIns(context, windows->services().get<app::OpenVault>(), true, VaultFilter(vaultId));
     };
-    // Each open vault's desktop shell answers connect prompts and ssh:// links.
-    shell::addDesktopShellPart([](app::HostContext host, app::AppController &controller) -> QObject * {
-        joinConnectPrompts(controller, host.window);
+    // Each open vault's shell, whatever its form, answers connect prompts and ssh:// links.
+    shell::addShellPart([](app::HostContext host, app::AppController &controller) -> QObject * {
+        joinConnectPrompts(controller, host.window, mobile::FormFactor::isPhoneDevice());
         listenForSshLinks(host.messenger, controller, host.window);
         return nullptr;
     });

@@ -1,6 +1,7 @@
 #include "app/enrolment/FirstOpenController.h"
 
 #include "data/enrolment/EnrolErrors.h"
+#include "data/vault/SyncService.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -59,6 +60,7 @@ bool isWholeEmailCode(const QString &text)
 
 FirstOpenController::FirstOpenController(FirstOpenApi api, QObject *parent) : QObject(parent), _api(std::move(api))
 {
+    _serverText = server();
     connect(&_sendWait, &CodeWait::changed, this, &FirstOpenController::changed);
     connect(&_wait, &CodeWait::changed, this, &FirstOpenController::changed);
 }
@@ -161,6 +163,7 @@ QCoro::Task<void> FirstOpenController::inAppRegister()
         KitInfo kit = co_await api.createVault(password);
         if (self) {
             kit.email = email;
+            kit.server = self->server();
             self->_kit = kit;
             self->_vaultMade = true;
         }
@@ -215,6 +218,7 @@ void FirstOpenController::fail(FirstOpenProblem problem, const QString &error)
 QCoro::Task<void> FirstOpenController::continueWithGoogle()
 {
     if (_busy || !_api.sso.google) co_return;
+    if (!takeServer()) co_return;
     QPointer<FirstOpenController> self(this);
     _busy = true;
     const FirstOpenStep from = _step;
@@ -360,6 +364,7 @@ QCoro::Task<void> FirstOpenController::ssoAccount()
     _kitSaved = false;
     if (kit) {
         kit->email = email;
+        kit->server = server();
         _kit = kit;
         go(FirstOpenStep::kit);
     } else {
@@ -422,6 +427,24 @@ void FirstOpenController::createLocal()
     go(FirstOpenStep::password);
 }
 
+bool FirstOpenController::takeServer()
+{
+    if (!_api.chooseServer) {
+        if (!server().isEmpty()) return true;
+        fail(FirstOpenProblem::serverAddress);
+        return false;
+    }
+    const std::optional<QString> address = vault::SyncService::serverAddress(_serverText);
+    if (!address) {
+        fail(FirstOpenProblem::serverAddress);
+        return false;
+    }
+    _serverText = *address;
+    _api.chooseServer(*address);
+    _api.device.server = *address;
+    return true;
+}
+
 QCoro::Task<void> FirstOpenController::sendCode()
 {
     if (_busy || _sendWait.left() > 0) co_return;
@@ -429,6 +452,7 @@ QCoro::Task<void> FirstOpenController::sendCode()
         fail(FirstOpenProblem::email);
         co_return;
     }
+    if (!takeServer()) co_return;
     _busy = true;
     _problem = FirstOpenProblem::none;
     _error.clear();
@@ -580,7 +604,10 @@ QCoro::Task<void> FirstOpenController::submitPassword()
         try {
             KitInfo kit = co_await _api.createVault(password);
             if (!self) co_return;
-            if (_path != FirstOpenPath::local) kit.email = email;
+            if (_path != FirstOpenPath::local) {
+                kit.email = email;
+                kit.server = server();
+            }
             _vaultMade = true;
             if (_path == FirstOpenPath::local) {
                 if (_api.keptToDevice) _api.keptToDevice();
@@ -676,7 +703,10 @@ QCoro::Task<void> FirstOpenController::submitSignIn()
         fail(FirstOpenProblem::totp);
         co_return;
     }
-    co_await signInWith(std::nullopt);
+    if (!takeServer()) co_return;
+    // A Secret Key already typed for this sign-in goes with it again: only the password or the
+    // code was to be fixed here.
+    co_await signInWith(_keptKey);
 }
 
 QCoro::Task<void> FirstOpenController::submitSecretKey()
@@ -735,14 +765,17 @@ QCoro::Task<void> FirstOpenController::signInWith(std::optional<QString> key, bo
         } else if (_wait.holdOn(line)) {
             fail(FirstOpenProblem::server, line);
         } else if (codeIs(line, {"otp_required", "totp_required", "otp_invalid", "invalid_totp"})) {
+            // The code field is on the sign-in form: the person fixes it there, the key is kept.
             _totpNeeded = true;
+            backToForm(key);
             fail(FirstOpenProblem::totp, line);
         } else if (codeIs(line, {"secret_key_other_account", "secret_key_invalid"})) {
             fail(FirstOpenProblem::secretKeyWrong, line);
         } else if (codeIs(line, {"wrong_login", "invalid_proof"})) {
-            fail(key && _step == FirstOpenStep::secretKey ? FirstOpenProblem::secretKeyWrong
-                                                          : FirstOpenProblem::notRecognized,
-                 line);
+            // The server cannot tell a wrong password from a wrong key, and a mistyped key is
+            // caught before: the password is what to fix, on its form; the key stays.
+            backToForm(key);
+            fail(FirstOpenProblem::notRecognized, line);
         } else {
             fail(FirstOpenProblem::server, line);
         }
@@ -751,9 +784,11 @@ QCoro::Task<void> FirstOpenController::signInWith(std::optional<QString> key, bo
     if (!self) co_return;
     _busy = false;
     _typedKey.clear();
+    _keptKey.reset();
     if (_inApp) _checkedSignIn = true;
     if (kit) {
         kit->email = email;
+        kit->server = server();
         _kit = kit;
         _kitSaved = false;
         go(FirstOpenStep::kit);
@@ -764,9 +799,27 @@ QCoro::Task<void> FirstOpenController::signInWith(std::optional<QString> key, bo
     }
 }
 
+void FirstOpenController::backToForm(const std::optional<QString> &key)
+{
+    if (!key) return;
+    _keptKey = key;
+    _typedKey.clear();
+    _step = FirstOpenStep::signIn;
+}
+
+void FirstOpenController::retypeKey()
+{
+    if (_busy || _step != FirstOpenStep::signIn || !_keptKey) return;
+    _keptKey.reset();
+    _problem = FirstOpenProblem::none;
+    _error.clear();
+    go(FirstOpenStep::secretKey);
+}
+
 void FirstOpenController::switchToCreate()
 {
     if (_busy) return;
+    _keptKey.reset();
     _password.clear();
     _totp.clear();
     _totpNeeded = false;
@@ -779,6 +832,7 @@ void FirstOpenController::withDevice()
 {
     // In the app the open vault would be written over: the host offers no such way.
     if (_inApp) return;
+    if (!takeServer()) return;
     if (_device) _device->leave();
     _device = std::make_unique<DeviceSignInController>(_api.device, _api.deviceApi);
     connect(_device.get(), &DeviceSignInController::changed, this, [this] {
@@ -830,6 +884,7 @@ void FirstOpenController::toWelcome()
 {
     discardMadeVault();
     _path = FirstOpenPath::none;
+    _keptKey.reset();
     _code.clear();
     _password.clear();
     _repeat.clear();

@@ -28,6 +28,10 @@ struct SsoOutcome {
 // What the first-open wizard asks of the vault's flows and the core; the root builds it over its
 // vault location (SecretKeyFlow::firstOpenApi), tests over their own.
 struct FirstOpenApi {
+    // The sync server the account calls go to, read at each call; `chooseServer` keeps an address
+    // the person typed (none: the address is fixed and not asked for).
+    std::function<QString()> server;
+    std::function<void(QString address)> chooseServer;
     // The score 0 to 4 of a new vault password.
     std::function<QCoro::Task<int>(QString password, QString email)> strength;
     std::function<QCoro::Task<void>(QString email)> sendCode;
@@ -104,7 +108,9 @@ enum class FirstOpenProblem {
     deletionScheduled,
     notRecognized,
     sso,
-    wrongVaultPassword
+    wrongVaultPassword,
+    // No sync server, or an address that is not one.
+    serverAddress
 };
 
 // Whether a text looks like an e-mail address: one "@" with something before it and a dot in
@@ -181,10 +187,18 @@ public:
     QCoro::Task<void> submitSignIn();
     QCoro::Task<void> submitSecretKey();
     QCoro::Task<void> keepAccount();
+    // A Secret Key typed (or sent) for this sign-in is kept while the password or the code is
+    // fixed on the sign-in form; retypeKey() drops it and asks for the key again.
+    bool keyKept() const { return _keptKey.has_value(); }
+    void retypeKey();
     // Another device approved this one and sent the Secret Key.
     QCoro::Task<void> keyArrived(QString key);
     // The sync server the wizard signs in to (a new device's request goes there).
-    const QString &server() const { return _api.device.server; }
+    QString server() const { return _api.server ? _api.server() : _api.device.server; }
+    // Whether the first screens ask for the server's address, and what is typed there.
+    bool asksServer() const { return bool(_api.chooseServer); }
+    const QString &serverText() const { return _serverText; }
+    void setServerText(const QString &text) { _serverText = text; }
     void switchToCreate();
     void withDevice();
     void deviceSignedIn();
@@ -217,6 +231,11 @@ Q_SIGNALS:
 
 private:
     void go(FirstOpenStep step);
+    // Takes the typed server address before an account call; false (with the problem shown) when
+    // there is none.
+    bool takeServer();
+    // A sign-in that carried a key failed on what the sign-in form holds: back to it, key kept.
+    void backToForm(const std::optional<QString> &key);
     void fail(FirstOpenProblem problem, const QString &error = {});
     QCoro::Task<void> makeAccount();
     QCoro::Task<void> signInWith(std::optional<QString> key, bool keep = false);
@@ -229,6 +248,7 @@ private:
     void dropChecked();
 
     FirstOpenApi _api;
+    QString _serverText;
     FirstOpenStep _step = FirstOpenStep::welcome;
     FirstOpenPath _path = FirstOpenPath::none;
     FirstOpenProblem _problem = FirstOpenProblem::none;

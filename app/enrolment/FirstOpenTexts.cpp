@@ -21,6 +21,9 @@ FirstOpenTexts english()
     t.emailTitle = QStringLiteral("Create your account");
     t.emailText = QStringLiteral("Your vault syncs through your account. We send a code to this address.");
     t.emailHint = QStringLiteral("Email");
+    t.serverLabel = QStringLiteral("Sync server");
+    t.serverHint = QStringLiteral("https://sync.example.org");
+    t.pServer = QStringLiteral("Enter the address of your sync server, such as https://sync.example.org.");
     t.next = QStringLiteral("Continue");
     t.back = QStringLiteral("Back");
     t.codeTitle = QStringLiteral("Check your email");
@@ -44,12 +47,12 @@ FirstOpenTexts english()
     t.withDevice = QStringLiteral("Sign in with another device");
     t.createLink = QStringLiteral("New here? Create your vault");
     t.keyTitle = QStringLiteral("This device needs your Secret Key");
+    t.keyRetype = QStringLiteral("Type the Secret Key again");
     t.keyText = QStringLiteral("It is on your recovery kit and starts with Q1-.");
     t.keyContinue = QStringLiteral("Continue");
     t.keyApprove = QStringLiteral("Approve from a signed-in device");
     t.deviceTitle = QStringLiteral("Sign in with another device");
-    t.deviceScan = QStringLiteral(
-        "On a device that's already signed in, open Profile › Link a device and scan this code.");
+    t.deviceScan = QStringLiteral("On a device that's already signed in, open %1 and scan this code.");
     t.deviceNoCamera = QStringLiteral("No camera there? Type this code instead.");
     t.deviceWaiting = QStringLiteral("Waiting for approval");
     t.deviceConfirm = QStringLiteral("Confirm on the other device.");
@@ -95,6 +98,9 @@ FirstOpenTexts spanish()
     t.emailTitle = QStringLiteral("Crea tu cuenta");
     t.emailText = QStringLiteral("Tu bóveda se sincroniza con tu cuenta. Enviamos un código a esta dirección.");
     t.emailHint = QStringLiteral("Correo electrónico");
+    t.serverLabel = QStringLiteral("Servidor de sincronización");
+    t.serverHint = QStringLiteral("https://sync.example.org");
+    t.pServer = QStringLiteral("Escribe la dirección de tu servidor de sincronización, como https://sync.example.org.");
     t.next = QStringLiteral("Continuar");
     t.back = QStringLiteral("Atrás");
     t.codeTitle = QStringLiteral("Revisa tu correo");
@@ -118,12 +124,12 @@ FirstOpenTexts spanish()
     t.withDevice = QStringLiteral("Iniciar sesión con otro dispositivo");
     t.createLink = QStringLiteral("¿Eres nuevo? Crea tu bóveda");
     t.keyTitle = QStringLiteral("Este dispositivo necesita tu clave secreta");
+    t.keyRetype = QStringLiteral("Escribir de nuevo la clave secreta");
     t.keyText = QStringLiteral("Está en tu kit de recuperación y empieza por Q1-.");
     t.keyContinue = QStringLiteral("Continuar");
     t.keyApprove = QStringLiteral("Aprobar desde un dispositivo con sesión");
     t.deviceTitle = QStringLiteral("Iniciar sesión con otro dispositivo");
-    t.deviceScan = QStringLiteral(
-        "En un dispositivo con la sesión iniciada, abre Perfil › Vincular un dispositivo y escanea este código.");
+    t.deviceScan = QStringLiteral("En un dispositivo con la sesión iniciada, abre %1 y escanea este código.");
     t.deviceNoCamera = QStringLiteral("¿No hay cámara? Escribe este código.");
     t.deviceWaiting = QStringLiteral("Esperando la aprobación");
     t.deviceConfirm = QStringLiteral("Confirma en el otro dispositivo.");
@@ -171,6 +177,10 @@ FirstOpenTexts french()
     t.emailText = QStringLiteral(
         "Votre coffre se synchronise par votre compte. Nous envoyons un code à cette adresse.");
     t.emailHint = QStringLiteral("E-mail");
+    t.serverLabel = QStringLiteral("Serveur de synchronisation");
+    t.serverHint = QStringLiteral("https://sync.example.org");
+    t.pServer = QStringLiteral(
+        "Saisissez l’adresse de votre serveur de synchronisation, par exemple https://sync.example.org.");
     t.next = QStringLiteral("Continuer");
     t.back = QStringLiteral("Retour");
     t.codeTitle = QStringLiteral("Consultez vos e-mails");
@@ -195,12 +205,12 @@ FirstOpenTexts french()
     t.withDevice = QStringLiteral("Se connecter avec un autre appareil");
     t.createLink = QStringLiteral("Nouveau ici ? Créez votre coffre");
     t.keyTitle = QStringLiteral("Cet appareil a besoin de votre clé secrète");
+    t.keyRetype = QStringLiteral("Saisir à nouveau la clé secrète");
     t.keyText = QStringLiteral("Elle figure sur votre kit de récupération et commence par Q1-.");
     t.keyContinue = QStringLiteral("Continuer");
     t.keyApprove = QStringLiteral("Approuver depuis un appareil connecté");
     t.deviceTitle = QStringLiteral("Se connecter avec un autre appareil");
-    t.deviceScan = QStringLiteral(
-        "Sur un appareil déjà connecté, ouvrez Profil › Associer un appareil et scannez ce code.");
+    t.deviceScan = QStringLiteral("Sur un appareil déjà connecté, ouvrez %1 et scannez ce code.");
     t.deviceNoCamera = QStringLiteral("Pas de caméra ? Saisissez plutôt ce code.");
     t.deviceWaiting = QStringLiteral("En attente d'approbation");
     t.deviceConfirm = QStringLiteral("Confirmez sur l'autre appareil.");
@@ -251,6 +261,10 @@ FirstOpenTexts italian()
     t.emailText = QStringLiteral(
         "La cassaforte si sincronizza tramite il tuo account. Inviamo un codice a questo indirizzo.");
     t.emailHint = QStringLiteral("Email");
+    t.serverLabel = QStringLiteral("Server di sincronizzazione");
+    t.serverHint = QStringLiteral("https://sync.example.org");
+    t.pServer = QStringLiteral(
+        "Inserisci l’indirizzo del tuo server di sincronizzazione, ad esempio https://sync.example.org.");
     t.next = QStringLiteral("Continua");
     t.back = QStringLiteral("Indietro");
     t.codeTitle = QStringLiteral("Controlla la tua email");
@@ -274,12 +288,13 @@ FirstOpenTexts italian()
     t.withDevice = QStringLiteral("Accedi con un altro dispositivo");
     t.createLink = QStringLiteral("Sei nuovo? Crea la tua cassaforte");
     t.keyTitle = QStringLiteral("Questo dispositivo ha bisogno della chiave segreta");
+    t.keyRetype = QStringLiteral("Digita di nuovo la chiave segreta");
     t.keyText = QStringLiteral("È nel kit di recupero e inizia con Q1-.");
     t.keyContinue = QStringLiteral("Continua");
     t.keyApprove = QStringLiteral("Approva da un dispositivo con accesso");
     t.deviceTitle = QStringLiteral("Accedi con un altro dispositivo");
     t.deviceScan = QStringLiteral(
-        "Su un dispositivo che ha già eseguito l'accesso, apri Profilo › Collega un dispositivo e scansiona questo codice.");
+        "Su un dispositivo che ha già eseguito l'accesso, apri %1 e scansiona questo codice.");
     t.deviceNoCamera = QStringLiteral("Nessuna fotocamera? Scrivi invece questo codice.");
     t.deviceWaiting = QStringLiteral("In attesa di approvazione");
     t.deviceConfirm = QStringLiteral("Conferma sull'altro dispositivo.");
@@ -366,6 +381,8 @@ std::optional<QString> firstOpenProblemText(const QString &language, const First
     case FirstOpenProblem::server:
         if (const auto note = codeWaitNote(language, c.wait())) return note;
         return detailOf(c.error());
+    case FirstOpenProblem::serverAddress:
+        return t.pServer;
     }
     return std::nullopt;
 }

@@ -13,17 +13,19 @@ namespace enrolment {
 struct FirstOpenTexts {
     QString welcomeTitle, welcomeText, createAccount, signIn, localVault, localVaultNote;
     QString emailTitle, emailText, emailHint, next, back;
+    // The sync server's address, asked on the first screens when no address is set.
+    QString serverLabel, serverHint;
     QString codeTitle, codeText, codeHint, otherEmail, codeExists;
     QString passwordTitle, passwordText, createVault, passwordHint, repeatHint, weak, good, strong;
     QString signInTitle, signInText, totpHint, keepAccount, withDevice, createLink;
     // The in-app flow: the password of the vault already here, the sign-in's create link.
     QString existingTitle, existingText, createLinkInApp;
-    QString keyTitle, keyText, keyContinue, keyApprove;
+    QString keyTitle, keyText, keyContinue, keyApprove, keyRetype;
     QString deviceTitle, deviceScan, deviceNoCamera, deviceWaiting, deviceConfirm, deviceAccount, deviceAccountText,
         deviceContinue, deviceNotMine, deviceExpired, deviceDenied, deviceRejected, deviceNewCode;
     // Problems.
     QString pEmail, pCode, pShort, pWeak, pDiffer, pTotpAccount, pTotpWrong, pTotp, pKeyTypo, pDeletion, pNotRecognized,
-        pWrongVault;
+        pWrongVault, pServer;
     QString signInErrorGeneric;
 
     static const FirstOpenTexts &of(const QString &language);

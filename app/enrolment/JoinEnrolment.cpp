@@ -11,6 +11,7 @@
 #include "app/shell/ShellSeams.h"
 #include "data/keys/KeyTexts.h"
 #include "data/vault/SyncService.h"
+#include "mobile/account/AccountSectionHooks.h"
 #include "mobile/enrolment/LinkDevicePage.h"
 #include "mobile/enrolment/PhoneApproveSheet.h"
 #include "mobile/enrolment/PhoneSecretKeyNotice.h"
@@ -96,6 +97,7 @@ void joinEnrolment(app::HostContext host)
 {
     SecretClipboard::setMessenger(host.messenger);
     OwnerCheckHost::setMessenger(host.messenger);
+    mobile::accountpage::accountSectionHooks().ownerAsk = [](QWidget *over) { return ownerAskOver(over); };
     // The owner's check guards other areas' steps too: showing or copying a stored private key
     // while an app lock is set, and allowing a use of the SSH agent. Where no polkit agent
     // answers, both take the vault password rather than never succeeding.

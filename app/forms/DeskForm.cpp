@@ -29,7 +29,14 @@ DeskHooks &deskHooks()
 DeskForm::DeskForm(hosts::PageServices services, ServerEdit &edit, hosts::FormActions actions)
     : _services(services), _vault(services), _tabs(services), _openers(services), _servers(services), _look(services),
       _edit(edit), _actions(std::move(actions))
-{ }
+{
+    // The item may change while the form is open (a password remembered at a connection): the
+    // form takes it, so that its next save does not write back what it showed before.
+    connect(&_vault.data(), &vault::AppData::updated, this, [this, alive = edit.alive()] {
+        if (_disposed || alive.expired()) return;
+        if (_edit.follow(_vault.data())) changed();
+    });
+}
 
 DeskForm::~DeskForm() { dispose(); }
 

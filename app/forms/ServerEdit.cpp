@@ -118,6 +118,63 @@ void ServerEdit::start(vault::AppData &data)
     _identityStart = printedLogin(_identity.get());
     _portText = settings.port ? QString::number(*settings.port) : QString();
     _portStart = _portText;
+    takeBases();
+}
+
+void ServerEdit::takeBases()
+{
+    if (_hostDraft) _hostBase = vault::Drafts::followBase(*_hostDraft->original());
+    else _groupBase = vault::Drafts::followBase(*_groupDraft->original());
+    _loginBase = vault::Drafts::followBase(_linkedLogin ? *_linkedLogin : *_identity);
+}
+
+bool ServerEdit::follow(vault::AppData &data)
+{
+    const bool edited = changed();
+    bool taken = false;
+    if (_hostDraft) {
+        const auto &stored = _hostDraft->original();
+        taken = vault::Drafts::followHost(*_hostBase, *workingHost(), *stored);
+        _hostBase = vault::Drafts::followBase(*stored);
+    } else {
+        const auto &stored = _groupDraft->original();
+        taken = vault::Drafts::followGroup(*_groupBase, *workingGroup(), *stored);
+        _groupBase = vault::Drafts::followBase(*stored);
+    }
+    const auto named = data.identity(ssh().identityId);
+    if (named && named->isVisible) {
+        if (named != _savedLogin) {
+            _savedLogin = named;
+            _linkedLogin.reset();
+            replaceIdentity(blankLogin());
+            _loginBase = vault::Drafts::followBase(*_identity);
+            taken = true;
+        }
+    } else if (named) {
+        if (named != _linkedLogin) {
+            // A login made for the item elsewhere (a password remembered at a connection): the
+            // edit writes onto it from now on.
+            _savedLogin.reset();
+            _linkedLogin = named;
+            _ownLogin = named;
+            taken = true;
+        }
+        taken = vault::Drafts::followIdentity(*_loginBase, *_identity, *named) || taken;
+        _loginBase = vault::Drafts::followBase(*named);
+    }
+    if (!taken) return false;
+    const vault::SshSettings &settings = ssh();
+    if (_portText == _portStart) {
+        _portText = settings.port ? QString::number(*settings.port) : QString();
+        _portStart = _portText;
+    }
+    if (!edited) {
+        // Nothing typed is waiting: what was taken is the saved state.
+        if (_hostDraft) _hostDraft->settle();
+        else _groupDraft->settle();
+        _identityStart = printedLogin(_identity.get());
+    }
+    return true;
 }
 
 vault::SshSettings &ServerEdit::ssh() const { return _hostDraft ? workingHost()->ssh : workingGroup()->ssh; }
@@ -179,6 +236,7 @@ bool ServerEdit::save(vault::AppData &data)
         _showErrors = true;
         return false;
     }
+    follow(data);
     vault::SshSettings &settings = ssh();
     settings.port = ConnectionFields::portFromText(_portText);
     // The item and the logins it made, changed or let go: the write renders only these.
@@ -234,6 +292,7 @@ bool ServerEdit::save(vault::AppData &data)
     _identityStart = printedLogin(_identity.get());
     _portStart = _portText;
     _showErrors = false;
+    takeBases();
     data.changed(touched);
     return true;
 }

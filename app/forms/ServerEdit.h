@@ -80,6 +80,14 @@ public:
     // errors shown, when the edit is not valid.
     bool save(vault::AppData &data) override;
 
+    // Takes what changed in the stored item and its login since the edit began or last saved or
+    // followed (a password remembered at a connection, a key chosen on the keys page), except
+    // the fields changed in the edit; answers whether anything was taken. A save follows first,
+    // so it never writes back a field the edit did not change.
+    bool follow(vault::AppData &data);
+    // Expires with the edit: a form that may outlive it checks this before using it.
+    std::weak_ptr<const void> alive() const { return _alive; }
+
     // The port field's text as typed; a valid one also sets the item's port (none when blank).
     void setPort(const QString &text);
     // Takes a saved login (or none) instead of the item's own: whatever was typed into the login
@@ -119,6 +127,7 @@ private:
     void start(vault::AppData &data);
     std::shared_ptr<vault::Identity> blankLogin() const;
     void replaceIdentity(std::shared_ptr<vault::Identity> identity);
+    void takeBases();
 
     std::unique_ptr<vault::Draft<vault::Host>> _hostDraft;
     std::unique_ptr<vault::Draft<vault::HostGroup>> _groupDraft;
@@ -131,6 +140,11 @@ private:
     std::shared_ptr<vault::Identity> _savedLogin;
     std::shared_ptr<vault::Identity> _ownLogin;
     QPointer<vault::AutoSaver> _saver;
+    // The stored item and login as last taken (secrets as digests), for follow().
+    std::shared_ptr<vault::Host> _hostBase;
+    std::shared_ptr<vault::HostGroup> _groupBase;
+    std::shared_ptr<vault::Identity> _loginBase;
+    std::shared_ptr<const int> _alive = std::make_shared<const int>(0);
     // The model the edit was opened on, for the checks that look at other items; a parked edit
     // may outlive it.
     QPointer<vault::AppData> _data;

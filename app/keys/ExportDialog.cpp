@@ -87,6 +87,8 @@ QCoro::Task<std::shared_ptr<vault::Host>> askExportHost(QWidget *context, const 
                  {1, new kit::CellText(core::shownFromServer(host->address), kit::CellText::muted)}},
                 options);
             row->setObjectName(QStringLiteral("export-to-") + host->id);
+            // Its cells are painted: a screen reader reads the row by the server's name.
+            row->setAccessibleName(core::shownFromServer(host->title(language)));
             rowColumn->addWidget(row);
         }
         rowColumn->addStretch(1);

@@ -74,7 +74,9 @@ public:
         boxRow->addWidget(new kit::KitLabel(t.t("keyHidden"), T::font(12.5), &T::textMuted), 1);
         column->addWidget(box);
         _box = box;
-        if (!problem.isEmpty()) column->addWidget(note(problem, &T::danger, QStringLiteral("key-problem")));
+        _problem = note(problem, &T::danger, QStringLiteral("key-problem"));
+        _problem->setVisible(!problem.isEmpty());
+        column->addWidget(_problem);
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(8);
         auto *show = new kit::FlatButton(t.t("keyShow"), std::move(onShow));
@@ -87,6 +89,9 @@ public:
         column->addLayout(buttons);
         box->installEventFilter(this);
     }
+
+    // What is wrong with the key, empty while nothing is; an inspection started later fills it.
+    kit::KitLabel *problem() const { return _problem; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -103,6 +108,7 @@ protected:
 
 private:
     QWidget *_box;
+    kit::KitLabel *_problem;
 };
 
 kit::Field *field(const QString &label, const QString &value, bool readOnly, const QString &key, int lines = 1,
@@ -321,9 +327,13 @@ QWidget *keyForm(const FormContext &c, std::shared_ptr<KeyEdit> edit)
         const QString id = stored->id;
         const QString keyText = stored->privateKey;
         const QString language = c.language;
-        privateRows.push_back(new HiddenKey(
+        auto *hidden = new HiddenKey(
             t, [frame, lock, revealed, redraw, id] { showKey(frame.data(), lock, revealed, redraw, id); },
-            [frame, lock, keyText, language] { copyKey(frame.data(), lock, keyText, language); }, problem->text()));
+            [frame, lock, keyText, language] { copyKey(frame.data(), lock, keyText, language); },
+            known.value_or(QString()));
+        privateRows.push_back(hidden);
+        // A key not inspected yet (one just generated) is inspected now; until then nothing shows.
+        if (!known) inspectInto(edit, hidden->problem(), c.language, changed);
         delete problem;
         problem = nullptr;
     } else {
@@ -374,12 +384,14 @@ QWidget *keyForm(const FormContext &c, std::shared_ptr<KeyEdit> edit)
 
     auto *publicKey = field(t.t("publicKey"), key.publicKey, c.readOnly, QStringLiteral("key-public"), 3, false, true);
     publicField = publicKey;
-    auto *print = note(shortFingerprint(key.publicKey), &T::textMuted, QStringLiteral("key-fingerprint"));
+    // Whole: a fingerprint is compared with another one character by character.
+    auto *print = note(keyFingerprint(key.publicKey), &T::textMuted, QStringLiteral("key-fingerprint"));
+    print->setTextInteractionFlags(Qt::TextSelectableByMouse);
     fingerprint = print;
     QObject::connect(publicKey, &kit::Field::changed, inspector, [edit, fingerprint, changed](const QString &text) {
         edit->working()->publicKey = text;
         if (fingerprint) {
-            fingerprint->setText(shortFingerprint(text));
+            fingerprint->setText(keyFingerprint(text));
             fingerprint->setVisible(!fingerprint->text().isEmpty());
         }
         changed();

@@ -419,7 +419,8 @@ QWidget *KeychainPage::buildTile(const KeychainItem &item)
     if (item.key) {
         o.subtitle = _view->typeLabel(item);
         const QString print = shortFingerprint(item.key->publicKey);
-        if (!print.isEmpty()) o.subtitle += QStringLiteral("  ") + print;
+        // Shortened, and marked so: it must not pass for a whole one.
+        if (!print.isEmpty()) o.subtitle += QStringLiteral("  ") + print + QChar(0x2026);
         if (const auto note = _view->note(item.key->id)) {
             footer = *note;
             footerColour = T::warning();
@@ -638,14 +639,17 @@ QCoro::Task<void> KeychainPage::exportToServer(std::shared_ptr<vault::SshKey> ke
         options.action = t.t("useToSignIn");
         options.actionKey = QStringLiteral("export-use");
         options.life = std::chrono::hours(1);
-        vault::AppData *model = &data;
         const QString language = this->language();
-        options.onAction = [self, model, host, key, shownTitle, language] {
-            KeyActions::useKeyFor(*model, *host, *key);
-            if (self) {
-                self->_lastMessage = KeyTexts(language).t("nowLogsIn", {{QStringLiteral("host"), shownTitle}});
-                kit::showToast(self, self->_lastMessage);
-            }
+        options.onAction = [self, hostId = host->id, keyId = key->id, shownTitle, language] {
+            // The toast may outlive the records it was made for: they are looked up again now.
+            if (!self) return;
+            auto &model = self->_services.get<app::OpenVault>().data();
+            const auto target = model.host(hostId);
+            const auto chosen = model.key(keyId);
+            if (!target || !chosen) return;
+            KeyActions::useKeyFor(model, *target, *chosen);
+            self->_lastMessage = KeyTexts(language).t("nowLogsIn", {{QStringLiteral("host"), shownTitle}});
+            kit::showToast(self, self->_lastMessage);
         };
     }
     say(text, options);

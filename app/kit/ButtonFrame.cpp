@@ -7,6 +7,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QToolTip>
 #include <QVariantAnimation>
 
@@ -51,7 +52,10 @@ ButtonFrame::ButtonFrame(ButtonTone tone, Action onPressed, double height, QWidg
         update();
     });
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (isEnabled() && _onPressed) _onPressed();
+        if (!isEnabled() || !_onPressed) return;
+        // A copy runs: the action may replace the button's action or delete the button itself.
+        const Action run = _onPressed;
+        run();
     });
     connect(this, &QAbstractButton::pressed, this, &ButtonFrame::animateMotion);
     connect(this, &QAbstractButton::released, this, &ButtonFrame::animateMotion);
@@ -258,8 +262,10 @@ void ButtonFrame::mousePressEvent(QMouseEvent *event)
 
 void ButtonFrame::mouseReleaseEvent(QMouseEvent *event)
 {
+    // The click's action may have deleted the button (a toast or a row that replaced itself).
+    QPointer<ButtonFrame> self(this);
     QAbstractButton::mouseReleaseEvent(event);
-    animateMotion();
+    if (self) animateMotion();
 }
 
 void ButtonFrame::animateMotion()

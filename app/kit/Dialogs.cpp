@@ -46,7 +46,9 @@ DialogCard::DialogCard(const QString &title, QWidget *content, const std::vector
     row->addStretch(1);
     for (QWidget *action : actions) row->addWidget(action);
     column->addLayout(row);
-    column->setSizeConstraint(QLayout::SetFixedSize);
+    // At least what the content needs; the modal layer gives the card its hint, bounded by the
+    // window, so a narrow window narrows the content's column.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
 }
 
 QRegion DialogCard::opaqueInside(const QRect &geometry)
@@ -100,10 +102,28 @@ void dismissFrom(QWidget *inside)
         }
 }
 
+// A dialog's column at its given width, narrowing in a window too narrow for it (a phone's):
+// the card is then bounded by the window and the column follows it.
+class ColumnBox final : public QWidget {
+public:
+    explicit ColumnBox(int width) : _width(width)
+    {
+        setMinimumWidth(std::min(width, 240));
+        setMaximumWidth(width);
+    }
+    QSize sizeHint() const override
+    {
+        return {_width, hasHeightForWidth() ? heightForWidth(_width) : QWidget::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return {minimumWidth(), QWidget::minimumSizeHint().height()}; }
+
+private:
+    int _width;
+};
+
 QWidget *column(int width, QVBoxLayout **layout)
 {
-    auto *box = new QWidget;
-    box->setFixedWidth(width);
+    auto *box = new ColumnBox(width);
     auto *l = new QVBoxLayout(box);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);

@@ -19,6 +19,17 @@
 namespace kit {
 
 namespace {
+
+// Runs an action from a copy, so that the action may delete the box that holds it.
+template<class F> void runCopy(const F &action)
+{
+    const F run = action;
+    run();
+}
+
+} // namespace
+
+namespace {
 bool tabletLayout = false;
 }
 
@@ -83,15 +94,17 @@ void HoverBox::mousePressEvent(QMouseEvent *event)
 void HoverBox::mouseReleaseEvent(QMouseEvent *event)
 {
     const bool inside = rect().contains(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && _pressedInside && inside && _actions.onTap) _actions.onTap();
+    const bool tap = event->button() == Qt::LeftButton && _pressedInside && inside && _actions.onTap;
     _pressedInside = false;
     event->accept();
+    // Last, and from a copy: the tap may delete this box (a row that closes its list).
+    if (tap) runCopy(_actions.onTap);
 }
 
 void HoverBox::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && _actions.onDoubleTap) _actions.onDoubleTap();
     event->accept();
+    if (event->button() == Qt::LeftButton && _actions.onDoubleTap) runCopy(_actions.onDoubleTap);
 }
 
 void HoverBox::keyPressEvent(QKeyEvent *event)
@@ -100,8 +113,8 @@ void HoverBox::keyPressEvent(QKeyEvent *event)
     if (focusPolicy() != Qt::NoFocus && _actions.onTap &&
         (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
         event->modifiers() == Qt::NoModifier) {
-        _actions.onTap();
         event->accept();
+        runCopy(_actions.onTap);
         return;
     }
     QWidget::keyPressEvent(event);

@@ -50,7 +50,12 @@ Toast::Toast(QWidget *window, const QString &text, ToastOptions options)
         auto *action = new FlatButton(
             options.action,
             [this, onAction = options.onAction] {
+                // The action may show a toast, which replaces this one: it then goes later.
+                QPointer<Toast> self(this);
+                _acting = true;
                 if (onAction) onAction();
+                if (!self) return;
+                _acting = false;
                 leave();
             },
             look);
@@ -111,8 +116,18 @@ Toast *showToast(QWidget *context, const QString &text, ToastOptions options)
 {
     QWidget *window = context ? context->window() : nullptr;
     if (!window) return nullptr;
-    // The one on screen goes at once, without its fade.
-    if (Toast *old = slot()) delete old;
+    // The one on screen goes at once, without its fade; one whose action runs now is only hidden
+    // at once and deleted once that action is done.
+    if (Toast *old = slot()) {
+        slot() = nullptr;
+        if (old->_acting) {
+            old->_timer->stop();
+            old->hide();
+            old->deleteLater();
+        } else {
+            delete old;
+        }
+    }
     auto *toast = new Toast(window, text, std::move(options));
     slot() = toast;
     return toast;

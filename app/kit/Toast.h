@@ -38,8 +38,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend Toast *showToast(QWidget *context, const QString &text, ToastOptions options);
     void place();
     void leave();
+    bool _acting = false;
     QString _text;
     std::chrono::milliseconds _life;
     QTimer *_timer;

@@ -34,6 +34,8 @@ mobile::ValueRow *switchRow(const QString &label, bool on, bool enabled, std::fu
     auto *toggle = new mobile::HapticSwitch(on, enabled ? std::move(changed) : std::function<void(bool)>{},
                                             std::nullopt, key);
     toggle->setObjectName(key);
+    // The row's title is painted: a screen reader reads the switch by it.
+    toggle->setAccessibleName(label);
     mobile::ValueRow::Options options;
     options.trailing = toggle;
     options.chevron = false;

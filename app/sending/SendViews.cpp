@@ -395,6 +395,10 @@ void SendsList::rebuild()
             for (const auto &item : _service->blocked()) _column->addWidget(blockedRow(item));
         }
         _column->addStretch(1);
+        // The list stands on the card, as the other dialogs' lists do: the viewport's own fill
+        // left the page behind the dialog showing through.
+        scroll->viewport()->setAutoFillBackground(false);
+        inner->setAutoFillBackground(false);
         scroll->setWidget(inner);
         outer->addWidget(scroll);
         scroll->verticalScrollBar()->setValue(scrolled);

@@ -260,7 +260,8 @@ void joinSharing()
         }
         mobile::sharing::showMobileJoin(context, accountGuestName(vault), shareServer(vault), theme, font);
     };
-    shell::addDesktopShellPart(
+    // The phone shares sessions too: its shares end with the lock as the desktop's do.
+    shell::addShellPart(
         [](app::HostContext, app::AppController &controller) -> QObject * { return new ShareEnds(&controller); });
 }
 

@@ -181,7 +181,12 @@ void AfterOpenGate::rebuild()
     if (mayAsk && usage.loaded() && !usage.asked()) question = QStringLiteral("usage");
     else if (mayAsk && crashes.loaded() && !crashes.asked()) question = QStringLiteral("crash");
     if (question != _questionKind) {
-        delete _question;
+        // The card's shadow reaches past its edges: all it covered is drawn again once it goes.
+        if (_question) {
+            const QRect covered = _question->geometry().adjusted(-24, -24, 24, 24);
+            delete _question;
+            update(covered);
+        }
         _questionKind = question;
         if (!question.isEmpty()) {
             const bool both = question == QLatin1String("usage");

@@ -102,12 +102,6 @@ FrameViews &frameViews()
     return views;
 }
 
-std::function<void(const QString &)> &messageHook()
-{
-    static std::function<void(const QString &)> hook;
-    return hook;
-}
-
 AppShell::AppShell(ShellServices services, QWidget *parent)
     : QWidget(parent), _services(services), _tabs(services.get<app::SessionTabs>()),
       _vault(services.get<app::OpenVault>()), _keys(new ShellKeys(services, this, this))
@@ -289,15 +283,6 @@ QWidget *AppShell::viewOf(app::TerminalTab &tab)
 
 void AppShell::rebuild()
 {
-    // Each rebuild installs the short message of this shell's window again.
-    QPointer<QWidget> self(this);
-    messageHook() = [self](const QString &text) {
-        if (!self || !self->isVisible()) return;
-        kit::ToastOptions options;
-        options.life = std::chrono::seconds(3);
-        kit::showToast(self, text, options);
-    };
-
     // The section page is made anew when the section changes.
     if (_sectionShown != _tabs.section()) {
         QWidget *old = _pages[0];

@@ -53,9 +53,6 @@ struct FrameViews {
 };
 FrameViews &frameViews();
 
-// The process-wide short message of the window in front: set by the shell in use, never cleared.
-std::function<void(const QString &)> &messageHook();
-
 // The desktop shell: fills the main window while a vault is open. From top to bottom the tab
 // bar, then the rail (only while a vault section is in front) beside the deck, which brings the
 // tabs' active page or tab to the front: deck index 0 the vault section, 1 files, 2 the

@@ -151,10 +151,11 @@ std::vector<CommandEntry> shellCommands()
          }});
     add(Id::lock,
         {.textKey = "lock",
+         .searchKey = "lockWords",
          .icon = kit::QvGlyph::lock,
          .chords = {ctrlAltShift(Qt::Key_L)},
          .places = both,
-         .enabled = [](const CommandState &s) { return s.lockSetUp && !s.locked; },
+         .enabled = [](const CommandState &s) { return s.hasLock && !s.locked; },
          .run =
              [](CommandScope &s) {
                  if (seams().lockApp) seams().lockApp();
@@ -640,7 +641,7 @@ CommandState commandState(CommandServices services, app::TerminalTab *tab)
     s.tabs = &c;
     s.language = c.language();
     s.locked = lock.locked();
-    s.lockSetUp = lock.appLock() && lock.appLock()->info().has_value();
+    s.hasLock = lock.appLock() != nullptr;
     WindowManager *m = WindowManager::of(c);
     s.windows = m;
     s.front = m ? m->inFront() : nullptr;

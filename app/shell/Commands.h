@@ -131,7 +131,7 @@ struct CommandState {
     app::SessionTabs *tabs = nullptr;
     WindowManager *windows = nullptr;
     bool locked = false;
-    bool lockSetUp = false;
+    bool hasLock = false; // the vault has an app lock (set up or not: a manual lock always works)
     // The front tab of the window in front, when it has a pane.
     app::TerminalTab *tab = nullptr;
     DetachedWindow *front = nullptr;

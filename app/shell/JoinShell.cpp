@@ -29,10 +29,25 @@ std::map<app::VaultSection, SectionPage> &sectionPages()
     return pages;
 }
 
-std::vector<ShellPart> &shellParts()
+std::vector<ShellPart> &desktopParts()
 {
     static std::vector<ShellPart> parts;
     return parts;
+}
+
+std::vector<ShellPart> &everyShellParts()
+{
+    static std::vector<ShellPart> parts;
+    return parts;
+}
+
+std::vector<QObject *> makeParts(const std::vector<ShellPart> &parts, app::HostContext host,
+                                 app::AppController &controller)
+{
+    std::vector<QObject *> owned;
+    for (const ShellPart &part : parts)
+        if (QObject *made = part(host, controller)) owned.push_back(made);
+    return owned;
 }
 
 std::vector<OpenVaultPart> &openVaultParts()
@@ -57,9 +72,7 @@ QWidget *desktopShell(app::HostContext host, app::AppController &controller, QWi
     auto *windows = new WindowManager(controller, host.messenger);
     windows->setMainWindow(host.window);
     app::ScreenAwake::overWindowChannel(controller, host.messenger);
-    std::vector<QObject *> owned;
-    for (const ShellPart &part : shellParts())
-        if (QObject *made = part(host, controller)) owned.push_back(made);
+    const std::vector<QObject *> owned = makeParts(desktopParts(), host, controller);
     auto *appShell = new AppShell(controller, parent);
     appShell->keepTabs(new app::TabRestore(controller, appdata::DevicePrefs::shared(), appShell));
     for (QObject *each : owned) each->setParent(appShell);
@@ -71,7 +84,9 @@ QWidget *desktopShell(app::HostContext host, app::AppController &controller, QWi
 
 void addSectionPage(app::VaultSection section, SectionPage page) { sectionPages()[section] = std::move(page); }
 
-void addDesktopShellPart(ShellPart part) { shellParts().push_back(std::move(part)); }
+void addDesktopShellPart(ShellPart part) { desktopParts().push_back(std::move(part)); }
+
+void addShellPart(ShellPart part) { everyShellParts().push_back(std::move(part)); }
 
 void addOpenVaultPart(OpenVaultPart part) { openVaultParts().push_back(std::move(part)); }
 
@@ -108,10 +123,14 @@ void joinShell(app::HostContext host)
         return windows && windows->lockState().locked();
     };
     setShellFactory([host](app::AppController &controller, QWidget *parent) -> QWidget * {
+        // The parts of every form first: the shell's own start may already ask a question
+        // (the tabs of last time) or open a session.
+        const std::vector<QObject *> owned = makeParts(everyShellParts(), host, controller);
         // The desktop shell unless the phone form factor is asked for.
         QWidget *shown = mobile::FormFactor::forced() == mobile::UiLayout::phone && phoneShell()
             ? phoneShell()(host, controller, parent)
             : desktopShell(host, controller, parent);
+        for (QObject *each : owned) each->setParent(shown);
         for (const OpenVaultPart &part : openVaultParts())
             if (QObject *made = part(host, controller, shown)) made->setParent(shown);
         return shown;

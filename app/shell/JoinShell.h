@@ -21,12 +21,14 @@ namespace shell {
 using SectionPage = std::function<QWidget *(ShellServices)>;
 void addSectionPage(app::VaultSection section, SectionPage page);
 
-// What an area adds to each desktop shell of an open vault, before the shell is made: what it
-// returns (if anything) lives as long as the shell. Parts are the composition of the open vault
-// (the user's themes followed, connect prompts answered, the files channel served), so they take
-// the controller.
+// What an area adds to each shell of an open vault, before the shell is made: what it returns
+// (if anything) lives as long as the shell. Parts are the composition of the open vault (the
+// user's themes followed, connect prompts answered, the files channel served), so they take the
+// controller. Desktop parts serve the desktop shell only (its host's files channel, its panes);
+// the others serve every form, the phone's too.
 using ShellPart = std::function<QObject *(app::HostContext host, app::AppController &controller)>;
 void addDesktopShellPart(ShellPart part);
+void addShellPart(ShellPart part);
 
 // What an area adds to the shell of an open vault whatever its form (desktop or phone), once
 // the shell is made: what it returns (if anything) lives as long as the shell.

@@ -122,8 +122,20 @@ void MenuBar::rebuild()
     auto menuOf = [this](const QString &title, const QString &key) {
         QMenu *menu = addMenu(title);
         menu->setObjectName(QStringLiteral("menu-") + key);
+        connect(menu, &QMenu::aboutToShow, this, [this] {
+            QWidget *focus = QApplication::focusWidget();
+            if (focus && focus != this) _focusBefore = focus;
+        });
         connect(menu, &QMenu::aboutToHide, this, [this] {
             QTimer::singleShot(0, this, [this] {
+                // Escape out of a menu leaves the bar holding the keyboard; as a second Escape
+                // would, the keyboard goes back to the widget that had it (the terminal).
+                if (hasFocus() && !QApplication::activePopupWidget()) {
+                    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                    QCoreApplication::sendEvent(this, &escape);
+                    if (_focusBefore && (hasFocus() || !QApplication::focusWidget()))
+                        _focusBefore->setFocus(Qt::PopupFocusReason);
+                }
                 if (_dirty) rebuild();
             });
         });

@@ -65,6 +65,7 @@ private:
     QPointer<QWidget> _window;
     QHash<int, QAction *> _actions;
     bool _dirty = false;
+    QPointer<QWidget> _focusBefore; // what had the keyboard when a menu of the bar opened
 };
 
 } // namespace shell

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QWidgetAction>
 
+#include <cmath>
+
 namespace shell {
 
 namespace {
@@ -139,6 +141,8 @@ public:
         : _entry(std::move(entry)), _onChoose(std::move(onChoose))
     {
         setObjectName(_entry.key);
+        // The text is painted: a screen reader reads the entry by this name.
+        setAccessibleName(_entry.text);
         setMouseTracking(true);
         setEnabled(_entry.enabled);
         const bool email = _entry.kind == ProfileMenuEntry::Kind::email;
@@ -146,6 +150,17 @@ public:
         setMinimumWidth(200);
     }
     const ProfileMenuEntry &entry() const { return _entry; }
+    // Wide enough for the whole text beside the icon and what trails it: the menu then widens to
+    // it, up to its most.
+    QSize sizeHint() const override
+    {
+        double width = 2 * (boxInset + padding) + (_entry.icon ? iconStep : 0) +
+            QFontMetricsF(textFont()).horizontalAdvance(_entry.text);
+        if (_entry.teamDot) width += dotStep;
+        if (!_entry.trailing.isEmpty())
+            width += QFontMetricsF(kit::T::font(12)).horizontalAdvance(_entry.trailing) + trailingGap;
+        return {int(std::ceil(width)), minimumHeight()};
+    }
     void choose()
     {
         if (_entry.enabled && _onChoose) _onChoose();
@@ -156,22 +171,22 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(4, 1, -4, -1);
+        const QRectF box = QRectF(rect()).adjusted(boxInset, 1, -boxInset, -1);
         if (_hovered && isEnabled()) p.fillPath(kit::T::shape(box, 6), kit::T::hover());
         const QColor colour = _entry.colour ? _entry.colour() : kit::T::text();
         const QColor faded = isEnabled() ? colour : kit::T::textFaint();
-        double x = box.left() + 10;
+        double x = box.left() + padding;
         if (_entry.icon) {
             kit::AnyIcon::paint(p, *_entry.icon, QRectF(x, box.center().y() - 7.5, 15, 15),
                                 _entry.colour ? faded : (isEnabled() ? kit::T::textMuted() : kit::T::textFaint()));
-            x += 25;
+            x += iconStep;
         }
-        double right = box.right() - 10;
+        double right = box.right() - padding;
         if (_entry.teamDot) {
             p.setPen(Qt::NoPen);
             p.setBrush(kit::T::amber());
             p.drawEllipse(QRectF(right - 8, box.center().y() - 4, 8, 8));
-            right -= 16;
+            right -= dotStep;
         }
         if (!_entry.trailing.isEmpty()) {
             const QFont font = kit::T::font(12);
@@ -180,10 +195,10 @@ protected:
             const double w = QFontMetricsF(font).horizontalAdvance(_entry.trailing);
             p.drawText(QRectF(right - w, box.top(), w, box.height()), Qt::AlignVCenter | Qt::AlignRight,
                        _entry.trailing);
-            right -= w + 12;
+            right -= w + trailingGap;
         }
         const bool email = _entry.kind == ProfileMenuEntry::Kind::email;
-        const QFont font = kit::T::font(email ? 12 : 13);
+        const QFont font = textFont();
         p.setFont(font);
         p.setPen(email ? kit::T::textMuted() : faded);
         const QRectF textBox(x, box.top(), right - x, box.height());
@@ -210,6 +225,9 @@ protected:
     }
 
 private:
+    static constexpr double boxInset = 4, padding = 10, iconStep = 25, dotStep = 16, trailingGap = 12;
+    QFont textFont() const { return kit::T::font(_entry.kind == ProfileMenuEntry::Kind::email ? 12 : 13); }
+
     ProfileMenuEntry _entry;
     std::function<void()> _onChoose;
     bool _hovered = false;
@@ -224,6 +242,8 @@ QMenu *buildProfileMenu(QWidget *parent, const std::vector<ProfileMenuEntry> &en
     menu->setObjectName(QStringLiteral("profile-menu"));
     for (const ProfileMenuEntry &entry : entries) {
         auto *action = new QWidgetAction(menu);
+        // The menu tells a screen reader its entries by their actions' texts.
+        action->setText(entry.text);
         const ProfileMenuEntry::Kind kind = entry.kind;
         QPointer<QMenu> owner(menu);
         auto *row = new ProfileMenuRow(entry, [owner, choose, kind] {

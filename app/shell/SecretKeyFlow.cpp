@@ -21,7 +21,10 @@ namespace {
 KitInfo kitOf(const wire::UnseenKit &kit)
 {
     KitInfo info{QString::fromStdString(kit.secretKey), QString::fromStdString(kit.recoveryCode), std::nullopt};
-    if (kit.email) info.email = QString::fromStdString(*kit.email);
+    if (kit.email) {
+        info.email = QString::fromStdString(*kit.email);
+        if (const auto server = core::team::accountServerUrl()) info.server = QString::fromStdString(*server);
+    }
     return info;
 }
 
@@ -110,7 +113,10 @@ QCoro::Task<KitInfo> SecretKeyFlow::recover(std::optional<QString> emailCode, QS
     co_await core::vault::keychainSecretKeyWrite(made.secretKey);
     if (made.recoveryCode.empty()) throw enrolment::RecoveryKitNotMade();
     KitInfo info{QString::fromStdString(made.secretKey), QString::fromStdString(made.recoveryCode), std::nullopt};
-    if (account && core::vault::accountIsLinked()) info.email = account->email;
+    if (account && core::vault::accountIsLinked()) {
+        info.email = account->email;
+        if (!account->server.isEmpty()) info.server = account->server;
+    }
     co_return info;
 }
 
@@ -169,7 +175,9 @@ QCoro::Task<std::optional<KitInfo>> SecretKeyFlow::signIn(QString server, QStrin
         qDebug().noquote() << QStringLiteral("Secret Key not kept: ") + QString::fromUtf8(error.what());
     }
     if (!made) co_return std::nullopt;
-    co_return KitInfo{QString::fromStdString(made->secretKey), QString::fromStdString(made->recoveryCode), email};
+    KitInfo kit{QString::fromStdString(made->secretKey), QString::fromStdString(made->recoveryCode), email};
+    kit.server = server;
+    co_return kit;
 }
 
 QCoro::Task<std::optional<KitInfo>> SecretKeyFlow::checkSignIn(QString server, QString email, QString password,
@@ -190,7 +198,9 @@ QCoro::Task<std::optional<KitInfo>> SecretKeyFlow::checkSignIn(QString server, Q
     const std::optional<wire::NewKit> made = co_await core::vault::accountLoginCheck(localKey, url, address, secret,
                                                                                      key, code, token, name, keep);
     if (!made) co_return std::nullopt;
-    co_return KitInfo{QString::fromStdString(made->secretKey), QString::fromStdString(made->recoveryCode), email};
+    KitInfo kit{QString::fromStdString(made->secretKey), QString::fromStdString(made->recoveryCode), email};
+    kit.server = server;
+    co_return kit;
 }
 
 QCoro::Task<void> SecretKeyFlow::finishSignIn()
@@ -256,15 +266,21 @@ bool SecretKeyFlow::keysOfDeletedAccount() { return core::vault::accountKeysOfDe
 
 enrolment::FirstOpenApi SecretKeyFlow::firstOpenApi(QString server) const
 {
-    if (server.isEmpty()) server = vault::SyncService::defaultServer();
+    // Without a fixed address, each call goes to the server chosen at that moment: the person may
+    // type another one on the first screens.
+    const auto serverOf = [fixed = server] { return fixed.isEmpty() ? vault::SyncService::defaultServer() : fixed; };
     enrolment::FirstOpenApi api;
+    api.server = serverOf;
+    if (server.isEmpty() && !vault::SyncService::serverFromEnvironment())
+        api.chooseServer = [](QString chosen) { vault::SyncService::chooseServer(chosen); };
     api.strength = [](QString password, QString email) -> QCoro::Task<int> {
         const std::string secret = password.toStdString();
         const std::string address = email.toStdString();
         const uint8_t score = co_await core::vault::passwordStrength(secret, address);
         co_return int(score);
     };
-    api.sendCode = [server](QString email) -> QCoro::Task<void> {
+    api.sendCode = [serverOf](QString email) -> QCoro::Task<void> {
+        const QString server = serverOf();
         const std::string url = server.toStdString();
         const std::string address = email.toStdString();
         co_await core::vault::accountSendCode(url, address, std::nullopt);
@@ -274,7 +290,8 @@ enrolment::FirstOpenApi SecretKeyFlow::firstOpenApi(QString server) const
         SecretKeyFlow flow = self;
         co_return co_await flow.create(password);
     };
-    api.registerAccount = [server](QString email, QString code, QString password) -> QCoro::Task<void> {
+    api.registerAccount = [serverOf](QString email, QString code, QString password) -> QCoro::Task<void> {
+        const QString server = serverOf();
         const std::string url = server.toStdString();
         const std::string address = email.toStdString();
         const std::string typed = code.toStdString();
@@ -283,14 +300,16 @@ enrolment::FirstOpenApi SecretKeyFlow::firstOpenApi(QString server) const
         const std::string name = vault::SyncService::deviceName().toStdString();
         co_await core::vault::accountRegister(url, address, typed, secret, token, name);
     };
-    api.signIn = [self, server](QString email, QString password, std::optional<QString> secretKey,
-                                std::optional<QString> totp, bool keep) -> QCoro::Task<std::optional<KitInfo>> {
+    api.signIn = [self, serverOf](QString email, QString password, std::optional<QString> secretKey,
+                                  std::optional<QString> totp, bool keep) -> QCoro::Task<std::optional<KitInfo>> {
+        const QString server = serverOf();
         SecretKeyFlow flow = self;
         co_return co_await flow.signIn(server, email, password, secretKey, totp, keep);
     };
     api.kitSeen = [] { core::vault::vaultKitSeen(); };
-    api.checkSignIn = [self, server](QString email, QString password, std::optional<QString> secretKey,
-                                     std::optional<QString> totp, bool keep) -> QCoro::Task<std::optional<KitInfo>> {
+    api.checkSignIn = [self, serverOf](QString email, QString password, std::optional<QString> secretKey,
+                                       std::optional<QString> totp, bool keep) -> QCoro::Task<std::optional<KitInfo>> {
+        const QString server = serverOf();
         SecretKeyFlow flow = self;
         co_return co_await flow.checkSignIn(server, email, password, secretKey, totp, keep);
     };
@@ -299,7 +318,8 @@ enrolment::FirstOpenApi SecretKeyFlow::firstOpenApi(QString server) const
         co_await flow.finishSignIn();
     };
     api.dropSignIn = []() -> QCoro::Task<void> { co_await SecretKeyFlow::dropSignIn(); };
-    api.checkCode = [server](QString email, QString code) -> QCoro::Task<void> {
+    api.checkCode = [serverOf](QString email, QString code) -> QCoro::Task<void> {
+        const QString server = serverOf();
         const std::string url = server.toStdString();
         const std::string address = email.trimmed().toStdString();
         const std::string typed = code.trimmed().toStdString();
@@ -312,20 +332,22 @@ enrolment::FirstOpenApi SecretKeyFlow::firstOpenApi(QString server) const
         SecretKeyFlow flow = self;
         co_await flow.removeLocal();
     };
-    api.device.server = server;
+    api.device.server = serverOf();
     api.device.deviceToken = vault::SyncService::deviceToken();
     api.device.deviceName = vault::SyncService::deviceName();
     api.device.vaultPath = _location.databasePath;
     api.device.localKeyRef = _location.localKeyRef;
     api.deviceApi = enrolment::DeviceSignInApi::core();
     api.startOver.strength = api.strength;
-    api.startOver.sendCode = [server](QString email) -> QCoro::Task<void> {
+    api.startOver.sendCode = [serverOf](QString email) -> QCoro::Task<void> {
+        const QString server = serverOf();
         const std::string url = server.toStdString();
         const std::string address = email.toStdString();
         co_await core::vault::accountSendStartOverCode(url, address);
     };
-    api.startOver.check = [server](QString email, QString code,
-                                   std::optional<QString> totp) -> QCoro::Task<std::optional<QString>> {
+    api.startOver.check = [serverOf](QString email, QString code,
+                                     std::optional<QString> totp) -> QCoro::Task<std::optional<QString>> {
+        const QString server = serverOf();
         const std::string url = server.toStdString();
         const std::string address = email.toStdString();
         const std::string typed = code.toStdString();
@@ -336,13 +358,15 @@ enrolment::FirstOpenApi SecretKeyFlow::firstOpenApi(QString server) const
         if (!recent) co_return std::nullopt;
         co_return QString::fromStdString(recent->name);
     };
-    api.startOver.startOver = [self, server](QString email, QString code, QString password,
-                                             std::optional<QString> totp) -> QCoro::Task<std::optional<KitInfo>> {
+    api.startOver.startOver = [self, serverOf](QString email, QString code, QString password,
+                                               std::optional<QString> totp) -> QCoro::Task<std::optional<KitInfo>> {
+        const QString server = serverOf();
         SecretKeyFlow flow = self;
         co_return co_await flow.startOver(server, email, code, password, totp);
     };
-    api.startOver.signIn = [self, server](QString email, QString password,
-                                          QString totp) -> QCoro::Task<std::optional<KitInfo>> {
+    api.startOver.signIn = [self, serverOf](QString email, QString password,
+                                            QString totp) -> QCoro::Task<std::optional<KitInfo>> {
+        const QString server = serverOf();
         SecretKeyFlow flow = self;
         const std::optional<QString> none;
         const std::optional<QString> code = totp;
@@ -355,22 +379,27 @@ enrolment::FirstOpenApi SecretKeyFlow::firstOpenApi(QString server) const
         return QString::fromStdString(*read.kit);
     };
     api.recover.forgetKit = [](QString reference) { core::vault::kitForget(reference.toStdString()); };
-    api.recover.sendCode = [server](QString email) -> QCoro::Task<void> {
+    api.recover.sendCode = [serverOf](QString email) -> QCoro::Task<void> {
+        const QString server = serverOf();
         const std::string url = server.toStdString();
         const std::string address = email.toStdString();
         const std::optional<std::string> none;
         co_await core::vault::accountRecoverySendCode(url, address, none);
     };
-    api.recover.recover = [self, server](QString email, std::optional<QString> code, QString kit,
-                                         QString password) -> QCoro::Task<KitInfo> {
+    api.recover.recover = [self, serverOf](QString email, std::optional<QString> code, QString kit,
+                                           QString password) -> QCoro::Task<KitInfo> {
+        const QString server = serverOf();
         SecretKeyFlow flow = self;
         co_return co_await flow.accountRecover(server, email, code, kit, password);
     };
-    api.sso.available = [server]() -> QCoro::Task<bool> {
+    api.sso.available = [serverOf]() -> QCoro::Task<bool> {
+        const QString server = serverOf();
         const QString address = server;
+        if (address.isEmpty()) co_return false;
         co_return co_await account::GoogleSignIn::providerAvailable(address);
     };
-    api.sso.google = [server]() -> QCoro::Task<enrolment::SsoOutcome> {
+    api.sso.google = [serverOf]() -> QCoro::Task<enrolment::SsoOutcome> {
+        const QString server = serverOf();
         account::GoogleSignIn::Hooks hooks;
         hooks.server = server;
         // Our sync server serves the web site's sign-in pages too.
@@ -393,8 +422,9 @@ enrolment::FirstOpenApi SecretKeyFlow::firstOpenApi(QString server) const
         co_return outcome;
     };
     api.sso.cancel = [] { account::GoogleSignIn::cancelPendingSignIn(); };
-    api.sso.setPassword = [server](QString token, QString password,
-                                   std::optional<QString> totp) -> QCoro::Task<QString> {
+    api.sso.setPassword = [serverOf](QString token, QString password,
+                                     std::optional<QString> totp) -> QCoro::Task<QString> {
+        const QString server = serverOf();
         const std::string url = server.toStdString();
         const std::string sso = token.toStdString();
         const std::string secret = password.toStdString();

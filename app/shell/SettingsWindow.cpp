@@ -256,8 +256,12 @@ void SettingsWindow::create()
     connect(window, &QObject::destroyed, this, [this, window] { gone(window); });
     _window = window;
     _native = window;
+    // Only locking and unlocking change what the window shows; the pages follow the lock's other
+    // changes themselves.
     if (app::AppLock *lock = _vault.get<app::LockState>().appLock())
-        connect(lock, &app::AppLock::changed, window, [this] { rebuild(); });
+        connect(lock, &app::AppLock::changed, window, [this, lock] {
+            if (lock->locked() != _covered) rebuild();
+        });
     rebuild();
     window->show();
     window->raise();
@@ -286,11 +290,18 @@ void SettingsWindow::rebuild()
         child->deleteLater();
     }
     QWidget *content;
-    if (app::AppLock *lock = _vault.get<app::LockState>().appLock(); lock && lock->locked()) {
+    app::AppLock *lock = _vault.get<app::LockState>().appLock();
+    _covered = lock && lock->locked();
+    if (_covered) {
         content = new app::LockedWindowCover({}, _window);
     } else {
-        content = new tablet::TabletSettings(toSheetRow(_row), sheetPages(_vault, language), _window);
-        content->setObjectName(QStringLiteral("settings-window-") + QString::number(_openCount));
+        auto *sheet = new tablet::TabletSettings(toSheetRow(_row), sheetPages(_vault, language), _window);
+        sheet->setObjectName(QStringLiteral("settings-window-") + QString::number(_openCount));
+        // A rebuild (language, appearance, unlocking) comes back to the row the person chose.
+        connect(sheet, &tablet::TabletSettings::shownChanged, this, [this, sheet] {
+            if (!sheet->isHidden()) _row = fromSheetRow(sheet->shown());
+        });
+        content = sheet;
     }
     _window->layout()->addWidget(content);
     content->show();

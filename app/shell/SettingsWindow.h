@@ -76,6 +76,7 @@ public:
     void close();
     bool inFront() const;
     QWidget *window() const { return _window; }
+    // The row shown now: the one opened, then the one the person chose.
     const appdata::ProfileRow &row() const { return _row; }
     int openCount() const { return _openCount; }
 
@@ -95,6 +96,7 @@ private:
     QWidget *_native = nullptr; // the current window, compared only, never used after it ends
     appdata::ProfileRow _row{appdata::ProfileRow::Kind::group, appdata::SettingsGroup::general};
     int _openCount = 0;
+    bool _covered = false; // the lock's cover is shown
 };
 
 // The page of a settings row (the settings sheet's right side).

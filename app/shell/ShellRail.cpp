@@ -114,6 +114,8 @@ QWidget *railRow(const QString &key, QWidget *view, std::function<void()> onTap)
     // The row's text is painted: a screen reader reads the row by it.
     if (const auto *row = dynamic_cast<const RailRowView *>(view)) box->setAccessibleName(row->label());
     box->setContent(view);
+    // The row is painted: a screen reader reads it by its label.
+    if (const auto *row = dynamic_cast<const RailRowView *>(view)) box->setAccessibleName(row->label());
     auto *holder = new QWidget;
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(8, 0, 8, 1);

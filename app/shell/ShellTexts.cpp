@@ -51,7 +51,8 @@ constexpr l10n::TextRow shellRows[] = {
     {"linkDevice", "Link a device", "Vincular un dispositivo", "Associer un appareil", "Collega un dispositivo"},
     {"syncNow", "Sync now", "Sincronizar ahora", "Synchroniser maintenant", "Sincronizza ora"},
     {"settings", "Settings", "Ajustes", "Réglages", "Impostazioni"},
-    {"settingsWords", "theme appearance font terminal keyboard language", "tema apariencia fuente terminal teclado idioma", "thème apparence police terminal clavier langue", "tema aspetto carattere terminale tastiera lingua"},
+    {"settingsWords", "theme appearance font terminal keyboard language security app lock pin", "tema apariencia fuente terminal teclado idioma seguridad bloqueo pin", "thème apparence police terminal clavier langue sécurité verrouillage code pin", "tema aspetto carattere terminale tastiera lingua sicurezza blocco pin"},
+    {"lockWords", "security app lock pin", "seguridad bloqueo pin", "sécurité verrouillage code pin", "sicurezza blocco pin"},
     {"feedback", "Rate and send feedback", "Valorar y enviar comentarios", "Noter et envoyer un avis", "Valuta e invia un feedback"},
     {"signOut", "Sign out", "Cerrar sesión", "Se déconnecter", "Esci"},
     // The command palette.

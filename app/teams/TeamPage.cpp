@@ -310,6 +310,18 @@ QWidget *TeamPage::inTeam(const wire::TeamOverview &overview)
         inner->addWidget(new FingerprintGrid(q(overview.fingerprint), language()));
         parts.push_back(box);
         parts.push_back(spacer(14));
+    } else if (!overview.fingerprint.empty()) {
+        // Whoever verifies this user's key (a member checking the owner who granted them, the
+        // owner checking a member in a shared vault) asks for groups of it: it stays in reach.
+        auto *box = new TeamBox;
+        box->setObjectName(QStringLiteral("team-own-print"));
+        auto *inner = new QVBoxLayout(box);
+        inner->setContentsMargins(16, 14, 16, 16);
+        inner->setSpacing(8);
+        inner->addWidget(new OwnFingerprint(t.t("yourFingerprint"), q(overview.fingerprint), language()));
+        inner->addWidget(new FingerprintGrid(q(overview.fingerprint), language()));
+        parts.push_back(box);
+        parts.push_back(spacer(14));
     }
     // The owner's notes.
     if (team.isOwner) {
@@ -522,6 +534,8 @@ QWidget *TeamPage::members(const wire::TeamOverview &overview)
                              {4, new QWidget}},
                             QStringLiteral("member-owner")));
     for (const auto &member : team.members) {
+        // The owner has the first row: their own entry in the list is not offered again.
+        if (member.role == "Owner") continue;
         const QString email = q(member.email);
         auto *status = new QWidget;
         auto *statusLine = new QHBoxLayout(status);

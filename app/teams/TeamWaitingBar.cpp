@@ -3,6 +3,7 @@
 #include "app/kit/AnyIcon.h"
 #include "app/kit/T.h"
 #include "app/teams/TeamIcons.h"
+#include "data/account/UntrustedName.h"
 #include "data/teams/TeamService.h"
 #include "data/teams/TeamTexts.h"
 
@@ -25,9 +26,18 @@ void TeamWaitingBar::refresh()
     const TeamTexts t(_language);
     const int waiting = _service ? int(_service->waiting().size()) : 0;
     const int invitations = _service && _service->overview() ? int(_service->overview()->invites.size()) : 0;
-    if (waiting > 0) _text = t.count("peopleWaiting", waiting);
-    else if (invitations > 0) _text = t.t("invitationWaiting");
-    else _text.clear();
+    _removed = false;
+    if (waiting > 0) {
+        _text = t.count("peopleWaiting", waiting);
+    } else if (invitations > 0) {
+        _text = t.t("invitationWaiting");
+    } else if (_service && _service->removedFrom()) {
+        // Told once, where the shared servers were: a click dismisses it.
+        _removed = true;
+        _text = t.t("removedFromTeam", {{QStringLiteral("team"), account::untrustedName(*_service->removedFrom())}});
+    } else {
+        _text.clear();
+    }
     setAccessibleName(_text);
     setVisible(!_text.isEmpty());
     updateGeometry();
@@ -47,7 +57,8 @@ void TeamWaitingBar::paintEvent(QPaintEvent *)
     kit::AnyIcon::paint(p, kit::AnyIcon::Source(icon::personCheck), iconBox, kit::T::text());
     p.setPen(kit::T::text());
     const QFont open = kit::T::font(13, 600);
-    const QString openText = t.t("open");
+    // A removal has nothing to open: a click puts it away.
+    const QString openText = _removed ? t.t("close") : t.t("open");
     const double openWidth = QFontMetricsF(open).horizontalAdvance(openText);
     p.setFont(kit::T::font(13));
     const QRectF textBox(iconBox.right() + 10, 0, width() - iconBox.right() - 10 - openWidth - 32, height());
@@ -59,7 +70,12 @@ void TeamWaitingBar::paintEvent(QPaintEvent *)
 
 void TeamWaitingBar::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _showTeam) _showTeam();
+    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
+    if (_removed) {
+        if (_service) _service->dismissRemoved();
+    } else if (_showTeam) {
+        _showTeam();
+    }
 }
 
 } // namespace teams

@@ -1,8 +1,8 @@
 #pragma once
 
 // The one-line banner above the desktop hosts page's list: people waiting for the owner to grant
-// access, or a team invitation waiting for this account. Nothing (no height) while neither; a
-// click shows the team section. It redraws whenever the team service notifies.
+// access, a team invitation waiting for this account, or the team this account was removed from.
+// Nothing (no height) while none; a click shows the team section (or dismisses the removal). It redraws whenever the team service notifies.
 
 #include <QPointer>
 #include <QWidget>
@@ -34,6 +34,8 @@ private:
     QString _language;
     std::function<void()> _showTeam;
     QString _text;
+    // The line tells of a removal from the team; a click dismisses it.
+    bool _removed = false;
 };
 
 } // namespace teams

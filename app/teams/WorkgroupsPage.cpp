@@ -33,6 +33,16 @@ namespace teams {
 
 namespace {
 
+// The key that adds to a selection with a click: Cmd on macOS, Ctrl elsewhere.
+QString selectionModifier()
+{
+#ifdef Q_OS_MACOS
+    return QStringLiteral("Cmd");
+#else
+    return QStringLiteral("Ctrl");
+#endif
+}
+
 using kit::T;
 
 // Labels come from the vault, which other devices and senders write.
@@ -144,7 +154,7 @@ QWidget *WorkgroupsPage::buildList()
     if (data.workgroups.empty()) {
         _selected = nullptr;
         auto *empty = new kit::EmptyState(kit::AnyIcon::Source(kit::QvGlyph::group), t.t("emptyTitle"),
-                                          t.t("emptyText"));
+                                          t.t("emptyText", {{QStringLiteral("modifier"), selectionModifier()}}));
         empty->setObjectName(QStringLiteral("workgroups-empty"));
         return empty;
     }

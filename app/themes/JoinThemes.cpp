@@ -13,7 +13,7 @@ void joinThemes()
     shell::frameViews().wantTheme = [](shell::ShellServices services, const QString &name) {
         if (auto *mine = services.get<app::OpenVault>().lifetime().findChild<MyThemes *>()) mine->setWanted(name);
     };
-    shell::addDesktopShellPart([](app::HostContext, app::AppController &controller) -> QObject * {
+    shell::addShellPart([](app::HostContext, app::AppController &controller) -> QObject * {
         std::vector<terminal::TerminalTheme> included;
         try {
             included = terminal::terminal_theme::loadTerminalThemes();

@@ -53,6 +53,15 @@ void openRefused(app::AppController &controller, mobile::PhoneShell *phone, cons
         controller.showVault(app::VaultSection::trash);
         return;
     }
+    // A server or a group opens in its form, where what was refused can be fixed.
+    if (t.host) {
+        hosts::PageLink::of(controller).openItem(t.host);
+        return;
+    }
+    if (t.group) {
+        hosts::PageLink::of(controller).openItem(t.group);
+        return;
+    }
     const app::VaultSection section = t.host || t.group ? app::VaultSection::hosts
         : t.identity || t.key                           ? app::VaultSection::keychain
         : t.snippet                                     ? app::VaultSection::snippets

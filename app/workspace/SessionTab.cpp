@@ -413,10 +413,12 @@ void SessionTab::listenToSessions()
     _listening.clear();
     app::TerminalTab *t = tab();
     std::vector<terminal::TerminalSession *> sessions;
+    _heard.clear();
     if (t)
         for (const auto &pane : t->panes) {
             if (pane->disposed()) continue;
             sessions.push_back(&pane->session());
+            _heard.push_back(&pane->session());
             _listening.append(
                 connect(&pane->session(), &terminal::TerminalSession::changed, this, &SessionTab::refresh));
         }
@@ -446,14 +448,7 @@ void SessionTab::refresh()
     std::vector<const terminal::TerminalSession *> now;
     for (const auto &pane : t->panes)
         if (!pane->disposed()) now.push_back(&pane->session());
-    if (now.size() != size_t(_listening.size())) listenToSessions();
-    else {
-        size_t i = 0;
-        bool same = true;
-        for (const auto &pane : t->panes)
-            if (!pane->disposed() && &pane->session() != now[i++]) same = false;
-        if (!same) listenToSessions();
-    }
+    if (now != _heard) listenToSessions();
 
     setObjectName(QStringLiteral("session-item-%1").arg(_index));
     const TabState state = sessionStateOf(_tabs, *t);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QHBoxLayout;
 class QLabel;
@@ -19,6 +20,10 @@ class QTimer;
 
 namespace sensitive {
 class HiddenMark;
+}
+
+namespace terminal {
+class TerminalSession;
 }
 
 namespace app {
@@ -163,6 +168,7 @@ private:
     TabIconButton *_close;
     TabIconButton *_closeFloat;
     QList<QMetaObject::Connection> _listening;
+    std::vector<const terminal::TerminalSession *> _heard; // the sessions _listening is for
 };
 
 } // namespace workspace

@@ -55,6 +55,7 @@ bool ConnectionEntry::failed() const
     case ConnectionOutcome::unreachable:
     case ConnectionOutcome::timeout:
     case ConnectionOutcome::hostKey:
+    case ConnectionOutcome::keyRefused:
     case ConnectionOutcome::other:
         return true;
     default:
@@ -85,6 +86,8 @@ std::optional<QString> ConnectionEntry::resultKey() const
         return QStringLiteral("resultTimeout");
     case ConnectionOutcome::hostKey:
         return QStringLiteral("resultHostKey");
+    case ConnectionOutcome::keyRefused:
+        return QStringLiteral("resultKeyRefused");
     case ConnectionOutcome::other:
         return QStringLiteral("resultOther");
     case ConnectionOutcome::cancelled:
@@ -103,7 +106,12 @@ ConnectionOutcome outcomeOfError(const std::optional<QString> &error)
         return std::any_of(parts.begin(), parts.end(), [&](const char *p) { return text.contains(QLatin1String(p)); });
     };
     if (text.isEmpty()) return ConnectionOutcome::cancelled;
-    if (any({"identity was not accepted", "host key", "server key"})) return ConnectionOutcome::hostKey;
+    // A key that was refused without having changed was one not trusted yet: told apart, since
+    // "server key changed" sent the user after a change that never was.
+    if (any({"identity was not accepted", "host key", "server key"}))
+        return text.contains(QLatin1String("was refused")) && !text.contains(QLatin1String("changed"))
+            ? ConnectionOutcome::keyRefused
+            : ConnectionOutcome::hostKey;
     if (any({"authentication failed", "key not valid", "permission denied", "no authentication"}))
         return ConnectionOutcome::authFailed;
     if (any({"timed out", "timeout"})) return ConnectionOutcome::timeout;

@@ -22,7 +22,9 @@ namespace appdata {
 
 // The order is the stored index.
 enum class ConnectionKind { ssh, mosh, telnet, files, tunnel };
-enum class ConnectionOutcome { open, success, authFailed, unreachable, timeout, hostKey, other, cancelled };
+// hostKey: a saved key changed and the new one was not taken; keyRefused: a key not seen before
+// was not trusted (refused, or asked of no one).
+enum class ConnectionOutcome { open, success, authFailed, unreachable, timeout, hostKey, other, cancelled, keyRefused };
 
 // One attempt to reach a server. A change makes a new entry with the same id.
 struct ConnectionEntry {

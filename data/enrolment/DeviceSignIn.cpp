@@ -204,4 +204,86 @@ void DeviceSignInController::leave()
     ++_run;
 }
 
+DeviceSignInSetting::DeviceSignInSetting(Read read, Write write, QObject *parent)
+    : QObject(parent), _read(std::move(read)), _write(std::move(write))
+{
+    if (!_read) _read = []() -> QCoro::Task<bool> { co_return co_await core::enrol::deviceSignInEnabled(); };
+    if (!_write)
+        _write = [](bool on, std::optional<QString> password) -> QCoro::Task<bool> {
+            std::optional<std::string> typed;
+            if (password) typed = password->toStdString();
+            co_return co_await core::enrol::deviceSignInSet(on, typed);
+        };
+}
+
+QCoro::Task<void> DeviceSignInSetting::load()
+{
+    QPointer<DeviceSignInSetting> self(this);
+    try {
+        QCoro::Task<bool> reading = _read();
+        const bool on = co_await std::move(reading);
+        if (!self) co_return;
+        _value = on;
+        _error.clear();
+    } catch (const std::exception &error) {
+        if (!self) co_return;
+        _error = refusalCode(error).value_or(QStringLiteral("error"));
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<bool> DeviceSignInSetting::change(bool on, AskPassword password, OwnerAsk owner, QString cancelLabel,
+                                              QString reason)
+{
+    if (_busy) co_return false;
+    QPointer<DeviceSignInSetting> self(this);
+    _busy = true;
+    _error.clear();
+    Q_EMIT changed();
+    const auto stop = [&](const QString &error) {
+        _busy = false;
+        _error = error;
+        Q_EMIT changed();
+    };
+    std::optional<QString> typed;
+    if (on) {
+        if (password) {
+            QCoro::Task<std::optional<QString>> asking = password();
+            typed = co_await std::move(asking);
+        }
+        if (!self) co_return false;
+        if (!typed || typed->isEmpty()) {
+            stop({});
+            co_return false;
+        }
+    } else {
+        OwnerCheck answer = OwnerCheck::unavailable;
+        if (owner) {
+            QCoro::Task<OwnerCheck> asking = owner(reason, cancelLabel);
+            answer = co_await std::move(asking);
+        }
+        if (!self) co_return false;
+        if (answer != OwnerCheck::ok) {
+            stop(answer == OwnerCheck::unavailable ? QStringLiteral("owner_unavailable") : QString());
+            co_return false;
+        }
+    }
+    try {
+        QCoro::Task<bool> writing = _write(on, typed);
+        const bool now = co_await std::move(writing);
+        if (typed) typed->fill(QLatin1Char(' '));
+        if (!self) co_return false;
+        _value = now;
+        stop({});
+        co_return true;
+    } catch (const std::exception &error) {
+        if (!self) co_return false;
+        QString code = refusalCode(error).value_or(QStringLiteral("error"));
+        if (code == QLatin1String("wrong_login") || code == QLatin1String("security_token_invalid"))
+            code = QStringLiteral("wrong_password");
+        stop(code);
+    }
+    co_return false;
+}
+
 } // namespace enrolment

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/enrolment/ApproveReview.h"
 #include "data/enrolment/CodeWait.h"
 
 #include "core_api/wire/records/EnrolRecords.h"
@@ -106,6 +107,39 @@ private:
     // Bumped by every start and leave: an answer of an older session changes nothing.
     int _run = 0;
     std::unique_ptr<ForegroundTimer> _poll;
+};
+
+// The account-wide switch that allows signing in with another device: empty until loaded.
+// Turning it on takes the vault password, turning it off the owner's check; a refusal stays as
+// its code ("wrong_password" for a password the server did not take).
+class DeviceSignInSetting final : public QObject {
+    Q_OBJECT
+
+public:
+    using Read = std::function<QCoro::Task<bool>()>;
+    using Write = std::function<QCoro::Task<bool>(bool on, std::optional<QString> password)>;
+    using AskPassword = std::function<QCoro::Task<std::optional<QString>>()>;
+
+    // Without hooks, the core's.
+    explicit DeviceSignInSetting(Read read = {}, Write write = {}, QObject *parent = nullptr);
+
+    const std::optional<bool> &value() const { return _value; }
+    bool busy() const { return _busy; }
+    const QString &error() const { return _error; }
+
+    QCoro::Task<void> load();
+    // True when the core took the change.
+    QCoro::Task<bool> change(bool on, AskPassword password, OwnerAsk owner, QString cancelLabel, QString reason);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    Read _read;
+    Write _write;
+    std::optional<bool> _value;
+    bool _busy = false;
+    QString _error;
 };
 
 } // namespace enrolment

@@ -8,7 +8,7 @@ namespace enrolment {
 struct KitTexts {
     QString language;
     // The kit view.
-    QString saveTitle, saveText, cardTitle, email, secretKey, recoveryCode, keepAway, saveFailed, saveKit,
+    QString saveTitle, saveText, cardTitle, email, server, secretKey, recoveryCode, keepAway, saveFailed, saveKit,
         continueLabel, copyInstead, copyKit, copied;
     // The PDF: its file and document title, the heading differs from it in every language.
     QString documentTitle, heading, madeOn, vaultPassword, yourVault, passwordHint, noteSecretKey, noteRecovery,

@@ -223,6 +223,8 @@ QByteArray latin1Bytes(const QString &text)
 bool RecoveryKitPdf::needsFallbackFont(const KitInfo &kit, const KitTexts &texts)
 {
     const QStringList printed{kit.email.value_or(texts.yourVault),
+                              kit.server.value_or(QString()),
+                              kit.server ? texts.server : QString(),
                               kit.secretKey,
                               kit.recoveryCode,
                               texts.heading,
@@ -345,10 +347,18 @@ QByteArray RecoveryKitPdf::build(const KitInfo &kit, const KitTexts &texts, cons
     const Style emailStyle = kit.email ? Style{Face::bold, 12.5, kInk} : Style{Face::regular, 12.5, kMuted};
     std::vector<Field> fields{
         {texts.email, page.lines(emailText, emailStyle, inner), emailText, emailStyle, false},
-        {texts.secretKey, page.lines(kit.secretKey, valueStyle, inner - 24, true), kit.secretKey, valueStyle, true},
-        {texts.recoveryCode, page.lines(kit.recoveryCode, valueStyle, inner - 24, true), kit.recoveryCode, valueStyle,
-         true},
     };
+    if (kit.server) {
+        const Style serverStyle{Face::regular, 11, kInk};
+        fields.push_back({texts.server, page.lines(*kit.server, serverStyle, inner), *kit.server, serverStyle, false});
+    }
+    fields.insert(
+        fields.end(),
+        {
+            {texts.secretKey, page.lines(kit.secretKey, valueStyle, inner - 24, true), kit.secretKey, valueStyle, true},
+            {texts.recoveryCode, page.lines(kit.recoveryCode, valueStyle, inner - 24, true), kit.recoveryCode,
+             valueStyle, true},
+        });
     const Style hintStyle{Face::regular, 8.5, kMuted};
     const auto hintLines = page.lines(texts.passwordHint, hintStyle, inner);
     double height = 22;

@@ -87,6 +87,12 @@ QString keyListLabel(const vault::SshKey &key, const QString &language)
 
 QString shortFingerprint(const QString &publicKey)
 {
+    const QString full = keyFingerprint(publicKey);
+    return full.isEmpty() ? QString() : full.left(int(qstrlen("SHA256:")) + 16);
+}
+
+QString keyFingerprint(const QString &publicKey)
+{
     const QString text = publicKey.trimmed();
     if (text.isEmpty()) return {};
     static QHash<QString, QString> cache;
@@ -104,7 +110,7 @@ QString shortFingerprint(const QString &publicKey)
             QString digest = QString::fromLatin1(
                 QCryptographicHash::hash(decoded.decoded, QCryptographicHash::Sha256).toBase64());
             digest.remove(QLatin1Char('='));
-            out = QStringLiteral("SHA256:") + digest.left(16);
+            out = QStringLiteral("SHA256:") + digest;
         }
     }
     remember(cache, text, out);

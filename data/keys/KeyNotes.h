@@ -28,6 +28,8 @@ QString keyListLabel(const vault::SshKey &key, const QString &language);
 // "SHA256:" and the first 16 characters of the unpadded base64 SHA-256 of the key blob; empty
 // when the text has no second word or it is not base64.
 QString shortFingerprint(const QString &publicKey);
+// The whole fingerprint, as ssh-keygen -l writes it: "SHA256:" and the 43 characters.
+QString keyFingerprint(const QString &publicKey);
 
 // One note per key id from the core's key audit of the live keys with a public key, the first
 // finding for each in the audit's order ("key.age-unknown" never; with warningsOnly, warnings

@@ -77,6 +77,13 @@ QCoro::Task<void> TeamService::read()
     if (!self || _disposed || mine < _readKept) co_return;
     _readKept = mine;
     if (answer) {
+        if (answer->team) {
+            _removedFrom.reset();
+            _leaving = false;
+        } else if (_overview && _overview->team) {
+            if (!_leaving) _removedFrom = QString::fromStdString(_overview->team->name);
+            _leaving = false;
+        }
         _overview = std::move(answer);
         _lastError.reset();
     } else {
@@ -183,9 +190,21 @@ QCoro::Task<void> TeamService::setTwoFactor(bool required)
     co_await std::move(acting);
 }
 
+void TeamService::dismissRemoved()
+{
+    if (!_removedFrom) return;
+    _removedFrom.reset();
+    Q_EMIT changed();
+}
+
 QCoro::Task<void> TeamService::leave()
 {
-    Action action = [] { return core::team::teamLeave(); };
+    QPointer<TeamService> self(this);
+    Action action = [self]() -> QCoro::Task<void> {
+        if (self) self->_leaving = true;
+        auto leaving = core::team::teamLeave();
+        co_await std::move(leaving);
+    };
     auto acting = act(std::move(action));
     co_await std::move(acting);
 }

@@ -50,6 +50,11 @@ public:
     const std::optional<wire::TeamOverview> &overview() const { return _overview; }
     const std::optional<QString> &lastError() const { return _lastError; }
     bool refreshing() const { return _refreshing; }
+    // The name of the team this account was taken out of by someone else, seen by the last reads
+    // (the team the overview held is gone, and this device did not leave it); none once a team is
+    // held again or the person dismissed it.
+    const std::optional<QString> &removedFrom() const { return _removedFrom; }
+    void dismissRemoved();
 
     // Reads the overview; never fails (the failure's text goes to lastError). Requests while one
     // read runs fold into one more read.
@@ -111,6 +116,9 @@ private:
     quint64 _readKept = 0;
     bool _refreshAgain = false;
     bool _disposed = false;
+    std::optional<QString> _removedFrom;
+    // This device asked to leave: the team going is no news to the person.
+    bool _leaving = false;
     Reader _reader;
     PasswordCheck _passwordCheck;
     Clock _clock;

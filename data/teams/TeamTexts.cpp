@@ -261,6 +261,10 @@ constexpr l10n::TextRow teamRows[] = {
     // The hosts page's bar.
     {"invitationWaiting", "You have a team invitation", "Tienes una invitación a un equipo",
      "Vous avez une invitation d’équipe", "Hai un invito a un team"},
+    {"removedFromTeam", "You are no longer in {team}. Its shared vaults left this device.",
+     "Ya no estás en {team}. Sus bóvedas compartidas salieron de este dispositivo.",
+     "Vous ne faites plus partie de {team}. Ses coffres partagés ont quitté cet appareil.",
+     "Non fai più parte di {team}. I suoi vault condivisi hanno lasciato questo dispositivo."},
     {"open", "Open", "Abrir", "Ouvrir", "Apri"},
     {"peopleIn", "People in {vault}", "Personas en {vault}", "Personnes dans {vault}", "Persone in {vault}"},
     {"addPerson", "Add person", "Añadir persona", "Ajouter une personne", "Aggiungi persona"},

@@ -11,13 +11,13 @@ constexpr l10n::TextRow workgroupRows[] = {
     {"emptyTitle", "No workgroups yet", "Aún no hay grupos de trabajo", "Aucun groupe de travail pour l’instant",
      "Ancora nessun gruppo di lavoro"},
     {"emptyText",
-     "In Servers, select several with the boxes, Shift or Cmd and open them together. Then save the arrangement to "
+     "In Servers, select several with the boxes, Shift or {modifier} and open them together. Then save the arrangement to "
      "bring it back in one click.",
-     "En Servidores, selecciona varios con las casillas, Mayús o Cmd y ábrelos juntos. Luego guarda la disposición "
+     "En Servidores, selecciona varios con las casillas, Mayús o {modifier} y ábrelos juntos. Luego guarda la disposición "
      "para recuperarla con un clic.",
-     "Dans Serveurs, sélectionnez-en plusieurs avec les cases, Maj ou Cmd et ouvrez-les ensemble. Enregistrez ensuite "
+     "Dans Serveurs, sélectionnez-en plusieurs avec les cases, Maj ou {modifier} et ouvrez-les ensemble. Enregistrez ensuite "
      "la disposition pour la retrouver en un clic.",
-     "In Server, selezionane diversi con le caselle, Maiusc o Cmd e aprili insieme. Poi salva la disposizione per "
+     "In Server, selezionane diversi con le caselle, Maiusc o {modifier} e aprili insieme. Poi salva la disposizione per "
      "ritrovarla con un clic."},
     {"name", "Name", "Nombre", "Nom", "Nome"},
     {"servers", "Servers", "Servidores", "Serveurs", "Server"},

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -32,6 +33,106 @@ template<class T, class... Field> void copyFields(const T &source, T &target, Fi
 {
     ((target.*fields = source.*fields), ...);
 }
+
+// A secret as the follow functions compare it: its digest, never the text.
+std::optional<QString> secretDigest(const std::optional<QString> &secret)
+{
+    if (!secret) return std::nullopt;
+    const QByteArrayView bytes(reinterpret_cast<const char *>(secret->constData()), secret->size() * 2);
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+void digestSsh(SshSettings &ssh)
+{
+    if (ssh.proxy) ssh.proxy->password = secretDigest(ssh.proxy->password);
+}
+
+// Takes into the working copy each field the stored item changed since the base was taken, where
+// the working copy still has the base's value; the comparisons are made on the copies whose
+// secrets are digests. Answers whether any was taken.
+template<class T, class... Field> bool followFields(const T &base, const T &seenWorking, const T &seenStored,
+                                                    T &working, const T &stored, Field T::*...fields)
+{
+    bool taken = false;
+    const auto one = [&](auto field) {
+        if (seenWorking.*field == base.*field && seenStored.*field != base.*field) {
+            working.*field = stored.*field;
+            taken = true;
+        }
+    };
+    (one(fields), ...);
+    return taken;
+}
+
+// The SSH settings: the login on its own (it changes outside the form, when a password is
+// remembered or a key chosen), the rest as one.
+bool followSsh(const SshSettings &base, const SshSettings &seenWorking, const SshSettings &seenStored,
+               SshSettings &working, const SshSettings &stored)
+{
+    bool taken = followFields(base, seenWorking, seenStored, working, stored, &SshSettings::identityId);
+    SshSettings restBase = base.copy(), restWorking = seenWorking.copy(), restStored = seenStored.copy();
+    restBase.identityId = restWorking.identityId = restStored.identityId = std::nullopt;
+    if (restWorking == restBase && restStored != restBase) {
+        const auto login = working.identityId;
+        working = stored.copy();
+        working.identityId = login;
+        taken = true;
+    }
+    return taken;
+}
+
+} // namespace
+
+std::shared_ptr<Identity> Drafts::followBase(const Identity &identity)
+{
+    auto copy = std::make_shared<Identity>(identity);
+    copy->password = secretDigest(identity.password);
+    return copy;
+}
+
+std::shared_ptr<Host> Drafts::followBase(const Host &host)
+{
+    auto copy = std::make_shared<Host>(host);
+    copy->rootPassword = secretDigest(host.rootPassword);
+    digestSsh(copy->ssh);
+    return copy;
+}
+
+std::shared_ptr<HostGroup> Drafts::followBase(const HostGroup &group)
+{
+    auto copy = std::make_shared<HostGroup>(group);
+    digestSsh(copy->ssh);
+    return copy;
+}
+
+bool Drafts::followIdentity(const Identity &base, Identity &working, const Identity &stored)
+{
+    const auto seenWorking = followBase(working), seenStored = followBase(stored);
+    return followFields(base, *seenWorking, *seenStored, working, stored, &Identity::label, &Identity::username,
+                        &Identity::password, &Identity::keyId, &Identity::isVisible, &Identity::deviceOnly,
+                        &Identity::elsewhere);
+}
+
+bool Drafts::followHost(const Host &base, Host &working, const Host &stored)
+{
+    const auto seenWorking = followBase(working), seenStored = followBase(stored);
+    bool taken = followFields(base, *seenWorking, *seenStored, working, stored, &Host::address, &Host::label,
+                              &Host::groupId, &Host::environment, &Host::tags, &Host::backspaceCtrlH,
+                              &Host::rootPassword, &Host::protocol, &Host::telnetPort, &Host::osChoice, &Host::serial);
+    taken |= followSsh(base.ssh, seenWorking->ssh, seenStored->ssh, working.ssh, stored.ssh);
+    return taken;
+}
+
+bool Drafts::followGroup(const HostGroup &base, HostGroup &working, const HostGroup &stored)
+{
+    const auto seenWorking = followBase(working), seenStored = followBase(stored);
+    bool taken = followFields(base, *seenWorking, *seenStored, working, stored, &HostGroup::label, &HostGroup::parentId,
+                              &HostGroup::environment);
+    taken |= followSsh(base.ssh, seenWorking->ssh, seenStored->ssh, working.ssh, stored.ssh);
+    return taken;
+}
+
+namespace {
 
 // An edit whose save adds the item to the model's list unless it is already there.
 template<class T>

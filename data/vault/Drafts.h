@@ -51,6 +51,17 @@ public:
     static std::shared_ptr<HostGroup> captureGroup(const HostGroup &group);
     static QString printGroup(const HostGroup &group);
 
+    // For a form open while its item changed elsewhere: each editable field the stored item
+    // changed since `base` was taken goes into `working`, unless the form changed that field too.
+    // Answers whether anything was taken. A base is taken with followBase: a copy whose secrets
+    // are digests.
+    static std::shared_ptr<Identity> followBase(const Identity &identity);
+    static std::shared_ptr<Host> followBase(const Host &host);
+    static std::shared_ptr<HostGroup> followBase(const HostGroup &group);
+    static bool followIdentity(const Identity &base, Identity &working, const Identity &stored);
+    static bool followHost(const Host &base, Host &working, const Host &stored);
+    static bool followGroup(const HostGroup &base, HostGroup &working, const HostGroup &stored);
+
     static std::unique_ptr<EntryEdit<Identity>> identityEdit(AppData &data, std::shared_ptr<Identity> identity,
                                                              bool isNew = false);
     static std::unique_ptr<EntryEdit<SshKey>> keyEdit(AppData &data, std::shared_ptr<SshKey> key, bool isNew = false);

@@ -1,6 +1,7 @@
 #include "data/vault/SyncService.h"
 
 #include "data/AppFolders.h"
+#include "data/DevicePrefs.h"
 #include "data/PrivateFiles.h"
 #include "data/vault/AppData.h"
 #include "data/vault/VaultStore.h"
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -26,15 +28,34 @@ void log(const QString &prefix, const std::exception &error) { qDebug().noquote(
 
 } // namespace
 
-const QString &SyncService::defaultServer()
+QString SyncService::defaultServer()
 {
-    // QUORVANE_SYNC_SERVER names another server (a company's own, a test's on loopback); the
-    // account's link then stays on it instead of being taken for a former server and left.
-    static const QString server = [] {
-        const QString named = qEnvironmentVariable(kServerVariable).trimmed();
-        return named.isEmpty() ? QStringLiteral("https://sync.quorvane.app") : named;
-    }();
-    return server;
+    if (serverFromEnvironment()) return qEnvironmentVariable(kServerVariable).trimmed();
+    return appdata::DevicePrefs::shared().syncServer;
+}
+
+bool SyncService::serverFromEnvironment() { return !qEnvironmentVariable(kServerVariable).trimmed().isEmpty(); }
+
+std::optional<QString> SyncService::serverAddress(const QString &typed)
+{
+    QString text = typed.trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    if (!text.contains(QStringLiteral("://"))) text.prepend(QStringLiteral("https://"));
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")) ||
+        url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
+        return std::nullopt;
+    QString out = url.toString(QUrl::NormalizePathSegments);
+    while (out.endsWith(QLatin1Char('/'))) out.chop(1);
+    return out;
+}
+
+void SyncService::chooseServer(const QString &address)
+{
+    auto &prefs = appdata::DevicePrefs::shared();
+    if (prefs.syncServer == address) return;
+    prefs.change([address](appdata::DevicePrefs &p) { p.syncServer = address; });
 }
 
 SyncService::SyncService(AppData &data, std::shared_ptr<SyncCore> core, QObject *parent)
@@ -141,6 +162,9 @@ void SyncService::watchVaults()
         } else if (signal == "reconnected") {
             scheduleSoon();
             refreshEnrolRequests();
+        } else if (signal == "signed_out") {
+            // The pass is refused and turns the state to signed out, which the shells show.
+            syncNow();
         } else {
             scheduleSoon();
         }
@@ -467,7 +491,8 @@ QCoro::Task<void> SyncService::signInAgain(QString password, std::optional<QStri
     QPointer<SyncService> self(this);
     co_await _data.flushQuietly();
     co_await leaveOldServer();
-    const std::string server = defaultServer().toStdString();
+    const std::string server = defaultServer().isEmpty() ? serverUrl().value_or(QString()).toStdString()
+                                                         : defaultServer().toStdString();
     const std::string secret = password.toStdString();
     std::optional<std::string> codeText;
     if (code) codeText = code->toStdString();
@@ -607,7 +632,8 @@ std::optional<QString> SyncService::safeServerText(const QString &text)
 
 bool SyncService::isOldServer(const std::optional<QString> &url)
 {
-    if (!url || url->trimmed().isEmpty()) return false;
+    // With no server chosen, the account's own server is the one to stay on.
+    if (!url || url->trimmed().isEmpty() || defaultServer().isEmpty()) return false;
     const auto plain = [](QString value) {
         value = value.trimmed().toLower();
         while (value.endsWith(QLatin1Char('/'))) value.chop(1);

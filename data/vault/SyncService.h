@@ -32,9 +32,17 @@ class SyncService final : public QObject, public SyncSender {
 public:
     static constexpr int kPeriodSeconds = 300;
     static constexpr int kSoonMilliseconds = 2000;
-    // The default sync server (a setting of this build).
+    // The sync server this device signs in to: the environment's QUORVANE_SYNC_SERVER when set (an
+    // override for tests and development copies), else the address chosen in the app; empty when
+    // none is chosen: the vault is then local and no request leaves the machine.
     static constexpr const char *kServerVariable = "QUORVANE_SYNC_SERVER";
-    static const QString &defaultServer();
+    static QString defaultServer();
+    static bool serverFromEnvironment();
+    // A typed server address as the core takes it ("https://" put in front of a bare host name, a
+    // trailing "/" dropped); none when it is not an http or https address of a host.
+    static std::optional<QString> serverAddress(const QString &typed);
+    // Keeps the address chosen in the app (this device's setting; empty: none).
+    static void chooseServer(const QString &address);
 
     SyncService(AppData &data, std::shared_ptr<SyncCore> core, QObject *parent = nullptr);
     ~SyncService() override;

@@ -1,4 +1,5 @@
 #include "data/vault/VaultTransfer.h"
+#include "data/vault/Drafts.h"
 #include "data/vault/ItemIndex.h"
 
 #include <QHash>
@@ -178,6 +179,11 @@ void VaultTransfer::applyTransfer(AppData &data, const TransferSelection &select
     if (move && !readOnlySources(data, selection).empty()) move = false;
     const TransferPlan plan = planTransfer(data, selection, move);
     QHash<QString, QString> mapped;
+    // A secret of the copy is the copy's own, sealed under its vault's key: a reference to the
+    // original's field would point into another vault, which a write there refuses.
+    const auto ownSecret = [&](const std::optional<QString> &text, const std::optional<QString> &from) {
+        return from == target ? text : Drafts::snapshotSecret(text);
+    };
     const auto mapId = [&](const std::optional<QString> &id) -> std::optional<QString> {
         if (!id || !mapped.contains(*id)) return std::nullopt;
         return mapped.value(*id);
@@ -190,9 +196,9 @@ void VaultTransfer::applyTransfer(AppData &data, const TransferSelection &select
         auto copy = std::make_shared<SshKey>();
         copy->vaultId = target;
         copy->label = key->label;
-        copy->privateKey = key->privateKey;
+        copy->privateKey = ownSecret(key->privateKey, key->vaultId).value_or(QString());
         copy->publicKey = key->publicKey;
-        copy->passphrase = key->passphrase;
+        copy->passphrase = ownSecret(key->passphrase, key->vaultId);
         copy->certificate = key->certificate;
         copy->device = key->device;
         copy->deviceOnly = key->deviceOnly;
@@ -208,7 +214,7 @@ void VaultTransfer::applyTransfer(AppData &data, const TransferSelection &select
         copy->vaultId = target;
         copy->label = identity->label;
         copy->username = identity->username;
-        copy->password = identity->password;
+        copy->password = ownSecret(identity->password, identity->vaultId);
         copy->isVisible = identity->isVisible;
         copy->deviceOnly = identity->deviceOnly;
         copy->elsewhere = identity->elsewhere;
@@ -248,7 +254,11 @@ void VaultTransfer::applyTransfer(AppData &data, const TransferSelection &select
         copy->vaultId = target;
         copy->label = group->label;
         copy->environment = group->environment;
-        if (move && !plan.stillUsedIds.contains(id)) copy->cloud = group->cloud;
+        if (move && !plan.stillUsedIds.contains(id)) {
+            copy->cloud = group->cloud;
+            if (copy->cloud)
+                copy->cloud->token = ownSecret(copy->cloud->token, group->vaultId).value_or(copy->cloud->token);
+        }
         mapped.insert(id, copy->id);
         newGroups.push_back(copy);
         groupPairs.emplace_back(group, copy);
@@ -266,7 +276,7 @@ void VaultTransfer::applyTransfer(AppData &data, const TransferSelection &select
         copy->tags = host->tags;
         copy->backspaceCtrlH = host->backspaceCtrlH;
         copy->lastConnected = host->lastConnected;
-        copy->rootPassword = host->rootPassword;
+        copy->rootPassword = ownSecret(host->rootPassword, host->vaultId);
         copy->protocol = host->protocol;
         copy->telnetPort = host->telnetPort;
         copy->serial = host->serial.copy();

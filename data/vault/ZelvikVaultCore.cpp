@@ -23,6 +23,8 @@ void ZelvikVaultCore::installSecretSnapshot()
     });
 }
 
+ZelvikVaultCore::ZelvikVaultCore() { installSecretSnapshot(); }
+
 QCoro::Task<uint32_t> ZelvikVaultCore::fillPublicKeys() { co_return co_await core::vault::vaultFillPublicKeys(); }
 
 QCoro::Task<std::vector<wire::VaultItem>> ZelvikVaultCore::vaultList() { co_return co_await core::team::vaultList(); }

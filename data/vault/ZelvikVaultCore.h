@@ -9,6 +9,8 @@ class ZelvikVaultCore final : public VaultCore {
 public:
     // Lets drafts snapshot secret references through the core (undo values that stay valid).
     static void installSecretSnapshot();
+    // Installs the snapshot: drafts and copies into other vaults made over this core take theirs.
+    ZelvikVaultCore();
 
     QCoro::Task<uint32_t> fillPublicKeys() override;
     QCoro::Task<std::vector<wire::VaultItem>> vaultList() override;

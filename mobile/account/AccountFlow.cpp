@@ -217,8 +217,7 @@ void PhoneAccountNeededPage::follow()
 
 QCoro::Task<bool> vaultNeedsAccount(app::OpenVault &vault, std::shared_ptr<::account::AccountApi> accountApi)
 {
-    const bool configured = qEnvironmentVariableIsSet(vault::SyncService::kServerVariable) &&
-        !qEnvironmentVariable(vault::SyncService::kServerVariable).trimmed().isEmpty();
+    const bool configured = !vault::SyncService::defaultServer().isEmpty();
     if (!configured || vault.sync().linked()) co_return false;
     if (appdata::DevicePrefs::shared().vaultKeepsToDevice) co_return false;
     QPointer<QObject> alive(&vault.lifetime());

@@ -14,6 +14,7 @@
 #include "mobile/account/AccountSheetFrame.h"
 #include "mobile/account/ChangePasswordSheet.h"
 #include "mobile/account/PhoneDeleteAccountSheet.h"
+#include "mobile/account/PhoneDeviceSignInSection.h"
 #include "mobile/account/PhoneTwoFactorSheet.h"
 #include "mobile/kit/FieldRow.h"
 #include "mobile/kit/Haptic.h"
@@ -215,13 +216,20 @@ void AccountPage::rebuild()
         sections = againView();
         break;
     }
-    const bool keepDevices = std::find(sections.begin(), sections.end(), _devices.data()) != sections.end();
+    const auto shown = [&](const QPointer<QWidget> &kept) {
+        return kept && std::find(sections.begin(), sections.end(), kept.data()) != sections.end();
+    };
+    const bool keepDevices = shown(_devices), keepDeviceSignIn = shown(_deviceSignIn);
+    const auto kept = [&](QWidget *widget) {
+        return widget && ((widget == _devices && keepDevices) || (widget == _deviceSignIn && keepDeviceSignIn));
+    };
     keepingFocus(this, [&] {
-        // The kept section stays where it is in the column, with its measured heights.
+        // The kept sections stay where they are in the column, with their measured heights.
         for (int at = _column->count() - 1; at >= 0; --at) {
             QWidget *old = _column->itemAt(at)->widget();
-            if (old && old == _devices && keepDevices) continue;
-            if (old == _devices) _devices = nullptr;
+            if (kept(old)) continue;
+            if (old && old == _devices) _devices = nullptr;
+            if (old && old == _deviceSignIn) _deviceSignIn = nullptr;
             delete _column->takeAt(at);
             if (old) {
                 old->hide();
@@ -230,7 +238,7 @@ void AccountPage::rebuild()
         }
         int at = 0;
         for (QWidget *section : sections) {
-            if (section == _devices && keepDevices) {
+            if (kept(section)) {
                 if (_column->indexOf(section) < 0) _column->insertWidget(at, section);
             } else {
                 _column->insertWidget(at, section);
@@ -369,6 +377,9 @@ std::vector<QWidget *> AccountPage::signedInView()
         // a sync notice neither asks the server for the devices again nor makes their rows anew.
         if (!_devices && hooks.devicesSection) _devices = hooks.devicesSection(_vault, _language);
         if (_devices) sections.push_back(_devices);
+        // The account-wide switch for signing in with another device, kept as the devices are.
+        if (!_deviceSignIn) _deviceSignIn = new PhoneDeviceSignInSection(_language);
+        sections.push_back(_deviceSignIn);
     }
 
     std::vector<QWidget *> vaultRows;

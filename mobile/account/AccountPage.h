@@ -88,6 +88,7 @@ private:
     enrolment::CodeWait *_wait = nullptr;
     // The devices section, kept while the signed-in view shows it.
     QPointer<QWidget> _devices;
+    QPointer<QWidget> _deviceSignIn;
     bool _rebuildQueued = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

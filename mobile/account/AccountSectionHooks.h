@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/enrolment/ApproveReview.h"
+
 #include <functional>
 
 class QString;
@@ -21,6 +23,8 @@ struct AccountSectionHooks {
     // The recovery kit page that makes a new kit, pushed from the "Recovery kit" row; none leaves
     // the row out.
     std::function<QWidget *(app::OpenVault &, const QString &language)> recoveryKitPage;
+    // The owner's check over a widget (turning sign-in with another device off asks it).
+    std::function<enrolment::OwnerAsk(QWidget *over)> ownerAsk;
 };
 
 AccountSectionHooks &accountSectionHooks();

@@ -7,6 +7,7 @@
 #include "app/kit/QrCodeView.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
+#include "data/NavSections.h"
 #include "data/enrolment/CodeWait.h"
 #include "data/enrolment/KitTexts.h"
 #include "data/vault/SyncService.h"
@@ -14,6 +15,7 @@
 #include "mobile/enrolment/PhoneNewDeviceView.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/PhoneDialogs.h"
+#include "mobile/shell/FormFactor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,6 +44,17 @@ QLabel *text(const QString &value, int pixelSize, int weight, kit::ColourRole co
     if (!key.isEmpty()) label->setObjectName(key);
     kit::followTokens(label, {{QPalette::WindowText, colour}});
     return label;
+}
+
+// A title whose short last word would stand alone on a line ("Secret / Key") keeps it with the
+// word before.
+QString withoutShortLastLine(const QString &title)
+{
+    const qsizetype last = title.lastIndexOf(QLatin1Char(' '));
+    if (last <= 0 || title.size() - last - 1 > 4 || title.count(QLatin1Char(' ')) < 2) return title;
+    QString kept = title;
+    kept[last] = QChar(0x00A0);
+    return kept;
 }
 
 using Phase = DeviceSignInController::Phase;
@@ -243,6 +256,7 @@ QString PhoneFirstOpenView::shape() const
     if (_approving && _c.step() == FirstOpenStep::secretKey) key += QStringLiteral("/approve");
     key += _c.ssoAvailable() ? QLatin1Char('g') : QLatin1Char('-');
     key += _c.totpNeeded() ? QLatin1Char('t') : QLatin1Char('-');
+    key += _c.keyKept() ? QLatin1Char('k') : QLatin1Char('-');
     key += _c.problem() == FirstOpenProblem::deletionScheduled ? QLatin1Char('d') : QLatin1Char('-');
     if (_c.step() == FirstOpenStep::device && _c.deviceSignIn())
         key += QStringLiteral("/%1/%2").arg(int(_c.deviceSignIn()->phase())).arg(_c.deviceSignIn()->renewals());
@@ -348,8 +362,11 @@ void PhoneFirstOpenView::update()
         if (widget) widget->setEnabled(!busy);
     if (_parts.meter) {
         const int s = _c.strength();
-        _parts.meter->setVisible(!_c.password().isEmpty());
-        _parts.meter->setText(s >= 4 ? _t.strong : s >= FirstOpenController::kLeastScore ? _t.good : _t.weak);
+        // Its line is kept while empty, so that the form does not move when the score appears.
+        _parts.meter->setText(_c.password().isEmpty()                     ? QString()
+                                  : s >= 4                                ? _t.strong
+                                  : s >= FirstOpenController::kLeastScore ? _t.good
+                                                                          : _t.weak);
     }
     if (_parts.resend) {
         _parts.resend->setLabel(newCodeLabel(_language, _c.sendWait()), std::nullopt);
@@ -383,7 +400,9 @@ QWidget *PhoneFirstOpenView::frame(const QString &key, const QString &title, con
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    layout->addWidget(text(title, 24, 700, &kit::T::text, QStringLiteral("first-open-title")));
+    auto *heading = text(withoutShortLastLine(title), 24, 700, &kit::T::text, QStringLiteral("first-open-title"));
+    heading->setAccessibleName(title);
+    layout->addWidget(heading);
     if (!body.isEmpty()) layout->addWidget(text(body, 14, 400, &kit::T::textMuted, QStringLiteral("first-open-text")));
     layout->addSpacing(8);
     for (QWidget *item : content) {
@@ -484,6 +503,22 @@ QWidget *PhoneFirstOpenView::welcome()
                  {iconRow, nullptr, create, signIn, google, problem, nullptr, local, note});
 }
 
+kit::Field *PhoneFirstOpenView::serverField()
+{
+    if (!_c.asksServer()) return nullptr;
+    kit::Field::Options options;
+    options.label = _t.serverLabel;
+    options.hint = _t.serverHint;
+    options.value = _c.serverText();
+    auto *f = new kit::Field(options);
+    f->setObjectName(QStringLiteral("sync-server"));
+    f->editor()->setAccessibleName(_t.serverLabel);
+    f->editor()->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase);
+    connect(f, &kit::Field::changed, this, [this](const QString &t) { _c.setServerText(t); });
+    _parts.busyOff.push_back(f);
+    return f;
+}
+
 QWidget *PhoneFirstOpenView::emailStep()
 {
     auto *email = field(QStringLiteral("create-email"), _t.emailHint, _c.email(), false);
@@ -493,8 +528,10 @@ QWidget *PhoneFirstOpenView::emailStep()
     auto *next = primary(QStringLiteral("create-send-code"), _t.next, [this] { _c.sendCode(); });
     auto *signIn = link(
         QStringLiteral("create-sign-in"), _t.signIn, [this] { _c.switchToSignIn(); }, true);
+    kit::Field *server = serverField();
+    if (server) connect(server, &kit::Field::submitted, this, [this] { _c.sendCode(); });
     return frame(QStringLiteral("create-email-step"), _t.emailTitle, _t.emailText, [this] { _c.back(); },
-                 {email, problem, next, signIn});
+                 {email, server, problem, next, signIn});
 }
 
 QWidget *PhoneFirstOpenView::codeStep()
@@ -530,7 +567,8 @@ QWidget *PhoneFirstOpenView::passwordStep()
     }
     auto *meter = text(QString(), 12, 600, &kit::T::textMuted, QStringLiteral("password-strength"));
     meter->setAlignment(Qt::AlignLeft);
-    meter->hide();
+    meter->setWordWrap(false);
+    meter->setFixedHeight(meter->fontMetrics().height());
     _parts.meter = meter;
     auto *repeat = field(QStringLiteral("vault-confirm"), _t.repeatHint, _c.repeat(), true);
     connect(repeat, &kit::Field::changed, this, [this](const QString &t) { _c.setRepeat(t); });
@@ -586,8 +624,15 @@ QWidget *PhoneFirstOpenView::signInStep()
         _parts.busyOff.push_back(cantSignInLink);
     }
     QWidget *google = googleButton();
-    auto *page = frame(QStringLiteral("sign-in-step"), _t.signInTitle, _t.signInText, [this] { _c.back(); },
-                       {email, password, totp, problem, nullptr, main, device, google, create, cantSignInLink});
+    kit::Field *server = serverField();
+    if (server) connect(server, &kit::Field::submitted, this, [this] { _c.submitSignIn(); });
+    kit::ButtonFrame *retype = nullptr;
+    if (_c.keyKept())
+        retype = link(
+            QStringLiteral("login-retype-key"), _t.keyRetype, [this] { _c.retypeKey(); }, true);
+    auto *page = frame(
+        QStringLiteral("sign-in-step"), _t.signInTitle, _t.signInText, [this] { _c.back(); },
+        {email, password, totp, server, problem, nullptr, main, retype, device, google, create, cantSignInLink});
     if (!_c.email().isEmpty()) QTimer::singleShot(0, password, [password] { password->editor()->setFocus(); });
     return page;
 }
@@ -692,7 +737,9 @@ QWidget *PhoneFirstOpenView::deviceStep()
     case Phase::idle:
     case Phase::starting:
     case Phase::showing: {
-        body = _t.deviceScan;
+        // The signed-in device is most likely of this device's kind.
+        body = _t.deviceScan.arg(appdata::NavSections::deviceSignInPath(
+            _language, mobile::FormFactor::isPhoneDevice() ? appdata::NavLayout::phone : appdata::NavLayout::desktop));
         QWidget *qr = nullptr;
         if (phase == Phase::showing && d && d->qr()) {
             auto *matrix = new kit::QrMatrixView(*d->qr(), 224);

@@ -64,6 +64,8 @@ private:
     void update();
     QString shape() const;
     QWidget *welcome();
+    // The sync server's address, when the controller asks for it.
+    kit::Field *serverField();
     QWidget *emailStep();
     QWidget *codeStep();
     QWidget *passwordStep();

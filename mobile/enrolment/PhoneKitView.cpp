@@ -27,6 +27,7 @@ constexpr double kMaxWidth = 440;
 constexpr double kSide = 20;
 constexpr double kCardPadding = 18;
 constexpr double kLogo = 34;
+constexpr double kServerLine = 24;
 constexpr double kButtonHeight = 50;
 constexpr double kLinkHeight = 36;
 
@@ -84,9 +85,10 @@ PhoneKitView::PhoneKitView(KitInfo kit, const KitTexts &texts, std::function<voi
     if (!_copy) _copy = [](QString text) { return SecretClipboard::copySecret(std::move(text)); };
     // The page is painted: a screen reader reads its title, and the kit as the card shows it.
     setAccessibleName(_texts.saveTitle);
-    setAccessibleDescription(_texts.saveText + QLatin1Char('\n') +
-                             _kit.asText(_texts.email, _texts.recoveryCode, _texts.secretKey, _texts.cardTitle) +
-                             QLatin1Char('\n') + _texts.keepAway);
+    setAccessibleDescription(
+        _texts.saveText + QLatin1Char('\n') +
+        _kit.asText(_texts.email, _texts.recoveryCode, _texts.secretKey, _texts.cardTitle, _texts.server) +
+        QLatin1Char('\n') + _texts.keepAway);
     refresh();
 }
 
@@ -112,6 +114,7 @@ PhoneKitView::Geometry PhoneKitView::geometry() const
     y += block(_texts.saveText, mobile::Ws::subhead, 400, width) + 22;
     double card = kCardPadding + kLogo;
     if (_kit.email) card += 2;
+    if (_kit.server) card += kServerLine;
     card += 16;
     for (const QStringList *lines : {&g.keyLines, &g.codeLines})
         card += mobile::Ws::caption.lineSpacing() + 4 + lines->size() * codeLine + 12;
@@ -214,7 +217,8 @@ QCoro::Task<void> PhoneKitView::copy()
 {
     if (_saving) co_return;
     QPointer<PhoneKitView> self(this);
-    const QString text = _kit.asText(_texts.email, _texts.recoveryCode, _texts.secretKey, _texts.cardTitle);
+    const QString text = _kit.asText(_texts.email, _texts.recoveryCode, _texts.secretKey, _texts.cardTitle,
+                                     _texts.server);
     co_await _copy(text);
     if (!self) co_return;
     mobile::Haptic::success();
@@ -275,7 +279,14 @@ void PhoneKitView::paintEvent(QPaintEvent *)
         mobile::PhoneText::paint(p, QRectF(titleX, y + 7, titleWidth, 20), _texts.cardTitle, Ws::subhead, 600,
                                  Ws::label.resolve(this), 1, Qt::AlignLeft);
     }
-    y += kLogo + (_kit.email ? 2 : 0) + 16;
+    y += kLogo + (_kit.email ? 2 : 0);
+    if (_kit.server) {
+        mobile::PhoneText::paint(p, QRectF(innerX, y + 6, inner, kServerLine - 6),
+                                 _texts.server + QStringLiteral(": ") + *_kit.server, Ws::footnote, 400,
+                                 Ws::secondary.resolve(this), 1, Qt::AlignLeft);
+        y += kServerLine;
+    }
+    y += 16;
     const QFont code = codeFont();
     const double codeLine = QFontMetricsF(code).lineSpacing();
     const auto field = [&](const QString &label, const QStringList &lines) {

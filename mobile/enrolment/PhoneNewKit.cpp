@@ -47,8 +47,10 @@ KitInfo kitOf(const MadeKit &made, const vault::SyncService &sync)
     KitInfo kit;
     kit.secretKey = made.secretKey;
     kit.recoveryCode = made.recoveryCode;
-    if (const auto &status = sync.accountStatus(); sync.linked() && status)
+    if (const auto &status = sync.accountStatus(); sync.linked() && status) {
         kit.email = QString::fromStdString(status->email);
+        kit.server = sync.serverUrl();
+    }
     return kit;
 }
 

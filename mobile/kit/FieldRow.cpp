@@ -57,6 +57,8 @@ FieldRow::FieldRow(const QString &label, const QString &value, std::function<voi
     _labelView = new TextBlock(label, Ws::body, Ws::label, 1, 0, Qt::AlignLeft, this);
     _edit = new QLineEdit(_secret->text(), this);
     _edit->setObjectName(QStringLiteral("field-edit"));
+    // The label is painted beside the field: a screen reader hears it as the field's name.
+    _edit->setAccessibleName(label);
     plainTextInput(_edit, _options.secret);
     if (!_options.placeholder.isEmpty()) _edit->setPlaceholderText(_options.placeholder + kNarrowSpace);
     QFont font = Ws::body.font();

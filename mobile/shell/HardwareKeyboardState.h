@@ -1,12 +1,15 @@
 #pragma once
 
+#include "app/channels/BinaryMessenger.h"
+
 #include <QObject>
+#include <QPointer>
 
 namespace mobile {
 
 // Whether a hardware keyboard is in use: the platform's report or a key typed on a physical
 // keyboard, unless the on-screen keyboard is up (a bottom inset above 120). The phone terminal
-// screens lay out their key bar by it. Listeners hear only changes.
+// screens lay out their key bar by it. Listeners hear only changes. The phone shell starts it.
 class HardwareKeyboardState final : public QObject {
     Q_OBJECT
 
@@ -15,8 +18,13 @@ public:
     explicit HardwareKeyboardState(QObject *parent = nullptr) : QObject(parent) { }
 
     bool inUse() const { return _inUse; }
-    // Watches key presses of the application (once).
-    void start();
+    static constexpr char kChannel[] = "quorvane/platform";
+
+    // Answers the host's reports on the platform channel of the messenger; once, watches the
+    // application's key presses and its return to the foreground; then asks the host.
+    void start(channels::BinaryMessenger *messenger = nullptr);
+    // Asks the host whether a hardware keyboard is attached; no answer changes nothing.
+    void refresh();
     void connected(bool value);
     void keyTyped();
     void bottomInset(double inset);
@@ -30,6 +38,7 @@ protected:
 private:
     void update();
 
+    QPointer<channels::BinaryMessenger> _messenger;
     bool _started = false;
     bool _reported = false;
     bool _typed = false;

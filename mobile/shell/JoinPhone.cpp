@@ -7,6 +7,7 @@
 #include "app/shell/ShellRail.h"
 #include "mobile/account/AccountPage.h"
 #include "mobile/account/ProfileTab.h"
+#include "mobile/connections/history/PhoneHistoryPage.h"
 #include "mobile/connections/tab/ConnectionsTab.h"
 #include "mobile/containers/ContainersPhoneJoin.h"
 #include "mobile/files/browse/BrowseJoin.h"
@@ -21,6 +22,7 @@
 #include "mobile/keys/KeysPage.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/recordings/RecordingsPage.h"
+#include "mobile/shell/HardwareKeyboardState.h"
 #include "mobile/shell/PhoneShell.h"
 #include "mobile/snippets/CommandsPage.h"
 #include "mobile/snippets/FingerprintsPage.h"
@@ -29,6 +31,7 @@
 #include "mobile/terminal/JoinPhoneTerminal.h"
 #include "mobile/terminal/JoinTerminalPanel.h"
 #include "mobile/terminal/JoinTerminalPieces.h"
+#include "mobile/terminal/KeyboardInset.h"
 #include "mobile/terminal/PagePlace.h"
 #include "mobile/vaults/VaultsTab.h"
 
@@ -80,6 +83,13 @@ void joinPhone(app::HostContext host)
         vaults::vaultsTabHooks().fingerprints = [&controller](vaults::Services) {
             return snippets::makeFingerprintsPage(controller);
         };
+        vaults::vaultsTabHooks().account = [&controller](vaults::Services) -> QWidget * {
+            return new accountpage::AccountPage(controller, controller.language());
+        };
+        // The drawer's command history: the phone's history page over the connections tab.
+        vaults::vaultsTabHooks().commandHistory = [&controller](vaults::Services) -> QWidget * {
+            return new PhoneHistoryPage(controller);
+        };
         vaults::vaultsTabHooks().pushRecordings = [&controller](PhoneNavigator &navigator, vaults::Services) {
             recordings::pushRecordings(navigator, ::recordings::RecordingService::of(controller.lifetime()),
                                        controller.data(), controller.language());
@@ -116,6 +126,11 @@ void joinPhone(app::HostContext host)
         auto *phone = new PhoneShell(controller, std::move(pages), parent);
         term::attachRoutes(*phone, controller);
         files::joinPhoneFiles(host.messenger, controller, phone);
+        // The key bar, the suggestion strip and Ask follow whether a hardware keyboard is in use.
+        HardwareKeyboardState &keyboard = HardwareKeyboardState::shared();
+        keyboard.start(host.messenger);
+        QObject::connect(&term::KeyboardInset::shared(), &term::KeyboardInset::changed, phone,
+                         [&keyboard] { keyboard.bottomInset(term::KeyboardInset::shared().height()); });
         return phone;
     });
 }

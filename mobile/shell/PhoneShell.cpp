@@ -23,6 +23,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -384,6 +385,12 @@ void PhoneShell::follow()
 void PhoneShell::move()
 {
     if (_want == _split->on()) return;
+    // What had the keys (the session's terminal, named after its pane) has them again in the
+    // page that shows the session after the move, so typing goes on after a turn of the phone.
+    QPointer<QWidget> focused = window()->focusWidget();
+    if (focused && !isAncestorOf(focused)) focused = nullptr;
+    const QString focusName = focused ? focused->objectName() : QString();
+    const QByteArray focusClass = focused ? QByteArray(focused->metaObject()->className()) : QByteArray();
     QObject *session = _split->session();
     const QString path = _split->path();
     _split->setOn(_want);
@@ -414,6 +421,16 @@ void PhoneShell::move()
     }
     place();
     rebuildDetail();
+    if (focusName.isEmpty()) return;
+    QPointer<PhoneShell> self(this);
+    QTimer::singleShot(0, this, [self, focused, focusName, focusClass] {
+        if (!self || (focused && focused->isVisible() && self->window()->focusWidget() == focused)) return;
+        for (QWidget *w : self->findChildren<QWidget *>(focusName))
+            if (w->isVisible() && focusClass == w->metaObject()->className()) {
+                w->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+    });
 }
 
 void PhoneShell::place()

@@ -282,7 +282,7 @@ std::vector<QWidget *> TunnelWizardSheet::portsStep()
                             [self, set](const QString &text) {
                                 if (!self) return;
                                 set(portOf(text));
-                                self->refreshBar();
+                                self->portsEdited();
                             },
                             {.placeholder = words.t("required"), .keyboard = FieldRow::Keyboard::number, .key = key});
     };
@@ -300,7 +300,7 @@ std::vector<QWidget *> TunnelWizardSheet::portsStep()
                          [self](const QString &text) {
                              if (!self) return;
                              self->_state.rule.destAddress = text;
-                             self->refreshBar();
+                             self->portsEdited();
                          },
                          {.placeholder = words.t("required"),
                           .keyboard = FieldRow::Keyboard::url,
@@ -325,8 +325,15 @@ std::vector<QWidget *> TunnelWizardSheet::portsStep()
                                     (Ws::switchOn).on(Ws::isDark(this)), QStringLiteral("wiz-start-switch")),
                                 .key = QStringLiteral("wiz-start")});
     auto *second = new Section({start}, {.footer = phone(_state.route(_vault.data(), _vault.language()))});
-    if (second->footer()) second->footer()->setObjectName(QStringLiteral("wiz-route"));
+    _route = qobject_cast<TextBlock *>(second->footer());
+    if (_route) _route->setObjectName(QStringLiteral("wiz-route"));
     return {new Section(rows, {.footer = phone(t.t(footer))}), second};
+}
+
+void TunnelWizardSheet::portsEdited()
+{
+    refreshBar();
+    if (_route) _route->setText(phone(_state.route(_vault.data(), _vault.language())));
 }
 
 void TunnelWizardSheet::rebuild()

@@ -6,6 +6,7 @@
 // to the rule form.
 
 #include "app/snippets/tunnels/TunnelWizard.h"
+#include "mobile/kit/TextBlock.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -51,6 +52,9 @@ public:
 private:
     void rebuild();
     void refreshBar();
+    // The ports step's edits: the bar's Create and the route sentence follow them in place, so
+    // the field being typed in keeps the focus.
+    void portsEdited();
     QWidget *stepBar() const;
     std::vector<QWidget *> kindStep();
     std::vector<QWidget *> serverStep();
@@ -64,6 +68,7 @@ private:
     QVBoxLayout *_column = nullptr;
     QWidget *_bar = nullptr;
     QWidget *_body = nullptr;
+    QPointer<TextBlock> _route;
 };
 
 // Opens the sheet over the context; its skip closes it and opens the empty rule form. Completes

@@ -360,6 +360,7 @@ QWidget *TunnelsPage::card(const std::shared_ptr<vault::PortRule> &rule, bool co
             Ws::switchOn.on(Ws::isDark(this)), QStringLiteral("tunnel-switch-") + rule->label);
         toggle->setAccessibleName(name);
         toggle->setFixedSize(40, 24);
+        toggle->setProperty(hosts::VaultCard::kTakesTaps, true);
         parts.trailingMark = toggle;
     }
     parts.compact = compact;

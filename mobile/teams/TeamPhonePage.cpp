@@ -440,6 +440,15 @@ std::vector<QWidget *> TeamPhonePage::inTeam(const wire::TeamOverview &overview)
         gridLayout->addWidget(new FingerprintGrid(print, language(), FingerprintGrid::Form::phone));
         out.push_back(section({printRow(print, language()), grid}, t.t("waitingTitle"), QStringLiteral("team-pending"),
                               t.t("waitingText", {{QStringLiteral("owner"), fromStd(team.ownerEmail)}})));
+    } else if (!overview.fingerprint.empty()) {
+        // Whoever verifies this user's key asks for groups of it: it stays in reach.
+        const QString print = fromStd(overview.fingerprint);
+        auto *grid = new QWidget;
+        auto *gridLayout = new QVBoxLayout(grid);
+        gridLayout->setContentsMargins(16, 4, 16, 12);
+        gridLayout->addWidget(new FingerprintGrid(print, language(), FingerprintGrid::Form::phone));
+        out.push_back(
+            section({printRow(print, language()), grid}, t.t("yourFingerprint"), QStringLiteral("team-own-print")));
     }
     // The name and, for the owner, the two-factor rule.
     std::vector<QWidget *> nameRows;
@@ -482,6 +491,8 @@ std::vector<QWidget *> TeamPhonePage::inTeam(const wire::TeamOverview &overview)
         rows.push_back(tile(QStringLiteral("member-owner"), line(fromStd(team.ownerEmail), Ws::label),
                             new mobile::TextBlock(t.t("roleOwner"), Ws::footnote, Ws::secondary), {}));
         for (const auto &member : team.members) {
+            // The owner has the first row: their own entry in the list is not offered again.
+            if (member.role == "Owner") continue;
             const QString email = fromStd(member.email);
             QString status = roleLabel(t, fromStd(member.role)) + QStringLiteral(" · ") +
                 (member.hasAccess ? t.t("statusActive") : t.t("statusWaiting"));

@@ -28,6 +28,9 @@
 #include "mobile/kit/ValueRow.h"
 #include "mobile/kit/Ws.h"
 
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
@@ -142,6 +145,11 @@ QWidget *TeamSheetPage::keep(QWidget *widget)
 
 void TeamSheetPage::redraw()
 {
+    // A redraw while the person types (a field turning the action on) leaves the caret where it
+    // was and the list where it was scrolled to.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    if (focused && !isAncestorOf(focused)) focused = nullptr;
+    const int scrolled = _list ? _list->scrollArea()->verticalScrollBar()->value() : 0;
     // The kept widgets leave the old sections before those go.
     for (const auto &kept : _kept)
         if (kept) {
@@ -160,9 +168,35 @@ void TeamSheetPage::redraw()
         // The first part is the bar; the rest scroll under it.
         _column->addWidget(parts.front());
         std::vector<QWidget *> rest(parts.begin() + 1, parts.end());
-        _column->addWidget(new mobile::SheetList(std::move(rest), 24), 1);
+        _list = new mobile::SheetList(std::move(rest), 24);
+        _column->addWidget(_list, 1);
     }
     std::erase_if(_kept, [this](const QPointer<QWidget> &kept) { return !kept || kept->parentWidget() == this; });
+    // The layouts show the placed widgets and size the list with posted events: the offset and
+    // the focus come back after those.
+    QPointer<TeamSheetPage> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, focused, scrolled] {
+            if (!self) return;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            // A new list starts at the top; one the sheet scrolled meanwhile keeps that.
+            if (self->_list && self->_list->scrollArea()->verticalScrollBar()->value() == 0)
+                self->_list->scrollArea()->verticalScrollBar()->setValue(scrolled);
+            // Unless the sheet gave the focus to another of its widgets meanwhile.
+            QWidget *now = QApplication::focusWidget();
+            const bool movedHere = now && now != focused && self->isAncestorOf(now) && now->isVisible();
+            if (focused && !movedHere && self->isAncestorOf(focused) && focused->isVisible())
+                focused->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
+void TeamSheetPage::bringIntoView(QWidget *widget)
+{
+    if (!_list || !widget || !_list->isAncestorOf(widget)) return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    _list->scrollArea()->ensureWidgetVisible(widget, 0, 24);
 }
 
 void TeamSheetPage::startChange()
@@ -484,6 +518,17 @@ std::vector<QWidget *> GrantSheet::build()
             _passwordRow = passwordRow(
                 this, _password, [this] { return confirmable(); }, t, QStringLiteral("grant-password"));
         parts.push_back(sheetSection({keep(_passwordRow)}, {}, t.t("staysHere")));
+        // Once the groups match, the password is what holds Grant back: it comes into view,
+        // below the other sections, and takes the typing.
+        if (_matched && _password.isEmpty() && !_passwordShown) {
+            _passwordShown = true;
+            QTimer::singleShot(0, this, [self] {
+                if (!self || !self->_passwordRow) return;
+                self->bringIntoView(self->_passwordRow);
+                if (auto *row = qobject_cast<mobile::FieldRow *>(self->_passwordRow.data()))
+                    row->field()->setFocus(Qt::OtherFocusReason);
+            });
+        }
     }
     if (_error && !_error->isEmpty()) parts.push_back(sheetError(*_error, QStringLiteral("grant-error")));
     if (_busy) parts.push_back(sheetSpinner());

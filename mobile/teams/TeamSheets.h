@@ -30,6 +30,9 @@ class OpenVault;
 namespace keys {
 class FingerprintAsk;
 }
+namespace mobile {
+class SheetList;
+}
 namespace vault {
 class AppData;
 }
@@ -69,6 +72,8 @@ protected:
     virtual std::vector<QWidget *> build() = 0;
     // The kept widget, ready to be placed again.
     QWidget *keep(QWidget *widget);
+    // Scrolls the sheet's list so that the widget shows.
+    void bringIntoView(QWidget *widget);
     // A change starts: the controls wait and the last error goes (the caller redraws).
     void startChange();
     // The change's answer. None: the success feel, the sheet closes, false. A text: the controls
@@ -81,6 +86,7 @@ protected:
 
 private:
     QVBoxLayout *_column;
+    QPointer<mobile::SheetList> _list;
     std::vector<QPointer<QWidget>> _kept;
     bool _queued = false;
 };
@@ -193,6 +199,8 @@ private:
     QString _password;
     QPointer<keys::FingerprintAsk> _ask;
     QPointer<QWidget> _passwordRow;
+    // The password row was brought into view once the groups matched.
+    bool _passwordShown = false;
 };
 
 // "Make owner": the vault password, then the offer; a person whose key the core wants verified

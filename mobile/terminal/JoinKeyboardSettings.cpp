@@ -11,9 +11,9 @@ namespace mobile {
 
 term::KeyboardForm keyboardFormHere()
 {
-    const std::optional<UiLayout> forced = FormFactor::forced();
-    return forced == UiLayout::phone || forced == UiLayout::touchTablet ? term::KeyboardForm::touch
-                                                                        : term::KeyboardForm::desktop;
+    // The touch form edits the phone terminal's key bar and gestures; the tablet's terminals are
+    // the desktop shell's, which have neither.
+    return FormFactor::forced() == UiLayout::phone ? term::KeyboardForm::touch : term::KeyboardForm::desktop;
 }
 
 void joinKeyboardSettings()

@@ -47,6 +47,7 @@
 #include "terminal/view/TerminalView.h"
 
 #include <QHBoxLayout>
+#include <QInputDevice>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -231,6 +232,15 @@ const QString &TerminalPage::language() const { return _services.get<app::Sessio
 
 bool TerminalPage::keyboardUp() const { return KeyboardInset::shared().up(); }
 
+bool TerminalPage::touchOnly()
+{
+    if (HardwareKeyboardState::shared().inUse()) return false;
+    const QList<const QInputDevice *> devices = QInputDevice::devices();
+    return std::any_of(devices.begin(), devices.end(), [](const QInputDevice *device) {
+        return device->type() == QInputDevice::DeviceType::TouchScreen;
+    });
+}
+
 bool TerminalPage::curtainShown() const
 {
     const app::TerminalPane *p = pane();
@@ -254,7 +264,7 @@ bool TerminalPage::keyBarShown() const
     const terminal::SessionState state = p->session().state();
     if (state != terminal::SessionState::connected) return false;
     if (pageSlots().writingHere && pageSlots().writingHere(*const_cast<TerminalPage *>(this))) return false;
-    return keyboardUp() || (HardwareKeyboardState::shared().inUse() && !keyBarAway());
+    return keyboardUp() || touchOnly() || (HardwareKeyboardState::shared().inUse() && !keyBarAway());
 }
 
 double TerminalPage::dockHeight() const { return 56; }
@@ -904,7 +914,7 @@ void TerminalPage::buildSession(const PageChrome &chrome)
     }
 
     // The suggestion strip while the keyboard is up.
-    const bool stripShown = _suggestionsOn && keyboardUp() && !connecting && !closed && !_compose;
+    const bool stripShown = _suggestionsOn && (keyboardUp() || touchOnly()) && !connecting && !closed && !_compose;
     if (_strip && _strip->property("qv-model").value<QObject *>() != _stripModel.data()) delete _strip;
     if (stripShown && !_strip) {
         const agents::StripColors colours{chrome.glass(), chrome.text(),     chrome.muted(),

@@ -85,6 +85,9 @@ public:
     bool leaving() const { return _leaving; }
     double noticeHeight() const { return _noticeHeight; }
     bool keyboardUp() const;
+    // A touch screen and no hardware keyboard in use. The platform here reports no on-screen
+    // keyboard, so the page's own keys (the key bar, the strip) stand as for one that is up.
+    static bool touchOnly();
     bool keyBarShown() const;
     bool composeShown() const;
     bool curtainShown() const;

@@ -1,8 +1,7 @@
 #pragma once
 
 // What the phone terminal page shows of pieces built beside it: the session dock, the pane
-// strip, the session overview with its bar, the closed banner, the side panel and the session
-// menu. Each slot that is unset leaves its piece out (the dock falls back to a plain row with
+// strip, the closed banner, the side panel, the session menu and the commands sheet. Each slot that is unset leaves its piece out (the dock falls back to a plain row with
 // "Back"; the panel and the menu show the kit's "not available yet" page). The phone's join sets
 // them as the pieces arrive.
 
@@ -25,9 +24,6 @@ struct PageSlots {
     std::function<QWidget *(TerminalPage &, const PageChrome &)> dock;
     // The pane strip under the top bar, when the tab shows one (none: no strip).
     std::function<QWidget *(TerminalPage &, const PageChrome &)> paneStrip;
-    // The overview layer over the stage and the bar that replaces the top bar while it is open.
-    std::function<QWidget *(TerminalPage &, const PageChrome &)> overview;
-    std::function<QWidget *(TerminalPage &, const PageChrome &)> overviewBar;
     // Whether the page's overview is open now (two-finger swipes wait while it is).
     std::function<bool(TerminalPage &)> overviewOpen;
     // Whether the open overview types to several sessions: its composer then takes the bottom.
@@ -41,7 +37,8 @@ struct PageSlots {
     // The session menu ("More") and the suggestion strip's long-press menu.
     std::function<void(TerminalPage &)> menu;
     std::function<void(TerminalPage &)> stripMenu;
-    // The commands sheet, from the key bar's More with its way of sending one key by id.
+    // The commands sheet, from the key bar's More with its way of sending one key by id (unset:
+    // the kit's own sheet of the vault's snippets).
     std::function<void(TerminalPage &, std::function<void(const QString &id)> sendKey)> commands;
     // Saving the tab as a workgroup from the more menu: offered while the first answers true,
     // done by the second. Unset, the entry follows the pane count and is not available yet.

@@ -160,6 +160,8 @@ void CardCheck::paintEvent(QPaintEvent *)
 VaultCard::VaultCard(Parts parts, QWidget *parent) : PhonePress(parts.key, parent), _parts(std::move(parts))
 {
     setHighlight(true);
+    // Its texts are painted: a screen reader hears the card by its title.
+    setAccessibleName(_parts.title);
     if (_parts.onTap) {
         connect(this, &QAbstractButton::clicked, this, [this] {
             if (_lifted) return;
@@ -225,7 +227,9 @@ VaultCard::VaultCard(Parts parts, QWidget *parent) : PhonePress(parts.key, paren
         if (_parts.bottomRow) column->addWidget(_parts.bottomRow);
         column->addStretch(1);
     }
-    for (QWidget *w : {_parts.icon, _parts.trailingMark, _parts.bottomRow})
+    // A trailing control that takes its own taps (a switch) keeps them; the rest is the card's.
+    const bool trailingTaps = _parts.trailingMark && _parts.trailingMark->property(kTakesTaps).toBool();
+    for (QWidget *w : {_parts.icon, trailingTaps ? nullptr : _parts.trailingMark, _parts.bottomRow})
         if (w) w->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 

@@ -117,6 +117,9 @@ public:
     };
 
     static constexpr int kPressDelayMs = 380;
+    // Set (true) on a trailing mark that takes its own taps, a switch, instead of leaving them
+    // to the card.
+    static constexpr char kTakesTaps[] = "qv-takes-taps";
 
     explicit VaultCard(Parts parts, QWidget *parent = nullptr);
     const Parts &parts() const { return _parts; }

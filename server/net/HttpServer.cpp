@@ -16,6 +16,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "server/service/Sync.h"
 #include "server/service/Wakes.h"
 
 #include <nlohmann/json.hpp>
@@ -579,10 +580,15 @@ struct HttpServer::Impl {
             }
             WatchQueue::ring(queue);
         };
-        const auto subscribe = [this, send](const std::set<std::string> &vaults) {
+        // Besides its vaults, the watch hears its account's own wake-ups (a new device asking to
+        // be let in), named "account:" and the account id on the same channel.
+        const std::string accountKey = Sync::kAccountWakePrefix + grant.accountId;
+        const auto subscribe = [this, send, accountKey](std::set<std::string> vaults) {
             if (!watchHooks.wakes) return 0;
-            return watchHooks.wakes->subscribe(vaults, [send](const std::string &vaultId) {
-                send(nlohmann::json{{"event", "vault"}, {"vault", vaultId}}.dump());
+            vaults.insert(accountKey);
+            return watchHooks.wakes->subscribe(vaults, [send, accountKey](const std::string &vaultId) {
+                if (vaultId == accountKey) send(R"({"event":"enrol"})");
+                else send(nlohmann::json{{"event", "vault"}, {"vault", vaultId}}.dump());
             });
         };
         int subscription = subscribe(grant.vaults);

@@ -10,6 +10,7 @@
 #include "server/service/NewAccountKeys.h"
 #include "server/service/Recovery.h"
 #include "server/service/StartOver.h"
+#include "server/service/Sync.h"
 
 #include <sodium.h>
 
@@ -638,6 +639,7 @@ json Accounts::removeDevice(Database &db, const json &body, const Caller &caller
                                 {now, deviceId, who.accountId, order ? Value(*order) : store::kNull});
         if (!row) throw Refusal(404, "not_found", "The account has no such device");
         addActivity(db, who.accountId, now, "device.removed", row->text(0), nullptr);
+        wakeDevicesOf(db, who.accountId);
     });
     return {{"server_time", _clock.nowMs(db)}};
 }
@@ -671,8 +673,19 @@ int64_t Accounts::removeOtherDevices(Database &db, const std::string &accountId,
                    {now, id, order ? Value(*order) : store::kNull});
     }
     const auto count = static_cast<int64_t>(signedIn.size());
-    if (count > 0) addActivity(db, accountId, now, "device.removed", deviceName, method, "low", nullptr, count);
+    if (count > 0) {
+        addActivity(db, accountId, now, "device.removed", deviceName, method, "low", nullptr, count);
+        wakeDevicesOf(db, accountId);
+    }
     return count;
+}
+
+void Accounts::wakeDevicesOf(Database &db, const std::string &accountId)
+{
+    // Every open watch of the account hears a wake-up: a device just signed out syncs, is
+    // refused and shows it at once, rather than at its session's next check or its next action.
+    for (const auto &v : db.query("SELECT vault_id FROM vault_members WHERE account_id = $1", {accountId}))
+        db.notify(Sync::kWakeChannel, v.text(0));
 }
 
 bool Accounts::signOutOthersAsked(const json &body)

@@ -176,6 +176,8 @@ private:
     int64_t removeOtherDevices(store::Database &db, const std::string &accountId, const std::string &deviceId,
                                const std::string &deviceName, const nlohmann::json &orders, const char *method,
                                int64_t now);
+    // Wakes the open vault watches of the account's devices, once the transaction commits.
+    static void wakeDevicesOf(store::Database &db, const std::string &accountId);
     // The optional "sign_out_others" flag of a password change or recovery.
     static bool signOutOthersAsked(const nlohmann::json &body);
     // The caller of a session row (s.account_id, s.device_id, a.email, a.state first), or the

@@ -229,8 +229,14 @@ json DeviceSignIn::answer(Database &db, const json &body, const Caller &caller)
             return; // the count stays
         }
         const auto on = db.one("SELECT device_sign_in FROM accounts WHERE id = $1", {who.accountId});
-        if (!on || on->integer(0) == 0)
-            throw Refusal(403, "device_sign_in_off", "Sign-in with another device is turned off for this account");
+        if (!on || on->integer(0) == 0) {
+            // The new device hears it as a refusal, rather than waiting on for an approval.
+            db.execute("UPDATE device_sign_ins SET status = 'denied' WHERE lookup_hash = $1 AND status = 'showing' "
+                       "AND expires_at > $2",
+                       {toHex(codes::signInLookup(code)), now});
+            refusal = Refusal(403, "device_sign_in_off", "Sign-in with another device is turned off for this account");
+            return;
+        }
         auto row = db.one(selectWhere("lookup_hash = $1 AND expires_at > $2"), {toHex(codes::signInLookup(code)), now});
         if (!row) throw gone();
         const bool again = row->optText(kApprover) == who.deviceId && row->text(kStatus) == "answered";

@@ -4,6 +4,7 @@
 #include "server/service/AccountRules.h"
 #include "server/service/Fields.h"
 #include "server/service/Limits.h"
+#include "server/service/Sync.h"
 
 #include <nlohmann/json.hpp>
 
@@ -128,6 +129,8 @@ json Enrolment::start(Database &db, const json &body, const Caller &caller)
                    {id, hashOf(secret), email, account ? Value(account->text(0)) : store::kNull, name, kind,
                     toBase64(publicKey), caller.address, place ? Value(place->city) : store::kNull,
                     place ? Value(place->country) : store::kNull, now, now + kLifetimeMs, kTries});
+        // The account's signed-in devices hear of it at once on their vault watch.
+        if (account) db.notify(Sync::kWakeChannel, Sync::kAccountWakePrefix + account->text(0));
         json answer{{"id", id}, {"secret", secret}, {"expires_at", now + kLifetimeMs}, {"server_time", now}};
         wipe(secret);
         return answer;

@@ -32,6 +32,9 @@ public:
     { }
 
     static constexpr const char *kWakeChannel = "qv_vault";
+    // An account's own wake-ups on that channel (a new device asks to be let in): this prefix and
+    // the account id, where a vault's carry its id.
+    static constexpr const char *kAccountWakePrefix = "account:";
     static constexpr size_t kMaxItemsPerPush = 500;
     static constexpr size_t kMaxSealedBytes = 256 * 1024;
     // A pull's page: the default and the most (a larger ask gets this many).

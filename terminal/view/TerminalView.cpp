@@ -5,6 +5,7 @@
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 #include "terminal/view/FrictionScroll.h"
+#include "terminal/view/TerminalAccessible.h"
 
 #include <QGuiApplication>
 #include <QPaintEvent>
@@ -31,6 +32,9 @@ bool appResumed()
 
 TerminalView::TerminalView(TerminalSession *session, QWidget *parent) : QWidget(parent)
 {
+    // A screen reader reads the terminal's screen as text.
+    static const bool readable = (QAccessible::installFactory(&TerminalAccessible::factory), true);
+    (void)readable;
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_AcceptTouchEvents);

@@ -1,5 +1,6 @@
 #include "FakeStore.h"
 
+#include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
 
@@ -141,6 +142,39 @@ TEST(SyncService, ServerTextsAndServers)
     for (const char *bad : {"see https://x", "in /etc/ now", "at 10.0.0.1", "go to example.com"})
         EXPECT_FALSE(SyncService::safeServerText(QString::fromLatin1(bad))) << bad;
     EXPECT_FALSE(SyncService::isOldServer(QStringLiteral("  ")));
+    // No server chosen: the account stays on its own, whatever it is.
+    appdata::DevicePrefs::shared().syncServer.clear();
+    ASSERT_FALSE(SyncService::serverFromEnvironment());
+    EXPECT_EQ(SyncService::defaultServer(), QString()) << "no address: the vault is local";
+    EXPECT_FALSE(SyncService::isOldServer(QStringLiteral("https://old.example")));
+    appdata::DevicePrefs::shared().syncServer = QStringLiteral("https://sync.example.org");
+    EXPECT_EQ(SyncService::defaultServer(), QStringLiteral("https://sync.example.org"));
     EXPECT_FALSE(SyncService::isOldServer(SyncService::defaultServer().toUpper() + QStringLiteral("//")));
     EXPECT_TRUE(SyncService::isOldServer(QStringLiteral("https://old.example")));
+    // The environment overrides the address chosen in the app.
+    qputenv(SyncService::kServerVariable, " http://127.0.0.1:8452 ");
+    EXPECT_EQ(SyncService::defaultServer(), QStringLiteral("http://127.0.0.1:8452"));
+    qunsetenv(SyncService::kServerVariable);
+    appdata::DevicePrefs::shared().syncServer.clear();
+}
+
+TEST(SyncService, TypedServerAddresses)
+{
+    const std::vector<std::pair<const char *, const char *>> cases{
+        {"sync.example.org", "https://sync.example.org"},
+        {"  http://127.0.0.1:8452/ ", "http://127.0.0.1:8452"},
+        {"https://sync.example.org/base/", "https://sync.example.org/base"},
+        {"HTTPS://Sync.Example.org", "https://sync.example.org"},
+        {"", nullptr},
+        {"ftp://sync.example.org", nullptr},
+        {"https://", nullptr},
+        {"https://me:pw@sync.example.org", nullptr},
+        {"https://sync.example.org/?x=1", nullptr},
+        {"https://sync example.org", nullptr},
+    };
+    for (const auto &[typed, want] : cases) {
+        const auto got = SyncService::serverAddress(QString::fromLatin1(typed));
+        if (want) EXPECT_EQ(got.value_or(QStringLiteral("(none)")), QString::fromLatin1(want)) << typed;
+        else EXPECT_FALSE(got.has_value()) << typed << " gave " << got.value_or(QString()).toStdString();
+    }
 }

@@ -12,6 +12,7 @@
 #include "core_api/modules/Conflicts.h"
 #include "core_api/modules/Enrol.h"
 #include "core_api/modules/Recording.h"
+#include "core_api/modules/Secrets.h"
 #include "core_api/modules/Send.h"
 #include "core_api/modules/Share.h"
 #include "core_api/modules/Team.h"
@@ -272,6 +273,15 @@ public:
             if (cmd == "appNewHost") {
                 auto host = std::make_shared<vault::Host>();
                 host->address = QString::fromStdString(text("address"));
+                if (in.contains("username")) {
+                    // The login typed in the server's form: a hidden identity of its own.
+                    auto login = std::make_shared<vault::Identity>();
+                    login->username = QString::fromStdString(text("username"));
+                    login->password = QString::fromStdString(text("password"));
+                    login->isVisible = false;
+                    host->ssh.identityId = login->id;
+                    data.identities.push_back(login);
+                }
                 data.hosts.push_back(host);
                 data.changed();
             } else if (cmd == "appShow") {
@@ -280,7 +290,8 @@ public:
                 vault::TransferSelection selection;
                 for (const auto &h : data.hosts)
                     if (h->address == QString::fromStdString(text("address"))) selection.hostIds << h->id;
-                vault::VaultTransfer::applyTransfer(data, selection, QString::fromStdString(text("vault")), true);
+                vault::VaultTransfer::applyTransfer(data, selection, QString::fromStdString(text("vault")),
+                                                    !in.value("copy", false));
             } else {
                 // A pass and the one it may ask for after it (to send what it settled), each to its end.
                 const auto idle = [this] {
@@ -307,6 +318,65 @@ public:
                     {h->address.toStdString(), h->vaultId ? json(h->vaultId->toStdString()) : json()});
             out["refused"] = json::array();
             for (const auto &r : data.refused()) out["refused"].push_back(r.type.toStdString());
+            // Each login as the model holds it: user, vault (null for the personal one) and the
+            // password its reference opens to (null when it opens to nothing).
+            out["logins"] = json::array();
+            for (const auto &i : data.identities) {
+                std::optional<std::string> password;
+                if (vault::SecretRefs::isSecretRef(i->password))
+                    password = core::secrets::secretReveal(i->password->toStdString());
+                else if (i->password) password = i->password->toStdString();
+                out["logins"].push_back({i->username.toStdString(),
+                                         i->vaultId ? json(i->vaultId->toStdString()) : json(),
+                                         password ? json(*password) : json()});
+            }
+        } else if (cmd == "appWatch") {
+            // The app's sync service runs as in the app: a pass, then the vault watch and its timers.
+            keptApp();
+            _app->sync.start();
+            // Until the passes it started, and any it asked for after them, are over.
+            const auto settled = [this] {
+                return _app->sync.state() != vault::SyncState::syncing && !_app->sync.hasChangesToSend();
+            };
+            QEventLoop loop;
+            QTimer limit, look;
+            limit.setSingleShot(true);
+            QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+            QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+                if (settled()) loop.quit();
+            });
+            limit.start(kWaitMs);
+            look.start(50);
+            if (!settled()) loop.exec();
+            out["state"] = stateName(_app->sync.state());
+        } else if (cmd == "appAwaitState") {
+            // Nothing asked of the running service: waits up to "ms" for it to reach "state".
+            keptApp();
+            const std::string want = text("state");
+            QEventLoop loop;
+            QTimer limit;
+            limit.setSingleShot(true);
+            QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+            QObject::connect(&_app->sync, &vault::SyncService::changed, &loop, [&] {
+                if (stateName(_app->sync.state()) == want) loop.quit();
+            });
+            limit.start(in.value("ms", kWaitMs));
+            if (stateName(_app->sync.state()) != want) loop.exec();
+            out["state"] = stateName(_app->sync.state());
+        } else if (cmd == "appAwaitRequests") {
+            // Nothing asked of the running service: waits up to "ms" for a new device's request.
+            keptApp();
+            QEventLoop loop;
+            QTimer limit;
+            limit.setSingleShot(true);
+            QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+            QObject::connect(&_app->sync, &vault::SyncService::changed, &loop, [&] {
+                if (!_app->sync.enrolRequests().empty()) loop.quit();
+            });
+            limit.start(in.value("ms", kWaitMs));
+            if (_app->sync.enrolRequests().empty()) loop.exec();
+            out["requests"] = json::array();
+            for (const auto &request : _app->sync.enrolRequests()) out["requests"].push_back(request.deviceName);
         } else if (cmd == "appHidingPrint" || cmd == "appHidingTeach" || cmd == "appHidingShows") {
             // Hiding sensitive data in a local shell as the app does, over the kept model: what a
             // sync brings applies to the open session.
@@ -657,7 +727,11 @@ public:
             out["pushed"] = summary.field0;
             out["altered"] = summary.altered;
             out["unverified"] = json::array();
-            for (const auto &k : summary.unverifiedKeys) out["unverified"].push_back(k.vaultId);
+            out["unverifiedContent"] = json::array();
+            for (const auto &k : summary.unverifiedKeys) {
+                out["unverified"].push_back(k.vaultId);
+                if (k.holdsContent) out["unverifiedContent"].push_back(k.vaultId);
+            }
         } else if (cmd == "appSendGroup" || cmd == "appAcceptCopy") {
             out = runAppSend(cmd, in, out);
         } else if (cmd.rfind("send", 0) == 0 && cmd != "sendCode") {

@@ -447,7 +447,13 @@ TEST_P(EndToEnd, APasswordChangedElsewhereAndDevicesSignedOutFromTheAccountPage)
     for (const auto &d : listed["devices"])
         if (d["name"] == "desktop") desktopId = d["id"];
     ASSERT_FALSE(desktopId.empty()) << listed.dump();
+    // The desktop runs its sync service as the app does, with its vault watch open: it finds out
+    // by itself that it was signed out, without a pass asked for. The server checks a watch's
+    // session only every minute: the removal itself wakes the watch.
+    EXPECT_EQ(desktop.ok({{"cmd", "appWatch"}})["state"], "upToDate");
     EXPECT_EQ(laptop.ok({{"cmd", "appRemoveDevice"}, {"id", desktopId}})["left"], 2);
+    EXPECT_EQ(desktop.ok({{"cmd", "appAwaitState"}, {"state", "signedOut"}, {"ms", 20'000}})["state"], "signedOut");
+    desktop.ok({{"cmd", "appQuit"}});
     const json removed = desktop.ok({{"cmd", "appSync"}});
     EXPECT_EQ(removed["state"], "signedOut") << removed.value("failure", "");
     EXPECT_FALSE(desktop.ok({{"cmd", "linked"}})["linked"].get<bool>());

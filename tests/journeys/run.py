@@ -13,7 +13,10 @@ import time
 import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness.peers import CannotRunHere  # noqa: E402
 from harness.world import World  # noqa: E402
+
+SKIPPED = 77  # CTest's SKIP_RETURN_CODE for the journeys
 
 
 def main():
@@ -50,6 +53,9 @@ def main():
         log("the journey ended as it should")
         if options.keep:
             world.save_evidence(os.path.join(folder, "pictures"), "at the end")
+    except CannotRunHere as reason:
+        status = SKIPPED
+        print("Skipped:", reason)
     except Exception:
         status = 1
         traceback.print_exc()

@@ -647,9 +647,13 @@ TEST_P(WatchLimitsTest, WatchesAreCountedAndEndWithTheirSession)
     EXPECT_EQ(status, 429);
     ofAccount.clear();
 
-    // The desktop is removed: its watches end at the next check, and hear nothing after it.
+    // The desktop is removed: its watches are woken at once (its sync then finds it was signed
+    // out), end at the next check, and hear nothing after it.
     ASSERT_EQ(_server->post("/api/v1/devices/" + desktopId + "/remove", json::object(), laptop).status, 200);
-    for (auto &w : ofDesktop) EXPECT_TRUE(closesNext(*w)) << "a removed device's watch stayed open";
+    for (auto &w : ofDesktop) {
+        EXPECT_TRUE(heard(*w, "vault")) << "a removed device's watch was not woken";
+        EXPECT_TRUE(closesNext(*w)) << "a removed device's watch stayed open";
+    }
 
     // A session that signs out: the same.
     const std::string phone = signIn("phone");

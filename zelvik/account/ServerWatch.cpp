@@ -141,6 +141,7 @@ private:
             const std::string kind = event.value("event", "");
             if (kind == "ready") _emit("reconnected");
             if (kind == "vault") _emit("vault");
+            if (kind == "enrol") _emit("enrol");
         }
     }
 
@@ -275,8 +276,13 @@ void ServerWatch::start(Emit emit)
         int pauseMs = 1000;
         for (;;) {
             const Ended ended = Connection(link, stopFd, emit).run();
-            // Signed out or removed: the next sync finds out and says so; watching is over.
-            if (ended == Ended::stopped || ended == Ended::unauthorized) return;
+            if (ended == Ended::stopped) return;
+            // Signed out or removed: watching is over, and the app is told at once so that its
+            // sync finds out and says so, rather than at the person's next action.
+            if (ended == Ended::unauthorized) {
+                emit("signed_out");
+                return;
+            }
             if (ended == Ended::closed) pauseMs = 1000;
             pollfd fd{stopFd, POLLIN, 0};
             if (::poll(&fd, 1, pauseMs) != 0) return;

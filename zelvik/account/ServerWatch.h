@@ -9,7 +9,9 @@ namespace zelvik::account {
 // The vault watch as the sync server wakes it: a WebSocket (RFC 6455) to /api/v1/watch of the
 // linked account's server, kept open on a thread of its own and opened again after a failure
 // (with a growing pause). Each word it hears goes to `emit`: "reconnected" once the server
-// listens (changes made while it was away are then synced), "vault" when a vault changed.
+// listens (changes made while it was away are then synced), "vault" when a vault changed,
+// "enrol" when a new device asks the account to let it in,
+// "signed_out" when the server no longer takes the session (watching then ends).
 class ServerWatch final {
 public:
     using Emit = std::function<void(const std::string &word)>;

@@ -92,6 +92,17 @@ std::optional<::wire::PreviousAccount> previousAccount()
     return ::wire::PreviousAccount{kept->server, kept->email, kept->signedOut, kept->replaced};
 }
 
+} // namespace
+
+std::optional<std::string> previousAccountEmail()
+{
+    const auto previous = previousAccount();
+    if (!previous || previous->email.empty()) return std::nullopt;
+    return previous->email;
+}
+
+namespace {
+
 std::optional<int64_t> lastSync()
 {
     const auto path = vaultFile(kLastSyncPrefix);

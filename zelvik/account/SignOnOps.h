@@ -20,6 +20,9 @@ void implementSignOnOperations(Dispatcher &d);
 // The account this device leaves (signed out here, or by the server): what "sign in again"
 // offers. Kept beside the vault, named after it and sealed like the link.
 void rememberPreviousAccount(const AccountLink &link, bool signedOutByServer, bool replaced = false);
+// The e-mail of the account the vault in the vault folder was last linked to, while it is not
+// linked (signed out here or by the server); none otherwise.
+std::optional<std::string> previousAccountEmail();
 // A good sync of the vault `vaultId` ended now.
 void noteSynced(const std::string &vaultId);
 

@@ -8,6 +8,7 @@
 
 #include "zelvik/Implement.h"
 #include "zelvik/account/AccountLink.h"
+#include "zelvik/account/SignOnOps.h"
 #include "zelvik/account/SyncClient.h"
 #include "zelvik/crypto/SecureBytes.h"
 #include "zelvik/crypto/Sodium.h"
@@ -145,7 +146,9 @@ void implementStartOverOperations(Dispatcher &d)
     vault::AsideVaults::setAccountOfCurrent([]() -> std::optional<std::string> {
         auto link = AccountLink::load();
         if (!link) link = AccountLink::loadSignedOut();
-        if (!link) return std::nullopt;
+        // Signed out here, the vault is still that account's: set aside after the sign-out, it
+        // is not offered as a vault of no account when the account is signed in to again.
+        if (!link) return previousAccountEmail();
         return link->email;
     });
     // A vault of an account that leaves this device for good takes its session with it.

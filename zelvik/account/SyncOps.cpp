@@ -179,6 +179,7 @@ std::mutex &passLock()
         if (team.rekeyDue.count(vaultId)) rekeyForThoseLeft(pass.link, *pass.vault, vaultId);
         if (!team.viewOnly.count(vaultId)) pass.push(client, vaultId, pass.vault->heldKeyVersion(vaultId));
     }
+    for (auto &key : pass.summary.unverifiedKeys) key.holdsContent = pass.vault->holdsItems(key.vaultId);
     noteSynced(pass.link.vaultId);
     noteSecretKeyCheck(pass.link, *pass.vault);
     return pass.summary;

@@ -496,6 +496,9 @@ std::string AgentServer::sign(Client &client, std::string_view request)
         // Terminals, scripts and AI tools are asked every time unless the user chose otherwise,
         // and then their approval holds for the same server only.
         remembers = entry->config.policy == "remember" && (!approve.interactive || _rememberInTerminals);
+        // The dialog tells what allowing will mean: the policy that applies to this request.
+        const bool standing = entry->config.policy == "always" && !scope.empty() && !approve.appId.empty();
+        if (!remembers && !standing) approve.policy = "ask";
         rememberedAs = approve.interactive ? approve.appId + "\n" + scope : approve.appId;
         if (!locked && !scope.empty() && !approve.appId.empty())
             for (const auto &rule : _always)

@@ -15,7 +15,7 @@ namespace {
 
 constexpr size_t kMaxIdLength = 256;
 constexpr uint32_t kKindCount = 5;
-constexpr uint32_t kOutcomeCount = 8;
+constexpr uint32_t kOutcomeCount = 9;
 
 } // namespace
 

@@ -643,14 +643,14 @@ TeamVaults teamVaultsToSync(const AccountLink &link, vault::Vault &vault, const 
             ++out.refused;
             continue;
         }
+        // A grant from a person this user has not compared yet opens the vault in a reduced
+        // state: its content is read, nothing of this device's goes out under that key.
+        bool compared = true;
         if (granter != link.accountId) {
             const auto known = verified.find(granter);
-            if (known == verified.end() ||
-                qvsync::team_keys::canonicalFingerprint(known->second.fingerprint) !=
-                    qvsync::team_keys::canonicalFingerprint(granterFingerprint)) {
-                out.unverified.push_back({vaultId, granterFingerprint, false});
-                continue;
-            }
+            compared = known != verified.end() &&
+                qvsync::team_keys::canonicalFingerprint(known->second.fingerprint) ==
+                    qvsync::team_keys::canonicalFingerprint(granterFingerprint);
         }
         if (wrapped.size() <= crypto_box_SEALBYTES) {
             ++out.refused;
@@ -673,7 +673,11 @@ TeamVaults teamVaultsToSync(const AccountLink &link, vault::Vault &vault, const 
         vault.registerVault(item);
         vault.holdVaultKey(vaultId, std::move(key), version);
         out.usable.push_back(vaultId);
-        if (item.role == "Member") out.viewOnly.insert(vaultId);
+        if (item.role == "Member" || !compared) out.viewOnly.insert(vaultId);
+        if (!compared) {
+            out.unverified.push_back({vaultId, granterFingerprint, false});
+            continue;
+        }
         if (item.role == "Owner" && v.value("rekey_due", false)) out.rekeyDue.insert(vaultId);
         // A rotation this device sent and whose answer it never had: the server holds the new
         // key (this grant is under it), and the items still wait to be sealed again.

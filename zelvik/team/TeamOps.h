@@ -23,13 +23,13 @@ struct AccountLink;
 // invitations and members, and the signed grants of the team's vaults.
 void implementTeamOperations(Dispatcher &d);
 
-// What a sync pass takes of the account's team vaults: those whose grant verifies under a key
-// this device's user compared (their keys are then held by the vault), the grants from people
-// not compared yet, and how many grants were refused (a bad signature, a key that does not open).
+// What a sync pass takes of the account's team vaults: those whose grant verifies (their keys are
+// then held by the vault), of them the grants from people this device's user has not compared
+// yet, and how many grants were refused (a bad signature, a key that does not open).
 struct TeamVaults {
     std::vector<std::string> usable;
-    // Of those, the vaults this account may only view: nothing of them is pushed, what was
-    // changed here stays here.
+    // Of those, the vaults this account may only view, and those granted by someone not compared
+    // yet: nothing of them is pushed, what was changed here stays here.
     std::set<std::string> viewOnly;
     std::vector<::wire::UnverifiedVaultKey> unverified;
     uint32_t refused = 0;

@@ -87,7 +87,21 @@ void Emulator::resize(int cols, int rows)
     cols = std::clamp(cols, 2, 4096);
     rows = std::clamp(rows, 1, 4096);
     if (cols == _main.cols() && rows == _main.rows()) return;
+    // The main screen's saved cursor (the one leaving the alternate screen gives back) moves with
+    // the main screen's reflow: where it is the cursor, exactly as the cursor does; elsewhere by as
+    // many rows as the cursor moved. Left where it was, the prompt came back above its place once
+    // wrapped lines joined or a smaller screen cut it off.
+    const Screen::Cursor before = _main.cursor();
+    const bool savedAtCursor = _savedMain.row == before.row && _savedMain.col == before.col;
     _main.resize(cols, rows, true);
+    const Screen::Cursor &after = _main.cursor();
+    if (savedAtCursor) {
+        _savedMain.row = after.row;
+        _savedMain.col = after.col;
+        _savedMain.pendingWrap = false;
+    } else {
+        _savedMain.row = std::max(_savedMain.row + after.row - before.row, 0);
+    }
     if (_altScreen) _altScreen->resize(cols, rows, false);
     // Saved cursors stay on the screen, as in xterm: growing it again does not bring back a
     // position that the smaller screen did not have.

@@ -238,6 +238,8 @@ public:
     };
     // Where the last pull of the vault ended.
     int64_t syncSince(const std::string &vaultId);
+    // Whether the vault holds an item that is not deleted.
+    bool holdsItems(const std::string &vaultId);
     void setSyncSince(const std::string &vaultId, int64_t revision);
     // The changes made here that the server has not taken, except those in conflict.
     std::vector<SyncItem> syncPending(const std::string &vaultId);

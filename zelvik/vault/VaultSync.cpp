@@ -168,6 +168,14 @@ int64_t Vault::syncSince(const std::string &vaultId)
     }
 }
 
+bool Vault::holdsItems(const std::string &vaultId)
+{
+    const auto lock = lockLive();
+    storage::SqliteStatement st(_db->handle(), "SELECT 1 FROM entities WHERE vault_id = ?1 AND deleted = 0 LIMIT 1");
+    st.bind(1, vaultId);
+    return st.step();
+}
+
 void Vault::setSyncSince(const std::string &vaultId, int64_t revision)
 {
     const auto lock = lockLive();

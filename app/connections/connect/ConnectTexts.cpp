@@ -56,6 +56,7 @@ constexpr l10n::TextRow rows[] = {
     {"resultUnreachable", "Failed, server not reachable", "Error, servidor inaccesible", "Échec, serveur injoignable", "Non riuscita, server non raggiungibile"},
     {"resultTimeout", "Failed, no answer", "Error, sin respuesta", "Échec, pas de réponse", "Non riuscita, nessuna risposta"},
     {"resultHostKey", "Failed, server key changed", "Error, la clave del servidor cambió", "Échec, la clé du serveur a changé", "Non riuscita, chiave del server cambiata"},
+    {"resultKeyRefused", "Failed, server key not accepted", "Error, clave del servidor no aceptada", "Échec, clé du serveur non acceptée", "Non riuscita, chiave del server non accettata"},
     {"resultOther", "Failed", "Error", "Échec", "Non riuscita"},
     {"resultCancelled", "Cancelled", "Cancelado", "Annulé", "Annullata"},
 };

@@ -57,11 +57,11 @@ std::function<QWidget *()> frontWindow(QWidget *mainWindow)
 
 } // namespace
 
-void joinConnectPrompts(app::AppController &controller, QWidget *mainWindow)
+void joinConnectPrompts(app::AppController &controller, QWidget *mainWindow, bool phone)
 {
     QPointer<app::AppController> c(&controller);
-    controller.setAsker(std::make_shared<PromptAsker>(frontWindow(mainWindow),
-                                                      [c] { return c ? c->language() : QStringLiteral("en"); }));
+    controller.setAsker(std::make_shared<PromptAsker>(
+        frontWindow(mainWindow), [c] { return c ? c->language() : QStringLiteral("en"); }, phone));
 }
 
 namespace {

@@ -15,8 +15,9 @@ namespace connections {
 void joinConnectScreens();
 
 // The controller's questions (the Telnet warning, the key-use question and notice, host keys and
-// prompts) in the window in front, else `mainWindow`.
-void joinConnectPrompts(app::AppController &controller, QWidget *mainWindow);
+// prompts) in the window in front, else `mainWindow`; with `phone`, in the phone's forms where it
+// has its own.
+void joinConnectPrompts(app::AppController &controller, QWidget *mainWindow, bool phone = false);
 
 // ssh:// and quorvane://connect links that the host hands over on "quorvane/links" ("link") are
 // opened with the link dialog in the window in front; other links are left to their handlers.

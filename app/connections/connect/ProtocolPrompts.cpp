@@ -9,6 +9,7 @@
 #include "app/sessions/AskTexts.h"
 #include "app/sessions/ConnectDialogs.h"
 #include "data/ServerText.h"
+#include "mobile/kit/PhoneDialogs.h"
 #include "terminal/ConnectSteps.h"
 
 #include <QHBoxLayout>
@@ -153,7 +154,7 @@ QWidget *currentAgentNotice() { return noticeNow(); }
 
 // --- PromptAsker ---
 
-PromptAsker::PromptAsker(std::function<QWidget *()> window, std::function<QString()> language)
+PromptAsker::PromptAsker(std::function<QWidget *()> window, std::function<QString()> language, bool phone)
     : _window(std::move(window)), _language(std::move(language)),
       _dialogs(std::make_shared<app::DialogAsker>(
           _window,
@@ -161,7 +162,8 @@ PromptAsker::PromptAsker(std::function<QWidget *()> window, std::function<QStrin
               const QString shown = lang ? lang() : QStringLiteral("en");
               if (helpOpener()) helpOpener()(QUrl(terminal::connect_steps::serverKeyHelpUrl(shown)));
           },
-          _language))
+          _language)),
+      _phone(phone)
 { }
 
 bool PromptAsker::canAsk() const { return _window && _window(); }
@@ -189,7 +191,15 @@ PromptAsker::askPasswordToKeep(terminal::PromptQuestion question, QString note)
 
 QCoro::Task<bool> PromptAsker::askBeforeInput(QString title, QString text, QStringList lines, QString confirm)
 {
-    return _dialogs->askBeforeInput(std::move(title), std::move(text), std::move(lines), std::move(confirm));
+    if (!_phone) {
+        auto asking = _dialogs->askBeforeInput(std::move(title), std::move(text), std::move(lines), std::move(confirm));
+        co_return co_await std::move(asking);
+    }
+    if (!canAsk()) co_return false;
+    QWidget *context = _window();
+    const QString shown = appdata::shownFromServer(text);
+    auto asking = mobile::PhoneDialogs::askBeforeInput(context, title, shown, lines, confirm);
+    co_return co_await std::move(asking);
 }
 
 QCoro::Task<bool> PromptAsker::askTelnet(QString hostTitle)

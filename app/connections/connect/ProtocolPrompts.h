@@ -25,10 +25,11 @@ constexpr int agentNoticeMs = 4000;
 
 // The controller's questions in the window in front: the connection prompts of this area, the
 // kit's dialogs for the rest; the changed key's "Help" opens the help page about server keys in
-// the current language through helpOpener. Without a window every question is refused.
+// the current language through helpOpener. Without a window every question is refused. In the
+// phone's shell the confirmation before input is the phone's own alert.
 class PromptAsker final : public app::ConnectAsker {
 public:
-    PromptAsker(std::function<QWidget *()> window, std::function<QString()> language);
+    PromptAsker(std::function<QWidget *()> window, std::function<QString()> language, bool phone = false);
     bool canAsk() const override;
     QCoro::Task<bool> askHostKey(terminal::HostKeyQuestion question, bool changed) override;
     QCoro::Task<bool> askChangedHostKey(terminal::HostKeyQuestion question, vault::KnownHost saved) override;
@@ -44,6 +45,7 @@ private:
     std::function<QWidget *()> _window;
     std::function<QString()> _language;
     std::shared_ptr<app::ConnectAsker> _dialogs;
+    bool _phone = false;
 };
 
 } // namespace connections

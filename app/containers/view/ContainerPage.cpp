@@ -421,7 +421,11 @@ QWidget *containerPage(const DockerContainer &c, ContainerDetail *detail, bool r
         line->addWidget(text, 1);
         facts->addLayout(line);
     };
-    fact(texts.t(QStringLiteral("status")), shown(c.shortStatus()), false, QStringLiteral("container-status-text"));
+    // As in the list: the runtime's own text ("Up 2 hours") for a container that plainly runs,
+    // else the state's word; "Exited (137) 2 seconds ago" told little and went stale.
+    fact(texts.t(QStringLiteral("status")),
+         state == ContainerState::running ? shown(c.shortStatus()) : containerStateLabel(texts, state), false,
+         QStringLiteral("container-status-text"));
     fact(texts.t(QStringLiteral("image")), shown(c.shortImage()), true, QStringLiteral("container-image"));
     if (!c.ports.isEmpty())
         fact(texts.t(QStringLiteral("ports")), shown(c.ports.join(QLatin1Char('\n'))), true,

@@ -178,7 +178,9 @@ void ExportDialog::refresh()
     exportButton->setVisible(!_saved);
     exportButton->setOnPressed(_running || !_choices->ready() ? kit::ButtonFrame::Action()
                                                               : kit::ButtonFrame::Action([this] { startExport(); }));
-    adjustSize();
+    // The card around it lays it out again (a shown warning takes its wrapped height); resizing
+    // itself here made it taller than its place and ran it into the card's buttons.
+    updateGeometry();
 }
 
 void ExportDialog::startExport()

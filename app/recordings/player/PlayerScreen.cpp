@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollArea>
 #include <QSlider>
 #include <QStackedWidget>
@@ -53,6 +54,17 @@ constexpr int kPlayerCommentLimit = 2000;
 constexpr int kPlayerBarHeight = 52;
 constexpr int kPlayerWideTransport = 56;
 constexpr int kPlayerTimelineRow = 50;
+
+// The application's style, but a left click on a slider's track sets the value at the click.
+class TrackClickStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *answer) const override
+    {
+        if (hint == QStyle::SH_Slider_AbsoluteSetButtons) return int(Qt::LeftButton);
+        return QProxyStyle::styleHint(hint, option, widget, answer);
+    }
+};
 constexpr int kPlayerControlsRow = 40;
 constexpr int kPlayerMarksInset = 24;
 constexpr int kPlayerMarksHeight = 12;
@@ -367,6 +379,10 @@ void PlayerScreen::buildTransport()
     _timelineColumn->setSpacing(0);
     _slider = new QSlider(Qt::Horizontal);
     _slider->setObjectName(QStringLiteral("player-slider"));
+    // A click on the track seeks there, as dragging does; the platform's style would step a page.
+    auto *clickToSeek = new TrackClickStyle;
+    clickToSeek->setParent(_slider);
+    _slider->setStyle(clickToSeek);
     connect(_slider, &QSlider::valueChanged, this, [this](int value) {
         if (_settingSlider || !_player) return;
         _player->seek(value);

@@ -16,7 +16,7 @@ namespace wire {
 enum class ConnectionKind : uint32_t { Ssh, Mosh, Telnet, Files, Tunnel };
 
 // How a connection of the history went; open while it runs.
-enum class ConnectionOutcome : uint32_t { Open, Success, AuthFailed, Unreachable, Timeout, HostKey, Other, Cancelled };
+enum class ConnectionOutcome : uint32_t { Open, Success, AuthFailed, Unreachable, Timeout, HostKey, Other, Cancelled, KeyRefused };
 
 // One connection of the connection history.
 struct ConnectionRecord {
@@ -34,4 +34,4 @@ struct ConnectionRecord {
 } // namespace wire
 
 QV_WIRE_ENUM(wire::ConnectionKind, 5)
-QV_WIRE_ENUM(wire::ConnectionOutcome, 8)
+QV_WIRE_ENUM(wire::ConnectionOutcome, 9)

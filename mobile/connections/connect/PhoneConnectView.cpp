@@ -40,10 +40,11 @@ QColor withAlpha(QColor colour, double a)
     return colour;
 }
 
-// A text in a fixed colour: one line with an ellipsis, or wrapped and centred.
+// A text in a fixed colour: one line with an ellipsis, or wrapped and centred. The one line
+// asks for no width of its own, so a long name or address never widens the page.
 class Text final : public QLabel {
 public:
-    Text(const QString &key, QFont font, QColor colour, bool wrap)
+    Text(const QString &key, QFont font, QColor colour, bool wrap) : _wrap(wrap)
     {
         setObjectName(key);
         setFont(font);
@@ -54,6 +55,29 @@ public:
         p.setColor(QPalette::WindowText, colour);
         setPalette(p);
     }
+    QSize minimumSizeHint() const override
+    {
+        const QSize base = QLabel::minimumSizeHint();
+        return _wrap ? base : QSize(0, base.height());
+    }
+    // The text as it is drawn: whole, or cut with an ellipsis to the width.
+    QString shownText() const
+    {
+        return _wrap ? text() : fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (_wrap) return QLabel::paintEvent(event);
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(contentsRect(), int(alignment()), shownText());
+    }
+
+private:
+    bool _wrap;
 };
 
 // A button painted in the view's own colours: filled (the page's big buttons) or a text link.

@@ -14,10 +14,12 @@
 #include "data/vault/AppData.h"
 #include "data/vault/Snippet.h"
 #include "mobile/kit/ActionSheet.h"
+#include "mobile/kit/BarButtons.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/HapticSwitch.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneIcons.h"
+#include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/PhonePress.h"
 #include "mobile/kit/PhoneText.h"
 #include "mobile/kit/PhoneToast.h"
@@ -260,7 +262,21 @@ void PhoneHistoryPage::applyColours()
     setAutoFillBackground(true);
 }
 
-void PhoneHistoryPage::showEvent(QShowEvent *) { applyColours(); }
+void PhoneHistoryPage::showEvent(QShowEvent *)
+{
+    // Pushed over another page (the drawer's tab, the panel's "All history"), the page leads
+    // back to it.
+    const PhoneNavigator *navigator = PhoneNavigator::of(this);
+    if (!_back && navigator && navigator->pageIndexOf(this) > 0) {
+        auto *bar = new QHBoxLayout;
+        bar->setContentsMargins(8, 0, 16, 0);
+        _back = new SheetBackButton;
+        bar->addWidget(_back);
+        bar->addStretch(1);
+        static_cast<QVBoxLayout *>(layout())->insertLayout(0, bar);
+    }
+    applyColours();
+}
 
 void PhoneHistoryPage::setSearch(const QString &text)
 {

@@ -53,6 +53,7 @@ private:
     std::optional<QString> _server;
     std::vector<app::HistoryEntry> _rows;
     QWidget *_filter = nullptr;
+    QWidget *_back = nullptr;
     QWidget *_searchField = nullptr;
     QVBoxLayout *_body = nullptr;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

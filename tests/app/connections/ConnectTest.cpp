@@ -1025,6 +1025,10 @@ TEST(ConnectionHistory, OutcomesOfErrorTexts)
         {QString(), ConnectionOutcome::cancelled},
         {"Host key and Authentication failed", ConnectionOutcome::hostKey},
         {"The server's identity was not accepted", ConnectionOutcome::hostKey},
+        {"The server's identity was not accepted: the server key of 127.0.0.1 changed and the new key was refused",
+         ConnectionOutcome::hostKey},
+        {"The server's identity was not accepted: the server key of 127.0.0.1 was refused",
+         ConnectionOutcome::keyRefused},
         {"AUTHENTICATION FAILED", ConnectionOutcome::authFailed},
         {"Timed out; connection refused", ConnectionOutcome::timeout},
         {"Connection refused", ConnectionOutcome::unreachable},
@@ -1038,6 +1042,10 @@ TEST(ConnectionHistory, OutcomesOfErrorTexts)
     appdata::ConnectionEntry entry;
     entry.outcome = ConnectionOutcome::authFailed;
     EXPECT_EQ(ConnectTexts("it").t(*entry.resultKey()), QStringLiteral("Non riuscita, password o chiave errata"));
+    entry.outcome = ConnectionOutcome::keyRefused;
+    EXPECT_TRUE(entry.failed());
+    EXPECT_EQ(ConnectTexts("en").t(*entry.resultKey()), QStringLiteral("Failed, server key not accepted"))
+        << "a key never trusted is not told as a changed one";
     entry.interrupted = true;
     EXPECT_FALSE(entry.resultKey()) << "an interrupted entry shows no result";
 }

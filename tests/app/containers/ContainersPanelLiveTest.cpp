@@ -592,6 +592,8 @@ TEST_F(ContainersPanelLive, ContainerPageShowsFactsAndLiveStatsAndFollowsItsStat
     ASSERT_TRUE(press(QStringLiteral("ask-accept")));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return labelText(panel, QStringLiteral("container-state")) == QStringLiteral("Stopped"); }, 20000));
+    EXPECT_EQ(labelText(panel, QStringLiteral("container-status-text")), QStringLiteral("Stopped"))
+        << "the state's word, not the runtime's text of the moment it stopped";
     EXPECT_FALSE(panel->detail()->following());
     EXPECT_FALSE(panel->detail()->stats());
     EXPECT_FALSE(panel->findChild<QWidget *>(QStringLiteral("container-meters")));

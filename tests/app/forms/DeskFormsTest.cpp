@@ -24,6 +24,7 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
 #include "data/DevicePrefs.h"
+#include "data/vault/SecretRefs.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/data/RealVaultFixture.h"
 #include "tests/support/sshd/TestSshd.h"
@@ -752,6 +753,111 @@ TEST_F(RealDesk, ASavedPasswordShowsAsBulletsRevealsItsTextAndSavesOnlyAnEdit)
     ASSERT_TRUE(spinUntil([&] {
         return vault::SecretRefs::reveal(login->password.value_or(QString())) == "s3cret-pass!";
     })) << login->password.value_or(QString()).toStdString();
+}
+
+// Answers the server's password question with `typed` and "Remember it for next time".
+class RememberingAsker final : public app::ConnectAsker {
+public:
+    QString typed;
+    int asked = 0;
+    bool canAsk() const override { return true; }
+    QCoro::Task<bool> askHostKey(terminal::HostKeyQuestion, bool) override { co_return true; }
+    QCoro::Task<std::optional<QStringList>> askPrompts(terminal::PromptQuestion question) override
+    {
+        ++asked;
+        co_return QStringList(qsizetype(question.prompts.size()), typed);
+    }
+    QCoro::Task<std::optional<KeptAnswers>> askPasswordToKeep(terminal::PromptQuestion, QString) override
+    {
+        ++asked;
+        co_return KeptAnswers{QStringList{typed}, true};
+    }
+    QCoro::Task<bool> askBeforeInput(QString, QString, QStringList, QString) override { co_return false; }
+    QCoro::Task<bool> askTelnet(QString) override { co_return true; }
+    QCoro::Task<bool> askRestoreTabs(QStringList) override { co_return false; }
+};
+
+// Debian's sshd, passwords only. The host's form stays open while it connects and the password is
+// remembered; the next edit in that form keeps the password, and the next connection asks nothing.
+TEST_F(RealDesk, APasswordRememberedWhileTheFormIsOpenSurvivesItsNextEdit)
+{
+    qv::test::TestSshd::Options options;
+    options.keyboardInteractive = false;
+    qv::test::TestSshd sshd(options);
+    sshd.start();
+    if (!sshd.passwordUser()) GTEST_SKIP() << sshd.passwordSkipReason();
+    const auto account = *sshd.passwordUser();
+    const QString password = QString::fromStdString(account.password);
+    model = open();
+    auto &data = model->data;
+    auto login = std::make_shared<vault::Identity>();
+    login->username = QString::fromStdString(account.name);
+    data.identities.push_back(login);
+    auto host = std::make_shared<vault::Host>();
+    host->label = QStringLiteral("password box");
+    host->address = QString::fromStdString(sshd.address());
+    host->ssh.port = sshd.port();
+    host->ssh.identityId = login->id;
+    data.hosts.push_back(host);
+    data.changed();
+    ASSERT_TRUE(write(data));
+    controller = std::make_unique<app::AppController>(data);
+    auto asker = std::make_shared<RememberingAsker>();
+    asker->typed = password;
+    controller->setAsker(asker);
+
+    auto *page = showPage();
+    page->editEntry(host);
+    ASSERT_TRUE(spinUntil([&] { return formOf(window.get(), host->id) != nullptr; }));
+    EXPECT_EQ(findKey<kit::Field>(window.get(), "host-password")->text(), QString());
+
+    // Connect from the open form; the password asked for is remembered.
+    auto *connect = findKey<kit::ButtonFrame>(window.get(), "inspector-connect-button");
+    ASSERT_NE(connect, nullptr);
+    QTest::mouseClick(connect, Qt::LeftButton, Qt::NoModifier, connect->rect().center());
+    ASSERT_TRUE(spinUntil([&] { return !controller->tabs().empty(); }));
+    auto &pane = controller->tabs()[0]->pane();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const auto state = pane.session().state();
+            return state == terminal::SessionState::connected || state == terminal::SessionState::closed;
+        },
+        30000));
+    ASSERT_EQ(pane.session().state(), terminal::SessionState::connected)
+        << pane.session().error().value_or(QString()).toStdString();
+    EXPECT_EQ(asker->asked, 1);
+    const auto remembered = [&] {
+        const auto now = data.effectiveIdentity(*data.host(host->id));
+        return now ? vault::SecretRefs::reveal(now->password.value_or(QString())) : QString();
+    };
+    ASSERT_EQ(remembered(), password);
+
+    // Back in the open form: it shows the remembered password; an edit of another field saves
+    // without touching it.
+    deskFormsSettle();
+    EXPECT_FALSE(findKey<kit::Field>(window.get(), "host-password")->text().isEmpty())
+        << "the open form follows the remembered password";
+    deskFormsTypeInto(findKey<kit::Field>(window.get(), "host-label"), QStringLiteral("password box, edited"));
+    findKey<kit::Field>(window.get(), "host-port")->editor()->setFocus();
+    deskFormsSettle();
+    ASSERT_TRUE(spinUntil([&] { return host->label == QLatin1String("password box, edited"); }));
+    EXPECT_EQ(remembered(), password) << "the edit kept the remembered password";
+
+    // In the vault, and the next connection asks nothing.
+    ASSERT_TRUE(write(data));
+    EXPECT_EQ(remembered(), password);
+    controller->openServer(data.host(host->id));
+    ASSERT_TRUE(spinUntil([&] { return controller->tabs().size() == 2; }));
+    auto &second = controller->tabs()[1]->pane();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const auto state = second.session().state();
+            return state == terminal::SessionState::connected || state == terminal::SessionState::closed;
+        },
+        30000));
+    EXPECT_EQ(second.session().state(), terminal::SessionState::connected)
+        << second.session().error().value_or(QString()).toStdString();
+    EXPECT_EQ(asker->asked, 1) << "the remembered password signs in";
 }
 
 TEST_F(RealDesk, FormScreenshotsDarkAndLight)

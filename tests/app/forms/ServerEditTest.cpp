@@ -608,3 +608,52 @@ TEST(ServerEditTest, AnOwnChainThatLoopsIsNotValid)
 }
 
 } // namespace
+
+// A password remembered at a connection while the edit was open (onto the host's login, or onto
+// a login made for a host without one): the edit's next save keeps it, and writes only what the
+// edit changed; a field the edit changed too keeps the edit's value.
+TEST(ServerEditTest, ASaveKeepsWhatChangedElsewhereAndWritesOnlyItsOwnChanges)
+{
+    struct Case {
+        const char *name;
+        bool ownLogin;
+        std::optional<QString> typed; // a password typed into the edit before it saved
+        QString kept;
+    };
+    const Case cases[] = {
+        {"the host's own login", true, std::nullopt, QStringLiteral("remembered")},
+        {"a login made for the host", false, std::nullopt, QStringLiteral("remembered")},
+        {"typed in the edit too", true, QStringLiteral("typed"), QStringLiteral("typed")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        auto host = w.storedHost();
+        if (c.ownLogin) host->ssh.identityId = w.login(false, QStringLiteral("deploy"))->id;
+        auto edit = ServerEdit::host(w.data, host);
+        if (c.typed) edit->identity().password = c.typed;
+        // As the connection remembers it.
+        if (const auto login = w.data.identity(host->ssh.identityId)) {
+            login->password = QStringLiteral("remembered");
+        } else {
+            auto made = std::make_shared<vault::Identity>();
+            made->username = QStringLiteral("deploy");
+            made->password = QStringLiteral("remembered");
+            w.data.identities.push_back(made);
+            host->ssh.identityId = made->id;
+        }
+        w.data.changed();
+        edit->workingHost()->tags = QStringList{QStringLiteral("prod")};
+        ASSERT_TRUE(edit->save(w.data));
+        const auto login = w.data.identity(host->ssh.identityId);
+        ASSERT_TRUE(login) << "the host keeps the login it has now";
+        EXPECT_EQ(login->password, c.kept);
+        EXPECT_EQ(login->username, QStringLiteral("deploy"));
+        EXPECT_EQ(host->tags, QStringList{QStringLiteral("prod")});
+        EXPECT_EQ(edit->identity().password, c.kept) << "the edit shows what is stored";
+        // A second edit and save change nothing of it.
+        edit->workingHost()->label = QStringLiteral("db");
+        ASSERT_TRUE(edit->save(w.data));
+        EXPECT_EQ(w.data.identity(host->ssh.identityId)->password, c.kept);
+    }
+}

@@ -1,20 +1,23 @@
-// The real app joined as the host joins it: after `joinAreas` every process-wide slot by which
-// one area lends another a feature is set, but the named gaps below; the slots of areas not
-// built yet are the app's one list of them, each set to say so. A slot left unset fails here by
-// its name.
-#include "app/AppRoot.h"
+// The real app as `quorvane` starts it (its entry point, its joins, a vault made on a private
+// keyring, then the shell of the form factor in QUORVANE_FORM_FACTOR): every process-wide slot
+// that the app's headers declare is set then, but the named gaps below, and so is each part the
+// shell gives the open vault's controller. The slots come from the headers at build time
+// (tools/list-hook-slots.py), so a slot added to a hook struct is checked without being listed.
 #include "app/AppSlots.h"
-#include "app/AreasToCome.h"
-#include "app/channels/BinaryMessenger.h"
-
-#include <QMainWindow>
-
-#include <gtest/gtest.h>
+#include "mobile/shell/FormFactor.h"
+#include "mobile/shell/PhoneShell.h"
+#include "tests/app/join/OpenedApp.h"
 
 #include <map>
-#include <set>
 
 namespace {
+
+enum class Shell { desktop, phone };
+
+Shell shellAskedFor()
+{
+    return mobile::FormFactor::forced() == mobile::UiLayout::phone ? Shell::phone : Shell::desktop;
+}
 
 // Slots of built areas that no area sets yet: each needs work beyond wiring. Mending one fails
 // this test until its line goes.
@@ -34,14 +37,19 @@ const std::map<QString, const char *> knownGaps = {
     {QStringLiteral("mobile::forms::GroupForm::hooks().deleteGroup"), "phone group delete"},
     {QStringLiteral("mobile::forms::GroupForm::hooks().connectAll"), "phone group connect all"},
     {QStringLiteral("mobile::forms::FormPages::instance().offerSavedLogin"), "phone saved login offer"},
+    // Opening a downloaded file in another app: Linux has no system share sheet.
+    {QStringLiteral("mobile::files::folderPageHooks().share"), "the system share sheet"},
     // The keeping cards of a pane (kept tmux sessions, tmux offers) and a host's active sessions
     // on the desktop hosts page: the tmux service has no desktop views of them yet.
     {QStringLiteral("workspace::noticeHooks().keepCards"), "keeping cards"},
     {QStringLiteral("hosts::pageHooks().activeSessions"), "active sessions of a host"},
 };
 
-// Slots whose default, when unset, is the feature itself (a system dialog, the controller's own
-// history, the core's check); tests put their own in place.
+// The same for one shell only (none now: each was joined to the desktop shell alone).
+const std::map<QString, Shell> knownShellGaps = {};
+
+// Slots whose default, when unset, is the feature itself (a system dialog, the real clock, the
+// controller's own history, the core's check); tests put their own in place.
 const std::map<QString, const char *> withDefaults = {
     {QStringLiteral("hosts::importSeams().pickFile"), "the system's open dialog"},
     {QStringLiteral("hosts::importSeams().confirmRisks"), "a dialog with a box per risk"},
@@ -60,48 +68,53 @@ const std::map<QString, const char *> withDefaults = {
     {QStringLiteral("hosts::importSeams().pickVault"), "a dialog with a button per writable vault"},
     {QStringLiteral("shell::seams().lockApp"), "the open vault's app lock"},
     {QStringLiteral("shell::seams().signInAgain"), "the root's, while a vault is open"},
+    {QStringLiteral("mobile::term::pageSlots().commands"), "the kit's sheet of the vault's snippets"},
 };
 
-// The phone file browser's slots: `mobile::files::joinPhoneFiles` sets them when a phone shell
-// is built, over that shell's controller; the phone files tests build one.
-const char *const withThePhoneShell = "mobile::files::folderPageHooks().";
+// Slots set by the phone shell as it is made, over its controller: the desktop shell has no use
+// for them.
+const char *const phoneShellOnly[] = {"mobile::files::folderPageHooks().", "mobile::files::PhoneDrops::lockedTest()",
+                                      "mobile::vaults::vaultsTabHooks()."};
 
-// Slots the app sets on instances, which no process-wide table reaches; mended apart.
-// - the tmux service's connection-history hook, set only in its fixture;
-// - TerminalPane.ran, never set.
-
-TEST(AppJoin, EveryHookSlotOfABuiltAreaIsSet)
+bool phoneShellOnlySlot(const QString &name)
 {
-    channels::BinaryMessenger hostEnd, appEnd;
-    channels::BinaryMessenger::pair(hostEnd, appEnd);
-    QMainWindow window;
-    app::joinAreas({&window, &appEnd});
+    for (const char *prefix : phoneShellOnly)
+        if (name.startsWith(QLatin1String(prefix))) return true;
+    return false;
+}
 
+using AppJoin = qv::test::opened::OpenedApp;
+
+TEST_F(AppJoin, EveryHookSlotOfABuiltAreaIsSet)
+{
+    const Shell shell = shellAskedFor();
+    ASSERT_EQ(window->findChild<mobile::PhoneShell *>() != nullptr, shell == Shell::phone)
+        << "the shell made is not the one asked for";
     const std::vector<app::HookSlot> all = app::hookSlots();
     std::map<QString, bool> byName;
     for (const app::HookSlot &slot : all) byName[slot.name] = slot.set;
-    std::set<QString> leftUnset;
-    for (const app::SlotToCome &each : app::slotsToCome())
-        if (each.leftUnset) leftUnset.insert(each.slot);
-    EXPECT_GE(all.size(), 150u);
-    for (const app::HookSlot &slot : all) {
-        if (leftUnset.contains(slot.name)) continue;
+    // The phone terminal page's slots, the ones the old hand-kept list missed, are among them.
+    EXPECT_TRUE(byName.contains(QStringLiteral("mobile::term::pageSlots().dock")));
+    EXPECT_GE(all.size(), 300u);
+    // What the shell gives the open vault's controller: who answers its connections' questions
+    // (a server's key, a password).
+    std::vector<app::HookSlot> checked = all;
+    checked.push_back({QStringLiteral("app::AppController::asker()"), bool(root->controller()->asker())});
+    for (const app::HookSlot &slot : checked) {
+        if (const auto gap = knownShellGaps.find(slot.name); gap != knownShellGaps.end() && gap->second == shell) {
+            EXPECT_FALSE(slot.set) << slot.name.toStdString() << " is set now: take it off the known gaps";
+            continue;
+        }
         if (knownGaps.contains(slot.name)) {
             EXPECT_FALSE(slot.set) << slot.name.toStdString() << " is set now: take it off the known gaps";
             continue;
         }
-        if (withDefaults.contains(slot.name) || slot.name.startsWith(QLatin1String(withThePhoneShell))) continue;
+        if (withDefaults.contains(slot.name)) continue;
+        if (shell == Shell::desktop && phoneShellOnlySlot(slot.name)) continue;
         EXPECT_TRUE(slot.set) << slot.name.toStdString() << " is left unset";
     }
     for (const auto &[name, why] : knownGaps) EXPECT_TRUE(byName.contains(name)) << "no such slot: " << why;
     for (const auto &[name, why] : withDefaults) EXPECT_TRUE(byName.contains(name)) << "no such slot: " << why;
-    // The areas to come: one list, each of its slots set to say so.
-    ASSERT_FALSE(app::slotsToCome().empty());
-    for (const app::SlotToCome &each : app::slotsToCome()) {
-        ASSERT_TRUE(byName.contains(each.slot)) << each.slot.toStdString();
-        EXPECT_EQ(byName[each.slot], !each.leftUnset) << each.slot.toStdString();
-        EXPECT_FALSE(knownGaps.contains(each.slot)) << each.slot.toStdString();
-    }
 }
 
 } // namespace

@@ -40,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -253,6 +254,8 @@ TEST_F(Keychain, LabelsAndNotesComeOncePerChangeOfTheData)
     EXPECT_EQ(keyTypeLabel(pairs->rsa.publicKey), QStringLiteral("RSA 3072"));
     EXPECT_EQ(keyTypeLabel(pairs->ed.publicKey), QStringLiteral("Ed25519"));
     EXPECT_EQ(shortFingerprint(pairs->ed.publicKey).size(), 23);
+    EXPECT_EQ(keyFingerprint(pairs->ed.publicKey).size(), 50) << "SHA256: and all 43 characters";
+    EXPECT_TRUE(keyFingerprint(pairs->ed.publicKey).startsWith(shortFingerprint(pairs->ed.publicKey)));
     EXPECT_EQ(shortFingerprint(QStringLiteral("ssh-ed25519")), QString());
     EXPECT_EQ(shortFingerprint(QStringLiteral("ssh-ed25519 not*base64")), QString());
     show();
@@ -521,6 +524,7 @@ TEST_F(Keychain, UseKeyForMakesTheHostsOwnHiddenLogin)
 
 TEST_F(Keychain, GenerateMakesAKeyAndOpensIt)
 {
+    vault::ListChoices::set(vault::ListKind::keys(), vault::ItemView::tiles, std::nullopt, std::nullopt);
     show();
     auto flow = page->generate();
     QWidget *dialog = nullptr;
@@ -542,6 +546,35 @@ TEST_F(Keychain, GenerateMakesAKeyAndOpensIt)
     EXPECT_FALSE(made->passphrase);
     ASSERT_TRUE(page->entryEdit());
     EXPECT_EQ(page->entryEdit()->stored(), made.get());
+    // Its fingerprint whole, as ssh-keygen writes it.
+    QTemporaryDir folder;
+    QFile pub(folder.filePath(QStringLiteral("made.pub")));
+    ASSERT_TRUE(pub.open(QIODevice::WriteOnly));
+    pub.write(made->publicKey.toUtf8() + '\n');
+    pub.close();
+    QProcess keygen;
+    keygen.start(QStringLiteral("ssh-keygen"), {QStringLiteral("-l"), QStringLiteral("-f"), pub.fileName()});
+    ASSERT_TRUE(keygen.waitForFinished(10000));
+    const QString expected = QString::fromUtf8(keygen.readAllStandardOutput()).section(QLatin1Char(' '), 1, 1);
+    ASSERT_TRUE(expected.startsWith(QStringLiteral("SHA256:")));
+    auto *print = find<kit::KitLabel>(QStringLiteral("key-fingerprint"));
+    ASSERT_TRUE(print);
+    EXPECT_EQ(print->text(), expected);
+    // Its tile shows the shortened one, marked as shortened.
+    settle();
+    auto *tile = find<kit::DeskTile>(QStringLiteral("key-") + made->id);
+    ASSERT_TRUE(tile);
+    EXPECT_TRUE(tile->options().subtitle.endsWith(expected.left(23) + QChar(0x2026)))
+        << tile->options().subtitle.toStdString();
+    // Its private key shows hidden, and the check of it ends: nothing is left saying it checks.
+    ASSERT_TRUE(find<QWidget>(QStringLiteral("key-private-hidden")));
+    const auto problemShown = [&] {
+        for (auto *label : window->findChildren<kit::KitLabel *>(QStringLiteral("key-problem")))
+            if (label->isVisibleTo(window.get()) && !label->text().isEmpty()) return label->text();
+        return QString();
+    };
+    EXPECT_TRUE(testing_support::spinUntil([&] { return problemShown().isEmpty(); }, 10000))
+        << problemShown().toStdString();
 }
 
 TEST_F(Keychain, MenusAndReadOnlyItems)

@@ -301,6 +301,67 @@ TEST_F(SshAgentServiceTest, SshSignsInOnceTheDialogIsAnsweredAndRefusalsPauseThe
     EXPECT_TRUE(service().pauses().empty());
 }
 
+// From a shell (a terminal, a script) the key's Remember rule holds only with the setting on: the
+// dialog says what the next ssh will get, for each setting.
+TEST_F(SshAgentServiceTest, TheDialogPromisesWhatTheNextSshGets)
+{
+    start();
+    useChoice(keys::AgentPolicy::remember);
+    testing_support::awaitTask(service().pushKeys());
+    const auto fromShell = [&] {
+        QStringList words{QStringLiteral("ssh -F /dev/null -o IdentityFile=none -o BatchMode=yes -o "
+                                         "StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null")};
+        words << QStringLiteral("-o IdentityAgent=") + *service().socketPath()
+              << QStringLiteral("-p %1 %2 true")
+                     .arg(sshd->port())
+                     .arg(QString::fromStdString(sshd->userName() + "@" + sshd->address()))
+              << QStringLiteral("&& :"); // the shell stays, the asker's parent
+        return launch({QStringLiteral("-c"), words.join(QLatin1Char(' '))}, QStringLiteral("/bin/sh"));
+    };
+    const auto policyShown = [&](keys::AgentApprovalDialog *d) {
+        auto *line = d->findChild<QLabel *>(QStringLiteral("ssh-agent-ask-policy"));
+        return line ? line->text() : QStringLiteral("(no policy line)");
+    };
+    struct Case {
+        bool remember;
+        QString line;
+        bool asksNext;
+    };
+    const std::vector<Case> cases{
+        {false,
+         QStringLiteral("Quorvane will ask again next time. For terminals, scripts and AI tools Quorvane asks every "
+                        "time."),
+         true},
+        {true, QStringLiteral("ssh can use this key for 5 minutes without asking. Only for this server and user."),
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.remember ? "remember for terminals" : "asks every time");
+        service().setRememberInTerminals(c.remember);
+        QProcess *ssh = fromShell();
+        keys::AgentApprovalDialog *asked = dialog();
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(policyShown(asked), c.line);
+        QTest::mouseClick(armedAllow(asked), Qt::LeftButton);
+        Ran first = finish(ssh);
+        EXPECT_EQ(first.exitCode, 0) << first.output.toStdString();
+        ASSERT_TRUE(testing_support::spinUntil([&] { return noDialog(); }));
+        ssh = fromShell();
+        if (c.asksNext) {
+            keys::AgentApprovalDialog *again = dialog();
+            ASSERT_TRUE(again) << "asked again, as promised";
+            QTest::mouseClick(armedAllow(again), Qt::LeftButton);
+        }
+        Ran next = finish(ssh);
+        EXPECT_EQ(next.exitCode, 0) << next.output.toStdString();
+        if (!c.asksNext) {
+            EXPECT_TRUE(noDialog()) << "signed without asking, as promised";
+        }
+        ASSERT_TRUE(testing_support::spinUntil([&] { return noDialog(); }));
+    }
+    service().setRememberInTerminals(false);
+}
+
 TEST_F(SshAgentServiceTest, TheDialogSaysWhoAsksForWhatAndWhatAllowingMeans)
 {
     AgentApproval a;

@@ -3,6 +3,7 @@
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/Field.h"
+#include "app/kit/HoverBox.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/Motion.h"
@@ -563,4 +564,92 @@ TEST_F(Stage, ToastsReplaceEachOtherAndLiveByTheirKind)
     QPointer<Toast> brief = showToast(opener, QStringLiteral("Saved"), given);
     ASSERT_TRUE(spinUntil(gone(brief), 3000)) << "a toast removes itself after its life";
     EXPECT_FALSE(Toast::current());
+}
+
+// An action may delete the control it runs from, or give it another action: it runs to its end
+// with what it captured (a row that closes its list, a footer whose actions are set again).
+TEST_F(Stage, AnActionMayDeleteOrReplaceTheControlItRunsFrom)
+{
+    struct Case {
+        const char *name;
+        std::function<QWidget *(std::function<void()>)> make;
+    };
+    const Case cases[] = {
+        {"a button that deletes itself",
+         [&](std::function<void()> action) -> QWidget * {
+             auto *b = new FlatButton(QStringLiteral("Go"), std::move(action));
+             b->setParent(&window);
+             return b;
+         }},
+        {"a box that deletes itself",
+         [&](std::function<void()> action) -> QWidget * {
+             HoverBox::Actions actions;
+             actions.onTap = std::move(action);
+             return new HoverBox(std::move(actions), &window);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto held = std::make_shared<int>(7);
+        const std::weak_ptr<int> watch = held;
+        bool keptToTheEnd = false;
+        QPointer<QWidget> control;
+        control = c.make([held, &control, &watch, &keptToTheEnd] {
+            delete control.data();
+            keptToTheEnd = !watch.expired() && *held == 7;
+        });
+        held.reset();
+        control->setGeometry(10, 10, 80, 30);
+        control->show();
+        settle();
+        QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, QPoint(20, 15));
+        settle();
+        EXPECT_FALSE(control);
+        EXPECT_TRUE(keptToTheEnd) << "the action's captures outlived the control it deleted";
+    }
+    // A button whose action sets its next action.
+    auto *button = new FlatButton(QStringLiteral("Go"), nullptr);
+    button->setParent(&window);
+    button->setGeometry(10, 10, 80, 30);
+    button->show();
+    auto held = std::make_shared<int>(7);
+    const std::weak_ptr<int> watch = held;
+    bool keptToTheEnd = false;
+    button->setOnPressed([button, held, &watch, &keptToTheEnd] {
+        button->setOnPressed([] {});
+        keptToTheEnd = !watch.expired() && *held == 7;
+    });
+    held.reset();
+    settle();
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(20, 15));
+    EXPECT_TRUE(keptToTheEnd);
+    delete button;
+}
+
+TEST_F(Stage, AToastsActionMayShowTheNextToast)
+{
+    // As "Use to sign in" does: the action's own toast replaces the one it runs in.
+    ToastOptions options;
+    options.action = QStringLiteral("Use to sign in");
+    options.actionKey = QStringLiteral("toast-use");
+    QPointer<Toast> first;
+    bool aliveDuringAction = false;
+    QPointer<Toast> next;
+    options.onAction = [&] {
+        next = showToast(opener, QStringLiteral("Now signs in with the key"));
+        aliveDuringAction = bool(first) && !first->isVisible();
+    };
+    first = showToast(opener, QStringLiteral("Key added"), options);
+    ASSERT_TRUE(first);
+    click(first->findChild<ButtonFrame *>(QStringLiteral("toast-use")));
+    EXPECT_TRUE(aliveDuringAction) << "the toast whose action runs is hidden, not deleted under its action";
+    ASSERT_TRUE(next);
+    EXPECT_EQ(Toast::current(), next);
+    EXPECT_TRUE(next->isVisible());
+    ASSERT_TRUE(spinUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !first;
+    }));
+    EXPECT_EQ(Toast::current(), next) << "the replaced toast leaves the new one on screen";
+    EXPECT_EQ(next->text(), QStringLiteral("Now signs in with the key"));
 }

@@ -293,6 +293,41 @@ protected:
     recordings::ExportHooks saved;
 };
 
+// Opened over a window as the player opens it: ticking "Export without password" shows its
+// warning above the buttons, whole, never under them.
+TEST_F(RecordingExportLive, TheNoPasswordWarningFitsAboveTheButtons)
+{
+    const wire::RecordingItem item = recorded();
+    ASSERT_FALSE(item.id.empty());
+    QWidget window;
+    window.resize(1000, 760);
+    window.show();
+    QCoreApplication::processEvents();
+    auto opening = recordings::showRecordingExport(&window, *service, item, QStringLiteral("en"));
+    QCheckBox *noPassword = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        noPassword = window.findChild<QCheckBox *>(QStringLiteral("export-no-password"));
+        return noPassword && noPassword->isVisible();
+    }));
+    for (const auto format : {recordings::ExportFormat::player, recordings::ExportFormat::report}) {
+        auto *dialog = window.findChild<recordings::ExportDialog *>();
+        ASSERT_TRUE(dialog);
+        dialog->choices().setFormat(format);
+        noPassword->setChecked(true);
+        for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
+        auto *warning = window.findChild<kit::KitLabel *>(QStringLiteral("export-no-password-warning"));
+        ASSERT_TRUE(warning && warning->isVisible());
+        const int warningBottom = warning->mapTo(&window, QPoint(0, warning->height())).y();
+        const int buttonsTop = dialog->exportButton->mapTo(&window, QPoint(0, 0)).y();
+        EXPECT_LE(warningBottom, buttonsTop) << "the warning runs into the buttons";
+        EXPECT_GE(warning->height(), warning->heightForWidth(warning->width())) << "the warning is cut";
+        noPassword->setChecked(false);
+        for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
+    }
+    QTest::mouseClick(window.findChild<recordings::ExportDialog *>()->closeButton, Qt::LeftButton);
+    testing_support::awaitTask(std::move(opening));
+}
+
 TEST_F(RecordingExportLive, TheDialogExportsAReportThatThePaneFindsIntact_ScreenshotsDarkAndLight)
 {
     const wire::RecordingItem item = recorded();

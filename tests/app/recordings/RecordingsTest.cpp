@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocumentFragment>
@@ -523,6 +524,15 @@ TEST_F(RecordingsLive, ThePlayersLayoutsKeysAndNoteMarks_ScreenshotsDarkAndLight
     QTest::mouseClick(last, Qt::LeftButton);
     EXPECT_EQ(player.positionMs(), end);
     EXPECT_TRUE(screen.hasFocus());
+
+    // A click on the track seeks to where it fell, as dragging the handle does.
+    player.seek(end);
+    auto *slider = qobject_cast<QSlider *>(key("player-slider"));
+    ASSERT_TRUE(slider);
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, QPoint(slider->width() / 4, slider->height() / 2));
+    EXPECT_TRUE(spinUntil([&] { return player.positionMs() < end / 2; }))
+        << "at " << player.positionMs() << " of " << end;
+    screen.setFocus();
 
     // Keys: the arrows move 5 s, clamped to the recording; a repeat moves nothing.
     QTest::keyClick(&screen, Qt::Key_Left);

@@ -16,12 +16,15 @@
 #include "data/DevicePrefs.h"
 #include "data/vault/Host.h"
 #include "data/vault/ServerOs.h"
+#include "terminal/view/TerminalView.h"
 #include "tests/data/RealVaultFixture.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <map>
@@ -220,6 +223,61 @@ TEST_F(Commands, ThePalettesShellIntegrationOffersTheServersShellFirst)
         << "and offered first";
     kit::ModalHost::of(shellView)->top()->close(QVariant());
     commandsSettle();
+}
+
+// A menu of the bar closed with one Escape gives the keyboard back to where it was (a terminal):
+// typing goes on there, not into the bar.
+TEST_F(Commands, OneEscapeOutOfAMenuGivesTheKeyboardBack)
+{
+    auto *view = shellView->findChild<terminal::TerminalView *>();
+    ASSERT_TRUE(view);
+    view->setFocus(Qt::OtherFocusReason);
+    commandsSettle();
+    // The terminal in front has the keyboard (the shell may give it to the focused pane's view).
+    QWidget *typing = QApplication::focusWidget();
+    ASSERT_TRUE(typing);
+    ASSERT_TRUE(qobject_cast<terminal::TerminalView *>(typing) || typing->inherits("terminal::TerminalView") ||
+                (typing->parentWidget() && typing->parentWidget()->inherits("terminal::TerminalView")))
+        << typing->metaObject()->className();
+    QMenu *file = bar->findChild<QMenu *>(QStringLiteral("menu-file"));
+    ASSERT_TRUE(file);
+    bar->setActiveAction(file->menuAction());
+    ASSERT_TRUE(testing_support::spinUntil([&] { return QApplication::activePopupWidget() == file; }));
+    QTest::keyClick(file, Qt::Key_Escape);
+    ASSERT_TRUE(testing_support::spinUntil([&] { return !QApplication::activePopupWidget(); }));
+    commandsSettle();
+    EXPECT_FALSE(bar->hasFocus()) << "the bar does not keep the keyboard";
+    EXPECT_EQ(window->focusWidget(), typing) << "the terminal has it again";
+}
+
+TEST_F(Commands, TheLockIsInTheMenuAndThePaletteBeforeAnyPinIsSet)
+{
+    app::AppLock lock;
+    controller->setAppLock(&lock);
+    ASSERT_FALSE(lock.info()) << "no PIN, no lock info: a manual lock still works";
+    bar->rebuild();
+    ASSERT_TRUE(bar->action(CommandId::lock));
+    EXPECT_TRUE(bar->action(CommandId::lock)->isEnabled());
+    EXPECT_EQ(bar->action(CommandId::lock)->text(), QStringLiteral("Lock Quorvane"));
+    const auto entries = shell::paletteEntries(*controller, shellView);
+    for (const auto &[query, title] :
+         std::vector<std::pair<QString, QString>>{{QStringLiteral("lock"), QStringLiteral("Lock Quorvane")},
+                                                  {QStringLiteral("pin"), QStringLiteral("Lock Quorvane")},
+                                                  {QStringLiteral("security"), QStringLiteral("Lock Quorvane")},
+                                                  {QStringLiteral("pin"), QStringLiteral("Settings")},
+                                                  {QStringLiteral("security"), QStringLiteral("Settings")}}) {
+        const auto found = shell::paletteMatches(*controller, shellView, entries, query);
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const auto &e) { return e.title == title; }))
+            << query.toStdString() << " finds " << title.toStdString();
+    }
+    const auto locking = shell::paletteMatches(*controller, shellView, entries, QStringLiteral("lock quorvane"));
+    ASSERT_EQ(locking.size(), 1u);
+    locking.front().action();
+    ASSERT_TRUE(testing_support::spinUntil([&] { return lock.locked(); }, 5000));
+    bar->rebuild();
+    EXPECT_FALSE(bar->action(CommandId::lock)->isEnabled()) << "locked: the item stays, disabled";
+    testing_support::awaitTask(lock.vaultGone());
+    controller->setAppLock(nullptr);
 }
 
 TEST_F(Commands, NothingRunsWhileTheAppIsLocked)

@@ -165,6 +165,9 @@ TEST_F(Frame, TheRailShowsTheSectionsAndTakesTheShellThere)
                             "rail-fingerprints", "rail-workgroups", "rail-trash", "rail-commandHistory",
                             "rail-recordings", "rail-connectionLog", "rail-profile"})
         EXPECT_TRUE(railItem(shell, QString::fromLatin1(key))) << key;
+    // The painted rows, as a screen reader reads them.
+    EXPECT_EQ(railItem(shell, QStringLiteral("rail-trash"))->accessibleName(), QStringLiteral("Trash"));
+    EXPECT_EQ(railItem(shell, QStringLiteral("rail-keys"))->accessibleName(), QStringLiteral("Keys"));
     EXPECT_FALSE(railItem(shell, QStringLiteral("rail-sends"))) << "only a linked device has the sends page";
     EXPECT_FALSE(railItem(shell, QStringLiteral("rail-sync"))) << "sync is off without an account";
     shell.keys().cycle(1);
@@ -410,7 +413,7 @@ TEST_F(Frame, PaletteMatchingByWords)
         {"prod web", {"web  #prod #eu"}, 1},
         {"EU", {"web  #prod #eu"}, 1},
         {"db.internal", {"db"}, 1},
-        {"security", {"Check security of web", "Check security of db"}, 2},
+        {"security", {"Check security of web", "Check security of db", "Settings"}, 3},
         {"draft", {}, 0},
         {"go to keys", {"Keys"}, 1},
         {"   ", {}, 25},
@@ -520,7 +523,7 @@ TEST_F(Frame, PaletteFromTheKeyboardOnly)
     EXPECT_EQ(shell.deckIndex(), 5);
 }
 
-TEST_F(Frame, TheHostsWindowCallsAndTheShortMessage)
+TEST_F(Frame, TheHostsWindowCalls)
 {
     shell::AppShell &shell = showShell();
     channels::BinaryMessenger hostEnd, appEnd;
@@ -530,14 +533,6 @@ TEST_F(Frame, TheHostsWindowCallsAndTheShortMessage)
     EXPECT_TRUE(testing_support::awaitTask(window.invokeMethod(QStringLiteral("networkChanged"))).isNull());
     EXPECT_TRUE(testing_support::awaitTask(window.invokeMethod(QStringLiteral("somethingElse"))).isNull())
         << "other methods are answered with nothing";
-
-    // The short message shows in the shell's window for three seconds.
-    ASSERT_TRUE(shell::messageHook());
-    shell::messageHook()(QStringLiteral("Not connected"));
-    ASSERT_TRUE(kit::Toast::current());
-    EXPECT_EQ(kit::Toast::current()->text(), QStringLiteral("Not connected"));
-    EXPECT_EQ(kit::Toast::current()->life(), std::chrono::seconds(3));
-    EXPECT_EQ(kit::Toast::current()->window(), this->window.get());
 }
 
 TEST_F(Frame, SyncNoticesOpenOnceInTheShell)
@@ -570,6 +565,37 @@ TEST_F(Frame, SyncNoticesOpenOnceInTheShell)
     EXPECT_EQ(kit::Toast::current()->life(), std::chrono::seconds(8));
     EXPECT_TRUE(kit::Toast::current()->text().startsWith(QStringLiteral("A new device was added to your account.")));
     (void)shell;
+}
+
+// The profile menu widens to its longest entry ("Rate and send feedback"): every row holds its
+// whole text beside its icon with the paddings it paints with (4 and 10 on each side, 25 for the
+// icon), in each language.
+TEST_F(Frame, TheProfileMenuShowsEveryEntryWhole)
+{
+    shell::AppShell &shell = showShell();
+    // With feedback offered, its entry is the menu's longest.
+    const auto feedback = shell::railHooks().feedback;
+    shell::railHooks().feedback = [](QWidget *, app::OpenVault &) {};
+    for (const char *language : {"en", "es", "fr", "it"}) {
+        controller->setLanguage(QLatin1String(language));
+        frameSettle();
+        QMenu *menu = shell.rail()->openProfileMenu();
+        ASSERT_TRUE(menu);
+        frameSettle();
+        const shell::ShellTexts t{QLatin1String(language)};
+        shell::ProfileState state;
+        state.feedback = true;
+        for (const shell::ProfileMenuEntry &entry : shell::profileMenuEntries(state, t)) {
+            const auto *row = menu->findChild<QWidget *>(entry.key);
+            ASSERT_TRUE(row) << entry.key.toStdString();
+            const double needed = 2 * (4 + 10) + (entry.icon ? 25 : 0) +
+                QFontMetricsF(kit::T::font(13)).horizontalAdvance(entry.text);
+            EXPECT_GE(row->width(), needed) << language << ": " << entry.text.toStdString() << " is cut off";
+        }
+        menu->close();
+        frameSettle();
+    }
+    shell::railHooks().feedback = feedback;
 }
 
 TEST(ProfileMenu, EntriesFollowTheAccountAndSyncState)

@@ -49,6 +49,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -330,6 +331,43 @@ TEST_F(SettingsWindowTest, ALockedAppShowsTheCoverAndNothingOfTheSettings)
     controller->setAppLock(&lock);
     show(shell::SettingsTab::general);
     EXPECT_EQ(find<QWidget>(QStringLiteral("window-locked")), nullptr);
+    awaitTask(lock.lockNow());
+    QCoreApplication::processEvents();
+    EXPECT_NE(find<QWidget>(QStringLiteral("window-locked")), nullptr);
+    EXPECT_EQ(find<tablet::TabletSettings>(QString()), nullptr);
+    controller->setAppLock(nullptr);
+}
+
+TEST_F(SettingsWindowTest, SecurityStaysInFrontWhileTheLockTellsOfItsState)
+{
+    app::AppLock lock;
+    controller->setAppLock(&lock);
+    show(shell::SettingsTab::general);
+    QSignalSpy told(&lock, &app::AppLock::changed);
+    auto *security = find<QAbstractButton>(QStringLiteral("settings-row-security"));
+    ASSERT_NE(security, nullptr);
+    security->click();
+    QPointer<QWidget> shown = page();
+    ASSERT_TRUE(shown && shown->inherits("shell::SecuritySettingsPage"));
+    EXPECT_TRUE(shown->findChild<QWidget *>(QStringLiteral("app-lock-settings"))) << "the lock's own section";
+    // The section asks the lock for its state as it is built; the lock then tells of a change.
+    ASSERT_TRUE(told.count() > 0 || told.wait(10000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page(), shown.data()) << "a change that neither locks nor unlocks rebuilds nothing";
+    ASSERT_NE(page(), nullptr);
+    EXPECT_TRUE(page()->inherits("shell::SecuritySettingsPage")) << page()->metaObject()->className();
+    using K = appdata::ProfileRow::Kind;
+    EXPECT_EQ(window().row(), (appdata::ProfileRow{K::group, appdata::SettingsGroup::security}));
+
+    // A rebuild for the language comes back to the row chosen, not the one opened.
+    l10n::LanguageSettings::instance().choose(QStringLiteral("fr"));
+    QCoreApplication::processEvents();
+    ASSERT_NE(page(), nullptr);
+    EXPECT_TRUE(page()->inherits("shell::SecuritySettingsPage")) << page()->metaObject()->className();
+    l10n::LanguageSettings::instance().choose(QStringLiteral("en"));
+    QCoreApplication::processEvents();
+
+    // Locking still covers the window.
     awaitTask(lock.lockNow());
     QCoreApplication::processEvents();
     EXPECT_NE(find<QWidget>(QStringLiteral("window-locked")), nullptr);

@@ -23,6 +23,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -202,6 +204,19 @@ TEST_F(StatsPanelLive, WaitsThenShowsTheServersFiguresAndDetails)
     EXPECT_TRUE(labelTexts(panel).contains(QStringLiteral("Show less")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QWidget *>(QStringLiteral("stats-cores")); }, 20000));
     ASSERT_TRUE(testing_support::animationsEnded(*window)) << "the reveal ends before the picture";
+    // Longer than the panel now, it scrolls; nothing is cut at the right by the scroll bar.
+    for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+    auto *scroll = panel->findChild<QScrollArea *>(QStringLiteral("stats-page"));
+    ASSERT_TRUE(scroll && scroll->widget());
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width())
+        << "the page is " << scroll->widget()->minimumSizeHint().width() << " wide at least";
+    for (const QLabel *label : scroll->widget()->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(scroll->widget()) || label->text().isEmpty()) continue;
+        const int right = label->mapTo(scroll->widget(), QPoint(label->width(), 0)).x();
+        EXPECT_LE(right, scroll->viewport()->width()) << label->text().toStdString();
+        EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->text().toStdString();
+    }
     shoot(QStringLiteral("stats-details"));
 
     // A panel made later opens with the details open and lists processes from its start.

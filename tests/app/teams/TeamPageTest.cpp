@@ -402,6 +402,33 @@ TEST(TeamForms, TheWaitingBarCountsWaitingPeopleBeforeInvitations)
     }
 }
 
+// Someone else takes this account out of its team: the next read tells the person, once, where
+// the shared servers were; a click puts the line away, and a team joined later clears it.
+TEST(TeamWaitingBar, TellsOfARemovalFromTheTeamUntilDismissed)
+{
+    World w;
+    w.answer = teamOverview(false, {member("m1", "ana@x.io", true)});
+    awaitTask(w.team.refresh());
+    int shown = 0;
+    auto *bar = new teams::TeamWaitingBar(w.team, QStringLiteral("en"), [&shown] { ++shown; });
+    w.show(bar, QSize(700, 60));
+    EXPECT_TRUE(bar->text().isEmpty());
+    wire::TeamOverview alone = *w.answer;
+    alone.team.reset();
+    w.answer = alone;
+    awaitTask(w.team.refresh());
+    settle();
+    EXPECT_EQ(bar->text(),
+              QStringLiteral("You are no longer in \u201cAcme\u201d. Its shared vaults left this device."));
+    EXPECT_TRUE(bar->isVisible());
+    QTest::mouseClick(bar, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(shown, 0) << "nothing to open";
+    EXPECT_TRUE(bar->text().isEmpty());
+    awaitTask(w.team.refresh());
+    EXPECT_TRUE(bar->text().isEmpty()) << "told once";
+}
+
 TEST(TeamForms, HandOverSendsOnlyWithAPassword)
 {
     World w;

@@ -32,6 +32,7 @@
 #include "tests/support/AwaitTask.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -151,6 +152,8 @@ TEST(TeamTwoAccounts, AnOwnerInvitesGrantsAndManagesAVaultWithAMemberOnAnotherDe
     vault::SyncService sync(data, std::make_shared<vault::ZelvikSyncCore>());
     teams::TeamService team(sync);
     qv::test::StandInVault vault(data, sync);
+    // Synced as the open app syncs: on its timer and whenever the server's watch wakes it.
+    sync.start();
     awaitTask(team.createTeam(QStringLiteral("Acme")), kTwoWait);
     // A read the sync run started may still be under way when the action returns.
     ASSERT_TRUE(spinUntil([&] { return team.overview() && team.overview()->team && !team.refreshing(); }, kTwoWait))
@@ -178,9 +181,10 @@ TEST(TeamTwoAccounts, AnOwnerInvitesGrantsAndManagesAVaultWithAMemberOnAnotherDe
     const std::string memberId = memberPage["userId"];
     const std::string memberPrint = memberPage["fingerprint"];
 
-    // The owner sees them waiting and grants access after comparing the groups they read out.
-    awaitTask(team.refresh(), kTwoWait);
-    ASSERT_TRUE(spinUntil([&] { return !team.refreshing() && team.waiting().size() == 1; }, kTwoWait));
+    // The owner's device hears of it without anyone asking (the server wakes it), and the owner
+    // grants access after comparing the groups they read out.
+    ASSERT_TRUE(spinUntil([&] { return !team.refreshing() && team.waiting().size() == 1; }, kTwoWait))
+        << "the owner's team page follows the member who accepted";
     const auto waiting = team.waiting();
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_EQ(waiting[0].id, memberId);
@@ -211,7 +215,23 @@ TEST(TeamTwoAccounts, AnOwnerInvitesGrantsAndManagesAVaultWithAMemberOnAnotherDe
     ASSERT_TRUE(made[0].id);
     awaitTask(sync.syncNow(), kTwoWait);
     const std::string ownerId = team.overview()->userId;
-    member.ok({{"cmd", "teamVerify"}, {"user", ownerId}, {"fingerprint", team.overview()->fingerprint}});
+    // Before comparing the owner's key the member already reads the vault, flagged as unverified.
+    const auto early = member.ok({{"cmd", "teamSync"}});
+    EXPECT_EQ(early["unverifiedContent"].size(), 1u) << early;
+    EXPECT_EQ(member.ok({{"cmd", "listIn"}, {"vault", teamVault->id.toStdString()}, {"type", "host"}})["items"].size(),
+              1u);
+    // The owner reads her fingerprint off her own team page, where the member's check sends her.
+    auto *page = new teams::TeamPage(team, vault, {});
+    layout->addWidget(page);
+    QApplication::processEvents();
+    EXPECT_TRUE(window.findChild<QWidget *>(QStringLiteral("member-owner")));
+    EXPECT_FALSE(window.findChild<QWidget *>(QStringLiteral("member-owner2@example.org")))
+        << "the owner has her own row, and no second one offering to remove her";
+    auto *ownPrint = window.findChild<QLabel *>(QStringLiteral("team-own-fingerprint"));
+    ASSERT_TRUE(ownPrint) << "the owner's team page shows her key fingerprint";
+    EXPECT_EQ(ownPrint->text().toStdString(), team.overview()->fingerprint);
+    member.ok({{"cmd", "teamVerify"}, {"user", ownerId}, {"fingerprint", ownPrint->text().toStdString()}});
+    delete page;
     member.ok({{"cmd", "teamSync"}});
     const auto hosts = member.ok(
         {{"cmd", "listIn"}, {"vault", teamVault->id.toStdString()}, {"type", "host"}})["items"];

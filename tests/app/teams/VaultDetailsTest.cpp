@@ -39,6 +39,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QTest>
@@ -548,6 +549,38 @@ TEST(PhoneTeamSheets, GrantWaitsForAMatchAndAPasswordAndTheyAreDifferentEndsIt)
     settleDetails();
     EXPECT_FALSE(sheet->confirmable());
     EXPECT_FALSE(w.find(QStringLiteral("grant-not-same"))) << "only cancelling is left";
+}
+
+// As a person types: the groups bring the password row into view with the caret in it, and every
+// key typed after that lands there, through the redraw that turns Grant on.
+TEST(PhoneTeamSheets, GrantPasswordTakesEveryKeyTypedAfterTheGroupsMatch)
+{
+    DetailsWorld w(true);
+    auto *sheet = new teams::GrantSheet(w.team, w.data, member("u-cy", "cy@x.io", false), QStringLiteral("en"));
+    w.show(sheet, QSize(390, 560));
+    w.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+    ASSERT_TRUE(spinUntil([&] { return sheet->ask() != nullptr; }));
+    const QStringList groups = teams::fingerprintGroups(QString::fromLatin1(kPrint));
+    for (int n : sheet->ask()->asked()) QTest::keyClicks(sheet->ask()->box(n), groups[n - 1]);
+    auto *password = w.find<mobile::FieldRow>(QStringLiteral("grant-password"));
+    ASSERT_TRUE(password);
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == password->field(); }))
+        << "the password takes the typing once the groups match";
+    settleDetails();
+    const QRect shown(password->field()->mapTo(w.window.get(), QPoint(0, 0)), password->field()->size());
+    EXPECT_TRUE(w.window->rect().contains(shown)) << "the field holding Grant back is in view: " << shown.y() << "+"
+                                                  << shown.height() << " in " << w.window->height();
+    // Clicked into, as a person would anyway, then typed key by key.
+    QTest::mouseClick(password->field(), Qt::LeftButton);
+    for (const QChar key : QStringLiteral("Granite 4")) {
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        QTest::keyClicks(focused, QString(key));
+        settleDetails();
+    }
+    EXPECT_EQ(password->field()->text(), QStringLiteral("Granite 4"));
+    EXPECT_TRUE(sheet->confirmable());
 }
 
 TEST(PhoneTeamSheets, InviteVerifyAndHandOverSheets)

@@ -650,6 +650,27 @@ TEST(WorkgroupLines, HostsInsideAChoiceComeOnceInVaultOrder)
         EXPECT_EQ(ids(teams::hostsInside(w.data, k.hosts, k.groups)), QString::fromLatin1(k.expected)) << k.expected;
 }
 
+// The empty page names the key that adds to a selection on this system.
+TEST(WorkgroupPages, TheEmptyPageNamesThisSystemsSelectionKey)
+{
+    WorkgroupWorld w;
+    QWidget *context = w.context();
+    auto *page = new teams::WorkgroupsPage(*w.service);
+    context->layout()->addWidget(page);
+    workgroupSettle();
+    ASSERT_TRUE(w.find(QStringLiteral("workgroups-empty")));
+    QString shown;
+    for (const QLabel *label : w.find(QStringLiteral("workgroups-empty"))->findChildren<QLabel *>())
+        shown += label->text() + QLatin1Char('\n');
+#ifdef Q_OS_MACOS
+    EXPECT_TRUE(shown.contains(QStringLiteral("Shift or Cmd"))) << shown.toStdString();
+#else
+    EXPECT_TRUE(shown.contains(QStringLiteral("Shift or Ctrl"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Cmd"))) << shown.toStdString();
+#endif
+    delete page;
+}
+
 TEST(WorkgroupPages, DesktopTilesAndRowsAndThePhoneCards)
 {
     WorkgroupWorld w;

@@ -293,6 +293,26 @@ TEST_F(Tabs, ProgressReportedByTheShellShowsOnItsTab)
     ASSERT_TRUE(spinUntil([&] { return mark->shown() == TermProgress{ProgressKind::normal, 30}; }));
 }
 
+// "Try again" puts a new pane in the closed one's place: the tab follows the new session, and its
+// spinner goes once that session is connected, with nothing else happening.
+TEST_F(Tabs, ATabFollowsThePaneThatReplacedItsClosedOne)
+{
+    TerminalTab *tab = openLocal();
+    ASSERT_TRUE(spinUntil([&] { return isConnected(tab->pane()); }, 15000));
+    tab->pane().session().write("exit\r");
+    ASSERT_TRUE(spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::closed; }));
+    tab->pane().reconnection.reset();
+    settleEvents();
+    const terminal::TerminalSession *before = &tab->pane().session();
+    c->reconnect(tab, &tab->pane());
+    ASSERT_NE(&tab->pane().session(), before);
+    ASSERT_TRUE(spinUntil([&] { return isConnected(tab->pane()); }, 15000));
+    settleEvents();
+    EXPECT_FALSE(viewOf(tab)->findChild<QWidget *>(QStringLiteral("session-connecting"))->isVisible())
+        << "the tab heard its new session connect";
+    EXPECT_EQ(sessionStateOf(*c, *tab).text, QStringLiteral("Connected"));
+}
+
 TEST_F(Tabs, StatesAndNewsFollowThePanes)
 {
     TerminalTab *first = openLocal();

@@ -220,6 +220,16 @@ TEST_F(AccountServer, RegisterLinksTheVaultAndAnotherDeviceSignsInWithBothSecret
     EXPECT_EQ(failureOf(core::vault::vaultUnlock(path, localKey, kPassword, secretKey)), "");
     EXPECT_EQ(failureOf(core::vault::accountLogout()), "");
     EXPECT_FALSE(core::vault::accountIsLinked());
+    // Set aside after the sign-out, as the app's sign-out does, the vault is still the account's:
+    // it is no vault of no account to offer when the account is signed in to again.
+    const std::string aside = awaitTask(core::vault::vaultSetAsideKeeping(path, localKey, secretKey), 30000);
+    bool listed = false;
+    for (const auto &copy : awaitTask(core::vault::vaultAsideList(path, localKey), 30000))
+        if (copy.id == aside) {
+            listed = true;
+            EXPECT_EQ(copy.account.value_or("(none)"), kEmail);
+        }
+    EXPECT_TRUE(listed);
 
     // A third device signs in at once, with nothing held in between.
     path = (root / "third" / "vault.db").string();

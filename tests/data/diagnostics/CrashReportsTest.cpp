@@ -8,6 +8,7 @@
 #include "data/diagnostics/CrashNative.h"
 #include "data/diagnostics/CrashScrub.h"
 #include "data/diagnostics/UsageSignal.h"
+#include "l10n/gen/Texts.h"
 #include "support/ServerProcess.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/QStringPrint.h"
@@ -19,6 +20,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using product::CrashReports;
 using testing_support::awaitTask;
@@ -511,6 +514,58 @@ TEST(UsageSignal, TheStateFileAndLanguagesReadAsTheyShould)
 }
 
 // The real poster to the real server: the ping is kept under its day and id.
+// What the question card and the settings row say is sent names every field of the ping, in each
+// language: a field added to the ping without a word for it fails here.
+TEST(UsageSignal, WhatIsSentNamesEveryFieldOfThePing)
+{
+    const QJsonObject body = product::UsageSignal::bodyFor(1, {true, QStringLiteral("en")}, QStringLiteral("linux"),
+                                                           QStringLiteral("ab").repeated(32), QStringLiteral("1.0+1"));
+    struct Words {
+        const char *language;
+        std::map<QString, QString> byField;
+    };
+    const std::vector<Words> cases = {
+        {"en",
+         {{"id", "anonymous ID"},
+          {"p", "system"},
+          {"v", "version"},
+          {"l", "language"},
+          {"a", "linked"},
+          {"s", "days since"}}},
+        {"es",
+         {{"id", "ID anónimo"},
+          {"p", "sistema"},
+          {"v", "versión"},
+          {"l", "idioma"},
+          {"a", "vinculado"},
+          {"s", "días desde"}}},
+        {"fr",
+         {{"id", "identifiant anonyme"},
+          {"p", "système"},
+          {"v", "version"},
+          {"l", "langue"},
+          {"a", "lié"},
+          {"s", "jours depuis"}}},
+        {"it",
+         {{"id", "ID anonimo"},
+          {"p", "sistema"},
+          {"v", "versione"},
+          {"l", "lingua"},
+          {"a", "collegato"},
+          {"s", "giorni dall"}}},
+    };
+    for (const Words &c : cases) {
+        const QString said = l10n::SettingsTexts(QLatin1String(c.language)).usageStatsInfo();
+        EXPECT_EQ(int(c.byField.size()), int(body.size())) << c.language;
+        for (const QString &field : body.keys()) {
+            const auto words = c.byField.find(field);
+            ASSERT_NE(words, c.byField.end()) << "the ping's \"" << field.toStdString() << "\" has no words";
+            EXPECT_TRUE(said.contains(words->second))
+                << c.language << ": " << said.toStdString() << " does not say " << words->second.toStdString();
+        }
+    }
+}
+
 TEST(UsageSignal, APingReachesTheSyncServer)
 {
     QTemporaryDir data;

@@ -88,7 +88,10 @@ TEST_F(KitPdf, OneA4PageWithBothCodesThatTheCoreReadsBack)
 {
     QFile logoFile(QStringLiteral(QV_SOURCE_DIR "/assets/logo-1024.png"));
     ASSERT_TRUE(logoFile.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(save(*realKit, QStringLiteral("en"), pdf(), logoFile.readAll()));
+    // The kit names the server the account lives on.
+    KitInfo kit = *realKit;
+    kit.server = QStringLiteral("https://sync.example.org");
+    ASSERT_TRUE(save(kit, QStringLiteral("en"), pdf(), logoFile.readAll()));
     EXPECT_EQ(suggested, QStringLiteral("Quorvane Recovery Kit.pdf"));
     EXPECT_EQ(fontAsks, 0) << "a Latin-1 kit needs no fallback font";
     keep(QStringLiteral("kit-en.pdf"));
@@ -115,8 +118,9 @@ TEST_F(KitPdf, OneA4PageWithBothCodesThatTheCoreReadsBack)
                                                                                              << fonts.toStdString();
 
     const QString text = run(QStringLiteral("pdftotext"), {pdf(), QStringLiteral("-")});
-    for (const QString &part : {realKit->secretKey, realKit->recoveryCode, *realKit->email,
-                                QStringLiteral("Quorvane recovery kit"), QStringLiteral("VAULT PASSWORD")})
+    for (const QString &part :
+         {realKit->secretKey, realKit->recoveryCode, *realKit->email, QStringLiteral("Quorvane recovery kit"),
+          QStringLiteral("VAULT PASSWORD"), QStringLiteral("SYNC SERVER"), QStringLiteral("https://sync.example.org")})
         EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
     // What a person copies out of the PDF is a kit the core reads.
     const auto read = core::vault::kitRead(text.toStdString());
@@ -191,6 +195,13 @@ TEST(KitPdfTexts, TheFallbackTestAndTheDateLineFollowTheLanguage)
     EXPECT_EQ(
         kit.asText("Email", "Recovery code", "Secret Key", "Quorvane recovery kit"),
         QStringLiteral("Quorvane recovery kit\n\nEmail: 李@例子.cn\nSecret Key: Q1-AAAA\nRecovery code: SV1-BBBB"));
+    kit.server = QStringLiteral("http://127.0.0.1:8452");
+    const QString withServer = kit.asText("Email", "Recovery code", "Secret Key", "Quorvane recovery kit",
+                                          "Sync server");
+    EXPECT_EQ(withServer,
+              QStringLiteral("Quorvane recovery kit\n\nEmail: 李@例子.cn\nSync server: "
+                             "http://127.0.0.1:8452\nSecret Key: Q1-AAAA\nRecovery code: SV1-BBBB"));
+    kit.server.reset();
     kit.email.reset();
     EXPECT_EQ(kit.asText("Email", "Recovery code", "Secret Key", "T").count(QLatin1Char('\n')), 3);
 }

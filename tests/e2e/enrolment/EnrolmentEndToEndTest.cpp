@@ -230,10 +230,17 @@ TEST_P(EnrolmentEndToEnd, ANewDeviceGetsTheSecretKeyByTheCodeOrItsDeviceCodeAndS
     const std::string secretKey = signUp(laptop);
     ASSERT_FALSE(secretKey.empty());
 
+    // The laptop runs its sync service as the app does: the request reaches it over its vault
+    // watch, without a pass or a look asked for (its own reading comes only every five minutes).
+    EXPECT_EQ(laptop.ok({{"cmd", "appWatch"}})["state"], "upToDate");
     DeviceProcess &phone = startDevice("phone");
     const json started = phone.ok({{"cmd", "enrolStart"}, {"email", kEmail}, {"name", "phone"}});
     const std::string id = started.value("id", "");
     EXPECT_EQ(started.value("deviceCode", "").rfind("quorvane-enrol:1:" + id + ":", 0), 0u) << started;
+    const json heard = laptop.ok({{"cmd", "appAwaitRequests"}, {"ms", 20'000}});
+    ASSERT_EQ(heard["requests"].size(), 1u) << heard;
+    EXPECT_EQ(heard["requests"][0], "phone");
+    laptop.ok({{"cmd", "appQuit"}});
     const json listed = laptop.ok({{"cmd", "enrolRequests"}});
     ASSERT_EQ(listed["requests"].size(), 1u) << listed;
     EXPECT_EQ(listed["requests"][0]["name"], "phone");
@@ -316,19 +323,24 @@ TEST_P(EnrolmentEndToEnd, ASignedInDeviceSignsANewOneInByTheCodeItShowsOnlyWhile
     laptop.ok({{"cmd", "sync"}});
 
     DeviceProcess &desk = startDevice("desk");
-    const json shown = desk.ok({{"cmd", "signInStart"}, {"name", "desk"}});
-    const std::string id = shown.value("id", "");
-    const std::string code = shown.value("code", "");
-    ASSERT_EQ(code.size(), 19u) << shown;
-    EXPECT_GT(shown.value("qrSize", 0), 20);
-    // Off until turned on, and only with the vault password.
-    EXPECT_EQ(codeOf(laptop.failure({{"cmd", "signInAnswer"}, {"code", code}})), "device_sign_in_off");
+    const json refused = desk.ok({{"cmd", "signInStart"}, {"name", "desk"}});
+    ASSERT_EQ(refused.value("code", "").size(), 19u) << refused;
+    EXPECT_GT(refused.value("qrSize", 0), 20);
+    // Off until turned on, and only with the vault password; the device whose code was refused
+    // is told so, rather than left waiting.
+    EXPECT_EQ(codeOf(laptop.failure({{"cmd", "signInAnswer"}, {"code", refused.value("code", "")}})),
+              "device_sign_in_off");
+    EXPECT_EQ(desk.ok({{"cmd", "signInPoll"}, {"id", refused.value("id", "")}}).value("state", ""), "denied");
     EXPECT_EQ(codeOf(laptop.failure({{"cmd", "signInSet"}, {"enabled", true}})), "wrong_password");
     EXPECT_EQ(codeOf(laptop.failure({{"cmd", "signInSet"}, {"enabled", true}, {"password", "not it"}})),
               "wrong_password");
     EXPECT_TRUE(laptop.ok({{"cmd", "signInSet"}, {"enabled", true}, {"password", kPassword}}).value("enabled", false));
     EXPECT_TRUE(laptop.ok({{"cmd", "signInEnabled"}}).value("enabled", false));
     EXPECT_EQ(codeOf(laptop.failure({{"cmd", "signInAnswer"}, {"code", "   "}})), "sign_in_code_invalid");
+    const json shown = desk.ok({{"cmd", "signInStart"}, {"name", "desk"}});
+    const std::string id = shown.value("id", "");
+    const std::string code = shown.value("code", "");
+    ASSERT_EQ(code.size(), 19u) << shown;
 
     // Typed in lower case without its hyphens, as a person might.
     std::string typed;

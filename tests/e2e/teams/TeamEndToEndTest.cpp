@@ -128,10 +128,19 @@ TEST_P(TeamEndToEnd, TheOwnersItemsReachComparedMembersAndTheViewerOnlyReads)
               {"content", R"({"label":"deploy-bastion","address":"10.9.9.9"})"}});
     EXPECT_EQ(owner.ok({{"cmd", "teamSync"}})["pushed"], 2);
 
-    // Ann has not compared the owner's key: the grants wait, nothing of them is used.
+    // Ann has not compared the owner's key: the vaults open for reading, flagged as holding
+    // content not verified yet, and nothing of hers goes out under their keys.
     json first = ann.ok({{"cmd", "teamSync"}});
     EXPECT_EQ(first["unverified"].size(), 2u) << first;
-    EXPECT_TRUE(ann.ok({{"cmd", "listIn"}, {"vault", teamVault}, {"type", "host"}})["items"].empty());
+    EXPECT_EQ(first["unverifiedContent"].size(), 2u) << first;
+    const json unverifiedHosts = ann.ok({{"cmd", "listIn"}, {"vault", teamVault}, {"type", "host"}})["items"];
+    ASSERT_EQ(unverifiedHosts.size(), 1u) << first;
+    EXPECT_NE(unverifiedHosts[hostId].get<std::string>().find("billing-db"), std::string::npos);
+    ann.ok({{"cmd", "edit"},
+            {"id", hostId},
+            {"type", "host"},
+            {"content", R"({"label":"billing-db-2","address":"10.1.2.3"})"}});
+    EXPECT_EQ(ann.ok({{"cmd", "teamSync"}})["pushed"], 0) << "changes stay on this device until the key is compared";
     const std::string ownerId = made["userId"], ownerPrint = made["fingerprint"];
     EXPECT_EQ(ann.ok({{"cmd", "teamFingerprint"}, {"user", ownerId}})["fingerprint"], ownerPrint);
     ann.ok({{"cmd", "teamVerify"}, {"user", ownerId}, {"fingerprint", ownerPrint}});
@@ -668,6 +677,49 @@ TEST_P(TeamEndToEnd, AMoveIntoASharedVaultRemovesTheOriginalOnlyOnceTheServerToo
     EXPECT_NE(std::find(shown.begin(), shown.end(), json()), shown.end()) << refused["hosts"];
     owner.ok({{"cmd", "teamSync"}});
     EXPECT_FALSE(inVault(owner, shared, "beta.example.net"));
+}
+
+TEST_P(TeamEndToEnd, ACopyIntoTheTeamVaultCarriesItsLoginSealedThereAndTheMemberGetsIt)
+{
+    DeviceProcess &owner = person("owner", "olga@example.com");
+    DeviceProcess &ben = person("ben", "ben@example.com");
+    owner.ok({{"cmd", "teamCreate"}, {"name", "Ops"}});
+    join(owner, ben, "ben@example.com", "Editor");
+    const json made = owner.ok({{"cmd", "teamOverview"}});
+    const json page = ben.ok({{"cmd", "teamOverview"}});
+    owner.ok(
+        {{"cmd", "teamGrant"}, {"user", page["userId"]}, {"fingerprint", page["fingerprint"]}, {"role", "Editor"}});
+    owner.ok({{"cmd", "teamSync"}});
+    const std::string teamVault = vaultOfKind(owner, "team_default");
+    ASSERT_FALSE(teamVault.empty());
+
+    // A server with its saved login, copied as the owner's app copies it.
+    owner.ok({{"cmd", "appNewHost"}, {"address", "10.7.7.7"}, {"username", "deploy"}, {"password", "Sapphire-42"}});
+    ASSERT_EQ(owner.ok({{"cmd", "appSyncKept"}})["state"], "upToDate");
+    const json copied = owner.ok({{"cmd", "appMove"}, {"address", "10.7.7.7"}, {"vault", teamVault}, {"copy", true}});
+    EXPECT_TRUE(copied["refused"].empty()) << copied;
+    const json logins = owner.ok({{"cmd", "appSyncKept"}})["logins"];
+    int inTeam = 0;
+    for (const auto &login : logins) {
+        EXPECT_EQ(login[0], "deploy") << logins;
+        EXPECT_EQ(login[2], "Sapphire-42") << "each copy opens to the password: " << logins;
+        if (login[1] == teamVault) ++inTeam;
+    }
+    EXPECT_EQ(logins.size(), 2u) << logins;
+    EXPECT_EQ(inTeam, 1) << logins;
+    const json ownersCopy = owner.ok({{"cmd", "listIn"}, {"vault", teamVault}, {"type", "identity"}})["items"];
+    ASSERT_EQ(ownersCopy.size(), 1u);
+
+    // The member reads the server with its login, the password sealed under the Team vault's key.
+    ben.ok({{"cmd", "teamVerify"}, {"user", made["userId"]}, {"fingerprint", made["fingerprint"]}});
+    ben.ok({{"cmd", "teamSync"}});
+    const json bensLogins = ben.ok({{"cmd", "appShow"}})["logins"];
+    ASSERT_EQ(bensLogins.size(), 1u) << bensLogins;
+    EXPECT_EQ(bensLogins[0][0], "deploy");
+    EXPECT_EQ(bensLogins[0][1], teamVault);
+    EXPECT_EQ(bensLogins[0][2], "Sapphire-42");
+    const std::string all = everything();
+    EXPECT_EQ(all.find("Sapphire-42"), std::string::npos) << "the server never holds the password in the clear";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TeamEndToEnd, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);

@@ -6,12 +6,13 @@ on the app through the accessibility bus (no actions, no text set, no focus grab
 through the X server, as a person's does."""
 
 import json
+import os
 import sys
 
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 S = Atspi.StateType
 _FLAGS = {
@@ -71,27 +72,72 @@ def _node(acc, depth, window, out):
         return
 
 
+# Popups (menus, a combo box's list) are not children of the application: a screen reader learns
+# of them when they show. The ones that showed, until they are gone.
+_popups = []
+
+
+def _shown(event):
+    if event.detail1 != 1:
+        return
+    try:
+        if event.source.get_role_name() in ("popup menu", "menu", "window", "list", "tool tip") and \
+                all(event.source is not p for p in _popups):
+            _popups.append(event.source)
+    except GLib.Error:
+        pass
+
+
 def tree(pid):
     app = _application(pid)
     if app is None:
         return None
+    # Windows come and go (menus, dialogs): what AT-SPI cached of the application is read anew.
+    app.clear_cache()
     out = []
-    for i in range(app.get_child_count()):
+    count = app.get_child_count()
+    for i in range(count):
         window = app.get_child_at_index(i)
         if window is not None:
             _node(window, 0, i, out)
+    for index, popup in enumerate(list(_popups)):
+        try:
+            if popup.get_process_id() != pid or not popup.get_state_set().contains(S.SHOWING):
+                _popups.remove(popup)
+                continue
+        except GLib.Error:
+            _popups.remove(popup)
+            continue
+        first = len(out)
+        _node(popup, 0, count + index, out)
+        for node in out[first:]:
+            node["popup"] = True
     return out
 
 
-def main():
-    for line in sys.stdin:
-        request = json.loads(line)
+def _answer(fd, _condition):
+    line = os.read(fd, 1 << 16)
+    if not line:
+        loop.quit()
+        return False
+    for request in line.decode().splitlines():
         try:
-            answer = {"nodes": tree(request["pid"])}
+            answer = {"nodes": tree(json.loads(request)["pid"])}
         except Exception as error:  # an answer for every request, so that the caller never hangs
             answer = {"error": repr(error)}
         sys.stdout.write(json.dumps(answer) + "\n")
         sys.stdout.flush()
+    return True
+
+
+loop = GLib.MainLoop()
+
+
+def main():
+    listener = Atspi.EventListener.new(_shown)
+    listener.register("object:state-changed:showing")
+    GLib.io_add_watch(sys.stdin.fileno(), GLib.IO_IN | GLib.IO_HUP, _answer)
+    loop.run()
 
 
 if __name__ == "__main__":

@@ -12,6 +12,10 @@ import subprocess
 import time
 
 
+class CannotRunHere(RuntimeError):
+    """This machine cannot give the journey what it needs (the journey is skipped, not failed)."""
+
+
 def _free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
@@ -91,7 +95,7 @@ class Sshd:
 
     def start(self):
         if os.geteuid() != 0:
-            raise RuntimeError("the journeys' sshd user needs root to be created (useradd)")
+            raise CannotRunHere("the SSH server's user with a password needs root to be made (useradd)")
         key = os.path.join(self.folder, "host_ed25519")
         subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "journey-host", "-f", key], check=True)
         self.user = f"{self.PREFIX}{os.getpid()}x{secrets.token_hex(2)}"

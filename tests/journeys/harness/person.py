@@ -6,6 +6,7 @@ says what was on the screen instead.
 Only the public methods of Person, World and Mail (world.py, mailsink.py) may be used by a
 journey (tools/check-journeys.py)."""
 
+import json
 import re
 import time
 
@@ -19,9 +20,10 @@ class StepFailed(AssertionError):
     pass
 
 
-def _norm(text):
+def _norm(text, fold=True):
     text = re.sub(r"&(?=\S)", "", text or "")
-    return " ".join(text.replace("\u2026", "...").split()).rstrip(":").casefold()
+    text = " ".join(text.replace("\u2026", "...").split()).rstrip(":")
+    return text.casefold() if fold else text
 
 
 def _says(node):
@@ -66,15 +68,18 @@ class Person:
             time.sleep(0.1)  # the next look at the screen
 
     def _matches(self, nodes, words, roles=None, exact=True):
+        """What reads `words`: all of a name or text in any case, or (not exact) part of one as
+        written ("Offline" is not part of "renamed-offline")."""
         want = _norm(words)
+        part = _norm(words, fold=False)
         hits = []
         for node in nodes:
             if roles and node["role"] not in roles:
                 continue
             if not _visible(node):
                 continue
-            said = [_norm(s) for s in _says(node)]
-            if want in said or (not exact and any(want in s for s in said)):
+            if want in [_norm(s) for s in _says(node)] or \
+                    (not exact and any(part in _norm(s, fold=False) for s in _says(node))):
                 hits.append(node)
         return hits
 
@@ -85,12 +90,25 @@ class Person:
         frames = [n for n in self._device.last_look if n["window"] == node["window"] and n["depth"] == 0]
         # An open menu holds the pointer and is never active: a click beside its items closes it.
         menu = node["role"] in ("menu item", "check menu item", "radio menu item")
-        if frames and not frames[0].get("active") and not menu:
-            x, y, _w, _h = frames[0]["box"]
-            self._device.screen.click(x + 2, y + 2)
-            self._wait(lambda nodes: any(n["window"] == node["window"] and n["depth"] == 0 and n.get("active")
-                                         for n in nodes), "the window active", 10.0)
-        self._device.screen.click(*_centre(node), button=button, count=count)
+        if not frames or frames[0].get("active") or frames[0].get("popup") or menu:
+            self._device.screen.click(*_centre(node), button=button, count=count)
+            return
+        x, y, _w, _h = frames[0]["box"]
+        self._device.screen.click(x + 2, y + 2)
+        self._wait(lambda nodes: any(n["window"] == node["window"] and n["depth"] == 0 and n.get("active")
+                                     for n in nodes), "the window active", 10.0)
+        # Just after it became active the window lets clicks go by while the start-up splash
+        # fades out: when the screen shows no change, the person clicks again.
+        before = json.dumps(self._device.look(), sort_keys=True)
+        for attempt in range(4):
+            if attempt:
+                self._step("clicks again: the screen did not change")
+            self._device.screen.click(*_centre(node), button=button, count=count)
+            deadline = time.monotonic() + 1.5
+            while time.monotonic() < deadline:
+                if json.dumps(self._device.look(), sort_keys=True) != before:
+                    return
+                time.sleep(0.1)  # the next look at the screen
 
     def _thing(self, words, roles=None, timeout=WAIT, near=None):
         def find(nodes):
@@ -199,6 +217,17 @@ class Person:
                 return not same or any(n.get("text") == text for n in same)
             self._wait(held, f'"{text}" in the field "{label}"', 10.0)
         self._device.shoot(f"typed into {label}")
+
+    def click_terminal(self, timeout=WAIT):
+        """Clicks into the terminal on the screen (the largest one), so that it takes the keys."""
+        self._step("clicks into the terminal")
+
+        def find(nodes):
+            shown = [n for n in nodes if n["role"] == "terminal" and _visible(n)]
+            return max(shown, key=lambda n: n["box"][2] * n["box"][3]) if shown else None
+        node = self._wait(find, "a terminal", timeout)
+        self._press_at(node)
+        self._device.shoot("clicked the terminal")
 
     def type(self, text):
         """Types into whatever has the keyboard now."""

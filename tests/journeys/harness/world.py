@@ -31,10 +31,12 @@ class World:
 
     # -- what a journey may use ---------------------------------------------------------------
 
-    def start_devices(self, *devices):
+    def start_devices(self, *devices, told_server=True):
         """Starts devices side by side, each given as (name, "desktop" or "phone"), and gives back one
-        person at each. Each is told the sync server's address through its environment."""
-        made = [Device(self, name, form, self._sync.address) for name, form in devices]
+        person at each. Each is told the sync server's address through its environment, unless
+        `told_server` is false: the person then types it in the app (`sync_server_address`)."""
+        address = self._sync.address if told_server else None
+        made = [Device(self, name, form, address) for name, form in devices]
         failures = []
 
         def start(device):
@@ -62,6 +64,10 @@ class World:
         self._read[address] = self._mail.count()
         return mail
 
+    def sync_server_address(self):
+        """The address of the journey's quorvane-sync, as the person who runs it knows it."""
+        return self._sync.address
+
     def ssh_server(self):
         """The SSH server (host, port, user, password), started on first use."""
         if self._sshd is None:
@@ -69,6 +75,25 @@ class World:
             self._sshd.start()
             self._log(f"ssh server on {self._sshd.host}:{self._sshd.port}, user {self._sshd.user}")
         return self._sshd
+
+    def ssh_host_fingerprint(self):
+        """The SSH server's host key fingerprint, as ssh-keygen -l prints it (SHA256:...)."""
+        return self.ssh_server().host_fingerprint()
+
+    def file_on_server(self, name, timeout=30.0):
+        """The text of a file in the SSH server's user's home, once it is there and ends with a
+        line break (what a command run in a session wrote)."""
+        path = os.path.join(self.ssh_server().home, name)
+        deadline = time.monotonic() + timeout
+        while True:
+            if os.path.exists(path):
+                with open(path, errors="replace") as file:
+                    text = file.read()
+                if text.endswith("\n"):
+                    return text
+            if time.monotonic() > deadline:
+                raise AssertionError(f"no file {name} in the SSH user's home within {timeout:.0f} s")
+            time.sleep(0.1)  # the shell is writing it
 
     def server_file(self, name, timeout=30.0):
         """What the SSH server's user's file `name` (under its home) holds, as text, once written."""

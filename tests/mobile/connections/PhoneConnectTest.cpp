@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,46 @@ TEST(PhoneConnectView, ConnectingThenFailedWithItsButtonsOnBothPalettes)
         view.findChild<QAbstractButton *>(QStringLiteral("banner-edit"))->click();
     }
     EXPECT_EQ(edited, 2);
+}
+
+// A server with a long name, user and address: the failed view stays within a phone's width and
+// shows its reason; the name and the place are cut with an ellipsis.
+TEST(PhoneConnectView, ALongNamedServersFailureFitsThePhoneAndSaysWhy)
+{
+    World w;
+    auto host = w.host(
+        QStringLiteral("very-long-hostname-for-the-walk-test.internal.example-datacenter-eu-west.localdomain"), 2222,
+        true);
+    host->label = QStringLiteral("Production database primary replica in the Frankfurt datacenter rack 42");
+    w.data.identity(host->ssh.identityId)->username = QStringLiteral("administrator-with-long-name");
+    w.c.connect(host);
+    app::TerminalTab *tab = w.c.tabs().back().get();
+    const uint64_t id = tab->pane().session().id();
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *view = new PhoneConnectView(
+        w.c, *tab, tab->pane(), kit::Palette::dark(), QColor::fromRgba(kit::Palette::dark().paper), [] {}, [] {});
+    column->addWidget(view);
+    window.resize(430, 932);
+    window.show();
+    settle();
+    w.fake->closeWith(id, std::string("Connection refused"));
+    ASSERT_TRUE(spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::closed; }));
+    settle();
+    EXPECT_LE(window.minimumSizeHint().width(), 430) << "the page asks for more than the phone's width";
+    EXPECT_EQ(window.width(), 430);
+    auto *title = view->findChild<QLabel *>(QStringLiteral("connect-error-title"));
+    ASSERT_TRUE(title && title->isVisibleTo(&window));
+    EXPECT_FALSE(title->text().isEmpty());
+    const QRect titleRect(title->mapTo(&window, QPoint(0, 0)), title->size());
+    EXPECT_TRUE(window.rect().contains(titleRect)) << "the reason lies off the screen";
+    for (const char *key : {"connect-name", "connect-error-place"}) {
+        auto *label = view->findChild<QLabel *>(QString::fromLatin1(key));
+        ASSERT_TRUE(label) << key;
+        EXPECT_LE(label->mapTo(&window, QPoint(label->width(), 0)).x(), 430) << key;
+    }
+    EXPECT_TRUE(window.grab().save(outputPath(QStringLiteral("phone-connect-failed-long-name.png"))));
 }
 
 TEST(PhoneConnectView, TelnetWaitKeepsTheLogButtonAndUnsavedServersCannotBeEdited)

@@ -15,16 +15,20 @@
 #include "app/shell/VaultLocation.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Enrol.h"
+#include "core_api/modules/Team.h"
 #include "core_api/modules/Vault.h"
+#include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
 #include "data/vault/ZelvikSyncCore.h"
+#include "mobile/account/PhoneDeviceSignInSection.h"
 #include "mobile/enrolment/LinkDevicePage.h"
 #include "mobile/enrolment/PhoneApproveSheet.h"
 #include "mobile/enrolment/PhoneFirstOpenView.h"
 #include "mobile/enrolment/PhoneKitView.h"
 #include "mobile/enrolment/PhoneStartedOverView.h"
 #include "mobile/kit/AlertBox.h"
+#include "mobile/kit/HapticSwitch.h"
 #include "mobile/kit/PhoneOverlay.h"
 #include "mobile/kit/Ws.h"
 #include "support/ServerProcess.h"
@@ -34,15 +38,18 @@
 #include "app/kit/Field.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +73,18 @@ const QString kPassword = QStringLiteral("Lantern orchard copper fjord 7");
 void shoot(QWidget &view, const QString &name)
 {
     qv::test::shootPhoneAndDesktop(view, QStringLiteral(QV_TEST_OUTPUT_DIR "/first-open"), name);
+}
+
+// A code of the authenticator at a moment given in seconds from now.
+QString oathCode(const QString &setupKey, qint64 secondsAhead)
+{
+    QProcess oath;
+    const qint64 at = QDateTime::currentSecsSinceEpoch() + secondsAhead;
+    oath.start(QStringLiteral("oathtool"),
+               {QStringLiteral("--totp"), QStringLiteral("-b"), QStringLiteral("-N"), QStringLiteral("@%1").arg(at),
+                setupKey});
+    if (!oath.waitForFinished(10000) || oath.exitCode() != 0) return {};
+    return QString::fromUtf8(oath.readAllStandardOutput()).trimmed();
 }
 
 class FirstOpenViewTest : public ::testing::Test {
@@ -155,6 +174,15 @@ TEST_F(FirstOpenViewTest, AnAccountIsMadeThroughTheScreensAndSignedInToOnANewDev
     ASSERT_EQ(code.size(), 6);
     type(view, "create-code", code);
     ASSERT_EQ(c->step(), FirstOpenStep::password);
+    QApplication::processEvents();
+    const auto confirmAt = [&] { return child(view, "vault-confirm")->mapTo(&view, QPoint()); };
+    const QPoint confirmBefore = confirmAt();
+    // The score shows under the password without moving the form.
+    type(view, "vault-password", kPassword);
+    ASSERT_TRUE(spinUntil([&] { return c->strength() >= 3; }));
+    QApplication::processEvents();
+    EXPECT_FALSE(view.findChild<QLabel *>(QStringLiteral("password-strength"))->text().isEmpty());
+    EXPECT_EQ(confirmAt(), confirmBefore) << "the form stays where it is as the score shows";
     type(view, "vault-password", QStringLiteral("short"));
     type(view, "vault-confirm", QStringLiteral("short"));
     click(view, "lock-submit");
@@ -190,6 +218,12 @@ TEST_F(FirstOpenViewTest, AnAccountIsMadeThroughTheScreensAndSignedInToOnANewDev
     EXPECT_EQ(c->step(), FirstOpenStep::done);
     EXPECT_FALSE(core::vault::vaultUnseenKit().has_value()) << "the kit counts as kept";
 
+    // The account uses an authenticator app from now on.
+    const wire::TotpSetupInfo setup = awaitTask(core::vault::accountTotpSetup(), kVaultWait);
+    const QString setupKey = QString::fromStdString(setup.setupKey);
+    awaitTask(core::vault::accountTotpChange(kPassword.toStdString(), oathCode(setupKey, 0).toStdString(), true),
+              kVaultWait);
+
     // A device without the vault (and without its stored Secret Key) signs in to the account.
     awaitTask(shell::SecretKeyFlow(location).removeLocal(), kVaultWait);
     ASSERT_FALSE(location.exists());
@@ -211,6 +245,10 @@ TEST_F(FirstOpenViewTest, AnAccountIsMadeThroughTheScreensAndSignedInToOnANewDev
         kVaultWait));
     // Without the Secret Key the server is not asked: the key comes first.
     ASSERT_EQ(again->step(), FirstOpenStep::secretKey) << second.problemText().toStdString();
+    // The title's short last word never stands alone on its line.
+    auto *keyTitle = second.findChild<QLabel *>(QStringLiteral("first-open-title"));
+    EXPECT_EQ(keyTitle->text(), QStringLiteral("This device needs your Secret\u00A0Key"));
+    EXPECT_EQ(keyTitle->accessibleName(), QStringLiteral("This device needs your Secret Key"));
     shoot(second, "secret-key");
     auto *keyField = second.findChild<kit::Field *>(QStringLiteral("secret-key-field"));
     ASSERT_NE(keyField, nullptr);
@@ -227,18 +265,92 @@ TEST_F(FirstOpenViewTest, AnAccountIsMadeThroughTheScreensAndSignedInToOnANewDev
                 (again->step() != FirstOpenStep::signIn || again->problem() != FirstOpenProblem::none);
         },
         kVaultWait));
+    // The wrong password is told on the sign-in form, where the password can be fixed, and the
+    // key typed before goes with the next try: it is not asked again.
+    ASSERT_EQ(again->step(), FirstOpenStep::signIn) << second.problemText().toStdString();
     EXPECT_EQ(second.problemText(), "Email or password not recognized.");
-    // Back on the sign-in screen with the right password: the key typed before is asked again.
-    click(second, "first-open-back");
-    ASSERT_EQ(again->step(), FirstOpenStep::signIn);
+    ASSERT_NE(child(second, "sign-in-step"), nullptr);
+    EXPECT_TRUE(child(second, "sign-in-step")->isVisible());
+    EXPECT_TRUE(second.findChild<QLabel *>(QStringLiteral("first-open-problem"))->isVisible());
+    EXPECT_NE(child(second, "login-retype-key"), nullptr) << "the key can still be typed again";
+    shoot(second, "sign-in-wrong-password");
     type(second, "vault-password", kPassword);
     click(second, "lock-submit");
-    ASSERT_TRUE(spinUntil([&] { return again->step() == FirstOpenStep::secretKey; }, kVaultWait));
-    type(second, "secret-key-field", secretKey);
-    click(second, "secret-key-submit");
+    const auto answered = [&] {
+        return spinUntil(
+            [&] { return signedIn == 1 || (!again->busy() && again->problem() != FirstOpenProblem::none); },
+            kVaultWait);
+    };
+    ASSERT_TRUE(answered());
+    // The two-factor code is asked for on the form that has its field, the key still kept.
+    ASSERT_EQ(again->step(), FirstOpenStep::signIn) << "the key was asked again";
+    EXPECT_EQ(second.problemText(),
+              "This account uses two-factor authentication. Enter the code from your authenticator app.");
+    ASSERT_NE(child(second, "login-totp"), nullptr);
+    EXPECT_TRUE(child(second, "login-totp")->isVisible());
+    shoot(second, "sign-in-totp");
+    type(second, "login-totp",
+         QStringLiteral("000000") == oathCode(setupKey, 30) ? QStringLiteral("111111") : QStringLiteral("000000"));
+    click(second, "lock-submit");
+    ASSERT_TRUE(answered());
+    EXPECT_EQ(again->step(), FirstOpenStep::signIn);
+    EXPECT_EQ(second.problemText(), "That authenticator code is wrong.");
+    EXPECT_TRUE(child(second, "login-totp")->isVisible());
+    type(second, "login-totp", oathCode(setupKey, 30));
+    click(second, "lock-submit");
     ASSERT_TRUE(spinUntil([&] { return signedIn == 1; }, kVaultWait)) << second.problemText().toStdString();
     EXPECT_TRUE(core::vault::accountIsLinked());
     EXPECT_TRUE(location.exists());
+}
+
+// The app's own wizard, with no server named anywhere: no address means no account call, the
+// person types the address of their own quorvane-sync on the first screens, the account lives
+// there, and the device keeps that address.
+TEST_F(FirstOpenViewTest, TheSyncServersAddressIsTypedOnTheFirstScreensAndKept)
+{
+    ASSERT_FALSE(vault::SyncService::serverFromEnvironment());
+    appdata::DevicePrefs::shared().syncServer.clear();
+    FirstOpenController c(shell::SecretKeyFlow(location).firstOpenApi());
+    ASSERT_EQ(c.server(), QString()) << "no address: the vault is local";
+    PhoneFirstOpenView view(c, QStringLiteral("en"), [] {});
+    view.resize(390, 844);
+    view.show();
+    click(view, "welcome-create-account");
+    ASSERT_EQ(c.step(), FirstOpenStep::email);
+    auto *field = view.findChild<kit::Field *>(QStringLiteral("sync-server"));
+    ASSERT_NE(field, nullptr) << "the address can be typed";
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_EQ(field->editor()->accessibleName(), QStringLiteral("Sync server"));
+    type(view, "create-email", kEmail);
+    click(view, "create-send-code");
+    EXPECT_EQ(c.problem(), FirstOpenProblem::serverAddress);
+    EXPECT_EQ(view.problemText(), "Enter the address of your sync server, such as https://sync.example.org.");
+    type(view, "sync-server", QStringLiteral("ftp://%1").arg(QUrl(base).authority()));
+    click(view, "create-send-code");
+    EXPECT_EQ(c.problem(), FirstOpenProblem::serverAddress) << "not a web address";
+    EXPECT_TRUE(server->get("/test/v1/outbox?to=" + kEmail.toStdString()).json()["mails"].empty())
+        << "nothing was asked of the server";
+    shoot(view, "server-address");
+    type(view, "sync-server", base + QStringLiteral("/"));
+    click(view, "create-send-code");
+    ASSERT_TRUE(spinUntil([&] { return c.step() == FirstOpenStep::code; }, kVaultWait))
+        << view.problemText().toStdString();
+    EXPECT_EQ(appdata::DevicePrefs::shared().syncServer, base) << "the device keeps the address";
+    EXPECT_EQ(vault::SyncService::defaultServer(), base);
+    type(view, "create-code", mailedCode());
+    ASSERT_EQ(c.step(), FirstOpenStep::password);
+    type(view, "vault-password", kPassword);
+    type(view, "vault-confirm", kPassword);
+    ASSERT_TRUE(spinUntil([&] { return c.strength() >= 3; }));
+    click(view, "lock-submit");
+    ASSERT_TRUE(spinUntil([&] { return c.step() == FirstOpenStep::kit; }, kVaultWait))
+        << view.problemText().toStdString();
+    EXPECT_EQ(QString::fromStdString(core::team::accountServerUrl().value_or(std::string())), base)
+        << "the account lives on the typed server";
+    auto *kitView = view.findChild<enrolment::PhoneKitView *>();
+    ASSERT_NE(kitView, nullptr);
+    EXPECT_EQ(kitView->kit().server.value_or(QString()), base) << "the kit tells which server";
+    appdata::DevicePrefs::shared().syncServer.clear();
 }
 
 // A core seam that stands still in the phase the test sets, for the device screens.
@@ -282,6 +394,9 @@ TEST_F(FirstOpenViewTest, TheDeviceScreensFollowTheSignInFromTheCodeToTheAccount
     ASSERT_NE(code, nullptr);
     EXPECT_EQ(code->text(), "7KQ2-M4XD-9PLA-3HVE");
     EXPECT_NE(child(view, "sign-in-device-qr"), nullptr);
+    // On the desktop, Link a device is in the settings.
+    EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("first-open-text"))->text(),
+              "On a device that's already signed in, open Settings › Link a device and scan this code.");
     shoot(view, "device-code");
 
     still->next.state = "answered";
@@ -306,13 +421,12 @@ TEST_F(FirstOpenViewTest, TheDeviceScreensFollowTheSignInFromTheCodeToTheAccount
 
 TEST_F(FirstOpenViewTest, LinkADeviceApprovesATypedCodeAfterTheOwnersCheckThroughTheCore)
 {
-    // An account made here, its switch on.
+    // An account made here; signing in with another device is off until the account page's
+    // switch turns it on.
     auto api = shell::SecretKeyFlow(location).firstOpenApi(base);
     awaitTask(api.createVault(kPassword), kVaultWait);
     awaitTask(api.sendCode(kEmail), kVaultWait);
     awaitTask(api.registerAccount(kEmail, mailedCode(), kPassword), kVaultWait);
-    const std::string password = kPassword.toStdString();
-    ASSERT_TRUE(awaitTask(core::enrol::deviceSignInSet(true, password), kVaultWait));
 
     int asked = 0;
     enrolment::OwnerCheck answer = enrolment::OwnerCheck::unavailable;
@@ -323,6 +437,45 @@ TEST_F(FirstOpenViewTest, LinkADeviceApprovesATypedCodeAfterTheOwnersCheckThroug
     enrolment::LinkDevicePage page(enrolment::LinkDeviceApi::core(), owner, QStringLiteral("en"));
     page.resize(390, 844);
     page.show();
+    const std::string server = base.toStdString(), token = "0123456789abcdef0123456789abcdef", name = "desk";
+
+    // While it is off, a typed code is refused here, and the new device is told so at once
+    // rather than left waiting for an approval.
+    const wire::SignInScreen early = awaitTask(core::enrol::signInStart(server, token, name), kVaultWait);
+    type(page, "device-code-field", QString::fromStdString(early.code));
+    click(page, "device-code-submit");
+    ASSERT_TRUE(spinUntil([&] { return !page.controller().busy() && !page.noteText().isEmpty(); }, kVaultWait));
+    EXPECT_EQ(page.noteText(), "Sign-in with another device is turned off for this account.");
+    const std::string earlySession = early.sessionId;
+    EXPECT_EQ(awaitTask(core::enrol::signInPoll(earlySession), kVaultWait).state, "denied");
+
+    // The account page's switch, with the vault password.
+    mobile::accountpage::PhoneDeviceSignInSection section(QStringLiteral("en"), {}, owner);
+    section.resize(390, 200);
+    section.show();
+    ASSERT_TRUE(spinUntil([&] { return section.setting().value().has_value(); }, kVaultWait))
+        << section.errorText().toStdString();
+    EXPECT_FALSE(*section.setting().value());
+    auto *toggle = section.findChild<mobile::HapticSwitch *>(QStringLiteral("device-sign-in-switch"));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->accessibleName(), QStringLiteral("Sign in with another device"));
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QPointer<QLineEdit> field;
+    ASSERT_TRUE(spinUntil([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *f = top->findChild<QLineEdit *>(QStringLiteral("device-sign-in-password-field"))) field = f;
+        return field && field->isVisible();
+    }));
+    EXPECT_EQ(field->echoMode(), QLineEdit::Password);
+    auto *alert = field->window()->findChild<QWidget *>(QStringLiteral("device-sign-in-password"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->findChild<QLabel *>() != nullptr);
+    QTest::keyClicks(field, kPassword);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(
+        spinUntil([&] { return section.setting().value().value_or(false) && !section.setting().busy(); }, kVaultWait))
+        << section.errorText().toStdString();
+    EXPECT_TRUE(awaitTask(core::enrol::deviceSignInEnabled(), kVaultWait)) << "the account's switch is on";
     // Not a code: told under the field, nothing asked.
     type(page, "device-code-field", QStringLiteral("hello"));
     click(page, "device-code-submit");
@@ -330,7 +483,6 @@ TEST_F(FirstOpenViewTest, LinkADeviceApprovesATypedCodeAfterTheOwnersCheckThroug
     EXPECT_EQ(page.noteText(), "This is not a Quorvane sign-in code. Check it on the new device.");
 
     // A new device (the core's side of it: no vault needed) shows its code; it is typed here.
-    const std::string server = base.toStdString(), token = "0123456789abcdef0123456789abcdef", name = "desk";
     const wire::SignInScreen shown = awaitTask(core::enrol::signInStart(server, token, name), kVaultWait);
     type(page, "device-code-field", QString::fromStdString(shown.code).toLower());
     click(page, "device-code-submit");

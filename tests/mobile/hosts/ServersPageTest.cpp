@@ -817,3 +817,26 @@ TEST_F(PhoneServers, ServersInGroupsListsEveryServerWithItsGroupTag)
 }
 
 } // namespace
+
+// A server named, addressed and signed in with long texts: the page, in either view, asks for no
+// more than the phone's width, so the bar's "+" and the other cards stay on the screen.
+TEST_F(PhoneServers, ALongNamedServerKeepsThePageWithinThePhone)
+{
+    auto identity = std::make_shared<vault::Identity>();
+    identity->username = QStringLiteral("administrator-with-long-name");
+    model->data.identities.push_back(identity);
+    auto h = std::make_shared<vault::Host>();
+    h->label = QStringLiteral("Production database primary replica in the Frankfurt datacenter rack 42");
+    h->address = QStringLiteral("very-long-hostname-for-the-walk-test.internal.example-datacenter-eu-west.localdomain");
+    h->ssh.identityId = identity->id;
+    model->data.hosts.push_back(h);
+    for (const vault::ItemView view : {vault::ItemView::list, vault::ItemView::tiles}) {
+        vault::ListChoices::set(vault::ListKind::servers(), view, vault::ItemSort::nameAsc, vault::ItemGroupBy::none);
+        model->data.changed();
+        settle();
+        ASSERT_TRUE(find(QStringLiteral("host-") + h->id));
+        EXPECT_LE(page->minimumSizeHint().width(), window.width())
+            << (view == vault::ItemView::tiles ? "tiles" : "list");
+        EXPECT_LE(navigator->minimumSizeHint().width(), window.width());
+    }
+}

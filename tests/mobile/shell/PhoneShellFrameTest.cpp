@@ -21,8 +21,10 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +212,45 @@ TEST(PhoneShellFrame, TheDetailShowsTheActiveSessionOrWhatToDo)
     phoneShellFrameSettle();
     EXPECT_TRUE(shell.splitPane().on());
     EXPECT_EQ(navigator->depth(), 1);
+}
+
+// A turn of the phone moves the session between the detail and a page of its own: what was
+// typed into (its terminal, named after its pane) has the keys again afterwards.
+TEST(PhoneShellFrame, TheSessionKeepsTheKeysAcrossAMoveOfTheSplit)
+{
+    ShellFrameWorld w;
+    PhoneShell::Pages pages;
+    pages.terminal = [](app::TerminalTab *tab, bool) -> QWidget * {
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        auto *typed = new QLineEdit(page);
+        typed->setObjectName(QStringLiteral("pane-") + tab->name);
+        column->addWidget(typed);
+        return page;
+    };
+    PhoneShell shell(w.controller, pages);
+    shell.resize(1000, 800);
+    shell.show();
+    w.addTab(QStringLiteral("web-01"));
+    phoneShellFrameSettle();
+    ASSERT_TRUE(shell.splitPane().on());
+    const auto typedInto = [&]() -> QWidget * {
+        QWidget *focus = shell.window()->focusWidget();
+        return focus && focus->objectName() == QLatin1String("pane-web-01") && focus->isVisible() ? focus : nullptr;
+    };
+    for (const int width : {600, 1000, 600}) {
+        SCOPED_TRACE(width);
+        QWidget *field = nullptr;
+        for (QWidget *each : shell.findChildren<QWidget *>(QStringLiteral("pane-web-01")))
+            if (each->isVisible()) field = each;
+        ASSERT_TRUE(field);
+        field->setFocus();
+        ASSERT_TRUE(typedInto());
+        shell.resize(width, 800);
+        phoneShellFrameSettle();
+        phoneShellFrameSettle();
+        EXPECT_TRUE(typedInto()) << "the keys were lost in the move";
+    }
 }
 
 TEST(PhoneShellFrame, TheColumnHidesWhileTypingOnlyWhenTheKeyboardLeavesTooLittleRoom)

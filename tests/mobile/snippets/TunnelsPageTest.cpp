@@ -17,6 +17,7 @@
 #include "data/vault/ListChoices.h"
 #include "data/vault/PortRule.h"
 #include "mobile/hosts/ServerCards.h"
+#include "mobile/kit/FieldRow.h"
 #include "mobile/kit/FittedSheet.h"
 #include "mobile/kit/HapticSwitch.h"
 #include "mobile/kit/TextBlock.h"
@@ -112,6 +113,12 @@ protected:
         QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
         for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
         harness.settle();
+    }
+    // A finger's tap: the window finds what lies under it, as it does for a real tap.
+    static void tapThroughWindow(QWidget *w)
+    {
+        QWidget *top = w->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, w->rect().center()));
     }
     mobile::hosts::VaultCard *card(const QString &label) const
     {
@@ -276,6 +283,20 @@ TEST_F(Tunnels, TheWizardSpeaksOfTheDeviceAndCreates)
     EXPECT_EQ(wizard->state().step, 2);
     EXPECT_TRUE(harness.shows(QStringLiteral("wiz-dest")));
     harness.shootBoth(QStringLiteral("phone-tunnel-wizard-ports"));
+    // The route sentence follows the ports as they are typed, and the field keeps the focus.
+    for (const char *key : {"wiz-bind-port", "wiz-dest-port"}) {
+        auto *row = harness.find<mobile::FieldRow>(QString::fromLatin1(key));
+        ASSERT_TRUE(row) << key;
+        row->field()->setFocus();
+        row->field()->selectAll();
+        QTest::keyClicks(row->field(), key == std::string("wiz-bind-port") ? "18022" : "2233");
+    }
+    auto *route = harness.find<mobile::TextBlock>(QStringLiteral("wiz-route"));
+    ASSERT_TRUE(route);
+    EXPECT_EQ(route->text(), wizard->phone(wizard->state().route(data, QStringLiteral("en"))));
+    EXPECT_TRUE(route->text().contains(QLatin1String("127.0.0.1:18022")) && route->text().contains(":2233"))
+        << route->text().toStdString();
+    EXPECT_TRUE(harness.find<mobile::FieldRow>(QStringLiteral("wiz-dest-port"))->field()->hasFocus());
     // A kind chosen after the ports resets them to its example, keeping server and name.
     wizard->back();
     wizard->back();
@@ -311,8 +332,9 @@ TEST_F(Tunnels, TheSwitchOpensALocalForwardThatCarriesBytes)
     open();
     auto *toggle = harness.find<mobile::HapticSwitch>(QStringLiteral("tunnel-switch-web"));
     ASSERT_TRUE(toggle);
-    QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
-    ASSERT_TRUE(spinUntil([&] { return manager->statusOf(r->id) != TunnelStatus::closed; }, 5000));
+    tapThroughWindow(toggle);
+    ASSERT_TRUE(spinUntil([&] { return manager->statusOf(r->id) != TunnelStatus::closed; }, 5000))
+        << "a tap on the switch starts the tunnel";
     harness.settle();
     ASSERT_TRUE(spinUntil([&] { return manager->statusOf(r->id) != TunnelStatus::opening; }, 30000));
     ASSERT_EQ(manager->statusOf(r->id), TunnelStatus::open) << manager->stateOf(r->id).error.value_or("").toStdString();
@@ -344,7 +366,7 @@ TEST_F(Tunnels, TheSwitchOpensALocalForwardThatCarriesBytes)
 
     toggle = harness.find<mobile::HapticSwitch>(QStringLiteral("tunnel-switch-web"));
     ASSERT_TRUE(toggle);
-    QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
+    tapThroughWindow(toggle);
     ASSERT_TRUE(spinUntil([&] { return manager->statusOf(r->id) == TunnelStatus::closed; }, 30000));
 }
 

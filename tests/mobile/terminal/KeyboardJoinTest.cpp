@@ -59,6 +59,15 @@ TEST(KeyboardJoin, TheSettingsWindowShowsTheDesktopFormAndReachesOpenTerminals)
         ASSERT_TRUE(phonePage);
         EXPECT_TRUE(phonePage->findChild<QWidget *>(QStringLiteral("keyboard-key-bar")));
         delete phonePage;
+        // The tablet's terminals are the desktop shell's, without a key bar: its Keyboard page
+        // is the desktop's, with nothing about a key bar.
+        qputenv(mobile::FormFactor::kVariable, "tablet");
+        EXPECT_EQ(mobile::keyboardFormHere(), mobile::term::KeyboardForm::desktop);
+        QWidget *tabletPage = shell::settingsPageOf(w.controller, row, QStringLiteral("en"));
+        ASSERT_TRUE(tabletPage);
+        EXPECT_FALSE(tabletPage->findChild<QWidget *>(QStringLiteral("keyboard-key-bar")));
+        EXPECT_FALSE(tabletPage->findChild<QWidget *>(QStringLiteral("keyboard-custom-keys")));
+        delete tabletPage;
         qunsetenv(mobile::FormFactor::kVariable);
     }
     shell::settingsServices() = {};

@@ -30,6 +30,7 @@
 #include "tablet/SplitPane.h"
 #include "terminal/TerminalTheme.h"
 #include "terminal/session/TerminalSession.h"
+#include "terminal/view/TerminalView.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/mobile/terminal/PanelWorld.h"
 #include "tests/support/AwaitTask.h"
@@ -119,9 +120,12 @@ TEST(PhonePanel, RoutesOfTheSheetForALocalPane)
     EXPECT_EQ(tab.sidePage, 1);
     EXPECT_EQ(w.panel()->page(), 1);
 
-    // Done closes; the page argument of the next open shows that page.
+    // Done closes, and the terminal has the keys again; the page argument of the next open shows
+    // that page.
     w.click(QStringLiteral("panel-done"));
     EXPECT_FALSE(mobile::term::terminalPanelOpen());
+    panelSettle();
+    EXPECT_EQ(page->view()->window()->focusWidget(), page->view()) << "typing after the panel reaches the terminal";
     page->openPanel(3);
     panelSettle();
     ASSERT_TRUE(w.panel());

@@ -79,11 +79,14 @@ TEST_P(DeviceSignInServerTest, TheSwitchNeedsAProofToTurnOnAndKeepsOtherAccounts
     wrong["enabled"] = true;
     EXPECT_EQ(_server->post("/api/v1/account/device-sign-in", wrong, laptop).code(), "wrong_login");
 
+    NewDevice refused;
+    ASSERT_EQ(start(refused).status, 200);
+    EXPECT_EQ(_server->post("/api/v1/device-sign-in/answer", {{"code", refused.code()}}, laptop).code(),
+              "device_sign_in_off");
+    EXPECT_EQ(poll(refused)["status"], "denied") << "the new device is told, not left waiting";
+    turnOn(client, laptop, email);
     NewDevice device;
     ASSERT_EQ(start(device).status, 200);
-    EXPECT_EQ(_server->post("/api/v1/device-sign-in/answer", {{"code", device.code()}}, laptop).code(),
-              "device_sign_in_off");
-    turnOn(client, laptop, email);
     // Typed in lower case, with O for 0: the same code.
     std::string typed = device.code();
     for (char &c : typed) c = c == '0' ? 'o' : char(std::tolower(static_cast<unsigned char>(c)));

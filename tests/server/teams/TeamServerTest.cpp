@@ -358,6 +358,55 @@ TEST_P(TeamServerTest, APushWaitingOnARotationIsJudgedByTheNewKey)
     EXPECT_EQ(watcher->one("SELECT COUNT(*) FROM items WHERE vault_id = $1", {vault})->integer(0), 0);
 }
 
+// What the team holds for a person changes on another device's action: the server wakes the
+// watches of that person's devices (through their personal vault), so their app reads the team
+// again at once: the invitee for an invitation, the owner when someone accepts, the member when
+// given access or turned away.
+TEST_P(TeamServerTest, TeamChangesWakeTheDevicesOfThoseTheyConcern)
+{
+    if (GetParam() != Engine::Postgres) GTEST_SKIP() << "heard through PostgreSQL's NOTIFY from the server process";
+    const Person owner = person("owner@example.com"), ann = person("ann@example.com");
+    const auto personalOf = [&](const Person &p) {
+        const json listed = _server->get("/api/v1/vaults", p.token).json();
+        for (const auto &v : listed["vaults"])
+            if (v["kind"] == "personal") return v["id"].get<std::string>();
+        return std::string();
+    };
+    const std::string ownerVault = personalOf(owner), annVault = personalOf(ann);
+    ASSERT_FALSE(ownerVault.empty());
+    ASSERT_FALSE(annVault.empty());
+    const Bytes key = randomBytes(32);
+    const std::string vault = createTeam(owner, key);
+    store::PostgresListener listener(_store.conninfo);
+    listener.listen("qv_vault");
+    // The next wake-up heard, or nothing within the wait.
+    const auto next = [&]() -> std::string {
+        const auto notice = listener.wait(10'000);
+        return notice ? notice->payload : std::string();
+    };
+
+    ASSERT_EQ(_server->post("/api/v1/team/invite", {{"email", ann.email}, {"role", "editor"}}, owner.token).status,
+              200);
+    EXPECT_EQ(next(), annVault) << "the invitee's devices";
+    const json invites = overview(ann)["invites"];
+    ASSERT_EQ(invites.size(), 1u);
+    ASSERT_EQ(
+        _server
+            ->post("/api/v1/team/invites/" + invites[0]["id"].get<std::string>() + "/accept", json::object(), ann.token)
+            .status,
+        200);
+    EXPECT_EQ(next(), ownerVault) << "the owner's devices, to show who waits";
+    grant(owner, ann, vault, key);
+    EXPECT_EQ(next(), annVault) << "the member's devices, to take the vaults";
+
+    const Person bo = person("bo@example.com");
+    const std::string boVault = personalOf(bo);
+    join(owner, bo);
+    while (const auto earlier = listener.wait(0)) { }
+    ASSERT_EQ(_server->post("/api/v1/team/members/" + bo.id + "/reject", json::object(), owner.token).status, 200);
+    EXPECT_EQ(next(), boVault) << "the one turned away";
+}
+
 TEST_P(TeamServerTest, OwnerActionsAreRefusedToMembersAndStrangers)
 {
     const Person owner = person("own@example.com"), ann = person("an@example.com"), eve = person("eve@example.com");

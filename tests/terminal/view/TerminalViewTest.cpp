@@ -9,6 +9,7 @@
 #include "terminal/view/ViewClock.h"
 #include "tests/support/AwaitTask.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
@@ -728,4 +729,27 @@ TEST(TerminalViewPaint, AFrameRepaintsTheSideStripsOnlyWhereTheyChange)
         send(0, {10}, {{15, 2}}, 1, back);
         EXPECT_TRUE(shown() == whole()) << "the thumb moved for " << back << " lines of history";
     }
+}
+
+// A screen reader reads the terminal as a Terminal whose text is the rows it shows; the view had
+// no text at all, so neither a screen reader nor anything reading the accessibility tree saw it.
+TEST(TerminalViewAccessible, TheShownRowsAreItsText)
+{
+    ViewFixture f;
+    f.core->stream.push(frameEvent({.cols = uint16_t(f.session.cols()),
+                                    .rows = uint16_t(f.session.rows()),
+                                    .kind = 1,
+                                    .text = QStringLiteral("$ echo hi")}));
+    f.core->stream.push(frameEvent({.cols = uint16_t(f.session.cols()),
+                                    .rows = uint16_t(f.session.rows()),
+                                    .text = QStringLiteral("hi"),
+                                    .row = 1}));
+    QCoreApplication::processEvents();
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(&f.view);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->role(), QAccessible::Terminal);
+    QAccessibleTextInterface *text = spoken->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(0, text->characterCount()), QStringLiteral("$ echo hi\nhi"));
+    EXPECT_EQ(text->text(2, 6), QStringLiteral("echo"));
 }

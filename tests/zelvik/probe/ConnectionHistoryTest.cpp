@@ -146,6 +146,9 @@ TEST_F(ConnectionHistoryStoreTest, RefusesRecordsTheAppCannotHaveMade)
     ConnectionRecord bad = record("a");
     bad.kind = static_cast<ConnectionKind>(9);
     EXPECT_THROW(store.put(bad), std::invalid_argument);
+    ConnectionRecord refused = record("k");
+    refused.outcome = ConnectionOutcome::KeyRefused;
+    EXPECT_NO_THROW(store.put(refused)) << "a key not trusted is an outcome of its own";
     EXPECT_THROW(ConnectionHistoryStore("relative/history", vault::SealedBox(_key, "x")), std::invalid_argument);
 }
 

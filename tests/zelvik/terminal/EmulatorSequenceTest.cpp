@@ -440,7 +440,9 @@ TEST(AltScreen, KeepsMainScreenAndCursor)
 
 TEST(Cursor, SavedCursorsStayOnAShrunkScreen)
 {
-    // Shrinking clamps both saved cursors; growing again does not bring the old places back.
+    // Shrinking clamps the alternate screen's saved cursor and growing again does not bring its
+    // old place back, as in xterm; the main screen's saved cursor moves with the main screen's
+    // reflow, which pulls its rows back from the history as it grows.
     Emulator e(10, 4, 100);
     e.feed("\x1b[4;10H\x1b"
            "7\x1b[?1049h\x1b[3;8H\x1b"
@@ -452,7 +454,7 @@ TEST(Cursor, SavedCursorsStayOnAShrunkScreen)
     EXPECT_EQ(e.screen().cursor().row, 1);
     EXPECT_EQ(e.screen().cursor().col, 4);
     e.feed("\x1b[?1049l");
-    EXPECT_EQ(e.screen().cursor().row, 1);
+    EXPECT_EQ(e.screen().cursor().row, 3);
     EXPECT_EQ(e.screen().cursor().col, 4);
 }
 

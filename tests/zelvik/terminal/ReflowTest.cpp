@@ -118,5 +118,36 @@ TEST(Reflow, AltScreenIsCutNotReflowed)
     EXPECT_EQ(e.rowText(2), "wraps");
 }
 
+// A phone turned to landscape and back with a full-screen program open: the main screen's
+// wrapped lines join and wrap again under the alternate screen, and the cursor that leaving the
+// alternate screen gives back follows them, so the prompt comes back under its own output.
+TEST(Reflow, TheCursorSavedForTheAltScreenFollowsTheReflow)
+{
+    struct Turn {
+        const char *name;
+        std::vector<std::pair<int, int>> sizes; // columns, rows
+    } const turns[] = {
+        {"landscape and back", {{100, 18}, {59, 45}}},
+        {"wider only and back", {{100, 45}, {59, 45}}},
+        {"narrower and back", {{30, 45}, {59, 45}}},
+    };
+    for (const Turn &turn : turns) {
+        SCOPED_TRACE(turn.name);
+        Emulator e(59, 45, 1000);
+        // Enough above the prompt that the landscape screen holds only its last rows.
+        for (int i = 0; i < 20; ++i) e.feed("output " + std::to_string(i) + "\r\n");
+        for (int i = 0; i < 4; ++i) e.feed("banner line " + std::to_string(i) + std::string(60, '=') + "\r\n");
+        e.feed(std::string(150, 'A') + "|" + std::string(150, 'B') + "|END\r\n$ vim notes.txt\r\n");
+        const int promptRow = e.screen().cursor().row;
+        ASSERT_GT(promptRow, 18);
+        e.feed("\x1b[?1049h\x1b[H\x1b[2Jvim");
+        for (const auto &[cols, rows] : turn.sizes) e.resize(cols, rows);
+        e.feed("\x1b[?1049l$ echo marker");
+        EXPECT_EQ(e.screen().cursor().row, promptRow);
+        EXPECT_EQ(e.rowText(promptRow), "$ echo marker");
+        EXPECT_EQ(e.rowText(promptRow - 1), "$ vim notes.txt");
+    }
+}
+
 } // namespace
 } // namespace zelvik::term

@@ -289,6 +289,13 @@ TEST_F(PanelHistory, CopySaveDeleteAndAllHistory)
     click(find(QStringLiteral("tools-history-all")));
     ASSERT_EQ(navigator->depth(), 2);
     EXPECT_TRUE(qobject_cast<mobile::PhoneHistoryPage *>(navigator->top()));
+    // Its back control leads to the panel's history again.
+    panelHistorySettle();
+    QWidget *back = find(QStringLiteral("nav-back"));
+    ASSERT_TRUE(back) << "the whole history has a way back";
+    click(back);
+    ASSERT_TRUE(spinUntil([&] { return navigator->depth() == 1; }, 5000));
+    EXPECT_EQ(navigator->top(), page);
 }
 
 TEST_F(PanelHistory, SearchAndEmptyTexts)
