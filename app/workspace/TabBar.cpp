@@ -92,10 +92,13 @@ public:
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::ArrowCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        // The label is painted: a screen reader reads the pill by it.
+        setAccessibleName(_label);
     }
     void setLabel(const QString &label)
     {
         _label = label;
+        setAccessibleName(label);
         updateGeometry();
         update();
     }

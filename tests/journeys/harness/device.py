@@ -7,6 +7,7 @@ import os
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 
 from . import screen as xscreen
@@ -46,9 +47,10 @@ class Device:
         self.folder = os.path.join(world.folder, name)
         shutil.rmtree(self.folder, ignore_errors=True)
         self.home = os.path.join(self.folder, "home")
-        self.runtime = os.path.join(self.folder, "runtime")
-        for path in (self.home, self.runtime):
-            os.makedirs(path, mode=0o700)
+        # Under /tmp, not the test's output folder: the sockets in it (the session bus's, the
+        # app's own) must fit the 108 bytes of a socket's path, however deep the build folder is.
+        self.runtime = tempfile.mkdtemp(prefix="qvj-run-")
+        os.makedirs(self.home, mode=0o700)
         self.stderr_path = os.path.join(self.folder, "app-stderr.txt")
         self.shots = collections.deque(maxlen=self.SHOTS_KEPT)
         self.last_look = []
@@ -88,6 +90,14 @@ class Device:
         self._env["DBUS_SESSION_BUS_ADDRESS"] = bus
         self._start_keyring(log)
         self.screen = xscreen.Screen(display)
+        self.start_app()
+        self._eyes = subprocess.Popen([SYSTEM_PYTHON, os.path.join(HERE, "eyes.py")], env=self._env,
+                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log, text=True,
+                                      start_new_session=True)
+        self._processes.append(self._eyes)
+
+    def start_app(self):
+        """Starts the app on this device's display, bus and home (again, after it quit)."""
         app_env = dict(self._env)
         app_env.update({
             "QT_QPA_PLATFORM": "xcb",
@@ -95,17 +105,20 @@ class Device:
             "QT_ACCESSIBILITY": "1",
             "QUORVANE_FORM_FACTOR": self.form_factor,
         })
-        self._stderr = open(self.stderr_path, "wb")
+        self._stderr = open(self.stderr_path, "ab")
         self.app = subprocess.Popen(
             [os.path.join(self.world.source, "assets/linux/quorvane-launcher"), "--program",
              os.path.join(self.world.bin, "quorvane")],
             env=app_env, cwd=self.home, stdin=subprocess.DEVNULL, stdout=self._stderr, stderr=self._stderr,
             start_new_session=True)
         self._processes.append(self.app)
-        self._eyes = subprocess.Popen([SYSTEM_PYTHON, os.path.join(HERE, "eyes.py")], env=self._env,
-                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log, text=True,
-                                      start_new_session=True)
-        self._processes.append(self._eyes)
+
+    def wait_app_ended(self, timeout):
+        """Waits until the app's process has ended by itself; gives its exit status."""
+        try:
+            return self.app.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"{self.name}: the app was still running {timeout:.0f} s after it was told to quit")
 
     def _start_bus(self, log):
         read, write = os.pipe()
@@ -156,6 +169,7 @@ class Device:
         for process in reversed(self._processes):
             _tree_kill(process)
         self._processes = []
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
     def app_ended(self):
         return self.app.poll() is not None

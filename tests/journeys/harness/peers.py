@@ -76,6 +76,8 @@ class Sshd:
         os.makedirs(folder, exist_ok=True)
         os.chmod(folder, 0o755)
         self.port = _free_port()
+        # The same sshd under a second port: a second server for journeys that need two.
+        self.second_port = _free_port()
         self.host = "127.0.0.1"
         self._process = None
         self.user = None
@@ -105,7 +107,7 @@ class Sshd:
         config = os.path.join(self.folder, "sshd_config")
         with open(config, "w") as out:
             out.write(
-                f"Port {self.port}\nListenAddress 127.0.0.1\nHostKey {key}\n"
+                f"Port {self.port}\nPort {self.second_port}\nListenAddress 127.0.0.1\nHostKey {key}\n"
                 f"PidFile {self.folder}/sshd.pid\n"
                 # Debian's /etc/ssh/sshd_config, as installed:
                 "KbdInteractiveAuthentication no\nUsePAM yes\nX11Forwarding yes\nPrintMotd no\n"
@@ -122,6 +124,30 @@ class Sshd:
             except OSError:
                 time.sleep(0.05)  # sshd is binding its port
         raise RuntimeError("sshd did not start; see " + self.folder)
+
+    def file(self, name, timeout=30.0):
+        """What the user's file `name` (under its home) holds once it is there and no longer grows."""
+        path = os.path.join(self.home, name)
+        deadline = time.monotonic() + timeout
+        last = None
+        while True:
+            if os.path.exists(path):
+                with open(path, "rb") as read:
+                    data = read.read()
+                if data and data == last:
+                    return data
+                last = data
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the server's file {name} was not written within {timeout:.0f} s")
+            time.sleep(0.1)  # the user's shell is writing it
+
+    def put_file(self, name, data):
+        """Writes the user's file `name`, owned by the user."""
+        path = os.path.join(self.home, name)
+        with open(path, "wb") as out:
+            out.write(data)
+        entry = pwd.getpwnam(self.user)
+        os.chown(path, entry.pw_uid, entry.pw_gid)
 
     def host_fingerprint(self):
         out = subprocess.run(["ssh-keygen", "-lf", os.path.join(self.folder, "host_ed25519.pub")],

@@ -88,7 +88,9 @@ class Person:
         person clicks into the window first and waits until it is active. A start-up splash that
         still plays over the window is skipped by that click, as a press on it does nothing else."""
         frames = [n for n in self._device.last_look if n["window"] == node["window"] and n["depth"] == 0]
-        if not frames or frames[0].get("active") or frames[0].get("popup"):
+        # An open menu holds the pointer and is never active: a click beside its items closes it.
+        menu = node["role"] in ("menu item", "check menu item", "radio menu item")
+        if not frames or frames[0].get("active") or frames[0].get("popup") or menu:
             self._device.screen.click(*_centre(node), button=button, count=count)
             return
         x, y, _w, _h = frames[0]["box"]
@@ -227,6 +229,18 @@ class Person:
         self._step("presses " + " ".join(keys))
         self._device.screen.key(*keys)
         self._device.shoot("pressed " + " ".join(keys))
+
+    def see_app_end(self, timeout=WAIT):
+        """Waits until the app has quit (the person told it to)."""
+        self._step("sees the app quit")
+        status = self._device.wait_app_ended(timeout)
+        if status != 0:
+            raise StepFailed(f"{self.name}: the app ended with exit status {status}")
+
+    def start_app(self):
+        """Starts the app again on this device, as the person does after quitting it."""
+        self._step("starts the app again")
+        self._device.start_app()
 
     def read(self, label, timeout=WAIT):
         """What the field named or labelled `label` holds."""

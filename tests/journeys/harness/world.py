@@ -19,6 +19,7 @@ class World:
         self._devices = []
         self._sshd = None
         self._read = {}
+        self._web = []
         self._mail = MailSink(self._folder("mail"))
         self._sync = SyncServer(sync_program, self._folder("sync"), self._mail.port)
         self._sync.start()
@@ -94,6 +95,55 @@ class World:
                 raise AssertionError(f"no file {name} in the SSH user's home within {timeout:.0f} s")
             time.sleep(0.1)  # the shell is writing it
 
+    def server_file(self, name, timeout=30.0):
+        """What the SSH server's user's file `name` (under its home) holds, as text, once written."""
+        self._log(f"reads the server's file {name}")
+        return self.ssh_server().file(name, timeout).decode("utf-8", "replace")
+
+    def put_server_file(self, name, text):
+        """Puts a file `name` with `text` in the SSH server's user's home."""
+        self._log(f"puts the file {name} on the server")
+        self.ssh_server().put_file(name, text.encode("utf-8") if isinstance(text, str) else text)
+
+    def web_server(self, text):
+        """A web server on loopback, as the SSH server's machine runs one, whose page is `text`;
+        gives its port."""
+        import socket
+        import subprocess
+        folder = self._folder(f"web{len(self._web)}")
+        with open(os.path.join(folder, "index.html"), "w") as out:
+            out.write(text)
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        self._web.append(subprocess.Popen(
+            ["python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory", folder, str(port)],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True))
+        deadline = time.monotonic() + 15
+        while self.fetch(f"http://127.0.0.1:{port}/") != text:
+            if time.monotonic() > deadline:
+                raise RuntimeError("the web server did not start")
+            time.sleep(0.05)  # it is binding its port
+        self._log(f"a web server on 127.0.0.1:{port}")
+        return port
+
+    def free_port(self):
+        """A port nothing on this machine listens on now, for a tunnel to open."""
+        import socket
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            return probe.getsockname()[1]
+
+    def fetch(self, url, socks_port=None):
+        """What `curl` gets from `url` on this machine (through a SOCKS proxy on `socks_port`), or
+        None when it gets nothing."""
+        import subprocess
+        command = ["curl", "-s", "-f", "--max-time", "10"]
+        if socks_port:
+            command += ["--socks5-hostname", f"127.0.0.1:{socks_port}"]
+        done = subprocess.run(command + [url], capture_output=True, text=True)
+        return done.stdout if done.returncode == 0 else None
+
     def stop_sync_server(self):
         self._log("the sync server stops")
         self._sync.stop()
@@ -137,6 +187,9 @@ class World:
         for thread in threads:
             thread.join()
         self._sync.stop()
+        for web in self._web:
+            web.terminate()
+            web.wait()
         if self._sshd:
             self._sshd.stop()
         self._mail.stop()

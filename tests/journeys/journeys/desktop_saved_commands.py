@@ -1,0 +1,62 @@
+"""Alice keeps two servers. She saves a command she uses often, runs it in the session she has
+open, then on both servers at once: each server ran it, and the results say so."""
+
+from _shared import sign_up
+
+EMAIL = "alice@example.test"
+PASSWORD = "correct horse battery staple 42"
+# Each run leaves a line in a file named by the port the server was reached on.
+COMMAND = "echo ran >> ran-$(echo $SSH_CONNECTION | cut -d' ' -f4).txt"
+
+
+def add_server(person, server, name, port):
+    person.click("New server")
+    person.type_into("Address", server.host)
+    person.type_into("Name", name)
+    person.type_into("Port", str(port))
+    person.type_into("User", server.user)
+    person.type_into("Password", server.password)
+    person.click("Save")
+    person.see(name)
+
+
+def journey(world):
+    alice = world.start_devices(("alice-laptop", "desktop"))
+    sign_up(world, alice, EMAIL, PASSWORD)
+    alice.click("No thanks")
+    server = world.ssh_server()
+    add_server(alice, server, "web-1", server.port)
+    add_server(alice, server, "web-2", server.second_port)
+
+    alice.click("Commands")
+    alice.click("New command")
+    alice.type_into("Name", "mark the run")
+    alice.type_into("Command", COMMAND)
+    alice.click("Save")
+    alice.see("mark the run")
+
+    alice.click("Servers")
+    alice.double_click("web-1")
+    alice.click("Trust and connect")
+    alice.see("Connected")
+    # The palette's first match for the command's name runs it in this session.
+    alice.press("ctrl+shift+k")
+    alice.type_into("Find a server, command or place", "mark the run")
+    alice.press("Return")
+    world.check(world.server_file(f"ran-{server.port}.txt") == "ran\n", "the command ran once on web-1")
+
+    alice.click("Personal")
+    alice.click("Commands")
+    # The menu's first item, "Run…" (an open menu is not read by a screen reader: the keyboard picks).
+    alice.right_click("mark the run")
+    alice.press("Down")
+    alice.press("Return")
+    alice.click("Select all")
+    alice.click("Review")
+    alice.click("Run on 2 servers")
+    # web-2 is reached for the first time: its key is trusted as web-1's was.
+    alice.see("Trust this server?")
+    alice.click("Trust and connect")
+    alice.see("2 of 2 finished: 2 succeeded, 0 failed")
+    world.check(world.server_file(f"ran-{server.port}.txt") == "ran\nran\n", "web-1 ran it again")
+    world.check(world.server_file(f"ran-{server.second_port}.txt") == "ran\n", "web-2 ran it")
