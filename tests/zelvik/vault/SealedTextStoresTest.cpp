@@ -14,6 +14,8 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <span>
+#include <vector>
 
 namespace zelvik::vault {
 namespace {
@@ -66,6 +68,25 @@ protected:
         storage::SqliteDatabase db(_folder.path() / Store::kFileName, storage::SqliteDatabase::Mode::OpenExisting);
         db.exec(sql);
     }
+    // Flips the lowest bit of the sealed text's last byte: a change whatever that byte was.
+    void flipLastBit()
+    {
+        storage::SqliteDatabase db(_folder.path() / Store::kFileName, storage::SqliteDatabase::Mode::OpenExisting);
+        int64_t row = 0;
+        std::vector<uint8_t> sealed;
+        {
+            storage::SqliteStatement read(db.handle(), std::string("SELECT rowid, sealed FROM ") + Case::kTable);
+            ASSERT_TRUE(read.step());
+            row = read.columnInt(0);
+            const auto blob = read.columnBlob(1);
+            sealed.assign(blob.begin(), blob.end());
+        }
+        ASSERT_FALSE(sealed.empty());
+        sealed.back() ^= 0x01;
+        storage::SqliteStatement write(db.handle(),
+                                       std::string("UPDATE ") + Case::kTable + " SET sealed = ?1 WHERE rowid = ?2");
+        write.bind(1, std::span<const uint8_t>(sealed)).bind(2, row).run();
+    }
     int64_t rows()
     {
         storage::SqliteDatabase db(_folder.path() / Store::kFileName, storage::SqliteDatabase::Mode::OpenExisting);
@@ -115,12 +136,15 @@ TYPED_TEST(SealedTextStoreTest, ATamperedForeignOrMisplacedTextFailsToLoadAndSta
 {
     const std::string text = TypeParam::kText;
     const std::string table = TypeParam::kTable;
-    // Another program changes the sealed text: its last byte, or a byte more.
-    for (const std::string &change :
-         {std::string("substr(sealed, 1, length(sealed) - 1) || x'00'"), std::string("sealed || x'00'")}) {
-        SCOPED_TRACE(change);
+    // Another program changes the sealed text: a bit of its last byte, or a byte more.
+    for (const bool flip : {true, false}) {
+        SCOPED_TRACE(flip ? "a bit of the last byte flipped" : "a byte appended");
         this->open().save(text);
-        this->exec("UPDATE " + table + " SET sealed = " + change);
+        if (flip) {
+            this->flipLastBit();
+        } else {
+            this->exec("UPDATE " + table + " SET sealed = sealed || x'00'");
+        }
         EXPECT_THROW(this->open().load(), std::runtime_error);
         EXPECT_EQ(this->rows(), 1);
     }
