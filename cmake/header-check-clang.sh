@@ -6,7 +6,8 @@
 #   header-check-clang.sh CLANG++ G++ ARGS...
 # The precompiled header itself is written where CMake expects g++'s (cmake_pch.hxx.gch): clang's
 # driver finds it there for `-include cmake_pch.hxx`. The object of a checked header is left
-# empty, so that ninja keeps its state as for any other object.
+# empty, so that ninja keeps its state as for any other object. A header's check goes through
+# cmake/header-check-stamp.py, which skips it where a stamp says it passed on the same files.
 set -euo pipefail
 clang=$1
 shift 2
@@ -18,6 +19,9 @@ while [ $# -gt 0 ]; do
     # g++'s own switches (clang 14 has coroutines on in C++20 and neither warning, and its own
     # memory management).
     -fcoroutines | -Winvalid-pch | -Wno-subobject-linkage | --param=ggc-*) ;;
+    # Nothing is generated: the sanitizers' flags would only make a sanitized build's checks
+    # differ from another build's.
+    -fsanitize=* | -fno-sanitize=* | -fno-sanitize-recover=*) ;;
     -o)
       object=$2
       args+=("$1" "$2")
@@ -48,5 +52,4 @@ for arg in "${args[@]}"; do
     checked+=("$arg")
   fi
 done
-"$clang" -fsyntax-only "${checked[@]}"
-: >"$object"
+exec python3 "$(dirname "$0")"/header-check-stamp.py "$object" "$clang" -fsyntax-only "${checked[@]}"

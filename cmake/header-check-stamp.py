@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""One header's check with a stamp (cmake/header-check-clang.sh runs it): the check is skipped
+when a stamp says it passed with the same command line and the same content of every file it
+read, so that a fresh clone or build folder checks only the headers that changed (or include one
+that did) since a check that passed on this machine.
+
+  header-check-stamp.py OBJECT CLANG ARGS...
+
+ARGS is clang's command line for the check (-fsyntax-only ... -MD -MT target -MF depfile), run
+in the build folder. A stamp is a small file in QV_HEADER_CHECK_STAMPS (by default
+~/.cache/quorvane/header-check; `none` turns the stamps off), named by a hash of the command line
+(the source and build folders written as placeholders), the compiler and the check's own rules
+(this file, the launcher, cmake/QvHeaderCheck.cmake): a change to any of those checks every
+header again. It lists the files the check read with the hash of their content (files of the
+source and build folders) or their size and time (the system's headers, which change only with
+their packages). Only a check that passed writes one. With CCACHE_DISABLE set, as for the
+compiler cache, no stamp is read (one is still written).
+"""
+import hashlib
+import json
+import os
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(HERE)
+BUILD = os.getcwd()
+RULES = [os.path.join(HERE, name) for name in ("header-check-stamp.py", "header-check-clang.sh", "QvHeaderCheck.cmake")]
+
+
+def placeholders(text):
+    # The longer folder first: a build folder inside the source folder.
+    for folder, mark in sorted(((BUILD, "@BUILD@"), (SOURCE, "@SOURCE@")), key=lambda pair: -len(pair[0])):
+        text = text.replace(folder, mark)
+    return text
+
+
+def real(path):
+    return path.replace("@BUILD@", BUILD).replace("@SOURCE@", SOURCE)
+
+
+def option(args, name):
+    for index, arg in enumerate(args[:-1]):
+        if arg == name:
+            return args[index + 1]
+    return None
+
+
+def key_of(clang, args):
+    digest = hashlib.sha256()
+    for rule in RULES:
+        with open(rule, "rb") as file:
+            digest.update(hashlib.sha256(file.read()).digest())
+    compiler = os.path.realpath(clang)
+    info = os.stat(compiler)
+    digest.update(f"{compiler}\0{info.st_size}\0{info.st_mtime_ns}\0".encode())
+    skip = False
+    for arg in args:
+        if skip:
+            skip = False
+            continue
+        if arg in ("-MT", "-MF"):  # where ninja wants the dependencies: not what is checked
+            skip = True
+            continue
+        digest.update(placeholders(arg).encode() + b"\0")
+    return digest.hexdigest()
+
+
+def mark_of(path):
+    """What a read file is compared by: its content in our folders, its size and time elsewhere."""
+    if path.startswith("@SOURCE@") or path.startswith("@BUILD@"):
+        if path.endswith((".pch", ".gch")):
+            return None  # rebuilt by every build folder; the headers it holds are listed themselves
+        with open(real(path), "rb") as file:
+            return "c" + hashlib.sha256(placeholders(file.read().decode("utf-8", "surrogateescape")).encode(
+                "utf-8", "surrogateescape")).hexdigest()
+    info = os.stat(path)
+    return f"s{info.st_size}:{info.st_mtime_ns}"
+
+
+def read_depfile(path):
+    with open(path, encoding="utf-8", errors="surrogateescape") as file:
+        text = file.read().replace("\\\n", " ")
+    _, _, rest = text.partition(": ")
+    names, current, escaped = [], "", False
+    for char in rest:
+        if escaped:
+            current += char
+            escaped = False
+        elif char == "\\":
+            escaped = True
+        elif char.isspace():
+            if current:
+                names.append(current)
+            current = ""
+        else:
+            current += char
+    if current:
+        names.append(current)
+    return [placeholders(os.path.normpath(os.path.join(BUILD, name))) for name in names]
+
+
+def write_depfile(path, target, names):
+    with open(path, "w", encoding="utf-8", errors="surrogateescape") as file:
+        file.write(target + ":")
+        for name in names:
+            file.write(" \\\n  " + real(name).replace(" ", "\\ "))
+        file.write("\n")
+
+
+def main():
+    obj, clang, args = sys.argv[1], sys.argv[2], sys.argv[3:]
+    folder = os.environ.get("QV_HEADER_CHECK_STAMPS") or os.path.join(
+        os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache"), "quorvane", "header-check")
+    if folder == "none":
+        folder = None
+    depfile, target = option(args, "-MF"), option(args, "-MT")
+    stamp = None
+    if folder and depfile and target:
+        key = key_of(clang, args)
+        stamp = os.path.join(folder, key[:2], key)
+        if not os.environ.get("CCACHE_DISABLE"):
+            try:
+                with open(stamp, encoding="utf-8") as file:
+                    files = json.load(file)
+                if all(mark_of(name) == mark for name, mark in files):
+                    write_depfile(depfile, target, [name for name, _ in files])
+                    open(obj, "w").close()
+                    return 0
+            except (OSError, ValueError):
+                pass
+    status = subprocess.call([clang, *args])
+    if status != 0:
+        return status
+    open(obj, "w").close()
+    if stamp:
+        try:
+            files = []
+            for name in read_depfile(depfile):
+                mark = mark_of(name)
+                if mark is not None:
+                    files.append([name, mark])
+            os.makedirs(os.path.dirname(stamp), exist_ok=True)
+            partial = f"{stamp}.{os.getpid()}"
+            with open(partial, "w", encoding="utf-8") as file:
+                json.dump(files, file)
+            os.replace(partial, stamp)
+        except OSError:
+            pass  # no stamp: the next run checks this header again
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
