@@ -120,7 +120,8 @@ Bytes randomBytes(size_t size)
 {
     ensureSodium();
     Bytes out(size);
-    randombytes_buf(out.data(), out.size());
+    // An empty vector's data() may be null, which libsodium declares it never takes.
+    if (!out.empty()) randombytes_buf(out.data(), out.size());
     return out;
 }
 
