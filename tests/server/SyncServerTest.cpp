@@ -485,8 +485,9 @@ TEST_P(SyncServerTest, TwoDevicesPushAndPullSealedItemsAndMeetConflicts)
                                    change("b", 0, key, R"({"label":"b"})"), change("c", 0, key, R"({"label":"c"})")}}},
                                 laptop);
     ASSERT_EQ(pushed.status, 200) << pushed.body;
-    EXPECT_EQ(pushed.json()["revision"], 3);
-    for (const auto &r : pushed.json()["results"]) EXPECT_EQ(r["status"], "accepted") << r;
+    const auto answer = pushed.json();
+    EXPECT_EQ(answer["revision"], 3);
+    for (const auto &r : answer["results"]) EXPECT_EQ(r["status"], "accepted") << r;
     if (listener) {
         // Every server process listening on the database hears the push.
         const auto heard = listener->wait(10'000);
