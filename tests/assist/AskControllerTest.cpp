@@ -307,6 +307,11 @@ TEST(AskController, AMissingModelAsksAgainOnceItIsDownloaded)
     EXPECT_EQ(rig.store->state(), OwnModelState::ready);
     ASSERT_TRUE(spinUntil([&] { return rig.fake.answers.size() == 1; }));
     EXPECT_EQ(c->phase(), AskPhase::working);
+    // The ask the download started ends with its answer (left waiting, its coroutine outlived
+    // the test).
+    rig.fake.answers[0].push(FakeModelCore::item("df -h", "Free"));
+    rig.fake.answers[0].push(FakeModelCore::done());
+    ASSERT_TRUE(spinUntil([&] { return c->phase() == AskPhase::done; }));
 }
 
 TEST(AskController, AModelThatDoesNotStartWaitsForRetry)
