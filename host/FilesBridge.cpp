@@ -130,7 +130,7 @@ private:
 
 } // namespace
 
-FilesBridge::FilesBridge(MainWindow *window, QObject *parent) : QObject(parent), _window(window)
+FilesBridge::FilesBridge(MainWindow *window, QObject *parent) : QObject(parent), _window(window), _watched(window)
 {
     if (_window) {
         _window->setAcceptDrops(true);
@@ -221,7 +221,7 @@ QMimeData *FilesBridge::dragOutData(const QStringList &names, const QList<bool> 
 
 bool FilesBridge::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != _window) return false;
+    if (watched != _watched || _window.isNull()) return false;
     const auto type = event->type();
     if (type == QEvent::DragLeave) {
         if (_channel) _channel->send(QStringLiteral("dragExited"));

@@ -45,6 +45,9 @@ protected:
 
 private:
     QPointer<MainWindow> _window;
+    // The window as the event filter sees it: its events still come while ~QWidget runs, when
+    // the object is no MainWindow any more and _window may not be read.
+    const QObject *_watched = nullptr;
     std::optional<HostChannel> _channel;
     // The start's sweep of old paste folders, running on a worker.
     QFuture<void> _sweep;
