@@ -323,6 +323,8 @@ Field::Field(const Options &options, QWidget *parent)
 
 Field::~Field()
 {
+    // ~QWidget moves the focus away and would call the focus handler on what is no Field any more.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // Typed secrets do not outlive the field.
     if (_secret) {
         _edit->clear();
