@@ -253,9 +253,11 @@ QCoro::Task<void> SyncService::syncNow()
 
 QCoro::Task<void> SyncService::readStatus(uint64_t mine)
 {
+    // The service may be gone when the core answers (the app closing during a pass).
+    QPointer<SyncService> self(this);
     try {
         const wire::AccountStatus status = co_await _core->accountStatus();
-        if (!current(mine)) co_return;
+        if (!self || !current(mine)) co_return;
         _accountStatus = status;
         learnServerClock(status.serverTime);
     } catch (const std::exception &) { }
