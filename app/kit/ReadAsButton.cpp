@@ -12,7 +12,7 @@ constexpr char readsAsButton[] = "kitReadsAsButton";
 
 class PaintedButton final : public QAccessibleWidget {
 public:
-    explicit PaintedButton(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Button) {}
+    explicit PaintedButton(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Button) { }
 
     QString text(QAccessible::Text t) const override
     {
@@ -42,7 +42,8 @@ void readAsButton(QWidget *widget)
     widget->setProperty(readsAsButton, true);
     // Setting a name or a tooltip before this call may have made the plain widget's interface.
     QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
-    if (made && made->role() != QAccessible::Button) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    if (made && made->role() != QAccessible::Button)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 } // namespace kit
