@@ -128,7 +128,7 @@ TEST(PhoneConnectView, ALongNamedServersFailureFitsThePhoneAndSaysWhy)
 {
     World w;
     auto host = w.host(
-        QStringLiteral("very-long-hostname-for-the-walk-test.internal.example-datacenter-eu-west.localdomain"), 2222,
+        QStringLiteral("very-long-hostname-of-a-build-box.internal.example-datacenter-eu-west.localdomain"), 2222,
         true);
     host->label = QStringLiteral("Production database primary replica in the Frankfurt datacenter rack 42");
     w.data.identity(host->ssh.identityId)->username = QStringLiteral("administrator-with-long-name");

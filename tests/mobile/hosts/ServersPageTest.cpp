@@ -827,7 +827,7 @@ TEST_F(PhoneServers, ALongNamedServerKeepsThePageWithinThePhone)
     model->data.identities.push_back(identity);
     auto h = std::make_shared<vault::Host>();
     h->label = QStringLiteral("Production database primary replica in the Frankfurt datacenter rack 42");
-    h->address = QStringLiteral("very-long-hostname-for-the-walk-test.internal.example-datacenter-eu-west.localdomain");
+    h->address = QStringLiteral("very-long-hostname-of-a-build-box.internal.example-datacenter-eu-west.localdomain");
     h->ssh.identityId = identity->id;
     model->data.hosts.push_back(h);
     for (const vault::ItemView view : {vault::ItemView::list, vault::ItemView::tiles}) {
