@@ -201,8 +201,7 @@ TEST_F(PhoneStart, ALongNamedServerKeepsEveryPageWithinThePhone)
     data.identities.push_back(identity);
     auto host = std::make_shared<vault::Host>();
     host->label = QStringLiteral("Production database primary replica in the Frankfurt datacenter rack 42");
-    host->address = QStringLiteral(
-        "very-long-hostname-of-a-build-box.internal.example-datacenter-eu-west.localdomain");
+    host->address = QStringLiteral("very-long-hostname-of-a-build-box.internal.example-datacenter-eu-west.localdomain");
     host->ssh.identityId = identity->id;
     data.hosts.push_back(host);
     data.changed();
