@@ -88,7 +88,7 @@ TEST_F(PhoneStart, ANewServerAsksForItsKeyAndPasswordAndItsTerminalRunsLs)
     identity->username = QString::fromStdString(sshd.passwordUser()->name);
     data.identities.push_back(identity);
     auto host = std::make_shared<vault::Host>();
-    host->label = QStringLiteral("walk sshd");
+    host->label = QStringLiteral("build box");
     host->address = QStringLiteral("127.0.0.1");
     host->ssh.port = sshd.port();
     host->ssh.identityId = identity->id;

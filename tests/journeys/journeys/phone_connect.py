@@ -22,11 +22,11 @@ def journey(world):
     phone.see("New group")
     phone.click("New server", near="New group")
     phone.type_into("Address", server.host)
-    phone.type_into("Name", "walk sshd")
+    phone.type_into("Name", "build box")
     phone.type_into("Port", str(server.port))
     phone.type_into("User", server.user)
     phone.click("Done")
-    phone.click("walk sshd")
+    phone.click("build box")
 
     phone.see("Trust this server?")
     phone.click("Trust and connect")
