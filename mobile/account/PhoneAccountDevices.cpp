@@ -230,7 +230,13 @@ void PhoneAccountDevices::rebuild()
                 parts.key = QStringLiteral("account-device-") + id;
                 parts.onTap = [this, device] { askSignOut(device); };
             }
-            rows.push_back(new Tile(std::move(parts)));
+            // A screen reader names the row by its device, and tells its state and what a tap does.
+            const QString said = static_cast<TextBlock *>(parts.subtitle)->text();
+            const QString does = device.current ? QString() : t.deviceSignOut();
+            auto *tile = new Tile(std::move(parts));
+            tile->setAccessibleName(name);
+            tile->setAccessibleDescription(does.isEmpty() ? said : said + QStringLiteral(". ") + does);
+            rows.push_back(tile);
         }
     }
     Section::Options options;

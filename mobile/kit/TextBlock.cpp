@@ -2,6 +2,8 @@
 
 #include "mobile/kit/PhoneText.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 
 #include <algorithm>
@@ -9,10 +11,35 @@
 
 namespace mobile {
 
+namespace {
+
+// A screen reader reads the painted text as a static text; a name set on the block wins.
+class TextBlockAccessible final : public QAccessibleWidget {
+public:
+    explicit TextBlockAccessible(TextBlock *block) : QAccessibleWidget(block, QAccessible::StaticText) { }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        const QString given = QAccessibleWidget::text(kind);
+        if (kind != QAccessible::Name || !given.isEmpty()) return given;
+        return static_cast<const TextBlock *>(widget())->text();
+    }
+
+    static QAccessibleInterface *factory(const QString &, QObject *object)
+    {
+        if (auto *block = qobject_cast<TextBlock *>(object)) return new TextBlockAccessible(block);
+        return nullptr;
+    }
+};
+
+} // namespace
+
 TextBlock::TextBlock(const QString &text, const TextStyle &style, const RoleColor &colour, int maxLines, int weight,
                      Qt::Alignment align, QWidget *parent)
     : QWidget(parent), _text(text), _style(style), _colour(colour), _maxLines(maxLines), _weight(weight), _align(align)
 {
+    static const bool readable = (QAccessible::installFactory(&TextBlockAccessible::factory), true);
+    (void)readable;
     setAttribute(Qt::WA_TransparentForMouseEvents);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -26,6 +53,10 @@ void TextBlock::setText(const QString &text)
     forgetMeasures();
     updateGeometry();
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 void TextBlock::setColour(const RoleColor &colour)

@@ -114,6 +114,31 @@ class Person:
             return None
         return self._wait(find, f'"{words}"', timeout)
 
+    def _in_view(self, words, near, timeout):
+        """What reads `words`, scrolled into its window first with the wheel over it, as a person
+        scrolls a long page down to a row below its end."""
+        node = self._thing(words, timeout=timeout, near=near)
+        for _ in range(30):
+            frames = [n for n in self._device.last_look if n["window"] == node["window"] and n["depth"] == 0]
+            if not frames:
+                return node
+            _fx, fy, _fw, fh = frames[0]["box"]
+            x, y = _centre(node)
+            if fy <= y < fy + fh:
+                return node
+            self._device.screen.scroll(x, fy + fh // 2, down=y >= fy + fh)
+            moved = self._wait(lambda nodes: self._thing_in(nodes, words, near, node["box"]),
+                               f'"{words}" to move', 5.0)
+            node = moved
+        return node
+
+    def _thing_in(self, nodes, words, near, old_box):
+        """The thing that reads `words`, once it is no longer where it was."""
+        hits = self._nearest(nodes, words, near) if near is not None else \
+            (self._matches(nodes, words, CLICKABLE) or self._matches(nodes, words))
+        found = hits if near is not None else (hits[-1] if hits else None)
+        return found if found is not None and found["box"] != old_box else None
+
     def _nearest(self, nodes, words, near):
         """The thing that reads `words` closest to a text that reads `near` (the Edit button of
         one card among several)."""
@@ -175,7 +200,7 @@ class Person:
         """Clicks the button, link, tab, item or text that reads `words`; with `near`, the one
         closest to the text `near` reads."""
         self._step(f'clicks "{words}"' + (f' next to "{near}"' if near else ""))
-        node = self._thing(words, timeout=timeout, near=near)
+        node = self._in_view(words, near, timeout)
         self._press_at(node)
         self._device.shoot(f"clicked {words}")
 

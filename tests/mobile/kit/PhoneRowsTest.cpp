@@ -20,6 +20,7 @@
 #include "mobile/kit/ValueRow.h"
 #include "mobile/kit/Ws.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
@@ -102,6 +103,20 @@ TEST(PhoneTextBlock, ItsLinesAreTheWrappingsAtEveryWidthAsATable)
 
 // A command or script: each of its lines wraps on its own, lines past the last shown end it in an
 // ellipsis, and the escapes, controls and bidi marks a server may have put in it are not shown.
+// A painted text is what a screen reader says; a name given to the block wins over it.
+TEST(PhoneTextBlock, AScreenReaderReadsItsTextAsStaticText)
+{
+    TextBlock block(QStringLiteral("Sign out"), Ws::body, Ws::danger);
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(&block);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->role(), QAccessible::StaticText);
+    EXPECT_EQ(spoken->text(QAccessible::Name), QStringLiteral("Sign out"));
+    block.setText(QStringLiteral("Signed out"));
+    EXPECT_EQ(spoken->text(QAccessible::Name), QStringLiteral("Signed out"));
+    block.setAccessibleName(QStringLiteral("Sign out alice-desk"));
+    EXPECT_EQ(spoken->text(QAccessible::Name), QStringLiteral("Sign out alice-desk"));
+}
+
 TEST(PhoneCodeLines, EachLineWrapsOnItsOwnEndsInAnEllipsisAndShowsNoControls)
 {
     struct Case {
