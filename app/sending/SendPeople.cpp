@@ -3,6 +3,7 @@
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/KitText.h"
 #include "app/kit/KitTexts.h"
+#include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
 #include "app/sending/SendVerify.h"
@@ -50,10 +51,16 @@ QVBoxLayout *bareColumn(QWidget *owner)
     return column;
 }
 
+// On the phone the page goes on the navigator; the desktop's settings window has no page stack, so
+// there it opens as a dialog over the window, closed by Escape or a click beside it.
 void pushPage(QWidget *from, QWidget *page)
 {
-    if (mobile::PhoneNavigator *navigator = mobile::PhoneNavigator::of(from)) navigator->push(page);
-    else page->deleteLater();
+    if (mobile::PhoneNavigator *navigator = mobile::PhoneNavigator::of(from)) {
+        navigator->push(page);
+        return;
+    }
+    page->setMinimumSize(440, 520);
+    kit::pushModal(from, page, {}); // a refused page is deleted there
 }
 
 // A person's row: the address, the key's state under it, "Forget" at the end; a tap checks the key.

@@ -391,6 +391,34 @@ TEST(PeoplePage, StatesOfPeopleAndTheEmptyPage)
     w.shoot(QStringLiteral("send-people"));
 }
 
+TEST(SendKeys, TheRowsOpenTheirPagesWithoutAPhoneNavigator)
+{
+    // The desktop's settings window: the section alone, no page stack around it.
+    World w;
+    w.window->layout()->addWidget(new sending::SendKeysSection(w.service(), w.team, QStringLiteral("en")));
+    settle();
+    for (const auto &[row, page] :
+         {std::pair{"send-my-code", "MyVerifyCodesPage"}, {"send-people", "SendPeoplePage"}}) {
+        SCOPED_TRACE(row);
+        auto *tapped = w.find(QString::fromLatin1(row));
+        ASSERT_TRUE(tapped);
+        // Where a finger lands: the row's tile, or a text on it.
+        const QPoint at = tapped->rect().center();
+        QWidget *hit = tapped->childAt(at);
+        ASSERT_TRUE(hit);
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(tapped, at));
+        settle();
+        QWidget *opened = nullptr;
+        for (QWidget *widget : w.window->findChildren<QWidget *>())
+            if (QString::fromLatin1(widget->metaObject()->className()).endsWith(QString::fromLatin1(page)) &&
+                widget->isVisible())
+                opened = widget;
+        ASSERT_TRUE(opened) << "nothing opened";
+        QTest::keyClick(opened, Qt::Key_Escape);
+        settle();
+    }
+}
+
 TEST(PhoneSend, SheetSendsPageAndAcceptPage)
 {
     World w;
