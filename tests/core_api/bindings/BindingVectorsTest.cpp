@@ -163,13 +163,13 @@ TEST(BindingVectors, UnknownTagsAndIndexesFailDecoding)
     decodedWhole<wire::SshAgentEvent>(hex("07 00 00 00"), e2);
     decodedWhole<wire::ConnectionRecord>(
         hex("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00 00"
-            "  08 00 00 00 00"),
+            "  09 00 00 00 00"),
         e3);
     decodedWhole<wire::RecordingState>(hex("04 00 00 00"), e4);
     const Case cases[] = {
         {"terminal event 17", e1, "unknown union tag 17"},
         {"agent event 7", e2, "unknown union tag 7"},
-        {"connection outcome 8", e3, "unknown enum index 8"},
+        {"connection outcome 9", e3, "unknown enum index 9"},
         {"recording state 4", e4, "unknown enum index 4"},
     };
     for (const auto &c : cases) EXPECT_NE(c.error.find(c.expected), std::string::npos) << c.what << ": " << c.error;
