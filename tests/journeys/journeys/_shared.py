@@ -32,3 +32,18 @@ def sign_in(person, email, password, secret_key):
     person.see("This device needs your Secret Key")
     person.type_into("Secret Key", secret_key)
     person.click("Continue")
+
+
+def add_server(person, name, address, port=None, user=None, password=None):
+    """A new server from the servers page's "New server", saved; what is not given stays as the
+    form has it."""
+    person.click("New server")
+    person.type_into("Address", address)
+    person.type_into("Name", name)
+    if port is not None:
+        person.type_into("Port", str(port))
+    if user is not None:
+        person.type_into("User", user)
+    if password is not None:
+        person.type_into("Password", password)
+    person.click("Save")

@@ -2,7 +2,7 @@
 is exactly her text. Version history has the version her save replaced; she restores it and the
 server has the old text again. A 6 MB log is refused with a clear reason."""
 
-from _shared import sign_up
+from _shared import add_server, sign_up
 
 EMAIL = "alice@example.test"
 PASSWORD = "correct horse battery staple 42"
@@ -17,13 +17,7 @@ def journey(world):
     world.put_server_file("notes.txt", FIRST)
     world.put_server_file("big.log", "x" * 6_000_000)
 
-    alice.click("New server")
-    alice.type_into("Address", server.host)
-    alice.type_into("Name", "web-1")
-    alice.type_into("Port", str(server.port))
-    alice.type_into("User", server.user)
-    alice.type_into("Password", server.password)
-    alice.click("Save")
+    add_server(alice, "web-1", server.host, port=server.port, user=server.user, password=server.password)
     alice.see("web-1")
 
     alice.click("Files")

@@ -1,7 +1,7 @@
 """Alice keeps two servers. She saves a command she uses often, runs it in the session she has
 open, then on both servers at once: each server ran it, and the results say so."""
 
-from _shared import sign_up
+from _shared import add_server, sign_up
 
 EMAIL = "alice@example.test"
 PASSWORD = "correct horse battery staple 42"
@@ -9,14 +9,8 @@ PASSWORD = "correct horse battery staple 42"
 COMMAND = "echo ran >> ran-$(echo $SSH_CONNECTION | cut -d' ' -f4).txt"
 
 
-def add_server(person, server, name, port):
-    person.click("New server")
-    person.type_into("Address", server.host)
-    person.type_into("Name", name)
-    person.type_into("Port", str(port))
-    person.type_into("User", server.user)
-    person.type_into("Password", server.password)
-    person.click("Save")
+def keep_server(person, server, name, port):
+    add_server(person, name, server.host, port=port, user=server.user, password=server.password)
     person.see(name)
 
 
@@ -25,8 +19,8 @@ def journey(world):
     sign_up(world, alice, EMAIL, PASSWORD)
     alice.click("No thanks")
     server = world.ssh_server()
-    add_server(alice, server, "web-1", server.port)
-    add_server(alice, server, "web-2", server.second_port)
+    keep_server(alice, server, "web-1", server.port)
+    keep_server(alice, server, "web-2", server.second_port)
 
     alice.click("Commands")
     alice.click("New command")

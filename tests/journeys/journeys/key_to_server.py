@@ -3,7 +3,7 @@ it to the server with "Add to a server", and presses "Use to sign in" on the toa
 the app stays and says the server now logs in with the key, and the server's form shows the key
 as its login's."""
 
-from _shared import sign_up
+from _shared import add_server, sign_up
 
 EMAIL = "alice@example.test"
 PASSWORD = "correct horse battery staple 42"
@@ -15,13 +15,7 @@ def journey(world):
     alice.click("No thanks")
     server = world.ssh_server()
 
-    alice.click("New server")
-    alice.type_into("Address", server.host)
-    alice.type_into("Name", "trya-local")
-    alice.type_into("Port", str(server.port))
-    alice.type_into("User", server.user)
-    alice.type_into("Password", server.password)
-    alice.click("Save")
+    add_server(alice, "trya-local", server.host, port=server.port, user=server.user, password=server.password)
     alice.see("trya-local")
 
     alice.click("Keys")

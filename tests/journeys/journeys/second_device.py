@@ -3,7 +3,7 @@ password and the Secret Key from her recovery kit. A server she adds on the lapt
 second computer, and a new name she gives it there shows on the laptop. How long each edit takes
 to arrive is printed."""
 
-from _shared import sign_in, sign_up
+from _shared import add_server, sign_in, sign_up
 
 EMAIL = "alice@example.test"
 PASSWORD = "correct horse battery staple 42"
@@ -18,10 +18,7 @@ def journey(world):
     desk.see("No servers yet")
     desk.click("No thanks")
 
-    laptop.click("New server")
-    laptop.type_into("Address", "10.0.0.7")
-    laptop.type_into("Name", "build-box")
-    laptop.click("Save")
+    add_server(laptop, "build-box", "10.0.0.7")
     laptop.see("build-box")
     saved = world.now()
     desk.see("build-box", timeout=60)

@@ -2,7 +2,7 @@
 offline and keeps the edit; once the server is back, the edit reaches her second computer and
 nothing is lost. How long it takes after the restart is printed."""
 
-from _shared import sign_in, sign_up
+from _shared import add_server, sign_in, sign_up
 
 EMAIL = "alice@example.test"
 PASSWORD = "correct horse battery staple 42"
@@ -12,10 +12,7 @@ def journey(world):
     laptop, desk = world.start_devices(("alice-laptop", "desktop"), ("alice-desk", "desktop"))
     secret_key = sign_up(world, laptop, EMAIL, PASSWORD)
     laptop.click("No thanks")
-    laptop.click("New server")
-    laptop.type_into("Address", "10.0.0.11")
-    laptop.type_into("Name", "cache-1")
-    laptop.click("Save")
+    add_server(laptop, "cache-1", "10.0.0.11")
     laptop.click("Close")
     laptop.do_not_see("Hide details")
 

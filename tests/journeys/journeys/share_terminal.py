@@ -3,7 +3,7 @@ code she gives him; both see the same check code before she lets him in. Bob wat
 types, asks for control, gets it and types a command that runs on her server; Alice takes
 control back and stops sharing, and Bob is told the session has ended."""
 
-from _shared import sign_up
+from _shared import add_server, sign_up
 
 
 def journey(world):
@@ -14,13 +14,7 @@ def journey(world):
     sign_up(world, bob, "bob@example.test", "a different horse entirely 17")
     bob.click("No thanks")
 
-    alice.click("New server")
-    alice.type_into("Address", server.host)
-    alice.type_into("Name", "shared-box")
-    alice.type_into("Port", str(server.port))
-    alice.type_into("User", server.user)
-    alice.type_into("Password", server.password)
-    alice.click("Save")
+    add_server(alice, "shared-box", server.host, port=server.port, user=server.user, password=server.password)
     alice.click("Connect")
     alice.see("Trust this server?")
     alice.see(world.ssh_host_fingerprint())

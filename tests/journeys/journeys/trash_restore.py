@@ -1,7 +1,7 @@
 """Alice deletes a server on her laptop by mistake. On her second computer she finds it in the
 trash and restores it; it is back on both."""
 
-from _shared import sign_in, sign_up
+from _shared import add_server, sign_in, sign_up
 
 EMAIL = "alice@example.test"
 PASSWORD = "correct horse battery staple 42"
@@ -11,10 +11,7 @@ def journey(world):
     laptop, desk = world.start_devices(("alice-laptop", "desktop"), ("alice-desk", "desktop"))
     secret_key = sign_up(world, laptop, EMAIL, PASSWORD)
     laptop.click("No thanks")
-    laptop.click("New server")
-    laptop.type_into("Address", "10.0.0.9")
-    laptop.type_into("Name", "db-primary")
-    laptop.click("Save")
+    add_server(laptop, "db-primary", "10.0.0.9")
     laptop.click("Close")
     laptop.do_not_see("Hide details")
 
