@@ -3,7 +3,7 @@ trusts the server's key and answers its password question, keeping "Remember it 
 She ends the session; back in the form, open all along, she gives the server a new name; the next connection
 signs in without asking."""
 
-from _shared import add_server, sign_up
+from _shared import sign_up
 
 EMAIL = "alice@example.test"
 PASSWORD = "correct horse battery staple 42"
@@ -15,7 +15,12 @@ def journey(world):
     alice.click("No thanks")
     server = world.ssh_server()
 
-    add_server(alice, "trya-local", server.host, port=server.port, user=server.user)
+    alice.click("New server")
+    alice.type_into("Address", server.host)
+    alice.type_into("Name", "trya-local")
+    alice.type_into("Port", str(server.port))
+    alice.type_into("User", server.user)
+    alice.click("Save")
     alice.see("trya-local")
 
     alice.click("Connect")
