@@ -36,6 +36,8 @@ QWidget *serverRow(const QString &key, char32_t glyph, const QString &title, con
     line->setSpacing(10);
     auto *box = new QCheckBox;
     box->setObjectName(key + QStringLiteral("-tick"));
+    // The box has no text of its own; a screen reader names it by the server or group it ticks.
+    box->setAccessibleName(title);
     QObject::connect(box, &QCheckBox::toggled, row, [ticked](bool on) { ticked(on); });
     line->addWidget(box);
     line->addWidget(new kit::AnyIcon(kit::AnyIcon::Source(glyph), 16, &kit::T::textMuted));

@@ -125,7 +125,10 @@ void ValueRow::rebuild(bool stacked)
     parts.leadingSize = 30;
     parts.leadingToTitle = 12;
     parts.minimumHeight = _options.dense ? kDense : kTall;
+    const bool tappable = bool(parts.onTap);
     _tile = new Tile(std::move(parts));
+    // A row that opens something is a button to a screen reader: it reads the row's label.
+    if (tappable) _tile->setAccessibleName(_label);
     layout()->addWidget(_tile);
     setMinimumHeight(_tile->minimumHeight());
 }

@@ -216,6 +216,20 @@ class Person:
         self._press_at(node, button=3)
         self._device.shoot(f"right-clicked {words}")
 
+    def scroll_to(self, words, over, timeout=WAIT):
+        """Turns the mouse wheel over the text `over` until the words show (what lies below the fold
+        of a page)."""
+        self._step(f'scrolls over "{over}" to "{words}"')
+        x, y = _centre(self._wait(lambda nodes: (self._matches(nodes, over, exact=False) or [None])[-1],
+                                  f'"{over}"', timeout))
+        deadline = time.monotonic() + timeout
+        while not self._matches(self._device.look(), words, exact=False):
+            if time.monotonic() > deadline:
+                self._wait(lambda nodes: self._matches(nodes, words, exact=False), f'"{words}"', 0)
+            self._device.screen.scroll(x, y)
+            time.sleep(0.1)  # the next look at the screen
+        self._device.shoot(f"scrolled to {words}")
+
     def type_into(self, label, text, timeout=WAIT):
         """Clicks the field named or labelled `label`, empties it and types `text`."""
         self._step(f'types "{text}" into "{label}"')
