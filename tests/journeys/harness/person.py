@@ -6,6 +6,7 @@ says what was on the screen instead.
 Only the public methods of Person, World and Mail (world.py, mailsink.py) may be used by a
 journey (tools/check-journeys.py)."""
 
+import json
 import re
 import time
 
@@ -85,8 +86,7 @@ class Person:
     def _press_at(self, node, button=1, count=1):
         """Clicks the middle of what was found. On a bare X display a window that is not active
         takes its first click to become active, as under a click-to-focus desktop: then the
-        person clicks into the window first and waits until it is active. A start-up splash that
-        still plays over the window is skipped by that click, as a press on it does nothing else."""
+        person clicks into the window first and waits until it is active."""
         frames = [n for n in self._device.last_look if n["window"] == node["window"] and n["depth"] == 0]
         # An open menu holds the pointer and is never active: a click beside its items closes it.
         menu = node["role"] in ("menu item", "check menu item", "radio menu item")
@@ -97,7 +97,18 @@ class Person:
         self._device.screen.click(x + 2, y + 2)
         self._wait(lambda nodes: any(n["window"] == node["window"] and n["depth"] == 0 and n.get("active")
                                      for n in nodes), "the window active", 10.0)
-        self._device.screen.click(*_centre(node), button=button, count=count)
+        # Just after it became active the window lets clicks go by while the start-up splash
+        # fades out: when the screen shows no change, the person clicks again.
+        before = json.dumps(self._device.look(), sort_keys=True)
+        for attempt in range(4):
+            if attempt:
+                self._step("clicks again: the screen did not change")
+            self._device.screen.click(*_centre(node), button=button, count=count)
+            deadline = time.monotonic() + 1.5
+            while time.monotonic() < deadline:
+                if json.dumps(self._device.look(), sort_keys=True) != before:
+                    return
+                time.sleep(0.1)  # the next look at the screen
 
     def _thing(self, words, roles=None, timeout=WAIT, near=None):
         def find(nodes):
