@@ -31,6 +31,7 @@ def journey(world):
     alice.do_not_see("Remember it for next time")
 
     alice.see("Connected")
+    alice.click_terminal()
     alice.type("exit")
     alice.press("Return")
     alice.do_not_see("Connected")
