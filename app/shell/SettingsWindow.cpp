@@ -194,8 +194,7 @@ QWidget *settingsPageOf(SettingsVault vault, const appdata::ProfileRow &row, con
     if (row.kind == K::group && row.group == appdata::SettingsGroup::general) return new GeneralSettingsPage(language);
     if (row.kind == K::group && row.group == appdata::SettingsGroup::security)
         return new SecuritySettingsPage(vault, vault.get<app::LockState>().appLock(), language);
-    // The other groups and rows belong to their own areas; without them the sheet says the part
-    // is not available yet.
+    // The other groups and rows belong to their own areas, which the joins set.
     return services().otherPage ? services().otherPage(vault, row) : nullptr;
 }
 
