@@ -20,6 +20,7 @@
 #include "app/sessions/LockState.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/ToolConnections.h"
+#include "app/workspace/DesktopMenu.h"
 #include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
 #include "data/keys/KeyActions.h"
@@ -53,6 +54,8 @@ constexpr int kTypeFrom = 480;
 constexpr int kDetailsFrom = 680;
 constexpr int kReviewFrom = 860;
 constexpr int kRowHeight = 36;
+constexpr char32_t kUsbSymbol = 0xe1e0;       // Material Icons "usb"
+constexpr char32_t kPersonAddSymbol = 0xe7fe; // Material Icons "person_add"
 
 // A cell that takes its column's whole width (a row aligns its cells by their size hints), so
 // that the name in it is cut only at the column's end.
@@ -687,21 +690,48 @@ void KeychainPage::itemMenu(const KeychainItem &item, QPoint global)
 void KeychainPage::newMenu()
 {
     const KeyTexts t(language());
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("keys-new-menu"));
-    menu.addAction(t.t("generateKey"))->setObjectName(QStringLiteral("generate"));
-    menu.addAction(t.t("addExistingKey"))->setObjectName(QStringLiteral("addKey"));
+    const terminal::CT &ct = terminal::CT::of(language());
+    QPointer<KeychainPage> self(this);
+    // A flow starts only when the page is still shown once the menu has closed.
+    const auto run = [self](void (*start)(KeychainPage &)) {
+        return [self, start] {
+            if (self && self->isVisible()) start(*self);
+        };
+    };
+    workspace::DeskEntries entries;
+    entries.push_back(workspace::DeskMenuItem{
+        .label = t.t("generateKey"),
+        .onPressed = run([](KeychainPage &page) { page.generate(); }),
+        .icon = kit::QvGlyph::key,
+        .key = QStringLiteral("key-new-generate"),
+        .hint = ct.t(QStringLiteral("keyNewGenerateHint")),
+    });
     if (SecurityKeys::available && SecurityKeys::available())
-        menu.addAction(terminal::CT::of(language()).t(QStringLiteral("securityKeyNew")))
-            ->setObjectName(QStringLiteral("add-security-key"));
-    menu.addAction(t.t("newLogin"))->setObjectName(QStringLiteral("newLogin"));
-    QPointer<QWidget> anchor(_newButton);
-    QAction *chosen = menu.exec(anchor ? anchor->mapToGlobal(QPoint(0, anchor->height() + 4)) : QCursor::pos());
-    if (!chosen) return;
-    if (chosen->objectName() == QLatin1String("generate")) generate();
-    else if (chosen->objectName() == QLatin1String("addKey")) newKey();
-    else if (chosen->objectName() == QLatin1String("add-security-key")) securityKey();
-    else newLogin();
+        entries.push_back(workspace::DeskMenuItem{
+            .label = ct.t(QStringLiteral("securityKeyNew")),
+            .onPressed = run([](KeychainPage &page) { page.securityKey(); }),
+            .icon = kUsbSymbol,
+            .key = QStringLiteral("add-security-key"),
+            .hint = ct.t(QStringLiteral("keyNewSecurityHint")),
+        });
+    entries.push_back(workspace::DeskMenuItem{
+        .label = t.t("addExistingKey"),
+        .onPressed = run([](KeychainPage &page) { page.newKey(); }),
+        .icon = kit::QvGlyph::importitem,
+        .key = QStringLiteral("add-existing-key"),
+        .hint = ct.t(QStringLiteral("keyNewImportHint")),
+    });
+    entries.push_back(workspace::DeskMenuDivider{});
+    entries.push_back(workspace::DeskMenuItem{
+        .label = t.t("newLogin"),
+        .onPressed = run([](KeychainPage &page) { page.newLogin(); }),
+        .icon = kPersonAddSymbol,
+        .key = QStringLiteral("key-new-login"),
+        .hint = ct.t(QStringLiteral("keyNewLoginHint")),
+    });
+    // Under the button, its left edge at the button's, 4 px below it.
+    const QPoint at = _newButton ? _newButton->mapToGlobal(QPoint(0, _newButton->height() + 4)) : QCursor::pos();
+    workspace::showDeskMenu(this, at, std::move(entries));
 }
 
 QCoro::Task<void> KeychainPage::newKey()

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QWidgetAction>
 
+#include <algorithm>
+
 namespace workspace {
 
 namespace {
@@ -57,7 +59,9 @@ public:
         if (type == CT_MenuItem) {
             const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
             if (item && item->menuItemType == QStyleOptionMenuItem::Separator) return {size.width(), 9};
-            return {std::max(size.width(), 10), DeskMenuSizes::row};
+            const auto *menu = qobject_cast<const DeskMenu *>(widget);
+            const bool hinted = item && menu && menu->hinted(item->text);
+            return {std::max(size.width(), 10), hinted ? DeskMenuSizes::hintedRow : DeskMenuSizes::row};
         }
         return QProxyStyle::sizeFromContents(type, option, size, widget);
     }
@@ -134,11 +138,15 @@ DeskMenu::DeskMenu(const DeskEntries &entries, QWidget *parent) : QMenu(parent)
     setContentsMargins(room, room, room, room);
     setSeparatorsCollapsible(false);
     int widest = DeskMenuSizes::minWidth;
+    bool anyHint = false;
     for (const DeskMenuEntry &e : entries) {
         add(e);
-        const QFontMetrics m(rowFont());
         int width = 0;
-        if (const auto *item = std::get_if<DeskMenuItem>(&e)) {
+        if (const auto *item = std::get_if<DeskMenuItem>(&e); item && !item->hint.isEmpty()) {
+            anyHint = true;
+            width = std::max(textWidth(rowFont(600), item->label),
+                             textWidth(kit::T::font(DeskMenuSizes::hint), item->hint));
+        } else if (item) {
             width = textWidth(rowFont(), item->label);
             if (!item->shortcut.isEmpty())
                 width += keysGap + textWidth(kit::T::font(DeskMenuSizes::keys), item->shortcut);
@@ -153,7 +161,12 @@ DeskMenu::DeskMenu(const DeskEntries &entries, QWidget *parent) : QMenu(parent)
         widest = std::max(widest, rowPad + iconPlace + labelGap + width + rowPad);
     }
     // A few pixels to spare: the facility's own margins come off the rows' width.
-    setMinimumWidth(widest + 2 * DeskMenuSizes::inset + 12 + 2 * room);
+    int panelWidth = widest + 2 * DeskMenuSizes::inset + 12;
+    if (anyHint) {
+        panelWidth = std::clamp(panelWidth, DeskMenuSizes::hintedMinWidth, DeskMenuSizes::hintedMaxWidth);
+        setMaximumWidth(panelWidth + 2 * room);
+    }
+    setMinimumWidth(panelWidth + 2 * room);
 }
 
 void DeskMenu::add(const DeskMenuEntry &entry)
@@ -169,6 +182,11 @@ void DeskMenu::add(const DeskMenuEntry &entry)
                 a->setProperty("deskShortcut", e.shortcut);
                 a->setProperty("deskChecked", e.checked);
                 a->setProperty("deskDanger", e.danger);
+                if (!e.hint.isEmpty()) {
+                    a->setProperty("deskHint", e.hint);
+                    a->setStatusTip(e.hint);
+                    _hinted.insert(e.label);
+                }
                 if (e.icon) _icons.emplace_back(a, *e.icon);
                 if (e.enabled && e.onPressed) connect(a, &QAction::triggered, this, e.onPressed);
             } else if constexpr (std::is_same_v<E, DeskSubmenu>) {
@@ -249,8 +267,9 @@ void DeskMenu::paintEvent(QPaintEvent *)
         }
         const QColor shared = kit::T::shared();
         const QColor iconColour = kind == Kind::share ? shared : kit::T::textMuted();
-        const QRectF place(r.left() + rowPad, r.top(), iconPlace, r.height());
-        const double s = DeskMenuSizes::icon;
+        const QString hint = a->property("deskHint").toString();
+        const double s = hint.isEmpty() ? DeskMenuSizes::icon : DeskMenuSizes::hintedIcon;
+        const QRectF place(r.left() + rowPad, r.top(), std::max<double>(iconPlace, s), r.height());
         const QRectF iconBox(place.center().x() - s / 2, place.center().y() - s / 2, s, s);
         if (kind == Kind::share) kit::AnyIcon::paint(p, kit::QvGlyph::share, iconBox, iconColour);
         else if (const kit::AnyIcon::Source *icon = iconOf(a)) kit::AnyIcon::paint(p, *icon, iconBox, iconColour);
@@ -285,7 +304,24 @@ void DeskMenu::paintEvent(QPaintEvent *)
             }
             if (shown > 0) right = x - shown * (2 + badge) - trailingGap;
         }
-        const int left = int(place.right()) + labelGap;
+        const int left = int(place.right()) + labelGap + (hint.isEmpty() ? 0 : 3);
+        if (!hint.isEmpty()) {
+            // Title over hint, the pair centred in the row.
+            const QFont titleFont = rowFont(600);
+            const QFont hintFont = kit::T::font(DeskMenuSizes::hint);
+            const int titleHeight = QFontMetrics(titleFont).height();
+            const int hintHeight = QFontMetrics(hintFont).height();
+            const int top = r.top() + (r.height() - titleHeight - 2 - hintHeight) / 2;
+            p.setFont(titleFont);
+            p.setPen(enabled ? kit::T::text() : kit::T::textFaint());
+            p.drawText(QRect(left, top, right - left, titleHeight), Qt::AlignVCenter | Qt::AlignLeft,
+                       QFontMetrics(titleFont).elidedText(a->text(), Qt::ElideRight, right - left));
+            p.setFont(hintFont);
+            p.setPen(enabled ? kit::T::textMuted() : kit::T::textFaint());
+            p.drawText(QRect(left, top + titleHeight + 2, right - left, hintHeight), Qt::AlignVCenter | Qt::AlignLeft,
+                       QFontMetrics(hintFont).elidedText(hint, Qt::ElideRight, right - left));
+            continue;
+        }
         p.setFont(rowFont(kind == Kind::share ? 600 : 400));
         QColor text = kit::T::text();
         if (!enabled) text = kit::T::textFaint();

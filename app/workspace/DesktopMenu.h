@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,13 @@ struct DeskMenuSizes {
     static constexpr int inset = 5;
     // Room around the panel for its shadow; the panel itself starts this far inside the menu.
     static constexpr int shadowRoom = 10;
+    // Rows that carry a hint line under their title: taller, with a larger icon, in a panel of
+    // bounded width (the hint is cut to it).
+    static constexpr int hintedRow = 56;
+    static constexpr double hintedIcon = 18;
+    static constexpr double hint = 12;
+    static constexpr int hintedMinWidth = 280;
+    static constexpr int hintedMaxWidth = 380;
 };
 
 struct DeskMenuEntry;
@@ -40,6 +48,8 @@ struct DeskMenuItem {
     bool enabled = true;
     bool danger = false;
     QString key;
+    // A muted line under the label; the label is then drawn semi-bold.
+    QString hint;
 };
 
 // An entry that opens a further menu of entries.
@@ -85,6 +95,8 @@ public:
     QAction *entry(const QString &key) const;
     // The panel inside the menu's widget, which also holds the room for the shadow.
     QRect panel() const;
+    // Whether the entry with this label carries a hint line (its row is taller).
+    bool hinted(const QString &label) const { return _hinted.contains(label); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -94,6 +106,7 @@ private:
     const kit::AnyIcon::Source *iconOf(const QAction *action) const;
 
     std::vector<std::pair<const QAction *, kit::AnyIcon::Source>> _icons;
+    QSet<QString> _hinted;
 };
 
 // One open desk menu and its life: made (waiting for the next turn of the event loop), open,

@@ -19,6 +19,7 @@
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/AppController.h"
+#include "app/workspace/DesktopMenu.h"
 #include "core_api/Zelvik.h"
 #include "data/DevicePrefs.h"
 #include "data/keys/KeyActions.h"
@@ -43,6 +44,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -1052,6 +1054,65 @@ TEST_F(Keychain, ANewKeyOrLoginAsksForItsVaultOnlyWhenThereIsAChoice)
     EXPECT_EQ(asked.size(), 2);
     EXPECT_TRUE(page->entryEdit());
     seams = saved;
+}
+
+// The "New key" menu opens under its button and names each way of adding a key with a hint line
+// under its title; the chosen way starts only on a page still shown.
+TEST_F(Keychain, TheNewKeyMenuTellsEachWayUnderItsTitle)
+{
+    show();
+    auto *button = find<QWidget>(QStringLiteral("keys-new"));
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QPointer<workspace::DeskMenuAt> menu = workspace::DeskMenuAt::current();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(testing_support::spinUntil([&] { return menu && menu->opened(); }, 3000));
+    workspace::DeskMenu *shown = menu->menu();
+    QStringList keys;
+    QStringList hints;
+    for (QAction *a : shown->actions()) {
+        if (a->isSeparator()) {
+            keys << QStringLiteral("|");
+            continue;
+        }
+        keys << a->objectName();
+        hints << a->statusTip();
+        EXPECT_EQ(shown->actionGeometry(a).height(), workspace::DeskMenuSizes::hintedRow) << a->text().toStdString();
+    }
+    const bool security = SecurityKeys::available && SecurityKeys::available();
+    QStringList expected{QStringLiteral("key-new-generate")};
+    if (security) expected << QStringLiteral("add-security-key");
+    expected << QStringLiteral("add-existing-key") << QStringLiteral("|") << QStringLiteral("key-new-login");
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(hints.front(), QStringLiteral("A new Ed25519 or RSA key, made here"));
+    EXPECT_EQ(hints.back(), QStringLiteral("A user name with a password or a key, for several servers"));
+    const int panel = shown->panel().width();
+    EXPECT_GE(panel, workspace::DeskMenuSizes::hintedMinWidth);
+    EXPECT_LE(panel, workspace::DeskMenuSizes::hintedMaxWidth);
+    const QPoint corner = shown->mapToGlobal(shown->panel().topLeft());
+    const QPoint under = button->mapToGlobal(QPoint(0, button->height() + 4));
+    EXPECT_EQ(corner.y(), under.y()) << "4 px under the button";
+    const QRect screen = button->screen()->availableGeometry();
+    if (under.x() + shown->width() <= screen.right())
+        EXPECT_EQ(corner.x(), under.x()) << "its left edge at the button's";
+    else EXPECT_LE(shown->geometry().right(), screen.right()) << "kept on the screen";
+
+    EXPECT_TRUE(shown->grab().save(outputPath(QStringLiteral("key-new-menu.png"))));
+
+    // Hidden while the menu was open: the chosen way does not start.
+    page->hide();
+    shown->entry(QStringLiteral("key-new-login"))->trigger();
+    menu->close();
+    ASSERT_TRUE(testing_support::spinUntil([&] { return !menu; }, 3000));
+    EXPECT_FALSE(page->entryEdit());
+    page->show();
+    QTest::mouseClick(button, Qt::LeftButton);
+    menu = workspace::DeskMenuAt::current();
+    ASSERT_TRUE(testing_support::spinUntil([&] { return menu && menu->opened(); }, 3000));
+    menu->menu()->entry(QStringLiteral("key-new-login"))->trigger();
+    menu->close();
+    ASSERT_TRUE(testing_support::spinUntil([&] { return !menu; }, 3000));
+    ASSERT_TRUE(testing_support::spinUntil([&] { return page->entryEdit() != nullptr; }, 3000));
 }
 
 } // namespace
