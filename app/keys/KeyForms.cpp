@@ -339,7 +339,7 @@ QWidget *keyForm(const FormContext &c, std::shared_ptr<KeyEdit> edit)
     } else {
         const QString shown = vault::SecretRefs::isSecretRef(key.privateKey) ? vault::SecretRefs::reveal(key.privateKey)
                                                                              : key.privateKey;
-        auto *privateField = field(t.t("privateKey"), shown, c.readOnly, QStringLiteral("key-private"), 6, false, true);
+        auto *privateField = field(t.t("privateKey"), shown, c.readOnly, QStringLiteral("key-private"), 8, false, true);
         auto *passphrase = field(t.t("passphrase"), key.passphrase.value_or(QString()), c.readOnly,
                                  QStringLiteral("key-passphrase"), 1, true);
         // The core's inspection waits for typing to pause: opening an encrypted key is slow.
@@ -382,10 +382,12 @@ QWidget *keyForm(const FormContext &c, std::shared_ptr<KeyEdit> edit)
     }
     auto *privateSection = new kit::InspectorSection(t.t("privateKey"), privateRows);
 
-    auto *publicKey = field(t.t("publicKey"), key.publicKey, c.readOnly, QStringLiteral("key-public"), 3, false, true);
+    auto *publicKey = field(t.t("publicKey"), key.publicKey, c.readOnly, QStringLiteral("key-public"), 5, false, true);
     publicField = publicKey;
     // Whole: a fingerprint is compared with another one character by character.
     auto *print = note(keyFingerprint(key.publicKey), &T::textMuted, QStringLiteral("key-fingerprint"));
+    // It cannot wrap: a size that keeps it within the inspector beside its scroll bar.
+    print->setFont(T::font(11));
     print->setTextInteractionFlags(Qt::TextSelectableByMouse);
     fingerprint = print;
     QObject::connect(publicKey, &kit::Field::changed, inspector, [edit, fingerprint, changed](const QString &text) {
@@ -397,6 +399,14 @@ QWidget *keyForm(const FormContext &c, std::shared_ptr<KeyEdit> edit)
         changed();
     });
     std::vector<QWidget *> publicRows{publicKey, print};
+    auto *copy = new kit::FlatButton(t.t("copy"), [typed = QPointer<kit::Field>(publicKey)] {
+        if (typed) QGuiApplication::clipboard()->setText(typed->text());
+    });
+    copy->setObjectName(QStringLiteral("key-public-copy"));
+    copy->setVisible(!key.publicKey.isEmpty());
+    QObject::connect(publicKey, &kit::Field::changed, copy,
+                     [copy](const QString &text) { copy->setVisible(!text.isEmpty()); });
+    publicRows.push_back(copy);
     if (!edit->isNew() && !stored->device && c.exportKey) {
         const auto exportKey = c.exportKey;
         auto *add = new kit::FlatButton(t.t("addToServer"), [exportKey, stored] { exportKey(stored); });
@@ -405,7 +415,15 @@ QWidget *keyForm(const FormContext &c, std::shared_ptr<KeyEdit> edit)
     }
     auto *publicSection = new kit::InspectorSection(t.t("publicKey"), publicRows);
 
-    std::vector<QWidget *> sections{nameSection, privateSection, publicSection};
+    auto *certificate = field(t.t("certificate"), key.certificate.value_or(QString()), c.readOnly,
+                              QStringLiteral("key-certificate"), 3, false, true);
+    QObject::connect(certificate, &kit::Field::changed, inspector, [edit, changed](const QString &text) {
+        edit->working()->certificate = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+        changed();
+    });
+    auto *advancedSection = new kit::InspectorSection(t.t("advanced"), {certificate});
+
+    std::vector<QWidget *> sections{nameSection, privateSection, publicSection, advancedSection};
     if (!c.readOnly && !edit->isNew()) {
         vault::AppData *data = c.data;
         kit::EntryEditing *editing = c.editing;

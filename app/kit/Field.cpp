@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QTextOption>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -250,6 +251,10 @@ Field::Field(const Options &options, QWidget *parent)
         _area->setPlainText(_saved->text());
         _area->setInputMethodHints(plainInputHints(false));
         _area->setTabChangesFocus(true);
+        // Lines wrap, so a horizontal bar would only cover the last line; a key or certificate
+        // has no spaces to wrap at.
+        _area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        if (options.monospace) _area->setWordWrapMode(QTextOption::WrapAnywhere);
         _edit->setParent(this);
         _edit->hide();
     }

@@ -166,6 +166,7 @@ const l10n::TextRow rows[] = {
     {"publicKey", "Public key", "Clave pública", "Clé publique", "Chiave pubblica"},
     {"passphrase", "Passphrase", "Frase de contraseña", "Phrase secrète", "Passphrase"},
     {"certificate", "Certificate", "Certificado", "Certificat", "Certificato"},
+    {"advanced", "Advanced", "Avanzado", "Avancé", "Avanzate"},
     {"keyHidden", "The private key is hidden", "La clave privada está oculta", "La clé privée est masquée",
      "La chiave privata è nascosta"},
     {"keyShow", "Show", "Mostrar", "Afficher", "Mostra"},

@@ -777,6 +777,18 @@ TEST_F(Keychain, Screenshots)
         ASSERT_TRUE(inspector);
         inspector->setGraphicsEffect(nullptr);
         EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("keychain-key-form") + suffix)));
+        // The form fits beside the inspector's scroll bar (a whole fingerprint once pushed its
+        // right edge under it), and a key wraps in its box with no sideways bar over its last line.
+        auto *body = find<QWidget>(QStringLiteral("inspector-body-content"));
+        auto *scroll = body ? qobject_cast<QAbstractScrollArea *>(body->parentWidget()->parentWidget()) : nullptr;
+        ASSERT_TRUE(scroll);
+        EXPECT_LE(body->width(), scroll->viewport()->width());
+        auto *publicBox = find<kit::Field>(QStringLiteral("key-public"))->findChild<QPlainTextEdit *>();
+        ASSERT_TRUE(publicBox);
+        EXPECT_FALSE(publicBox->horizontalScrollBar()->isVisible());
+        EXPECT_GE(publicBox->viewport()->height(), 5 * QFontMetrics(publicBox->font()).lineSpacing());
+        EXPECT_TRUE(find<QWidget>(QStringLiteral("key-public-copy"))->isVisibleTo(window.get()));
+        EXPECT_TRUE(find<kit::Field>(QStringLiteral("key-certificate")));
         window.reset();
         settle();
     }
