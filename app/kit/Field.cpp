@@ -251,10 +251,11 @@ Field::Field(const Options &options, QWidget *parent)
         _area->setPlainText(_saved->text());
         _area->setInputMethodHints(plainInputHints(false));
         _area->setTabChangesFocus(true);
-        // Lines wrap, so a horizontal bar would only cover the last line; a key or certificate
-        // has no spaces to wrap at.
+        // Lines wrap (a word longer than the line too), so a sideways bar would only cover the
+        // last line; a key or certificate has no spaces to wrap at.
         _area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        if (options.monospace) _area->setWordWrapMode(QTextOption::WrapAnywhere);
+        _area->setWordWrapMode(options.monospace ? QTextOption::WrapAnywhere
+                                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
         _edit->setParent(this);
         _edit->hide();
     }
