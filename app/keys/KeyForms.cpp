@@ -286,10 +286,29 @@ QWidget *keyForm(const FormContext &c, std::shared_ptr<KeyEdit> edit)
     p.subtitle = keyListLabel(key, c.language);
     p.icon = kit::QvGlyph::key;
     if (c.readOnly) p.note = t.t("readOnly");
+    // In the footer, where it stays in view however long the form: it adds the stored key, so a
+    // new one, or one with nothing to add, cannot be added yet.
+    QPointer<kit::FlatButton> add;
+    if (c.exportKey) {
+        const auto exportKey = c.exportKey;
+        kit::FlatButton::Options look;
+        look.icon = kit::QvGlyph::upload;
+        add = new kit::FlatButton(
+            t.t("addToServer"), [exportKey, stored] { exportKey(stored); }, look);
+        add->setObjectName(QStringLiteral("key-export"));
+        p.footer.push_back(add);
+    }
+    const auto refreshAdd = [add, edit] {
+        if (!add) return;
+        const vault::SshKey &now = *edit->working();
+        add->setEnabled(!edit->isNew() && (!now.privateKey.trimmed().isEmpty() || !now.publicKey.trimmed().isEmpty()));
+    };
+    refreshAdd();
     auto *inspector = new kit::Inspector(p);
     inspector->setObjectName(QStringLiteral("inspector"));
     QPointer<kit::Inspector> frame(inspector);
-    const auto changed = [frame] {
+    const auto changed = [frame, refreshAdd] {
+        refreshAdd();
         if (frame) frame->refresh();
     };
 
@@ -407,12 +426,6 @@ QWidget *keyForm(const FormContext &c, std::shared_ptr<KeyEdit> edit)
     QObject::connect(publicKey, &kit::Field::changed, copy,
                      [copy](const QString &text) { copy->setVisible(!text.isEmpty()); });
     publicRows.push_back(copy);
-    if (!edit->isNew() && !stored->device && c.exportKey) {
-        const auto exportKey = c.exportKey;
-        auto *add = new kit::FlatButton(t.t("addToServer"), [exportKey, stored] { exportKey(stored); });
-        add->setObjectName(QStringLiteral("key-export"));
-        publicRows.push_back(add);
-    }
     auto *publicSection = new kit::InspectorSection(t.t("publicKey"), publicRows);
 
     auto *certificate = field(t.t("certificate"), key.certificate.value_or(QString()), c.readOnly,
