@@ -6,6 +6,7 @@
 #include "zelvik/sftp/FileLists.h"
 #include "zelvik/sftp/SftpChannel.h"
 #include "zelvik/sftp/SftpOps.h"
+#include "zelvik/transport/ssh/ServerKey.h"
 #include "zelvik/vault/SealedStoreFile.h"
 
 #include "core_api/wire/ops/EditOps.h"
@@ -25,8 +26,19 @@ vault::OpenedStore<FileHistoryStore> &openStore()
     return *store;
 }
 
-// Runs `work` with the SFTP client of the connection `id` and answers with its result or its
-// message (paths and messages as the app's strings carry them).
+// The server a connection reached, by its host key's fingerprint (the same through any route);
+// empty when the session shows none.
+std::string serverOf(transport::ConnectionScope &scope)
+{
+    try {
+        return ssh::ServerKey::of(scope.session).fingerprint;
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+// Runs `work` with the SFTP client of the connection `id` and the server's identity, and answers
+// with its result or its message (paths and messages as the app's strings carry them).
 template<class R, class Work> void onConnection(std::optional<uint64_t> id, TypedReply<R> reply, Work work)
 {
     if (!id) {
@@ -40,7 +52,7 @@ template<class R, class Work> void onConnection(std::optional<uint64_t> id, Type
             return;
         }
         try {
-            shared->ok(work(sftp::SftpChannel::of(*scope).client()));
+            shared->ok(work(sftp::SftpChannel::of(*scope).client(), serverOf(*scope)));
         } catch (const std::exception &e) {
             shared->fail(sftp::pathToWire(e.what()));
         }
@@ -87,8 +99,9 @@ void implementEditOperations(Dispatcher &d)
     implement<ops::FsEditOpen>(
         d, [](TypedReply<wire::EditOpen> reply, std::optional<uint64_t> id, std::string &&text, uint64_t limit) {
             const std::string path = sftp::pathFromWire(text);
-            onConnection(id, std::move(reply),
-                         [path, limit](sftp::SftpClient &c) { return toWire(openForEdit(c, path, limit)); });
+            onConnection(id, std::move(reply), [path, limit](sftp::SftpClient &c, const std::string &server) {
+                return toWire(openForEdit(c, server, path, limit));
+            });
         });
     implement<ops::FsEditSave>(
         d,
@@ -100,9 +113,10 @@ void implementEditOperations(Dispatcher &d)
             }
             const std::string path = sftp::pathFromWire(text);
             auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(content));
-            onConnection(id, std::move(reply), [path, bytes, expected, way, limit](sftp::SftpClient &c) {
-                return toWire(saveEdited(c, path, *bytes, expected, wire::SaveWay(way), limit));
-            });
+            onConnection(id, std::move(reply),
+                         [path, bytes, expected, way, limit](sftp::SftpClient &c, const std::string &server) {
+                             return toWire(saveEdited(c, server, path, *bytes, expected, wire::SaveWay(way), limit));
+                         });
         });
 
     implement<ops::FileHistoryInit>(

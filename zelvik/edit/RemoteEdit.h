@@ -8,6 +8,12 @@
 // (posix-rename@openssh.com), so a dropped connection never leaves a half-written file; when the
 // owner would change, the caller decides. Writing in place truncates and rewrites the file.
 // Symbolic links are followed: the file they point at is edited, the link stays.
+// A hidden file that a dropped connection kept from being removed is remembered for the run, by
+// `server` (its host key) and file, and removed by the next open or save of the file on any
+// connection to that server. After a safe save, hidden files of exactly that file's pattern
+// (".name.qv-" 12 lowercase hex ".tmp", plain files, never links) not written for ten minutes
+// by the server's clock are removed too: a listing of the folder, at most once per file every
+// ten minutes and of at most 10,000 entries. An empty `server` remembers and sweeps nothing.
 // Runs on the connection's thread; failures throw SftpError naming the path.
 
 #include "zelvik/sftp/SftpClient.h"
@@ -21,10 +27,12 @@
 
 namespace zelvik::edit {
 
-wire::EditOpen openForEdit(sftp::SftpClient &client, const std::string &path, uint64_t limit);
+wire::EditOpen openForEdit(sftp::SftpClient &client, const std::string &server, const std::string &path,
+                           uint64_t limit);
 
-wire::EditSave saveEdited(sftp::SftpClient &client, const std::string &path, const std::vector<uint8_t> &content,
-                          const std::optional<wire::EditStamp> &expected, wire::SaveWay way, uint64_t limit);
+wire::EditSave saveEdited(sftp::SftpClient &client, const std::string &server, const std::string &path,
+                          const std::vector<uint8_t> &content, const std::optional<wire::EditStamp> &expected,
+                          wire::SaveWay way, uint64_t limit);
 
 // The stamp of content as read or written with the entry's size and time.
 wire::EditStamp stampOf(const wire::FileItem &item, const std::vector<uint8_t> &content);

@@ -3,8 +3,9 @@
 // the stamp catches a change made on the server meanwhile, saving without a stamp overwrites,
 // the safe way replaces the file whole and keeps its permissions (and, as root, its owner),
 // writing in place keeps the file itself, links are followed, a folder that refuses new files and
-// a file that cannot be written are told apart; and the file history's operations over the
-// sealed store with the local key from a private keyring.
+// a file that cannot be written are told apart, a save cut by a dropped connection leaves no
+// hidden copy for long; and the file history's operations over the sealed store with the local
+// key from a private keyring.
 
 #include "zelvik/sftp/FileLists.h"
 
@@ -20,13 +21,19 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
+#include <thread>
 #include <variant>
 
 namespace edit_core_test {
@@ -87,20 +94,119 @@ struct stat statOf(const fs::path &p)
     return s;
 }
 
+// A relay from a port of 127.0.0.1 to another that, once armed, cuts both ways after the client
+// has sent a given number of bytes more: a connection that drops at a known point of a transfer.
+class CuttingRelay {
+public:
+    explicit CuttingRelay(uint16_t target) : _target(target)
+    {
+        _listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof at;
+        if (::bind(_listen, reinterpret_cast<sockaddr *>(&at), length) != 0 || ::listen(_listen, 1) != 0 ||
+            ::getsockname(_listen, reinterpret_cast<sockaddr *>(&at), &length) != 0)
+            return;
+        _port = ntohs(at.sin_port);
+        _accepting = std::thread([this] { serve(); });
+    }
+    ~CuttingRelay()
+    {
+        ::shutdown(_listen, SHUT_RDWR);
+        cutNow();
+        if (_accepting.joinable()) _accepting.join();
+        for (std::thread &t : _pumps)
+            if (t.joinable()) t.join();
+        ::close(_listen);
+        if (_client >= 0) ::close(_client);
+        if (_server >= 0) ::close(_server);
+    }
+    uint16_t port() const { return _port; }
+    void cutAfter(int64_t bytes) { _left = bytes; }
+    // True once the armed cut happened (not when a side merely closed).
+    bool cut() const { return _cut; }
+
+private:
+    void serve()
+    {
+        const int client = ::accept4(_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) return;
+        const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(_target);
+        _client = client;
+        _server = server;
+        if (::connect(server, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+            cutNow();
+            return;
+        }
+        _pumps.emplace_back([this] { pump(_client, _server, true); });
+        _pumps.emplace_back([this] { pump(_server, _client, false); });
+    }
+    void pump(int from, int to, bool counted)
+    {
+        char buffer[16384];
+        for (;;) {
+            const ssize_t n = ::read(from, buffer, sizeof buffer);
+            if (n <= 0) break;
+            if (counted && _left >= 0 && (_left -= n) <= 0) {
+                _cut = true;
+                break;
+            }
+            for (ssize_t sent = 0; sent < n;) {
+                const ssize_t w = ::send(to, buffer + sent, size_t(n - sent), MSG_NOSIGNAL);
+                if (w <= 0) return cutNow();
+                sent += w;
+            }
+        }
+        cutNow();
+    }
+    void cutNow()
+    {
+        if (_client >= 0) ::shutdown(_client, SHUT_RDWR);
+        if (_server >= 0) ::shutdown(_server, SHUT_RDWR);
+    }
+
+    uint16_t _target;
+    uint16_t _port = 0;
+    int _listen = -1;
+    std::atomic<int> _client{-1};
+    std::atomic<int> _server{-1};
+    std::atomic<int64_t> _left{-1};
+    std::atomic<bool> _cut{false};
+    std::thread _accepting;
+    std::vector<std::thread> _pumps;
+};
+
 class EditCore : public qv::test::SshdSuite {
 protected:
     static void SetUpTestSuite()
     {
         SshdSuite::SetUpTestSuite();
         _side = 9'100'001;
+        if (auto port = connect(*_side, _sshd->port())) _port = *port;
+        else _side.reset();
+    }
+    static void TearDownTestSuite()
+    {
+        if (_side) disconnect(*_side, _port);
+        SshdSuite::TearDownTestSuite();
+    }
+    // Opens the side connection `id` to the test's sshd through `port` of 127.0.0.1; the port of
+    // its events, or none when it did not connect.
+    static std::optional<int64_t> connect(uint64_t id, uint16_t port)
+    {
         wire::SshHop hop;
         hop.address = _sshd->address();
-        hop.port = _sshd->port();
+        hop.port = port;
         hop.username = _sshd->userName();
         hop.auths.push_back(wire::SshAuthKey{_sshd->userPrivateKey(), std::nullopt});
-        const int64_t port = core().stream(kConnectionOpen, *_side, hop, std::vector<wire::SshHop>{});
+        const int64_t events = core().stream(kConnectionOpen, id, hop, std::vector<wire::SshHop>{});
         bool answered = false;
-        const Log log = core().waitForLog<wire::TerminalEvent>(port, [&](const Log &l) {
+        const Log log = core().waitForLog<wire::TerminalEvent>(events, [&](const Log &l) {
             for (const auto &e : l.events) {
                 if (auto *q = std::get_if<wire::TerminalEventHostKeyRequest>(&e); q && !answered) {
                     core().async(kAnswerHostKey, q->requestId, true);
@@ -110,16 +216,13 @@ protected:
             }
             return l.closed;
         });
-        _port = port;
-        if (log.closed) _side.reset();
+        if (log.closed) return std::nullopt;
+        return events;
     }
-    static void TearDownTestSuite()
+    static void disconnect(uint64_t id, int64_t events)
     {
-        if (_side) {
-            core().async(kConnectionClose, *_side);
-            core().waitForLog<wire::TerminalEvent>(_port, [](const Log &l) { return l.closed; });
-        }
-        SshdSuite::TearDownTestSuite();
+        core().async(kConnectionClose, id);
+        core().waitForLog<wire::TerminalEvent>(events, [](const Log &l) { return l.closed; });
     }
     void SetUp() override
     {
@@ -147,9 +250,20 @@ protected:
     }
     static Answer<wire::EditSave> save(const fs::path &p, std::string_view text,
                                        const std::optional<wire::EditStamp> &expected,
-                                       wire::SaveWay way = wire::SaveWay::Replace)
+                                       wire::SaveWay way = wire::SaveWay::Replace,
+                                       std::optional<uint64_t> side = std::nullopt)
     {
-        return call<wire::EditSave>(kFsEditSave, _side, p.string(), bytes(text), expected, uint8_t(way), kLimit);
+        return call<wire::EditSave>(kFsEditSave, side ? side : _side, p.string(), bytes(text), expected, uint8_t(way),
+                                    kLimit);
+    }
+    // The names in the folder of `file` that begin as its hidden copies do.
+    std::vector<std::string> hiddenCopiesOf(const fs::path &file) const
+    {
+        const std::string head = "." + file.filename().string() + ".qv-";
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(file.parent_path()))
+            if (entry.path().filename().string().rfind(head, 0) == 0) names.push_back(entry.path().filename());
+        return names;
     }
 
     static inline std::optional<uint64_t> _side;
@@ -293,6 +407,84 @@ TEST_F(EditCore, TellsAFolderThatRefusesNewFilesFromAFileThatCannotBeWritten)
     ASSERT_TRUE(denied.ok()) << denied.error;
     EXPECT_TRUE(std::holds_alternative<wire::EditSavePermissionDenied>(*denied.value));
     EXPECT_EQ(contentOf(locked), "a\n");
+}
+
+TEST_F(EditCore, ASaveCutByADroppedConnectionLeavesNoHiddenCopyForTheNextOpenOrSave)
+{
+    const std::string text(4 << 20, 'n');
+    for (const bool thenSave : {false, true}) {
+        SCOPED_TRACE(thenSave ? "saved again" : "opened again");
+        const fs::path file = _folder / (thenSave ? "saved.txt" : "opened.txt");
+        write(file, "old\n");
+        CuttingRelay relay(_sshd->port());
+        ASSERT_NE(relay.port(), 0);
+        const uint64_t cutSide = thenSave ? 9'100'003 : 9'100'002;
+        const auto events = connect(cutSide, relay.port());
+        ASSERT_TRUE(events.has_value());
+
+        // A quarter of the way into the hidden copy's text the connection is gone.
+        relay.cutAfter(1 << 20);
+        const auto cutShort = save(file, text, std::nullopt, wire::SaveWay::Replace, cutSide);
+        EXPECT_FALSE(cutShort.ok());
+        EXPECT_TRUE(relay.cut());
+        EXPECT_EQ(contentOf(file), "old\n");
+        ASSERT_EQ(hiddenCopiesOf(file).size(), 1u) << "the cut did not leave the copy it is about";
+
+        // The next open or save of the file, on another connection to the server, removes it.
+        if (thenSave) {
+            const auto saved = save(file, "new\n", std::nullopt);
+            ASSERT_TRUE(saved.ok()) << saved.error;
+            EXPECT_TRUE(std::holds_alternative<wire::EditSaveSaved>(*saved.value));
+            EXPECT_EQ(contentOf(file), "new\n");
+        } else {
+            EXPECT_EQ(opened(file).content, bytes("old\n"));
+        }
+        EXPECT_TRUE(hiddenCopiesOf(file).empty());
+        disconnect(cutSide, *events);
+    }
+}
+
+TEST_F(EditCore, ASafeSaveRemovesOnlyItsFilesOwnHiddenCopiesLeftLongAgo)
+{
+    const fs::path file = _folder / "notes.txt";
+    write(file, "one\n");
+    const auto now = ::time(nullptr);
+    const auto plant = [&](const std::string &name, time_t at) {
+        const fs::path p = _folder / name;
+        write(p, "left\n");
+        const timespec times[2] = {{at, 0}, {at, 0}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+        return p;
+    };
+    const time_t old = now - 3600;
+    const fs::path gone = plant(".notes.txt.qv-0123456789ab.tmp", old);
+    const std::vector<fs::path> kept = {
+        plant(".notes.txt.qv-fedcba987654.tmp", now),      // may be a save still running
+        plant(".notes.txt.qv-0123456789AB.tmp", old),      // not our digits
+        plant(".notes.txt.qv-0123456789a.tmp", old),       // one digit short
+        plant(".notes.txt.qv-0123456789abc.tmp", old),     // one digit more
+        plant(".notes.txt.qv-0123456789ab.tmp.keep", old), // more after the name
+        plant("x.notes.txt.qv-0123456789ab.tmp", old),     // more before it
+        plant(".other.txt.qv-0123456789ab.tmp", old),      // another file's
+        plant("notes.txt.qv-0123456789ab.tmp", old),       // not hidden
+    };
+    const fs::path target = plant("target.txt", old);
+    const fs::path link = _folder / ".notes.txt.qv-aaaaaaaaaaaa.tmp";
+    fs::create_symlink(target, link);
+    const timespec times[2] = {{old, 0}, {old, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, link.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    const fs::path folder = _folder / ".notes.txt.qv-bbbbbbbbbbbb.tmp";
+    fs::create_directory(folder);
+
+    const auto saved = save(file, "two\n", opened(file).stamp);
+    ASSERT_TRUE(saved.ok()) << saved.error;
+    EXPECT_TRUE(std::holds_alternative<wire::EditSaveSaved>(*saved.value));
+    EXPECT_EQ(contentOf(file), "two\n");
+    EXPECT_FALSE(fs::exists(gone));
+    for (const fs::path &p : kept) EXPECT_TRUE(fs::exists(p)) << p;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(contentOf(target), "left\n");
+    EXPECT_TRUE(fs::is_directory(folder));
 }
 
 // --- The file history through the core -----------------------------------------------------------
