@@ -100,6 +100,17 @@ class World:
         self._log(f"reads the server's file {name}")
         return self.ssh_server().file(name, timeout).decode("utf-8", "replace")
 
+    def on_server(self, command):
+        """What `command` prints when the SSH server's user runs it there in a plain shell (the
+        figures a person reads with `free` or `df` in a terminal of their own)."""
+        import subprocess
+        self._log(f"runs on the server: {command}")
+        done = subprocess.run(["runuser", "-u", self.ssh_server().user, "--", "sh", "-c", command],
+                              capture_output=True, text=True, timeout=60, cwd="/")
+        if done.returncode != 0:
+            raise AssertionError(f"{command} failed on the server: {done.stderr.strip()}")
+        return done.stdout
+
     def put_server_file(self, name, text):
         """Puts a file `name` with `text` in the SSH server's user's home."""
         self._log(f"puts the file {name} on the server")
