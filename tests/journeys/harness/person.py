@@ -292,6 +292,11 @@ class Person:
         self._step("starts the app again")
         self._device.start_app()
 
+    def clipboard(self):
+        """What pasting now would insert (the text the app copied), or None when nothing was copied."""
+        self._step("looks at what a paste would insert")
+        return self._device.screen.clipboard()
+
     def read(self, label, timeout=WAIT):
         """What the field named or labelled `label` holds."""
         node = self._field(label, timeout)
