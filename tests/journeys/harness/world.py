@@ -6,7 +6,7 @@ import time
 
 from .device import Device
 from .mailsink import MailSink
-from .peers import Sshd, SyncServer
+from .peers import Podman, Sshd, SyncServer
 from .person import Person
 
 
@@ -18,6 +18,7 @@ class World:
         self._log = log
         self._devices = []
         self._sshd = None
+        self._podman = None
         self._read = {}
         self._web = []
         self._mail = MailSink(self._folder("mail"))
@@ -75,6 +76,29 @@ class World:
             self._sshd.start()
             self._log(f"ssh server on {self._sshd.host}:{self._sshd.port}, user {self._sshd.user}")
         return self._sshd
+
+    def container_on_server(self, name, script):
+        """A container `name` on the SSH server, running `script` in busybox's sh, through a Podman
+        service the server's user reaches as its container runtime. The first one starts that
+        service, before the SSH server starts."""
+        if self._podman is None:
+            if self._sshd is not None:
+                raise RuntimeError("the containers' service starts before the SSH server")
+            self._podman = Podman()
+            self._podman.start()
+            self._log("a Podman service with a local busybox image")
+            self._sshd = Sshd(self._folder("sshd"))
+            # Podman's own client and a Docker client, whichever the server has, reach it.
+            self._sshd.environment.update({"CONTAINER_HOST": self._podman.address, "DOCKER_HOST": self._podman.address})
+            self._sshd.start()
+            self._podman.give_to(self._sshd.user)
+            self._log(f"ssh server on {self._sshd.host}:{self._sshd.port}, user {self._sshd.user}")
+        self._podman.run(name, script)
+        self._log(f"the container {name} runs on the server")
+
+    def container_state(self, name):
+        """The container's state as Podman itself says it ("running", "exited")."""
+        return self._podman.state(name)
 
     def ssh_host_fingerprint(self):
         """The SSH server's host key fingerprint, as ssh-keygen -l prints it (SHA256:...)."""
@@ -203,4 +227,6 @@ class World:
             web.wait()
         if self._sshd:
             self._sshd.stop()
+        if self._podman:
+            self._podman.stop()
         self._mail.stop()
