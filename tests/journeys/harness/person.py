@@ -207,11 +207,16 @@ class Person:
         self._wait(lambda nodes: not self._matches(nodes, words, exact=False), f'the end of "{words}"', timeout)
         self._device.shoot(f"gone {words}")
 
-    def click(self, words, near=None, timeout=WAIT):
+    def click(self, words, near=None, timeout=WAIT, along=None):
         """Clicks the button, link, tab, item or text that reads `words`; with `near`, the one
-        closest to the text `near` reads."""
-        self._step(f'clicks "{words}"' + (f' next to "{near}"' if near else ""))
+        closest to the text `near` reads; with `along` (0 to 1), that far along it from its left
+        end instead of at its middle (a timeline, a slider's track)."""
+        self._step(f'clicks "{words}"' + (f' next to "{near}"' if near else "") +
+                   (f" {along:.0%} along" if along is not None else ""))
         node = self._in_view(words, near, timeout)
+        if along is not None:
+            x, y, w, h = node["box"]
+            node = dict(node, box=[x + round(w * along), y, 1, h])
         self._press_at(node)
         self._device.shoot(f"clicked {words}")
 

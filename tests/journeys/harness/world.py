@@ -187,6 +187,53 @@ class World:
         self._log("the sync server starts again")
         self._sync.start()
 
+    def exported_recording(self, path, password=None):
+        """What a recording page the app exported holds once a browser opens it (after its
+        password, for a sealed one): its kind ("player" or "report") and its text, the screen's
+        text for a player, the names and text of the zip's files for a report."""
+        import base64
+        import io
+        import json
+        import re
+        import zipfile
+        with open(path, encoding="utf-8") as page:
+            html = page.read()
+
+        def block(name):
+            found = re.search(r'<script type="application/json" id="%s">(.*?)</script>' % name, html, re.S)
+            return json.loads(found.group(1)) if found else None
+        kind = (block("qv-config") or {}).get("kind")
+        data = block("qv-data")
+        sealed = block("qv-sealed")
+        if sealed is not None:
+            from cryptography.hazmat.primitives import hashes
+            from cryptography.hazmat.primitives.ciphers.aead import AESGCM
+            from cryptography.hazmat.primitives.kdf.pbkdf2 import PBKDF2HMAC
+            if sealed.get("cipher") != "AES-256-GCM" or sealed.get("kdf") != "PBKDF2-SHA-256" or password is None:
+                raise AssertionError(f"{path} is sealed in a way a browser cannot open: {sealed.get('cipher')}")
+            key = PBKDF2HMAC(algorithm=hashes.SHA256(), length=32, salt=base64.b64decode(sealed["salt"]),
+                             iterations=sealed["iterations"]).derive(password.encode())
+            plain = AESGCM(key).decrypt(base64.b64decode(sealed["iv"]), base64.b64decode(sealed["data"]), None)
+            if kind != "report":
+                data = json.loads(plain)
+            else:
+                with zipfile.ZipFile(io.BytesIO(plain)) as report:
+                    text = [name + "\n" + report.read(name).decode("utf-8", "replace") for name in report.namelist()]
+                return kind, "\n".join(text)
+        texts = []
+
+        def strings(value):
+            if isinstance(value, str):
+                texts.append(value)
+            elif isinstance(value, list):
+                for item in value:
+                    strings(item)
+            elif isinstance(value, dict):
+                for item in value.values():
+                    strings(item)
+        strings((data or {}).get("frames", []))
+        return kind, "".join(texts)
+
     def pdf_says(self, path, words):
         """Whether a PDF the app wrote shows `words`, as a PDF reader reads it (poppler's
         pdftotext; the layout's spaces and line breaks do not count)."""
