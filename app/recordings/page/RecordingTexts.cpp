@@ -100,6 +100,8 @@ QString recordingText(const QString &language, const char *key)
         {"save", "Save", "Guardar", "Enregistrer", "Salva"},
         {"skipPauses", "Skip pauses", "Saltar pausas", "Sauter les pauses", "Salta le pause"},
         {"play", "Play", "Reproducir", "Lire", "Riproduci"},
+        {"timeline", "Position in the recording", "Posición en la grabación", "Position dans l'enregistrement",
+         "Posizione nella registrazione"},
         {"pause", "Pause", "Pausa", "Pause", "Pausa"},
         {"changed", "This recording changed after it was written. What can still be read is shown.",
          "Esta grabación cambió después de escribirse. Se muestra lo que aún se puede leer.",

@@ -379,6 +379,8 @@ void PlayerScreen::buildTransport()
     _timelineColumn->setSpacing(0);
     _slider = new QSlider(Qt::Horizontal);
     _slider->setObjectName(QStringLiteral("player-slider"));
+    // Read out by its purpose, not as a bare slider.
+    _slider->setAccessibleName(recordingText(_language, "timeline"));
     // A click on the track seeks there, as dragging does; the platform's style would step a page.
     auto *clickToSeek = new TrackClickStyle;
     clickToSeek->setParent(_slider);

@@ -450,6 +450,8 @@ QWidget *ServerStatsPanel::cpuBlock()
         name->setAlignment(Qt::AlignRight);
         QLabel *values = text(averages.join(QStringLiteral("  ")), look.valueFont(), look.label);
         values->setAlignment(Qt::AlignRight);
+        // Wide averages go on to a second line rather than widen the page past the panel.
+        values->setWordWrap(true);
         lv->addWidget(name);
         lv->addWidget(values);
         head->addWidget(load, 0, Qt::AlignBottom);
@@ -495,7 +497,13 @@ QWidget *ServerStatsPanel::memoryBlock()
         auto *square = new StatsBar(8, colour, {});
         square->setFixedWidth(8);
         h->addWidget(square, 0, Qt::AlignVCenter);
-        h->addWidget(text(name + QLatin1Char(' ') + formatBytes(bytes), look.noteFont(), look.secondary));
+        // The three figures are as wide as their digits: a narrow panel breaks an item after its
+        // name instead of making the page wider than the panel, which the scroll bar then cuts.
+        QString size = formatBytes(bytes);
+        size.replace(QLatin1Char(' '), QChar::Nbsp);
+        QLabel *figure = text(name + QLatin1Char(' ') + size, look.noteFont(), look.secondary);
+        figure->setWordWrap(true);
+        h->addWidget(figure);
         legend->addLayout(h);
     };
     item(look.loadColour(usedShare), _sst.t(QStringLiteral("used")), used);

@@ -1,3 +1,4 @@
+#include "app/kit/KitText.h"
 #include "app/kit/T.h"
 #include "app/stats/model/ServerStatsModel.h"
 #include "app/stats/view/StatsBlocks.h"
@@ -165,7 +166,11 @@ QWidget *processes(ServerStatsModel &model, const StatsLook &look, const Sst &ss
         auto *h = new QHBoxLayout(line);
         h->setContentsMargins(0, 1, 0, 1);
         h->setSpacing(4);
-        QLabel *name = text(clean(row.name), look.valueFont(), look.label);
+        // One line cut with an ellipsis: a long name ("kworker/7:1-mm_percpu_wq") would be clipped
+        // mid-letter by a plain label squeezed to the room left of the figures.
+        auto *name = new kit::ElidedText(clean(row.name), look.valueFont(),
+                                         kit::ColourRole([c = look.label] { return c; }));
+        name->setObjectName(QStringLiteral("stats-proc-name"));
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         name->setToolTip(clean(row.name));
         h->addWidget(name, 1);

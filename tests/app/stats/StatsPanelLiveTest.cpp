@@ -109,9 +109,10 @@ protected:
     ServerStatsPanel *open(std::shared_ptr<vault::Host> host, bool phone = false)
     {
         window = std::make_unique<QWidget>();
-        // A phone's screen, or the desktop side panel's width.
+        // A phone's screen, or the room the desktop side panel gives its page (its 320 less its
+        // margins).
         if (phone) window->resize(390, 844);
-        else window->resize(320, 760);
+        else window->resize(299, 760);
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         auto *panel = new ServerStatsPanel(ServerStatsModel::of(c, host), QStringLiteral("en"), phone);

@@ -66,6 +66,96 @@ class SyncServer:
         self._process = None
 
 
+class Podman:
+    """Podman's Docker-compatible service on a socket of its own, with its own storage, and one
+    local image: a root file system of Debian's busybox, so that nothing is pulled from a network.
+    The SSH server's user reaches it as its container runtime (CONTAINER_HOST, DOCKER_HOST)."""
+
+    IMAGE = "localhost/journey-busybox:1"
+
+    def __init__(self):
+        if not os.path.exists("/usr/bin/podman") or not os.path.exists("/bin/busybox"):
+            raise CannotRunHere("containers need Debian's podman and busybox")
+        # Under /tmp: the socket's path must fit the 108 bytes of a socket address.
+        import tempfile
+        self.folder = tempfile.mkdtemp(prefix="qvj-podman-")
+        os.chmod(self.folder, 0o755)
+        self.socket = os.path.join(self.folder, "podman.sock")
+        self.address = "unix://" + self.socket
+        self._base = ["podman", "--root", os.path.join(self.folder, "storage"), "--runroot",
+                      os.path.join(self.folder, "run"), "--cgroup-manager", "cgroupfs", "--events-backend", "file"]
+        self._process = None
+
+    def _podman(self, *arguments, data=None):
+        return subprocess.run(self._base + list(arguments), input=data, capture_output=True, check=True, timeout=120)
+
+    def start(self):
+        rootfs = os.path.join(self.folder, "rootfs")
+        for part in ("bin", "lib/x86_64-linux-gnu", "lib64", "tmp", "proc", "sys", "dev", "etc"):
+            os.makedirs(os.path.join(rootfs, part), exist_ok=True)
+        subprocess.run(["cp", "/bin/busybox", os.path.join(rootfs, "bin")], check=True)
+        libraries = subprocess.run(["ldd", "/bin/busybox"], capture_output=True, text=True, check=True).stdout
+        for library in re.findall(r"(/lib\S+)", libraries):
+            subprocess.run(["cp", "-L", library, rootfs + library], check=True)
+        applets = subprocess.run(["/bin/busybox", "--list"], capture_output=True, text=True, check=True).stdout
+        for applet in applets.split():
+            if applet != "busybox":
+                os.symlink("busybox", os.path.join(rootfs, "bin", applet))
+        with open(os.path.join(rootfs, "etc", "passwd"), "w") as out:
+            out.write("root:x:0:0:root:/:/bin/sh\n")
+        archive = subprocess.run(["tar", "-C", rootfs, "-c", "."], capture_output=True, check=True).stdout
+        self._podman("import", "-", self.IMAGE, data=archive)
+        log = open(os.path.join(self.folder, "service-log.txt"), "ab")
+        self._process = subprocess.Popen(self._base + ["system", "service", "--time=0", self.address],
+                                         stdout=log, stderr=log, stdin=subprocess.DEVNULL, start_new_session=True)
+        deadline = time.monotonic() + 30
+        while not os.path.exists(self.socket):
+            if self._process.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("podman system service did not start; see " + self.folder)
+            time.sleep(0.05)  # the service is binding its socket
+
+    def give_to(self, user):
+        """Lets `user` use the service (its socket is the runtime's only door)."""
+        entry = pwd.getpwnam(user)
+        os.chown(self.socket, entry.pw_uid, entry.pw_gid)
+
+    def run(self, name, script):
+        """Starts a container `name` of the busybox image running `script` in its sh."""
+        # The machine's open-file limit is above what the container's runtime may set.
+        self._podman("run", "-d", "--name", name, "--ulimit", "nofile=1024:1024", "--ulimit", "nproc=1024:1024",
+                     self.IMAGE, "sh", "-c", script)
+
+    def state(self, name):
+        return self._podman("inspect", "--format", "{{.State.Status}}", name).stdout.decode().strip()
+
+    def stop(self):
+        if self._process is None:
+            return
+        subprocess.run(self._base + ["rm", "-f", "-a", "-t", "0"], capture_output=True, timeout=120)
+        # A shell's conmon outlives its exec by its exit delay: end those of this storage, by id.
+        for pid in os.listdir("/proc"):
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                    words = cmdline.read().split(b"\0")
+            except OSError:
+                continue
+            if words and words[0].endswith(b"conmon") and self.folder.encode() in b" ".join(words):
+                try:
+                    os.kill(int(pid), signal.SIGKILL)
+                except OSError:
+                    pass
+        if self._process.poll() is None:
+            os.killpg(self._process.pid, signal.SIGTERM)
+            try:
+                self._process.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self._process.pid, signal.SIGKILL)
+                self._process.wait()
+        self._process = None
+        subprocess.run(["umount", os.path.join(self.folder, "storage", "overlay")], capture_output=True)
+        subprocess.run(["rm", "-rf", self.folder], capture_output=True)
+
+
 class Sshd:
     """sshd on loopback with Debian's stock settings, and a throw-away local user."""
 
@@ -82,6 +172,8 @@ class Sshd:
         self._process = None
         self.user = None
         self.password = None
+        # Variables every session of the user gets (set before the start).
+        self.environment = {}
         self._remove_leftovers()
 
     def _remove_leftovers(self):
@@ -112,6 +204,9 @@ class Sshd:
                 # Debian's /etc/ssh/sshd_config, as installed:
                 "KbdInteractiveAuthentication no\nUsePAM yes\nX11Forwarding yes\nPrintMotd no\n"
                 "AcceptEnv LANG LC_*\nSubsystem sftp /usr/lib/openssh/sftp-server\n")
+            if self.environment:
+                # One line: sshd takes the first SetEnv only.
+                out.write("SetEnv " + " ".join(f"{k}={v}" for k, v in self.environment.items()) + "\n")
         log = open(os.path.join(self.folder, "sshd-log.txt"), "ab")
         self._process = subprocess.Popen(["/usr/sbin/sshd", "-D", "-e", "-f", config], stdout=log, stderr=log,
                                          stdin=subprocess.DEVNULL, start_new_session=True)

@@ -207,11 +207,16 @@ class Person:
         self._wait(lambda nodes: not self._matches(nodes, words, exact=False), f'the end of "{words}"', timeout)
         self._device.shoot(f"gone {words}")
 
-    def click(self, words, near=None, timeout=WAIT):
+    def click(self, words, near=None, timeout=WAIT, along=None):
         """Clicks the button, link, tab, item or text that reads `words`; with `near`, the one
-        closest to the text `near` reads."""
-        self._step(f'clicks "{words}"' + (f' next to "{near}"' if near else ""))
+        closest to the text `near` reads; with `along` (0 to 1), that far along it from its left
+        end instead of at its middle (a timeline, a slider's track)."""
+        self._step(f'clicks "{words}"' + (f' next to "{near}"' if near else "") +
+                   (f" {along:.0%} along" if along is not None else ""))
         node = self._in_view(words, near, timeout)
+        if along is not None:
+            x, y, w, h = node["box"]
+            node = dict(node, box=[x + round(w * along), y, 1, h])
         self._press_at(node)
         self._device.shoot(f"clicked {words}")
 
@@ -292,23 +297,63 @@ class Person:
         self._step("starts the app again")
         self._device.start_app()
 
+    def clipboard(self):
+        """What pasting now would insert (the text the app copied), or None when nothing was copied."""
+        self._step("looks at what a paste would insert")
+        return self._device.screen.clipboard()
+
     def read(self, label, timeout=WAIT):
         """What the field named or labelled `label` holds."""
         node = self._field(label, timeout)
         return node.get("text", "")
 
-    def text_matching(self, pattern, timeout=WAIT):
-        """The first text on the screen that matches the regular expression `pattern`."""
+    def text_matching(self, pattern, timeout=WAIT, near=None):
+        """The first text on the screen that matches the regular expression `pattern`; with
+        `near`, the one closest to the text `near` reads (the figure on one row among several)."""
         expression = re.compile(pattern)
 
         def find(nodes):
+            anchors = (self._matches(nodes, near) or self._matches(nodes, near, exact=False)) if near else []
+            best = None
             for node in nodes:
+                if near is not None and (node in anchors or not _visible(node)):
+                    continue
                 for said in _says(node):
                     found = expression.search(said or "")
-                    if found:
+                    if not found:
+                        continue
+                    if near is None:
                         return found.group(0)
-            return None
-        return self._wait(find, f"a text like /{pattern}/", timeout)
+                    hx, hy = _centre(node)
+                    for anchor in anchors:
+                        ax, ay = _centre(anchor)
+                        distance = (hx - ax) ** 2 + (hy - ay) ** 2
+                        if best is None or distance < best[0]:
+                            best = (distance, found.group(0))
+            return best[1] if best else None
+        return self._wait(find, f"a text like /{pattern}/" + (f' near "{near}"' if near else ""), timeout)
+
+    def cut_off_texts(self):
+        """The texts on the screen now that a person cannot read whole: those that run past the
+        right edge of their window or under a scroll bar of it."""
+        nodes = self._device.look()
+        self._device.shoot("looks for cut-off texts")
+        frames = {n["window"]: n["box"] for n in nodes if n["depth"] == 0 and n.get("box")}
+        bars = [n for n in nodes if n["role"] == "scroll bar" and _visible(n)]
+        cut = []
+        for node in nodes:
+            said = node.get("name") or node.get("text")
+            if node["role"] not in ("label", "static") or not said or not _visible(node):
+                continue
+            x, y, w, h = node["box"]
+            frame = frames.get(node["window"])
+            past_edge = frame is not None and x + w > frame[0] + frame[2]
+            under_bar = any(b["window"] == node["window"] and x < b["box"][0] + b["box"][2] and
+                            x + w > b["box"][0] and y < b["box"][1] + b["box"][3] and y + h > b["box"][1]
+                            for b in bars)
+            if past_edge or under_bar:
+                cut.append(said)
+        return cut
 
     def file_saved(self, name, timeout=WAIT):
         """The path of a file the app wrote under this device's home, once it is there."""

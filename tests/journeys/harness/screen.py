@@ -43,6 +43,35 @@ class Screen:
     def close(self):
         self._display.close()
 
+    def clipboard(self, selection="CLIPBOARD", timeout=10.0):
+        """What a paste would insert: the selection's owner asked for UTF-8 text, as a program the
+        person pastes into asks; None when nobody owns it."""
+        import select
+        import time
+        display = self._display
+        atom = display.intern_atom(selection)
+        if display.get_selection_owner(atom) == X.NONE:
+            return None
+        window = self._root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+        target, into = display.intern_atom("UTF8_STRING"), display.intern_atom("QV_PASTE")
+        try:
+            window.convert_selection(atom, target, into, X.CurrentTime)
+            display.flush()
+            deadline = time.monotonic() + timeout
+            while time.monotonic() < deadline:
+                while display.pending_events():
+                    event = display.next_event()
+                    if event.type == X.SelectionNotify and event.requestor == window:
+                        if event.property == X.NONE:
+                            return None
+                        answer = window.get_full_property(into, X.AnyPropertyType)
+                        return bytes(answer.value).decode("utf-8", "replace") if answer else ""
+                select.select([display], [], [], 0.1)  # the owner is answering
+            raise AssertionError(f"the {selection} owner did not answer within {timeout:.0f} s")
+        finally:
+            window.destroy()
+            display.flush()
+
     def xdotool(self, *arguments):
         subprocess.run(["xdotool", *arguments], env={**os.environ, "DISPLAY": self.name}, check=True,
                        stdout=subprocess.DEVNULL)

@@ -6,7 +6,7 @@ import time
 
 from .device import Device
 from .mailsink import MailSink
-from .peers import Sshd, SyncServer
+from .peers import Podman, Sshd, SyncServer
 from .person import Person
 
 
@@ -18,6 +18,7 @@ class World:
         self._log = log
         self._devices = []
         self._sshd = None
+        self._podman = None
         self._read = {}
         self._web = []
         self._mail = MailSink(self._folder("mail"))
@@ -76,6 +77,29 @@ class World:
             self._log(f"ssh server on {self._sshd.host}:{self._sshd.port}, user {self._sshd.user}")
         return self._sshd
 
+    def container_on_server(self, name, script):
+        """A container `name` on the SSH server, running `script` in busybox's sh, through a Podman
+        service the server's user reaches as its container runtime. The first one starts that
+        service, before the SSH server starts."""
+        if self._podman is None:
+            if self._sshd is not None:
+                raise RuntimeError("the containers' service starts before the SSH server")
+            self._podman = Podman()
+            self._podman.start()
+            self._log("a Podman service with a local busybox image")
+            self._sshd = Sshd(self._folder("sshd"))
+            # Podman's own client and a Docker client, whichever the server has, reach it.
+            self._sshd.environment.update({"CONTAINER_HOST": self._podman.address, "DOCKER_HOST": self._podman.address})
+            self._sshd.start()
+            self._podman.give_to(self._sshd.user)
+            self._log(f"ssh server on {self._sshd.host}:{self._sshd.port}, user {self._sshd.user}")
+        self._podman.run(name, script)
+        self._log(f"the container {name} runs on the server")
+
+    def container_state(self, name):
+        """The container's state as Podman itself says it ("running", "exited")."""
+        return self._podman.state(name)
+
     def ssh_host_fingerprint(self):
         """The SSH server's host key fingerprint, as ssh-keygen -l prints it (SHA256:...)."""
         return self.ssh_server().host_fingerprint()
@@ -99,6 +123,17 @@ class World:
         """What the SSH server's user's file `name` (under its home) holds, as text, once written."""
         self._log(f"reads the server's file {name}")
         return self.ssh_server().file(name, timeout).decode("utf-8", "replace")
+
+    def on_server(self, command):
+        """What `command` prints when the SSH server's user runs it there in a plain shell (the
+        figures a person reads with `free` or `df` in a terminal of their own)."""
+        import subprocess
+        self._log(f"runs on the server: {command}")
+        done = subprocess.run(["runuser", "-u", self.ssh_server().user, "--", "sh", "-c", command],
+                              capture_output=True, text=True, timeout=60, cwd="/")
+        if done.returncode != 0:
+            raise AssertionError(f"{command} failed on the server: {done.stderr.strip()}")
+        return done.stdout
 
     def put_server_file(self, name, text):
         """Puts a file `name` with `text` in the SSH server's user's home."""
@@ -152,6 +187,53 @@ class World:
         self._log("the sync server starts again")
         self._sync.start()
 
+    def exported_recording(self, path, password=None):
+        """What a recording page the app exported holds once a browser opens it (after its
+        password, for a sealed one): its kind ("player" or "report") and its text, the screen's
+        text for a player, the names and text of the zip's files for a report."""
+        import base64
+        import io
+        import json
+        import re
+        import zipfile
+        with open(path, encoding="utf-8") as page:
+            html = page.read()
+
+        def block(name):
+            found = re.search(r'<script type="application/json" id="%s">(.*?)</script>' % name, html, re.S)
+            return json.loads(found.group(1)) if found else None
+        kind = (block("qv-config") or {}).get("kind")
+        data = block("qv-data")
+        sealed = block("qv-sealed")
+        if sealed is not None:
+            from cryptography.hazmat.primitives import hashes
+            from cryptography.hazmat.primitives.ciphers.aead import AESGCM
+            from cryptography.hazmat.primitives.kdf.pbkdf2 import PBKDF2HMAC
+            if sealed.get("cipher") != "AES-256-GCM" or sealed.get("kdf") != "PBKDF2-SHA-256" or password is None:
+                raise AssertionError(f"{path} is sealed in a way a browser cannot open: {sealed.get('cipher')}")
+            key = PBKDF2HMAC(algorithm=hashes.SHA256(), length=32, salt=base64.b64decode(sealed["salt"]),
+                             iterations=sealed["iterations"]).derive(password.encode())
+            plain = AESGCM(key).decrypt(base64.b64decode(sealed["iv"]), base64.b64decode(sealed["data"]), None)
+            if kind != "report":
+                data = json.loads(plain)
+            else:
+                with zipfile.ZipFile(io.BytesIO(plain)) as report:
+                    text = [name + "\n" + report.read(name).decode("utf-8", "replace") for name in report.namelist()]
+                return kind, "\n".join(text)
+        texts = []
+
+        def strings(value):
+            if isinstance(value, str):
+                texts.append(value)
+            elif isinstance(value, list):
+                for item in value:
+                    strings(item)
+            elif isinstance(value, dict):
+                for item in value.values():
+                    strings(item)
+        strings((data or {}).get("frames", []))
+        return kind, "".join(texts)
+
     def pdf_says(self, path, words):
         """Whether a PDF the app wrote shows `words`, as a PDF reader reads it (poppler's
         pdftotext; the layout's spaces and line breaks do not count)."""
@@ -192,4 +274,6 @@ class World:
             web.wait()
         if self._sshd:
             self._sshd.stop()
+        if self._podman:
+            self._podman.stop()
         self._mail.stop()

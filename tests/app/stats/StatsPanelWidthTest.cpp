@@ -1,0 +1,96 @@
+// The stats panel at the width the desktop side panel gives it, over a fake server whose figures
+// are as wide as they come: the page is never wider than the panel's viewport, so that nothing is
+// cut at the right by the scroll bar, before and after "Show more".
+
+#include "app/kit/KitText.h"
+#include "app/stats/model/ServerStatsModel.h"
+#include "app/stats/view/ServerStatsPanel.h"
+#include "tests/app/stats/StatsModelFakes.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace stats;
+
+namespace {
+
+constexpr qint64 kGiB = 1024 * 1024; // in kB, as /proc/meminfo counts
+
+QString widePass()
+{
+    const auto kb = [](double gib) { return QString::number(qint64(gib * kGiB)); };
+    // Every figure with as many digits as the panel writes: 99.9 GB used, 88.8 GB cache, 77.7 GB
+    // free of 266.4 GB; load averages above ten; a disk with 999.9 GB free.
+    return QStringLiteral("\n@@up\n100.00 5.00\n@@load\n12.34 11.20 10.05 3/900 12345\n@@stat\n"
+                          "cpu 100 0 100 800 0 0 0 0\n@@mem\nMemTotal: %1 kB\nMemFree: %2 kB\nMemAvailable: %3 kB\n"
+                          "Cached: %4 kB\n@@df\nFilesystem 1024-blocks Used Available Capacity Mounted on\n"
+                          "/dev/vda 2000000000 951363584 1048470733 48% /\n@@ps\n"
+                          "0 4242 2500 S kworker/7:1-mm_percpu_wq-events_power_efficient\nQV-STATS-END\n")
+        .arg(kb(266.4), kb(77.7), kb(266.4 - 99.9), kb(88.8));
+}
+
+struct PanelCase {
+    const char *name;
+    bool more;
+    friend void PrintTo(const PanelCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class StatsPanelWidth : public ::testing::TestWithParam<PanelCase> { };
+
+TEST_P(StatsPanelWidth, ThePageIsNeverWiderThanThePanel)
+{
+    const bool wasOpen = ServerStatsPanel::moreOpen();
+    ServerStatsPanel::moreOpen() = GetParam().more;
+    stats::test::FakeServer server;
+    auto *model = new ServerStatsModel(false, server.ports());
+    QWidget window;
+    // The desktop side panel's room for its page (its 320 less its margins), and short enough
+    // that the page scrolls.
+    window.resize(299, 240);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *panel = new ServerStatsPanel(model, QStringLiteral("en"), false);
+    layout->addWidget(panel);
+    window.show();
+    ASSERT_EQ(server.runs.size(), 1u);
+    server.last().output(stats::test::linuxLook());
+    server.last().finish();
+    ASSERT_EQ(server.runs.size(), 2u) << "the loop runs after the look";
+    server.last().output(widePass());
+    for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(model->phase(), StatsPhase::ready);
+
+    auto *scroll = panel->findChild<QScrollArea *>(QStringLiteral("stats-page"));
+    ASSERT_TRUE(scroll && scroll->widget());
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    const int room = scroll->viewport()->width();
+    EXPECT_LE(scroll->widget()->minimumSizeHint().width(), room);
+    EXPECT_LE(scroll->widget()->width(), room);
+    int figures = 0;
+    for (const QLabel *label : scroll->widget()->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(scroll->widget()) || label->text().isEmpty()) continue;
+        const int right = label->mapTo(scroll->widget(), QPoint(label->width(), 0)).x();
+        EXPECT_LE(right, room) << label->text().toStdString();
+        if (label->text().contains(QStringLiteral("GB")) || label->text().contains(QStringLiteral("12.34"))) ++figures;
+    }
+    EXPECT_GE(figures, 5) << "the memory, disk and load figures are shown";
+    if (GetParam().more) {
+        // A process name too long for its room ends in an ellipsis before the figures.
+        const auto *name = panel->findChild<kit::ElidedText *>(QStringLiteral("stats-proc-name"));
+        ASSERT_TRUE(name);
+        EXPECT_LE(name->mapTo(scroll->widget(), QPoint(name->width(), 0)).x(), room);
+        EXPECT_TRUE(name->shownText().endsWith(QChar(0x2026))) << name->shownText().toStdString();
+    }
+    ServerStatsPanel::moreOpen() = wasOpen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Details, StatsPanelWidth,
+                         ::testing::Values(PanelCase{"closed", false}, PanelCase{"open", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
