@@ -3,7 +3,7 @@ key the screen shows and gives the codes she types. She signs out and signs in a
 Secret Key: a wrong password and then a wrong code are each told on the sign-in form, where she
 mends them without typing the key again, and with the right ones she is in."""
 
-from _shared import sign_up
+from _shared import open_account_page, sign_up
 
 EMAIL = "alice@example.test"
 PASSWORD = "correct horse battery staple 42"
@@ -14,8 +14,7 @@ def journey(world):
     secret_key = sign_up(world, alice, EMAIL, PASSWORD)
     alice.click("No thanks")
 
-    alice.click("Account")
-    alice.click("Account")
+    open_account_page(alice)
     alice.click("Two-factor authentication")
     alice.see("Setup key")
     setup_key = alice.text_matching(r"^[A-Z2-7 ]{16,}$")
