@@ -138,6 +138,7 @@ class Person:
         """What reads `words`, scrolled into its window first with the wheel over it, as a person
         scrolls a long page down to a row below its end."""
         node = self._thing(words, timeout=timeout, near=near)
+        settled = False
         for _ in range(30):
             frames = [n for n in self._device.last_look if n["window"] == node["window"] and n["depth"] == 0]
             if not frames:
@@ -146,6 +147,10 @@ class Person:
             x, y = _centre(node)
             if fy <= y < fy + fh:
                 return node
+            if not settled:
+                # A page still being laid out (its sections loading) is scrolled once it settles.
+                node, settled = self._held_still(node), True
+                continue
             self._device.screen.scroll(x, fy + fh // 2, down=y >= fy + fh)
             moved = self._wait(lambda nodes: self._thing_in(nodes, words, near, node["box"]),
                                f'"{words}" to move', 5.0)
