@@ -242,6 +242,9 @@ void AccountPage::rebuild()
                 if (_column->indexOf(section) < 0) _column->insertWidget(at, section);
             } else {
                 _column->insertWidget(at, section);
+                // Shown now, not at the layout's next turn: until then the column would be laid
+                // out without them, shorter than the place scrolled to, which went back to the top.
+                section->show();
             }
             ++at;
         }

@@ -6,7 +6,6 @@ says what was on the screen instead.
 Only the public methods of Person, World and Mail (world.py, mailsink.py) may be used by a
 journey (tools/check-journeys.py)."""
 
-import json
 import re
 import time
 
@@ -84,31 +83,41 @@ class Person:
         return hits
 
     def _press_at(self, node, button=1, count=1):
-        """Clicks the middle of what was found. On a bare X display a window that is not active
-        takes its first click to become active, as under a click-to-focus desktop: then the
-        person clicks into the window first and waits until it is active."""
+        """Clicks the middle of what was found, where it stands once it holds still. On a bare X
+        display a window that is not active takes its first click to become active, as under a
+        click-to-focus desktop: then the person clicks into the window first and waits until it is
+        active."""
         frames = [n for n in self._device.last_look if n["window"] == node["window"] and n["depth"] == 0]
         # An open menu holds the pointer and is never active: a click beside its items closes it.
         menu = node["role"] in ("menu item", "check menu item", "radio menu item")
-        if not frames or frames[0].get("active") or frames[0].get("popup") or menu:
-            self._device.screen.click(*_centre(node), button=button, count=count)
-            return
-        x, y, _w, _h = frames[0]["box"]
-        self._device.screen.click(x + 2, y + 2)
-        self._wait(lambda nodes: any(n["window"] == node["window"] and n["depth"] == 0 and n.get("active")
-                                     for n in nodes), "the window active", 10.0)
-        # Just after it became active the window lets clicks go by while the start-up splash
-        # fades out: when the screen shows no change, the person clicks again.
-        before = json.dumps(self._device.look(), sort_keys=True)
-        for attempt in range(4):
-            if attempt:
-                self._step("clicks again: the screen did not change")
-            self._device.screen.click(*_centre(node), button=button, count=count)
-            deadline = time.monotonic() + 1.5
-            while time.monotonic() < deadline:
-                if json.dumps(self._device.look(), sort_keys=True) != before:
-                    return
-                time.sleep(0.1)  # the next look at the screen
+        if frames and not frames[0].get("active") and not frames[0].get("popup") and not menu:
+            x, y, _w, _h = frames[0]["box"]
+            self._device.screen.click(x + 2, y + 2)
+            self._wait(lambda nodes: any(n["window"] == node["window"] and n["depth"] == 0 and n.get("active")
+                                         for n in nodes), "the window active", 10.0)
+        node = self._held_still(node)
+        self._device.screen.click(*_centre(node), button=button, count=count)
+
+    def _held_still(self, node, timeout=5.0):
+        """What was found, as a new look shows it once nothing in its window moved since the look
+        before: a page that rises or slides into place (the welcome page once the start-up splash
+        ends) carries its buttons away from where an earlier look saw them, and a person aims
+        where a button stands. After `timeout` the person aims where it is then."""
+        def boxes(nodes):
+            return [n["box"] for n in nodes if n["window"] == node["window"]]
+        seen = self._device.last_look
+        deadline = time.monotonic() + timeout
+        while True:
+            nodes = self._device.look()
+            if boxes(nodes) == boxes(seen) or time.monotonic() > deadline:
+                break
+            seen = nodes
+        same = [n for n in nodes if n["window"] == node["window"] and n["role"] == node["role"]
+                and n["name"] == node["name"] and _visible(n)]
+        if not same:
+            return node
+        x, y = _centre(node)
+        return min(same, key=lambda n: (_centre(n)[0] - x) ** 2 + (_centre(n)[1] - y) ** 2)
 
     def _thing(self, words, roles=None, timeout=WAIT, near=None):
         def find(nodes):
@@ -129,6 +138,7 @@ class Person:
         """What reads `words`, scrolled into its window first with the wheel over it, as a person
         scrolls a long page down to a row below its end."""
         node = self._thing(words, timeout=timeout, near=near)
+        settled = False
         for _ in range(30):
             frames = [n for n in self._device.last_look if n["window"] == node["window"] and n["depth"] == 0]
             if not frames:
@@ -137,6 +147,10 @@ class Person:
             x, y = _centre(node)
             if fy <= y < fy + fh:
                 return node
+            if not settled:
+                # A page still being laid out (its sections loading) is scrolled once it settles.
+                node, settled = self._held_still(node), True
+                continue
             self._device.screen.scroll(x, fy + fh // 2, down=y >= fy + fh)
             moved = self._wait(lambda nodes: self._thing_in(nodes, words, near, node["box"]),
                                f'"{words}" to move', 5.0)

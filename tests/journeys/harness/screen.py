@@ -76,13 +76,17 @@ class Screen:
         subprocess.run(["xdotool", *arguments], env={**os.environ, "DISPLAY": self.name}, check=True,
                        stdout=subprocess.DEVNULL)
 
+    def _move_to(self, x, y):
+        """The pointer moved to (x, y) and there: `mousemove --sync` waits for a move, which never comes
+        when the pointer is there already, until its own time-out of about 15 s."""
+        here = self._root.query_pointer()
+        return [] if (here.root_x, here.root_y) == (x, y) else ["mousemove", "--sync", str(x), str(y)]
+
     def click(self, x, y, button=1, count=1):
-        self.xdotool("mousemove", "--sync", str(x), str(y), "click", "--repeat", str(count), "--delay", "60",
-                     str(button))
+        self.xdotool(*self._move_to(x, y), "click", "--repeat", str(count), "--delay", "60", str(button))
 
     def scroll(self, x, y, down=True, notches=3):
-        self.xdotool("mousemove", "--sync", str(x), str(y), "click", "--repeat", str(notches), "--delay", "20",
-                     "5" if down else "4")
+        self.xdotool(*self._move_to(x, y), "click", "--repeat", str(notches), "--delay", "20", "5" if down else "4")
 
     def type(self, text):
         self.xdotool("type", "--delay", "8", "--", text)

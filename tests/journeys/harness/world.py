@@ -1,6 +1,7 @@
 """The world a journey happens in: the sync server and its mail, the SSH server, the devices."""
 
 import os
+import subprocess
 import threading
 import time
 
@@ -20,6 +21,7 @@ class World:
         self._sshd = None
         self._podman = None
         self._read = {}
+        self._codes_read = {}
         self._web = []
         self._mail = MailSink(self._folder("mail"))
         self._sync = SyncServer(sync_program, self._folder("sync"), self._mail.port)
@@ -64,6 +66,23 @@ class World:
         mail = self._mail.wait_for(address, self._read.get(address, 0), timeout)
         self._read[address] = self._mail.count()
         return mail
+
+    def authenticator_code(self, setup_key, timeout=40.0):
+        """The code an authenticator app shows for the setup key a screen showed (`oathtool`). A code
+        counts once: when the one shown now was read before, the person waits for the next one
+        (a new code every 30 s)."""
+        self._log("reads the code the authenticator app shows")
+        key = "".join(setup_key.split())
+        deadline = time.monotonic() + timeout
+        while True:
+            code = subprocess.run(["oathtool", "--totp", "-b", key], check=True, capture_output=True,
+                                  text=True).stdout.strip()
+            if code not in self._codes_read.setdefault(key, set()):
+                self._codes_read[key].add(code)
+                return code
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the authenticator showed no new code within {timeout:.0f} s")
+            time.sleep(0.5)  # the authenticator's next code
 
     def sync_server_address(self):
         """The address of the journey's quorvane-sync, as the person who runs it knows it."""

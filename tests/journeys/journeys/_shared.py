@@ -47,3 +47,10 @@ def add_server(person, name, address, port=None, user=None, password=None):
     if password is not None:
         person.type_into("Password", password)
     person.click("Save")
+
+
+def open_account_page(person):
+    """Settings › Account: Settings opened with the keyboard (Ctrl+,) at General, then its sidebar."""
+    person.press("ctrl+comma")
+    person.see("Language")
+    person.click("Account")

@@ -48,6 +48,8 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -264,6 +266,28 @@ protected:
 
 qvsync::test::ServerProcess *AccountPageTest::server = nullptr;
 QString AccountPageTest::base;
+
+TEST_F(AccountPageTest, ARebuildKeepsWhereThePageIsScrolledTo)
+{
+    signUp(QStringLiteral("nils@example.com"));
+    ASSERT_NE(shown(QStringLiteral("account-sign-out")), nullptr);
+    // A low window: the page runs below its end.
+    window->resize(390, 420);
+    settle();
+    auto *scroll = page->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the page fits its window; nothing to scroll";
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    // The sync service notifies at every pass; the page rebuilds its sections each time.
+    for (int pass = 0; pass < 3; ++pass) {
+        Q_EMIT sync->changed();
+        settle();
+        settle();
+        EXPECT_EQ(bar->value(), scrolled) << "after rebuild " << pass;
+    }
+}
 
 TEST_F(AccountPageTest, PasswordAndTwoFactorThenSigningInAgain)
 {
