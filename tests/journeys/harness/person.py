@@ -324,3 +324,8 @@ class Person:
             if time.monotonic() > deadline:
                 raise StepFailed(f"{self.name}: no file {name} under the home within {timeout:.0f} s")
             time.sleep(0.1)  # the app is writing it
+
+    def saved_text(self, name, timeout=WAIT):
+        """What a file the app wrote under this device's home holds, as text, once it is there."""
+        with open(self.file_saved(name, timeout), errors="replace") as saved:
+            return saved.read()
