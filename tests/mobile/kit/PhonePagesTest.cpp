@@ -12,9 +12,13 @@
 #include "mobile/kit/Section.h"
 #include "mobile/kit/SheetBar.h"
 #include "mobile/kit/SheetFrame.h"
+#include "mobile/kit/Ws.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -126,6 +130,38 @@ TEST(PhoneSection, HeaderBlankFooterAndCollapse)
     EXPECT_EQ(rows.groupHeight(), 0);
     EXPECT_TRUE(rows.head()->isVisible()) << "the header stays";
     kit::Motion::setReduced(false);
+}
+
+// Dividers run between the rows shown: a hidden row, whose place is left from before it hid,
+// draws none across the row now there.
+TEST(PhoneSection, AHiddenRowDrawsNoDividerWhereItWas)
+{
+    auto *first = new QWidget;
+    first->setFixedHeight(40);
+    auto *gone = new QWidget;
+    gone->setFixedHeight(40);
+    auto *last = new QWidget;
+    last->setFixedHeight(80);
+    Section section({first, gone, last}, {});
+    section.resize(390, 300);
+    section.show();
+    QApplication::processEvents();
+    gone->hide();
+    section.group()->layout()->activate();
+    QApplication::processEvents();
+    // Where a hidden row may be left, as one hidden before the section was first laid out:
+    // across the middle of the row shown below the first.
+    const int across = last->y() + last->height() / 2;
+    gone->setGeometry(0, across, 390, 40);
+    const QImage shot = section.group()->grab().toImage();
+    const QColor divider = Ws::separator.resolve(section.group());
+    const auto dividerAt = [&](int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            if (shot.pixelColor(200, y + dy) == divider) return true;
+        return false;
+    };
+    EXPECT_TRUE(dividerAt(last->y())) << "between the two rows shown";
+    EXPECT_FALSE(dividerAt(across)) << "across the last row, where the hidden one was left";
 }
 
 TEST(PhoneMoreRow, SummaryAndPillOnlyWhileClosed)
