@@ -12,13 +12,17 @@
 #include "mobile/kit/Section.h"
 #include "mobile/kit/SheetBar.h"
 #include "mobile/kit/SheetFrame.h"
+#include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
+#include "tests/support/AwaitTask.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -162,6 +166,35 @@ TEST(PhoneSection, AHiddenRowDrawsNoDividerWhereItWas)
     };
     EXPECT_TRUE(dividerAt(last->y())) << "between the two rows shown";
     EXPECT_FALSE(dividerAt(across)) << "across the last row, where the hidden one was left";
+}
+
+// Scrolled, the small title shows between the back label and the trailing control, cut before
+// it reaches either: a long back label no longer runs under it.
+TEST(PhoneLargePage, TheBarTitleStaysClearOfALongBackLabel)
+{
+    auto *navigator = new PhoneNavigator;
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(navigator);
+    window.resize(430, 700);
+    window.show();
+    navigator->push(new LargePage("Keyboard", {new QLabel("row")}, {}));
+    std::vector<QWidget *> rows;
+    for (int i = 0; i < 60; ++i) rows.push_back(new QLabel(QStringLiteral("key %1").arg(i)));
+    auto *pushed = new LargePage("Key bar", rows, {.trailing = new QLabel("+"), .back = "Keyboard and gestures"});
+    navigator->push(pushed);
+    QScrollBar *scroll = pushed->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(testing_support::spinUntil([&] { return pushed->isVisible() && scroll->maximum() > 100; }))
+        << "the page scrolls";
+    scroll->setValue(100);
+    QApplication::processEvents();
+    auto *title = pushed->findChild<TextBlock *>(QStringLiteral("page-bar-title"));
+    ASSERT_NE(title, nullptr) << "the small title is a text a screen reader reads";
+    ASSERT_TRUE(title->isVisible()) << "it shows once the page is scrolled";
+    QWidget *back = pushed->leadingView();
+    ASSERT_NE(back, nullptr);
+    EXPECT_LE(back->geometry().right(), title->geometry().left()) << "the back label runs under the title";
 }
 
 TEST(PhoneMoreRow, SummaryAndPillOnlyWhileClosed)
