@@ -1,5 +1,7 @@
 #include "app/enrolment/KitSaveDialog.h"
 
+#include "app/kit/Dialogs.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -31,6 +33,7 @@ KitSaveTarget systemKitSaveTarget(QWidget *parent)
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("pdf"));
         dialog.setFileMode(QFileDialog::AnyFile);
+        kit::fitToParentWindow(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) co_return std::nullopt;
         co_return dialog.selectedFiles().front();
     };

@@ -86,6 +86,19 @@ void closeDialogWith(QWidget *inside, const QVariant &value)
         }
 }
 
+void fitToParentWindow(QWidget &dialog)
+{
+    const QWidget *parent = dialog.parentWidget();
+    if (!parent) return;
+    const QRect area = parent->window()->geometry();
+    const QSize wanted = dialog.sizeHint().expandedTo(dialog.minimumSizeHint());
+    if (wanted.width() <= area.width() && wanted.height() <= area.height()) return;
+    // Its layout would hold it at its minimum size, past the window's edges.
+    if (QLayout *layout = dialog.layout()) layout->setSizeConstraint(QLayout::SetNoConstraint);
+    dialog.setMinimumSize(0, 0);
+    dialog.setGeometry(area);
+}
+
 namespace dialogs {
 
 namespace {

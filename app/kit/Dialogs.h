@@ -43,6 +43,10 @@ private:
 KitLabel *dialogMessage(const QString &text, int width, bool selectable = false);
 // Closes the dialog a widget sits in with a value (the route of the nearest modal layer).
 void closeDialogWith(QWidget *inside, const QVariant &value);
+// A window of its own (the system's file dialog) shown over its parent's window: when it would
+// be wider or taller than that window (a phone's screen), it covers the window instead, so its
+// buttons stay on the screen.
+void fitToParentWindow(QWidget &dialog);
 
 namespace dialogs {
 

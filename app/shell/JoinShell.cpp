@@ -63,15 +63,14 @@ PhoneShellMaker &phoneShell()
 }
 
 // The desktop shell of an open vault with what it owns for that vault's life: the window
-// manager and its detached windows, the menu bar, keeping the screen awake, the host's calls on
-// the window channel, and what the areas add. All of it ends with the controller or the shell.
+// manager and its detached windows, the menu bar, the host's calls on the window channel, and
+// what the areas add. All of it ends with the controller or the shell.
 QWidget *desktopShell(app::HostContext host, app::AppController &controller, QWidget *parent)
 {
     // The appearance exists once the start-up's appearance step has run, before any vault opens.
     settingsServices().appearance = uiAppearance();
     auto *windows = new WindowManager(controller, host.messenger);
     windows->setMainWindow(host.window);
-    app::ScreenAwake::overWindowChannel(controller, host.messenger);
     const std::vector<QObject *> owned = makeParts(desktopParts(), host, controller);
     auto *appShell = new AppShell(controller, parent);
     appShell->keepTabs(new app::TabRestore(controller, appdata::DevicePrefs::shared(), appShell));
@@ -126,6 +125,8 @@ void joinShell(app::HostContext host)
         // The parts of every form first: the shell's own start may already ask a question
         // (the tabs of last time) or open a session.
         const std::vector<QObject *> owned = makeParts(everyShellParts(), host, controller);
+        // "Keep screen on" holds the display while a terminal is in front on every form.
+        app::ScreenAwake::overWindowChannel(controller, host.messenger);
         // The desktop shell unless the phone form factor is asked for.
         QWidget *shown = mobile::FormFactor::forced() == mobile::UiLayout::phone && phoneShell()
             ? phoneShell()(host, controller, parent)

@@ -1,6 +1,7 @@
 #include "mobile/hosts/PhoneImport.h"
 
 #include "app/hosts/HostImports.h"
+#include "app/kit/Dialogs.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
 #include "app/sessions/OpenVault.h"
@@ -57,6 +58,7 @@ QCoro::Task<std::optional<QString>> chooseFile(QWidget *context, QString title, 
     QPointer<QFileDialog> dialog = new QFileDialog(context ? context->window() : nullptr, title, start);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    kit::fitToParentWindow(*dialog);
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
     if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) co_return std::nullopt;

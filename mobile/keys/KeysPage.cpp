@@ -1,6 +1,8 @@
 #include "mobile/keys/KeysPage.h"
 
 #include "app/keys/DeviceKeys.h"
+#include "app/keys/KeychainPage.h"
+#include "app/kit/Dialogs.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/T.h"
 #include "app/sessions/OpenVault.h"
@@ -122,9 +124,12 @@ PhoneKeysHooks &PhoneKeysHooks::instance()
     static PhoneKeysHooks hooks = [] {
         PhoneKeysHooks h;
         h.pickFile = [](QWidget *context, QString title) -> QCoro::Task<std::optional<QString>> {
-            const QString path = QFileDialog::getOpenFileName(context, title);
-            if (path.isEmpty()) co_return std::nullopt;
-            co_return path;
+            // As on the desktop it opens where keys are kept; it fits the phone's window.
+            QFileDialog dialog(context, title);
+            ::keys::KeychainPage::setUpKeyFileDialog(dialog);
+            kit::fitToParentWindow(dialog);
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) co_return std::nullopt;
+            co_return dialog.selectedFiles().constFirst();
         };
         return h;
     }();

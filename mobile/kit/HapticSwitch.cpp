@@ -14,7 +14,10 @@ HapticSwitch::HapticSwitch(bool value, std::function<void(bool)> onChanged, std:
     setHighlight(false);
     setFixedSize(sizeHint());
     setEnabled(bool(onChanged));
-    setCheckable(false);
+    // Checkable, so a screen reader hears a switch and whether it is on; a tap leaves the state
+    // to the owner (nextCheckState), which sets it with setValue.
+    setCheckable(true);
+    setChecked(value);
     if (onChanged)
         connect(this, &QAbstractButton::clicked, this, [this, onChanged] {
             Haptic::select();
@@ -25,6 +28,7 @@ HapticSwitch::HapticSwitch(bool value, std::function<void(bool)> onChanged, std:
 void HapticSwitch::setValue(bool value)
 {
     _value = value;
+    setChecked(value);
     update();
 }
 

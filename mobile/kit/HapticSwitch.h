@@ -26,6 +26,7 @@ public:
 
 protected:
     void paintContent(QPainter &painter) override;
+    void nextCheckState() override { }
 
 private:
     bool _value;

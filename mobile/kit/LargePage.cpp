@@ -15,39 +15,52 @@ namespace mobile {
 
 namespace {
 
-// The page bar: leading at the start, trailing at the end, the small title in the middle once
-// the large title has scrolled away; translucent page colour when content is under it.
+// The page bar: leading at the start, trailing at the end, the small title between them once
+// content is under the bar, cut with an ellipsis before it reaches either end (a long back
+// label); translucent page colour when content is under it.
 class PageBar final : public QWidget {
 public:
-    PageBar(QWidget *leading, QWidget *trailing, QWidget *parent) : QWidget(parent)
+    PageBar(QWidget *leading, QWidget *trailing, const QString &title, QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("page-bar"));
         setFixedHeight(44);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(8, 0, 16, 0);
-        row->setSpacing(0);
+        row->setSpacing(8);
         if (leading) row->addWidget(leading);
-        row->addStretch(1);
+        _title = new TextBlock(title, Ws::body, Ws::label, 1, 600, Qt::AlignCenter);
+        _title->setObjectName(QStringLiteral("page-bar-title"));
+        _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // Hidden it keeps its room, so the ends stay where they are when it shows.
+        QSizePolicy keep = _title->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        _title->setSizePolicy(keep);
+        _title->hide();
+        row->addWidget(_title, 1);
         if (trailing) row->addWidget(trailing);
     }
-    QString title;
-    bool scrolledUnder = false;
+    bool scrolledUnder() const { return _under; }
+    void setScrolledUnder(bool under)
+    {
+        _under = under;
+        _title->setVisible(under);
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        if (!_under) return;
         QPainter p(this);
-        if (scrolledUnder) {
-            QColor background = Ws::page.resolve(this);
-            background.setAlphaF(0.82f);
-            p.fillRect(rect(), background);
-            p.fillRect(QRectF(0, height() - 0.5, width(), 0.5), Ws::separator.resolve(this));
-            p.setFont(Ws::body.font(600));
-            p.setPen(Ws::label.resolve(this));
-            p.drawText(rect().adjusted(90, 0, -90, 0), Qt::AlignCenter,
-                       QFontMetricsF(p.font()).elidedText(title, Qt::ElideRight, width() - 180));
-        }
+        QColor background = Ws::page.resolve(this);
+        background.setAlphaF(0.82f);
+        p.fillRect(rect(), background);
+        p.fillRect(QRectF(0, height() - 0.5, width(), 0.5), Ws::separator.resolve(this));
     }
+
+private:
+    TextBlock *_title;
+    bool _under = false;
 };
 
 QScrollArea *scrollerFor(QWidget *content)
@@ -142,8 +155,7 @@ void LargePage::build()
     }
     if (leading) leading->show();
     if (_options.trailing) _options.trailing->show();
-    auto *bar = new PageBar(leading, trailing, this);
-    bar->title = _title;
+    auto *bar = new PageBar(leading, trailing, _title, this);
     _bar = bar;
     outer->insertWidget(0, bar);
     auto *largeTitle = new TextBlock(_title, Ws::display.sized(28), Ws::label, 1, 700);
@@ -173,10 +185,9 @@ void LargePage::scrolled(int offset)
     if (!bar || !_largeTitle) return;
     const bool under = offset > 0;
     const bool titleAway = offset >= _largeTitle->height();
-    if (under == bar->scrolledUnder && titleAway == _titleInBar) return;
-    bar->scrolledUnder = under;
+    if (under == bar->scrolledUnder() && titleAway == _titleInBar) return;
+    bar->setScrolledUnder(under);
     _titleInBar = titleAway;
-    bar->update();
 }
 
 void LargePage::paintEvent(QPaintEvent *)

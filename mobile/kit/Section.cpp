@@ -7,6 +7,7 @@
 
 #include <QBoxLayout>
 #include <QEasingCurve>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -22,14 +23,29 @@ public:
         : QWidget(parent), _rows(std::move(rows)), _start(start)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        for (QWidget *row : _rows) row->installEventFilter(this);
     }
 
 protected:
+    // The dividers follow the rows as they move, grow, show and hide.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+            event->type() == QEvent::Hide)
+            update();
+        return QWidget::eventFilter(watched, event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        for (size_t i = 1; i < _rows.size(); ++i)
-            p.fillRect(QRectF(_start, _rows[i]->y() - 0.5, width() - _start, 1), Ws::separator.resolve(this));
+        // A hidden row is laid out nowhere: its place is stale, and it divides nothing.
+        bool above = false;
+        for (QWidget *row : _rows) {
+            if (row->isHidden()) continue;
+            if (above) p.fillRect(QRectF(_start, row->y() - 0.5, width() - _start, 1), Ws::separator.resolve(this));
+            above = true;
+        }
     }
 
 private:

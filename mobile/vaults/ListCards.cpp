@@ -160,6 +160,9 @@ void CardCheck::paintEvent(QPaintEvent *)
 VaultCard::VaultCard(Parts parts, QWidget *parent) : PhonePress(parts.key, parent), _parts(std::move(parts))
 {
     setHighlight(true);
+    // A button asks for its whole natural width; a card narrows to its list's width and cuts its
+    // texts with an ellipsis, so a long name or fingerprint widens no page past the screen.
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     // Its texts are painted: a screen reader hears the card by its title.
     setAccessibleName(_parts.title);
     if (_parts.onTap) {

@@ -1,5 +1,8 @@
 #include "mobile/files/sheets/FilePick.h"
 
+#include "app/kit/Dialogs.h"
+
+#include <QDir>
 #include <QFileDialog>
 #include <QPointer>
 
@@ -8,10 +11,13 @@ namespace mobile::files {
 FilePick::Panel &FilePick::panel()
 {
     static Panel panel = [](QWidget *context, bool several) -> QCoro::Task<QStringList> {
-        // The Linux open dialog has no kinds to choose from: every file is offered.
-        if (several) co_return QFileDialog::getOpenFileNames(context);
-        const QString one = QFileDialog::getOpenFileName(context);
-        co_return one.isEmpty() ? QStringList() : QStringList{one};
+        // The Linux open dialog has no kinds to choose from: every file is offered. It starts in
+        // the home folder, not wherever the app was started from, and fits the phone's window.
+        QFileDialog dialog(context, QString(), QDir::homePath());
+        dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        kit::fitToParentWindow(dialog);
+        if (dialog.exec() != QDialog::Accepted) co_return QStringList();
+        co_return dialog.selectedFiles();
     };
     return panel;
 }

@@ -4,6 +4,7 @@
 // shell gives the open vault's controller. The slots come from the headers at build time
 // (tools/list-hook-slots.py), so a slot added to a hook struct is checked without being listed.
 #include "app/AppSlots.h"
+#include "data/DevicePrefs.h"
 #include "mobile/shell/FormFactor.h"
 #include "mobile/shell/PhoneShell.h"
 #include "tests/app/join/OpenedApp.h"
@@ -115,6 +116,33 @@ TEST_F(AppJoin, EveryHookSlotOfABuiltAreaIsSet)
     }
     for (const auto &[name, why] : knownGaps) EXPECT_TRUE(byName.contains(name)) << "no such slot: " << why;
     for (const auto &[name, why] : withDefaults) EXPECT_TRUE(byName.contains(name)) << "no such slot: " << why;
+}
+
+// "Keep screen on" is the device's, whatever the shell: with a terminal in front, the host is
+// asked to hold the display awake.
+class AppJoinScreenAwake : public qv::test::opened::OpenedApp {
+protected:
+    void beforeStart() override
+    {
+        channels::BinaryMessenger::pair(hostEnd, appEnd);
+        hostEnd.setHandler(QStringLiteral("quorvane/window"), [this](const QByteArray &message, auto reply) {
+            if (message.contains("keepScreenOn")) awakeAsked = true;
+            reply(QByteArray());
+        });
+    }
+    bool awakeAsked = false;
+};
+
+TEST_F(AppJoinScreenAwake, KeepScreenOnHoldsTheDisplayWhileATerminalIsInFront)
+{
+    appdata::DevicePrefs &prefs = appdata::DevicePrefs::shared();
+    prefs.keepScreenOn = true;
+    Q_EMIT prefs.changed();
+    root->controller()->openLocal();
+    EXPECT_TRUE(testing_support::spinUntil([&] { return awakeAsked; }, qv::test::opened::kWait))
+        << "the host was never asked to keep the screen on";
+    prefs.keepScreenOn = false;
+    Q_EMIT prefs.changed();
 }
 
 } // namespace

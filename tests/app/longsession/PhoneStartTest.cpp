@@ -190,7 +190,8 @@ TEST_F(PhoneStart, TheDrawersCommandHistoryIsThePhonesHistoryPageWithAWayBack)
 }
 
 // A server named, addressed and signed in with long texts: no page of the phone asks for more
-// than the screen's width (the window would grow past it and "+" leave the screen).
+// than the screen's width (the window would grow past it and "+" leave the screen), and nothing
+// in a scrolling page is laid out past the screen's right edge.
 TEST_F(PhoneStart, ALongNamedServerKeepsEveryPageWithinThePhone)
 {
     app::AppController &c = openVault(kPhonePassword);
@@ -215,4 +216,9 @@ TEST_F(PhoneStart, ALongNamedServerKeepsEveryPageWithinThePhone)
                         .arg(w->minimumSizeHint().width());
     EXPECT_LE(window->minimumSizeHint().width(), 430) << wide.join('\n').toStdString();
     EXPECT_EQ(window->width(), 430);
+    QStringList beyond;
+    for (QWidget *w : window->findChildren<QWidget *>())
+        if (w->isVisibleTo(window.get()) && w->mapTo(window.get(), QPoint(w->width(), 0)).x() > 430)
+            beyond << QStringLiteral("%1 %2 %3").arg(w->metaObject()->className(), w->objectName()).arg(w->width());
+    EXPECT_TRUE(beyond.isEmpty()) << "reaches past the screen's right edge:\n" << beyond.join('\n').toStdString();
 }

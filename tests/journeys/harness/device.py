@@ -83,13 +83,14 @@ class Device:
 
     def start(self):
         log = open(os.path.join(self.folder, "session-log.txt"), "ab")
-        xvfb, display = xscreen.start_xvfb(self.folder, log)
+        size = xscreen.SIZES[self.form_factor]
+        xvfb, display = xscreen.start_xvfb(self.folder, log, size)
         self._processes.append(xvfb)
         self._env["DISPLAY"] = display
         bus = self._start_bus(log)
         self._env["DBUS_SESSION_BUS_ADDRESS"] = bus
         self._start_keyring(log)
-        self.screen = xscreen.Screen(display)
+        self.screen = xscreen.Screen(display, size)
         self.start_app()
         self._eyes = subprocess.Popen([SYSTEM_PYTHON, os.path.join(HERE, "eyes.py")], env=self._env,
                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log, text=True,
@@ -112,6 +113,8 @@ class Device:
             env=app_env, cwd=self.home, stdin=subprocess.DEVNULL, stdout=self._stderr, stderr=self._stderr,
             start_new_session=True)
         self._processes.append(self.app)
+        if self.form_factor != "desktop":
+            self.screen.fill_with_window("quorvane", 60.0)
 
     def wait_app_ended(self, timeout):
         """Waits until the app's process has ended by itself; gives its exit status."""

@@ -237,11 +237,19 @@ class Sshd:
             time.sleep(0.1)  # the user's shell is writing it
 
     def put_file(self, name, data):
-        """Writes the user's file `name`, owned by the user."""
+        """Writes the user's file `name` (in folders made as needed), owned by the user."""
         path = os.path.join(self.home, name)
+        entry = pwd.getpwnam(self.user)
+        folder = os.path.dirname(path)
+        missing = []
+        while not os.path.isdir(folder):
+            missing.append(folder)
+            folder = os.path.dirname(folder)
+        for made in reversed(missing):
+            os.mkdir(made, 0o755)
+            os.chown(made, entry.pw_uid, entry.pw_gid)
         with open(path, "wb") as out:
             out.write(data)
-        entry = pwd.getpwnam(self.user)
         os.chown(path, entry.pw_uid, entry.pw_gid)
 
     def host_fingerprint(self):

@@ -34,9 +34,12 @@ def _centre(node):
     return x + w // 2, y + h // 2
 
 
-def _visible(node):
+def _visible(node, screen_width):
+    """Whether a thing shows: what lies beyond the screen's right edge (on a page wider than a
+    phone) is not seen. What lies below its fold is, a scroll away."""
     box = node.get("box")
-    return box is not None and box[2] > 0 and box[3] > 0 and box[0] + box[2] > 0 and box[1] + box[3] > 0
+    return box is not None and box[2] > 0 and box[3] > 0 and box[0] + box[2] > 0 and box[1] + box[3] > 0 and \
+        box[0] < screen_width
 
 
 class Person:
@@ -75,7 +78,7 @@ class Person:
         for node in nodes:
             if roles and node["role"] not in roles:
                 continue
-            if not _visible(node):
+            if not _visible(node, self._device.screen.size[0]):
                 continue
             if want in [_norm(s) for s in _says(node)] or \
                     (not exact and any(part in _norm(s, fold=False) for s in _says(node))):
@@ -181,8 +184,8 @@ class Person:
 
     def _field(self, label, timeout=WAIT):
         def find(nodes):
-            fields = [n for n in nodes if (n["role"] in FIELDS or n.get("editable")) and _visible(n)
-                      and n.get("enabled")]
+            fields = [n for n in nodes if (n["role"] in FIELDS or n.get("editable"))
+                      and _visible(n, self._device.screen.size[0]) and n.get("enabled")]
             want = _norm(label)
             for node in fields:
                 if want in (_norm(node.get("name")), _norm(node.get("description"))):
@@ -281,7 +284,7 @@ class Person:
         self._step("clicks into the terminal")
 
         def find(nodes):
-            shown = [n for n in nodes if n["role"] == "terminal" and _visible(n)]
+            shown = [n for n in nodes if n["role"] == "terminal" and _visible(n, self._device.screen.size[0])]
             return max(shown, key=lambda n: n["box"][2] * n["box"][3]) if shown else None
         node = self._wait(find, "a terminal", timeout)
         self._press_at(node)
@@ -380,3 +383,8 @@ class Person:
             if time.monotonic() > deadline:
                 raise StepFailed(f"{self.name}: no file {name} under the home within {timeout:.0f} s")
             time.sleep(0.1)  # the app is writing it
+
+    def saved_text(self, name, timeout=WAIT):
+        """What a file the app wrote under this device's home holds, as text, once it is there."""
+        with open(self.file_saved(name, timeout), errors="replace") as saved:
+            return saved.read()

@@ -54,3 +54,27 @@ def open_account_page(person):
     person.press("ctrl+comma")
     person.see("Language")
     person.click("Account")
+
+
+def phone_vault(person, password):
+    """The phone's first start: a vault on this device only, its kit copied, no statistics."""
+    person.see("Welcome to Quorvane")
+    person.click("Create a vault on this device")
+    person.type_into("Vault password", password)
+    person.type_into("Repeat password", password)
+    person.click("Create vault")
+    person.click("Copy instead")
+    person.click("Continue")
+    person.click("No thanks")
+
+
+def phone_server(person, name, address, port, user):
+    """A new server from the phone's "+" on the servers page, saved with Done."""
+    person.click("New server")
+    person.see("New group")
+    person.click("New server", near="New group")
+    person.type_into("Address", address)
+    person.type_into("Name", name)
+    person.type_into("Port", str(port))
+    person.type_into("User", user)
+    person.click("Done")

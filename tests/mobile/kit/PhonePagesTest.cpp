@@ -12,9 +12,17 @@
 #include "mobile/kit/Section.h"
 #include "mobile/kit/SheetBar.h"
 #include "mobile/kit/SheetFrame.h"
+#include "mobile/kit/TextBlock.h"
+#include "mobile/kit/Ws.h"
+#include "tests/support/AwaitTask.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QImage>
 #include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -126,6 +134,67 @@ TEST(PhoneSection, HeaderBlankFooterAndCollapse)
     EXPECT_EQ(rows.groupHeight(), 0);
     EXPECT_TRUE(rows.head()->isVisible()) << "the header stays";
     kit::Motion::setReduced(false);
+}
+
+// Dividers run between the rows shown: a hidden row, whose place is left from before it hid,
+// draws none across the row now there.
+TEST(PhoneSection, AHiddenRowDrawsNoDividerWhereItWas)
+{
+    auto *first = new QWidget;
+    first->setFixedHeight(40);
+    auto *gone = new QWidget;
+    gone->setFixedHeight(40);
+    auto *last = new QWidget;
+    last->setFixedHeight(80);
+    Section section({first, gone, last}, {});
+    section.resize(390, 300);
+    section.show();
+    QApplication::processEvents();
+    gone->hide();
+    section.group()->layout()->activate();
+    QApplication::processEvents();
+    // Where a hidden row may be left, as one hidden before the section was first laid out:
+    // across the middle of the row shown below the first.
+    const int across = last->y() + last->height() / 2;
+    gone->setGeometry(0, across, 390, 40);
+    const QImage shot = section.group()->grab().toImage();
+    const QColor divider = Ws::separator.resolve(section.group());
+    const auto dividerAt = [&](int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            if (shot.pixelColor(200, y + dy) == divider) return true;
+        return false;
+    };
+    EXPECT_TRUE(dividerAt(last->y())) << "between the two rows shown";
+    EXPECT_FALSE(dividerAt(across)) << "across the last row, where the hidden one was left";
+}
+
+// Scrolled, the small title shows between the back label and the trailing control, cut before
+// it reaches either: a long back label no longer runs under it.
+TEST(PhoneLargePage, TheBarTitleStaysClearOfALongBackLabel)
+{
+    auto *navigator = new PhoneNavigator;
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(navigator);
+    window.resize(430, 700);
+    window.show();
+    navigator->push(new LargePage("Keyboard", {new QLabel("row")}, {}));
+    std::vector<QWidget *> rows;
+    for (int i = 0; i < 60; ++i) rows.push_back(new QLabel(QStringLiteral("key %1").arg(i)));
+    auto *pushed = new LargePage("Key bar", rows, {.trailing = new QLabel("+"), .back = "Keyboard and gestures"});
+    navigator->push(pushed);
+    QScrollBar *scroll = pushed->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(testing_support::spinUntil([&] { return pushed->isVisible() && scroll->maximum() > 100; }))
+        << "the page scrolls";
+    scroll->setValue(100);
+    QApplication::processEvents();
+    auto *title = pushed->findChild<TextBlock *>(QStringLiteral("page-bar-title"));
+    ASSERT_NE(title, nullptr) << "the small title is a text a screen reader reads";
+    ASSERT_TRUE(title->isVisible()) << "it shows once the page is scrolled";
+    QWidget *back = pushed->leadingView();
+    ASSERT_NE(back, nullptr);
+    EXPECT_LE(back->geometry().right(), title->geometry().left()) << "the back label runs under the title";
 }
 
 TEST(PhoneMoreRow, SummaryAndPillOnlyWhileClosed)

@@ -583,7 +583,13 @@ TEST(PhoneHapticSwitch, ClicksThenReportsAndIsDisabledWithoutAction)
     EXPECT_EQ(reported, true);
     EXPECT_EQ(atChange, std::vector<HapticKind>{HapticKind::select});
     EXPECT_FALSE(on.value()) << "the owner's state sets the value";
+    // A screen reader hears a switch and its state, which follows the owner's value only.
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(&on);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_TRUE(spoken->state().checkable);
+    EXPECT_FALSE(spoken->state().checked) << "a tap alone does not turn it on";
     on.setValue(true);
+    EXPECT_TRUE(spoken->state().checked);
     EXPECT_EQ(on.trackColour(), QColor::fromRgba(0xFFDDB273));
     HapticSwitch off(true, {});
     EXPECT_FALSE(off.isEnabled());
