@@ -46,10 +46,11 @@ def _meet(box, clip):
     return [left, top, max(0, right - left), max(0, bottom - top)]
 
 
-def _node(acc, depth, window, out, clip=None):
+def _node(acc, depth, window, out, clip=None, view=None):
     """One thing and what it holds. A widget shows only within its ancestors (a scroll area shows
     the part of its page that is scrolled into it): "box" is the part of it that is on the
-    screen, "whole" all of it, "clip" where its ancestors let it show."""
+    screen, "whole" all of it, "clip" where its ancestors let it show, "view" the part of its
+    nearest ancestor that still shows (the scroll area to turn the wheel over)."""
     try:
         states = acc.get_state_set()
         if not states.contains(S.SHOWING):
@@ -67,6 +68,7 @@ def _node(acc, depth, window, out, clip=None):
             "box": _meet(whole, clip),
             "whole": whole,
             "clip": clip,
+            "view": view,
         }
         for flag, state in _FLAGS.items():
             if states.contains(state):
@@ -81,10 +83,11 @@ def _node(acc, depth, window, out, clip=None):
         out.append(entry)
         # A thing of no size draws nothing, but what it holds may still be placed elsewhere.
         inner = _meet(whole, clip) if whole is not None and whole[2] > 0 and whole[3] > 0 else clip
+        seen = inner if inner is not None and inner[2] > 0 and inner[3] > 0 else view
         for i in range(acc.get_child_count()):
             child = acc.get_child_at_index(i)
             if child is not None:
-                _node(child, depth + 1, window, out, inner)
+                _node(child, depth + 1, window, out, inner, seen)
     except gi.repository.GLib.Error:
         # The widget went away while it was read: the next look sees the screen as it is now.
         return

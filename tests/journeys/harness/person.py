@@ -51,11 +51,29 @@ def _in_sight(node):
     """Enough of it shows to point at: all of it, or as much as its scroll area can show."""
     if not _visible(node):
         return False
-    whole, box, clip = node.get("whole") or node["box"], node["box"], node.get("clip")
+    whole, box, view = node.get("whole") or node["box"], node["box"], node.get("view")
     if box == whole:
         return True
-    room = clip[3] if clip else whole[3]
+    room = view[3] if view else whole[3]
     return box[2] * 2 >= whole[2] and box[3] * 2 >= min(whole[3], room)
+
+
+def _frames(nodes):
+    """The windows on the screen, as (window, box), the lowest first."""
+    return sorted(((n["window"], n["box"]) for n in nodes if n["depth"] == 0 and n.get("box")),
+                  key=lambda frame: frame[0])
+
+
+def _covered(node, frames):
+    """Its middle lies under a window above its own. Without a window manager a window stays
+    where it was mapped: the later ones (and the popups, read last) lie above the earlier."""
+    if node["depth"] == 0 or not _visible(node):
+        return False
+    x, y = _centre(node)
+    for window, (fx, fy, fw, fh) in frames:
+        if window > node["window"] and fx <= x < fx + fw and fy <= y < fy + fh:
+            return True
+    return False
 
 
 def _middle(node):
@@ -97,10 +115,11 @@ class Person:
         want = _norm(words)
         part = _norm(words, fold=False)
         hits = []
+        frames = _frames(nodes)
         for node in nodes:
             if roles and node["role"] not in roles:
                 continue
-            if not (_placed(node) if hidden else _visible(node)):
+            if not (_placed(node) if hidden else _visible(node)) or _covered(node, frames):
                 continue
             if want in [_norm(s) for s in _says(node)] or \
                     (not exact and any(part in _norm(s, fold=False) for s in _says(node))):
@@ -158,19 +177,30 @@ class Person:
         in, as a person scrolls a long page down to a row below its end."""
         node = self._wait(lambda nodes: find(nodes, True), what, timeout)
         for _ in range(30):
-            clip = node.get("clip")
-            if _in_sight(node) or not clip or clip[2] <= 0 or clip[3] <= 0:
+            view = node.get("view")
+            if _in_sight(node) or not view:
                 return node
             before = node.get("whole")
             _x, y = _middle(node)
-            self._device.screen.scroll(clip[0] + clip[2] // 2, clip[1] + clip[3] // 2,
-                                       down=y >= clip[1] + clip[3] // 2)
+            down = y >= view[1] + view[3] // 2
+            self._device.screen.scroll(*self._wheel_place(node, view, down), down=down)
 
             def moved(nodes):
                 found = find(nodes, True)
                 return found if found is not None and found.get("whole") != before else None
             node = self._wait(moved, f"{what} to move", 5.0)
         return node
+
+    def _wheel_place(self, node, view, down):
+        """Where a person turns the wheel to scroll `view`: over a text in it near the edge it
+        scrolls towards (a text passes the wheel on to its page; a field or a list in the page
+        might take it), else its middle."""
+        texts = [n for n in self._device.last_look if n["window"] == node["window"] and n["role"] == "label"
+                 and _visible(n) and view[0] <= _centre(n)[0] < view[0] + view[2]
+                 and view[1] <= _centre(n)[1] < view[1] + view[3]]
+        if not texts:
+            return view[0] + view[2] // 2, view[1] + view[3] // 2
+        return _centre(max(texts, key=lambda n: _centre(n)[1] if down else -_centre(n)[1]))
 
     def _nearest(self, nodes, words, near, hidden=False):
         """The thing that reads `words` closest to a text that reads `near` (the Edit button of
@@ -202,8 +232,9 @@ class Person:
     def _field_in(self, nodes, label, hidden):
         """The field named `label`, or the one next to its label; with `hidden`, also one
         scrolled out of sight."""
+        frames = _frames(nodes)
         fields = [n for n in nodes if (n["role"] in FIELDS or n.get("editable")) and n.get("enabled")
-                  and (_placed(n) if hidden else _visible(n))]
+                  and (_placed(n) if hidden else _visible(n)) and not _covered(n, frames)]
         want = _norm(label)
         for node in fields:
             if want in (_norm(node.get("name")), _norm(node.get("description"))):
