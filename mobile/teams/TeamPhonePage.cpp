@@ -1,5 +1,6 @@
 #include "mobile/teams/TeamPhonePage.h"
 
+#include "app/kit/ReadAsButton.h"
 #include "app/sessions/OpenVault.h"
 #include "app/teams/FingerprintGrid.h"
 #include "app/teams/TeamIcons.h"
@@ -150,7 +151,12 @@ public:
         column->addWidget(progress);
         auto *sentence = new mobile::TextBlock(guideText(t, step), Ws::footnote, Ws::secondary, 4);
         column->addWidget(sentence);
-        if (_onTap) setCursor(Qt::PointingHandCursor);
+        if (_onTap) {
+            setCursor(Qt::PointingHandCursor);
+            // It opens the person's next step: a button to a screen reader, named by whom and where.
+            kit::readAsButton(this);
+            setAccessibleName(step.name + QStringLiteral(", ") + guideProgress(names, step));
+        }
     }
 
 protected:

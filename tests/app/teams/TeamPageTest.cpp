@@ -33,6 +33,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -187,6 +188,15 @@ TEST(TeamPages, EachStateShowsWhatItShouldOnDesktopAndPhone)
             w.show(page, phone ? QSize(390, 900) : QSize(1000, 820));
             for (const char *key : state.shown) EXPECT_TRUE(w.find(QString::fromLatin1(key))) << key;
             for (const char *key : state.hidden) EXPECT_FALSE(w.find(QString::fromLatin1(key))) << key;
+            if (phone && std::string(state.name) == "owner") {
+                // The row that opens a person's next step reads as a button named by whom and where.
+                QWidget *row = w.find(QStringLiteral("guide-ana@x.io"));
+                QAccessibleInterface *read = row ? QAccessible::queryAccessibleInterface(row) : nullptr;
+                ASSERT_TRUE(read);
+                EXPECT_EQ(read->role(), QAccessible::Button);
+                EXPECT_TRUE(read->text(QAccessible::Name).startsWith(QStringLiteral("ana@x.io, 3/4")))
+                    << read->text(QAccessible::Name).toStdString();
+            }
             if (!phone && std::string(state.name) == "member") {
                 // An active member's status is written out, not left a blank cell.
                 auto *status = w.find<kit::ElidedText>(QStringLiteral("member-status-bo@x.io"));
