@@ -34,10 +34,13 @@
 #include <qcoro/qcorosignal.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
@@ -216,6 +219,40 @@ TEST(TeamPages, EachStateShowsWhatItShouldOnDesktopAndPhone)
             }
         }
     }
+}
+
+// The phone page is rebuilt on every change of the team, the sync or the vault: one that comes
+// while the person types the new team's name leaves the keyboard in that field, where a space
+// pressed the settings list's first row instead.
+TEST(TeamPages, ARebuildLeavesTheKeyboardInTheFieldBeingTypedIn)
+{
+    World w;
+    w.core->linked = true;
+    wire::TeamOverview none;
+    none.userId = "u-1";
+    w.answer = none;
+    awaitTask(w.team.refresh());
+    // Somewhere else the keyboard may go, as the settings list beside the page.
+    w.window->layout()->addWidget(new QPushButton(QStringLiteral("Before")));
+    w.show(new teams::TeamPhonePage(w.team, w.vault, {}), QSize(390, 900));
+    w.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+    QWidget *row = w.find(QStringLiteral("team-create-name"));
+    ASSERT_TRUE(row);
+    QPointer<QLineEdit> typed(qobject_cast<QLineEdit *>(row) ? qobject_cast<QLineEdit *>(row)
+                                                             : row->findChild<QLineEdit *>());
+    ASSERT_TRUE(typed);
+    typed->setFocus();
+    QTest::keyClicks(typed, QStringLiteral("Ops"));
+    Q_EMIT w.team.changed();
+    settle();
+    auto *now = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_TRUE(now) << "the keyboard left the field";
+    EXPECT_TRUE(w.window->isAncestorOf(now));
+    EXPECT_EQ(now->text(), QStringLiteral("Ops"));
+    EXPECT_EQ(now->cursorPosition(), 3);
+    QTest::keyClicks(now, QStringLiteral(" Crew"));
+    EXPECT_EQ(now->text(), QStringLiteral("Ops Crew"));
 }
 
 TEST(TeamPages, OwnerActionsAreOnlyTheOwnersAndAHandOverHidesMakeOwner)
