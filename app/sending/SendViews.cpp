@@ -395,11 +395,11 @@ void SendsList::rebuild()
             for (const auto &item : _service->blocked()) _column->addWidget(blockedRow(item));
         }
         _column->addStretch(1);
-        // The list stands on the card, as the other dialogs' lists do: the viewport's own fill
-        // left the page behind the dialog showing through.
+        scroll->setWidget(inner);
+        // The list stands on the card, as the other dialogs' lists do. Only after setWidget, which
+        // turns the list's own fill on: it painted the window's colour, undimmed, across the card.
         scroll->viewport()->setAutoFillBackground(false);
         inner->setAutoFillBackground(false);
-        scroll->setWidget(inner);
         outer->addWidget(scroll);
         scroll->verticalScrollBar()->setValue(scrolled);
         if (_focused && !_scrolled) {

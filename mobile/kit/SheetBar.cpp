@@ -13,6 +13,8 @@ namespace mobile {
 SheetBar::SheetBar(const QString &title, Options options, QWidget *parent) : QWidget(parent), _title(title)
 {
     setObjectName(QStringLiteral("sheet-bar"));
+    // The title is painted: a screen reader reads it from the name.
+    setAccessibleName(title);
     setFixedHeight(44);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const PhoneTexts &texts = PhoneTexts::of(parent);

@@ -1,5 +1,6 @@
 #include "mobile/teams/TeamPhonePage.h"
 
+#include "app/kit/ReadAsButton.h"
 #include "app/sessions/OpenVault.h"
 #include "app/teams/FingerprintGrid.h"
 #include "app/teams/TeamIcons.h"
@@ -31,12 +32,15 @@
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace teams {
 
@@ -150,7 +154,12 @@ public:
         column->addWidget(progress);
         auto *sentence = new mobile::TextBlock(guideText(t, step), Ws::footnote, Ws::secondary, 4);
         column->addWidget(sentence);
-        if (_onTap) setCursor(Qt::PointingHandCursor);
+        if (_onTap) {
+            setCursor(Qt::PointingHandCursor);
+            // It opens the person's next step: a button to a screen reader, named by whom and where.
+            kit::readAsButton(this);
+            setAccessibleName(step.name + QStringLiteral(", ") + guideProgress(names, step));
+        }
     }
 
 protected:
@@ -284,6 +293,15 @@ void TeamPhonePage::rebuildSoon()
 void TeamPhonePage::rebuild()
 {
     if (!_service) return;
+    // The page is rebuilt on every change of the team, the sync or the vault, also while the
+    // person types: the field they type in takes the keyboard back, by its key, where they were.
+    QString typingIn;
+    int cursor = -1;
+    if (QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) {
+        for (QWidget *at = focus; at && at != this && typingIn.isEmpty(); at = at->parentWidget())
+            typingIn = at->objectName();
+        if (auto *edit = qobject_cast<QLineEdit *>(focus)) cursor = edit->cursorPosition();
+    }
     while (QLayoutItem *item = _column->takeAt(0)) {
         if (QWidget *old = item->widget()) {
             old->hide();
@@ -291,8 +309,20 @@ void TeamPhonePage::rebuild()
         }
         delete item;
     }
-    for (QWidget *part : sections()) _column->addWidget(part);
+    const std::vector<QWidget *> parts = sections();
+    for (QWidget *part : parts) _column->addWidget(part);
     _column->addStretch(1);
+    if (typingIn.isEmpty()) return;
+    for (QWidget *part : parts) {
+        QWidget *again = part->objectName() == typingIn ? part : part->findChild<QWidget *>(typingIn);
+        if (!again) continue;
+        auto *edit = qobject_cast<QLineEdit *>(again);
+        if (!edit) edit = again->findChild<QLineEdit *>();
+        if (!edit) break;
+        edit->setFocus(Qt::OtherFocusReason);
+        if (cursor >= 0) edit->setCursorPosition(std::min(cursor, int(edit->text().size())));
+        break;
+    }
 }
 
 std::vector<QWidget *> TeamPhonePage::sections()

@@ -4,6 +4,7 @@
 #include "server/service/AccountRules.h"
 #include "server/service/Fields.h"
 #include "server/service/Limits.h"
+#include "server/service/Sync.h"
 
 #include <nlohmann/json.hpp>
 
@@ -281,6 +282,7 @@ json Sends::create(Database &db, const SignedIn &who, const json &body, std::str
                     now + _options.lifetimeMs, blocked ? Value(now) : store::kNull});
         _accounts.addActivity(db, who.accountId, now, "send.created", who.deviceName.value_or(""),
                               held ? "held" : "sealed");
+        if (recipient && !held && !blocked) Sync::wakeAccount(db, recipient->text(0));
         if (!recipient && !Limits::hit(db, "send-invite:" + who.accountId + "\n" + email, kInvitesPerAddress, now))
             _accounts.mail(db, email, "A copy of servers is waiting for you on Quorvane",
                            who.email +
@@ -398,6 +400,7 @@ json Sends::release(Database &db, const SignedIn &who, const std::string &id, co
                        "recipient_key = $4 WHERE id = $1",
                        {id, store::Blob{copy}, recipientId, toBase64(recipientKey)});
         _accounts.addActivity(db, who.accountId, now, "send.released", who.deviceName.value_or(""), nullptr);
+        if (!blocked) Sync::wakeAccount(db, recipientId);
         return json{{"status", blocked ? "declined" : "pending"}, {"server_time", now}};
     });
 }
@@ -434,6 +437,13 @@ json Sends::answer(Database &db, const SignedIn &who, const std::string &id, con
             "UPDATE sends SET status = $2, sealed_copy = NULL, sealed_bytes = NULL, answered_at = $3 WHERE id = $1",
             {id, wanted, now});
         _accounts.addActivity(db, who.accountId, now, "send." + wanted, who.deviceName.value_or(""), nullptr);
+        // The other side's list changed: the sender's for an answer, the recipient's for a withdrawal.
+        if (action == "withdraw") {
+            const auto recipient = db.one("SELECT recipient_account FROM sends WHERE id = $1", {id});
+            if (recipient && !recipient->isNull(0)) Sync::wakeAccount(db, recipient->text(0));
+        } else {
+            Sync::wakeAccount(db, row->text(0));
+        }
         if (block) {
             const std::string sender = row->text(0);
             if (!db.one("SELECT 1 FROM send_blocks WHERE account_id = $1 AND sender_account = $2",

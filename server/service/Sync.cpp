@@ -646,4 +646,10 @@ PageCache::Page Sync::keptWithoutMoved(Database &db, const std::string &vaultId,
     return page;
 }
 
+void Sync::wakeAccount(store::Database &db, const std::string &accountId)
+{
+    if (const auto vault = db.one("SELECT id FROM vaults WHERE owner_account = $1 AND kind = 'personal'", {accountId}))
+        db.notify(kWakeChannel, vault->text(0));
+}
+
 } // namespace qvsync

@@ -35,6 +35,10 @@ public:
     // An account's own wake-ups on that channel (a new device asks to be let in): this prefix and
     // the account id, where a vault's carry its id.
     static constexpr const char *kAccountWakePrefix = "account:";
+    // Wakes the watches of an account's devices through its personal vault, when the transaction
+    // commits: what the server holds for it beside its vaults changed (its team, its copies), and
+    // the sync that follows reads it again.
+    static void wakeAccount(store::Database &db, const std::string &accountId);
     static constexpr size_t kMaxItemsPerPush = 500;
     static constexpr size_t kMaxSealedBytes = 256 * 1024;
     // A pull's page: the default and the most (a larger ask gets this many).

@@ -23,15 +23,6 @@ namespace {
 
 using namespace account_rules;
 
-// Wakes the watches of an account's devices through its personal vault: what the team holds for
-// it changed (an invitation, a member who joined, access given or taken), and its next sync reads
-// the team again. Sent when the transaction commits.
-void wakeAccount(Database &db, const std::string &accountId)
-{
-    if (const auto vault = db.one("SELECT id FROM vaults WHERE owner_account = $1 AND kind = 'personal'", {accountId}))
-        db.notify(Sync::kWakeChannel, vault->text(0));
-}
-
 constexpr Limit kInviteMails{Teams::kInvitesPerHour, 60 * kMinute};
 // A vault key sealed to an X25519 key (crypto_box_seal of 32 bytes), with room to spare.
 constexpr size_t kMaxWrappedKeyBytes = 1024;
@@ -381,7 +372,7 @@ json Teams::invite(Database &db, const SignedIn &who, const json &body)
                        {id, team.teamId, email, role, now});
         mailInvite(db, team, who.email, email, now);
         if (const auto invited = db.one("SELECT id FROM accounts WHERE email = $1", {email}))
-            wakeAccount(db, invited->text(0));
+            Sync::wakeAccount(db, invited->text(0));
         return json{{"id", id}, {"server_time", now}};
     });
 }
@@ -401,7 +392,7 @@ json Teams::inviteAction(Database &db, const SignedIn &who, const std::string &i
                        {row->text(0), who.accountId, row->text(2), now});
             db.execute("DELETE FROM team_invites WHERE email = $1", {who.email});
             if (const auto owner = db.one("SELECT owner_account FROM teams WHERE id = $1", {row->text(0)}))
-                wakeAccount(db, owner->text(0));
+                Sync::wakeAccount(db, owner->text(0));
             return json{{"server_time", now}};
         }
         const Membership team = teamOf(db, who, true);
@@ -409,7 +400,7 @@ json Teams::inviteAction(Database &db, const SignedIn &who, const std::string &i
         if (action == "delete") {
             db.execute("DELETE FROM team_invites WHERE id = $1", {id});
             if (const auto invited = db.one("SELECT id FROM accounts WHERE email = $1", {row->text(1)}))
-                wakeAccount(db, invited->text(0));
+                Sync::wakeAccount(db, invited->text(0));
         } else {
             if (Limits::blocked(db, "team-invite:" + team.teamId, kInviteMails, now))
                 throw Refusal(429, "too_many_invites", "Too many invitations were sent in the last hour");
@@ -440,7 +431,7 @@ json Teams::leave(Database &db, const SignedIn &who)
                    {who.accountId, team.teamId});
         db.execute("DELETE FROM team_members WHERE account_id = $1", {who.accountId});
         dropOffersOf(db, team.teamId, who.accountId);
-        wakeAccount(db, team.ownerId);
+        Sync::wakeAccount(db, team.ownerId);
         return json{{"server_time", now}};
     });
 }
@@ -571,7 +562,7 @@ json Teams::memberAction(Database &db, const SignedIn &who, const std::string &m
             for (const auto &grant : vaults) writeGrant(db, who, team, member, grant);
             db.execute("UPDATE team_members SET role = $1, has_access = 1 WHERE team_id = $2 AND account_id = $3",
                        {role, team.teamId, member});
-            wakeAccount(db, member);
+            Sync::wakeAccount(db, member);
             return json{{"server_time", now}};
         }
         if (action == "reject" && row->integer(1) != 0)
@@ -583,7 +574,7 @@ json Teams::memberAction(Database &db, const SignedIn &who, const std::string &m
                    {member, team.teamId});
         db.execute("DELETE FROM team_members WHERE team_id = $1 AND account_id = $2", {team.teamId, member});
         dropOffersOf(db, team.teamId, member);
-        wakeAccount(db, member);
+        Sync::wakeAccount(db, member);
         return json{{"server_time", now}};
     });
 }

@@ -8,6 +8,7 @@
 
 #include "app/keys/FingerprintAsk.h"
 #include "app/kit/ButtonFrame.h"
+#include "app/kit/Dialogs.h"
 #include "app/kit/Field.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
@@ -322,6 +323,27 @@ TEST(SendsDialog, RowsByStateFocusAndTheEmptyState)
     EXPECT_TRUE(spinUntil([&] { return w.calls.contains(QStringLiteral("unblock b1")); }));
     EXPECT_TRUE(w.calls.contains(QStringLiteral("decline i2 0")));
     EXPECT_TRUE(w.calls.contains(QStringLiteral("withdraw o3")));
+}
+
+TEST(SendsDialog, TheListStandsOnTheCard)
+{
+    World w;
+    w.in = {incoming("i1", "pending", true)};
+    awaitTask(w.service().refresh(true));
+    sending::showSendsPage(w.window.get(), w.service(), w.data, QStringLiteral("en"), QString());
+    ASSERT_TRUE(spinUntil([&] { return w.find(QStringLiteral("send-in-i1")) != nullptr; }));
+    settle();
+    auto *list = w.find<sending::SendsList>(QStringLiteral("sends-page"));
+    ASSERT_TRUE(list);
+    QWidget *card = list;
+    while (card && !qobject_cast<kit::DialogCard *>(card)) card = card->parentWidget();
+    ASSERT_TRUE(card);
+    const QImage shown = w.window->grab().toImage();
+    // Below the one row the list is empty: it shows the card it stands on, not a fill of its own.
+    const QColor underList = shown.pixelColor(
+        list->mapTo(w.window.get(), QPoint(list->width() / 2, list->height() - 12)));
+    const QColor cardItself = shown.pixelColor(card->mapTo(w.window.get(), QPoint(card->width() / 2, 6)));
+    EXPECT_EQ(underList.name().toStdString(), cardItself.name().toStdString());
 }
 
 TEST(AcceptDialog, VaultsGroupsAndWhatTheImportTurnsOff)

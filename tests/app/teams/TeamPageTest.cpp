@@ -33,10 +33,14 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 #include <QTimer>
@@ -187,6 +191,15 @@ TEST(TeamPages, EachStateShowsWhatItShouldOnDesktopAndPhone)
             w.show(page, phone ? QSize(390, 900) : QSize(1000, 820));
             for (const char *key : state.shown) EXPECT_TRUE(w.find(QString::fromLatin1(key))) << key;
             for (const char *key : state.hidden) EXPECT_FALSE(w.find(QString::fromLatin1(key))) << key;
+            if (phone && std::string(state.name) == "owner") {
+                // The row that opens a person's next step reads as a button named by whom and where.
+                QWidget *row = w.find(QStringLiteral("guide-ana@x.io"));
+                QAccessibleInterface *read = row ? QAccessible::queryAccessibleInterface(row) : nullptr;
+                ASSERT_TRUE(read);
+                EXPECT_EQ(read->role(), QAccessible::Button);
+                EXPECT_TRUE(read->text(QAccessible::Name).startsWith(QStringLiteral("ana@x.io, 3/4")))
+                    << read->text(QAccessible::Name).toStdString();
+            }
             if (!phone && std::string(state.name) == "member") {
                 // An active member's status is written out, not left a blank cell.
                 auto *status = w.find<kit::ElidedText>(QStringLiteral("member-status-bo@x.io"));
@@ -206,6 +219,40 @@ TEST(TeamPages, EachStateShowsWhatItShouldOnDesktopAndPhone)
             }
         }
     }
+}
+
+// The phone page is rebuilt on every change of the team, the sync or the vault: one that comes
+// while the person types the new team's name leaves the keyboard in that field, where a space
+// pressed the settings list's first row instead.
+TEST(TeamPages, ARebuildLeavesTheKeyboardInTheFieldBeingTypedIn)
+{
+    World w;
+    w.core->linked = true;
+    wire::TeamOverview none;
+    none.userId = "u-1";
+    w.answer = none;
+    awaitTask(w.team.refresh());
+    // Somewhere else the keyboard may go, as the settings list beside the page.
+    w.window->layout()->addWidget(new QPushButton(QStringLiteral("Before")));
+    w.show(new teams::TeamPhonePage(w.team, w.vault, {}), QSize(390, 900));
+    w.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+    QWidget *row = w.find(QStringLiteral("team-create-name"));
+    ASSERT_TRUE(row);
+    QPointer<QLineEdit> typed(qobject_cast<QLineEdit *>(row) ? qobject_cast<QLineEdit *>(row)
+                                                             : row->findChild<QLineEdit *>());
+    ASSERT_TRUE(typed);
+    typed->setFocus();
+    QTest::keyClicks(typed, QStringLiteral("Ops"));
+    Q_EMIT w.team.changed();
+    settle();
+    auto *now = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_TRUE(now) << "the keyboard left the field";
+    EXPECT_TRUE(w.window->isAncestorOf(now));
+    EXPECT_EQ(now->text(), QStringLiteral("Ops"));
+    EXPECT_EQ(now->cursorPosition(), 3);
+    QTest::keyClicks(now, QStringLiteral(" Crew"));
+    EXPECT_EQ(now->text(), QStringLiteral("Ops Crew"));
 }
 
 TEST(TeamPages, OwnerActionsAreOnlyTheOwnersAndAHandOverHidesMakeOwner)

@@ -36,21 +36,39 @@ def _application(pid):
     return None
 
 
-def _node(acc, depth, window, out):
+def _meet(box, clip):
+    """The part of `box` inside `clip` (an empty box when they do not meet)."""
+    if box is None or clip is None:
+        return box
+    left, top = max(box[0], clip[0]), max(box[1], clip[1])
+    right = min(box[0] + box[2], clip[0] + clip[2])
+    bottom = min(box[1] + box[3], clip[1] + clip[3])
+    return [left, top, max(0, right - left), max(0, bottom - top)]
+
+
+def _node(acc, depth, window, out, clip=None, view=None):
+    """One thing and what it holds. A widget shows only within its ancestors (a scroll area shows
+    the part of its page that is scrolled into it): "box" is the part of it that is on the
+    screen, "whole" all of it, "clip" where its ancestors let it show, "view" the part of its
+    nearest ancestor that still shows (the scroll area to turn the wheel over)."""
     try:
         states = acc.get_state_set()
         if not states.contains(S.SHOWING):
             return
         role = acc.get_role_name()
         component = acc.get_component_iface()
-        box = component.get_extents(Atspi.CoordType.SCREEN) if component else None
+        extents = component.get_extents(Atspi.CoordType.SCREEN) if component else None
+        whole = [extents.x, extents.y, extents.width, extents.height] if extents else None
         entry = {
             "name": acc.get_name() or "",
             "role": role,
             "description": acc.get_description() or "",
             "depth": depth,
             "window": window,
-            "box": [box.x, box.y, box.width, box.height] if box else None,
+            "box": _meet(whole, clip),
+            "whole": whole,
+            "clip": clip,
+            "view": view,
         }
         for flag, state in _FLAGS.items():
             if states.contains(state):
@@ -63,10 +81,13 @@ def _node(acc, depth, window, out):
         if value is not None:
             entry["value"] = Atspi.Value.get_current_value(value)
         out.append(entry)
+        # A thing of no size draws nothing, but what it holds may still be placed elsewhere.
+        inner = _meet(whole, clip) if whole is not None and whole[2] > 0 and whole[3] > 0 else clip
+        seen = inner if inner is not None and inner[2] > 0 and inner[3] > 0 else view
         for i in range(acc.get_child_count()):
             child = acc.get_child_at_index(i)
             if child is not None:
-                _node(child, depth + 1, window, out)
+                _node(child, depth + 1, window, out, inner, seen)
     except gi.repository.GLib.Error:
         # The widget went away while it was read: the next look sees the screen as it is now.
         return

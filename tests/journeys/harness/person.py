@@ -34,12 +34,50 @@ def _centre(node):
     return x + w // 2, y + h // 2
 
 
-def _visible(node, screen_width):
-    """Whether a thing shows: what lies beyond the screen's right edge (on a page wider than a
-    phone) is not seen. What lies below its fold is, a scroll away."""
+def _visible(node):
+    """Some of it is on the screen (not all clipped away by the scroll area it is in)."""
     box = node.get("box")
-    return box is not None and box[2] > 0 and box[3] > 0 and box[0] + box[2] > 0 and box[1] + box[3] > 0 and \
-        box[0] < screen_width
+    return box is not None and box[2] > 0 and box[3] > 0 and box[0] + box[2] > 0 and box[1] + box[3] > 0
+
+
+def _placed(node):
+    """It is laid out somewhere, maybe scrolled out of sight: a person can scroll to it."""
+    whole = node.get("whole") or node.get("box")
+    return whole is not None and whole[2] > 0 and whole[3] > 0
+
+
+def _in_sight(node):
+    """Enough of it shows to point at: all of it, or as much as its scroll area can show."""
+    if not _visible(node):
+        return False
+    whole, box, view = node.get("whole") or node["box"], node["box"], node.get("view")
+    if box == whole:
+        return True
+    room = view[3] if view else whole[3]
+    return box[2] * 2 >= whole[2] and box[3] * 2 >= min(whole[3], room)
+
+
+def _frames(nodes):
+    """The windows on the screen, as (window, box), the lowest first."""
+    return sorted(((n["window"], n["box"]) for n in nodes if n["depth"] == 0 and n.get("box")),
+                  key=lambda frame: frame[0])
+
+
+def _covered(node, frames):
+    """Its middle lies under a window above its own. Without a window manager a window stays
+    where it was mapped: the later ones (and the popups, read last) lie above the earlier."""
+    if node["depth"] == 0 or not _visible(node):
+        return False
+    x, y = _centre(node)
+    for window, (fx, fy, fw, fh) in frames:
+        if window > node["window"] and fx <= x < fx + fw and fy <= y < fy + fh:
+            return True
+    return False
+
+
+def _middle(node):
+    x, y, w, h = node.get("whole") or node["box"]
+    return x + w // 2, y + h // 2
 
 
 class Person:
@@ -69,16 +107,18 @@ class Person:
                                  f"the screen shows: {shown}")
             time.sleep(0.1)  # the next look at the screen
 
-    def _matches(self, nodes, words, roles=None, exact=True):
+    def _matches(self, nodes, words, roles=None, exact=True, hidden=False):
         """What reads `words`: all of a name or text in any case, or (not exact) part of one as
-        written ("Offline" is not part of "renamed-offline")."""
+        written ("Offline" is not part of "renamed-offline"); with `hidden`, also what is
+        scrolled out of sight."""
         want = _norm(words)
         part = _norm(words, fold=False)
         hits = []
+        frames = _frames(nodes)
         for node in nodes:
             if roles and node["role"] not in roles:
                 continue
-            if not _visible(node, self._device.screen.size[0]):
+            if not (_placed(node) if hidden else _visible(node)) or _covered(node, frames):
                 continue
             if want in [_norm(s) for s in _says(node)] or \
                     (not exact and any(part in _norm(s, fold=False) for s in _says(node))):
@@ -122,89 +162,106 @@ class Person:
         x, y = _centre(node)
         return min(same, key=lambda n: (_centre(n)[0] - x) ** 2 + (_centre(n)[1] - y) ** 2)
 
-    def _thing(self, words, roles=None, timeout=WAIT, near=None):
-        def find(nodes):
+    def _finder(self, words, roles=None, near=None):
+        """How to find what reads `words`: `find(nodes, hidden)` gives the best one, and with
+        `hidden` one scrolled out of sight when none shows."""
+        def find(nodes, hidden=False):
             if near is not None:
-                return self._nearest(nodes, words, near)
+                return self._nearest(nodes, words, near, False) or \
+                    (self._nearest(nodes, words, near, True) if hidden else None)
             for exact in (True, False):
-                hits = self._matches(nodes, words, roles or CLICKABLE, exact)
-                hits = [n for n in hits if n.get("enabled")] or []
-                if not hits and roles is None:
-                    hits = [n for n in self._matches(nodes, words, None, exact) if n.get("enabled")]
-                if hits:
-                    # The one drawn last is on top: the later window, the deeper widget.
-                    return hits[-1]
+                for reach in ((False, True) if hidden else (False,)):
+                    hits = self._matches(nodes, words, roles or CLICKABLE, exact, reach)
+                    hits = [n for n in hits if n.get("enabled")] or []
+                    if not hits and roles is None:
+                        hits = [n for n in self._matches(nodes, words, None, exact, reach) if n.get("enabled")]
+                    if hits:
+                        # The one drawn last is on top: the later window, the deeper widget.
+                        return hits[-1]
             return None
-        return self._wait(find, f'"{words}"', timeout)
+        return find
 
-    def _in_view(self, words, near, timeout):
-        """What reads `words`, scrolled into its window first with the wheel over it, as a person
-        scrolls a long page down to a row below its end."""
-        node = self._thing(words, timeout=timeout, near=near)
-        settled = False
+    def _in_view(self, find, what, timeout):
+        """What `find` finds, scrolled into sight first with the wheel over the scroll area it is
+        in, as a person scrolls a long page down to a row below its end."""
+        node = self._wait(lambda nodes: find(nodes, True), what, timeout)
         for _ in range(30):
-            frames = [n for n in self._device.last_look if n["window"] == node["window"] and n["depth"] == 0]
-            if not frames:
+            view = node.get("view")
+            if _in_sight(node) or not view:
                 return node
-            _fx, fy, _fw, fh = frames[0]["box"]
-            x, y = _centre(node)
-            if fy <= y < fy + fh:
-                return node
-            if not settled:
-                # A page still being laid out (its sections loading) is scrolled once it settles.
-                node, settled = self._held_still(node), True
-                continue
-            self._device.screen.scroll(x, fy + fh // 2, down=y >= fy + fh)
-            moved = self._wait(lambda nodes: self._thing_in(nodes, words, near, node["box"]),
-                               f'"{words}" to move', 5.0)
-            node = moved
+            before = node.get("whole")
+            _x, y = _middle(node)
+            down = y >= view[1] + view[3] // 2
+            self._device.screen.scroll(*self._wheel_place(node, view, down), down=down)
+
+            def moved(nodes):
+                found = find(nodes, True)
+                return found if found is not None and found.get("whole") != before else None
+            node = self._wait(moved, f"{what} to move", 5.0)
         return node
 
-    def _thing_in(self, nodes, words, near, old_box):
-        """The thing that reads `words`, once it is no longer where it was."""
-        hits = self._nearest(nodes, words, near) if near is not None else \
-            (self._matches(nodes, words, CLICKABLE) or self._matches(nodes, words))
-        found = hits if near is not None else (hits[-1] if hits else None)
-        return found if found is not None and found["box"] != old_box else None
+    def _wheel_place(self, node, view, down):
+        """Where a person turns the wheel to scroll `view`: over a text in it near the edge it
+        scrolls towards (a text passes the wheel on to its page; a field or a list in the page
+        might take it), else its middle."""
+        texts = [n for n in self._device.last_look if n["window"] == node["window"] and n["role"] == "label"
+                 and _visible(n) and view[0] <= _centre(n)[0] < view[0] + view[2]
+                 and view[1] <= _centre(n)[1] < view[1] + view[3]]
+        if not texts:
+            return view[0] + view[2] // 2, view[1] + view[3] // 2
+        return _centre(max(texts, key=lambda n: _centre(n)[1] if down else -_centre(n)[1]))
 
-    def _nearest(self, nodes, words, near):
+    def _nearest(self, nodes, words, near, hidden=False):
         """The thing that reads `words` closest to a text that reads `near` (the Edit button of
         one card among several)."""
-        anchors = self._matches(nodes, near) or self._matches(nodes, near, exact=False)
-        hits = [n for n in self._matches(nodes, words) if n.get("enabled") and n not in anchors]
+        anchors = self._matches(nodes, near, hidden=hidden) or self._matches(nodes, near, exact=False, hidden=hidden)
+        hits = [n for n in self._matches(nodes, words, hidden=hidden) if n.get("enabled") and n not in anchors]
         best = None
         for hit in hits:
-            hx, hy = _centre(hit)
+            hx, hy = _middle(hit)
             for anchor in anchors:
-                ax, ay = _centre(anchor)
+                ax, ay = _middle(anchor)
                 distance = (hx - ax) ** 2 + (hy - ay) ** 2
                 if best is None or distance < best[0]:
                     best = (distance, hit)
         return best[1] if best else None
 
+    def _field_finder(self, label):
+        def find(nodes, hidden=False):
+            for reach in ((False, True) if hidden else (False,)):
+                found = self._field_in(nodes, label, reach)
+                if found is not None:
+                    return found
+            return None
+        return find
+
     def _field(self, label, timeout=WAIT):
-        def find(nodes):
-            fields = [n for n in nodes if (n["role"] in FIELDS or n.get("editable"))
-                      and _visible(n, self._device.screen.size[0]) and n.get("enabled")]
-            want = _norm(label)
+        return self._wait(self._field_finder(label), f'the field "{label}"', timeout)
+
+    def _field_in(self, nodes, label, hidden):
+        """The field named `label`, or the one next to its label; with `hidden`, also one
+        scrolled out of sight."""
+        frames = _frames(nodes)
+        fields = [n for n in nodes if (n["role"] in FIELDS or n.get("editable")) and n.get("enabled")
+                  and (_placed(n) if hidden else _visible(n)) and not _covered(n, frames)]
+        want = _norm(label)
+        for node in fields:
+            if want in (_norm(node.get("name")), _norm(node.get("description"))):
+                return node
+        # As a person reads a form: the field next to (right of or under) its label.
+        labels = [n for n in self._matches(nodes, label, hidden=hidden) if n not in fields]
+        best = None
+        for shown in labels:
+            lx, ly, lw, lh = shown.get("whole") or shown["box"]
             for node in fields:
-                if want in (_norm(node.get("name")), _norm(node.get("description"))):
-                    return node
-            # As a person reads a form: the field next to (right of or under) its label.
-            labels = [n for n in self._matches(nodes, label) if n not in fields]
-            best = None
-            for shown in labels:
-                lx, ly, lw, lh = shown["box"]
-                for node in fields:
-                    fx, fy, fw, fh = node["box"]
-                    right = abs(fy + fh / 2 - (ly + lh / 2)) < max(lh, fh) and fx >= lx + lw - 4
-                    below = fy >= ly + lh / 2 and fx < lx + lw and fx + fw > lx
-                    if right or below:
-                        distance = (fx - lx) + 2 * (fy - ly)
-                        if best is None or distance < best[0]:
-                            best = (distance, node)
-            return best[1] if best else None
-        return self._wait(find, f'the field "{label}"', timeout)
+                fx, fy, fw, fh = node.get("whole") or node["box"]
+                right = abs(fy + fh / 2 - (ly + lh / 2)) < max(lh, fh) and fx >= lx + lw - 4
+                below = fy >= ly + lh / 2 and fx < lx + lw and fx + fw > lx
+                if right or below:
+                    distance = (fx - lx) + 2 * (fy - ly)
+                    if best is None or distance < best[0]:
+                        best = (distance, node)
+        return best[1] if best else None
 
     # -- steps --------------------------------------------------------------------------------
 
@@ -230,7 +287,7 @@ class Person:
         end instead of at its middle (a timeline, a slider's track)."""
         self._step(f'clicks "{words}"' + (f' next to "{near}"' if near else "") +
                    (f" {along:.0%} along" if along is not None else ""))
-        node = self._in_view(words, near, timeout)
+        node = self._in_view(self._finder(words, near=near), f'"{words}"', timeout)
         if along is not None:
             x, y, w, h = node["box"]
             node = dict(node, box=[x + round(w * along), y, 1, h])
@@ -239,13 +296,13 @@ class Person:
 
     def double_click(self, words, timeout=WAIT):
         self._step(f'double-clicks "{words}"')
-        node = self._thing(words, timeout=timeout)
+        node = self._in_view(self._finder(words), f'"{words}"', timeout)
         self._press_at(node, count=2)
         self._device.shoot(f"double-clicked {words}")
 
     def right_click(self, words, near=None, timeout=WAIT):
         self._step(f'right-clicks "{words}"')
-        node = self._thing(words, timeout=timeout, near=near)
+        node = self._in_view(self._finder(words, near=near), f'"{words}"', timeout)
         self._press_at(node, button=3)
         self._device.shoot(f"right-clicked {words}")
 
@@ -266,7 +323,7 @@ class Person:
     def type_into(self, label, text, timeout=WAIT):
         """Clicks the field named or labelled `label`, empties it and types `text`."""
         self._step(f'types "{text}" into "{label}"')
-        node = self._field(label, timeout)
+        node = self._in_view(self._field_finder(label), f'the field "{label}"', timeout)
         self._press_at(node)
         self._device.screen.key("ctrl+a", "BackSpace")
         self._device.screen.type(text)
@@ -284,7 +341,7 @@ class Person:
         self._step("clicks into the terminal")
 
         def find(nodes):
-            shown = [n for n in nodes if n["role"] == "terminal" and _visible(n, self._device.screen.size[0])]
+            shown = [n for n in nodes if n["role"] == "terminal" and _visible(n)]
             return max(shown, key=lambda n: n["box"][2] * n["box"][3]) if shown else None
         node = self._wait(find, "a terminal", timeout)
         self._press_at(node)

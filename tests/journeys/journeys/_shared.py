@@ -78,3 +78,18 @@ def phone_server(person, name, address, port, user):
     person.type_into("Port", str(port))
     person.type_into("User", user)
     person.click("Done")
+
+
+def read_out_fingerprint(asker, teller):
+    """The asker's screen asks for three numbered groups of the teller's fingerprint; the teller
+    reads each out from the numbered boxes on their screen and the asker types it in."""
+    first = asker.text_matching(r"(?<=groups )\d+")
+    second = asker.text_matching(r"(?<=groups \d, )\d+")
+    third = asker.text_matching(r"(?<=groups \d, \d and )\d+")
+    for number in (first, second, third):
+        spelled = teller.text_matching(r"(?<=^Group " + number + r": )[0-9A-Za-z ]+")
+        group = ""
+        for letter in spelled:
+            if letter != " ":
+                group += letter
+        asker.type_into("Group " + number, group)

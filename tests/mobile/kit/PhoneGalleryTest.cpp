@@ -328,7 +328,10 @@ TEST_P(PhoneGallery, PagesAndSheets)
         navigator->push(new OptionsPage("Theme", "dark",
                                         {{"light", "Light"}, {"dark", "Dark"}, {"system", "Match the system"}}, {},
                                         "Back", "The app follows this choice at once."));
-        layout->addWidget(new SheetBar("Edit server", {.onCancel = [] {}, .onDone = [] {}}));
+        auto *bar = new SheetBar("Edit server", {.onCancel = [] {}, .onDone = [] {}});
+        // The painted title is what a screen reader reads of the bar.
+        EXPECT_EQ(bar->accessibleName(), QStringLiteral("Edit server"));
+        layout->addWidget(bar);
         layout->addWidget(navigator, 1);
         layout->addWidget(
             new FormActionBar(new PhoneButton("Save", [] {}), new FormActionLink("Share with team", [] {})));

@@ -257,6 +257,41 @@ TEST_P(SendServerTest, ADeclineWithABlockHidesTheSendersNewCopiesUntilLifted)
         EXPECT_NE(std::find(events.begin(), events.end(), e), events.end()) << e;
 }
 
+// A copy that arrives, an answer and a withdrawal change the other side's lists: the server wakes
+// the watches of that person's devices (through their personal vault), so their app reads the
+// lists at once rather than at its next timed sync.
+TEST_P(SendServerTest, ACopyAnAnswerAndAWithdrawalWakeTheOtherSidesDevices)
+{
+    if (GetParam() != Engine::Postgres) GTEST_SKIP() << "heard through PostgreSQL's NOTIFY from the server process";
+    const Account ann = account("ann@example.com"), bo = account("bo@example.com");
+    const auto personalOf = [&](const Account &a) {
+        const json listed = _server->get("/api/v1/vaults", a.token).json();
+        for (const auto &v : listed["vaults"])
+            if (v["kind"] == "personal") return v["id"].get<std::string>();
+        return std::string();
+    };
+    const std::string annVault = personalOf(ann), boVault = personalOf(bo);
+    ASSERT_FALSE(annVault.empty());
+    ASSERT_FALSE(boVault.empty());
+    store::PostgresListener listener(_store.conninfo);
+    listener.listen("qv_vault");
+    // The next wake-up heard, or nothing within the wait.
+    const auto next = [&]() -> std::string {
+        const auto notice = listener.wait(10'000);
+        return notice ? notice->payload : std::string();
+    };
+
+    const std::string first = newSendId(), second = newSendId();
+    ASSERT_EQ(post("/api/v1/sends", copyTo(bo, randomBytes(100), false, first), ann), "");
+    EXPECT_EQ(next(), boVault) << "the recipient's devices, to list the copy";
+    ASSERT_EQ(post("/api/v1/sends/" + first + "/decline", json::object(), bo), "");
+    EXPECT_EQ(next(), annVault) << "the sender's devices, to show the answer";
+    ASSERT_EQ(post("/api/v1/sends", copyTo(bo, randomBytes(100), false, second), ann), "");
+    EXPECT_EQ(next(), boVault);
+    ASSERT_EQ(post("/api/v1/sends/" + second + "/withdraw", json::object(), ann), "");
+    EXPECT_EQ(next(), boVault) << "the recipient's devices, to drop the copy";
+}
+
 TEST_P(SendServerTest, AnAddressWithoutAnAccountIsMailedAndGetsTheCopyAfterSignUpAndTheCheck)
 {
     const Account ann = account("ann@example.com");
