@@ -83,13 +83,14 @@ class Device:
 
     def start(self):
         log = open(os.path.join(self.folder, "session-log.txt"), "ab")
-        xvfb, display = xscreen.start_xvfb(self.folder, log)
+        size = xscreen.SIZES[self.form_factor]
+        xvfb, display = xscreen.start_xvfb(self.folder, log, size)
         self._processes.append(xvfb)
         self._env["DISPLAY"] = display
         bus = self._start_bus(log)
         self._env["DBUS_SESSION_BUS_ADDRESS"] = bus
         self._start_keyring(log)
-        self.screen = xscreen.Screen(display)
+        self.screen = xscreen.Screen(display, size, fill=self.form_factor != "desktop")
         self.start_app()
         self._eyes = subprocess.Popen([SYSTEM_PYTHON, os.path.join(HERE, "eyes.py")], env=self._env,
                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log, text=True,
@@ -171,6 +172,11 @@ class Device:
         self._processes = []
         shutil.rmtree(self.runtime, ignore_errors=True)
 
+    def turn(self):
+        """The device turned a quarter: its screen's width and height change places."""
+        width, height = self.screen.size
+        self.screen.turn(height, width)
+
     def app_ended(self):
         return self.app.poll() is not None
 
@@ -181,13 +187,21 @@ class Device:
         if self.app_ended():
             raise AssertionError(f"{self.name}: the app ended (exit status {self.app.returncode}); "
                                  f"see {self.stderr_path}")
-        self._eyes.stdin.write(json.dumps({"pid": self._app_pid()}) + "\n")
-        self._eyes.stdin.flush()
-        answer = json.loads(self._eyes.stdout.readline())
-        if "error" in answer:
-            raise RuntimeError(f"{self.name}: reading the screen failed: {answer['error']}")
-        self.last_look = answer["nodes"] or []
-        return self.last_look
+        moved = self.screen.fill()
+        deadline = time.monotonic() + 10.0
+        while True:
+            self._eyes.stdin.write(json.dumps({"pid": self._app_pid()}) + "\n")
+            self._eyes.stdin.flush()
+            answer = json.loads(self._eyes.stdout.readline())
+            if "error" in answer:
+                raise RuntimeError(f"{self.name}: reading the screen failed: {answer['error']}")
+            self.last_look = answer["nodes"] or []
+            # A window the screen just filled is read once the app has laid it out at its new size.
+            filled = [0, 0, *self.screen.size]
+            if not moved or time.monotonic() > deadline or \
+                    any(n["depth"] == 0 and n.get("box") == filled for n in self.last_look):
+                return self.last_look
+            time.sleep(0.05)  # the app is taking its window's new size
 
     def _app_pid(self):
         # The launcher execs the program, so the app's process is the launcher's.

@@ -268,6 +268,14 @@ class Person:
         self._press_at(node)
         self._device.shoot("clicked the terminal")
 
+    def read_terminal(self, timeout=WAIT):
+        """What the terminal on the screen (the largest one) shows, row by row, as a screen reader
+        reads it."""
+        def find(nodes):
+            shown = [n for n in nodes if n["role"] == "terminal" and _visible(n)]
+            return max(shown, key=lambda n: n["box"][2] * n["box"][3]) if shown else None
+        return self._wait(find, "a terminal", timeout).get("text", "").split("\n")
+
     def type(self, text):
         """Types into whatever has the keyboard now."""
         self._step(f'types "{text}"')
@@ -279,6 +287,13 @@ class Person:
         self._step("presses " + " ".join(keys))
         self._device.screen.key(*keys)
         self._device.shoot("pressed " + " ".join(keys))
+
+    def turn_device(self):
+        """Turns the phone or tablet a quarter, upright to on its side or back: the screen's width
+        and height change places and the app's window fills it again."""
+        self._step("turns the device")
+        self._device.turn()
+        self._device.shoot("turned")
 
     def see_app_end(self, timeout=WAIT):
         """Waits until the app has quit (the person told it to)."""

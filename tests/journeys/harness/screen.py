@@ -1,21 +1,27 @@
 """One device's X display: an Xvfb of its own, input through XTest (xdotool), and pictures of
-the whole screen (python3-xlib), kept raw and written as PNG only when a journey fails."""
+the whole screen (python3-xlib), kept raw and written as PNG only when a journey fails. A phone's
+or a tablet's screen is its own size and turns (RandR); its windows fill it, as the device's
+compositor makes them."""
 
 import os
 import struct
 import subprocess
 import zlib
 
-from Xlib import X
+from Xlib import X, Xatom
 from Xlib import display as xdisplay
+from Xlib import error as xerror
+from Xlib.ext import randr
 
-WIDTH, HEIGHT = 1600, 1000
+SIZES = {"desktop": (1600, 1000), "phone": (430, 932), "tablet": (1180, 820)}
 
 
-def start_xvfb(folder, log):
+def start_xvfb(folder, log, size):
+    # The frame buffer is square, so that the screen can turn within it.
+    side = max(size)
     read, write = os.pipe()
     process = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{WIDTH}x{HEIGHT}x24", "-nolisten", "tcp",
+        ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{side}x{side}x24", "-nolisten", "tcp",
          "-noreset", "-dpi", "96"],
         pass_fds=(write,), stdout=log, stderr=log, start_new_session=True)
     os.close(write)
@@ -31,14 +37,62 @@ def start_xvfb(folder, log):
 
 
 class Screen:
-    def __init__(self, name):
+    def __init__(self, name, size, fill):
         self.name = name
         self._display = xdisplay.Display(name)
         self._root = self._display.screen().root
+        self._fill = fill
+        self.size = size
+        self.turn(*size)
 
     def grab(self):
-        image = self._root.get_image(0, 0, WIDTH, HEIGHT, X.ZPixmap, 0xFFFFFFFF)
-        return bytes(image.data)
+        width, height = self.size
+        image = self._root.get_image(0, 0, width, height, X.ZPixmap, 0xFFFFFFFF)
+        return width, height, bytes(image.data)
+
+    def turn(self, width, height):
+        """Gives the screen this size, as a phone turned on its side or upright."""
+        resources = self._root.xrandr_get_screen_resources()
+        crtc, output = resources.crtcs[0], resources.outputs[0]
+        mode = next((m.id for m in resources.modes if (m.width, m.height) == (width, height)), None)
+        if mode is None:
+            name = f"{width}x{height}"
+            info = dict(id=0, width=width, height=height, dot_clock=0, h_sync_start=0, h_sync_end=0, h_total=0,
+                        h_skew=0, v_sync_start=0, v_sync_end=0, v_total=0, name_length=len(name), flags=0)
+            mode = self._root.xrandr_create_mode(info, name).mode
+            self._display.xrandr_add_output_mode(output, mode)
+        shown = self._display.xrandr_get_crtc_info(crtc, 0)
+        millimetres = (int(width * 25.4 / 96), int(height * 25.4 / 96))
+        # The screen holds the output's picture at every moment: it grows first and shrinks last.
+        self._root.xrandr_set_screen_size(max(width, shown.width), max(height, shown.height), *millimetres)
+        self._display.xrandr_set_crtc_config(crtc, 0, 0, 0, mode, randr.Rotate_0, [output], 0)
+        self._root.xrandr_set_screen_size(width, height, *millimetres)
+        self._display.sync()
+        self.size = (width, height)
+        self.fill()
+
+    def fill(self):
+        """Makes each shown main window (not a menu, not a dialog) fill the screen, as a phone's
+        compositor does; a desktop leaves its windows as they are. Gives whether one was moved."""
+        if not self._fill:
+            return False
+        width, height = self.size
+        moved = False
+        for window in self._root.query_tree().children:
+            try:
+                attributes = window.get_attributes()
+                if attributes.override_redirect or attributes.map_state != X.IsViewable:
+                    continue
+                if window.get_full_property(Xatom.WM_TRANSIENT_FOR, Xatom.WINDOW) is not None:
+                    continue
+                geometry = window.get_geometry()
+                if (geometry.x, geometry.y, geometry.width, geometry.height) != (0, 0, width, height):
+                    window.configure(x=0, y=0, width=width, height=height)
+                    moved = True
+            except xerror.BadWindow:
+                continue  # the window went away while it was looked at
+        self._display.sync()
+        return moved
 
     def close(self):
         self._display.close()
@@ -62,20 +116,21 @@ class Screen:
         self.xdotool("key", "--delay", "30", *keys)
 
 
-def write_png(raw, path):
+def write_png(picture, path):
     """Xvfb's 32-bit pixels (B, G, R, unused) as an RGB PNG."""
-    rgb = bytearray(WIDTH * HEIGHT * 3)
+    width, height, raw = picture
+    rgb = bytearray(width * height * 3)
     rgb[0::3] = raw[2::4]
     rgb[1::3] = raw[1::4]
     rgb[2::3] = raw[0::4]
-    stride = WIDTH * 3
-    rows = b"".join(b"\x00" + bytes(rgb[y * stride:(y + 1) * stride]) for y in range(HEIGHT))
+    stride = width * 3
+    rows = b"".join(b"\x00" + bytes(rgb[y * stride:(y + 1) * stride]) for y in range(height))
 
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
-    header = struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 2, 0, 0, 0)
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
     with open(path, "wb") as out:
         out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 3)) +
                   chunk(b"IEND", b""))

@@ -47,3 +47,40 @@ def add_server(person, name, address, port=None, user=None, password=None):
     if password is not None:
         person.type_into("Password", password)
     person.click("Save")
+
+
+def phone_first_start(phone, password):
+    """A first start on a phone: a vault on this device only, its kit copied, no statistics."""
+    phone.see("Welcome to Quorvane")
+    phone.click("Create a vault on this device")
+    phone.type_into("Vault password", password)
+    phone.type_into("Repeat password", password)
+    phone.click("Create vault")
+    phone.click("Copy instead")
+    phone.click("Continue")
+    phone.click("No thanks")
+
+
+def phone_add_server(phone, name, server):
+    """A server from the phone's New server form, without its password."""
+    phone.click("New server")
+    phone.see("New group")
+    phone.click("New server", near="New group")
+    phone.type_into("Address", server.host)
+    phone.type_into("Name", name)
+    phone.type_into("Port", str(server.port))
+    phone.type_into("User", server.user)
+    phone.click("Done")
+
+
+def phone_open_session(phone, name, server, first=True):
+    """Taps the server and signs in with its password (trusting its key the first time): the
+    terminal page opens."""
+    phone.click(name)
+    if first:
+        phone.see("Trust this server?")
+        phone.click("Trust and connect")
+    phone.see("password")
+    phone.type(server.password)
+    phone.press("Return")
+    phone.see("Session overview")
