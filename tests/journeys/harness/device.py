@@ -11,6 +11,7 @@ import tempfile
 import time
 
 from . import screen as xscreen
+from .touch import TouchScreen
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SYSTEM_PYTHON = "/usr/bin/python3"  # Debian's, with the AT-SPI bindings (gir1.2-atspi-2.0)
@@ -40,10 +41,11 @@ class Device:
 
     SHOTS_KEPT = 6
 
-    def __init__(self, world, name, form_factor, sync_server):
+    def __init__(self, world, name, form_factor, sync_server, touch=False):
         self.world = world
         self.name = name
         self.form_factor = form_factor
+        self.touch = TouchScreen() if touch else None
         self.folder = os.path.join(world.folder, name)
         shutil.rmtree(self.folder, ignore_errors=True)
         self.home = os.path.join(self.folder, "home")
@@ -55,6 +57,7 @@ class Device:
         self.shots = collections.deque(maxlen=self.SHOTS_KEPT)
         self.last_look = []
         self._processes = []
+        self._turned = False
         self._env = self._environment(sync_server)
 
     def _environment(self, sync_server):
@@ -106,6 +109,8 @@ class Device:
             "QT_ACCESSIBILITY": "1",
             "QUORVANE_FORM_FACTOR": self.form_factor,
         })
+        if self.touch:
+            app_env["QT_QPA_GENERIC_PLUGINS"] = self.touch.plugin()
         self._stderr = open(self.stderr_path, "ab")
         self.app = subprocess.Popen(
             [os.path.join(self.world.source, "assets/linux/quorvane-launcher"), "--program",
@@ -169,13 +174,25 @@ class Device:
             self.screen = None
         for process in reversed(self._processes):
             _tree_kill(process)
+        if self.touch:
+            self.touch.close()
         self._processes = []
         shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def touched(self):
+        self.screen.touched()
+
+    def tap(self, x, y, frame):
+        """A finger's tap at (x, y) on the screen, in the window whose box is `frame`."""
+        fx, fy, fw, fh = frame
+        self.touch.down((x - fx) / fw, (y - fy) / fh)
+        self.touch.up()
 
     def turn(self):
         """The device turned a quarter: its screen's width and height change places."""
         width, height = self.screen.size
         self.screen.turn(height, width)
+        self._turned = True
 
     def app_ended(self):
         return self.app.poll() is not None
@@ -187,7 +204,8 @@ class Device:
         if self.app_ended():
             raise AssertionError(f"{self.name}: the app ended (exit status {self.app.returncode}); "
                                  f"see {self.stderr_path}")
-        moved = self.screen.fill()
+        moved = self.screen.fill() or self._turned
+        self._turned = False
         deadline = time.monotonic() + 10.0
         while True:
             self._eyes.stdin.write(json.dumps({"pid": self._app_pid()}) + "\n")

@@ -215,6 +215,52 @@ class Person:
         self._press_at(node)
         self._device.shoot(f"clicked {words}")
 
+    def tap(self, words, near=None, timeout=WAIT):
+        """Touches the button, key, item or text that reads `words` with a finger (a device with a
+        touch screen); with `near`, the one closest to the text `near` reads."""
+        self._step(f'taps "{words}"' + (f' next to "{near}"' if near else ""))
+        node = self._in_view(words, near, timeout)
+        # A finger aims at what stays put: a screen still sliding in is waited out.
+        while True:
+            still = self._wait(lambda nodes: self._thing_in(nodes, words, near, None), f'"{words}"', timeout)
+            if still["box"] == node["box"]:
+                break
+            node = still
+        frames = [n for n in self._device.last_look if n["window"] == node["window"] and n["depth"] == 0]
+        frame = frames[0]["box"] if frames else [0, 0, *self._device.screen.size]
+        if not frames or frames[0].get("active") or frames[0].get("popup"):
+            self._device.tap(*_centre(node), frame)
+        else:
+            # The first touch puts the app in front; as with the first click, its start-up
+            # splash may take it: when the screen shows no change, the person taps again.
+            self._device.touched()
+            self._wait(lambda nodes: any(n["window"] == node["window"] and n["depth"] == 0 and n.get("active")
+                                         for n in nodes), "the window active", 10.0)
+            # The splash goes on a first touch and the page then settles into its place, so the
+            # person taps again where the thing now is.
+            for attempt in range(4):
+                if attempt:
+                    self._step("taps again: the screen moved under the finger or did not change")
+                before = json.dumps(self._device.look(), sort_keys=True)
+                self._device.tap(*_centre(node), frame)
+                deadline = time.monotonic() + 1.5
+                while time.monotonic() < deadline and json.dumps(self._device.look(), sort_keys=True) == before:
+                    time.sleep(0.1)  # the next look at the screen
+                now = json.dumps(self._device.last_look, sort_keys=True)
+                if now == before:
+                    continue
+                while True:
+                    time.sleep(0.3)  # the page settling
+                    settled = json.dumps(self._device.look(), sort_keys=True)
+                    if settled == now:
+                        break
+                    now = settled
+                moved = self._thing_in(self._device.last_look, words, near, None)
+                if moved is None or moved["box"] == node["box"]:
+                    break
+                node = moved
+        self._device.shoot(f"tapped {words}")
+
     def double_click(self, words, timeout=WAIT):
         self._step(f'double-clicks "{words}"')
         node = self._thing(words, timeout=timeout)

@@ -42,6 +42,7 @@ class Screen:
         self._display = xdisplay.Display(name)
         self._root = self._display.screen().root
         self._fill = fill
+        self._front = None
         self.size = size
         self.turn(*size)
 
@@ -71,6 +72,13 @@ class Screen:
         self.size = (width, height)
         self.fill()
 
+    def touched(self):
+        """A touch on the screen puts the app's window in front: it takes the input, as a phone's
+        compositor gives it to the app a finger touches."""
+        if self._front is not None:
+            self._front.set_input_focus(X.RevertToParent, X.CurrentTime)
+            self._display.sync()
+
     def fill(self):
         """Makes each shown main window (not a menu, not a dialog) fill the screen, as a phone's
         compositor does; a desktop leaves its windows as they are. Gives whether one was moved."""
@@ -88,6 +96,7 @@ class Screen:
                 geometry = window.get_geometry()
                 if (geometry.x, geometry.y, geometry.width, geometry.height) != (0, 0, width, height):
                     window.configure(x=0, y=0, width=width, height=height)
+                    self._front = window
                     moved = True
             except xerror.BadWindow:
                 continue  # the window went away while it was looked at
