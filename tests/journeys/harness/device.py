@@ -179,6 +179,18 @@ class Device:
         self._processes = []
         shutil.rmtree(self.runtime, ignore_errors=True)
 
+    def wait_still(self, timeout=3.0):
+        """Waits until two pictures of the screen a moment apart are the same (nothing slides), or
+        the time-out: a blinking cursor never stands still."""
+        deadline = time.monotonic() + timeout
+        before = self.screen.grab()
+        while time.monotonic() < deadline:
+            time.sleep(0.1)  # the next picture
+            now = self.screen.grab()
+            if now == before:
+                return
+            before = now
+
     def touched(self):
         self.screen.touched()
 
@@ -187,6 +199,21 @@ class Device:
         fx, fy, fw, fh = frame
         self.touch.down((x - fx) / fw, (y - fy) / fh)
         self.touch.up()
+
+    def swipe(self, start, end, frame, steps=12):
+        """A finger put down at `start`, slid to `end` and lifted, in the window whose box is `frame`."""
+        fx, fy, fw, fh = frame
+        (x0, y0), (x1, y1) = start, end
+        self.touch.down((x0 - fx) / fw, (y0 - fy) / fh)
+        for step in range(1, steps + 1):
+            x, y = x0 + (x1 - x0) * step / steps, y0 + (y1 - y0) * step / steps
+            self.touch.move((x - fx) / fw, (y - fy) / fh)
+            time.sleep(0.016)  # a finger's slide takes a few frames
+        self.touch.up()
+
+    def close_front(self):
+        """The app's window is closed, as a phone's app switcher closes it."""
+        self.screen.close_front()
 
     def turn(self):
         """The device turned a quarter: its screen's width and height change places."""

@@ -220,7 +220,8 @@ class Person:
         touch screen); with `near`, the one closest to the text `near` reads."""
         self._step(f'taps "{words}"' + (f' next to "{near}"' if near else ""))
         node = self._in_view(words, near, timeout)
-        # A finger aims at what stays put: a screen still sliding in is waited out.
+        # A finger aims at what stays put: a page still sliding in or out is waited out.
+        self._device.wait_still()
         while True:
             still = self._wait(lambda nodes: self._thing_in(nodes, words, near, None), f'"{words}"', timeout)
             if still["box"] == node["box"]:
@@ -260,6 +261,24 @@ class Person:
                     break
                 node = moved
         self._device.shoot(f"tapped {words}")
+
+    def swipe(self, over, left=True, timeout=WAIT):
+        """Slides a finger across the text `over` to the left (or the right), from one side of its
+        window to the other, as a person scrolls a strip of keys."""
+        self._step(f'swipes {"left" if left else "right"} over "{over}"')
+        node = self._thing(over, timeout=timeout)
+        frames = [n for n in self._device.last_look if n["window"] == node["window"] and n["depth"] == 0]
+        frame = frames[0]["box"] if frames else [0, 0, *self._device.screen.size]
+        _x, y = _centre(node)
+        right, far_left = frame[0] + frame[2] - 100, frame[0] + 100
+        start, end = ((right, y), (far_left, y)) if left else ((far_left, y), (right, y))
+        self._device.swipe(start, end, frame)
+        self._device.shoot(f"swiped over {over}")
+
+    def close_app(self):
+        """Closes the app from the phone's app switcher (its window is told to close)."""
+        self._step("closes the app")
+        self._device.close_front()
 
     def double_click(self, words, timeout=WAIT):
         self._step(f'double-clicks "{words}"')

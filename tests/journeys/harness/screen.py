@@ -8,7 +8,7 @@ import struct
 import subprocess
 import zlib
 
-from Xlib import X, Xatom
+from Xlib import X, Xatom, protocol
 from Xlib import display as xdisplay
 from Xlib import error as xerror
 from Xlib.ext import randr
@@ -78,6 +78,15 @@ class Screen:
         if self._front is not None:
             self._front.set_input_focus(X.RevertToParent, X.CurrentTime)
             self._display.sync()
+
+    def close_front(self):
+        """Asks the app's window to close (WM_DELETE_WINDOW), as a window manager does."""
+        protocols = self._display.intern_atom("WM_PROTOCOLS")
+        delete = self._display.intern_atom("WM_DELETE_WINDOW")
+        message = protocol.event.ClientMessage(window=self._front, client_type=protocols,
+                                      data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        self._front.send_event(message)
+        self._display.sync()
 
     def fill(self):
         """Makes each shown main window (not a menu, not a dialog) fill the screen, as a phone's

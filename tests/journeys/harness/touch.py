@@ -56,6 +56,10 @@ class TouchScreen:
         self._finger += 1
         self._send(_message("alive", self._finger), _message("set", self._finger, float(x), float(y), 0.0, 0.0, 0.0))
 
+    def move(self, x, y):
+        """The finger down slides to (x, y)."""
+        self._send(_message("alive", self._finger), _message("set", self._finger, float(x), float(y), 0.0, 0.0, 0.0))
+
     def up(self):
         self._send(_message("alive"))
 

@@ -61,8 +61,8 @@ def phone_first_start(phone, password):
     phone.click("No thanks")
 
 
-def phone_add_server(phone, name, server):
-    """A server from the phone's New server form, without its password."""
+def phone_add_server(phone, name, server, password=None):
+    """A server from the phone's New server form, with its password or without."""
     phone.click("New server")
     phone.see("New group")
     phone.click("New server", near="New group")
@@ -70,6 +70,8 @@ def phone_add_server(phone, name, server):
     phone.type_into("Name", name)
     phone.type_into("Port", str(server.port))
     phone.type_into("User", server.user)
+    if password is not None:
+        phone.type_into("Password", password)
     phone.click("Done")
 
 
