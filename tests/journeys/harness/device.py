@@ -200,6 +200,13 @@ class Device:
         self.touch.down((x - fx) / fw, (y - fy) / fh)
         self.touch.up()
 
+    def hold(self, x, y, frame, seconds=1.0):
+        """A finger held down at (x, y) for a while (a long press), then lifted."""
+        fx, fy, fw, fh = frame
+        self.touch.down((x - fx) / fw, (y - fy) / fh)
+        time.sleep(seconds)  # the finger stays down: a long press is a press held this long
+        self.touch.up()
+
     def swipe(self, start, end, frame, steps=12):
         """A finger put down at `start`, slid to `end` and lifted, in the window whose box is `frame`."""
         fx, fy, fw, fh = frame

@@ -223,7 +223,7 @@ class Person:
         # A finger aims at what stays put: a page still sliding in or out is waited out.
         self._device.wait_still()
         while True:
-            still = self._wait(lambda nodes: self._thing_in(nodes, words, near, None), f'"{words}"', timeout)
+            still = self._thing(words, timeout=timeout, near=near)
             if still["box"] == node["box"]:
                 break
             node = still
@@ -261,6 +261,15 @@ class Person:
                     break
                 node = moved
         self._device.shoot(f"tapped {words}")
+
+    def long_press(self, words, near=None, timeout=WAIT):
+        """Touches what reads `words` and keeps the finger down a second (a long press)."""
+        self._step(f'long-presses "{words}"' + (f' next to "{near}"' if near else ""))
+        node = self._in_view(words, near, timeout)
+        self._device.wait_still()
+        frames = [n for n in self._device.last_look if n["window"] == node["window"] and n["depth"] == 0]
+        self._device.hold(*_centre(node), frames[0]["box"] if frames else [0, 0, *self._device.screen.size])
+        self._device.shoot(f"long-pressed {words}")
 
     def swipe(self, over, left=True, timeout=WAIT):
         """Slides a finger across the text `over` to the left (or the right), from one side of its
