@@ -237,6 +237,8 @@ class Person:
             self._device.touched()
             self._wait(lambda nodes: any(n["window"] == node["window"] and n["depth"] == 0 and n.get("active")
                                          for n in nodes), "the window active", 10.0)
+            # The start-up splash plays over the page until it stands still.
+            self._device.wait_still(10.0)
             # The splash goes on a first touch and the page then settles into its place, so the
             # person taps again where the thing now is.
             for attempt in range(4):
