@@ -1,5 +1,6 @@
 #include "assist/BundledLibrary.h"
 
+#include "assist/Danger.h"
 #include "assist/Intents.h"
 #include "assist/TldrWords.h"
 #include "terminal/ShellWords.h"
@@ -73,6 +74,23 @@ double relevance(const QString &request, const TldrExample &example)
         counted += present ? 1 : 0;
     }
     return double(counted) / double(groups.size());
+}
+
+bool doesWhatIsAsked(const QString &request, const QString &text, const QString &command, bool windows)
+{
+    std::vector<QStringList> actions;
+    for (const QStringList &group : TldrIndex::queryGroups(request))
+        if (asksForDanger(group.first())) actions.push_back(group);
+    if (actions.empty()) return true;
+    if (askDanger(command, windows ? Dialect::windows : Dialect::posix)) return true;
+    const QStringList words = tldr::words(text);
+    return std::any_of(actions.begin(), actions.end(), [&](const QStringList &group) {
+        return std::any_of(group.begin(), group.end(), [&](const QString &w) {
+            const QString stem = TldrIndex::stemOf(w);
+            return std::any_of(words.begin(), words.end(),
+                               [&](const QString &x) { return x == w || (stem.size() >= 4 && x.startsWith(stem)); });
+        });
+    });
 }
 
 namespace {
@@ -215,7 +233,10 @@ AssistLibrary exampleLibrary(AssetBytes assets)
         if (commands)
             known = [commands, system](const QString &page) { return commands->completeFor(system, firstWord(page)); };
         // The intent's rows come first; with one, only examples of its programs stay.
-        hits.shown = intentRows(request, os, language, *index, commands.get(), system, platform);
+        // A row that lists or shows things does not answer a request to delete or stop them: with
+        // none that does, the answer says that nothing in the library matched.
+        for (auto &row : intentRows(request, os, language, *index, commands.get(), system, platform))
+            if (doesWhatIsAsked(request, row.explanation, row.command, hits.windows)) hits.shown.push_back(row);
         QSet<QString> intentPages;
         for (const auto &row : hits.shown) {
             intentPages.insert(firstWord(row.page.value_or(QString())));
@@ -228,6 +249,7 @@ AssistLibrary exampleLibrary(AssetBytes assets)
             if (e.command.startsWith(QLatin1Char('<'))) continue;
             if (commands && commands->check(e.command, system).verification == Verification::rejected) continue;
             if (withIntent && !intentPages.contains(firstWord(e.page))) continue;
+            if (!doesWhatIsAsked(request, e.description, e.command, hits.windows)) continue;
             if (relevance(request, e) >= (withIntent ? 0.5 : 0.6)) relevant.push_back(e);
         }
         hits.hits.insert(hits.hits.end(), relevant.begin(), relevant.end());

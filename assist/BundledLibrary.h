@@ -33,6 +33,11 @@ bool matchesExample(const QString &command, const TldrIndex &index, const Comman
 // The share of the request's word groups that an example covers, from 0 to 1.
 double relevance(const QString &request, const TldrExample &example);
 
+// Whether a row does what the request asks when it asks to delete, stop or change something: its
+// command is one the danger rules flag, or its text names the asked action (a word of the request
+// or its synonym). A request that asks for no such action is answered by every row.
+bool doesWhatIsAsked(const QString &request, const QString &text, const QString &command, bool windows);
+
 // The library of the example pages: relevant examples of the server's platform, the well-known
 // programs first, as suggestions. Its indexes are loaded once per language for the process.
 AssistLibrary exampleLibrary(AssetBytes assets = bundledAssets());

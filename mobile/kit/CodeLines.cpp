@@ -3,6 +3,8 @@
 #include "core_api/ShownText.h"
 #include "mobile/kit/PhoneText.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -12,10 +14,42 @@
 
 namespace mobile {
 
+namespace {
+
+// A screen reader reads the painted lines as static text: the whole text, as it is shown, not
+// only the lines that fit.
+class CodeLinesAccessible final : public QAccessibleWidget {
+public:
+    explicit CodeLinesAccessible(CodeLines *lines) : QAccessibleWidget(lines, QAccessible::StaticText) { }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        const QString given = QAccessibleWidget::text(kind);
+        if (kind != QAccessible::Name || !given.isEmpty()) return given;
+        QStringList shown;
+        for (const QString &line : QString(static_cast<const CodeLines *>(widget())->text())
+                                       .remove(QLatin1Char('\r'))
+                                       .split(QLatin1Char('\n')))
+            shown << core::shownFromServer(line);
+        return shown.join(QLatin1Char('\n'));
+    }
+
+    static QAccessibleInterface *factory(const QString &, QObject *object)
+    {
+        // No meta-object of its own: told by its C++ type.
+        if (auto *lines = dynamic_cast<CodeLines *>(object)) return new CodeLinesAccessible(lines);
+        return nullptr;
+    }
+};
+
+} // namespace
+
 CodeLines::CodeLines(QString text, int maxLines, const RoleColor &colour, double lineHeight, QWidget *parent)
     : QWidget(parent), _text(std::move(text)), _maxLines(std::max(1, maxLines)), _colour(colour),
       _lineHeight(lineHeight)
 {
+    static const bool readable = (QAccessible::installFactory(&CodeLinesAccessible::factory), true);
+    (void)readable;
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 

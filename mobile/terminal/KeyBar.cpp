@@ -643,8 +643,11 @@ void KeyBar::scrolled()
     _fadeEnd = end;
     // A strip narrower than 60 does not fade.
     const bool room = _strip->width() >= 60;
-    for (auto *fade : _strip->findChildren<EdgeFade *>(Qt::FindDirectChildrenOnly)) {
+    // EdgeFade has no meta-object of its own, so a search by its type would also find the strip's
+    // viewport (hidden at the strip's end with all its keys): the fades are found by their names.
+    for (auto *fade : _strip->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         const bool atStart = fade->objectName() == QLatin1String("key-fade-start");
+        if (!atStart && fade->objectName() != QLatin1String("key-fade-end")) continue;
         fade->setGeometry(atStart ? 0 : _strip->width() - 10, 0, 10, _strip->height());
         fade->setVisible(room && (atStart ? start : end));
         fade->raise();

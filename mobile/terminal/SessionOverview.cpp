@@ -13,6 +13,8 @@
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -111,9 +113,102 @@ double SessionOverview::fitOf(QSizeF box, QSizeF content)
 
 // --- the view ---
 
+namespace {
+
+// One painted cell of the overview, as a screen reader reads it: a button named as the tile's
+// label says, where the cell lies on the screen.
+class OverviewCellAccessible final : public QAccessibleInterface {
+public:
+    OverviewCellAccessible(SessionOverview *overview, int index) : _overview(overview), _index(index) { }
+
+    bool isValid() const override { return _overview && _index < _overview->cellCount(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return _overview ? _overview->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(_overview); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Name && isValid() ? _overview->cellLabel(_index) : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override { }
+    QRect rect() const override
+    {
+        if (!isValid()) return {};
+        const QRect cell = _overview->placeOf(_index).toRect();
+        return QRect(_overview->mapToGlobal(cell.topLeft()), cell.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.focusable = true;
+        if (!isValid()) return state;
+        const QRect cell = _overview->placeOf(_index).toRect();
+        state.invisible = !_overview->isVisible() || !_overview->rect().intersects(cell);
+        state.offscreen = state.invisible;
+        state.selectable = true;
+        state.selected = _overview->cellSelected(_index);
+        return state;
+    }
+
+private:
+    QPointer<SessionOverview> _overview;
+    int _index;
+};
+
+// The overview itself holds its cells; each cell's interface is made once and kept until the
+// overview goes.
+class OverviewAccessible final : public QAccessibleWidget {
+public:
+    explicit OverviewAccessible(SessionOverview *overview) : QAccessibleWidget(overview, QAccessible::List) { }
+    ~OverviewAccessible() override
+    {
+        for (const QAccessible::Id id : _cells) QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return overview()->cellCount(); }
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= childCount()) return nullptr;
+        while (int(_cells.size()) <= index)
+            _cells.push_back(
+                QAccessible::registerAccessibleInterface(new OverviewCellAccessible(overview(), int(_cells.size()))));
+        return QAccessible::accessibleInterface(_cells[size_t(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (size_t i = 0; i < _cells.size(); ++i)
+            if (QAccessible::accessibleInterface(_cells[i]) == child) return int(i);
+        return -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        for (int i = 0; i < childCount(); ++i)
+            if (QAccessibleInterface *cell = child(i); cell && cell->rect().contains(x, y)) return cell;
+        return nullptr;
+    }
+
+    static QAccessibleInterface *factory(const QString &, QObject *object)
+    {
+        if (auto *overview = qobject_cast<SessionOverview *>(object)) return new OverviewAccessible(overview);
+        return nullptr;
+    }
+
+private:
+    SessionOverview *overview() const { return static_cast<SessionOverview *>(widget()); }
+    mutable std::vector<QAccessible::Id> _cells;
+};
+
+} // namespace
+
 SessionOverview::SessionOverview(Services services, Inputs inputs, QWidget *parent)
     : QWidget(parent), _services(services), _tabs(services.get<app::SessionTabs>()), _in(std::move(inputs))
 {
+    static const bool readable = (QAccessible::installFactory(&OverviewAccessible::factory), true);
+    (void)readable;
     setObjectName(QStringLiteral("session-overview"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
@@ -219,6 +314,29 @@ int SessionOverview::pageCount() const
 }
 
 int SessionOverview::page() const { return int(std::lround(_pagePos)); }
+
+int SessionOverview::cellCount() const
+{
+    if (!_tabs) return 0;
+    return int(ordered().size()) + (_in.chosen ? 0 : 1);
+}
+
+QString SessionOverview::cellLabel(int index) const
+{
+    const auto list = ordered();
+    if (index < 0 || index > int(list.size())) return {};
+    if (index == int(list.size())) return OverviewTexts(_tabs->language()).t(QStringLiteral("newSession"));
+    return lookOf(list[size_t(index)], false).accessibleLabel(_tabs->language());
+}
+
+bool SessionOverview::cellSelected(int index) const
+{
+    const auto list = ordered();
+    if (index < 0 || index >= int(list.size())) return false;
+    app::TerminalTab *tab = list[size_t(index)];
+    if (_in.chosen) return std::find(_in.chosen->begin(), _in.chosen->end(), tab) != _in.chosen->end();
+    return tab == _in.current;
+}
 
 void SessionOverview::setPage(int page, bool animated)
 {

@@ -120,6 +120,11 @@ public:
     std::optional<QRectF> agentTargetOf(int index) const;
     // The tile's place on screen for the tab at an index of the list.
     QRectF placeOf(int index) const;
+    // The cells a screen reader reads: the tiles in order, then the "New session" cell while
+    // browsing; each one's label and whether it is chosen (or, outside choosing, current).
+    int cellCount() const;
+    QString cellLabel(int index) const;
+    bool cellSelected(int index) const;
     // The tab lifted by a hold, and whether it is being dragged; the flicked tab.
     app::TerminalTab *held() const { return _held; }
     bool dragging() const { return _dragging; }

@@ -288,6 +288,37 @@ TEST(TldrAssets, AnIntentLeadsTheLibraryRows)
     EXPECT_EQ(onAlpine.lead->command, QStringLiteral("tail -n 100 /var/log/messages"));
 }
 
+// A request to delete or stop something gets rows that do it, or none: never rows that only list.
+TEST(TldrAssets, ARequestToDeleteGetsNoRowThatOnlyLists)
+{
+    const AssistLibrary library = exampleLibrary();
+    vault::ServerOs debian;
+    debian.family = QStringLiteral("linux");
+    debian.id = QStringLiteral("debian");
+    struct Case {
+        const char *language, *request, *answered; // the program of every row; empty: no row at all
+    };
+    const Case cases[] = {{"en", "delete all files in this folder", "rm"},
+                          {"en", "remove a directory and everything in it", "rm"},
+                          {"en", "delete all docker images", ""},
+                          {"fr", "supprimer les fichiers du dossier", "rm"},
+                          {"en", "list the files in this folder", "ls"}};
+    for (const Case &c : cases) {
+        const LibraryHits hits = awaitTask(
+            library.hits(QString::fromUtf8(c.request), debian, QLatin1String(c.language)));
+        if (!*c.answered) {
+            EXPECT_TRUE(hits.shown.empty()) << c.request << ": " << hits.shown.front().command.toStdString();
+            continue;
+        }
+        ASSERT_FALSE(hits.shown.empty()) << c.request;
+        EXPECT_TRUE(hits.shown.front().command.startsWith(QLatin1String(c.answered)))
+            << c.request << ": " << hits.shown.front().command.toStdString();
+        if (QLatin1String(c.answered) != QLatin1String("rm")) continue;
+        for (const auto &row : hits.shown)
+            EXPECT_FALSE(row.command.startsWith(QLatin1String("ls"))) << c.request << ": " << row.command.toStdString();
+    }
+}
+
 // Every text of the English pages reads in Italian, French and Spanish.
 TEST(TldrAssets, EveryPageTextIsTranslated)
 {

@@ -10,6 +10,7 @@ const l10n::TextRow rows[] = {
     {"commandHistory", "Command history", "Historial de comandos", "Historique des commandes",
      "Cronologia dei comandi"},
     {"history", "History", "Historial", "Historique", "Cronologia"},
+    {"back", "Back", "Atrás", "Retour", "Indietro"},
     {"searchCommands", "Search commands", "Buscar comandos", "Rechercher des commandes", "Cerca comandi"},
     {"allServers", "All servers", "Todos los servidores", "Tous les serveurs", "Tutti i server"},
     {"server", "Server", "Servidor", "Serveur", "Server"},

@@ -271,6 +271,8 @@ void PhoneHistoryPage::showEvent(QShowEvent *)
         auto *bar = new QHBoxLayout;
         bar->setContentsMargins(8, 0, 16, 0);
         _back = new SheetBackButton;
+        // The button draws only its chevron: a screen reader reads it by this name.
+        _back->setAccessibleName(HistoryTexts(_vault.language()).t("back"));
         bar->addWidget(_back);
         bar->addStretch(1);
         static_cast<QVBoxLayout *>(layout())->insertLayout(0, bar);

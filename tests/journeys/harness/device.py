@@ -11,6 +11,7 @@ import tempfile
 import time
 
 from . import screen as xscreen
+from .touch import TouchScreen
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SYSTEM_PYTHON = "/usr/bin/python3"  # Debian's, with the AT-SPI bindings (gir1.2-atspi-2.0)
@@ -40,10 +41,11 @@ class Device:
 
     SHOTS_KEPT = 6
 
-    def __init__(self, world, name, form_factor, sync_server):
+    def __init__(self, world, name, form_factor, sync_server, touch=False):
         self.world = world
         self.name = name
         self.form_factor = form_factor
+        self.touch = TouchScreen() if touch else None
         self.folder = os.path.join(world.folder, name)
         shutil.rmtree(self.folder, ignore_errors=True)
         self.home = os.path.join(self.folder, "home")
@@ -55,6 +57,7 @@ class Device:
         self.shots = collections.deque(maxlen=self.SHOTS_KEPT)
         self.last_look = []
         self._processes = []
+        self._turned = False
         self._env = self._environment(sync_server)
 
     def _environment(self, sync_server):
@@ -90,7 +93,7 @@ class Device:
         bus = self._start_bus(log)
         self._env["DBUS_SESSION_BUS_ADDRESS"] = bus
         self._start_keyring(log)
-        self.screen = xscreen.Screen(display, size)
+        self.screen = xscreen.Screen(display, size, fill=self.form_factor != "desktop")
         self.start_app()
         self._eyes = subprocess.Popen([SYSTEM_PYTHON, os.path.join(HERE, "eyes.py")], env=self._env,
                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log, text=True,
@@ -106,6 +109,8 @@ class Device:
             "QT_ACCESSIBILITY": "1",
             "QUORVANE_FORM_FACTOR": self.form_factor,
         })
+        if self.touch:
+            app_env["QT_QPA_GENERIC_PLUGINS"] = self.touch.plugin()
         self._stderr = open(self.stderr_path, "ab")
         self.app = subprocess.Popen(
             [os.path.join(self.world.source, "assets/linux/quorvane-launcher"), "--program",
@@ -113,8 +118,6 @@ class Device:
             env=app_env, cwd=self.home, stdin=subprocess.DEVNULL, stdout=self._stderr, stderr=self._stderr,
             start_new_session=True)
         self._processes.append(self.app)
-        if self.form_factor != "desktop":
-            self.screen.fill_with_window("quorvane", 60.0)
 
     def wait_app_ended(self, timeout):
         """Waits until the app's process has ended by itself; gives its exit status."""
@@ -171,8 +174,59 @@ class Device:
             self.screen = None
         for process in reversed(self._processes):
             _tree_kill(process)
+        if self.touch:
+            self.touch.close()
         self._processes = []
         shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def wait_still(self, timeout=3.0):
+        """Waits until two pictures of the screen a moment apart are the same (nothing slides), or
+        the time-out: a blinking cursor never stands still."""
+        deadline = time.monotonic() + timeout
+        before = self.screen.grab()
+        while time.monotonic() < deadline:
+            time.sleep(0.1)  # the next picture
+            now = self.screen.grab()
+            if now == before:
+                return
+            before = now
+
+    def touched(self):
+        self.screen.touched()
+
+    def tap(self, x, y, frame):
+        """A finger's tap at (x, y) on the screen, in the window whose box is `frame`."""
+        fx, fy, fw, fh = frame
+        self.touch.down((x - fx) / fw, (y - fy) / fh)
+        self.touch.up()
+
+    def hold(self, x, y, frame, seconds=1.0):
+        """A finger held down at (x, y) for a while (a long press), then lifted."""
+        fx, fy, fw, fh = frame
+        self.touch.down((x - fx) / fw, (y - fy) / fh)
+        time.sleep(seconds)  # the finger stays down: a long press is a press held this long
+        self.touch.up()
+
+    def swipe(self, start, end, frame, steps=12):
+        """A finger put down at `start`, slid to `end` and lifted, in the window whose box is `frame`."""
+        fx, fy, fw, fh = frame
+        (x0, y0), (x1, y1) = start, end
+        self.touch.down((x0 - fx) / fw, (y0 - fy) / fh)
+        for step in range(1, steps + 1):
+            x, y = x0 + (x1 - x0) * step / steps, y0 + (y1 - y0) * step / steps
+            self.touch.move((x - fx) / fw, (y - fy) / fh)
+            time.sleep(0.016)  # a finger's slide takes a few frames
+        self.touch.up()
+
+    def close_front(self):
+        """The app's window is closed, as a phone's app switcher closes it."""
+        self.screen.close_front()
+
+    def turn(self):
+        """The device turned a quarter: its screen's width and height change places."""
+        width, height = self.screen.size
+        self.screen.turn(height, width)
+        self._turned = True
 
     def app_ended(self):
         return self.app.poll() is not None
@@ -184,13 +238,22 @@ class Device:
         if self.app_ended():
             raise AssertionError(f"{self.name}: the app ended (exit status {self.app.returncode}); "
                                  f"see {self.stderr_path}")
-        self._eyes.stdin.write(json.dumps({"pid": self._app_pid()}) + "\n")
-        self._eyes.stdin.flush()
-        answer = json.loads(self._eyes.stdout.readline())
-        if "error" in answer:
-            raise RuntimeError(f"{self.name}: reading the screen failed: {answer['error']}")
-        self.last_look = answer["nodes"] or []
-        return self.last_look
+        moved = self.screen.fill() or self._turned
+        self._turned = False
+        deadline = time.monotonic() + 10.0
+        while True:
+            self._eyes.stdin.write(json.dumps({"pid": self._app_pid()}) + "\n")
+            self._eyes.stdin.flush()
+            answer = json.loads(self._eyes.stdout.readline())
+            if "error" in answer:
+                raise RuntimeError(f"{self.name}: reading the screen failed: {answer['error']}")
+            self.last_look = answer["nodes"] or []
+            # A window the screen just filled is read once the app has laid it out at its new size.
+            filled = [0, 0, *self.screen.size]
+            if not moved or time.monotonic() > deadline or \
+                    any(n["depth"] == 0 and n.get("box") == filled for n in self.last_look):
+                return self.last_look
+            time.sleep(0.05)  # the app is taking its window's new size
 
     def _app_pid(self):
         # The launcher execs the program, so the app's process is the launcher's.

@@ -294,6 +294,52 @@ class Person:
         self._press_at(node)
         self._device.shoot(f"clicked {words}")
 
+    def tap(self, words, near=None, timeout=WAIT):
+        """Touches the button, key, item or text that reads `words` with a finger (a device with a
+        touch screen); with `near`, the one closest to the text `near` reads."""
+        self._step(f'taps "{words}"' + (f' next to "{near}"' if near else ""))
+        node = self._in_view(self._finder(words, near=near), f'"{words}"', timeout)
+        frames = [n for n in self._device.last_look if n["window"] == node["window"] and n["depth"] == 0]
+        if frames and not frames[0].get("active") and not frames[0].get("popup"):
+            # The first touch puts the app in front.
+            self._device.touched()
+            self._wait(lambda nodes: any(n["window"] == node["window"] and n["depth"] == 0 and n.get("active")
+                                         for n in nodes), "the window active", 10.0)
+        # A finger aims at what stays put: the start-up splash and a page sliding in or out are
+        # waited out, and the thing is touched once, where it then stands.
+        self._device.wait_still(10.0)
+        node = self._held_still(node)
+        frames = [n for n in self._device.last_look if n["window"] == node["window"] and n["depth"] == 0]
+        self._device.tap(*_centre(node), frames[0]["box"] if frames else [0, 0, *self._device.screen.size])
+        self._device.shoot(f"tapped {words}")
+
+    def long_press(self, words, near=None, timeout=WAIT):
+        """Touches what reads `words` and keeps the finger down a second (a long press)."""
+        self._step(f'long-presses "{words}"' + (f' next to "{near}"' if near else ""))
+        node = self._in_view(self._finder(words, near=near), f'"{words}"', timeout)
+        self._device.wait_still()
+        frames = [n for n in self._device.last_look if n["window"] == node["window"] and n["depth"] == 0]
+        self._device.hold(*_centre(node), frames[0]["box"] if frames else [0, 0, *self._device.screen.size])
+        self._device.shoot(f"long-pressed {words}")
+
+    def swipe(self, over, left=True, timeout=WAIT):
+        """Slides a finger across the text `over` to the left (or the right), from one side of its
+        window to the other, as a person scrolls a strip of keys."""
+        self._step(f'swipes {"left" if left else "right"} over "{over}"')
+        node = self._wait(self._finder(over), f'"{over}"', timeout)
+        frames = [n for n in self._device.last_look if n["window"] == node["window"] and n["depth"] == 0]
+        frame = frames[0]["box"] if frames else [0, 0, *self._device.screen.size]
+        _x, y = _centre(node)
+        right, far_left = frame[0] + frame[2] - 100, frame[0] + 100
+        start, end = ((right, y), (far_left, y)) if left else ((far_left, y), (right, y))
+        self._device.swipe(start, end, frame)
+        self._device.shoot(f"swiped over {over}")
+
+    def close_app(self):
+        """Closes the app from the phone's app switcher (its window is told to close)."""
+        self._step("closes the app")
+        self._device.close_front()
+
     def double_click(self, words, timeout=WAIT):
         self._step(f'double-clicks "{words}"')
         node = self._in_view(self._finder(words), f'"{words}"', timeout)
@@ -347,6 +393,14 @@ class Person:
         self._press_at(node)
         self._device.shoot("clicked the terminal")
 
+    def read_terminal(self, timeout=WAIT):
+        """What the terminal on the screen (the largest one) shows, row by row, as a screen reader
+        reads it."""
+        def find(nodes):
+            shown = [n for n in nodes if n["role"] == "terminal" and _visible(n)]
+            return max(shown, key=lambda n: n["box"][2] * n["box"][3]) if shown else None
+        return self._wait(find, "a terminal", timeout).get("text", "").split("\n")
+
     def type(self, text):
         """Types into whatever has the keyboard now."""
         self._step(f'types "{text}"')
@@ -358,6 +412,13 @@ class Person:
         self._step("presses " + " ".join(keys))
         self._device.screen.key(*keys)
         self._device.shoot("pressed " + " ".join(keys))
+
+    def turn_device(self):
+        """Turns the phone or tablet a quarter, upright to on its side or back: the screen's width
+        and height change places and the app's window fills it again."""
+        self._step("turns the device")
+        self._device.turn()
+        self._device.shoot("turned")
 
     def see_app_end(self, timeout=WAIT):
         """Waits until the app has quit (the person told it to)."""

@@ -35,12 +35,12 @@ class World:
     # -- what a journey may use ---------------------------------------------------------------
 
     def start_devices(self, *devices, told_server=True):
-        """Starts devices side by side, each given as (name, "desktop", "phone" or "tablet") on a
-        screen of that form factor's size, and gives back one person at each. Each is told the sync
-        server's address through its environment, unless `told_server` is false: the person then
-        types it in the app (`sync_server_address`)."""
+        """Starts devices side by side, each given as (name, "desktop", "phone" or "tablet"), or with
+        "touch screen" after the form factor for a device the person touches, and gives back one
+        person at each. Each is told the sync server's address through its environment, unless
+        `told_server` is false: the person then types it in the app (`sync_server_address`)."""
         address = self._sync.address if told_server else None
-        made = [Device(self, name, form, address) for name, form in devices]
+        made = [Device(self, name, form, address, touch="touch screen" in rest) for name, form, *rest in devices]
         failures = []
 
         def start(device):

@@ -56,30 +56,6 @@ def open_account_page(person):
     person.click("Account")
 
 
-def phone_vault(person, password):
-    """The phone's first start: a vault on this device only, its kit copied, no statistics."""
-    person.see("Welcome to Quorvane")
-    person.click("Create a vault on this device")
-    person.type_into("Vault password", password)
-    person.type_into("Repeat password", password)
-    person.click("Create vault")
-    person.click("Copy instead")
-    person.click("Continue")
-    person.click("No thanks")
-
-
-def phone_server(person, name, address, port, user):
-    """A new server from the phone's "+" on the servers page, saved with Done."""
-    person.click("New server")
-    person.see("New group")
-    person.click("New server", near="New group")
-    person.type_into("Address", address)
-    person.type_into("Name", name)
-    person.type_into("Port", str(port))
-    person.type_into("User", user)
-    person.click("Done")
-
-
 def read_out_fingerprint(asker, teller):
     """The asker's screen asks for three numbered groups of the teller's fingerprint; the teller
     reads each out from the numbered boxes on their screen and the asker types it in."""
@@ -93,3 +69,43 @@ def read_out_fingerprint(asker, teller):
             if letter != " ":
                 group += letter
         asker.type_into("Group " + number, group)
+
+
+def phone_first_start(phone, password):
+    """A first start on a phone: a vault on this device only, its kit copied, no statistics."""
+    phone.see("Welcome to Quorvane")
+    phone.click("Create a vault on this device")
+    phone.type_into("Vault password", password)
+    phone.type_into("Repeat password", password)
+    phone.click("Create vault")
+    phone.click("Copy instead")
+    phone.click("Continue")
+    phone.click("No thanks")
+
+
+def phone_add_server(phone, name, server, password=None, port=None):
+    """A server from the phone's New server form, with its password or without (at another port
+    than the server's when `port` is given)."""
+    phone.click("New server")
+    phone.see("New group")
+    phone.click("New server", near="New group")
+    phone.type_into("Address", server.host)
+    phone.type_into("Name", name)
+    phone.type_into("Port", str(port if port is not None else server.port))
+    phone.type_into("User", server.user)
+    if password is not None:
+        phone.type_into("Password", password)
+    phone.click("Done")
+
+
+def phone_open_session(phone, name, server, first=True):
+    """Taps the server and signs in with its password (trusting its key the first time): the
+    terminal page opens."""
+    phone.click(name)
+    if first:
+        phone.see("Trust this server?")
+        phone.click("Trust and connect")
+    phone.see("password")
+    phone.type(server.password)
+    phone.press("Return")
+    phone.see("Session overview")

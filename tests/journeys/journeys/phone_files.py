@@ -1,7 +1,7 @@
 """Sam looks at the files of a server from the phone's Connections tab: the folders of the
 server's home, a file downloaded to the phone, and a file from the phone uploaded to the server."""
 
-from _shared import phone_server, phone_vault
+from _shared import phone_add_server, phone_first_start
 
 PASSWORD = "copper lantern twelve moths"
 JUNE = "june: 42 builds, 0 broken\n"
@@ -11,8 +11,8 @@ def journey(world):
     phone = world.start_devices(("sam-phone", "phone"))
     server = world.ssh_server()
     world.put_server_file("reports/june.txt", JUNE)
-    phone_vault(phone, PASSWORD)
-    phone_server(phone, "build box", server.host, server.port, server.user)
+    phone_first_start(phone, PASSWORD)
+    phone_add_server(phone, "build box", server)
     phone.see("build box")
 
     phone.click("Connections")

@@ -2,7 +2,7 @@
 through the server with the New tunnel steps, turns it on with its card's switch, and curl on
 the phone gets the page through it; turned off with the same switch, it lets nothing through."""
 
-from _shared import phone_server, phone_vault
+from _shared import phone_add_server, phone_first_start
 
 PASSWORD = "marble otter fifteen pears"
 PAGE = "the page only the server sees\n"
@@ -13,8 +13,8 @@ def journey(world):
     server = world.ssh_server()
     web = world.web_server(PAGE)
     local = world.free_port()
-    phone_vault(phone, PASSWORD)
-    phone_server(phone, "web box", server.host, server.port, server.user)
+    phone_first_start(phone, PASSWORD)
+    phone_add_server(phone, "web box", server)
     phone.see("web box")
 
     phone.click("Menu")

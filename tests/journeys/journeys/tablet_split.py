@@ -2,7 +2,7 @@
 the tablet trusts the server's key and asks for the password, as the phone does. She splits the
 terminal and types in the new pane, then opens the settings window and its Terminal page."""
 
-from _shared import add_server, phone_vault
+from _shared import add_server, phone_first_start
 
 PASSWORD = "velvet compass eight gulls"
 
@@ -10,7 +10,7 @@ PASSWORD = "velvet compass eight gulls"
 def journey(world):
     tablet = world.start_devices(("ana-tablet", "tablet"))
     server = world.ssh_server()
-    phone_vault(tablet, PASSWORD)
+    phone_first_start(tablet, PASSWORD)
 
     add_server(tablet, "build box", server.host, port=server.port, user=server.user)
     tablet.see("build box")

@@ -15,9 +15,12 @@
 #include "terminal/view/ViewClock.h"
 #include "tests/mobile/terminal/PageWorld.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <map>
@@ -409,4 +412,39 @@ TEST(PhoneCommandsSheet, FromTheKeyBarItSendsMoreKeysWithTheStickyCtrlAndRunsSav
     QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("command-row-0")), Qt::LeftButton);
     EXPECT_TRUE(testing_support::spinUntil([&] { return b.shows(QStringLiteral("saved-42")); }, 15000))
         << pageScreenText(b.session()).toStdString();
+}
+
+TEST(PhoneKeyBar, ADragAlongTheStripScrollsItsKeysIntoSightAndKeepsThemShown)
+{
+    BarWorld b({"esc",   "ctrl",   "left",  "down",  "up",    "right", "sym:|", "sym:/", "sym:~", "sym:-", "sym:_",
+                "sym:$", "sym:\\", "sym::", "sym:*", "sym:&", "f1",    "f2",    "f3",    "f4",    "f5"});
+    ASSERT_TRUE(b.bar());
+    KeyCap *first = b.bar()->cap(QStringLiteral("sym:|"));
+    KeyCap *last = b.bar()->cap(QStringLiteral("f5"));
+    ASSERT_TRUE(first && last);
+    auto *strip = b.bar()->findChild<QScrollArea *>(QStringLiteral("key-strip"));
+    ASSERT_TRUE(strip);
+    const auto inSight = [&](KeyCap *cap) {
+        const QRect seen(cap->mapTo(strip->viewport(), QPoint()), cap->size());
+        return cap->isVisible() && strip->viewport()->rect().contains(seen.center());
+    };
+    ASSERT_TRUE(inSight(first));
+    ASSERT_FALSE(inSight(last)) << "the last key lies beyond the strip's end";
+
+    // A finger down on the first key of the strip, slid left by the strip's width and lifted.
+    const QPoint from = first->rect().center();
+    const int across = strip->viewport()->width() + last->width() * 8;
+    const auto send = [](QWidget *to, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, to->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(to, &event);
+    };
+    send(first, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int step = 1; step <= 10; ++step)
+        send(first, QEvent::MouseMove, from - QPoint(across * step / 10, 0), Qt::LeftButton);
+    send(first, QEvent::MouseButtonRelease, from - QPoint(across, 0), Qt::NoButton);
+    QCoreApplication::processEvents();
+
+    EXPECT_GT(strip->horizontalScrollBar()->value(), 0) << "the strip scrolled";
+    EXPECT_TRUE(inSight(last)) << "the strip's end came into sight";
+    EXPECT_EQ(b.bar()->cap(QStringLiteral("f5")), last) << "the drag kept the bar's keys";
 }

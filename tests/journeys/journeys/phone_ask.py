@@ -1,0 +1,40 @@
+"""Pat asks for commands in plain words on the phone, where no AI model is installed. From the key
+bar's More sheet, "Ask for a command" answers "list the files in this folder" from the command
+library and says that the model is not on this device; the chosen ls lands on the line and runs
+only when Pat presses Return. Asked to "delete all docker images", which no command of the library
+does, Ask says there is no good match instead of offering a command that only lists."""
+
+from _shared import phone_add_server, phone_first_start
+
+PASSWORD = "saffron kettle river nine"
+
+
+def journey(world):
+    world.put_server_file("notes.txt", "first line of the notes\n")
+    phone = world.start_devices(("pat-phone", "phone", "touch screen"))
+    server = world.ssh_server()
+    phone_first_start(phone, PASSWORD)
+    phone_add_server(phone, "build box", server, password=server.password)
+    phone.tap("build box")
+    phone.tap("Trust and connect")
+    phone.see("Session overview")
+
+    phone.tap("More", near="Show keyboard")
+    phone.tap("Ask for a command")
+    phone.see("Works on this device")
+    phone.type("list the files in this folder")
+    phone.press("Return")
+    phone.see("The AI model is not on this device")
+    phone.tap("ls -la")
+    phone.do_not_see("Works on this device")
+    phone.do_not_see("notes.txt")
+    phone.press("Return")
+    phone.see("notes.txt")
+
+    phone.tap("More", near="Show keyboard")
+    phone.tap("Ask for a command")
+    phone.see("Works on this device")
+    phone.type("delete all docker images")
+    phone.press("Return")
+    phone.see("No good match in the library")
+    phone.do_not_see("docker ps")

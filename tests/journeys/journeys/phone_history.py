@@ -1,0 +1,40 @@
+"""Pat looks for a command run earlier on the build box, on the phone. From the drawer, Command
+history shows the command on the History page, and its back button, which a screen reader reads as
+"Back", leads back to the Connections tab. In the session, the side panel's History lists the
+same command; its "All history" opens the whole History page, and Back returns to the panel."""
+
+from _shared import phone_add_server, phone_first_start
+
+PASSWORD = "saffron kettle river nine"
+
+
+def journey(world):
+    phone = world.start_devices(("pat-phone", "phone", "touch screen"))
+    server = world.ssh_server()
+    phone_first_start(phone, PASSWORD)
+    phone_add_server(phone, "build box", server, password=server.password)
+    phone.tap("build box")
+    phone.tap("Trust and connect")
+    phone.see("Session overview")
+    phone.type("echo from the history")
+    phone.press("Return")
+    phone.tap("Back")
+
+    phone.tap("Menu")
+    phone.tap("Command history")
+    phone.see("echo from the history")
+    phone.tap("Back")
+    phone.do_not_see("echo from the history")
+    phone.see("Connections")
+
+    phone.tap("Vaults")
+    phone.tap("build box")
+    phone.see("Session overview")
+    phone.tap("Side panel")
+    phone.tap("History")
+    phone.see("echo from the history")
+    phone.tap("All history")
+    phone.see("Keep command history")
+    phone.tap("Back")
+    phone.do_not_see("Keep command history")
+    phone.see("All history")
