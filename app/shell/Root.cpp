@@ -177,7 +177,9 @@ QCoro::Task<void> QuorvaneApp::askToQuit()
     _askingToQuit = false;
     if (!mayQuit) co_return;
     _quitting = true;
-    window()->close();
+    // Never from inside the close event that asked (nothing to write answers at once): the
+    // toolkit ignores a close of a window that is already closing, and the app would stay.
+    QTimer::singleShot(0, this, [this] { window()->close(); });
 }
 
 void QuorvaneApp::showEvent(QShowEvent *event)
