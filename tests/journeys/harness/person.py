@@ -84,19 +84,26 @@ class Person:
         return hits
 
     def _press_at(self, node, button=1, count=1):
-        """Clicks the middle of what was found. On a bare X display a window that is not active
-        takes its first click to become active, as under a click-to-focus desktop: then the
-        person clicks into the window first and waits until it is active."""
+        """Clicks the middle of what was found. A window that is not active is given the keyboard
+        first, as a click-to-focus desktop does at the person's click (this display has no window
+        manager; a click into its corner instead would land on a question's backdrop and dismiss
+        it), and the person waits until it is active; a curtain over it (the start-up splash) is
+        clicked away and what moves is let settle before the person aims."""
         frames = [n for n in self._device.last_look if n["window"] == node["window"] and n["depth"] == 0]
         # An open menu holds the pointer and is never active: a click beside its items closes it.
         menu = node["role"] in ("menu item", "check menu item", "radio menu item")
         if not frames or frames[0].get("active") or frames[0].get("popup") or menu:
             self._device.screen.click(*_centre(node), button=button, count=count)
             return
-        x, y, _w, _h = frames[0]["box"]
-        self._device.screen.click(x + 2, y + 2)
+        self._device.screen.focus_at(*_centre(node))
         self._wait(lambda nodes: any(n["window"] == node["window"] and n["depth"] == 0 and n.get("active")
                                      for n in nodes), "the window active", 10.0)
+        curtain = self._curtain(self._device.look(), node)
+        if curtain is not None:
+            self._step("clicks the start-up picture away")
+            self._device.screen.click(*_centre(curtain))
+            self._wait(lambda nodes: self._curtain(nodes, node) is None, "the start-up picture gone", WAIT)
+        node = self._settled(node)
         # Just after it became active the window lets clicks go by while the start-up splash
         # fades out: when the screen shows no change, the person clicks again.
         before = json.dumps(self._device.look(), sort_keys=True)
@@ -109,6 +116,43 @@ class Person:
                 if json.dumps(self._device.look(), sort_keys=True) != before:
                     return
                 time.sleep(0.1)  # the next look at the screen
+
+    @staticmethod
+    def _curtain(nodes, node):
+        """What covers the whole of the node's window, drawn after the node: one painted surface
+        with nothing inside it (the start-up splash, which a screen reader reads through)."""
+        frame = next((n for n in nodes if n["window"] == node["window"] and n["depth"] == 0), None)
+        if frame is None:
+            return None
+        past = False
+        for index, each in enumerate(nodes):
+            if each["window"] != node["window"]:
+                continue
+            if each["role"] == node["role"] and each.get("name") == node.get("name") and each["box"] == node["box"]:
+                past = True
+                continue
+            leaf = index + 1 == len(nodes) or nodes[index + 1]["depth"] <= each["depth"]
+            if past and leaf and each["depth"] > 0 and each.get("box") == frame["box"]:
+                return each
+        return None
+
+    def _settled(self, node, timeout=5.0):
+        """The node once the screen holds still: a person waits for what moves (the opening
+        motion of a window just shown, which a press cuts short) to stop before aiming at it."""
+        deadline = time.monotonic() + timeout
+        last = json.dumps(self._device.look(), sort_keys=True)
+        while time.monotonic() < deadline:
+            time.sleep(0.1)  # the next look at the screen
+            now = json.dumps(self._device.look(), sort_keys=True)
+            if now == last:
+                break
+            last = now
+        same = [n for n in self._device.last_look if n["window"] == node["window"] and n["role"] == node["role"]
+                and n.get("name") == node.get("name") and _visible(n)]
+        if not same:
+            return node
+        cx, cy = _centre(node)
+        return min(same, key=lambda n: (_centre(n)[0] - cx) ** 2 + (_centre(n)[1] - cy) ** 2)
 
     def _thing(self, words, roles=None, timeout=WAIT, near=None):
         def find(nodes):
