@@ -4,6 +4,7 @@
 #include "app/kit/T.h"
 #include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
 #include "app/shell/AfterOpenGate.h"
 #include "app/shell/LaunchSplash.h"
 #include "app/shell/PhoneLock.h"
@@ -39,6 +40,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <utility>
 
 namespace shell {
 
@@ -107,8 +109,16 @@ QuorvaneApp::QuorvaneApp(VaultLocation location, ShellFactory shell, QWidget *pa
     _lifecycle = new vault::SaveOnLeave(
         [this]() -> vault::AppData * { return _open ? _open->vault->data.get() : nullptr; },
         [this]() -> QCoro::Task<bool> {
-            if (!_open || !seams().mayQuit) co_return true;
+            const bool agreed = std::exchange(seams().quitAgreed, false);
+            if (!_open) co_return true;
             app::SessionTabs &tabs = *_open->controller;
+            app::Guarded<app::SessionTabs> guard(tabs);
+            if (!agreed && seams().mayEndSessions) {
+                const bool mayEnd = co_await seams().mayEndSessions(this, tabs);
+                if (!mayEnd) co_return false;
+                if (!guard) co_return true;
+            }
+            if (!seams().mayQuit) co_return true;
             const bool mayQuit = co_await seams().mayQuit(tabs);
             co_return mayQuit;
         },
