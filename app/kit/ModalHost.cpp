@@ -357,6 +357,9 @@ void ModalHost::keepFocusInside(QWidget *now)
     if (!route || !route->layer() || !now || now->window() != _window) return;
     QWidget *card = route->layer()->card();
     if (now == card || card->isAncestorOf(now)) return;
+    // What takes the keyboard behind the surfaces meanwhile (a terminal opened behind a login
+    // question) gets it after the last one, in place of what had it before.
+    if (!isAncestorOf(now)) _focusBefore = now;
     // Focus never stays behind the top surface.
     card->setFocus(Qt::OtherFocusReason);
 }

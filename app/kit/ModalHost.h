@@ -103,7 +103,8 @@ private:
 
     QWidget *_window;
     std::vector<QPointer<ModalRoute>> _routes;
-    // What had the keyboard before the first surface opened; it gets it back after the last.
+    // What had the keyboard before the first surface opened, or took it behind them since; it
+    // gets it back after the last.
     QPointer<QWidget> _focusBefore;
 };
 

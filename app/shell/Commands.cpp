@@ -37,12 +37,20 @@ namespace shell {
 
 namespace {
 
-// Quits once the open vault's quit question agreed; the vault may be left while it waits.
-QCoro::Task<void> quitAfterAsking(app::SessionTabs &tabs, std::function<void()> quit)
+// Quits once the open vault's quit questions agreed; the vault may be left while they wait.
+QCoro::Task<void> quitAfterAsking(QWidget *context, app::SessionTabs &tabs, std::function<void()> quit)
 {
     app::Guarded<app::SessionTabs> guard(tabs);
-    const bool mayQuit = co_await seams().mayQuit(tabs);
-    if (guard && mayQuit) quit();
+    if (seams().mayEndSessions) {
+        const bool mayEnd = co_await seams().mayEndSessions(context, tabs);
+        if (!guard || !mayEnd) co_return;
+    }
+    if (seams().mayQuit) {
+        const bool mayQuit = co_await seams().mayQuit(tabs);
+        if (!guard || !mayQuit) co_return;
+    }
+    seams().quitAgreed = true;
+    quit();
 }
 
 using Id = CommandId;
@@ -171,8 +179,7 @@ std::vector<CommandEntry> shellCommands()
                        };
                        // The questions come while the detached windows still stand: closing them
                        // first would change what a workgroup would save.
-                       if (seams().mayQuit) quitAfterAsking(s.tabs(), std::move(quit));
-                       else quit();
+                       quitAfterAsking(s.where, s.tabs(), std::move(quit));
                    }});
     add(Id::newServer,
         {.textKey = "newServer",

@@ -4,6 +4,7 @@
 #include "app/kit/T.h"
 #include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
 #include "app/shell/AfterOpenGate.h"
 #include "app/shell/LaunchSplash.h"
 #include "app/shell/PhoneLock.h"
@@ -39,6 +40,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <utility>
 
 namespace shell {
 
@@ -107,8 +109,16 @@ QuorvaneApp::QuorvaneApp(VaultLocation location, ShellFactory shell, QWidget *pa
     _lifecycle = new vault::SaveOnLeave(
         [this]() -> vault::AppData * { return _open ? _open->vault->data.get() : nullptr; },
         [this]() -> QCoro::Task<bool> {
-            if (!_open || !seams().mayQuit) co_return true;
+            const bool agreed = std::exchange(seams().quitAgreed, false);
+            if (!_open) co_return true;
             app::SessionTabs &tabs = *_open->controller;
+            app::Guarded<app::SessionTabs> guard(tabs);
+            if (!agreed && seams().mayEndSessions) {
+                const bool mayEnd = co_await seams().mayEndSessions(this, tabs);
+                if (!mayEnd) co_return false;
+                if (!guard) co_return true;
+            }
+            if (!seams().mayQuit) co_return true;
             const bool mayQuit = co_await seams().mayQuit(tabs);
             co_return mayQuit;
         },
@@ -177,7 +187,9 @@ QCoro::Task<void> QuorvaneApp::askToQuit()
     _askingToQuit = false;
     if (!mayQuit) co_return;
     _quitting = true;
-    window()->close();
+    // Never from inside the close event that asked (nothing to write answers at once): the
+    // toolkit ignores a close of a window that is already closing, and the app would stay.
+    QTimer::singleShot(0, this, [this] { window()->close(); });
 }
 
 void QuorvaneApp::showEvent(QShowEvent *event)

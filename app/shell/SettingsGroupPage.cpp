@@ -40,6 +40,8 @@ SwitchSettingRow::SwitchSettingRow(const QString &title, bool value, std::functi
     // HapticSwitch plays the selection haptic before it calls the action.
     _switch = new mobile::HapticSwitch(value, std::move(onChanged), mobile::Ws::switchOn.resolve(this),
                                        options.key.isEmpty() ? QString() : options.key + QStringLiteral("-switch"));
+    // A screen reader names the switch by its row, as the eye reads it.
+    _switch->setAccessibleName(title);
     mobile::ValueRow::Options row;
     row.subtitle = options.subtitle;
     row.info = options.info;

@@ -250,7 +250,11 @@ void SettingsWindow::create()
     window->resize(kSize);
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *closeKey = new QShortcut(QKeySequence::Close, window);
+    auto *closeKey = new QShortcut(window);
+    // The system's Close chord, and the one the menu bar shows for closing this window (the main
+    // window's menu does not hear keys while this one is in front).
+    closeKey->setKeys(QKeySequence::keyBindings(QKeySequence::Close) +
+                      QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W)});
     connect(closeKey, &QShortcut::activated, window, &QWidget::close);
     connect(window, &QObject::destroyed, this, [this, window] { gone(window); });
     _window = window;

@@ -64,6 +64,12 @@ struct ShellSeams {
     // Asked before the app quits with a vault open (workgroups with unsaved changes); false stops
     // quitting. Unset, quitting asks nothing of it.
     std::function<QCoro::Task<bool>(app::SessionTabs &)> mayQuit;
+    // Asked first, over the context, before the app quits with live sessions that quitting ends;
+    // false stops quitting. Unset, quitting asks nothing of it.
+    std::function<QCoro::Task<bool>(QWidget *context, app::SessionTabs &)> mayEndSessions;
+    // The menu's Quit got yes to both questions: the main window's close that follows asks them
+    // no more.
+    bool quitAgreed = false;
     // Told of each open vault's shell once it is made, and of its controller (the quick survey
     // lays its card over the shell).
     std::function<void(app::AppController &, QWidget *shell)> shellBuilt;

@@ -112,6 +112,7 @@ void joinWorkspace()
         return true;
     }();
     (void)asksAboutLiveSessions;
+    shell::seams().mayEndSessions = &askBeforeQuittingLiveSessions;
     shell::seams().closeTab = [](QWidget *context, app::SessionTabs &tabs, TerminalTab *tab) {
         closeTabAsking(context, tabs, tab);
     };

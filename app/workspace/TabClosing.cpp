@@ -32,6 +32,19 @@ std::optional<QString> keptOnlyThere(app::SessionTabs &sessions, const app::Term
     return tab.name;
 }
 
+// The panes of the tabs whose connection to a server ends with them; a kept tmux session goes on
+// running on the server.
+std::vector<const app::TerminalPane *> livePanes(const std::vector<app::TerminalTab *> &tabs)
+{
+    std::vector<const app::TerminalPane *> live;
+    for (app::TerminalTab *tab : tabs)
+        for (const auto &pane : tab->panes)
+            if (pane->host() && !pane->tmuxPane && !pane->hasTmuxLink && !pane->disposed() &&
+                pane->session().state() == terminal::SessionState::connected)
+                live.push_back(pane.get());
+    return live;
+}
+
 } // namespace
 
 std::vector<CloseQuestion> &closeQuestions()
@@ -43,12 +56,7 @@ std::vector<CloseQuestion> &closeQuestions()
 QCoro::Task<bool> askBeforeEndingLiveSessions(QWidget *context, app::SessionTabs &sessions,
                                               std::vector<app::TerminalTab *> tabs)
 {
-    std::vector<const app::TerminalPane *> live;
-    for (app::TerminalTab *tab : tabs)
-        for (const auto &pane : tab->panes)
-            if (pane->host() && !pane->tmuxPane && !pane->hasTmuxLink && !pane->disposed() &&
-                pane->session().state() == terminal::SessionState::connected)
-                live.push_back(pane.get());
+    const std::vector<const app::TerminalPane *> live = livePanes(tabs);
     if (live.empty()) co_return true;
     const TabTexts t(sessions.language());
     const QString title = live.size() == 1
@@ -58,6 +66,21 @@ QCoro::Task<bool> askBeforeEndingLiveSessions(QWidget *context, app::SessionTabs
         ? t.t("closeOneSessionText", {{QStringLiteral("name"), live.front()->host()->title()}})
         : t.t("closeSessionsText");
     const QString confirm = t.t("closeConfirm");
+    co_return co_await kit::dialogs::askYesNo(context, title, message, confirm, kit::dialogs::Danger::yes);
+}
+
+QCoro::Task<bool> askBeforeQuittingLiveSessions(QWidget *context, app::SessionTabs &sessions)
+{
+    std::vector<app::TerminalTab *> tabs;
+    for (const auto &tab : sessions.allTabs()) tabs.push_back(tab.get());
+    const std::vector<const app::TerminalPane *> live = livePanes(tabs);
+    if (live.empty()) co_return true;
+    const TabTexts t(sessions.language());
+    const QString message = live.size() == 1
+        ? t.t("closeOneSessionText", {{QStringLiteral("name"), live.front()->host()->title()}})
+        : t.t("quitSessionsText", {{QStringLiteral("n"), QString::number(live.size())}});
+    const QString title = t.t("quitTitle");
+    const QString confirm = t.t("quitConfirm");
     co_return co_await kit::dialogs::askYesNo(context, title, message, confirm, kit::dialogs::Danger::yes);
 }
 

@@ -27,6 +27,9 @@ std::vector<CloseQuestion> &closeQuestions();
 QCoro::Task<bool> askBeforeEndingLiveSessions(QWidget *context, app::SessionTabs &sessions,
                                               std::vector<app::TerminalTab *> tabs);
 
+// Asks before the app quits while such connections are live, in any window; false stops quitting.
+QCoro::Task<bool> askBeforeQuittingLiveSessions(QWidget *context, app::SessionTabs &sessions);
+
 // Closes the tabs (in any window) after every close question agreed; false when one refused.
 // Tabs closed meanwhile by something else are passed over.
 QCoro::Task<bool> closeTabsAsking(QWidget *context, app::SessionTabs &sessions, std::vector<app::TerminalTab *> tabs);

@@ -30,6 +30,13 @@ constexpr l10n::TextRow tabRows[] = {
      "Leurs connexions se terminent, avec ce qui s'y exécute.",
      "Le loro connessioni terminano, con ciò che vi è in esecuzione."},
     {"closeConfirm", "Close", "Cerrar", "Fermer", "Chiudi"},
+    // Quitting with a live connection.
+    {"quitTitle", "Quit Quorvane?", "¿Salir de Quorvane?", "Quitter Quorvane ?", "Uscire da Quorvane?"},
+    {"quitSessionsText", "{n} connections end, with what runs in them.",
+     "{n} conexiones terminan, con lo que se ejecuta en ellas.",
+     "{n} connexions se terminent, avec ce qui s'y exécute.",
+     "{n} connessioni terminano, con ciò che vi è in esecuzione."},
+    {"quitConfirm", "Quit", "Salir", "Quitter", "Esci"},
     // The bar.
     {"files", "Files", "Archivos", "Fichiers", "File"},
     {"newTab", "New tab", "Nueva pestaña", "Nouvel onglet", "Nuova scheda"},

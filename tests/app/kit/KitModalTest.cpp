@@ -284,6 +284,23 @@ TEST_F(Stage, FocusIsTrappedInTheTopSurface)
     EXPECT_TRUE(shown->done) << "a barrier click dismisses a dismissible dialog";
 }
 
+TEST_F(Stage, WhatTakesTheKeyboardBehindTheSurfaceHasItAfterTheLast)
+{
+    // As a terminal opened behind a login question: the opener goes, a new widget asks for it.
+    auto *terminal = new QLineEdit(&window);
+    window.layout()->addWidget(terminal);
+    opener->setFocus(Qt::OtherFocusReason);
+    auto shown = run(openDialog(opener, plainCard(QStringLiteral("asked"))));
+    ASSERT_TRUE(topCard());
+    opener->hide();
+    terminal->setFocus(Qt::OtherFocusReason);
+    EXPECT_NE(QApplication::focusWidget(), terminal) << "not while the surface shows";
+    host()->top()->close(QVariant());
+    settle();
+    EXPECT_TRUE(shown->done);
+    EXPECT_EQ(QApplication::focusWidget(), terminal);
+}
+
 TEST_F(Stage, EscapeAsksBeforeDiscardingUnsavedChanges)
 {
     bool dirty = true;

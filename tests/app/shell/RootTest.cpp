@@ -410,6 +410,28 @@ TEST_F(RootTest, AVaultMadeOnFirstOpenReachesTheShellLocksAndOpensAgainOnTheNext
     ASSERT_TRUE(spinUntil([&] { return before.isNull(); })) << "the old controller is retired after the frame";
 }
 
+TEST_F(RootTest, ClosingTheWindowWithNothingLeftToWriteCloses)
+{
+    const std::vector<uint8_t> localKey = awaitTask(core::vault::keychainLocalKeyRef());
+    awaitTask(core::vault::vaultCreate(location().databasePath.toStdString(), localKey,
+                                       shell::SecretKeyFlow::kLocalEmail, kPassword),
+              kVaultWait);
+    core::vault::vaultKitSeen();
+    awaitTask(core::vault::vaultLock());
+    ShellProbe probe;
+    QMainWindow window;
+    window.resize(900, 640);
+    auto *root = new shell::QuorvaneApp(location(), probe.factory());
+    window.setCentralWidget(root);
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return root->controller() != nullptr; }, kVaultWait));
+    ASSERT_TRUE(spinUntil([&] { return !root->controller()->data().hasUnsavedChanges(); }, kVaultWait));
+
+    // The quit's question and the write both answer at once here: the close still goes through.
+    window.close();
+    EXPECT_TRUE(spinUntil([&] { return !window.isVisible(); }, kVaultWait));
+}
+
 TEST_F(RootTest, AVaultThatDoesNotOpenByItselfLeadsToThePasswordForm)
 {
     const shell::VaultLocation here = location();

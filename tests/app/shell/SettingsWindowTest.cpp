@@ -199,6 +199,22 @@ TEST_F(SettingsWindowTest, OpensOneWindowAtEachTabWithThePageStartedAfresh)
     EXPECT_TRUE(page()->inherits("shell::SecuritySettingsPage")) << "feedback is not the sheet's to show";
 }
 
+TEST_F(SettingsWindowTest, TheCloseChordsCloseTheWindowInFront)
+{
+    // The system's Close chord, and Ctrl+Shift+W that the main window's menu shows for it.
+    for (const QKeySequence &chord :
+         {QKeySequence(QKeySequence::Close), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W)}) {
+        SCOPED_TRACE(chord.toString().toStdString());
+        show(shell::SettingsTab::general);
+        QPointer<QWidget> shown = window_();
+        ASSERT_NE(shown, nullptr);
+        shown->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+        QTest::keySequence(shown, chord);
+        EXPECT_EQ(window_(), nullptr);
+    }
+}
+
 TEST_F(SettingsWindowTest, ClosingEndsTheWindowAndTheNextOpenMakesANewOne)
 {
     show(shell::SettingsTab::general);
@@ -428,6 +444,7 @@ TEST_F(SettingsWindowTest, SwitchesTakeEffectAndPersist)
     auto *restore = find<mobile::HapticSwitch>(QStringLiteral("settings-restore-tabs-switch"));
     ASSERT_NE(restore, nullptr);
     EXPECT_TRUE(restore->value());
+    EXPECT_EQ(restore->accessibleName(), "Reopen tabs at launch") << "a screen reader names it by its row";
     restore->click();
     EXPECT_FALSE(prefs.restoreTabs);
     EXPECT_FALSE(prefs.lastTabs) << "the saved tabs go with the switch";

@@ -126,20 +126,44 @@ class Person:
         return hits
 
     def _press_at(self, node, button=1, count=1):
-        """Clicks the middle of what was found, where it stands once it holds still. On a bare X
-        display a window that is not active takes its first click to become active, as under a
-        click-to-focus desktop: then the person clicks into the window first and waits until it is
-        active."""
+        """Clicks the middle of what was found, where it stands once it holds still. A window that
+        is not active is given the keyboard first, as a click-to-focus desktop does at the person's
+        click (this display has no window manager; a click into its corner instead would land on a
+        question's backdrop and dismiss it), and the person waits until it is active; a curtain
+        over it (the start-up splash) is clicked away first. The click is made once."""
         frames = [n for n in self._device.last_look if n["window"] == node["window"] and n["depth"] == 0]
         # An open menu holds the pointer and is never active: a click beside its items closes it.
         menu = node["role"] in ("menu item", "check menu item", "radio menu item")
         if frames and not frames[0].get("active") and not frames[0].get("popup") and not menu:
-            x, y, _w, _h = frames[0]["box"]
-            self._device.screen.click(x + 2, y + 2)
+            self._device.screen.focus_at(*_centre(node))
             self._wait(lambda nodes: any(n["window"] == node["window"] and n["depth"] == 0 and n.get("active")
                                          for n in nodes), "the window active", 10.0)
+            curtain = self._curtain(self._device.look(), node)
+            if curtain is not None:
+                self._step("clicks the start-up picture away")
+                self._device.screen.click(*_centre(curtain))
+                self._wait(lambda nodes: self._curtain(nodes, node) is None, "the start-up picture gone", WAIT)
         node = self._held_still(node)
         self._device.screen.click(*_centre(node), button=button, count=count)
+
+    @staticmethod
+    def _curtain(nodes, node):
+        """What covers the whole of the node's window, drawn after the node: one painted surface
+        with nothing inside it (the start-up splash, which a screen reader reads through)."""
+        frame = next((n for n in nodes if n["window"] == node["window"] and n["depth"] == 0), None)
+        if frame is None:
+            return None
+        past = False
+        for index, each in enumerate(nodes):
+            if each["window"] != node["window"]:
+                continue
+            if each["role"] == node["role"] and each.get("name") == node.get("name") and each["box"] == node["box"]:
+                past = True
+                continue
+            leaf = index + 1 == len(nodes) or nodes[index + 1]["depth"] <= each["depth"]
+            if past and leaf and each["depth"] > 0 and each.get("box") == frame["box"]:
+                return each
+        return None
 
     def _held_still(self, node, timeout=5.0):
         """What was found, as a new look shows it once nothing in its window moved since the look

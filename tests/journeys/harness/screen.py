@@ -158,6 +158,21 @@ class Screen:
     def click(self, x, y, button=1, count=1):
         self.xdotool(*self._move_to(x, y), "click", "--repeat", str(count), "--delay", "60", str(button))
 
+    def focus_at(self, x, y):
+        """Gives the keyboard to the window under the point, as a desktop does when a person clicks
+        into a window that is not active (this display has no window manager to do it)."""
+        on_top = None
+        for child in self._root.query_tree().children:  # from the bottom of the stack up
+            attributes = child.get_attributes()
+            if attributes.map_state != X.IsViewable or attributes.override_redirect:
+                continue
+            frame = child.get_geometry()
+            if frame.x <= x < frame.x + frame.width and frame.y <= y < frame.y + frame.height:
+                on_top = child
+        if on_top is not None:
+            on_top.set_input_focus(X.RevertToParent, X.CurrentTime)
+            self._display.sync()
+
     def scroll(self, x, y, down=True, notches=3):
         self.xdotool(*self._move_to(x, y), "click", "--repeat", str(notches), "--delay", "20", "5" if down else "4")
 

@@ -23,6 +23,7 @@ class World:
         self._read = {}
         self._codes_read = {}
         self._web = []
+        self._shells = []
         self._mail = MailSink(self._folder("mail"))
         self._sync = SyncServer(sync_program, self._folder("sync"), self._mail.port)
         self._sync.start()
@@ -199,6 +200,36 @@ class World:
         done = subprocess.run(command + [url], capture_output=True, text=True)
         return done.stdout if done.returncode == 0 else None
 
+    def start_here(self, command, agent_socket=None):
+        """Starts `command` in a plain shell on this machine (sh -c, a home of its own, no agent
+        but the one at `agent_socket`); gives its number for `finished_here`."""
+        import subprocess
+        home = self._folder(f"shell{len(self._shells)}")
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "LANG": "C.UTF-8"}
+        if agent_socket:
+            env["SSH_AUTH_SOCK"] = agent_socket
+        self._log(f"runs here: {command}")
+        self._shells.append(subprocess.Popen(["sh", "-c", command], env=env, cwd=home, stdin=subprocess.DEVNULL,
+                                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                             start_new_session=True))
+        return len(self._shells) - 1
+
+    def finished_here(self, number, timeout=30.0):
+        """(exit status, what it printed) of the command `start_here` gave `number`, once it ended."""
+        import subprocess
+        try:
+            output, _ = self._shells[number].communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the command run here was still running after {timeout:.0f} s")
+        return self._shells[number].returncode, output
+
+    def ssh_command(self, port=None):
+        """The ssh command line a person types to reach the SSH server (a new host key is taken
+        without asking, and nothing is asked on the terminal: a key from the agent, or nothing)."""
+        server = self.ssh_server()
+        return (f"ssh -F /dev/null -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null "
+                f"-p {port or server.port} {server.user}@{server.host}")
+
     def stop_sync_server(self):
         self._log("the sync server stops")
         self._sync.stop()
@@ -292,6 +323,10 @@ class World:
         for web in self._web:
             web.terminate()
             web.wait()
+        for shell in self._shells:
+            if shell.poll() is None:
+                os.killpg(shell.pid, 15)
+                shell.wait()
         if self._sshd:
             self._sshd.stop()
         if self._podman:
