@@ -30,6 +30,7 @@
 #include "l10n/Language.h"
 #include "mobile/enrolment/PhoneKitView.h"
 #include "mobile/kit/WindowCover.h"
+#include "mobile/shell/FormFactor.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -113,7 +114,11 @@ QuorvaneApp::QuorvaneApp(VaultLocation location, ShellFactory shell, QWidget *pa
             if (!_open) co_return true;
             app::SessionTabs &tabs = *_open->controller;
             app::Guarded<app::SessionTabs> guard(tabs);
-            if (!agreed && seams().mayEndSessions) {
+            // A phone or tablet closes its apps from the system's switcher, which waits for no
+            // answer: only the desktop asks before ending live sessions.
+            const std::optional<mobile::UiLayout> touch = mobile::FormFactor::forced();
+            const bool desktop = !touch || *touch == mobile::UiLayout::tablet;
+            if (!agreed && desktop && seams().mayEndSessions) {
                 const bool mayEnd = co_await seams().mayEndSessions(this, tabs);
                 if (!mayEnd) co_return false;
                 if (!guard) co_return true;

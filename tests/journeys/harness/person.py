@@ -54,25 +54,9 @@ def _in_sight(node):
     if box == whole:
         return True
     room = view[3] if view else whole[3]
+    if whole[3] <= room and box[3] < whole[3]:
+        return False  # it fits its scroll area: a person scrolls until all of it shows
     return box[2] * 2 >= whole[2] and box[3] * 2 >= min(whole[3], room)
-
-
-def _frames(nodes):
-    """The windows on the screen, as (window, box), the lowest first."""
-    return sorted(((n["window"], n["box"]) for n in nodes if n["depth"] == 0 and n.get("box")),
-                  key=lambda frame: frame[0])
-
-
-def _covered(node, frames):
-    """Its middle lies under a window above its own. Without a window manager a window stays
-    where it was mapped: the later ones (and the popups, read last) lie above the earlier."""
-    if node["depth"] == 0 or not _visible(node):
-        return False
-    x, y = _centre(node)
-    for window, (fx, fy, fw, fh) in frames:
-        if window > node["window"] and fx <= x < fx + fw and fy <= y < fy + fh:
-            return True
-    return False
 
 
 def _middle(node):
@@ -114,11 +98,10 @@ class Person:
         want = _norm(words)
         part = _norm(words, fold=False)
         hits = []
-        frames = _frames(nodes)
         for node in nodes:
             if roles and node["role"] not in roles:
                 continue
-            if not (_placed(node) if hidden else _visible(node)) or _covered(node, frames):
+            if not (_placed(node) if hidden else _visible(node)):
                 continue
             if want in [_norm(s) for s in _says(node)] or \
                     (not exact and any(part in _norm(s, fold=False) for s in _says(node))):
@@ -193,15 +176,16 @@ class Person:
             if near is not None:
                 return self._nearest(nodes, words, near, False) or \
                     (self._nearest(nodes, words, near, True) if hidden else None)
+            # A control scrolled out of sight goes before a text that shows (the switch of a row
+            # cut at the page's fold, not the row's label beside it).
+            kinds = (roles or CLICKABLE,) if roles is not None else (CLICKABLE, None)
             for exact in (True, False):
-                for reach in ((False, True) if hidden else (False,)):
-                    hits = self._matches(nodes, words, roles or CLICKABLE, exact, reach)
-                    hits = [n for n in hits if n.get("enabled")] or []
-                    if not hits and roles is None:
-                        hits = [n for n in self._matches(nodes, words, None, exact, reach) if n.get("enabled")]
-                    if hits:
-                        # The one drawn last is on top: the later window, the deeper widget.
-                        return hits[-1]
+                for kind in kinds:
+                    for reach in ((False, True) if hidden else (False,)):
+                        hits = [n for n in self._matches(nodes, words, kind, exact, reach) if n.get("enabled")]
+                        if hits:
+                            # The one drawn last is on top: the later window, the deeper widget.
+                            return hits[-1]
             return None
         return find
 
@@ -265,9 +249,8 @@ class Person:
     def _field_in(self, nodes, label, hidden):
         """The field named `label`, or the one next to its label; with `hidden`, also one
         scrolled out of sight."""
-        frames = _frames(nodes)
         fields = [n for n in nodes if (n["role"] in FIELDS or n.get("editable")) and n.get("enabled")
-                  and (_placed(n) if hidden else _visible(n)) and not _covered(n, frames)]
+                  and (_placed(n) if hidden else _visible(n))]
         want = _norm(label)
         for node in fields:
             if want in (_norm(node.get("name")), _norm(node.get("description"))):
@@ -290,13 +273,15 @@ class Person:
     # -- steps --------------------------------------------------------------------------------
 
     def see(self, words, timeout=WAIT):
-        """Waits until the words show anywhere on the screen (part of a text is enough)."""
+        """Waits until the words show anywhere on the screen (part of a text is enough); words
+        below the fold of a page are scrolled into sight, as a person reads on."""
         self._step(f'sees "{words}"')
 
-        def find(nodes):
-            hits = self._matches(nodes, words, exact=False)
+        def find(nodes, hidden=False):
+            hits = self._matches(nodes, words, exact=False) or \
+                (self._matches(nodes, words, exact=False, hidden=True) if hidden else [])
             return hits[0] if hits else None
-        self._wait(find, f'"{words}"', timeout)
+        self._in_view(find, f'"{words}"', timeout)
         self._device.shoot(f"sees {words}")
 
     def do_not_see(self, words, timeout=WAIT):
@@ -331,6 +316,7 @@ class Person:
                                          for n in nodes), "the window active", 10.0)
         # A finger aims at what stays put: the start-up splash and a page sliding in or out are
         # waited out, and the thing is touched once, where it then stands.
+        self._wait(lambda nodes: self._curtain(nodes, node) is None, "the start-up picture gone", WAIT)
         self._device.wait_still(10.0)
         node = self._held_still(node)
         frames = [n for n in self._device.last_look if n["window"] == node["window"] and n["depth"] == 0]

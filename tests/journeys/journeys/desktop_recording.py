@@ -53,6 +53,9 @@ def journey(world):
     alice.click("Save")
     kind, shown = world.exported_recording(alice.file_saved("session-player.html"))
     world.check(kind == "player" and "first-42" in shown and "second-42" in shown, "the page plays the session")
+    alice.see("Report saved")
+    alice.click("Close", near="Report saved")
+    alice.do_not_see("Export recording")
 
     alice.click("Export report")
     alice.click("Report zip")
