@@ -27,9 +27,10 @@ def journey(world):
     phone.see("The AI model is not on this device")
     phone.tap("ls -la")
     phone.do_not_see("Works on this device")
-    phone.do_not_see("notes.txt")
+    # Waiting on the line, not run: no listing yet (its first line, which no long name wraps).
+    phone.do_not_see("total ")
     phone.press("Return")
-    phone.see("notes.txt")
+    phone.see("total ")
 
     phone.tap("More", near="Show keyboard")
     phone.tap("Ask for a command")
