@@ -381,7 +381,8 @@ std::unique_ptr<Vault> Vault::unlockRemembered(const std::filesystem::path &path
 bool Vault::isEmptyWithoutAccount(const std::filesystem::path &path)
 {
     auto db = openFile(path);
-    if (VaultSchema::meta(*db, "account")) return false;
+    // An account's vault keeps the account's sealed key from the end of its sign-up or sign-in on.
+    if (VaultSchema::meta(*db, "account") || VaultSchema::meta(*db, "account_private_key")) return false;
     // Asked at every start: one live row answers, where counting them read the whole table.
     storage::SqliteStatement st(db->handle(), "SELECT EXISTS (SELECT 1 FROM entities WHERE deleted = 0)");
     return st.step() && st.columnInt(0) == 0;

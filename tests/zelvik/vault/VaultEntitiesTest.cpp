@@ -232,6 +232,17 @@ TEST_F(VaultEntitiesTest, BadInputIsRefusedPerEntityAndLosesNothing)
     EXPECT_THROW(module->entityCreateMany("no-such-vault", {{"tag", "{}"}}), VaultError);
 }
 
+// A vault that holds nothing is dropped at the next start only when it belongs to no account: one
+// whose sign-up finished keeps its account's key, and was dropped with it, so that the account's
+// new user met the first screens again after a restart.
+TEST_F(VaultEntitiesTest, AnEmptyVaultOfAnAccountIsKept)
+{
+    EXPECT_TRUE(Vault::isEmptyWithoutAccount(vaultPath));
+    module->openVault()->setAccountPrivateKey(crypto::SecureBytes(crypto::Sodium::randomBytes(32)));
+    module->vaultLock();
+    EXPECT_FALSE(Vault::isEmptyWithoutAccount(vaultPath));
+}
+
 TEST_F(VaultEntitiesTest, ReadOnlyVaultIsNeverWritten)
 {
     module->vaultRegister({"team-vault-2", "shared", "Viewers", "Owner", 2, std::nullopt, false});
