@@ -417,6 +417,7 @@ void PlayerScreen::buildTransport()
         if (_player) _player->setSkipPauses(on);
     });
     _skip->setObjectName(QStringLiteral("player-skip-switch"));
+    _skip->setAccessibleName(recordingText(_language, "skipPauses"));
     skipRow->addWidget(_skip);
     _speed = new QComboBox;
     _speed->setObjectName(QStringLiteral("player-speed"));

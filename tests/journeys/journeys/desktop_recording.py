@@ -35,6 +35,9 @@ def journey(world):
     alice.click("Personal")
     alice.click("Recordings")
     alice.click(alice.text_matching(r"^0:0[4-9]$"))
+    # The pause is played whole, so that once sent back the player shows the first line alone for
+    # a while (a click on the timeline plays on from there).
+    alice.click("Skip pauses")
     alice.click("Play")
     alice.see("Pause")
     alice.see("second-42")

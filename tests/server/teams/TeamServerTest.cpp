@@ -402,7 +402,10 @@ TEST_P(TeamServerTest, TeamChangesWakeTheDevicesOfThoseTheyConcern)
     const Person bo = person("bo@example.com");
     const std::string boVault = personalOf(bo);
     join(owner, bo);
-    while (const auto earlier = listener.wait(0)) { }
+    // The join's own wake-ups are heard out first, up to its last (the owner's, at the acceptance):
+    // one still on its way was taken for the rejection's.
+    for (std::string heard = next(); heard != ownerVault; heard = next())
+        ASSERT_FALSE(heard.empty()) << "the owner's devices, woken when bo accepted";
     ASSERT_EQ(_server->post("/api/v1/team/members/" + bo.id + "/reject", json::object(), owner.token).status, 200);
     EXPECT_EQ(next(), boVault) << "the one turned away";
 }
