@@ -49,6 +49,17 @@ def add_server(person, name, address, port=None, user=None, password=None):
     person.click("Save")
 
 
+def signed_up_with_server(world, person, email, password, name="web-1"):
+    """Signed up on a fresh device, past the statistics question, with the journeys' SSH server
+    saved as `name` with its password; gives the server."""
+    sign_up(world, person, email, password)
+    person.click("No thanks")
+    server = world.ssh_server()
+    add_server(person, name, server.host, port=server.port, user=server.user, password=server.password)
+    person.see(name)
+    return server
+
+
 def open_account_page(person):
     """Settings › Account: Settings opened with the keyboard (Ctrl+,) at General, then its sidebar."""
     person.press("ctrl+comma")

@@ -5,7 +5,7 @@ what the next ssh gets, and it gets just that. By default terminals are asked ev
 "Remember approvals for terminals and AI tools" on, the next ssh signs in without asking; with the
 key's rule at "Ask every time" each ssh is asked, and at "Always allow" none after the first."""
 
-from _shared import add_server, sign_up
+from _shared import signed_up_with_server
 
 EMAIL = "alice@example.test"
 PASSWORD = "correct horse battery staple 42"
@@ -41,11 +41,7 @@ def signs_in_without_asking(world, socket):
 
 def journey(world):
     alice = world.start_devices(("alice-laptop", "desktop"))
-    sign_up(world, alice, EMAIL, PASSWORD)
-    alice.click("No thanks")
-    server = world.ssh_server()
-    add_server(alice, "web-1", server.host, port=server.port, user=server.user, password=server.password)
-    alice.see("web-1")
+    signed_up_with_server(world, alice, EMAIL, PASSWORD)
 
     alice.click("Keys")
     alice.click("New key")

@@ -3,7 +3,7 @@ service). In the side panel's Containers page she finds it running, opens its lo
 lines come, stops it after the question (Podman says it exited; the page says "Stopped", not the
 runtime's raw words), starts it again, and opens a shell inside it, where she runs a command."""
 
-from _shared import add_server, sign_up
+from _shared import signed_up_with_server
 
 EMAIL = "alice@example.test"
 PASSWORD = "correct horse battery staple 42"
@@ -14,11 +14,7 @@ WEB = 'trap "exit 0" TERM; i=0; while :; do i=$((i + 1)); echo "tick $i"; sleep 
 def journey(world):
     world.container_on_server("web", WEB)
     alice = world.start_devices(("alice-laptop", "desktop"))
-    sign_up(world, alice, EMAIL, PASSWORD)
-    alice.click("No thanks")
-    server = world.ssh_server()
-    add_server(alice, "web-1", server.host, port=server.port, user=server.user, password=server.password)
-    alice.see("web-1")
+    signed_up_with_server(world, alice, EMAIL, PASSWORD)
     alice.click("Connect")
     alice.click("Trust and connect")
     alice.see("Connected")

@@ -4,7 +4,7 @@ session would end; she stays, then quits after all. Started again, it offers the
 it connects again with the saved login and known key, asking nothing, and her server and command
 are there."""
 
-from _shared import sign_up
+from _shared import add_server, sign_up
 
 EMAIL = "alice@example.test"
 PASSWORD = "correct horse battery staple 42"
@@ -29,13 +29,7 @@ def journey(world):
     alice.press("ctrl+shift+w")
     alice.do_not_see("Reopen tabs at launch")
 
-    alice.click("New server")
-    alice.type_into("Address", server.host)
-    alice.type_into("Name", "web-1")
-    alice.type_into("Port", str(server.port))
-    alice.type_into("User", server.user)
-    alice.type_into("Password", server.password)
-    alice.click("Save")
+    add_server(alice, "web-1", server.host, port=server.port, user=server.user, password=server.password)
     alice.see("web-1")
     alice.click("Commands")
     alice.click("New command")

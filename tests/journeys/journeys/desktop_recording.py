@@ -4,7 +4,7 @@ the second gone. She exports it as a player page without a password, and as a re
 password: the page plays her session in a browser, and the report opens with that password to a
 zip holding the recording and its text."""
 
-from _shared import add_server, sign_up
+from _shared import signed_up_with_server
 
 EMAIL = "alice@example.test"
 PASSWORD = "correct horse battery staple 42"
@@ -13,11 +13,7 @@ SEAL = "tide pool 17 lantern"
 
 def journey(world):
     alice = world.start_devices(("alice-laptop", "desktop"))
-    sign_up(world, alice, EMAIL, PASSWORD)
-    alice.click("No thanks")
-    server = world.ssh_server()
-    add_server(alice, "web-1", server.host, port=server.port, user=server.user, password=server.password)
-    alice.see("web-1")
+    signed_up_with_server(world, alice, EMAIL, PASSWORD)
     alice.click("Connect")
     alice.click("Trust and connect")
     alice.see("Connected")

@@ -4,7 +4,7 @@ of / and its share in use are what df says; the load is /proc/loadavg's. She ope
 system, the memory details and the processes show, and every text is whole, none cut at the
 panel's edge or by its scroll bar."""
 
-from _shared import add_server, sign_up
+from _shared import signed_up_with_server
 
 EMAIL = "alice@example.test"
 PASSWORD = "correct horse battery staple 42"
@@ -13,11 +13,7 @@ GB = 1024 ** 3
 
 def journey(world):
     alice = world.start_devices(("alice-laptop", "desktop"))
-    sign_up(world, alice, EMAIL, PASSWORD)
-    alice.click("No thanks")
-    server = world.ssh_server()
-    add_server(alice, "web-1", server.host, port=server.port, user=server.user, password=server.password)
-    alice.see("web-1")
+    signed_up_with_server(world, alice, EMAIL, PASSWORD)
 
     alice.click("Connect")
     alice.click("Trust and connect")

@@ -2,7 +2,7 @@
 tunnel, each made with the New tunnel wizard. curl gets the page through each; stopped, they let
 nothing through. After she quits and starts Quorvane again, each starts again and works."""
 
-from _shared import sign_up
+from _shared import add_server, sign_up
 
 EMAIL = "alice@example.test"
 PASSWORD = "correct horse battery staple 42"
@@ -20,13 +20,7 @@ def journey(world):
     local = world.free_port()
     socks = world.free_port()
 
-    alice.click("New server")
-    alice.type_into("Address", server.host)
-    alice.type_into("Name", "web-1")
-    alice.type_into("Port", str(server.port))
-    alice.type_into("User", server.user)
-    alice.type_into("Password", server.password)
-    alice.click("Save")
+    add_server(alice, "web-1", server.host, port=server.port, user=server.user, password=server.password)
     alice.see("web-1")
 
     alice.click("Tunnels")
