@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace forms {
 
 DeskHooks &deskHooks()
@@ -25,6 +27,50 @@ DeskHooks &deskHooks()
     static DeskHooks hooks;
     return hooks;
 }
+
+namespace {
+
+struct TypingPlace {
+    QString key;
+    int cursor = -1;
+    int selectionStart = -1;
+    int selectionLength = 0;
+};
+
+// The key of the text field the person types in inside the inspector, with where they were in it.
+TypingPlace typingPlace(QWidget *inspector)
+{
+    TypingPlace place;
+    auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (!edit || !inspector->isAncestorOf(edit)) return place;
+    for (QWidget *at = edit; at && at != inspector && place.key.isEmpty(); at = at->parentWidget())
+        place.key = at->objectName();
+    place.cursor = edit->cursorPosition();
+    place.selectionStart = edit->selectionStart();
+    place.selectionLength = int(edit->selectedText().size());
+    return place;
+}
+
+void retakeTyping(kit::Inspector *inspector, const TypingPlace &place)
+{
+    if (place.key.isEmpty()) return;
+    for (QWidget *card : inspector->params().sections) {
+        if (!card) continue;
+        QWidget *again = card->objectName() == place.key ? card : card->findChild<QWidget *>(place.key);
+        if (!again) continue;
+        auto *edit = qobject_cast<QLineEdit *>(again);
+        if (!edit) edit = again->findChild<QLineEdit *>();
+        if (!edit) return;
+        edit->setFocus(Qt::OtherFocusReason);
+        const int length = int(edit->text().size());
+        if (place.selectionStart >= 0 && place.selectionStart + place.selectionLength <= length)
+            edit->setSelection(place.selectionStart, place.selectionLength);
+        else edit->setCursorPosition(std::min(place.cursor, length));
+        return;
+    }
+}
+
+} // namespace
 
 DeskForm::DeskForm(hosts::PageServices services, ServerEdit &edit, hosts::FormActions actions)
     : _services(services), _vault(services), _tabs(services), _openers(services), _servers(services), _look(services),
@@ -107,10 +153,16 @@ void DeskForm::show(InspectorSetup setup)
         _inspector->setNote(setup.note);
         _inspector->setSaver(saver());
         _inspector->setDirty(_edit.canSave());
-        // The old cards go at once from sight; they are deleted once their callbacks are done.
-        for (QWidget *old : _inspector->params().sections)
-            if (old) old->hide();
+        // A rebuild also comes while the person types (the auto-save's, once they pause): the field
+        // they type in takes the keyboard over to its new card, by its key, before the old card
+        // goes from sight; hidden with the focus, it handed the keys on to the footer's Connect.
+        const TypingPlace typing = typingPlace(_inspector);
+        std::vector<QWidget *> old = _inspector->params().sections;
         _inspector->setSections(std::move(setup.sections));
+        retakeTyping(_inspector, typing);
+        // The old cards go at once from sight; they are deleted once their callbacks are done.
+        for (QWidget *card : old)
+            if (card) card->hide();
         for (auto &[button, spec] : _footer)
             for (FooterSpec &fresh : setup.footer)
                 if (fresh.key == spec.key) spec = fresh;

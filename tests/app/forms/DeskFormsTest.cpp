@@ -392,6 +392,26 @@ TEST_F(Forms, NewHostsAndAutoSaveOffUseSaveAndCancel)
     EXPECT_EQ(findKey<QWidget>(inspector, "host-find-nearby"), nullptr);
 }
 
+// The auto-save comes once the person pauses, and rebuilds the form: the keys they type next go on
+// into the same field, where they were, and not to the footer's Connect (a Return there connected).
+TEST_F(Forms, AnAutoSaveWhileThePersonTypesKeepsTheKeyboardInTheirField)
+{
+    const auto host = addHost("cache", "10.0.0.11");
+    auto *inspector = show(forms::ServerEdit::host(data, host));
+    auto *name = findKey<kit::Field>(inspector, "host-label");
+    deskFormsTypeInto(name, "cache-1");
+    QTest::keyClick(name->editor(), Qt::Key_Left);
+    ASSERT_TRUE(inspector->findChild<forms::HostForm *>()->saver()->flush());
+    deskFormsSettle();
+    ASSERT_EQ(host->label, "cache-1");
+    auto *typing = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(typing, nullptr) << "the keyboard left the field";
+    EXPECT_EQ(typing, findKey<kit::Field>(inspector, "host-label")->editor());
+    EXPECT_EQ(typing->cursorPosition(), 6);
+    QTest::keyClicks(typing, "0");
+    EXPECT_EQ(typing->text(), "cache-01");
+}
+
 TEST_F(Forms, ANearbyDeviceFillsANewHost)
 {
     const struct {
