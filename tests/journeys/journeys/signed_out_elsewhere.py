@@ -17,6 +17,7 @@ def journey(world):
     desk.click("No thanks")
 
     laptop.click("Account")
+    laptop.see("Link a device")
     laptop.click("Account")
     laptop.click("Sign out", near="Last seen")
     laptop.click("Sign out", near="It stops syncing now")
