@@ -339,6 +339,7 @@ void ServerStatsPanel::buildReady()
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(_scroll->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { ++_scrolls; });
     auto *page = new QWidget;
     page->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(page);
@@ -409,7 +410,11 @@ void ServerStatsPanel::fillReady()
         label->setText(_sst.t(moreOpen() ? QStringLiteral("showLess") : QStringLiteral("showMore")));
     clearLayout(_details);
     if (moreOpen()) _details->addWidget(buildDetails(*_model, look, _sst));
-    QTimer::singleShot(0, _scroll, [scroll = _scroll, scrolled] { scroll->verticalScrollBar()->setValue(scrolled); });
+    // Once the new page has its height; a scroll the person made since (a wheel turned while the
+    // page was rebuilt) stands.
+    QTimer::singleShot(0, _scroll, [this, scroll = _scroll, scrolled, scrolls = _scrolls] {
+        if (_scrolls == scrolls) scroll->verticalScrollBar()->setValue(scrolled);
+    });
 }
 
 QWidget *ServerStatsPanel::cpuBlock()

@@ -59,6 +59,9 @@ private:
     QWidget *_body = nullptr;
     std::optional<StatsPhase> _bodyPhase;
     QScrollArea *_scroll = nullptr;
+    // The person's scrolls of the page (wheel, keys, the bar), counted: a rebuild puts the page back
+    // where it was only when none came since.
+    int _scrolls = 0;
     QVBoxLayout *_top = nullptr;
     QWidget *_toggle = nullptr;
     std::function<void(bool)> _turnChevron;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -86,6 +87,48 @@ TEST_P(StatsPanelWidth, ThePageIsNeverWiderThanThePanel)
         EXPECT_LE(name->mapTo(scroll->widget(), QPoint(name->width(), 0)).x(), room);
         EXPECT_TRUE(name->shownText().endsWith(QChar(0x2026))) << name->shownText().toStdString();
     }
+    ServerStatsPanel::moreOpen() = wasOpen;
+}
+
+// Every sample rebuilds the page and puts it back where it was scrolled; a wheel turned while it was
+// rebuilt (before the page had its height again) was undone by that.
+TEST(StatsPanelScroll, ARebuildKeepsTheScrollAndAScrollMadeMeanwhile)
+{
+    const bool wasOpen = ServerStatsPanel::moreOpen();
+    ServerStatsPanel::moreOpen() = true;
+    stats::test::FakeServer server;
+    auto *model = new ServerStatsModel(false, server.ports());
+    QWidget window;
+    window.resize(299, 240);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *panel = new ServerStatsPanel(model, QStringLiteral("en"), false);
+    layout->addWidget(panel);
+    window.show();
+    server.last().output(stats::test::linuxLook());
+    server.last().finish();
+    server.last().output(widePass());
+    const auto settle = [] {
+        for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
+    };
+    settle();
+    auto *scroll = panel->findChild<QScrollArea *>(QStringLiteral("stats-page"));
+    ASSERT_TRUE(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 3 * bar->singleStep());
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+
+    Q_EMIT model->changed();
+    settle();
+    EXPECT_EQ(bar->value(), scrolled) << "a rebuild keeps the page where it was";
+
+    // The person scrolls on between the rebuild and its putting back.
+    Q_EMIT model->changed();
+    QTimer::singleShot(0, bar, [bar] { bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); });
+    settle();
+    EXPECT_EQ(bar->value(), scrolled + bar->singleStep()) << "the scroll made meanwhile stands";
     ServerStatsPanel::moreOpen() = wasOpen;
 }
 
