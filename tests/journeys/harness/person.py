@@ -205,7 +205,9 @@ class Person:
             def moved(nodes):
                 found = find(nodes, True)
                 return found if found is not None and found.get("whole") != before else None
-            node = self._wait(moved, f"{what} to move", 5.0)
+            # A loaded machine reads a page that rebuilds itself every few seconds (the server's
+            # figures) whole only now and then: its move may be seen late.
+            node = self._wait(moved, f"{what} to move", WAIT)
         return node
 
     def _wheel_place(self, node, view, down):
