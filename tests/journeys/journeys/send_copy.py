@@ -59,7 +59,7 @@ def journey(world):
     alice.click("Done")
     bob.click("Sent and received copies")
     bob.click("Decline")
-    bob.click("Decline")
+    bob.click("Decline", near="Decline and block")
     bob.see("Declined")
 
     alice.right_click("gift-box")
@@ -72,5 +72,5 @@ def journey(world):
     alice.click("Done")
     bob.click("Decline", near="Until January 11")
     bob.click("Decline and block")
-    bob.click("Decline and block")
+    bob.click("Decline and block", near="Cancel")
     bob.see("Unblock")
