@@ -35,6 +35,20 @@ QString widePass()
         .arg(kb(266.4), kb(77.7), kb(266.4 - 99.9), kb(88.8));
 }
 
+// The panel in `window` at the desktop side panel's room for its page (its 320 less its margins),
+// short enough that the page scrolls, over the fake server.
+ServerStatsPanel *showPanel(stats::test::FakeServer &server, QWidget &window, ServerStatsModel *&model)
+{
+    model = new ServerStatsModel(false, server.ports());
+    window.resize(299, 240);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *panel = new ServerStatsPanel(model, QStringLiteral("en"), false);
+    layout->addWidget(panel);
+    window.show();
+    return panel;
+}
+
 struct PanelCase {
     const char *name;
     bool more;
@@ -48,16 +62,9 @@ TEST_P(StatsPanelWidth, ThePageIsNeverWiderThanThePanel)
     const bool wasOpen = ServerStatsPanel::moreOpen();
     ServerStatsPanel::moreOpen() = GetParam().more;
     stats::test::FakeServer server;
-    auto *model = new ServerStatsModel(false, server.ports());
+    ServerStatsModel *model = nullptr;
     QWidget window;
-    // The desktop side panel's room for its page (its 320 less its margins), and short enough
-    // that the page scrolls.
-    window.resize(299, 240);
-    auto *layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new ServerStatsPanel(model, QStringLiteral("en"), false);
-    layout->addWidget(panel);
-    window.show();
+    ServerStatsPanel *panel = showPanel(server, window, model);
     ASSERT_EQ(server.runs.size(), 1u);
     server.last().output(stats::test::linuxLook());
     server.last().finish();
@@ -97,14 +104,9 @@ TEST(StatsPanelScroll, ARebuildKeepsTheScrollAndAScrollMadeMeanwhile)
     const bool wasOpen = ServerStatsPanel::moreOpen();
     ServerStatsPanel::moreOpen() = true;
     stats::test::FakeServer server;
-    auto *model = new ServerStatsModel(false, server.ports());
+    ServerStatsModel *model = nullptr;
     QWidget window;
-    window.resize(299, 240);
-    auto *layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto *panel = new ServerStatsPanel(model, QStringLiteral("en"), false);
-    layout->addWidget(panel);
-    window.show();
+    ServerStatsPanel *panel = showPanel(server, window, model);
     server.last().output(stats::test::linuxLook());
     server.last().finish();
     server.last().output(widePass());
