@@ -203,8 +203,10 @@ class Person:
             self._device.screen.scroll(*self._wheel_place(node, view, down), down=down)
 
             def moved(nodes):
+                # Or in sight where it stands: a menu or page still opening when it was first read
+                # (its item then outside its frame) needs no scroll once it has opened.
                 found = find(nodes, True)
-                return found if found is not None and found.get("whole") != before else None
+                return found if found is not None and (found.get("whole") != before or _in_sight(found)) else None
             # A loaded machine reads a page that rebuilds itself every few seconds (the server's
             # figures) whole only now and then: its move may be seen late.
             node = self._wait(moved, f"{what} to move", WAIT)
