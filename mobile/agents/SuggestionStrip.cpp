@@ -118,6 +118,8 @@ SuggestionStrip::SuggestionStrip(CompletionModel *model, StripColors colors, std
     _scroll = new QScrollArea(this);
     _scroll->setObjectName(QStringLiteral("suggestion-chips"));
     _scroll->setFrameShape(QFrame::NoFrame);
+    // A tap on a chip leaves the keyboard with the terminal: the scroll area would take it.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setWidgetResizable(true);

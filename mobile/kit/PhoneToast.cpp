@@ -55,10 +55,19 @@ PhoneToast *PhoneToast::show(QWidget *context, ToastRequest request)
 {
     QWidget *window = context ? context->window() : nullptr;
     if (!window) return nullptr;
-    // Only one toast: the one shown goes at once, its timer with it.
+    // Only one toast: the one shown goes at once, its timer with it. One whose action runs now
+    // (an action that shows a toast) is hidden at once and deleted once that action is done.
     if (PhoneToast *old = current(window)) {
+        window->setProperty(kToastProperty, QVariant());
         old->hide();
-        delete old;
+        if (old->_acting) {
+            old->_replaced = true;
+            if (old->_timer) Timers::current().cancel(old->_timer);
+            old->_timer = 0;
+            old->deleteLater();
+        } else {
+            delete old;
+        }
     }
     auto *toast = new PhoneToast(window, std::move(request));
     window->setProperty(kToastProperty, QVariant::fromValue<QObject *>(toast));
@@ -78,10 +87,15 @@ PhoneToast::PhoneToast(QWidget *window, ToastRequest request)
     if (hasAction) {
         _button = new ToastAction(_request.actionLabel, _request.actionKey, this);
         connect(_button, &QAbstractButton::clicked, this, [this] {
-            if (_leaving) return;
+            if (_leaving || _acting) return;
             Haptic::light();
+            // The action may close the window the toast is in.
+            QPointer<PhoneToast> self(this);
+            _acting = true;
             if (_request.action) _request.action();
-            leave();
+            if (!self) return;
+            _acting = false;
+            if (!_replaced) leave();
         });
     } else {
         setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -68,6 +68,9 @@ private:
     QVariantAnimation *_show = nullptr;
     int _timer = 0;
     bool _leaving = false;
+    // The action runs now; a toast shown meanwhile replaced this one.
+    bool _acting = false;
+    bool _replaced = false;
     double _progress = 0;
 };
 

@@ -41,11 +41,13 @@ class Device:
 
     SHOTS_KEPT = 6
 
-    def __init__(self, world, name, form_factor, sync_server, touch=False):
+    def __init__(self, world, name, form_factor, sync_server, touch=False, on_screen_keyboard=False):
         self.world = world
         self.name = name
         self.form_factor = form_factor
         self.touch = TouchScreen() if touch else None
+        self.on_screen_keyboard = on_screen_keyboard
+        self._keyboard = None
         self.folder = os.path.join(world.folder, name)
         shutil.rmtree(self.folder, ignore_errors=True)
         self.home = os.path.join(self.folder, "home")
@@ -93,6 +95,8 @@ class Device:
         bus = self._start_bus(log)
         self._env["DBUS_SESSION_BUS_ADDRESS"] = bus
         self._start_keyring(log)
+        if self.on_screen_keyboard:
+            self._start_keyboard(log)
         self.screen = xscreen.Screen(display, size, fill=self.form_factor != "desktop")
         self.start_app()
         self._eyes = subprocess.Popen([SYSTEM_PYTHON, os.path.join(HERE, "eyes.py")], env=self._env,
@@ -111,6 +115,9 @@ class Device:
         })
         if self.touch:
             app_env["QT_QPA_GENERIC_PLUGINS"] = self.touch.plugin()
+        if self.on_screen_keyboard:
+            # Qt's IBus input context, reaching the keyboard on the session bus.
+            app_env.update({"QT_IM_MODULE": "ibus", "IBUS_USE_PORTAL": "1"})
         self._stderr = open(self.stderr_path, "ab")
         self.app = subprocess.Popen(
             [os.path.join(self.world.source, "assets/linux/quorvane-launcher"), "--program",
@@ -150,6 +157,24 @@ class Device:
         keyring.stdin.close()
         self._processes.append(keyring)
         self._wait_for_name("org.freedesktop.secrets", keyring)
+
+    def _start_keyboard(self, log):
+        self._keyboard = subprocess.Popen([SYSTEM_PYTHON, os.path.join(HERE, "onscreen.py")], env=self._env,
+                                          stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=log, text=True,
+                                          start_new_session=True)
+        self._processes.append(self._keyboard)
+        if self._keyboard.stdout.readline().strip() != "ready":
+            raise RuntimeError(f"{self.name}: the on-screen keyboard did not start")
+
+    def type_on_screen(self, text):
+        """Text typed on the on-screen keyboard, committed to what has the keyboard's focus."""
+        if self._keyboard is None:
+            raise AssertionError(f"{self.name}: this device has no on-screen keyboard")
+        self._keyboard.stdin.write(json.dumps(text) + "\n")
+        self._keyboard.stdin.flush()
+        answer = self._keyboard.stdout.readline().strip()
+        if answer != "done":
+            raise AssertionError(f"{self.name}: the on-screen keyboard could not type: {answer}")
 
     def _wait_for_name(self, name, process, timeout=20.0):
         deadline = time.monotonic() + timeout

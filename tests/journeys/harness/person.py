@@ -407,6 +407,20 @@ class Person:
         self._press_at(node)
         self._device.shoot("clicked the terminal")
 
+    def tap_terminal(self, timeout=WAIT):
+        """Touches the terminal on the screen (the largest one) with a finger, so that it takes the
+        keys (a device with a touch screen)."""
+        self._step("taps the terminal")
+
+        def find(nodes):
+            shown = [n for n in nodes if n["role"] == "terminal" and _visible(n)]
+            return max(shown, key=lambda n: n["box"][2] * n["box"][3]) if shown else None
+        node = self._wait(find, "a terminal", timeout)
+        self._device.wait_still(10.0)
+        frames = [n for n in self._device.last_look if n["window"] == node["window"] and n["depth"] == 0]
+        self._device.tap(*_centre(node), frames[0]["box"] if frames else [0, 0, *self._device.screen.size])
+        self._device.shoot("tapped the terminal")
+
     def read_terminal(self, timeout=WAIT):
         """What the terminal on the screen (the largest one) shows, row by row, as a screen reader
         reads it."""
@@ -420,6 +434,15 @@ class Person:
         self._step(f'types "{text}"')
         self._device.screen.type(text)
         self._device.shoot("typed")
+
+    def type_on_screen(self, text):
+        """Types on the on-screen keyboard (a device with one) into whatever has the keyboard now: the
+        text is committed whole, as a phone's keyboard commits it, with no key of a physical keyboard
+        pressed; a line break is its Return key."""
+        shown = text.replace("\n", "\\n")
+        self._step(f'types "{shown}" on the on-screen keyboard')
+        self._device.type_on_screen(text)
+        self._device.shoot("typed on the screen")
 
     def press(self, *keys):
         """Presses keys, such as "Return", "Tab" or "ctrl+comma"."""

@@ -37,11 +37,13 @@ class World:
 
     def start_devices(self, *devices, told_server=True):
         """Starts devices side by side, each given as (name, "desktop", "phone" or "tablet"), or with
-        "touch screen" after the form factor for a device the person touches, and gives back one
+        "touch screen" after the form factor for a device the person touches (and "on-screen
+        keyboard" for one typed on without a physical keyboard), and gives back one
         person at each. Each is told the sync server's address through its environment, unless
         `told_server` is false: the person then types it in the app (`sync_server_address`)."""
         address = self._sync.address if told_server else None
-        made = [Device(self, name, form, address, touch="touch screen" in rest) for name, form, *rest in devices]
+        made = [Device(self, name, form, address, touch="touch screen" in rest,
+                       on_screen_keyboard="on-screen keyboard" in rest) for name, form, *rest in devices]
         failures = []
 
         def start(device):

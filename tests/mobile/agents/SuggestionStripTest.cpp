@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -106,6 +107,29 @@ TEST(SuggestionStrip, HistoryLinesTypeOnlyTheRestAndALongPressOpensTheMenu)
     EXPECT_TRUE(chipNames(strip).isEmpty());
     EXPECT_EQ(strip.height(), SuggestionStrip::stripHeight);
     mobile::Haptic::setPlayer({});
+}
+
+TEST(SuggestionStrip, ATapLeavesTheKeyboardWithTheLine)
+{
+    Pane pane;
+    pane.history = {"git status --short"};
+    pane.typed("git st");
+    QWidget window;
+    window.resize(390, 120);
+    auto *line = new QLineEdit(&window); // where the person types, as the terminal is
+    auto *strip = new SuggestionStrip(&pane.model, colours(true), {}, 0, QStringLiteral("en"), &window);
+    strip->setGeometry(0, 60, 390, SuggestionStrip::stripHeight);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    line->setFocus();
+    ASSERT_TRUE(line->hasFocus());
+    auto *chip = strip->findChild<QAbstractButton *>("suggestion-0");
+    ASSERT_NE(chip, nullptr);
+    pane.core->clear();
+    QTest::mouseClick(chip, Qt::LeftButton);
+    EXPECT_EQ(pane.core->written(), QByteArray("atus --short"));
+    EXPECT_TRUE(line->hasFocus()) << "the next words typed go where the person was typing";
 }
 
 TEST(SuggestionStrip, WithoutAModelItIsEmptyAndFlat)

@@ -233,6 +233,37 @@ TEST(PhoneToast, OneAtATimeWithLivesOnTheClock)
     kit::Motion::setReduced(false);
 }
 
+TEST(PhoneToast, AnActionThatShowsAToastRunsToItsEnd)
+{
+    Window window;
+    ManualTimers clock;
+    kit::Motion::setReduced(true);
+    // What the action holds is read after its own toast is shown: the replaced toast still holds it.
+    auto held = std::make_shared<QString>("web-1 now logs in with this key");
+    QString shown;
+    auto *first = PhoneToast::show(&window.widget,
+                                   {"Key added to web-1", "Use to sign in",
+                                    [&window, held, &shown] {
+                                        PhoneToast::show(&window.widget, {*held});
+                                        shown = *held;
+                                    },
+                                    "key-use-for-login"});
+    QPointer<PhoneToast> firstGuard(first);
+    QTest::mouseClick(first->actionButton(), Qt::LeftButton);
+    EXPECT_EQ(shown, *held);
+    EXPECT_FALSE(firstGuard && firstGuard->isVisible()) << "the replaced toast is gone from the screen";
+    PhoneToast *now = PhoneToast::current(&window.widget);
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(now, first);
+    EXPECT_EQ(now->request().text, *held);
+    EXPECT_FALSE(now->leaving()) << "the new toast stays its life";
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(firstGuard.isNull());
+    EXPECT_EQ(PhoneToast::current(&window.widget), now);
+    EXPECT_EQ(clock.pending(), 1u) << "only the new toast's timer runs";
+    kit::Motion::setReduced(false);
+}
+
 TEST(PhoneToast, LinesAreCutAfterTwoOrFourAndNoActionPassesClicks)
 {
     Window window;
