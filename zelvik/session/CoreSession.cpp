@@ -68,8 +68,12 @@ void CoreSession::write(std::string_view bytes)
         std::lock_guard lock(_screen);
         _emulator.noteTyped(bytes);
     }
+    // Whether the keys answer a secret prompt is read before they go out: once written, the
+    // program may have read them and turned its echo back on already.
+    auto tap = SessionTaps::shared().find(_id);
+    const bool recorded = tap && tap->wantsInput() && !asksSecret();
     answerWritten(_transport->write(bytes), bytes.size());
-    if (auto tap = SessionTaps::shared().find(_id); tap && tap->wantsInput() && !asksSecret()) tap->input(bytes);
+    if (recorded) tap->input(bytes);
     // Whoever holds the screen next moves the view; the frame pacer is woken for it.
     if (!_typed.exchange(true)) scheduleFrame();
 }

@@ -7,15 +7,18 @@
 #include "tests/support/FrameText.h"
 #include "zelvik/Reply.h"
 #include "zelvik/Runtime.h"
+#include "zelvik/session/SessionTaps.h"
 #include "zelvik/transport/pty/LocalPtySession.h"
 
 #include "core_api/wire/records/CommonRecords.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -94,6 +97,67 @@ TEST(CoreSession, OutputRightBeforeTheShellExitsIsInTheLastFrame)
         if (const auto *frame = std::get_if<wire::TerminalEventFrame>(&event)) last = frame;
     ASSERT_NE(last, nullptr);
     EXPECT_TRUE(frameShows(last->field0, "LAST-42"));
+}
+
+// A transport whose program asks for a secret until it has read one line, as `read -s` does: the
+// answer is taken at the write, and the program's echo is back on by the time the write returns.
+class AnswerReader final : public transport::Transport {
+public:
+    void start() override { }
+    transport::Written write(std::string_view bytes) override
+    {
+        if (bytes.find('\r') != std::string_view::npos) _asking = false;
+        return transport::Written::Taken;
+    }
+    void resize(uint16_t, uint16_t) override { }
+    void close() override { }
+    bool asksSecret() const override { return _asking; }
+    // The program prints its prompt and turns its echo off.
+    void ask() { _asking = true; }
+
+private:
+    std::atomic<bool> _asking{false};
+};
+
+// Typed bytes as a recording's tap receives them.
+class TypedTap final : public session::SessionTap {
+public:
+    void output(std::string_view) override { }
+    bool wantsInput() const override { return true; }
+    void input(std::string_view bytes) override
+    {
+        std::lock_guard lock(mutex);
+        typed.append(bytes);
+    }
+    void resized(uint16_t, uint16_t) override { }
+    void ended() override { }
+    std::mutex mutex;
+    std::string typed;
+};
+
+TEST(CoreSession, AnAnswerToASecretPromptNeverReachesTheTypedInput)
+{
+    setRuntimePost(&post);
+    constexpr uint64_t kId = 3;
+    auto tap = std::make_shared<TypedTap>();
+    session::SessionTaps::shared().attach(kId, tap);
+    AnswerReader *reader = nullptr;
+    {
+        auto session = std::make_shared<session::CoreSession>(
+            kId, 80, 24, 1000, false, session::CoreSession::Sink(EventSink(kPort)), [&](transport::SessionListener &) {
+                auto made = std::make_unique<AnswerReader>();
+                reader = made.get();
+                return made;
+            });
+        ASSERT_NE(reader, nullptr);
+        session->write("sudo true\r");
+        reader->ask();
+        session->write("Typed-Secret-77\r");
+        session->write("echo done\r");
+    }
+    session::SessionTaps::shared().detach(kId);
+    std::lock_guard lock(tap->mutex);
+    EXPECT_EQ(tap->typed, "sudo true\recho done\r");
 }
 
 // How often a screen watcher was told, and whether the session had ended when it last was.
