@@ -1,7 +1,8 @@
 // CoreSession with a real local shell: what the shell writes just before it exits reaches the
 // app in the last frame, and that frame comes before the end of the stream, even when the
 // emulator is still behind the transport. A watcher of the screen is told after output is on the
-// screen, after a resize and at the end, until it stops watching.
+// screen, after a resize and at the end, until it stops watching. Over a transport that stands in
+// for a program asking for a secret, the answer never reaches the typed input a recording keeps.
 
 #include "zelvik/session/CoreSession.h"
 #include "tests/support/FrameText.h"
