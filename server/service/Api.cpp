@@ -18,6 +18,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <stdexcept>
 
 namespace qvsync {
 
@@ -251,8 +252,25 @@ std::optional<HttpResponse> Api::routeShares(store::Database &db, const HttpRequ
             throw Refusal(400, "malformed_request", "A share's socket is a WebSocket (RFC 6455)");
     }
     if (_options.testMode && request.peerIsLoopback) {
-        if (path == "/test/v1/share-relay" && request.method == "GET")
-            return HttpResponse{200, json{{"bytes", toBase64(asBytes(_shares->recorded()))}}.dump()};
+        if (path == "/test/v1/share-relay" && request.method == "GET") {
+            // The record's size, and its bytes from `from` on: a test that follows a record of
+            // megabytes fetches only what is new to it.
+            const std::string record = _shares->recorded();
+            const std::string fromText = queryValue(request.target, "from");
+            size_t from = 0;
+            if (!fromText.empty()) {
+                try {
+                    size_t used = 0;
+                    from = std::stoull(fromText, &used);
+                    if (used != fromText.size() || fromText[0] == '-') throw std::invalid_argument(fromText);
+                } catch (const std::exception &) {
+                    throw fields::malformed("\"from\" must be a whole number");
+                }
+            }
+            from = std::min(from, record.size());
+            return HttpResponse{
+                200, json{{"size", record.size()}, {"bytes", toBase64(asBytes(record.substr(from)))}}.dump()};
+        }
         if (path == "/test/v1/share-swap" && request.method == "POST") {
             _shares->setSwapKeys(fields::boolean(post(), "on"));
             return HttpResponse{200, "{}"};

@@ -3,8 +3,14 @@
 #include "server/service/Sync.h"
 #include "server/store/Database.h"
 
-#include <chrono>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <stdexcept>
 #include <vector>
 
 namespace qvsync {
@@ -23,6 +29,8 @@ Wakes::Wakes(std::string conninfo)
     // "ready" hears every push from then on.
     auto first = std::make_unique<store::PostgresListener>(conninfo);
     first->listen(Sync::kWakeChannel);
+    _stopFd = ::eventfd(0, EFD_CLOEXEC);
+    if (_stopFd < 0) throw std::runtime_error("cannot make the vault wake-ups' stop descriptor");
     _listener = std::thread([this, conninfo = std::move(conninfo), first = std::move(first)]() mutable {
         listenLoop(conninfo, std::move(first));
     });
@@ -32,7 +40,12 @@ Wakes::~Wakes()
 {
     if (_localSubscription) store::LocalNotifications::unsubscribe(_localSubscription);
     _stopping = true;
+    if (_stopFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(_stopFd, &one, sizeof one);
+    }
     if (_listener.joinable()) _listener.join();
+    if (_stopFd >= 0) ::close(_stopFd);
 }
 
 void Wakes::listenLoop(const std::string &conninfo, std::unique_ptr<store::PostgresListener> listener)
@@ -48,15 +61,16 @@ void Wakes::listenLoop(const std::string &conninfo, std::unique_ptr<store::Postg
                 wakeEveryone();
             }
             backoffMs = 250;
+            // The stop's descriptor ends a wait: the server stops at once, where a bounded wait
+            // held each stop for up to its bound.
             while (!_stopping) {
-                // Bounded waits, so that the server stops within a moment.
-                if (auto notice = listener->wait(500)) deliver(notice->payload);
+                if (auto notice = listener->wait(-1, _stopFd)) deliver(notice->payload);
             }
         } catch (const std::exception &e) {
             listener.reset();
             std::fprintf(stderr, "quorvane-sync: listening for vault wake-ups failed: %s\n", e.what());
-            for (int waited = 0; waited < backoffMs && !_stopping; waited += 50)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            pollfd stop{_stopFd, POLLIN, 0};
+            if (!_stopping) ::poll(&stop, 1, backoffMs);
             backoffMs = std::min(backoffMs * 2, 10000);
         }
     }

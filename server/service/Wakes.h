@@ -47,6 +47,8 @@ private:
     std::map<int, Watcher> _watchers;
     int _localSubscription = 0;
     std::atomic<bool> _stopping{false};
+    // Readable once the listener is to stop (PostgreSQL only; -1 for SQLite).
+    int _stopFd = -1;
     std::thread _listener;
 };
 

@@ -198,8 +198,10 @@ public:
         std::string channel;
         std::string payload;
     };
-    // Waits up to `timeoutMs` (-1: no limit) for the next notification.
-    std::optional<Notice> wait(int timeoutMs);
+    // Waits up to `timeoutMs` (-1: no limit) for the next notification. With a `wakeFd`, none
+    // once that descriptor is readable: a notification already read comes first, one still on
+    // the line after it.
+    std::optional<Notice> wait(int timeoutMs, int wakeFd = -1);
     int socket() const;
 
 private:

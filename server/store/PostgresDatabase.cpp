@@ -438,7 +438,7 @@ void PostgresListener::listen(std::string_view channel)
 
 int PostgresListener::socket() const { return PQsocket(_impl->conn); }
 
-std::optional<PostgresListener::Notice> PostgresListener::wait(int timeoutMs)
+std::optional<PostgresListener::Notice> PostgresListener::wait(int timeoutMs, int wakeFd)
 {
     for (;;) {
         if (PGnotify *n = PQnotifies(_impl->conn)) {
@@ -446,10 +446,14 @@ std::optional<PostgresListener::Notice> PostgresListener::wait(int timeoutMs)
             PQfreemem(n);
             return notice;
         }
-        pollfd fd{PQsocket(_impl->conn), POLLIN, 0};
-        const int ready = ::poll(&fd, 1, timeoutMs);
+        pollfd fds[2] = {{PQsocket(_impl->conn), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        const int ready = ::poll(fds, wakeFd >= 0 ? 2 : 1, timeoutMs);
         if (ready == 0) return std::nullopt;
-        if (ready < 0 && errno != EINTR) throw StoreError("waiting for notifications failed");
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            throw StoreError("waiting for notifications failed");
+        }
+        if (wakeFd >= 0 && fds[1].revents != 0) return std::nullopt;
         if (!PQconsumeInput(_impl->conn)) throw StoreError(PQerrorMessage(_impl->conn));
     }
 }

@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <list>
 #include <mutex>
 #include <regex>
@@ -720,20 +721,26 @@ TEST_F(ShareReal, AScreenThatOvertakesItsKeyShowsOnceTheKeyComes)
     line.stall(true);
     const std::string slowId = knocking("Slow")->id;
     const std::string line200(200, 'x');
-    // What the relay has carried so far, decoded.
-    const auto relayed = [&] {
-        const auto bytes = qvsync::fromBase64(server->get("/test/v1/share-relay").json()["bytes"].get<std::string>(),
-                                              64u << 20);
+    // What the relay has carried from a byte on, decoded; and how much it has carried. The record
+    // grows to megabytes: a look that fetched it whole was most of this test's time.
+    const auto relayedFrom = [&](size_t from) {
+        const auto bytes = qvsync::fromBase64(
+            server->get("/test/v1/share-relay?from=" + std::to_string(from)).json()["bytes"].get<std::string>(),
+            64u << 20);
         return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+    };
+    const auto relayed = [&] { return relayedFrom(0); };
+    const auto relayedSize = [&] {
+        return server->get("/test/v1/share-relay?from=" + std::to_string(SIZE_MAX)).json()["size"].get<size_t>();
     };
     // More than the relay's socket buffers hold (4 MiB at most), in steps the host's own socket
     // takes at once.
     for (int step = 0; step < 6; ++step) {
-        const size_t flooded = relayed().size();
+        const size_t flooded = relayedSize();
         for (int i = 0; i < 4000; ++i) core::share::shareHostPending(host->id(), slowId, line200, false);
-        ASSERT_TRUE(spinUntil([&] { return relayed().size() >= flooded + 4000 * line200.size(); }, 20000));
+        ASSERT_TRUE(spinUntil([&] { return relayedSize() >= flooded + 4000 * line200.size(); }, 20000));
     }
-    const size_t typed = relayed().size();
+    const size_t typed = relayedSize();
     host->writeText(QStringLiteral("echo AFTER-$((5*5))\r"));
     ASSERT_TRUE(spinUntil([&] { return screen(*other->session).contains(QStringLiteral("\nAFTER-25")); }, 20000));
     ASSERT_TRUE(spinUntil([&] { return screen(*other->session) == screen(*host); }, 20000));
@@ -753,9 +760,9 @@ TEST_F(ShareReal, AScreenThatOvertakesItsKeyShowsOnceTheKeyComes)
     ASSERT_TRUE(spinUntil(
         [&] {
             // The pointers, then the screen, both under the new key.
-            const std::string now = relayed();
-            const size_t first = now.find(renewed, screens.size());
-            return first != std::string::npos && now.find(renewed, first + 1) != std::string::npos;
+            const std::string since = relayedFrom(screens.size());
+            const size_t first = since.find(renewed);
+            return first != std::string::npos && since.find(renewed, first + 1) != std::string::npos;
         },
         20000))
         << "no screen under the new key";

@@ -247,6 +247,33 @@ TEST_P(StorageTest, AWakeUpIsHeardOnlyOnceItsTransactionCommits)
     if (subscription) LocalNotifications::unsubscribe(subscription);
 }
 
+// The vault watch's listener waits without a limit and is stopped through a descriptor of its
+// own: once that is readable the wait ends, ahead of what is still on the line.
+TEST_P(StorageTest, AListenersWaitEndsOnceItsWakeDescriptorIsReadable)
+{
+    if (GetParam() != Engine::Postgres) GTEST_SKIP() << "a listener of PostgreSQL's";
+    auto db = open();
+    PostgresListener listener(_store.conninfo);
+    listener.listen("vault");
+    int wake[2];
+    ASSERT_EQ(::pipe(wake), 0);
+    db->notify("vault", "v1");
+    const auto first = listener.wait(10'000, wake[0]);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->payload, "v1") << "a notification while the descriptor is quiet";
+
+    ASSERT_EQ(::write(wake[1], "x", 1), 1);
+    db->notify("vault", "v2");
+    EXPECT_FALSE(listener.wait(-1, wake[0]).has_value()) << "woken, not waiting on";
+    char drained = 0;
+    ASSERT_EQ(::read(wake[0], &drained, 1), 1);
+    const auto second = listener.wait(10'000, wake[0]);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->payload, "v2") << "what came meanwhile is still heard";
+    ::close(wake[0]);
+    ::close(wake[1]);
+}
+
 TEST_P(StorageTest, APoolOpensItsConnectionsAheadAndKeepsThoseOpenedBeforeAFailure)
 {
     int opened = 0;

@@ -9,6 +9,7 @@
 #include "app/kit/Theme.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
+#include "app/sessions/alerts/SessionAlerts.h"
 #include "core_api/Zelvik.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
@@ -35,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 namespace movesworld {
@@ -72,6 +74,10 @@ struct MovesWorld {
         qputenv("QUORVANE_APP_SUPPORT", dir.path().toUtf8());
         if (!core::Zelvik::instance().isInitialised()) testing_support::awaitTask(core::Zelvik::instance().init());
         controller = std::make_unique<app::AppController>(data);
+        // The screens are read soon after output, not at the app's pace of two and five seconds,
+        // which the agents' tests waited out for each agent they start.
+        controller->alerts().readEvery = std::chrono::milliseconds(20);
+        controller->alerts().readInFront = std::chrono::milliseconds(20);
         kit::Motion::setReduced(false);
         mobile::joinTerminalPieces();
         PhoneShell::Pages pages;

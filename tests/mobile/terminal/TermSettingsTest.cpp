@@ -532,6 +532,10 @@ TEST(TermSettingsLive, ASilentServerClosesThePaneAsLostAfterTheDeadTime)
     EXPECT_EQ(mobile::SessionsSettingsPage::keepaliveFooter(QStringLiteral("en"), 15, core::terminal::deadAfterSecs),
               QStringLiteral("A connection that stops answering shows as dropped within %1 seconds.").arg(dead));
 
+    // The session then runs at a shorter interval than any the page offers: the pane closes as
+    // lost the same way at any interval, and the shortest one offered waits a whole minute.
+    prefs().keepaliveSecs = 2;
+    const uint64_t deadNow = core::terminal::deadAfterSecs(2);
     w.controller->connect(w.host(sshd));
     app::TerminalTab *tab = w.controller->tabs().front().get();
     terminal::TerminalSession &session = tab->pane().session();
@@ -548,13 +552,13 @@ TEST(TermSettingsLive, ASilentServerClosesThePaneAsLostAfterTheDeadTime)
     sshd.freezeSessions();
     QElapsedTimer waited;
     waited.start();
-    ASSERT_TRUE(spinUntil([&] { return session.state() == terminal::SessionState::closed; }, int(dead + 30) * 1000))
+    ASSERT_TRUE(spinUntil([&] { return session.state() == terminal::SessionState::closed; }, int(deadNow + 30) * 1000))
         << "still open after " << waited.elapsed() << " ms";
     const qint64 took = waited.elapsed();
     sshd.thawSessions();
     EXPECT_TRUE(session.lost());
-    EXPECT_GE(took, qint64(dead - 2) * 1000) << "not before the dead time";
-    EXPECT_LE(took, qint64(dead + 20) * 1000);
+    EXPECT_GE(took, qint64(deadNow - 2) * 1000) << "not before the dead time";
+    EXPECT_LE(took, qint64(deadNow + 20) * 1000);
     settingsSettle();
     EXPECT_EQ(tab->pane().reconnection, nullptr) << "no automatic reconnection";
     workspace::PaneView *pane = view.paneViewOf(&tab->pane());

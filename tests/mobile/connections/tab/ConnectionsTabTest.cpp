@@ -12,6 +12,7 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/Tabs.h"
+#include "app/sessions/alerts/SessionAlerts.h"
 #include "app/sharing/JoinSharing.h"
 #include "app/sharing/ShareViews.h"
 #include "core_api/Zelvik.h"
@@ -50,6 +51,8 @@
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace conntab_test {
 
@@ -536,6 +539,9 @@ TEST(ConnectionsTab, OnATabletTheTabShownBesideTheListIsSelected)
 TEST(ConnectionsTab, AnAgentsRowOpensItsPageAndFromThereItsTerminal)
 {
     TabWorld w;
+    // The screen is read soon after output, not at the app's pace of two and five seconds.
+    w.controller->alerts().readEvery = std::chrono::milliseconds(20);
+    w.controller->alerts().readInFront = std::chrono::milliseconds(20);
     w.controller->openLocal();
     app::TerminalTab *tab = w.controller->tabs().back().get();
     ASSERT_TRUE(spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::connected; }, 15000));
