@@ -11,7 +11,8 @@ The harness (every other Python file under tests/journeys) starts the app throug
 and reads the screen through the accessibility tree, and never acts on the app any other way:
 no foreign-function or D-Bus bindings that could call into it, no accessibility actions, text
 setting or focus grabbing (input goes through the X server), no test hooks of the app or the
-sync server (QV_TEST_*, QUORVANE_* other than the form factor and the sync server's address,
+sync server (QV_TEST_*, QUORVANE_* other than the form factor, the sync server's address and the
+leaked-password range service's, the settings that point the app at the journey's own peers,
 --test-mode, /test/ URLs), no library of the build loaded. No C or C++ source may live there.
 
 Usage: check-journeys.py FOLDER    (prints each fault; exit status 1 when any)
@@ -35,7 +36,7 @@ FORBIDDEN_CALLS = {
     # Loading code of the build into the harness.
     "CDLL", "LoadLibrary", "dlopen", "cdll",
 }
-ALLOWED_APP_VARIABLES = {"QUORVANE_FORM_FACTOR", "QUORVANE_SYNC_SERVER"}
+ALLOWED_APP_VARIABLES = {"QUORVANE_FORM_FACTOR", "QUORVANE_SYNC_SERVER", "QUORVANE_LEAK_RANGE"}
 FORBIDDEN_TEXT = [
     (re.compile(r"\bQV_TEST\w*"), "a test hook's variable"),
     (re.compile(r"--test-mode|QUORVANE_SYNC_TEST_MODE"), "the sync server's test hooks"),

@@ -113,6 +113,12 @@ QCoro::Task<void> AppController::endEverything()
     co_await _alerts->vaultLeft();
 }
 
+QCoro::Task<void> AppController::endHistoryAtQuit()
+{
+    _connectionHistory->endLive();
+    co_await _connectionHistory->close();
+}
+
 void AppController::setLanguage(const QString &code)
 {
     _language = code;

@@ -156,6 +156,8 @@ public:
     bool ending() const override { return _ending; }
     // Ends every session and service of the vault. May fail.
     QCoro::Task<void> endEverything() override;
+    // The app quits with its sessions open: their connection log entries end now and are written.
+    QCoro::Task<void> endHistoryAtQuit();
     // Tells every listener of every aspect (a screen changed a tab or pane in place).
     void refresh() override
     {

@@ -191,6 +191,11 @@ QCoro::Task<void> QuorvaneApp::askToQuit()
     if (!self) co_return;
     _askingToQuit = false;
     if (!mayQuit) co_return;
+    if (_open) {
+        auto ending = _open->controller->endHistoryAtQuit();
+        co_await ending;
+        if (!self) co_return;
+    }
     _quitting = true;
     // Never from inside the close event that asked (nothing to write answers at once): the
     // toolkit ignores a close of a window that is already closing, and the app would stay.

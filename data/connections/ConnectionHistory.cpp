@@ -364,6 +364,14 @@ void ConnectionHistory::forget()
     Q_EMIT changed();
 }
 
+void ConnectionHistory::endLive()
+{
+    // Each end takes its track out of the live ones.
+    std::vector<std::shared_ptr<ConnectionTrack>> live;
+    for (const auto &[id, track] : _live) live.push_back(track);
+    for (const auto &track : live) track->end();
+}
+
 QCoro::Task<void> ConnectionHistory::close()
 {
     QPointer<ConnectionHistory> self(this);

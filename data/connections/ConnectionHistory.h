@@ -114,6 +114,8 @@ public:
     void forget();
     // Waits for the queued writes, then closes.
     QCoro::Task<void> close();
+    // Ends every live entry now, as its connection ends with the app that quits with it open.
+    void endLive();
     // Completes when the queued writes have run.
     QCoro::Task<void> flushed();
 

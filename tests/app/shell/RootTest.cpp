@@ -27,7 +27,9 @@
 #include "app/shell/StartWait.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Vault.h"
+#include "core_api/wire/records/ConnectionHistoryRecords.h"
 #include "data/LanguageSettings.h"
+#include "data/connections/ConnectionHistory.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "mobile/enrolment/PhoneKitView.h"
@@ -48,6 +50,7 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -430,6 +433,42 @@ TEST_F(RootTest, ClosingTheWindowWithNothingLeftToWriteCloses)
     // The quit's question and the write both answer at once here: the close still goes through.
     window.close();
     EXPECT_TRUE(spinUntil([&] { return !window.isVisible(); }, kVaultWait));
+}
+
+TEST_F(RootTest, AConnectionOpenAtTheQuitIsLoggedWithItsDuration)
+{
+    const std::vector<uint8_t> localKey = awaitTask(core::vault::keychainLocalKeyRef());
+    awaitTask(core::vault::vaultCreate(location().databasePath.toStdString(), localKey,
+                                       shell::SecretKeyFlow::kLocalEmail, kPassword),
+              kVaultWait);
+    core::vault::vaultKitSeen();
+    awaitTask(core::vault::vaultLock());
+    ShellProbe probe;
+    QMainWindow window;
+    window.resize(900, 640);
+    auto *root = new shell::QuorvaneApp(location(), probe.factory());
+    window.setCentralWidget(root);
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return root->controller() != nullptr; }, kVaultWait));
+    const QString target = QStringLiteral("deploy@10.0.0.8:22");
+    const auto live = root->controller()->connectionHistory().begin(appdata::ConnectionKind::ssh, target, target);
+    ASSERT_NE(live, nullptr);
+    live->connected();
+    const QString id = live->entry().id;
+
+    window.close();
+    ASSERT_TRUE(spinUntil([&] { return !window.isVisible(); }, kVaultWait));
+    // What the next start reads back: the store's record of the session, ended at the quit.
+    const auto store = appdata::ConnectionStore::core();
+    awaitTask(store->open());
+    const auto records = awaitTask(store->list());
+    const auto record = std::find_if(records.begin(), records.end(), [&](const wire::ConnectionRecord &r) {
+        return QString::fromStdString(r.id) == id;
+    });
+    ASSERT_NE(record, records.end());
+    EXPECT_EQ(record->outcome, wire::ConnectionOutcome::Success);
+    ASSERT_TRUE(record->durationMs.has_value()) << "a session open at the quit ends with it";
+    EXPECT_GE(*record->durationMs, 0);
 }
 
 TEST_F(RootTest, AVaultThatDoesNotOpenByItselfLeadsToThePasswordForm)

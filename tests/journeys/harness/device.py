@@ -82,6 +82,7 @@ class Device:
             open(os.path.join(self.home, rc), "w").close()
         if sync_server:
             env["QUORVANE_SYNC_SERVER"] = sync_server
+        env["QUORVANE_LEAK_RANGE"] = self.world.leak_range.address
         return env
 
     # -- start and stop ----------------------------------------------------------------------

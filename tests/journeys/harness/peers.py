@@ -276,3 +276,50 @@ class Sshd:
                     pass
             subprocess.run(["userdel", "-r", "-f", self.user], capture_output=True)
             self.user = None
+
+
+class LeakedPasswordRange:
+    """A stand-in on loopback for the public leaked-password range service, in its documented
+    shape: GET range/<five hex digits> answers the other 35 hex digits of each SHA-1 it knows under
+    that prefix with how often it was seen, padded with lines of count 0 when padding is asked
+    for. It knows only the passwords a journey gives it, and keeps what it was asked."""
+
+    def __init__(self):
+        import http.server
+        import threading
+        self._seen = {}
+        self.asked = []
+        peer = self
+
+        class Answer(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                match = re.fullmatch(r"/range/([0-9A-F]{5})", self.path)
+                peer.asked.append(self.path)
+                if not match:
+                    self.send_error(404)
+                    return
+                lines = [f"{digest[5:]}:{count}" for digest, count in peer._seen.items()
+                         if digest.startswith(match.group(1))]
+                if self.headers.get("Add-Padding", "").lower() == "true":
+                    lines += [f"{secrets.token_hex(18)[:35].upper()}:0" for _ in range(5)]
+                body = "\r\n".join(lines).encode()
+                self.send_response(200)
+                self.send_header("Content-Type", "text/plain")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *_):
+                pass
+
+        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Answer)
+        self.address = f"http://127.0.0.1:{self._server.server_address[1]}/"
+        threading.Thread(target=self._server.serve_forever, daemon=True).start()
+
+    def has_seen(self, password, times):
+        import hashlib
+        self._seen[hashlib.sha1(password.encode("utf-8")).hexdigest().upper()] = times
+
+    def stop(self):
+        self._server.shutdown()
+        self._server.server_close()

@@ -457,6 +457,26 @@ class Person:
         self._device.turn()
         self._device.shoot("turned")
 
+    def leave_app(self, timeout=WAIT):
+        """Turns to another program on this computer, from the app's window in front: the app's
+        windows lose the keyboard and are no longer active (the next click into one comes back)."""
+        self._step("turns to another program")
+
+        def active(nodes):
+            return next((n for n in nodes if n["depth"] == 0 and n.get("active")), None)
+        # The window in front has the keyboard first, as a desktop's window manager gives it to the
+        # one under a window that closed (this display has none: the keyboard stays with the
+        # closed window, or nowhere, and the app would not see itself left).
+        def front(nodes):
+            frames = [n for n in nodes if n["depth"] == 0 and _visible(n) and not n.get("popup")]
+            return active(nodes) or (max(frames, key=lambda n: n["box"][2] * n["box"][3]) if frames else None)
+        shown = self._wait(front, "a window of the app", timeout)
+        self._device.screen.focus_at(*_centre(shown))
+        self._wait(active, "the window of the app in front", timeout)
+        self._device.screen.focus_away()
+        self._wait(lambda nodes: active(nodes) is None, "every window of the app left", timeout)
+        self._device.shoot("left the app")
+
     def see_app_end(self, timeout=WAIT):
         """Waits until the app has quit (the person told it to)."""
         self._step("sees the app quit")

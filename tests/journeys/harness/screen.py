@@ -173,6 +173,12 @@ class Screen:
             on_top.set_input_focus(X.RevertToParent, X.CurrentTime)
             self._display.sync()
 
+    def focus_away(self):
+        """Takes the keyboard from every window of the app, as a click into another program's
+        window does: the desktop behind them (the root window) has it then."""
+        self._root.set_input_focus(X.RevertToParent, X.CurrentTime)
+        self._display.sync()
+
     def scroll(self, x, y, down=True, notches=3):
         self.xdotool(*self._move_to(x, y), "click", "--repeat", str(notches), "--delay", "20", "5" if down else "4")
 

@@ -7,7 +7,7 @@ import time
 
 from .device import Device
 from .mailsink import MailSink
-from .peers import Podman, Sshd, SyncServer
+from .peers import LeakedPasswordRange, Podman, Sshd, SyncServer
 from .person import Person
 
 
@@ -27,6 +27,8 @@ class World:
         self._mail = MailSink(self._folder("mail"))
         self._sync = SyncServer(sync_program, self._folder("sync"), self._mail.port)
         self._sync.start()
+        # Every device asks this stand-in, never the public service.
+        self.leak_range = LeakedPasswordRange()
 
     def _folder(self, name):
         path = os.path.join(self.folder, name)
@@ -232,6 +234,16 @@ class World:
         return (f"ssh -F /dev/null -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null "
                 f"-p {port or server.port} {server.user}@{server.host}")
 
+    def leaked_password(self, password, times):
+        """The leaked-password service (a stand-in on loopback that the devices ask) has seen
+        `password` in breaches this many times."""
+        self._log(f"the leaked-password service knows a password seen {times} times")
+        self.leak_range.has_seen(password, times)
+
+    def leaked_password_requests(self):
+        """The paths the leaked-password service was asked for, in order."""
+        return list(self.leak_range.asked)
+
     def stop_sync_server(self):
         self._log("the sync server stops")
         self._sync.stop()
@@ -322,6 +334,7 @@ class World:
         for thread in threads:
             thread.join()
         self._sync.stop()
+        self.leak_range.stop()
         for web in self._web:
             web.terminate()
             web.wait()

@@ -2,7 +2,7 @@
 saves her server and a command and opens a session. When she quits, Quorvane asks first, since the
 session would end; she stays, then quits after all. Started again, it offers the tab from last time:
 it connects again with the saved login and known key, asking nothing, and her server and command
-are there."""
+are there. The connection log has the session she quit with, ended then, with how long it lasted."""
 
 from _shared import add_server, sign_up
 
@@ -66,3 +66,7 @@ def journey(world):
     alice.see(f"{server.user}@{server.host}:{server.port}")
     alice.click("Commands")
     alice.see("disk use")
+    # The session that was open at the quit ended with it: the log says how long it lasted.
+    alice.click("Connection log")
+    world.check(alice.text_matching(r"^(\d+s|\d+ min)$", near="web-1") is not None,
+                "the session open at the quit has its duration in the connection log")

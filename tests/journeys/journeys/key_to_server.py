@@ -1,12 +1,20 @@
 """Alice keeps her server with its password. On the Keys page she generates an Ed25519 key, adds
 it to the server with "Add to a server", and presses "Use to sign in" on the toast that follows:
 the app stays and says the server now logs in with the key, and the server's form shows the key
-as its login's."""
+as its login's.
+
+She also brings the key of her old laptop, made with ssh-keygen and kept with a passphrase: "Add
+existing key" loads the file, which needs its passphrase; a wrong one does not open it and the
+form keeps saying so, the right one does and the public key appears. "Copy public key" then puts
+the key of its .pub file on the clipboard, its type and key data exactly (the comment is inside the
+encrypted part, and the line read before the passphrase is kept)."""
 
 from _shared import add_server, sign_up
 
 EMAIL = "alice@example.test"
 PASSWORD = "correct horse battery staple 42"
+PASSPHRASE = "old laptop passphrase 7"
+NEEDS = "This key needs its passphrase"
 
 
 def journey(world):
@@ -37,3 +45,44 @@ def journey(world):
     alice.click("trya-local")
     alice.click("Edit", near="trya-local")
     alice.see("laptop key")
+
+    # The old laptop's key: a file made with ssh-keygen, with its .pub beside it.
+    made = world.start_here(f"ssh-keygen -q -t ed25519 -N '{PASSPHRASE}' -C alice@old-laptop -f old_key"
+                            " && printf %s \"$PWD\"")
+    status, said = world.finished_here(made)
+    world.check(status == 0, f"ssh-keygen made the key: {said}")
+    path = said + "/old_key"
+    shown = world.start_here(f'printf %s "$(cut -d " " -f 1,2 {path}.pub)"')
+    status, public_key = world.finished_here(shown)
+    world.check(status == 0 and public_key[:12] == "ssh-ed25519 ", f"the .pub file's key: {public_key}")
+
+    alice.click("Keys")
+    alice.click("New key")
+    # The menu's last item is "New login"; "Add existing key" is above it.
+    alice.press("Up")
+    alice.press("Up")
+    alice.press("Return")
+    alice.click("Load from file")
+    alice.type_into("File name", path)
+    alice.press("Return")
+    alice.see(NEEDS)
+    alice.type_into("Name", "old laptop")
+    alice.type_into("Passphrase", "not the passphrase")
+    alice.press("Tab")
+    alice.see(NEEDS)
+    alice.type_into("Passphrase", PASSPHRASE)
+    alice.press("Tab")
+    alice.do_not_see(NEEDS)
+    alice.see(public_key)
+    alice.click("Save")
+    alice.see("old laptop")
+    alice.click("Close")
+    alice.do_not_see("Passphrase")
+
+    # On the list's key, the menu's second item, under "Edit".
+    alice.right_click("old laptop")
+    alice.press("Down")
+    alice.press("Down")
+    alice.press("Return")
+    alice.see("Copied")
+    world.check(alice.clipboard() == public_key, "the clipboard holds the key of the .pub file exactly")
