@@ -58,6 +58,8 @@ class Device:
         self.stderr_path = os.path.join(self.folder, "app-stderr.txt")
         self.shots = collections.deque(maxlen=self.SHOTS_KEPT)
         self.last_look = []
+        # What came into sight and was named, with when (time.monotonic()), also between looks.
+        self.flashes = []
         self._processes = []
         self._turned = False
         self._env = self._environment(sync_server)
@@ -274,6 +276,8 @@ class Device:
             if "error" in answer:
                 raise RuntimeError(f"{self.name}: reading the screen failed: {answer['error']}")
             self.last_look = answer["nodes"] or []
+            self.flashes.extend(answer.get("flashes", []))
+            del self.flashes[:-500]
             # A window the screen just filled is read once the app has laid it out at its new size.
             filled = [0, 0, *self.screen.size]
             if not moved or time.monotonic() > deadline or \

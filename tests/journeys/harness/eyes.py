@@ -8,6 +8,7 @@ through the X server, as a person's does."""
 import json
 import os
 import sys
+import time
 
 import gi
 
@@ -96,6 +97,9 @@ def _node(acc, depth, window, out, clip=None, view=None):
 # Popups (menus, a combo box's list) are not children of the application: a screen reader learns
 # of them when they show. The ones that showed, until they are gone.
 _popups = []
+# What came into sight, named, with when: a toast may come and go between two looks, as a screen
+# reader still hears it. Handed over with the next answer.
+_flashes = []
 
 
 def _shown(event):
@@ -105,6 +109,10 @@ def _shown(event):
         if event.source.get_role_name() in ("popup menu", "menu", "window", "list", "tool tip") and \
                 all(event.source is not p for p in _popups):
             _popups.append(event.source)
+        name = event.source.get_name()
+        if name:
+            _flashes.append((time.monotonic(), name))
+            del _flashes[:-500]
     except GLib.Error:
         pass
 
@@ -143,7 +151,8 @@ def _answer(fd, _condition):
         return False
     for request in line.decode().splitlines():
         try:
-            answer = {"nodes": tree(json.loads(request)["pid"])}
+            answer = {"nodes": tree(json.loads(request)["pid"]), "flashes": list(_flashes)}
+            _flashes.clear()
         except Exception as error:  # an answer for every request, so that the caller never hangs
             answer = {"error": repr(error)}
         sys.stdout.write(json.dumps(answer) + "\n")

@@ -75,6 +75,8 @@ class Person:
     # -- what the harness does between the steps ------------------------------------------------
 
     def _step(self, words):
+        # What the step before caused may have shown and gone before this one looks.
+        self._steps_at = (getattr(self, "_steps_at", (time.monotonic(),))[-1], time.monotonic())
         self._log(f"{self.name}: {words}")
 
     def _wait(self, find, what, timeout):
@@ -281,10 +283,19 @@ class Person:
         below the fold of a page are scrolled into sight, as a person reads on."""
         self._step(f'sees "{words}"')
 
+        since = self._steps_at[0]
+        part = _norm(words, fold=False)
+
         def find(nodes, hidden=False):
             hits = self._matches(nodes, words, exact=False) or \
                 (self._matches(nodes, words, exact=False, hidden=True) if hidden else [])
-            return hits[0] if hits else None
+            if hits:
+                return hits[0]
+            # A toast that showed and went again since the step before, as a person still reads it.
+            for at, name in self._device.flashes:
+                if at >= since and part in _norm(name, fold=False):
+                    return {"name": name, "role": "flash", "box": [0, 0, 1, 1], "whole": [0, 0, 1, 1]}
+            return None
         self._in_view(find, f'"{words}"', timeout)
         self._device.shoot(f"sees {words}")
 
