@@ -71,7 +71,9 @@ bool followSsh(const SshSettings &base, const SshSettings &seenWorking, const Ss
 {
     bool taken = followFields(base, seenWorking, seenStored, working, stored, &SshSettings::identityId);
     SshSettings restBase = base.copy(), restWorking = seenWorking.copy(), restStored = seenStored.copy();
-    restBase.identityId = restWorking.identityId = restStored.identityId = std::nullopt;
+    restBase.identityId.reset();
+    restWorking.identityId.reset();
+    restStored.identityId.reset();
     if (restWorking == restBase && restStored != restBase) {
         const auto login = working.identityId;
         working = stored.copy();
