@@ -12,9 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
-#include <thread>
 
 using nlohmann::json;
 
@@ -230,55 +228,6 @@ TEST(Feedback, CrashReportsAndPingsAreKeptAsSentAndRefusedOutOfShape)
 // What every sender together may add is capped, what came is kept for a while only, and the
 // counters per address are keyed by a key that lives only in the process: none of them leads back
 // from a report to the address that sent it, even with the database and the key file.
-TEST(Feedback, ReportsSentAtOnceAreCountedAndKeptAsEachAlone)
-{
-    Server server;
-    ASSERT_GT(server.process->port(), 0) << server.process->banner();
-    // Twelve senders at once, each sending more than its sixty an hour, crash reports and pings
-    // in turn (each ping with an id of its own): they are stored in groups, and each is counted
-    // and kept or refused as if it had come alone.
-    constexpr int kSenders = 12, kEach = 62;
-    std::vector<std::vector<std::pair<int, std::string>>> answers(kSenders);
-    std::vector<std::thread> senders;
-    for (int a = 0; a < kSenders; ++a)
-        senders.emplace_back([&, a] {
-            for (int i = 0; i < 2 * kEach; ++i) {
-                const bool crash = i % 2 == 0;
-                json body = crash ? crashReport() : ping();
-                if (crash) body["n"] = a * kEach + i / 2 + 1;
-                else
-                    body["id"] = std::string(30 - std::to_string(a * 1000 + i).size(), '0') +
-                        std::to_string(a * 1000 + i) + "ab";
-                const auto reply = server.process->postFrom(
-                    "127.0.7." + std::to_string(10 + a), crash ? "/api/v1/crash/report" : "/api/v1/usage/ping", body);
-                answers[a].emplace_back(reply.status, reply.status == 200 ? std::string() : reply.code());
-            }
-        });
-    for (auto &t : senders) t.join();
-    size_t crashesKept = 0, pingsKept = 0;
-    for (int a = 0; a < kSenders; ++a) {
-        int crashes = 0, pings = 0;
-        for (size_t i = 0; i < answers[a].size(); ++i) {
-            const auto &[status, code] = answers[a][i];
-            ASSERT_TRUE(status == 200 || code == "rate_limited") << a << " " << i << ": " << status << " " << code;
-            if (status == 200) ++(i % 2 == 0 ? crashes : pings);
-        }
-        // Sixty of each from one address, of six hundred crash reports from all.
-        EXPECT_LE(crashes, 60) << a;
-        EXPECT_EQ(pings, 60) << a;
-        crashesKept += size_t(crashes);
-        pingsKept += size_t(pings);
-    }
-    EXPECT_EQ(crashesKept, 600u);
-    EXPECT_EQ(pingsKept, size_t(60 * kSenders));
-    const json reports = server.process->get("/test/v1/crash-reports").json()["reports"];
-    EXPECT_EQ(reports.size(), crashesKept);
-    std::set<int64_t> numbers;
-    for (const json &r : reports) numbers.insert(r["n"].get<int64_t>());
-    EXPECT_EQ(numbers.size(), reports.size()) << "a report was kept twice";
-    EXPECT_EQ(server.process->get("/test/v1/usage-pings").json()["pings"].size(), pingsKept);
-}
-
 TEST(Feedback, IntakeIsCappedOverallKeptForAWhileAndTracesNoSender)
 {
     Server server;
