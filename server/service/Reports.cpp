@@ -194,15 +194,23 @@ void Reports::store(store::Database &db, const std::vector<Intake *> &group) con
                 intake.failure = std::current_exception();
             }
         };
+        // The counters' rows are taken in the order of their names, the senders' before
+        // everyone's, as every group does: two processes' groups on one database then never wait
+        // for each other's rows in a circle. One sender's own keep their order.
+        std::vector<Intake *> ordered = group;
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const Intake *a, const Intake *b) { return a->counter < b->counter; });
         std::vector<Limits::Counted> senders;
-        for (const Intake *intake : group)
+        for (const Intake *intake : ordered)
             senders.push_back({intake->counter, intake->crash ? kCrashReportsPerAddress : kPingsPerAddress});
         const auto sendersWaits = Limits::hits(db, senders, now);
         std::vector<Intake *> passed;
-        for (size_t i = 0; i < group.size(); ++i) {
-            refuse(*group[i], sendersWaits[i]);
-            if (!group[i]->failure) passed.push_back(group[i]);
+        for (size_t i = 0; i < ordered.size(); ++i) {
+            refuse(*ordered[i], sendersWaits[i]);
+            if (!ordered[i]->failure) passed.push_back(ordered[i]);
         }
+        // "crash-all" before "ping-all".
+        std::stable_partition(passed.begin(), passed.end(), [](const Intake *i) { return i->crash; });
         std::vector<Limits::Counted> overall;
         for (const Intake *intake : passed)
             overall.push_back(intake->crash ? Limits::Counted{"crash-all", kCrashReportsOverall}

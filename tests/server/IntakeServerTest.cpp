@@ -28,8 +28,12 @@ json intakeCrash(int number)
 json intakePing(int number)
 {
     const std::string digits = std::to_string(number);
-    return {{"id", std::string(32 - digits.size(), '0') + digits}, {"p", "linux"}, {"v", "1.4.2+57"}, {"l", "fr"},
-            {"a", true},                                            {"s", 1}};
+    return {{"id", std::string(32 - digits.size(), '0') + digits},
+            {"p", "linux"},
+            {"v", "1.4.2+57"},
+            {"l", "fr"},
+            {"a", true},
+            {"s", 1}};
 }
 
 class IntakeServerTest : public ::testing::TestWithParam<Engine> {
