@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <bitset>
 #include <functional>
 #include <vector>
 
@@ -17,9 +18,11 @@ using Re = QRegularExpression;
 QString replaceEach(const QString &text, const Re &re,
                     const std::function<QString(const QRegularExpressionMatch &)> &with)
 {
+    auto matches = re.globalMatch(text, 0, Re::NormalMatch, Re::DontCheckSubjectStringMatchOption);
+    // Without a match the text is handed back shared, not copied.
+    if (!matches.hasNext()) return text;
     QString out;
     qsizetype at = 0;
-    auto matches = re.globalMatch(text, 0, Re::NormalMatch, Re::DontCheckSubjectStringMatchOption);
     while (matches.hasNext()) {
         const QRegularExpressionMatch m = matches.next();
         out += QStringView(text).mid(at, m.capturedStart() - at);
@@ -154,6 +157,27 @@ void validUtf16(QString &text)
     }
 }
 
+// Whether the text holds an ASCII character, each looked for once until the text changes: the
+// rules ask again and again, and most passes change nothing.
+class Holds {
+public:
+    explicit Holds(const QString &text) : _text(&text) { }
+    void changed() { _known.reset(); }
+    bool operator()(char c)
+    {
+        const auto i = static_cast<unsigned char>(c);
+        if (!_known.test(i)) {
+            _known.set(i);
+            _held.set(i, _text->contains(QLatin1Char(c)));
+        }
+        return _held.test(i);
+    }
+
+private:
+    const QString *_text;
+    std::bitset<128> _known, _held;
+};
+
 QString scrub(QString text, bool frame)
 {
     const Patterns &p = patterns();
@@ -164,37 +188,44 @@ QString scrub(QString text, bool frame)
         own.append(m.captured());
         return QChar(0) + QString::number(own.size() - 1) + QChar(0);
     });
+    Holds has(text);
+    // A pass that matched nothing hands the text back shared: only a changed text is looked at again.
+    const auto replaced = [&text, &has](QString next) {
+        if (next.constData() == text.constData()) return;
+        text = std::move(next);
+        has.changed();
+    };
     for (const auto &rule : p.rules)
-        if (rule.needs.isEmpty() || text.contains(rule.needs)) text = replaceEach(text, rule.re, rule.with);
-    const auto has = [&text](char c) { return text.contains(QLatin1Char(c)); };
+        if (rule.needs.isEmpty() || (has(char(rule.needs.front().unicode())) && text.contains(rule.needs)))
+            replaced(replaceEach(text, rule.re, rule.with));
     if (!frame && (has('$') || has('#') || has('%') || has('>')))
-        text = replaceAll(text, p.promptLine, QStringLiteral("[terminal]"));
-    text = replaceEach(text, p.command,
-                       [](const QRegularExpressionMatch &m) { return m.captured(1) + QStringLiteral("[command]"); });
+        replaced(replaceAll(text, p.promptLine, QStringLiteral("[terminal]")));
+    replaced(replaceEach(text, p.command,
+                         [](const QRegularExpressionMatch &m) { return m.captured(1) + QStringLiteral("[command]"); }));
     if (has('/'))
-        text = replaceEach(text, p.path, [&p](const QRegularExpressionMatch &m) {
+        replaced(replaceEach(text, p.path, [&p](const QRegularExpressionMatch &m) {
             const QRegularExpressionMatch binary = p.binary.match(m.captured(), 0, Re::NormalMatch,
                                                                   Re::DontCheckSubjectStringMatchOption);
             if (!binary.hasMatch()) return QStringLiteral("[path]");
             const QString name = binary.captured(1).isEmpty() ? binary.captured(2) : binary.captured(1);
             return QStringLiteral("[path]/") + name;
-        });
-    if (!frame && has('/')) text = replaceAll(text, p.relativePath, QStringLiteral("[path]"));
-    if (has('-')) text = replaceAll(text, p.uuid, QStringLiteral("[id]"));
-    if (has('[')) text = replaceAll(text, p.ipv6Bracket, QStringLiteral("[ip]"));
-    if (has('.')) text = replaceAll(text, p.ipv4, QStringLiteral("[ip]"));
+        }));
+    if (!frame && has('/')) replaced(replaceAll(text, p.relativePath, QStringLiteral("[path]")));
+    if (has('-')) replaced(replaceAll(text, p.uuid, QStringLiteral("[id]")));
+    if (has('[')) replaced(replaceAll(text, p.ipv6Bracket, QStringLiteral("[ip]")));
+    if (has('.')) replaced(replaceAll(text, p.ipv4, QStringLiteral("[ip]")));
     if (has(':'))
-        text = replaceEach(text, p.ipv6, [&p](const QRegularExpressionMatch &m) {
+        replaced(replaceEach(text, p.ipv6, [&p](const QRegularExpressionMatch &m) {
             const QString found = m.captured();
             return found.size() > 2 && p.digit.match(found).hasMatch() ? QStringLiteral("[ip]") : found;
-        });
+        }));
     if (has('.'))
-        text = replaceEach(text, p.dotted, [&p, frame](const QRegularExpressionMatch &m) {
+        replaced(replaceEach(text, p.dotted, [&p, frame](const QRegularExpressionMatch &m) {
             const QString label = m.captured(1);
             if (p.fileEnd.match(label).hasMatch())
                 return frame && keptInFrames(label) ? m.captured() : QStringLiteral("[path]");
             return frame ? m.captured() : QStringLiteral("[host]");
-        });
+        }));
     text = replaceEach(text, p.longRun, [](const QRegularExpressionMatch &m) {
         return secretLike(m.captured()) ? QStringLiteral("[secret]") : m.captured();
     });

@@ -335,13 +335,21 @@ std::optional<HttpResponse> Api::route(store::Database &db, const HttpRequest &r
         if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
         return ok(_reports.feedback(db, fields::bodyObject(request.body), caller));
     }
-    if (path == "/api/v1/crash/report") {
+    if (path == "/api/v1/crash/report" || path == "/api/v1/usage/ping") {
         if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
-        return ok(_reports.crashReport(db, fields::bodyObject(request.body), caller));
-    }
-    if (path == "/api/v1/usage/ping") {
-        if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");
-        return ok(_reports.usagePing(db, fields::bodyObject(request.body), caller));
+        const bool crash = path == "/api/v1/crash/report";
+        const json body = fields::bodyObject(request.body);
+        if (!respond) return ok(crash ? _reports.crashReport(db, body, caller) : _reports.usagePing(db, body, caller));
+        // What the log line of a failure names, kept past this request's frame.
+        HttpRequest named{request.method, request.target, {}, {}, request.peerAddress, request.peerIsLoopback};
+        auto taken = [this, respond = *respond, named = std::move(named)](std::exception_ptr failure) {
+            HttpResponse answer = failure ? failureAnswer(named, failure) : HttpResponse{200, "{}"};
+            loseIfArmed(named, answer);
+            respond(std::move(answer));
+        };
+        crash ? _reports.crashReport(db, body, caller, std::move(taken))
+              : _reports.usagePing(db, body, caller, std::move(taken));
+        return std::nullopt;
     }
     if (path == "/api/v1/devices/report") {
         if (request.method != "POST") throw Refusal(405, "method_not_allowed", "Use POST");

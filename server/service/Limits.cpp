@@ -30,20 +30,45 @@ void Limits::purgeDue(store::Database &db, int64_t now)
     db.execute("DELETE FROM rate_limits WHERE expires_at <= $1", {now});
 }
 
+namespace {
+// One statement, so that two processes counting at once cannot both slip under the limit.
+constexpr std::string_view kHit =
+    "INSERT INTO rate_limits (name, window_start, hits, expires_at) VALUES ($1, $2, 1, $4) "
+    "ON CONFLICT (name) DO UPDATE SET "
+    "hits = CASE WHEN rate_limits.window_start + $3 <= $2 THEN 1 ELSE rate_limits.hits + 1 END, "
+    "window_start = CASE WHEN rate_limits.window_start + $3 <= $2 THEN $2 ELSE rate_limits.window_start END, "
+    "expires_at = CASE WHEN rate_limits.window_start + $3 <= $2 THEN $4 ELSE rate_limits.expires_at END "
+    "RETURNING window_start, hits";
+
+std::optional<int64_t> waitOf(const store::Row &row, const Limit &limit, int64_t now)
+{
+    if (row.integer(1) <= limit.hits) return std::nullopt;
+    return secondsLeft(row.integer(0), limit, now);
+}
+} // namespace
+
 std::optional<int64_t> Limits::hit(store::Database &db, const std::string &name, const Limit &limit, int64_t now)
 {
-    // One statement, so that two processes counting at once cannot both slip under the limit.
     purgeDue(db, now);
-    const auto row = db.one(
-        "INSERT INTO rate_limits (name, window_start, hits, expires_at) VALUES ($1, $2, 1, $4) "
-        "ON CONFLICT (name) DO UPDATE SET "
-        "hits = CASE WHEN rate_limits.window_start + $3 <= $2 THEN 1 ELSE rate_limits.hits + 1 END, "
-        "window_start = CASE WHEN rate_limits.window_start + $3 <= $2 THEN $2 ELSE rate_limits.window_start END, "
-        "expires_at = CASE WHEN rate_limits.window_start + $3 <= $2 THEN $4 ELSE rate_limits.expires_at END "
-        "RETURNING window_start, hits",
-        {name, now, limit.windowMs, now + limit.windowMs});
-    if (row->integer(1) <= limit.hits) return std::nullopt;
-    return secondsLeft(row->integer(0), limit, now);
+    const auto row = db.one(kHit, {name, now, limit.windowMs, now + limit.windowMs});
+    return waitOf(*row, limit, now);
+}
+
+std::vector<std::optional<int64_t>> Limits::hits(store::Database &db, const std::vector<Counted> &counted, int64_t now)
+{
+    std::vector<std::optional<int64_t>> waits;
+    if (counted.empty()) return waits;
+    purgeDue(db, now);
+    std::vector<store::Batched> statements;
+    statements.reserve(counted.size());
+    for (const Counted &c : counted)
+        statements.push_back({kHit, {c.name, now, c.limit.windowMs, now + c.limit.windowMs}});
+    const auto results = db.batch(statements);
+    for (size_t i = 0; i < counted.size(); ++i) {
+        if (results[i].rows.empty()) throw store::StoreError("a counter's row did not come back");
+        waits.push_back(waitOf(results[i].rows.front(), counted[i].limit, now));
+    }
+    return waits;
 }
 
 std::optional<int64_t> Limits::blocked(store::Database &db, const std::string &name, const Limit &limit, int64_t now)

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qvsync {
 
@@ -17,6 +18,14 @@ class Limits final {
 public:
     // Counts one hit; the seconds to wait when the window already holds `limit.hits`.
     static std::optional<int64_t> hit(store::Database &db, const std::string &name, const Limit &limit, int64_t now);
+    // The same for several counters at once, in one trip to the store, in order (a name may come
+    // more than once): each one's wait, or none.
+    struct Counted {
+        std::string name;
+        Limit limit;
+    };
+    static std::vector<std::optional<int64_t>> hits(store::Database &db, const std::vector<Counted> &counted,
+                                                    int64_t now);
     // The seconds to wait when the window is full, without counting.
     static std::optional<int64_t> blocked(store::Database &db, const std::string &name, const Limit &limit,
                                           int64_t now);

@@ -133,7 +133,7 @@ json Reports::feedback(store::Database &db, const json &body, const Caller &call
     return json::object();
 }
 
-json Reports::crashReport(store::Database &db, const json &body, const Caller &caller) const
+Reports::Intake Reports::crashIntake(const json &body, const Caller &caller) const
 {
     const std::string version = appVersion(body, "v");
     const std::string platformName = word(body, "p", 32);
@@ -155,23 +155,15 @@ json Reports::crashReport(store::Database &db, const json &body, const Caller &c
             throw fields::malformed("A step is {\"s\", \"a\"} of lower-case words");
     const int64_t failedAt = fields::integer(body, "at", 0, int64_t(1) << 50);
     const int64_t occurrences = fields::integer(body, "n", 1, 1000);
-
-    const int64_t now = _clock.nowMs(db);
-    Limits::refuseIf(Limits::hit(db, addressCounter("crash:", caller.client()), kCrashReportsPerAddress, now));
-    Limits::refuseIf(Limits::hit(db, "crash-all", kCrashReportsOverall, now));
-    // Kept a month, and the newest so many of them.
-    db.execute("DELETE FROM crash_reports WHERE received_at < $1", {now - kCrashReportDays * kDay});
-    db.execute("DELETE FROM crash_reports WHERE id <= (SELECT id FROM crash_reports ORDER BY id DESC LIMIT 1 "
-               "OFFSET $1)",
-               {kCrashReportsKept - 1});
-    db.execute("INSERT INTO crash_reports (version, platform, os, machine, source, type, message, frames, steps, "
-               "failed_at, occurrences, received_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
-               {version, platformName, os, machine, source, type, message, frames.dump(), steps.dump(), failedAt,
-                occurrences, now});
-    return json::object();
+    return Intake{
+        true,
+        addressCounter("crash:", caller.client()),
+        {version, platformName, os, machine, source, type, message, frames.dump(), steps.dump(), failedAt, occurrences},
+        {},
+        {}};
 }
 
-json Reports::usagePing(store::Database &db, const json &body, const Caller &caller) const
+Reports::Intake Reports::pingIntake(const json &body, const Caller &caller) const
 {
     const std::string id = fields::text(body, "id", 32, 32);
     if (!onlyOf(id, "0123456789abcdef")) throw fields::malformed("\"id\" must be 32 lower-case hex digits");
@@ -182,14 +174,159 @@ json Reports::usagePing(store::Database &db, const json &body, const Caller &cal
         throw fields::malformed("\"l\" must be en, it, es or fr");
     const bool linked = fields::boolean(body, "a");
     const int64_t since = fields::integer(body, "s", 0, 31);
+    return Intake{false,
+                  addressCounter("ping:", caller.client()),
+                  {id, platformName, version, language, int64_t(linked), since},
+                  {},
+                  {}};
+}
 
+void Reports::store(store::Database &db, const std::vector<Intake *> &group) const
+{
     const int64_t now = _clock.nowMs(db);
-    Limits::refuseIf(Limits::hit(db, addressCounter("ping:", caller.client()), kPingsPerAddress, now));
-    Limits::refuseIf(Limits::hit(db, "ping-all", kPingsOverall, now));
-    db.execute("DELETE FROM usage_pings WHERE day < $1", {now / kDay - kPingDays});
-    db.execute("INSERT INTO usage_pings (day, ping_id, platform, version, language, linked, days_since) "
-               "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (day, ping_id) DO NOTHING",
-               {now / kDay, id, platformName, version, language, int64_t(linked), since});
+    store::inTransaction(db, [&] {
+        // Each sender's count first, then everyone's for those their sender's let through, as one
+        // alone is counted: what its sender may not send counts against no one else.
+        const auto refuse = [](Intake &intake, const std::optional<int64_t> &wait) {
+            try {
+                Limits::refuseIf(wait);
+            } catch (...) {
+                intake.failure = std::current_exception();
+            }
+        };
+        // The counters' rows are taken in the order of their names, the senders' before
+        // everyone's, as every group does: two processes' groups on one database then never wait
+        // for each other's rows in a circle. One sender's own keep their order.
+        std::vector<Intake *> ordered = group;
+        std::stable_sort(ordered.begin(), ordered.end(),
+                         [](const Intake *a, const Intake *b) { return a->counter < b->counter; });
+        std::vector<Limits::Counted> senders;
+        for (const Intake *intake : ordered)
+            senders.push_back({intake->counter, intake->crash ? kCrashReportsPerAddress : kPingsPerAddress});
+        const auto sendersWaits = Limits::hits(db, senders, now);
+        std::vector<Intake *> passed;
+        for (size_t i = 0; i < ordered.size(); ++i) {
+            refuse(*ordered[i], sendersWaits[i]);
+            if (!ordered[i]->failure) passed.push_back(ordered[i]);
+        }
+        // "crash-all" before "ping-all".
+        std::stable_partition(passed.begin(), passed.end(), [](const Intake *i) { return i->crash; });
+        std::vector<Limits::Counted> overall;
+        for (const Intake *intake : passed)
+            overall.push_back(intake->crash ? Limits::Counted{"crash-all", kCrashReportsOverall}
+                                            : Limits::Counted{"ping-all", kPingsOverall});
+        const auto overallWaits = Limits::hits(db, overall, now);
+        bool crashes = false, pings = false;
+        std::vector<store::Batched> writes;
+        for (size_t i = 0; i < passed.size(); ++i) {
+            refuse(*passed[i], overallWaits[i]);
+            if (passed[i]->failure) continue;
+            crashes = crashes || passed[i]->crash;
+            pings = pings || !passed[i]->crash;
+        }
+        // Crash reports are kept a month, and the newest so many of them; pings a while.
+        if (crashes)
+            writes.push_back({"DELETE FROM crash_reports WHERE received_at < $1", {now - kCrashReportDays * kDay}});
+        if (pings) writes.push_back({"DELETE FROM usage_pings WHERE day < $1", {now / kDay - kPingDays}});
+        for (Intake *intake : passed) {
+            if (intake->failure) continue;
+            std::vector<store::Value> row = intake->row;
+            if (intake->crash) {
+                row.push_back(now);
+                writes.push_back({"INSERT INTO crash_reports (version, platform, os, machine, source, type, message, "
+                                  "frames, steps, failed_at, occurrences, received_at) "
+                                  "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12)",
+                                  std::move(row)});
+            } else {
+                row.insert(row.begin(), now / kDay);
+                writes.push_back(
+                    {"INSERT INTO usage_pings (day, ping_id, platform, version, language, linked, "
+                     "days_since) VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (day, ping_id) DO NOTHING",
+                     std::move(row)});
+            }
+        }
+        if (crashes)
+            writes.push_back({"DELETE FROM crash_reports WHERE id <= (SELECT id FROM crash_reports ORDER BY id DESC "
+                              "LIMIT 1 OFFSET $1)",
+                              {kCrashReportsKept}});
+        if (!writes.empty()) db.batch(writes);
+    });
+}
+
+void Reports::take(store::Database &db, Intake intake)
+{
+    std::unique_lock lock(_intakeMutex);
+    _waiting.push_back(std::move(intake));
+    if (_storing) return;
+    _storing = true;
+    while (!_waiting.empty()) {
+        // Four statements at most for each (two counts, the row and a share of the deletes): a
+        // group fits in one batch.
+        constexpr size_t kMostGrouped = 250;
+        std::vector<Intake> group;
+        while (!_waiting.empty() && group.size() < kMostGrouped) {
+            group.push_back(std::move(_waiting.front()));
+            _waiting.pop_front();
+        }
+        lock.unlock();
+        std::vector<Intake *> storing;
+        for (Intake &i : group) storing.push_back(&i);
+        try {
+            store(db, storing);
+        } catch (...) {
+            // What failed with the others is tried once alone, so that one cannot lose the rest.
+            for (Intake *i : storing) {
+                i->failure = nullptr;
+                if (storing.size() == 1) {
+                    i->failure = std::current_exception();
+                    continue;
+                }
+                try {
+                    store(db, {i});
+                } catch (...) {
+                    i->failure = std::current_exception();
+                }
+            }
+        }
+        for (Intake &i : group) {
+            try {
+                i.taken(i.failure);
+            } catch (...) {
+                // One answer going wrong must not leave the rest unanswered.
+            }
+        }
+        lock.lock();
+    }
+    _storing = false;
+}
+
+void Reports::crashReport(store::Database &db, const json &body, const Caller &caller, Taken taken)
+{
+    Intake intake = crashIntake(body, caller);
+    intake.taken = std::move(taken);
+    take(db, std::move(intake));
+}
+
+void Reports::usagePing(store::Database &db, const json &body, const Caller &caller, Taken taken)
+{
+    Intake intake = pingIntake(body, caller);
+    intake.taken = std::move(taken);
+    take(db, std::move(intake));
+}
+
+json Reports::crashReport(store::Database &db, const json &body, const Caller &caller)
+{
+    Intake intake = crashIntake(body, caller);
+    store(db, {&intake});
+    if (intake.failure) std::rethrow_exception(intake.failure);
+    return json::object();
+}
+
+json Reports::usagePing(store::Database &db, const json &body, const Caller &caller)
+{
+    Intake intake = pingIntake(body, caller);
+    store(db, {&intake});
+    if (intake.failure) std::rethrow_exception(intake.failure);
     return json::object();
 }
 

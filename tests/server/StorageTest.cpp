@@ -192,6 +192,29 @@ TEST_P(StorageTest, LimitsCountTogetherAcrossConnectionsWithinAWindow)
     }
 }
 
+TEST_P(StorageTest, LimitsCountedTogetherInOneTripAreCountedAsOneByOne)
+{
+    auto db = open();
+    Schema::migrate(*db);
+    const Limit two{2, 60'000}, three{3, 60'000};
+    const int64_t t0 = 1'000'000;
+    EXPECT_FALSE(Limits::hit(*db, "a", two, t0));
+    // In order, a name more than once, each under its own limit, inside a transaction as outside.
+    const auto waits = inTransaction(*db, [&] {
+        return Limits::hits(*db, {{"a", two}, {"b", three}, {"a", two}, {"b", three}, {"b", three}, {"b", three}},
+                            t0 + 30'000);
+    });
+    const std::vector<std::optional<int64_t>> expected = {std::nullopt, std::nullopt, 30,
+                                                          std::nullopt, std::nullopt, 60};
+    EXPECT_EQ(waits, expected);
+    EXPECT_EQ(Limits::blocked(*db, "a", two, t0 + 30'000), std::optional<int64_t>(30));
+    EXPECT_EQ(Limits::blocked(*db, "b", three, t0 + 30'000), std::optional<int64_t>(60));
+    EXPECT_TRUE(Limits::hits(*db, {}, t0).empty());
+    // A new window starts afresh for each.
+    EXPECT_EQ(Limits::hits(*db, {{"a", two}, {"b", three}}, t0 + 90'000),
+              (std::vector<std::optional<int64_t>>{std::nullopt, std::nullopt}));
+}
+
 TEST_P(StorageTest, AWakeUpIsHeardOnlyOnceItsTransactionCommits)
 {
     auto db = open();

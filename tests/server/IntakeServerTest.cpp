@@ -1,0 +1,110 @@
+// The intake of the app's crash reports and usage pings under many senders at once, on SQLite and
+// on PostgreSQL: those that arrive together are stored together, and each is counted and kept or
+// refused as it would be alone.
+#include "support/Engines.h"
+#include "support/ServerProcess.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <set>
+#include <thread>
+
+using nlohmann::json;
+using namespace qvsync::test;
+
+namespace {
+
+json intakeCrash(int number)
+{
+    json r = json::parse(R"x({"v": "1.4.2+57", "p": "linux", "os": "12", "m": "linux_x86_64", "src": "app_code",
+                              "t": "std::runtime_error", "msg": "bad [path]", "st": ["#0 f (qv:app/x.cpp:3)"],
+                              "steps": [{"s": "vault", "a": "hosts"}], "at": 1766000000000})x");
+    r["n"] = number;
+    return r;
+}
+
+json intakePing(int number)
+{
+    const std::string digits = std::to_string(number);
+    return {{"id", std::string(32 - digits.size(), '0') + digits},
+            {"p", "linux"},
+            {"v", "1.4.2+57"},
+            {"l", "fr"},
+            {"a", true},
+            {"s", 1}};
+}
+
+class IntakeServerTest : public ::testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        std::string whyNot;
+        if (!_store.make(GetParam(), whyNot)) GTEST_SKIP() << "PostgreSQL cases skipped: " << whyNot;
+        std::vector<std::string> args{"--listen", "127.0.0.1:0", "--threads", "4", "--test-mode"};
+        std::map<std::string, std::string> env;
+        if (GetParam() == Engine::Postgres) {
+            env["QUORVANE_SYNC_POSTGRES"] = _store.conninfo;
+            env["QUORVANE_SYNC_KEYS"] = _store.keysPath;
+        } else {
+            args.insert(args.end(), {"--data", _store.sqlitePath});
+        }
+        _server = std::make_unique<ServerProcess>(args, env);
+        ASSERT_NE(_server->port(), 0) << _server->banner();
+    }
+
+    TestStore _store;
+    std::unique_ptr<ServerProcess> _server;
+};
+
+TEST_P(IntakeServerTest, ReportsSentAtOnceAreCountedAndKeptAsEachAlone)
+{
+    // Twelve senders at once, each sending more than its sixty an hour of each, crash reports and
+    // pings in turn, each of its own number.
+    constexpr int kSenders = 12, kEach = 62;
+    std::vector<std::vector<std::pair<int, std::string>>> answers(kSenders);
+    std::vector<std::thread> senders;
+    for (int a = 0; a < kSenders; ++a)
+        senders.emplace_back([&, a] {
+            for (int i = 0; i < 2 * kEach; ++i) {
+                const bool crash = i % 2 == 0;
+                const int number = a * kEach + i / 2 + 1;
+                const auto reply = _server->postFrom("127.0.7." + std::to_string(10 + a),
+                                                     crash ? "/api/v1/crash/report" : "/api/v1/usage/ping",
+                                                     crash ? intakeCrash(number) : intakePing(number));
+                answers[a].emplace_back(reply.status, reply.status == 200 ? std::string() : reply.code());
+            }
+        });
+    for (auto &t : senders) t.join();
+    size_t crashesKept = 0, pingsKept = 0;
+    for (int a = 0; a < kSenders; ++a) {
+        int crashes = 0, pings = 0;
+        for (size_t i = 0; i < answers[a].size(); ++i) {
+            const auto &[status, code] = answers[a][i];
+            ASSERT_TRUE(status == 200 || code == "rate_limited") << a << " " << i << ": " << status << " " << code;
+            if (status == 200) ++(i % 2 == 0 ? crashes : pings);
+        }
+        // Sixty of each from one address, of six hundred crash reports from all.
+        EXPECT_LE(crashes, 60) << a;
+        EXPECT_EQ(pings, 60) << a;
+        crashesKept += size_t(crashes);
+        pingsKept += size_t(pings);
+    }
+    EXPECT_EQ(crashesKept, 600u);
+    EXPECT_EQ(pingsKept, size_t(60 * kSenders));
+    const json reports = _server->get("/test/v1/crash-reports").json()["reports"];
+    EXPECT_EQ(reports.size(), crashesKept);
+    std::set<int64_t> numbers;
+    for (const json &r : reports) numbers.insert(r["n"].get<int64_t>());
+    EXPECT_EQ(numbers.size(), reports.size()) << "a report was kept twice";
+    const json pings = _server->get("/test/v1/usage-pings").json()["pings"];
+    EXPECT_EQ(pings.size(), pingsKept);
+    std::set<std::string> ids;
+    for (const json &p : pings) ids.insert(p["id"].get<std::string>());
+    EXPECT_EQ(ids.size(), pings.size()) << "a ping was kept twice";
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Engines, IntakeServerTest, ::testing::Values(Engine::Sqlite, Engine::Postgres), engineName);
