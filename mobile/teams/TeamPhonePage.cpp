@@ -314,7 +314,12 @@ void TeamPhonePage::rebuild()
         delete item;
     }
     const std::vector<QWidget *> parts = sections();
-    for (QWidget *part : parts) _column->addWidget(part);
+    for (QWidget *part : parts) {
+        _column->addWidget(part);
+        // Shown now, not at the layout's next turn: until then the column would be laid out
+        // without them, shorter than the place scrolled to, which went back to the top.
+        part->show();
+    }
     _column->addStretch(1);
     if (typingIn.isEmpty()) return;
     for (QWidget *part : parts) {
