@@ -67,6 +67,10 @@ OptionsPage::OptionsPage(const QString &title, const QVariant &selected, std::ve
             if (PhoneNavigator *navigator = PhoneNavigator::of(self)) navigator->pop();
         };
         auto *tile = new Tile(std::move(parts));
+        // A screen reader reads the tile as a button named by its option, the chosen one checked.
+        tile->setAccessibleName(option.label);
+        tile->setCheckable(true);
+        tile->setChecked(checked);
         _tiles.push_back(tile);
         rows.push_back(tile);
     }

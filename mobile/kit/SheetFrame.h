@@ -33,6 +33,8 @@ public:
     {
         if (_onDone) _onDone();
     }
+    // What Done runs from now on, for the Done buttons made after this.
+    void setOnDone(std::function<void()> onDone) { _onDone = std::move(onDone); }
 
     // A Done button running the frame's onDone when the widget is in a frame and pushed; else none.
     static QWidget *doneOf(const QWidget *widget);

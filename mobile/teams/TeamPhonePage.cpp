@@ -294,13 +294,17 @@ void TeamPhonePage::rebuild()
 {
     if (!_service) return;
     // The page is rebuilt on every change of the team, the sync or the vault, also while the
-    // person types: the field they type in takes the keyboard back, by its key, where they were.
+    // person types or after they clicked a row: the field or row that had the keyboard takes it
+    // back, by its key, where they were.
     QString typingIn;
     int cursor = -1;
     if (QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) {
         for (QWidget *at = focus; at && at != this && typingIn.isEmpty(); at = at->parentWidget())
             typingIn = at->objectName();
         if (auto *edit = qobject_cast<QLineEdit *>(focus)) cursor = edit->cursorPosition();
+        // Put down before its row goes: a focused widget that is hidden hands the keyboard on to
+        // the next one in the window.
+        focus->clearFocus();
     }
     while (QLayoutItem *item = _column->takeAt(0)) {
         if (QWidget *old = item->widget()) {
@@ -310,7 +314,12 @@ void TeamPhonePage::rebuild()
         delete item;
     }
     const std::vector<QWidget *> parts = sections();
-    for (QWidget *part : parts) _column->addWidget(part);
+    for (QWidget *part : parts) {
+        _column->addWidget(part);
+        // Shown now, not at the layout's next turn: until then the column would be laid out
+        // without them, shorter than the place scrolled to, which went back to the top.
+        part->show();
+    }
     _column->addStretch(1);
     if (typingIn.isEmpty()) return;
     for (QWidget *part : parts) {
@@ -318,7 +327,10 @@ void TeamPhonePage::rebuild()
         if (!again) continue;
         auto *edit = qobject_cast<QLineEdit *>(again);
         if (!edit) edit = again->findChild<QLineEdit *>();
-        if (!edit) break;
+        if (!edit) {
+            if (again->focusPolicy() != Qt::NoFocus) again->setFocus(Qt::OtherFocusReason);
+            break;
+        }
         edit->setFocus(Qt::OtherFocusReason);
         if (cursor >= 0) edit->setCursorPosition(std::min(cursor, int(edit->text().size())));
         break;

@@ -42,6 +42,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -492,6 +493,41 @@ TEST(TeamForms, HandOverSendsOnlyWithAPassword)
         settle();
         EXPECT_TRUE(
             w.window->grab().save(teamShot(QStringLiteral("team-handover-%1.png").arg(brightnessName(brightness)))));
+    }
+}
+
+TEST(TeamPages, ARebuildKeepsWhereThePhonePageIsScrolledToAndWhatHasTheKeyboard)
+{
+    World w;
+    w.core->linked = true;
+    w.answer = teamOverview(true, {member("m1", "ana@x.io", true), member("m2", "bo@x.io", false, true)},
+                            {invite("i1", "cy@x.io")});
+    awaitTask(w.team.refresh());
+    auto *page = new teams::TeamPhonePage(w.team, w.vault, {});
+    // A low window: the page runs below its end.
+    w.show(page, QSize(390, 420));
+    w.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+    auto *scroll = page->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the page fits its window; nothing to scroll";
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    // The person clicked a row down there (a row takes the keyboard when clicked).
+    auto *row = w.find(QStringLiteral("member-ana@x.io"));
+    ASSERT_TRUE(row);
+    row->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(row->hasFocus());
+    // Every sync pass and team read notifies; the page rebuilds its sections each time.
+    for (int pass = 0; pass < 3; ++pass) {
+        Q_EMIT w.team.changed();
+        settle();
+        settle();
+        EXPECT_EQ(bar->value(), scrolled) << "after rebuild " << pass;
+        QWidget *focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && focus->objectName() == QStringLiteral("member-ana@x.io"))
+            << "the keyboard stays on the row, rebuilt, after rebuild " << pass;
     }
 }
 

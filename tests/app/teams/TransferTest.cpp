@@ -11,13 +11,18 @@
 #include "app/teams/TransferDialog.h"
 #include "data/teams/TransferChoice.h"
 #include "data/vault/AppData.h"
+#include "mobile/kit/FittedSheet.h"
+#include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/SheetBar.h"
 #include "mobile/kit/Ws.h"
 #include "mobile/teams/TransferSheet.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -250,4 +255,36 @@ TEST(Transfer, TheDesktopDialogMovesAndThePhoneSheetCopiesFromAViewOnlyVault)
     EXPECT_TRUE(items.data.host(items.viewed->id)) << "the original stays in the view-only vault";
     EXPECT_EQ(items.data.hosts.size(), before + 1);
     EXPECT_EQ(items.data.hosts.back()->vaultId, std::nullopt) << "copied into the personal vault, listed first";
+}
+
+TEST(Transfer, DoneOnAPhoneOptionPageComesBackToTheSheetWithTheTransferStillToMake)
+{
+    kit::Motion::setReduced(true);
+    Items items;
+    QWidget window;
+    window.resize(390, 700);
+    window.show();
+    settle();
+    const size_t before = items.data.hosts.size();
+    auto showing = showTransferPhone(&window, items.data, QStringLiteral("en"), Items::hosts({items.web->id}),
+                                     std::nullopt);
+    settle();
+    QPointer<mobile::FittedSheet> sheet = window.findChild<mobile::FittedSheet *>();
+    ASSERT_TRUE(sheet);
+    auto *form = sheet->findChild<TransferSheet *>();
+    ASSERT_TRUE(form);
+    form->pickMode();
+    settle();
+    ASSERT_EQ(sheet->navigator()->depth(), 2) << "the How page is open";
+    auto *done = sheet->navigator()->top()->findChild<QAbstractButton *>(QStringLiteral("sheet-done"));
+    ASSERT_TRUE(done) << "the option page's bar has Done";
+    QTest::mouseClick(done, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(sheet && !sheet->isClosed()) << "Done closed the sheet without moving anything";
+    EXPECT_EQ(sheet->navigator()->depth(), 1) << "back on the page with Move";
+    EXPECT_EQ(items.data.hosts.size(), before);
+    form->go();
+    settle();
+    EXPECT_TRUE(!sheet || sheet->isClosed());
+    EXPECT_FALSE(items.data.host(items.web->id)) << "moved from there";
 }

@@ -16,6 +16,7 @@
 #include "mobile/kit/Ws.h"
 #include "tests/support/AwaitTask.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QImage>
@@ -106,6 +107,13 @@ TEST(PhoneOptionsPage, ChecksTheSelectedAndClosesAfterPick)
     QApplication::processEvents();
     EXPECT_EQ(page->checkedIndex(), 1);
     EXPECT_EQ(page->section()->dividerStart(), 16) << "no leading views: dividers from 16";
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface *tile = QAccessible::queryAccessibleInterface(page->tiles()[size_t(i)]);
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(tile->text(QAccessible::Name), (QStringList{"Light", "Dark", "System"}[i]))
+            << "a screen reader names each option's button";
+        EXPECT_EQ(tile->state().checked, i == 1) << "and hears which one is chosen";
+    }
     QTest::mouseClick(page->tiles()[2], Qt::LeftButton);
     EXPECT_EQ(picked, QVariant("system"));
     EXPECT_EQ(haptics.played, std::vector<HapticKind>{HapticKind::select});

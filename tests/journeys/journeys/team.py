@@ -1,0 +1,73 @@
+"""Alice makes a team and invites Bob by mail; Bob accepts on his laptop. Alice checks Bob's key
+by three groups of his fingerprint that he reads to her, and grants him access with her vault
+password. She copies two servers into the Team vault, choosing Copy rather than Move, one with its
+saved password; Bob checks Alice's key the same way, sees both and connects to that one without
+typing a password. Alice removes Bob from the team: the servers leave his laptop and he is told."""
+
+from _shared import add_server, read_out_fingerprint, sign_up, signed_up_with_server
+
+ALICE_PASSWORD = "correct horse battery staple 42"
+
+
+def journey(world):
+    alice, bob = world.start_devices(("alice-laptop", "desktop"), ("bob-laptop", "desktop"))
+    signed_up_with_server(world, alice, "alice@example.test", ALICE_PASSWORD, name="team-box")
+    sign_up(world, bob, "bob@example.test", "a different horse entirely 17")
+    bob.click("No thanks")
+    add_server(alice, "team-notes", "10.0.0.8")
+    alice.click("Close")
+    alice.see("team-notes")
+
+    alice.press("ctrl+comma")
+    alice.click("Team")
+    alice.type_into("Name", "Ops Crew")
+    alice.click("Create team")
+    alice.scroll_to("Members", over="Require two-factor for everyone")
+    alice.click("Invite")
+    alice.type_into("Email", "bob@example.test")
+    alice.click("Send")
+    invite = world.mail_to("bob@example.test")
+    world.check("Ops Crew" in invite.text, "the invitation mail names the team")
+
+    bob.press("ctrl+comma")
+    bob.click("Team")
+    bob.see("You are invited to join “Ops Crew”")
+    bob.click("Accept")
+    bob.see("Waiting for access")
+
+    alice.click("bob@example.test, 3/4 · You confirm the fingerprint")
+    read_out_fingerprint(alice, bob)
+    alice.see("The groups are the same")
+    alice.type_into("Password", ALICE_PASSWORD)
+    alice.click("Grant")
+    alice.see("Active")
+
+    alice.click("Add servers to the Team vault")
+    alice.click("team-box")
+    alice.click("team-notes")
+    alice.click("Next")
+    alice.see("Move or copy")
+    alice.click("How")
+    alice.click("Copy", near="Move")
+    alice.see("Servers: 2, groups: 0, logins: 1")
+    alice.click("Copy")
+    alice.do_not_see("Move or copy")
+
+    bob.press("ctrl+w")
+    bob.click("Verify")
+    read_out_fingerprint(bob, alice)
+    bob.see("The groups are the same")
+    bob.click("Verify", near="Cancel")
+    bob.see("team-notes", timeout=60)
+    bob.double_click("team-box")
+    bob.click("Trust and connect")
+    bob.see("Connected")
+
+    bob.click("All vaults")
+    bob.see("team-notes")
+
+    alice.click("Can edit · Active")
+    alice.click("Remove from team")
+    alice.click("Remove")
+    bob.see("You are no longer in “Ops Crew”", timeout=60)
+    bob.do_not_see("team-notes")
