@@ -3,9 +3,12 @@
 each program's medians and spread over the rounds and the app's ratio to each peer.
 
     bench/keystroke/rounds.py BUILD [--rounds 3] [--keystrokes 200] [--cores 0,1] [--peers xterm,alacritty,kitty]
+                              [--ours app|panes] [--also NAME=PATH ...]
 
-BUILD is the build folder (with -DQV_BUILD_BENCH=ON). The app's bench runs through
-tests/support/keyring/with-keyring.sh; a peer not installed is left out with a note.
+BUILD is the build folder (with -DQV_BUILD_BENCH=ON). Ours is the app's bench (through
+tests/support/keyring/with-keyring.sh) or, with --ours panes, the two-pane bench of the terminal
+alone. --also adds another build of that bench (PATH is its program), run in the same turns: a
+tree before a change beside the tree after it. A peer not installed is left out with a note.
 """
 import argparse
 import os
@@ -45,10 +48,20 @@ def main():
     parser.add_argument("--keystrokes", type=int, default=200)
     parser.add_argument("--cores", default="0,1")
     parser.add_argument("--peers", default="xterm,alacritty,kitty")
+    parser.add_argument("--ours", choices=["app", "panes"], default="app")
+    parser.add_argument("--also", action="append", default=[])
     args = parser.parse_args()
     bench = os.path.join(args.build, "bench", "keystroke")
-    programs = {"quorvane": [os.path.join(source, "tests", "support", "keyring", "with-keyring.sh"),
-                             os.path.join(bench, "quorvane_keystroke_bench"), str(args.keystrokes)]}
+    keyring = os.path.join(source, "tests", "support", "keyring", "with-keyring.sh")
+
+    def ours(path):
+        return ([keyring] if args.ours == "app" else []) + [path, str(args.keystrokes)]
+
+    name = "quorvane_keystroke_bench" if args.ours == "app" else "quorvane_keystroke_panes_bench"
+    programs = {"quorvane": ours(os.path.join(bench, name))}
+    for extra in args.also:
+        label, _, path = extra.partition("=")
+        programs[label] = ours(path)
     for peer in [p for p in args.peers.split(",") if p]:
         if shutil.which(peer):
             programs[peer] = [os.path.join(bench, "quorvane_keystroke_peer_bench"), peer, str(args.keystrokes)]
@@ -66,21 +79,21 @@ def main():
     for phase in ("idle", "flood"):
         for name, rounds in results.items():
             if not rounds:
-                print("%-6s %-10s no complete round" % (phase, name))
+                print("%-6s %-16s no complete round" % (phase, name))
                 continue
             cells = []
             for key in ("p50", "p90", "p99"):
                 values = [r[phase][key] for r in rounds]
                 cells.append("%s %.2f (%.2f-%.2f)" % (key, statistics.median(values), min(values), max(values)))
             missed = sum(r[phase]["missed"] for r in rounds)
-            print("%-6s %-10s %s, %d rounds, missed %d" % (phase, name, ", ".join(cells), len(rounds), missed))
+            print("%-6s %-16s %s, %d rounds, missed %d" % (phase, name, ", ".join(cells), len(rounds), missed))
     ours = results.get("quorvane")
     if ours:
         print("\nthe app's median p99 against each peer's (below 1: the app's is lower)")
         for phase in ("idle", "flood"):
             mine = statistics.median(r[phase]["p99"] for r in ours)
             for name, rounds in results.items():
-                if name == "quorvane" or not rounds:
+                if name.startswith("quorvane") or not rounds:
                     continue
                 theirs = statistics.median(r[phase]["p99"] for r in rounds)
                 print("%-6s %s: %.2f / %.2f ms = %.2f" % (phase, name, mine, theirs, mine / theirs))
