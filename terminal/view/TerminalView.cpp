@@ -240,12 +240,13 @@ void TerminalView::onFrame()
     if (_awaitsEcho) _echoFramed = true;
     if (damage.full || _scale != 1 || r.pixelOffset() != 0) {
         if (_awaitsEcho) {
-            // The echo of a key: painted now, ahead of other views' paints.
+            // The echo of a key: painted now, ahead of other views' paints and queued work.
             _wholePaintLater.stop();
             _bandNext = -1;
             _bandsAgain = false;
-            update();
             _lastCursorRect = cursorRect();
+            if (isVisible()) repaint();
+            else update();
             return;
         }
         updateWhole();
@@ -280,7 +281,10 @@ void TerminalView::onFrame()
         if (thumb) region += *thumb;
         _shownThumb = thumb;
     }
-    update(region);
+    // A key's echo is painted at once, not after the events queued meanwhile (other panes'
+    // frames among them).
+    if (_echoFramed && isVisible()) repaint(region);
+    else update(region);
 }
 
 QRect TerminalView::markRect(int row) const

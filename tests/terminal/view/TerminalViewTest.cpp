@@ -629,8 +629,8 @@ TEST(TerminalViewPaint, WholeScreenChangesSoonAfterAWholePaintWaitForTheirTurn)
     EXPECT_EQ(f.view.paints(), painted + 2) << "one paint for the frames held back";
 }
 
-// Two panes of one window, one flooding: a key's echo is painted before the other pane's
-// screen-wide change, which then comes in bands of rows, each in a paint of its own, and shows the
+// Two panes of one window, one flooding: a key's echo is painted as its frame is applied, before
+// the other pane's screen-wide change, which then comes in bands of rows, each in a paint of its own, and shows the
 // whole screen at the end; a key that is not echoed holds the other pane back only echoWaitMs.
 TEST(TerminalViewPaint, AKeysEchoIsPaintedBeforeAnotherPanesWholeChange)
 {
@@ -711,9 +711,11 @@ TEST(TerminalViewPaint, AKeysEchoIsPaintedBeforeAnotherPanesWholeChange)
         EXPECT_EQ(floodPaints(), 0) << "held for the typed pane's echo";
 
         if (c.echoed) {
+            const int typedBefore = typed.view.paints();
             typed.core->stream.push(frameEvent({.cols = uint16_t(typed.session.cols()),
                                                 .rows = uint16_t(typed.session.rows()),
                                                 .text = QStringLiteral("x")}));
+            EXPECT_GT(typed.view.paints(), typedBefore) << "painted as its frame is applied, ahead of queued work";
         } else {
             typed.clock.advance(TerminalView::echoWaitMs);
         }
