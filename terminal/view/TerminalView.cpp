@@ -11,9 +11,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace terminal {
 namespace {
@@ -21,6 +23,20 @@ namespace {
 constexpr double linkLabelMaxWidth = 520;
 constexpr double linkLabelFontSize = 11;
 constexpr double markGutterMinimum = 2;
+
+// The view whose key awaits its echo, and the views whose whole paints wait for that echo.
+struct EchoWait {
+    QPointer<TerminalView> awaiting;
+    QPointer<TerminalView> lastKeyView; // the view of the last key, sent at keySentAt by its clock
+    qint64 keySentAt = 0;
+    std::vector<QPointer<TerminalView>> held;
+};
+
+EchoWait &echoWait()
+{
+    static EchoWait wait;
+    return wait;
+}
 
 bool appResumed()
 {
@@ -62,9 +78,11 @@ TerminalView::TerminalView(TerminalSession *session, QWidget *parent) : QWidget(
         fadeScrollBar(0.0, scrollBarFadeOutMs);
     });
     _wholePaintLater.setSingleShot(true);
-    connect(&_wholePaintLater, &ClockTimer::timeout, this, [this] {
-        update();
-        _lastCursorRect = cursorRect();
+    connect(&_wholePaintLater, &ClockTimer::timeout, this, [this] { paintWholeNow(); });
+    _echoWaitOver.setSingleShot(true);
+    _echoWaitOver.setInterval(echoWaitMs);
+    connect(&_echoWaitOver, &ClockTimer::timeout, this, [this] {
+        if (echoWait().awaiting == this) endEchoWait();
     });
     _scrollBarFrame.setInterval(16);
     connect(&_scrollBarFrame, &ClockTimer::timeout, this, &TerminalView::fadeStep);
@@ -80,6 +98,7 @@ TerminalView::TerminalView(TerminalSession *session, QWidget *parent) : QWidget(
 
 TerminalView::~TerminalView()
 {
+    if (echoWait().awaiting == this) endEchoWait();
     _blinkTimer.stop();
     _flingTicker.stop();
     _longPress.stop();
@@ -176,7 +195,7 @@ void TerminalView::showEvent(QShowEvent *event)
 void TerminalView::setClock(ViewClock &clock)
 {
     _clock = &clock;
-    for (ClockTimer *timer : {&_blinkTimer, &_scrollBarHide, &_scrollBarFrame, &_wholePaintLater})
+    for (ClockTimer *timer : {&_blinkTimer, &_scrollBarHide, &_scrollBarFrame, &_wholePaintLater, &_echoWaitOver})
         timer->setClock(clock);
     restartBlink(true);
 }
@@ -218,7 +237,18 @@ void TerminalView::onFrame()
     _lastActivity = _clock->now();
     const TerminalRenderer &r = _session->renderer();
     const TerminalSession::Damage &damage = _session->lastDamage();
+    if (_awaitsEcho) _echoFramed = true;
     if (damage.full || _scale != 1 || r.pixelOffset() != 0) {
+        if (_awaitsEcho) {
+            // The echo of a key: painted now, ahead of other views' paints and queued work.
+            _wholePaintLater.stop();
+            _bandNext = -1;
+            _bandsAgain = false;
+            _lastCursorRect = cursorRect();
+            if (isVisible()) repaint();
+            else update();
+            return;
+        }
         updateWhole();
         return;
     }
@@ -251,7 +281,10 @@ void TerminalView::onFrame()
         if (thumb) region += *thumb;
         _shownThumb = thumb;
     }
-    update(region);
+    // A key's echo is painted at once, not after the events queued meanwhile (other panes'
+    // frames among them).
+    if (_echoFramed && isVisible()) repaint(region);
+    else update(region);
 }
 
 QRect TerminalView::markRect(int row) const
@@ -274,6 +307,10 @@ std::optional<QRect> TerminalView::thumbRect() const
 
 void TerminalView::updateWhole()
 {
+    if (_bandNext >= 0) {
+        _bandsAgain = true;
+        return;
+    }
     // Soon after an expensive whole paint the next waits for its turn; the frames meanwhile only
     // change the model, and the turn paints the latest.
     if (_wholePaintLater.isActive()) return;
@@ -284,8 +321,79 @@ void TerminalView::updateWhole()
         _wholePaintLater.start();
         return;
     }
-    update();
+    paintWholeNow();
+}
+
+void TerminalView::paintWholeNow()
+{
     _lastCursorRect = cursorRect();
+    // Keys typed lately in this window (the view's own or another pane's).
+    const EchoWait &wait = echoWait();
+    const bool typing = wait.lastKeyView && wait.lastKeyView->window() == window() &&
+        wait.lastKeyView->_clock->now() - wait.keySentAt < typingMs;
+    if (!_session || !typing || _wholePaintCost <= floodPieceMs) {
+        update();
+        return;
+    }
+    const int pieces = std::clamp(int((_wholePaintCost + floodPieceMs - 1) / floodPieceMs), 2, floodPiecesMax);
+    _bandRows = std::max(1, (_session->renderer().rows() + pieces - 1) / pieces);
+    _bandNext = 0;
+    _bandsAt = _clock->now();
+    _bandsCost = 0;
+    _bandsAgain = false;
+    paintNextBand();
+}
+
+QRect TerminalView::bandRect(int firstRow) const
+{
+    const int rows = _session->renderer().rows();
+    const int top = firstRow == 0 ? 0 : rowRect(firstRow).toAlignedRect().top();
+    const int end = firstRow + _bandRows;
+    const int bottom = end >= rows ? height() : rowRect(end).toAlignedRect().top();
+    return QRect(0, top, width(), std::max(0, bottom - top));
+}
+
+void TerminalView::paintNextBand()
+{
+    if (_bandNext < 0 || !_session) return;
+    EchoWait &wait = echoWait();
+    if (wait.awaiting && wait.awaiting != this) {
+        // Another view's echo first; this band when it is painted or its wait is over.
+        if (std::find(wait.held.begin(), wait.held.end(), this) == wait.held.end()) wait.held.push_back(this);
+        return;
+    }
+    _bandAsked = true;
+    update(bandRect(_bandNext));
+}
+
+void TerminalView::endBands()
+{
+    if (_bandNext < 0) return;
+    _bandNext = -1;
+    _wholePaintAt = _bandsAt;
+    _wholePaintCost = _bandsCost;
+    if (std::exchange(_bandsAgain, false)) updateWhole();
+}
+
+void TerminalView::noteKeySent()
+{
+    EchoWait &wait = echoWait();
+    wait.keySentAt = _clock->now();
+    wait.lastKeyView = this;
+    if (wait.awaiting && wait.awaiting != this) wait.awaiting->_awaitsEcho = wait.awaiting->_echoFramed = false;
+    wait.awaiting = this;
+    _awaitsEcho = true;
+    _echoFramed = false;
+    _echoWaitOver.start();
+}
+
+void TerminalView::endEchoWait()
+{
+    EchoWait &wait = echoWait();
+    if (wait.awaiting) wait.awaiting->_awaitsEcho = wait.awaiting->_echoFramed = false;
+    wait.awaiting = nullptr;
+    for (const QPointer<TerminalView> &view : std::exchange(wait.held, {}))
+        if (view) view->paintNextBand();
 }
 
 void TerminalView::updateCursor()
@@ -333,12 +441,31 @@ void TerminalView::paintEvent(QPaintEvent *event)
     p.restore();
 
     paintScrollBar(p, ratio);
+    const qint64 cost = _clock->now() - started;
     if (whole) {
+        // Every row is shown as the model holds it: bands under way are done with.
+        _bandNext = -1;
+        _bandsAgain = false;
         _wholePaintAt = started;
-        _wholePaintCost = _clock->now() - started;
+        _wholePaintCost = cost;
         _shownMarks = r.marks();
         _shownThumb = thumbRect();
+    } else if (_bandNext >= 0 && std::exchange(_bandAsked, false)) {
+        // The band asked for is in this paint (Qt paints what was asked for at once, less what
+        // other widgets cover); the next in a turn of its own, after the keys and frames that
+        // came meanwhile.
+        _bandsCost += cost;
+        _bandNext += _bandRows;
+        if (_bandNext >= r.rows()) {
+            _shownMarks = r.marks();
+            _shownThumb = thumbRect();
+            endBands();
+        } else {
+            QMetaObject::invokeMethod(
+                this, [this] { paintNextBand(); }, Qt::QueuedConnection);
+        }
     }
+    if (_echoFramed && echoWait().awaiting == this) endEchoWait();
 }
 
 void TerminalView::paintLinkLabel(QPainter &p)

@@ -87,6 +87,14 @@ public:
     // echoes of other panes; but at least every floodPaintGapMs.
     static constexpr int floodPaintShare = 5;
     static constexpr int floodPaintGapMs = 100;
+    // While keys are typed (in a view of the same window, within typingMs), such a whole paint that
+    // took longer than floodPieceMs is cut into bands of rows, each painted in a turn of its own, so
+    // that keys and echoes come between; and a key's view is painted first: other views' whole
+    // paints wait for its echo's paint, echoWaitMs at most.
+    static constexpr int typingMs = 1000;
+    static constexpr int floodPieceMs = 2;
+    static constexpr int floodPiecesMax = 8;
+    static constexpr int echoWaitMs = 30;
 
     explicit TerminalView(TerminalSession *session, QWidget *parent = nullptr);
     ~TerminalView() override;
@@ -177,6 +185,15 @@ private:
     void updateCursor();
     // update() of the whole view, in its turn after an expensive whole paint.
     void updateWhole();
+    // The turn's paint: whole, or in bands while keys are typed.
+    void paintWholeNow();
+    void paintNextBand();
+    QRect bandRect(int firstRow) const;
+    void endBands();
+    // This view sent a key: its echo is painted ahead of other views' whole paints.
+    void noteKeySent();
+    // The echo painted or its wait over: the views held for it paint on.
+    static void endEchoWait();
     QRectF rowRect(int row) const;
     QRectF cursorRect() const;
     // The left strip's part beside a row, where its prompt mark is painted.
@@ -260,6 +277,17 @@ private:
     qint64 _wholePaintAt = 0;
     qint64 _wholePaintCost = 0;
     ClockTimer _wholePaintLater; // a whole-screen change held back until its turn
+    // A whole paint in bands: the next band's first row (-1: none under way), rows a band, when
+    // it began and the bands' cost so far; a whole change asked for meanwhile is painted after.
+    int _bandNext = -1;
+    int _bandRows = 0;
+    qint64 _bandsAt = 0;
+    qint64 _bandsCost = 0;
+    bool _bandsAgain = false;
+    bool _bandAsked = false;  // the next band's update() asked for, its paint not come yet
+    bool _awaitsEcho = false; // a key sent, its echo not painted yet
+    bool _echoFramed = false; // and a frame has come since, painted at the next paint
+    ClockTimer _echoWaitOver; // the other views wait no longer for the echo
     QRectF _lastCursorRect;
     // The marks and the thumb as the screen shows them (or will, once the updates asked for are
     // painted): a frame repaints the strips only where these change.

@@ -69,8 +69,12 @@ bool TerminalView::event(QEvent *event)
 
 void TerminalView::keyPressEvent(QKeyEvent *event)
 {
-    if (onKey(event)) event->accept();
-    else event->ignore();
+    if (onKey(event)) {
+        event->accept();
+        noteKeySent();
+    } else {
+        event->ignore();
+    }
 }
 
 void TerminalView::keyReleaseEvent(QKeyEvent *event)

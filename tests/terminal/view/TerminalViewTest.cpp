@@ -629,6 +629,116 @@ TEST(TerminalViewPaint, WholeScreenChangesSoonAfterAWholePaintWaitForTheirTurn)
     EXPECT_EQ(f.view.paints(), painted + 2) << "one paint for the frames held back";
 }
 
+// Two panes of one window, one flooding: a key's echo is painted as its frame is applied, before
+// the other pane's screen-wide change, which then comes in bands of rows, each in a paint of its own, and shows the
+// whole screen at the end; a key that is not echoed holds the other pane back only echoWaitMs.
+TEST(TerminalViewPaint, AKeysEchoIsPaintedBeforeAnotherPanesWholeChange)
+{
+    struct Pane {
+        ManualClock clock;
+        std::shared_ptr<FakeSessionCore> core = std::make_shared<FakeSessionCore>();
+        TerminalSession session;
+        TerminalView view;
+        Pane(const QString &id, QWidget *window)
+            : session{id, TerminalFont{}, TerminalTheme::defaultTheme(), core}, view{&session, window}
+        {
+            view.setClock(clock);
+        }
+        void push(uint8_t kind, const QString &text)
+        {
+            core->stream.push(frameEvent(
+                {.cols = uint16_t(session.cols()), .rows = uint16_t(session.rows()), .kind = kind, .text = text}));
+        }
+    };
+    QWidget window;
+    window.resize(1000, 480);
+    Pane typed(QStringLiteral("typed"), &window), flood(QStringLiteral("flood"), &window);
+    typed.view.setGeometry(0, 0, 500, 480);
+    flood.view.setGeometry(500, 0, 500, 480);
+    window.show();
+    for (Pane *pane : {&typed, &flood}) {
+        pane->session.openLocal();
+        QCoreApplication::processEvents();
+        pane->core->stream.push(wire::TerminalEventConnected{});
+        QCoreApplication::processEvents();
+    }
+    ASSERT_GE(flood.session.rows(), 10);
+
+    // Which pane each paint was of, and what it covered.
+    std::vector<std::pair<const QWidget *, QRect>> paints;
+    struct PaintSpy : QObject {
+        std::vector<std::pair<const QWidget *, QRect>> *paints;
+        explicit PaintSpy(std::vector<std::pair<const QWidget *, QRect>> *p) : paints(p) { }
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                paints->emplace_back(static_cast<QWidget *>(o), static_cast<QPaintEvent *>(e)->rect());
+            return false;
+        }
+    } spy(&paints);
+    typed.view.installEventFilter(&spy);
+    flood.view.installEventFilter(&spy);
+    auto shown = [&](const TerminalView &view) {
+        return window.screen()
+            ->grabWindow(window.winId(), view.x(), view.y(), view.width(), view.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    auto whole = [](TerminalView &view) { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    auto floodPaints = [&] {
+        return std::count_if(paints.begin(), paints.end(), [&](const auto &p) { return p.first == &flood.view; });
+    };
+
+    // The flooding pane's paints are expensive: every clock reading ten milliseconds on.
+    flood.clock.setTick(10);
+    flood.push(1, QStringLiteral("flood zero"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return floodPaints() > 0; }, 3000));
+
+    struct Case {
+        const char *what;
+        bool echoed;
+    };
+    for (const Case &c : {Case{"a key echoed", true}, Case{"a key not echoed", false}}) {
+        SCOPED_TRACE(c.what);
+        paints.clear();
+        QTest::keyClick(&typed.view, Qt::Key_X);
+        EXPECT_EQ(typed.core->written(), QByteArray("x"));
+        typed.core->clear();
+        flood.push(1, QStringLiteral("flood %1").arg(c.what));
+        flood.clock.advance(TerminalView::floodPaintGapMs);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(floodPaints(), 0) << "held for the typed pane's echo";
+
+        if (c.echoed) {
+            const int typedBefore = typed.view.paints();
+            typed.core->stream.push(frameEvent({.cols = uint16_t(typed.session.cols()),
+                                                .rows = uint16_t(typed.session.rows()),
+                                                .text = QStringLiteral("x")}));
+            EXPECT_GT(typed.view.paints(), typedBefore) << "painted as its frame is applied, ahead of queued work";
+        } else {
+            typed.clock.advance(TerminalView::echoWaitMs);
+        }
+        // The last band reaches the pane's foot.
+        const auto lastBand = [&] {
+            return std::any_of(paints.begin(), paints.end(), [&](const auto &p) {
+                return p.first == &flood.view && p.second.bottom() == flood.view.height() - 1;
+            });
+        };
+        ASSERT_TRUE(QTest::qWaitFor(lastBand, 3000));
+        if (c.echoed) {
+            EXPECT_EQ(paints.front().first, &typed.view) << "the echo first";
+        }
+        EXPECT_GE(floodPaints(), 2);
+        for (const auto &[view, rect] : paints) {
+            if (view == &flood.view) {
+                EXPECT_LT(rect.height(), flood.view.height()) << "a band, not the whole pane";
+            }
+        }
+        EXPECT_TRUE(shown(flood.view) == whole(flood.view)) << "the bands show the whole screen";
+    }
+}
+
 // A frame repaints the mark strip and the scroll bar's thumb only where they change, so that a
 // keystroke's echo repaints its row and not every row beside the full-height strips; a mark that
 // changes its state, or a thumb moved by new history, leaves no stale pixel behind.
