@@ -41,9 +41,12 @@ def _visible(node):
 
 
 def _placed(node):
-    """It is laid out somewhere, maybe scrolled out of sight: a person can scroll to it."""
+    """It is laid out somewhere, maybe scrolled out of sight: a person can scroll to it. Not the
+    items of a menu that is not open, which the menu bar holds out of sight: a menu is opened, not
+    scrolled to (its items show in its popup once it has opened)."""
     whole = node.get("whole") or node.get("box")
-    return whole is not None and whole[2] > 0 and whole[3] > 0
+    return whole is not None and whole[2] > 0 and whole[3] > 0 and \
+        (node["role"] != "menu item" or node.get("popup") or _visible(node))
 
 
 def _in_sight(node):
