@@ -49,6 +49,19 @@ def _placed(node):
         (node["role"] != "menu item" or node.get("popup") or _visible(node))
 
 
+def _open_menu(nodes):
+    """The items of the menu bar's open menu where its popup shows them. The screen reader's tree
+    holds them under the menu bar's title, cut to nothing there, with their place in the popup as
+    their whole; the popup itself is learnt of when it shows, and that news does not always come."""
+    titles = [n["box"] for n in nodes if n["role"] == "menu item" and n.get("focused") and not n.get("popup")]
+    for node in nodes:
+        if node["role"] == "menu item" and not node.get("popup") and node.get("view") in titles and \
+                not _visible(node) and node.get("whole") and node["whole"][2] > 0 and node["whole"][3] > 0:
+            node["box"] = node["clip"] = node["view"] = list(node["whole"])
+            node["popup"] = True
+    return nodes
+
+
 def _in_sight(node):
     """Enough of it shows to point at: all of it, or as much as its scroll area can show."""
     if not _visible(node):
@@ -85,7 +98,7 @@ class Person:
     def _wait(self, find, what, timeout):
         deadline = time.monotonic() + timeout
         while True:
-            nodes = self._device.look()
+            nodes = _open_menu(self._device.look())
             found = find(nodes)
             if found:
                 return found
