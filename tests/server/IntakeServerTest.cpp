@@ -1,8 +1,7 @@
 // The intake of the app's crash reports and usage pings under many senders at once, on SQLite and
 // on PostgreSQL: those that arrive together are stored together, and each is counted and kept or
 // refused as it would be alone.
-#include "support/Engines.h"
-#include "support/ServerProcess.h"
+#include "support/ServerFixture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -36,26 +35,10 @@ json intakePing(int number)
             {"s", 1}};
 }
 
-class IntakeServerTest : public ::testing::TestWithParam<Engine> {
+// Requests of many senders are handled side by side.
+class IntakeServerTest : public ServerFixture {
 protected:
-    void SetUp() override
-    {
-        std::string whyNot;
-        if (!_store.make(GetParam(), whyNot)) GTEST_SKIP() << "PostgreSQL cases skipped: " << whyNot;
-        std::vector<std::string> args{"--listen", "127.0.0.1:0", "--threads", "4", "--test-mode"};
-        std::map<std::string, std::string> env;
-        if (GetParam() == Engine::Postgres) {
-            env["QUORVANE_SYNC_POSTGRES"] = _store.conninfo;
-            env["QUORVANE_SYNC_KEYS"] = _store.keysPath;
-        } else {
-            args.insert(args.end(), {"--data", _store.sqlitePath});
-        }
-        _server = std::make_unique<ServerProcess>(args, env);
-        ASSERT_NE(_server->port(), 0) << _server->banner();
-    }
-
-    TestStore _store;
-    std::unique_ptr<ServerProcess> _server;
+    int threads() const override { return 4; }
 };
 
 TEST_P(IntakeServerTest, ReportsSentAtOnceAreCountedAndKeptAsEachAlone)

@@ -89,6 +89,17 @@ protected:
 
     shell::VaultLocation location() const { return shell::VaultLocation::in(folder.path()); }
 
+    // This device's vault, its kit seen, locked: the next start opens it by itself.
+    void makeDeviceVault()
+    {
+        const std::vector<uint8_t> localKey = awaitTask(core::vault::keychainLocalKeyRef());
+        awaitTask(core::vault::vaultCreate(location().databasePath.toStdString(), localKey,
+                                           shell::SecretKeyFlow::kLocalEmail, kPassword),
+                  kVaultWait);
+        core::vault::vaultKitSeen();
+        awaitTask(core::vault::vaultLock());
+    }
+
     QTemporaryDir folder;
 };
 
@@ -107,6 +118,16 @@ struct ShellProbe {
         };
     }
 };
+
+// The app's root over this folder's vault in `window`, shown.
+shell::QuorvaneApp *showRootIn(QMainWindow &window, const shell::VaultLocation &at, ShellProbe &probe)
+{
+    window.resize(900, 640);
+    auto *root = new shell::QuorvaneApp(at, probe.factory());
+    window.setCentralWidget(root);
+    window.show();
+    return root;
+}
 
 shell::PhoneLock *gateOf(shell::QuorvaneApp &root) { return qobject_cast<shell::PhoneLock *>(root.lockView()); }
 
@@ -226,12 +247,7 @@ TEST_F(RootTest, ThePasswordFormIsMadeOnlyWhenTheOpeningFails)
     const auto form = [](shell::PhoneLock &gate) { return gate.findChild<QWidget *>("vault-password"); };
     {
         // A vault that opens by itself never needs the form, painted or not.
-        const std::vector<uint8_t> localKey = awaitTask(core::vault::keychainLocalKeyRef());
-        awaitTask(core::vault::vaultCreate(location().databasePath.toStdString(), localKey,
-                                           shell::SecretKeyFlow::kLocalEmail, kPassword),
-                  kVaultWait);
-        core::vault::vaultKitSeen();
-        awaitTask(core::vault::vaultLock());
+        makeDeviceVault();
         bool opened = false;
         shell::PhoneLock gate(
             location(), [&](std::unique_ptr<shell::OpenedVault>) { opened = true; }, {}, false);
@@ -415,18 +431,10 @@ TEST_F(RootTest, AVaultMadeOnFirstOpenReachesTheShellLocksAndOpensAgainOnTheNext
 
 TEST_F(RootTest, ClosingTheWindowWithNothingLeftToWriteCloses)
 {
-    const std::vector<uint8_t> localKey = awaitTask(core::vault::keychainLocalKeyRef());
-    awaitTask(core::vault::vaultCreate(location().databasePath.toStdString(), localKey,
-                                       shell::SecretKeyFlow::kLocalEmail, kPassword),
-              kVaultWait);
-    core::vault::vaultKitSeen();
-    awaitTask(core::vault::vaultLock());
+    makeDeviceVault();
     ShellProbe probe;
     QMainWindow window;
-    window.resize(900, 640);
-    auto *root = new shell::QuorvaneApp(location(), probe.factory());
-    window.setCentralWidget(root);
-    window.show();
+    shell::QuorvaneApp *root = showRootIn(window, location(), probe);
     ASSERT_TRUE(spinUntil([&] { return root->controller() != nullptr; }, kVaultWait));
     ASSERT_TRUE(spinUntil([&] { return !root->controller()->data().hasUnsavedChanges(); }, kVaultWait));
 
@@ -437,18 +445,10 @@ TEST_F(RootTest, ClosingTheWindowWithNothingLeftToWriteCloses)
 
 TEST_F(RootTest, AConnectionOpenAtTheQuitIsLoggedWithItsDuration)
 {
-    const std::vector<uint8_t> localKey = awaitTask(core::vault::keychainLocalKeyRef());
-    awaitTask(core::vault::vaultCreate(location().databasePath.toStdString(), localKey,
-                                       shell::SecretKeyFlow::kLocalEmail, kPassword),
-              kVaultWait);
-    core::vault::vaultKitSeen();
-    awaitTask(core::vault::vaultLock());
+    makeDeviceVault();
     ShellProbe probe;
     QMainWindow window;
-    window.resize(900, 640);
-    auto *root = new shell::QuorvaneApp(location(), probe.factory());
-    window.setCentralWidget(root);
-    window.show();
+    shell::QuorvaneApp *root = showRootIn(window, location(), probe);
     ASSERT_TRUE(spinUntil([&] { return root->controller() != nullptr; }, kVaultWait));
     const QString target = QStringLiteral("deploy@10.0.0.8:22");
     const auto live = root->controller()->connectionHistory().begin(appdata::ConnectionKind::ssh, target, target);

@@ -26,9 +26,12 @@ protected:
         ASSERT_NE(_server->port(), 0) << _server->banner();
     }
 
+    // The request threads of each server the fixture starts.
+    virtual int threads() const { return 2; }
+
     std::unique_ptr<ServerProcess> startServer(std::vector<std::string> args) const
     {
-        args.insert(args.begin(), {"--listen", "127.0.0.1:0", "--threads", "2"});
+        args.insert(args.begin(), {"--listen", "127.0.0.1:0", "--threads", std::to_string(threads())});
         std::map<std::string, std::string> env;
         if (GetParam() == Engine::Postgres) {
             env["QUORVANE_SYNC_POSTGRES"] = _store.conninfo;
