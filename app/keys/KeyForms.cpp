@@ -23,8 +23,10 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -192,6 +194,39 @@ kit::Inspector::Params frameFor(const FormContext &c, kit::EntryEditBase &edit)
 } // namespace
 
 namespace {
+
+// A line that cannot wrap and is compared character by character stays whole in a narrow form:
+// drawn smaller, down to 8 px, where its room is narrower than the line at its size, instead of
+// widening the form under its scroll bar.
+class WholeLine final : public QObject {
+public:
+    WholeLine(QLabel *label, int size) : QObject(label), _label(label), _size(size)
+    {
+        label->setMinimumWidth(0);
+        label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
+        label->setFont(T::font(size));
+        label->installEventFilter(this);
+    }
+
+    void fit()
+    {
+        const int room = _label->contentsRect().width();
+        int size = _size;
+        while (size > 8 && QFontMetrics(T::font(size)).horizontalAdvance(_label->text()) > room) --size;
+        if (const QFont font = T::font(size); _label->font() != font) _label->setFont(font);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize) fit();
+        return false;
+    }
+
+private:
+    QLabel *_label;
+    int _size;
+};
 
 // The form's line for an inspection, filling the derived public key.
 QString problemOf(vault::SshKey &key, const KeyInspection &inspection, const QString &language)
@@ -405,18 +440,19 @@ QWidget *keyForm(const FormContext &c, std::shared_ptr<KeyEdit> edit)
     publicField = publicKey;
     // Whole: a fingerprint is compared with another one character by character.
     auto *print = note(keyFingerprint(key.publicKey), &T::textMuted, QStringLiteral("key-fingerprint"));
-    // It cannot wrap: a size that keeps it within the inspector beside its scroll bar.
-    print->setFont(T::font(11));
     print->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *fit = new WholeLine(print, 11);
     fingerprint = print;
-    QObject::connect(publicKey, &kit::Field::changed, inspector, [edit, fingerprint, changed](const QString &text) {
-        edit->working()->publicKey = text;
-        if (fingerprint) {
-            fingerprint->setText(keyFingerprint(text));
-            fingerprint->setVisible(!fingerprint->text().isEmpty());
-        }
-        changed();
-    });
+    QObject::connect(publicKey, &kit::Field::changed, inspector,
+                     [edit, fingerprint, fit = QPointer<WholeLine>(fit), changed](const QString &text) {
+                         edit->working()->publicKey = text;
+                         if (fingerprint) {
+                             fingerprint->setText(keyFingerprint(text));
+                             fingerprint->setVisible(!fingerprint->text().isEmpty());
+                         }
+                         if (fit) fit->fit();
+                         changed();
+                     });
     std::vector<QWidget *> publicRows{publicKey, print};
     auto *copy = new kit::FlatButton(t.t("copy"), [typed = QPointer<kit::Field>(publicKey)] {
         if (typed) QGuiApplication::clipboard()->setText(typed->text());

@@ -782,7 +782,13 @@ TEST_F(Keychain, Screenshots)
         auto *body = find<QWidget>(QStringLiteral("inspector-body-content"));
         auto *scroll = body ? qobject_cast<QAbstractScrollArea *>(body->parentWidget()->parentWidget()) : nullptr;
         ASSERT_TRUE(scroll);
-        EXPECT_LE(body->width(), scroll->viewport()->width());
+        // Once the form is laid out (its scroll bar may come a layout turn later), and with the
+        // fingerprint whole in it.
+        EXPECT_TRUE(testing_support::spinUntil([&] { return body->width() <= scroll->viewport()->width(); }, 2000))
+            << body->width() << " against " << scroll->viewport()->width();
+        auto *print = find<kit::KitLabel>(QStringLiteral("key-fingerprint"));
+        ASSERT_TRUE(print);
+        EXPECT_LE(QFontMetrics(print->font()).horizontalAdvance(print->text()), print->contentsRect().width());
         auto *publicBox = find<kit::Field>(QStringLiteral("key-public"))->findChild<QPlainTextEdit *>();
         ASSERT_TRUE(publicBox);
         EXPECT_FALSE(publicBox->horizontalScrollBar()->isVisible());
