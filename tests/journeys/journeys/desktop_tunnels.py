@@ -64,6 +64,8 @@ def journey(world):
     alice.press("Return")
     alice.see_app_end()
     alice.start_app()
+    # The vault has opened on its servers before Alice turns to the tunnels.
+    alice.see("web-1")
     alice.click("Tunnels")
     alice.click("Start", near=f"Local {local}")
     alice.click("Start", near=f"Dynamic (SOCKS) {socks}")
