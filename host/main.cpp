@@ -4,6 +4,7 @@
 
 #include "app/AppEntry.h"
 #include "app/channels/BinaryMessenger.h"
+#include "host/AccessibleScrollAreas.h"
 #include "host/AppLockKey.h"
 #include "host/HeapPolicy.h"
 #include "host/LaunchEnvironment.h"
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(QV_APP_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("quorvane"));
     QApplication::setQuitOnLastWindowClosed(true);
+    host::boundScrollAreaChildren();
 
     QStringList links = QApplication::arguments();
     links.removeFirst();
