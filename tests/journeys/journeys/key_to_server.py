@@ -5,9 +5,10 @@ as its login's.
 
 She also brings the key of her old laptop, made with ssh-keygen and kept with a passphrase: "Add
 existing key" loads the file, which needs its passphrase; a wrong one does not open it and the
-form keeps saying so, the right one does and the public key appears. "Copy public key" then puts
-the key of its .pub file on the clipboard, its type and key data exactly (the comment is inside the
-encrypted part, and the line read before the passphrase is kept)."""
+form keeps saying so, the right one does and the public key appears. With that form still open
+beside the list, a right-click on the key in the list and its menu's first item, "Copy public
+key", put the key of its .pub file on the clipboard, its type and key data exactly (the comment
+is inside the encrypted part, and the line read before the passphrase is kept)."""
 
 from _shared import add_server, sign_up
 
@@ -76,12 +77,9 @@ def journey(world):
     alice.see(public_key)
     alice.click("Save")
     alice.see("old laptop")
-    alice.click("Close")
-    alice.do_not_see("Passphrase")
 
-    # On the list's key, the menu's second item, under "Edit".
+    # With its form still open beside the list, on the list's key: the menu's first item.
     alice.right_click("old laptop")
-    alice.press("Down")
     alice.press("Down")
     alice.press("Return")
     alice.see("Copied")
