@@ -1,7 +1,7 @@
 """Alice keeps her server with its password. On the Keys page she generates an Ed25519 key, adds
 it to the server with "Add to a server", and presses "Use to sign in" on the toast that follows:
 the app stays and says the server now logs in with the key, and the server's form shows the key
-as its login's.
+as its login's. She clears the server's password there and connects: the key alone lets her in.
 
 She also brings the key of her old laptop, made with ssh-keygen and kept with a passphrase: "Add
 existing key" loads the file, which needs its passphrase; a wrong one does not open it and the
@@ -46,6 +46,13 @@ def journey(world):
     alice.click("trya-local")
     alice.click("Edit", near="trya-local")
     alice.see("laptop key")
+    # Without its password the server lets her in with the key alone.
+    alice.type_into("Password", "")
+    alice.press("Tab")
+    alice.see("Saved")
+    alice.click("Connect")
+    alice.see("Connected")
+    alice.click("Personal")
 
     # The old laptop's key: a file made with ssh-keygen, with its .pub beside it.
     made = world.start_here(f"ssh-keygen -q -t ed25519 -N '{PASSPHRASE}' -C alice@old-laptop -f old_key"
