@@ -151,30 +151,40 @@ QCoro::Task<void> copyKey(QWidget *context, const app::AppLock *lock, QString ke
     kit::showToast(frame, KeyTexts(language).t("copied"));
 }
 
-QCoro::Task<void> removeKey(QWidget *context, vault::AppData *data, kit::EntryEditing *editing,
+} // namespace
+
+QCoro::Task<bool> removeKey(QWidget *context, vault::AppData *data, kit::EntryEditing *editing,
                             std::shared_ptr<vault::SshKey> stored, QString language)
 {
     QPointer<QWidget> frame(context);
     const KeyTexts t(language);
-    auto asked = kit::dialogs::confirmRemove(frame, t.t("removeKeyTitle"), t.t("removeKeyText"));
+    QString message = t.t("removeKeyText");
+    if (DeviceKeys::isHere(stored->device)) message += QLatin1Char(' ') + t.t("deviceKeyRemovedHere");
+    auto asked = kit::dialogs::confirmRemove(frame, t.t("removeKeyTitle"), message);
     const bool ok = co_await std::move(asked);
-    if (!ok || !frame) co_return;
-    editing->cancelEntry();
+    if (!ok || !frame) co_return false;
+    // The device's own copy goes first; the vault's record follows without waiting for it.
+    if (stored->device) DeviceKeys::forget(*stored->device);
+    if (editing->isEditing(stored.get())) editing->cancelEntry();
     data->trash(stored);
+    co_return true;
 }
 
-QCoro::Task<void> removeLogin(QWidget *context, vault::AppData *data, kit::EntryEditing *editing,
+QCoro::Task<bool> removeLogin(QWidget *context, vault::AppData *data, kit::EntryEditing *editing,
                               std::shared_ptr<vault::Identity> stored, QString language)
 {
     QPointer<QWidget> frame(context);
     const KeyTexts t(language);
     auto asked = kit::dialogs::confirmRemove(frame, t.t("removeLoginTitle"), t.t("removeLoginText"));
     const bool ok = co_await std::move(asked);
-    if (!ok || !frame) co_return;
-    editing->cancelEntry();
+    if (!ok || !frame) co_return false;
+    if (editing->isEditing(stored.get())) editing->cancelEntry();
     std::erase(data->identities, stored);
     data->changed();
+    co_return true;
 }
+
+namespace {
 
 kit::Inspector::Params frameFor(const FormContext &c, kit::EntryEditBase &edit)
 {

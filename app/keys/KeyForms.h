@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
 
@@ -52,6 +54,16 @@ std::optional<QString> inspectedForForm(vault::SshKey &key, const QString &langu
 // core reads.
 bool keyValid(vault::SshKey &key, const QString &language);
 bool loginValid(const vault::Identity &login);
+
+// Asks to move the stored key to the trash (saying that a device key held here is deleted from
+// this device); on yes a device key is forgotten by its device first, an editor open on the key
+// closes and the key goes to the trash. Answers whether it was removed.
+QCoro::Task<bool> removeKey(QWidget *context, vault::AppData *data, kit::EntryEditing *editing,
+                            std::shared_ptr<vault::SshKey> stored, QString language);
+// Asks to remove the stored login; on yes an editor open on it closes and it is deleted (logins
+// have no trash).
+QCoro::Task<bool> removeLogin(QWidget *context, vault::AppData *data, kit::EntryEditing *editing,
+                              std::shared_ptr<vault::Identity> stored, QString language);
 
 // The inspector of a key: its name, the private key (hidden once stored until the user asks, the
 // app lock's check first), passphrase, public key and fingerprint, loading from a file, removal.

@@ -14,6 +14,7 @@
 #include "app/kit/Inspector.h"
 #include "app/kit/KitText.h"
 #include "app/kit/QvGlyph.h"
+#include "app/kit/ReadAsButton.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
@@ -38,7 +39,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -417,6 +417,7 @@ QWidget *KeychainPage::buildRow(const KeychainItem &item)
     auto *row = new kit::DenseRow(cells, options);
     row->setFixedHeight(kRowHeight);
     row->setObjectName(prefix + item.id());
+    kit::readAsListItem(row, shown(_view->displayName(item)), highlighted(item));
     return row;
 }
 
@@ -475,6 +476,7 @@ QWidget *KeychainPage::buildTile(const KeychainItem &item)
     o.editKey = prefix + QStringLiteral("edit-") + item.id();
     auto *tile = new kit::DeskTile(o);
     tile->setObjectName(prefix + item.id());
+    kit::readAsListItem(tile, o.title, tile->highlighted());
     return tile;
 }
 
@@ -569,46 +571,44 @@ std::vector<std::pair<QString, QString>> KeychainPage::itemMenuEntries(const Key
     const KeyTexts t(language());
     std::vector<std::pair<QString, QString>> out;
     const bool writable = _view->writable(item);
-    if (writable) out.push_back({QStringLiteral("edit"), t.t("edit")});
+    const auto divider = [&out] {
+        if (!out.empty()) out.push_back({});
+    };
     if (item.key && !item.key->publicKey.trimmed().isEmpty())
-        out.push_back({QStringLiteral("copyPublic"), t.t("copyPublicKey")});
-    if (item.key && !item.key->device) out.push_back({QStringLiteral("export"), t.t("addToServer")});
-    if (writable && transferer() && _services.get<app::OpenVault>().data().hasSharedVaults())
+        out.push_back({QStringLiteral("desk-menu-copy"), t.t("copyPublicKey")});
+    if (!writable) return out;
+    divider();
+    out.push_back({QStringLiteral("desk-menu-edit"), t.t("edit")});
+    if (transferer() && _services.get<app::OpenVault>().data().hasSharedVaults()) {
+        divider();
         out.push_back({QStringLiteral("desk-menu-transfer"), t.t("shareWithTeam")});
-    if (writable) out.push_back({QStringLiteral("remove"), item.key ? t.t("removeKey") : t.t("removeLogin")});
+    }
+    divider();
+    out.push_back({QStringLiteral("desk-menu-delete"), t.t("delete")});
     return out;
 }
 
 QCoro::Task<void> KeychainPage::runItemAction(KeychainItem item, QString action)
 {
-    QPointer<KeychainPage> self(this);
-    if (action == QLatin1String("edit")) {
+    if (action == QLatin1String("desk-menu-edit")) {
         auto opened = edit(item);
         co_await std::move(opened);
-    } else if (action == QLatin1String("copyPublic") && item.key) {
+    } else if (action == QLatin1String("desk-menu-copy") && item.key) {
         QGuiApplication::clipboard()->setText(item.key->publicKey.trimmed());
         kit::showToast(this, KeyTexts(language()).t("copied"));
-    } else if (action == QLatin1String("export") && item.key) {
-        auto exporting = exportToServer(item.key);
-        co_await std::move(exporting);
     } else if (action == QLatin1String("desk-menu-transfer") && transferer()) {
         vault::TransferSelection selection;
         if (item.key) selection.keyIds = {item.key->id};
         else if (item.login) selection.identityIds = {item.login->id};
         transferer()(this, _services.get<app::OpenVault>(), std::move(selection), item.vaultId());
-    } else if (action == QLatin1String("remove")) {
-        const KeyTexts t(language());
-        auto asked = kit::dialogs::confirmRemove(this, item.key ? t.t("removeKeyTitle") : t.t("removeLoginTitle"),
-                                                 item.key ? t.t("removeKeyText") : t.t("removeLoginText"));
-        const bool ok = co_await std::move(asked);
-        if (!ok || !self) co_return;
+    } else if (action == QLatin1String("desk-menu-delete")) {
         auto &data = _services.get<app::OpenVault>().data();
-        if (_editing->isEditing(item.stored())) _editing->cancelEntry();
         if (item.key) {
-            data.trash(item.key);
-        } else {
-            std::erase(data.identities, item.login);
-            data.changed();
+            auto removing = removeKey(this, &data, _editing.get(), item.key, language());
+            co_await std::move(removing);
+        } else if (item.login) {
+            auto removing = removeLogin(this, &data, _editing.get(), item.login, language());
+            co_await std::move(removing);
         }
     }
 }
@@ -676,14 +676,26 @@ void KeychainPage::itemMenu(const KeychainItem &item, QPoint global)
     [](QPointer<KeychainPage> self, KeychainItem item, QPoint global) -> QCoro::Task<void> {
         auto selecting = self->select(item);
         const bool ok = co_await std::move(selecting);
-        if (!ok || !self) co_return;
-        QMenu menu(self);
-        menu.setObjectName(QStringLiteral("keys-item-menu"));
-        for (const auto &[name, text] : self->itemMenuEntries(item)) menu.addAction(text)->setObjectName(name);
-        QAction *chosen = menu.exec(kit::menuAt(self, global));
-        if (!chosen || !self) co_return;
-        auto run = self->runItemAction(item, chosen->objectName());
-        co_await std::move(run);
+        if (!ok || !self || !self->isVisible()) co_return;
+        workspace::DeskEntries entries;
+        for (const auto &[name, text] : self->itemMenuEntries(item)) {
+            if (name.isEmpty()) {
+                entries.push_back(workspace::DeskMenuDivider{});
+                continue;
+            }
+            entries.push_back(workspace::DeskMenuItem{
+                .label = text,
+                // The chosen entry runs only when the page is still shown once the menu has closed.
+                .onPressed =
+                    [self, item, action = name] {
+                        if (self && self->isVisible()) self->runItemAction(item, action);
+                    },
+                .danger = name == QLatin1String("desk-menu-delete"),
+                .key = name,
+            });
+        }
+        if (entries.empty()) co_return;
+        workspace::showDeskMenu(self, global, std::move(entries));
     }(this, item, global);
 }
 

@@ -73,7 +73,7 @@ public:
     QCoro::Task<void> newKey();
     QCoro::Task<void> newLogin();
     QCoro::Task<void> securityKey();
-    // The texts and names of an item's menu entries (the menu shows them in this order).
+    // The element keys and texts of an item's menu entries, in the menu's order; a divider has neither.
     std::vector<std::pair<QString, QString>> itemMenuEntries(const KeychainItem &item) const;
     QCoro::Task<void> runItemAction(KeychainItem item, QString action);
     // Adds the stored key's public key to a server the user picks, then offers to sign in there

@@ -1,6 +1,7 @@
 #include "app/kit/ReadAsButton.h"
 
 #include <QAccessibleWidget>
+#include <QString>
 #include <QVariant>
 #include <QWidget>
 
@@ -8,11 +9,12 @@ namespace kit {
 
 namespace {
 
-constexpr char readsAsButton[] = "kitReadsAsButton";
+constexpr char readsAs[] = "kitReadsAs";
+constexpr char readsSelected[] = "kitReadsSelected";
 
-class PaintedButton final : public QAccessibleWidget {
+class PaintedWidget final : public QAccessibleWidget {
 public:
-    explicit PaintedButton(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Button) { }
+    PaintedWidget(QWidget *widget, QAccessible::Role role) : QAccessibleWidget(widget, role) { }
 
     QString text(QAccessible::Text t) const override
     {
@@ -20,30 +22,49 @@ public:
         if (t == QAccessible::Name && own.isEmpty()) return widget()->toolTip();
         return own;
     }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (role() == QAccessible::ListItem) {
+            state.selectable = true;
+            state.selected = widget()->property(readsSelected).toBool();
+        }
+        return state;
+    }
 };
 
-QAccessibleInterface *paintedButtons(const QString &, QObject *object)
+QAccessibleInterface *paintedWidgets(const QString &, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
-    if (widget && widget->property(readsAsButton).toBool()) return new PaintedButton(widget);
+    const int role = widget ? widget->property(readsAs).toInt() : 0;
+    if (role != 0) return new PaintedWidget(widget, QAccessible::Role(role));
     return nullptr;
+}
+
+void readAs(QWidget *widget, QAccessible::Role role)
+{
+    // Factories installed later are asked first, so this one precedes the widgets' own.
+    static const bool installed = [] {
+        QAccessible::installFactory(paintedWidgets);
+        return true;
+    }();
+    (void)installed;
+    widget->setProperty(readsAs, int(role));
+    // Setting a name or a tooltip before this call may have made the plain widget's interface.
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
+    if (made && made->role() != role) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 } // namespace
 
-void readAsButton(QWidget *widget)
+void readAsButton(QWidget *widget) { readAs(widget, QAccessible::Button); }
+
+void readAsListItem(QWidget *widget, const QString &name, bool selected)
 {
-    // Factories installed later are asked first, so this one precedes the widgets' own.
-    static const bool installed = [] {
-        QAccessible::installFactory(paintedButtons);
-        return true;
-    }();
-    (void)installed;
-    widget->setProperty(readsAsButton, true);
-    // Setting a name or a tooltip before this call may have made the plain widget's interface.
-    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
-    if (made && made->role() != QAccessible::Button)
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    widget->setProperty(readsSelected, selected);
+    readAs(widget, QAccessible::ListItem);
+    widget->setAccessibleName(name);
 }
 
 } // namespace kit

@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QWidget;
 
 namespace kit {
@@ -8,5 +9,9 @@ namespace kit {
 // and its tooltip as its name when it has no accessible name of its own. Call it in the widget's
 // constructor.
 void readAsButton(QWidget *widget);
+// Lets a painted row or tile of a list read as one list item, named by its item and selected or
+// not (its texts inside stay readable too), so that a screen reader finds the row itself and not
+// a text elsewhere that says the same (the item's name in the form beside the list).
+void readAsListItem(QWidget *widget, const QString &name, bool selected);
 
 } // namespace kit

@@ -1,5 +1,7 @@
 #include "terminal/view/FittedTerminal.h"
 
+#include "terminal/TerminalRenderer.h"
+#include "terminal/session/TerminalSession.h"
 #include "terminal/view/ShareCursorsLayer.h"
 
 #include <QResizeEvent>
@@ -25,6 +27,7 @@ void FittedTerminal::setGridSize(int cols, int rows)
 {
     _cols = cols;
     _rows = rows;
+    updateGeometry();
     relayout();
 }
 
@@ -32,6 +35,7 @@ void FittedTerminal::setInsets(TerminalView::Insets insets)
 {
     _view->setInsets(insets);
     _layer->setInsets(insets);
+    updateGeometry();
     relayout();
 }
 
@@ -56,12 +60,36 @@ QSizeF FittedTerminal::naturalSize() const
     return QSizeF(_cols * m.width + in.left + in.right + 1, _rows * m.height + in.top + in.bottom + 1);
 }
 
+void FittedTerminal::setReadableFontSize(std::optional<double> pixels)
+{
+    _readableFont = pixels;
+    updateGeometry();
+    relayout();
+}
+
+double FittedTerminal::leastScale() const
+{
+    const double font = _view->session() ? _view->session()->renderer().font().size : 0;
+    if (!_readableFont || font <= 0) return 0;
+    return std::min(*_readableFont / font, 1.0);
+}
+
 double FittedTerminal::fitScale() const
 {
     const QSizeF natural = naturalSize();
     if (natural.width() <= 0 || natural.height() <= 0) return 1;
-    return std::min({width() / natural.width(), height() / natural.height(), 1.0});
+    return std::max(std::min({width() / natural.width(), height() / natural.height(), 1.0}), leastScale());
 }
+
+QSize FittedTerminal::minimumSizeHint() const
+{
+    const double least = leastScale();
+    if (least <= 0) return QWidget::minimumSizeHint();
+    const QSizeF natural = naturalSize();
+    return QSize(int(std::ceil(natural.width() * least)), int(std::ceil(natural.height() * least)));
+}
+
+QSize FittedTerminal::sizeHint() const { return minimumSizeHint(); }
 
 double FittedTerminal::badgeSize() const
 {

@@ -30,11 +30,14 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace recordings {
 
@@ -276,9 +279,19 @@ PlayerScreen::PlayerScreen(RecordingPlayer &player, QString language, std::funct
     _body->installEventFilter(this);
     _gridCols = player.columns();
     _gridRows = player.rows();
-    _terminal = new terminal::FittedTerminal(&player.session(), _gridCols, _gridRows, _body);
+    _terminalRoom = new QScrollArea(_body);
+    _terminalRoom->setObjectName(QStringLiteral("player-terminal-room"));
+    _terminalRoom->setFrameShape(QFrame::NoFrame);
+    _terminalRoom->setWidgetResizable(true);
+    _terminalRoom->setFocusPolicy(Qt::NoFocus);
+    _terminalRoom->viewport()->setAutoFillBackground(false);
+    _terminal = new terminal::FittedTerminal(&player.session(), _gridCols, _gridRows);
     _terminal->setObjectName(QStringLiteral("player-terminal"));
     _terminal->setInsets({8, 8, 8, 8});
+    _terminal->setReadableFontSize(kReadableFont);
+    _terminalRoom->setWidget(_terminal);
+    // The view takes the wheel for its own scrollback; a sideways turn moves the room.
+    _terminal->view().installEventFilter(this);
     buildPanel();
     outer->addWidget(_body, 1);
     buildTransport();
@@ -553,14 +566,14 @@ void PlayerScreen::placeBody()
 {
     const QRect box = _body->rect();
     if (_narrow) {
-        _terminal->setGeometry(box);
+        _terminalRoom->setGeometry(box);
         const int width = std::min(box.width(), kOverlayMax);
         _panel->setGeometry(box.width() - width, 0, width, box.height());
         _panel->setVisible(_panelShown);
         _panel->raise();
     } else {
         const int terminalWidth = std::max(0, box.width() - kPanelWidth);
-        _terminal->setGeometry(0, 0, terminalWidth, box.height());
+        _terminalRoom->setGeometry(0, 0, terminalWidth, box.height());
         _panel->setGeometry(terminalWidth, 0, kPanelWidth, box.height());
         _panel->setVisible(true);
     }
@@ -603,6 +616,22 @@ bool PlayerScreen::event(QEvent *event)
 bool PlayerScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _body && event->type() == QEvent::Resize) placeBody();
+    if (_terminal && watched == &_terminal->view() && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        QScrollBar *bar = _terminalRoom->horizontalScrollBar();
+        // A sideways wheel or pad, or Shift with the wheel, as in other wide views.
+        const bool shifted = wheel->modifiers() & Qt::ShiftModifier;
+        const QPoint pixels = wheel->pixelDelta();
+        const QPoint angle = wheel->angleDelta();
+        const int across = shifted ? (pixels.isNull() ? angle.y() : pixels.y())
+                                   : (pixels.isNull() ? angle.x() : pixels.x());
+        const bool sideways = shifted || std::abs(angle.x()) > std::abs(angle.y());
+        if (sideways && bar->maximum() > 0) {
+            const int step = pixels.isNull() ? across * bar->singleStep() * 3 / 120 : across;
+            bar->setValue(bar->value() - step);
+            return true;
+        }
+    }
     // A tap on the label turns the switch too.
     if (watched == _skipLabel && event->type() == QEvent::MouseButtonRelease && _player) {
         _player->setSkipPauses(!_player->skipPauses());

@@ -1,7 +1,8 @@
 #pragma once
 
 // The desktop player of one recording, shown by the recordings page in place of its list: a bar
-// with the title, date, export and close; the replayed terminal fitted to its box; the side panel
+// with the title, date, export and close; the replayed terminal fitted to its box, never drawn
+// smaller than a readable font (a wider recording scrolls sideways instead); the side panel
 // with a search over the recording's text whose hits jump there, the notes (a secondary click
 // edits or deletes one) and the commands, each a jump to where it ran; and the transport (play or
 // pause, the position, the timeline with the notes' marks over it, a bookmark or a comment at the
@@ -50,6 +51,8 @@ public:
     static constexpr int kPanelWidth = 300;
     static constexpr int kOverlayMax = 320;
     static constexpr int kStepMs = 5000;
+    // The smallest terminal font, in logical pixels, the recording is scaled down to.
+    static constexpr double kReadableFont = 11;
 
     PlayerScreen(RecordingPlayer &player, QString language, std::function<void()> onClose, QWidget *parent = nullptr);
 
@@ -103,6 +106,8 @@ private:
     QLabel *_changed = nullptr;
     QLabel *_dropped = nullptr;
     QWidget *_body = nullptr;
+    // The terminal's room: it scrolls when the recording is wider or taller than a readable scale fits.
+    QScrollArea *_terminalRoom = nullptr;
     terminal::FittedTerminal *_terminal = nullptr;
     QWidget *_panel = nullptr;
     QLineEdit *_search = nullptr;

@@ -14,6 +14,8 @@
 #include "app/kit/Dialogs.h"
 #include "app/kit/Field.h"
 #include "app/kit/Inspector.h"
+#include "app/kit/KitText.h"
+#include "app/kit/ModalHost.h"
 #include "app/kit/Motion.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
@@ -34,6 +36,7 @@
 #include "data/vault/SshKey.h"
 #include "tests/support/AwaitTask.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -56,6 +59,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace keys {
@@ -597,11 +601,12 @@ TEST_F(Keychain, MenusAndReadOnlyItems)
     show();
     const auto names = [&](const KeychainItem &item) {
         QStringList out;
-        for (const auto &[name, text] : page->itemMenuEntries(item)) out << name;
+        for (const auto &[name, text] : page->itemMenuEntries(item))
+            out << (name.isEmpty() ? QStringLiteral("|") : text);
         return out.join(QLatin1Char(' '));
     };
-    EXPECT_EQ(names({own, nullptr}), QStringLiteral("edit copyPublic export remove"));
-    EXPECT_EQ(names({team, nullptr}), QStringLiteral("copyPublic export"));
+    EXPECT_EQ(names({own, nullptr}), QStringLiteral("Copy public key | Edit | Delete"));
+    EXPECT_EQ(names({team, nullptr}), QStringLiteral("Copy public key")) << "a key of a vault not writable";
     // With the team's move or copy dialog joined, a writable item offers it, with its own vault.
     const KeychainPage::Transferer saved = KeychainPage::transferer();
     std::optional<vault::TransferSelection> asked;
@@ -611,8 +616,8 @@ TEST_F(Keychain, MenusAndReadOnlyItems)
         asked = std::move(selection);
         from = std::move(source);
     };
-    EXPECT_EQ(names({own, nullptr}), QStringLiteral("edit copyPublic export desk-menu-transfer remove"));
-    EXPECT_EQ(names({team, nullptr}), QStringLiteral("copyPublic export"));
+    EXPECT_EQ(names({own, nullptr}), QStringLiteral("Copy public key | Edit | Share with team… | Delete"));
+    EXPECT_EQ(names({team, nullptr}), QStringLiteral("Copy public key"));
     testing_support::awaitTask(page->runItemAction({own, nullptr}, QStringLiteral("desk-menu-transfer")));
     KeychainPage::transferer() = saved;
     ASSERT_TRUE(asked);
@@ -630,6 +635,69 @@ TEST_F(Keychain, MenusAndReadOnlyItems)
     EXPECT_FALSE(inspector->editing());
     EXPECT_FALSE(find<kit::Field>(QStringLiteral("key-name"))->isEnabled());
     EXPECT_FALSE(find<QWidget>(QStringLiteral("inspector-remove")));
+}
+
+// A secondary click on a key of the list, while a form is open beside it, acts on that key: the
+// row reads as the key's item to a screen reader, and its menu offers, in this order, copying the
+// public key, editing and deleting, which asks first and moves the key to the trash.
+TEST_F(Keychain, TheItemMenuOfTheRowUnderThePointer)
+{
+    const auto laptop = addKey(QStringLiteral("old laptop"), pairs->ed);
+    const auto login = addLogin(QStringLiteral("deploy"), QStringLiteral("ci"));
+    show();
+    testing_support::awaitTask(page->edit({laptop, nullptr}));
+    settle();
+    auto *name = find<kit::Field>(QStringLiteral("key-name"));
+    ASSERT_TRUE(name) << "the key's form is open";
+    auto *tile = find<kit::DeskTile>(QStringLiteral("key-") + laptop->id);
+    ASSERT_TRUE(tile);
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(tile);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->role(), QAccessible::ListItem);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("old laptop"));
+    EXPECT_TRUE(read->state().selected);
+    QAccessibleInterface *other = QAccessible::queryAccessibleInterface(
+        find<QWidget>(QStringLiteral("login-") + login->id));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->text(QAccessible::Name), QStringLiteral("deploy"));
+    EXPECT_FALSE(other->state().selected);
+
+    QTest::mouseClick(tile, Qt::RightButton, Qt::NoModifier, tile->rect().center());
+    QPointer<workspace::DeskMenuAt> menu;
+    ASSERT_TRUE(
+        testing_support::spinUntil([&] { return (menu = workspace::DeskMenuAt::current()) && menu->opened(); }, 3000));
+    QStringList shown;
+    for (QAction *a : menu->menu()->actions()) shown << (a->isSeparator() ? QStringLiteral("|") : a->text());
+    EXPECT_EQ(shown.join(QLatin1Char(' ')), QStringLiteral("Copy public key | Edit | Delete"));
+    QAction *remove = menu->menu()->entry(QStringLiteral("desk-menu-delete"));
+    ASSERT_TRUE(remove);
+    EXPECT_TRUE(remove->property("deskDanger").toBool()) << "drawn as destructive";
+    remove->trigger();
+    menu->close();
+    ASSERT_TRUE(testing_support::spinUntil([&] { return !menu; }, 3000));
+    const auto card = [&]() -> QWidget * {
+        const auto *host = kit::ModalHost::of(window.get());
+        return host && host->top() ? host->top()->layer()->card() : nullptr;
+    };
+    ASSERT_TRUE(testing_support::spinUntil([&] { return card() != nullptr; }, 3000));
+    EXPECT_EQ(card()->findChild<kit::KitLabel *>(QStringLiteral("dialog-title"))->text(), QStringLiteral("Remove key"));
+    QStringList texts;
+    for (auto *label : card()->findChildren<kit::KitLabel *>()) texts << label->text();
+    const QString said = texts.join(QLatin1Char('/'));
+    EXPECT_TRUE(said.contains(QStringLiteral("Move this key to the trash? Servers using it will ask for another way "
+                                             "in. You have 30 days to restore it.")))
+        << said.toStdString();
+    EXPECT_EQ(name->text(), QStringLiteral("old laptop")) << "nothing reached the form's field";
+    QTest::mouseClick(card()->findChild<QWidget *>(QStringLiteral("confirm-remove")), Qt::LeftButton);
+    ASSERT_TRUE(testing_support::spinUntil([&] { return !std::ranges::count(data.keys, laptop); }, 3000));
+    EXPECT_FALSE(page->entryEdit()) << "its form closed";
+
+    const auto names = [&](const KeychainItem &item) {
+        QStringList out;
+        for (const auto &[key, text] : page->itemMenuEntries(item)) out << (key.isEmpty() ? QStringLiteral("|") : text);
+        return out.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(names({nullptr, login}), QStringLiteral("Edit | Delete"));
 }
 
 TEST_F(Keychain, BadgesAndOpenRequests)

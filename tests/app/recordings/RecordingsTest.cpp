@@ -24,6 +24,7 @@
 #include "data/vault/Host.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
+#include "terminal/view/FittedTerminal.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QApplication>
@@ -33,10 +34,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -476,6 +480,49 @@ TEST_F(RecordingsLive, ThePanelListsNotesAndCommandsThatJumpToTheirTime_Screensh
 // the arrows only while the screen has the focus (a repeat moves nothing, a space in the search
 // stays text); the marks of a bookmark at the start and a comment at the end sit at the track's
 // two ends and jump there. Screenshots of both layouts, dark and light.
+// A recording wider than the player's room keeps a readable font and scrolls sideways to its last
+// column, by the scroll bar and by a sideways turn of the wheel over the terminal.
+TEST_F(RecordingsLive, AWideRecordingStaysReadableAndScrollsSideways)
+{
+    auto &session = localSession();
+    const terminal::CellMetrics cell = session.renderer().metrics(1);
+    session.resize(180, 30, cell.width, cell.height);
+    ASSERT_TRUE(awaitTask(service->start(&session, std::nullopt, {}, QStringLiteral("Local Terminal"))));
+    session.writeText(QStringLiteral("printf '%*s\\n' 178 wide-$((6*7))\r"));
+    ASSERT_TRUE(spinUntil([&] { return screenShows(session, QStringLiteral("wide-42")); }));
+    awaitTask(service->stop(&session));
+    ASSERT_EQ(service->recordings().size(), 1u);
+    recordings::RecordingPlayer player(service->recordings()[0], service);
+    ASSERT_TRUE(spinUntil([&] { return player.columns() == 180 && player.rows() == 30; }));
+    kit::Motion::setReduced(true);
+    recordings::PlayerScreen screen(player, QStringLiteral("en"), [] {});
+    // The room beside the panel that a 180-column recording was squeezed into.
+    screen.resize(645 + recordings::PlayerScreen::kPanelWidth, 560);
+    screen.show();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(screen.narrow());
+    auto *fitted = screen.findChild<terminal::FittedTerminal *>(QStringLiteral("player-terminal"));
+    auto *room = screen.findChild<QScrollArea *>(QStringLiteral("player-terminal-room"));
+    ASSERT_TRUE(fitted && room);
+    const double font = player.session().renderer().font().size;
+    EXPECT_GE(fitted->fitScale() * font, recordings::PlayerScreen::kReadableFont - 1e-9)
+        << "drawn at " << fitted->fitScale() * font << " px";
+    EXPECT_EQ(fitted->view().gridColumns(), 180);
+    QScrollBar *bar = room->horizontalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_GE(bar->maximum() + room->viewport()->width(), fitted->view().width()) << "the last column is reached";
+    QWheelEvent sideways(QPointF(40, 40), fitted->view().mapToGlobal(QPointF(40, 40)), QPoint(), QPoint(-120, 0),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&fitted->view(), &sideways);
+    EXPECT_GT(bar->value(), 0) << "a sideways turn of the wheel scrolls";
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    const QRect shown(fitted->view().mapTo(room->viewport(), QPoint()), fitted->view().size());
+    EXPECT_LE(shown.right(), room->viewport()->width() + 1) << "its right edge in sight";
+    EXPECT_TRUE(screen.grab().save(outputPath(QStringLiteral("recording-player-wide-recording.png"))));
+    player.dispose();
+}
+
 TEST_F(RecordingsLive, ThePlayersLayoutsKeysAndNoteMarks_ScreenshotsDarkAndLight)
 {
     auto &session = localSession();

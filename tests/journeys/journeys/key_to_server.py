@@ -1,13 +1,14 @@
 """Alice keeps her server with its password. On the Keys page she generates an Ed25519 key, adds
 it to the server with "Add to a server", and presses "Use to sign in" on the toast that follows:
 the app stays and says the server now logs in with the key, and the server's form shows the key
-as its login's.
+as its login's. She clears the server's password there and connects: the key alone lets her in.
 
 She also brings the key of her old laptop, made with ssh-keygen and kept with a passphrase: "Add
 existing key" loads the file, which needs its passphrase; a wrong one does not open it and the
-form keeps saying so, the right one does and the public key appears. "Copy public key" then puts
-the key of its .pub file on the clipboard, its type and key data exactly (the comment is inside the
-encrypted part, and the line read before the passphrase is kept)."""
+form keeps saying so, the right one does and the public key appears. With that form still open
+beside the list, a right-click on the key in the list and its menu's first item, "Copy public
+key", put the key of its .pub file on the clipboard, its type and key data exactly (the comment
+is inside the encrypted part, and the line read before the passphrase is kept)."""
 
 from _shared import add_server, sign_up
 
@@ -45,6 +46,13 @@ def journey(world):
     alice.click("trya-local")
     alice.click("Edit", near="trya-local")
     alice.see("laptop key")
+    # Without its password the server lets her in with the key alone.
+    alice.type_into("Password", "")
+    alice.press("Tab")
+    alice.see("Saved")
+    alice.click("Connect")
+    alice.see("Connected")
+    alice.click("Personal")
 
     # The old laptop's key: a file made with ssh-keygen, with its .pub beside it.
     made = world.start_here(f"ssh-keygen -q -t ed25519 -N '{PASSPHRASE}' -C alice@old-laptop -f old_key"
@@ -76,12 +84,9 @@ def journey(world):
     alice.see(public_key)
     alice.click("Save")
     alice.see("old laptop")
-    alice.click("Close")
-    alice.do_not_see("Passphrase")
 
-    # On the list's key, the menu's second item, under "Edit".
+    # With its form still open beside the list, on the list's key: the menu's first item.
     alice.right_click("old laptop")
-    alice.press("Down")
     alice.press("Down")
     alice.press("Return")
     alice.see("Copied")

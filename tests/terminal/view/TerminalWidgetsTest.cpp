@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace terminal;
 using namespace session_frames;
 using testing_support::spinUntil;
@@ -140,6 +142,30 @@ TEST(FittedTerminal, ScalesDownToItsBoxWithBadgesOfAboutTheSameSize)
     QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(fitted.fitScale(), 1.0) << "never scaled up";
     EXPECT_DOUBLE_EQ(fitted.badgeSize(), 15);
+}
+
+TEST(FittedTerminal, AReadableFontSizeIsTheLeastScaleAndAsksForTheRoom)
+{
+    FakeSession f;
+    f.open();
+    FittedTerminal fitted(&f.session, 180, 30);
+    const double font = f.session.renderer().font().size;
+    const QSizeF natural = fitted.naturalSize();
+    fitted.resize(int(natural.width() / 3), int(natural.height()));
+    fitted.show();
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(fitted.fitScale(), 1.0 / 3, 0.01) << "without one, scaled to fit however small";
+    fitted.setReadableFontSize(font / 2);
+    EXPECT_DOUBLE_EQ(fitted.leastScale(), 0.5);
+    EXPECT_DOUBLE_EQ(fitted.fitScale(), 0.5);
+    EXPECT_EQ(fitted.minimumSizeHint(),
+              QSize(int(std::ceil(natural.width() / 2)), int(std::ceil(natural.height() / 2))));
+    EXPECT_EQ(fitted.view().width(), int(std::ceil(natural.width() / 2))) << "wider than its box";
+    fitted.resize(int(natural.width() * 0.8), int(natural.height()));
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(fitted.fitScale(), 0.8, 0.01) << "above the least scale it still fits";
+    fitted.setReadableFontSize(font * 2);
+    EXPECT_DOUBLE_EQ(fitted.leastScale(), 1.0) << "never scaled up";
 }
 
 TEST(TerminalSample, ColoursAndAPicture)
