@@ -19,8 +19,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 
@@ -392,6 +394,55 @@ TEST(PhoneFittedSheet, DoneOnAnOptionPageComesBackToTheFirstPageWithTheChoiceKep
     ASSERT_TRUE(rootDone);
     QTest::mouseClick(rootDone, Qt::LeftButton);
     EXPECT_TRUE(!guard || guard->isClosed());
+}
+
+TEST(PhoneFittedSheet, WhatTypedBeforeASheetOrAnActionSheetTypesAgainOnceItCloses)
+{
+    Window window;
+    auto *column = new QVBoxLayout(&window.widget);
+    // First in the window's chain, where a hidden surface hands the keyboard on to.
+    auto *bar = new QPushButton(QStringLiteral("Back"));
+    column->addWidget(bar);
+    auto *terminal = new QLineEdit;
+    auto *other = new QLineEdit;
+    column->addWidget(terminal);
+    column->addWidget(other);
+    window.widget.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.widget));
+    terminal->setFocus();
+    ASSERT_TRUE(terminal->hasFocus());
+
+    // A sheet with a field of its own, closed with Done.
+    auto *page = new QWidget;
+    auto *field = new QLineEdit(page);
+    auto *sheet = FittedSheet::open(&window.widget, page);
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    sheet->frame()->done();
+    EXPECT_TRUE(terminal->hasFocus()) << "the keyboard went to " << QApplication::focusWidget();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ls"));
+    EXPECT_EQ(terminal->text(), "ls");
+
+    // An action sheet whose choice opens a sheet: that sheet has the keyboard, then the terminal.
+    std::vector<SheetAction> actions{
+        sheetRow(QStringLiteral("Shell integration"), QStringLiteral("shell"), QStringLiteral("row"))};
+    auto *menu = new ActionSheet(actions);
+    PhoneOverlay *overlay = PhoneOverlay::open(&window.widget, menu, PhoneOverlay::Placement::bottom);
+    QPointer<FittedSheet> opened;
+    QObject::connect(overlay, &PhoneOverlay::finished, &window.widget,
+                     [&](const QVariant &) { opened = FittedSheet::open(&window.widget, new QWidget); });
+    ASSERT_FALSE(terminal->hasFocus());
+    overlay->finish(QStringLiteral("shell"));
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened->hasFocus()) << "the sheet the choice opened has the keyboard";
+    QTest::keyClick(opened, Qt::Key_Escape);
+    EXPECT_TRUE(terminal->hasFocus());
+
+    // A sheet that moves the keyboard elsewhere leaves it there.
+    auto *moving = FittedSheet::open(&window.widget, new QWidget);
+    other->setFocus();
+    moving->frame()->done();
+    EXPECT_TRUE(other->hasFocus());
 }
 
 TEST(SheetHolds, QuestionThatThrowsClearsAsking)
