@@ -6,7 +6,7 @@ to start the shell again: the suggestion strip above the key bar then offers wha
 folder being typed, and a tap on a suggestion puts it on the line, which runs only when Pat taps
 Return."""
 
-from _shared import phone_add_server, phone_first_start
+from _shared import phone_with_server
 
 PASSWORD = "saffron kettle river nine"
 
@@ -15,11 +15,8 @@ def journey(world):
     world.put_server_file(".profile", "exec bash\n")
     world.put_server_file("projects/alpha/src/main.c", "int main(void) { return 0; }\n")
     world.put_server_file("projects/beta/notes.txt", "the beta notes\n")
-    phone = world.start_devices(("pat-phone", "phone", "touch screen", "on-screen keyboard"))
-    server = world.ssh_server()
-    phone_first_start(phone, PASSWORD)
-    phone_add_server(phone, "build box", server, password=server.password)
-    phone.see("build box")
+    phone, _ = phone_with_server(world, ("pat-phone", "phone", "touch screen", "on-screen keyboard"), PASSWORD,
+                                 keep_password=True)
     phone.close_app()
     phone.see_app_end()
 
