@@ -6,6 +6,7 @@
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
 #include "app/kit/Inspector.h"
+#include "app/kit/TypingPlace.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TerminalLook.h"
@@ -27,50 +28,6 @@ DeskHooks &deskHooks()
     static DeskHooks hooks;
     return hooks;
 }
-
-namespace {
-
-struct TypingPlace {
-    QString key;
-    int cursor = -1;
-    int selectionStart = -1;
-    int selectionLength = 0;
-};
-
-// The key of the text field the person types in inside the inspector, with where they were in it.
-TypingPlace typingPlace(QWidget *inspector)
-{
-    TypingPlace place;
-    auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    if (!edit || !inspector->isAncestorOf(edit)) return place;
-    for (QWidget *at = edit; at && at != inspector && place.key.isEmpty(); at = at->parentWidget())
-        place.key = at->objectName();
-    place.cursor = edit->cursorPosition();
-    place.selectionStart = edit->selectionStart();
-    place.selectionLength = int(edit->selectedText().size());
-    return place;
-}
-
-void retakeTyping(kit::Inspector *inspector, const TypingPlace &place)
-{
-    if (place.key.isEmpty()) return;
-    for (QWidget *card : inspector->params().sections) {
-        if (!card) continue;
-        QWidget *again = card->objectName() == place.key ? card : card->findChild<QWidget *>(place.key);
-        if (!again) continue;
-        auto *edit = qobject_cast<QLineEdit *>(again);
-        if (!edit) edit = again->findChild<QLineEdit *>();
-        if (!edit) return;
-        edit->setFocus(Qt::OtherFocusReason);
-        const int length = int(edit->text().size());
-        if (place.selectionStart >= 0 && place.selectionStart + place.selectionLength <= length)
-            edit->setSelection(place.selectionStart, place.selectionLength);
-        else edit->setCursorPosition(std::min(place.cursor, length));
-        return;
-    }
-}
-
-} // namespace
 
 DeskForm::DeskForm(hosts::PageServices services, ServerEdit &edit, hosts::FormActions actions)
     : _services(services), _vault(services), _tabs(services), _openers(services), _servers(services), _look(services),
@@ -156,10 +113,10 @@ void DeskForm::show(InspectorSetup setup)
         // A rebuild also comes while the person types (the auto-save's, once they pause): the field
         // they type in takes the keyboard over to its new card, by its key, before the old card
         // goes from sight; hidden with the focus, it handed the keys on to the footer's Connect.
-        const TypingPlace typing = typingPlace(_inspector);
+        const kit::TypingPlace typing = kit::TypingPlace::in(_inspector);
         std::vector<QWidget *> old = _inspector->params().sections;
         _inspector->setSections(std::move(setup.sections));
-        retakeTyping(_inspector, typing);
+        typing.retake(_inspector->params().sections);
         // The old cards go at once from sight; they are deleted once their callbacks are done.
         for (QWidget *card : old)
             if (card) card->hide();

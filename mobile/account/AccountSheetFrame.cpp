@@ -1,5 +1,6 @@
 #include "mobile/account/AccountSheetFrame.h"
 
+#include "app/kit/TypingPlace.h"
 #include "mobile/kit/FittedSheet.h"
 #include "mobile/kit/LargePage.h"
 #include "mobile/kit/PhoneButton.h"
@@ -150,28 +151,9 @@ void AccountSheetFrame::hold(bool on) { _hold->set(on); }
 
 void keepingFocus(QWidget *scope, const std::function<void()> &build)
 {
-    QString focused;
-    int cursor = -1;
-    if (auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget()); edit && scope->isAncestorOf(edit)) {
-        for (QWidget *up = edit; up && up != scope; up = up->parentWidget())
-            if (!up->objectName().isEmpty() && !up->objectName().startsWith(QLatin1String("qt_"))) {
-                focused = up->objectName();
-                break;
-            }
-        cursor = edit->cursorPosition();
-    }
+    const kit::TypingPlace typing = kit::TypingPlace::in(scope);
     build();
-    if (focused.isEmpty()) return;
-    for (auto *row : scope->findChildren<QWidget *>(focused)) {
-        bool gone = false;
-        for (QWidget *up = row; up && up != scope; up = up->parentWidget()) gone = gone || up->isHidden();
-        if (gone) continue;
-        if (auto *edit = row->findChild<QLineEdit *>()) {
-            edit->setFocus(Qt::OtherFocusReason);
-            if (cursor >= 0) edit->setCursorPosition(std::min(cursor, int(edit->text().size())));
-            return;
-        }
-    }
+    typing.retake({scope});
 }
 
 void AccountSheetFrame::place(QWidget *bar, std::vector<QWidget *> sections)

@@ -1,5 +1,6 @@
 #include "mobile/forms/PagesKit.h"
 
+#include "app/kit/TypingPlace.h"
 #include "mobile/kit/BarButtons.h"
 #include "mobile/kit/PhoneIcons.h"
 #include "mobile/kit/PhoneNavigator.h"
@@ -137,20 +138,8 @@ void SettingsPage::rebuildNow()
     _rebuildQueued = false;
     _built = true;
     // The focused field is found again by its row's key, with its cursor, after the rebuild.
-    QString focusKey;
-    int cursor = -1;
-    if (auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget()); edit && isAncestorOf(edit)) {
-        for (QWidget *w = edit; w && w != this; w = w->parentWidget())
-            if (!w->objectName().isEmpty() && w->objectName() != QLatin1String("field-edit")) {
-                focusKey = w->objectName();
-                break;
-            }
-        cursor = edit->cursorPosition();
-    }
-    if (!_focusNext.isEmpty()) {
-        focusKey = std::exchange(_focusNext, QString());
-        cursor = -1;
-    }
+    kit::TypingPlace typing = kit::TypingPlace::in(this);
+    if (!_focusNext.isEmpty()) typing = {.key = std::exchange(_focusNext, QString()), .text = true};
     const int scrolled = _scroll->verticalScrollBar()->value();
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
@@ -163,17 +152,7 @@ void SettingsPage::rebuildNow()
     column->addStretch(1);
     _scroll->setWidget(content); // deletes the previous list
     _scroll->verticalScrollBar()->setValue(scrolled);
-    if (!focusKey.isEmpty()) {
-        for (QWidget *w : content->findChildren<QWidget *>(focusKey)) {
-            auto *edit = qobject_cast<QLineEdit *>(w);
-            if (!edit) edit = w->findChild<QLineEdit *>();
-            if (edit) {
-                edit->setFocus();
-                if (cursor >= 0) edit->setCursorPosition(std::min(cursor, int(edit->text().size())));
-                break;
-            }
-        }
-    }
+    typing.retake({content});
 }
 
 void SettingsPage::close()

@@ -8,6 +8,7 @@
 #include "app/hosts/TagChips.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/AutoSaveSecret.h"
+#include "app/kit/TypingPlace.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/ReconnectStatus.h"
 #include "data/DevicePrefs.h"
@@ -93,12 +94,6 @@ QWidget *keyed(QWidget *w, const QString &key)
     return w;
 }
 
-// The focused text field of the form, by its row's key, and where its cursor stood.
-struct FocusMark {
-    QString key;
-    int cursor = 0;
-};
-
 } // namespace
 
 void ServerForm::build()
@@ -121,15 +116,7 @@ void ServerForm::rebuildForm()
 {
     if (_closing || !_column) return;
     // The row whose field has the focus gets it back, with its cursor, in the rebuilt form.
-    FocusMark focus;
-    if (auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-        edit && _content && _content->isAncestorOf(edit)) {
-        for (QWidget *w = edit->parentWidget(); w && w != _content; w = w->parentWidget())
-            if (qobject_cast<FieldRow *>(w)) {
-                focus = {w->objectName(), edit->cursorPosition()};
-                break;
-            }
-    }
+    const kit::TypingPlace focus = kit::TypingPlace::in(_content);
     const int scrolled = _scroll->verticalScrollBar()->value();
 
     auto *content = new QWidget;
@@ -161,11 +148,7 @@ void ServerForm::rebuildForm()
     _actions = actions;
 
     _scroll->verticalScrollBar()->setValue(scrolled);
-    if (!focus.key.isEmpty())
-        if (auto *row = content->findChild<FieldRow *>(focus.key)) {
-            row->field()->setFocus();
-            row->field()->setCursorPosition(std::min(focus.cursor, int(row->field()->text().size())));
-        }
+    focus.retake({content});
     watchForm();
 }
 

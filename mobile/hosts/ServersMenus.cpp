@@ -20,11 +20,6 @@ constexpr char32_t kCode = 0xe86f, kBox = 0xe1a1, kPencil = 0xe3c9, kCopy = 0xe1
                    kLayers = 0xe53b, kPeople = 0xe7fb, kSend = 0xe163, kBolt = 0xea0b, kColumns = 0xe8ec,
                    kRefresh = 0xe5d5, kCloudSettings = 0xe2bd, kCheckCircle = 0xe86c;
 
-void unavailable(QWidget *context, const QString &title, const ServersTexts &texts)
-{
-    showUnavailable(context, title, texts.language());
-}
-
 } // namespace
 
 std::vector<SheetAction> cloudActions(const vault::AppData &data, const vault::HostGroup &group,
@@ -110,15 +105,12 @@ QCoro::Task<void> ServersPage::hostMenu(std::shared_ptr<vault::Host> host)
         connectHost(host);
     } else if (value == QLatin1String("files")) {
         if (hooks.openFiles) hooks.openFiles(this, _services, host, _texts.t("servers"));
-        else unavailable(this, _texts.t("files"), _texts);
     } else if (value == QLatin1String("containers")) {
         if (hooks.openContainers) hooks.openContainers(this, _services, host, _texts.t("servers"));
-        else unavailable(this, _texts.t("containers"), _texts);
     } else if (value == QLatin1String("run")) {
         vault::ItemList<vault::Host> one;
         one.push_back(host);
         if (hooks.runOnHosts) co_await hooks.runOnHosts(this, _services, one);
-        else unavailable(this, _texts.t("runCommandShort"), _texts);
     } else if (value == QLatin1String("sessions")) {
         app::SessionTabs *tabs = &_tabs;
         const std::function<void(app::TerminalTab *)> openTerminal = [self, tabs](app::TerminalTab *tab) {
@@ -128,18 +120,15 @@ QCoro::Task<void> ServersPage::hostMenu(std::shared_ptr<vault::Host> host)
         co_await showActiveSessionsSheet(this, _services, host, openTerminal);
     } else if (value == QLatin1String("edit")) {
         if (hooks.showServerForm) hooks.showServerForm(this, _services, host, std::nullopt);
-        else unavailable(this, title, _texts);
     } else if (value == QLatin1String("duplicate")) {
         duplicate(host);
     } else if (value == QLatin1String("move")) {
         co_await chooseGroup(host);
     } else if (value == QLatin1String("transfer")) {
         if (hooks.transfer) hooks.transfer(this, _services, {host->id}, {}, host->vaultId);
-        else unavailable(this, _texts.t("shareWithTeam"), _texts);
     } else if (value == QLatin1String("send")) {
         const QStringList ids{host->id};
         if (hooks.sendCopy) co_await hooks.sendCopy(this, _services, ids, QStringList());
-        else unavailable(this, _texts.t("sendCopy"), _texts);
     } else if (value == QLatin1String("delete")) {
         co_await deleteHost(host);
     }
@@ -209,30 +198,22 @@ QCoro::Task<void> ServersPage::groupMenu(std::shared_ptr<vault::HostGroup> group
     } else if (value == QLatin1String("connect")) {
         co_await connectMany(hosts);
     } else if (value == QLatin1String("workgroup")) {
-        if (!hooks.openWorkgroup) {
-            unavailable(this, _texts.t("openAsWorkgroup"), _texts);
-            co_return;
-        }
+        if (!hooks.openWorkgroup) co_return;
         app::TerminalTab *tab = co_await hooks.openWorkgroup(_services, hosts);
         if (!self || !stillShown() || !tab) co_return;
         Haptic::light();
         if (hooks.openTerminal) hooks.openTerminal(this, _tabs, tab);
     } else if (value == QLatin1String("run")) {
         if (hooks.runOnHosts) co_await hooks.runOnHosts(this, _services, sshHosts);
-        else unavailable(this, _texts.t("runOnAll"), _texts);
     } else if (value == QLatin1String("add")) {
         if (hooks.showServerForm) hooks.showServerForm(this, _services, nullptr, id);
-        else unavailable(this, _texts.t("newServer"), _texts);
     } else if (value == QLatin1String("edit")) {
         if (hooks.showGroupForm) hooks.showGroupForm(this, _services, group, std::nullopt);
-        else unavailable(this, _texts.t("editGroup"), _texts);
     } else if (value == QLatin1String("transfer")) {
         if (hooks.transfer) hooks.transfer(this, _services, {}, {id}, group->vaultId);
-        else unavailable(this, _texts.t("shareWithTeam"), _texts);
     } else if (value == QLatin1String("send")) {
         const QStringList ids{id};
         if (hooks.sendCopy) co_await hooks.sendCopy(this, _services, QStringList(), ids);
-        else unavailable(this, _texts.t("sendCopy"), _texts);
     } else if (value == QLatin1String("delete")) {
         const QString text = _texts.t("deleteGroupText", {{QStringLiteral("name"), name}});
         const auto deleteGroupText = _texts.t("deleteGroup");
@@ -264,7 +245,6 @@ QCoro::Task<void> ServersPage::groupPageMenu(std::shared_ptr<vault::HostGroup> g
         startSelecting();
     } else if (value == QLatin1String("edit")) {
         if (auto &form = ServersHooks::instance().showGroupForm) form(this, _services, group, std::nullopt);
-        else unavailable(this, _texts.t("editGroup"), _texts);
     }
 }
 

@@ -102,7 +102,8 @@ void FittedSheet::close(std::function<void(bool)> closed)
 void FittedSheet::finish()
 {
     _closed = true;
-    hide();
+    // Given back before the finish is told: what the finish opens takes the keyboard from there.
+    _focus.hide(this);
     Q_EMIT finished(QVariant());
     deleteLater();
 }

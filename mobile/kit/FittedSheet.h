@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mobile/kit/FocusReturn.h"
+
 #include <QPointer>
 #include <QRectF>
 #include <QVariant>
@@ -60,6 +62,7 @@ private:
     SheetHolds *_holds;
     SheetFrame *_frame;
     QWidget *_card;
+    FocusReturn _focus;
     bool _closed = false;
 };
 

@@ -130,8 +130,9 @@ void LargePage::build()
     const bool pushed = sheet && sheet->pushed(this);
     if (sheet && (pushed || (sheet->doneOnRoot() && !_options.leading && !_options.trailing))) {
         QPointer<SheetFrame> guard(sheet);
-        _done = new SheetDoneButton([guard] {
-            if (guard) guard->done();
+        QPointer<LargePage> self(this);
+        _done = new SheetDoneButton([guard, self] {
+            if (guard && self) guard->doneFrom(self);
         });
     }
     QWidget *leading = _options.leading;

@@ -82,7 +82,8 @@ void PhoneOverlay::finish(const QVariant &value)
 {
     if (_finished) return;
     _finished = true;
-    hide();
+    // Given back before the finish is told: what the finish opens takes the keyboard from there.
+    _focus.hide(this);
     Q_EMIT finished(value);
     deleteLater();
 }

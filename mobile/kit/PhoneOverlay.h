@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mobile/kit/FocusReturn.h"
+
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
@@ -54,6 +56,7 @@ private:
     QPointer<QWidget> _surface;
     Placement _placement;
     bool _dismissible;
+    FocusReturn _focus;
     bool _finished = false;
     std::function<void()> _enter;
 };

@@ -1,6 +1,7 @@
 #include "mobile/teams/TeamPhonePage.h"
 
 #include "app/kit/ReadAsButton.h"
+#include "app/kit/TypingPlace.h"
 #include "app/sessions/OpenVault.h"
 #include "app/teams/FingerprintGrid.h"
 #include "app/teams/TeamIcons.h"
@@ -296,16 +297,10 @@ void TeamPhonePage::rebuild()
     // The page is rebuilt on every change of the team, the sync or the vault, also while the
     // person types or after they clicked a row: the field or row that had the keyboard takes it
     // back, by its key, where they were.
-    QString typingIn;
-    int cursor = -1;
-    if (QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) {
-        for (QWidget *at = focus; at && at != this && typingIn.isEmpty(); at = at->parentWidget())
-            typingIn = at->objectName();
-        if (auto *edit = qobject_cast<QLineEdit *>(focus)) cursor = edit->cursorPosition();
-        // Put down before its row goes: a focused widget that is hidden hands the keyboard on to
-        // the next one in the window.
-        focus->clearFocus();
-    }
+    const kit::TypingPlace typing = kit::TypingPlace::in(this);
+    // Put down before its row goes: a focused widget that is hidden hands the keyboard on to the
+    // next one in the window.
+    if (QWidget *focus = QApplication::focusWidget(); focus && isAncestorOf(focus)) focus->clearFocus();
     while (QLayoutItem *item = _column->takeAt(0)) {
         if (QWidget *old = item->widget()) {
             old->hide();
@@ -321,20 +316,7 @@ void TeamPhonePage::rebuild()
         part->show();
     }
     _column->addStretch(1);
-    if (typingIn.isEmpty()) return;
-    for (QWidget *part : parts) {
-        QWidget *again = part->objectName() == typingIn ? part : part->findChild<QWidget *>(typingIn);
-        if (!again) continue;
-        auto *edit = qobject_cast<QLineEdit *>(again);
-        if (!edit) edit = again->findChild<QLineEdit *>();
-        if (!edit) {
-            if (again->focusPolicy() != Qt::NoFocus) again->setFocus(Qt::OtherFocusReason);
-            break;
-        }
-        edit->setFocus(Qt::OtherFocusReason);
-        if (cursor >= 0) edit->setCursorPosition(std::min(cursor, int(edit->text().size())));
-        break;
-    }
+    typing.retake(parts);
 }
 
 std::vector<QWidget *> TeamPhonePage::sections()

@@ -325,7 +325,6 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, QString value)
         if (pageSlots().saveWorkgroup) pageSlots().saveWorkgroup(page);
         else menuUnavailable(page, "saveWorkgroup");
     } else if (value == QLatin1String("broadcast")) {
-        if (terminal::TerminalView *view = page.view()) view->clearFocus();
         auto showing = snippets::showBroadcastPhone(&page, page.services(), pane);
         co_await showing;
     } else if (value == QLatin1String("typing-all")) {
@@ -346,7 +345,6 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, QString value)
         const auto &marks = session.renderer().marks();
         if (!marks.empty()) co_await showPaneCommandSheet(&page, tabs, *pane, marks.back().row);
     } else if (value == QLatin1String("shell-integration")) {
-        if (terminal::TerminalView *view = page.view()) view->clearFocus();
         co_await openShellIntegrationSheet(&page, tabs, *pane);
     } else if (value == QLatin1String("import-history")) {
         app::HistoryAdd add = app::commandHistoryAdder(page.services());

@@ -109,14 +109,42 @@ def phone_add_server(phone, name, server, password=None, port=None):
     phone.click("Done")
 
 
-def phone_open_session(phone, name, server, first=True):
-    """Taps the server and signs in with its password (trusting its key the first time): the
-    terminal page opens."""
-    phone.click(name)
+def phone_with_server(world, device, password, name="build box", keep_password=False, port=None):
+    """A phone's first start (`device` as `world.start_devices` takes it: its name, "phone" and what
+    it has) with the journeys' SSH server added from the phone's form as `name`, its password kept
+    when `keep_password` (at another port than the server's when `port` is given); gives the person
+    at the phone and the server."""
+    phone = world.start_devices(device)
+    server = world.ssh_server()
+    phone_first_start(phone, password)
+    phone_add_server(phone, name, server, password=server.password if keep_password else None, port=port)
+    phone.see(name)
+    return phone, server
+
+
+def phone_open_session(phone, name, server, first=True, by_touch=False, asks_password=True):
+    """Taps the server (by touch on a touch screen), trusts its key the first time and signs in with
+    its password when it asks: the terminal page opens."""
+    if by_touch:
+        phone.tap(name)
+    else:
+        phone.click(name)
     if first:
         phone.see("Trust this server?")
-        phone.click("Trust and connect")
-    phone.see("password")
-    phone.type(server.password)
-    phone.press("Return")
+        if by_touch:
+            phone.tap("Trust and connect")
+        else:
+            phone.click("Trust and connect")
+    if asks_password:
+        phone.see("password")
+        phone.type(server.password)
+        phone.press("Return")
     phone.see("Session overview")
+
+
+def phone_in_session(world, device, password, name="build box", keep_password=False):
+    """A phone's first start with the SSH server added as `name` and its first session open on
+    the terminal page (tapped on a phone with a touch screen); gives the person and the server."""
+    phone, server = phone_with_server(world, device, password, name, keep_password)
+    phone_open_session(phone, name, server, by_touch="touch screen" in device, asks_password=not keep_password)
+    return phone, server

@@ -4,20 +4,14 @@ library and says that the model is not on this device; the chosen ls lands on th
 only when Pat presses Return. Asked to "delete all docker images", which no command of the library
 does, Ask says there is no good match instead of offering a command that only lists."""
 
-from _shared import phone_add_server, phone_first_start
+from _shared import phone_in_session
 
 PASSWORD = "saffron kettle river nine"
 
 
 def journey(world):
     world.put_server_file("notes.txt", "first line of the notes\n")
-    phone = world.start_devices(("pat-phone", "phone", "touch screen"))
-    server = world.ssh_server()
-    phone_first_start(phone, PASSWORD)
-    phone_add_server(phone, "build box", server, password=server.password)
-    phone.tap("build box")
-    phone.tap("Trust and connect")
-    phone.see("Session overview")
+    phone, _ = phone_in_session(world, ("pat-phone", "phone", "touch screen"), PASSWORD, keep_password=True)
 
     phone.tap("More", near="Show keyboard")
     phone.tap("Ask for a command")

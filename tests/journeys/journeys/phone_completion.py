@@ -1,11 +1,12 @@
 """Pat's phone has a touch screen and no keyboard plugged in: Pat types on the on-screen keyboard.
 Pat sets up the build box with a keyboard at hand, then starts the app again without it. In the
 session the key bar shows under the terminal; its Tab key completes a folder's name in the shell.
-Pat adds shell integration from the session menu and starts the shell again: the suggestion
-strip above the key bar then offers what lies in the folder being typed, and a tap on a
-suggestion puts it on the line, which runs only when Pat taps Return."""
+Pat adds shell integration from the session menu and, once its sheet is closed, types on at once
+to start the shell again: the suggestion strip above the key bar then offers what lies in the
+folder being typed, and a tap on a suggestion puts it on the line, which runs only when Pat taps
+Return."""
 
-from _shared import phone_add_server, phone_first_start
+from _shared import phone_with_server
 
 PASSWORD = "saffron kettle river nine"
 
@@ -14,11 +15,8 @@ def journey(world):
     world.put_server_file(".profile", "exec bash\n")
     world.put_server_file("projects/alpha/src/main.c", "int main(void) { return 0; }\n")
     world.put_server_file("projects/beta/notes.txt", "the beta notes\n")
-    phone = world.start_devices(("pat-phone", "phone", "touch screen", "on-screen keyboard"))
-    server = world.ssh_server()
-    phone_first_start(phone, PASSWORD)
-    phone_add_server(phone, "build box", server, password=server.password)
-    phone.see("build box")
+    phone, _ = phone_with_server(world, ("pat-phone", "phone", "touch screen", "on-screen keyboard"), PASSWORD,
+                                 keep_password=True)
     phone.close_app()
     phone.see_app_end()
 
@@ -37,7 +35,7 @@ def journey(world):
     phone.tap("Add to ~/.bashrc")
     phone.see("Open a new session to use it")
     phone.tap("Done")
-    phone.tap_terminal()
+    # The terminal has the keyboard again once the sheet is gone: no tap on it first.
     phone.type_on_screen("\nclear; exec bash\n")
     phone.do_not_see("Debian GNU/Linux")
     phone.text_matching(r"(?m):~\$ *$")  # the new shell's prompt

@@ -3,17 +3,13 @@ server from the phone's form without its password and taps it: the phone asks wh
 server's key and then for the password, and the terminal page opens. Once Pat types on the
 keyboard, the key bar shows its Esc, Ctrl, Tab and arrow keys under the terminal."""
 
-from _shared import phone_add_server, phone_first_start, phone_open_session
+from _shared import phone_in_session
 
 PASSWORD = "saffron kettle river nine"
 
 
 def journey(world):
-    phone = world.start_devices(("pat-phone", "phone"))
-    server = world.ssh_server()
-    phone_first_start(phone, PASSWORD)
-    phone_add_server(phone, "build box", server)
-    phone_open_session(phone, "build box", server)
+    phone, _ = phone_in_session(world, ("pat-phone", "phone"), PASSWORD)
     phone.type("ls")
     phone.press("Return")
     for key in ("Esc", "Ctrl", "Tab", "Up arrow", "Down arrow", "Left arrow", "Right arrow"):

@@ -1,19 +1,15 @@
 """Sam looks at the files of a server from the phone's Connections tab: the folders of the
 server's home, a file downloaded to the phone, and a file from the phone uploaded to the server."""
 
-from _shared import phone_add_server, phone_first_start
+from _shared import phone_with_server
 
 PASSWORD = "copper lantern twelve moths"
 JUNE = "june: 42 builds, 0 broken\n"
 
 
 def journey(world):
-    phone = world.start_devices(("sam-phone", "phone"))
-    server = world.ssh_server()
     world.put_server_file("reports/june.txt", JUNE)
-    phone_first_start(phone, PASSWORD)
-    phone_add_server(phone, "build box", server)
-    phone.see("build box")
+    phone, server = phone_with_server(world, ("sam-phone", "phone"), PASSWORD)
 
     phone.click("Connections")
     phone.click("New connection")

@@ -3,19 +3,13 @@ history shows the command on the History page, and its back button, which a scre
 "Back", leads back to the Connections tab. In the session, the side panel's History lists the
 same command; its "All history" opens the whole History page, and Back returns to the panel."""
 
-from _shared import phone_add_server, phone_first_start
+from _shared import phone_in_session
 
 PASSWORD = "saffron kettle river nine"
 
 
 def journey(world):
-    phone = world.start_devices(("pat-phone", "phone", "touch screen"))
-    server = world.ssh_server()
-    phone_first_start(phone, PASSWORD)
-    phone_add_server(phone, "build box", server, password=server.password)
-    phone.tap("build box")
-    phone.tap("Trust and connect")
-    phone.see("Session overview")
+    phone, _ = phone_in_session(world, ("pat-phone", "phone", "touch screen"), PASSWORD, keep_password=True)
     phone.type("echo from the history")
     phone.press("Return")
     phone.tap("Back")

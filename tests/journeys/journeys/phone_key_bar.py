@@ -6,7 +6,7 @@ Left moves back into it. With "Key bar with a keyboard" set to Hide, the bar goe
 in use. Pat unplugs the keyboard and starts the app again: with only the touch screen the bar is
 there, Hide or not, and its custom key, found by swiping the strip, runs df on the server."""
 
-from _shared import phone_add_server, phone_first_start
+from _shared import phone_open_session, phone_with_server
 
 PASSWORD = "saffron kettle river nine"
 
@@ -14,9 +14,7 @@ PASSWORD = "saffron kettle river nine"
 def journey(world):
     world.put_server_file("notes.txt", "first line of the notes\n")
     world.put_server_file(".profile", "exec bash\n")
-    phone = world.start_devices(("pat-phone", "phone", "touch screen"))
-    server = world.ssh_server()
-    phone_first_start(phone, PASSWORD)
+    phone, server = phone_with_server(world, ("pat-phone", "phone", "touch screen"), PASSWORD, keep_password=True)
     phone.click("Profile")
     phone.click("Keyboard")
     phone.click("Custom keys")
@@ -26,11 +24,7 @@ def journey(world):
     phone.click("Done")
     phone.see("df -h ~\\r")
     phone.click("Vaults")
-    phone_add_server(phone, "build box", server, password=server.password)
-    phone.tap("build box")
-    phone.see("Trust this server?")
-    phone.tap("Trust and connect")
-    phone.see("Session overview")
+    phone_open_session(phone, "build box", server, by_touch=True, asks_password=False)
 
     phone.type("sleep 300")
     phone.press("Return")

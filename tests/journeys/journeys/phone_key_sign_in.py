@@ -4,17 +4,13 @@ the server and for its password, once. On the toast that follows Pat taps "Use t
 the phone says the build box now logs in with the key. Tapped again, the build box opens its
 terminal with no question at all: the key signs Pat in."""
 
-from _shared import phone_add_server, phone_first_start
+from _shared import phone_with_server
 
 PASSWORD = "saffron kettle river nine"
 
 
 def journey(world):
-    phone = world.start_devices(("pat-phone", "phone"))
-    server = world.ssh_server()
-    phone_first_start(phone, PASSWORD)
-    phone_add_server(phone, "build box", server)
-    phone.see("build box")
+    phone, server = phone_with_server(world, ("pat-phone", "phone"), PASSWORD)
 
     phone.click("Menu")
     phone.click("Keys")

@@ -3,7 +3,7 @@ servers page still fits the phone: its "+" is on the screen, and a second server
 shows below the long one. The long-named server does not answer; the connect screen says why.
 The Connections tab and the Fingerprints page, which list the servers by name, fit the phone too."""
 
-from _shared import phone_add_server, phone_first_start
+from _shared import phone_add_server, phone_with_server
 
 PASSWORD = "linen harbour seven owls"
 LONG_NAME = "Production database primary replica in the Frankfurt datacenter, rack 42, row 07"
@@ -11,13 +11,8 @@ LONG_NAME = "Production database primary replica in the Frankfurt datacenter, ra
 
 def journey(world):
     world.check(len(LONG_NAME) == 80, "the name has 80 characters")
-    phone = world.start_devices(("lee-phone", "phone"))
-    server = world.ssh_server()
-    phone_first_start(phone, PASSWORD)
-
     # Nothing listens on the long-named server's port.
-    phone_add_server(phone, LONG_NAME, server, port=world.free_port())
-    phone.see(LONG_NAME)
+    phone, server = phone_with_server(world, ("lee-phone", "phone"), PASSWORD, LONG_NAME, port=world.free_port())
     phone_add_server(phone, "build box", server)
     phone.see("build box")
     phone.see(LONG_NAME)

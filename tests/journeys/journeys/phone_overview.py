@@ -4,19 +4,13 @@ the second tile and its session opens; in the overview again, a long press on th
 its menu, where Duplicate adds a fourth tile, and Close session on the second one takes its
 tile away."""
 
-from _shared import phone_add_server, phone_first_start
+from _shared import phone_in_session
 
 PASSWORD = "saffron kettle river nine"
 
 
 def journey(world):
-    phone = world.start_devices(("pat-phone", "phone", "touch screen"))
-    server = world.ssh_server()
-    phone_first_start(phone, PASSWORD)
-    phone_add_server(phone, "build box", server, password=server.password)
-    phone.tap("build box")
-    phone.tap("Trust and connect")
-    phone.see("Session overview")
+    phone, _ = phone_in_session(world, ("pat-phone", "phone", "touch screen"), PASSWORD, keep_password=True)
     for name in ("build box 2", "build box 3"):
         phone.tap("New session")
         phone.tap("build box", near="Recent")

@@ -2,20 +2,16 @@
 through the server with the New tunnel steps, turns it on with its card's switch, and curl on
 the phone gets the page through it; turned off with the same switch, it lets nothing through."""
 
-from _shared import phone_add_server, phone_first_start
+from _shared import phone_with_server
 
 PASSWORD = "marble otter fifteen pears"
 PAGE = "the page only the server sees\n"
 
 
 def journey(world):
-    phone = world.start_devices(("kim-phone", "phone"))
-    server = world.ssh_server()
     web = world.web_server(PAGE)
     local = world.free_port()
-    phone_first_start(phone, PASSWORD)
-    phone_add_server(phone, "web box", server)
-    phone.see("web box")
+    phone, server = phone_with_server(world, ("kim-phone", "phone"), PASSWORD, "web box")
 
     phone.click("Menu")
     phone.click("Tunnels")

@@ -5,18 +5,14 @@ then quits vim: the prompt comes back under the long lines, where it was, and wh
 answers below it, the long lines untouched. Then top shows the server's processes until Pat
 presses q."""
 
-from _shared import phone_add_server, phone_first_start, phone_open_session
+from _shared import phone_in_session
 
 PASSWORD = "saffron kettle river nine"
 
 
 def journey(world):
     world.put_server_file("notes.txt", "first line of the notes\n")
-    phone = world.start_devices(("pat-phone", "phone"))
-    server = world.ssh_server()
-    phone_first_start(phone, PASSWORD)
-    phone_add_server(phone, "build box", server)
-    phone_open_session(phone, "build box", server)
+    phone, _ = phone_in_session(world, ("pat-phone", "phone"), PASSWORD)
 
     phone.type("for n in 1 2 3; do printf '%0300d|END%s\\n' 0 $n; done")
     phone.press("Return")

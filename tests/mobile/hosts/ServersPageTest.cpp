@@ -719,10 +719,15 @@ TEST_F(PhoneServers, MenusOfferOnlyWhatTheVaultAllows)
     clickKey(QStringLiteral("sheet-cancel"));
     EXPECT_FALSE(sheet());
     drag(find(QStringLiteral("host-") + laptop->id), find(QStringLiteral("host-") + laptop->id), timers);
-    // Editing opens the host form, which is not available yet: its page says so.
+    // Editing opens the host form with that host.
+    auto &hooks = mobile::hosts::ServersHooks::instance();
+    const auto before = hooks.showServerForm;
+    std::shared_ptr<vault::Host> edited;
+    hooks.showServerForm = [&edited](auto, auto, auto chosen, auto) { edited = chosen; };
     choose(QStringLiteral("host-menu-edit"));
-    ASSERT_EQ(navigator->depth(), 2);
-    EXPECT_EQ(navigator->top()->objectName(), QStringLiteral("page-unavailable"));
+    hooks.showServerForm = before;
+    EXPECT_EQ(edited, laptop);
+    EXPECT_EQ(navigator->depth(), 1);
 }
 
 } // namespace

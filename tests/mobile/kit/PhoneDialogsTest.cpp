@@ -5,6 +5,8 @@
 #include "mobile/kit/AlertBox.h"
 #include "mobile/kit/FieldFrame.h"
 #include "mobile/kit/FittedSheet.h"
+#include "mobile/kit/LargePage.h"
+#include "mobile/kit/OptionsPage.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/PhoneOverlay.h"
@@ -15,9 +17,12 @@
 #include "mobile/kit/TextAlert.h"
 #include "mobile/kit/TextBlock.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 
@@ -348,6 +353,96 @@ TEST(PhoneFittedSheet, EscapeGoesBackOnPushedPagesAndPagesKnowTheyArePushed)
     EXPECT_FALSE(sheet->isClosed());
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_TRUE(sheet->isClosed());
+}
+
+TEST(PhoneFittedSheet, DoneOnAnOptionPageComesBackToTheFirstPageWithTheChoiceKept)
+{
+    Window window;
+    QString chosen = QStringLiteral("Move");
+    auto *first = new LargePage(QStringLiteral("Move or copy"), {}, {});
+    auto *sheet = FittedSheet::open(&window.widget, first);
+    QPointer<FittedSheet> guard(sheet);
+    auto *options = new OptionsPage(
+        QStringLiteral("How"), chosen,
+        {{QStringLiteral("Move"), QStringLiteral("Move")}, {QStringLiteral("Copy"), QStringLiteral("Copy")}},
+        [&chosen](const QVariant &value) { chosen = value.toString(); });
+    sheet->navigator()->push(options);
+    QApplication::processEvents();
+    ASSERT_EQ(options->tiles().size(), 2U);
+    QTest::mouseClick(options->tiles()[1], Qt::LeftButton);
+    EXPECT_EQ(chosen, "Copy");
+    // Chosen again on the page and left with Done, not with the pick.
+    auto *again = new OptionsPage(QStringLiteral("How"), chosen, {{QStringLiteral("Copy"), QStringLiteral("Copy")}},
+                                  {});
+    auto *deeper = new QWidget;
+    sheet->navigator()->push(again);
+    sheet->navigator()->push(deeper);
+    sheet->navigator()->pop();
+    QApplication::processEvents();
+    auto *done = again->findChild<QAbstractButton *>(QStringLiteral("sheet-done"));
+    ASSERT_TRUE(done) << "the option page's bar has Done";
+    QTest::mouseClick(done, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(guard && !guard->isClosed()) << "Done on the option page closed the sheet";
+    EXPECT_EQ(sheet->navigator()->depth(), 1);
+    EXPECT_EQ(sheet->navigator()->top(), first);
+    EXPECT_EQ(chosen, "Copy");
+
+    // On the first page Done closes the sheet.
+    QApplication::processEvents();
+    auto *rootDone = qobject_cast<QAbstractButton *>(first->doneButton());
+    ASSERT_TRUE(rootDone);
+    QTest::mouseClick(rootDone, Qt::LeftButton);
+    EXPECT_TRUE(!guard || guard->isClosed());
+}
+
+TEST(PhoneFittedSheet, WhatTypedBeforeASheetOrAnActionSheetTypesAgainOnceItCloses)
+{
+    Window window;
+    auto *column = new QVBoxLayout(&window.widget);
+    // First in the window's chain, where a hidden surface hands the keyboard on to.
+    auto *bar = new QPushButton(QStringLiteral("Back"));
+    column->addWidget(bar);
+    auto *terminal = new QLineEdit;
+    auto *other = new QLineEdit;
+    column->addWidget(terminal);
+    column->addWidget(other);
+    window.widget.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.widget));
+    terminal->setFocus();
+    ASSERT_TRUE(terminal->hasFocus());
+
+    // A sheet with a field of its own, closed with Done.
+    auto *page = new QWidget;
+    auto *field = new QLineEdit(page);
+    auto *sheet = FittedSheet::open(&window.widget, page);
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    sheet->frame()->done();
+    EXPECT_TRUE(terminal->hasFocus()) << "the keyboard went to " << QApplication::focusWidget();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ls"));
+    EXPECT_EQ(terminal->text(), "ls");
+
+    // An action sheet whose choice opens a sheet: that sheet has the keyboard, then the terminal.
+    std::vector<SheetAction> actions{
+        sheetRow(QStringLiteral("Shell integration"), QStringLiteral("shell"), QStringLiteral("row"))};
+    auto *menu = new ActionSheet(actions);
+    PhoneOverlay *overlay = PhoneOverlay::open(&window.widget, menu, PhoneOverlay::Placement::bottom);
+    QPointer<FittedSheet> opened;
+    QObject::connect(overlay, &PhoneOverlay::finished, &window.widget,
+                     [&](const QVariant &) { opened = FittedSheet::open(&window.widget, new QWidget); });
+    ASSERT_FALSE(terminal->hasFocus());
+    overlay->finish(QStringLiteral("shell"));
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened->hasFocus()) << "the sheet the choice opened has the keyboard";
+    QTest::keyClick(opened, Qt::Key_Escape);
+    EXPECT_TRUE(terminal->hasFocus());
+
+    // A sheet that moves the keyboard elsewhere leaves it there.
+    auto *moving = FittedSheet::open(&window.widget, new QWidget);
+    other->setFocus();
+    moving->frame()->done();
+    EXPECT_TRUE(other->hasFocus());
 }
 
 TEST(SheetHolds, QuestionThatThrowsClearsAsking)
