@@ -130,9 +130,8 @@ void LargePage::build()
     const bool pushed = sheet && sheet->pushed(this);
     if (sheet && (pushed || (sheet->doneOnRoot() && !_options.leading && !_options.trailing))) {
         QPointer<SheetFrame> guard(sheet);
-        QPointer<LargePage> self(this);
-        _done = new SheetDoneButton([guard, self] {
-            if (guard && self) guard->doneFrom(self);
+        _done = new SheetDoneButton([guard] {
+            if (guard) guard->done();
         });
     }
     QWidget *leading = _options.leading;

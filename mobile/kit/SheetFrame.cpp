@@ -31,24 +31,13 @@ bool SheetFrame::pushed(const QWidget *widget) const
     return _navigator->pageIndexOf(widget) > 0;
 }
 
-void SheetFrame::doneFrom(const QWidget *widget)
-{
-    if (!pushed(widget)) {
-        done();
-        return;
-    }
-    // The pages go later (deleteLater), so the pressed button outlives its own press.
-    while (_navigator->canPop()) _navigator->pop();
-}
-
 QWidget *SheetFrame::doneOf(const QWidget *widget)
 {
     SheetFrame *frame = of(widget);
     if (!frame || !frame->pushed(widget)) return nullptr;
     QPointer<SheetFrame> guard(frame);
-    QPointer<const QWidget> page(widget);
-    return new SheetDoneButton([guard, page] {
-        if (guard && page) guard->doneFrom(page);
+    return new SheetDoneButton([guard] {
+        if (guard) guard->done();
     });
 }
 

@@ -29,17 +29,14 @@ public:
     PhoneNavigator *navigator() const { return _navigator; }
     SheetHolds *holds() const { return _holds; }
     bool doneOnRoot() const { return _doneOnRoot; }
-    // Closes the sheet (the frame's onDone).
     void done() const
     {
         if (_onDone) _onDone();
     }
-    // Done pressed on the page that holds the widget: on a pushed page (an option or picker page)
-    // back to the sheet's first page, where what was chosen there is still to use; on the first
-    // page the sheet closes.
-    void doneFrom(const QWidget *widget);
+    // What Done runs from now on, for the Done buttons made after this.
+    void setOnDone(std::function<void()> onDone) { _onDone = std::move(onDone); }
 
-    // A Done button running doneFrom when the widget is in a frame and pushed; else none.
+    // A Done button running the frame's onDone when the widget is in a frame and pushed; else none.
     static QWidget *doneOf(const QWidget *widget);
     // A back button with the label when the widget is in a frame and pushed; else none.
     static QWidget *backOf(const QWidget *widget, const QString &back);

@@ -6,6 +6,7 @@
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/Section.h"
 #include "mobile/kit/SheetBar.h"
+#include "mobile/kit/SheetFrame.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/ValueRow.h"
 #include "mobile/kit/Ws.h"
@@ -161,6 +162,11 @@ QCoro::Task<void> showTransferPhone(QWidget *context, vault::AppData &data, QStr
     });
     mobile::FittedSheet *sheet = mobile::FittedSheet::open(context, page);
     *sheetRef = sheet;
+    // Done on an option page comes back to the first page, where the move or copy is made:
+    // closing the sheet there would drop the transfer the person just chose how to make.
+    sheet->frame()->setOnDone([navigator = QPointer<mobile::PhoneNavigator>(sheet->navigator())] {
+        while (navigator && navigator->canPop()) navigator->pop();
+    });
     QPointer<mobile::FittedSheet> guard(sheet);
     if (!guard || guard->isClosed()) co_return;
     co_await qCoro(sheet, &mobile::FittedSheet::finished);

@@ -5,8 +5,6 @@
 #include "mobile/kit/AlertBox.h"
 #include "mobile/kit/FieldFrame.h"
 #include "mobile/kit/FittedSheet.h"
-#include "mobile/kit/LargePage.h"
-#include "mobile/kit/OptionsPage.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/PhoneOverlay.h"
@@ -17,7 +15,6 @@
 #include "mobile/kit/TextAlert.h"
 #include "mobile/kit/TextBlock.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
@@ -353,47 +350,6 @@ TEST(PhoneFittedSheet, EscapeGoesBackOnPushedPagesAndPagesKnowTheyArePushed)
     EXPECT_FALSE(sheet->isClosed());
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_TRUE(sheet->isClosed());
-}
-
-TEST(PhoneFittedSheet, DoneOnAnOptionPageComesBackToTheFirstPageWithTheChoiceKept)
-{
-    Window window;
-    QString chosen = QStringLiteral("Move");
-    auto *first = new LargePage(QStringLiteral("Move or copy"), {}, {});
-    auto *sheet = FittedSheet::open(&window.widget, first);
-    QPointer<FittedSheet> guard(sheet);
-    auto *options = new OptionsPage(
-        QStringLiteral("How"), chosen,
-        {{QStringLiteral("Move"), QStringLiteral("Move")}, {QStringLiteral("Copy"), QStringLiteral("Copy")}},
-        [&chosen](const QVariant &value) { chosen = value.toString(); });
-    sheet->navigator()->push(options);
-    QApplication::processEvents();
-    ASSERT_EQ(options->tiles().size(), 2U);
-    QTest::mouseClick(options->tiles()[1], Qt::LeftButton);
-    EXPECT_EQ(chosen, "Copy");
-    // Chosen again on the page and left with Done, not with the pick.
-    auto *again = new OptionsPage(QStringLiteral("How"), chosen, {{QStringLiteral("Copy"), QStringLiteral("Copy")}},
-                                  {});
-    auto *deeper = new QWidget;
-    sheet->navigator()->push(again);
-    sheet->navigator()->push(deeper);
-    sheet->navigator()->pop();
-    QApplication::processEvents();
-    auto *done = again->findChild<QAbstractButton *>(QStringLiteral("sheet-done"));
-    ASSERT_TRUE(done) << "the option page's bar has Done";
-    QTest::mouseClick(done, Qt::LeftButton);
-    QApplication::processEvents();
-    ASSERT_TRUE(guard && !guard->isClosed()) << "Done on the option page closed the sheet";
-    EXPECT_EQ(sheet->navigator()->depth(), 1);
-    EXPECT_EQ(sheet->navigator()->top(), first);
-    EXPECT_EQ(chosen, "Copy");
-
-    // On the first page Done closes the sheet.
-    QApplication::processEvents();
-    auto *rootDone = qobject_cast<QAbstractButton *>(first->doneButton());
-    ASSERT_TRUE(rootDone);
-    QTest::mouseClick(rootDone, Qt::LeftButton);
-    EXPECT_TRUE(!guard || guard->isClosed());
 }
 
 TEST(PhoneFittedSheet, WhatTypedBeforeASheetOrAnActionSheetTypesAgainOnceItCloses)
