@@ -61,8 +61,7 @@ private:
 // nearer name first, and only what is read as a plain scroll area comes here.
 QAccessibleInterface *scrollAreas(const QString &className, QObject *object)
 {
-    if (className != QLatin1String("QAbstractScrollArea") && className != QLatin1String("QScrollArea"))
-        return nullptr;
+    if (className != QLatin1String("QAbstractScrollArea") && className != QLatin1String("QScrollArea")) return nullptr;
     auto *area = qobject_cast<QAbstractScrollArea *>(object);
     return area ? new ScrollAreaView(area) : nullptr;
 }

@@ -5,10 +5,10 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <gtest/gtest.h>
