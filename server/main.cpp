@@ -6,6 +6,7 @@
 #include "server/service/SignOn.h"
 #include "server/service/Wakes.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -167,10 +168,23 @@ void raiseOpenFilesLimit()
                      static_cast<unsigned long long>(soft), std::strerror(errno));
 }
 
+// Freed memory stays with the allocator. By default each thread's heap gave its free top back
+// with madvise as soon as it passed 128 KB, which interrupted every core the process ran on to
+// flush its address mappings, and the next allocations faulted the pages in again: SQLite's page
+// buffers did so within each write transaction, a few per cent of the server's time under load.
+// Blocks under 32 MB (pull pages among them) come from the heaps, as glibc's own adjustment would
+// have them, which setting the trim threshold turns off.
+void keepFreedMemory()
+{
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    keepFreedMemory();
     raiseOpenFilesLimit();
     std::map<std::string, std::string> values;
     for (const auto &o : kOptions) {

@@ -5,7 +5,7 @@
 //
 //   qv_sync_load_bench [--devices N] [--items N] [--edits N] [--rounds N] [--server-cores 0,1]
 //                      [--server-threads N] [--fresh-connections] [--server-binary PATH] [--stores LIST]
-//                      [--limit N] [--flood N] [--intake N]
+//                      [--limit N] [--flood N] [--flood-proofs] [--flood-codes] [--intake N]
 //
 // After that first sync, a second phase measures devices that stay in sync: every device, all at
 // once, runs `rounds` rounds of pulling what changed since its last pull, then pushing one edit.
@@ -18,12 +18,16 @@
 // kept busy, which tells who set the pace. `--server-binary` measures another build of the
 // server, and `--stores` (sqlite,postgres,two) picks the stores. Pulls ask for the server's
 // default page, as the core does, or for `--limit` items. `--flood N` runs both phases while N
-// attackers flood sign-in starts from rotating client addresses (forwarded by a trusted proxy).
+// attackers flood sign-in starts from rotating client addresses (forwarded by a trusted proxy);
+// `--flood-proofs` follows each start of the devices' account with a wrong proof, `--flood-codes`
+// with the right one and a wrong authenticator code (the account has two-factor on): someone who
+// holds the password and the Secret Key guessing codes.
 // `--intake N` measures the intake of opt-in reports instead of syncing: every device, all at once,
 // sends N requests, crash reports and usage pings in turn, each device from a client address of its
 // own (forwarded by a trusted proxy, as the limits per address would refuse one shared address).
 #include "core_api/accountcrypto/Bytes.h"
 #include "core_api/accountcrypto/Srp.h"
+#include "core_api/accountcrypto/Totp.h"
 #include "server/store/Database.h"
 #include "support/ServerProcess.h"
 #include "support/TestPostgres.h"
@@ -77,6 +81,10 @@ struct Options {
     // With the flood, each start of the devices' account is followed by a wrong proof: what a
     // stranger does to fill an account's activity and limits.
     bool floodProofs = false;
+    // With the flood, each start of the devices' account is followed by the right proof and a wrong
+    // authenticator code: two-factor guessed by someone who holds both secrets. The account gets
+    // two-factor on first.
+    bool floodCodes = false;
     // Requests each device sends in the intake phase; none: the sync phases run instead.
     int intake = 0;
 };
@@ -217,17 +225,27 @@ std::string sealedOf(int item, int version)
     return toBase64(bytes);
 }
 
+// What the account's password and Secret Key give (SRP's x), known to the bench so that the
+// code-guessing flood can prove them; the verifier is made from it.
+const Bytes &accountSecret()
+{
+    static const Bytes x(32, 7);
+    return x;
+}
+constexpr const char *kAccountEmail = "load@example.com";
+const Bytes kAccountSalt(32, 1);
+
 // The account, its vault and the devices' sessions, written into the server's store.
 std::vector<std::string> seed(store::Database &db, int devices)
 {
     const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();
-    const std::string b64 = toBase64(Bytes(32, 1));
+    const std::string b64 = toBase64(kAccountSalt);
     db.execute("INSERT INTO accounts (id, email, state, created_at, auth_salt, auth_verifier, kdf_ops, kdf_mem, "
-               "auth_version, public_key, sealed_keyset) VALUES ('acct', 'load@example.com', 'active', $1, $2, $3, "
+               "auth_version, public_key, sealed_keyset) VALUES ('acct', $4, 'active', $1, $2, $3, "
                "3, 67108864, 1, $2, $2)",
-               {now, b64, toBase64(Bytes(256, 2))});
+               {now, b64, toBase64(srp::verifier(accountSecret())), kAccountEmail});
     db.execute("INSERT INTO vaults (id, kind, owner_account, created_at, revision) VALUES ('vault', 'personal', "
                "'acct', $1, 0)",
                {now});
@@ -262,6 +280,47 @@ void fillVault(const ServerProcess &server, const std::string &token, int items)
         const auto reply = server.post("/api/v1/vaults/vault/push", {{"items", batch}}, token);
         if (reply.status != 200) throw std::runtime_error("filling the vault failed: " + reply.body);
     }
+}
+
+// RFC 4648's base32, as the server gives an authenticator's secret.
+Bytes fromBase32(const std::string &text)
+{
+    Bytes out;
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        const char *at = std::strchr("ABCDEFGHIJKLMNOPQRSTUVWXYZ234567", c);
+        if (!at || !c) continue;
+        bits = (bits << 5) | uint32_t(at - "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567");
+        if ((count += 5) >= 8) out.push_back(uint8_t(bits >> (count -= 8)));
+    }
+    return out;
+}
+
+// Turns two-factor on for the account, as its owner does (a waiting secret, a proof of both
+// secrets and the secret's current code), and gives the authenticator's secret.
+Bytes turnTwoFactorOn(const ServerProcess &server, const std::string &token)
+{
+    const auto setup = server.post("/api/v1/totp/setup", json::object(), token);
+    if (setup.status != 200) throw std::runtime_error("two-factor setup failed: " + setup.body);
+    const Bytes secret = fromBase32(json::parse(setup.body).at("setup_key").get<std::string>());
+    const srp::Ephemeral client = srp::clientEphemeral();
+    const auto start = server.post("/api/v1/password/start", {{"a", toBase64(client.publicValue)}}, token);
+    if (start.status != 200) throw std::runtime_error("the proof's challenge failed: " + start.body);
+    const json challenge = json::parse(start.body);
+    const auto session = srp::clientSession(kAccountEmail, kAccountSalt, accountSecret(), client,
+                                            *fromBase64(challenge.at("b").get<std::string>()));
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    const auto on = server.post("/api/v1/totp/change",
+                                {{"enable", true},
+                                 {"code", totp::code(secret, now / totp::kStepMs)},
+                                 {"challenge", challenge.at("challenge")},
+                                 {"m1", toBase64(session->clientProof)}},
+                                token);
+    if (on.status != 200) throw std::runtime_error("turning two-factor on failed: " + on.body);
+    return secret;
 }
 
 // What a device knows between the phases: where its next pull starts and the versions of the
@@ -606,9 +665,14 @@ private:
 // starts, half of them for the devices' account and half for addresses without one.
 class Flood {
 public:
-    Flood(int port, int attackers, bool proofs) : _port(port), _proofs(proofs)
+    // With `authenticator`, each start of the account is followed by the right proof and a wrong code.
+    Flood(int port, int attackers, bool proofs, std::optional<Bytes> authenticator)
+        : _port(port), _proofs(proofs), _authenticator(std::move(authenticator))
     {
-        for (int i = 0; i < 16; ++i) _values.push_back(toBase64(srp::clientEphemeral().publicValue));
+        for (int i = 0; i < 16; ++i) {
+            _ephemerals.push_back(srp::clientEphemeral());
+            _values.push_back(toBase64(_ephemerals.back().publicValue));
+        }
         for (int t = 0; t < attackers * kFloodConnections; ++t) _threads.emplace_back([this, t] { attack(t); });
     }
     ~Flood()
@@ -618,8 +682,14 @@ public:
     }
     struct Counts {
         int64_t sent = 0, answered = 0, refused = 0, failed = 0;
+        // The proofs sent after starts: refused as wrong (401), and held back by a limit (429).
+        int64_t proofsWrong = 0, proofsHeld = 0;
     };
-    Counts counts() const { return {_sent.load(), _answered.load(), _refused.load(), _failed.load()}; }
+    Counts counts() const
+    {
+        return {_sent.load(),   _answered.load(),    _refused.load(),
+                _failed.load(), _proofsWrong.load(), _proofsHeld.load()};
+    }
 
 private:
     int open() const
@@ -647,8 +717,10 @@ private:
         int fd = -1;
         std::string client;
         std::string in;
+        // A guesser of codes moves on after the ten failures a client address is allowed.
+        const int perAddress = _authenticator ? 20 : kFloodPerAddress;
         for (int64_t n = 0; !_stop; ++n) {
-            if (n % kFloodPerAddress == 0) {
+            if (n % perAddress == 0) {
                 const uint32_t a = _nextAddress++;
                 client = "10." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255) + "." +
                     std::to_string(a & 255);
@@ -658,7 +730,7 @@ private:
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 continue;
             }
-            const std::string email = n % 2 ? "load@example.com" : "nobody-" + std::to_string(t) + "@example.com";
+            const std::string email = n % 2 ? kAccountEmail : "nobody-" + std::to_string(t) + "@example.com";
             const std::string body = json{{"email", email}, {"a", _values[size_t(n) % _values.size()]}}.dump();
             const std::string request = "POST /api/v1/signin/start HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Forwarded-For: " +
                 client + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
@@ -667,22 +739,39 @@ private:
             int status = 0;
             if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size()))
                 status = readAnswer(fd, in);
-            if (status == 200 && _proofs && n % 2) {
-                // A wrong proof on the challenge just given, from the same client address.
+            if (status == 200 && (_proofs || _authenticator) && n % 2) {
+                // A wrong proof on the challenge just given, from the same client address; or the
+                // right one with a wrong code.
                 const auto at = in.find("\"challenge\":\"");
                 const std::string challenge = at == std::string::npos ? std::string() : in.substr(at + 13, 32);
-                const std::string finish = json{{"challenge", challenge},
-                                                {"m1", toBase64(randomBytes(32))},
-                                                {"device", {{"token", "00ff"}, {"name", "attacker"}, {"kind", 0}}}}
-                                               .dump();
+                json finishBody = {{"challenge", challenge},
+                                   {"m1", toBase64(randomBytes(32))},
+                                   {"device", {{"token", "00ff"}, {"name", "attacker"}, {"kind", 0}}}};
+                if (_authenticator) {
+                    const auto body = in.find("\r\n\r\n");
+                    const json started = json::parse(in.substr(body == std::string::npos ? 0 : body + 4), nullptr,
+                                                     false);
+                    const auto b = started.is_object() && started.contains("b")
+                        ? fromBase64(started.at("b").get<std::string>())
+                        : std::nullopt;
+                    const auto session = b ? srp::clientSession(kAccountEmail, kAccountSalt, accountSecret(),
+                                                                _ephemerals[size_t(n) % _ephemerals.size()], *b)
+                                           : std::nullopt;
+                    if (session) finishBody["m1"] = toBase64(session->clientProof);
+                    finishBody["totp"] = wrongCode();
+                }
+                const std::string finish = finishBody.dump();
                 const std::string proof =
                     "POST /api/v1/signin/finish HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Forwarded-For: " + client +
                     "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(finish.size()) +
                     "\r\n\r\n" + finish;
                 ++_sent;
-                if (::send(fd, proof.data(), proof.size(), MSG_NOSIGNAL) != ssize_t(proof.size()) ||
-                    readAnswer(fd, in) == 0)
-                    status = 0;
+                const int proved = ::send(fd, proof.data(), proof.size(), MSG_NOSIGNAL) == ssize_t(proof.size())
+                    ? readAnswer(fd, in)
+                    : 0;
+                if (proved == 0) status = 0;
+                else if (proved == 401) ++_proofsWrong;
+                else if (proved == 429) ++_proofsHeld;
             }
             if (status == 200) ++_answered;
             else if (status == 429) ++_refused;
@@ -713,12 +802,32 @@ private:
         }
     }
 
+    // Six digits that are none of the codes the server would take now.
+    std::string wrongCode() const
+    {
+        const int64_t step = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count() /
+            totp::kStepMs;
+        for (;;) {
+            const Bytes r = randomBytes(4);
+            const uint32_t v = uint32_t(r[0]) | uint32_t(r[1]) << 8 | uint32_t(r[2]) << 16 | uint32_t(r[3]) << 24;
+            std::string code = std::to_string(v % 1'000'000);
+            code.insert(0, 6 - code.size(), '0');
+            bool taken = false;
+            for (int64_t s = step - 2; s <= step + 2; ++s) taken = taken || code == totp::code(*_authenticator, s);
+            if (!taken) return code;
+        }
+    }
+
     int _port;
     bool _proofs = false;
+    std::optional<Bytes> _authenticator;
+    std::vector<srp::Ephemeral> _ephemerals;
     std::vector<std::string> _values;
     std::atomic<bool> _stop{false};
     std::atomic<uint32_t> _nextAddress{1};
-    std::atomic<int64_t> _sent{0}, _answered{0}, _refused{0}, _failed{0};
+    std::atomic<int64_t> _sent{0}, _answered{0}, _refused{0}, _failed{0}, _proofsWrong{0}, _proofsHeld{0};
     std::vector<std::thread> _threads;
 };
 
@@ -805,7 +914,11 @@ void run(const char *name, std::vector<std::unique_ptr<ServerProcess>> &servers,
     // The attackers go to the first server process; they start before the first sync and end
     // after the last phase.
     std::unique_ptr<Flood> flood;
-    if (options.flood > 0) flood = std::make_unique<Flood>(servers.front()->port(), options.flood, options.floodProofs);
+    std::optional<Bytes> authenticator;
+    if (options.flood > 0 && options.floodCodes) authenticator = turnTwoFactorOn(*servers.front(), tokens.front());
+    if (options.flood > 0)
+        flood = std::make_unique<Flood>(servers.front()->port(), options.flood, options.floodProofs,
+                                        std::move(authenticator));
     const auto phase = [&](const char *label, Phase kind) {
         const Flood::Counts floodBefore = flood ? flood->counts() : Flood::Counts{};
         Latencies latencies;
@@ -842,11 +955,14 @@ void run(const char *name, std::vector<std::unique_ptr<ServerProcess>> &servers,
         else report(name, label, latencies, seconds, failures.load(), busy);
         if (flood) {
             const Flood::Counts c = flood->counts();
-            std::printf("%-26s %-10s flood: %.0f sign-in starts/s, %lld answered, %lld refused (429), %lld failed\n",
+            std::printf("%-26s %-10s flood: %.0f sign-in starts/s, %lld answered, %lld refused (429), %lld failed; "
+                        "proofs after them: %lld refused as wrong (401), %lld held back (429)\n",
                         "", "", double(c.sent - floodBefore.sent) / seconds,
                         static_cast<long long>(c.answered - floodBefore.answered),
                         static_cast<long long>(c.refused - floodBefore.refused),
-                        static_cast<long long>(c.failed - floodBefore.failed));
+                        static_cast<long long>(c.failed - floodBefore.failed),
+                        static_cast<long long>(c.proofsWrong - floodBefore.proofsWrong),
+                        static_cast<long long>(c.proofsHeld - floodBefore.proofsHeld));
             std::fflush(stdout);
         }
     };
@@ -887,6 +1003,11 @@ int main(int argc, char **argv)
         const std::string flag = argv[i];
         if (flag == "--flood-proofs") {
             options.floodProofs = true;
+            --i;
+            continue;
+        }
+        if (flag == "--flood-codes") {
+            options.floodCodes = true;
             --i;
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <array>
 #include <bitset>
 #include <functional>
 #include <vector>
@@ -15,10 +16,11 @@ using Re = QRegularExpression;
 // Replaces each match of `re` by what `with` makes of it. The text is valid UTF-16 (`validUtf16`):
 // PCRE2 would otherwise check the rest of the text again at every match, which took a quarter of
 // the time on a long report.
+// Matches are looked for from `from` on; the caller knows that none starts before it.
 QString replaceEach(const QString &text, const Re &re,
-                    const std::function<QString(const QRegularExpressionMatch &)> &with)
+                    const std::function<QString(const QRegularExpressionMatch &)> &with, qsizetype from = 0)
 {
-    auto matches = re.globalMatch(text, 0, Re::NormalMatch, Re::DontCheckSubjectStringMatchOption);
+    auto matches = re.globalMatch(text, from, Re::NormalMatch, Re::DontCheckSubjectStringMatchOption);
     // Without a match the text is handed back shared, not copied.
     if (!matches.hasNext()) return text;
     QString out;
@@ -39,6 +41,11 @@ constexpr const char *kFileEnds =
     "ini|env|sh|bash|zsh|py|rb|js|ts|php|pl|go|java|c|h|cpp|md|html|pdf|doc|docx|xls|xlsx|ppt|pptx|zip|tar|gz|tgz|"
     "bz2|xz|7z|bak|old|tmp|png|jpg|jpeg|gif|heic|mov|mp4|ovpn|kube|cast|ips|cc|hpp|cxx";
 
+// The commands whose lines are dropped.
+constexpr const char *kCommands =
+    "sudo|ssh|scp|sftp|rsync|cd|rm|mv|cp|mkdir|ls|chmod|chown|mysql|psql|mongosh|redis-cli|curl|"
+    "wget|vim|nano|kubectl|docker|systemctl|apt-get|apt|yum|dnf|brew|passwd|openssl|telnet";
+
 struct Patterns {
     // Our frames name their place as "qv:" (our libraries and program) or "std:" (the C++
     // runtime), the library's name and the offset in it.
@@ -55,11 +62,7 @@ struct Patterns {
     };
     std::vector<Rule> rules;
     Re promptLine{QStringLiteral(R"(^[ \t]*(?:\S+[ \t]?)?[$#%>][ \t]+\S.*$)"), Re::MultilineOption};
-    Re command{QStringLiteral(
-                   R"((^|[\s:;(`"'])(?:sudo|ssh|scp|sftp|rsync|cd|rm|mv|cp|mkdir|ls|chmod|chown|mysql|psql|mongosh|)"
-                   R"(redis-cli|curl|wget|vim|nano|kubectl|docker|systemctl|apt-get|apt|yum|dnf|brew|passwd|openssl|)"
-                   R"(telnet)[ \t]+\S.*$)"),
-               Re::MultilineOption};
+    Re command{QStringLiteral(R"((^|[\s:;(`"'])(?:%1)[ \t]+\S.*$)").arg(QLatin1String(kCommands)), Re::MultilineOption};
     Re path{QStringLiteral("(?<![\\w/.~])(?:~/|/(?!/))[^\\s\\x{0}'\"(),;<>]*")};
     Re binary{QStringLiteral(
         R"(\.(?:app|framework|appex|bundle)/(?:[^/]+/)*([A-Za-z0-9_.+-]+)$|/([A-Za-z0-9_.+-]+\.(?:dylib|so))$)")};
@@ -72,9 +75,16 @@ struct Patterns {
     Re dotted{QStringLiteral(
         R"((?<![\w.-])[A-Za-z0-9_-]+(?:\.[A-Za-z0-9_-]+)*\.([A-Za-z][A-Za-z0-9]{0,23})(?::\d{1,5})?(?![\w-]))")};
     Re fileEnd{QStringLiteral("^(?:%1)$").arg(QLatin1String(kFileEnds)), Re::CaseInsensitiveOption};
-    Re longRun{QStringLiteral(R"([A-Za-z0-9+/_=-]{24,})")};
     Re hexOnly{QStringLiteral(R"(^[0-9a-fA-F]{24,}$)")};
     Re digit{QStringLiteral(R"(\d)")};
+
+    // The commands' names by their last letter, a to z.
+    std::array<QStringList, 26> commandsEndingIn = [] {
+        std::array<QStringList, 26> by;
+        for (const QString &name : QString::fromLatin1(kCommands).split(QLatin1Char('|')))
+            by[size_t(name.back().unicode() - u'a')].append(name);
+        return by;
+    }();
 
     Patterns()
     {
@@ -178,6 +188,61 @@ private:
     std::bitset<128> _known, _held;
 };
 
+// Where the first line a command rule may drop can start: a command's name is followed by a
+// blank, so the first blank after a name bounds it. -1: the text has none, and the rule's pattern,
+// which tries its separators at every character, need not run at all.
+qsizetype firstCommandAt(const QString &text, const std::array<QStringList, 26> &commandsEndingIn)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 1; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c != u' ' && c != u'\t') continue;
+        const char16_t last = text[i - 1].unicode();
+        if (last < u'a' || last > u'z') continue;
+        qsizetype first = -1;
+        for (const QString &name : commandsEndingIn[size_t(last - u'a')])
+            if (name.size() <= i && QStringView(text).mid(i - name.size(), name.size()) == name)
+                first = first < 0 ? i - name.size() : std::min(first, i - name.size());
+        // Names hold no blank, so a name before a later blank starts after this one.
+        if (first >= 0) return std::max<qsizetype>(0, first - 1);
+    }
+    return -1;
+}
+
+bool secretCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'+' || u == u'/' ||
+        u == u'_' || u == u'=' || u == u'-';
+}
+
+// Each run of 24 or more of [A-Za-z0-9+/_=-] that looks like a secret becomes "[secret]". A
+// regular expression for the run tried every character of the text against up to 24 after it.
+QString replaceSecrets(const QString &text)
+{
+    constexpr qsizetype kShortest = 24;
+    const qsizetype n = text.size();
+    QString out;
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < n;) {
+        if (!secretCharacter(text[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < n && secretCharacter(text[end])) ++end;
+        if (end - i >= kShortest && secretLike(text.mid(i, end - i))) {
+            out += QStringView(text).mid(at, i - at);
+            out += QLatin1String("[secret]");
+            at = end;
+        }
+        i = end;
+    }
+    if (at == 0) return text;
+    out += QStringView(text).mid(at);
+    return out;
+}
+
 QString scrub(QString text, bool frame)
 {
     const Patterns &p = patterns();
@@ -200,8 +265,10 @@ QString scrub(QString text, bool frame)
             replaced(replaceEach(text, rule.re, rule.with));
     if (!frame && (has('$') || has('#') || has('%') || has('>')))
         replaced(replaceAll(text, p.promptLine, QStringLiteral("[terminal]")));
-    replaced(replaceEach(text, p.command,
-                         [](const QRegularExpressionMatch &m) { return m.captured(1) + QStringLiteral("[command]"); }));
+    if (const qsizetype from = firstCommandAt(text, p.commandsEndingIn); from >= 0)
+        replaced(replaceEach(
+            text, p.command,
+            [](const QRegularExpressionMatch &m) { return m.captured(1) + QStringLiteral("[command]"); }, from));
     if (has('/'))
         replaced(replaceEach(text, p.path, [&p](const QRegularExpressionMatch &m) {
             const QRegularExpressionMatch binary = p.binary.match(m.captured(), 0, Re::NormalMatch,
@@ -226,9 +293,7 @@ QString scrub(QString text, bool frame)
                 return frame && keptInFrames(label) ? m.captured() : QStringLiteral("[path]");
             return frame ? m.captured() : QStringLiteral("[host]");
         }));
-    text = replaceEach(text, p.longRun, [](const QRegularExpressionMatch &m) {
-        return secretLike(m.captured()) ? QStringLiteral("[secret]") : m.captured();
-    });
+    text = replaceSecrets(text);
     // What a rule swallowed with its placeholder stays gone.
     if (own.isEmpty()) return text;
     return replaceEach(text, p.placeholder, [&own](const QRegularExpressionMatch &m) {

@@ -410,6 +410,43 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
     const std::string typedTotp = body.contains("totp") ? fields::text(body, "totp", 16) : std::string();
     const bool keepAccount = body.contains("keep_account") && fields::boolean(body, "keep_account");
 
+    constexpr const char *kAccountColumns = "SELECT id, email, auth_salt, auth_verifier, public_key, sealed_keyset, "
+                                            "state, totp_sealed, totp_last_step FROM accounts WHERE id = $1";
+    // The proof checked against a challenge and the verifier of its account. A challenge of an
+    // address without an account is proved against the decoy verifier: the refusal costs what a
+    // wrong proof of an account costs.
+    struct Checked {
+        std::string serverPublic, clientPublic, salt, verifier;
+        std::optional<srp::Session> session;
+    };
+    const auto check = [&](const store::Row &row, const std::optional<store::Row> &account) {
+        Checked c{row.text(2), row.text(3), account ? account->text(2) : std::string(),
+                  account ? account->text(3) : std::string(), std::nullopt};
+        srp::Ephemeral server{challengeSecret(challenge), *fromBase64(c.serverPublic)};
+        c.session = srp::serverSession(row.text(0), account ? *fromBase64(c.salt) : Bytes(AuthKdf::kSaltSize),
+                                       account ? *fromBase64(c.verifier) : _decoyVerifier, *fromBase64(c.clientPublic),
+                                       server);
+        if (!account) c.session.reset();
+        wipe(server.secret);
+        return c;
+    };
+    // The exponentiations run before the write transaction, as a start's do: a flood of proofs,
+    // on the sign-in thread's low priority, held SQLite's one writer through them while the
+    // devices' pushes waited. The transaction takes this check when it finds the same challenge
+    // and verifier, and checks again otherwise.
+    std::optional<Checked> early;
+    if (const auto row = db.one("SELECT email, account_id, server_public, client_public, expires_at "
+                                "FROM srp_challenges WHERE id = $1",
+                                {challenge})) {
+        const int64_t before = _clock.nowMs(db);
+        if (row->integer(4) > before &&
+            !Limits::blocked(db, signInFailures(row->text(0), caller.client()), kSignInFailuresPerEmail, before)) {
+            std::optional<store::Row> account;
+            if (!row->isNull(1)) account = db.one(kAccountColumns, {row->text(1)});
+            early = check(*row, account);
+        }
+    }
+
     std::optional<Refusal> refusal;
     json answer;
     store::inTransaction(db, [&] {
@@ -434,18 +471,11 @@ json Accounts::signInFinish(Database &db, const json &body, const Caller &caller
             return;
         }
         std::optional<store::Row> account;
-        if (!row->isNull(1))
-            account = db.one("SELECT id, email, auth_salt, auth_verifier, public_key, sealed_keyset, state, "
-                             "totp_sealed, totp_last_step FROM accounts WHERE id = $1",
-                             {row->text(1)});
-        srp::Ephemeral server{challengeSecret(challenge), *fromBase64(row->text(2))};
-        // A challenge of an address without an account is proved against the decoy verifier: the
-        // refusal costs what a wrong proof of an account costs.
-        std::optional<srp::Session> session = srp::serverSession(
-            email, account ? *fromBase64(account->text(2)) : Bytes(AuthKdf::kSaltSize),
-            account ? *fromBase64(account->text(3)) : _decoyVerifier, *fromBase64(row->text(3)), server);
-        if (!account) session.reset();
-        wipe(server.secret);
+        if (!row->isNull(1)) account = db.one(kAccountColumns, {row->text(1)});
+        const bool same = early && early->serverPublic == row->text(2) && early->clientPublic == row->text(3) &&
+            early->salt == (account ? account->text(2) : std::string()) &&
+            early->verifier == (account ? account->text(3) : std::string());
+        const std::optional<srp::Session> session = same ? std::move(early->session) : check(*row, account).session;
         if (!session || !equalConstantTime(session->clientProof, clientProof)) {
             Limits::hit(db, failLimit, kSignInFailuresPerEmail, now);
             addFailedProof(db, account ? std::optional(account->text(0)) : std::nullopt, now);

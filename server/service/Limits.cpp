@@ -33,25 +33,26 @@ void Limits::purgeDue(store::Database &db, int64_t now)
 namespace {
 // One statement, so that two processes counting at once cannot both slip under the limit.
 constexpr std::string_view kHit =
-    "INSERT INTO rate_limits (name, window_start, hits, expires_at) VALUES ($1, $2, 1, $4) "
+    "INSERT INTO rate_limits (name, window_start, hits, expires_at) VALUES ($1, $2, $5, $4) "
     "ON CONFLICT (name) DO UPDATE SET "
-    "hits = CASE WHEN rate_limits.window_start + $3 <= $2 THEN 1 ELSE rate_limits.hits + 1 END, "
+    "hits = CASE WHEN rate_limits.window_start + $3 <= $2 THEN $5 ELSE rate_limits.hits + $5 END, "
     "window_start = CASE WHEN rate_limits.window_start + $3 <= $2 THEN $2 ELSE rate_limits.window_start END, "
     "expires_at = CASE WHEN rate_limits.window_start + $3 <= $2 THEN $4 ELSE rate_limits.expires_at END "
     "RETURNING window_start, hits";
 
-std::optional<int64_t> waitOf(const store::Row &row, const Limit &limit, int64_t now)
+// The wait of the hit that made the count `hits`.
+std::optional<int64_t> waitOf(int64_t windowStart, int64_t hits, const Limit &limit, int64_t now)
 {
-    if (row.integer(1) <= limit.hits) return std::nullopt;
-    return secondsLeft(row.integer(0), limit, now);
+    if (hits <= limit.hits) return std::nullopt;
+    return secondsLeft(windowStart, limit, now);
 }
 } // namespace
 
 std::optional<int64_t> Limits::hit(store::Database &db, const std::string &name, const Limit &limit, int64_t now)
 {
     purgeDue(db, now);
-    const auto row = db.one(kHit, {name, now, limit.windowMs, now + limit.windowMs});
-    return waitOf(*row, limit, now);
+    const auto row = db.one(kHit, {name, now, limit.windowMs, now + limit.windowMs, int64_t(1)});
+    return waitOf(row->integer(0), row->integer(1), limit, now);
 }
 
 std::vector<std::optional<int64_t>> Limits::hits(store::Database &db, const std::vector<Counted> &counted, int64_t now)
@@ -59,14 +60,31 @@ std::vector<std::optional<int64_t>> Limits::hits(store::Database &db, const std:
     std::vector<std::optional<int64_t>> waits;
     if (counted.empty()) return waits;
     purgeDue(db, now);
+    // Hits in a row on one counter (with one window) are one statement that adds them all, which
+    // counts as that many single hits in turn would: the j-th of k made the count it returns less
+    // k - j. A group of reports took one statement and one update of the shared counter's row per
+    // report.
     std::vector<store::Batched> statements;
-    statements.reserve(counted.size());
-    for (const Counted &c : counted)
-        statements.push_back({kHit, {c.name, now, c.limit.windowMs, now + c.limit.windowMs}});
+    std::vector<std::pair<size_t, int64_t>> runs; // first index, hits
+    for (size_t i = 0; i < counted.size();) {
+        size_t end = i + 1;
+        while (end < counted.size() && counted[end].name == counted[i].name &&
+               counted[end].limit.windowMs == counted[i].limit.windowMs)
+            ++end;
+        const Counted &c = counted[i];
+        const auto k = int64_t(end - i);
+        statements.push_back({kHit, {c.name, now, c.limit.windowMs, now + c.limit.windowMs, k}});
+        runs.emplace_back(i, k);
+        i = end;
+    }
     const auto results = db.batch(statements);
-    for (size_t i = 0; i < counted.size(); ++i) {
-        if (results[i].rows.empty()) throw store::StoreError("a counter's row did not come back");
-        waits.push_back(waitOf(results[i].rows.front(), counted[i].limit, now));
+    waits.reserve(counted.size());
+    for (size_t r = 0; r < runs.size(); ++r) {
+        if (results[r].rows.empty()) throw store::StoreError("a counter's row did not come back");
+        const store::Row &row = results[r].rows.front();
+        const auto [first, k] = runs[r];
+        for (int64_t j = 0; j < k; ++j)
+            waits.push_back(waitOf(row.integer(0), row.integer(1) - k + 1 + j, counted[first + size_t(j)].limit, now));
     }
     return waits;
 }

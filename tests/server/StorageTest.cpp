@@ -210,9 +210,10 @@ TEST_P(StorageTest, LimitsCountedTogetherInOneTripAreCountedAsOneByOne)
     EXPECT_EQ(Limits::blocked(*db, "a", two, t0 + 30'000), std::optional<int64_t>(30));
     EXPECT_EQ(Limits::blocked(*db, "b", three, t0 + 30'000), std::optional<int64_t>(60));
     EXPECT_TRUE(Limits::hits(*db, {}, t0).empty());
-    // A new window starts afresh for each.
-    EXPECT_EQ(Limits::hits(*db, {{"a", two}, {"b", three}}, t0 + 90'000),
-              (std::vector<std::optional<int64_t>>{std::nullopt, std::nullopt}));
+    // A new window starts afresh for each, also for hits in a row on one counter that pass its limit.
+    EXPECT_EQ(Limits::hits(*db, {{"a", two}, {"b", three}, {"b", three}, {"b", three}, {"b", three}}, t0 + 90'000),
+              (std::vector<std::optional<int64_t>>{std::nullopt, std::nullopt, std::nullopt, std::nullopt, 60}));
+    EXPECT_EQ(Limits::blocked(*db, "b", three, t0 + 100'000), std::optional<int64_t>(50));
 }
 
 TEST_P(StorageTest, AWakeUpIsHeardOnlyOnceItsTransactionCommits)
