@@ -88,7 +88,6 @@ constexpr l10n::TextRow rows[] = {
     {"signIn", "Sign in", "Iniciar sesión", "Se connecter", "Accedi"},
     {"settings", "Settings", "Ajustes", "Réglages", "Impostazioni"},
     {"select", "Select", "Seleccionar", "Sélectionner", "Seleziona"},
-    {"notAvailable", "Not available yet", "Aún no disponible", "Pas encore disponible", "Non ancora disponibile"},
     // The refused, save-problem and repaired notices.
     {"kindLogin", "Login", "Inicio de sesión", "Identifiant", "Accesso"},
     {"kindTunnel", "Tunnel", "Túnel", "Tunnel", "Tunnel"},

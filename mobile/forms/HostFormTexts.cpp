@@ -101,7 +101,6 @@ constexpr l10n::TextRow kRows[] = {
     {"auditNote", "Checks what the server offers before you sign in.", "Comprueba lo que ofrece el servidor antes de entrar.", "Vérifie ce que le serveur propose avant la connexion.", "Verifica cosa offre il server prima dell’accesso."},
     {"activeSessions", "Active sessions", "Sesiones activas", "Sessions actives", "Sessioni attive"},
     {"serialConsole", "Serial console", "Consola serie", "Console série", "Console seriale"},
-    {"notAvailable", "Not available yet", "Aún no disponible", "Pas encore disponible", "Non ancora disponibile"},
 };
 // clang-format on
 

@@ -136,7 +136,6 @@ constexpr l10n::TextRow kRows[] = {
     {"show", "Show", "Mostrar", "Afficher", "Mostra"},
     {"serversInGroups", "Show servers in groups", "Mostrar servidores en grupos", "Afficher les serveurs dans les groupes", "Mostra i server nei gruppi"},
     {"serialPrefix", "Serial", "Serie", "Série", "Seriale"},
-    {"notAvailable", "Not available yet", "Aún no disponible", "Pas encore disponible", "Non ancora disponibile"},
 };
 // clang-format on
 
