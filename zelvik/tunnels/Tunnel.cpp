@@ -423,6 +423,8 @@ bool Tunnel::stepOpening(ssh_session session, Link &link)
     if (rc == SSH_OK) {
         link.phase = Link::Phase::Open;
         if (_plan.kind == ForwardKind::Dynamic) link.toSocket.append(link.socks.succeeded());
+        // What the client sent meanwhile goes out now, not one turn of the loop later.
+        pump(session, link);
         return true;
     }
     // The server could not reach the destination: this connection ends, the tunnel goes on.
@@ -460,6 +462,24 @@ bool Tunnel::pump(ssh_session session, Link &link)
         link.phase = Link::Phase::Done;
         return true;
     };
+    // From the client here: read first, so that what it sent (and its end) leaves in this turn.
+    // A short read is not taken as the end of what waits: the client's end often follows its
+    // last bytes at once, and it is told to the server now rather than a turn of the loop later.
+    bool reset = false;
+    while (!link.socketEof && link.toChannel.size() < kBufferLimit) {
+        const size_t want = std::min(sizeof buffer, kBufferLimit - link.toChannel.size());
+        const ssize_t n = ::recv(link.fd, buffer, want, 0);
+        if (n > 0) {
+            link.toChannel.append(buffer, static_cast<size_t>(n));
+            moved = true;
+            continue;
+        }
+        if (n < 0 && wouldBlock()) break;
+        reset = n < 0;
+        if (reset) break;
+        link.socketEof = true;
+        moved = true;
+    }
     // Towards the server: only what its window takes (RFC 4254 section 5.2), and nothing while
     // libssh still holds earlier packets for a full socket, so that its output stays bounded.
     const bool socketBusy = (ssh_get_poll_flags(session) & SSH_WRITE_PENDING) != 0;
@@ -474,6 +494,7 @@ bool Tunnel::pump(ssh_session session, Link &link)
             }
         }
     }
+    if (reset) return broken(); // what was read before goes; nothing more goes either way
     if (link.socketEof && !link.eofSent && link.toChannel.empty()) {
         ssh_channel_send_eof(link.channel);
         link.eofSent = true;
@@ -508,20 +529,6 @@ bool Tunnel::pump(ssh_session session, Link &link)
     if (link.channelEof && link.toSocket.empty() && !link.socketShut) {
         ::shutdown(link.fd, SHUT_WR);
         link.socketShut = true;
-        moved = true;
-    }
-    while (!link.socketEof && link.toChannel.size() < kBufferLimit) {
-        const size_t want = std::min(sizeof buffer, kBufferLimit - link.toChannel.size());
-        const ssize_t n = ::recv(link.fd, buffer, want, 0);
-        if (n > 0) {
-            link.toChannel.append(buffer, static_cast<size_t>(n));
-            moved = true;
-            if (static_cast<size_t>(n) < want) break;
-            continue;
-        }
-        if (n < 0 && wouldBlock()) break;
-        if (n < 0) return broken(); // reset: nothing more goes either way
-        link.socketEof = true;
         moved = true;
     }
     // Done when both directions ended, or the server closed the channel and its last bytes went.
