@@ -257,8 +257,13 @@ void Tunnel::end(const wire::TunnelEvent &last)
 bool Tunnel::step(ssh_session session)
 {
     if (_ended) return false;
-    bool changed = _plan.kind == ForwardKind::Remote ? acceptFromServer(session) : acceptHere();
+    // The open connections first: what arrived for them goes on before the listeners are
+    // looked at; new ones then take their first step at once.
+    bool changed = false;
     for (auto &link : _links) changed |= stepLink(session, *link);
+    const size_t open = _links.size();
+    changed |= _plan.kind == ForwardKind::Remote ? acceptFromServer(session) : acceptHere();
+    for (size_t i = open; i < _links.size(); ++i) changed |= stepLink(session, *_links[i]);
     std::erase_if(_links, [](const auto &link) { return link->phase == Link::Phase::Done; });
     if (_links.size() != _reported) {
         _reported = _links.size();
