@@ -88,6 +88,13 @@ void freeChannel(ssh_channel channel)
 
 bool wouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
 
+// Holds a TCP socket's output back until uncorked (then sent at once); false for other sockets.
+bool setCork(int fd, bool on)
+{
+    const int value = on ? 1 : 0;
+    return fd >= 0 && ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &value, sizeof value) == 0;
+}
+
 // The remote tunnels of each connection: the server's "forwarded-tcpip" channels of a connection
 // come in one queue whoever asked for them, and go to the tunnel whose port they arrived on.
 class RemoteRoutes final {
@@ -261,9 +268,13 @@ bool Tunnel::step(ssh_session session)
     // looked at; new ones then take their first step at once.
     bool changed = false;
     for (auto &link : _links) changed |= stepLink(session, *link);
-    const size_t open = _links.size();
-    changed |= _plan.kind == ForwardKind::Remote ? acceptFromServer(session) : acceptHere();
-    for (size_t i = open; i < _links.size(); ++i) changed |= stepLink(session, *_links[i]);
+    if (_plan.kind == ForwardKind::Remote) {
+        const size_t open = _links.size();
+        changed |= acceptFromServer(session);
+        for (size_t i = open; i < _links.size(); ++i) changed |= stepLink(session, *_links[i]);
+    } else {
+        changed |= acceptHere(session);
+    }
     std::erase_if(_links, [](const auto &link) { return link->phase == Link::Phase::Done; });
     if (_links.size() != _reported) {
         _reported = _links.size();
@@ -272,7 +283,7 @@ bool Tunnel::step(ssh_session session)
     return changed;
 }
 
-bool Tunnel::acceptHere()
+bool Tunnel::acceptHere(ssh_session session)
 {
     bool changed = false;
     for (int listener : _listeners) {
@@ -294,6 +305,8 @@ bool Tunnel::acceptHere()
                 link->phase = Link::Phase::Opening;
             }
             _links.push_back(std::move(link));
+            // Its channel is asked for before the next one is accepted.
+            stepLink(session, *_links.back());
             changed = true;
         }
     }
@@ -488,6 +501,11 @@ bool Tunnel::pump(ssh_session session, Link &link)
     // Towards the server: only what its window takes (RFC 4254 section 5.2), and nothing while
     // libssh still holds earlier packets for a full socket, so that its output stays bounded.
     const bool socketBusy = (ssh_get_poll_flags(session) & SSH_WRITE_PENDING) != 0;
+    // The client's last bytes and its end: one segment for both, so that the server takes
+    // them in one read (a short connection's whole request often is just that).
+    const int sshFd = ssh_get_fd(session);
+    const bool corked = link.socketEof && !link.eofSent && !link.toChannel.empty() && !socketBusy &&
+        link.toChannel.size() <= ssh_channel_window_size(link.channel) && setCork(sshFd, true);
     if (!link.toChannel.empty() && !socketBusy) {
         const size_t room = std::min<size_t>(link.toChannel.size(), ssh_channel_window_size(link.channel));
         if (room > 0) {
@@ -505,6 +523,7 @@ bool Tunnel::pump(ssh_session session, Link &link)
         link.eofSent = true;
         moved = true;
     }
+    if (corked) setCork(sshFd, false);
     // From the server: what libssh holds, up to the limit; the rest stays in the channel, whose
     // window then closes.
     while (!link.channelEof && link.toSocket.size() < kBufferLimit) {
