@@ -93,6 +93,11 @@ public:
 
     void deliver(std::string_view bytes)
     {
+        // UTF-8 from the server goes on as it came, without a copy of its own.
+        if (_codec.isPassThrough()) {
+            if (!bytes.empty()) _listener.onOutput(bytes);
+            return;
+        }
         const std::string text = _codec.decode(bytes);
         if (!text.empty()) _listener.onOutput(text);
     }
