@@ -506,6 +506,17 @@ bool Tunnel::pump(ssh_session session, Link &link)
     const int sshFd = ssh_get_fd(session);
     const bool corked = link.socketEof && !link.eofSent && !link.toChannel.empty() && !socketBusy &&
         link.toChannel.size() <= ssh_channel_window_size(link.channel) && setCork(sshFd, true);
+    // Uncorked on every way out: a corked socket holds the whole connection's output back.
+    struct Uncork {
+        int fd;
+        bool on;
+        void now()
+        {
+            if (on) setCork(fd, false);
+            on = false;
+        }
+        ~Uncork() { now(); }
+    } uncork{sshFd, corked};
     if (!link.toChannel.empty() && !socketBusy) {
         const size_t room = std::min<size_t>(link.toChannel.size(), ssh_channel_window_size(link.channel));
         if (room > 0) {
@@ -523,7 +534,7 @@ bool Tunnel::pump(ssh_session session, Link &link)
         link.eofSent = true;
         moved = true;
     }
-    if (corked) setCork(sshFd, false);
+    uncork.now();
     // From the server: what libssh holds, up to the limit; the rest stays in the channel, whose
     // window then closes.
     while (!link.channelEof && link.toSocket.size() < kBufferLimit) {
