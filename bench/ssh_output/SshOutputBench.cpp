@@ -11,7 +11,12 @@
 //   applied to its renderer, as the app's panes have them);
 // - terminal in a view: the same with the session shown in a 1280x800 terminal view (offscreen).
 //
-// Usage: quorvane_ssh_output_bench [megabytes=100] [rounds=5]
+// - OpenSSH: the same file through OpenSSH's own client to the same server, `ssh HOST cat FILE`
+//   and `ssh -tt HOST cat FILE` (a pseudo-terminal of the server as the terminal has one, its
+//   modes OpenSSH's), the output read and dropped, timed from its first byte to its end.
+//
+// Usage: quorvane_ssh_output_bench [megabytes=100] [rounds=5] [measures=all]
+// `measures` is a list such as "terminal,openssh" of transport, pty, terminal, view, openssh.
 // QV_BENCH_SERVER_CORES=11 runs the servers (and what they start) on the cores listed and the
 // bench on the others it was given.
 #include "core_api/Zelvik.h"
@@ -30,8 +35,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -173,6 +180,76 @@ Measure transport(const wire::SshHop &hop, const std::vector<wire::SshHop> &jump
     return total;
 }
 
+// OpenSSH's client reading the file on the same server (through the jump host with -J), its
+// output counted and dropped, timed from the first byte to its end; `pty`: -tt.
+class OpenSsh {
+public:
+    OpenSsh(const qv::test::TestSshd &target, const qv::test::TestSshd *jump, const std::string &folder)
+        : _target(target), _jump(jump), _config(folder + "/bench_ssh_config")
+    {
+        std::ofstream config(_config);
+        config << "Host *\n";
+        // Each server's own user key; the jump host's sign-in is OpenSSH's as well (-J).
+        for (const qv::test::TestSshd *server : {&target, jump}) {
+            if (server == nullptr) continue;
+            const std::string key = folder + "/bench_id_" + std::to_string(server->port());
+            std::ofstream(key) << server->userPrivateKey();
+            std::filesystem::permissions(key, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+            config << "  IdentityFile " << key << "\n";
+        }
+        config << "  StrictHostKeyChecking no\n  UserKnownHostsFile /dev/null\n  LogLevel ERROR\n"
+                  "  BatchMode yes\n";
+    }
+
+    Measure cat(const std::string &file, bool pty) const
+    {
+        std::vector<std::string> argv{"/usr/bin/ssh", "-F", _config, "-p", std::to_string(_target.port())};
+        if (_jump)
+            argv.insert(argv.end(),
+                        {"-J", _jump->userName() + "@" + _jump->address() + ":" + std::to_string(_jump->port())});
+        if (pty) argv.push_back("-tt");
+        argv.insert(argv.end(), {_target.userName() + "@" + _target.address(), "cat '" + file + "'"});
+        int out[2];
+        if (::pipe(out) != 0) return {};
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], 1);
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::close(out[0]);
+            ::close(out[1]);
+            std::vector<char *> args;
+            for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        Measure m;
+        Clock::time_point first{};
+        std::vector<char> buffer(256 * 1024);
+        for (;;) {
+            const ssize_t n = ::read(out[0], buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            if (m.bytes == 0) first = Clock::now();
+            m.bytes += uint64_t(n);
+        }
+        const auto end = Clock::now();
+        ::close(out[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || m.bytes == 0) return {};
+        m.seconds = std::chrono::duration<double>(end - first).count();
+        return m;
+    }
+
+private:
+    const qv::test::TestSshd &_target;
+    const qv::test::TestSshd *_jump;
+    std::string _config;
+};
+
 class Terminal {
 public:
     Terminal(const wire::SshHop &hop, const std::vector<wire::SshHop> &jumps, bool withView)
@@ -286,6 +363,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int megabytes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const std::string measures = argc > 3 ? argv[3] : "all";
+    const auto wanted = [&](const std::string &name) {
+        return measures == "all" || ("," + measures + ",").find("," + name + ",") != std::string::npos;
+    };
     bool initialised = false;
     [](bool &done) -> QCoro::Task<void> {
         co_await core::Zelvik::instance().init();
@@ -317,52 +398,78 @@ int main(int argc, char **argv)
     struct Route {
         const char *name;
         std::vector<wire::SshHop> jumps;
+        const qv::test::TestSshd *jump;
     };
-    const std::vector<Route> routes{{"direct", {}}, {"through a jump host", {hopTo(jump)}}};
+    const std::vector<Route> routes{{"direct", {}, nullptr}, {"through a jump host", {hopTo(jump)}, &jump}};
     int failures = 0;
+    const auto summary = [](const char *what, const std::vector<double> &v) {
+        if (v.empty()) return;
+        std::printf("  %s: median %.3f, range %.3f-%.3f\n", what, median(v), *std::min_element(v.begin(), v.end()),
+                    *std::max_element(v.begin(), v.end()));
+    };
     for (const Route &route : routes) {
-        Terminal plain(direct, route.jumps, false);
-        Terminal shown(direct, route.jumps, true);
-        if (!plain.ready() || !shown.ready())
+        std::unique_ptr<Terminal> plain, shown;
+        if (wanted("terminal")) plain = std::make_unique<Terminal>(direct, route.jumps, false);
+        if (wanted("view")) shown = std::make_unique<Terminal>(direct, route.jumps, true);
+        if ((plain && !plain->ready()) || (shown && !shown->ready()))
             return std::fprintf(stderr, "the terminal session did not open (%s)\n", route.name), 1;
-        std::printf("%d MB of base64 over SSH, %s, %d rounds\n", megabytes, route.name, rounds);
+        const OpenSsh openssh(target, route.jump, target.folder());
+        std::printf("%d MB of base64 over SSH, %s, %d rounds (seconds; processor time of this process in brackets)\n",
+                    megabytes, route.name, rounds);
         std::printf(
-            "  round  transport s  on a pty s  terminal s  ratio  in a view s  ratio   CPU transport / pty / terminal / "
-            "view s\n");
-        std::vector<double> ratios, viewRatios, ptyRatios, terminals, views;
+            "  round   transport        on a pty         terminal         in a view        ssh       ssh -tt\n");
+        std::vector<double> ts, ptys, terms, views, sshs, ttys, ratios, viewRatios, ptyRatios, ttyRatios;
+        const auto cell = [](const Measure &m) {
+            if (m.seconds < 0) return std::string("               -");
+            char text[32];
+            std::snprintf(text, sizeof text, "%7.3f (%5.2f)", m.seconds, m.cpu);
+            return std::string(text);
+        };
         for (int r = 0; r < rounds; ++r) {
-            const Measure t = transport(direct, route.jumps, file, size, false);
-            const Measure pty = transport(direct, route.jumps, file, size, true);
-            const Measure s = plain.cat(file);
-            const Measure v = shown.cat(file);
-            if (t.seconds <= 0 || pty.seconds <= 0 || s.seconds <= 0 || v.seconds <= 0) {
-                std::printf("  %5d  failed (transport %.3f s, on a pty %.3f s, terminal %.3f s, view %.3f s)\n", r + 1,
-                            t.seconds, pty.seconds, s.seconds, v.seconds);
-                ++failures;
-                continue;
-            }
-            ratios.push_back(s.seconds / t.seconds);
-            viewRatios.push_back(v.seconds / t.seconds);
-            terminals.push_back(s.seconds);
-            views.push_back(v.seconds);
-            ptyRatios.push_back(s.seconds / pty.seconds);
-            std::printf("  %5d  %11.3f  %10.3f  %10.3f  %5.2f  %11.3f  %5.2f   %.2f / %.2f / %.2f / %.2f\n", r + 1,
-                        t.seconds, pty.seconds, s.seconds, ratios.back(), v.seconds, viewRatios.back(), t.cpu, pty.cpu,
-                        s.cpu, v.cpu);
+            Measure t, pty, s, v, ssh, tty;
+            bool failed = false;
+            const auto take = [&](const char *name, Measure &into, const std::function<Measure()> &run,
+                                  std::vector<double> &list) {
+                if (!wanted(name)) return;
+                into = run();
+                if (into.seconds <= 0) failed = true;
+                else list.push_back(into.seconds);
+            };
+            take(
+                "transport", t, [&] { return transport(direct, route.jumps, file, size, false); }, ts);
+            take(
+                "pty", pty, [&] { return transport(direct, route.jumps, file, size, true); }, ptys);
+            take(
+                "terminal", s, [&] { return plain->cat(file); }, terms);
+            take(
+                "view", v, [&] { return shown->cat(file); }, views);
+            take(
+                "openssh", ssh, [&] { return openssh.cat(file, false); }, sshs);
+            take(
+                "openssh", tty, [&] { return openssh.cat(file, true); }, ttys);
+            if (failed) ++failures;
+            if (t.seconds > 0 && s.seconds > 0) ratios.push_back(s.seconds / t.seconds);
+            if (t.seconds > 0 && v.seconds > 0) viewRatios.push_back(v.seconds / t.seconds);
+            if (pty.seconds > 0 && s.seconds > 0) ptyRatios.push_back(s.seconds / pty.seconds);
+            if (tty.seconds > 0 && s.seconds > 0) ttyRatios.push_back(s.seconds / tty.seconds);
+            std::printf("  %5d  %s  %s  %s  %s  %8.3f  %8.3f%s\n", r + 1, cell(t).c_str(), cell(pty).c_str(),
+                        cell(s).c_str(), cell(v).c_str(), ssh.seconds, tty.seconds,
+                        failed ? "  (a measure failed)" : "");
             std::fflush(stdout);
         }
-        if (ratios.empty()) continue;
-        const double worst = *std::max_element(ratios.begin(), ratios.end());
-        const double worstView = *std::max_element(viewRatios.begin(), viewRatios.end());
-        const double spread = *std::max_element(terminals.begin(), terminals.end()) / median(terminals);
-        const double viewSpread = *std::max_element(views.begin(), views.end()) / median(views);
-        std::printf("  terminal / transport: median %.2f, worst %.2f (goal 1.5); slowest round %.2fx the median "
-                    "(goal 2)\n",
-                    median(ratios), worst, spread);
-        std::printf("  in a view / transport: median %.2f, worst %.2f; slowest round %.2fx the median\n",
-                    median(viewRatios), worstView, viewSpread);
-        std::printf("  terminal / the transport on a pty: median %.2f, worst %.2f\n", median(ptyRatios),
-                    *std::max_element(ptyRatios.begin(), ptyRatios.end()));
+        summary("transport s", ts);
+        summary("transport on a pty s", ptys);
+        summary("terminal s", terms);
+        summary("in a view s", views);
+        summary("ssh s", sshs);
+        summary("ssh -tt s", ttys);
+        summary("terminal / transport (goal 1.5)", ratios);
+        summary("in a view / transport", viewRatios);
+        summary("terminal / the transport on a pty", ptyRatios);
+        summary("terminal / ssh -tt", ttyRatios);
+        if (!terms.empty())
+            std::printf("  slowest terminal round %.2fx the median (goal 2)\n",
+                        *std::max_element(terms.begin(), terms.end()) / median(terms));
     }
     return failures ? 2 : 0;
 }

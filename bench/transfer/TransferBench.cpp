@@ -12,6 +12,7 @@
 // (25 ms each way), so nobody else's loopback slows down.
 //
 //   zelvik_transfer_bench [--mb 500] [--files 10000] [--rounds 3] [--cipher NAME] [--no-latency]
+//                         [--only TEXT]   (only the measurements whose name holds TEXT)
 
 #include "tests/support/RealCore.h"
 #include "tests/support/sshd/TestSshd.h"
@@ -24,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +60,7 @@ struct Options {
     uint64_t megabytes = 500;
     unsigned files = 10000;
     unsigned rounds = 3;
+    std::string only; // the measurements whose name holds this ("download 1"), all when empty
     std::vector<std::string> ciphers = {"chacha20-poly1305@openssh.com", "aes128-gcm@openssh.com"};
     bool latency = true;
 };
@@ -234,15 +237,28 @@ private:
 
 std::string quoted(const fs::path &p) { return "\"" + p.string() + "\""; }
 
-void report(const char *what, uint64_t bytes, double ours, double theirs)
+double medianOf(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+// MB/s of the median round of each side and their ratio, then each side's range over the rounds.
+void report(const char *what, uint64_t bytes, const std::vector<double> &ours, const std::vector<double> &theirs,
+            unsigned rounds)
 {
     const double mb = double(bytes) / 1e6;
-    if (ours <= 0 || theirs <= 0) {
-        std::printf("  %-34s ours %s, OpenSSH %s\n", what, ours > 0 ? "ok" : "FAILED", theirs > 0 ? "ok" : "FAILED");
+    if (ours.size() < rounds || theirs.size() < rounds) {
+        std::printf("  %-34s ours %u of %u rounds, OpenSSH %u of %u: FAILED\n", what, unsigned(ours.size()), rounds,
+                    unsigned(theirs.size()), rounds);
         return;
     }
-    std::printf("  %-34s ours %8.1f MB/s   OpenSSH %8.1f MB/s   ours/OpenSSH %5.1f %%\n", what, mb / ours, mb / theirs,
-                100.0 * theirs / ours);
+    const auto [oursFast, oursSlow] = std::minmax_element(ours.begin(), ours.end());
+    const auto [theirsFast, theirsSlow] = std::minmax_element(theirs.begin(), theirs.end());
+    std::printf("  %-34s ours %8.1f MB/s   OpenSSH %8.1f MB/s   ours/OpenSSH %5.1f %%   (ours %.1f-%.1f, OpenSSH "
+                "%.1f-%.1f)\n",
+                what, mb / medianOf(ours), mb / medianOf(theirs), 100.0 * medianOf(theirs) / medianOf(ours),
+                mb / *oursSlow, mb / *oursFast, mb / *theirsSlow, mb / *theirsFast);
     std::fflush(stdout);
 }
 
@@ -269,27 +285,24 @@ void runCipher(const std::string &cipher, const Options &o, const fs::path &data
         fs::remove_all(p);
         fs::create_directories(p);
     };
-    // Each measurement alternates the two sides `rounds` times; the best time of each counts
-    // (the machine may be busy with other work).
+    // Each measurement alternates the two sides `rounds` times; the median round of each counts.
     // A run counts only when all the bytes arrived.
-    auto best = [&](const char *what, uint64_t bytes, const std::function<double()> &oursRun,
-                    const std::function<double()> &theirsRun, const fs::path &oursAt, const fs::path &theirsAt) {
-        double a = -1;
-        double b = -1;
+    auto measure = [&](const char *what, uint64_t bytes, const std::function<double()> &oursRun,
+                       const std::function<double()> &theirsRun, const fs::path &oursAt, const fs::path &theirsAt) {
+        if (!o.only.empty() && std::string(what).find(o.only) == std::string::npos) return;
+        std::vector<double> a, b;
         for (unsigned round = 0; round < o.rounds; ++round) {
-            double x = oursRun();
-            if (sizeOf(oursAt) != bytes) x = -1;
-            if (x > 0 && (a < 0 || x < a)) a = x;
-            double y = theirsRun();
-            if (sizeOf(theirsAt) != bytes) y = -1;
-            if (y > 0 && (b < 0 || y < b)) b = y;
+            const double x = oursRun();
+            if (x > 0 && sizeOf(oursAt) == bytes) a.push_back(x);
+            const double y = theirsRun();
+            if (y > 0 && sizeOf(theirsAt) == bytes) b.push_back(y);
         }
-        report(what, bytes, a, b);
+        report(what, bytes, a, b, o.rounds);
     };
     fresh(remote);
     fresh(local);
     const std::string label = std::to_string(o.files) + " small files";
-    best(
+    measure(
         "upload 1 large file", bigBytes,
         [&] {
             fresh(remote / "o");
@@ -301,7 +314,15 @@ void runCipher(const std::string &cipher, const Options &o, const fs::path &data
                                 kPutBlock);
         },
         remote / "o/big.bin", remote / "s/big.bin");
-    best(
+    // The downloads read what the uploads left; a run of the downloads alone puts it there.
+    auto uploaded = [&](const fs::path &from, const fs::path &at) {
+        if (fs::exists(at)) return;
+        fs::create_directories(at.parent_path());
+        fs::copy(from, at, fs::copy_options::recursive);
+    };
+    if (o.only.empty() || std::string("download 1 large file").find(o.only) != std::string::npos)
+        uploaded(data / "big.bin", remote / "o/big.bin");
+    measure(
         "download 1 large file", bigBytes,
         [&] {
             fresh(local);
@@ -314,27 +335,29 @@ void runCipher(const std::string &cipher, const Options &o, const fs::path &data
         local / "big.bin", local / "big.bin");
     fresh(remote);
     fresh(local);
-    best(("upload " + label).c_str(), smallBytes,
-         [&] {
-             fresh(remote / "o");
-             return ours.transfer(std::nullopt, (data / "small").string(), ours.id(), (remote / "o").string());
-         },
-         [&] {
-             fresh(remote / "s");
-             return theirs.timed("put -r " + quoted(data / "small") + " " + quoted(remote / "s/small") + "\n",
-                                 kPutBlock);
-         },
-         remote / "o/small", remote / "s/small");
-    best(("download " + label).c_str(), smallBytes,
-         [&] {
-             fresh(local);
-             return ours.transfer(ours.id(), (remote / "o/small").string(), std::nullopt, local.string());
-         },
-         [&] {
-             fresh(local);
-             return theirs.timed("get -r " + quoted(remote / "o/small") + " " + quoted(local / "small") + "\n");
-         },
-         local / "small", local / "small");
+    measure(("upload " + label).c_str(), smallBytes,
+            [&] {
+                fresh(remote / "o");
+                return ours.transfer(std::nullopt, (data / "small").string(), ours.id(), (remote / "o").string());
+            },
+            [&] {
+                fresh(remote / "s");
+                return theirs.timed("put -r " + quoted(data / "small") + " " + quoted(remote / "s/small") + "\n",
+                                    kPutBlock);
+            },
+            remote / "o/small", remote / "s/small");
+    if (o.only.empty() || ("download " + label).find(o.only) != std::string::npos)
+        uploaded(data / "small", remote / "o/small");
+    measure(("download " + label).c_str(), smallBytes,
+            [&] {
+                fresh(local);
+                return ours.transfer(ours.id(), (remote / "o/small").string(), std::nullopt, local.string());
+            },
+            [&] {
+                fresh(local);
+                return theirs.timed("get -r " + quoted(remote / "o/small") + " " + quoted(local / "small") + "\n");
+            },
+            local / "small", local / "small");
     fs::remove_all(remote);
     fs::remove_all(local);
 }
@@ -354,9 +377,11 @@ int main(int argc, char **argv)
         else if (a == "--rounds") o.rounds = static_cast<unsigned>(std::stoul(next()));
         else if (a == "--cipher") ciphers.push_back(next());
         else if (a == "--no-latency") o.latency = false;
+        else if (a == "--only") o.only = next();
         else if (a == "--in-namespace") inNamespace = true;
         else {
-            std::fprintf(stderr, "usage: %s [--mb N] [--files N] [--rounds N] [--cipher NAME] [--no-latency]\n",
+            std::fprintf(stderr,
+                         "usage: %s [--mb N] [--files N] [--rounds N] [--cipher NAME] [--no-latency] [--only TEXT]\n",
                          argv[0]);
             return 2;
         }
@@ -379,7 +404,9 @@ int main(int argc, char **argv)
         // The same run again in a network namespace whose loopback delays each packet.
         std::string self = fs::read_symlink("/proc/self/exe").string();
         std::string command = "ip link set lo up && tc qdisc add dev lo root netem delay 25ms && exec '" + self +
-            "' --in-namespace --mb " + std::to_string(o.megabytes) + " --files " + std::to_string(o.files);
+            "' --in-namespace --mb " + std::to_string(o.megabytes) + " --files " + std::to_string(o.files) +
+            " --rounds " + std::to_string(o.rounds);
+        if (!o.only.empty()) command += " --only '" + o.only + "'";
         for (const auto &c : o.ciphers) command += " --cipher " + c;
         const int probe = run({"/usr/bin/unshare", "-n", "/bin/sh", "-c",
                                "ip link set lo up && tc qdisc add dev lo root netem delay 25ms"});

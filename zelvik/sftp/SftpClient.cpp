@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace zelvik::sftp {
 
@@ -255,7 +256,7 @@ void SftpClient::forget(uint32_t id) { _handlers.erase(id); }
 void SftpClient::dispatch()
 {
     while (true) {
-        const std::string_view buffered(_in.data() + _inStart, _in.size() - _inStart);
+        const std::string_view buffered(_in.get() + _inStart, _inEnd - _inStart);
         const auto length = framedLength(buffered);
         if (!length) break;
         if (*length < 1 || *length > kLargestPacket)
@@ -276,19 +277,31 @@ void SftpClient::dispatch()
         }
         _inStart += 4 + *length;
     }
-    if (_inStart == _in.size()) {
-        _in.clear();
-        _inStart = 0;
-    } else if (_inStart > (1u << 20)) {
-        _in.erase(0, _inStart);
-        _inStart = 0;
+    if (_inStart == _inEnd) _inStart = _inEnd = 0;
+}
+
+void SftpClient::makeReadRoom()
+{
+    if (_inCapacity - _inEnd >= kReadSize) return;
+    const size_t held = _inEnd - _inStart;
+    // A small rest moves to the front; a large one (a long reply under way) gets a larger
+    // buffer, so that the rest of a reply is not moved again and again.
+    if (held <= _inCapacity / 8 && _inCapacity - held >= kReadSize) {
+        std::memmove(_in.get(), _in.get() + _inStart, held);
+    } else {
+        const size_t capacity = std::max(_inCapacity * 2, std::max(kReadSize * 4, held + kReadSize));
+        auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+        if (held > 0) std::memcpy(bigger.get(), _in.get() + _inStart, held);
+        _in = std::move(bigger);
+        _inCapacity = capacity;
     }
+    _inStart = 0;
+    _inEnd = held;
 }
 
 bool SftpClient::pump(Clock::time_point deadline, const std::function<bool()> &until)
 {
     if (_broken) throw SftpError("the file session broke; open the folder again");
-    if (_scratch.empty()) _scratch.resize(kReadSize);
     bool looked = false;
     while (true) {
         dispatch();
@@ -299,15 +312,16 @@ bool SftpClient::pump(Clock::time_point deadline, const std::function<bool()> &u
         const auto left = now >= deadline ? Clock::duration::zero() : deadline - now;
         const auto wait = std::min<std::chrono::milliseconds>(std::chrono::ceil<std::chrono::milliseconds>(left),
                                                               std::chrono::milliseconds(1000));
+        makeReadRoom();
         size_t n = 0;
         try {
-            n = _pipe->read(_scratch.data(), _scratch.size(), wait);
+            n = _pipe->read(_in.get() + _inEnd, _inCapacity - _inEnd, wait);
         } catch (const SftpError &) {
             _broken = true;
             throw;
         }
         looked = true;
-        _in.append(_scratch.data(), n);
+        _inEnd += n;
     }
 }
 
@@ -553,10 +567,10 @@ std::string SftpClient::readlink(const std::string &path)
 
 RemoteFileReader::RemoteFileReader(SftpClient &client, std::string handle, Sink sink, Options options)
     : _client(client), _alive(client.weak_from_this()), _shared(!_alive.expired()), _handle(std::move(handle)),
-      _sink(std::move(sink)), _options(std::move(options)), _next(_options.start), _delivered(_options.start),
-      _in(std::make_shared<Inflight>())
+      _sink(std::move(sink)), _options(std::move(options)), _next(_options.start), _in(std::make_shared<Inflight>())
 {
     _in->path = _options.path;
+    _in->delivered = _options.start;
     _options.chunk = chunkWithin(_options.chunk, _client.limits().maxRead);
     _options.window = std::max<uint32_t>(_options.window, 1);
     // A capped read ends where an end of file there would.
@@ -598,7 +612,8 @@ void RemoteFileReader::Inflight::onReply(uint32_t id, Span span, const Reply &re
                 eof = std::min(eof.value_or(UINT64_MAX), span.offset);
                 return;
             }
-            arrived.emplace(span.offset, std::string(data));
+            if (sink && span.offset == delivered && !sinkError) deliver(data);
+            else arrived.emplace(span.offset, std::string(data));
             if (data.size() < span.length) {
                 retry.push_back({span.offset + data.size(), static_cast<uint32_t>(span.length - data.size())});
             }
@@ -615,28 +630,43 @@ void RemoteFileReader::Inflight::onReply(uint32_t id, Span span, const Reply &re
     error = std::move(refusal);
 }
 
-bool RemoteFileReader::doneReading() const { return _in->eof && _delivered >= *_in->eof; }
+void RemoteFileReader::Inflight::deliver(std::string_view data)
+{
+    if (eof) data = data.substr(0, *eof > delivered ? *eof - delivered : 0);
+    if (data.empty()) return;
+    // A handler must not throw: what the sink throws goes through the job's step.
+    try {
+        (*sink)(data);
+        delivered += data.size();
+    } catch (...) {
+        sinkError = std::current_exception();
+    }
+}
+
+bool RemoteFileReader::doneReading() const { return _in->eof && _in->delivered >= *_in->eof; }
 
 bool RemoteFileReader::step(const Budget &budget)
 {
     if (_finished) return true;
     if (_shared && _alive.expired()) throw SftpError(prefixed(_options.path, "the file session ended"));
-    const uint64_t deliveredAtStart = _delivered;
+    uint64_t &delivered = _in->delivered;
+    const uint64_t deliveredAtStart = delivered;
     const uint64_t ahead = uint64_t(_options.chunk) * _options.window * 2;
     bool first = true;
     while (true) {
+        if (_in->sinkError) std::rethrow_exception(_in->sinkError);
         if (_in->error) throw *_in->error;
         // Hand over what is contiguous, never past the end.
         while (!_in->arrived.empty()) {
             auto earliest = _in->arrived.begin();
-            if (earliest->first > _delivered) break;
+            if (earliest->first > delivered) break;
             std::string_view data = earliest->second;
-            const uint64_t skip = _delivered - earliest->first;
+            const uint64_t skip = delivered - earliest->first;
             data.remove_prefix(std::min<uint64_t>(skip, data.size()));
-            if (_in->eof) data = data.substr(0, *_in->eof > _delivered ? *_in->eof - _delivered : 0);
+            if (_in->eof) data = data.substr(0, *_in->eof > delivered ? *_in->eof - delivered : 0);
             if (!data.empty()) {
                 _sink(data);
-                _delivered += data.size();
+                delivered += data.size();
             }
             _in->arrived.erase(earliest);
         }
@@ -655,7 +685,7 @@ bool RemoteFileReader::step(const Budget &budget)
                 continue;
             }
             if (_in->eof && _next >= *_in->eof) break;
-            if (_next - _delivered >= ahead) break;
+            if (_next - delivered >= ahead) break;
             if (_options.sizeHint && _next >= *_options.sizeHint && !_in->pending.empty()) break;
             request({_next, _options.chunk});
             _next += _options.chunk;
@@ -666,10 +696,17 @@ bool RemoteFileReader::step(const Budget &budget)
             _in->error = SftpError(prefixed(_options.path, "the read of the file stalled"));
             continue;
         }
-        if (!first && (_delivered - deliveredAtStart >= budget.bytes || Clock::now() >= budget.deadline)) return false;
+        if (!first && (delivered - deliveredAtStart >= budget.bytes || Clock::now() >= budget.deadline)) return false;
         first = false;
         const size_t before = _in->pending.size();
-        _client.pump(budget.deadline, [&] { return _in->pending.size() < before || _in->error; });
+        _in->sink = &_sink;
+        try {
+            _client.pump(budget.deadline, [&] { return _in->pending.size() < before || _in->error || _in->sinkError; });
+        } catch (...) {
+            _in->sink = nullptr;
+            throw;
+        }
+        _in->sink = nullptr;
     }
 }
 

@@ -51,6 +51,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -198,13 +199,19 @@ private:
     Attrs attrsOf(const Reply &reply, const std::string &path);
     std::string singleName(const Reply &reply, const std::string &path);
     void dispatch();
+    // At least a read's worth of free room at the end of the input buffer.
+    void makeReadRoom();
     void readLimits();
     [[noreturn]] void breakWith(const std::string &why);
 
     std::unique_ptr<SftpPipe> _pipe;
     std::chrono::milliseconds _replyTimeout;
-    std::string _in;
+    // What the pipe gave and no handler has had yet: [_inStart, _inEnd) of _in. Reads go
+    // straight into its free tail, so a reply's bytes are copied out of the channel once.
+    std::unique_ptr<char[]> _in;
+    size_t _inCapacity = 0;
     size_t _inStart = 0;
+    size_t _inEnd = 0;
     std::unordered_map<uint32_t, Handler> _handlers;
     uint32_t _nextId = 1;
     uint32_t _version = 0;
@@ -212,7 +219,6 @@ private:
     Limits _limits;
     bool _broken = false;
     std::optional<std::string> _versionBody;
-    std::vector<char> _scratch;
     struct {
         PacketType type{};
         std::string body;
@@ -221,7 +227,8 @@ private:
 
 // Reads a remote file (open for reading) from `start` to its end into `sink`, in file order,
 // keeping `window` READ requests of `chunk` bytes outstanding. Short reads are asked again for
-// the rest; the end is the first offset the server answers with end of file.
+// the rest; the end is the first offset the server answers with end of file. The sink is called
+// only within `step`, possibly from inside the client's pump: it must not use the client.
 class RemoteFileReader final {
 public:
     using Sink = std::function<void(std::string_view bytes)>;
@@ -246,7 +253,7 @@ public:
     bool step(const Budget &budget);
     bool finished() const { return _finished; }
     // Bytes handed to the sink so far (from `start`).
-    uint64_t bytesDone() const { return _delivered - _options.start; }
+    uint64_t bytesDone() const { return _in->delivered - _options.start; }
     // The shared client this job was made on has gone: the job may be destroyed on any thread.
     bool clientGone() const { return _shared && _alive.expired(); }
     // Lets the job be destroyed off the client's thread while the client lives: the replies
@@ -266,7 +273,14 @@ private:
         std::map<uint64_t, std::string> arrived;
         std::unordered_map<uint32_t, Span> pending;
         std::optional<SftpError> error;
+        uint64_t delivered = 0; // the first offset not yet handed to the sink
+        // Set only while the job's own step pumps: a reply that continues the file then goes to
+        // the sink from the client's buffer, with no copy of its own. Replies that come in
+        // another caller's pump, or ahead of their turn, wait in `arrived`.
+        Sink *sink = nullptr;
+        std::exception_ptr sinkError;
         void onReply(uint32_t id, Span span, const Reply &reply);
+        void deliver(std::string_view data);
     };
     void request(Span span);
     bool doneReading() const;
@@ -277,8 +291,7 @@ private:
     std::string _handle;
     Sink _sink;
     Options _options;
-    uint64_t _next;      // the first offset not yet asked for
-    uint64_t _delivered; // the first offset not yet handed to the sink
+    uint64_t _next; // the first offset not yet asked for
     std::shared_ptr<Inflight> _in;
     bool _finished = false;
     bool _letGo = false;

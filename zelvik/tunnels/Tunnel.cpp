@@ -88,6 +88,13 @@ void freeChannel(ssh_channel channel)
 
 bool wouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
 
+// Holds a TCP socket's output back until uncorked (then sent at once); false for other sockets.
+bool setCork(int fd, bool on)
+{
+    const int value = on ? 1 : 0;
+    return fd >= 0 && ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &value, sizeof value) == 0;
+}
+
 // The remote tunnels of each connection: the server's "forwarded-tcpip" channels of a connection
 // come in one queue whoever asked for them, and go to the tunnel whose port they arrived on.
 class RemoteRoutes final {
@@ -257,8 +264,17 @@ void Tunnel::end(const wire::TunnelEvent &last)
 bool Tunnel::step(ssh_session session)
 {
     if (_ended) return false;
-    bool changed = _plan.kind == ForwardKind::Remote ? acceptFromServer(session) : acceptHere();
+    // The open connections first: what arrived for them goes on before the listeners are
+    // looked at; new ones then take their first step at once.
+    bool changed = false;
     for (auto &link : _links) changed |= stepLink(session, *link);
+    if (_plan.kind == ForwardKind::Remote) {
+        const size_t open = _links.size();
+        changed |= acceptFromServer(session);
+        for (size_t i = open; i < _links.size(); ++i) changed |= stepLink(session, *_links[i]);
+    } else {
+        changed |= acceptHere(session);
+    }
     std::erase_if(_links, [](const auto &link) { return link->phase == Link::Phase::Done; });
     if (_links.size() != _reported) {
         _reported = _links.size();
@@ -267,7 +283,7 @@ bool Tunnel::step(ssh_session session)
     return changed;
 }
 
-bool Tunnel::acceptHere()
+bool Tunnel::acceptHere(ssh_session session)
 {
     bool changed = false;
     for (int listener : _listeners) {
@@ -289,6 +305,8 @@ bool Tunnel::acceptHere()
                 link->phase = Link::Phase::Opening;
             }
             _links.push_back(std::move(link));
+            // Its channel is asked for before the next one is accepted.
+            stepLink(session, *_links.back());
             changed = true;
         }
     }
@@ -423,6 +441,8 @@ bool Tunnel::stepOpening(ssh_session session, Link &link)
     if (rc == SSH_OK) {
         link.phase = Link::Phase::Open;
         if (_plan.kind == ForwardKind::Dynamic) link.toSocket.append(link.socks.succeeded());
+        // What the client sent meanwhile goes out now, not one turn of the loop later.
+        pump(session, link);
         return true;
     }
     // The server could not reach the destination: this connection ends, the tunnel goes on.
@@ -460,9 +480,43 @@ bool Tunnel::pump(ssh_session session, Link &link)
         link.phase = Link::Phase::Done;
         return true;
     };
+    // From the client here: read first, so that what it sent (and its end) leaves in this turn.
+    // A short read is not taken as the end of what waits: the client's end often follows its
+    // last bytes at once, and it is told to the server now rather than a turn of the loop later.
+    bool reset = false;
+    while (!link.socketEof && link.toChannel.size() < kBufferLimit) {
+        const size_t want = std::min(sizeof buffer, kBufferLimit - link.toChannel.size());
+        const ssize_t n = ::recv(link.fd, buffer, want, 0);
+        if (n > 0) {
+            link.toChannel.append(buffer, static_cast<size_t>(n));
+            moved = true;
+            continue;
+        }
+        if (n < 0 && wouldBlock()) break;
+        reset = n < 0;
+        if (reset) break;
+        link.socketEof = true;
+        moved = true;
+    }
     // Towards the server: only what its window takes (RFC 4254 section 5.2), and nothing while
     // libssh still holds earlier packets for a full socket, so that its output stays bounded.
     const bool socketBusy = (ssh_get_poll_flags(session) & SSH_WRITE_PENDING) != 0;
+    // The client's last bytes and its end: one segment for both, so that the server takes
+    // them in one read (a short connection's whole request often is just that).
+    const int sshFd = ssh_get_fd(session);
+    const bool corked = link.socketEof && !link.eofSent && !link.toChannel.empty() && !socketBusy &&
+        link.toChannel.size() <= ssh_channel_window_size(link.channel) && setCork(sshFd, true);
+    // Uncorked on every way out: a corked socket holds the whole connection's output back.
+    struct Uncork {
+        int fd;
+        bool on;
+        void now()
+        {
+            if (on) setCork(fd, false);
+            on = false;
+        }
+        ~Uncork() { now(); }
+    } uncork{sshFd, corked};
     if (!link.toChannel.empty() && !socketBusy) {
         const size_t room = std::min<size_t>(link.toChannel.size(), ssh_channel_window_size(link.channel));
         if (room > 0) {
@@ -474,11 +528,13 @@ bool Tunnel::pump(ssh_session session, Link &link)
             }
         }
     }
+    if (reset) return broken(); // what was read before goes; nothing more goes either way
     if (link.socketEof && !link.eofSent && link.toChannel.empty()) {
         ssh_channel_send_eof(link.channel);
         link.eofSent = true;
         moved = true;
     }
+    uncork.now();
     // From the server: what libssh holds, up to the limit; the rest stays in the channel, whose
     // window then closes.
     while (!link.channelEof && link.toSocket.size() < kBufferLimit) {
@@ -508,20 +564,6 @@ bool Tunnel::pump(ssh_session session, Link &link)
     if (link.channelEof && link.toSocket.empty() && !link.socketShut) {
         ::shutdown(link.fd, SHUT_WR);
         link.socketShut = true;
-        moved = true;
-    }
-    while (!link.socketEof && link.toChannel.size() < kBufferLimit) {
-        const size_t want = std::min(sizeof buffer, kBufferLimit - link.toChannel.size());
-        const ssize_t n = ::recv(link.fd, buffer, want, 0);
-        if (n > 0) {
-            link.toChannel.append(buffer, static_cast<size_t>(n));
-            moved = true;
-            if (static_cast<size_t>(n) < want) break;
-            continue;
-        }
-        if (n < 0 && wouldBlock()) break;
-        if (n < 0) return broken(); // reset: nothing more goes either way
-        link.socketEof = true;
         moved = true;
     }
     // Done when both directions ended, or the server closed the channel and its last bytes went.

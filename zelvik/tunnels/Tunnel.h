@@ -79,7 +79,7 @@ public:
 private:
     struct Link;
 
-    bool acceptHere();
+    bool acceptHere(ssh_session_struct *session);
     bool acceptFromServer(ssh_session_struct *session);
     void adoptChannel(ssh_channel_struct *channel);
     bool stepLink(ssh_session_struct *session, Link &link);

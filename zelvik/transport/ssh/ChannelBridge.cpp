@@ -26,6 +26,31 @@ constexpr size_t chunkSize = 32 * 1024;
 // unread channel then holds back the sender through the SSH window.
 constexpr size_t maxPending = 256 * 1024;
 
+// Bytes waiting to go one way. What went is dropped from the front only once it is half of what
+// is held: a partial send then moves no bytes, where erasing each time moved all the rest.
+class Pending {
+public:
+    const char *data() const { return _bytes.data() + _head; }
+    size_t size() const { return _bytes.size() - _head; }
+    bool empty() const { return size() == 0; }
+    void append(const char *bytes, size_t n) { _bytes.append(bytes, n); }
+    void consume(size_t n)
+    {
+        _head += n;
+        if (_head == _bytes.size()) {
+            _bytes.clear();
+            _head = 0;
+        } else if (_head >= chunkSize && _head >= _bytes.size() / 2) {
+            _bytes.erase(0, _head);
+            _head = 0;
+        }
+    }
+
+private:
+    std::string _bytes;
+    size_t _head = 0;
+};
+
 } // namespace
 
 ChannelBridge::ChannelBridge(std::unique_ptr<HopConnection> jump, const std::string &host, uint16_t port)
@@ -76,8 +101,8 @@ void ChannelBridge::pump()
     // may wait on the jump host: a blocked pump reads neither side, and with both directions busy
     // each end then waits for the other's window for ever.
     ssh_set_blocking(session, 0);
-    std::string toLocal;     // from the jump host, for the next hop
-    std::string toChannel;   // from the next hop, for the jump host
+    Pending toLocal;         // from the jump host, for the next hop
+    Pending toChannel;       // from the next hop, for the jump host
     bool localEof = false;   // the next hop will send nothing more
     bool eofSent = false;    // the jump host was told so
     bool channelEof = false; // the jump host will send nothing more
@@ -99,7 +124,7 @@ void ChannelBridge::pump()
         if (room > 0) {
             const int n = ssh_channel_write(_channel, toChannel.data(), static_cast<uint32_t>(room));
             if (n == SSH_ERROR) break;
-            if (n > 0) toChannel.erase(0, static_cast<size_t>(n));
+            if (n > 0) toChannel.consume(static_cast<size_t>(n));
         }
         if (localEof && !eofSent && toChannel.empty()) {
             ssh_channel_send_eof(_channel);
@@ -126,7 +151,7 @@ void ChannelBridge::pump()
         while (!toLocal.empty()) {
             const ssize_t n = ::send(_pumpFd, toLocal.data(), toLocal.size(), MSG_NOSIGNAL);
             if (n > 0) {
-                toLocal.erase(0, static_cast<size_t>(n));
+                toLocal.consume(static_cast<size_t>(n));
                 continue;
             }
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;

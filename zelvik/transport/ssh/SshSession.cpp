@@ -93,6 +93,11 @@ public:
 
     void deliver(std::string_view bytes)
     {
+        // UTF-8 from the server goes on as it came, without a copy of its own.
+        if (_codec.isPassThrough()) {
+            if (!bytes.empty()) _listener.onOutput(bytes);
+            return;
+        }
         const std::string text = _codec.decode(bytes);
         if (!text.empty()) _listener.onOutput(text);
     }
@@ -436,14 +441,18 @@ SessionEnd SshSession::pumpChannel(HopConnection &target, ssh_channel channel, C
     PacketReader reader(channel == nullptr ? session : nullptr);
     OutgoingQueue outgoing;
     std::vector<pollfd> fds;
+    // The last poll() found the connection readable, and took that as a sign of life already.
+    bool heard = false;
     while (true) {
         // Bytes waiting in the socket are a sign of life even when libssh consumes them below
         // without any channel data, as it does with the answer to a keep-alive: poll() would
-        // never see them, and a busy machine would then read a quiet connection as lost.
-        if (int waiting = 0; keepalive > 0 && ::ioctl(sshFd, FIONREAD, &waiting) == 0 && waiting > 0) {
+        // never see them, and a busy machine would then read a quiet connection as lost. Right
+        // after poll() saw them the look is left out: it would only delay what they bring.
+        if (int waiting = 0; keepalive > 0 && !heard && ::ioctl(sshFd, FIONREAD, &waiting) == 0 && waiting > 0) {
             lastHeard = Clock::now();
             unanswered = 0;
         }
+        heard = false;
         // Output normally arrives through `output`; these reads take what reached the channel
         // before the callback was set, and let libssh read the socket.
         for (int stream : {0, 1}) {
@@ -525,6 +534,7 @@ SessionEnd SshSession::pumpChannel(HopConnection &target, ssh_channel channel, C
             lastHeard = Clock::now();
             unanswered = 0;
             probeDeadline.reset();
+            heard = true;
             continue;
         }
         if (ready != 0) continue;
