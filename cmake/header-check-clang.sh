@@ -16,9 +16,9 @@ object=
 header=false
 while [ $# -gt 0 ]; do
   case "$1" in
-    # g++'s own switches (clang 14 has coroutines on in C++20 and neither warning, and its own
+    # g++'s own switches (clang 14 has coroutines on in C++20 and none of these warnings, and its own
     # memory management).
-    -fcoroutines | -Winvalid-pch | -Wno-subobject-linkage | --param=ggc-*) ;;
+    -fcoroutines | -Winvalid-pch | -Wno-subobject-linkage | -Wno-error=maybe-uninitialized | --param=ggc-*) ;;
     # Nothing is generated: the sanitizers' flags would only make a sanitized build's checks
     # differ from another build's.
     -fsanitize=* | -fno-sanitize=* | -fno-sanitize-recover=*) ;;
