@@ -210,7 +210,7 @@ void followFast(int seconds)
     const DockerContainer chatty = model->containers().front();
 
     // The log's window alone, without a connection: two million lines of the producer's form in
-    // pieces of 64 KiB, the window read every 50,000 lines (a page's fill every 50 ms at a million
+    // pieces of 32,768 characters, the window read every 50,000 lines (a page's fill every 50 ms at a million
     // lines a second).
     {
         ContainerLog window(*model, QStringLiteral("window"), [](const DockerCli &) { return QString(); });
