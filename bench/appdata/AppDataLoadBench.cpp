@@ -340,6 +340,7 @@ int main(int argc, char **argv)
     // model, as every write did before edits named their items.
     for (const bool named : {true, false}) {
         std::vector<double> edits;
+        const uint64_t wholeBefore = opened->store.wholeWrites();
         for (int run = 0; run < editRuns; ++run) {
             vault::Host &host = *opened->data.hosts[size_t(run) * 37 % opened->data.hosts.size()];
             host.label = QStringLiteral("edited %1%2").arg(run).arg(QLatin1String(named ? "" : " again"));
@@ -352,9 +353,11 @@ int main(int argc, char **argv)
                 return 1;
             }
         }
-        std::printf("write one host edit back%s: median %.2f ms of %d (min %.2f, max %.2f)\n",
+        std::printf("write one host edit back%s: median %.2f ms of %d (min %.2f, max %.2f; the first after the load "
+                    "%.2f; %llu of them over the whole model)\n",
                     named ? "" : ", the edit not named (the whole model compared)", median(edits), editRuns,
-                    *std::min_element(edits.begin(), edits.end()), *std::max_element(edits.begin(), edits.end()));
+                    *std::min_element(edits.begin(), edits.end()), *std::max_element(edits.begin(), edits.end()),
+                    edits.front(), static_cast<unsigned long long>(opened->store.wholeWrites() - wholeBefore));
     }
     opened.reset();
     awaitTask(core::vault::vaultLock());

@@ -209,6 +209,34 @@ void followFast(int seconds)
     }
     const DockerContainer chatty = model->containers().front();
 
+    // The log's window alone, without a connection: two million lines of the producer's form in
+    // pieces of 32,768 characters, the window read every 50,000 lines (a page's fill every 50 ms at a million
+    // lines a second).
+    {
+        ContainerLog window(*model, QStringLiteral("window"), [](const DockerCli &) { return QString(); });
+        QString text;
+        std::vector<QString> pieces;
+        for (long i = 1; i <= 2000000; ++i) {
+            text += QStringLiteral("%1 the quick brown fox jumps over the lazy dog again\n").arg(i);
+            if (text.size() >= 32768) pieces.push_back(std::exchange(text, QString()));
+        }
+        pieces.push_back(text);
+        long shown = 0;
+        long fed = 0;
+        const double before = threadSeconds();
+        for (const QString &piece : pieces) {
+            window.add(piece);
+            fed += piece.count(QLatin1Char('\n'));
+            if (fed - shown >= 50000) {
+                shown = fed;
+                if (window.text().isEmpty()) std::printf("the window was empty\n");
+            }
+        }
+        const double spent = threadSeconds() - before;
+        std::printf("the log's window alone: %.1f ms of the main thread per million lines (%zu lines kept)\n",
+                    1000 * spent / 2, window.lines().size());
+    }
+
     // The same command's output counted as it reaches the app over the same connection, without
     // a page: what the transport delivers.
     bool drained = false;

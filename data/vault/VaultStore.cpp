@@ -83,6 +83,7 @@ VaultStore::Stored &VaultStore::Stored::operator=(Stored other) noexcept
     std::swap(uuid, other.uuid);
     std::swap(vaultId, other.vaultId);
     std::swap(writtenIsContent, other.writtenIsContent);
+    std::swap(baselineMark, other.baselineMark);
     std::swap(written, other.written);
     std::swap(_content, other._content);
     std::swap(_text, other._text);

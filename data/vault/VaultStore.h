@@ -35,7 +35,8 @@ class VaultCore;
 // written, and creates, updates and deletes until the vaults match. When the model names the
 // items that changed (AppData::changed(ids)), a write renders and compares only theirs; one that
 // makes or removes an entity other items may link to (an item's own, a tag, a package) then
-// goes over the whole model too, as does the first write after a load. Over the whole model,
+// goes over the whole model too, as does the first write after a load that found entities no item
+// wants or items whose entities are not stored. Over the whole model,
 // items equal to what the last write rendered and found written are not rendered again while
 // the map of entities stays as it was; anything else (a load, a create or delete, secrets set
 // aside or back) renders everything. Writes, reloads and setting secrets aside and back run one
@@ -72,6 +73,8 @@ public:
         QString uuid;
         std::optional<QString> vaultId;
         bool writtenIsContent = false;
+        // The last load's baseline that rendered an entity under its key (see setBaseline).
+        uint32_t baselineMark = 0;
         std::string written; // the text when it is not that of the content; empty when none was set
 
         // The entity's JSON object as last read or written. A compact content is parsed here and
@@ -196,7 +199,8 @@ private:
     void remember(const QString &key, const QString &uuid, const std::optional<QString> &vaultId, Json content);
     bool sameVault(const std::optional<QString> &uuid, const std::optional<QString> &vaultId) const;
     void keepLinksInTheirVault(AppData &data);
-    void setBaseline(AppData &data);
+    // True when what it rendered and what is stored are the same entities, one for one.
+    bool setBaseline(AppData &data);
     // Compares an entry of the baseline with the entity stored under its key, and lets its content go.
     static void compareWithStored(Entry &entry);
     // Once loads have stopped for a while, keeps the remembered contents as text and hands the
@@ -312,8 +316,10 @@ private:
     // An unlock asked for the secrets back; until a restore succeeds, each write tries it again.
     bool _restoreWanted = false;
     bool _incremental = true;
-    // The next write goes over the whole model: the first after a load, or after one that failed.
+    // The next write goes over the whole model: after one that failed, or the first after a load
+    // whose baseline found entities the model does not render or renders but are not stored.
     bool _wholeNext = true;
+    uint32_t _baselines = 0;
     uint64_t _wholeWrites = 0;
     std::unique_ptr<ItemPlaces> _places;
     // Tag links by the host they belong to, for the map as it stood at _tagLinksEpoch.

@@ -194,7 +194,8 @@ QCoro::Task<std::optional<Json>> VaultStore::deviceOnly(const QString &uuid)
 // entities that link to it.
 QCoro::Task<void> VaultStore::loadInto(AppData &data)
 {
-    // What the load reads is compared whole by the next write (it deletes what no item wants).
+    // Until the baseline has matched what the load read with what the model renders, the next write
+    // goes over the whole model (it deletes what no item wants and makes what is missing).
     _wholeNext = true;
     // No remembered content is compacted while a load reads and remembers them.
     ++_loading;
@@ -230,7 +231,9 @@ QCoro::Task<void> VaultStore::loadInto(AppData &data)
     }
     keepLinksInTheirVault(data);
     loadMark("mapped");
-    setBaseline(data);
+    // A baseline that matched every stored entity to a rendered one leaves the whole write nothing
+    // to delete or make: the edits after the load write only their items.
+    if (setBaseline(data)) _wholeNext = false;
     loadMark("baseline set");
     loader.dropListings();
     settleAfterLoad();
@@ -393,7 +396,7 @@ void VaultStore::keepLinksInTheirVault(AppData &data)
     for (const auto &rule : data.portRules) keep(rule->hostId, rule->vaultId);
 }
 
-void VaultStore::setBaseline(AppData &data)
+bool VaultStore::setBaseline(AppData &data)
 {
     mapChanged();
     // Each entity is compared with what is stored as soon as it is rendered, on the thread that
@@ -432,11 +435,21 @@ void VaultStore::setBaseline(AppData &data)
         compared = lists.size();
     }
     // The results are set in the order of the entries, as one pass would: for a key rendered
-    // twice the last one holds.
+    // twice the last one holds. The stored entities matched are counted once each.
+    const uint32_t mark = ++_baselines;
+    bool allStored = true;
+    qsizetype matched = 0;
     for (std::vector<Entry> &list : lists)
         for (Entry &entry : list) {
             Stored *target = entry.baseline;
-            if (!target) continue;
+            if (!target) {
+                allStored = false;
+                continue;
+            }
+            if (target->baselineMark != mark) {
+                target->baselineMark = mark;
+                ++matched;
+            }
             target->setWrittenToContent();
             if (entry.baselineMerge.empty()) continue;
             target->written = std::move(entry.baselineMerge);
@@ -445,6 +458,7 @@ void VaultStore::setBaseline(AppData &data)
     // Freeing the keys of tens of thousands of entities needs nothing of this thread.
     auto garbage = std::make_shared<std::vector<std::vector<Entry>>>(std::move(lists));
     QThreadPool::globalInstance()->start([garbage = std::move(garbage)]() mutable { garbage.reset(); });
+    return allStored && matched == stored.size();
 }
 
 void VaultStore::compareWithStored(Entry &entry)

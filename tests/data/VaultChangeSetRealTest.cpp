@@ -129,6 +129,47 @@ TEST_F(ChangeSetRealVault, AnEditOfOneHostWritesOnlyIt)
     EXPECT_EQ(loaded->data.host(host->id)->ssh.port, std::optional<int>(2022));
 }
 
+// The first named edit after a load: where every stored entity is one the model renders, it
+// writes only its item; where the vault holds an entity no item wants (a snippet package no
+// snippet names, made elsewhere), it goes over the whole model, which deletes that entity.
+TEST_F(ChangeSetRealVault, TheFirstEditAfterALoadWritesItsItemUnlessEntitiesAreLeftOver)
+{
+    filled();
+    std::string package;
+    for (const bool leftOver : {false, true}) {
+        SCOPED_TRACE(leftOver ? "an entity left over" : "every entity an item's");
+        if (leftOver) {
+            const auto made = awaitTask(core::vault::entityCreateMany(
+                std::nullopt, {wire::NewEntity{"snippet_package", R"({"label":"named by no snippet"})"}}));
+            ASSERT_TRUE(made.size() == 1 && made[0].id);
+            package = *made[0].id;
+        }
+        auto model = open();
+        const auto host = manyHost(*model, leftOver ? 7 : 8);
+        ASSERT_TRUE(host);
+        host->label = QStringLiteral("edited after the load");
+        model->data.changed(host->id);
+        model->core->writes = 0;
+        const uint64_t whole = model->store.wholeWrites();
+        const Snapshot before = snapshot();
+        if (leftOver) {
+            ASSERT_TRUE(before.count(package));
+        }
+        ASSERT_TRUE(write(model->data));
+        const Snapshot after = snapshot();
+        EXPECT_EQ(labelOf(after, host->id), "edited after the load");
+        if (leftOver) {
+            EXPECT_EQ(model->store.wholeWrites(), whole + 1) << "the write did not go over the whole model";
+            EXPECT_EQ(after.count(package), 0u) << "the package no snippet names was kept";
+        } else {
+            EXPECT_EQ(model->store.wholeWrites(), whole) << "the write went over the whole model";
+            EXPECT_EQ(model->core->writes, 1);
+            EXPECT_EQ(differing(before, after), std::set<std::string>{host->id.toStdString()});
+            expectWholeWriteIdle(*model);
+        }
+    }
+}
+
 // A write of the whole model after named ones takes the item as it stands, not as the whole
 // write before them last saw it: here the edit is undone, and a change without a name writes that.
 TEST_F(ChangeSetRealVault, AWholeWriteAfterANamedOneSeesTheItemAgain)

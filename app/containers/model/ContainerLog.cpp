@@ -44,6 +44,7 @@ void ContainerLog::start()
        ContainersModel::RunRequest request) -> QCoro::Task<void> {
         const app::ServerRun result = co_await model->run(std::move(request));
         if (!log || log->_stopped) co_return;
+        log->settle();
         if (!log->_partial.isEmpty()) log->push(std::exchange(log->_partial, QString()));
         log->trim();
         log->_running = false;
@@ -70,12 +71,13 @@ void ContainerLog::dispose()
 
 QString ContainerLog::text() const
 {
+    settle();
     QStringList all(_lines.begin(), _lines.end());
     if (!_partial.isEmpty()) all << _partial;
     return all.join(QLatin1Char('\n'));
 }
 
-void ContainerLog::push(QString line)
+void ContainerLog::push(QString line) const
 {
     if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
     _held += line.size();
@@ -85,8 +87,44 @@ void ContainerLog::push(QString line)
 void ContainerLog::add(const QString &piece)
 {
     if (_stopped) return;
+    _waiting << piece;
+    _waitingCharacters += piece.size();
+    _waitingLines += piece.count(QLatin1Char('\n'));
+    if (_waitingCharacters >= mostCharacters) settle();
+    Q_EMIT changed();
+}
+
+void ContainerLog::settle() const
+{
+    if (_waiting.isEmpty()) return;
+    // Lines before the last mostLines completed ones would all leave the window again: they
+    // are stepped over, with the lines held and the unfinished one they end.
+    qsizetype skip = _waitingLines - mostLines;
+    if (skip > 0) {
+        _lines.clear();
+        _held = 0;
+        _partial.clear();
+    }
+    for (const QString &piece : std::as_const(_waiting)) {
+        qsizetype from = 0;
+        while (skip > 0) {
+            const qsizetype end = piece.indexOf(QLatin1Char('\n'), from);
+            if (end < 0) break;
+            from = end + 1;
+            --skip;
+        }
+        if (skip > 0) continue;
+        splitLines(piece, from);
+    }
+    _waiting.clear();
+    _waitingCharacters = 0;
+    _waitingLines = 0;
+    trim();
+}
+
+void ContainerLog::splitLines(const QString &piece, qsizetype from) const
+{
     // Line by line without splitting the piece first: a chatty log brings a million lines a second.
-    qsizetype from = 0;
     while (true) {
         const qsizetype end = piece.indexOf(QLatin1Char('\n'), from);
         const qsizetype length = (end < 0 ? piece.size() : end) - from;
@@ -105,11 +143,9 @@ void ContainerLog::add(const QString &piece)
         push(std::exchange(_partial, QString()));
         from = end + 1;
     }
-    trim();
-    Q_EMIT changed();
 }
 
-void ContainerLog::trim()
+void ContainerLog::trim() const
 {
     while (qsizetype(_lines.size()) > mostLines || (_held > mostCharacters && !_lines.empty())) {
         _held -= _lines.front().size();

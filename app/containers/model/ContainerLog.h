@@ -44,9 +44,21 @@ public:
     // Complete lines and, when there is one, the unfinished last line.
     QString text() const;
     const QString &title() const { return _title; }
-    const std::deque<QString> &lines() const { return _lines; }
-    const QString &partial() const { return _partial; }
-    qsizetype heldCharacters() const { return _held; }
+    const std::deque<QString> &lines() const
+    {
+        settle();
+        return _lines;
+    }
+    const QString &partial() const
+    {
+        settle();
+        return _partial;
+    }
+    qsizetype heldCharacters() const
+    {
+        settle();
+        return _held;
+    }
     bool running() const { return _running; }
     bool ended() const { return _ended; }
     bool stopped() const { return _stopped; }
@@ -60,15 +72,23 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void push(QString line);
-    void trim();
+    // Pieces wait whole until the window is read or they hold the window's characters: a chatty
+    // log brings far more lines between two readings than the window keeps, and only the lines
+    // that stay are made.
+    void settle() const;
+    void splitLines(const QString &piece, qsizetype from) const;
+    void push(QString line) const;
+    void trim() const;
 
     QPointer<ContainersModel> _model;
     QString _title;
     Command _command;
-    std::deque<QString> _lines;
-    qsizetype _held = 0;
-    QString _partial;
+    mutable std::deque<QString> _lines;
+    mutable qsizetype _held = 0;
+    mutable QString _partial;
+    mutable QStringList _waiting;
+    mutable qsizetype _waitingCharacters = 0;
+    mutable qsizetype _waitingLines = 0;
     bool _running = false;
     bool _ended = false;
     bool _stopped = false;

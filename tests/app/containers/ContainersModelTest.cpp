@@ -14,6 +14,8 @@
 
 #include <QCoreApplication>
 
+#include <deque>
+
 #include <gtest/gtest.h>
 
 using namespace containers;
@@ -376,6 +378,89 @@ TEST_F(ContainersModelTest, LogWindow)
     std::unique_ptr<ContainerLog> early(model->logs(c));
     EXPECT_TRUE(early->ended());
     EXPECT_TRUE(runs.empty());
+}
+
+// The window as one pass over the whole output gives it: every line cut at the longest, a
+// carriage return before its newline dropped, the oldest lines gone past either cap.
+struct LogWindow {
+    std::deque<QString> lines;
+    QString partial;
+    qsizetype held = 0;
+};
+
+LogWindow windowOf(const QString &all)
+{
+    LogWindow w;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype end = all.indexOf(QLatin1Char('\n'), from);
+        QString line = all.mid(from, (end < 0 ? all.size() : end) - from).left(ContainerLog::longestLine);
+        if (end < 0) {
+            w.partial = line;
+            break;
+        }
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+        w.held += line.size();
+        w.lines.push_back(std::move(line));
+        from = end + 1;
+    }
+    while (qsizetype(w.lines.size()) > ContainerLog::mostLines ||
+           (w.held > ContainerLog::mostCharacters && !w.lines.empty())) {
+        w.held -= w.lines.front().size();
+        w.lines.pop_front();
+    }
+    return w;
+}
+
+// Output in pieces cut anywhere, far more lines between two readings than the window keeps, and
+// pieces bigger than its characters: read at any moment, the window is the one pass's.
+TEST_F(ContainersModelTest, LogWindowReadAtAnyMomentIsTheWholeOutputsWindow)
+{
+    ready(kWeb);
+    struct Case {
+        const char *name;
+        int lines;
+        int readEvery; // pieces between readings; 0: read at the end only
+        int longEvery; // every so many lines one over the longest
+    };
+    for (const Case &c : {Case{"short lines, read often", 12000, 3, 0}, Case{"short lines, read once", 23000, 0, 0},
+                          Case{"long lines past the characters, read now and then", 900, 40, 3},
+                          Case{"few lines, read each piece", 300, 1, 50}}) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ContainerLog> log(model->logs(model->containers()[0]));
+        uint32_t seed = 7;
+        const auto next = [&seed](uint32_t below) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % below;
+        };
+        QString all;
+        for (int i = 0; i < c.lines; ++i) {
+            if (c.longEvery && i % c.longEvery == 0) all += QString(20000 + int(next(9000)), QLatin1Char('w'));
+            else all += QStringLiteral("%1 %2").arg(i).arg(QString(int(next(40)), QLatin1Char('a' + char(i % 26))));
+            if (next(5) == 0) all += QLatin1Char('\r');
+            all += QLatin1Char('\n');
+        }
+        all += QStringLiteral("unfinished");
+        qsizetype from = 0;
+        int pieces = 0;
+        while (from < all.size()) {
+            const qsizetype size = c.longEvery ? 1 + next(60000) : 1 + next(3000);
+            log->add(all.mid(from, size));
+            from += size;
+            if (c.readEvery && ++pieces % c.readEvery == 0) {
+                const LogWindow w = windowOf(all.left(from));
+                ASSERT_EQ(log->lines(), w.lines) << "after " << from << " characters";
+                ASSERT_EQ(log->partial(), w.partial);
+                ASSERT_EQ(log->heldCharacters(), w.held);
+            }
+        }
+        const LogWindow w = windowOf(all);
+        EXPECT_EQ(log->lines(), w.lines);
+        EXPECT_EQ(log->partial(), w.partial);
+        EXPECT_EQ(log->heldCharacters(), w.held);
+        EXPECT_EQ(log->text(),
+                  QStringList(w.lines.begin(), w.lines.end()).join(QLatin1Char('\n')) + QLatin1Char('\n') + w.partial);
+    }
 }
 
 const QString kInspect = QStringLiteral(
