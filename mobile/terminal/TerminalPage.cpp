@@ -285,12 +285,14 @@ double TerminalPage::bottomChrome() const
     return height;
 }
 
-bool TerminalPage::typing() const
+bool TerminalPage::hasKeys() const
 {
     const app::TerminalPane *p = pane();
     if (!p || !_view) return false;
-    return (_view->hasFocus() || (_composeField && _composeField->hasFieldFocus())) && keyboardUp();
+    return _view->hasFocus() || (_composeField && _composeField->hasFieldFocus());
 }
+
+bool TerminalPage::typing() const { return hasKeys() && keyboardUp(); }
 
 app::TerminalTab *TerminalPage::previous() const
 {

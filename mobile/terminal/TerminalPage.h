@@ -96,8 +96,9 @@ public:
     double dockHeight() const;
     double keyBarHeight() const;
     double bottomChrome() const;
-    // True when the focused pane (or the compose field) has the keyboard and the on-screen
-    // keyboard is up: moves between sessions keep it up.
+    // True when the focused pane's terminal (or the compose field) has the keyboard focus.
+    bool hasKeys() const;
+    // True when it has and the on-screen keyboard is up: moves between sessions keep it up.
     bool typing() const;
     // The tab shown before this one that is still open and has panes, or none.
     app::TerminalTab *previous() const;
