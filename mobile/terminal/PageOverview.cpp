@@ -457,6 +457,7 @@ void PageOverview::closeFromDock(app::TerminalTab *tab)
         _page.closeSession();
         return;
     }
+    _page.handKeysOn();
     _page.bringIn(*next);
     if (tabs && workspace::tabAlive(*tabs, tab)) tabs->closeTab(tab);
 }

@@ -616,6 +616,7 @@ void TerminalPage::closeSession()
     app::Guarded<app::SessionTabs> tabs = _tabs;
     TerminalRoutes *routes = TerminalRoutes::current();
     if (_embedded || !routes || !routes->holds(this)) {
+        handKeysOn();
         tabs->closeTab(tab);
         return;
     }
@@ -628,6 +629,16 @@ void TerminalPage::closeSession()
                 tabs->closeTab(tab);
                 return;
             }
+    });
+}
+
+void TerminalPage::handKeysOn()
+{
+    QPointer<QWidget> detail = parentWidget();
+    if (!_embedded || !detail || !hasKeys()) return;
+    QTimer::singleShot(0, detail, [detail] {
+        if (auto *next = detail->findChild<TerminalPage *>(QString(), Qt::FindDirectChildrenOnly))
+            next->focusIfConnected();
     });
 }
 

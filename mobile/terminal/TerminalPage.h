@@ -112,6 +112,9 @@ public:
     QCoro::Task<void> newSession();
     void bringIn(app::TerminalTab &tab, bool focus = false);
     void closeSession();
+    // Beside the list, the page the split's detail shows next (once this one has gone) takes the
+    // keyboard when this page's terminal has it now; nothing on a page of its own.
+    void handKeysOn();
     void back();
     void focusIfConnected();
     void setCompose(bool on);

@@ -333,3 +333,40 @@ TEST(PhoneTerminalKeys, BackFromTheOverviewTheSessionHasTheKeysItHad)
         << "the session opened again has the keys";
     EXPECT_TRUE(pageKeysTypedReach(*b, QStringLiteral("again")));
 }
+
+// Beside the list, the detail shows the next session in a page made anew when one closes.
+TEST(PhoneTerminalKeys, BesideTheListTheNextSessionHasTheKeysOfTheOneClosed)
+{
+    MovesWorld w({1000, 800});
+    ASSERT_TRUE(w.shell->splitPane().on());
+    app::TerminalTab *a = w.openLocal();
+    app::TerminalTab *b = w.openLocal();
+    app::TerminalTab *c = w.openLocal();
+    struct Way {
+        const char *name;
+        app::TerminalTab *closed, *next;
+        std::function<void(TerminalPage &)> close;
+    };
+    const Way ways[] = {
+        {"closeSession", c, b, [](TerminalPage &page) { page.closeSession(); }},
+        {"the dock", b, a, [](TerminalPage &page) { mobile::term::PageOverview::of(page).closeFromDock(&page.tab()); }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        w.routes->openTerminal(way.closed);
+        movesSettle();
+        auto *page = w.shell->detail()->findChild<TerminalPage *>();
+        ASSERT_TRUE(page && page->embedded() && page->view());
+        ASSERT_EQ(&page->tab(), way.closed);
+        page->view()->setFocus();
+        ASSERT_TRUE(page->view()->hasFocus());
+        way.close(*page);
+        movesSettle();
+        auto *next = w.shell->detail()->findChild<TerminalPage *>();
+        ASSERT_TRUE(next);
+        ASSERT_EQ(&next->tab(), way.next);
+        EXPECT_TRUE(spinUntil([&] { return next->view() && next->view()->hasFocus(); }))
+            << "the next session has the keys";
+        EXPECT_TRUE(pageKeysTypedReach(*way.next, QStringLiteral("beside")));
+    }
+}
