@@ -34,6 +34,7 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <utility>
 
 namespace mobile::term {
 
@@ -99,6 +100,7 @@ PageOverview::PageOverview(TerminalPage &page)
     // A page made for a tab that another page's overview handed over starts in the overview.
     if (const auto handed = OverviewHandoff::take(&page.tab())) {
         openAt(handed->page, false);
+        _keysBack = handed->keys;
         if (!handed->stay) {
             QPointer<PageOverview> self(this);
             QTimer::singleShot(0, this, [self] {
@@ -340,6 +342,7 @@ void PageOverview::animateTo(double value, bool animated)
 void PageOverview::openAt(int page, bool animated)
 {
     build();
+    if (!_open) _keysBack = _page.hasKeys();
     _open = true;
     place();
     wire();
@@ -361,6 +364,8 @@ void PageOverview::close(bool animated)
     _open = false;
     animateTo(0, animated);
     followWriting();
+    // Back at the session: what was typed before the overview opened goes on.
+    if (std::exchange(_keysBack, false)) _page.focusIfConnected();
     Q_EMIT changed();
 }
 
@@ -393,7 +398,7 @@ void PageOverview::openFromOverview(app::TerminalTab *tab)
         close();
         return;
     }
-    OverviewHandoff::give(tab, _overview ? _overview->page() : 0, false);
+    OverviewHandoff::give(tab, _overview ? _overview->page() : 0, false, _keysBack);
     _page.bringIn(*tab);
 }
 
@@ -433,7 +438,7 @@ void PageOverview::closeFromOverview(app::TerminalTab *tab)
     // The neighbour's page takes the overview on at the same page, and stays in it.
     const int count = int(SessionOverview::tabsOf(*tabs).size()) - 1;
     const int page = std::clamp(_overview ? _overview->page() : 0, 0, std::max(0, count / 4));
-    OverviewHandoff::give(next, page, true);
+    OverviewHandoff::give(next, page, true, _keysBack);
     SessionOverview::leaving().insert(tab);
     _page.bringIn(*next);
     if (tabs && workspace::tabAlive(*tabs, tab)) tabs->closeTab(tab);
@@ -452,6 +457,7 @@ void PageOverview::closeFromDock(app::TerminalTab *tab)
         _page.closeSession();
         return;
     }
+    _page.handKeysOn();
     _page.bringIn(*next);
     if (tabs && workspace::tabAlive(*tabs, tab)) tabs->closeTab(tab);
 }

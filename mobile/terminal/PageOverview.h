@@ -103,6 +103,9 @@ private:
     QPointer<snippets::BroadcastComposer> _composer;
     QVariantAnimation *_zoom;
     bool _open = false;
+    // The page's terminal had the keyboard when the overview opened (the overview takes it
+    // away): the session brought back from it has it again.
+    bool _keysBack = false;
 };
 
 } // namespace mobile::term

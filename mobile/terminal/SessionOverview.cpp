@@ -33,6 +33,7 @@ struct HandoffHeld {
     const app::TerminalTab *tab = nullptr;
     int page = 0;
     bool stay = false;
+    bool keys = false;
     std::chrono::steady_clock::time_point at{};
 };
 
@@ -47,9 +48,9 @@ constexpr double kEdgeBand = 28;
 
 } // namespace
 
-void OverviewHandoff::give(const app::TerminalTab *tab, int page, bool stay)
+void OverviewHandoff::give(const app::TerminalTab *tab, int page, bool stay, bool keys)
 {
-    handoffHeld() = {tab, page, stay, std::chrono::steady_clock::now()};
+    handoffHeld() = {tab, page, stay, keys, std::chrono::steady_clock::now()};
 }
 
 std::optional<OverviewHandoff::Taken> OverviewHandoff::take(const app::TerminalTab *tab)
@@ -57,7 +58,7 @@ std::optional<OverviewHandoff::Taken> OverviewHandoff::take(const app::TerminalT
     HandoffHeld &held = handoffHeld();
     const bool fresh = held.tab && held.tab == tab &&
         std::chrono::steady_clock::now() - held.at < std::chrono::seconds(1);
-    const Taken taken{held.page, held.stay};
+    const Taken taken{held.page, held.stay, held.keys};
     held.tab = nullptr;
     if (!fresh) return std::nullopt;
     return taken;

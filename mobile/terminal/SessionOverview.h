@@ -36,14 +36,16 @@ struct AgentEntry;
 namespace mobile {
 
 // The overview page that a terminal page leaving for another tab hands to the next page: valid
-// for less than a second and taken at most once.
+// for less than a second and taken at most once. `keys`: the leaving page's terminal had the
+// keyboard when its overview opened, so the next page's terminal takes it once its overview closes.
 class OverviewHandoff final {
 public:
     struct Taken {
         int page = 0;
         bool stay = false;
+        bool keys = false;
     };
-    static void give(const app::TerminalTab *tab, int page, bool stay = false);
+    static void give(const app::TerminalTab *tab, int page, bool stay = false, bool keys = false);
     static std::optional<Taken> take(const app::TerminalTab *tab);
 };
 

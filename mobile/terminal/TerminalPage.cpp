@@ -285,12 +285,14 @@ double TerminalPage::bottomChrome() const
     return height;
 }
 
-bool TerminalPage::typing() const
+bool TerminalPage::hasKeys() const
 {
     const app::TerminalPane *p = pane();
     if (!p || !_view) return false;
-    return (_view->hasFocus() || (_composeField && _composeField->hasFieldFocus())) && keyboardUp();
+    return _view->hasFocus() || (_composeField && _composeField->hasFieldFocus());
 }
+
+bool TerminalPage::typing() const { return hasKeys() && keyboardUp(); }
 
 app::TerminalTab *TerminalPage::previous() const
 {
@@ -614,6 +616,7 @@ void TerminalPage::closeSession()
     app::Guarded<app::SessionTabs> tabs = _tabs;
     TerminalRoutes *routes = TerminalRoutes::current();
     if (_embedded || !routes || !routes->holds(this)) {
+        handKeysOn();
         tabs->closeTab(tab);
         return;
     }
@@ -626,6 +629,16 @@ void TerminalPage::closeSession()
                 tabs->closeTab(tab);
                 return;
             }
+    });
+}
+
+void TerminalPage::handKeysOn()
+{
+    QPointer<QWidget> detail = parentWidget();
+    if (!_embedded || !detail || !hasKeys()) return;
+    QTimer::singleShot(0, detail, [detail] {
+        if (auto *next = detail->findChild<TerminalPage *>(QString(), Qt::FindDirectChildrenOnly))
+            next->focusIfConnected();
     });
 }
 

@@ -96,8 +96,9 @@ public:
     double dockHeight() const;
     double keyBarHeight() const;
     double bottomChrome() const;
-    // True when the focused pane (or the compose field) has the keyboard and the on-screen
-    // keyboard is up: moves between sessions keep it up.
+    // True when the focused pane's terminal (or the compose field) has the keyboard focus.
+    bool hasKeys() const;
+    // True when it has and the on-screen keyboard is up: moves between sessions keep it up.
     bool typing() const;
     // The tab shown before this one that is still open and has panes, or none.
     app::TerminalTab *previous() const;
@@ -111,6 +112,9 @@ public:
     QCoro::Task<void> newSession();
     void bringIn(app::TerminalTab &tab, bool focus = false);
     void closeSession();
+    // Beside the list, the page the split's detail shows next (once this one has gone) takes the
+    // keyboard when this page's terminal has it now; nothing on a page of its own.
+    void handKeysOn();
     void back();
     void focusIfConnected();
     void setCompose(bool on);

@@ -1,7 +1,8 @@
 // Moving between sessions on the phone terminal page with two fingers: the terminal follows the
 // fingers with a live miniature of the session beside it, a long swipe or a flick brings that
 // session's page in, the ends resist and spring back; over a real controller, local shells on
-// the real core and the phone shell, with real touch events on the terminal view.
+// the real core and the phone shell, with real touch events on the terminal view; and the
+// terminal keeping the keyboard across turns of the phone and back from the session overview.
 #include "app/agents/AgentsHub.h"
 #include "app/agents/screens/AgentMarks.h"
 #include "data/vault/Snippet.h"
@@ -14,6 +15,7 @@
 #include "tests/mobile/terminal/MovesWorld.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -233,4 +235,138 @@ TEST(PhoneTerminalAgentMark, TheDockTitleMarksTheSessionsAgentAndOpensItsPage)
     QTest::mouseClick(mark, Qt::LeftButton, {}, mark->rect().center());
     EXPECT_TRUE(spinUntil([&] { return w.shell->window()->findChild<mobile::agents::AgentPage *>() != nullptr; }))
         << "the agent's page opens";
+}
+
+// What the person types next goes to the session shown: typed at whatever has the keys, it comes
+// back in the session's output.
+namespace {
+
+bool pageKeysTypedReach(app::TerminalTab &tab, const QString &marker)
+{
+    QWidget *keys = QApplication::focusWidget();
+    if (!keys) return false;
+    QTest::keyClicks(keys, QStringLiteral("echo ") + marker + QStringLiteral("-ok"));
+    QTest::keyClick(keys, Qt::Key_Return);
+    return spinUntil(
+        [&] { return movesworld::screenText(tab.pane().session()).contains(marker + QStringLiteral("-ok")); }, 10000);
+}
+
+} // namespace
+
+TEST(PhoneTerminalKeys, TheTerminalKeepsTheKeysAcrossTurnsOfThePhone)
+{
+    MovesWorld w({430, 932});
+    w.shell->setHandset(false);
+    movesSettle();
+    ASSERT_FALSE(w.shell->splitPane().on());
+    app::TerminalTab *tab = w.openLocal();
+    w.routes->openTerminal(tab);
+    w.endSlides();
+    ASSERT_TRUE(w.shown() && w.shown()->view());
+    ASSERT_TRUE(spinUntil([&] { return w.shown()->view()->hasFocus(); }));
+    int turn = 0;
+    for (const QSize size : {QSize(932, 430), QSize(430, 932), QSize(932, 430), QSize(430, 932)}) {
+        SCOPED_TRACE(size.width());
+        w.shell->resize(size);
+        movesSettle();
+        movesSettle();
+        ASSERT_EQ(w.shell->splitPane().on(), size.width() > size.height());
+        const auto *keys = qobject_cast<terminal::TerminalView *>(QApplication::focusWidget());
+        EXPECT_TRUE(keys && keys->isVisible()) << "the terminal has the keys after the turn";
+        EXPECT_TRUE(pageKeysTypedReach(*tab, QStringLiteral("turn") + QString::number(++turn)));
+    }
+}
+
+TEST(PhoneTerminalKeys, BackFromTheOverviewTheSessionHasTheKeysItHad)
+{
+    MovesWorld w;
+    app::TerminalTab *a = w.openLocal();
+    app::TerminalTab *b = w.openLocal();
+    w.routes->openTerminal(b);
+    w.endSlides();
+    ASSERT_TRUE(w.shown() && w.shown()->view());
+    ASSERT_TRUE(spinUntil([&] { return w.shown()->view()->hasFocus(); }));
+
+    // Without the keys before, the session takes none afterwards.
+    auto &own = mobile::term::PageOverview::of(*w.shown());
+    w.shown()->view()->clearFocus();
+    own.toggle();
+    movesSettle();
+    ASSERT_TRUE(own.open());
+    own.openFromOverview(b);
+    w.endSlides();
+    EXPECT_FALSE(QApplication::focusWidget()) << "nothing took the keys";
+    w.shown()->view()->setFocus();
+
+    // Back to the page's own session.
+    own.toggle();
+    movesSettle();
+    ASSERT_TRUE(own.open());
+    own.openFromOverview(b);
+    w.endSlides();
+    EXPECT_TRUE(spinUntil([&] { return w.shown()->view() && w.shown()->view()->hasFocus(); }))
+        << "the own session has the keys again";
+    EXPECT_TRUE(pageKeysTypedReach(*b, QStringLiteral("own")));
+
+    // Into another session.
+    auto &other = mobile::term::PageOverview::of(*w.shown());
+    other.toggle();
+    movesSettle();
+    ASSERT_TRUE(other.open());
+    other.openFromOverview(a);
+    movesSettle();
+    w.endSlides();
+    ASSERT_TRUE(w.shown());
+    ASSERT_EQ(&w.shown()->tab(), a);
+    EXPECT_TRUE(spinUntil([&] { return w.shown()->view() && w.shown()->view()->hasFocus(); }))
+        << "the session chosen has the keys";
+    EXPECT_TRUE(pageKeysTypedReach(*a, QStringLiteral("other")));
+
+    // Back to the list, and into the session again.
+    w.shown()->back();
+    w.endSlides();
+    ASSERT_EQ(w.shown(), nullptr);
+    w.routes->openTerminal(b);
+    w.endSlides();
+    ASSERT_TRUE(w.shown());
+    EXPECT_TRUE(spinUntil([&] { return w.shown()->view() && w.shown()->view()->hasFocus(); }))
+        << "the session opened again has the keys";
+    EXPECT_TRUE(pageKeysTypedReach(*b, QStringLiteral("again")));
+}
+
+// Beside the list, the detail shows the next session in a page made anew when one closes.
+TEST(PhoneTerminalKeys, BesideTheListTheNextSessionHasTheKeysOfTheOneClosed)
+{
+    MovesWorld w({1000, 800});
+    ASSERT_TRUE(w.shell->splitPane().on());
+    app::TerminalTab *a = w.openLocal();
+    app::TerminalTab *b = w.openLocal();
+    app::TerminalTab *c = w.openLocal();
+    struct Way {
+        const char *name;
+        app::TerminalTab *closed, *next;
+        std::function<void(TerminalPage &)> close;
+    };
+    const Way ways[] = {
+        {"closeSession", c, b, [](TerminalPage &page) { page.closeSession(); }},
+        {"the dock", b, a, [](TerminalPage &page) { mobile::term::PageOverview::of(page).closeFromDock(&page.tab()); }},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        w.routes->openTerminal(way.closed);
+        movesSettle();
+        auto *page = w.shell->detail()->findChild<TerminalPage *>();
+        ASSERT_TRUE(page && page->embedded() && page->view());
+        ASSERT_EQ(&page->tab(), way.closed);
+        page->view()->setFocus();
+        ASSERT_TRUE(page->view()->hasFocus());
+        way.close(*page);
+        movesSettle();
+        auto *next = w.shell->detail()->findChild<TerminalPage *>();
+        ASSERT_TRUE(next);
+        ASSERT_EQ(&next->tab(), way.next);
+        EXPECT_TRUE(spinUntil([&] { return next->view() && next->view()->hasFocus(); }))
+            << "the next session has the keys";
+        EXPECT_TRUE(pageKeysTypedReach(*way.next, QStringLiteral("beside")));
+    }
 }
