@@ -44,6 +44,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace keys {
 
 namespace {
@@ -133,7 +136,11 @@ KeychainPage::KeychainPage(KeychainServices services, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     _body = new QStackedWidget;
-    column->addWidget(_body, 1);
+    _bodyRoom = new QWidget;
+    auto *room = new QVBoxLayout(_bodyRoom);
+    room->setContentsMargins(0, 0, 0, 0);
+    room->addWidget(_body);
+    column->addWidget(_bodyRoom, 1);
     _listSide->installEventFilter(this);
     _with = new kit::WithInspector(_listSide);
     auto *outer = new QVBoxLayout(this);
@@ -199,14 +206,28 @@ QString KeychainPage::language() const { return _services.get<app::OpenVault>().
 
 void KeychainPage::paintEvent(QPaintEvent *) { QPainter(this).fillRect(rect(), T::paper()); }
 
-int KeychainPage::listWidth() const { return _listSide->width() > 0 ? _listSide->width() : width(); }
+int KeychainPage::listWidth() const
+{
+    return std::max(0, (_listSide->width() > 0 ? _listSide->width() : width()) - coveredWidth());
+}
+
+int KeychainPage::coveredWidth() const
+{
+    if (_with->narrow() || !_with->shown()) return 0;
+    const kit::Inspector *inspector = _with->inspector();
+    return inspector ? int(std::ceil(inspector->shownWidth())) : 0;
+}
+
+void KeychainPage::fitBesideInspector()
+{
+    _bodyRoom->layout()->setContentsMargins(0, 0, coveredWidth(), 0);
+    if (KeychainColumns::forWidth(listWidth(), _view->anyNote()) != _columns) rebuildList();
+}
 
 bool KeychainPage::eventFilter(QObject *watched, QEvent *event)
 {
     // The list's own width decides the columns; the page's is known before the list is laid out.
-    if (watched == _listSide && event->type() == QEvent::Resize &&
-        KeychainColumns::forWidth(listWidth(), _view->anyNote()) != _columns)
-        rebuildList();
+    if (watched == _listSide && event->type() == QEvent::Resize) fitBesideInspector();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -529,6 +550,7 @@ void KeychainPage::rebuildInspector()
     if (!edit) {
         if (_with->shown()) _with->setInspector(nullptr, {});
         _inspectorKey.clear();
+        fitBesideInspector();
         return;
     }
     auto &data = _services.get<app::OpenVault>().data();
@@ -562,6 +584,12 @@ void KeychainPage::rebuildInspector()
                         : loginForm(context, std::static_pointer_cast<LoginEdit>(edit));
     _inspectorKey = formKey;
     _with->setInspector(form, formKey);
+    // Dragged wider or narrower, collapsed or filling the page, it covers another part of the list.
+    if (kit::Inspector *inspector = _with->inspector())
+        connect(inspector, &kit::Inspector::widthChanged, this, [self] {
+            if (self) self->fitBesideInspector();
+        });
+    fitBesideInspector();
 }
 
 // --- menus ---

@@ -108,6 +108,10 @@ private:
     kit::EntryEditPtr editFor(const KeychainItem &item, bool isNew = false, bool anyVault = false) const;
     bool highlighted(const KeychainItem &item) const;
     int listWidth() const;
+    // What of the list's width an open inspector lies over (it lies over the list's right part).
+    int coveredWidth() const;
+    // Keeps the list in the room the inspector leaves it.
+    void fitBesideInspector();
 
     KeychainServices _services;
     std::shared_ptr<KeychainView> _view;
@@ -128,6 +132,7 @@ private:
     kit::DeskSearchField *_search = nullptr;
     QWidget *_newButton = nullptr;
     QStackedWidget *_body = nullptr;
+    QWidget *_bodyRoom = nullptr;
     QWidget *_empty = nullptr;
     QWidget *_list = nullptr;
     kit::DeskEditShortcut *_keys = nullptr;

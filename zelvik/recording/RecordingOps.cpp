@@ -7,6 +7,8 @@
 #include "zelvik/recording/RecordingText.h"
 #include "zelvik/recording/Recordings.h"
 #include "zelvik/recording/ReportExport.h"
+#include "zelvik/session/CoreSession.h"
+#include "zelvik/session/SessionRegistry.h"
 
 #include "core_api/wire/ops/RecordingOps.h"
 
@@ -26,6 +28,15 @@ std::vector<Block> blocksOf(const std::string &id, bool *intact = nullptr)
     });
     if (intact) *intact = whole;
     return blocks;
+}
+
+// The cursor's line of the session as it stands: a recording that starts at a prompt then holds
+// the prompt before the command typed after it, as the outline needs to deduce that command.
+std::string cursorLineOf(uint64_t sessionId)
+{
+    const auto session = session::SessionRegistry::shared().find(sessionId);
+    if (!session) return {};
+    return session->withEmulator([](term::Emulator &e) { return e.textBeforeCursor().value_or(std::string()); });
 }
 
 } // namespace
@@ -48,7 +59,9 @@ void implementRecordingOperations(Dispatcher &d)
     });
     implement<ops::RecordingStart>(
         d, [](TypedReply<std::string> reply, uint64_t sessionId, wire::RecordingStart options) {
-            answerFrom(reply, [&] { return Recordings::shared().start(sessionId, std::move(options)); });
+            answerFrom(reply, [&] {
+                return Recordings::shared().start(sessionId, std::move(options), cursorLineOf(sessionId));
+            });
         });
     implement<ops::RecordingStop>(d, [](TypedReply<void> reply, uint64_t sessionId) {
         try {

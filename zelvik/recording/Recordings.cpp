@@ -31,7 +31,7 @@ std::shared_ptr<RecordingStore> Recordings::store() const
     return _store;
 }
 
-std::string Recordings::start(uint64_t sessionId, wire::RecordingStart options)
+std::string Recordings::start(uint64_t sessionId, wire::RecordingStart options, std::string_view shown)
 {
     auto store = this->store();
     std::vector<Redactor::Secret> secrets;
@@ -47,6 +47,8 @@ std::string Recordings::start(uint64_t sessionId, wire::RecordingStart options)
             throw std::runtime_error("the session is already being recorded");
     }
     auto recorder = std::make_shared<SessionRecorder>(store, options, std::move(secrets));
+    // Before the tap: output from here on is recorded once, as it arrives.
+    if (!shown.empty()) recorder->output(shown);
     std::shared_ptr<SessionRecorder> previous;
     {
         std::lock_guard lock(_mutex);

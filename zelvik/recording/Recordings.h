@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelvik::recording {
@@ -23,8 +24,9 @@ public:
     void open(const std::string &folder, const std::vector<uint8_t> &localKeyRef);
     std::shared_ptr<RecordingStore> store() const;
 
-    // Starts recording the session; the id of the recording's first part.
-    std::string start(uint64_t sessionId, wire::RecordingStart options);
+    // Starts recording the session; the id of the recording's first part. `shown` is output
+    // that the recording begins with: what the session's screen shows at the start.
+    std::string start(uint64_t sessionId, wire::RecordingStart options, std::string_view shown = {});
     void stop(uint64_t sessionId);
     wire::RecordingState state(uint64_t sessionId) const;
 

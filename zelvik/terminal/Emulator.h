@@ -148,6 +148,9 @@ public:
         bool exact = false;
     };
     std::optional<InputLine> inputLine() const;
+    // The cursor's line up to the cursor, soft-wrapped rows before it joined, with its blanks
+    // kept: the prompt, and what was typed after it so far. None on the alternate screen.
+    std::optional<std::string> textBeforeCursor() const;
     // True when the cursor follows a prompt for a password, passphrase or PIN.
     bool asksSecret() const;
 

@@ -503,6 +503,19 @@ std::optional<Emulator::InputLine> Emulator::inputLine() const
     return InputLine{std::move(text), false};
 }
 
+std::optional<std::string> Emulator::textBeforeCursor() const
+{
+    if (_alt) return std::nullopt;
+    const Grid &g = _main.grid();
+    const size_t cursor = g.screenTopIndex() + _main.cursor().row;
+    size_t first = cursor;
+    while (first > 0 && (g.lineInfo(first - 1).flags & RowInfo::kWrapped)) --first;
+    std::string text;
+    for (size_t i = first; i < cursor; ++i) g.appendText(text, i, 0, g.cols(), false);
+    g.appendText(text, cursor, 0, _main.cursor().col, false);
+    return text;
+}
+
 namespace {
 
 // Lines [first, end) that hold the output of the command whose prompt is on `promptIndex`.

@@ -809,6 +809,57 @@ TEST_F(Keychain, LongListsMakeOnlyTheItemsInView)
     }
 }
 
+// The inspector lies over the list's right part: the tiles and rows beside it are laid out in
+// the room it leaves, none of them under it, and take the whole width again once it closes.
+TEST_F(Keychain, ItemsBesideAnOpenInspectorStayClearOfIt)
+{
+    const bool reduced = kit::Motion::reduced();
+    kit::Motion::setReduced(true);
+    std::shared_ptr<vault::SshKey> first;
+    for (int i = 0; i < 6; ++i) {
+        const auto key = addKey(QStringLiteral("key-%1").arg(i), i % 2 ? pairs->ed : pairs->rsa);
+        if (!first) first = key;
+    }
+    struct Case {
+        vault::ItemView view;
+        const char *itemClass;
+        int width;
+    };
+    for (const Case &c :
+         {Case{vault::ItemView::tiles, "kit::DeskTile", 900}, Case{vault::ItemView::tiles, "kit::DeskTile", 1300},
+          Case{vault::ItemView::list, "kit::DenseRow", 900}}) {
+        SCOPED_TRACE(std::string(c.itemClass) + " " + std::to_string(c.width));
+        vault::ListChoices::set(vault::ListKind::keys(), c.view, std::nullopt, std::nullopt);
+        show(QSize(c.width, 560));
+        const auto rightmost = [&] {
+            int right = 0;
+            for (QWidget *w : find<QWidget>(QStringLiteral("keys-list"))->findChildren<QWidget *>())
+                if (w->inherits(c.itemClass) && w->isVisible())
+                    right = std::max(right, w->mapTo(page, QPoint(w->width(), 0)).x());
+            return right;
+        };
+        const int alone = rightmost();
+        testing_support::awaitTask(page->edit({first, nullptr}));
+        settle();
+        auto *inspector = find<kit::Inspector>(QStringLiteral("inspector"));
+        ASSERT_TRUE(inspector);
+        const int inspectorLeft = inspector->mapTo(page, QPoint(0, 0)).x();
+        ASSERT_GT(inspectorLeft, 0);
+        ASSERT_LT(inspectorLeft, alone) << "the items did not reach under the inspector to begin with";
+        EXPECT_GT(rightmost(), 0);
+        EXPECT_LE(rightmost(), inspectorLeft) << "an item runs under the inspector";
+        auto *close = inspector->findChild<kit::HeaderIcon *>(QStringLiteral("inspector-close"));
+        ASSERT_TRUE(close);
+        close->click();
+        ASSERT_TRUE(testing_support::spinUntil([&] { return !page->entryEdit(); }, 3000));
+        settle();
+        EXPECT_EQ(rightmost(), alone);
+        window.reset();
+        settle();
+    }
+    kit::Motion::setReduced(reduced);
+}
+
 TEST_F(Keychain, Screenshots)
 {
     kit::Motion::setReduced(true);

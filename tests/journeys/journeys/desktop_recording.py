@@ -1,8 +1,8 @@
-"""Alice records a short session: a line, a pause, another line. In Recordings she plays it, then
-clicks near the start of the timeline: the player goes back there, with the first line shown and
-the second gone. She exports it as a player page without a password, and as a report with a
-password: the page plays her session in a browser, and the report opens with that password to a
-zip holding the recording and its text."""
+"""Alice records a short session: a line, a pause, another line. In Recordings the player lists
+the line she typed among its commands. She plays it, then clicks near the start of the timeline:
+the player goes back there, with the first line shown and the second gone. She exports it as a
+player page without a password, and as a report with a password: the page plays her session in a
+browser, and the report opens with that password to a zip holding the recording and its text."""
 
 from _shared import signed_up_with_server
 
@@ -31,6 +31,9 @@ def journey(world):
     alice.click("Personal")
     alice.click("Recordings")
     alice.click(alice.text_matching(r"^0:0[4-9]$"))
+    # The player lists the line she typed among the commands, read from the screen.
+    alice.see("Recognized from the text on screen")
+    alice.see("deduced")
     # The pause is played whole, so that once sent back the player shows the first line alone for
     # a while (a click on the timeline plays on from there).
     alice.click("Skip pauses")

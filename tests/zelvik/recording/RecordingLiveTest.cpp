@@ -41,6 +41,7 @@ enum : int32_t {
     kRecordingExportPlayer = 196,
     kRecordingInit = 197,
     kRecordingList = 198,
+    kRecordingOutline = 201,
     kRecordingStart = 205,
     kRecordingState = 206,
     kRecordingStop = 207,
@@ -114,14 +115,15 @@ protected:
         if (!_root.empty()) fs::remove_all(_root);
     }
 
-    void startRecording(std::vector<wire::KnownSecret> secrets, std::optional<std::string> hostId)
+    void startRecording(std::vector<wire::KnownSecret> secrets, std::optional<std::string> hostId,
+                        bool typedInput = true)
     {
         wire::RecordingStart options;
         options.hostId = std::move(hostId);
         options.title = "Local Terminal";
         options.secrets = std::move(secrets);
         options.redact = true;
-        options.typedInput = true;
+        options.typedInput = typedInput;
         options.appVersion = "1.0+1";
         options.partBytes = 268435456;
         options.limitBytes = 5ull << 30;
@@ -296,6 +298,38 @@ TEST_F(RecordingLive, ALocalShellIsRecordedWithItsSecretsHidden)
     ASSERT_EQ(core().next(setup).value_or(RealCore::Message{1}).at(0), uint8_t(wire::ReplyAction::Success));
     ASSERT_NO_FATAL_FAILURE(plantSecrets(password));
     ASSERT_NO_FATAL_FAILURE(checkStore(password));
+}
+
+// A recording started at a prompt that is already shown, without typed input: the outline still
+// finds the command typed after that prompt.
+TEST_F(RecordingLive, TheCommandTypedAtAPromptShownBeforeTheStartIsInTheOutline)
+{
+    wire::Writer args;
+    wire::encode(args, _id);
+    wire::encode(args, uint16_t(80));
+    wire::encode(args, uint16_t(24));
+    wire::encode(args, false);
+    int64_t setup = 0;
+    _events = core().openStream(kOpenLocal, args, setup);
+    ASSERT_EQ(core().next(setup).value_or(RealCore::Message{1}).at(0), uint8_t(wire::ReplyAction::Success));
+    // A shell without line editing, whose prompt the echo of a line does not show. Its second
+    // prompt comes once it has read the line, so it stands alone on its row (the first may follow
+    // the first shell's, printed after the echo of what was typed before it was ready).
+    type("exec env PS1='tester@''box:~$ ' sh\r");
+    ASSERT_TRUE(waitShown("tester@box:~$"));
+    type("PS1='ready@''box:~$ '\r");
+    ASSERT_TRUE(waitShown("ready@box:~$"));
+    ASSERT_NO_FATAL_FAILURE(startRecording({}, std::nullopt, false));
+    type("echo first-$((40 + 2))\r");
+    ASSERT_TRUE(waitShown("first-42"));
+    core().async(kRecordingStop, _id);
+    const auto list = resultOf<std::vector<wire::RecordingItem>>(core().async(kRecordingList));
+    ASSERT_EQ(list.size(), 1u);
+    const auto outline = resultOf<wire::RecordingOutline>(core().async(kRecordingOutline, list[0].id));
+    EXPECT_TRUE(outline.intact);
+    ASSERT_EQ(outline.commands.size(), 1u);
+    EXPECT_EQ(outline.commands[0].command, "echo first-$((40 + 2))");
+    EXPECT_FALSE(outline.commands[0].typed);
 }
 
 TEST_F(RecordingLive, AnSshSessionSignedInWithAPasswordIsRecordedWithItHidden)
