@@ -359,10 +359,12 @@ void HostShare::finish(const std::string &reason, bool own)
     // The socket and the pacer are ended away from their own threads.
     if (self) {
         WorkerPool::shared().post([self] {
-            const bool delivered = self->_socket && self->_socket->stop();
-            // A socket that was down took the end with it: the guests would wait for the relay
-            // to give up on the host, and the terminal could not be shared again meanwhile.
-            if (!delivered && self->_endOwn) self->endOverHttp();
+            if (self->_socket) self->_socket->stop();
+            // An end the socket wrote is not known to have reached the relay (a line cut on the
+            // way still takes the writes): the guests would wait for the relay to give up on the
+            // host, and the terminal could not be shared again meanwhile. The relay takes a
+            // second end as done.
+            if (self->_endOwn) self->endOverHttp();
             {
                 Endings &e = endings();
                 std::lock_guard lock(e.mutex);

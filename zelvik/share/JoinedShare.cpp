@@ -396,10 +396,11 @@ void JoinedShare::end(const std::string &reason, bool refused)
     }
     if (self)
         WorkerPool::shared().post([self] {
-            const bool delivered = self->_socket && self->_socket->stop();
-            // A socket that was down took the leave with it: the host would list this guest as
-            // offline until the share ends.
-            if (!delivered && self->_leaving) self->leaveOverHttp();
+            if (self->_socket) self->_socket->stop();
+            // A leave the socket wrote is not known to have reached the relay: on a line cut on
+            // the way the kernel still takes the writes, and the host would list this guest as
+            // offline until the share ends. The relay takes a second leave as done.
+            if (self->_leaving) self->leaveOverHttp();
         });
 }
 
