@@ -32,10 +32,12 @@ KitInfo kitOf(const wire::UnseenKit &kit)
 
 QCoro::Task<KitInfo> SecretKeyFlow::create(QString password)
 {
+    // The flow may go while this waits: what it reads of the location is its own copy.
+    const VaultLocation location = _location;
     // Arguments of awaited calls are named locals: GCC 12 may destroy temporaries made inside a
     // co_await expression twice.
-    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
-    const std::string path = _location.databasePath.toStdString();
+    const std::vector<uint8_t> localKey = co_await location.localKeyRef();
+    const std::string path = location.databasePath.toStdString();
     const std::string email = kLocalEmail;
     const std::string secret = password.toStdString();
     const wire::NewKit made = co_await core::vault::vaultCreate(path, localKey, email, secret);
@@ -51,13 +53,14 @@ QCoro::Task<KitInfo> SecretKeyFlow::create(QString password)
 
 QCoro::Task<void> SecretKeyFlow::unlock(QString password, std::optional<QString> typedKey)
 {
-    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
+    const VaultLocation location = _location;
+    const std::vector<uint8_t> localKey = co_await location.localKeyRef();
     vault::loadMark("local key read");
     std::optional<std::string> secretKey;
     if (typedKey) secretKey = typedKey->toStdString();
     else secretKey = co_await core::vault::keychainSecretKeyRead();
     vault::loadMark("Secret Key read");
-    const std::string path = _location.databasePath.toStdString();
+    const std::string path = location.databasePath.toStdString();
     const std::string secret = password.toStdString();
     co_await core::vault::vaultUnlock(path, localKey, secret, secretKey);
     vault::loadMark("core unlocked");
@@ -72,10 +75,11 @@ QCoro::Task<void> SecretKeyFlow::unlock(QString password, std::optional<QString>
 
 QCoro::Task<std::optional<LockedAccount>> SecretKeyFlow::lockedAccount() const
 {
-    if (!_location.exists()) co_return std::nullopt;
+    const VaultLocation location = _location;
+    if (!location.exists()) co_return std::nullopt;
     try {
-        const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
-        const std::string path = _location.databasePath.toStdString();
+        const std::vector<uint8_t> localKey = co_await location.localKeyRef();
+        const std::string path = location.databasePath.toStdString();
         const std::optional<wire::LockedAccount> read = co_await core::vault::vaultLockedAccount(path, localKey);
         if (!read) co_return std::nullopt;
         co_return LockedAccount{QString::fromStdString(read->server), QString::fromStdString(read->email)};
@@ -88,10 +92,11 @@ QCoro::Task<std::optional<LockedAccount>> SecretKeyFlow::lockedAccount() const
 
 QCoro::Task<std::optional<QString>> SecretKeyFlow::lockedTeamName() const
 {
-    if (!_location.exists()) co_return std::nullopt;
+    const VaultLocation location = _location;
+    if (!location.exists()) co_return std::nullopt;
     try {
-        const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
-        const std::string path = _location.databasePath.toStdString();
+        const std::vector<uint8_t> localKey = co_await location.localKeyRef();
+        const std::string path = location.databasePath.toStdString();
         const std::optional<std::string> name = co_await core::vault::vaultLockedTeamName(path, localKey);
         if (!name) co_return std::nullopt;
         co_return QString::fromStdString(*name);
@@ -101,10 +106,11 @@ QCoro::Task<std::optional<QString>> SecretKeyFlow::lockedTeamName() const
 
 QCoro::Task<KitInfo> SecretKeyFlow::recover(std::optional<QString> emailCode, QString kit, QString password)
 {
+    const VaultLocation location = _location;
     const std::optional<LockedAccount> account = co_await lockedAccount();
-    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
+    const std::vector<uint8_t> localKey = co_await location.localKeyRef();
     const std::optional<std::string> storedKey = co_await core::vault::keychainSecretKeyRead();
-    const std::string path = _location.databasePath.toStdString();
+    const std::string path = location.databasePath.toStdString();
     const std::string reference = kit.toStdString();
     const std::string secret = password.toStdString();
     std::optional<std::string> code;
@@ -122,8 +128,9 @@ QCoro::Task<KitInfo> SecretKeyFlow::recover(std::optional<QString> emailCode, QS
 
 QCoro::Task<void> SecretKeyFlow::setAsideDamaged()
 {
-    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
-    const std::string path = _location.databasePath.toStdString();
+    const VaultLocation location = _location;
+    const std::vector<uint8_t> localKey = co_await location.localKeyRef();
+    const std::string path = location.databasePath.toStdString();
     co_await core::vault::vaultSetAsideDamaged(path, localKey);
 }
 
@@ -141,11 +148,12 @@ QCoro::Task<bool> SecretKeyFlow::signOutOnServer()
 
 QCoro::Task<void> SecretKeyFlow::unlockRemembered()
 {
-    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
+    const VaultLocation location = _location;
+    const std::vector<uint8_t> localKey = co_await location.localKeyRef();
     vault::loadMark("local key read");
     const std::optional<std::string> secretKey = co_await core::vault::keychainSecretKeyRead();
     vault::loadMark("Secret Key read");
-    const std::string path = _location.databasePath.toStdString();
+    const std::string path = location.databasePath.toStdString();
     co_await core::vault::vaultUnlockRemembered(path, localKey, secretKey);
     vault::loadMark("core unlocked");
 }
@@ -154,8 +162,9 @@ QCoro::Task<std::optional<KitInfo>> SecretKeyFlow::signIn(QString server, QStrin
                                                           std::optional<QString> secretKey, std::optional<QString> totp,
                                                           bool keepAccount)
 {
-    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
-    const std::string path = _location.databasePath.toStdString();
+    const VaultLocation location = _location;
+    const std::vector<uint8_t> localKey = co_await location.localKeyRef();
+    const std::string path = location.databasePath.toStdString();
     const std::string url = server.toStdString();
     const std::string address = email.trimmed().toStdString();
     const std::string secret = password.toStdString();
@@ -184,7 +193,8 @@ QCoro::Task<std::optional<KitInfo>> SecretKeyFlow::checkSignIn(QString server, Q
                                                                std::optional<QString> secretKey,
                                                                std::optional<QString> totp, bool keepAccount)
 {
-    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
+    const VaultLocation location = _location;
+    const std::vector<uint8_t> localKey = co_await location.localKeyRef();
     const std::string url = server.toStdString();
     const std::string address = email.trimmed().toStdString();
     const std::string secret = password.toStdString();
@@ -205,8 +215,9 @@ QCoro::Task<std::optional<KitInfo>> SecretKeyFlow::checkSignIn(QString server, Q
 
 QCoro::Task<void> SecretKeyFlow::finishSignIn()
 {
-    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
-    const std::string path = _location.databasePath.toStdString();
+    const VaultLocation location = _location;
+    const std::vector<uint8_t> localKey = co_await location.localKeyRef();
+    const std::string path = location.databasePath.toStdString();
     co_await core::vault::accountLoginFinish(path, localKey);
     try {
         co_await core::vault::keychainSecretKeyKeepOpen();
@@ -226,18 +237,20 @@ QCoro::Task<void> SecretKeyFlow::dropSignIn()
 
 QCoro::Task<void> SecretKeyFlow::putBack(QString aside)
 {
-    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
-    const std::string path = _location.databasePath.toStdString();
+    const VaultLocation location = _location;
+    const std::vector<uint8_t> localKey = co_await location.localKeyRef();
+    const std::string path = location.databasePath.toStdString();
     const std::string id = aside.toStdString();
     const std::optional<std::string> key = co_await core::vault::vaultAsidePutBack(path, localKey, id);
     // The copy's traces come home with it.
-    enrolment::DeviceTraces::takeBack(_location.databasePath);
+    enrolment::DeviceTraces::takeBack(location.databasePath);
     if (key) co_await core::vault::keychainSecretKeyWrite(*key);
 }
 
 QCoro::Task<void> SecretKeyFlow::deleteAside(QString aside)
 {
-    const std::string path = _location.databasePath.toStdString();
+    const VaultLocation location = _location;
+    const std::string path = location.databasePath.toStdString();
     const std::string id = aside.toStdString();
     co_await core::vault::vaultAsideDelete(path, id);
 }
@@ -446,8 +459,9 @@ std::function<void(const QUrl &)> &SecretKeyFlow::browserOpener()
 QCoro::Task<KitInfo> SecretKeyFlow::accountRecover(QString server, QString email, std::optional<QString> code,
                                                    QString kit, QString password)
 {
-    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
-    const std::string path = _location.databasePath.toStdString();
+    const VaultLocation location = _location;
+    const std::vector<uint8_t> localKey = co_await location.localKeyRef();
+    const std::string path = location.databasePath.toStdString();
     const std::string url = server.toStdString();
     const std::string address = email.trimmed().toStdString();
     const std::string reference = kit.toStdString();
@@ -467,6 +481,7 @@ QCoro::Task<KitInfo> SecretKeyFlow::accountRecover(QString server, QString email
 QCoro::Task<std::optional<KitInfo>> SecretKeyFlow::startOver(QString server, QString email, QString code,
                                                              QString password, std::optional<QString> totp)
 {
+    const VaultLocation location = _location;
     const std::string url = server.toStdString();
     const std::string address = email.trimmed().toStdString();
     const std::string typed = code.trimmed().toStdString();
@@ -475,7 +490,7 @@ QCoro::Task<std::optional<KitInfo>> SecretKeyFlow::startOver(QString server, QSt
     if (totp) second = totp->toStdString();
     // Nothing on this device changes until the server has started the account over.
     const std::string newKey = co_await core::vault::accountStartOver(url, address, typed, second, address, secret);
-    if (QFileInfo::exists(_location.databasePath)) co_await removeLocal();
+    if (QFileInfo::exists(location.databasePath)) co_await removeLocal();
     co_await core::vault::keychainSecretKeyWrite(newKey);
     try {
         const std::optional<QString> key = QString::fromStdString(newKey);
@@ -567,10 +582,11 @@ void SecretKeyFlow::kitSeen() const { core::vault::vaultKitSeen(); }
 
 QCoro::Task<void> SecretKeyFlow::removeLocal()
 {
-    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
-    const std::string path = _location.databasePath.toStdString();
+    const VaultLocation location = _location;
+    const std::vector<uint8_t> localKey = co_await location.localKeyRef();
+    const std::string path = location.databasePath.toStdString();
     co_await core::vault::vaultRemoveFromDevice(path, localKey);
-    _location.traces.wipe();
+    location.traces.wipe();
     co_await forgetStoredKey();
 }
 
@@ -585,34 +601,36 @@ QCoro::Task<void> SecretKeyFlow::forgetStoredKey() const
 
 QCoro::Task<QString> SecretKeyFlow::setAside()
 {
-    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
+    const VaultLocation location = _location;
+    const std::vector<uint8_t> localKey = co_await location.localKeyRef();
     std::optional<std::string> secretKey;
     try {
         secretKey = co_await core::vault::keychainSecretKeyRead();
     } catch (const std::exception &error) {
         qDebug().noquote() << QStringLiteral("Secret Key not read: ") + QString::fromUtf8(error.what());
     }
-    const std::string path = _location.databasePath.toStdString();
-    const QStringList before = enrolment::DeviceTraces::asideHolding(_location.databasePath);
+    const std::string path = location.databasePath.toStdString();
+    const QStringList before = enrolment::DeviceTraces::asideHolding(location.databasePath);
     const std::string aside = co_await core::vault::vaultSetAsideKeeping(path, localKey, secretKey);
     const QString name = QString::fromStdString(aside);
     QStringList made;
-    for (const QString &copy : enrolment::DeviceTraces::asideHolding(_location.databasePath))
+    for (const QString &copy : enrolment::DeviceTraces::asideHolding(location.databasePath))
         if (!before.contains(copy)) made << copy;
     // Only a copy told apart for certain takes the traces; otherwise they would reach another's.
-    if (made.size() == 1) _location.traces.moveAside(made.front());
-    else _location.traces.wipe();
+    if (made.size() == 1) location.traces.moveAside(made.front());
+    else location.traces.wipe();
     co_await forgetStoredKey();
     co_return name;
 }
 
 QCoro::Task<uint64_t> SecretKeyFlow::mergeAside(QString name, std::optional<QString> password)
 {
-    const std::vector<uint8_t> localKey = co_await _location.localKeyRef();
-    const std::string path = _location.databasePath.toStdString();
+    const VaultLocation location = _location;
+    const std::vector<uint8_t> localKey = co_await location.localKeyRef();
+    const std::string path = location.databasePath.toStdString();
     const std::string id = name.toStdString();
-    const QString copyFolder = _location.databasePath + QStringLiteral(".aside/") + name;
-    const std::optional<QString> holding = _location.traces.holdAside(copyFolder);
+    const QString copyFolder = location.databasePath + QStringLiteral(".aside/") + name;
+    const std::optional<QString> holding = location.traces.holdAside(copyFolder);
     uint64_t merged = 0;
     try {
         if (password) {
@@ -623,8 +641,8 @@ QCoro::Task<uint64_t> SecretKeyFlow::mergeAside(QString name, std::optional<QStr
             const wire::MergeInfo info = co_await core::vault::vaultMergeAside(path, localKey, id);
             merged = info.merged;
         }
-        enrolment::DeviceTraces::takeBack(_location.databasePath);
-        if (holding) _location.traces.mergeIn(*holding);
+        enrolment::DeviceTraces::takeBack(location.databasePath);
+        if (holding) location.traces.mergeIn(*holding);
     } catch (...) {
         if (holding) enrolment::DeviceTraces::putBack(*holding, copyFolder);
         throw;
