@@ -140,8 +140,12 @@ test_jobs=$(( jobs / 2 > 4 ? jobs / 2 : 4 ))
 # other programs and the journeys turn the leak check off (cmake/QvTesting.cmake). g++ 12's leak
 # check crashed at exit on a dynamic TLS entry whose address was not valid; without __tls_get_addr
 # interception it reads static TLS alone, which can only report more, never less. An abort is
-# reported with its stack (the sanitizers leave SIGABRT alone by default).
-ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:intercept_tls_get_addr=0:handle_abort=1 \
+# reported with its stack (the sanitizers leave SIGABRT alone by default). A program that links the
+# app library links the areas' archives it is made of as well (app/CMakeLists.txt), and the loader
+# binds the library's data to the program's copy: one definition registered twice at one address,
+# which AddressSanitizer takes for an ODR violation. detect_odr_violation=1 still reports two
+# definitions of one name that differ in size.
+ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:intercept_tls_get_addr=0:handle_abort=1:detect_odr_violation=1 \
   LSAN_OPTIONS=suppressions="$PWD/tools/lsan-app.supp" QT_QPA_PLATFORM=offscreen \
   run_tests "$main_build" -j "$test_jobs"
 stage_done tests
