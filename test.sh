@@ -135,9 +135,9 @@ stage_done build
 # keyrings of their own and mostly wait on them (the main build's tests on two cores: 186 s
 # against 268 s with two at once).
 test_jobs=$(( jobs / 2 > 4 ? jobs / 2 : 4 ))
-# The live programs (the real core, sshd, shells, a vault on a private keyring) with the leak check
-# and the suppressions of tools/lsan-app.supp (system libraries only, each with its reason); the
-# other programs and the journeys turn the leak check off (cmake/QvTesting.cmake). g++ 12's leak
+# The areas' live programs (the real core, sshd, shells, a vault on a private keyring) with the leak
+# check and the suppressions of tools/lsan-app.supp (system libraries only, each with its reason);
+# the other programs and the journeys turn the leak check off (cmake/QvTesting.cmake). g++ 12's leak
 # check crashed at exit on a dynamic TLS entry whose address was not valid; without __tls_get_addr
 # interception it reads static TLS alone, which can only report more, never less. An abort is
 # reported with its stack (the sanitizers leave SIGABRT alone by default). A program that links the

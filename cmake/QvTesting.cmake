@@ -89,10 +89,11 @@ function(qv_add_test name)
   if(T_ENV)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENV}")
   endif()
-  # In a g++ sanitizer build, the leak check is for the live programs: the others build widgets and
-  # dialogs they leave to the process's end, and ran under no sanitizer before. They keep every
-  # other check, with the fast unwinder (whole stacks are for the leak suppressions).
-  if(QV_SANITIZE AND NOT T_LIVE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # In a g++ sanitizer build, the leak check is for the live programs of the areas, as before: the
+  # others, and the live ones that link the whole app library, build widgets, dialogs and pages they
+  # leave to the process's end, and ran under no sanitizer before. They keep every other check,
+  # with the fast unwinder (whole stacks are for the leak suppressions).
+  if(QV_SANITIZE AND (NOT T_LIVE OR "App" IN_LIST T_LIBS) AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT_MODIFICATION
       "ASAN_OPTIONS=string_append::detect_leaks=0:fast_unwind_on_malloc=1")
   endif()
