@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test through CTest; then builds the
-# core library, the codec and their tests a second time with clang under AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs those too; then the app's live tests (real sessions through the
-# real core library) with g++ under AddressSanitizer (QV_APP_ASAN, below); last, builds the
-# libFuzzer targets in the clang sanitizer build, on the core libraries it compiled for its tests,
-# and runs each for a bounded time (QV_FUZZ_SECONDS, 30 by default).
+# Installs what is missing, builds everything with g++ under AddressSanitizer and runs every test
+# through CTest, the journeys on the sanitized app among them; the core library, the codec and their
+# tests build with clang under AddressSanitizer and UndefinedBehaviorSanitizer, where the core's
+# tests run (and nowhere else); last, builds the libFuzzer targets in that clang build, on the core
+# libraries it compiled for its tests, and runs each for a bounded time (QV_FUZZ_SECONDS, 30 by
+# default).
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup-deps.sh
@@ -69,13 +69,17 @@ run_tests() { # build folder, then ctest's further arguments
 # (QV_TEST_BUILD): less processor time than -O2 (and than -O0, which writes twice the code), and
 # the tests wait on their peers and the system's libraries, not on our code. ./run.sh builds the
 # app at -O2 in build/, so a machine that runs both builds the tree twice.
+# build-test/ is g++'s, the compiler the app ships with, under AddressSanitizer (not
+# UndefinedBehaviorSanitizer: half as much again of each file's compile time): g++ 12's faults with
+# temporaries in co_await (tools/check-await-temporaries.py) are why the app runs under a sanitizer,
+# and clang would not show them. The app, its tests, the server and the journeys are compiled once,
+# there; before, an unsanitized build ran them and a second g++ build compiled the app's areas again
+# under AddressSanitizer for the live tests alone. The core's tests run in the clang build
+# (build-asan/) only: build-test/ leaves out the programs that build lists (QV_TESTS_ELSEWHERE).
 # g++ collects its garbage late (QV_GCC_LATE_COLLECTION: about a tenth less processor time, a third
 # more memory a compile, up to 2.8 GB) where each of the jobs has 3 GB of memory or more.
 late_collection=OFF
 [ "$(awk '/^MemTotal:/ {print $2}' /proc/meminfo)" -lt $(( jobs * 3 * 1024 * 1024 )) ] || late_collection=ON
-main_build=build-test
-cmake -S . -B "$main_build" -G Ninja -DQV_BUILD_BENCH=OFF -DQV_TEST_BUILD=ON \
-  -DQV_GCC_LATE_COLLECTION=$late_collection >/dev/null
 # The sanitizer build uses clang, as the fuzzers do: it compiles the core and its tests in about two
 # thirds of g++'s processor time. A folder an older run configured for g++ starts again.
 if [ -f build-asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' build-asan/CMakeCache.txt; then
@@ -83,6 +87,12 @@ if [ -f build-asan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*c
 fi
 cmake -S . -B build-asan -G Ninja -DQV_CORE_ONLY=ON -DQV_SANITIZE=ON -DQV_BUILD_BENCH=OFF \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+# The test programs the clang build runs, which the main build then leaves out.
+ctest --test-dir build-asan -N | sed -n 's/^ *Test *#[0-9]*: *//p' >build-asan/tests-here.txt
+main_build=build-test
+cmake -S . -B "$main_build" -G Ninja -DQV_BUILD_BENCH=OFF -DQV_TEST_BUILD=ON \
+  -DQV_SANITIZE=ON -DQV_SANITIZE_UNDEFINED=OFF -DQV_TESTS_ELSEWHERE="$PWD/build-asan/tests-here.txt" \
+  -DQV_GCC_LATE_COLLECTION=$late_collection >/dev/null
 # The fuzzers' corpus, findings and logs stay in build-fuzz/ (a build folder of their own until
 # they were built in build-asan/), so that each run goes on from the corpus of the runs before.
 fuzz_dir=build-fuzz
@@ -99,29 +109,6 @@ fuzzers+=(recording_reader_fuzz)
 fuzzers+=(syntax_fuzz)
 # And the readers of a container runtime's answers.
 fuzzers+=(docker_parsers_fuzz)
-# The app's code under a sanitizer too, with g++, the compiler the app ships with: its coroutine code
-# is what g++ 12 gets wrong (see tools/check-await-temporaries.py), and clang would not show it. The
-# live test programs (qv_add_test's LIVE) and the app's libraries they link are built, unoptimised,
-# into build-asan-app; they open the main build's core library, which build-asan covers.
-# QV_APP_ASAN=1 (the default): the areas' live programs under AddressSanitizer alone, without the
-# long session, which links the whole app library: about two fifths of the processor time of
-# QV_APP_ASAN=all, which builds them all under both sanitizers (about 3,250 s, past the 35 minutes
-# of two cores the whole run must stay within; bench/build/README.md). QV_APP_ASAN=0: neither.
-app_asan=${QV_APP_ASAN:-1}
-app_asan_build=true
-case "$app_asan" in
-  0) ;;
-  1) app_asan_flags=(-DQV_SANITIZE_UNDEFINED=OFF -DQV_LIVE_WHOLE_APP=OFF) ;;
-  all) app_asan_flags=(-DQV_SANITIZE_UNDEFINED=ON -DQV_LIVE_WHOLE_APP=ON) ;;
-  *) echo "QV_APP_ASAN is 0, 1 or all, not '$app_asan'" >&2; exit 2 ;;
-esac
-if [ "$app_asan" != 0 ]; then
-  cmake -S . -B build-asan-app -G Ninja -DQV_SANITIZE=ON "${app_asan_flags[@]}" -DQV_BUILD_BENCH=OFF \
-    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DQV_LIVE_TESTS_ONLY=ON -DQV_GCC_LATE_COLLECTION=$late_collection \
-    -DQV_CORE_LIBRARY_DIR="$PWD/$main_build/lib" >/dev/null
-  app_asan_build="cmake --build build-asan-app --target qv_test_executables"
-fi
-
 # While the main build and its tests run, the sanitizer and fuzzing builds go ahead one step at a
 # time at the lowest priority, on the processor time those leave idle (links and autogen steps,
 # the build's last long files, tests waiting on sshd and shells). After the tests they are
@@ -131,7 +118,7 @@ fi
 # session, and the session itself would get as much processor time as the main build: the
 # session's own nice value is lowered as well.
 setsid bash -c "{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true
-  nice -n 19 cmake --build build-asan -j 1 && nice -n 19 $app_asan_build -j 1 &&
+  nice -n 19 cmake --build build-asan -j 1 &&
   nice -n 19 cmake --build build-asan -j 1 --target ${fuzzers[*]}" >build-asan/background.log 2>&1 &
 background=$!
 stop_background() {
@@ -148,18 +135,27 @@ stage_done build
 # keyrings of their own and mostly wait on them (the main build's tests on two cores: 186 s
 # against 268 s with two at once).
 test_jobs=$(( jobs / 2 > 4 ? jobs / 2 : 4 ))
-QT_QPA_PLATFORM=offscreen run_tests "$main_build" -j "$test_jobs"
+# The areas' live programs (the real core, sshd, shells, a vault on a private keyring) with the leak
+# check and the suppressions of tools/lsan-app.supp (system libraries only, each with its reason);
+# the other programs and the journeys turn the leak check off (cmake/QvTesting.cmake). g++ 12's leak
+# check crashed at exit on a dynamic TLS entry whose address was not valid; without __tls_get_addr
+# interception it reads static TLS alone, which can only report more, never less. An abort is
+# reported with its stack (the sanitizers leave SIGABRT alone by default). A program that links the
+# app library links the areas' archives it is made of as well (app/CMakeLists.txt), and the loader
+# binds the library's data to the program's copy: one definition registered twice at one address,
+# which AddressSanitizer takes for an ODR violation. detect_odr_violation=1 still reports two
+# definitions of one name that differ in size.
+ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:intercept_tls_get_addr=0:handle_abort=1:detect_odr_violation=1 \
+  LSAN_OPTIONS=suppressions="$PWD/tools/lsan-app.supp" QT_QPA_PLATFORM=offscreen \
+  run_tests "$main_build" -j "$test_jobs"
 stage_done tests
-# The app's sanitizer build opens the main build's core library.
-drop_build "$main_build" lib
+drop_build "$main_build"
 
 stop_background
 cmake --build build-asan -j "$jobs"
 stage_done sanitizer-build
-# The app's sanitizer build, then the fuzzing build, go ahead the same way while the
-# sanitizer tests wait on their peers.
+# The fuzzing build goes ahead the same way while the sanitizer tests wait on their peers.
 setsid bash -c "{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true
-  nice -n 19 $app_asan_build -j $jobs &&
   nice -n 19 cmake --build build-asan -j $jobs --target ${fuzzers[*]}" >$fuzz_dir/background.log 2>&1 &
 background=$!
 # Whole allocation stacks, so that the suppressions can name the library function that leaked;
@@ -169,25 +165,6 @@ ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:handle_abort=1 LSAN_OPTIONS=
     UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan -j "$test_jobs"
 stage_done sanitizer-tests
 
-if [ "$app_asan" != 0 ]; then
-  stop_background
-  cmake --build build-asan-app -j "$jobs" --target qv_test_executables
-  stage_done app-sanitizer-build
-  # Once the app's sanitizer tests end, the fuzzing build is the only work left and has the
-  # processors to itself.
-  setsid bash -c "{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true
-    nice -n 19 cmake --build build-asan -j $jobs --target ${fuzzers[*]}" >$fuzz_dir/background.log 2>&1 &
-  background=$!
-  # The live programs (the real core, sshd, shells, a vault on a private keyring), with the leak
-  # suppressions of tools/lsan-app.supp (system libraries only, each with its reason). g++ 12's
-  # leak check crashed at exit on a dynamic TLS entry whose address was not valid; without
-  # __tls_get_addr interception it reads static TLS alone, which can only report more, never less.
-  ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:intercept_tls_get_addr=0:handle_abort=1 LSAN_OPTIONS=suppressions="$PWD/tools/lsan-app.supp" \
-      UBSAN_OPTIONS=print_stacktrace=1 QT_QPA_PLATFORM=offscreen \
-      run_tests build-asan-app -j "$test_jobs" -L '^live$'
-  stage_done app-sanitizer-tests
-  drop_build build-asan-app
-fi
 wait "$background" 2>/dev/null || true # a failure shows in the build below
 background=
 

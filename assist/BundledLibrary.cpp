@@ -192,89 +192,113 @@ bool matchesExample(const QString &command, const TldrIndex &index, const Comman
                        [&](const TldrExample &e) { return commands.signature(e.command, system) == wanted; });
 }
 
+namespace {
+
+using LoadedIndexes = std::map<QString, std::shared_ptr<const TldrIndex>>;
+using CommandsMemo = std::optional<QFuture<std::shared_ptr<const CommandIndex>>>;
+
+// The library's coroutines take their state as parameters, which the coroutine's frame keeps: a
+// lambda coroutine reads its captures through the closure, which is gone once the library that
+// holds it is (a command assistant closed while an index loaded).
+QCoro::Task<std::shared_ptr<const TldrIndex>> libraryIndex(std::shared_ptr<LoadedIndexes> loaded, AssetBytes assets,
+                                                           QString language)
+{
+    auto it = loaded->find(language);
+    if (it != loaded->end()) {
+        auto kept = it->second;
+        co_return kept;
+    }
+    auto index = co_await loadTldrIndex(language, assets);
+    (*loaded)[language] = index;
+    co_return index;
+}
+
+QCoro::Task<std::shared_ptr<const CommandIndex>> libraryCommands(std::shared_ptr<CommandsMemo> memo, AssetBytes assets)
+{
+    if (!*memo) *memo = loadCommandIndex(assets);
+    const QFuture<std::shared_ptr<const CommandIndex>> future = **memo;
+    std::shared_ptr<const CommandIndex> commands = co_await future;
+    co_return commands;
+}
+
+QCoro::Task<void> libraryLoad(std::shared_ptr<LoadedIndexes> loaded, std::shared_ptr<CommandsMemo> memo,
+                              AssetBytes assets, QString language)
+{
+    co_await libraryCommands(memo, assets);
+    co_await libraryIndex(loaded, assets, language);
+}
+
+QCoro::Task<LibraryHits> libraryHits(std::shared_ptr<LoadedIndexes> loaded, std::shared_ptr<CommandsMemo> memo,
+                                     AssetBytes assets, QString request, std::optional<vault::ServerOs> os,
+                                     QString language)
+{
+    LibraryHits hits;
+    hits.system = CommandIndex::systemFor(os);
+    hits.platform = os ? os->tldrPlatform() : QStringLiteral("linux");
+    hits.windows = hits.system == QLatin1String("windows");
+    const std::shared_ptr<const CommandIndex> commands = co_await libraryCommands(memo, assets);
+    const std::shared_ptr<const TldrIndex> index = co_await libraryIndex(loaded, assets, language);
+    const QString system = hits.system;
+    const QString platform = hits.platform;
+    std::function<bool(const QString &)> known;
+    if (commands)
+        known = [commands, system](const QString &page) { return commands->completeFor(system, firstWord(page)); };
+    // The intent's rows come first; with one, only examples of its programs stay.
+    // A row that lists or shows things does not answer a request to delete or stop them: with
+    // none that does, the answer says that nothing in the library matched.
+    for (auto &row : intentRows(request, os, language, *index, commands.get(), system, platform))
+        if (doesWhatIsAsked(request, row.explanation, row.command, hits.windows)) hits.shown.push_back(row);
+    QSet<QString> intentPages;
+    for (const auto &row : hits.shown) {
+        intentPages.insert(firstWord(row.page.value_or(QString())));
+        hits.hits.push_back({row.page.value_or(QString()), platform, language, row.explanation, row.command});
+    }
+    if (!hits.shown.empty()) hits.lead = hits.shown.front();
+    const bool withIntent = !hits.shown.empty();
+    std::vector<TldrExample> relevant;
+    for (const TldrExample &e : index->search(request, language, platform, known)) {
+        if (e.command.startsWith(QLatin1Char('<'))) continue;
+        if (commands && commands->check(e.command, system).verification == Verification::rejected) continue;
+        if (withIntent && !intentPages.contains(firstWord(e.page))) continue;
+        if (!doesWhatIsAsked(request, e.description, e.command, hits.windows)) continue;
+        if (relevance(request, e) >= (withIntent ? 0.5 : 0.6)) relevant.push_back(e);
+    }
+    hits.hits.insert(hits.hits.end(), relevant.begin(), relevant.end());
+    // The well-known programs first, each pass in search order.
+    const auto wellKnown = [&](const QString &page) {
+        return commands && commands->completeFor(system, firstWord(page)) ? true : TldrIndex::isBase(firstWord(page));
+    };
+    for (const bool pass : {true, false})
+        for (const TldrExample &e : relevant) {
+            if (wellKnown(e.page) != pass) continue;
+            const bool seen = std::any_of(hits.shown.begin(), hits.shown.end(),
+                                          [&](const CommandSuggestion &s) { return s.command == e.command; });
+            if (seen) continue;
+            hits.shown.push_back({e.command, sentence(index->say(e.description, e.language, language)),
+                                  SuggestionSource::library, e.page, std::nullopt, Verification::verified});
+        }
+    if (commands) {
+        hits.check = [commands, system](const QString &line) { return commands->check(line, system); };
+        hits.signature = [commands, system](const QString &line) { return commands->signature(line, system); };
+        hits.matchesExample = [commands, index, platform, system, language](const QString &line) {
+            return assist::matchesExample(line, *index, *commands, platform, system, language);
+        };
+    }
+    co_return hits;
+}
+
+} // namespace
+
 AssistLibrary exampleLibrary(AssetBytes assets)
 {
     // One index per language for the process; only a successful load is kept.
-    auto loaded = std::make_shared<std::map<QString, std::shared_ptr<const TldrIndex>>>();
-    auto indexFor = [loaded, assets](QString language) -> QCoro::Task<std::shared_ptr<const TldrIndex>> {
-        auto it = loaded->find(language);
-        if (it != loaded->end()) {
-            auto kept = it->second;
-            co_return kept;
-        }
-        auto index = co_await loadTldrIndex(language, assets);
-        (*loaded)[language] = index;
-        co_return index;
-    };
+    auto loaded = std::make_shared<LoadedIndexes>();
     // The command index loads once; a failed load stays none, and rows go unchecked.
-    auto commandsMemo = std::make_shared<std::optional<QFuture<std::shared_ptr<const CommandIndex>>>>();
-    auto commandsFor = [commandsMemo, assets]() -> QCoro::Task<std::shared_ptr<const CommandIndex>> {
-        if (!*commandsMemo) *commandsMemo = loadCommandIndex(assets);
-        const QFuture<std::shared_ptr<const CommandIndex>> future = **commandsMemo;
-        std::shared_ptr<const CommandIndex> commands = co_await future;
-        co_return commands;
-    };
+    auto memo = std::make_shared<CommandsMemo>();
     AssistLibrary library;
-    library.load = [indexFor, commandsFor](QString language) -> QCoro::Task<void> {
-        co_await commandsFor();
-        co_await indexFor(language);
-    };
-    library.hits = [indexFor, commandsFor](QString request, std::optional<vault::ServerOs> os,
-                                           QString language) -> QCoro::Task<LibraryHits> {
-        LibraryHits hits;
-        hits.system = CommandIndex::systemFor(os);
-        hits.platform = os ? os->tldrPlatform() : QStringLiteral("linux");
-        hits.windows = hits.system == QLatin1String("windows");
-        const std::shared_ptr<const CommandIndex> commands = co_await commandsFor();
-        const std::shared_ptr<const TldrIndex> index = co_await indexFor(language);
-        const QString system = hits.system;
-        const QString platform = hits.platform;
-        std::function<bool(const QString &)> known;
-        if (commands)
-            known = [commands, system](const QString &page) { return commands->completeFor(system, firstWord(page)); };
-        // The intent's rows come first; with one, only examples of its programs stay.
-        // A row that lists or shows things does not answer a request to delete or stop them: with
-        // none that does, the answer says that nothing in the library matched.
-        for (auto &row : intentRows(request, os, language, *index, commands.get(), system, platform))
-            if (doesWhatIsAsked(request, row.explanation, row.command, hits.windows)) hits.shown.push_back(row);
-        QSet<QString> intentPages;
-        for (const auto &row : hits.shown) {
-            intentPages.insert(firstWord(row.page.value_or(QString())));
-            hits.hits.push_back({row.page.value_or(QString()), platform, language, row.explanation, row.command});
-        }
-        if (!hits.shown.empty()) hits.lead = hits.shown.front();
-        const bool withIntent = !hits.shown.empty();
-        std::vector<TldrExample> relevant;
-        for (const TldrExample &e : index->search(request, language, platform, known)) {
-            if (e.command.startsWith(QLatin1Char('<'))) continue;
-            if (commands && commands->check(e.command, system).verification == Verification::rejected) continue;
-            if (withIntent && !intentPages.contains(firstWord(e.page))) continue;
-            if (!doesWhatIsAsked(request, e.description, e.command, hits.windows)) continue;
-            if (relevance(request, e) >= (withIntent ? 0.5 : 0.6)) relevant.push_back(e);
-        }
-        hits.hits.insert(hits.hits.end(), relevant.begin(), relevant.end());
-        // The well-known programs first, each pass in search order.
-        const auto wellKnown = [&](const QString &page) {
-            return commands && commands->completeFor(system, firstWord(page)) ? true
-                                                                              : TldrIndex::isBase(firstWord(page));
-        };
-        for (const bool pass : {true, false})
-            for (const TldrExample &e : relevant) {
-                if (wellKnown(e.page) != pass) continue;
-                const bool seen = std::any_of(hits.shown.begin(), hits.shown.end(),
-                                              [&](const CommandSuggestion &s) { return s.command == e.command; });
-                if (seen) continue;
-                hits.shown.push_back({e.command, sentence(index->say(e.description, e.language, language)),
-                                      SuggestionSource::library, e.page, std::nullopt, Verification::verified});
-            }
-        if (commands) {
-            hits.check = [commands, system](const QString &line) { return commands->check(line, system); };
-            hits.signature = [commands, system](const QString &line) { return commands->signature(line, system); };
-            hits.matchesExample = [commands, index, platform, system, language](const QString &line) {
-                return assist::matchesExample(line, *index, *commands, platform, system, language);
-            };
-        }
-        co_return hits;
+    library.load = [loaded, memo, assets](QString language) { return libraryLoad(loaded, memo, assets, language); };
+    library.hits = [loaded, memo, assets](QString request, std::optional<vault::ServerOs> os, QString language) {
+        return libraryHits(loaded, memo, assets, request, os, language);
     };
     return library;
 }

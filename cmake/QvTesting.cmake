@@ -49,6 +49,12 @@ function(qv_add_test name)
   if(QV_LIVE_TESTS_ONLY AND (NOT T_LIVE OR (NOT QV_LIVE_WHOLE_APP AND "App" IN_LIST T_LIBS)))
     return()
   endif()
+  if(QV_TESTS_ELSEWHERE)
+    file(STRINGS ${QV_TESTS_ELSEWHERE} elsewhere)
+    if(name IN_LIST elsewhere)
+      return()
+    endif()
+  endif()
   cmake_path(RELATIVE_PATH CMAKE_CURRENT_SOURCE_DIR BASE_DIRECTORY ${CMAKE_SOURCE_DIR}/tests OUTPUT_VARIABLE area)
   string(REGEX REPLACE "/.*" "" area "${area}")
   if(T_GROUP)
@@ -82,6 +88,14 @@ function(qv_add_test name)
   endif()
   if(T_ENV)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${T_ENV}")
+  endif()
+  # In a g++ sanitizer build, the leak check is for the live programs of the areas, as before: the
+  # others, and the live ones that link the whole app library, build widgets, dialogs and pages they
+  # leave to the process's end, and ran under no sanitizer before. They keep every other check,
+  # with the fast unwinder (whole stacks are for the leak suppressions).
+  if(QV_SANITIZE AND (NOT T_LIVE OR "App" IN_LIST T_LIBS) AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+      "ASAN_OPTIONS=string_append::detect_leaks=0:fast_unwind_on_malloc=1")
   endif()
 endfunction()
 

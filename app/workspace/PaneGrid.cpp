@@ -741,7 +741,10 @@ void PaneGrid::rebuild()
     if (_tab->panes.empty()) {
         _root = new QWidget;
     } else if (!_tab->zoomed || _tab->panes.size() < 2) {
-        _root = node(_tab->layout(), {});
+        // A copy: each split reads the tab's layout again as it is made, and that read replaces
+        // the tree the walk is in.
+        const app::PaneTree tree = _tab->layout();
+        _root = node(tree, {});
     } else {
         auto *row = new QWidget;
         row->setObjectName(QStringLiteral("pane-focus-mode"));

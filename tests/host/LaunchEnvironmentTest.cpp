@@ -171,8 +171,14 @@ TEST(LaunchEnvironment, TheProgramGetsTheHeapTunableItsShellsGetTheUsersOwn)
         }
         EXPECT_EQ(start, c.start) << output;
         EXPECT_EQ(shell, "tunables=" + c.shell + " added=(unset) user=(unset)") << output;
-        // glibc marks its heap for huge pages only where the kernel hands them out on request.
-        if (madvise) {
+        // glibc marks its heap for huge pages only where the kernel hands them out on request;
+        // under AddressSanitizer the sanitizer's allocator serves malloc, not glibc's heap.
+#if defined(__SANITIZE_ADDRESS__)
+        const bool glibcHeap = false;
+#else
+        const bool glibcHeap = true;
+#endif
+        if (madvise && glibcHeap) {
             EXPECT_EQ(heap, c.start.ends_with("hugetlb=1]") ? "huge" : "plain") << output;
         }
     }

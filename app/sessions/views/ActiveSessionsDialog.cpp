@@ -343,9 +343,13 @@ void ActiveSessionsDialog::rebuild()
         done->setObjectName(QStringLiteral("active-done"));
         _footer->addWidget(done);
     }
+    // A button the footer just took is shown by a queued call, and a hidden one takes no focus:
+    // shown here, so that the keys reach it at once.
     if (hadFocus && !(QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget())))
-        if (QLayoutItem *last = _footer->itemAt(_footer->count() - 1); last && last->widget())
+        if (QLayoutItem *last = _footer->itemAt(_footer->count() - 1); last && last->widget()) {
+            last->widget()->show();
             last->widget()->setFocus(Qt::OtherFocusReason);
+        }
     adjustSize();
 }
 

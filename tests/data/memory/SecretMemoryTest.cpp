@@ -82,6 +82,11 @@ std::vector<std::string> findInMemory(pid_t pid, const std::vector<Secret> &secr
         const size_t dash = range.find('-');
         const uint64_t start = std::stoull(range.substr(0, dash), nullptr, 16);
         const uint64_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer's shadow (on x86-64 from 0x7fff8000 to 0x10007fff8000) holds which bytes
+        // may be read, never what they hold, and is terabytes long: the scan did not end.
+        if (start >= 0x7fff8000ULL && end <= 0x10007fff8000ULL) continue;
+#endif
         ++regions;
         constexpr size_t chunk = 1 << 20;
         std::vector<char> buffer(chunk + longest);

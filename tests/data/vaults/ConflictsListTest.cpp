@@ -124,7 +124,9 @@ TEST_F(ConflictsListTest, APairTakesNoSecondChoiceWhileTheFirstRuns)
     awaitTask(list.load());
     hold.held = true;
     bool first = false;
-    auto running = [&]() -> QCoro::Task<void> { first = co_await list.resolve("c1", "both"); }();
+    // A named closure: the coroutine reads its captures through it until it ends.
+    auto press = [&]() -> QCoro::Task<void> { first = co_await list.resolve("c1", "both"); };
+    auto running = press();
     ASSERT_TRUE(spinUntil([&] { return made.size() == 1; }));
     EXPECT_TRUE(list.busy(ConflictsList::pairKey("c1")));
     EXPECT_FALSE(awaitTask(list.resolve("c1", "this"))) << "a second press starts nothing";

@@ -28,7 +28,9 @@ TEST(ListParts, TheSearchRule)
 
 TEST(ListParts, TheShortFingerprintAndItsCache)
 {
-    const QByteArray key("\x00\x00\x00\x0bssh-ed25519 the key bytes", 32);
+    // The literal's own length: it holds NULs, and a count past its end read other constants.
+    static const char bytes[] = "\x00\x00\x00\x0bssh-ed25519 the key bytes";
+    const QByteArray key(bytes, sizeof bytes - 1);
     const QString line = QStringLiteral("ssh-ed25519 ") + QString::fromLatin1(key.toBase64()) +
         QStringLiteral(" me@host");
     const QString expected = QStringLiteral("SHA256:") +

@@ -18,7 +18,8 @@ SYSTEM_PYTHON = "/usr/bin/python3"  # Debian's, with the AT-SPI bindings (gir1.2
 
 # The environment a device's programs get: nothing of the test runner's own session leaks in
 # (its D-Bus bus, keyring, SSH agent, display or Qt platform).
-_KEPT = ("PATH", "LANG", "LC_ALL", "TZ", "USER", "LOGNAME")
+# The sanitizers' settings reach the app and its peers as they reach a test program.
+_KEPT = ("PATH", "LANG", "LC_ALL", "TZ", "USER", "LOGNAME", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS")
 
 
 def _tree_kill(process, grace=5.0):
