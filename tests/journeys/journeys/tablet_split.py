@@ -29,9 +29,10 @@ def journey(world):
     tablet.press("ctrl+shift+d")
     tablet.see("Close pane")
     tablet.see("Last login")
-    tablet.type("echo two panes >> panes.txt")
+    # A file of its own: the first pane's is there already, and would be read before this one ran.
+    tablet.type("echo two panes > second.txt")
     tablet.press("Return")
-    world.check(world.file_on_server("panes.txt") == "one pane\ntwo panes\n", "the new pane ran the command")
+    world.check(world.file_on_server("second.txt") == "two panes\n", "the new pane ran the command")
 
     tablet.press("ctrl+comma")
     tablet.see("Save changes automatically")
