@@ -133,6 +133,19 @@ protected:
         ASSERT_EQ(reply.at(0), uint8_t(wire::ReplyAction::Success)) << errorOf(reply);
     }
 
+    // A local shell of 80x24 in the session `_id`; its events come on `_events`.
+    void openLocalShell()
+    {
+        wire::Writer args;
+        wire::encode(args, _id);
+        wire::encode(args, uint16_t(80));
+        wire::encode(args, uint16_t(24));
+        wire::encode(args, false);
+        int64_t setup = 0;
+        _events = core().openStream(kOpenLocal, args, setup);
+        ASSERT_EQ(core().next(setup).value_or(RealCore::Message{1}).at(0), uint8_t(wire::ReplyAction::Success));
+    }
+
     void type(const std::string &text)
     {
         core().callSync(kTerminalWrite, [&] {
@@ -288,14 +301,7 @@ TEST_F(RecordingLive, ALocalShellIsRecordedWithItsSecretsHidden)
 {
     const std::string password = "Local-Pass-9182";
     ASSERT_NO_FATAL_FAILURE(startRecording({{password, "password"}}, std::nullopt));
-    wire::Writer args;
-    wire::encode(args, _id);
-    wire::encode(args, uint16_t(80));
-    wire::encode(args, uint16_t(24));
-    wire::encode(args, false);
-    int64_t setup = 0;
-    _events = core().openStream(kOpenLocal, args, setup);
-    ASSERT_EQ(core().next(setup).value_or(RealCore::Message{1}).at(0), uint8_t(wire::ReplyAction::Success));
+    ASSERT_NO_FATAL_FAILURE(openLocalShell());
     ASSERT_NO_FATAL_FAILURE(plantSecrets(password));
     ASSERT_NO_FATAL_FAILURE(checkStore(password));
 }
@@ -304,14 +310,7 @@ TEST_F(RecordingLive, ALocalShellIsRecordedWithItsSecretsHidden)
 // finds the command typed after that prompt.
 TEST_F(RecordingLive, TheCommandTypedAtAPromptShownBeforeTheStartIsInTheOutline)
 {
-    wire::Writer args;
-    wire::encode(args, _id);
-    wire::encode(args, uint16_t(80));
-    wire::encode(args, uint16_t(24));
-    wire::encode(args, false);
-    int64_t setup = 0;
-    _events = core().openStream(kOpenLocal, args, setup);
-    ASSERT_EQ(core().next(setup).value_or(RealCore::Message{1}).at(0), uint8_t(wire::ReplyAction::Success));
+    ASSERT_NO_FATAL_FAILURE(openLocalShell());
     // A shell without line editing, whose prompt the echo of a line does not show. Its second
     // prompt comes once it has read the line, so it stands alone on its row (the first may follow
     // the first shell's, printed after the echo of what was typed before it was ready).
@@ -370,14 +369,7 @@ TEST_F(RecordingLive, AnSshSessionSignedInWithAPasswordIsRecordedWithItHidden)
 TEST_F(RecordingLive, ASessionThatClosesEndsItsRecording)
 {
     ASSERT_NO_FATAL_FAILURE(startRecording({}, std::nullopt));
-    wire::Writer args;
-    wire::encode(args, _id);
-    wire::encode(args, uint16_t(80));
-    wire::encode(args, uint16_t(24));
-    wire::encode(args, false);
-    int64_t setup = 0;
-    _events = core().openStream(kOpenLocal, args, setup);
-    ASSERT_EQ(core().next(setup).value_or(RealCore::Message{1}).at(0), uint8_t(wire::ReplyAction::Success));
+    ASSERT_NO_FATAL_FAILURE(openLocalShell());
     type("echo bye-$((1+1)); exit\r");
     const auto log = core().waitForLog<wire::TerminalEvent>(
         _events, [](const qv::test::StreamLog<wire::TerminalEvent> &l) { return l.closed; });
