@@ -3,7 +3,6 @@
 #include "app/kit/Field.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
-#include "app/kit/Toast.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"
 #include "app/sessions/SessionTabs.h"
@@ -560,19 +559,15 @@ void NewTabPage::connectTyped()
     _openers.connect(host);
 }
 
-void NewTabPage::notAvailable() { kit::showToast(this, QStringLiteral("This part of the app is not available yet.")); }
-
 void NewTabPage::join()
 {
     const std::optional<QString> link = looksLikeShareEntry(text()) ? std::optional(text()) : std::nullopt;
     if (newTabHooks().join) newTabHooks().join(this, _services, link);
-    else notAvailable();
 }
 
 void NewTabPage::openWorkgroup(const QString &id)
 {
     if (newTabHooks().openWorkgroup) newTabHooks().openWorkgroup(this, _services, id);
-    else notAvailable();
 }
 
 } // namespace workspace

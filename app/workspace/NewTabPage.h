@@ -84,7 +84,6 @@ private:
     void join();
     void openWorkgroup(const QString &id);
     void leave();
-    void notAvailable();
     QString text() const;
     vault::ItemList<vault::Host> computeMatches() const;
     QWidget *actionsRow(const PanelTexts &texts, bool searching, bool share, bool quick);
