@@ -290,6 +290,9 @@ PlayerScreen::PlayerScreen(RecordingPlayer &player, QString language, std::funct
     _terminal->setInsets({8, 8, 8, 8});
     _terminal->setReadableFontSize(kReadableFont);
     _terminalRoom->setWidget(_terminal);
+    // The room filled its widget with the window's plain grey; the player's paper shows beside a
+    // recording narrower than the room.
+    _terminal->setAutoFillBackground(false);
     // The view takes the wheel for its own scrollback; a sideways turn moves the room.
     _terminal->view().installEventFilter(this);
     buildPanel();
