@@ -90,13 +90,19 @@ void ModelRows::drop(QWidget *widget)
     widget->deleteLater();
 }
 
+void ModelRows::place(int row)
+{
+    // After the widget of the row above: a removed row still shutting may stand between rows.
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    const int at = row == 0 ? 0 : column->indexOf(_widgets[size_t(row - 1)]) + 1;
+    column->insertWidget(at, _widgets[size_t(row)]);
+}
+
 void ModelRows::insert(int first, int last)
 {
-    auto *column = static_cast<QVBoxLayout *>(layout());
     for (int row = first; row <= last; ++row) {
-        QWidget *widget = make(row);
-        _widgets.insert(_widgets.begin() + row, widget);
-        column->insertWidget(row, widget);
+        _widgets.insert(_widgets.begin() + row, make(row));
+        place(row);
     }
     _dividers->raise();
     _dividers->update();
@@ -107,20 +113,38 @@ void ModelRows::remove(int first, int last)
 {
     for (int row = last; row >= first; --row) {
         _waiting.remove(_model.at(row).id);
-        drop(_widgets[size_t(row)]);
+        QWidget *widget = _widgets[size_t(row)];
         _widgets.erase(_widgets.begin() + row);
+        SwipeRow *held = heldRow(widget);
+        if (!held) {
+            drop(widget);
+            continue;
+        }
+        // A row swiped open stays in its place, out of the model, until it shuts.
+        widget->removeEventFilter(this);
+        const QPointer<QWidget> leaving(widget);
+        connect(
+            held, &SwipeRow::shut, this,
+            [this, leaving] {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, leaving] {
+                        if (leaving) drop(leaving);
+                    },
+                    Qt::QueuedConnection);
+            },
+            Qt::SingleShotConnection);
     }
     _dividers->update();
 }
 
 void ModelRows::move(int from, int to)
 {
-    auto *column = static_cast<QVBoxLayout *>(layout());
     QWidget *widget = _widgets[size_t(from)];
     _widgets.erase(_widgets.begin() + from);
     _widgets.insert(_widgets.begin() + to, widget);
-    column->removeWidget(widget);
-    column->insertWidget(to, widget);
+    layout()->removeWidget(widget);
+    place(to);
     _dividers->update();
 }
 
@@ -158,12 +182,11 @@ void ModelRows::renew(int row)
         return;
     }
     _waiting.remove(id);
-    auto *column = static_cast<QVBoxLayout *>(layout());
     QWidget *old = _widgets[size_t(row)];
     QWidget *widget = make(row);
     _widgets[size_t(row)] = widget;
+    delete layout()->replaceWidget(old, widget);
     drop(old);
-    column->insertWidget(row, widget);
     _dividers->raise();
     _dividers->update();
 }

@@ -19,8 +19,8 @@ class SwipeRow;
 // `dividerStart` from the start (as in a Section, which it goes into as the only child). It follows
 // the model's row signals: a row inserted gets a widget made for it, a row removed loses its own,
 // a moved row's widget moves, and a changed row gets a new widget; every other row keeps its
-// widget. A row swiped open or moving is made again only once it shuts, so a change never takes it
-// from under the finger.
+// widget. A row swiped open or moving is made again only once it shuts, and one removed stays in
+// its place until it shuts, so a change never takes it from under the finger.
 class ModelRows final : public QWidget {
     Q_OBJECT
 
@@ -44,6 +44,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void place(int row);
     void insert(int first, int last);
     void remove(int first, int last);
     void move(int from, int to);

@@ -183,5 +183,24 @@ TEST(ModelRows, KeepsASwipedRowUntilItShuts)
     auto *label = view.rowWidget(QStringLiteral("a"))->findChild<QLabel *>();
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(), QStringLiteral("A3")) << "made once with the last value";
+
+    // A row removed while open stays in its place until it shuts.
+    QPointer<mobile::SwipeRow> leaving = qobject_cast<mobile::SwipeRow *>(view.rowWidget(QStringLiteral("b")));
+    ASSERT_TRUE(leaving);
+    leaving->dragStart();
+    leaving->dragUpdate(-100);
+    leaving->dragEnd(0);
+    model.setRows(rowsOf({{"a", "A3"}}));
+    model.add({QStringLiteral("c"), QVariant::fromValue(Shown{QStringLiteral("C")})});
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(leaving) << "the open row was taken from under the finger";
+    EXPECT_TRUE(leaving->isVisible());
+    EXPECT_EQ(view.rowWidget(QStringLiteral("b")), nullptr);
+    EXPECT_EQ(view.count(), 2);
+    leaving->close();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(leaving) << "the shut row went";
     kit::Motion::setReduced(false);
 }
