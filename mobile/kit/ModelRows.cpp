@@ -24,6 +24,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        if (_start < 0) return;
         QPainter p(this);
         // A hidden row is laid out nowhere: its place is stale, and it divides nothing.
         bool above = false;

@@ -27,6 +27,8 @@ class ModelRows final : public QWidget {
 public:
     // Makes the widget of the model's row; called again when the row's value changes.
     using Make = std::function<QWidget *(const kit::RowsModel &model, int row)>;
+    // A divider start that draws none (rows that are sections of their own).
+    static constexpr int noDividers = -1;
 
     ModelRows(kit::RowsModel &model, Make make, int dividerStart = 16, QWidget *parent = nullptr);
 

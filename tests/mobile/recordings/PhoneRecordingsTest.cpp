@@ -147,6 +147,11 @@ TEST_F(PhoneRecordings, TheListOpensThePlayerWhichReplaysAndKeepsABookmark_Scree
     const QString row = QStringLiteral("recording-") + QString::fromStdString(item.id);
     ASSERT_NE(window.findChild<QWidget *>(row), nullptr);
     EXPECT_NE(find(QStringLiteral("recordings-check")), nullptr);
+    // A change the service tells that leaves the recording as it was keeps its row.
+    const QPointer<QWidget> shownRow = window.findChild<QWidget *>(row);
+    Q_EMIT service->changed();
+    settle();
+    EXPECT_EQ(window.findChild<QWidget *>(row), shownRow.data()) << "the row was made again";
     EXPECT_EQ(mobile::recordings::phoneNote(QStringLiteral("en"), item).split(QStringLiteral(", ")).size(), 3);
     shoot(QStringLiteral("phone-recordings"));
 
