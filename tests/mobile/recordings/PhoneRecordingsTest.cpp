@@ -187,9 +187,10 @@ TEST_F(PhoneRecordings, TheListOpensThePlayerWhichReplaysAndKeepsABookmark_Scree
     // The list sheet: the bookmark, and a search that finds the text.
     page->openList();
     settle();
-    EXPECT_NE(window.findChild<QWidget *>(QStringLiteral("player-note-0")), nullptr);
+    const QString noteKey = QStringLiteral("player-note-") + QString::fromStdString(player.notes()[0].id);
+    EXPECT_NE(window.findChild<QWidget *>(noteKey), nullptr);
     // Playback alone (a seek, then the poll) rebuilds neither the sheet's rows nor the marks.
-    const QPointer<QWidget> noteRow = window.findChild<QWidget *>(QStringLiteral("player-note-0"));
+    const QPointer<QWidget> noteRow = window.findChild<QWidget *>(noteKey);
     const QPointer<QWidget> mark = window.findChild<QWidget *>(QStringLiteral("player-note-mark-0"));
     player.seek(player.durationMs() / 2);
     player.seek(0);
