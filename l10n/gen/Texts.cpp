@@ -3,6 +3,7 @@
 
 #include "l10n/Language.h"
 #include "l10n/Plural.h"
+#include "l10n/gen/Shared.h"
 
 namespace l10n {
 
