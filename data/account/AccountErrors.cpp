@@ -2,6 +2,7 @@
 
 #include "data/vault/SyncService.h"
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -62,27 +63,15 @@ constexpr l10n::TextRow accountErrorRows[] = {
     {"rate_limited", "Too many attempts. Try again in {n} seconds.",
      "Demasiados intentos. Vuelve a intentarlo en {n} segundos.", "Trop de tentatives. Réessayez dans {n} secondes.",
      "Troppi tentativi. Riprova tra {n} secondi."},
-    {"unauthorized", "This device was signed out. Sign in again.",
-     "Se cerró la sesión en este dispositivo. Vuelve a iniciar sesión.",
-     "Cet appareil a été déconnecté. Reconnectez-vous.", "Questo dispositivo è stato disconnesso. Accedi di nuovo."},
-    {"vault_restored",
-     "The previous vault of your account was restored on another device. Sign out and sign in again to get it.",
-     "La bóveda anterior de tu cuenta se restauró en otro dispositivo. Cierra sesión y vuelve a entrar para "
-     "obtenerla.",
-     "L’ancien coffre de votre compte a été restauré sur un autre appareil. Déconnectez-vous et reconnectez-vous "
-     "pour le récupérer.",
-     "La cassaforte precedente del tuo account è stata ripristinata su un altro dispositivo. Esci e accedi di "
-     "nuovo per averla."},
+    l10n::rowOf("unauthorized", l10n::shared::unauthorized),
+    l10n::rowOf("vault_restored", l10n::shared::replacedFooter),
     {"vault_of_other_account", "This vault belongs to another account. Sign out first.",
      "Esta bóveda pertenece a otra cuenta. Cierra sesión primero.",
      "Ce coffre appartient à un autre compte. Déconnectez-vous d’abord.",
      "Questa cassaforte appartiene a un altro account. Esci prima."},
     {"secret_key_required", "This device needs the Secret Key.", "Este dispositivo necesita la clave secreta.",
      "Cet appareil a besoin de la clé secrète.", "Questo dispositivo ha bisogno della chiave segreta."},
-    {"secret_key_invalid", "This Secret Key has a typo. Check it against your recovery kit.",
-     "Esta clave secreta tiene una errata. Compárala con tu kit de recuperación.",
-     "Cette clé secrète contient une faute de frappe. Comparez-la à votre kit de récupération.",
-     "Questa chiave segreta ha un errore di battitura. Confrontala con il kit di recupero."},
+    l10n::rowOf("secret_key_invalid", l10n::shared::typo),
     {"secret_key_other_account", "This Secret Key is for another account.", "Esta clave secreta es de otra cuenta.",
      "Cette clé secrète est celle d’un autre compte.", "Questa chiave segreta è di un altro account."},
     {"downgrade_refused", "Sign-in stopped because the connection did not look safe. Nothing was sent.",
@@ -124,10 +113,8 @@ constexpr l10n::TextRow accountErrorRows[] = {
      "Ce compte va être supprimé.", "Questo account sta per essere eliminato."},
     {"account_deleted", "This account was deleted.", "Esta cuenta se eliminó.", "Ce compte a été supprimé.",
      "Questo account è stato eliminato."},
-    {"invalid_email", "Enter an email address.", "Escribe una dirección de correo.", "Saisissez une adresse e-mail.",
-     "Inserisci un indirizzo email."},
-    {"update_required", "Update Quorvane to continue", "Actualiza Quorvane para continuar",
-     "Mettez Quorvane à jour pour continuer", "Aggiorna Quorvane per continuare"},
+    l10n::rowOf("invalid_email", l10n::shared::enterEmail),
+    l10n::rowOf("update_required", l10n::shared::updateToContinue),
     {"member_needs_update", "This person has to update Quorvane first.", "Esta persona debe actualizar Quorvane antes.",
      "Cette personne doit d’abord mettre Quorvane à jour.", "Questa persona deve prima aggiornare Quorvane."},
     {"read_only", "You can only view this vault.", "Solo puedes ver esta bóveda.",

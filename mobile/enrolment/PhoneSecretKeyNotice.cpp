@@ -7,6 +7,7 @@
 #include "data/account/AccountErrors.h"
 #include "data/enrolment/EnrolErrors.h"
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 #include "mobile/enrolment/PhoneNewDeviceView.h"
 #include "mobile/kit/WindowCover.h"
 
@@ -46,15 +47,10 @@ constexpr l10n::TextRow noticeRows[] = {
     {"type", "Type the Secret Key", "Escribir la clave secreta", "Saisir la clé secrète", "Digita la chiave segreta"},
     {"later", "Later", "Más tarde", "Plus tard", "Più tardi"},
     {"keyTitle", "Secret Key", "Clave secreta", "Clé secrète", "Chiave segreta"},
-    {"keyText", "It is on your recovery kit and starts with Q1-.", "Está en tu kit de recuperación y empieza por Q1-.",
-     "Elle figure sur votre kit de récupération et commence par Q1-.",
-     "Si trova nel kit di recupero e inizia con Q1-."},
+    l10n::rowOf("keyText", l10n::shared::keyText),
     {"continue", "Continue", "Continuar", "Continuer", "Continua"},
     {"back", "Back", "Atrás", "Retour", "Indietro"},
-    {"typo", "This Secret Key has a typo. Check it against your recovery kit.",
-     "Esta clave secreta tiene un error. Compárala con tu kit de recuperación.",
-     "Cette clé secrète contient une faute. Comparez-la à votre kit de récupération.",
-     "Questa chiave segreta contiene un errore. Confrontala con il kit di recupero."},
+    l10n::rowOf("typo", l10n::shared::typo),
     {"passwordTitle", "Enter your vault password once", "Escribe una vez la contraseña de la bóveda",
      "Saisissez une fois le mot de passe du coffre", "Digita una volta la password della cassaforte"},
     {"passwordText",
@@ -66,12 +62,9 @@ constexpr l10n::TextRow noticeRows[] = {
      "ouvrira le coffre sans le redemander.",
      "La chiave segreta ora è su questo dispositivo. Digita una volta la password della cassaforte e questo "
      "dispositivo aprirà la cassaforte senza chiederla di nuovo."},
-    {"passwordLabel", "Vault password", "Contraseña de la bóveda", "Mot de passe du coffre",
-     "Password della cassaforte"},
+    l10n::rowOf("passwordLabel", l10n::shared::vaultPassword),
     {"required", "Required", "Obligatoria", "Obligatoire", "Obbligatoria"},
-    {"wrongPassword", "Wrong password, or the vault cannot be opened.",
-     "Contraseña incorrecta, o la bóveda no se puede abrir.", "Mot de passe incorrect, ou le coffre ne s’ouvre pas.",
-     "Password errata, o la cassaforte non si può aprire."},
+    l10n::rowOf("wrongPassword", l10n::shared::wrongPassword),
 };
 
 const l10n::TextTable &noticeTexts()

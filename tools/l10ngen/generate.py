@@ -112,8 +112,6 @@ def shared_texts(sources):
                     continue
                 if m.group(1) not in shared:
                     raise SourceError('%s.%s: no shared text "%s"' % (name, key, m.group(1)))
-                if '.' in key:
-                    raise SourceError('%s.%s: a plural form cannot be a shared text' % (name, key))
     return shared
 
 
@@ -139,13 +137,24 @@ def merge(sources):
                     texts[key] = {}
                     order.append(key)
                 texts[key][language] = text
+        for key, by_language in texts.items():
+            names = {shared_name(t) for t in by_language.values()}
+            if names != {None} and len(names) != 1:
+                raise SourceError('%s.%s: every language refers to the same shared text, or none does' % (name, key))
+            if None not in names:
+                if len(by_language) != len(LANGUAGES):
+                    raise SourceError('%s.%s: a shared text is shown in every language' % (name, key))
+                name_of = names.pop()
+                by_language.clear()
+                by_language.update(shared[name_of])
+                by_language['@'] = name_of
         result = []
         families = {}
         for key in order:
             base, _, form = key.partition('.')
             if form:
                 families.setdefault(base, set()).add(key)
-            elif 'en' not in texts[key] or len(texts[key]) != len(LANGUAGES):
+            elif 'en' not in texts[key] or len([l for l in LANGUAGES if l in texts[key]]) != len(LANGUAGES):
                 missing = [l for l in LANGUAGES if l not in texts[key]]
                 raise SourceError('%s.%s: missing in %s' % (name, key, ', '.join(missing)))
             result.append((key, texts[key]))
@@ -158,15 +167,6 @@ def merge(sources):
                 raise SourceError('%s.%s.other: missing in %s' % (name, base, ', '.join(missing)))
             if 'n' not in placeholders(other['en']):
                 raise SourceError('%s.%s: plural forms need {n}' % (name, base))
-        for key, by_language in result:
-            names = {shared_name(t) for t in by_language.values()}
-            if names != {None} and len(names) != 1:
-                raise SourceError('%s.%s: every language refers to the same shared text, or none does' % (name, key))
-            if None not in names:
-                name_of = names.pop()
-                by_language.clear()
-                by_language.update(shared[name_of])
-                by_language['@'] = name_of
         for key, by_language in result:
             base = key.partition('.')[0]
             reference = texts[base + '.other']['en'] if base in families else by_language['en']
