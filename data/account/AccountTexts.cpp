@@ -48,7 +48,7 @@ constexpr l10n::TextRow accountPageRows[] = {
      "Son coffre quitte cet appareil jusqu’à votre prochaine connexion.",
      "La sua cassaforte lascia questo dispositivo finché non accedi di nuovo."},
     {"deleteAccount", "Delete account", "Eliminar cuenta", "Supprimer le compte", "Elimina account"},
-    {"createAccount", "Create account", "Crear cuenta", "Créer un compte", "Crea account"},
+    l10n::rowOf("createAccount", l10n::shared::createAccount),
     {"haveAccount", "Already have an account? Sign in", "¿Ya tienes una cuenta? Inicia sesión",
      "Vous avez déjà un compte ? Connectez-vous", "Hai già un account? Accedi"},
     {"entries.zero", "An account keeps your recovery kit, devices and sync.",

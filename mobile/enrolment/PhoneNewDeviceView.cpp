@@ -31,8 +31,7 @@ constexpr l10n::TextRow deviceRows[] = {
      "Ouvrez Quorvane sur un appareil déjà connecté : une demande apparaîtra. Saisissez-y le code que vous verrez ici.",
      "Apri Quorvane su un dispositivo che ha già effettuato l’accesso: apparirà una richiesta. Digita lì il codice che "
      "vedrai qui."},
-    {"waiting", "Waiting for approval", "Esperando la aprobación", "En attente d’approbation",
-     "In attesa di approvazione"},
+    l10n::rowOf("waiting", l10n::shared::deviceWaiting),
     {"askAgain", "Ask again", "Volver a pedir", "Redemander", "Chiedi di nuovo"},
     {"scan", "Or scan this code with Quorvane on the other device.",
      "O escanea este código con Quorvane en el otro dispositivo.",

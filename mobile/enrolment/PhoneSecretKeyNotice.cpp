@@ -26,13 +26,8 @@ namespace enrolment {
 namespace {
 
 constexpr l10n::TextRow noticeRows[] = {
-    {"title", "This device needs your Secret Key", "Este dispositivo necesita tu clave secreta",
-     "Cet appareil a besoin de votre clé secrète", "Questo dispositivo ha bisogno della chiave segreta"},
-    {"changed", "The Secret Key changed on another device. Approve from that device, or type it from the new kit.",
-     "La clave secreta cambió en otro dispositivo. Aprueba desde ese dispositivo o escríbela del kit nuevo.",
-     "La clé secrète a changé sur un autre appareil. Approuvez depuis cet appareil, ou saisissez-la depuis le nouveau "
-     "kit.",
-     "La chiave segreta è cambiata su un altro dispositivo. Approva da quel dispositivo o digitala dal nuovo kit."},
+    l10n::rowOf("title", l10n::shared::keyNeeded),
+    l10n::rowOf("changed", l10n::shared::keyChanged),
     {"missing",
      "Your account now uses a Secret Key and this device does not have it yet. Type it from your recovery kit, or "
      "approve this device from one that is signed in.",
@@ -42,9 +37,8 @@ constexpr l10n::TextRow noticeRows[] = {
      "récupération, ou approuvez cet appareil depuis un appareil connecté.",
      "Il tuo account ora usa una chiave segreta che questo dispositivo non ha ancora. Digitala dal kit di recupero o "
      "approva questo dispositivo da uno con accesso."},
-    {"approve", "Approve from a signed-in device", "Aprobar desde un dispositivo con sesión",
-     "Approuver depuis un appareil connecté", "Approva da un dispositivo con accesso"},
-    {"type", "Type the Secret Key", "Escribir la clave secreta", "Saisir la clé secrète", "Digita la chiave segreta"},
+    l10n::rowOf("approve", l10n::shared::approveFromSignedIn),
+    l10n::rowOf("type", l10n::shared::typeKey),
     {"later", "Later", "Más tarde", "Plus tard", "Più tardi"},
     {"keyTitle", "Secret Key", "Clave secreta", "Clé secrète", "Chiave segreta"},
     l10n::rowOf("keyText", l10n::shared::keyText),
