@@ -9,7 +9,9 @@
 #include "app/sessions/SessionMade.h"
 #include "app/sessions/SshHops.h"
 #include "app/sessions/Tabs.h"
+#include "app/shell/Commands.h"
 #include "app/shell/JoinShell.h"
+#include "app/shell/MenuBarTexts.h"
 #include "app/shell/WindowManager.h"
 #include "app/workspace/PaneNotices.h"
 #include "app/workspace/TabMenuHooks.h"
@@ -113,6 +115,22 @@ void joinRecordings()
             return new RecordingsPage(serviceFor(*controller), vault.language(), &vault.data());
         return new RecordingsPage(RecordingService::of(vault.lifetime()), vault.language(), &vault.data());
     });
+    shell::addCommand(
+        {.id = shell::CommandId::recording,
+         .textKey = "startRecording",
+         .icon = kit::QvGlyph::recordings,
+         .places = shell::inMenu,
+         .enabled = [](const shell::CommandState &s) { return s.tab != nullptr; },
+         .label =
+             [](const shell::CommandState &s) {
+                 return shell::MenuBarTexts(s.language).t(s.recording ? "stopRecording" : "startRecording");
+             },
+         .run =
+             [](shell::CommandScope &s) {
+                 app::TerminalPane &pane = s.state.tab->pane();
+                 setRecording(dynamic_cast<app::AppController *>(&s.tabs()), pane.shared_from_this(),
+                              !pane.session().recording());
+             }});
     workspace::tabMenuHooks().recording = [](app::SessionTabs &tabs, app::TerminalPane &pane, bool on) {
         setRecording(dynamic_cast<app::AppController *>(&tabs), pane.shared_from_this(), on);
     };

@@ -142,11 +142,6 @@ private:
 
 void joinSharing()
 {
-    const QString label = ShareText(QStringLiteral("en")).t(QStringLiteral("shareSession"));
-    workspace::tabMenuHooks().shareSessionLabel = label;
-    workspace::tabMenuHooks().shareSession = [](QWidget *context, app::SessionTabs &tabs, app::TerminalPane &pane) {
-        joinOrShare(context, dynamic_cast<app::OpenVault *>(&tabs), pane.shared_from_this());
-    };
     workspace::tabMenuHooks().shareLines = [](QWidget *context, app::SessionTabs &tabs,
                                               app::TerminalTab &tab) -> workspace::DeskEntries {
         workspace::DeskEntries entries;

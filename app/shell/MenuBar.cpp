@@ -82,6 +82,8 @@ QWidget *MenuBar::context() const
 QAction *MenuBar::item(QMenu *menu, Command command, const CommandState &s)
 {
     QAction *action = _actions.value(int(command));
+    // An area not built in leaves its commands out.
+    if (!action) return nullptr;
     action->setText(commandLabel(command, s));
     action->setEnabled(commandEnabled(command, s));
     menu->addAction(action);

@@ -61,8 +61,6 @@ constexpr l10n::TextRow shellRows[] = {
     {"connectTo", "Connect to ", "Conectar con ", "Se connecter à ", "Connetti a "},
     {"runHere", "Run in this session", "Ejecutar en esta sesión", "Exécuter dans cette session", "Esegui in questa sessione"},
     {"pasteHere", "Paste in session", "Pegar en la sesión", "Coller dans la session", "Incolla nella sessione"},
-    {"previousCommand", "Previous command", "Comando anterior", "Commande précédente", "Comando precedente"},
-    {"nextCommand", "Next command", "Comando siguiente", "Commande suivante", "Comando successivo"},
     {"enableIntegration", "Enable shell integration", "Activar la integración del shell", "Activer l’intégration du shell", "Attiva l’integrazione della shell"},
     {"shellIntegration", "Shell integration", "Integración del shell", "Intégration du shell", "Integrazione della shell"},
     {"askCommand", "Ask for a command", "Pedir un comando", "Demander une commande", "Chiedi un comando"},

@@ -375,7 +375,7 @@ SessionTab::SessionTab(TabServices services, std::shared_ptr<app::TerminalTab> t
     _closeFloat->hide();
 
     connect(&RenameRequests::instance(), &RenameRequests::requested, this, [this](app::TerminalTab *asked) {
-        if (asked && asked == this->tab() && selected() && isVisible()) startEditing();
+        if (asked && asked == this->tab() && isVisible()) startEditing();
     });
 }
 

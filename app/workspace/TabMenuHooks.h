@@ -25,9 +25,6 @@ struct TabMenuHooks {
     // The share status line, "Stop sharing" and "Copy link" of a shared focused pane; empty when
     // the pane is not shared.
     std::function<DeskEntries(QWidget *context, app::SessionTabs &, app::TerminalTab &)> shareLines;
-    // "Share session" for the focused pane of a tab with a host, with its text.
-    std::function<void(QWidget *context, app::SessionTabs &, app::TerminalPane &)> shareSession;
-    QString shareSessionLabel;
     // Starts (true) or stops recording the pane's session.
     std::function<void(app::SessionTabs &, app::TerminalPane &, bool on)> recording;
     // "Connection details" of the focused pane of a tab with an SSH host.
@@ -44,5 +41,9 @@ struct TabMenuHooks {
     std::function<void(QWidget *context, app::SessionTabs &, app::TerminalTab &)> toggleTypingAll;
 };
 TabMenuHooks &tabMenuHooks();
+
+// Puts the workspace's own tab commands in the command table (renaming a tab, closing it asking);
+// once is enough, more calls do nothing.
+void joinTabCommands();
 
 } // namespace workspace
