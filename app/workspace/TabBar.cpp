@@ -9,6 +9,7 @@
 #include "app/sessions/Openers.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
+#include "app/shell/MenuBarTexts.h"
 #include "app/shell/WindowManager.h"
 #include "app/workspace/DesktopMenu.h"
 #include "app/workspace/SessionTab.h"
@@ -793,7 +794,7 @@ void SessionTabBar::mouseDoubleClickEvent(QMouseEvent *event)
 
 void SessionTabBar::roomMenu(QPoint global)
 {
-    const TabTexts texts(_tabs.language());
+    const shell::MenuBarTexts texts(_tabs.language());
     app::Guarded<app::SessionTabs> c(_tabs);
     DeskEntries entries;
     entries.push_back(DeskMenuItem{texts.t("newTab"),

@@ -8,6 +8,7 @@
 #include "app/sessions/TabLayouts.h"
 #include "app/sessions/views/HistoryImportDialog.h"
 #include "app/shell/Commands.h"
+#include "app/shell/MenuBarTexts.h"
 #include "app/shell/WindowManager.h"
 #include "app/workspace/SessionTab.h"
 #include "app/workspace/TabClosing.h"
@@ -176,7 +177,8 @@ DeskEntries SessionTab::menuEntries()
         DeskEntries g;
         g.push_back(plain(command(Command::broadcast, QStringLiteral("tab-menu-broadcast"))));
         if (tab->panes.size() >= 2 || tab->workgroupScope)
-            g.push_back(DeskMenuItem{tab->scope().on ? texts.t("stopTypingAll") : texts.t("typeToAll"),
+            g.push_back(DeskMenuItem{tab->scope().on ? texts.t("stopTypingAll")
+                                                     : shell::MenuBarTexts(_tabs.language()).t("typeToAll"),
                                      [c, guard, weak, self] {
                                          const auto held = weak.lock();
                                          if (!guard || !held || held->panes.empty()) return;
@@ -306,10 +308,11 @@ DeskEntries SessionTab::menuEntries()
         groups.emplace_back(QStringLiteral("shell"), std::move(g));
     }
     DeskEntries more;
-    const QHash<QString, QString> headings{{QStringLiteral("session"), texts.t("session")},
-                                           {QStringLiteral("several"), texts.t("several")},
-                                           {QStringLiteral("record"), texts.t("record")},
-                                           {QStringLiteral("shell"), texts.t("shell")}};
+    const QHash<QString, QString> headings{
+        {QStringLiteral("session"), shell::MenuBarTexts(_tabs.language()).t("session")},
+        {QStringLiteral("several"), texts.t("several")},
+        {QStringLiteral("record"), texts.t("record")},
+        {QStringLiteral("shell"), texts.t("shell")}};
     for (auto &[id, items] : groups) {
         if (items.empty()) continue;
         if (!more.empty()) more.push_back(DeskMenuDivider{});

@@ -15,7 +15,6 @@ constexpr l10n::TextRow tabRows[] = {
      "In attesa della tua risposta"},
     {"newOutput", "New output", "Datos nuevos", "Nouvelles données", "Nuovi dati"},
     // The session tab.
-    {"closeSession", "Close session", "Cerrar sesión", "Fermer la session", "Chiudi sessione"},
     {"tryAgain", "Try again", "Reintentar", "Réessayer", "Riprova"},
     // Closing a tab with a live connection.
     {"closeOneSession", "Close 1 session?", "¿Cerrar 1 sesión?", "Fermer 1 session ?", "Chiudere 1 sessione?"},
@@ -36,12 +35,8 @@ constexpr l10n::TextRow tabRows[] = {
      "{n} conexiones terminan, con lo que se ejecuta en ellas.",
      "{n} connexions se terminent, avec ce qui s'y exécute.",
      "{n} connessioni terminano, con ciò che vi è in esecuzione."},
-    {"quitConfirm", "Quit", "Salir", "Quitter", "Esci"},
     // The bar.
     {"files", "Files", "Archivos", "Fichiers", "File"},
-    {"newTab", "New tab", "Nueva pestaña", "Nouvel onglet", "Nuova scheda"},
-    {"reopenClosed", "Reopen closed session", "Reabrir la sesión cerrada", "Rouvrir la session fermée",
-     "Riapri la sessione chiusa"},
     {"chooseVault", "Choose a vault", "Elegir una bóveda", "Choisir un coffre", "Scegli un vault"},
     {"allVaults", "All vaults", "Todas las bóvedas", "Tous les coffres", "Tutti i vault"},
     {"stopTypingAll", "Stop typing to all", "Dejar de escribir a todos", "Arrêter la saisie vers tous",
@@ -59,15 +54,11 @@ constexpr l10n::TextRow tabRows[] = {
     // The tab menu.
     {"appearance", "Appearance", "Apariencia", "Apparence", "Aspetto"},
     {"more", "More", "Más", "Plus", "Altro"},
-    {"moveToNew", "Move to new window", "Mover a una ventana nueva", "Déplacer dans une nouvelle fenêtre",
-     "Sposta in una nuova finestra"},
     {"closeOthers", "Close other sessions", "Cerrar las demás sesiones", "Fermer les autres sessions",
      "Chiudi le altre sessioni"},
     {"closeRight", "Close sessions to the right", "Cerrar las sesiones a la derecha", "Fermer les sessions à droite",
      "Chiudi le sessioni a destra"},
-    {"session", "Session", "Sesión", "Session", "Sessione"},
     {"several", "Several sessions", "Varias sesiones", "Plusieurs sessions", "Più sessioni"},
-    {"typeToAll", "Type to all", "Escribir a todos", "Saisir vers tous", "Scrivi a tutti"},
     {"addServer", "Add a server", "Añadir un servidor", "Ajouter un serveur", "Aggiungi un server"},
     {"layout", "Layout", "Disposición", "Disposition", "Disposizione"},
     {"fill", "Fill with open sessions", "Rellenar con las sesiones abiertas", "Remplir avec les sessions ouvertes",
@@ -89,8 +80,6 @@ constexpr l10n::TextRow tabRows[] = {
     {"newWindowInSession", "New window in session", "Nueva ventana en la sesión", "Nouvelle fenêtre dans la session",
      "Nuova finestra nella sessione"},
     // Detached windows.
-    {"backToMain", "Back to main window", "Volver a la ventana principal", "Revenir à la fenêtre principale",
-     "Riporta nella finestra principale"},
 };
 
 const l10n::TextTable &table()
