@@ -198,10 +198,12 @@ void joinSharing()
         joinOrShare(s.where, &s.vault(), s.state.tab->pane().shared_from_this());
     };
     shell::addCommand(share);
-    shell::commandHooks().joinShared = [](QWidget *context) {
-        if (auto *windows = shell::WindowManager::current())
-            openJoin(context, windows->services().get<app::OpenVault>(), std::nullopt);
-    };
+    shell::addCommand({.id = shell::CommandId::joinShared,
+                       .textKey = "joinShared",
+                       .hintKey = "pasteLink",
+                       .icon = kit::QvGlyph::share,
+                       .places = shell::inMenu | shell::inPalette,
+                       .run = [](shell::CommandScope &s) { openJoin(s.where, s.vault(), std::nullopt); }});
     workspace::newTabHooks().join = [](QWidget *context, workspace::NewTabServices services,
                                        const std::optional<QString> &link) {
         openJoin(context, services.get<app::OpenVault>(), link ? std::optional<QString>(link->trimmed()) : link);

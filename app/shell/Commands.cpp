@@ -217,13 +217,6 @@ std::vector<CommandEntry> shellCommands()
          .places = both,
          .enabled = [](const CommandState &s) { return s.closedTabs; },
          .run = [](CommandScope &s) { s.tabs().reopenClosedTab(); }});
-    add(Id::joinShared,
-        {.textKey = "joinShared",
-         .hintKey = "pasteLink",
-         .icon = kit::QvGlyph::share,
-         .places = both,
-         .enabled = hook(&CommandHooks::joinShared),
-         .run = [](CommandScope &s) { commandHooks().joinShared(s.where); }});
     add(Id::newWindow,
         {.textKey = "newWindow",
          .icon = kit::QvGlyph::add,
@@ -314,16 +307,6 @@ std::vector<CommandEntry> shellCommands()
         if (seams().showPalette) seams().showPalette(s.where, s.services);
     };
     add(Id::palette, {.textKey = "palette", .chords = {ctrlShift(Qt::Key_K)}, .places = menu, .run = showPalette});
-    add(Id::ask,
-        {.textKey = "ask",
-         .icon = kit::QvGlyph::assistant,
-         .chords = {ctrlShift(Qt::Key_J)},
-         .places = menu,
-         .enabled =
-             [](const CommandState &s) {
-                 return hasTab(s) && appdata::DevicePrefs::shared().commandAssist && bool(commandHooks().ask);
-             },
-         .run = [](CommandScope &s) { commandHooks().ask(s.where, s.state.tab); }});
     add(Id::sidebar,
         {.textKey = "hideSidebar",
          .chords = {ctrlShift(Qt::Key_B)},
@@ -480,12 +463,6 @@ std::vector<CommandEntry> shellCommands()
          .places = menu,
          .enabled = [](const CommandState &) { return false; },
          .run = [](CommandScope &) {}});
-    add(Id::broadcast,
-        {.textKey = "broadcast",
-         .hintKey = "broadcast",
-         .places = both,
-         .enabled = hook(&CommandHooks::broadcast),
-         .run = [](CommandScope &s) { commandHooks().broadcast(s.where); }});
     add(Id::moveToNew,
         {.textKey = "moveToNew",
          .icon = materialOpenInNew,
@@ -517,14 +494,6 @@ std::vector<CommandEntry> shellCommands()
         {.textKey = "shortcuts", .icon = kit::QvGlyph::keyboard, .places = both, .run = [](CommandScope &s) {
              if (seams().showSettings) seams().showSettings(s.where, s.services, SettingsTab::keyboard);
          }});
-    add(Id::feedback,
-        {.textKey = "feedback",
-         .paletteKey = "feedback",
-         .hintKey = "open",
-         .icon = kit::QvGlyph::feedback,
-         .places = both,
-         .enabled = hook(&CommandHooks::feedback),
-         .run = [](CommandScope &s) { commandHooks().feedback(s.where); }});
 
     // Tabs in order, as terminal apps do on Linux.
     const auto cycle = [](int delta) {

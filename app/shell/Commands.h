@@ -230,18 +230,15 @@ CommandItem commandItem(CommandId id, const CommandState &state);
 // Whether an area gave the command a handler (an area not built in leaves its entries out).
 bool commandJoined(CommandId id);
 
-// What other areas of the app lend the commands; a command whose hook is unset is disabled.
+// What other areas of the app lend the shell's own commands; a command whose hook is unset is
+// disabled. An area's own commands join the table from its join (`addCommand`).
 struct CommandHooks {
     std::function<bool()> railHidden;
     std::function<void()> toggleRail;
     // The hosts page's actions: "new", "sshConfig", "csv", "putty", "search", "cloud:<provider key>".
     std::function<void(const QString &action)> serversPage;
-    std::function<void(QWidget *context)> joinShared;
-    std::function<void(QWidget *context, app::TerminalTab *tab)> ask;
     std::function<void(app::TerminalTab *tab)> filesBeside;
     std::function<void(QWidget *context, app::TerminalTab *tab)> historyPicker;
-    std::function<void(QWidget *context)> broadcast;
-    std::function<void(QWidget *context)> feedback;
     // The maker's documentation page.
     QString helpUrl;
 };

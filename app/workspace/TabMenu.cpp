@@ -175,7 +175,8 @@ DeskEntries SessionTab::menuEntries()
     }
     {
         DeskEntries g;
-        g.push_back(plain(command(Command::broadcast, QStringLiteral("tab-menu-broadcast"))));
+        if (shell::commandJoined(Command::broadcast))
+            g.push_back(plain(command(Command::broadcast, QStringLiteral("tab-menu-broadcast"))));
         if (tab->panes.size() >= 2 || tab->workgroupScope)
             g.push_back(DeskMenuItem{tab->scope().on ? texts.t("stopTypingAll")
                                                      : shell::MenuBarTexts(_tabs.language()).t("typeToAll"),
