@@ -49,6 +49,30 @@ TabMenuHooks &tabMenuHooks()
     return hooks;
 }
 
+DeskMenuItem commandMenuItem(shell::CommandId id, const shell::CommandState &state, shell::CommandServices services,
+                             QWidget *where, const std::shared_ptr<app::TerminalTab> &tab, const QString &key)
+{
+    const shell::CommandItem shown = shell::commandItem(id, state);
+    app::Guarded<app::SessionTabs> guard(services.get<app::SessionTabs>());
+    QPointer<QWidget> over(where);
+    const bool onTab = tab != nullptr;
+    std::weak_ptr<app::TerminalTab> weak = tab;
+    return DeskMenuItem{shown.label,
+                        [services, guard, over, onTab, weak, id] {
+                            if (!guard) return;
+                            // The menu's tab may have closed while the menu was open.
+                            const auto held = weak.lock();
+                            if (onTab && (!held || held->panes.empty())) return;
+                            shell::runCommand(id, services, over.data(), held.get());
+                        },
+                        shown.icon,
+                        shown.chord,
+                        shown.checked,
+                        shown.enabled,
+                        false,
+                        key};
+}
+
 void joinTabCommands()
 {
     static const bool joined = [] {
@@ -88,20 +112,8 @@ DeskEntries SessionTab::menuEntries()
     // A command of the table, as the table shows it for this tab, run on this tab (not the one in
     // front) over this session tab.
     const shell::CommandState state = shell::commandState(services, tab.get());
-    auto command = [services, guard, weak, self, &state](Command id, const QString &key) {
-        const shell::CommandItem shown = shell::commandItem(id, state);
-        return DeskMenuItem{shown.label,
-                            [services, guard, weak, self, id] {
-                                const auto held = weak.lock();
-                                if (guard && held && !held->panes.empty())
-                                    shell::runCommand(id, services, self.data(), held.get());
-                            },
-                            shown.icon,
-                            shown.chord,
-                            shown.checked,
-                            shown.enabled,
-                            false,
-                            key};
+    auto command = [this, services, &state, &tab](Command id, const QString &key) {
+        return commandMenuItem(id, state, services, this, tab, key);
     };
     const TabTexts texts(_tabs.language());
     app::TerminalPane &pane = tab->pane();
