@@ -105,6 +105,13 @@ QCoro::Task<void> recordIfWanted(QPointer<app::AppController> controller, QPoint
     }
 }
 
+// Starts (true) or stops recording the pane's session: the menu bar's, the tab menu's and the
+// phone's session menu's recording.
+void recordPane(app::SessionTabs &tabs, app::TerminalPane &pane, bool on)
+{
+    setRecording(dynamic_cast<app::AppController *>(&tabs), pane.shared_from_this(), on);
+}
+
 } // namespace
 
 void joinRecordings()
@@ -128,12 +135,9 @@ void joinRecordings()
          .run =
              [](shell::CommandScope &s) {
                  app::TerminalPane &pane = s.state.tab->pane();
-                 setRecording(dynamic_cast<app::AppController *>(&s.tabs()), pane.shared_from_this(),
-                              !pane.session().recording());
+                 recordPane(s.tabs(), pane, !pane.session().recording());
              }});
-    workspace::tabMenuHooks().recording = [](app::SessionTabs &tabs, app::TerminalPane &pane, bool on) {
-        setRecording(dynamic_cast<app::AppController *>(&tabs), pane.shared_from_this(), on);
-    };
+    workspace::tabMenuHooks().recording = &recordPane;
     workspace::noticeHooks().stopRecording = [](workspace::NoticeServices services, app::TerminalPane &pane) {
         setRecording(dynamic_cast<app::AppController *>(&services.get<app::SessionTabs>()), pane.shared_from_this(),
                      false);
