@@ -6,6 +6,7 @@
 
 #include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/PaneViews.h"
 #include "app/sessions/TerminalLook.h"
 #include "app/sharing/GuestViews.h"
 #include "app/sharing/ShareDialogs.h"
@@ -138,6 +139,15 @@ private:
     QPointer<app::AppLock> _lock;
 };
 
+// Over the terminal of a pane in either shell: the guests' pointers, and the host's reported.
+class GuestPointers final : public app::SharedPaneOverlay {
+public:
+    QWidget *make(app::TerminalPane &pane, terminal::TerminalView &view) override
+    {
+        return new HostSharedTerminal(&pane.session(), &view);
+    }
+};
+
 } // namespace
 
 void joinSharing()
@@ -215,9 +225,7 @@ void joinSharing()
                                             app::TerminalPane &pane) -> QWidget * {
         return new ShareBar(&pane.session(), services.get<app::SessionTabs>().language(), {});
     };
-    workspace::tabViewHooks().shareOverlay = [](app::TerminalPane &pane, terminal::TerminalView &view) -> QWidget * {
-        return new HostSharedTerminal(&pane.session(), &view);
-    };
+    app::sharedPaneOverlay().provide<GuestPointers>();
     workspace::tabBarHooks().shareMark = [](app::SessionTabs &tabs, std::weak_ptr<app::TerminalTab> tab,
                                             QWidget *parent) -> QWidget * {
         return new ShareTabMark(

@@ -19,7 +19,7 @@
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/teams/WorkgroupsPhonePage.h"
 #include "mobile/terminal/TerminalPage.h"
-#include "mobile/terminal/TerminalPageSlots.h"
+#include "mobile/terminal/TerminalPagePoints.h"
 #include "mobile/vaults/VaultsTab.h"
 
 namespace teams {
@@ -58,6 +58,21 @@ QCoro::Task<bool> mayQuit(app::SessionTabs &tabs)
     if (agreed && self) self->setQuitAgreed();
     co_return agreed;
 }
+
+// Saving the phone terminal page's tab as a workgroup, offered while the tab's workgroup wants it.
+class PhoneWorkgroupSaving final : public mobile::term::WorkgroupSaving {
+public:
+    bool offered(mobile::term::TerminalPage &page) override
+    {
+        WorkgroupService *service = WorkgroupService::of(page.services().get<app::SessionTabs>());
+        return service && mobile::teams::offersSavingPhone(*service, page.tab());
+    }
+    void save(mobile::term::TerminalPage &page) override
+    {
+        if (WorkgroupService *service = WorkgroupService::of(page.services().get<app::SessionTabs>()))
+            mobile::teams::saveWorkgroupPhone(&page, *service, &page.tab());
+    }
+};
 
 } // namespace
 
@@ -165,14 +180,7 @@ void joinWorkgroups()
     };
     offerSavingInTabBar();
     workspace::dropFrameAsker() = [](QWidget *view, QPoint p) { return teams::dropFrameAt(view, p); };
-    mobile::term::pageSlots().offersWorkgroupSave = [](mobile::term::TerminalPage &page) {
-        WorkgroupService *service = WorkgroupService::of(page.services().get<app::SessionTabs>());
-        return service && mobile::teams::offersSavingPhone(*service, page.tab());
-    };
-    mobile::term::pageSlots().saveWorkgroup = [](mobile::term::TerminalPage &page) {
-        if (WorkgroupService *service = WorkgroupService::of(page.services().get<app::SessionTabs>()))
-            mobile::teams::saveWorkgroupPhone(&page, *service, &page.tab());
-    };
+    mobile::term::workgroupSaving().provide<PhoneWorkgroupSaving>();
     workspace::tabMenuHooks().addServer = [](app::SessionTabs &tabs, app::TerminalTab &tab,
                                              std::shared_ptr<vault::Host> host) {
         if (WorkgroupService *service = WorkgroupService::of(tabs)) service->addServer(tab, std::move(host));

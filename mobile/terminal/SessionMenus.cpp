@@ -29,7 +29,7 @@
 #include "mobile/terminal/PageOverview.h"
 #include "mobile/terminal/PaneStrip.h"
 #include "mobile/terminal/TerminalPage.h"
-#include "mobile/terminal/TerminalPageSlots.h"
+#include "mobile/terminal/TerminalPagePoints.h"
 #include "terminal/CT.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/completion/CompletionModel.h"
@@ -227,8 +227,7 @@ QCoro::Task<void> showMoreMenu(TerminalPage &page)
     std::vector<SheetAction> sessionGroup{menuEntry(menuText(lang, "rename"), "rename", "menu-rename")};
     if (openers.keepChoice(&tab) == app::KeepChoice::kept)
         sessionGroup.push_back(menuEntry(menuText(lang, "newWindow"), "tmux-window", "menu-new-window"));
-    const auto &offersSave = pageSlots().offersWorkgroupSave;
-    if (offersSave ? offersSave(page) : (tab.panes.size() >= 2 || tab.workgroupScope))
+    if (auto *saving = workgroupSaving().get(); saving && saving->offered(page))
         sessionGroup.push_back(menuEntry(menuText(lang, "saveWorkgroup"), "save-workgroup", "menu-save-workgroup"));
     std::vector<SheetAction> several{menuEntry(menuText(lang, "broadcast"), "broadcast", "menu-broadcast")};
     if (PaneStrip::showsPaneStrip(tabs, layouts, tab))
@@ -322,8 +321,7 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, QString value)
     } else if (value == QLatin1String("tmux-window")) {
         if (openers.newTmuxWindow(&tab)) Haptic::light();
     } else if (value == QLatin1String("save-workgroup")) {
-        if (pageSlots().saveWorkgroup) pageSlots().saveWorkgroup(page);
-        else menuUnavailable(page, "saveWorkgroup");
+        if (auto *saving = workgroupSaving().get()) saving->save(page);
     } else if (value == QLatin1String("broadcast")) {
         auto showing = snippets::showBroadcastPhone(&page, page.services(), pane);
         co_await showing;

@@ -69,7 +69,6 @@ const std::map<QString, const char *> withDefaults = {
     {QStringLiteral("hosts::importSeams().pickVault"), "a dialog with a button per writable vault"},
     {QStringLiteral("shell::seams().lockApp"), "the open vault's app lock"},
     {QStringLiteral("shell::seams().signInAgain"), "the root's, while a vault is open"},
-    {QStringLiteral("mobile::term::pageSlots().commands"), "the kit's sheet of the vault's snippets"},
 };
 
 // Slots set by the phone shell as it is made, over its controller: the desktop shell has no use
@@ -94,8 +93,6 @@ TEST_F(AppJoin, EveryHookSlotOfABuiltAreaIsSet)
     const std::vector<app::HookSlot> all = app::hookSlots();
     std::map<QString, bool> byName;
     for (const app::HookSlot &slot : all) byName[slot.name] = slot.set;
-    // The phone terminal page's slots, the ones the old hand-kept list missed, are among them.
-    EXPECT_TRUE(byName.contains(QStringLiteral("mobile::term::pageSlots().dock")));
     EXPECT_GE(all.size(), 300u);
     // What the shell gives the open vault's controller: who answers its connections' questions
     // (a server's key, a password).
@@ -137,6 +134,9 @@ TEST_F(AppJoin, EveryExtensionPointIsFilledOrSaysWhyNot)
         EXPECT_TRUE(point.filled) << point.name.toStdString() << " is filled by no join";
     }
     EXPECT_TRUE(seen.contains(QStringLiteral("hosts::containersOfHost"))) << "the points are not listed";
+    // The phone's points are among them, and the one that both shells' terminals share.
+    EXPECT_TRUE(seen.contains(QStringLiteral("mobile::term::sessionPieces")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("app::sharedPaneOverlay")));
 }
 
 // "Keep screen on" is the device's, whatever the shell: with a terminal in front, the host is
