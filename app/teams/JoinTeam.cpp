@@ -168,6 +168,15 @@ void pushPhonePage(QWidget *context, app::OpenVault &vault)
     if (QWidget *page = phonePage(vault, false)) navigator->push(page);
 }
 
+// The team's page over the phone servers page.
+class PhoneTeamPage final : public mobile::hosts::TeamPage {
+public:
+    void open(QWidget *context, mobile::hosts::ServersServices services) override
+    {
+        pushPhonePage(context, services.get<app::OpenVault>());
+    }
+};
+
 } // namespace
 
 void joinTeam()
@@ -219,10 +228,7 @@ void joinTeam()
     mobile::vaults::vaultSheetHooks().openTeamPage = [](QWidget *context, app::OpenVault &vault) {
         pushPhonePage(context, vault);
     };
-    mobile::hosts::ServersHooks::instance().openTeamPage = [](QWidget *context,
-                                                              mobile::hosts::ServersHooks::Services services) {
-        pushPhonePage(context, services.get<app::OpenVault>());
-    };
+    mobile::hosts::teamPage().provide<PhoneTeamPage>();
     // The profile tab's team line: the team's name, or that access is awaited.
     mobile::accountpage::profileTabHooks().teamValue = [](app::OpenVault &vault,
                                                           const QString &language) -> std::optional<QString> {

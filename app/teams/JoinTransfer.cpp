@@ -38,6 +38,17 @@ void phoneTransfer(QWidget *context, app::OpenVault &vault, vault::TransferSelec
     showTransferPhone(context, vault.data(), vault.language(), std::move(selection), std::move(source));
 }
 
+// The phone servers page's move of hosts and groups to another vault.
+class PhoneHostsTransfer final : public mobile::hosts::VaultTransfer {
+public:
+    void transfer(QWidget *context, mobile::hosts::ServersServices services, QStringList hostIds, QStringList groupIds,
+                  std::optional<QString> vaultId) override
+    {
+        phoneTransfer(context, services.get<app::OpenVault>(), hostsAndGroups(std::move(hostIds), std::move(groupIds)),
+                      std::move(vaultId));
+    }
+};
+
 } // namespace
 
 void joinTransfer()
@@ -57,12 +68,7 @@ void joinTransfer()
         deskTransfer(context, vault, std::move(selection), snippet->vaultId);
     };
     keys::KeychainPage::transferer() = deskTransfer;
-    mobile::hosts::ServersHooks::instance().transfer =
-        [](QWidget *context, mobile::hosts::ServersHooks::Services services, QStringList hostIds, QStringList groupIds,
-           std::optional<QString> vaultId) {
-            phoneTransfer(context, services.get<app::OpenVault>(),
-                          hostsAndGroups(std::move(hostIds), std::move(groupIds)), std::move(vaultId));
-        };
+    mobile::hosts::vaultTransfer().provide<PhoneHostsTransfer>();
     mobile::keys::PhoneKeysHooks::instance().transfer = phoneTransfer;
     mobile::snippets::CommandsPage::transferer() = phoneTransfer;
     mobile::forms::GroupForm::hooks().share = [](QWidget *context, mobile::forms::GroupForm::Services services,

@@ -59,6 +59,23 @@ QCoro::Task<bool> mayQuit(app::SessionTabs &tabs)
     co_return agreed;
 }
 
+// The phone servers page's hosts opened as a workgroup.
+class PhoneHostsAsWorkgroup final : public mobile::hosts::HostsAsWorkgroup {
+public:
+    QCoro::Task<app::TerminalTab *> open(mobile::hosts::ServersServices services,
+                                         std::vector<std::shared_ptr<vault::Host>> hosts) override
+    {
+        WorkgroupService *service = WorkgroupService::of(services.get<app::OpenVault>());
+        if (!service) co_return nullptr;
+        QPointer<WorkgroupService> self(service);
+        const WorkgroupService::Open opened = co_await service->openHosts(std::move(hosts));
+        if (!self || !opened) co_return nullptr;
+        const auto tabs = opened->liveTabs();
+        app::TerminalTab *first = tabs.empty() ? nullptr : tabs.front().get();
+        co_return first;
+    }
+};
+
 // Saving the phone terminal page's tab as a workgroup, offered while the tab's workgroup wants it.
 class PhoneWorkgroupSaving final : public mobile::term::WorkgroupSaving {
 public:
@@ -106,18 +123,7 @@ void joinWorkgroups()
         WorkgroupService *service = WorkgroupService::of(services.get<app::OpenVault>());
         if (service) co_await service->openHostsInWindows(std::move(hosts));
     };
-    mobile::hosts::ServersHooks::instance().openWorkgroup =
-        [](mobile::hosts::ServersHooks::Services services,
-           std::vector<std::shared_ptr<vault::Host>> hosts) -> QCoro::Task<app::TerminalTab *> {
-        WorkgroupService *service = WorkgroupService::of(services.get<app::OpenVault>());
-        if (!service) co_return nullptr;
-        QPointer<WorkgroupService> self(service);
-        const WorkgroupService::Open opened = co_await service->openHosts(std::move(hosts));
-        if (!self || !opened) co_return nullptr;
-        const auto tabs = opened->liveTabs();
-        app::TerminalTab *first = tabs.empty() ? nullptr : tabs.front().get();
-        co_return first;
-    };
+    mobile::hosts::hostsAsWorkgroup().provide<PhoneHostsAsWorkgroup>();
     workspace::paneHooks().layoutTouched = [](app::TerminalTab &tab) {
         if (WorkgroupService *service = WorkgroupService::current()) service->layoutTouched(tab);
     };

@@ -871,7 +871,7 @@ void GroupForm::connectAll()
     for (const auto &host : list) openers.connect(host);
     if (tabs.tabs().size() <= before) return;
     app::TerminalTab *first = tabs.tabs()[before].get();
-    if (auto &open = hosts::ServersHooks::instance().openTerminal; open && context) open(context, tabs, first);
+    if (auto *terminal = hosts::terminalOpening().get(); terminal && context) terminal->open(context, tabs, first);
 }
 
 void GroupForm::share()
@@ -879,15 +879,15 @@ void GroupForm::share()
     if (!saveFirst() || !_group) return;
     QPointer<GroupForm> self(this);
     const GroupPtr group = _group;
-    auto &hooks = hosts::ServersHooks::instance();
-    const auto openTeam = [self, &hooks] {
+    const auto openTeam = [self] {
         if (!self) return;
-        if (hooks.openTeamPage) hooks.openTeamPage(self, self->_services);
+        if (auto *team = hosts::teamPage().get()) team->open(self, self->_services);
         else hosts::showUnavailable(self, self->_t.t("shareTeam"), self->_vault.language());
     };
-    const auto move = [self, &hooks, group] {
+    const auto move = [self, group] {
         if (!self) return;
-        if (hooks.transfer) hooks.transfer(self, self->_services, {}, {group->id}, group->vaultId);
+        if (auto *transfer = hosts::vaultTransfer().get())
+            transfer->transfer(self, self->_services, {}, {group->id}, group->vaultId);
         else hosts::showUnavailable(self, self->_t.t("shareTeam"), self->_vault.language());
     };
     ::forms::FormMore::shareWithTeam(_vault.data(), openTeam, move);

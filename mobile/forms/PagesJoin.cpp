@@ -10,6 +10,7 @@
 #include "mobile/forms/GroupForm.h"
 #include "mobile/forms/HostSettingsPages.h"
 #include "mobile/forms/ProxyPage.h"
+#include "mobile/forms/ServerForm.h"
 #include "mobile/forms/ThemeStrip.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/PhoneNavigator.h"
@@ -22,6 +23,22 @@ void pushOnNavigator(QWidget *context, QWidget *page)
     if (PhoneNavigator *navigator = PhoneNavigator::of(context)) navigator->push(page);
     else delete page;
 }
+
+// The phone host and group forms, opened by the servers page.
+class PhoneHostForms final : public hosts::HostForms {
+public:
+    void showServer(QWidget *context, hosts::ServersServices services, hosts::HostPtr host,
+                    std::optional<QString> groupId) override
+    {
+        showServerForm(context, services, std::move(host), std::move(groupId));
+    }
+    void showGroup(QWidget *context, hosts::ServersServices services, hosts::GroupPtr group,
+                   std::optional<QString> vaultId) override
+    {
+        GroupForm::show(context, services, std::move(group), std::move(vaultId));
+    }
+};
+
 } // namespace
 
 void joinFormPages()
@@ -97,11 +114,7 @@ void joinFormPages()
         if (auto &generator = FormPages::instance().generatePassword) generator(context, std::move(picked));
     };
 
-    hosts::ServersHooks::instance().showGroupForm = [](QWidget *context, hosts::ServersHooks::Services services,
-                                                       std::shared_ptr<vault::HostGroup> group,
-                                                       std::optional<QString> vaultId) {
-        GroupForm::show(context, services, std::move(group), std::move(vaultId));
-    };
+    hosts::hostForms().provide<PhoneHostForms>();
 }
 
 } // namespace mobile::forms

@@ -48,11 +48,6 @@ void joinPhone(app::HostContext host)
     joinTerminalPieces();
     joinKeyboardSettings();
     joinTerminalPanel();
-    // The phone host form, opened by the servers page.
-    hosts::ServersHooks::instance().showServerForm = [](QWidget *context, hosts::ServersHooks::Services services,
-                                                        auto host, auto groupId) {
-        forms::showServerForm(context, services, std::move(host), std::move(groupId));
-    };
     files::folderPageHooks().followDrops = [](files::FolderPage &page) {
         QObject::connect(&files::PhoneDrops::instance(), &files::PhoneDrops::changed, &page,
                          [&page] { page.dropsChanged(); });

@@ -24,8 +24,8 @@ workspace::ClosedBannerLink phoneBannerLink(app::AppController &controller)
     workspace::ClosedBannerLink link = workspace::closedBannerLink(controller);
     QPointer<app::AppController> c(&controller);
     link.editServer = [c](QWidget *context, std::shared_ptr<vault::Host> saved) {
-        const auto &show = hosts::ServersHooks::instance().showServerForm;
-        if (c && show && saved) show(context, *c, std::move(saved), std::nullopt);
+        if (auto *forms = hosts::hostForms().get(); c && forms && saved)
+            forms->showServer(context, *c, std::move(saved), std::nullopt);
     };
     return link;
 }

@@ -241,8 +241,8 @@ std::shared_ptr<vault::Host> connectionHost(app::OpenVault &openVault, const Con
 
 void openTerminal(QWidget *context, TabServices services, app::TerminalTab *tab)
 {
-    if (const auto &open = hosts::ServersHooks::instance().openTerminal) {
-        open(context, services, tab);
+    if (auto *terminal = hosts::terminalOpening().get()) {
+        terminal->open(context, services, tab);
         return;
     }
     app::SessionTabs &tabs = services;
@@ -260,8 +260,8 @@ void reconnect(QWidget *context, TabServices services, const ConnectionEntry &en
     const QString language = openVault.language();
     switch (entry.kind) {
     case ConnectionKind::files:
-        if (const auto &files = hosts::ServersHooks::instance().openFiles)
-            files(context, services, host, appdata::NavSections::label(appdata::NavTab::connections, language));
+        if (auto *files = hosts::hostFiles().get())
+            files->open(context, services, host, appdata::NavSections::label(appdata::NavTab::connections, language));
         else hosts::showUnavailable(context, said(language, "files"), language);
         return;
     case ConnectionKind::tunnel:
