@@ -24,7 +24,7 @@
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/sessions/PhoneOpeners.h"
-#include "mobile/sharing/PhoneShareHooks.h"
+#include "mobile/sharing/PhoneSharing.h"
 #include "mobile/shell/NoticePage.h"
 #include "mobile/terminal/PageOverview.h"
 #include "mobile/terminal/PaneStrip.h"
@@ -176,7 +176,8 @@ QCoro::Task<void> showSessionMenu(TerminalPage &page)
         work.push_back(
             menuEntry(menuText(lang, "suggestions"), "suggestions", "menu-suggestions", menuSuggestionsOn(*model)));
     std::vector<SheetAction> last;
-    if (pane->host() && !share) last.push_back(menuEntry(menuText(lang, "share"), "share", "menu-share"));
+    if (pane->host() && !share && sharing::phoneSharing().filled())
+        last.push_back(menuEntry(menuText(lang, "share"), "share", "menu-share"));
     last.push_back(menuEntry(menuText(lang, "more"), "more", "menu-more"));
     std::vector<SheetAction> actions = menuGroups({{sharedLine, std::move(shared)},
                                                    {QString(), std::move(agent)},
@@ -302,11 +303,9 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, QString value)
             PageOverview::of(page).openAgent(copy, false);
         }
     } else if (value == QLatin1String("share")) {
-        if (const auto &share = mobile::sharing::phoneShareHooks().share) {
+        if (auto *sharing = sharing::phoneSharing().get()) {
             app::OpenVault &vault = page.services();
-            share(&page, vault, session, pane->host() != nullptr);
-        } else {
-            menuUnavailable(page, "share");
+            sharing->share(&page, vault, session, pane->host() != nullptr);
         }
     } else if (value == QLatin1String("rename")) {
         const QString title = menuText(lang, "rename");

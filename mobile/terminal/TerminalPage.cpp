@@ -1,5 +1,5 @@
 #include "mobile/terminal/TerminalPage.h"
-#include "mobile/sharing/PhoneShareHooks.h"
+#include "mobile/sharing/PhoneSharing.h"
 
 #include "app/agents/AskHome.h"
 #include "app/agents/PaneSuggestions.h"
@@ -129,12 +129,23 @@ bool stageLogin(const app::TerminalPane &pane)
 kit::ExtensionPoint<SessionPieces> sessionPiecesPoint("mobile::term::sessionPieces");
 kit::ExtensionPoint<SidePanel> sidePanelPoint("mobile::term::sidePanel");
 kit::ExtensionPoint<WorkgroupSaving> workgroupSavingPoint("mobile::term::workgroupSaving");
+kit::ExtensionPoint<sharing::PhoneSharing> phoneSharingPoint("mobile::sharing::phoneSharing");
 
 } // namespace
 
 kit::ExtensionPoint<SessionPieces> &sessionPieces() { return sessionPiecesPoint; }
 kit::ExtensionPoint<SidePanel> &sidePanel() { return sidePanelPoint; }
 kit::ExtensionPoint<WorkgroupSaving> &workgroupSaving() { return workgroupSavingPoint; }
+
+} // namespace mobile::term
+
+namespace mobile::sharing {
+
+kit::ExtensionPoint<PhoneSharing> &phoneSharing() { return term::phoneSharingPoint; }
+
+} // namespace mobile::sharing
+
+namespace mobile::term {
 
 TerminalPage::TerminalPage(PageServices services, app::TerminalTab &tab, bool embedded, bool focus, QWidget *parent)
     : QWidget(parent), _services(services), _tabs(services.get<app::SessionTabs>()), _tab(&tab), _embedded(embedded),
@@ -729,8 +740,8 @@ void TerminalPage::buildHeader(const PageChrome &chrome)
     column->addWidget(_topBar);
     if (auto *pieces = sessionPieces().get(); !_paneStrip && pieces) _paneStrip = pieces->paneStrip(*this, chrome);
     if (_paneStrip) column->addWidget(_paneStrip);
-    if (const auto &bar = mobile::sharing::phoneShareHooks().bar)
-        if (QWidget *strip = bar(session, chrome.text(), chrome.accent(), _header)) column->addWidget(strip);
+    if (auto *sharing = sharing::phoneSharing().get())
+        if (QWidget *strip = sharing->bar(session, chrome.text(), chrome.accent(), _header)) column->addWidget(strip);
     if (session.recording()) {
         const std::weak_ptr<app::TerminalPane> weak = p.weak_from_this();
         column->addWidget(new RecordingBar(

@@ -25,7 +25,7 @@
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
-#include "mobile/sharing/PhoneShareHooks.h"
+#include "mobile/sharing/PhoneSharing.h"
 #include "mobile/snippets/TunnelsPage.h"
 #include "mobile/terminal/PagePlace.h"
 #include "terminal/session/TerminalSession.h"
@@ -350,7 +350,7 @@ QWidget *sessionRow(TabServices services, app::TerminalTab &tab, const QString &
     parts.leading->setObjectName(QStringLiteral("session-dot"));
     parts.leading->setAccessibleName(status);
     parts.title = titleText(l10n::sessionNameIn(l10n::AppLocalizations(language), tab.name));
-    if (const auto &markOf = mobile::sharing::phoneShareHooks().mark) {
+    if (auto *sharing = mobile::sharing::phoneSharing().get()) {
         std::weak_ptr<app::TerminalTab> held;
         for (const auto &open : tabs.tabs())
             if (open.get() == &tab) held = open;
@@ -360,7 +360,7 @@ QWidget *sessionRow(TabServices services, app::TerminalTab &tab, const QString &
         titleLine->setSpacing(0);
         titleLine->addWidget(parts.title, 0);
         // Beside the title while one of the tab's sessions is shared; it hides itself otherwise.
-        if (QWidget *mark = markOf(
+        if (QWidget *mark = sharing->mark(
                 [held] {
                     std::vector<terminal::TerminalSession *> out;
                     if (const auto open = held.lock())
