@@ -8,7 +8,6 @@
 #include "app/teams/TransferDialog.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Snippet.h"
-#include "mobile/forms/GroupForm.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/keys/KeysPage.h"
 #include "mobile/snippets/CommandsPage.h"
@@ -71,11 +70,6 @@ void joinTransfer()
     mobile::hosts::vaultTransfer().provide<PhoneHostsTransfer>();
     mobile::keys::PhoneKeysHooks::instance().transfer = phoneTransfer;
     mobile::snippets::CommandsPage::transferer() = phoneTransfer;
-    mobile::forms::GroupForm::hooks().share = [](QWidget *context, mobile::forms::GroupForm::Services services,
-                                                 std::shared_ptr<vault::HostGroup> group) {
-        if (!group) return;
-        phoneTransfer(context, services.get<app::OpenVault>(), hostsAndGroups({}, {group->id}), group->vaultId);
-    };
 }
 
 } // namespace teams

@@ -100,11 +100,11 @@ void unavailable(QWidget *context, const PagesTexts &t, const QString &what)
 
 } // namespace
 
-GroupForm::Hooks &GroupForm::hooks()
-{
-    static Hooks h;
-    return h;
-}
+namespace {
+kit::ExtensionPoint<GroupForm::Pickers> pickersPoint("mobile::forms::GroupForm::pickers");
+} // namespace
+
+kit::ExtensionPoint<GroupForm::Pickers> &GroupForm::pickers() { return pickersPoint; }
 
 GroupForm::GroupForm(Services services, GroupPtr group, std::optional<QString> vaultId, QWidget *parent)
     : SettingsPage(QString(), QString(), parent), FormAutoSaving(this), _services(services), _vault(services),
@@ -497,14 +497,16 @@ std::vector<QWidget *> GroupForm::build()
                              self->touched();
                              if (hadPassword != !t.isEmpty()) self->rebuild();
                          },
-                         {.trailing = hooks().generatePassword ? generatePasswordButton(
-                                                                     QStringLiteral("group-password-generate"),
-                                                                     [self](const QString &p) {
-                                                                         if (self)
-                                                                             self->edit([&] { self->_password = p; });
-                                                                     },
-                                                                     hooks().generatePassword)
-                                                               : nullptr,
+                         {.trailing = pickers().filled()
+                              ? generatePasswordButton(
+                                    QStringLiteral("group-password-generate"),
+                                    [self](const QString &p) {
+                                        if (self) self->edit([&] { self->_password = p; });
+                                    },
+                                    [](QWidget *context, std::function<void(std::optional<QString>)> picked) {
+                                        if (auto *p = pickers().get()) p->generatePassword(context, std::move(picked));
+                                    })
+                              : nullptr,
                           .placeholder = _t.t("optional"),
                           .secret = true,
                           .key = QStringLiteral("group-password")}));
@@ -721,10 +723,11 @@ std::vector<QWidget *> GroupForm::moreSections()
     const auto inheritedTheme = inherited.themeName();
     const auto pickTheme = [self, inheritedTheme] {
         if (!self) return;
-        if (auto &f = hooks().pickTheme)
-            f(self, self->_services, inheritedTheme, self->_ssh.themeName, [self](std::optional<QString> name) {
-                if (self) self->edit([&] { self->_ssh.themeName = name; });
-            });
+        if (auto *p = pickers().get())
+            p->pickTheme(self, self->_services, inheritedTheme, self->_ssh.themeName,
+                         [self](std::optional<QString> name) {
+                             if (self) self->edit([&] { self->_ssh.themeName = name; });
+                         });
         else unavailable(self, self->_t, self->_t.t("allThemes"));
     };
     const QString themeValue = _ssh.themeName ? ThemeStrip::cardName(*_ssh.themeName)
@@ -752,11 +755,11 @@ std::vector<QWidget *> GroupForm::moreSections()
     startup.push_back(
         valueRow(_t.t("startupCommand"), startupValue, QStringLiteral("group-startup"), [self, inheritedSnippet] {
             if (!self) return;
-            if (auto &f = hooks().pickStartup)
-                f(self, self->_services, inheritedSnippet, self->_ssh.startupSnippetId, self->vaultId(),
-                  [self](std::optional<QString> id) {
-                      if (self) self->edit([&] { self->_ssh.startupSnippetId = id; });
-                  });
+            if (auto *p = pickers().get())
+                p->pickStartup(self, self->_services, inheritedSnippet, self->_ssh.startupSnippetId, self->vaultId(),
+                               [self](std::optional<QString> id) {
+                                   if (self) self->edit([&] { self->_ssh.startupSnippetId = id; });
+                               });
             else unavailable(self, self->_t, self->_t.t("startupCommand"));
         }));
     startup.push_back(valueRow(_t.t("envTitle"), envValue, QStringLiteral("group-env"), [self, push, inheritedEnv] {

@@ -24,6 +24,28 @@ void pushOnNavigator(QWidget *context, QWidget *page)
     else delete page;
 }
 
+// The group form's pickers: the host settings pages and the password generator of the form pages.
+class GroupPickers final : public GroupForm::Pickers {
+public:
+    void pickTheme(QWidget *context, FormPages::Services services, std::optional<QString> inherited,
+                   std::optional<QString> current, std::function<void(std::optional<QString>)> chosen) override
+    {
+        HostSettingsPages::pushThemePicker(context, services, std::move(inherited), std::move(chosen),
+                                           std::move(current));
+    }
+    void pickStartup(QWidget *context, FormPages::Services services, std::shared_ptr<vault::Snippet> inherited,
+                     std::optional<QString> current, std::optional<QString> vaultId,
+                     std::function<void(std::optional<QString>)> chosen) override
+    {
+        HostSettingsPages::pushStartupPicker(context, services, std::move(inherited), std::move(chosen),
+                                             std::move(current), std::move(vaultId));
+    }
+    void generatePassword(QWidget *context, std::function<void(std::optional<QString>)> picked) override
+    {
+        if (auto &generator = FormPages::instance().generatePassword) generator(context, std::move(picked));
+    }
+};
+
 // The phone host and group forms, opened by the servers page.
 class PhoneHostForms final : public hosts::HostForms {
 public:
@@ -98,22 +120,7 @@ void joinFormPages()
                                       {forwarding, allKeys, confirm}, std::move(changed)));
     };
 
-    GroupForm::Hooks &group = GroupForm::hooks();
-    group.pickTheme = [](QWidget *context, FormPages::Services services, std::optional<QString> inherited,
-                         std::optional<QString> current, std::function<void(std::optional<QString>)> chosen) {
-        HostSettingsPages::pushThemePicker(context, services, std::move(inherited), std::move(chosen),
-                                           std::move(current));
-    };
-    group.pickStartup = [](QWidget *context, FormPages::Services services, std::shared_ptr<vault::Snippet> inherited,
-                           std::optional<QString> current, std::optional<QString> vaultId,
-                           std::function<void(std::optional<QString>)> chosen) {
-        HostSettingsPages::pushStartupPicker(context, services, std::move(inherited), std::move(chosen),
-                                             std::move(current), std::move(vaultId));
-    };
-    group.generatePassword = [](QWidget *context, std::function<void(std::optional<QString>)> picked) {
-        if (auto &generator = FormPages::instance().generatePassword) generator(context, std::move(picked));
-    };
-
+    GroupForm::pickers().provide<GroupPickers>();
     hosts::hostForms().provide<PhoneHostForms>();
 }
 

@@ -32,9 +32,7 @@ const std::map<QString, const char *> knownGaps = {
     // prompt marks.
     {QStringLiteral("workspace::tabViewHooks().connectScreen"), "connect screen"},
     {QStringLiteral("workspace::tabViewHooks().promptMark"), "prompt marks"},
-    // The phone's forms: the group form's delete and connect, the saved login offered after a form.
-    {QStringLiteral("mobile::forms::GroupForm::hooks().deleteGroup"), "phone group delete"},
-    {QStringLiteral("mobile::forms::GroupForm::hooks().connectAll"), "phone group connect all"},
+    // The phone's forms: the saved login offered after a form.
     {QStringLiteral("mobile::forms::FormPages::instance().offerSavedLogin"), "phone saved login offer"},
     // Opening a downloaded file in another app: Linux has no system share sheet.
     {QStringLiteral("mobile::files::folderPageHooks().share"), "the system share sheet"},
