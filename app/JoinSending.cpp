@@ -61,6 +61,17 @@ void openOnCopy(QPointer<app::AppController> controller, QPointer<QWidget> shell
     showSendsPage(context, controller->sends(), controller->data(), controller->language(), sendId);
 }
 
+// The phone drawer's page of sent and received copies.
+class PhoneSendsPage final : public mobile::vaults::SendsPage {
+public:
+    void open(mobile::PhoneNavigator &navigator, mobile::vaults::Services services) override
+    {
+        if (app::AppController *controller = controllerOf(services.get<app::OpenVault>()))
+            mobile::sending::openSendsPhone(&navigator, controller->sends(), controller->data(),
+                                            controller->language());
+    }
+};
+
 // The phone servers page's copies sent to a person, and the row of those waiting for the user.
 class PhoneCopies final : public mobile::hosts::CopiesToPeople {
 public:
@@ -124,12 +135,7 @@ void joinSending()
             showSendsPage(context, controller->sends(), controller->data(), controller->language());
     };
     mobile::hosts::copiesToPeople().provide<PhoneCopies>();
-    mobile::vaults::vaultsTabHooks().openSends = [](mobile::PhoneNavigator &navigator,
-                                                    mobile::vaults::Services services) {
-        if (app::AppController *controller = controllerOf(services.get<app::OpenVault>()))
-            mobile::sending::openSendsPhone(&navigator, controller->sends(), controller->data(),
-                                            controller->language());
-    };
+    mobile::vaults::sendsPage().provide<PhoneSendsPage>();
     shell::sendKeysSection() = [](shell::SecurityServices services, const QString &language) -> QWidget * {
         app::AppController *controller = controllerOf(services.get<app::OpenVault>());
         if (!controller) return nullptr;

@@ -168,6 +168,15 @@ void pushPhonePage(QWidget *context, app::OpenVault &vault)
     if (QWidget *page = phonePage(vault, false)) navigator->push(page);
 }
 
+// The team's page from the phone drawer.
+class PhoneTeamSection final : public mobile::vaults::TeamSection {
+public:
+    QWidget *page(mobile::vaults::Services services) override
+    {
+        return phonePage(services.get<app::OpenVault>(), true);
+    }
+};
+
 // The team's page over the phone servers page.
 class PhoneTeamPage final : public mobile::hosts::TeamPage {
 public:
@@ -222,9 +231,7 @@ void joinTeam()
         if (row.kind == appdata::ProfileRow::Kind::team) return phonePage(vault, true);
         return earlier ? earlier(vault, row) : nullptr;
     };
-    mobile::vaults::vaultsTabHooks().team = [](mobile::vaults::Services services) -> QWidget * {
-        return phonePage(services.get<app::OpenVault>(), true);
-    };
+    mobile::vaults::teamSection().provide<PhoneTeamSection>();
     mobile::vaults::vaultSheetHooks().openTeamPage = [](QWidget *context, app::OpenVault &vault) {
         pushPhonePage(context, vault);
     };

@@ -59,6 +59,15 @@ QCoro::Task<bool> mayQuit(app::SessionTabs &tabs)
     co_return agreed;
 }
 
+// The phone vaults tab's workgroups section.
+class PhoneWorkgroupsSection final : public mobile::vaults::WorkgroupsSection {
+public:
+    QWidget *page(mobile::vaults::Services services) override
+    {
+        return mobile::teams::makeWorkgroupsPhonePage(services);
+    }
+};
+
 // The phone servers page's hosts opened as a workgroup.
 class PhoneHostsAsWorkgroup final : public mobile::hosts::HostsAsWorkgroup {
 public:
@@ -144,9 +153,7 @@ void joinWorkgroups()
     }();
     (void)asksAboutWorkgroups;
     shell::seams().mayQuit = &mayQuit;
-    mobile::vaults::vaultsTabHooks().workgroups = [](mobile::vaults::Services services) {
-        return mobile::teams::makeWorkgroupsPhonePage(services);
-    };
+    mobile::vaults::workgroupsSection().provide<PhoneWorkgroupsSection>();
     workspace::tabMenuHooks().workgroupLines = [](QWidget *context, app::SessionTabs &tabs,
                                                   app::TerminalTab &tab) -> workspace::DeskEntries {
         WorkgroupService *service = WorkgroupService::of(tabs);

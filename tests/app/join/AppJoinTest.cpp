@@ -69,8 +69,7 @@ const std::map<QString, const char *> withDefaults = {
 
 // Slots set by the phone shell as it is made, over its controller: the desktop shell has no use
 // for them.
-const char *const phoneShellOnly[] = {"mobile::files::folderPageHooks().", "mobile::files::PhoneDrops::lockedTest()",
-                                      "mobile::vaults::vaultsTabHooks()."};
+const char *const phoneShellOnly[] = {"mobile::files::folderPageHooks().", "mobile::files::PhoneDrops::lockedTest()"};
 
 bool phoneShellOnlySlot(const QString &name)
 {
