@@ -177,13 +177,10 @@ public:
     }
 };
 
-// The team's page over the phone servers page.
+// The team's page over the phone servers page, forms, vault sheet and account's vaults.
 class PhoneTeamPage final : public mobile::hosts::TeamPage {
 public:
-    void open(QWidget *context, mobile::hosts::ServersServices services) override
-    {
-        pushPhonePage(context, services.get<app::OpenVault>());
-    }
+    void open(QWidget *context, app::OpenVault &vault) override { pushPhonePage(context, vault); }
 };
 
 } // namespace
@@ -232,9 +229,6 @@ void joinTeam()
         return earlier ? earlier(vault, row) : nullptr;
     };
     mobile::vaults::teamSection().provide<PhoneTeamSection>();
-    mobile::vaults::vaultSheetHooks().openTeamPage = [](QWidget *context, app::OpenVault &vault) {
-        pushPhonePage(context, vault);
-    };
     mobile::hosts::teamPage().provide<PhoneTeamPage>();
     // The profile tab's team line: the team's name, or that access is awaited.
     mobile::accountpage::profileTabHooks().teamValue = [](app::OpenVault &vault,

@@ -9,8 +9,6 @@
 #include "data/vault/AppData.h"
 #include "data/vault/Snippet.h"
 #include "mobile/hosts/ServersHooks.h"
-#include "mobile/keys/KeysPage.h"
-#include "mobile/snippets/CommandsPage.h"
 #include "mobile/teams/TransferSheet.h"
 
 namespace teams {
@@ -37,14 +35,13 @@ void phoneTransfer(QWidget *context, app::OpenVault &vault, vault::TransferSelec
     showTransferPhone(context, vault.data(), vault.language(), std::move(selection), std::move(source));
 }
 
-// The phone servers page's move of hosts and groups to another vault.
-class PhoneHostsTransfer final : public mobile::hosts::VaultTransfer {
+// The phone's moves and copies to another vault, from every page that offers them.
+class PhoneVaultTransfer final : public mobile::hosts::VaultTransfer {
 public:
-    void transfer(QWidget *context, mobile::hosts::ServersServices services, QStringList hostIds, QStringList groupIds,
-                  std::optional<QString> vaultId) override
+    void transfer(QWidget *context, app::OpenVault &vault, vault::TransferSelection selection,
+                  std::optional<QString> source) override
     {
-        phoneTransfer(context, services.get<app::OpenVault>(), hostsAndGroups(std::move(hostIds), std::move(groupIds)),
-                      std::move(vaultId));
+        phoneTransfer(context, vault, std::move(selection), std::move(source));
     }
 };
 
@@ -67,9 +64,7 @@ void joinTransfer()
         deskTransfer(context, vault, std::move(selection), snippet->vaultId);
     };
     keys::KeychainPage::transferer() = deskTransfer;
-    mobile::hosts::vaultTransfer().provide<PhoneHostsTransfer>();
-    mobile::keys::PhoneKeysHooks::instance().transfer = phoneTransfer;
-    mobile::snippets::CommandsPage::transferer() = phoneTransfer;
+    mobile::hosts::vaultTransfer().provide<PhoneVaultTransfer>();
 }
 
 } // namespace teams

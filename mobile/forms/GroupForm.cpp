@@ -14,6 +14,7 @@
 #include "data/vault/AppData.h"
 #include "data/vault/HostSettings.h"
 #include "data/vault/Inherited.h"
+#include "data/vault/VaultTransfer.h"
 #include "mobile/forms/AgentPage.h"
 #include "mobile/forms/ChainPage.h"
 #include "mobile/forms/EnvPage.h"
@@ -890,7 +891,7 @@ void GroupForm::share()
     const auto move = [self, group] {
         if (!self) return;
         if (auto *transfer = hosts::vaultTransfer().get())
-            transfer->transfer(self, self->_services, {}, {group->id}, group->vaultId);
+            transfer->transfer(self, self->_vault, {.groupIds = {group->id}}, group->vaultId);
         else hosts::showUnavailable(self, self->_t.t("shareTeam"), self->_vault.language());
     };
     ::forms::FormMore::shareWithTeam(_vault.data(), openTeam, move);

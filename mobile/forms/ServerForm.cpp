@@ -14,6 +14,7 @@
 #include "data/vault/HostGroup.h"
 #include "data/vault/HostSettings.h"
 #include "data/vault/Identity.h"
+#include "data/vault/VaultTransfer.h"
 #include "mobile/forms/FormPages.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/ActionSheet.h"
@@ -534,7 +535,7 @@ QCoro::Task<void> ServerForm::share()
             hosts::showUnavailable(context, HostFormTexts(openVault.language()).t("share"), openVault.language());
             return;
         }
-        transfer->transfer(context, services, {host->id}, {}, host->vaultId);
+        transfer->transfer(context, openVault, {.hostIds = {host->id}}, host->vaultId);
         // A stored host whose record moved away closes its form.
         if (!wasNew && self && self->shown()) {
             const auto &hosts = openVault.data().hosts;

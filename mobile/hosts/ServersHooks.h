@@ -27,6 +27,7 @@ class ToolConnections;
 namespace vault {
 class Host;
 class HostGroup;
+struct TransferSelection;
 } // namespace vault
 
 namespace mobile::hosts {
@@ -113,12 +114,14 @@ public:
 };
 kit::ExtensionPoint<CopiesToPeople> &copiesToPeople();
 
-// Moving hosts and groups to another vault.
+// Moving or copying items to another vault: hosts and groups from the servers page and the forms,
+// keys and logins from the keys page, snippets from the commands page. `source` is the vault they
+// are in now.
 class VaultTransfer {
 public:
     virtual ~VaultTransfer() = default;
-    virtual void transfer(QWidget *context, ServersServices services, QStringList hostIds, QStringList groupIds,
-                          std::optional<QString> vaultId) = 0;
+    virtual void transfer(QWidget *context, app::OpenVault &vault, vault::TransferSelection selection,
+                          std::optional<QString> source) = 0;
 };
 kit::ExtensionPoint<VaultTransfer> &vaultTransfer();
 
@@ -143,11 +146,12 @@ public:
 };
 kit::ExtensionPoint<CloudAccounts> &cloudAccounts();
 
-// The team's page.
+// Pushes the team's page over the context: from the forms' and the servers page's sharing, and
+// the vault sheet's and the account's vaults' team line while no team vault is listed.
 class TeamPage {
 public:
     virtual ~TeamPage() = default;
-    virtual void open(QWidget *context, ServersServices services) = 0;
+    virtual void open(QWidget *context, app::OpenVault &vault) = 0;
 };
 kit::ExtensionPoint<TeamPage> &teamPage();
 

@@ -2,6 +2,7 @@
 
 #include "app/sessions/OpenVault.h"
 #include "data/vault/SyncService.h"
+#include "data/vault/VaultTransfer.h"
 #include "mobile/hosts/CloudProviders.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersPage.h"
@@ -124,7 +125,8 @@ QCoro::Task<void> ServersPage::hostMenu(std::shared_ptr<vault::Host> host)
     } else if (value == QLatin1String("move")) {
         co_await chooseGroup(host);
     } else if (value == QLatin1String("transfer")) {
-        if (auto *transfer = vaultTransfer().get()) transfer->transfer(this, _services, {host->id}, {}, host->vaultId);
+        if (auto *transfer = vaultTransfer().get())
+            transfer->transfer(this, _vault, {.hostIds = {host->id}}, host->vaultId);
     } else if (value == QLatin1String("send")) {
         const QStringList ids{host->id};
         if (auto *copies = copiesToPeople().get()) co_await copies->send(this, _services, ids, QStringList());
@@ -209,7 +211,8 @@ QCoro::Task<void> ServersPage::groupMenu(std::shared_ptr<vault::HostGroup> group
     } else if (value == QLatin1String("edit")) {
         if (auto *forms = hostForms().get()) forms->showGroup(this, _services, group, std::nullopt);
     } else if (value == QLatin1String("transfer")) {
-        if (auto *transfer = vaultTransfer().get()) transfer->transfer(this, _services, {}, {id}, group->vaultId);
+        if (auto *transfer = vaultTransfer().get())
+            transfer->transfer(this, _vault, {.groupIds = {id}}, group->vaultId);
     } else if (value == QLatin1String("send")) {
         const QStringList ids{id};
         if (auto *copies = copiesToPeople().get()) co_await copies->send(this, _services, QStringList(), ids);

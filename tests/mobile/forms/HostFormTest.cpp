@@ -560,9 +560,9 @@ TEST_F(PhoneHostForm, ShareOfAStoredHostWhoseMoveIsCancelledKeepsTheForm)
     appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.autoSave = false; });
     int moves = 0, teamPages = 0;
     hosts::vaultTransfer().provide<servers_test::HandedTransfer>(
-        [&](QStringList hostIds, QStringList, std::optional<QString>) {
+        [&](vault::TransferSelection selection, std::optional<QString>) {
             ++moves;
-            EXPECT_EQ(hostIds.size(), 1);
+            EXPECT_EQ(selection.hostIds.size(), 1);
         });
     hosts::teamPage().provide<servers_test::CountedTeamPages>(teamPages);
     const auto web = host(QStringLiteral("web-1"));

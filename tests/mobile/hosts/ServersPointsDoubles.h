@@ -3,6 +3,7 @@
 // Stand-ins for what other areas lend the phone's servers page and forms: each notes what it was
 // asked for.
 
+#include "data/vault/VaultTransfer.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "tests/support/KeptPoint.h"
 
@@ -41,7 +42,7 @@ private:
 class CountedTeamPages final : public mobile::hosts::TeamPage {
 public:
     explicit CountedTeamPages(int &opened) : _opened(opened) { }
-    void open(QWidget *, mobile::hosts::ServersServices) override { ++_opened; }
+    void open(QWidget *, app::OpenVault &) override { ++_opened; }
 
 private:
     int &_opened;
@@ -50,12 +51,12 @@ private:
 // Hands each move to another vault to the test.
 class HandedTransfer final : public mobile::hosts::VaultTransfer {
 public:
-    using Moved = std::function<void(QStringList hostIds, QStringList groupIds, std::optional<QString> vaultId)>;
+    using Moved = std::function<void(vault::TransferSelection selection, std::optional<QString> source)>;
     explicit HandedTransfer(Moved moved) : _moved(std::move(moved)) { }
-    void transfer(QWidget *, mobile::hosts::ServersServices, QStringList hostIds, QStringList groupIds,
-                  std::optional<QString> vaultId) override
+    void transfer(QWidget *, app::OpenVault &, vault::TransferSelection selection,
+                  std::optional<QString> source) override
     {
-        _moved(std::move(hostIds), std::move(groupIds), std::move(vaultId));
+        _moved(std::move(selection), std::move(source));
     }
 
 private:
