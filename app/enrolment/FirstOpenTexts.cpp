@@ -78,7 +78,7 @@ constexpr l10n::TextRow firstOpenRows[] = {
     {"pDeletion", "This account is set to be deleted. Keep it and sign in?", "Esta cuenta se va a eliminar. ¿Conservarla e iniciar sesión?", "Ce compte va être supprimé. Le garder et se connecter ?", "Questo account verrà eliminato. Mantenerlo e accedere?"},
     l10n::rowOf("pNotRecognized", l10n::shared::pNotRecognized),
     l10n::rowOf("existingTitle", l10n::shared::vaultPassword),
-    {"existingText", "The password you already use to unlock Quorvane on this device.", "La contraseña que ya usas para desbloquear Quorvane en este dispositivo.", "Le mot de passe que vous utilisez déjà pour déverrouiller Quorvane sur cet appareil.", "La password che usi già per sbloccare Quorvane su questo dispositivo."},
+    l10n::rowOf("existingText", l10n::shared::existingText),
     {"createLinkInApp", "New here? Create account", "¿Eres nuevo? Crea una cuenta", "Nouveau ici ? Créez un compte", "Sei nuovo? Crea un account"},
     l10n::rowOf("pWrongVault", l10n::shared::pWrongVault),
     {"signInErrorGeneric", "The device could not be added. Try again.", "No se pudo añadir el dispositivo. Vuelve a intentarlo.", "L'appareil n'a pas pu être ajouté. Réessayez.", "Impossibile aggiungere il dispositivo. Riprova."},
