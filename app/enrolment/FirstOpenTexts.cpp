@@ -15,11 +15,11 @@ namespace {
 
 // clang-format off
 constexpr l10n::TextRow firstOpenRows[] = {
-    {"welcomeTitle", "Welcome to Quorvane", "Te damos la bienvenida a Quorvane", "Bienvenue dans Quorvane", "Benvenuto in Quorvane"},
+    l10n::rowOf("welcomeTitle", l10n::shared::welcomeTitle),
     {"welcomeText", "Your servers, keys and snippets in an encrypted vault, on all your devices.", "Tus servidores, claves y fragmentos en una bóveda cifrada, en todos tus dispositivos.", "Vos serveurs, clés et extraits dans un coffre chiffré, sur tous vos appareils.", "I tuoi server, chiavi e snippet in una cassaforte cifrata, su tutti i tuoi dispositivi."},
     l10n::rowOf("createAccount", l10n::shared::createAccount),
     {"signIn", "Sign in", "Iniciar sesión", "Se connecter", "Accedi"},
-    {"localVault", "Create a vault on this device", "Crear una bóveda en este dispositivo", "Créer un coffre sur cet appareil", "Crea una cassaforte su questo dispositivo"},
+    l10n::rowOf("localVault", l10n::shared::localVault),
     {"localVaultNote", "A vault on this device needs no account; you can add one later.", "Una bóveda en este dispositivo no necesita cuenta; puedes añadir una después.", "Un coffre sur cet appareil n'a pas besoin de compte ; vous pourrez en ajouter un plus tard.", "Una cassaforte su questo dispositivo non richiede un account; puoi aggiungerlo dopo."},
     {"emailTitle", "Create your account", "Crea tu cuenta", "Créez votre compte", "Crea il tuo account"},
     {"emailText", "Your vault syncs through your account. We send a code to this address.", "Tu bóveda se sincroniza con tu cuenta. Enviamos un código a esta dirección.", "Votre coffre se synchronise par votre compte. Nous envoyons un code à cette adresse.", "La cassaforte si sincronizza tramite il tuo account. Inviamo un codice a questo indirizzo."},
@@ -37,7 +37,7 @@ constexpr l10n::TextRow firstOpenRows[] = {
     {"passwordTitle", "Choose a vault password", "Elige una contraseña de la bóveda", "Choisissez un mot de passe du coffre", "Scegli una password della cassaforte"},
     {"passwordText", "It locks your vault on this device. We cannot recover it for you.", "Bloquea tu bóveda en este dispositivo. No podemos recuperarla por ti.", "Il verrouille votre coffre sur cet appareil. Nous ne pouvons pas le récupérer pour vous.", "Blocca la cassaforte su questo dispositivo. Non possiamo recuperarla per te."},
     l10n::rowOf("passwordHint", l10n::shared::vaultPassword),
-    {"createVault", "Create vault", "Crear bóveda", "Créer le coffre", "Crea cassaforte"},
+    l10n::rowOf("createVault", l10n::shared::createVault),
     l10n::rowOf("repeatHint", l10n::shared::repeatPassword),
     {"weak", "Weak", "Débil", "Faible", "Debole"},
     {"good", "Good", "Buena", "Bon", "Buona"},

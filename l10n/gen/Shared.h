@@ -382,5 +382,9 @@ inline constexpr SharedText textGone{"Your account started over with a new vault
 inline constexpr SharedText unsavedText{"You have changes that are not saved.", "Tienes cambios sin guardar.", "Vous avez des modifications non enregistrées.", "Hai modifiche non salvate."};
 inline constexpr SharedText unsavedTitle{"Save changes to {name}?", "¿Guardar los cambios en {name}?", "Enregistrer les modifications de {name} ?", "Salvare le modifiche a {name}?"};
 inline constexpr SharedText oneSettingChanged{"1 setting changed", "1 ajuste cambiado", "1 réglage modifié", "1 impostazione modificata"};
+inline constexpr SharedText createVault{"Create vault", "Crear bóveda", "Créer le coffre", "Crea cassaforte"};
+inline constexpr SharedText formTitle{"Unlock your vault", "Desbloquea tu bóveda", "Déverrouillez votre coffre", "Sblocca la tua cassaforte"};
+inline constexpr SharedText localVault{"Create a vault on this device", "Crear una bóveda en este dispositivo", "Créer un coffre sur cet appareil", "Crea una cassaforte su questo dispositivo"};
+inline constexpr SharedText welcomeTitle{"Welcome to Quorvane", "Te damos la bienvenida a Quorvane", "Bienvenue dans Quorvane", "Benvenuto in Quorvane"};
 
 } // namespace l10n::shared
