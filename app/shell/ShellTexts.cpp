@@ -49,7 +49,7 @@ constexpr l10n::TextRow shellRows[] = {
     // The profile menu.
     {"unsupported", "This version is no longer supported. Please update to {version}.", "Esta versión ya no es compatible. Actualiza a {version}.", "Cette version n’est plus prise en charge. Veuillez passer à {version}.", "Questa versione non è più supportata. Aggiorna alla {version}."},
     {"account", "Account", "Cuenta", "Compte", "Account"},
-    {"linkDevice", "Link a device", "Vincular un dispositivo", "Associer un appareil", "Collega un dispositivo"},
+    l10n::rowOf("linkDevice", l10n::shared::linkDevice),
     {"syncNow", "Sync now", "Sincronizar ahora", "Synchroniser maintenant", "Sincronizza ora"},
     {"settings", "Settings", "Ajustes", "Réglages", "Impostazioni"},
     {"settingsWords", "theme appearance font terminal keyboard language security app lock pin", "tema apariencia fuente terminal teclado idioma seguridad bloqueo pin", "thème apparence police terminal clavier langue sécurité verrouillage code pin", "tema aspetto carattere terminale tastiera lingua sicurezza blocco pin"},

@@ -386,5 +386,10 @@ inline constexpr SharedText createVault{"Create vault", "Crear bóveda", "Créer
 inline constexpr SharedText formTitle{"Unlock your vault", "Desbloquea tu bóveda", "Déverrouillez votre coffre", "Sblocca la tua cassaforte"};
 inline constexpr SharedText localVault{"Create a vault on this device", "Crear una bóveda en este dispositivo", "Créer un coffre sur cet appareil", "Crea una cassaforte su questo dispositivo"};
 inline constexpr SharedText welcomeTitle{"Welcome to Quorvane", "Te damos la bienvenida a Quorvane", "Bienvenue dans Quorvane", "Benvenuto in Quorvane"};
+inline constexpr SharedText changePassword{"Change password", "Cambiar contraseña", "Changer le mot de passe", "Cambia password"};
+inline constexpr SharedText linkDevice{"Link a device", "Vincular un dispositivo", "Associer un appareil", "Collega un dispositivo"};
+inline constexpr SharedText recentActivity{"Recent activity", "Actividad reciente", "Activité récente", "Attività recente"};
+inline constexpr SharedText secureMyAccount{"Secure my account", "Proteger mi cuenta", "Sécuriser mon compte", "Proteggi il mio account"};
+inline constexpr SharedText noOtherDeviceSignedIn{"No other device was signed in.", "No había ningún otro dispositivo con la sesión iniciada.", "Aucun autre appareil n’était connecté.", "Nessun altro dispositivo aveva effettuato l’accesso."};
 
 } // namespace l10n::shared
