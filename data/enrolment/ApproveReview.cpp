@@ -5,6 +5,7 @@
 #include "core_api/modules/Enrol.h"
 #include "core_api/modules/Vault.h"
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 
 #include <QRegularExpression>
 
@@ -59,7 +60,7 @@ constexpr l10n::TextRow approveRows[] = {
     {"wrongCode", "Wrong code. %1 tries left.", "Código incorrecto. Quedan %1 intentos.", "Code erroné. Encore %1 essais.", "Codice errato. Restano %1 tentativi."},
     {"wrongCodeOne", "Wrong code. 1 try left.", "Código incorrecto. Queda 1 intento.", "Code erroné. Encore 1 essai.", "Codice errato. Resta 1 tentativo."},
     {"tooMany", "Too many wrong codes. The request was denied.", "Demasiados códigos incorrectos. La solicitud se ha denegado.", "Trop de codes erronés. La demande a été refusée.", "Troppi codici errati. La richiesta è stata rifiutata."},
-    {"ownerUnavailable", "Set a passcode on this device first: it is asked before approving.", "Configura primero un código en este dispositivo: se pide antes de aprobar.", "Définissez d'abord un code sur cet appareil : il est demandé avant d'approuver.", "Imposta prima un codice su questo dispositivo: viene chiesto prima di approvare."},
+    l10n::rowOf("ownerUnavailable", l10n::shared::ownerUnavailable),
     {"ownerReason", "approve the new device", "aprobar el nuevo dispositivo", "approuver le nouvel appareil", "approvare il nuovo dispositivo"},
     {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
 };

@@ -391,5 +391,7 @@ inline constexpr SharedText linkDevice{"Link a device", "Vincular un dispositivo
 inline constexpr SharedText recentActivity{"Recent activity", "Actividad reciente", "Activité récente", "Attività recente"};
 inline constexpr SharedText secureMyAccount{"Secure my account", "Proteger mi cuenta", "Sécuriser mon compte", "Proteggi il mio account"};
 inline constexpr SharedText noOtherDeviceSignedIn{"No other device was signed in.", "No había ningún otro dispositivo con la sesión iniciada.", "Aucun autre appareil n’était connecté.", "Nessun altro dispositivo aveva effettuato l’accesso."};
+inline constexpr SharedText needsKey{"To approve, this device needs your Secret Key. Type it from your recovery kit: it stays saved here.", "Para aprobar, este dispositivo necesita tu clave secreta. Escríbela desde tu kit de recuperación: queda guardada aquí.", "Pour approuver, cet appareil a besoin de votre clé secrète. Saisissez-la depuis votre kit de récupération : elle reste enregistrée ici.", "Per approvare, questo dispositivo ha bisogno della chiave segreta. Scrivila dal kit di recupero: resta salvata qui."};
+inline constexpr SharedText ownerUnavailable{"Set a passcode on this device first: it is asked before approving.", "Configura primero un código en este dispositivo: se pide antes de aprobar.", "Définissez d'abord un code sur cet appareil : il est demandé avant d'approuver.", "Imposta prima un codice su questo dispositivo: viene chiesto prima di approvare."};
 
 } // namespace l10n::shared

@@ -7,6 +7,7 @@
 #include "app/kit/ThemeFollow.h"
 #include "data/vault/SyncService.h"
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 #include "mobile/enrolment/ApprovalParts.h"
 #include "mobile/kit/PhoneOverlay.h"
 
@@ -37,7 +38,7 @@ constexpr l10n::TextRow sheetRows[] = {
     {"title", "Approve new device %1?", "¿Aprobar el nuevo dispositivo %1?", "Approuver le nouvel appareil %1 ?", "Approvare il nuovo dispositivo %1?"},
     {"typeCode", "Type the code shown on %1.", "Escribe el código que muestra %1.", "Saisissez le code affiché sur %1.", "Scrivi il codice mostrato su %1."},
     {"onlyNow", "Only approve if you are signing in on %1 right now.", "Apruébalo solo si estás iniciando sesión en %1 ahora mismo.", "N'approuvez que si vous vous connectez sur %1 en ce moment.", "Approva solo se stai accedendo su %1 proprio ora."},
-    {"needsKey", "To approve, this device needs your Secret Key. Type it from your recovery kit: it stays saved here.", "Para aprobar, este dispositivo necesita tu clave secreta. Escríbela desde tu kit de recuperación: se queda guardada aquí.", "Pour approuver, cet appareil a besoin de votre clé secrète. Saisissez-la depuis votre kit de récupération : elle reste enregistrée ici.", "Per approvare, questo dispositivo ha bisogno della tua chiave segreta. Scrivila dal kit di recupero: resta salvata qui."},
+    l10n::rowOf("needsKey", l10n::shared::needsKey),
     {"waiting", "Waiting for %1", "Esperando a %1", "En attente de %1", "In attesa di %1"},
     {"notYou", "Approve only if you are signing in yourself, right now. Quorvane never asks for this by email, message or notification.", "Aprueba solo si eres tú quien inicia sesión, ahora mismo. Quorvane nunca lo pide por correo, mensaje ni notificación.", "N'approuvez que si c'est vous qui vous connectez, en ce moment. Quorvane ne le demande jamais par e-mail, message ou notification.", "Approva solo se stai accedendo tu, proprio ora. Quorvane non lo chiede mai per email, messaggio o notifica."},
     {"next", "Continue", "Continuar", "Continuer", "Continua"},
