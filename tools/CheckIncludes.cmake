@@ -1,7 +1,7 @@
 # Checks every project include against the layer table (tools/layers.txt): a file may include
 # headers of its own folder and of the folders its folder's row names, nothing else. Fails with
 # each offending file and line.
-#   cmake -DROOT=<source folder> [-DWIDGETS=<Qt Widgets include folders>] -P CheckIncludes.cmake
+#   cmake -DROOT=<source folder> -DWIDGETS=<Qt Widgets include folders> -P CheckIncludes.cmake
 # A file's folder is the longest folder of the table its path starts with; an include whose path
 # starts with no folder of the table (Qt, the standard library, a file beside it) is not checked.
 # Screens (files of the folders the table's `screens` row names that include a Qt Widgets header
@@ -17,7 +17,7 @@
 # a crossing that is still to go, so that no new one joins it.
 cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT)
-  message(FATAL_ERROR "usage: cmake -DROOT=<source folder> [-DWIDGETS=<dir>] -P CheckIncludes.cmake")
+  message(FATAL_ERROR "usage: cmake -DROOT=<source folder> -DWIDGETS=<dirs> -P CheckIncludes.cmake")
 endif()
 set(table_file ${ROOT}/tools/layers.txt)
 file(STRINGS ${table_file} rows)
@@ -104,11 +104,16 @@ foreach(folder IN LISTS WIDGETS)
     list(APPEND widget_headers ${names})
   endif()
 endforeach()
+# Without them only <QPainter> files would count as screens, and the screen rules would pass
+# unchecked.
+if(widget_headers STREQUAL "QPainter")
+  message(FATAL_ERROR "no Qt Widgets headers in WIDGETS (${WIDGETS}): name the folder QtWidgets of Qt's include folders")
+endif()
 list(JOIN widget_headers "|" widget_alternatives)
 set(widget_pattern "^[ \t]*#[ \t]*include[ \t]*<(QtWidgets/[A-Za-z]+|(${widget_alternatives}))>")
 
 execute_process(COMMAND git -C ${ROOT} ls-files -- "*.h" "*.hpp" "*.cpp" "*.cc" "*.c"
-                OUTPUT_VARIABLE listed RESULT_VARIABLE status)
+                OUTPUT_VARIABLE listed RESULT_VARIABLE status ERROR_QUIET)
 if(NOT status EQUAL 0)
   file(GLOB_RECURSE listed RELATIVE ${ROOT} ${ROOT}/*.h ${ROOT}/*.cpp)
   list(FILTER listed EXCLUDE REGEX "^build")
