@@ -2,6 +2,7 @@
 
 #include "app/hosts/HostArrange.h"
 #include "app/sessions/SessionTabs.h"
+#include "app/sessions/VaultPart.h"
 #include "data/vault/AppData.h"
 
 #include <QTimer>
@@ -23,10 +24,7 @@ PageLink::PageLink(app::SessionTabs &tabs) : QObject(&tabs.lifetime()), _tabs(ta
 
 PageLink &PageLink::of(app::SessionTabs &tabs)
 {
-    if (auto *link = tabs.lifetime().findChild<PageLink *>(QStringLiteral("hosts-page-link"),
-                                                           Qt::FindDirectChildrenOnly))
-        return *link;
-    return *new PageLink(tabs);
+    return app::vaultPart<PageLink>(tabs.lifetime(), [&tabs] { return new PageLink(tabs); });
 }
 
 void PageLink::openItem(OpenItem item)

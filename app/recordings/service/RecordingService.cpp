@@ -1,5 +1,6 @@
 #include "app/recordings/service/RecordingService.h"
 
+#include "app/sessions/VaultPart.h"
 #include "core_api/ShownText.h"
 #include "core_api/modules/Recording.h"
 #include "core_api/modules/Vault.h"
@@ -95,8 +96,7 @@ RecordingService::RecordingService(std::shared_ptr<RecordingCore> core, QObject 
 
 RecordingService &RecordingService::of(QObject &owner)
 {
-    if (auto *service = owner.findChild<RecordingService *>(QString(), Qt::FindDirectChildrenOnly)) return *service;
-    return *new RecordingService(RecordingCore::real(), &owner);
+    return app::vaultPart<RecordingService>(owner, [] { return new RecordingService(RecordingCore::real()); });
 }
 
 QCoro::Task<void> RecordingService::prepare()
