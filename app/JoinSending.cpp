@@ -98,9 +98,9 @@ void joinSending()
         *where = bar;
         return bar;
     };
-    shell::railHooks().sends = [](QWidget *context, app::OpenVault &vault) {
+    shell::railSends().provide(shell::railOpener([](QWidget *context, app::OpenVault &vault) {
         showSendsPage(context, sendsOf(vault), vault.data(), vault.language());
-    };
+    }));
     mobile::hosts::ServersHooks::instance().sendCopy =
         [](QWidget *context, mobile::hosts::ServersHooks::Services services, QStringList hostIds,
            QStringList groupIds) -> QCoro::Task<void> {

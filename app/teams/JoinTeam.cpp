@@ -174,6 +174,21 @@ void pushPhonePage(QWidget *context, app::OpenVault &vault)
     if (QWidget *page = phonePage(vault, false)) navigator->push(page);
 }
 
+// The rail's profile dot: people waiting for the owner, invitations to the user.
+class RailTeam final : public shell::TeamAttention {
+public:
+    int count(app::OpenVault &vault) override
+    {
+        TeamService *team = app::findVaultPart<TeamService>(vault);
+        return team ? team->attention() : 0;
+    }
+    void watch(QObject *context, app::OpenVault &vault, std::function<void()> changed) override
+    {
+        if (TeamService *team = app::findVaultPart<TeamService>(vault))
+            QObject::connect(team, &TeamService::changed, context, std::move(changed));
+    }
+};
+
 } // namespace
 
 void joinTeam()
@@ -199,15 +214,7 @@ void joinTeam()
         if (!overview || !overview->team) return std::nullopt;
         return ::vaults::TeamStanding{overview->team->isOwner, overview->hasAccess};
     };
-    // The rail's profile dot: people waiting for the owner, invitations to the user.
-    shell::railHooks().teamAttention = [](app::OpenVault &vault) {
-        TeamService *team = app::findVaultPart<TeamService>(vault);
-        return team ? team->attention() : 0;
-    };
-    shell::railHooks().watchTeam = [](QObject *context, app::OpenVault &vault, std::function<void()> changed) {
-        if (TeamService *team = app::findVaultPart<TeamService>(vault))
-            QObject::connect(team, &TeamService::changed, context, std::move(changed));
-    };
+    shell::teamAttention().provide<RailTeam>();
     // A form's "Share with team" without a shared vault leads to the team section.
     forms::deskHooks().showTeam = [](hosts::PageServices services) {
         services.get<app::SessionTabs>().showVault(app::VaultSection::team);

@@ -78,7 +78,8 @@ void joinVaults()
     shell::addSectionPage(app::VaultSection::trash, [](shell::ShellServices services) -> QWidget * {
         return new TrashPage(services.get<app::OpenVault>());
     });
-    shell::railHooks().conflicts = [](QWidget *context, app::OpenVault &vault) { showConflicts(context, vault); };
+    shell::railConflicts().provide(
+        shell::railOpener([](QWidget *context, app::OpenVault &vault) { showConflicts(context, vault); }));
     hosts::pageHooks().conflictsNotice = [](QWidget *page, app::OpenVault &vault) -> QWidget * {
         QPointer<QWidget> context(page);
         return new hosts::ConflictsNotice(vault, [context, &vault] {
