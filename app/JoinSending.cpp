@@ -67,6 +67,31 @@ void openOnCopy(QPointer<app::AppController> controller, QPointer<QWidget> shell
     showSendsPage(context, controller->sends(), controller->data(), controller->language(), sendId);
 }
 
+// The hosts page's "Send a copy" and its band while copies sent to the user wait.
+class PageSends final : public hosts::HostSends {
+public:
+    QCoro::Task<void> sendCopy(QWidget *context, hosts::PageServices services, QStringList hostIds,
+                               QStringList groupIds) override
+    {
+        app::OpenVault &vault = services.get<app::OpenVault>();
+        auto showing = showSendToPerson(context, sendsOf(vault), selectionOf(hostIds, groupIds), vault.language());
+        co_await std::move(showing);
+    }
+    QWidget *waitingBand(hosts::PageServices services) override
+    {
+        app::OpenVault &vault = services.get<app::OpenVault>();
+        const SendsOwner owner(vault);
+        auto where = std::make_shared<QPointer<QWidget>>();
+        // The bar opens the sends dialog over the window it stands in.
+        auto *bar = new SendWaitingBar(sendsOf(vault), vault.language(), [owner, where] {
+            if (app::OpenVault *open = owner.get(); open && *where)
+                showSendsPage(*where, sendsOf(*open), open->data(), open->language());
+        });
+        *where = bar;
+        return bar;
+    }
+};
+
 } // namespace
 
 void joinSending()
@@ -80,24 +105,7 @@ void joinSending()
         hooks.open = [owner, shell](const QString &sendId) { openOnCopy(owner, shell, sendId); };
         return new SendArrivals(controller.sends(), std::move(hooks));
     });
-    hosts::pageHooks().sendCopy = [](QWidget *context, hosts::PageServices services, QStringList hostIds,
-                                     QStringList groupIds) -> QCoro::Task<void> {
-        app::OpenVault &vault = services.get<app::OpenVault>();
-        auto showing = showSendToPerson(context, sendsOf(vault), selectionOf(hostIds, groupIds), vault.language());
-        co_await std::move(showing);
-    };
-    hosts::pageHooks().sendsBanner = [](hosts::PageServices services) -> QWidget * {
-        app::OpenVault &vault = services.get<app::OpenVault>();
-        const SendsOwner owner(vault);
-        auto where = std::make_shared<QPointer<QWidget>>();
-        // The bar opens the sends dialog over the window it stands in.
-        auto *bar = new SendWaitingBar(sendsOf(vault), vault.language(), [owner, where] {
-            if (app::OpenVault *open = owner.get(); open && *where)
-                showSendsPage(*where, sendsOf(*open), open->data(), open->language());
-        });
-        *where = bar;
-        return bar;
-    };
+    hosts::hostSends().provide<PageSends>();
     shell::railSends().provide(shell::railOpener([](QWidget *context, app::OpenVault &vault) {
         showSendsPage(context, sendsOf(vault), vault.data(), vault.language());
     }));

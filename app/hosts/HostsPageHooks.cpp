@@ -85,8 +85,29 @@ PageHooks &pageHooks()
 
 namespace {
 kit::ExtensionPoint<ContainersOfHost> containersOfHostPoint("hosts::containersOfHost");
+kit::ExtensionPoint<FilesOfHost> filesOfHostPoint("hosts::filesOfHost", kit::FilledIn::everyShell,
+                                                  "the SFTP page opens without choosing the host");
+kit::ExtensionPoint<ActiveSessionsOfHost>
+    activeSessionsOfHostPoint("hosts::activeSessionsOfHost", kit::FilledIn::everyShell,
+                              "the tmux service has no desktop views of a host's active sessions yet");
+kit::ExtensionPoint<CommandOnHosts> commandOnHostsPoint("hosts::commandOnHosts");
+kit::ExtensionPoint<HostTransfer> hostTransferPoint("hosts::hostTransfer");
+kit::ExtensionPoint<HostSends> hostSendsPoint("hosts::hostSends");
+kit::ExtensionPoint<HostsTogether> hostsTogetherPoint("hosts::hostsTogether");
+kit::ExtensionPoint<SyncConflictsNotice> syncConflictsNoticePoint("hosts::syncConflictsNotice");
+kit::ExtensionPoint<TeamWaitingBanner> teamWaitingBannerPoint("hosts::teamWaitingBanner");
+kit::ExtensionPoint<LastTabWindow> lastTabWindowPoint("hosts::lastTabWindow");
 } // namespace
 
 kit::ExtensionPoint<ContainersOfHost> &containersOfHost() { return containersOfHostPoint; }
+kit::ExtensionPoint<FilesOfHost> &filesOfHost() { return filesOfHostPoint; }
+kit::ExtensionPoint<ActiveSessionsOfHost> &activeSessionsOfHost() { return activeSessionsOfHostPoint; }
+kit::ExtensionPoint<CommandOnHosts> &commandOnHosts() { return commandOnHostsPoint; }
+kit::ExtensionPoint<HostTransfer> &hostTransfer() { return hostTransferPoint; }
+kit::ExtensionPoint<HostSends> &hostSends() { return hostSendsPoint; }
+kit::ExtensionPoint<HostsTogether> &hostsTogether() { return hostsTogetherPoint; }
+kit::ExtensionPoint<SyncConflictsNotice> &syncConflictsNotice() { return syncConflictsNoticePoint; }
+kit::ExtensionPoint<TeamWaitingBanner> &teamWaitingBanner() { return teamWaitingBannerPoint; }
+kit::ExtensionPoint<LastTabWindow> &lastTabWindow() { return lastTabWindowPoint; }
 
 } // namespace hosts

@@ -66,6 +66,15 @@ void openMultiRun(QWidget *context, std::vector<std::shared_ptr<vault::Host>> ho
     showMultiRun(context, connections, std::move(hosts), std::move(snippet));
 }
 
+// The hosts page's "Run a command" on the chosen hosts.
+class PageCommand final : public hosts::CommandOnHosts {
+public:
+    void run(QWidget *context, hosts::PageServices, std::vector<std::shared_ptr<vault::Host>> hosts) override
+    {
+        openMultiRun(context, std::move(hosts), nullptr);
+    }
+};
+
 } // namespace
 
 void joinSnippets()
@@ -84,10 +93,7 @@ void joinSnippets()
     // Running on several servers: from the palette with nothing chosen, from the hosts page with
     // its hosts, from the commands page with the command and its saved servers.
     shell::paletteHooks().multiRun = [](QWidget *context) { openMultiRun(context, {}, nullptr); };
-    hosts::pageHooks().runCommand = [](QWidget *context, hosts::PageServices,
-                                       std::vector<std::shared_ptr<vault::Host>> chosen) {
-        openMultiRun(context, std::move(chosen), nullptr);
-    };
+    hosts::commandOnHosts().provide<PageCommand>();
     mobile::hosts::ServersHooks::instance().runOnHosts =
         [](QWidget *context, mobile::hosts::ServersHooks::Services services,
            std::vector<std::shared_ptr<vault::Host>> chosen) -> QCoro::Task<void> {

@@ -189,6 +189,19 @@ public:
     }
 };
 
+// The hosts page's banner for people waiting for access or an invitation to this account.
+class PageTeamBanner final : public hosts::TeamWaitingBanner {
+public:
+    QWidget *banner(hosts::PageServices services) override
+    {
+        app::OpenVault &vault = services.get<app::OpenVault>();
+        TeamService *team = app::findVaultPart<TeamService>(vault);
+        if (!team) return nullptr;
+        app::SessionTabs &tabs = services.get<app::SessionTabs>();
+        return new TeamWaitingBar(*team, vault.language(), [&tabs] { tabs.showVault(app::VaultSection::team); });
+    }
+};
+
 } // namespace
 
 void joinTeam()
@@ -198,14 +211,7 @@ void joinTeam()
         TeamService *team = app::findVaultPart<TeamService>(vault);
         return team ? new TeamPage(*team, vault, deskHooks(services)) : nullptr;
     });
-    // The hosts page's banner for people waiting for access or an invitation to this account.
-    hosts::pageHooks().teamBanner = [](hosts::PageServices services) -> QWidget * {
-        app::OpenVault &vault = services.get<app::OpenVault>();
-        TeamService *team = app::findVaultPart<TeamService>(vault);
-        if (!team) return nullptr;
-        app::SessionTabs &tabs = services.get<app::SessionTabs>();
-        return new TeamWaitingBar(*team, vault.language(), [&tabs] { tabs.showVault(app::VaultSection::team); });
-    };
+    hosts::teamWaitingBanner().provide<PageTeamBanner>();
     // The vault menu's team line: waiting while a member who is not the owner has no access yet.
     vaults::vaultMenuHooks().teamStanding = [](app::OpenVault &vault) -> std::optional<::vaults::TeamStanding> {
         TeamService *team = app::findVaultPart<TeamService>(vault);

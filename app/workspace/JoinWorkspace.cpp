@@ -43,6 +43,16 @@ private:
     app::Guarded<app::SessionTabs> _tabs;
 };
 
+// The hosts page's "Open in new window": the last tab moves into a window of its own.
+class LastTabToWindow final : public hosts::LastTabWindow {
+public:
+    QCoro::Task<void> detach(app::SessionTabs &tabs) override
+    {
+        auto *windows = shell::WindowManager::of(tabs);
+        if (windows && !tabs.tabs().empty()) co_await windows->detachTab(tabs.tabs().back().get());
+    }
+};
+
 } // namespace
 
 ClosedBannerLink closedBannerLink(BannerServices services)
@@ -118,10 +128,7 @@ void joinWorkspace()
         closeTabAsking(context, tabs, tab);
     };
     shell::commandHooks().rename = [](TerminalTab *tab) { RenameRequests::instance().request(tab); };
-    hosts::pageHooks().detachLastTab = [](app::SessionTabs &tabs) -> QCoro::Task<void> {
-        auto *windows = shell::WindowManager::of(tabs);
-        if (windows && !tabs.tabs().empty()) co_await windows->detachTab(tabs.tabs().back().get());
-    };
+    hosts::lastTabWindow().provide<LastTabToWindow>();
 }
 
 } // namespace workspace
