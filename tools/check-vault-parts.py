@@ -45,17 +45,21 @@ STANDING = {
     os.path.join('app', 'agents', 'AgentsHub.cpp'): 4,  # the hub made from the tabs alone
     os.path.join('app', 'sharing', 'JoinSharing.cpp'): 3,  # the tab menu's and the settings' hooks
 }
+# Files below app/sessions/ in the layer table, which look their own part up by hand.
+BELOW = {
+    os.path.join('app', 'recordings', 'service', 'RecordingService.cpp'),
+}
 
 
 def blanked(text):
     return HIDDEN.sub(lambda m: re.sub(r'[^\n]', ' ', m.group(0)), text)
 
 
-def faults_in(path, text, standing):
+def faults_in(path, text, standing, below=False):
     """{line: why} of the second ways in one file; `standing` casts of it are let through."""
     code = blanked(text)
     faults = {}
-    if not path.endswith(HOME):
+    if not path.endswith(HOME) and not below:
         for m in LOOKUP.finditer(code):
             faults[code.count('\n', 0, m.start()) + 1] = 'a vault part found without app::findVaultPart'
     casts = [code.count('\n', 0, m.start()) + 1 for m in CAST.finditer(code)]
@@ -64,18 +68,20 @@ def faults_in(path, text, standing):
     return faults
 
 
-def standing_of(path, roots):
+def relative(path, roots):
+    """The path inside the tree of the folders checked, or None for a file outside them."""
     for root in roots:
         rel = os.path.relpath(path, os.path.dirname(os.path.abspath(root)))
-        if rel in STANDING:
-            return STANDING[rel]
-    return 0
+        if not rel.startswith('..'):
+            return rel
+    return None
 
 
 def check(path, roots):
     with open(path, encoding='utf-8', errors='replace') as f:
         text = f.read()
-    return faults_in(path, text, standing_of(os.path.abspath(path), roots))
+    rel = relative(os.path.abspath(path), roots)
+    return faults_in(path, text, STANDING.get(rel, 0), rel in BELOW)
 
 
 def main(argv):

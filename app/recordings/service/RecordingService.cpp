@@ -1,6 +1,5 @@
 #include "app/recordings/service/RecordingService.h"
 
-#include "app/sessions/VaultPart.h"
 #include "core_api/ShownText.h"
 #include "core_api/modules/Recording.h"
 #include "core_api/modules/Vault.h"
@@ -96,7 +95,8 @@ RecordingService::RecordingService(std::shared_ptr<RecordingCore> core, QObject 
 
 RecordingService &RecordingService::of(QObject &owner)
 {
-    return app::vaultPart<RecordingService>(owner, [] { return new RecordingService(RecordingCore::real()); });
+    if (auto *service = owner.findChild<RecordingService *>(QString(), Qt::FindDirectChildrenOnly)) return *service;
+    return *new RecordingService(RecordingCore::real(), &owner);
 }
 
 QCoro::Task<void> RecordingService::prepare()
