@@ -11,7 +11,9 @@
 #include "app/sessions/SshHops.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/VaultPart.h"
+#include "app/shell/Commands.h"
 #include "app/shell/JoinShell.h"
+#include "app/shell/MenuBarTexts.h"
 #include "app/shell/WindowManager.h"
 #include "app/workspace/PaneNotices.h"
 #include "app/workspace/TabMenuHooks.h"
@@ -104,6 +106,13 @@ QCoro::Task<void> recordIfWanted(app::Guarded<app::SessionTabs> tabs, QPointer<t
     }
 }
 
+// Starts (true) or stops recording the pane's session: the menu bar's, the tab menu's and the
+// phone's session menu's recording.
+void recordPane(app::SessionTabs &tabs, app::TerminalPane &pane, bool on)
+{
+    setRecording(app::Guarded<app::SessionTabs>(tabs), pane.shared_from_this(), on);
+}
+
 } // namespace
 
 void joinRecordings()
@@ -112,9 +121,22 @@ void joinRecordings()
         app::OpenVault &vault = services.get<app::OpenVault>();
         return new RecordingsPage(serviceFor(services.get<app::SessionTabs>()), vault.language(), &vault.data());
     });
-    workspace::tabMenuHooks().recording = [](app::SessionTabs &tabs, app::TerminalPane &pane, bool on) {
-        setRecording(app::Guarded<app::SessionTabs>(tabs), pane.shared_from_this(), on);
-    };
+    shell::addCommand(
+        {.id = shell::CommandId::recording,
+         .textKey = "startRecording",
+         .icon = kit::QvGlyph::recordings,
+         .places = shell::inMenu,
+         .enabled = [](const shell::CommandState &s) { return s.tab != nullptr; },
+         .label =
+             [](const shell::CommandState &s) {
+                 return shell::MenuBarTexts(s.language).t(s.recording ? "stopRecording" : "startRecording");
+             },
+         .run =
+             [](shell::CommandScope &s) {
+                 app::TerminalPane &pane = s.state.tab->pane();
+                 recordPane(s.tabs(), pane, !pane.session().recording());
+             }});
+    workspace::tabMenuHooks().recording = &recordPane;
     workspace::noticeHooks().stopRecording = [](workspace::NoticeServices services, app::TerminalPane &pane) {
         setRecording(app::Guarded<app::SessionTabs>(services.get<app::SessionTabs>()), pane.shared_from_this(), false);
     };
