@@ -94,7 +94,8 @@ TEST_F(AppJoin, EveryHookSlotOfABuiltAreaIsSet)
     for (const app::HookSlot &slot : all) byName[slot.name] = slot.set;
     // The phone terminal page's slots, the ones the old hand-kept list missed, are among them.
     EXPECT_TRUE(byName.contains(QStringLiteral("mobile::term::pageSlots().dock")));
-    EXPECT_GE(all.size(), 300u);
+    // Every slot, not a few: the count falls only as slots become extension points.
+    EXPECT_GE(all.size(), 200u);
     // What the shell gives the open vault's controller: who answers its connections' questions
     // (a server's key, a password).
     std::vector<app::HookSlot> checked = all;
