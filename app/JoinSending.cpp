@@ -6,11 +6,14 @@
 #include "app/sending/SendPeople.h"
 #include "app/sending/SendViews.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/VaultPart.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/SecuritySettingsPage.h"
 #include "app/shell/ShellRail.h"
 #include "app/shell/WindowManager.h"
 #include "data/sending/SendService.h"
+#include "data/teams/TeamService.h"
 #include "data/vault/SyncService.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/PhoneNavigator.h"
@@ -24,7 +27,10 @@ namespace sending {
 
 namespace {
 
-app::AppController *controllerOf(app::OpenVault &vault) { return dynamic_cast<app::AppController *>(&vault); }
+// The open vault's copies sent to and from people.
+SendService &sendsOf(app::OpenVault &vault) { return SendService::of(vault.sync(), vault.data()); }
+
+using SendsOwner = app::Guarded<app::OpenVault>;
 
 vault::TransferSelection selectionOf(QStringList hostIds, QStringList groupIds)
 {
@@ -66,9 +72,8 @@ class PhoneSendsPage final : public mobile::vaults::SendsPage {
 public:
     void open(mobile::PhoneNavigator &navigator, mobile::vaults::Services services) override
     {
-        if (app::AppController *controller = controllerOf(services.get<app::OpenVault>()))
-            mobile::sending::openSendsPhone(&navigator, controller->sends(), controller->data(),
-                                            controller->language());
+        app::OpenVault &vault = services.get<app::OpenVault>();
+        mobile::sending::openSendsPhone(&navigator, sendsOf(vault), vault.data(), vault.language());
     }
 };
 
@@ -78,22 +83,46 @@ public:
     QCoro::Task<void> send(QWidget *context, mobile::hosts::ServersServices services, QStringList hostIds,
                            QStringList groupIds) override
     {
-        app::AppController *controller = controllerOf(services.get<app::OpenVault>());
-        if (!controller) co_return;
-        auto showing = mobile::sending::showSendToPersonPhone(context, controller->sends(),
-                                                              selectionOf(hostIds, groupIds), controller->language());
+        app::OpenVault &vault = services.get<app::OpenVault>();
+        auto showing = mobile::sending::showSendToPersonPhone(context, sendsOf(vault), selectionOf(hostIds, groupIds),
+                                                              vault.language());
         co_await std::move(showing);
     }
     QWidget *waitingRow(QWidget *context, mobile::hosts::ServersServices services) override
     {
-        app::AppController *controller = controllerOf(services.get<app::OpenVault>());
-        if (!controller || !controller->sync().linked()) return nullptr;
-        QPointer<app::AppController> owner(controller);
+        app::OpenVault &vault = services.get<app::OpenVault>();
+        if (!vault.sync().linked()) return nullptr;
+        const SendsOwner owner(vault);
         QPointer<QWidget> where(context);
-        return new mobile::sending::SendWaitingRow(controller->sends(), controller->language(), [owner, where] {
-            if (owner && where)
-                mobile::sending::openSendsPhone(where, owner->sends(), owner->data(), owner->language());
+        return new mobile::sending::SendWaitingRow(sendsOf(vault), vault.language(), [owner, where] {
+            if (app::OpenVault *open = owner.get(); open && where)
+                mobile::sending::openSendsPhone(where, sendsOf(*open), open->data(), open->language());
         });
+    }
+};
+
+// The hosts page's "Send a copy" and its band while copies sent to the user wait.
+class PageSends final : public hosts::HostSends {
+public:
+    QCoro::Task<void> sendCopy(QWidget *context, hosts::PageServices services, QStringList hostIds,
+                               QStringList groupIds) override
+    {
+        app::OpenVault &vault = services.get<app::OpenVault>();
+        auto showing = showSendToPerson(context, sendsOf(vault), selectionOf(hostIds, groupIds), vault.language());
+        co_await std::move(showing);
+    }
+    QWidget *waitingBand(hosts::PageServices services) override
+    {
+        app::OpenVault &vault = services.get<app::OpenVault>();
+        const SendsOwner owner(vault);
+        auto where = std::make_shared<QPointer<QWidget>>();
+        // The bar opens the sends dialog over the window it stands in.
+        auto *bar = new SendWaitingBar(sendsOf(vault), vault.language(), [owner, where] {
+            if (app::OpenVault *open = owner.get(); open && *where)
+                showSendsPage(*where, sendsOf(*open), open->data(), open->language());
+        });
+        *where = bar;
+        return bar;
     }
 };
 
@@ -110,36 +139,17 @@ void joinSending()
         hooks.open = [owner, shell](const QString &sendId) { openOnCopy(owner, shell, sendId); };
         return new SendArrivals(controller.sends(), std::move(hooks));
     });
-    hosts::pageHooks().sendCopy = [](QWidget *context, hosts::PageServices services, QStringList hostIds,
-                                     QStringList groupIds) -> QCoro::Task<void> {
-        app::AppController *controller = controllerOf(services.get<app::OpenVault>());
-        if (!controller) co_return;
-        auto showing = showSendToPerson(context, controller->sends(), selectionOf(hostIds, groupIds),
-                                        controller->language());
-        co_await std::move(showing);
-    };
-    hosts::pageHooks().sendsBanner = [](hosts::PageServices services) -> QWidget * {
-        app::AppController *controller = controllerOf(services.get<app::OpenVault>());
-        if (!controller) return nullptr;
-        QPointer<app::AppController> owner(controller);
-        auto where = std::make_shared<QPointer<QWidget>>();
-        // The bar opens the sends dialog over the window it stands in.
-        auto *bar = new SendWaitingBar(controller->sends(), controller->language(), [owner, where] {
-            if (owner && *where) showSendsPage(*where, owner->sends(), owner->data(), owner->language());
-        });
-        *where = bar;
-        return bar;
-    };
-    shell::railHooks().sends = [](QWidget *context, app::OpenVault &vault) {
-        if (app::AppController *controller = controllerOf(vault))
-            showSendsPage(context, controller->sends(), controller->data(), controller->language());
-    };
+    hosts::hostSends().provide<PageSends>();
+    shell::railSends().provide(shell::railOpener([](QWidget *context, app::OpenVault &vault) {
+        showSendsPage(context, sendsOf(vault), vault.data(), vault.language());
+    }));
     mobile::hosts::copiesToPeople().provide<PhoneCopies>();
     mobile::vaults::sendsPage().provide<PhoneSendsPage>();
     shell::sendKeysSection() = [](shell::SecurityServices services, const QString &language) -> QWidget * {
-        app::AppController *controller = controllerOf(services.get<app::OpenVault>());
-        if (!controller) return nullptr;
-        return new SendKeysSection(controller->sends(), controller->team(), language);
+        app::OpenVault &vault = services.get<app::OpenVault>();
+        teams::TeamService *team = app::findVaultPart<teams::TeamService>(vault);
+        if (!team) return nullptr;
+        return new SendKeysSection(sendsOf(vault), *team, language);
     };
 }
 

@@ -34,15 +34,15 @@ void joinAccount(app::HostContext)
     auto &hooks = mobile::accountpage::accountPageHooks();
     // The page of a start-over elsewhere is the one the rail's account entry opens.
     hooks.showStartedOver = [](QWidget *context, app::OpenVault &vault) {
-        if (const auto &open = shell::railHooks().startedOver) open(context, vault);
+        if (shell::RailOpener *open = shell::railStartedOver().get()) open->open(context, vault);
     };
     // One sign-out flow for the page and the rail's profile menu, ending in the root's sign-out.
     hooks.signOut = [](QWidget *context, app::OpenVault &vault) {
         return mobile::accountpage::phoneSignOut(context, shell::seams().signOut, AccountApi::core(), vault.language());
     };
-    shell::railHooks().signOut = [](QWidget *context, app::OpenVault &vault) {
+    shell::railSignOut().provide(shell::railOpener([](QWidget *context, app::OpenVault &vault) {
         mobile::accountpage::phoneSignOut(context, shell::seams().signOut, AccountApi::core(), vault.language());
-    };
+    }));
     // "Create account" and "Sign in" of the page, the profile tab and the account-needed page:
     // the in-app flow over the main window.
     hooks.openAccountFlow = [](QWidget *context, app::OpenVault &vault, bool create) {

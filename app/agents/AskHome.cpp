@@ -2,6 +2,7 @@
 
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
+#include "app/sessions/VaultPart.h"
 #include "app/shell/ShellSeams.h"
 #include "assist/AskCache.h"
 #include "assist/BundledLibrary.h"
@@ -50,8 +51,9 @@ AskHome::~AskHome() = default;
 
 AskHome &AskHome::of(QObject &owner)
 {
-    if (auto *home = owner.findChild<AskHome *>(QString(), Qt::FindDirectChildrenOnly)) return *home;
-    return *new AskHome(assist::ModelCore::core(), assist::exampleLibrary(), coreWarning, nullptr, {}, &owner);
+    return app::vaultPart<AskHome>(owner, [] {
+        return new AskHome(assist::ModelCore::core(), assist::exampleLibrary(), coreWarning, nullptr, {});
+    });
 }
 
 void AskHome::joinVaults()

@@ -152,9 +152,9 @@ void joinDiagnostics(app::HostContext host)
                            if (auto *product = product::ProductService::current())
                                showFeedback(s.where, *product, s.vault().language());
                        }});
-    shell::railHooks().feedback = [](QWidget *context, app::OpenVault &vault) {
+    shell::railFeedback().provide(shell::railOpener([](QWidget *context, app::OpenVault &vault) {
         if (auto *product = product::ProductService::current()) showFeedback(context, *product, vault.language());
-    };
+    }));
 }
 
 } // namespace diagnostics

@@ -119,12 +119,12 @@ void joinEnrolment(app::HostContext host)
                                         std::function<void(const QString &)> done) {
         startedOverOver(context, &vault.sync(), vault.language(), std::move(done));
     };
-    shell::railHooks().startedOver = [](QWidget *context, app::OpenVault &vault) {
+    shell::railStartedOver().provide(shell::railOpener([](QWidget *context, app::OpenVault &vault) {
         QPointer<QWidget> over(context);
         startedOverOver(context, &vault.sync(), vault.language(), [over](const QString &toast) {
             if (over && !toast.isEmpty()) kit::showToast(over->window(), toast, {});
         });
-    };
+    }));
     // The Secret Key notice, when the open vault's device lacks the account's key.
     shell::seams().vaultShown = [earlier = shell::seams().vaultShown](app::OpenVault &vault) {
         if (earlier) earlier(vault);

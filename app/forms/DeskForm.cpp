@@ -65,8 +65,8 @@ void DeskForm::shareItems(QStringList hostIds, QStringList groupIds, std::option
             if (!self) return;
             if (const auto &transfer = deskHooks().transfer)
                 transfer(self->context(), self->_services, hostIds, groupIds, vaultId);
-            else if (const auto &share = hosts::pageHooks().share)
-                share(self->context(), self->_services, hostIds, groupIds, vaultId);
+            else if (hosts::HostTransfer *share = hosts::hostTransfer().get())
+                share->transfer(self->context(), self->_services, hostIds, groupIds, vaultId);
         });
 }
 

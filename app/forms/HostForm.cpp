@@ -529,13 +529,15 @@ std::vector<QWidget *> HostForm::moreSections()
                     self->changed();
                 });
             last.push_back(sideBySide({line, check}));
-            if (!_edit.isNew() && stored && !stored->address.trimmed().isEmpty() && hosts::pageHooks().activeSessions) {
+            if (!_edit.isNew() && stored && !stored->address.trimmed().isEmpty() &&
+                hosts::activeSessionsOfHost().filled()) {
                 auto *sessions = new kit::FlatButton(
                     t.t("activeSessions"), nullptr,
                     kit::FlatButton::Options{kLayers, {}, {}, 32, kit::ButtonTone::secondary, false});
                 sessions->setObjectName(QStringLiteral("host-active-sessions"));
                 sessions->setOnPressed([self, stored] {
-                    if (self) hosts::pageHooks().activeSessions(self->context(), self->_openers, stored);
+                    hosts::ActiveSessionsOfHost *sessions = hosts::activeSessionsOfHost().get();
+                    if (self && sessions) sessions->show(self->context(), self->_openers, stored);
                 });
                 last.push_back(sessions);
             }

@@ -277,12 +277,12 @@ HostsPage::HostsPage(PageServices services, QWidget *parent)
     _add = add;
     bar->addWidget(_add);
     column->addWidget(_header);
-    if (pageHooks().sendsBanner)
-        if (QWidget *banner = pageHooks().sendsBanner(_services)) column->addWidget(banner);
-    if (pageHooks().conflictsNotice)
-        if (QWidget *notice = pageHooks().conflictsNotice(this, _vault)) column->addWidget(notice);
-    if (pageHooks().teamBanner)
-        if (QWidget *banner = pageHooks().teamBanner(_services)) column->addWidget(banner);
+    if (HostSends *sends = hostSends().get())
+        if (QWidget *banner = sends->waitingBand(_services)) column->addWidget(banner);
+    if (SyncConflictsNotice *conflicts = syncConflictsNotice().get())
+        if (QWidget *notice = conflicts->notice(this, _vault)) column->addWidget(notice);
+    if (TeamWaitingBanner *team = teamWaitingBanner().get())
+        if (QWidget *banner = team->banner(_services)) column->addWidget(banner);
 
     // Tag row, search-all row, selection bar slot.
     _tagRow = new PaperBar;
@@ -1164,19 +1164,18 @@ void HostsPage::quickConnect(const QString &text)
 MenuFacts HostsPage::factsFor(const std::optional<QString> &vaultId) const
 {
     auto &data = _vault.data();
-    const PageHooks &h = pageHooks();
     MenuFacts f;
     f.writable = data.canWriteIn(vaultId);
     f.sharedVaults = data.hasSharedVaults();
     f.linked = _vault.sync().linked();
-    f.windows = bool(h.detachLastTab);
-    f.files = bool(h.showFiles);
+    f.windows = lastTabWindow().filled();
+    f.files = filesOfHost().filled();
     f.containers = containersOfHost().filled();
-    f.runCommand = bool(h.runCommand);
-    f.activeSessions = bool(h.activeSessions);
-    f.share = bool(h.share);
-    f.send = bool(h.sendCopy);
-    f.workgroups = bool(h.openAsWorkgroup);
+    f.runCommand = commandOnHosts().filled();
+    f.activeSessions = activeSessionsOfHost().filled();
+    f.share = hostTransfer().filled();
+    f.send = hostSends().filled();
+    f.workgroups = hostsTogether().filled();
     return f;
 }
 
@@ -1189,7 +1188,7 @@ void HostsPage::localMenu(QPoint global)
     open.word = QStringLiteral("open");
     open.shortcut = QStringLiteral("↩");
     entries.push_back(open);
-    if (pageHooks().detachLastTab) {
+    if (lastTabWindow().filled()) {
         MenuEntry window;
         window.text = t.t("openNewWindow");
         window.word = QStringLiteral("window");
@@ -1201,7 +1200,8 @@ void HostsPage::localMenu(QPoint global)
         if (!*alive || !word) co_return;
         app::SessionTabs &tabs = page->_tabs;
         page->_openers.openLocal();
-        if (*word == QLatin1String("window") && pageHooks().detachLastTab) co_await pageHooks().detachLastTab(tabs);
+        if (LastTabWindow *windows = lastTabWindow().get(); *word == QLatin1String("window") && windows)
+            co_await windows->detach(tabs);
     }(this, alive, global, std::move(entries));
 }
 
@@ -1213,13 +1213,12 @@ QCoro::Task<void> HostsPage::hostMenu(HostPtr host, QPoint global)
     const auto word = co_await showMenu(this, global, entries);
     if (!*alive || !word) co_return;
     auto &data = _vault.data();
-    const PageHooks &hooks = pageHooks();
     const PageTexts t(language());
     QPointer<HostsPage> self(this);
     if (*word == QLatin1String("connect")) {
         openHost(host);
-    } else if (*word == QLatin1String("files") && hooks.showFiles) {
-        hooks.showFiles(_openers, host);
+    } else if (FilesOfHost *files = filesOfHost().get(); *word == QLatin1String("files") && files) {
+        files->show(_openers, host);
     } else if (auto *containers = containersOfHost().get(); *word == QLatin1String("containers") && containers) {
         co_await containers->show(this, _services, host);
     } else if (*word == QLatin1String("edit")) {
@@ -1238,18 +1237,19 @@ QCoro::Task<void> HostsPage::hostMenu(HostPtr host, QPoint global)
         data.add(copy);
     } else if (*word == QLatin1String("move")) {
         co_await chooseGroup(host, global);
-    } else if (*word == QLatin1String("run") && hooks.runCommand) {
-        hooks.runCommand(this, _services, vault::ItemList<vault::Host>(1, host));
-    } else if (*word == QLatin1String("sessions") && hooks.activeSessions) {
-        co_await hooks.activeSessions(this, _openers, host);
+    } else if (CommandOnHosts *command = commandOnHosts().get(); *word == QLatin1String("run") && command) {
+        command->run(this, _services, vault::ItemList<vault::Host>(1, host));
+    } else if (ActiveSessionsOfHost *sessions = activeSessionsOfHost().get();
+               *word == QLatin1String("sessions") && sessions) {
+        co_await sessions->show(this, _openers, host);
     } else if (*word == QLatin1String("window")) {
         _openers.connect(host);
-        if (hooks.detachLastTab) co_await hooks.detachLastTab(_tabs);
-    } else if (*word == QLatin1String("transfer") && hooks.share) {
-        hooks.share(this, _services, QStringList(host->id), QStringList(), host->vaultId);
-    } else if (*word == QLatin1String("send") && hooks.sendCopy) {
+        if (LastTabWindow *windows = lastTabWindow().get()) co_await windows->detach(_tabs);
+    } else if (HostTransfer *transfer = hostTransfer().get(); *word == QLatin1String("transfer") && transfer) {
+        transfer->transfer(this, _services, QStringList(host->id), QStringList(), host->vaultId);
+    } else if (HostSends *sends = hostSends().get(); *word == QLatin1String("send") && sends) {
         const QStringList ids = QStringList(host->id);
-        co_await hooks.sendCopy(this, _services, ids, QStringList());
+        co_await sends->sendCopy(this, _services, ids, QStringList());
     } else if (*word == QLatin1String("remove")) {
         const QString title = t.t("deleteServer");
         const QString text = textWithName(language(), "deleteServerText", host->title(language()));
@@ -1280,13 +1280,13 @@ QCoro::Task<void> HostsPage::groupMenu(GroupPtr group, QPoint global)
         enter(group->id);
     } else if (*word == QLatin1String("connect")) {
         co_await openMany(reachable);
-    } else if (*word == QLatin1String("open") && hooks.openAsWorkgroup) {
-        co_await hooks.openAsWorkgroup(_services, reachable);
-    } else if (*word == QLatin1String("run") && hooks.runCommand) {
+    } else if (HostsTogether *together = hostsTogether().get(); *word == QLatin1String("open") && together) {
+        co_await together->asWorkgroup(_services, reachable);
+    } else if (CommandOnHosts *command = commandOnHosts().get(); *word == QLatin1String("run") && command) {
         vault::ItemList<vault::Host> ssh;
         for (const auto &h : reachable)
             if (h->protocol == vault::HostProtocol::ssh) ssh.push_back(h);
-        hooks.runCommand(this, _services, ssh);
+        command->run(this, _services, ssh);
     } else if (*word == QLatin1String("add")) {
         auto host = std::make_shared<vault::Host>();
         host->groupId = group->id;
@@ -1308,11 +1308,11 @@ QCoro::Task<void> HostsPage::groupMenu(GroupPtr group, QPoint global)
     } else if (*word == QLatin1String("cloud-settings") && hooks.cloudSettings) {
         co_await hooks.cloudSettings(this, _services, group);
         if (*alive) rebuild();
-    } else if (*word == QLatin1String("transfer") && hooks.share) {
-        hooks.share(this, _services, QStringList(), QStringList(group->id), group->vaultId);
-    } else if (*word == QLatin1String("send") && hooks.sendCopy) {
+    } else if (HostTransfer *transfer = hostTransfer().get(); *word == QLatin1String("transfer") && transfer) {
+        transfer->transfer(this, _services, QStringList(), QStringList(group->id), group->vaultId);
+    } else if (HostSends *sends = hostSends().get(); *word == QLatin1String("send") && sends) {
         const QStringList ids = QStringList(group->id);
-        co_await hooks.sendCopy(this, _services, QStringList(), ids);
+        co_await sends->sendCopy(this, _services, QStringList(), ids);
     } else if (*word == QLatin1String("remove")) {
         const QString title = t.t("deleteGroup");
         const QString text = textWithName(language(), "deleteGroupText", groupName(*group, language()));
@@ -1545,7 +1545,6 @@ QCoro::Task<void> HostsPage::openPicked(bool windows)
     const auto list = pickedList();
     clearPicked();
     if (list.empty()) co_return;
-    const PageHooks &hooks = pageHooks();
     const auto alive = _alive;
     if (int(list.size()) > manySessions) {
         const PageTexts t(language());
@@ -1554,8 +1553,10 @@ QCoro::Task<void> HostsPage::openPicked(bool windows)
         const bool yes = co_await kit::dialogs::askYesNo(this, title, text, accept);
         if (!*alive || !yes) co_return;
     }
-    if (windows && hooks.openInWindows) co_await hooks.openInWindows(_services, list);
-    else if (!windows && hooks.openAsWorkgroup) co_await hooks.openAsWorkgroup(_services, list);
+    HostsTogether *together = hostsTogether().get();
+    if (!together) co_return;
+    if (windows) co_await together->inWindows(_services, list);
+    else co_await together->asWorkgroup(_services, list);
 }
 
 QCoro::Task<void> HostsPage::openMany(vault::ItemList<vault::Host> list)

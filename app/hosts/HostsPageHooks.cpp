@@ -2,6 +2,7 @@
 
 #include "app/hosts/HostArrange.h"
 #include "app/sessions/SessionTabs.h"
+#include "app/sessions/VaultPart.h"
 #include "data/vault/AppData.h"
 
 #include <QTimer>
@@ -23,10 +24,7 @@ PageLink::PageLink(app::SessionTabs &tabs) : QObject(&tabs.lifetime()), _tabs(ta
 
 PageLink &PageLink::of(app::SessionTabs &tabs)
 {
-    if (auto *link = tabs.lifetime().findChild<PageLink *>(QStringLiteral("hosts-page-link"),
-                                                           Qt::FindDirectChildrenOnly))
-        return *link;
-    return *new PageLink(tabs);
+    return app::vaultPart<PageLink>(tabs.lifetime(), [&tabs] { return new PageLink(tabs); });
 }
 
 void PageLink::openItem(OpenItem item)
@@ -87,8 +85,29 @@ PageHooks &pageHooks()
 
 namespace {
 kit::ExtensionPoint<ContainersOfHost> containersOfHostPoint("hosts::containersOfHost");
+kit::ExtensionPoint<FilesOfHost> filesOfHostPoint("hosts::filesOfHost", kit::FilledIn::everyShell,
+                                                  "the SFTP page opens without choosing the host");
+kit::ExtensionPoint<ActiveSessionsOfHost>
+    activeSessionsOfHostPoint("hosts::activeSessionsOfHost", kit::FilledIn::everyShell,
+                              "the tmux service has no desktop views of a host's active sessions yet");
+kit::ExtensionPoint<CommandOnHosts> commandOnHostsPoint("hosts::commandOnHosts");
+kit::ExtensionPoint<HostTransfer> hostTransferPoint("hosts::hostTransfer");
+kit::ExtensionPoint<HostSends> hostSendsPoint("hosts::hostSends");
+kit::ExtensionPoint<HostsTogether> hostsTogetherPoint("hosts::hostsTogether");
+kit::ExtensionPoint<SyncConflictsNotice> syncConflictsNoticePoint("hosts::syncConflictsNotice");
+kit::ExtensionPoint<TeamWaitingBanner> teamWaitingBannerPoint("hosts::teamWaitingBanner");
+kit::ExtensionPoint<LastTabWindow> lastTabWindowPoint("hosts::lastTabWindow");
 } // namespace
 
 kit::ExtensionPoint<ContainersOfHost> &containersOfHost() { return containersOfHostPoint; }
+kit::ExtensionPoint<FilesOfHost> &filesOfHost() { return filesOfHostPoint; }
+kit::ExtensionPoint<ActiveSessionsOfHost> &activeSessionsOfHost() { return activeSessionsOfHostPoint; }
+kit::ExtensionPoint<CommandOnHosts> &commandOnHosts() { return commandOnHostsPoint; }
+kit::ExtensionPoint<HostTransfer> &hostTransfer() { return hostTransferPoint; }
+kit::ExtensionPoint<HostSends> &hostSends() { return hostSendsPoint; }
+kit::ExtensionPoint<HostsTogether> &hostsTogether() { return hostsTogetherPoint; }
+kit::ExtensionPoint<SyncConflictsNotice> &syncConflictsNotice() { return syncConflictsNoticePoint; }
+kit::ExtensionPoint<TeamWaitingBanner> &teamWaitingBanner() { return teamWaitingBannerPoint; }
+kit::ExtensionPoint<LastTabWindow> &lastTabWindow() { return lastTabWindowPoint; }
 
 } // namespace hosts

@@ -168,24 +168,6 @@ struct PageHooks {
     std::function<std::unique_ptr<ServerEditor>(vault::AppData &, std::shared_ptr<vault::HostGroup>)> groupEditor;
     // The form is a kit::Inspector, or a widget that holds one; the page places it beside the list.
     std::function<QWidget *(PageServices, ServerEditor &, FormActions)> inspectorForm;
-    // Item menu features of other areas: entries show only while their hook is set.
-    std::function<void(app::Openers &, std::shared_ptr<vault::Host>)> showFiles;
-    std::function<void(QWidget *, PageServices, std::vector<std::shared_ptr<vault::Host>>)> runCommand;
-    std::function<QCoro::Task<void>(QWidget *, app::Openers &, std::shared_ptr<vault::Host>)> activeSessions;
-    std::function<void(QWidget *, PageServices, QStringList hostIds, QStringList groupIds,
-                       std::optional<QString> vaultId)>
-        share;
-    std::function<QCoro::Task<void>(QWidget *, PageServices, QStringList hostIds, QStringList groupIds)> sendCopy;
-    std::function<QCoro::Task<void>(PageServices, std::vector<std::shared_ptr<vault::Host>>)> openAsWorkgroup;
-    // The notice under the top bar that counts sync conflicts and opens the conflicts dialog.
-    std::function<QWidget *(QWidget *page, app::OpenVault &)> conflictsNotice;
-    // The banner above the list for people waiting for access or a team invitation to this account.
-    std::function<QWidget *(PageServices)> teamBanner;
-    // The band above the list while copies sent to the user wait.
-    std::function<QWidget *(PageServices)> sendsBanner;
-    std::function<QCoro::Task<void>(PageServices, std::vector<std::shared_ptr<vault::Host>>)> openInWindows;
-    // Moves the last tab into a window of its own; multiple windows are on while set.
-    std::function<QCoro::Task<void>(app::SessionTabs &)> detachLastTab;
     std::function<QCoro::Task<void>(QWidget *, PageServices, std::shared_ptr<vault::HostGroup>)> refreshCloudGroup;
     std::function<QCoro::Task<void>(QWidget *, PageServices, std::shared_ptr<vault::HostGroup>)> cloudSettings;
     std::function<QString(const QString &providerId)> cloudProviderName;
@@ -193,6 +175,89 @@ struct PageHooks {
     std::function<void(app::OpenVault &)> refreshCloudAccounts;
 };
 PageHooks &pageHooks();
+
+// Features of other areas on the page: the entries, buttons and bands of each show only while a
+// join fills its point.
+
+// The item menu's "Files" of a host.
+class FilesOfHost {
+public:
+    virtual ~FilesOfHost() = default;
+    virtual void show(app::Openers &openers, std::shared_ptr<vault::Host> host) = 0;
+};
+kit::ExtensionPoint<FilesOfHost> &filesOfHost();
+
+// A host's active sessions, the item menu's and the host form's "Active sessions".
+class ActiveSessionsOfHost {
+public:
+    virtual ~ActiveSessionsOfHost() = default;
+    virtual QCoro::Task<void> show(QWidget *context, app::Openers &openers, std::shared_ptr<vault::Host> host) = 0;
+};
+kit::ExtensionPoint<ActiveSessionsOfHost> &activeSessionsOfHost();
+
+// "Run a command" on chosen hosts (the snippets area's).
+class CommandOnHosts {
+public:
+    virtual ~CommandOnHosts() = default;
+    virtual void run(QWidget *context, PageServices services, std::vector<std::shared_ptr<vault::Host>> hosts) = 0;
+};
+kit::ExtensionPoint<CommandOnHosts> &commandOnHosts();
+
+// Moving or copying hosts and groups to another vault, "Transfer" (the teams area's).
+class HostTransfer {
+public:
+    virtual ~HostTransfer() = default;
+    virtual void transfer(QWidget *context, PageServices services, QStringList hostIds, QStringList groupIds,
+                          std::optional<QString> vaultId) = 0;
+};
+kit::ExtensionPoint<HostTransfer> &hostTransfer();
+
+// Copies sent to people: "Send a copy" of hosts and groups, and the band above the list while
+// copies sent to the user wait (the sending area's).
+class HostSends {
+public:
+    virtual ~HostSends() = default;
+    virtual QCoro::Task<void> sendCopy(QWidget *context, PageServices services, QStringList hostIds,
+                                       QStringList groupIds) = 0;
+    virtual QWidget *waitingBand(PageServices services) = 0;
+};
+kit::ExtensionPoint<HostSends> &hostSends();
+
+// Opening hosts together, as a workgroup or in windows of their own (the workgroups area's).
+class HostsTogether {
+public:
+    virtual ~HostsTogether() = default;
+    virtual QCoro::Task<void> asWorkgroup(PageServices services, std::vector<std::shared_ptr<vault::Host>> hosts) = 0;
+    virtual QCoro::Task<void> inWindows(PageServices services, std::vector<std::shared_ptr<vault::Host>> hosts) = 0;
+};
+kit::ExtensionPoint<HostsTogether> &hostsTogether();
+
+// The notice under the top bar that counts sync conflicts and opens the conflicts dialog (the
+// vaults area's).
+class SyncConflictsNotice {
+public:
+    virtual ~SyncConflictsNotice() = default;
+    virtual QWidget *notice(QWidget *page, app::OpenVault &vault) = 0;
+};
+kit::ExtensionPoint<SyncConflictsNotice> &syncConflictsNotice();
+
+// The banner above the list for people waiting for access or a team invitation to this account
+// (the teams area's).
+class TeamWaitingBanner {
+public:
+    virtual ~TeamWaitingBanner() = default;
+    virtual QWidget *banner(PageServices services) = 0;
+};
+kit::ExtensionPoint<TeamWaitingBanner> &teamWaitingBanner();
+
+// Moves the last tab into a window of its own: the menu's "Open in new window", and multiple
+// windows are on while filled (the workspace's).
+class LastTabWindow {
+public:
+    virtual ~LastTabWindow() = default;
+    virtual QCoro::Task<void> detach(app::SessionTabs &tabs) = 0;
+};
+kit::ExtensionPoint<LastTabWindow> &lastTabWindow();
 
 // The containers of a host, the item menu's "Containers" (shown while a join fills the point).
 class ContainersOfHost {

@@ -44,12 +44,11 @@ SelectionBar::SelectionBar(HostsPage &page, QWidget *parent)
     auto *move = new kit::FlatButton(t.t("moveToGroup"), nullptr, moveLook);
     move->setToolTip(t.t("moveToGroup"));
     add(move, "selection-move");
-    const PageHooks &hooks = pageHooks();
-    if (hooks.sendCopy && page.services().get<app::OpenVault>().sync().linked())
+    if (hostSends().filled() && page.services().get<app::OpenVault>().sync().linked())
         add(new kit::FlatButton(t.t("sendCopy"), nullptr), "selection-send");
-    if (hooks.runCommand) add(new kit::FlatButton(t.t("runCommandBar"), nullptr), "selection-run");
-    if (hooks.openInWindows) add(new kit::FlatButton(t.t("separateWindows"), nullptr), "selection-windows");
-    if (hooks.openAsWorkgroup)
+    if (commandOnHosts().filled()) add(new kit::FlatButton(t.t("runCommandBar"), nullptr), "selection-run");
+    if (hostsTogether().filled()) add(new kit::FlatButton(t.t("separateWindows"), nullptr), "selection-windows");
+    if (hostsTogether().filled())
         add(new kit::PrimaryButton(t.t("openAsWorkgroup"), nullptr, std::nullopt, kit::QvGlyph::connections),
             "selection-workgroup");
     refresh();
@@ -92,16 +91,18 @@ void SelectionBar::refresh()
         if (auto *b = button(QString::fromLatin1(key))) b->setOnPressed(n >= 1 ? std::move(action) : nullptr);
     };
     set("selection-send", [p] {
-        if (!p || !pageHooks().sendCopy) return;
+        HostSends *sends = hostSends().get();
+        if (!p || !sends) return;
         const QStringList hostIds = p->pickedHosts(), groupIds = p->pickedGroups();
         p->clearPicked();
-        pageHooks().sendCopy(p, p->services(), hostIds, groupIds);
+        sends->sendCopy(p, p->services(), hostIds, groupIds);
     });
     set("selection-run", [p] {
-        if (!p || !pageHooks().runCommand) return;
+        CommandOnHosts *command = commandOnHosts().get();
+        if (!p || !command) return;
         const auto list = p->pickedList();
         p->clearPicked();
-        pageHooks().runCommand(p, p->services(), list);
+        command->run(p, p->services(), list);
     });
     set("selection-windows", [p] {
         if (p) p->openPicked(true);

@@ -3,6 +3,7 @@
 #include "app/kit/EntryEditing.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/SessionTabs.h"
+#include "app/sessions/VaultPart.h"
 #include "data/vault/Identity.h"
 #include "data/vault/SshKey.h"
 
@@ -24,11 +25,7 @@ void request(app::SessionTabs &tabs, app::OpenVault &vault, std::any item)
 
 kit::OpenRequests &KeychainRequests::of(app::OpenVault &vault)
 {
-    if (auto *found = vault.lifetime().findChild<kit::OpenRequests *>(requestsName, Qt::FindDirectChildrenOnly))
-        return *found;
-    auto *made = new kit::OpenRequests(&vault.lifetime());
-    made->setObjectName(requestsName);
-    return *made;
+    return app::vaultPart<kit::OpenRequests>(vault.lifetime(), requestsName, [] { return new kit::OpenRequests; });
 }
 
 void KeychainRequests::open(app::SessionTabs &tabs, app::OpenVault &vault, std::shared_ptr<vault::SshKey> key)

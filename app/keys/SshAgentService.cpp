@@ -5,6 +5,7 @@
 #include "app/keys/SshAgentNative.h"
 #include "app/lock/AppLock.h"
 #include "app/sessions/OpenVault.h"
+#include "app/sessions/VaultPart.h"
 #include "core_api/ShownText.h"
 #include "data/keys/AgentTexts.h"
 #include "data/keys/KeyAgentChoice.h"
@@ -111,9 +112,7 @@ SshAgentService::SshAgentService(OpenVault &vault) : QObject(&vault.lifetime()),
 SshAgentService &SshAgentService::of(OpenVault &vault)
 {
     // A child of the vault's controller: found again by type, and gone with it.
-    if (auto *service = vault.lifetime().findChild<SshAgentService *>(QString(), Qt::FindDirectChildrenOnly))
-        return *service;
-    return *new SshAgentService(vault);
+    return vaultPart<SshAgentService>(vault.lifetime(), [&vault] { return new SshAgentService(vault); });
 }
 
 QCoro::Task<void> SshAgentService::startKeyServices(OpenVault &vault, AppLock *lock)
@@ -134,7 +133,7 @@ QCoro::Task<void> SshAgentService::startKeyServices(OpenVault &vault, AppLock *l
 
 QCoro::Task<void> SshAgentService::vaultLeft(OpenVault &vault)
 {
-    auto *service = vault.lifetime().findChild<SshAgentService *>(QString(), Qt::FindDirectChildrenOnly);
+    auto *service = findVaultPart<SshAgentService>(vault);
     if (!service) co_return;
     const bool drivesAgent = _current == service;
     auto retiring = service->retire(drivesAgent);

@@ -5,10 +5,12 @@
 #include "app/recordings/page/RecordingTexts.h"
 #include "app/recordings/page/RecordingsPage.h"
 #include "app/recordings/service/RecordingService.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/SessionClock.h"
 #include "app/sessions/SessionMade.h"
 #include "app/sessions/SshHops.h"
 #include "app/sessions/Tabs.h"
+#include "app/sessions/VaultPart.h"
 #include "app/shell/Commands.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/MenuBarTexts.h"
@@ -30,11 +32,11 @@ namespace {
 const QString kLocalTitle = QStringLiteral("Local Terminal");
 
 // The open vault's recording service, with its idle watch made beside it on first use.
-RecordingService &serviceFor(app::AppController &controller)
+RecordingService &serviceFor(app::SessionTabs &tabs)
 {
-    RecordingService &service = RecordingService::of(controller.lifetime());
-    if (!controller.lifetime().findChild<RecordingIdleWatch *>(QString(), Qt::FindDirectChildrenOnly)) {
-        QPointer<app::AppController> owner(&controller);
+    RecordingService &service = RecordingService::of(tabs.lifetime());
+    if (!app::findVaultPart<RecordingIdleWatch>(tabs.lifetime())) {
+        app::Guarded<app::SessionTabs> owner(tabs);
         RecordingIdleWatch::Hooks hooks;
         hooks.onScreen = [] {
             const Qt::ApplicationState state = QGuiApplication::applicationState();
@@ -47,20 +49,19 @@ RecordingService &serviceFor(app::AppController &controller)
         };
         hooks.language = [owner] { return owner ? owner->language() : QStringLiteral("en"); };
         RecordingIdleWatch::Clock clock = [owner]() -> app::SessionClock & { return owner->clock(); };
-        new RecordingIdleWatch(service, std::move(clock), std::move(hooks), &controller.lifetime());
+        new RecordingIdleWatch(service, std::move(clock), std::move(hooks), &tabs.lifetime());
     }
     return service;
 }
 
 // Starts or stops recording a pane's session for the user: the host's secrets and title, or for
 // a local terminal none and "Local Terminal". A failure is shown where the user asked.
-QCoro::Task<void> setRecording(QPointer<app::AppController> controller, std::shared_ptr<app::TerminalPane> pane,
-                               bool on)
+QCoro::Task<void> setRecording(app::Guarded<app::SessionTabs> tabs, std::shared_ptr<app::TerminalPane> pane, bool on)
 {
-    if (!controller || !pane) co_return;
-    RecordingService &service = serviceFor(*controller);
+    if (!tabs || !pane) co_return;
+    RecordingService &service = serviceFor(*tabs);
     QPointer<RecordingService> guard(&service);
-    const QString language = controller->language();
+    const QString language = tabs->language();
     try {
         if (!on) {
             co_await service.stop(&pane->session());
@@ -71,13 +72,13 @@ QCoro::Task<void> setRecording(QPointer<app::AppController> controller, std::sha
         QString title = kLocalTitle;
         if (const auto &host = pane->host()) {
             hostId = host->id;
-            secrets = controller->hops().knownSecretsFor(*host);
+            secrets = tabs->knownSecretsFor(*host);
             title = host->title();
         }
         const bool started = co_await service.start(&pane->session(), hostId, std::move(secrets), title);
         if (!started && guard && !pane->session().recordingFull())
             kit::showToast(QApplication::activeWindow(), recordingText(language, "notStarted"));
-        if (controller) controller->refresh();
+        if (tabs) tabs->refresh();
     } catch (const std::exception &e) {
         qDebug() << "Recording not changed:" << e.what();
         kit::showToast(QApplication::activeWindow(),
@@ -86,20 +87,20 @@ QCoro::Task<void> setRecording(QPointer<app::AppController> controller, std::sha
 }
 
 // A session for a server the settings record: waits at most 5 seconds for the store, then starts.
-QCoro::Task<void> recordIfWanted(QPointer<app::AppController> controller, QPointer<terminal::TerminalSession> session,
+QCoro::Task<void> recordIfWanted(app::Guarded<app::SessionTabs> tabs, QPointer<terminal::TerminalSession> session,
                                  std::shared_ptr<vault::Host> host)
 {
-    if (!controller || !session || !host) co_return;
-    RecordingService &service = serviceFor(*controller);
+    if (!tabs || !session || !host) co_return;
+    RecordingService &service = serviceFor(*tabs);
     QPointer<RecordingService> guard(&service);
     try {
         co_await service.prepare();
-        if (!guard || !controller || !session || session->disposed()) co_return;
+        if (!guard || !tabs || !session || session->disposed()) co_return;
         if (!service.settings().wantedFor(host->id)) co_return;
-        std::vector<wire::KnownSecret> secrets = controller->hops().knownSecretsFor(*host);
+        std::vector<wire::KnownSecret> secrets = tabs->knownSecretsFor(*host);
         const QString title = host->title();
         co_await service.start(session, host->id, std::move(secrets), title);
-        if (controller) controller->refresh();
+        if (tabs) tabs->refresh();
     } catch (const std::exception &e) {
         qDebug() << "Recording not started:" << e.what();
     }
@@ -109,7 +110,7 @@ QCoro::Task<void> recordIfWanted(QPointer<app::AppController> controller, QPoint
 // phone's session menu's recording.
 void recordPane(app::SessionTabs &tabs, app::TerminalPane &pane, bool on)
 {
-    setRecording(dynamic_cast<app::AppController *>(&tabs), pane.shared_from_this(), on);
+    setRecording(app::Guarded<app::SessionTabs>(tabs), pane.shared_from_this(), on);
 }
 
 } // namespace
@@ -118,9 +119,7 @@ void joinRecordings()
 {
     shell::addSectionPage(app::VaultSection::recordings, [](shell::ShellServices services) -> QWidget * {
         app::OpenVault &vault = services.get<app::OpenVault>();
-        if (auto *controller = dynamic_cast<app::AppController *>(&vault))
-            return new RecordingsPage(serviceFor(*controller), vault.language(), &vault.data());
-        return new RecordingsPage(RecordingService::of(vault.lifetime()), vault.language(), &vault.data());
+        return new RecordingsPage(serviceFor(services.get<app::SessionTabs>()), vault.language(), &vault.data());
     });
     shell::addCommand(
         {.id = shell::CommandId::recording,
@@ -139,13 +138,12 @@ void joinRecordings()
              }});
     workspace::tabMenuHooks().recording = &recordPane;
     workspace::noticeHooks().stopRecording = [](workspace::NoticeServices services, app::TerminalPane &pane) {
-        setRecording(dynamic_cast<app::AppController *>(&services.get<app::SessionTabs>()), pane.shared_from_this(),
-                     false);
+        setRecording(app::Guarded<app::SessionTabs>(services.get<app::SessionTabs>()), pane.shared_from_this(), false);
     };
     app::sessionMade() = [before = app::sessionMade()](app::SessionMadeIn in, terminal::TerminalSession &session,
                                                        const std::shared_ptr<vault::Host> &host) {
         if (before) before(in, session, host);
-        if (host) recordIfWanted(dynamic_cast<app::AppController *>(&in.get<app::SessionTabs>()), &session, host);
+        if (host) recordIfWanted(app::Guarded<app::SessionTabs>(in.get<app::SessionTabs>()), &session, host);
     };
 }
 

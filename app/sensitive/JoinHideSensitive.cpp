@@ -4,8 +4,11 @@
 #include "app/sensitive/SensitiveFlows.h"
 #include "app/sensitive/SensitiveSettings.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
 #include "app/sessions/SessionMade.h"
 #include "app/sessions/Tabs.h"
+#include "app/sessions/VaultPart.h"
+#include "app/shell/JoinShell.h"
 #include "app/workspace/TabMenuHooks.h"
 #include "app/workspace/TabView.h"
 #include "mobile/terminal/TerminalSettingsPage.h"
@@ -14,29 +17,28 @@
 
 namespace sensitive {
 
-HideSensitive &hideFor(app::AppController &controller)
+HideSensitive &hideFor(HideServices services)
 {
-    QObject &owner = controller.lifetime();
-    if (auto *found = owner.findChild<HideSensitive *>(QStringLiteral("hide-sensitive"), Qt::FindDirectChildrenOnly))
-        return *found;
-    QPointer<app::AppController> self(&controller);
-    auto *hide = new HideSensitive(
-        controller.data(),
-        [self](const vault::Host &host, const std::optional<QString> &password) {
-            return self ? self->hops().knownSecretsFor(host, password) : std::vector<wire::KnownSecret>();
-        },
-        &owner);
-    hide->setObjectName(QStringLiteral("hide-sensitive"));
-    return *hide;
+    app::OpenVault &vault = services.get<app::OpenVault>();
+    const app::Guarded<app::SessionTabs> tabs(services.get<app::SessionTabs>());
+    return app::vaultPart<HideSensitive>(vault.lifetime(), [&vault, tabs] {
+        return new HideSensitive(vault.data(), [tabs](const vault::Host &host, const std::optional<QString> &password) {
+            return tabs ? tabs->knownSecretsFor(host, password) : std::vector<wire::KnownSecret>();
+        });
+    });
 }
 
 void joinHideSensitive()
 {
+    // Made as the vault opens, so that its settings show before any session.
+    shell::addShellPart([](app::HostContext, app::AppController &controller) -> QObject * {
+        hideFor(controller);
+        return nullptr;
+    });
     app::sessionMade() = [before = app::sessionMade()](app::SessionMadeIn in, terminal::TerminalSession &session,
                                                        const std::shared_ptr<vault::Host> &host) {
         if (before) before(in, session, host);
-        if (auto *controller = dynamic_cast<app::AppController *>(&in.get<app::SessionTabs>()))
-            hideFor(*controller).registerSession(session, host);
+        hideFor(in).registerSession(session, host);
     };
     workspace::tabViewHooks().coveredValue = [](QWidget *context, app::TerminalPane &pane, int column, int row,
                                                 QPoint global) {
@@ -48,9 +50,10 @@ void joinHideSensitive()
     };
     mobile::TerminalSettingsPage::hideSections() = [](QObject &lifetime, const QString &language,
                                                       std::function<void()> rebuild) -> std::vector<QWidget *> {
-        auto *controller = dynamic_cast<app::AppController *>(&lifetime);
-        if (!controller) return {};
-        return hideSettingsSections(hideFor(*controller), language, std::move(rebuild));
+        // Made with the vault's shell, below.
+        auto *hide = app::findVaultPart<HideSensitive>(lifetime);
+        if (!hide) return {};
+        return hideSettingsSections(*hide, language, std::move(rebuild));
     };
     workspace::tabMenuHooks().hideAlways = [](app::TerminalPane &pane) -> std::optional<bool> {
         HideSensitive *hide = HideSensitive::forSession(pane.session().id());

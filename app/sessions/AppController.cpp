@@ -5,6 +5,7 @@
 #include "app/sessions/ClosesWithVault.h"
 #include "app/sessions/ControllerCore.h"
 #include "app/sessions/SessionClock.h"
+#include "app/sessions/VaultPart.h"
 #include "app/sessions/VaultTunnels.h"
 #include "app/sessions/alerts/SessionAlerts.h"
 #include "app/sessions/tmux/TmuxService.h"
@@ -96,7 +97,7 @@ QCoro::Task<void> AppController::endEverything()
     if (_windows) _windows->closeAllNow();
     // Tunnels, recordings and histories are ended here, in that order; session alerts last.
     if (_tunnels) co_await _tunnels->stopAll();
-    if (auto *recordings = findChild<recordings::RecordingService *>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (auto *recordings = findVaultPart<recordings::RecordingService>(lifetime())) {
         try {
             co_await recordings->stopAll();
         } catch (const std::exception &e) {

@@ -138,8 +138,13 @@ public:
     teams::TeamService &team() const { return *_team; }
     // The open vault's copies sent to and from people, read again after each sync run.
     sending::SendService &sends() const;
-    SessionClock &clock() const { return *_clock; }
+    SessionClock &clock() const override { return *_clock; }
     const SshHops &hops() const { return _hops; }
+    std::vector<wire::KnownSecret> knownSecretsFor(const vault::Host &host,
+                                                   const std::optional<QString> &password = {}) const override
+    {
+        return _hops.knownSecretsFor(host, password);
+    }
     // Seams: the loaded core library, the system clock and no dialogs by default. The shell sets
     // the dialogs of the window in front; tests put their own in place.
     void setSessionCore(std::shared_ptr<terminal::SessionCore> core) { _sessionCore = std::move(core); }
@@ -317,8 +322,8 @@ public:
     // --- reconnection ---
     static const std::vector<int> &reconnectDelays();
     void reconnect(TerminalTab *tab, TerminalPane *pane) override;
-    void reconnectNow(TerminalPane *pane);
-    void stopReconnecting(TerminalPane *pane);
+    void reconnectNow(TerminalPane *pane) override;
+    void stopReconnecting(TerminalPane *pane) override;
 
     // --- terminal look ---
     std::vector<terminal::TerminalTheme> themes() const override;

@@ -65,6 +65,9 @@ public:
     // for a line that does not parse or names a port outside 1 to 65535.
     virtual std::shared_ptr<vault::Host> quickConnectHost(const QString &text) = 0;
     virtual void reconnect(TerminalTab *tab, TerminalPane *pane) = 0;
+    // A pane waiting to reconnect tries at once, or stops waiting.
+    virtual void reconnectNow(TerminalPane *pane) = 0;
+    virtual void stopReconnecting(TerminalPane *pane) = 0;
     // After a network change or a resume: probes live sessions and revives waiting
     // reconnections, at most once a second.
     virtual void connectionsMayHaveChanged() = 0;

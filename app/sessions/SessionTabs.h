@@ -10,9 +10,17 @@
 #include <optional>
 #include <vector>
 
+namespace vault {
+class Host;
+}
+namespace wire {
+struct KnownSecret;
+}
+
 namespace app {
 
 class ExtraWindows;
+class SessionClock;
 
 // The main window's terminal tabs and the page shown, as the screens that list, show and close
 // them see the open vault's controller (which implements it). tabsNotifier() changes after every
@@ -26,6 +34,12 @@ public:
     virtual const QString &language() const = 0;
     // Lives as long as the open vault: the context of connections and what awaits check (Guarded).
     virtual QObject &lifetime() = 0;
+    // What the sessions' timers and idle times read (the system clock but in tests).
+    virtual SessionClock &clock() const = 0;
+    // The secrets a session of the host may echo (its logins', with a typed password), which
+    // what records or shows its output covers.
+    virtual std::vector<wire::KnownSecret> knownSecretsFor(const vault::Host &host,
+                                                           const std::optional<QString> &password = {}) const = 0;
 
     virtual const std::vector<std::shared_ptr<TerminalTab>> &tabs() const = 0;
     // The main window's tabs, then those of detached windows.

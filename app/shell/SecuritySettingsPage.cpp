@@ -1,6 +1,7 @@
 #include "app/shell/SecuritySettingsPage.h"
 
 #include "app/lock/AppLockSection.h"
+#include "app/sessions/VaultPart.h"
 
 #include "app/kit/QvGlyph.h"
 #include "app/sessions/OpenVault.h"
@@ -24,8 +25,7 @@ namespace shell {
 ServerCheckQueue &ServerCheckQueue::of(app::ServerWatch &servers)
 {
     QObject &owner = servers.lifetime();
-    if (auto *queue = owner.findChild<ServerCheckQueue *>(QString(), Qt::FindDirectChildrenOnly)) return *queue;
-    return *new ServerCheckQueue(servers);
+    return app::vaultPart<ServerCheckQueue>(owner, [&servers] { return new ServerCheckQueue(servers); });
 }
 
 ServerCheckQueue::ServerCheckQueue(app::ServerWatch &servers) : QObject(&servers.lifetime()), _servers(servers) { }

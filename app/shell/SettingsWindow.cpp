@@ -9,6 +9,7 @@
 #include "app/lock/AppLock.h"
 #include "app/sessions/LockState.h"
 #include "app/sessions/OpenVault.h"
+#include "app/sessions/VaultPart.h"
 #include "app/shell/AboutSettingsPage.h"
 #include "app/shell/GeneralSettingsPage.h"
 #include "app/shell/SecuritySettingsPage.h"
@@ -203,10 +204,7 @@ QWidget *settingsPageOf(SettingsVault vault, const appdata::ProfileRow &row, con
 SettingsWindow &SettingsWindow::of(SettingsVault vault)
 {
     QObject &owner = vault.get<app::OpenVault>().lifetime();
-    if (auto *window = owner.findChild<SettingsWindow *>(QString(), Qt::FindDirectChildrenOnly)) return *window;
-    auto *window = new SettingsWindow(vault);
-    window->setParent(&owner);
-    return *window;
+    return app::vaultPart<SettingsWindow>(owner, [&vault] { return new SettingsWindow(vault); });
 }
 
 bool SettingsWindow::available() { return services().windowsAvailable ? services().windowsAvailable() : true; }

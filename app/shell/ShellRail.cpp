@@ -20,11 +20,21 @@
 
 namespace shell {
 
-RailHooks &railHooks()
-{
-    static RailHooks hooks;
-    return hooks;
-}
+namespace {
+kit::ExtensionPoint<RailOpener> railSendsPoint("shell::railSends");
+kit::ExtensionPoint<RailOpener> railConflictsPoint("shell::railConflicts");
+kit::ExtensionPoint<RailOpener> railStartedOverPoint("shell::railStartedOver");
+kit::ExtensionPoint<RailOpener> railFeedbackPoint("shell::railFeedback");
+kit::ExtensionPoint<RailOpener> railSignOutPoint("shell::railSignOut");
+kit::ExtensionPoint<TeamAttention> teamAttentionPoint("shell::teamAttention");
+} // namespace
+
+kit::ExtensionPoint<RailOpener> &railSends() { return railSendsPoint; }
+kit::ExtensionPoint<RailOpener> &railConflicts() { return railConflictsPoint; }
+kit::ExtensionPoint<RailOpener> &railStartedOver() { return railStartedOverPoint; }
+kit::ExtensionPoint<RailOpener> &railFeedback() { return railFeedbackPoint; }
+kit::ExtensionPoint<RailOpener> &railSignOut() { return railSignOutPoint; }
+kit::ExtensionPoint<TeamAttention> &teamAttention() { return teamAttentionPoint; }
 
 namespace {
 
@@ -335,7 +345,7 @@ ShellRail::ShellRail(CommandServices services, QWidget *parent)
     connect(_syncClock, &vaults::SyncClock::changed, this, [this] { rebuild(); });
     connect(&_vault.data(), &vault::AppData::updated, this, [this] { buildList(); });
     connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, [this] { buildList(); });
-    if (const auto &watch = railHooks().watchTeam) watch(this, _vault, [this] { rebuild(); });
+    if (TeamAttention *team = teamAttention().get()) team->watch(this, _vault, [this] { rebuild(); });
     rebuild();
 }
 
@@ -390,10 +400,10 @@ void ShellRail::buildList()
     item(QStringLiteral("connectionLog"), t.t(QStringLiteral("connectionLog")), kit::QvGlyph::recent,
          app::VaultSection::recent, std::nullopt);
     // The hook first: asking the core whether an account is linked is a call into it.
-    if (railHooks().sends && _vault.sync().linked()) {
+    if (railSends().filled() && _vault.sync().linked()) {
         auto *view = new RailRowView(kit::QvGlyph::download, t.t(QStringLiteral("inbox")), false, std::nullopt, 0);
         _list->addWidget(railRow(QStringLiteral("rail-sends"), view, [this] {
-            if (railHooks().sends) railHooks().sends(this, _vault);
+            if (RailOpener *sends = railSends().get()) sends->open(this, _vault);
         }));
     }
     _list->addStretch(1);
@@ -414,7 +424,7 @@ void ShellRail::buildProfile()
     const ShellTexts t(_vault.language());
     const vault::SyncService &sync = _vault.sync();
     ProfileState state = profileStateOf(sync);
-    if (const auto &attention = railHooks().teamAttention) state.teamAttention = attention(_vault);
+    if (TeamAttention *team = teamAttention().get()) state.teamAttention = team->count(_vault);
     const SyncShow mark = syncShowOf(state.state, state.conflicts);
     const QString line = syncLine();
     const bool signedIn = state.email.has_value();
@@ -464,8 +474,8 @@ QMenu *ShellRail::openProfileMenu()
     const ShellTexts t(_vault.language());
     if (_menu) _menu->deleteLater();
     ProfileState state = profileStateOf(_vault.sync());
-    state.feedback = bool(railHooks().feedback);
-    if (const auto &attention = railHooks().teamAttention) state.teamAttention = attention(_vault);
+    state.feedback = railFeedback().filled();
+    if (TeamAttention *team = teamAttention().get()) state.teamAttention = team->count(_vault);
     _menu = buildProfileMenu(this, profileMenuEntries(state, t), [this](ProfileMenuEntry::Kind kind) { choose(kind); });
     const int rowWidth = _profileRow->width();
     _menu->setMinimumWidth(std::max(0, rowWidth - 16));
@@ -484,8 +494,9 @@ void ShellRail::choose(ProfileMenuEntry::Kind kind)
         [this, kind] {
             switch (kind) {
             case Kind::account:
-                if (_vault.sync().state() == vault::SyncState::startedOver && railHooks().startedOver)
-                    railHooks().startedOver(this, _vault);
+                if (RailOpener *startedOver = railStartedOver().get();
+                    _vault.sync().state() == vault::SyncState::startedOver && startedOver)
+                    startedOver->open(this, _vault);
                 else if (seams().showSettings) seams().showSettings(this, _services, SettingsTab::account);
                 break;
             case Kind::linkDevice:
@@ -504,10 +515,10 @@ void ShellRail::choose(ProfileMenuEntry::Kind kind)
                 fixSync();
                 break;
             case Kind::feedback:
-                if (railHooks().feedback) railHooks().feedback(this, _vault);
+                if (RailOpener *feedback = railFeedback().get()) feedback->open(this, _vault);
                 break;
             case Kind::signOut:
-                if (railHooks().signOut) railHooks().signOut(this, _vault);
+                if (RailOpener *signOut = railSignOut().get()) signOut->open(this, _vault);
                 break;
             case Kind::email:
             case Kind::update:
@@ -522,9 +533,10 @@ void ShellRail::choose(ProfileMenuEntry::Kind kind)
 void ShellRail::fixSync()
 {
     const vault::SyncService &sync = _vault.sync();
-    const RailHooks &hooks = railHooks();
-    if (sync.conflictCount() > 0 && hooks.conflicts) hooks.conflicts(this, _vault);
-    else if (sync.state() == vault::SyncState::startedOver && hooks.startedOver) hooks.startedOver(this, _vault);
+    RailOpener *conflicts = railConflicts().get();
+    RailOpener *startedOver = railStartedOver().get();
+    if (sync.conflictCount() > 0 && conflicts) conflicts->open(this, _vault);
+    else if (sync.state() == vault::SyncState::startedOver && startedOver) startedOver->open(this, _vault);
     else if (seams().showSettings) seams().showSettings(this, _services, SettingsTab::account);
 }
 

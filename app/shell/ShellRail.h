@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/ExtensionPoint.h"
 #include "app/shell/ProfileMenu.h"
 #include "app/shell/ShellSeams.h"
 
@@ -8,7 +9,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 class QVBoxLayout;
 
@@ -18,22 +22,44 @@ class SyncClock;
 
 namespace shell {
 
-// The openers of other areas that the rail and its menu lead to. Unset, the sends item and the
-// feedback entry are not listed, and conflicts and a started-over account lead to the account
-// settings.
-struct RailHooks {
-    using Opener = std::function<void(QWidget *context, app::OpenVault &vault)>;
-    Opener sends;
-    Opener conflicts;
-    Opener startedOver;
-    Opener feedback;
-    Opener signOut;
-    // The team's count for the profile's dot (people waiting and invitations to the user), and a
-    // way to hear when it may have changed; both the teams area's.
-    std::function<int(app::OpenVault &vault)> teamAttention;
-    std::function<void(QObject *context, app::OpenVault &vault, std::function<void()> changed)> watchTeam;
+// A page or flow of another area that the rail and its menu lead to. While its point is unfilled,
+// the sends item and the feedback entry are not listed, and conflicts and a started-over account
+// lead to the account settings.
+class RailOpener {
+public:
+    virtual ~RailOpener() = default;
+    virtual void open(QWidget *context, app::OpenVault &vault) = 0;
 };
-RailHooks &railHooks();
+// An opener made of a function, for the joins.
+template<class Open> class RailOpenerOf final : public RailOpener {
+public:
+    explicit RailOpenerOf(Open open) : _open(std::move(open)) { }
+    void open(QWidget *context, app::OpenVault &vault) override { _open(context, vault); }
+
+private:
+    Open _open;
+};
+template<class Open> std::unique_ptr<RailOpener> railOpener(Open open)
+{
+    return std::make_unique<RailOpenerOf<Open>>(std::move(open));
+}
+// The copies sent to the user (sending), the sync conflicts (vaults), an account whose server
+// started over (enrolment), the feedback dialog (diagnostics), signing out (account).
+kit::ExtensionPoint<RailOpener> &railSends();
+kit::ExtensionPoint<RailOpener> &railConflicts();
+kit::ExtensionPoint<RailOpener> &railStartedOver();
+kit::ExtensionPoint<RailOpener> &railFeedback();
+kit::ExtensionPoint<RailOpener> &railSignOut();
+
+// The team's count for the profile's dot (people waiting and invitations to the user), and a way
+// to hear when it may have changed: the teams area's.
+class TeamAttention {
+public:
+    virtual ~TeamAttention() = default;
+    virtual int count(app::OpenVault &vault) = 0;
+    virtual void watch(QObject *context, app::OpenVault &vault, std::function<void()> changed) = 0;
+};
+kit::ExtensionPoint<TeamAttention> &teamAttention();
 
 // The left-hand navigation column of the shell while a vault section is in front: a search box
 // that opens the command palette, the vault sections and activity pages with their counts, and

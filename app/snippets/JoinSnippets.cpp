@@ -77,6 +77,15 @@ public:
     }
 };
 
+// The hosts page's "Run a command" on the chosen hosts.
+class PageCommand final : public hosts::CommandOnHosts {
+public:
+    void run(QWidget *context, hosts::PageServices, std::vector<std::shared_ptr<vault::Host>> hosts) override
+    {
+        openMultiRun(context, std::move(hosts), nullptr);
+    }
+};
+
 } // namespace
 
 void joinSnippets()
@@ -95,10 +104,7 @@ void joinSnippets()
     // Running on several servers: from the palette with nothing chosen, from the hosts page with
     // its hosts, from the commands page with the command and its saved servers.
     shell::paletteHooks().multiRun = [](QWidget *context) { openMultiRun(context, {}, nullptr); };
-    hosts::pageHooks().runCommand = [](QWidget *context, hosts::PageServices,
-                                       std::vector<std::shared_ptr<vault::Host>> chosen) {
-        openMultiRun(context, std::move(chosen), nullptr);
-    };
+    hosts::commandOnHosts().provide<PageCommand>();
     mobile::hosts::commandOnHosts().provide<PhoneCommandOnHosts>();
     SnippetsPage::runner() = [](QWidget *context, std::shared_ptr<vault::Snippet> snippet,
                                 std::vector<std::shared_ptr<vault::Host>> targets) {

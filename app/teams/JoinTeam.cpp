@@ -2,7 +2,8 @@
 
 #include "app/forms/DeskForm.h"
 #include "app/hosts/HostsPageHooks.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/VaultPart.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/ShellRail.h"
@@ -38,10 +39,13 @@ namespace teams {
 
 namespace {
 
-app::AppController *controllerOf(app::OpenVault &vault) { return dynamic_cast<app::AppController *>(&vault); }
+using TeamOwner = app::Guarded<app::OpenVault>;
+
+// The vault's team service, none once the vault is left or when it has none.
+TeamService *teamOf(const TeamOwner &owner) { return owner ? app::findVaultPart<TeamService>(*owner) : nullptr; }
 
 // The team section of the account site, signed in when the core gives a link for it.
-QCoro::Task<void> openAccountTeam(QPointer<app::AppController> owner)
+QCoro::Task<void> openAccountTeam(TeamOwner owner)
 {
     if (!owner) co_return;
     const QString language = TeamTexts(owner->language()).language();
@@ -61,7 +65,7 @@ QCoro::Task<void> openAccountTeam(QPointer<app::AppController> owner)
     QDesktopServices::openUrl(QUrl(*base + linked.value_or(path)));
 }
 
-std::function<QCoro::Task<std::optional<QString>>(TeamService &)> accepter(QPointer<app::AppController> owner)
+std::function<QCoro::Task<std::optional<QString>>(TeamService &)> accepter(TeamOwner owner)
 {
     return [owner](TeamService &service) -> QCoro::Task<std::optional<QString>> {
         const QString language = owner ? owner->language() : QStringLiteral("en");
@@ -71,38 +75,39 @@ std::function<QCoro::Task<std::optional<QString>>(TeamService &)> accepter(QPoin
     };
 }
 
-TeamPageHooks deskHooks(app::AppController &controller)
+TeamPageHooks deskHooks(shell::SettingsVault settings)
 {
     TeamPageHooks hooks;
-    QPointer<app::AppController> owner(&controller);
-    hooks.openAccountSettings = [owner](QWidget *context) {
+    const TeamOwner owner(settings.get<app::OpenVault>());
+    hooks.openAccountSettings = [owner, settings](QWidget *context) {
         if (owner && shell::seams().showSettings)
-            shell::seams().showSettings(context, *owner, shell::SettingsTab::account);
+            shell::seams().showSettings(context, settings, shell::SettingsTab::account);
     };
     hooks.grant = [owner](QWidget *context, const wire::TeamMemberItem &member) {
-        if (owner) showGrantDialog(context, owner->team(), owner->data(), member, owner->language());
+        if (TeamService *team = teamOf(owner))
+            showGrantDialog(context, *team, owner->data(), member, owner->language());
     };
     hooks.invite = [owner](QWidget *context) {
-        if (owner) showInviteDialog(context, owner->team(), owner->language());
+        if (TeamService *team = teamOf(owner)) showInviteDialog(context, *team, owner->language());
     };
     hooks.handOver = [owner](QWidget *context, const wire::TeamMemberItem &member) {
-        if (owner) showHandOverDialog(context, owner->team(), member, owner->language());
+        if (TeamService *team = teamOf(owner)) showHandOverDialog(context, *team, member, owner->language());
     };
     hooks.acceptTransfer = accepter(owner);
     hooks.addServers = [owner](QWidget *context, const QString &) {
-        if (owner)
-            showAddServersDialog(context, *owner, [owner](QWidget *where, vault::TransferSelection chosen) {
+        if (app::OpenVault *vault = owner.get())
+            showAddServersDialog(context, *vault, [owner](QWidget *where, vault::TransferSelection chosen) {
                 // From the personal vault; the form asks for the target and move or copy.
-                if (owner) showTransfer(where, owner->data(), owner->language(), std::move(chosen), std::nullopt);
+                if (app::OpenVault *open = owner.get())
+                    showTransfer(where, open->data(), open->language(), std::move(chosen), std::nullopt);
             });
     };
     return hooks;
 }
 
-VaultPhoneHooks vaultPhoneHooks(app::AppController &controller)
+VaultPhoneHooks vaultPhoneHooks(TeamOwner owner)
 {
     VaultPhoneHooks hooks;
-    QPointer<app::AppController> owner(&controller);
     hooks.verifyKey = [owner](QWidget *context, QString userId, QString name) -> QCoro::Task<bool> {
         if (!owner) co_return false;
         auto checking = showVerifyKeySheet(context, userId, name, owner->language());
@@ -111,54 +116,55 @@ VaultPhoneHooks vaultPhoneHooks(app::AppController &controller)
     };
     hooks.addMember = [owner](QWidget *context, vault::VaultRef ref,
                               std::vector<wire::TeamMemberItem> candidates) -> QCoro::Task<void> {
-        if (!owner) co_return;
-        auto showing = showAddMemberSheet(context, owner->team(), std::move(ref), std::move(candidates),
-                                          owner->language());
+        TeamService *team = teamOf(owner);
+        if (!team) co_return;
+        auto showing = showAddMemberSheet(context, *team, std::move(ref), std::move(candidates), owner->language());
         co_await std::move(showing);
     };
     return hooks;
 }
 
-TeamPhoneHooks phoneHooks(app::AppController &controller, bool withAccount)
+TeamPhoneHooks phoneHooks(TeamOwner owner, bool withAccount)
 {
     TeamPhoneHooks hooks;
-    QPointer<app::AppController> owner(&controller);
     const auto pushAccount = [owner](QWidget *context) {
         mobile::PhoneNavigator *navigator = mobile::PhoneNavigator::of(context);
-        if (owner && navigator) navigator->push(new mobile::accountpage::AccountPage(*owner, owner->language()));
+        if (app::OpenVault *vault = owner.get(); vault && navigator)
+            navigator->push(new mobile::accountpage::AccountPage(*vault, vault->language()));
     };
     if (withAccount) hooks.openAccount = pushAccount;
     hooks.openAccountArea = pushAccount;
     hooks.grant = [owner](QWidget *context, const wire::TeamMemberItem &member) {
-        if (owner) showGrantSheet(context, owner->team(), owner->data(), member, owner->language());
+        if (TeamService *team = teamOf(owner)) showGrantSheet(context, *team, owner->data(), member, owner->language());
     };
     hooks.invite = [owner](QWidget *context) {
-        if (owner) showInviteSheet(context, owner->team(), owner->language());
+        if (TeamService *team = teamOf(owner)) showInviteSheet(context, *team, owner->language());
     };
     hooks.handOver = [owner](QWidget *context, const wire::TeamMemberItem &member) {
-        if (owner) showHandOverSheet(context, owner->team(), member, owner->language());
+        if (TeamService *team = teamOf(owner)) showHandOverSheet(context, *team, member, owner->language());
     };
     hooks.acceptTransfer = accepter(owner);
     hooks.addServers = [owner](QWidget *context, const QString &) {
-        if (owner)
-            showAddServersSheet(context, *owner, [owner](QWidget *where, vault::TransferSelection chosen) {
-                if (owner) showTransferPhone(where, owner->data(), owner->language(), std::move(chosen), std::nullopt);
+        if (app::OpenVault *vault = owner.get())
+            showAddServersSheet(context, *vault, [owner](QWidget *where, vault::TransferSelection chosen) {
+                if (app::OpenVault *open = owner.get())
+                    showTransferPhone(where, open->data(), open->language(), std::move(chosen), std::nullopt);
             });
     };
     hooks.openVault = [owner](QWidget *context, const QString &vaultId) {
         mobile::PhoneNavigator *navigator = mobile::PhoneNavigator::of(context);
-        if (!owner || !navigator) return;
-        navigator->push(new VaultDetailPhonePage(owner->team(), *owner, vaultId, owner->team().overview(),
-                                                 vaultPhoneHooks(*owner)));
+        TeamService *team = teamOf(owner);
+        if (!team || !navigator) return;
+        navigator->push(new VaultDetailPhonePage(*team, *owner, vaultId, team->overview(), vaultPhoneHooks(owner)));
     };
     return hooks;
 }
 
 QWidget *phonePage(app::OpenVault &vault, bool withAccount)
 {
-    app::AppController *controller = controllerOf(vault);
-    if (!controller) return nullptr;
-    return new TeamPhonePage(controller->team(), vault, phoneHooks(*controller, withAccount));
+    TeamService *team = app::findVaultPart<TeamService>(vault);
+    if (!team) return nullptr;
+    return new TeamPhonePage(*team, vault, phoneHooks(TeamOwner(vault), withAccount));
 }
 
 void pushPhonePage(QWidget *context, app::OpenVault &vault)
@@ -183,40 +189,53 @@ public:
     void open(QWidget *context, app::OpenVault &vault) override { pushPhonePage(context, vault); }
 };
 
+// The rail's profile dot: people waiting for the owner, invitations to the user.
+class RailTeam final : public shell::TeamAttention {
+public:
+    int count(app::OpenVault &vault) override
+    {
+        TeamService *team = app::findVaultPart<TeamService>(vault);
+        return team ? team->attention() : 0;
+    }
+    void watch(QObject *context, app::OpenVault &vault, std::function<void()> changed) override
+    {
+        if (TeamService *team = app::findVaultPart<TeamService>(vault))
+            QObject::connect(team, &TeamService::changed, context, std::move(changed));
+    }
+};
+
+// The hosts page's banner for people waiting for access or an invitation to this account.
+class PageTeamBanner final : public hosts::TeamWaitingBanner {
+public:
+    QWidget *banner(hosts::PageServices services) override
+    {
+        app::OpenVault &vault = services.get<app::OpenVault>();
+        TeamService *team = app::findVaultPart<TeamService>(vault);
+        if (!team) return nullptr;
+        app::SessionTabs &tabs = services.get<app::SessionTabs>();
+        return new TeamWaitingBar(*team, vault.language(), [&tabs] { tabs.showVault(app::VaultSection::team); });
+    }
+};
+
 } // namespace
 
 void joinTeam()
 {
     shell::addSectionPage(app::VaultSection::team, [](shell::ShellServices services) -> QWidget * {
         app::OpenVault &vault = services.get<app::OpenVault>();
-        app::AppController *controller = controllerOf(vault);
-        return controller ? new TeamPage(controller->team(), vault, deskHooks(*controller)) : nullptr;
+        TeamService *team = app::findVaultPart<TeamService>(vault);
+        return team ? new TeamPage(*team, vault, deskHooks(services)) : nullptr;
     });
-    // The hosts page's banner for people waiting for access or an invitation to this account.
-    hosts::pageHooks().teamBanner = [](hosts::PageServices services) -> QWidget * {
-        app::AppController *controller = controllerOf(services.get<app::OpenVault>());
-        if (!controller) return nullptr;
-        app::SessionTabs &tabs = services.get<app::SessionTabs>();
-        return new TeamWaitingBar(controller->team(), controller->language(),
-                                  [&tabs] { tabs.showVault(app::VaultSection::team); });
-    };
+    hosts::teamWaitingBanner().provide<PageTeamBanner>();
     // The vault menu's team line: waiting while a member who is not the owner has no access yet.
     vaults::vaultMenuHooks().teamStanding = [](app::OpenVault &vault) -> std::optional<::vaults::TeamStanding> {
-        app::AppController *controller = controllerOf(vault);
-        if (!controller) return std::nullopt;
-        const auto &overview = controller->team().overview();
+        TeamService *team = app::findVaultPart<TeamService>(vault);
+        if (!team) return std::nullopt;
+        const auto &overview = team->overview();
         if (!overview || !overview->team) return std::nullopt;
         return ::vaults::TeamStanding{overview->team->isOwner, overview->hasAccess};
     };
-    // The rail's profile dot: people waiting for the owner, invitations to the user.
-    shell::railHooks().teamAttention = [](app::OpenVault &vault) {
-        app::AppController *controller = controllerOf(vault);
-        return controller ? controller->team().attention() : 0;
-    };
-    shell::railHooks().watchTeam = [](QObject *context, app::OpenVault &vault, std::function<void()> changed) {
-        if (app::AppController *controller = controllerOf(vault))
-            QObject::connect(&controller->team(), &TeamService::changed, context, std::move(changed));
-    };
+    shell::teamAttention().provide<RailTeam>();
     // A form's "Share with team" without a shared vault leads to the team section.
     forms::deskHooks().showTeam = [](hosts::PageServices services) {
         services.get<app::SessionTabs>().showVault(app::VaultSection::team);
@@ -233,9 +252,9 @@ void joinTeam()
     // The profile tab's team line: the team's name, or that access is awaited.
     mobile::accountpage::profileTabHooks().teamValue = [](app::OpenVault &vault,
                                                           const QString &language) -> std::optional<QString> {
-        app::AppController *controller = controllerOf(vault);
-        if (!controller || !controller->sync().linked()) return std::nullopt;
-        const auto &overview = controller->team().overview();
+        TeamService *team = app::findVaultPart<TeamService>(vault);
+        if (!team || !vault.sync().linked()) return std::nullopt;
+        const auto &overview = team->overview();
         if (!overview || !overview->team) return std::nullopt;
         if (!overview->hasAccess && !overview->team->isOwner) return TeamTexts(language).t("statusWaiting");
         return account::untrustedText(QString::fromStdString(overview->team->name));

@@ -45,6 +45,17 @@ public:
     }
 };
 
+// The hosts page's "Transfer" of hosts and groups.
+class PageTransfer final : public hosts::HostTransfer {
+public:
+    void transfer(QWidget *context, hosts::PageServices services, QStringList hostIds, QStringList groupIds,
+                  std::optional<QString> vaultId) override
+    {
+        deskTransfer(context, services.get<app::OpenVault>(), hostsAndGroups(std::move(hostIds), std::move(groupIds)),
+                     std::move(vaultId));
+    }
+};
+
 } // namespace
 
 void joinTransfer()
@@ -54,7 +65,7 @@ void joinTransfer()
         deskTransfer(context, services.get<app::OpenVault>(), hostsAndGroups(std::move(hostIds), std::move(groupIds)),
                      std::move(vaultId));
     };
-    hosts::pageHooks().share = desk;
+    hosts::hostTransfer().provide<PageTransfer>();
     forms::deskHooks().transfer = desk;
     snippets::SnippetsPage::sharer() = [](QWidget *context, app::OpenVault &vault,
                                           std::shared_ptr<vault::Snippet> snippet) {

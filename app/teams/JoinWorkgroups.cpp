@@ -100,6 +100,22 @@ public:
     }
 };
 
+// The hosts page's hosts opened together: as a workgroup, or each in a window of its own.
+class PageHostsTogether final : public hosts::HostsTogether {
+public:
+    QCoro::Task<void> asWorkgroup(hosts::PageServices services,
+                                  std::vector<std::shared_ptr<vault::Host>> hosts) override
+    {
+        WorkgroupService *service = WorkgroupService::of(services.get<app::OpenVault>());
+        if (service) co_await service->openHosts(std::move(hosts));
+    }
+    QCoro::Task<void> inWindows(hosts::PageServices services, std::vector<std::shared_ptr<vault::Host>> hosts) override
+    {
+        WorkgroupService *service = WorkgroupService::of(services.get<app::OpenVault>());
+        if (service) co_await service->openHostsInWindows(std::move(hosts));
+    }
+};
+
 } // namespace
 
 void joinWorkgroups()
@@ -122,16 +138,7 @@ void joinWorkgroups()
         if (auto workgroup = workgroupWithId(service->data(), id))
             openWorkgroupAsking(context, *service, std::move(workgroup));
     };
-    hosts::pageHooks().openAsWorkgroup = [](hosts::PageServices services,
-                                            std::vector<std::shared_ptr<vault::Host>> hosts) -> QCoro::Task<void> {
-        WorkgroupService *service = WorkgroupService::of(services.get<app::OpenVault>());
-        if (service) co_await service->openHosts(std::move(hosts));
-    };
-    hosts::pageHooks().openInWindows = [](hosts::PageServices services,
-                                          std::vector<std::shared_ptr<vault::Host>> hosts) -> QCoro::Task<void> {
-        WorkgroupService *service = WorkgroupService::of(services.get<app::OpenVault>());
-        if (service) co_await service->openHostsInWindows(std::move(hosts));
-    };
+    hosts::hostsTogether().provide<PageHostsTogether>();
     mobile::hosts::hostsAsWorkgroup().provide<PhoneHostsAsWorkgroup>();
     workspace::paneHooks().layoutTouched = [](app::TerminalTab &tab) {
         if (WorkgroupService *service = WorkgroupService::current()) service->layoutTouched(tab);

@@ -1,6 +1,7 @@
 #include "app/themes/JoinThemes.h"
 
 #include "app/sessions/AppController.h"
+#include "app/sessions/VaultPart.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/JoinShell.h"
 #include "app/themes/MyThemes.h"
@@ -11,7 +12,7 @@ namespace themes {
 void joinThemes()
 {
     shell::frameViews().wantTheme = [](shell::ShellServices services, const QString &name) {
-        if (auto *mine = services.get<app::OpenVault>().lifetime().findChild<MyThemes *>()) mine->setWanted(name);
+        if (auto *mine = app::findVaultPart<MyThemes>(services.get<app::OpenVault>())) mine->setWanted(name);
     };
     shell::addShellPart([](app::HostContext, app::AppController &controller) -> QObject * {
         std::vector<terminal::TerminalTheme> included;

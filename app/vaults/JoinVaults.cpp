@@ -71,6 +71,18 @@ void openRefused(app::AppController &controller, mobile::PhoneShell *phone, cons
     controller.showVault(section);
 }
 
+// The hosts page's notice of sync conflicts, which opens the conflicts dialog.
+class PageConflicts final : public hosts::SyncConflictsNotice {
+public:
+    QWidget *notice(QWidget *page, app::OpenVault &vault) override
+    {
+        QPointer<QWidget> context(page);
+        return new hosts::ConflictsNotice(vault, [context, &vault] {
+            if (context) showConflicts(context, vault);
+        });
+    }
+};
+
 } // namespace
 
 void joinVaults()
@@ -78,13 +90,9 @@ void joinVaults()
     shell::addSectionPage(app::VaultSection::trash, [](shell::ShellServices services) -> QWidget * {
         return new TrashPage(services.get<app::OpenVault>());
     });
-    shell::railHooks().conflicts = [](QWidget *context, app::OpenVault &vault) { showConflicts(context, vault); };
-    hosts::pageHooks().conflictsNotice = [](QWidget *page, app::OpenVault &vault) -> QWidget * {
-        QPointer<QWidget> context(page);
-        return new hosts::ConflictsNotice(vault, [context, &vault] {
-            if (context) showConflicts(context, vault);
-        });
-    };
+    shell::railConflicts().provide(
+        shell::railOpener([](QWidget *context, app::OpenVault &vault) { showConflicts(context, vault); }));
+    hosts::syncConflictsNotice().provide<PageConflicts>();
 
     workspace::tabBarHooks().vaultScope = [](app::OpenVault &vault) -> std::pair<char32_t, QString> {
         return {scopeGlyph(vault), scopeLabel(vault.data(), VaultViewTexts(vault.language()))};

@@ -1,7 +1,8 @@
 #include "app/workspace/JoinWorkspace.h"
 
 #include "app/hosts/HostsPageHooks.h"
-#include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
+#include "app/sessions/Openers.h"
 #include "app/sessions/SessionClock.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/shell/AppShell.h"
@@ -25,44 +26,56 @@ namespace workspace {
 
 namespace {
 
-// The controller's clock as it is at each reading: a test may put its own in place.
-class ControllerClock final : public app::SessionClock {
+// The open vault's clock as it is at each reading: a test may put its own in place.
+class VaultClock final : public app::SessionClock {
 public:
-    explicit ControllerClock(app::AppController &controller) : _c(&controller) { }
-    int64_t nowMs() const override { return _c ? _c->clock().nowMs() : 0; }
+    explicit VaultClock(app::SessionTabs &tabs) : _tabs(tabs) { }
+    int64_t nowMs() const override { return _tabs ? _tabs->clock().nowMs() : 0; }
     int start(int64_t ms, std::function<void()> fire) override
     {
-        return _c ? _c->clock().start(ms, std::move(fire)) : 0;
+        return _tabs ? _tabs->clock().start(ms, std::move(fire)) : 0;
     }
     void cancel(int handle) override
     {
-        if (_c) _c->clock().cancel(handle);
+        if (_tabs) _tabs->clock().cancel(handle);
     }
 
 private:
-    QPointer<app::AppController> _c;
+    app::Guarded<app::SessionTabs> _tabs;
+};
+
+// The hosts page's "Open in new window": the last tab moves into a window of its own.
+class LastTabToWindow final : public hosts::LastTabWindow {
+public:
+    QCoro::Task<void> detach(app::SessionTabs &tabs) override
+    {
+        auto *windows = shell::WindowManager::of(tabs);
+        if (windows && !tabs.tabs().empty()) co_await windows->detachTab(tabs.tabs().back().get());
+    }
 };
 
 } // namespace
 
-ClosedBannerLink closedBannerLink(app::AppController &controller)
+ClosedBannerLink closedBannerLink(BannerServices services)
 {
-    QPointer<app::AppController> c(&controller);
+    const app::Guarded<app::SessionTabs> tabs(services.get<app::SessionTabs>());
+    // The openers live exactly as long as the tabs: both are the open vault's.
+    app::Openers *openers = &services.get<app::Openers>();
     ClosedBannerLink link;
-    link.reconnectNow = [c](app::TerminalPane *pane) {
-        if (c) c->reconnectNow(pane);
+    link.reconnectNow = [tabs, openers](app::TerminalPane *pane) {
+        if (tabs) openers->reconnectNow(pane);
     };
-    link.stopReconnecting = [c](app::TerminalPane *pane) {
-        if (c) c->stopReconnecting(pane);
+    link.stopReconnecting = [tabs, openers](app::TerminalPane *pane) {
+        if (tabs) openers->stopReconnecting(pane);
     };
     // The hosts section, whose page opens the saved host's editor after the next frame.
-    link.editServer = [c](QWidget *, std::shared_ptr<vault::Host> saved) {
-        if (!c) return;
-        hosts::PageLink::of(*c).onServersPage([saved](const hosts::HostsPageActions &page) {
+    link.editServer = [tabs](QWidget *, std::shared_ptr<vault::Host> saved) {
+        if (!tabs) return;
+        hosts::PageLink::of(*tabs).onServersPage([saved](const hosts::HostsPageActions &page) {
             if (page.editServer) page.editServer(saved);
         });
     };
-    link.clock = std::make_shared<ControllerClock>(controller);
+    link.clock = std::make_shared<VaultClock>(services.get<app::SessionTabs>());
     return link;
 }
 
@@ -87,9 +100,7 @@ void joinWorkspace()
         return new TerminalSidePanel(services, tab);
     };
     tabViewHooks().closedBanner = [](TabViewServices services, TerminalTab &tab, app::TerminalPane &pane) -> QWidget * {
-        auto *controller = dynamic_cast<app::AppController *>(&services.get<app::SessionTabs>());
-        if (!controller) return nullptr;
-        return new ClosedBanner(services, tab, pane, closedBannerLink(*controller));
+        return new ClosedBanner(services, tab, pane, closedBannerLink(services));
     };
     deckHooks().stateColour = [](app::SessionTabs &tabs, TerminalTab &tab) {
         return sessionStateOf(tabs, tab).colour();
@@ -118,10 +129,7 @@ void joinWorkspace()
         closeTabAsking(context, tabs, tab);
     };
     joinTabCommands();
-    hosts::pageHooks().detachLastTab = [](app::SessionTabs &tabs) -> QCoro::Task<void> {
-        auto *windows = shell::WindowManager::of(tabs);
-        if (windows && !tabs.tabs().empty()) co_await windows->detachTab(tabs.tabs().back().get());
-    };
+    hosts::lastTabWindow().provide<LastTabToWindow>();
 }
 
 } // namespace workspace

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "app/sessions/Openers.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/sessions/Uses.h"
 #include "app/workspace/ClosedBannerState.h"
-
-namespace app {
-class AppController;
-}
 
 namespace workspace {
 
-// What a closed banner reaches of the controller: reconnecting now, stopping a reconnection, the
-// desktop's host editor and the controller's clock.
-ClosedBannerLink closedBannerLink(app::AppController &controller);
+// What a closed banner reaches of the open vault: reconnecting now, stopping a reconnection, the
+// desktop's host editor and the vault's clock.
+using BannerServices = app::Uses<app::SessionTabs, app::Openers>;
+ClosedBannerLink closedBannerLink(BannerServices services);
 
 // The workspace's part of the app: the deck, the tab views with their side panels, the tab
 // strips of the main and the detached windows, the new-tab page, closing and renaming tabs, the

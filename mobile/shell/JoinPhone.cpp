@@ -87,7 +87,7 @@ void joinPhone(app::HostContext host)
         PhoneNavigator *navigator = PhoneNavigator::of(context);
         if (!controller || !navigator) return;
         if (row.kind == K::feedback) {
-            if (const auto &feedback = shell::railHooks().feedback) feedback(context, vault);
+            if (shell::RailOpener *feedback = shell::railFeedback().get()) feedback->open(context, vault);
             return;
         }
         QWidget *page = row.kind == K::account ? new accountpage::AccountPage(vault, vault.language())

@@ -1,7 +1,7 @@
 #include "mobile/terminal/JoinTerminalPieces.h"
 #include "app/agents/AgentsHub.h"
 
-#include "app/sessions/AppController.h"
+#include "app/sessions/Guarded.h"
 #include "app/sessions/Tabs.h"
 #include "app/workspace/JoinWorkspace.h"
 #include "mobile/hosts/ServersHooks.h"
@@ -19,23 +19,19 @@
 
 namespace mobile {
 
-workspace::ClosedBannerLink phoneBannerLink(app::AppController &controller)
+workspace::ClosedBannerLink phoneBannerLink(term::PageServices services)
 {
-    workspace::ClosedBannerLink link = workspace::closedBannerLink(controller);
-    QPointer<app::AppController> c(&controller);
-    link.editServer = [c](QWidget *context, std::shared_ptr<vault::Host> saved) {
-        if (auto *forms = hosts::hostForms().get(); c && forms && saved)
-            forms->showServer(context, *c, std::move(saved), std::nullopt);
+    workspace::ClosedBannerLink link = workspace::closedBannerLink(services);
+    const app::Guarded<app::SessionTabs> alive(services.get<app::SessionTabs>());
+    const hosts::ServersServices form(services);
+    link.editServer = [alive, form](QWidget *context, std::shared_ptr<vault::Host> saved) {
+        if (auto *forms = hosts::hostForms().get(); alive && forms && saved)
+            forms->showServer(context, form, std::move(saved), std::nullopt);
     };
     return link;
 }
 
 namespace {
-
-app::AppController *pieceController(term::TerminalPage &page)
-{
-    return dynamic_cast<app::AppController *>(&page.services().get<app::SessionTabs>());
-}
 
 // The dock's inputs from the page, its overview and the controller's typing together.
 SessionDock::Inputs dockInputs(term::TerminalPage &page, const DockColors &colors)
@@ -130,15 +126,13 @@ public:
     }
     QWidget *closedBanner(term::TerminalPage &page, const term::PageChrome &chrome, app::TerminalPane &pane) override
     {
-        app::AppController *c = pieceController(page);
-        if (!c) return nullptr;
         QPointer<term::TerminalPage> p(&page);
         return new PhoneClosedBanner(
             page.services(), page.tab(), pane, chrome.dockColors(),
             [p] {
                 if (p) p->closeSession();
             },
-            phoneBannerLink(*c));
+            phoneBannerLink(page.services()));
     }
     // The overview is the page's own layer (made on first use by the dock's button); the page
     // need not make it.

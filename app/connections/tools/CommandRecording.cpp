@@ -3,6 +3,7 @@
 #include "app/connections/tools/CommandHistory.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/SessionMade.h"
+#include "app/sessions/VaultPart.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/Host.h"
 #include "terminal/session/TerminalSession.h"
@@ -14,7 +15,7 @@ namespace app {
 CommandHistory &commandHistoryOf(OpenVault &vault)
 {
     QObject &owner = vault.lifetime();
-    if (auto *history = owner.findChild<CommandHistory *>(QString(), Qt::FindDirectChildrenOnly)) return *history;
+    if (auto *history = findVaultPart<CommandHistory>(owner)) return *history;
     auto *history = new CommandHistory(CommandHistoryStore::core(), std::nullopt, &owner);
     Guarded<OpenVault> self(vault);
     history->setSecretTest(

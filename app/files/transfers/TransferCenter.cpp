@@ -3,6 +3,7 @@
 #include "app/lock/AppLock.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/ToolConnections.h"
+#include "app/sessions/VaultPart.h"
 #include "core_api/ShownText.h"
 #include "core_api/modules/Tools.h"
 #include "l10n/TransferTexts.h"
@@ -336,17 +337,13 @@ QString byteSize(double n)
 
 TransferCenter &transfersOf(app::ToolConnections &connections)
 {
-    static const char *name = "quorvane-transfers";
-    QObject &lifetime = connections.lifetime();
-    if (auto *center = lifetime.findChild<TransferCenter *>(QLatin1String(name), Qt::FindDirectChildrenOnly))
-        return *center;
     const app::Guarded<app::ToolConnections> owner(connections);
-    auto *center = new TransferCenter(
-        [owner] { return owner && owner->appLock() && owner->appLock()->locked(); },
-        [owner] { return files::TransferTexts(owner ? owner->language() : QStringLiteral("en")).locked(); }, nullptr,
-        &lifetime);
-    center->setObjectName(QLatin1String(name));
-    return *center;
+    return app::vaultPart<TransferCenter>(connections.lifetime(), QStringLiteral("quorvane-transfers"), [owner] {
+        return new TransferCenter(
+            [owner] { return owner && owner->appLock() && owner->appLock()->locked(); },
+            [owner] { return files::TransferTexts(owner ? owner->language() : QStringLiteral("en")).locked(); },
+            nullptr);
+    });
 }
 
 } // namespace transfers

@@ -1,5 +1,6 @@
 #include "app/snippets/commands/SnippetsPage.h"
 
+#include "app/sessions/VaultPart.h"
 #include "app/snippets/BesideInspector.h"
 
 #include "app/hosts/ImportHosts.h"
@@ -155,10 +156,7 @@ SnippetsPage::Sharer &SnippetsPage::sharer()
 kit::OpenRequests &SnippetsPage::openRequests(app::OpenVault &vault)
 {
     static const QString name = QStringLiteral("snippet-open-requests");
-    if (auto *found = vault.lifetime().findChild<kit::OpenRequests *>(name, Qt::FindDirectChildrenOnly)) return *found;
-    auto *made = new kit::OpenRequests(&vault.lifetime());
-    made->setObjectName(name);
-    return *made;
+    return app::vaultPart<kit::OpenRequests>(vault.lifetime(), name, [] { return new kit::OpenRequests; });
 }
 
 SnippetsPage::SnippetsPage(Services services, QWidget *parent) : QWidget(parent), _vault(services), _tools(services)

@@ -27,8 +27,6 @@ const std::map<QString, const char *> knownGaps = {
     // The menu's "Files of this server": the files panel beside a terminal has no opener that
     // takes a tab yet.
     {QStringLiteral("shell::commandHooks().filesBeside"), "files beside a tab"},
-    // The hosts page's "Files" of a host: the SFTP page opens without choosing the host.
-    {QStringLiteral("hosts::pageHooks().showFiles"), "the files page of a host"},
     // Pane overlays of a built area that the workspace leaves out while unset: the connect screen,
     // prompt marks.
     {QStringLiteral("workspace::tabViewHooks().connectScreen"), "connect screen"},
@@ -37,10 +35,9 @@ const std::map<QString, const char *> knownGaps = {
     {QStringLiteral("mobile::forms::FormPages::instance().offerSavedLogin"), "phone saved login offer"},
     // Opening a downloaded file in another app: Linux has no system share sheet.
     {QStringLiteral("mobile::files::folderPageHooks().share"), "the system share sheet"},
-    // The keeping cards of a pane (kept tmux sessions, tmux offers) and a host's active sessions
-    // on the desktop hosts page: the tmux service has no desktop views of them yet.
+    // The keeping cards of a pane (kept tmux sessions, tmux offers): the tmux service has no
+    // desktop views of them yet.
     {QStringLiteral("workspace::noticeHooks().keepCards"), "keeping cards"},
-    {QStringLiteral("hosts::pageHooks().activeSessions"), "active sessions of a host"},
 };
 
 // The same for one shell only (none now: each was joined to the desktop shell alone).

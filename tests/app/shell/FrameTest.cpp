@@ -97,7 +97,8 @@ protected:
         model.reset();
         shell::seams() = {};
         shell::paletteHooks() = {};
-        shell::railHooks() = {};
+        // A test that stopped early leaves no feedback dialog of its own behind.
+        shell::railFeedback().provide(std::unique_ptr<shell::RailOpener>());
         RealVault::TearDown();
     }
 
@@ -574,8 +575,7 @@ TEST_F(Frame, TheProfileMenuShowsEveryEntryWhole)
 {
     shell::AppShell &shell = showShell();
     // With feedback offered, its entry is the menu's longest.
-    const auto feedback = shell::railHooks().feedback;
-    shell::railHooks().feedback = [](QWidget *, app::OpenVault &) {};
+    auto feedback = shell::railFeedback().provide(shell::railOpener([](QWidget *, app::OpenVault &) {}));
     for (const char *language : {"en", "es", "fr", "it"}) {
         controller->setLanguage(QLatin1String(language));
         frameSettle();
@@ -595,7 +595,7 @@ TEST_F(Frame, TheProfileMenuShowsEveryEntryWhole)
         menu->close();
         frameSettle();
     }
-    shell::railHooks().feedback = feedback;
+    shell::railFeedback().provide(std::move(feedback));
 }
 
 TEST(ProfileMenu, EntriesFollowTheAccountAndSyncState)
@@ -690,7 +690,8 @@ TEST_F(Frame, TheProfileBlockOfADeviceWithoutAnAccount)
     EXPECT_FALSE(shell.rail()->profileMenu()->findChild<QWidget *>(QStringLiteral("profile-menu-feedback")));
     shell.rail()->profileMenu()->close();
     int feedbackOpened = 0;
-    shell::railHooks().feedback = [&](QWidget *, app::OpenVault &) { ++feedbackOpened; };
+    auto before = shell::railFeedback().provide(
+        shell::railOpener([&](QWidget *, app::OpenVault &) { ++feedbackOpened; }));
 
     QTest::mouseClick(profile, Qt::LeftButton);
     frameSettle();
@@ -720,6 +721,7 @@ TEST_F(Frame, TheProfileBlockOfADeviceWithoutAnAccount)
     QTest::mouseClick(feedback, Qt::LeftButton);
     frameSettle();
     EXPECT_EQ(feedbackOpened, 1);
+    shell::railFeedback().provide(std::move(before));
 }
 
 TEST_F(Frame, TheTerminalLookIsKeptOnlyOnceChanged)
