@@ -18,4 +18,20 @@ struct HookSlot {
 // are).
 std::vector<HookSlot> hookSlots();
 
+// Which shells must have an extension point filled.
+enum class PointShells { every, desktop, phone };
+
+// One extension point of the app library (kit::ExtensionPoint), whether a join filled it, and why
+// none can yet where its declaration says so.
+struct PointState {
+    QString name;
+    bool filled = false;
+    PointShells shells = PointShells::every;
+    QString gap;
+};
+
+// The app library's extension points, from the list the points make of themselves as the library
+// is loaded (the library's copy of them, which the joins fill).
+std::vector<PointState> extensionPoints();
+
 } // namespace app

@@ -1,7 +1,7 @@
 # Checks every project include against the layer table (tools/layers.txt): a file may include
 # headers of its own folder and of the folders its folder's row names, nothing else. Fails with
 # each offending file and line.
-#   cmake -DROOT=<source folder> [-DWIDGETS=<Qt Widgets include folders>] -P CheckIncludes.cmake
+#   cmake -DROOT=<source folder> -DWIDGETS=<Qt Widgets include folders> -P CheckIncludes.cmake
 # A file's folder is the longest folder of the table its path starts with; an include whose path
 # starts with no folder of the table (Qt, the standard library, a file beside it) is not checked.
 # Screens (files of the folders the table's `screens` row names that include a Qt Widgets header
@@ -11,11 +11,13 @@
 # `screens` row names after `->` (a path ending in .h) is the owner behind the screens' narrow
 # services: only the files of its own folder and the composition (the areas' `Join` files, `AppRoot.cpp`
 # and the files the table's `composition` rows name) include it.
+# `joins FOLDER…`: the composition files of those folders may include any file of them (where the
+# shells meet), whatever their folders' rows say.
 # `except FROM TO COUNT` allows exactly COUNT files of FROM (a folder or `screens`) to include TO:
 # a crossing that is still to go, so that no new one joins it.
 cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT)
-  message(FATAL_ERROR "usage: cmake -DROOT=<source folder> [-DWIDGETS=<dir>] -P CheckIncludes.cmake")
+  message(FATAL_ERROR "usage: cmake -DROOT=<source folder> -DWIDGETS=<dirs> -P CheckIncludes.cmake")
 endif()
 set(table_file ${ROOT}/tools/layers.txt)
 file(STRINGS ${table_file} rows)
@@ -25,6 +27,7 @@ set(screen_never)
 set(screen_never_files)
 set(exceptions)
 set(composition_files)
+set(join_folders)
 foreach(row IN LISTS rows)
   string(REGEX REPLACE "#.*" "" row "${row}")
   string(STRIP "${row}" row)
@@ -45,6 +48,9 @@ foreach(row IN LISTS rows)
   elseif(first STREQUAL "composition")
     list(SUBLIST words 1 -1 named)
     list(APPEND composition_files ${named})
+  elseif(first STREQUAL "joins")
+    list(SUBLIST words 1 -1 named)
+    list(APPEND join_folders ${named})
   elseif(first STREQUAL "except")
     list(GET words 1 from)
     list(GET words 2 to)
@@ -98,11 +104,16 @@ foreach(folder IN LISTS WIDGETS)
     list(APPEND widget_headers ${names})
   endif()
 endforeach()
+# Without them only <QPainter> files would count as screens, and the screen rules would pass
+# unchecked.
+if(widget_headers STREQUAL "QPainter")
+  message(FATAL_ERROR "no Qt Widgets headers in WIDGETS (${WIDGETS}): name the folder QtWidgets of Qt's include folders")
+endif()
 list(JOIN widget_headers "|" widget_alternatives)
 set(widget_pattern "^[ \t]*#[ \t]*include[ \t]*<(QtWidgets/[A-Za-z]+|(${widget_alternatives}))>")
 
 execute_process(COMMAND git -C ${ROOT} ls-files -- "*.h" "*.hpp" "*.cpp" "*.cc" "*.c"
-                OUTPUT_VARIABLE listed RESULT_VARIABLE status)
+                OUTPUT_VARIABLE listed RESULT_VARIABLE status ERROR_QUIET)
 if(NOT status EQUAL 0)
   file(GLOB_RECURSE listed RELATIVE ${ROOT} ${ROOT}/*.h ${ROOT}/*.cpp)
   list(FILTER listed EXCLUDE REGEX "^build")
@@ -193,6 +204,12 @@ foreach(file IN LISTS listed)
     folder_of("${included}" to)
     if(to STREQUAL "" OR to STREQUAL from)
       continue()
+    endif()
+    if(composition)
+      string(REGEX REPLACE "/.*" "" to_top "${to}")
+      if(top IN_LIST join_folders AND to_top IN_LIST join_folders)
+        continue()
+      endif()
     endif()
     set(denied OFF)
     if(NOT to IN_LIST may_${from})

@@ -64,21 +64,11 @@ ContainersPanel::FileOpener fileOpener(app::Openers &openers, std::shared_ptr<va
     };
 }
 
-} // namespace
-
-void joinContainers()
-{
-    workspace::sidePageHooks().containers = [](workspace::SidePanelServices services, app::TerminalTab &,
-                                               app::TerminalPane &pane) -> QWidget * {
-        if (!pane.host()) return nullptr;
-        auto &connections = services.get<app::ToolConnections>();
-        auto *panel = new ContainersPanel(ContainersModel::of(connections, pane.host()), connections.language(), false);
-        panel->setShellOpener(shellOpener(services.get<app::Openers>(), pane.host(), *panel, connections.language()));
-        panel->setComposeFileOpener(fileOpener(services.get<app::Openers>(), pane.host()));
-        return panel;
-    };
-    hosts::pageHooks().showContainers = [](QWidget *context, hosts::PageServices services,
-                                           std::shared_ptr<vault::Host> host) -> QCoro::Task<void> {
+// The hosts page's "Containers" of a host: the panel in a dialog of its own.
+class HostContainers final : public hosts::ContainersOfHost {
+public:
+    QCoro::Task<void> show(QWidget *context, hosts::PageServices services, std::shared_ptr<vault::Host> host) override
+    {
         // The open vault's controller serves the page and runs commands on its hosts too.
         auto *connections = dynamic_cast<app::ToolConnections *>(&services.get<app::OpenVault>());
         if (!connections || !host) co_return;
@@ -92,7 +82,23 @@ void joinContainers()
         card = new ContainersCard(panel);
         const kit::ModalOptions options;
         co_await kit::openDialog(context, card, options);
+    }
+};
+
+} // namespace
+
+void joinContainers()
+{
+    workspace::sidePageHooks().containers = [](workspace::SidePanelServices services, app::TerminalTab &,
+                                               app::TerminalPane &pane) -> QWidget * {
+        if (!pane.host()) return nullptr;
+        auto &connections = services.get<app::ToolConnections>();
+        auto *panel = new ContainersPanel(ContainersModel::of(connections, pane.host()), connections.language(), false);
+        panel->setShellOpener(shellOpener(services.get<app::Openers>(), pane.host(), *panel, connections.language()));
+        panel->setComposeFileOpener(fileOpener(services.get<app::Openers>(), pane.host()));
+        return panel;
     };
+    hosts::containersOfHost().provide<HostContainers>();
 }
 
 } // namespace containers

@@ -1171,7 +1171,7 @@ MenuFacts HostsPage::factsFor(const std::optional<QString> &vaultId) const
     f.linked = _vault.sync().linked();
     f.windows = bool(h.detachLastTab);
     f.files = bool(h.showFiles);
-    f.containers = bool(h.showContainers);
+    f.containers = containersOfHost().filled();
     f.runCommand = bool(h.runCommand);
     f.activeSessions = bool(h.activeSessions);
     f.share = bool(h.share);
@@ -1220,8 +1220,8 @@ QCoro::Task<void> HostsPage::hostMenu(HostPtr host, QPoint global)
         openHost(host);
     } else if (*word == QLatin1String("files") && hooks.showFiles) {
         hooks.showFiles(_openers, host);
-    } else if (*word == QLatin1String("containers") && hooks.showContainers) {
-        co_await hooks.showContainers(this, _services, host);
+    } else if (auto *containers = containersOfHost().get(); *word == QLatin1String("containers") && containers) {
+        co_await containers->show(this, _services, host);
     } else if (*word == QLatin1String("edit")) {
         if (!editing(host->id)) {
             const std::function<std::unique_ptr<ServerEditor>()> make = [self, host] {

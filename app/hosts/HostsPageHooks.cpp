@@ -85,4 +85,10 @@ PageHooks &pageHooks()
     return hooks;
 }
 
+namespace {
+kit::ExtensionPoint<ContainersOfHost> containersOfHostPoint("hosts::containersOfHost");
+} // namespace
+
+kit::ExtensionPoint<ContainersOfHost> &containersOfHost() { return containersOfHostPoint; }
+
 } // namespace hosts

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/ExtensionPoint.h"
 #include "app/sessions/Uses.h"
 
 #include <QColor>
@@ -169,7 +170,6 @@ struct PageHooks {
     std::function<QWidget *(PageServices, ServerEditor &, FormActions)> inspectorForm;
     // Item menu features of other areas: entries show only while their hook is set.
     std::function<void(app::Openers &, std::shared_ptr<vault::Host>)> showFiles;
-    std::function<QCoro::Task<void>(QWidget *, PageServices, std::shared_ptr<vault::Host>)> showContainers;
     std::function<void(QWidget *, PageServices, std::vector<std::shared_ptr<vault::Host>>)> runCommand;
     std::function<QCoro::Task<void>(QWidget *, app::Openers &, std::shared_ptr<vault::Host>)> activeSessions;
     std::function<void(QWidget *, PageServices, QStringList hostIds, QStringList groupIds,
@@ -193,5 +193,13 @@ struct PageHooks {
     std::function<void(app::OpenVault &)> refreshCloudAccounts;
 };
 PageHooks &pageHooks();
+
+// The containers of a host, the item menu's "Containers" (shown while a join fills the point).
+class ContainersOfHost {
+public:
+    virtual ~ContainersOfHost() = default;
+    virtual QCoro::Task<void> show(QWidget *context, PageServices services, std::shared_ptr<vault::Host> host) = 0;
+};
+kit::ExtensionPoint<ContainersOfHost> &containersOfHost();
 
 } // namespace hosts

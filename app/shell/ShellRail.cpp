@@ -511,7 +511,8 @@ void ShellRail::choose(ProfileMenuEntry::Kind kind)
                 break;
             case Kind::email:
             case Kind::update:
-                // The release check that finds updates is not part of this build yet.
+                // The e-mail line only shows the account; nothing sets the rail's update line
+                // (the About settings page tells of an update).
                 break;
             }
         },

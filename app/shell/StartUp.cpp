@@ -76,7 +76,7 @@ void readLocalKeyAhead()
     }(std::move(*location));
 }
 
-// A step of a subsystem this build does not have yet.
+// A step of the start-up order with nothing to do in this program.
 StartUpStep absent(const char *name)
 {
     return {QString::fromLatin1(name), [] { return nothing(); }};

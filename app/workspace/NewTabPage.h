@@ -32,8 +32,8 @@ class PanelTexts;
 using NewTabServices = app::Uses<app::OpenVault, app::SessionTabs, app::Openers>;
 
 // What the new-tab page hands to areas of the app built elsewhere: joining a shared session
-// (with the typed link or code, or none) and opening a workgroup. Unset, the page says that the
-// part is not available yet.
+// (with the typed link or code, or none) and opening a workgroup; their areas' joins set both at
+// start.
 struct NewTabHooks {
     std::function<void(QWidget *context, NewTabServices, const std::optional<QString> &link)> join;
     std::function<void(QWidget *context, NewTabServices, const QString &workgroupId)> openWorkgroup;

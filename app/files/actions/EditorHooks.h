@@ -1,9 +1,10 @@
 #pragma once
 
-// How the file screens reach the code editor, which this build does not hold yet: the editor sets
-// these hooks when it is built in. While a hook is unset the screen shows
-// editor::editorUnavailableText ("The editor is not available in this version.") and does nothing
-// else (files::showEditorUnavailable on the desktop).
+// How the file screens reach the code editor, a library they do not link: the editor's join
+// (app/editor/JoinEditor.cpp) sets these hooks. While a hook is unset (a program without the
+// editor, as the file screens' own tests) the screen shows editor::editorUnavailableText ("The
+// editor is not available in this version.") and does nothing else
+// (files::showEditorUnavailable on the desktop).
 
 #include <QString>
 

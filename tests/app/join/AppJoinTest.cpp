@@ -118,6 +118,27 @@ TEST_F(AppJoin, EveryHookSlotOfABuiltAreaIsSet)
     for (const auto &[name, why] : withDefaults) EXPECT_TRUE(byName.contains(name)) << "no such slot: " << why;
 }
 
+// Every extension point of the app library is filled by its implementing area's join once the
+// shell is made, but where its declaration says why no area can fill it yet (and then none does).
+TEST_F(AppJoin, EveryExtensionPointIsFilledOrSaysWhyNot)
+{
+    const Shell shell = shellAskedFor();
+    std::map<QString, int> seen;
+    for (const app::PointState &point : app::extensionPoints()) {
+        EXPECT_EQ(++seen[point.name], 1) << point.name.toStdString() << " is declared twice";
+        if (!point.gap.isEmpty()) {
+            EXPECT_FALSE(point.filled) << point.name.toStdString() << " is filled now: its declaration still says "
+                                       << point.gap.toStdString();
+            continue;
+        }
+        if ((point.shells == app::PointShells::desktop && shell != Shell::desktop) ||
+            (point.shells == app::PointShells::phone && shell != Shell::phone))
+            continue;
+        EXPECT_TRUE(point.filled) << point.name.toStdString() << " is filled by no join";
+    }
+    EXPECT_TRUE(seen.contains(QStringLiteral("hosts::containersOfHost"))) << "the points are not listed";
+}
+
 // "Keep screen on" is the device's, whatever the shell: with a terminal in front, the host is
 // asked to hold the display awake.
 class AppJoinScreenAwake : public qv::test::opened::OpenedApp {

@@ -1,0 +1,3 @@
+// Not compiled: a screen, told by its Qt Widgets header.
+#pragma once
+#include <QLabel>

@@ -1,0 +1,3 @@
+// Not compiled: the narrow services screens take.
+#pragma once
+#include "data/Store.h"

@@ -1,0 +1,3 @@
+// Not compiled: the core's typed operations.
+#pragma once
+#include "core_api/Error.h"

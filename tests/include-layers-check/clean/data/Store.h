@@ -1,0 +1,3 @@
+// Not compiled.
+#pragma once
+#include <QString>
