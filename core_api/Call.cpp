@@ -1,5 +1,7 @@
 #include "core_api/Call.h"
 
+#include "core_api/Refusal.h"
+
 #include <cstdio>
 
 namespace core {
@@ -47,6 +49,8 @@ void throwFailure(std::span<const uint8_t> reply, ErrorKind errorKind)
         }
         std::string message = reader.string();
         if (!reader.ok()) throwDecodeError(reader.error());
+        // A refusal is read into its fields here, once; callers catch it by its type.
+        if (auto refusal = Refusal::fromReply(message)) throw std::move(*refusal);
         if (errorKind == ErrorKind::Message) throw CoreMessage(message);
         throw CoreError(std::move(message));
     }

@@ -1,6 +1,7 @@
 #include "core_api/ShownText.h"
 
 #include "core_api/CoreErrors.h"
+#include "core_api/Refusal.h"
 
 #include <QRegularExpression>
 
@@ -36,13 +37,12 @@ bool typeableFromServer(const QString &text)
 
 QString shownError(const std::exception &error, ShownLines lines)
 {
+    // A refusal's code is for the callers that decide by it; the user reads its detail.
     const auto *panic = dynamic_cast<const CorePanic *>(&error);
-    QString text = QString::fromStdString(panic ? panic->message() : std::string(error.what()));
-    // The vault's and the sync client's coded failures read "status|code|text"; the code is for
-    // the callers that decide by it, the user reads the text.
-    static const QRegularExpression coded(QStringLiteral(R"(^\d+\|[a-z_]+\|(.+)$)"),
-                                          QRegularExpression::DotMatchesEverythingOption);
-    if (const auto match = coded.match(text); match.hasMatch()) text = match.captured(1);
+    const Refusal *refusal = refusalOf(error);
+    QString text = QString::fromStdString(panic         ? panic->message()
+                                              : refusal ? refusal->detail()
+                                                        : std::string(error.what()));
     if (lines == ShownLines::first) text = text.section(QLatin1Char('\n'), 0, 0);
     return shownFromServer(text);
 }

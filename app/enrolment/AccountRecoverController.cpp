@@ -45,7 +45,7 @@ void AccountRecoverController::setKitText(const QString &text)
 void AccountRecoverController::fail(AccountRecoverProblem problem, const std::exception *error)
 {
     _problem = problem;
-    _error = error ? std::optional<QString>(QString::fromUtf8(error->what())) : std::nullopt;
+    _error = error ? std::optional<core::Failure>(core::Failure::of(*error)) : std::nullopt;
     _busy = false;
     Q_EMIT changed();
 }
@@ -122,7 +122,7 @@ QCoro::Task<void> AccountRecoverController::submit()
             Q_EMIT changed();
         } else if (refusal == QLatin1String("email_verification_failed")) {
             fail(AccountRecoverProblem::emailCode, &e);
-        } else if (_holdWait.holdOn(QString::fromUtf8(e.what()))) {
+        } else if (_holdWait.holdOn(core::Failure::of(e))) {
             fail(AccountRecoverProblem::server, &e);
         } else if (refusal == QLatin1String("wrong_login") || refusal == QLatin1String("invalid_proof") ||
                    refusal == QLatin1String("recovery_code_wrong")) {
@@ -167,7 +167,7 @@ QCoro::Task<void> AccountRecoverController::resendCode()
         _resendWait.start();
     } catch (const std::exception &e) {
         if (!self) co_return;
-        if (!_resendWait.holdOn(QString::fromUtf8(e.what()))) {
+        if (!_resendWait.holdOn(core::Failure::of(e))) {
             fail(AccountRecoverProblem::server, &e);
             co_return;
         }
@@ -211,7 +211,7 @@ std::optional<QString> accountRecoverProblemText(const QString &language, Accoun
                     "Ce n'est pas un kit de récupération. Collez le kit entier, avec son code de récupération.",
                     "Questo non è un kit di recupero. Incolla il kit intero, con il suo codice di recupero.");
     case AccountRecoverProblem::key:
-        if (const auto text = secretKeyErrorText(language, c.error().value_or(QString()))) return text;
+        if (const auto text = secretKeyErrorText(language, c.error().value_or(core::Failure{}))) return text;
         return FirstOpenTexts::of(language).pKeyTypo;
     case AccountRecoverProblem::tooShort:
         return FirstOpenTexts::of(language).pShort;
@@ -224,11 +224,11 @@ std::optional<QString> accountRecoverProblemText(const QString &language, Accoun
     case AccountRecoverProblem::server: {
         if (const auto note = codeWaitNote(language, c.holdWait())) return note;
         if (const auto note = codeWaitNote(language, c.resendWait())) return note;
-        const QStringList fields = c.error().value_or(QString()).split(QLatin1Char('|'));
-        if (fields.size() >= 2 && fields.at(1) == QLatin1String("network"))
+        const core::Failure failure = c.error().value_or(core::Failure{});
+        if (failure.codeIs({"network"}))
             return pick("The server cannot be reached.", "No se puede contactar con el servidor.",
                         "Le serveur est injoignable.", "Il server non è raggiungibile.");
-        return core::shownFromServer(fields.size() >= 3 ? fields.at(2) : c.error().value_or(QString())).trimmed();
+        return core::shownFromServer(failure.detailOrText()).trimmed();
     }
     }
     return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core_api/Refusal.h"
 #include "data/enrolment/CodeWait.h"
 #include "data/enrolment/KitInfo.h"
 
@@ -45,7 +46,7 @@ public:
     bool kitRead() const { return _kit.has_value(); }
     bool busy() const { return _busy; }
     AccountRecoverProblem problem() const { return _problem; }
-    const std::optional<QString> &error() const { return _error; }
+    const std::optional<core::Failure> &error() const { return _error; }
     const std::optional<KitInfo> &newKit() const { return _newKit; }
     bool takeDone();
     CodeWait &resendWait() { return _resendWait; }
@@ -78,7 +79,7 @@ private:
     AccountRecoverStep _step = AccountRecoverStep::form;
     bool _busy = false;
     AccountRecoverProblem _problem = AccountRecoverProblem::none;
-    std::optional<QString> _error;
+    std::optional<core::Failure> _error;
     CodeWait _resendWait{std::chrono::seconds(60)};
     CodeWait _holdWait;
     std::optional<KitInfo> _newKit;

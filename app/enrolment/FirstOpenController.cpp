@@ -16,23 +16,12 @@ namespace enrolment {
 
 namespace {
 
-QString lineOf(const std::exception &error) { return QString::fromUtf8(error.what()); }
+core::Failure failureOf(const std::exception &error) { return core::Failure::of(error); }
 
-// A run's failure comes as a refusal line ("0|cancelled|…", the provider's word, or the server's).
-QString ssoCodeOf(const std::exception &error)
-{
-    const QStringList fields = lineOf(error).split(QLatin1Char('|'));
-    return fields.size() >= 2 ? fields.at(1) : QStringLiteral("error");
-}
+// A run's failure comes as a refusal ("cancelled", the provider's word, or the server's).
+QString ssoCodeOf(const std::exception &error) { return core::refusalCode(error).value_or(QStringLiteral("error")); }
 
-bool codeIs(const QString &line, std::initializer_list<const char *> codes)
-{
-    const auto code = refusalCode(line);
-    if (!code) return false;
-    for (const char *c : codes)
-        if (*code == QLatin1String(c)) return true;
-    return false;
-}
+bool codeIs(const core::Failure &line, std::initializer_list<const char *> codes) { return line.codeIs(codes); }
 
 // Resolves after the next frame could be drawn, at most 50 ms later: the busy state shows before
 // a long operation starts.
@@ -93,7 +82,7 @@ void FirstOpenController::dropChecked()
 QCoro::Task<void> FirstOpenController::swapChecked()
 {
     _problem = FirstOpenProblem::none;
-    _error.clear();
+    _error = {};
     QPointer<FirstOpenController> self(this);
     const QString email = _email;
     const std::optional<account::MergeChoice> choice = co_await _inApp->choose(email);
@@ -112,11 +101,11 @@ QCoro::Task<void> FirstOpenController::swapChecked()
     };
     const auto swap = _inApp->swap;
     const account::MergeChoice chosen = *choice;
-    std::optional<QString> refused;
+    std::optional<core::Failure> refused;
     try {
         co_await swap(chosen, write);
     } catch (const std::exception &error) {
-        refused = lineOf(error);
+        refused = failureOf(error);
     }
     if (!self) co_return;
     if (refused) {
@@ -133,15 +122,15 @@ QCoro::Task<void> FirstOpenController::inAppRegister()
     const QString email = _email;
     const QString code = _code.trimmed();
     const QString password = _password;
-    std::optional<QString> refused;
+    std::optional<core::Failure> refused;
     try {
         co_await _api.checkCode(email, code);
     } catch (const std::exception &error) {
-        refused = lineOf(error);
+        refused = failureOf(error);
     }
     if (!self) co_return;
     if (refused) {
-        const QString line = *refused;
+        const core::Failure line = *refused;
         if (codeIs(line, {"email_verification_failed"})) {
             _step = FirstOpenStep::code;
             fail(FirstOpenProblem::code, line);
@@ -174,13 +163,13 @@ QCoro::Task<void> FirstOpenController::inAppRegister()
     try {
         co_await swap(chosen, write);
     } catch (const std::exception &error) {
-        refused = lineOf(error);
+        refused = failureOf(error);
     }
     if (!self) co_return;
     if (refused) {
         _vaultMade = false;
         _kit.reset();
-        const QString line = *refused;
+        const core::Failure line = *refused;
         if (codeIs(line, {"totp_required"})) {
             _code.clear();
             _password.clear();
@@ -203,11 +192,11 @@ void FirstOpenController::go(FirstOpenStep step)
 {
     _step = step;
     _problem = FirstOpenProblem::none;
-    _error.clear();
+    _error = {};
     Q_EMIT changed();
 }
 
-void FirstOpenController::fail(FirstOpenProblem problem, const QString &error)
+void FirstOpenController::fail(FirstOpenProblem problem, const core::Failure &error)
 {
     _problem = problem;
     _error = error;
@@ -225,16 +214,16 @@ QCoro::Task<void> FirstOpenController::continueWithGoogle()
     const int attempt = ++_ssoAttempt;
     _ssoWaiting = true;
     _problem = FirstOpenProblem::none;
-    _error.clear();
+    _error = {};
     Q_EMIT changed();
     SsoOutcome outcome;
     std::optional<QString> failure;
-    std::optional<QString> line;
+    std::optional<core::Failure> line;
     try {
         outcome = co_await _api.sso.google();
     } catch (const std::exception &error) {
         failure = ssoCodeOf(error);
-        line = lineOf(error);
+        line = failureOf(error);
     }
     // A run ended by cancelSso, or replaced by another, says nothing.
     if (!self || attempt != _ssoAttempt) co_return;
@@ -247,7 +236,7 @@ QCoro::Task<void> FirstOpenController::continueWithGoogle()
             co_return;
         }
         _ssoFailure = *failure;
-        fail(FirstOpenProblem::sso, line.value_or(QString()));
+        fail(FirstOpenProblem::sso, line.value_or(core::Failure{}));
         co_return;
     }
     _email = outcome.email.trimmed();
@@ -299,7 +288,7 @@ QCoro::Task<void> FirstOpenController::ssoAccount()
     QPointer<FirstOpenController> self(this);
     _busy = true;
     _problem = FirstOpenProblem::none;
-    _error.clear();
+    _error = {};
     Q_EMIT changed();
     const QString email = _email;
     const QString password = _password;
@@ -340,7 +329,7 @@ QCoro::Task<void> FirstOpenController::ssoAccount()
         }
     } catch (const std::exception &error) {
         if (!self) co_return;
-        const QString line = lineOf(error);
+        const core::Failure line = failureOf(error);
         _busy = false;
         if (codeIs(line, {"totp_required", "invalid_totp", "otp_required", "otp_invalid"})) {
             _totpNeeded = true;
@@ -455,7 +444,7 @@ QCoro::Task<void> FirstOpenController::sendCode()
     if (!takeServer()) co_return;
     _busy = true;
     _problem = FirstOpenProblem::none;
-    _error.clear();
+    _error = {};
     Q_EMIT changed();
     QPointer<FirstOpenController> self(this);
     try {
@@ -464,7 +453,7 @@ QCoro::Task<void> FirstOpenController::sendCode()
         _sendWait.start();
     } catch (const std::exception &error) {
         if (!self) co_return;
-        const QString line = lineOf(error);
+        const core::Failure line = failureOf(error);
         // An address that has an account gets the same step: the mail tells the person so.
         if (!codeIs(line, {"user_already_exists"}) && !_sendWait.holdOn(line)) {
             fail(FirstOpenProblem::server, line);
@@ -487,7 +476,7 @@ void FirstOpenController::codeChanged(const QString &text)
     _code = text;
     if (_problem == FirstOpenProblem::code) {
         _problem = FirstOpenProblem::none;
-        _error.clear();
+        _error = {};
     }
     if (_step == FirstOpenStep::code && isWholeEmailCode(text)) submitCode();
     else Q_EMIT changed();
@@ -511,21 +500,21 @@ QCoro::Task<void> FirstOpenController::submitCode()
     if (_inApp && _inApp->keysOfDeletedAccount && _api.checkCode) {
         _busy = true;
         _problem = FirstOpenProblem::none;
-        _error.clear();
+        _error = {};
         Q_EMIT changed();
         QPointer<FirstOpenController> self(this);
         const QString email = _email;
         const QString code = _code.trimmed();
-        std::optional<QString> refused;
+        std::optional<core::Failure> refused;
         try {
             co_await _api.checkCode(email, code);
         } catch (const std::exception &error) {
-            refused = lineOf(error);
+            refused = failureOf(error);
         }
         if (!self) co_return;
         _busy = false;
         if (refused) {
-            const QString line = *refused;
+            const core::Failure line = *refused;
             if (_wait.holdOn(line)) fail(FirstOpenProblem::server, line);
             else if (codeIs(line, {"email_verification_failed"})) fail(FirstOpenProblem::code, line);
             else fail(FirstOpenProblem::server, line);
@@ -592,7 +581,7 @@ QCoro::Task<void> FirstOpenController::submitPassword()
     }
     _busy = true;
     _problem = FirstOpenProblem::none;
-    _error.clear();
+    _error = {};
     Q_EMIT changed();
     co_await nextFrame();
     if (!self) co_return;
@@ -620,7 +609,7 @@ QCoro::Task<void> FirstOpenController::submitPassword()
             _kit = kit;
         } catch (const std::exception &error) {
             if (!self) co_return;
-            fail(FirstOpenProblem::server, lineOf(error));
+            fail(FirstOpenProblem::server, failureOf(error));
             co_return;
         }
     }
@@ -636,15 +625,15 @@ QCoro::Task<void> FirstOpenController::makeAccount()
     const QString email = _email;
     const QString code = _code.trimmed();
     const QString password = _password;
-    std::optional<QString> refused;
+    std::optional<core::Failure> refused;
     try {
         co_await _api.registerAccount(email, code, password);
     } catch (const std::exception &error) {
-        refused = lineOf(error);
+        refused = failureOf(error);
     }
     if (!self) co_return;
     if (refused) {
-        const QString line = *refused;
+        const core::Failure line = *refused;
         _busy = false;
         if (_wait.holdOn(line)) {
             _step = FirstOpenStep::code;
@@ -738,7 +727,7 @@ QCoro::Task<void> FirstOpenController::signInWith(std::optional<QString> key, bo
 {
     _busy = true;
     _problem = FirstOpenProblem::none;
-    _error.clear();
+    _error = {};
     Q_EMIT changed();
     QPointer<FirstOpenController> self(this);
     co_await nextFrame();
@@ -753,7 +742,7 @@ QCoro::Task<void> FirstOpenController::signInWith(std::optional<QString> key, bo
         else kit = co_await _api.signIn(email, password, key, totp, keep);
     } catch (const std::exception &error) {
         if (!self) co_return;
-        const QString line = lineOf(error);
+        const core::Failure line = failureOf(error);
         _busy = false;
         if (codeIs(line, {"deletion_scheduled"})) {
             _keptKey = key;
@@ -812,7 +801,7 @@ void FirstOpenController::retypeKey()
     if (_busy || _step != FirstOpenStep::signIn || !_keptKey) return;
     _keptKey.reset();
     _problem = FirstOpenProblem::none;
-    _error.clear();
+    _error = {};
     go(FirstOpenStep::secretKey);
 }
 
@@ -861,7 +850,7 @@ void FirstOpenController::continueFromKit()
     try {
         if (_api.kitSeen) _api.kitSeen();
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("Kit not marked seen: ") + lineOf(error);
+        qDebug().noquote() << QStringLiteral("Kit not marked seen: ") + failureOf(error).text;
     }
     if (_checkedSignIn) swapChecked();
     else finish();
@@ -876,7 +865,7 @@ QCoro::Task<void> FirstOpenController::discardMadeVault()
     try {
         co_await _api.removeMadeVault();
     } catch (const std::exception &error) {
-        qDebug().noquote() << QStringLiteral("Vault made here not removed: ") + lineOf(error);
+        qDebug().noquote() << QStringLiteral("Vault made here not removed: ") + failureOf(error).text;
     }
 }
 

@@ -146,7 +146,7 @@ public:
     FirstOpenPath path() const { return _path; }
     FirstOpenProblem problem() const { return _problem; }
     // The core's error line behind the problem, if any.
-    const QString &error() const { return _error; }
+    const core::Failure &error() const { return _error; }
     bool busy() const { return _busy; }
     const QString &email() const { return _email; }
     const QString &code() const { return _code; }
@@ -236,7 +236,7 @@ private:
     bool takeServer();
     // A sign-in that carried a key failed on what the sign-in form holds: back to it, key kept.
     void backToForm(const std::optional<QString> &key);
-    void fail(FirstOpenProblem problem, const QString &error = {});
+    void fail(FirstOpenProblem problem, const core::Failure &error = {});
     QCoro::Task<void> makeAccount();
     QCoro::Task<void> signInWith(std::optional<QString> key, bool keep = false);
     QCoro::Task<void> discardMadeVault();
@@ -252,7 +252,7 @@ private:
     FirstOpenStep _step = FirstOpenStep::welcome;
     FirstOpenPath _path = FirstOpenPath::none;
     FirstOpenProblem _problem = FirstOpenProblem::none;
-    QString _error;
+    core::Failure _error;
     bool _busy = false;
     QString _email, _code, _password, _repeat, _totp, _typedKey;
     bool _totpNeeded = false;

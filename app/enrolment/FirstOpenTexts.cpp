@@ -165,13 +165,8 @@ FirstOpenTexts filled(const QString &language)
     return t;
 }
 
-// The words of a refusal line ("status|code|detail") without its code, cleaned as server text.
-QString detailOf(const QString &line)
-{
-    const QStringList fields = line.split(QLatin1Char('|'));
-    const QString detail = fields.size() >= 3 ? fields.at(2) : line;
-    return core::shownFromServer(detail).trimmed();
-}
+// The words of a refusal without its code, cleaned as server text.
+QString detailOf(const core::Failure &failure) { return core::shownFromServer(failure.detailOrText()).trimmed(); }
 
 // The words for a failure of sign-in with another device, by its refusal code.
 // clang-format off

@@ -9,6 +9,7 @@
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/ShellRail.h"
 #include "app/shell/ShellSeams.h"
+#include "core_api/Refusal.h"
 #include "data/keys/KeyTexts.h"
 #include "data/vault/SyncService.h"
 #include "mobile/account/AccountSectionHooks.h"
@@ -57,7 +58,7 @@ QCoro::Task<void> startedOverOver(QPointer<QWidget> context, QPointer<vault::Syn
                                   std::function<void(const QString &)> done)
 {
     const auto signInAgain = []() -> QCoro::Task<void> {
-        if (!shell::seams().signInAgain) throw std::runtime_error("0|error|No vault is open");
+        if (!shell::seams().signInAgain) throw core::Refusal(0, "error", "No vault is open");
         co_await shell::seams().signInAgain();
     };
     const auto restart = [sync] {

@@ -45,7 +45,15 @@ bool StartOverController::takeDone()
 void StartOverController::fail(StartOverProblem problem, const std::exception *error)
 {
     _problem = problem;
-    _error = error ? std::optional<QString>(QString::fromUtf8(error->what())) : std::nullopt;
+    _error = error ? std::optional<core::Failure>(core::Failure::of(*error)) : std::nullopt;
+    _busy = false;
+    Q_EMIT changed();
+}
+
+void StartOverController::fail(StartOverProblem problem, const core::Failure &failure)
+{
+    _problem = problem;
+    _error = failure;
     _busy = false;
     Q_EMIT changed();
 }
@@ -70,7 +78,7 @@ QCoro::Task<void> StartOverController::send()
     } catch (const std::exception &e) {
         if (!self) co_return;
         // A code sent a short while ago: the boxes wait for it, the countdown says how long.
-        if (_sendWait.holdOn(QString::fromUtf8(e.what()))) _step = StartOverStep::confirm;
+        if (_sendWait.holdOn(core::Failure::of(e))) _step = StartOverStep::confirm;
         else {
             fail(StartOverProblem::server, &e);
             co_return;
@@ -129,7 +137,7 @@ QCoro::Task<void> StartOverController::checkCode()
             fail(StartOverProblem::teamOwner, &e);
             co_return;
         }
-        if (_wait.holdOn(QString::fromUtf8(e.what()))) {
+        if (_wait.holdOn(core::Failure::of(e))) {
             fail(StartOverProblem::server, &e);
             co_return;
         }
@@ -241,7 +249,8 @@ QCoro::Task<void> StartOverController::startOverNow()
         _step = StartOverStep::signIn;
         _totpNeeded = true;
         _totp.clear();
-        fail(isTotp(codeOf(e)) ? StartOverProblem::totp : StartOverProblem::server, &e);
+        fail(isTotp(e.cause().code().value_or(QString())) ? StartOverProblem::totp : StartOverProblem::server,
+             e.cause());
     } catch (const std::exception &e) {
         if (!self) co_return;
         const QString refusal = codeOf(e);
@@ -252,7 +261,7 @@ QCoro::Task<void> StartOverController::startOverNow()
                 co_return;
             }
         }
-        if (_wait.holdOn(QString::fromUtf8(e.what()))) {
+        if (_wait.holdOn(core::Failure::of(e))) {
             fail(StartOverProblem::server, &e);
             co_return;
         }
@@ -296,7 +305,7 @@ QCoro::Task<void> StartOverController::signInNow()
     } catch (const std::exception &e) {
         if (!self) co_return;
         const QString refusal = codeOf(e);
-        if (_wait.holdOn(QString::fromUtf8(e.what()))) {
+        if (_wait.holdOn(core::Failure::of(e))) {
             fail(StartOverProblem::server, &e);
             co_return;
         }
@@ -366,9 +375,9 @@ std::optional<QString> startOverProblemText(const QString &language, StartOverCo
     case StartOverProblem::server: {
         if (const auto note = codeWaitNote(language, c.wait())) return note;
         if (const auto note = codeWaitNote(language, c.sendWait())) return note;
-        const QStringList fields = c.error().value_or(QString()).split(QLatin1Char('|'));
-        const QString detail = fields.size() >= 3 ? fields.at(2) : c.error().value_or(QString());
-        if (fields.size() >= 2 && fields.at(1) == QLatin1String("network"))
+        const core::Failure failure = c.error().value_or(core::Failure{});
+        const QString detail = failure.detailOrText();
+        if (failure.codeIs({"network"}))
             return pick("The server cannot be reached.", "No se puede contactar con el servidor.",
                         "Le serveur est injoignable.", "Il server non è raggiungibile.");
         return core::shownFromServer(detail).trimmed();

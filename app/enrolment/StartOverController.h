@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core_api/Refusal.h"
 #include "data/enrolment/CodeWait.h"
 #include "data/enrolment/KitInfo.h"
 
@@ -32,10 +33,16 @@ struct StartOverApi {
     std::function<QCoro::Task<std::optional<KitInfo>>(QString email, QString password, QString totp)> signIn;
 };
 
-// The account was started over, but the sign-in that followed failed: its error's text.
+// The account was started over, but the sign-in that followed failed: that failure.
 class StartOverSignInFailed final : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit StartOverSignInFailed(const std::exception &cause)
+        : std::runtime_error(cause.what()), _cause(core::Failure::of(cause))
+    { }
+    const core::Failure &cause() const { return _cause; }
+
+private:
+    core::Failure _cause;
 };
 
 enum class StartOverStep { explain, confirm, signIn };
@@ -63,7 +70,7 @@ public:
     bool passwordNeeded() const { return _passwordNeeded; }
     bool busy() const { return _busy; }
     StartOverProblem problem() const { return _problem; }
-    const std::optional<QString> &error() const { return _error; }
+    const std::optional<core::Failure> &error() const { return _error; }
     const std::optional<QString> &recentDevice() const { return _recentDevice; }
     bool passwordStage() const
     {
@@ -92,6 +99,7 @@ Q_SIGNALS:
 
 private:
     void fail(StartOverProblem problem, const std::exception *error = nullptr);
+    void fail(StartOverProblem problem, const core::Failure &failure);
     QCoro::Task<void> startOverNow();
     QCoro::Task<void> signInNow();
 
@@ -104,7 +112,7 @@ private:
     bool _passwordNeeded = false;
     bool _busy = false;
     StartOverProblem _problem = StartOverProblem::none;
-    std::optional<QString> _error;
+    std::optional<core::Failure> _error;
     CodeWait _sendWait{std::chrono::seconds(60)};
     CodeWait _wait;
     std::optional<QString> _recentDevice;

@@ -118,7 +118,7 @@ RecoverController::~RecoverController()
 void RecoverController::fail(RecoverProblem problem, const std::exception *error)
 {
     _problem = problem;
-    _detail = error ? std::optional<QString>(QString::fromUtf8(error->what())) : std::nullopt;
+    _detail = error ? std::optional<core::Failure>(core::Failure::of(*error)) : std::nullopt;
     _busy = false;
     Q_EMIT changed();
 }
@@ -190,7 +190,7 @@ QCoro::Task<void> RecoverController::submit()
             fail(RecoverProblem::emailCode, &e);
             co_return;
         }
-        if (_serverWait.holdOn(QString::fromUtf8(e.what()))) {
+        if (_serverWait.holdOn(core::Failure::of(e))) {
             fail(RecoverProblem::server, &e);
             co_return;
         }
@@ -253,7 +253,7 @@ QCoro::Task<void> RecoverController::resendEmailCode()
     } catch (const std::exception &e) {
         if (!self) co_return;
         // A rate-limited resend shows only the countdown of the server's wait.
-        if (!_resendWait.holdOn(QString::fromUtf8(e.what()))) {
+        if (!_resendWait.holdOn(core::Failure::of(e))) {
             fail(RecoverProblem::server, &e);
             co_return;
         }
@@ -298,7 +298,7 @@ QCoro::Task<void> RemoveLocalController::remove()
         _removed = true;
     } catch (const std::exception &e) {
         if (!self) co_return;
-        _error = QString::fromUtf8(e.what());
+        _error = core::Failure::of(e);
     }
     _busy = false;
     Q_EMIT changed();
@@ -327,38 +327,33 @@ std::optional<QString> kitProblemText(const QString &language, KitProblem proble
     return std::nullopt;
 }
 
-QString accountErrorText(const QString &language, const QString &errorLine)
+QString accountErrorText(const QString &language, const core::Failure &failure)
 {
-    const QStringList fields = errorLine.split(QLatin1Char('|'));
-    if (fields.size() < 2) return core::shownFromServer(errorLine).trimmed();
-    const QString &code = fields.at(1);
+    if (!failure.refusal) return core::shownFromServer(failure.text).trimmed();
+    const QString code = failure.refusal->codeText();
     if (code == QLatin1String("network")) return helpText(language, "unreachable");
     if (code == QLatin1String("team_owner_required")) return helpText(language, "ownerOnly");
     if (code == QLatin1String("rate_limited")) {
-        if (const auto seconds = codeWaitSeconds(errorLine)) return helpText(language, "tooManyAttempts").arg(*seconds);
+        if (const auto seconds = codeWaitSeconds(failure)) return helpText(language, "tooManyAttempts").arg(*seconds);
     }
     // A refusal names no text of its own to the user; a support reference helps to ask about it.
-    QString reference;
-    for (const QString &field : fields)
-        if (field.startsWith(QLatin1String("ref="))) reference = core::shownFromServer(field.mid(4)).left(16);
+    const QString reference = core::shownFromServer(QString::fromStdString(failure.refusal->ref())).left(16);
     if (!reference.isEmpty()) return helpText(language, "failedWithReference").arg(reference);
     return helpText(language, "failed");
 }
 
 QString accountErrorText(const QString &language, const std::exception &error)
 {
-    const QString line = QString::fromUtf8(error.what());
     // A failure that is no refusal is told through the shown form of its text.
-    if (!refusalCode(line)) return core::shownError(error);
-    return accountErrorText(language, line);
+    if (!core::refusalOf(error)) return core::shownError(error);
+    return accountErrorText(language, core::Failure::of(error));
 }
 
 QString unlockErrorText(const QString &language, const std::exception &error, const QString &wrongPassword)
 {
-    const QString line = QString::fromUtf8(error.what());
-    const std::optional<QString> code = refusalCode(line);
-    if (code == QLatin1String("wrong_login") || code == QLatin1String("invalid_proof")) return wrongPassword;
-    if (auto text = secretKeyErrorText(language, line)) return *text;
+    const core::Failure failure = core::Failure::of(error);
+    if (failure.codeIs({"wrong_login", "invalid_proof"})) return wrongPassword;
+    if (auto text = secretKeyErrorText(language, failure)) return *text;
     return core::shownError(error);
 }
 
@@ -374,7 +369,7 @@ std::optional<QString> recoverProblemText(const QString &language, RecoverContro
     case RecoverProblem::emailCode:
         return t.pCode;
     case RecoverProblem::key:
-        if (const auto text = secretKeyErrorText(language, c.detail().value_or(QString()))) return text;
+        if (const auto text = secretKeyErrorText(language, c.detail().value_or(core::Failure{}))) return text;
         return t.pKeyTypo;
     case RecoverProblem::kit:
         return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core_api/Refusal.h"
 #include "data/enrolment/CodeWait.h"
 #include "data/enrolment/KitInfo.h"
 
@@ -81,7 +82,7 @@ public:
     RecoveryKitInput &kitField() { return _kit; }
     bool busy() const { return _busy; }
     const std::optional<RecoverProblem> &problem() const { return _problem; }
-    const std::optional<QString> &detail() const { return _detail; }
+    const std::optional<core::Failure> &detail() const { return _detail; }
     const std::optional<KitInfo> &result() const { return _result; }
     bool emailStep() const { return _emailStep; }
     const QString &emailCode() const { return _emailCode; }
@@ -109,7 +110,7 @@ private:
     QString _password, _repeat, _emailCode;
     bool _busy = false;
     std::optional<RecoverProblem> _problem;
-    std::optional<QString> _detail;
+    std::optional<core::Failure> _detail;
     std::optional<KitInfo> _result;
     bool _emailStep = false;
     CodeWait _resendWait{std::chrono::seconds(60)};
@@ -129,7 +130,7 @@ public:
     const QString &typed() const { return _typed; }
     bool busy() const { return _busy; }
     bool removed() const { return _removed; }
-    const std::optional<QString> &error() const { return _error; }
+    const std::optional<core::Failure> &error() const { return _error; }
     // No word, or the typed text (trimmed, any case) is the word.
     bool confirmed() const;
 
@@ -145,7 +146,7 @@ private:
     QString _typed;
     bool _busy = false;
     bool _removed = false;
-    std::optional<QString> _error;
+    std::optional<core::Failure> _error;
 };
 
 // The confirmation word of deleting the vault here in a language: "DELETE", "BORRAR",
@@ -155,7 +156,7 @@ QString wipeWord(const QString &language);
 std::optional<QString> kitProblemText(const QString &language, KitProblem problem);
 // The words for a failure of a request to the account's server or the core (the account error
 // texts): known refusal codes, no network, a short reference, else the failure's own text.
-QString accountErrorText(const QString &language, const QString &errorLine);
+QString accountErrorText(const QString &language, const core::Failure &failure);
 QString accountErrorText(const QString &language, const std::exception &error);
 // The password form's words for a failed unlock: `wrongPassword` for a password that does not
 // open the vault, the Secret Key's own words for a refused key, else what keeps the file from

@@ -2,22 +2,12 @@
 
 #include "app/lock/AppLock.h"
 #include "app/lock/LockTexts.h"
+#include "core_api/Refusal.h"
 #include "core_api/ShownText.h"
 
 #include <QTimer>
 
 namespace app {
-
-namespace {
-
-// The refusal code of a core error line ("status|code|detail"), or empty.
-QString refusalCode(const QString &text)
-{
-    const QStringList fields = text.split(QLatin1Char('|'));
-    return fields.size() >= 2 ? fields.at(1) : QString();
-}
-
-} // namespace
 
 QuickUnlockFlow::QuickUnlockFlow(AppLock &lock, std::function<void()> opened, std::function<void()> secretKeyNeeded,
                                  QObject *parent)
@@ -191,14 +181,14 @@ QCoro::Task<void> QuickUnlockFlow::password(QString text, const LockTexts &texts
     setMessage(std::nullopt, false);
     tell();
     QPointer<QuickUnlockFlow> self(this);
-    QString failure;
+    QString code;
     QString shown;
     bool ok = true;
     try {
         co_await _lock->unlockWithPassword(text);
     } catch (const std::exception &error) {
         ok = false;
-        failure = QString::fromUtf8(error.what());
+        code = core::refusalCode(error).value_or(QString());
         shown = core::shownError(error);
     }
     if (!self) co_return;
@@ -208,7 +198,6 @@ QCoro::Task<void> QuickUnlockFlow::password(QString text, const LockTexts &texts
         runOpened();
         co_return;
     }
-    const QString code = refusalCode(failure);
     if (code == QLatin1String("secret_key_required") || code == QLatin1String("secret_key_other_account")) {
         if (_secretKeyNeeded) {
             tell();

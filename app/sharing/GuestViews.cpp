@@ -463,7 +463,7 @@ QWidget *ShareGuestPage::endedView()
                                    &T::text);
     text->setObjectName(QStringLiteral("share-guest-ended"));
     if (_share->error() && shareErrorCode(*_share->error()).isEmpty())
-        text->setText(text->text() + QStringLiteral("\n\n") + *_share->error());
+        text->setText(text->text() + QStringLiteral("\n\n") + _share->error()->text);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     centre->addWidget(text, 0, Qt::AlignHCenter);

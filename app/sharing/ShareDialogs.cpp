@@ -628,7 +628,7 @@ QCoro::Task<void> shareSession(QWidget *context, terminal::TerminalSession *sess
         // A failure without a share code is the core's own (an operation this build lacks, say):
         // its words say more than the general sentence.
         if (host->error() && shareErrorCode(*host->error()).isEmpty())
-            message += QStringLiteral("\n\n") + *host->error();
+            message += QStringLiteral("\n\n") + host->error()->text;
         co_await showShareNotice(where, message);
     }
 }

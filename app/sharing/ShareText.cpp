@@ -309,10 +309,9 @@ QString ShareText::ended(const QString &reason) const
     return text == key ? t(QStringLiteral("ended_other")) : text;
 }
 
-QString ShareText::refusal(const std::optional<QString> &error) const
+QString ShareText::refusal(const std::optional<core::Failure> &error) const
 {
-    const QStringList parts = error.value_or(QString()).split(QLatin1Char('|'));
-    const QString code = parts.size() >= 3 ? parts.at(1) : QString();
+    const QString code = error ? error->code().value_or(QString()) : QString();
     if (code == QLatin1String("sign_in_required")) return t(QStringLiteral("signInToShare"));
     if (code == QLatin1String("invalid_link")) return t(QStringLiteral("invalidLink"));
     if (code == QLatin1String("invite_gone")) return t(QStringLiteral("ended_invite_gone"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core_api/Refusal.h"
+
 #include <QString>
 
 #include <initializer_list>
@@ -47,7 +49,7 @@ public:
     // The text of "ended_" and the reason, or "ended_other" for a reason without one.
     QString ended(const QString &reason) const;
     // The message of a failed start or join, by the code in the failure's text.
-    QString refusal(const std::optional<QString> &error) const;
+    QString refusal(const std::optional<core::Failure> &error) const;
     // The message of a change of control on the guest's side ("granted", "taken", "declined").
     QString controlNotice(const QString &kind, const QString &name) const;
 

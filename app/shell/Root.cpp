@@ -15,6 +15,7 @@
 #include "app/shell/VaultChecks.h"
 #include "app/themes/UiAppearance.h"
 #include "app/vaults/LeaveVault.h"
+#include "core_api/Refusal.h"
 #include "data/LanguageSettings.h"
 #include "data/containers/SudoPasswords.h"
 #include "data/diagnostics/Product.h"
@@ -301,7 +302,7 @@ QCoro::Task<void> QuorvaneApp::openedMerging(std::unique_ptr<OpenedVault> opened
 
 QCoro::Task<void> QuorvaneApp::switchVault(account::MergeChoice choice, std::function<QCoro::Task<void>()> write)
 {
-    if (!_open) throw std::runtime_error("0|internal|No vault switch in this app|ref=QV-4001");
+    if (!_open) throw core::Refusal(0, "internal", "No vault switch in this app", "QV-4001");
     QPointer<QuorvaneApp> self(this);
     app::AppController &controller = *_open->controller;
     const SecretKeyFlow flow(_location);
@@ -410,14 +411,14 @@ void QuorvaneApp::openNow(std::unique_ptr<OpenedVault> opened)
         if (self) co_await self->leaveVault();
     };
     seams().signOut = [self = QPointer<QuorvaneApp>(this)]() -> QCoro::Task<bool> {
-        if (!self) throw std::runtime_error("0|internal|No vault switch in this app|ref=QV-4001");
+        if (!self) throw core::Refusal(0, "internal", "No vault switch in this app", "QV-4001");
         const bool heard = co_await self->signOutHere();
         co_return heard;
     };
     seams().switchVault =
         [self = QPointer<QuorvaneApp>(this)](account::MergeChoice choice,
                                              std::function<QCoro::Task<void>()> write) -> QCoro::Task<void> {
-        if (!self) throw std::runtime_error("0|internal|No vault switch in this app|ref=QV-4001");
+        if (!self) throw core::Refusal(0, "internal", "No vault switch in this app", "QV-4001");
         co_await self->switchVault(choice, std::move(write));
     };
     seams().firstOpenApi = [location = _location] { return SecretKeyFlow(location).firstOpenApi(); };
@@ -506,7 +507,7 @@ void QuorvaneApp::useController(std::unique_ptr<Open> open)
 
 QCoro::Task<bool> QuorvaneApp::signOutHere()
 {
-    if (!_open) throw std::runtime_error("0|internal|No vault switch in this app|ref=QV-4001");
+    if (!_open) throw core::Refusal(0, "internal", "No vault switch in this app", "QV-4001");
     QPointer<QuorvaneApp> self(this);
     app::AppController &controller = *_open->controller;
     const bool heard = co_await controller.sync().signOut();

@@ -1,5 +1,6 @@
 #include "app/shell/SecretKeyFlow.h"
 
+#include "core_api/Refusal.h"
 #include "core_api/modules/Team.h"
 #include "core_api/modules/Vault.h"
 #include "data/DevicePrefs.h"
@@ -474,7 +475,7 @@ QCoro::Task<KitInfo> SecretKeyFlow::accountRecover(QString server, QString email
                                                                    typed, token, name);
     co_await core::vault::keychainSecretKeyWrite(made.secretKey);
     if (made.recoveryCode.empty())
-        throw std::runtime_error("0|recovery_kit_not_made|The new password is set, but no new recovery kit was made");
+        throw core::Refusal(0, "recovery_kit_not_made", "The new password is set, but no new recovery kit was made");
     co_return KitInfo{QString::fromStdString(made.secretKey), QString::fromStdString(made.recoveryCode), email};
 }
 
@@ -497,15 +498,13 @@ QCoro::Task<std::optional<KitInfo>> SecretKeyFlow::startOver(QString server, QSt
         const std::optional<QString> noCode;
         co_return co_await signIn(server, email, password, key, noCode, false);
     } catch (const std::exception &error) {
-        throw enrolment::StartOverSignInFailed(error.what());
+        throw enrolment::StartOverSignInFailed(error);
     }
 }
 
 bool SecretKeyFlow::isVaultDamaged(const std::exception &error)
 {
-    // A refusal reads "status|code|detail".
-    const QStringList fields = QString::fromUtf8(error.what()).split(QLatin1Char('|'));
-    return fields.size() >= 2 && fields.at(1) == QLatin1String("local_database_damaged");
+    return core::refusalCode(error) == QStringLiteral("local_database_damaged");
 }
 
 enrolment::UnlockHelpApi SecretKeyFlow::unlockHelpApi() const

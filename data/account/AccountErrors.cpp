@@ -132,48 +132,28 @@ bool isWordKey(const QString &key)
         key == QLatin1String("withRef") || key == QLatin1String("generic");
 }
 
-const QRegularExpression &refPart()
-{
-    static const QRegularExpression pattern(QStringLiteral("\\|ref=([^|]*)$"));
-    return pattern;
-}
-
 } // namespace
 
-QString withoutRef(const QString &line)
-{
-    QString out = line;
-    const QRegularExpressionMatch match = refPart().match(out);
-    if (match.hasMatch()) out.remove(match.capturedStart(), match.capturedLength());
-    return out;
-}
-
-std::optional<QString> errorRef(const QString &line)
+std::optional<QString> errorRef(const core::Failure &failure)
 {
     static const QRegularExpression good(QStringLiteral("^QV-[0-9]{4}$"));
-    const QRegularExpressionMatch match = refPart().match(line);
-    if (!match.hasMatch() || !good.match(match.captured(1)).hasMatch()) return std::nullopt;
-    return match.captured(1);
+    if (!failure.refusal) return std::nullopt;
+    const QString ref = QString::fromStdString(failure.refusal->ref());
+    if (!good.match(ref).hasMatch()) return std::nullopt;
+    return ref;
 }
 
-bool isLoginNotRecognized(const QString &line)
-{
-    const QStringList fields = line.split(QLatin1Char('|'));
-    return fields.size() >= 2 &&
-        (fields.at(1) == QLatin1String("wrong_login") || fields.at(1) == QLatin1String("invalid_proof"));
-}
+bool isLoginNotRecognized(const core::Failure &failure) { return failure.codeIs({"wrong_login", "invalid_proof"}); }
 
-QString errorText(const QString &language, const QString &line)
+QString errorText(const QString &language, const core::Failure &failure)
 {
     const l10n::TextTable &t = errorTable();
-    const QStringList fields = withoutRef(line).split(QLatin1Char('|'));
-    if (fields.size() >= 2) {
-        const QString &code = fields.at(1);
-        if (code == QLatin1String("network")) return t.text(language, QStringLiteral("network"));
-        const QString key = tableKeyOf(code);
+    if (const auto code = failure.code()) {
+        if (*code == QLatin1String("network")) return t.text(language, QStringLiteral("network"));
+        const QString key = tableKeyOf(*code);
         if (key == QLatin1String("rate_limited")) {
             static const QRegularExpression seconds(QStringLiteral("(\\d+) second"));
-            const QRegularExpressionMatch match = seconds.match(fields.mid(2).join(QLatin1Char('|')));
+            const QRegularExpressionMatch match = seconds.match(failure.refusal->detailText());
             bool ok = false;
             const qlonglong n = match.hasMatch() ? match.captured(1).toLongLong(&ok) : 0;
             if (ok) return t.text(language, key, {{QStringLiteral("n"), QString::number(n)}});
@@ -181,34 +161,28 @@ QString errorText(const QString &language, const QString &line)
             return t.text(language, key);
         }
     }
-    if (isLoginNotRecognized(line)) return t.text(language, QStringLiteral("notRecognized"));
-    if (const auto ref = errorRef(line))
+    if (isLoginNotRecognized(failure)) return t.text(language, QStringLiteral("notRecognized"));
+    if (const auto ref = errorRef(failure))
         return t.text(language, QStringLiteral("withRef"), {{QStringLiteral("ref"), *ref}});
-    const QString detail = fields.size() < 3 ? line : fields.mid(2).join(QLatin1Char('|'));
-    if (!vault::SyncService::safeServerText(detail)) return t.text(language, QStringLiteral("network"));
-    if (fields.size() >= 3) {
-        bool ok = false;
-        const int status = fields.at(0).trimmed().toInt(&ok);
-        if (ok && status >= 100 && status <= 599)
+    if (!vault::SyncService::safeServerText(failure.detailOrText())) return t.text(language, QStringLiteral("network"));
+    if (failure.refusal) {
+        const int status = failure.refusal->status();
+        if (status >= 100 && status <= 599)
             return t.text(language, QStringLiteral("withRef"),
                           {{QStringLiteral("ref"), QStringLiteral("QV-5") + QString::number(status)}});
     }
     return t.text(language, QStringLiteral("generic"));
 }
 
-QString errorLine(const std::exception &error) { return QString::fromUtf8(error.what()); }
-
 QString errorText(const QString &language, const std::exception &error)
 {
-    return errorText(language, errorLine(error));
+    return errorText(language, core::Failure::of(error));
 }
 
-QString deleteAccountProblem(const QString &language, const QString &line)
+QString deleteAccountProblem(const QString &language, const core::Failure &failure)
 {
-    const QStringList fields = line.split(QLatin1Char('|'));
-    if (fields.size() >= 2 && fields.at(1) == QLatin1String("wrong_login"))
-        return errorTable().text(language, QStringLiteral("wrong_vault_password"));
-    return errorText(language, line);
+    if (failure.codeIs({"wrong_login"})) return errorTable().text(language, QStringLiteral("wrong_vault_password"));
+    return errorText(language, failure);
 }
 
 } // namespace account

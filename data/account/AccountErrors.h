@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core_api/Refusal.h"
+
 #include <QString>
 
 #include <exception>
@@ -8,22 +10,19 @@
 namespace account {
 
 // How a failing account, vault, enrolment or team operation of the core is told to the user. The
-// core fails with "status|code|detail…" and an optional last "ref=QV-1234"; only the code picks
-// words, and only the reference of the line is ever shown, never the detail or the status.
+// core refuses with a status, a code, a detail and an optional support reference ("QV-1234");
+// only the code picks words, and only the reference is ever shown, never the detail or the
+// status.
 
-// The line without its trailing "|ref=…" field.
-QString withoutRef(const QString &line);
-// The support reference at the end of the line when it is well formed ("QV-" and four digits).
-std::optional<QString> errorRef(const QString &line);
+// The support reference of the refusal when it is well formed ("QV-" and four digits).
+std::optional<QString> errorRef(const core::Failure &failure);
 // Whether the server did not recognise the e-mail and password ("wrong_login", "invalid_proof").
-bool isLoginNotRecognized(const QString &line);
+bool isLoginNotRecognized(const core::Failure &failure);
 // One sentence for the failure, in the language ("en", "es", "fr", "it"; English for any other),
 // never empty.
-QString errorText(const QString &language, const QString &line);
+QString errorText(const QString &language, const core::Failure &failure);
 QString errorText(const QString &language, const std::exception &error);
-// The text form of what was thrown.
-QString errorLine(const std::exception &error);
 // The delete-account sheet's words: a wrong password is the vault's, else errorText.
-QString deleteAccountProblem(const QString &language, const QString &line);
+QString deleteAccountProblem(const QString &language, const core::Failure &failure);
 
 } // namespace account

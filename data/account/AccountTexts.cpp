@@ -289,11 +289,11 @@ std::optional<QString> AccountTexts::syncDetail(const vault::SyncService &sync) 
         return t("detail.teamTwoFactor");
     case S::failed:
         return sync.failure() ? errorText(_language, *sync.failure())
-                              : errorText(_language, QStringLiteral("0|network|"));
+                              : errorText(_language, core::Failure{{}, core::Refusal(0, "network", "")});
     case S::altered:
         return t("detail.altered");
     case S::startedOver:
-        return errorText(_language, QStringLiteral("0|vault_started_over|"));
+        return errorText(_language, core::Failure{{}, core::Refusal(0, "vault_started_over", "")});
     case S::signedOut:
         return sync.wipeRefusedKept() ? t("detail.signedOutWipe") : t("signedOutHere");
     case S::off:

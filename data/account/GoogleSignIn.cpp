@@ -1,5 +1,7 @@
 #include "data/account/GoogleSignIn.h"
 
+#include "core_api/Refusal.h"
+
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -223,9 +225,7 @@ QString ssoFailureCode(const std::exception *error)
 {
     if (!error) return {};
     if (const auto *failed = dynamic_cast<const SsoFailed *>(error)) return failed->code();
-    const QString text = QString::fromUtf8(error->what());
-    const QStringList fields = text.split(QLatin1Char('|'));
-    return fields.size() >= 2 ? fields[1] : QString();
+    return core::refusalCode(*error).value_or(QString());
 }
 
 QString ssoProblemText(const QString &language, SsoProvider provider, const QString &code)

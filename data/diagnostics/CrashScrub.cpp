@@ -42,9 +42,18 @@ constexpr const char *kFileEnds =
     "bz2|xz|7z|bak|old|tmp|png|jpg|jpeg|gif|heic|mov|mp4|ovpn|kube|cast|ips|cc|hpp|cxx";
 
 // The commands whose lines are dropped.
-constexpr const char *kCommands =
-    "sudo|ssh|scp|sftp|rsync|cd|rm|mv|cp|mkdir|ls|chmod|chown|mysql|psql|mongosh|redis-cli|curl|"
-    "wget|vim|nano|kubectl|docker|systemctl|apt-get|apt|yum|dnf|brew|passwd|openssl|telnet";
+constexpr const char *kCommands[] = {"sudo",      "ssh",   "scp",  "sftp",  "rsync", "cd",      "rm",      "mv",
+                                     "cp",        "mkdir", "ls",   "chmod", "chown", "mysql",   "psql",    "mongosh",
+                                     "redis-cli", "curl",  "wget", "vim",   "nano",  "kubectl", "docker",  "systemctl",
+                                     "apt-get",   "apt",   "yum",  "dnf",   "brew",  "passwd",  "openssl", "telnet"};
+
+// The commands as alternatives of a regular expression.
+QString commandAlternatives()
+{
+    QStringList names;
+    for (const char *name : kCommands) names << QLatin1String(name);
+    return names.join(QLatin1Char('|'));
+}
 
 struct Patterns {
     // Our frames name their place as "qv:" (our libraries and program) or "std:" (the C++
@@ -62,7 +71,7 @@ struct Patterns {
     };
     std::vector<Rule> rules;
     Re promptLine{QStringLiteral(R"(^[ \t]*(?:\S+[ \t]?)?[$#%>][ \t]+\S.*$)"), Re::MultilineOption};
-    Re command{QStringLiteral(R"((^|[\s:;(`"'])(?:%1)[ \t]+\S.*$)").arg(QLatin1String(kCommands)), Re::MultilineOption};
+    Re command{QStringLiteral(R"((^|[\s:;(`"'])(?:%1)[ \t]+\S.*$)").arg(commandAlternatives()), Re::MultilineOption};
     Re path{QStringLiteral("(?<![\\w/.~])(?:~/|/(?!/))[^\\s\\x{0}'\"(),;<>]*")};
     Re binary{QStringLiteral(
         R"(\.(?:app|framework|appex|bundle)/(?:[^/]+/)*([A-Za-z0-9_.+-]+)$|/([A-Za-z0-9_.+-]+\.(?:dylib|so))$)")};
@@ -81,8 +90,10 @@ struct Patterns {
     // The commands' names by their last letter, a to z.
     std::array<QStringList, 26> commandsEndingIn = [] {
         std::array<QStringList, 26> by;
-        for (const QString &name : QString::fromLatin1(kCommands).split(QLatin1Char('|')))
+        for (const char *command : kCommands) {
+            const QString name = QString::fromLatin1(command);
             by[size_t(name.back().unicode() - u'a')].append(name);
+        }
         return by;
     }();
 

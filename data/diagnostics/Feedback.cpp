@@ -1,5 +1,6 @@
 #include "data/diagnostics/Feedback.h"
 
+#include "core_api/Refusal.h"
 #include "l10n/TextTable.h"
 #include "l10n/gen/Shared.h"
 
@@ -146,18 +147,12 @@ FeedbackTexts::FeedbackTexts(const QString &language) : _language(l10n::TextTabl
 
 QString FeedbackTexts::t(const char *key) const { return table().text(_language, QLatin1String(key)); }
 
-QString FeedbackTexts::errorText(const QString &error) const
+QString FeedbackTexts::errorText(const std::exception &error) const
 {
-    const QStringList fields = error.split(QLatin1Char('|'));
-    const QString code = fields.size() >= 2 ? fields.at(1) : QString();
+    const QString code = core::refusalCode(error).value_or(QString());
     if (code == QLatin1String("rate_limited")) return t("rateLimited");
     if (code == QLatin1String("network")) return t("network");
     return t("refused");
-}
-
-QString FeedbackTexts::errorText(const std::exception &error) const
-{
-    return errorText(QString::fromUtf8(error.what()));
 }
 
 } // namespace product

@@ -59,9 +59,7 @@ class FeedbackTexts final {
 public:
     explicit FeedbackTexts(const QString &language);
     QString t(const char *key) const;
-    // Why a send failed, from the refusal code in the second "|" field of the error's text.
-    QString errorText(const QString &error) const;
-    // The same for a failed send; the error's own words are never shown.
+    // Why a send failed, from its refusal's code; the error's own words are never shown.
     QString errorText(const std::exception &error) const;
 
 private:

@@ -100,7 +100,7 @@ public:
     // version. A failure is only logged; the next start tries again.
     QCoro::Task<void> reportVersion();
     // Sends one form to the sync server; `onSent` runs once it went. Failures reach the caller,
-    // with the core's "status|code|detail" text.
+    // a refusal as the core's core::Refusal.
     QCoro::Task<void> send(const FeedbackDraft &form);
     std::function<void()> onSent;
     // The sync server's base address the service sends to.

@@ -118,12 +118,12 @@ void ApproveReview::setCode(const QString &typed)
 
 void ApproveReview::failed(const std::exception &error)
 {
-    if (enrolment::needsSecretKey(QString::fromUtf8(error.what()))) {
+    if (enrolment::needsSecretKey(core::Failure::of(error))) {
         _needsKey = true;
         _reviewing = false;
         _error.reset();
     } else {
-        _error = enrolErrorText(_language, QString::fromUtf8(error.what()));
+        _error = enrolErrorText(_language, core::Failure::of(error));
     }
 }
 
@@ -258,7 +258,7 @@ QCoro::Task<void> ApproveReview::submitSecretKey()
         co_return;
     } catch (const std::exception &e) {
         if (!self) co_return;
-        _error = enrolErrorText(_language, QString::fromUtf8(e.what()));
+        _error = enrolErrorText(_language, core::Failure::of(e));
     }
     _busy = false;
     Q_EMIT changed();

@@ -84,11 +84,10 @@ void ForegroundTimer::setVisible(bool visible)
     arm();
 }
 
-std::optional<int> codeWaitSeconds(const QString &error)
+std::optional<int> codeWaitSeconds(const core::Failure &failure)
 {
-    const QStringList parts = error.split(QLatin1Char('|'));
-    if (parts.size() < 2 || parts[1].trimmed() != QLatin1String("rate_limited")) return std::nullopt;
-    const QString rest = parts.mid(2).join(QLatin1Char('|'));
+    if (!failure.refusal || failure.refusal->codeText().trimmed() != QLatin1String("rate_limited")) return std::nullopt;
+    const QString rest = failure.refusal->detailText();
     static const QRegularExpression number(QStringLiteral(R"((\d+)\s*second)"));
     const auto match = number.match(rest);
     if (!match.hasMatch()) return 60;
@@ -106,9 +105,9 @@ CodeWait::CodeWait(std::chrono::seconds every, QObject *parent)
 
 void CodeWait::start() { run(int(_every.count()), false); }
 
-bool CodeWait::holdOn(const QString &error)
+bool CodeWait::holdOn(const core::Failure &failure)
 {
-    const auto seconds = codeWaitSeconds(error);
+    const auto seconds = codeWaitSeconds(failure);
     if (!seconds) return false;
     run(*seconds, true);
     return true;

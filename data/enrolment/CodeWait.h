@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core_api/Refusal.h"
+
 #include <QGuiApplication>
 #include <QObject>
 #include <QString>
@@ -54,9 +56,9 @@ private:
     QMetaObject::Connection _listener;
 };
 
-// Whole seconds a server asked to wait in a refusal such as "429|rate_limited|Try again in 30
-// seconds.": 60 without a number, at least 1; none for other errors.
-std::optional<int> codeWaitSeconds(const QString &error);
+// Whole seconds a server asked to wait in a "rate_limited" refusal, from its detail ("Try again
+// in 30 seconds."): 60 without a number, at least 1; none for other failures.
+std::optional<int> codeWaitSeconds(const core::Failure &failure);
 
 // A one-second countdown before a code may be sent again: a fixed period after each send, or
 // the wait a server asked for.
@@ -66,7 +68,7 @@ class CodeWait final : public QObject {
 public:
     explicit CodeWait(std::chrono::seconds every = std::chrono::seconds(0), QObject *parent = nullptr);
     void start();
-    bool holdOn(const QString &error);
+    bool holdOn(const core::Failure &failure);
     void stop();
     int left() const { return _left; }
     bool fromServer() const { return _fromServer; }

@@ -66,30 +66,25 @@ const Texts &textsOf(const QString &language)
 
 } // namespace
 
-std::optional<QString> refusalCode(const QString &errorLine)
-{
-    const QStringList fields = errorLine.split(QLatin1Char('|'));
-    if (fields.size() < 2) return std::nullopt;
-    return fields.at(1);
-}
+std::optional<QString> refusalCode(const core::Failure &failure) { return failure.code(); }
 
-std::optional<QString> refusalCode(const std::exception &error) { return refusalCode(QString::fromUtf8(error.what())); }
+std::optional<QString> refusalCode(const std::exception &error) { return core::refusalCode(error); }
 
-std::optional<QString> secretKeyErrorText(const QString &language, const QString &errorLine)
+std::optional<QString> secretKeyErrorText(const QString &language, const core::Failure &failure)
 {
     const Texts &texts = textsOf(language);
-    const QString code = refusalCode(errorLine).value_or(QString());
+    const QString code = refusalCode(failure).value_or(QString());
     if (code == QLatin1String("secret_key_invalid")) return texts.typo;
     if (code == QLatin1String("secret_key_other_account")) return texts.otherAccount;
     if (code == QLatin1String("enrolment_gone")) return texts.gone;
     return std::nullopt;
 }
 
-QString enrolErrorText(const QString &language, const QString &errorLine)
+QString enrolErrorText(const QString &language, const core::Failure &failure)
 {
-    if (auto text = secretKeyErrorText(language, errorLine)) return *text;
+    if (auto text = secretKeyErrorText(language, failure)) return *text;
     const Texts &texts = textsOf(language);
-    const QString code = refusalCode(errorLine).value_or(QString());
+    const QString code = refusalCode(failure).value_or(QString());
     if (code == QLatin1String("secret_key_required")) return texts.keyRequired;
     if (code == QLatin1String("enrolment_state")) return texts.answered;
     if (code == QLatin1String("network")) return texts.network;
@@ -97,11 +92,6 @@ QString enrolErrorText(const QString &language, const QString &errorLine)
     return texts.general;
 }
 
-bool needsSecretKey(const QString &errorLine)
-{
-    return refusalCode(errorLine) == QStringLiteral("secret_key_required");
-}
-
-QString errorLineOf(const std::exception &error) { return QString::fromUtf8(error.what()); }
+bool needsSecretKey(const core::Failure &failure) { return failure.codeIs({"secret_key_required"}); }
 
 } // namespace enrolment

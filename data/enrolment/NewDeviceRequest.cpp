@@ -40,7 +40,7 @@ QCoro::Task<std::unique_ptr<NewDeviceRequest>> NewDeviceRequest::start(Start sta
 }
 
 void NewDeviceRequest::listen(std::function<void(const wire::EnrolStep &)> onStep,
-                              std::function<void(const QString &)> onError)
+                              std::function<void(const core::Failure &)> onError)
 {
     stop();
     _onStep = std::move(onStep);
@@ -79,11 +79,11 @@ QCoro::Task<void> NewDeviceRequest::tick()
     QPointer<NewDeviceRequest> self(this);
     const auto poll = _ops.poll;
     std::optional<wire::EnrolStep> step;
-    std::optional<QString> failure;
+    std::optional<core::Failure> failure;
     try {
         step = co_await poll();
     } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+        failure = core::Failure::of(error);
     }
     if (!self) co_return;
     _busy = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core_api/Refusal.h"
 #include "core_api/wire/records/EnrolRecords.h"
 
 #include <QObject>
@@ -46,7 +47,8 @@ public:
     static QCoro::Task<std::unique_ptr<NewDeviceRequest>> start(Start start);
 
     const QString &deviceCode() const { return _deviceCode; }
-    void listen(std::function<void(const wire::EnrolStep &)> onStep, std::function<void(const QString &)> onError);
+    void listen(std::function<void(const wire::EnrolStep &)> onStep,
+                std::function<void(const core::Failure &)> onError);
     void stop();
     void cancel();
     QCoro::Task<QString> confirm();
@@ -61,7 +63,7 @@ private:
     bool _busy = false;
     bool _cancelled = false;
     std::function<void(const wire::EnrolStep &)> _onStep;
-    std::function<void(const QString &)> _onError;
+    std::function<void(const core::Failure &)> _onError;
 };
 
 } // namespace enrolment

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core_api/Refusal.h"
 #include "data/enrolment/KitInfo.h"
 #include "data/enrolment/KitTexts.h"
 
@@ -15,11 +16,11 @@
 
 namespace enrolment {
 
-// A recovery that set the new password but got no new kit back. Its text is a core error line.
-class RecoveryKitNotMade final : public std::runtime_error {
+// A recovery that set the new password but got no new kit back, refused as the core refuses.
+class RecoveryKitNotMade final : public core::Refusal {
 public:
     RecoveryKitNotMade()
-        : std::runtime_error("0|recovery_kit_not_made|The new password is set, but the new recovery kit was not made.")
+        : core::Refusal(0, "recovery_kit_not_made", "The new password is set, but the new recovery kit was not made.")
     { }
 };
 

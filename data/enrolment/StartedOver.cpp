@@ -1,5 +1,6 @@
 #include "data/enrolment/StartedOver.h"
 
+#include "core_api/Refusal.h"
 #include "data/enrolment/EnrolErrors.h"
 
 #include "core_api/modules/Team.h"
@@ -145,7 +146,7 @@ QCoro::Task<void> StartedOverController::signInAgain()
     _error.reset();
     Q_EMIT changed();
     try {
-        if (!_onSignInAgain) throw std::runtime_error("0|error|Signing in again is not available here");
+        if (!_onSignInAgain) throw core::Refusal(0, "error", "Signing in again is not available here");
         co_await _onSignInAgain();
         // Busy stays on: the page is on its way out.
         co_return;

@@ -39,22 +39,11 @@ QString sendWhat(const ST &texts, const vault::AppData &data, const vault::Trans
     return texts.data(counted.hostCount, counted.groupCount);
 }
 
-namespace {
-
-std::optional<QString> codeOf(const QString &line)
-{
-    const QStringList parts = line.split(QLatin1Char('|'));
-    if (parts.size() < 2) return std::nullopt;
-    return parts.at(1);
-}
-
-} // namespace
-
-std::optional<QString> sendErrorCode(const std::exception &error) { return codeOf(account::errorLine(error)); }
+std::optional<QString> sendErrorCode(const std::exception &error) { return core::refusalCode(error); }
 
 bool isFormatError(const std::exception &error) { return dynamic_cast<const SendFormatError *>(&error) != nullptr; }
 
-QString sendErrorText(const QString &language, const QString &line)
+QString sendErrorText(const QString &language, const core::Failure &failure)
 {
     const ST texts = ST::forCode(language);
     static const std::pair<const char *, const char *> codes[] = {{"send_key_changed", "keyChanged"},
@@ -62,21 +51,21 @@ QString sendErrorText(const QString &language, const QString &line)
                                                                   {"send_pending_limit", "pendingLimit"},
                                                                   {"send_to_self", "self"},
                                                                   {"invalid_email", "emailBad"}};
-    if (const auto code = codeOf(line))
+    if (const auto code = failure.code())
         for (const auto &[name, key] : codes)
             if (*code == QLatin1String(name)) return texts.t(QString::fromLatin1(key));
-    if (line.contains(QStringLiteral("yourself"))) return texts.t(QStringLiteral("self"));
-    if (line.contains(QStringLiteral("invalid email"))) return texts.t(QStringLiteral("emailBad"));
-    return account::errorText(language, line);
+    if (failure.text.contains(QStringLiteral("yourself"))) return texts.t(QStringLiteral("self"));
+    if (failure.text.contains(QStringLiteral("invalid email"))) return texts.t(QStringLiteral("emailBad"));
+    return account::errorText(language, failure);
 }
 
 QString sendErrorText(const QString &language, const std::exception &error)
 {
-    const QString line = account::errorLine(error);
+    const core::Failure failure = core::Failure::of(error);
     // An operation this build's core cannot perform says so in its own words.
-    if (!codeOf(line) && line.contains(QStringLiteral("is not available in this build")))
+    if (!failure.refusal && failure.text.contains(QStringLiteral("is not available in this build")))
         return core::shownError(error);
-    return sendErrorText(language, line);
+    return sendErrorText(language, failure);
 }
 
 QString sendOpenErrorText(const QString &language, const std::exception &error, const QString &name)

@@ -4,6 +4,7 @@
 // sender's name as shown, the address check of the recipient field, what a selection sends, the
 // sentences of failed send operations and the texts of the rows of the sends lists.
 
+#include "core_api/Refusal.h"
 #include "core_api/wire/records/SendRecords.h"
 #include "data/vault/VaultTransfer.h"
 
@@ -30,11 +31,11 @@ QString senderLabel(const wire::IncomingSendItem &item);
 bool looksLikeEmail(const QString &text);
 // "a copy of 3 servers, 1 group": counted from the package the selection makes.
 QString sendWhat(const ST &texts, const vault::AppData &data, const vault::TransferSelection &selection);
-// The second "|"-separated field of a failure's text.
+// The code of the refusal a failure is, or none.
 std::optional<QString> sendErrorCode(const std::exception &error);
 bool isFormatError(const std::exception &error);
 QString sendErrorText(const QString &language, const std::exception &error);
-QString sendErrorText(const QString &language, const QString &error);
+QString sendErrorText(const QString &language, const core::Failure &failure);
 QString sendOpenErrorText(const QString &language, const std::exception &error, const QString &name);
 // The state line of a received copy's row: its status, or while it waits why it cannot be opened
 // yet or until when it can.

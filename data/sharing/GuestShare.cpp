@@ -67,12 +67,12 @@ void GuestShare::join()
                 try {
                     std::rethrow_exception(error);
                 } catch (const std::exception &e) {
-                    self->_error = QString::fromUtf8(e.what());
+                    self->_error = core::Failure::of(e);
                 }
-                self->end(joinRefusal(shareErrorCode(self->_error.value_or(QString()))));
+                self->end(joinRefusal(self->_error ? shareErrorCode(*self->_error) : QString()));
             });
     } catch (const std::exception &e) {
-        _error = QString::fromUtf8(e.what());
+        _error = core::Failure::of(e);
         end(joinRefusal(shareErrorCode(*_error)));
     }
 }
@@ -237,11 +237,7 @@ bool looksLikeShareEntry(const QString &text)
     return code.match(codeOf(t)).hasMatch();
 }
 
-QString shareErrorCode(const QString &text)
-{
-    const QStringList parts = text.split(QLatin1Char('|'));
-    return parts.size() >= 3 ? parts.at(1) : QString();
-}
+QString shareErrorCode(const core::Failure &failure) { return failure.code().value_or(QString()); }
 
 QString joinRefusal(const QString &code)
 {

@@ -3,6 +3,7 @@
 #include "terminal/view/ShareCursors.h"
 
 #include "core_api/EventStream.h"
+#include "core_api/Refusal.h"
 #include "core_api/wire/records/ShareRecords.h"
 
 #include <QObject>
@@ -65,7 +66,7 @@ public:
     const std::optional<QString> &pending() const { return _pending; }
     const std::optional<QString> &rejected() const { return _rejected; }
     const std::optional<QString> &endReason() const { return _endReason; }
-    const std::optional<QString> &error() const { return _error; }
+    const std::optional<core::Failure> &error() const { return _error; }
     int cols() const { return _cols; }
     int rows() const { return _rows; }
     const std::vector<wire::ShareMark> &marks() const { return _marks; }
@@ -99,7 +100,7 @@ private:
     std::optional<QString> _pending;
     std::optional<QString> _rejected;
     std::optional<QString> _endReason;
-    std::optional<QString> _error;
+    std::optional<core::Failure> _error;
     int _cols = 80;
     int _rows = 24;
     std::vector<wire::ShareMark> _marks;
@@ -112,7 +113,7 @@ private:
 // The app's quick test of an invitation: a link of our site, an app link, or an 8-character code.
 bool looksLikeShareEntry(const QString &text);
 // The code of a core failure: the second of at least three "|"-separated fields, else "".
-QString shareErrorCode(const QString &text);
+QString shareErrorCode(const core::Failure &failure);
 // The end reason of a refused join.
 QString joinRefusal(const QString &code);
 // What the core takes the text for (share.shareEntryKind): empty when it is no share entry.

@@ -149,7 +149,7 @@ QCoro::Task<std::shared_ptr<ShareHost>> ShareHost::start(terminal::TerminalSessi
                 try {
                     std::rethrow_exception(error);
                 } catch (const std::exception &e) {
-                    self->_error = QString::fromUtf8(e.what());
+                    self->_error = core::Failure::of(e);
                 }
                 self->finish(QStringLiteral("error"));
                 self->settle();
@@ -158,7 +158,7 @@ QCoro::Task<std::shared_ptr<ShareHost>> ShareHost::start(terminal::TerminalSessi
                 if (auto self = weak.lock()) self->settle();
             });
     } catch (const std::exception &e) {
-        host->_error = QString::fromUtf8(e.what());
+        host->_error = core::Failure::of(e);
         host->finish(QStringLiteral("error"));
         host->settle();
     }
@@ -231,7 +231,7 @@ void ShareHost::apply(const std::function<std::vector<wire::ShareGuest>()> &call
         setGuests(std::move(list));
         _error.reset();
     } catch (const std::exception &e) {
-        _error = QString::fromUtf8(e.what());
+        _error = core::Failure::of(e);
     }
     notify();
 }

@@ -3,6 +3,7 @@
 #include "terminal/view/ShareCursors.h"
 
 #include "core_api/EventStream.h"
+#include "core_api/Refusal.h"
 #include "core_api/wire/records/ProtectRecords.h"
 #include "core_api/wire/records/ShareRecords.h"
 
@@ -120,7 +121,7 @@ public:
     bool online() const { return _online; }
     bool live() const { return _live; }
     const std::optional<QString> &stopReason() const { return _stopReason; }
-    const std::optional<QString> &error() const { return _error; }
+    const std::optional<core::Failure> &error() const { return _error; }
     // Set when a refused line could not be erased and control was taken back from its guest.
     const std::optional<QString> &lineKeptBy() const { return _lineKeptBy; }
     const std::vector<wire::ShareGuest> &guests() const { return _guests; }
@@ -178,7 +179,7 @@ private:
     bool _online = false;
     bool _live = true;
     std::optional<QString> _stopReason;
-    std::optional<QString> _error;
+    std::optional<core::Failure> _error;
     std::optional<QString> _lineKeptBy;
     std::vector<wire::ShareGuest> _guests;
     std::vector<wire::ShareMark> _marks;

@@ -21,9 +21,9 @@ QCoro::Task<bool> retryAfterCompare(Compare compare, std::function<QCoro::Task<v
             co_await std::move(running);
             co_return true;
         } catch (const std::exception &error) {
-            const QString line = account::errorLine(error);
-            if (refusalCode(line) != QStringLiteral("member_key_unverified")) throw;
-            const QString id = account::withoutRef(line).split(QLatin1Char('|')).last().trimmed();
+            const core::Refusal *refusal = core::refusalOf(error);
+            if (!refusal || refusal->code() != "member_key_unverified") throw;
+            const QString id = QString::fromStdString(refusal->subject()).trimmed();
             if (id.isEmpty() || asked.contains(id)) throw;
             unverified = id;
         }

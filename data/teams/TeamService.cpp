@@ -65,12 +65,12 @@ QCoro::Task<void> TeamService::read()
     QPointer<TeamService> self(this);
     const quint64 mine = ++_readsStarted;
     std::optional<wire::TeamOverview> answer;
-    std::optional<QString> failure;
+    std::optional<core::Failure> failure;
     try {
         auto reading = _reader();
         answer = co_await std::move(reading);
     } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+        failure = core::Failure::of(error);
     }
     // Reads may overlap (an action's own read beside a sync run's): an answer older than the one
     // kept would show the team as it was before.

@@ -8,6 +8,7 @@
 // Team changes go through act(): the core call, then a sync, then a fresh overview. The named
 // operations below are those calls; resending an invitation is the one that skips the sync.
 
+#include "core_api/Refusal.h"
 #include "core_api/wire/records/TeamRecords.h"
 
 #include <QDateTime>
@@ -48,7 +49,7 @@ public:
 
     // The last overview read without error; kept when a later read fails or the device is unlinked.
     const std::optional<wire::TeamOverview> &overview() const { return _overview; }
-    const std::optional<QString> &lastError() const { return _lastError; }
+    const std::optional<core::Failure> &lastError() const { return _lastError; }
     bool refreshing() const { return _refreshing; }
     // The name of the team this account was taken out of by someone else, seen by the last reads
     // (the team the overview held is gone, and this device did not leave it); none once a team is
@@ -108,7 +109,7 @@ private:
 
     QPointer<vault::SyncService> _sync;
     std::optional<wire::TeamOverview> _overview;
-    std::optional<QString> _lastError;
+    std::optional<core::Failure> _lastError;
     std::optional<vault::SyncState> _lastSyncState;
     std::optional<QDateTime> _passwordCheckedAt;
     bool _refreshing = false;

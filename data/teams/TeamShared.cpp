@@ -16,18 +16,14 @@ namespace teams {
 
 QString fromWire(const std::string &text) { return QString::fromStdString(text); }
 
-std::optional<QString> refusalCode(const QString &error)
-{
-    const QStringList parts = error.split(QLatin1Char('|'));
-    if (parts.size() < 2) return std::nullopt;
-    return parts.at(1);
-}
-
-std::optional<QString> refusalCode(const std::exception &error) { return refusalCode(account::errorLine(error)); }
+std::optional<QString> refusalCode(const std::exception &error) { return core::refusalCode(error); }
 
 QString errorText(const QString &language, const std::exception &error) { return account::errorText(language, error); }
 
-QString errorText(const QString &language, const QString &error) { return account::errorText(language, error); }
+QString errorText(const QString &language, const core::Failure &failure)
+{
+    return account::errorText(language, failure);
+}
 
 QString roleLabel(const TeamTexts &texts, const QString &role)
 {

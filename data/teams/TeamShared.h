@@ -5,6 +5,7 @@
 // the comparison of a fingerprint read aloud or typed, the hand-over's day. Free functions over
 // the core's team records, the vault model and the texts; no state.
 
+#include "core_api/Refusal.h"
 #include "core_api/wire/records/TeamRecords.h"
 
 #include <QString>
@@ -23,12 +24,11 @@ namespace teams {
 
 class TeamTexts;
 
-// The code of a core refusal: the second "|"-separated field of the text, none without a "|".
-std::optional<QString> refusalCode(const QString &error);
+// The code of a core refusal, none for any other failure.
 std::optional<QString> refusalCode(const std::exception &error);
 // The sentence of a failed team operation, in the language.
 QString errorText(const QString &language, const std::exception &error);
-QString errorText(const QString &language, const QString &error);
+QString errorText(const QString &language, const core::Failure &failure);
 
 // "Owner", "Can edit" for "Editor", "Can view" for anything else.
 QString roleLabel(const TeamTexts &texts, const QString &role);

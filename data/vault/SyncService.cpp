@@ -216,13 +216,13 @@ QCoro::Task<void> SyncService::syncNow()
     const SyncState before = _state;
     setState(SyncState::syncing);
     Q_EMIT changed();
-    QString failure;
+    core::Failure failure;
     bool failed = false;
     try {
         co_await exchange(mine);
     } catch (const std::exception &error) {
         failed = true;
-        failure = errorText(error);
+        failure = core::Failure::of(error);
     }
     if (!self) co_return;
     if (failed && current(mine)) {
@@ -327,12 +327,13 @@ QCoro::Task<bool> SyncService::vaultsChanged()
     co_return theirs.join(QLatin1Char(',')) != ours.join(QLatin1Char(','));
 }
 
-void SyncService::explain(const QString &text, SyncState before)
+void SyncService::explain(const core::Failure &failure, SyncState before)
 {
-    const QStringList pieces = text.split(QLatin1Char('|'));
-    const QString code = pieces.size() >= 2 ? pieces[1] : QString();
-    bool ok = false;
-    const int status = QString(pieces[0]).remove(QRegularExpression(QStringLiteral("\\D"))).toInt(&ok);
+    const QString code = failure.code().value_or(QString());
+    // A failure that is no refusal is read by the number it holds ("503 Service Unavailable").
+    const int status = failure.refusal
+        ? failure.refusal->status()
+        : QString(failure.text).remove(QRegularExpression(QStringLiteral("\\D"))).toInt();
     if (code == QLatin1String("update_required")) {
         _updateRequired = true;
         stop();
@@ -363,11 +364,11 @@ void SyncService::explain(const QString &text, SyncState before)
         signedOutHere(code == QLatin1String("vault_restored"));
     } else if (code == QLatin1String("team_2fa_required")) {
         setState(SyncState::teamTwoFactor);
-    } else if (code == QLatin1String("network") || (ok && status >= 500)) {
+    } else if (code == QLatin1String("network") || status >= 500) {
         setState(SyncState::offline);
     } else {
         setState(SyncState::failed);
-        _failure = text;
+        _failure = failure;
     }
 }
 
@@ -509,24 +510,21 @@ QCoro::Task<void> SyncService::signInAgain(QString password, std::optional<QStri
 QCoro::Task<void> SyncService::deleteAccount(QString password)
 {
     QPointer<SyncService> self(this);
-    QString failure;
+    std::exception_ptr failure;
+    bool notLeft = false;
     try {
         const std::string secret = password.toStdString();
         co_await _core->deleteAccount(secret);
     } catch (const std::exception &error) {
-        failure = errorText(error);
+        failure = std::current_exception();
+        notLeft = core::refusalCode(error) == QStringLiteral("deleted_not_left");
     }
     if (!self) co_return;
-    if (failure.isEmpty()) {
-        accountGone(true);
+    if (!failure || notLeft) {
+        accountGone(!failure);
         co_return;
     }
-    const QStringList pieces = failure.split(QLatin1Char('|'));
-    if (pieces.size() >= 2 && pieces[1] == QLatin1String("deleted_not_left")) {
-        accountGone(false);
-        co_return;
-    }
-    throw std::runtime_error(failure.toStdString());
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<void> SyncService::leaveOldServer()

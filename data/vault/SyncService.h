@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core_api/Refusal.h"
 #include "data/vault/SyncCore.h"
 #include "data/vault/SyncSender.h"
 
@@ -83,7 +84,7 @@ public:
     std::function<QCoro::Task<void>()> wipe;
 
     SyncState state() const { return _state; }
-    const std::optional<QString> &failure() const { return _failure; }
+    const std::optional<core::Failure> &failure() const { return _failure; }
     int conflictCount() const { return _conflictCount; }
     const std::optional<wire::AccountStatus> &accountStatus() const { return _accountStatus; }
     const std::vector<wire::UnverifiedVaultKey> &unverifiedKeys() const { return _unverifiedKeys; }
@@ -106,7 +107,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> exchange(uint64_t mine);
     QCoro::Task<bool> vaultsChanged();
-    void explain(const QString &text, SyncState before);
+    void explain(const core::Failure &failure, SyncState before);
     void signedOutHere(bool restored);
     void accountGone(bool left);
     QCoro::Task<void> checkWipe();
@@ -124,7 +125,7 @@ private:
     AppData &_data;
     std::shared_ptr<SyncCore> _core;
     SyncState _state = SyncState::off;
-    std::optional<QString> _failure;
+    std::optional<core::Failure> _failure;
     int _conflictCount = 0;
     std::optional<wire::AccountStatus> _accountStatus;
     std::vector<wire::UnverifiedVaultKey> _unverifiedKeys;

@@ -2,6 +2,7 @@
 
 #include "data/vault/VaultStore.h"
 
+#include "core_api/Refusal.h"
 #include "core_api/ShownText.h"
 #include "data/vault/AppData.h"
 #include "data/vault/EntityRenderer.h"
@@ -572,7 +573,10 @@ QCoro::Task<void> VaultStore::settleMoves(AppData &data, AppData &fresh)
             entry.key = it.value();
             entry.vaultId = copy->vaultId;
             entry.type = type;
-            refuse(entry, QStringLiteral("0|read_only|This vault can only be viewed, not changed"));
+            // Refused as the core refuses a write to a vault of a member.
+            refuse(
+                entry,
+                QString::fromUtf8(core::Refusal(0, "read_only", "This vault can only be viewed, not changed").what()));
             refused = true;
         }
         it = data.movedItems.erase(it);

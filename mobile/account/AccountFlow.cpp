@@ -7,6 +7,7 @@
 #include "app/kit/ThemeFollow.h"
 #include "app/sessions/OpenVault.h"
 #include "app/shell/ShellSeams.h"
+#include "core_api/Refusal.h"
 #include "data/DevicePrefs.h"
 #include "data/account/AccountSwitch.h"
 #include "data/account/AccountTexts.h"
@@ -68,7 +69,7 @@ QWidget *coverTarget(QWidget *context)
 }
 
 // The vault-switch failure when the app gives none.
-[[noreturn]] void noVaultSwitch() { throw std::runtime_error("0|internal|No vault switch in this app|ref=QV-4001"); }
+[[noreturn]] void noVaultSwitch() { throw core::Refusal(0, "internal", "No vault switch in this app", "QV-4001"); }
 
 QCoro::Task<void> awaitCover(WindowCover *cover)
 {

@@ -563,17 +563,16 @@ QCoro::Task<void> AccountPage::signInAgain()
     if (!_code.isEmpty()) code = _code;
     const QString password = _password;
     QPointer<vault::SyncService> sync(&_vault.sync());
-    std::optional<QString> failure;
+    std::optional<core::Failure> failure;
     try {
         co_await sync->signInAgain(password, key, code);
         if (key) co_await _api->keepSecretKey();
     } catch (const std::exception &error) {
-        failure = ::account::errorLine(error);
+        failure = core::Failure::of(error);
     }
     if (!*alive) co_return;
     if (failure) {
-        const QStringList fields = failure->split(QLatin1Char('|'));
-        const QString refusal = fields.size() >= 2 ? fields.at(1) : QString();
+        const QString refusal = failure->code().value_or(QString());
         static const QStringList codeAsked{QStringLiteral("totp_required"), QStringLiteral("invalid_totp"),
                                            QStringLiteral("otp_invalid"), QStringLiteral("otp_required")};
         static const QStringList keyAsked{QStringLiteral("wrong_login"), QStringLiteral("invalid_proof"),

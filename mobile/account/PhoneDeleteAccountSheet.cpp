@@ -62,7 +62,7 @@ QCoro::Task<void> PhoneDeleteAccountSheet::submit()
     try {
         co_await _sync->deleteAccount(password);
     } catch (const std::exception &error) {
-        failure = ::account::deleteAccountProblem(_language, ::account::errorLine(error));
+        failure = ::account::deleteAccountProblem(_language, core::Failure::of(error));
     }
     if (!*alive) co_return;
     if (!failure) {

@@ -1,5 +1,6 @@
 #include "mobile/account/PhoneSignOut.h"
 
+#include "core_api/Refusal.h"
 #include "data/account/AccountErrors.h"
 #include "data/account/AccountTexts.h"
 #include "data/account/SignOutRun.h"
@@ -87,7 +88,7 @@ QCoro::Task<bool> phoneSignOut(QWidget *context, std::function<QCoro::Task<bool>
                        QStringLiteral("sign-out-loss-confirm"));
     };
     steps.signOut = [signOutHere, navigator, &heard]() -> QCoro::Task<void> {
-        if (!signOutHere) throw std::runtime_error("0|internal|No vault switch in this app|ref=QV-4001");
+        if (!signOutHere) throw core::Refusal(0, "internal", "No vault switch in this app", "QV-4001");
         const std::function<QCoro::Task<bool>()> run = signOutHere;
         heard = co_await run();
         if (navigator)

@@ -538,7 +538,7 @@ QCoro::Task<> tidyMerge(QPointer<PhoneTidyView> self, QString language, QString 
         merged = co_await task;
     } catch (const std::exception &error) {
         const TidyTexts t = tidyTexts(language);
-        const QString line = account::errorLine(error);
+        const core::Failure line = core::Failure::of(error);
         if (enrolment::refusalCode(line) == QStringLiteral("wrong_login")) problem = t.wrongPassword;
         else if (const auto keyText = enrolment::secretKeyErrorText(language, line)) problem = *keyText;
         else problem = t.didNotWork;

@@ -79,11 +79,11 @@ QCoro::Task<void> PhoneTwoFactorSheet::submit()
     QString code = _code;
     code.remove(QLatin1Char(' '));
     const QString password = _password;
-    std::optional<QString> failure;
+    std::optional<core::Failure> failure;
     try {
         co_await _api->totpChange(password, code, _turnOn);
     } catch (const std::exception &error) {
-        failure = ::account::errorLine(error);
+        failure = core::Failure::of(error);
     }
     if (!*alive) co_return;
     if (!failure) {

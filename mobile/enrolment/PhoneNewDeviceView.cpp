@@ -132,11 +132,11 @@ QCoro::Task<void> PhoneNewDeviceView::ask()
     const auto starter = _in.starter;
     const NewDeviceRequest::Start start = _in.request;
     std::unique_ptr<NewDeviceRequest> made;
-    std::optional<QString> failure;
+    std::optional<core::Failure> failure;
     try {
         made = co_await starter(start);
     } catch (const std::exception &error) {
-        failure = errorLineOf(error);
+        failure = core::Failure::of(error);
     }
     if (!self || asking != _asking) {
         // The view went, or asked again, meanwhile: this request is nobody's.
@@ -151,8 +151,8 @@ QCoro::Task<void> PhoneNewDeviceView::ask()
     }
     _request = std::move(made);
     _request->listen([this](const wire::EnrolStep &s) { step(s); },
-                     [this](const QString &line) {
-                         qDebug().noquote() << QStringLiteral("Enrolment request failed: ") + line;
+                     [this](const core::Failure &line) {
+                         qDebug().noquote() << QStringLiteral("Enrolment request failed: ") + line.text;
                          _failed = true;
                          _error = enrolErrorText(_in.language, line);
                          rebuild();
@@ -186,15 +186,15 @@ QCoro::Task<void> PhoneNewDeviceView::finish(QString key)
     rebuild();
     QPointer<PhoneNewDeviceView> self(this);
     const auto onKey = _in.onKey;
-    std::optional<QString> failure;
+    std::optional<core::Failure> failure;
     try {
         co_await onKey(key);
     } catch (const std::exception &error) {
-        failure = errorLineOf(error);
+        failure = core::Failure::of(error);
     }
     if (!self) co_return;
     if (failure) {
-        qDebug().noquote() << QStringLiteral("Secret Key not taken: ") + *failure;
+        qDebug().noquote() << QStringLiteral("Secret Key not taken: ") + failure->text;
         mobile::Haptic::error();
         _error = enrolErrorText(_in.language, *failure);
     }
@@ -207,11 +207,11 @@ QCoro::Task<void> PhoneNewDeviceView::confirmCodes()
     if (!_request || _busy) co_return;
     QPointer<PhoneNewDeviceView> self(this);
     QString key;
-    std::optional<QString> failure;
+    std::optional<core::Failure> failure;
     try {
         key = co_await _request->confirm();
     } catch (const std::exception &error) {
-        failure = errorLineOf(error);
+        failure = core::Failure::of(error);
     }
     if (!self) co_return;
     if (failure) {

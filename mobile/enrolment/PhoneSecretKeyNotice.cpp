@@ -82,13 +82,8 @@ QLabel *noticeLine(const QString &value, int pixelSize, int weight, kit::ColourR
     return label;
 }
 
-// The second field of an error line names a refusal of the password.
-bool noticeRefusesPassword(const QString &line)
-{
-    const QStringList fields = line.split(QLatin1Char('|'));
-    return fields.size() >= 2 &&
-        (fields.at(1) == QLatin1String("wrong_login") || fields.at(1) == QLatin1String("wrong_vault_password"));
-}
+// Whether the refusal is one of the password.
+bool noticeRefusesPassword(const core::Failure &line) { return line.codeIs({"wrong_login", "wrong_vault_password"}); }
 
 } // namespace
 
@@ -124,7 +119,7 @@ void PhoneSecretKeyNotice::go(Stage stage)
     rebuild();
 }
 
-QString PhoneSecretKeyNotice::errorOf(const QString &line) const
+QString PhoneSecretKeyNotice::errorOf(const core::Failure &line) const
 {
     if (const auto key = secretKeyErrorText(_language, line)) return *key;
     if (noticeRefusesPassword(line)) return text("wrongPassword");
@@ -143,11 +138,11 @@ QCoro::Task<void> PhoneSecretKeyNotice::run(std::function<QCoro::Task<void>()> a
     frame.start(16);
     co_await qCoro(frame).waitForTimeout();
     if (!self) co_return;
-    std::optional<QString> failure;
+    std::optional<core::Failure> failure;
     try {
         co_await action();
     } catch (const std::exception &error) {
-        failure = errorLineOf(error);
+        failure = core::Failure::of(error);
     }
     if (!self || _closed) co_return;
     if (failure) _error = errorOf(*failure);
@@ -213,17 +208,19 @@ void PhoneSecretKeyNotice::rebuild()
         QPointer<PhoneSecretKeyNotice> self(this);
         inputs.onKey = [self](QString key) -> QCoro::Task<void> {
             if (!self) co_return;
-            std::optional<QString> failure;
+            std::optional<core::Failure> failure;
+            std::exception_ptr thrown;
             try {
                 co_await self->received(key);
             } catch (const std::exception &error) {
-                failure = errorLineOf(error);
+                failure = core::Failure::of(error);
+                thrown = std::current_exception();
             }
             if (!self) co_return;
             // The view words the failure its way; the first stage tells the core's words.
             if (failure) {
                 self->_error = self->errorOf(*failure);
-                throw std::runtime_error(failure->toStdString());
+                std::rethrow_exception(thrown);
             }
             if (!self->_closed && self->_stage == Stage::password) self->rebuild();
         };

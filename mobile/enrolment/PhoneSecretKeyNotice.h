@@ -54,7 +54,7 @@ private:
     void typedKey();
     void remember();
     QString text(const char *key) const;
-    QString errorOf(const QString &line) const;
+    QString errorOf(const core::Failure &line) const;
 
     vault::SecretKeyNotice _notice;
     std::shared_ptr<OpenVaultKeys> _keys;

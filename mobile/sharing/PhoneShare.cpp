@@ -551,7 +551,7 @@ QCoro::Task<void> mobileShareSession(QWidget *context, terminal::TerminalSession
     }
     QString text = t.refusal(host->error());
     if (host->error() && ::sharing::shareErrorCode(*host->error()).isEmpty())
-        text += QStringLiteral("\n\n") + *host->error();
+        text += QStringLiteral("\n\n") + host->error()->text;
     co_await PhoneDialogs::showMessage(where, title, text);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core_api/Refusal.h"
 #include "data/vault/VaultCore.h"
 
 #include <QObject>
@@ -60,7 +61,7 @@ public:
         listedTypes.push_back(type);
         if (listFailures > 0) {
             --listFailures;
-            throw std::runtime_error("0|network|offline");
+            throw core::Refusal(0, "network", "offline");
         }
         std::vector<wire::StoredEntity> out;
         for (const std::string &id : order)
@@ -107,7 +108,7 @@ public:
     {
         if (deleteFailures > 0) {
             --deleteFailures;
-            throw std::runtime_error("0|storage|disk I/O error");
+            throw core::Refusal(0, "storage", "disk I/O error");
         }
         ++deletes;
         log.push_back("delete " + entities[id].type + " in " + entities[id].vaultId);

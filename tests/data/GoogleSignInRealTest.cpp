@@ -7,6 +7,7 @@
 #include "tests/server/support/ServerProcess.h"
 #include "tests/support/AwaitTask.h"
 
+#include "core_api/Refusal.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Team.h"
 
@@ -152,7 +153,7 @@ TEST(GoogleProblemText, CodesNameTheProviderAndEverythingElseDidNotFinish)
     const SsoFailed failed(QStringLiteral("timeout"));
     EXPECT_STREQ(failed.what(), "SsoFailed(timeout)");
     EXPECT_EQ(account::ssoFailureCode(&failed), QStringLiteral("timeout"));
-    const std::runtime_error refused("400|invalid_sso_code|The sign-in code is unknown");
+    const core::Refusal refused(400, "invalid_sso_code", "The sign-in code is unknown");
     EXPECT_EQ(account::ssoFailureCode(&refused), QStringLiteral("invalid_sso_code"));
     EXPECT_EQ(account::ssoFailureCode(nullptr), QString());
 }

@@ -480,7 +480,7 @@ TEST_F(ShareReal, TheAppsHostAndGuestShareJoinTypeWithLeaveAndStop)
     auto shared = awaitTask(sharing::ShareHost::start(host.get(), QStringLiteral("ann"), false), 20000);
     ASSERT_TRUE(shared);
     ASSERT_TRUE(spinUntil([&] { return shared->live() && !shared->code().isEmpty(); }, 20000))
-        << shared->error().value_or(QString()).toStdString();
+        << shared->error().value_or(core::Failure{}).text.toStdString();
     shared->setConfirmCommands(true);
     std::vector<sharing::GuestCommand> asked;
     shared->onCommand = [&asked](sharing::GuestCommand command) -> QCoro::Task<bool> {
@@ -493,7 +493,7 @@ TEST_F(ShareReal, TheAppsHostAndGuestShareJoinTypeWithLeaveAndStop)
                                                        QString::fromStdString(address));
     guest->join();
     ASSERT_TRUE(spinUntil([&] { return !shared->knocking().empty() && guest->code().has_value(); }, 20000))
-        << guest->error().value_or(QString()).toStdString();
+        << guest->error().value_or(core::Failure{}).text.toStdString();
     const wire::ShareGuest knock = shared->knocking().front();
     EXPECT_EQ(knock.name, "Bo");
     ASSERT_TRUE(knock.knockCode);

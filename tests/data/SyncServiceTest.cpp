@@ -101,7 +101,7 @@ TEST(SyncService, FailuresBecomeStates)
         EXPECT_EQ(rig.sync.state(), c.state);
         EXPECT_EQ(rig.sync.failure().has_value(), c.keepsFailure);
         if (c.keepsFailure) {
-            EXPECT_EQ(*rig.sync.failure(), QString::fromLatin1(c.failure));
+            EXPECT_EQ(rig.sync.failure()->text, QString::fromLatin1(c.failure));
         }
     }
     Rig rig;

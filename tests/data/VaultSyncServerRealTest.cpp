@@ -36,7 +36,7 @@ TEST_F(RealVault, SyncServiceSyncsWithTheServerAndKeepsTheTrashAgainstItsClock)
     ASSERT_TRUE(write(model->data));
     SyncService sync(model->data, std::make_shared<ZelvikSyncCore>());
     awaitTask(sync.syncNow(), 30000);
-    EXPECT_EQ(sync.state(), SyncState::upToDate) << sync.failure().value_or(QString()).toStdString();
+    EXPECT_EQ(sync.state(), SyncState::upToDate) << sync.failure().value_or(core::Failure{}).text.toStdString();
     ASSERT_TRUE(sync.accountStatus());
     EXPECT_EQ(sync.accountStatus()->email, email);
     ASSERT_TRUE(model->data.clockKnown());
@@ -52,7 +52,7 @@ TEST_F(RealVault, SyncServiceSyncsWithTheServerAndKeepsTheTrashAgainstItsClock)
     constexpr int64_t kDay = 24 * 3600 * 1000;
     server.post("/test/v1/clock", {{"offset_ms", 20 * kDay}});
     awaitTask(sync.syncNow(), 30000);
-    EXPECT_EQ(sync.state(), SyncState::upToDate) << sync.failure().value_or(QString()).toStdString();
+    EXPECT_EQ(sync.state(), SyncState::upToDate) << sync.failure().value_or(core::Failure{}).text.toStdString();
     EXPECT_GT(sync.accountStatus()->serverTime, QDateTime::currentMSecsSinceEpoch() + 19 * kDay);
     EXPECT_LT(std::abs(model->data.clockOffset()->count()), 60'000) << "the lying clock is not used";
     EXPECT_TRUE(std::any_of(model->data.trashedHosts.begin(), model->data.trashedHosts.end(), [&](const auto &h) {

@@ -8,6 +8,7 @@
 // The device reaches the sync server through a relay of its own on loopback, so that the test can
 // take this one device off the network ("offline") while the others stay on it.
 #include "core_api/CoreErrors.h"
+#include "core_api/Refusal.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Conflicts.h"
 #include "core_api/modules/Enrol.h"
@@ -259,7 +260,7 @@ public:
             wait(service.syncNow());
             out["state"] = stateName(service.state());
             out["conflicts"] = service.conflictCount();
-            if (service.failure()) out["failure"] = service.failure()->toStdString();
+            if (service.failure()) out["failure"] = service.failure()->text.toStdString();
         } else if (cmd == "appQuit") {
             // The app quits: its model, store and sync service go; the next command starts anew.
             if (_app) wait(_app->data.flushQuietly());
@@ -1110,6 +1111,8 @@ int main(int argc, char **argv)
         try {
             reply = device.run(json::parse(line));
         } catch (const core::CoreMessage &e) {
+            reply = {{"ok", false}, {"error", e.what()}};
+        } catch (const core::Refusal &e) {
             reply = {{"ok", false}, {"error", e.what()}};
         } catch (const std::exception &e) {
             reply = {{"ok", false}, {"error", std::string("device: ") + e.what()}};

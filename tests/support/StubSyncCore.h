@@ -5,6 +5,7 @@
 // what their tests look at.
 
 #include "data/vault/SyncCore.h"
+#include "tests/support/CoreFailures.h"
 
 #include <optional>
 #include <stdexcept>
@@ -60,7 +61,7 @@ protected:
         if (failures.empty()) return;
         const std::string failure = failures.front();
         failures.erase(failures.begin());
-        if (!failure.empty()) throw std::runtime_error(failure);
+        if (!failure.empty()) throwReply(failure);
     }
 };
 

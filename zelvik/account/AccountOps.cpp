@@ -399,7 +399,7 @@ void logout()
     } catch (const std::exception &error) {
         // Unheard, the session would stay valid on the server: it is signed out at the next
         // connection. A refused session (already ended) is signed out.
-        if (DeferredSignOut::unheard(error.what())) {
+        if (DeferredSignOut::unheard(error)) {
             try {
                 DeferredSignOut::keep(*link);
             } catch (const std::exception &) {

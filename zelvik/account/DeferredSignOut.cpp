@@ -1,5 +1,6 @@
 #include "zelvik/account/DeferredSignOut.h"
 
+#include "zelvik/Refusal.h"
 #include "zelvik/account/AccountLink.h"
 #include "zelvik/account/SyncClient.h"
 #include "zelvik/vault/LocalKeyStore.h"
@@ -73,16 +74,10 @@ thread_local bool deferredSending = false;
 
 } // namespace
 
-bool DeferredSignOut::unheard(const std::string &errorLine)
+bool DeferredSignOut::unheard(const std::exception &error)
 {
-    const size_t bar = errorLine.find('|');
-    int status = 0;
-    try {
-        status = std::stoi(errorLine.substr(0, bar));
-    } catch (const std::exception &) {
-        return true;
-    }
-    return status == 0 || status >= 500;
+    const auto *refusal = dynamic_cast<const Refusal *>(&error);
+    return !refusal || refusal->status() == 0 || refusal->status() >= 500;
 }
 
 void DeferredSignOut::keep(const AccountLink &link)
@@ -120,7 +115,7 @@ void DeferredSignOut::sendFor(std::string_view server)
             SyncClient(base).post("/api/v1/signout", nlohmann::json::object(), entry["token"].get<std::string>());
         } catch (const std::exception &error) {
             // Refused by the server: the session is not valid any more, which is what was asked.
-            if (unheard(error.what())) kept.push_back(entry);
+            if (unheard(error)) kept.push_back(entry);
         }
     }
     try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,8 @@ struct AccountLink;
 // once the server took it or said the session is no longer valid.
 class DeferredSignOut final {
 public:
-    // Whether a failed sign-out's error line says the server did not take it.
-    static bool unheard(const std::string &errorLine);
+    // Whether a failed sign-out's failure says the server did not take it.
+    static bool unheard(const std::exception &error);
     static void keep(const AccountLink &link);
     // Sends the kept sign-outs of this server, if any; failures keep them for the next time.
     // Does nothing while it runs already on this thread (its own requests pass through here).

@@ -71,13 +71,6 @@ std::string cleanCode(std::string_view text)
     return out;
 }
 
-std::string line(int status, const std::string &code, const std::string &detail, const std::string &ref)
-{
-    std::string out = std::to_string(status) + "|" + cleanCode(code) + "|" + clean(detail);
-    if (!ref.empty()) out += "|ref=" + clean(ref);
-    return out;
-}
-
 bool isLoopbackHost(const std::string &host)
 {
     return host == "localhost" || host == "[::1]" || std::regex_match(host, std::regex(R"(127\.\d+\.\d+\.\d+)"));
@@ -132,8 +125,9 @@ struct SyncClient::Connection {
     }
 };
 
-SyncError::SyncError(int status, const std::string &code, const std::string &detail, const std::string &ref)
-    : std::runtime_error(line(status, code, detail, ref))
+SyncError::SyncError(int status, const std::string &code, const std::string &detail, const std::string &ref,
+                     const std::string &subject)
+    : Refusal(status, cleanCode(code), clean(detail), clean(ref), cleanCode(subject))
 { }
 
 SyncClient::SyncClient(std::string_view server)

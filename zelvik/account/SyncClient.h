@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zelvik/Refusal.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <memory>
@@ -16,12 +18,12 @@ namespace zelvik::account {
 // Text from the server without control characters and bidi marks, fit to be shown.
 std::string cleanServerText(std::string_view text);
 
-// A failure of a request to the sync server. Its text is the error line the app reads:
-// "status|code|detail[|ref=QV-dddd]", status 0 for a failure on this device ("network" when
-// the server could not be reached).
-class SyncError : public std::runtime_error {
+// A failure of a request to the sync server, status 0 for a failure on this device ("network"
+// when the server could not be reached); its fields are cleaned as server text.
+class SyncError : public Refusal {
 public:
-    SyncError(int status, const std::string &code, const std::string &detail, const std::string &ref = {});
+    SyncError(int status, const std::string &code, const std::string &detail, const std::string &ref = {},
+              const std::string &subject = {});
 };
 
 // The core's client of quorvane-sync: JSON over HTTPS through libcurl (certificates checked

@@ -1,5 +1,6 @@
 #include "zelvik/share/HostShare.h"
 
+#include "zelvik/Refusal.h"
 #include "zelvik/WorkerPool.h"
 #include "zelvik/account/AccountLink.h"
 #include "zelvik/account/SyncClient.h"
@@ -83,10 +84,7 @@ std::string relayTerminalName(uint64_t session)
     return process + "-session-" + std::to_string(session);
 }
 
-[[noreturn]] void shareRefusal(const std::string &code, const std::string &detail)
-{
-    throw std::runtime_error("0|" + code + "|" + detail);
-}
+[[noreturn]] void shareRefusal(const std::string &code, const std::string &detail) { throw Refusal(0, code, detail); }
 
 // A name another device gave: shown as text only, bounded.
 std::string untrustedText(const std::string &text)
@@ -233,7 +231,7 @@ void HostShare::start(uint64_t session, std::string hostName, ShareSettings sett
     {
         std::lock_guard lock(hostRegistryMutex());
         if (hostRegistry().count(session)) {
-            sink.fail("409|share_active|This terminal is shared already");
+            sink.fail(refusalText(409, "share_active", "This terminal is shared already"));
             sink.close();
             return;
         }
@@ -267,9 +265,9 @@ void HostShare::begin()
     std::string failure;
     try {
         const auto link = account::AccountLink::load();
-        if (!link) throw std::runtime_error("401|sign_in_required|Sign in to share a terminal");
+        if (!link) throw Refusal(401, "sign_in_required", "Sign in to share a terminal");
         if (!session::SessionRegistry::shared().find(_session))
-            throw std::runtime_error("0|session_closed|The terminal session is closed");
+            throw Refusal(0, "session_closed", "The terminal session is closed");
         {
             Endings &e = endings();
             std::unique_lock lock(e.mutex);

@@ -32,7 +32,7 @@ struct ShareSettings {
 // The host's side of one shared terminal session: registered with the relay of the account's
 // sync server, one key exchange per guest, the screen sealed under the group key and sent at a
 // pace the session never waits for; guests' typing, pointers and requests come back as events.
-// Failures are error texts "status|code|detail".
+// A refusal (of the relay, or of this device) fails as a zelvik::Refusal.
 class HostShare final : public std::enable_shared_from_this<HostShare> {
 public:
     using Sink = TypedSink<wire::ShareHostEvent>;

@@ -1,5 +1,6 @@
 #include "zelvik/share/JoinedShare.h"
 
+#include "zelvik/Refusal.h"
 #include "zelvik/WorkerPool.h"
 #include "zelvik/account/SyncClient.h"
 #include "zelvik/share/HostShare.h"
@@ -86,7 +87,7 @@ void JoinedShare::join(uint64_t session, std::string entry, std::string server, 
     {
         std::lock_guard lock(share->_mutex);
         if (share->_join || share->_ended) {
-            sink.fail("409|share_active|This session has joined a share already");
+            sink.fail(refusalText(409, "share_active", "This session has joined a share already"));
             sink.close();
             return;
         }
@@ -112,10 +113,10 @@ void JoinedShare::begin(std::string entryText, std::string server, std::string n
 {
     try {
         const auto entry = parseEntry(entryText);
-        if (!entry) throw std::runtime_error("400|invalid_link|This is not a join link or code");
+        if (!entry) throw Refusal(400, "invalid_link", "This is not a join link or code");
         // The relay is our configured server, never an address the link names.
         if (server.empty()) server = linkedServer();
-        if (server.empty()) throw std::runtime_error("0|invalid_server|No sync server is set");
+        if (server.empty()) throw Refusal(0, "invalid_server", "No sync server is set");
         account::SyncClient client(server);
         const json answer = client.post("/api/v1/shares/join",
                                         entry->form == ShareEntry::Form::link ? json{{"invite", entry->invite}}

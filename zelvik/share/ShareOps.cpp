@@ -1,6 +1,7 @@
 #include "zelvik/share/ShareOps.h"
 
 #include "zelvik/Implement.h"
+#include "zelvik/Refusal.h"
 #include "zelvik/WorkerPool.h"
 #include "zelvik/session/SessionRegistry.h"
 #include "zelvik/share/HostShare.h"
@@ -18,7 +19,7 @@ namespace {
 std::shared_ptr<HostShare> hostOf(uint64_t id)
 {
     auto share = HostShare::of(id);
-    if (!share) throw std::runtime_error("0|share_gone|This terminal is not shared");
+    if (!share) throw Refusal(0, "share_gone", "This terminal is not shared");
     return share;
 }
 

@@ -458,7 +458,7 @@ json grantsToThoseLeft(const Account &account, const std::map<std::string, Membe
                 qvsync::team_keys::canonicalFingerprint(known->second.fingerprint) !=
                     qvsync::team_keys::canonicalFingerprint(k->second.fingerprint()))
                 throw SyncError(0, "member_key_unverified",
-                                "Compare the key of " + (k == keys.end() ? id : k->second.email) + " first|" + id);
+                                "Compare the key of " + (k == keys.end() ? id : k->second.email) + " first", {}, id);
             box = k->second.box;
         }
         const json grant = account.grant(vaultId, id, box, key, version, "");
@@ -470,13 +470,7 @@ json grantsToThoseLeft(const Account &account, const std::map<std::string, Membe
 
 // Whether the server may have applied a request that failed: its answer never came (the
 // connection died) or it failed inside. A refusal (4xx) applied nothing.
-bool mayHaveBeenApplied(const SyncError &e)
-{
-    const std::string_view line = e.what();
-    const auto bar = line.find('|');
-    const std::string_view status = line.substr(0, bar);
-    return status == "0" || (status.size() == 3 && status[0] == '5');
-}
+bool mayHaveBeenApplied(const SyncError &e) { return e.status() == 0 || (e.status() >= 500 && e.status() <= 599); }
 
 // Sends the rotation of each vault of `rotated` (each noted before, with its version, so that a
 // later sync finishes the re-seal should the answer be lost); a refusal settles the notes.
@@ -492,13 +486,7 @@ template<class Rotated, class Send> void postRotation(vault::Vault &vault, const
 }
 
 // Whether the server refused `e` with `code`.
-bool refusedAs(const SyncError &e, std::string_view code)
-{
-    const std::string_view line = e.what();
-    const auto bar = line.find('|');
-    if (bar == std::string_view::npos) return false;
-    return line.substr(bar + 1, line.find('|', bar + 1) - bar - 1) == code;
-}
+bool refusedAs(const SyncError &e, std::string_view code) { return e.code() == code; }
 
 // How many times a rotation is sent again after the server found items changed since this
 // device's pull: each attempt pulls first, so only a member writing right then repeats it.
@@ -580,7 +568,7 @@ void teamTransferStart(const std::string &user, const std::string &password)
     if (!k->second.hasKey || known == verified.end() ||
         qvsync::team_keys::canonicalFingerprint(known->second.fingerprint) !=
             qvsync::team_keys::canonicalFingerprint(k->second.fingerprint()))
-        throw SyncError(0, "member_key_unverified", "Compare the key of " + k->second.email + " first|" + user);
+        throw SyncError(0, "member_key_unverified", "Compare the key of " + k->second.email + " first", {}, user);
     json grants = json::array();
     for (const auto &v : account.get("/api/v1/vaults").value("vaults", json::array())) {
         if (!v.is_object() || v.value("kind", "") == "personal" || !v.contains("team_id")) continue;

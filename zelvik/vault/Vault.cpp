@@ -1,5 +1,7 @@
 #include "zelvik/vault/Vault.h"
 
+#include "zelvik/Refusal.h"
+
 #include "core_api/wire/WipedDump.h"
 
 #include "zelvik/crypto/CryptoError.h"
@@ -1057,7 +1059,7 @@ std::optional<std::string> Vault::writeRefusalLocked(const std::string &vaultId)
     storage::SqliteStatement st(_db->handle(), "SELECT role FROM vaults WHERE id = ?1");
     st.bind(1, vaultId);
     if (!st.step()) throw VaultError("there is no vault " + vaultId + " on this device");
-    if (st.columnText(0) == "Member") return std::string("0|read_only|This vault can only be viewed, not changed");
+    if (st.columnText(0) == "Member") return refusalText(0, "read_only", "This vault can only be viewed, not changed");
     return std::nullopt;
 }
 

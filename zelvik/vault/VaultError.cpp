@@ -1,11 +1,13 @@
 #include "zelvik/vault/VaultError.h"
 
+#include "zelvik/Refusal.h"
+
 namespace zelvik::vault {
 
 VaultError::VaultError(const std::string &message) : std::runtime_error(message) { }
 
 VaultError::VaultError(const std::string &code, const std::string &detail)
-    : std::runtime_error("0|" + code + "|" + detail), _code(code)
+    : std::runtime_error(refusalText(0, code, detail)), _code(code)
 { }
 
 VaultError VaultError::notSignedIn(const std::string &what)

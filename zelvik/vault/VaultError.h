@@ -5,10 +5,9 @@
 
 namespace zelvik::vault {
 
-// The failure of a vault operation. Its message is the text the app receives. A refusal that the
-// app recognises carries a code and reads "status|code|detail", the same line form as refusals
-// of the sync server, so that callers find the code in the second field; local refusals use the
-// status 0.
+// The failure of a vault operation. Its message is the text the app receives; one that carries a
+// code is a refusal on this device, written as a Refusal's text (status 0), which the bridge reads
+// back into its fields.
 class VaultError : public std::runtime_error {
 public:
     explicit VaultError(const std::string &message);

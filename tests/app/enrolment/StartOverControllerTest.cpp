@@ -4,6 +4,7 @@
 #include "app/enrolment/StartOverController.h"
 
 #include "tests/support/AwaitTask.h"
+#include "tests/support/CoreFailures.h"
 
 #include <gtest/gtest.h>
 
@@ -36,19 +37,20 @@ struct Seam {
             if (!checkFails.empty()) {
                 const std::string line = checkFails.front();
                 checkFails.erase(checkFails.begin());
-                throw std::runtime_error(line);
+                testing_support::throwReply(line);
             }
             co_return recent;
         };
         a.startOver = [this](QString, QString, QString, std::optional<QString>) -> QCoro::Task<std::optional<KitInfo>> {
             ++startOvers;
-            if (startOverFails) throw std::runtime_error(*startOverFails);
-            if (signInFailsAfter) throw StartOverSignInFailed("400|totp_required|A two-factor code is needed");
+            if (startOverFails) testing_support::throwReply(*startOverFails);
+            if (signInFailsAfter)
+                throw StartOverSignInFailed(core::Refusal(400, "totp_required", "A two-factor code is needed"));
             co_return std::nullopt;
         };
         a.signIn = [this](QString, QString, QString) -> QCoro::Task<std::optional<KitInfo>> {
             ++signIns;
-            if (signInFails) throw std::runtime_error(*signInFails);
+            if (signInFails) testing_support::throwReply(*signInFails);
             co_return std::nullopt;
         };
         return a;

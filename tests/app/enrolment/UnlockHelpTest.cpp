@@ -3,7 +3,9 @@
 // the server asked for) and the removal of the vault here, confirmed by a typed word or not.
 
 #include "app/enrolment/UnlockHelp.h"
+#include "core_api/Refusal.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/CoreFailures.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -47,12 +49,12 @@ struct FakeCore {
         api.recover = [this](std::optional<QString> code, QString kit, QString) -> QCoro::Task<enrolment::KitInfo> {
             recoverKits.push_back(kit);
             recoverCodes.push_back(code);
-            if (refusal) throw std::runtime_error(refusal->toStdString());
+            if (refusal) testing_support::throwReply(refusal->toStdString());
             co_return enrolment::KitInfo{QStringLiteral("Q1-NEW"), QStringLiteral("NEW-CODE"), std::nullopt};
         };
         api.sendCode = [this](QString, QString) -> QCoro::Task<void> {
             ++sent;
-            if (sendRefusal) throw std::runtime_error(sendRefusal->toStdString());
+            if (sendRefusal) testing_support::throwReply(sendRefusal->toStdString());
             co_return;
         };
         return api;
@@ -237,7 +239,7 @@ TEST(RemoveLocalController, WithoutAWordItRunsOnceAndAFailureKeepsTheVault)
     RemoveLocalController controller(
         [&]() -> QCoro::Task<void> {
             ++calls;
-            if (fail) throw std::runtime_error("500|server_error|no");
+            if (fail) throw core::Refusal(500, "server_error", "no");
             co_return;
         },
         std::nullopt);

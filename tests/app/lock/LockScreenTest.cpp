@@ -241,7 +241,8 @@ TEST_F(LockScreenTest, ALockedAccountVaultIsRecoveredWithItsKitAndTheMailedCode)
         return lock->step().toStdString() + " busy " + std::to_string(c->busy()) + " step " +
             std::to_string(c->emailStep()) + " code '" + c->emailCode().toStdString() + "' problem " +
             std::to_string(c->problem() ? int(*c->problem()) : -1) + " " +
-            c->detail().value_or(QString()).toStdString() + " " + labelText(*lock, "recover-kit-problem").toStdString();
+            c->detail().value_or(core::Failure{}).text.toStdString() + " " +
+            labelText(*lock, "recover-kit-problem").toStdString();
     };
     ASSERT_TRUE(spinUntil([&] { return lock->step() == "kit"; }, kVaultWait)) << state();
     const std::optional<std::string> stored = awaitTask(core::vault::keychainSecretKeyRead(), kVaultWait);

@@ -9,6 +9,7 @@
 #include "app/lock/LockTexts.h"
 #include "app/lock/QuickUnlockFlow.h"
 #include "app/lock/QuickUnlockView.h"
+#include "core_api/Refusal.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QAbstractButton>
@@ -27,7 +28,7 @@ class InfoBackend final : public app::AppLockBackend {
 public:
     explicit InfoBackend(std::optional<wire::AppLockInfo> info) : _info(info) { }
     QCoro::Task<std::optional<wire::AppLockInfo>> status() override { co_return _info; }
-    QCoro::Task<void> unlockPassword(QString) override { throw std::runtime_error("0|wrong_login|no"); }
+    QCoro::Task<void> unlockPassword(QString) override { throw core::Refusal(0, "wrong_login", "no"); }
     QCoro::Task<wire::PinAnswer> unlockPin(QString) override { throw std::runtime_error("not here"); }
     QCoro::Task<void> unlockBiometric(std::vector<uint8_t>) override { throw std::runtime_error("not here"); }
     QCoro::Task<void> forgetBiometric() override { co_return; }

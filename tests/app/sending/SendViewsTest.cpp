@@ -28,6 +28,7 @@
 #include "mobile/kit/Ws.h"
 #include "mobile/sending/PhoneSend.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/CoreFailures.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -135,7 +136,7 @@ struct World {
         };
         core.create = [this](QString email, std::string, QString, quint32 hosts) -> QCoro::Task<wire::SendCreatedInfo> {
             calls << QStringLiteral("create %1 %2").arg(email).arg(hosts);
-            if (!createFailure.empty()) throw std::runtime_error(createFailure);
+            if (!createFailure.empty()) testing_support::throwReply(createFailure);
             co_return wire::SendCreatedInfo{"s-new", 1800000000000, createChange};
         };
         core.open = [this](QString id, QString) -> QCoro::Task<wire::OpenedSendItem> {

@@ -1,6 +1,7 @@
 // The share texts: the language chosen, counts, names, reasons and refusal codes.
 #include "app/sharing/ShareText.h"
 #include "app/sharing/ShareLinks.h"
+#include "core_api/Refusal.h"
 
 #include <gtest/gtest.h>
 
@@ -23,15 +24,16 @@ TEST(ShareText, PicksByLanguageCountNameAndReason)
     EXPECT_EQ(en.controlTaken(QString()), QStringLiteral("Host took back control."));
     EXPECT_EQ(en.waitingFor(QString()), QStringLiteral("Waiting for the host to let you in"));
     EXPECT_EQ(en.t(QStringLiteral("noSuchKey")), QStringLiteral("noSuchKey"));
-    const std::pair<const char *, const char *> refusals[] = {
-        {"a|b", "Could not join. Check the connection and try again."},
-        {"share|sign_in_required|x", "Sign in to your Quorvane account to share a session."},
-        {"share|share_active|x", "This session is already shared."},
-        {"share|network|x|y", "Could not join. Check the connection and try again."},
-        {"share|odd|x", "Sharing did not work. Try again."},
+    const std::pair<std::optional<core::Failure>, const char *> refusals[] = {
+        {core::Failure{QStringLiteral("a|b"), std::nullopt}, "Could not join. Check the connection and try again."},
+        {core::Failure{{}, core::Refusal(0, "sign_in_required", "x")},
+         "Sign in to your Quorvane account to share a session."},
+        {core::Failure{{}, core::Refusal(0, "share_active", "x")}, "This session is already shared."},
+        {core::Failure{{}, core::Refusal(0, "network", "x|y")}, "Could not join. Check the connection and try again."},
+        {core::Failure{{}, core::Refusal(0, "odd", "x")}, "Sharing did not work. Try again."},
     };
     for (const auto &[error, text] : refusals)
-        EXPECT_EQ(en.refusal(QString::fromUtf8(error)), QString::fromUtf8(text)) << error;
+        EXPECT_EQ(en.refusal(error), QString::fromUtf8(text)) << error->text.toStdString();
     EXPECT_EQ(en.refusal(std::nullopt), QStringLiteral("Could not join. Check the connection and try again."));
 }
 

@@ -844,7 +844,7 @@ TEST_F(SettingsWindowTest, WithoutTheHostsUpdaterAboutAsksTheReleaseCheckAndName
     QString answer = QStringLiteral(R"({"release": {"version": "9.1.0", "build": 7}})");
     bool fail = false;
     product::ProductService::fetchRelease() = [&answer, &fail](QString, QString) -> QCoro::Task<QString> {
-        if (fail) throw std::runtime_error("0|network|unreachable");
+        if (fail) throw core::Refusal(0, "network", "unreachable");
         co_return answer;
     };
     ASSERT_EQ(product::ProductService::current(), &controller->product());
@@ -888,3 +888,4 @@ TEST_F(SettingsWindowTest, WithoutTheHostsUpdaterAboutAsksTheReleaseCheckAndName
 }
 
 #include "SettingsWindowTest.moc"
+#include "core_api/Refusal.h"

@@ -73,7 +73,7 @@ TEST(TeamLive, TheNoTeamPageMakesATeamThroughTheCore)
     teams::TeamService team(sync);
     qv::test::StandInVault vault(data, sync);
     awaitTask(team.refresh(), kTeamWait);
-    ASSERT_TRUE(team.overview().has_value()) << team.lastError().value_or(QString()).toStdString();
+    ASSERT_TRUE(team.overview().has_value()) << team.lastError().value_or(core::Failure{}).text.toStdString();
     EXPECT_FALSE(team.overview()->team.has_value());
 
     QWidget window;
@@ -90,7 +90,7 @@ TEST(TeamLive, TheNoTeamPageMakesATeamThroughTheCore)
     ASSERT_TRUE(create);
     create->click();
     ASSERT_TRUE(spinUntil([&] { return team.overview() && team.overview()->team && !page->busy(); }, kTeamWait))
-        << team.lastError().value_or(QString()).toStdString();
+        << team.lastError().value_or(core::Failure{}).text.toStdString();
     EXPECT_EQ(team.overview()->team->name, "Acme Ops");
     EXPECT_TRUE(team.isOwner());
     EXPECT_FALSE(team.overview()->fingerprint.empty());

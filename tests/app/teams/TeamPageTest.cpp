@@ -30,6 +30,7 @@
 
 #include "tests/app/sessions/StandInVault.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/CoreFailures.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -81,7 +82,7 @@ struct World {
         kit::buildTheme();
         kit::Motion::setReduced(true);
         team.setReader([this]() -> QCoro::Task<wire::TeamOverview> {
-            if (!failure.empty()) throw std::runtime_error(failure);
+            if (!failure.empty()) testing_support::throwReply(failure);
             const wire::TeamOverview copy = answer.value_or(wire::TeamOverview{});
             co_return copy;
         });
@@ -303,7 +304,7 @@ TEST(TeamPages, TheRunnerDisablesWhileBusyAndShowsAFailureOnce)
     auto running = page->run([&]() -> QCoro::Task<void> {
         co_await qCoro(&gate, &QTimer::timeout);
         ran = true;
-        throw std::runtime_error("QV-3|team_owner_required");
+        testing_support::throwReply("403|team_owner_required|");
     });
     settle();
     EXPECT_TRUE(page->busy());

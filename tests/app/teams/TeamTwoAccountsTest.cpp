@@ -157,7 +157,7 @@ TEST(TeamTwoAccounts, AnOwnerInvitesGrantsAndManagesAVaultWithAMemberOnAnotherDe
     awaitTask(team.createTeam(QStringLiteral("Acme")), kTwoWait);
     // A read the sync run started may still be under way when the action returns.
     ASSERT_TRUE(spinUntil([&] { return team.overview() && team.overview()->team && !team.refreshing(); }, kTwoWait))
-        << team.lastError().value_or(QString()).toStdString();
+        << team.lastError().value_or(core::Failure{}).text.toStdString();
 
     QWidget window;
     auto *layout = new QVBoxLayout(&window);

@@ -36,6 +36,7 @@
 
 #include "tests/app/sessions/StandInVault.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/CoreFailures.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -97,7 +98,7 @@ struct VaultCore {
         if (!refusals.empty()) {
             const std::string refusal = refusals.front();
             refusals.erase(refusals.begin());
-            if (!refusal.empty()) throw std::runtime_error(refusal);
+            if (!refusal.empty()) testing_support::throwReply(refusal);
         }
     }
 
@@ -250,7 +251,7 @@ TEST(VaultDetails, AFailureStaysUntilAChangeWorksAndControlsWaitWhileOneRuns)
     ASSERT_TRUE(spinUntil([&] { return w.find(QStringLiteral("vault-role-ana@x.io")) != nullptr; }));
     teams::VaultDetailsModel &model = details->model();
 
-    w.vaultCore.refusals = {"QV-1|team_owner_required"};
+    w.vaultCore.refusals = {"403|team_owner_required|"};
     EXPECT_FALSE(awaitTask(model.setRole(QStringLiteral("u-ana"), QStringLiteral("Member"))));
     settleDetails();
     EXPECT_EQ(model.error(), QStringLiteral("Only the team owner can do this."));
@@ -291,10 +292,21 @@ TEST(VaultDetails, ARemovalWaitsForTheKeyCheckOfThePersonTheCoreNames)
         std::optional<QString> error;
     };
     const Case cases[] = {
-        {"verified, then removed", {"QV-2|member_key_unverified|u-bo", ""}, true, {"u-bo"}, 2, std::nullopt},
-        {"the check declined ends quietly", {"QV-2|member_key_unverified|u-bo"}, false, {"u-bo"}, 1, std::nullopt},
+        {"verified, then removed",
+         {"0|member_key_unverified|Compare the key of bo first|subject=u-bo", ""},
+         true,
+         {"u-bo"},
+         2,
+         std::nullopt},
+        {"the check declined ends quietly",
+         {"0|member_key_unverified|Compare the key of bo first|subject=u-bo"},
+         false,
+         {"u-bo"},
+         1,
+         std::nullopt},
         {"the same person twice is refused",
-         {"QV-2|member_key_unverified|u-bo", "QV-3|member_key_unverified|u-bo"},
+         {"0|member_key_unverified|Compare the key of bo first|subject=u-bo",
+          "0|member_key_unverified|Compare the key of bo first|subject=u-bo"},
          true,
          {"u-bo"},
          2,
@@ -339,7 +351,7 @@ TEST(VaultDetails, APhoneDeletionThatFailsKeepsThePageWithItsError)
         ASSERT_TRUE(spinUntil([&] { return w.find(QStringLiteral("confirm-remove")) != nullptr; }));
         QTest::mouseClick(w.find(QStringLiteral("confirm-remove")), Qt::LeftButton);
     };
-    w.vaultCore.refusals = {"QV-4|network"};
+    w.vaultCore.refusals = {"0|network|Could not connect to the server"};
     deleteConfirmed();
     ASSERT_TRUE(spinUntil([&] { return !alive || page->model().error().has_value(); }));
     settleDetails();
@@ -403,7 +415,7 @@ TEST(VaultDetails, AddingAPersonOffersActiveMembersNotInTheVaultAndComparesTheir
         for (int n : ask()->asked()) QTest::keyClicks(ask()->box(n), groups[n - 1]);
         settleDetails();
         ASSERT_TRUE(ready());
-        f.vaultCore.refusals = {"QV-5|member_key_changed"};
+        f.vaultCore.refusals = {"0|member_key_changed|"};
         if (phone) awaitTask(sheet->submit());
         else awaitTask(form->submit());
         EXPECT_EQ(phone ? sheet->error() : form->error(),

@@ -1,3 +1,4 @@
+#include "core_api/Refusal.h"
 #include "core_api/ShownText.h"
 #include "core_api/Zelvik.h"
 #include "tests/support/AwaitTask.h"
@@ -98,10 +99,14 @@ TEST(BridgeErrors, ShownErrorIsTheMessageOfAnyKindCleanedOfHiddenControls)
         {"core message", std::make_exception_ptr(core::CoreMessage("no such file")), "no such file", "no such file"},
         {"panic without its kind", std::make_exception_ptr(core::CorePanic("worker stopped")), "worker stopped",
          "worker stopped"},
-        {"coded vault failure", std::make_exception_ptr(std::runtime_error("0|locked|the vault is locked")),
+        {"vault refusal", std::make_exception_ptr(core::Refusal(0, "locked", "the vault is locked")),
          "the vault is locked", "the vault is locked"},
-        {"coded sync failure", std::make_exception_ptr(std::runtime_error("409|conflict|changed elsewhere\nretry")),
+        {"sync refusal", std::make_exception_ptr(core::Refusal(409, "conflict", "changed elsewhere\nretry")),
          "changed elsewhere\nretry", "changed elsewhere"},
+        {"refusal with a reference", std::make_exception_ptr(core::Refusal(0, "internal", "no switch", "QV-4001")),
+         "no switch", "no switch"},
+        {"refusal text that is no refusal", std::make_exception_ptr(std::runtime_error("0|locked|the vault is locked")),
+         "0|locked|the vault is locked", "0|locked|the vault is locked"},
         {"a bar that is no code", std::make_exception_ptr(std::runtime_error("a|b|c")), "a|b|c", "a|b|c"},
         {"lines", std::make_exception_ptr(core::CoreError("first line\nsecond line")), "first line\nsecond line",
          "first line"},
@@ -124,6 +129,52 @@ TEST(BridgeErrors, ShownErrorIsTheMessageOfAnyKindCleanedOfHiddenControls)
     // The type keeps the kind; what() is already the text a user reads.
     EXPECT_STREQ(core::CoreError("gone").what(), "gone");
     EXPECT_STREQ(core::CorePanic("boom").what(), "CorePanic(boom)");
+}
+
+// An error reply that carries a refusal arrives as a Refusal with its fields, whatever the
+// operation's error kind; any other text arrives as before.
+TEST(BridgeErrors, ARefusalArrivesWithItsFields)
+{
+    const struct {
+        const char *name, *text;
+        bool refusal;
+        int status;
+        const char *code, *detail, *ref, *subject = "";
+    } cases[] = {
+        {"device refusal", "0|read_only|This vault can only be viewed, not changed", true, 0, "read_only",
+         "This vault can only be viewed, not changed", ""},
+        {"server refusal with a reference", "409|team_owner_required|Only the owner|ref=QV-2041", true, 409,
+         "team_owner_required", "Only the owner", "QV-2041"},
+        {"a bar in the detail", "429|rate_limited|wait 30 seconds | then retry", true, 429, "rate_limited",
+         "wait 30 seconds | then retry", ""},
+        {"empty detail", "401|wrong_login|", true, 401, "wrong_login", "", ""},
+        {"about a member", "0|member_key_unverified|Compare the key of ana first|subject=u-ana|ref=QV-1234", true, 0,
+         "member_key_unverified", "Compare the key of ana first", "QV-1234", "u-ana"},
+        {"two fields", "QV-2|member_key_changed", false, 0, "", "", ""},
+        {"no status", "a|b|c", false, 0, "", "", ""},
+        {"no code", "0||detail", false, 0, "", "", ""},
+        {"plain message", "no such file", false, 0, "", "", ""},
+    };
+    for (const auto kind : {core::ErrorKind::Message, core::ErrorKind::Object}) {
+        for (const auto &c : cases) {
+            try {
+                core::decodeReply<void>(reply({1}, c.text), kind);
+                ADD_FAILURE() << c.name << ": no failure";
+            } catch (const core::Refusal &r) {
+                EXPECT_TRUE(c.refusal) << c.name;
+                EXPECT_EQ(r.status(), c.status) << c.name;
+                EXPECT_EQ(r.code(), c.code) << c.name;
+                EXPECT_EQ(r.detail(), c.detail) << c.name;
+                EXPECT_EQ(r.ref(), c.ref) << c.name;
+                EXPECT_EQ(r.subject(), c.subject) << c.name;
+                EXPECT_STREQ(r.what(), c.text) << c.name << ": the text as it came, for logs";
+            } catch (const std::exception &e) {
+                EXPECT_FALSE(c.refusal) << c.name;
+                EXPECT_STREQ(e.what(), c.text) << c.name;
+                EXPECT_EQ(core::refusalOf(e), nullptr) << c.name;
+            }
+        }
+    }
 }
 
 TEST(BridgeLoading, RefusesWhatIsNotTheCoreAndStaysUninitialised)

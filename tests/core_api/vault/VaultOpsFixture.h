@@ -4,6 +4,7 @@
 // tests/support/keyring/with-keyring.sh) and a throw-away application-support folder.
 
 #include "core_api/CoreErrors.h"
+#include "core_api/Refusal.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Vault.h"
 #include "tests/support/AwaitTask.h"
@@ -35,6 +36,8 @@ template<class T> std::string failureOf(QCoro::Task<T> task)
 {
     try {
         awaitTask(std::move(task), 30000);
+    } catch (const core::Refusal &e) {
+        return e.what();
     } catch (const core::CoreMessage &e) {
         return e.what();
     }
@@ -45,6 +48,8 @@ inline std::string failureOf(const std::function<void()> &call)
 {
     try {
         call();
+    } catch (const core::Refusal &e) {
+        return e.what();
     } catch (const core::CoreMessage &e) {
         return e.what();
     }

@@ -1,13 +1,15 @@
-// The one place core error lines become words: codes, the reference, the wait of a rate limit,
+// The one place core refusals become words: codes, the reference, the wait of a rate limit,
 // a detail that may hold an address, and every language.
 #include "data/account/AccountErrors.h"
 #include "data/account/AccountTexts.h"
+#include "tests/support/CoreFailures.h"
 
 #include <gtest/gtest.h>
 
 namespace account_errors_test {
 
 using account::errorText;
+using testing_support::replyFailure;
 
 struct Case {
     const char *line;
@@ -47,29 +49,32 @@ TEST(AccountErrors, EachLineGivesItsSentence)
         {"0|generic|x", "That did not work. Try again."},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(errorText(QStringLiteral("en"), QString::fromUtf8(c.line)), QString::fromUtf8(c.english)) << c.line;
-    EXPECT_EQ(errorText(QStringLiteral("en"), QString(512, QLatin1Char('x'))), "That did not work. Try again.");
-    EXPECT_EQ(errorText(QStringLiteral("en"), QString(513, QLatin1Char('x'))), "The server cannot be reached.");
+        EXPECT_EQ(errorText(QStringLiteral("en"), replyFailure(c.line)), QString::fromUtf8(c.english)) << c.line;
+    EXPECT_EQ(errorText(QStringLiteral("en"), replyFailure(std::string(512, 'x'))), "That did not work. Try again.");
+    EXPECT_EQ(errorText(QStringLiteral("en"), replyFailure(std::string(513, 'x'))), "The server cannot be reached.");
+    EXPECT_EQ(errorText(QStringLiteral("en"), replyFailure("0|internal|" + std::string(513, 'x'))),
+              "The server cannot be reached.")
+        << "a refusal's detail is judged as the server's text";
 }
 
 TEST(AccountErrors, TheReferenceAndTheLanguages)
 {
-    EXPECT_EQ(account::withoutRef(QStringLiteral("0|a|b|ref=QV-1234")), "0|a|b");
-    EXPECT_EQ(account::withoutRef(QStringLiteral("0|a|ref=QV-1234|c")), "0|a|ref=QV-1234|c");
-    EXPECT_EQ(account::errorRef(QStringLiteral("0|a|b|ref=QV-1234")).value_or(""), "QV-1234");
-    EXPECT_FALSE(account::errorRef(QStringLiteral("0|a|b|ref=QV-12345")));
-    EXPECT_TRUE(account::isLoginNotRecognized(QStringLiteral("401|wrong_login|ref=QV-2001")));
-    EXPECT_FALSE(account::isLoginNotRecognized(QStringLiteral("wrong_login")));
+    EXPECT_EQ(account::errorRef(replyFailure("0|a|b|ref=QV-1234")).value_or(""), "QV-1234");
+    EXPECT_EQ(account::errorRef(replyFailure("0|a|ref=QV-1234|c")), std::nullopt) << "a reference is the last field";
+    EXPECT_FALSE(account::errorRef(replyFailure("0|a|b|ref=QV-12345")));
+    EXPECT_TRUE(account::isLoginNotRecognized(replyFailure("401|wrong_login|ref=QV-2001")));
+    EXPECT_TRUE(account::isLoginNotRecognized(core::Failure{{}, core::Refusal(401, "invalid_proof", "")}));
+    EXPECT_FALSE(account::isLoginNotRecognized(replyFailure("wrong_login")));
     // Every language has its own words; an unknown one reads English.
-    const QString line = QStringLiteral("429|rate_limited|Try again in 12 seconds");
+    const core::Failure line = replyFailure("429|rate_limited|Try again in 12 seconds");
     EXPECT_EQ(errorText(QStringLiteral("es"), line), "Demasiados intentos. Vuelve a intentarlo en 12 segundos.");
     EXPECT_EQ(errorText(QStringLiteral("fr"), line), "Trop de tentatives. Réessayez dans 12 secondes.");
     EXPECT_EQ(errorText(QStringLiteral("it"), line), "Troppi tentativi. Riprova tra 12 secondi.");
     EXPECT_EQ(errorText(QStringLiteral("de"), line), "Too many attempts. Try again in 12 seconds.");
     // The delete sheet reads a wrong login as the vault's password.
-    EXPECT_EQ(account::deleteAccountProblem(QStringLiteral("en"), QStringLiteral("401|wrong_login|x")),
+    EXPECT_EQ(account::deleteAccountProblem(QStringLiteral("en"), replyFailure("401|wrong_login|x")),
               "This is not the vault password of this device.");
-    EXPECT_EQ(account::deleteAccountProblem(QStringLiteral("en"), QStringLiteral("429|rate_limited|in 9 seconds")),
+    EXPECT_EQ(account::deleteAccountProblem(QStringLiteral("en"), replyFailure("429|rate_limited|in 9 seconds")),
               "Too many attempts. Try again in 9 seconds.");
 }
 

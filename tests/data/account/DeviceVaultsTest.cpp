@@ -3,6 +3,7 @@
 
 #include "data/account/DeviceVaults.h"
 
+#include "core_api/Refusal.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QDateTime>
@@ -71,7 +72,7 @@ TEST(DeviceVaults, DeletesAllPastFailuresAndOffersOnce)
     std::vector<QString> tried;
     DeviceVaults::ops().remove = [&tried](QString name) -> QCoro::Task<void> {
         tried.push_back(name);
-        if (name == QStringLiteral("b")) throw std::runtime_error("0|io|the copy could not be removed");
+        if (name == QStringLiteral("b")) throw core::Refusal(0, "io", "the copy could not be removed");
         co_return;
     };
     const int failures = awaitTask(
@@ -87,7 +88,7 @@ TEST(DeviceVaults, DeletesAllPastFailuresAndOffersOnce)
     EXPECT_TRUE(awaitTask(DeviceVaults::offerTidy()).empty());
     DeviceVaults::tidyOffered() = false;
     DeviceVaults::ops().list = []() -> QCoro::Task<std::vector<wire::AsideVaultInfo>> {
-        throw std::runtime_error("0|io|unreadable");
+        throw core::Refusal(0, "io", "unreadable");
         co_return std::vector<wire::AsideVaultInfo>{};
     };
     EXPECT_TRUE(awaitTask(DeviceVaults::offerTidy()).empty()) << "an error offers nothing";

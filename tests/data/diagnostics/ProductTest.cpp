@@ -2,6 +2,7 @@
 // read, the system label from os-release, the check at most every four hours on a moved clock,
 // and one check through the real core against quorvane-sync with an operator's release file.
 #include "data/diagnostics/Product.h"
+#include "core_api/Refusal.h"
 #include "core_api/Zelvik.h"
 #include "data/diagnostics/Feedback.h"
 #include "support/ServerProcess.h"
@@ -42,7 +43,7 @@ struct ProductWorld {
         ProductService::fetchRelease() = [this](QString, QString platform) -> QCoro::Task<QString> {
             ++fetched;
             if (platform != QLatin1String("linux")) throw std::runtime_error("wrong platform");
-            if (fail) throw std::runtime_error("0|network|unreachable");
+            if (fail) throw core::Refusal(0, "network", "unreachable");
             co_return answer;
         };
     }
@@ -254,11 +255,13 @@ TEST(Feedback, TheJsonKeepsTheServersOrderAndTheErrorsSayWhy)
     EXPECT_NE(f.toJsonText(app).indexOf(R"("public_name":"Ann")"), -1);
 
     const product::FeedbackTexts en(QStringLiteral("en"));
-    EXPECT_EQ(en.errorText(QStringLiteral("429|rate_limited|Too many")),
+    EXPECT_EQ(en.errorText(core::Refusal(429, "rate_limited", "Too many")),
               QStringLiteral("Too many messages from here. Please try again later."));
-    EXPECT_EQ(en.errorText(QStringLiteral("0|network|unreachable")),
+    EXPECT_EQ(en.errorText(core::Refusal(0, "network", "unreachable")),
               QStringLiteral("This could not be sent. Check the connection and try again."));
-    EXPECT_EQ(en.errorText(QStringLiteral("no fields")),
+    EXPECT_EQ(en.errorText(core::CoreMessage("no fields")),
               QStringLiteral("The server did not accept this. Check the form and try again."));
-    EXPECT_EQ(en.errorText(QStringLiteral("400|malformed_request|x")), en.errorText(QString()));
+    EXPECT_EQ(en.errorText(core::CoreMessage("0|network|unreachable")), en.errorText(core::CoreMessage("")))
+        << "only a refusal has a code";
+    EXPECT_EQ(en.errorText(core::Refusal(400, "malformed_request", "x")), en.errorText(core::CoreMessage("")));
 }

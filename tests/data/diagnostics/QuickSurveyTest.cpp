@@ -7,6 +7,7 @@
 #include "data/diagnostics/Product.h"
 #include "support/ServerProcess.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/CoreFailures.h"
 #include "tests/support/QStringPrint.h"
 
 #include <QFile>
@@ -45,7 +46,7 @@ struct World {
             if (!failures.empty()) {
                 const QString failure = failures.front();
                 failures.erase(failures.begin());
-                if (!failure.isEmpty()) throw std::runtime_error(failure.toStdString());
+                if (!failure.isEmpty()) testing_support::throwReply(failure.toStdString());
             }
             sent.push_back(QJsonDocument::fromJson(json).object());
             co_return;

@@ -2,6 +2,7 @@
 // once: far requests, the Secret Key prompt, wrong and spent codes, the owner's check, denial and
 // a request answered elsewhere.
 #include "data/enrolment/ApproveReview.h"
+#include "tests/support/CoreFailures.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ struct FakeApi final : ApproveApi {
     QCoro::Task<void> offer(QString) override
     {
         calls.push_back(QStringLiteral("offer"));
-        if (offerFails) throw std::runtime_error(*offerFails);
+        if (offerFails) testing_support::throwReply(*offerFails);
         co_return;
     }
     QCoro::Task<bool> offerReady(QString) override
@@ -46,14 +47,14 @@ struct FakeApi final : ApproveApi {
     QCoro::Task<void> deny(QString) override
     {
         calls.push_back(QStringLiteral("deny"));
-        if (denyFails) throw std::runtime_error(*denyFails);
+        if (denyFails) testing_support::throwReply(*denyFails);
         co_return;
     }
     bool missingSecretKey() override { return missing; }
     QCoro::Task<void> saveSecretKey(QString) override
     {
         calls.push_back(QStringLiteral("saveKey"));
-        if (keyFails) throw std::runtime_error(*keyFails);
+        if (keyFails) testing_support::throwReply(*keyFails);
         missing = false;
         co_return;
     }

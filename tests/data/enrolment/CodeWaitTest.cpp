@@ -1,6 +1,7 @@
 // Code waits and foreground timers: the countdowns of code pages and the polls that tick only
 // while the app is on screen.
 #include "data/enrolment/CodeWait.h"
+#include "tests/support/CoreFailures.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,8 @@ TEST(CodeWaits, CodeWaitSeconds)
         {"500|server_error|x", std::nullopt},
         {"rate_limited", std::nullopt},
     };
-    for (const auto &[error, seconds] : cases) EXPECT_EQ(codeWaitSeconds(QString::fromUtf8(error)), seconds) << error;
+    for (const auto &[error, seconds] : cases)
+        EXPECT_EQ(codeWaitSeconds(testing_support::replyFailure(error)), seconds) << error;
 }
 
 TEST(CodeWaits, CodeWaitCountsTimeAwayAndServerWaits)
@@ -30,13 +32,13 @@ TEST(CodeWaits, CodeWaitCountsTimeAwayAndServerWaits)
     EXPECT_FALSE(wait.asked());
     wait.away(45s);
     EXPECT_EQ(wait.left(), 15);
-    EXPECT_TRUE(wait.holdOn(QStringLiteral("429|rate_limited|Try again in 30 seconds.")));
+    EXPECT_TRUE(wait.holdOn(testing_support::replyFailure("429|rate_limited|Try again in 30 seconds.")));
     EXPECT_TRUE(wait.asked());
     wait.away(90s);
     EXPECT_EQ(wait.left(), 0);
     EXPECT_FALSE(wait.fromServer());
     EXPECT_FALSE(wait.timer().running());
-    EXPECT_FALSE(wait.holdOn(QStringLiteral("500|server_error|x")));
+    EXPECT_FALSE(wait.holdOn(testing_support::replyFailure("500|server_error|x")));
 }
 
 // A page's code waits rebuild it on every change and stop with it; their texts follow the
@@ -51,7 +53,7 @@ TEST(CodeWaits, CodeWaitHostRebuildsAndTextsCountDown)
         EXPECT_EQ(codeButtonLabel(QStringLiteral("en"), *wait, QStringLiteral("Sign in")), QStringLiteral("Sign in"));
         EXPECT_EQ(newCodeLabel(QStringLiteral("fr_FR"), *wait), QStringLiteral("Envoyer un nouveau code"));
         EXPECT_FALSE(codeWaitNote(QStringLiteral("en"), *wait));
-        ASSERT_TRUE(wait->holdOn(QStringLiteral("429|rate_limited|Try again in 12 seconds.")));
+        ASSERT_TRUE(wait->holdOn(testing_support::replyFailure("429|rate_limited|Try again in 12 seconds.")));
         EXPECT_EQ(rebuilds, 1);
         EXPECT_EQ(codeButtonLabel(QStringLiteral("it"), *wait, QStringLiteral("Accedi")),
                   QStringLiteral("Riprova tra 12 s"));

@@ -1,5 +1,6 @@
-// The enrolment and Secret Key error texts, by the refusal code of the core's error line.
+// The enrolment and Secret Key error texts, by the refusal code the core refuses with.
 #include "data/enrolment/EnrolErrors.h"
+#include "tests/support/CoreFailures.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 namespace enrol_errors_test {
 
 using namespace enrolment;
+using testing_support::replyFailure;
 
 TEST(EnrolErrors, TextsFollowTheRefusalCode)
 {
@@ -35,17 +37,19 @@ TEST(EnrolErrors, TextsFollowTheRefusalCode)
         {"0| network|x", std::nullopt, "The device could not be added. Try again."},
     };
     for (const Case &c : cases) {
-        const auto text = secretKeyErrorText("en", c.line);
+        const auto text = secretKeyErrorText("en", replyFailure(c.line));
         EXPECT_EQ(text.has_value(), c.secretKeyText.has_value()) << c.line;
         if (text && c.secretKeyText) {
             EXPECT_EQ(*text, QString::fromUtf8(*c.secretKeyText)) << c.line;
         }
-        EXPECT_EQ(enrolErrorText("en", c.line), QString::fromUtf8(c.enrolText)) << c.line;
+        EXPECT_EQ(enrolErrorText("en", replyFailure(c.line)), QString::fromUtf8(c.enrolText)) << c.line;
     }
-    EXPECT_TRUE(needsSecretKey("0|secret_key_required|"));
-    EXPECT_FALSE(needsSecretKey("0|secret_key_invalid|"));
-    EXPECT_EQ(refusalCode(std::runtime_error("401|wrong_login|x")), QStringLiteral("wrong_login"));
-    EXPECT_EQ(refusalCode(QStringLiteral("plain")), std::nullopt);
+    EXPECT_TRUE(needsSecretKey(replyFailure("0|secret_key_required|")));
+    EXPECT_FALSE(needsSecretKey(replyFailure("0|secret_key_invalid|")));
+    EXPECT_EQ(enrolment::refusalCode(core::Refusal(401, "wrong_login", "x")), QStringLiteral("wrong_login"));
+    EXPECT_EQ(enrolment::refusalCode(std::runtime_error("401|wrong_login|x")), std::nullopt)
+        << "only a refusal has a code";
+    EXPECT_EQ(enrolment::refusalCode(replyFailure("plain")), std::nullopt);
 }
 
 TEST(EnrolErrors, EveryLanguageHasItsOwnTexts)
@@ -57,7 +61,7 @@ TEST(EnrolErrors, EveryLanguageHasItsOwnTexts)
     for (const char *language : {"es", "fr", "it"}) {
         std::set<QString> seen;
         for (const char *code : codes) {
-            const QString line = QStringLiteral("0|%1|x").arg(QLatin1String(code));
+            const core::Failure line{{}, core::Refusal(0, code, "x")};
             const QString text = enrolErrorText(QString::fromLatin1(language), line);
             EXPECT_FALSE(text.isEmpty()) << language << " " << code;
             EXPECT_NE(text, enrolErrorText("en", line)) << language << " " << code;
@@ -65,7 +69,8 @@ TEST(EnrolErrors, EveryLanguageHasItsOwnTexts)
         }
         EXPECT_EQ(seen.size(), std::size(codes)) << language;
     }
-    EXPECT_EQ(enrolErrorText("de", "0|network|x"), enrolErrorText("en", "0|network|x")) << "English otherwise";
+    EXPECT_EQ(enrolErrorText("de", replyFailure("0|network|x")), enrolErrorText("en", replyFailure("0|network|x")))
+        << "English otherwise";
 }
 
 } // namespace enrol_errors_test

@@ -7,6 +7,7 @@
 #include "data/vault/SyncService.h"
 
 #include "tests/support/AwaitTask.h"
+#include "tests/support/CoreFailures.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
@@ -300,7 +301,7 @@ TEST(SendService, AnUnreadableCopyFromTheCoreIsAFormatError)
     Fixture f;
     QString line;
     SendService::core().open = [&line](QString, QString) -> QCoro::Task<wire::OpenedSendItem> {
-        throw core::CoreMessage(line.toStdString());
+        testing_support::throwReply(line.toStdString());
         co_return wire::OpenedSendItem{};
     };
     line = QStringLiteral("0|send_unreadable|This copy cannot be opened");

@@ -1,5 +1,6 @@
 #include "data/sending/SendTexts.h"
 #include "data/sending/SendHelpers.h"
+#include "tests/support/CoreFailures.h"
 
 #include <gtest/gtest.h>
 
@@ -60,15 +61,16 @@ TEST(SendHelpers, AddressesNamesAndErrors)
     };
     const Error errors[] = {
         {"409|send_key_changed|x", "The key of this person changed since your last copy. Nothing was sent."},
-        {"429|send_daily_limit", "Too many copies sent today. Try again tomorrow."},
-        {"429|send_pending_limit", "Too many copies are waiting. Wait for answers or withdraw some."},
-        {"400|send_to_self", "That is your own email."},
-        {"400|invalid_email", "Write a full email address."},
+        {"429|send_daily_limit|", "Too many copies sent today. Try again tomorrow."},
+        {"429|send_pending_limit|", "Too many copies are waiting. Wait for answers or withdraw some."},
+        {"400|send_to_self|", "That is your own email."},
+        {"400|invalid_email|", "Write a full email address."},
         {"cannot send to yourself", "That is your own email."},
     };
     for (const Error &e : errors)
-        EXPECT_EQ(sendErrorText(QStringLiteral("en"), QString::fromUtf8(e.text)), QString::fromUtf8(e.want));
-    const std::runtime_error changed("409|send_key_changed");
+        EXPECT_EQ(sendErrorText(QStringLiteral("en"), testing_support::replyFailure(e.text)),
+                  QString::fromUtf8(e.want));
+    const core::Refusal changed(409, "send_key_changed", "");
     EXPECT_EQ(sendOpenErrorText(QStringLiteral("en"), changed, QStringLiteral("\"Ana\"")),
               QStringLiteral("The key of \"Ana\" changed since their last copy, so this one does not open. Ask them "
                              "if they started over with a new vault."));

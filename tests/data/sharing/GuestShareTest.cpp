@@ -5,6 +5,7 @@
 #include "terminal/session/TerminalSession.h"
 
 #include "FakeSessionCore.h"
+#include "tests/support/CoreFailures.h"
 
 #include <gtest/gtest.h>
 
@@ -109,8 +110,9 @@ TEST(GuestShare, EntriesAndRefusals)
     for (const Entry &e : entries)
         EXPECT_EQ(sharing::looksLikeShareEntry(QString::fromUtf8(e.text)), e.share) << e.text;
 
-    EXPECT_EQ(sharing::shareErrorCode(QStringLiteral("share|guest_limit|full")), QStringLiteral("guest_limit"));
-    EXPECT_EQ(sharing::shareErrorCode(QStringLiteral("a|b")), QString());
+    EXPECT_EQ(sharing::shareErrorCode(testing_support::replyFailure("0|guest_limit|full")),
+              QStringLiteral("guest_limit"));
+    EXPECT_EQ(sharing::shareErrorCode(testing_support::replyFailure("a|b")), QString());
     const std::pair<const char *, const char *> refusals[] = {
         {"invite_gone", "invite_gone"},
         {"share_gone", "invite_gone"},

@@ -7,6 +7,7 @@
 #include "data/vault/SyncService.h"
 
 #include "tests/support/AwaitTask.h"
+#include "tests/support/CoreFailures.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ struct Hooked {
                 failure = grantFailures.front();
                 grantFailures.erase(grantFailures.begin());
             }
-            if (!failure.empty()) throw std::runtime_error(failure);
+            if (!failure.empty()) testing_support::throwReply(failure);
             co_return;
         };
         teamActionHooks().replaceMemberKey = [this](QString, QString) -> QCoro::Task<void> {
@@ -52,7 +53,7 @@ struct Hooked {
             co_return;
         };
         teamActionHooks().invite = [](QString email, QString) -> QCoro::Task<void> {
-            if (email == QStringLiteral("busy@x.io")) throw std::runtime_error("QV-1|too_many_invites");
+            if (email == QStringLiteral("busy@x.io")) testing_support::throwReply("429|too_many_invites|");
             co_return;
         };
     }
@@ -97,11 +98,11 @@ TEST(TeamActions, AChangedKeyIsReplacedOnlyWhenTheUserAgrees)
         int replaced, grants;
     };
     const Case cases[] = {
-        {"declined", false, {"QV-2|member_key_changed"}, QString(), 0, 1},
-        {"accepted", true, {"QV-2|member_key_changed", ""}, std::nullopt, 1, 2},
+        {"declined", false, {"0|member_key_changed|"}, QString(), 0, 1},
+        {"accepted", true, {"0|member_key_changed|", ""}, std::nullopt, 1, 2},
         {"another refusal",
          true,
-         {"QV-3|team_owner_required"},
+         {"403|team_owner_required|"},
          QStringLiteral("Only the team owner can do this."),
          0,
          1},

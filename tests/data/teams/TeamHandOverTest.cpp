@@ -1,6 +1,7 @@
 #include "data/teams/TeamHandOver.h"
 
 #include "tests/support/AwaitTask.h"
+#include "tests/support/CoreFailures.h"
 
 #include <gtest/gtest.h>
 
@@ -20,21 +21,28 @@ TEST(TeamHandOver, EachUnverifiedPersonIsAskedAboutOncePerRequest)
         int asked;
     };
     const Case cases[] = {
-        {"verified, then sent", {"QV-1|member_key_unverified|u-ana", ""}, {true}, true, 2, 1},
-        {"declined", {"QV-1|member_key_unverified|u-ana"}, {false}, false, 1, 1},
+        {"verified, then sent",
+         {"0|member_key_unverified|Compare the key of ana first|subject=u-ana", ""},
+         {true},
+         true,
+         2,
+         1},
+        {"declined", {"0|member_key_unverified|Compare the key of ana first|subject=u-ana"}, {false}, false, 1, 1},
         {"the same person again passes the refusal on",
-         {"QV-1|member_key_unverified|u-ana", "QV-1|member_key_unverified|u-ana"},
+         {"0|member_key_unverified|Compare the key of ana first|subject=u-ana",
+          "0|member_key_unverified|Compare the key of ana first|subject=u-ana"},
          {true},
          std::nullopt,
          2,
          1},
         {"two people, each once",
-         {"QV-1|member_key_unverified|u-ana", "QV-1|member_key_unverified|u-bo|ref=QV-1234", ""},
+         {"0|member_key_unverified|Compare the key of ana first|subject=u-ana",
+          "0|member_key_unverified|Compare the key of bo first|subject=u-bo|ref=QV-1234", ""},
          {true, true},
          true,
          3,
          2},
-        {"another refusal passes on", {"QV-1|transfer_pending"}, {}, std::nullopt, 1, 0},
+        {"another refusal passes on", {"409|transfer_pending|"}, {}, std::nullopt, 1, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -49,7 +57,7 @@ TEST(TeamHandOver, EachUnverifiedPersonIsAskedAboutOncePerRequest)
         };
         std::function<QCoro::Task<void>()> action = [&]() -> QCoro::Task<void> {
             const std::string failure = failures.at(size_t(attempts++));
-            if (!failure.empty()) throw std::runtime_error(failure);
+            if (!failure.empty()) testing_support::throwReply(failure);
             co_return;
         };
         if (c.result) {
@@ -72,14 +80,15 @@ TEST(TeamHandOver, RefusedHandOversSayWhy)
         const char *text;
     };
     const Case cases[] = {
-        {"QV-1|member_needs_2fa", "This person must turn on 2FA first."},
-        {"QV-1|member_not_eligible", "This person cannot own the team right now."},
-        {"QV-1|member_not_active", "This person cannot own the team right now."},
-        {"QV-1|transfer_pending", "A transfer is already waiting for an answer."},
-        {"QV-1|team_owner_required", "Only the team owner can do this."},
+        {"409|member_needs_2fa|", "This person must turn on 2FA first."},
+        {"409|member_not_eligible|", "This person cannot own the team right now."},
+        {"409|member_not_active|", "This person cannot own the team right now."},
+        {"409|transfer_pending|", "A transfer is already waiting for an answer."},
+        {"403|team_owner_required|", "Only the team owner can do this."},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.error);
-        EXPECT_EQ(transferErrorText(QStringLiteral("en"), std::runtime_error(c.error)), QString::fromUtf8(c.text));
+        EXPECT_EQ(transferErrorText(QStringLiteral("en"), *core::Refusal::fromReply(c.error)),
+                  QString::fromUtf8(c.text));
     }
 }

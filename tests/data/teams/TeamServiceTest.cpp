@@ -6,6 +6,7 @@
 #include "data/vault/SyncService.h"
 
 #include "tests/support/AwaitTask.h"
+#include "tests/support/CoreFailures.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -35,7 +36,7 @@ struct Reader {
         return [this]() -> QCoro::Task<wire::TeamOverview> {
             ++reads;
             if (held) co_await qCoro(&gate, &QTimer::timeout);
-            if (!failure.empty()) throw std::runtime_error(failure);
+            if (!failure.empty()) testing_support::throwReply(failure);
             const wire::TeamOverview copy = answer;
             co_return copy;
         };
@@ -105,11 +106,13 @@ TEST(TeamService, AFailedReadKeepsTheTeamAndTellsTheError)
 {
     Rig rig;
     awaitTask(rig.team.refresh());
-    rig.reader.failure = "QV-1|network|unreachable";
+    rig.reader.failure = "0|network|unreachable";
     awaitTask(rig.team.refresh());
     ASSERT_TRUE(rig.team.overview().has_value());
     EXPECT_EQ(rig.team.overview()->team->name, "Acme");
-    EXPECT_EQ(rig.team.lastError(), QStringLiteral("QV-1|network|unreachable"));
+    ASSERT_TRUE(rig.team.lastError().has_value());
+    ASSERT_TRUE(rig.team.lastError()->refusal.has_value());
+    EXPECT_EQ(rig.team.lastError()->refusal->code(), "network");
     rig.reader.failure.clear();
     awaitTask(rig.team.refresh());
     EXPECT_FALSE(rig.team.lastError().has_value());
@@ -131,7 +134,7 @@ TEST(TeamService, ActRunsTheActionThenASyncThenARead)
     // A refused action reaches the caller; no sync and no read follow.
     const int reads = rig.reader.reads;
     EXPECT_THROW(awaitTask(rig.team.act([]() -> QCoro::Task<void> {
-                     throw std::runtime_error("QV-2|team_owner_required");
+                     testing_support::throwReply("403|team_owner_required|");
                      co_return;
                  })),
                  std::runtime_error);

@@ -1,5 +1,6 @@
 #include "FakeStore.h"
 #include "TeamFakes.h"
+#include "core_api/Refusal.h"
 
 #include "data/teams/TeamShared.h"
 #include "data/teams/TeamTexts.h"
@@ -25,11 +26,13 @@ vault::VaultRef vaultRef(const char *id, const char *kind, const char *name, con
 
 } // namespace
 
-TEST(TeamShared, RefusalCodeIsTheSecondField)
+TEST(TeamShared, RefusalCodeIsTheRefusalsCode)
 {
-    EXPECT_EQ(refusalCode(QStringLiteral("QV-1|member_key_unverified|u-7")), QStringLiteral("member_key_unverified"));
-    EXPECT_EQ(refusalCode(QStringLiteral("no fields here")), std::nullopt);
-    EXPECT_EQ(refusalCode(QStringLiteral("ref|")), QString());
+    EXPECT_EQ(teams::refusalCode(core::Refusal(0, "member_key_unverified", "Compare the key of ana first", {}, "u-7")),
+              QStringLiteral("member_key_unverified"));
+    EXPECT_EQ(teams::refusalCode(core::CoreMessage("no fields here")), std::nullopt);
+    EXPECT_EQ(teams::refusalCode(core::CoreMessage("0|member_key_unverified|u-7")), std::nullopt)
+        << "only a refusal has a code, not a text that looks like one";
 }
 
 TEST(TeamShared, ComparesAFingerprintReadAloudOrTyped)

@@ -229,7 +229,10 @@ TEST_P(TeamEndToEnd, TheOwnersItemsReachComparedMembersAndTheViewerOnlyReads)
     db->execute("UPDATE accounts SET signing_key = $1 WHERE id = $2", {toBase64(randomBytes(32)), annId});
     const std::string unverified = owner.failure({{"cmd", "teamRemove"}, {"user", boId}});
     EXPECT_EQ(codeOf(unverified), "member_key_unverified");
-    EXPECT_EQ(unverified.substr(unverified.rfind('|') + 1), annId);
+    // The member whose key must be compared is the refusal's subject.
+    const size_t subject = unverified.find("|subject=");
+    ASSERT_NE(subject, std::string::npos) << unverified;
+    EXPECT_EQ(unverified.substr(subject + 9, unverified.find('|', subject + 1) - subject - 9), annId) << unverified;
     db->execute("UPDATE accounts SET signing_key = $1 WHERE id = $2", {annSigning, annId});
     const int64_t versionBefore =
         db->one("SELECT version FROM items WHERE vault_id = $1 AND id = $2", {teamVault, hostId})->integer(0);

@@ -10,6 +10,7 @@
 #include "app/kit/Theme.h"
 #include "app/shell/SecretKeyFlow.h"
 #include "app/shell/VaultLocation.h"
+#include "core_api/Refusal.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Vault.h"
 #include "data/vault/SyncService.h"
@@ -276,7 +277,7 @@ TEST_F(AccountSections, FoldsFailsAndSignsADeviceOut)
     account::RecentActivity::Ops ops;
     ops.load = [&]() -> QCoro::Task<wire::AccountActivity> {
         ++loads;
-        if (failLoad) throw std::runtime_error("0|network|offline");
+        if (failLoad) throw core::Refusal(0, "network", "offline");
         co_return wire::AccountActivity{log, 0};
     };
     ops.devices = []() -> QCoro::Task<std::vector<wire::AccountDevice>> { co_return {}; };
@@ -294,7 +295,7 @@ TEST_F(AccountSections, FoldsFailsAndSignsADeviceOut)
         co_return copy;
     };
     deviceOps.remove = [&](QString id) -> QCoro::Task<void> {
-        if (failRemove) throw std::runtime_error("401|unauthorized|signed out");
+        if (failRemove) throw core::Refusal(401, "unauthorized", "signed out");
         removed.push_back(id);
         co_return;
     };

@@ -18,6 +18,7 @@
 #include "mobile/kit/Ws.h"
 #include "tests/mobile/kit/PhoneAndDesktopShots.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/CoreFailures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -83,7 +84,7 @@ private:
         if (answers.empty()) return;
         const std::string line = answers.front();
         answers.pop_front();
-        if (!line.empty()) throw std::runtime_error(line);
+        if (!line.empty()) testing_support::throwReply(line);
     }
 };
 

@@ -5,6 +5,7 @@
 // out; the texts of a run and of the servers' step in a table. Screenshots phone and desktop,
 // dark and light.
 #include "app/kit/SystemAppearance.h"
+#include "core_api/Refusal.h"
 #include "data/account/AccountErrors.h"
 #include "data/enrolment/SecureAccount.h"
 #include "data/vault/Host.h"
@@ -21,6 +22,7 @@
 #include "tests/mobile/account/StillSync.h"
 #include "tests/mobile/kit/PhoneAndDesktopShots.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/CoreFailures.h"
 
 #include <QApplication>
 #include <QDir>
@@ -171,14 +173,14 @@ public:
     QCoro::Task<wire::SecureAccountResult> secure(QString current, QString replacement) override
     {
         calls << current + QLatin1Char('>') + replacement;
-        if (!answer) throw std::runtime_error(refusal.toStdString());
+        if (!answer) testing_support::throwReply(refusal.toStdString());
         const wire::SecureAccountResult result = *answer;
         co_return result;
     }
     QCoro::Task<uint32_t> finish() override
     {
         calls << QStringLiteral("finish");
-        if (!finishAnswer) throw std::runtime_error("0|network|offline");
+        if (!finishAnswer) throw core::Refusal(0, "network", "offline");
         const uint32_t left = *finishAnswer;
         co_return left;
     }
@@ -246,7 +248,8 @@ TEST(SecureAccount, RefusalsBeforeTheRunThenTheDonePage)
     api->refusal = wrong;
     tap(window.root, QStringLiteral("secure-account-go"));
     ASSERT_TRUE(spinUntil([&] { return !page->busy() && page->error(); }));
-    EXPECT_EQ(*page->error(), account::errorText(QStringLiteral("en"), wrong));
+    EXPECT_EQ(*page->error(),
+              account::errorText(QStringLiteral("en"), testing_support::replyFailure(wrong.toStdString())));
     EXPECT_EQ(api->calls, QStringList({"old password 1>New password 2"})) << "no owner check counts as passed";
     EXPECT_EQ(qobject_cast<mobile::FieldRow *>(shown(window.root, QStringLiteral("secure-new")))->field()->text(),
               "New password 2");

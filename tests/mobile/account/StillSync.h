@@ -3,6 +3,7 @@
 // A sync core of the test's own that answers at once and changes nothing, and the open vault of a
 // model and sync service for screens under test.
 #include "app/sessions/OpenVault.h"
+#include "core_api/Refusal.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
 #include "tests/app/sessions/StandInVault.h"
@@ -27,7 +28,7 @@ public:
     QCoro::Task<void> logout() override
     {
         ++logouts;
-        if (logoutFails) throw std::runtime_error("0|network|no route");
+        if (logoutFails) throw core::Refusal(0, "network", "no route");
         co_return;
     }
 };

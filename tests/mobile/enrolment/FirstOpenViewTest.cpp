@@ -36,6 +36,7 @@
 #include "tests/support/AwaitTask.h"
 
 #include "app/kit/Field.h"
+#include "core_api/Refusal.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -371,7 +372,7 @@ public:
     QCoro::Task<void> reject(QString) override { co_return; }
     QCoro::Task<void> confirm(QString, QString, std::vector<uint8_t>) override
     {
-        throw std::runtime_error("0|network|The server cannot be reached");
+        throw core::Refusal(0, "network", "The server cannot be reached");
         co_return;
     }
     QCoro::Task<void> keepSecretKey() override { co_return; }

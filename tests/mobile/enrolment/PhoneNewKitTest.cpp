@@ -69,7 +69,7 @@ public:
     {
         created << password;
         if (held) co_await qCoro(&gate, &Gate::open);
-        if (password != kRight) throw std::runtime_error("401|wrong_vault_password|the password does not open it");
+        if (password != kRight) throw core::Refusal(401, "wrong_vault_password", "the password does not open it");
         co_return kMade;
     }
     QCoro::Task<void> keep() override
@@ -397,3 +397,4 @@ TEST_F(NewKitFlow, Screenshots)
 } // namespace phone_new_kit_test
 
 #include "PhoneNewKitTest.moc"
+#include "core_api/Refusal.h"
