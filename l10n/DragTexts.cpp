@@ -1,4 +1,5 @@
 #include "l10n/DragTexts.h"
+#include "l10n/gen/Shared.h"
 
 namespace files {
 
@@ -11,7 +12,7 @@ const l10n::TextRow rows[] = {
      "{folder} contient déjà un élément nommé « {name} ».", "{folder} contiene già un elemento chiamato «{name}»."},
     {"uploading", "Uploading to {folder}", "Subiendo a {folder}", "Envoi vers {folder}", "Caricamento in {folder}"},
     {"downloading", "Downloading {name}", "Descargando {name}", "Téléchargement de {name}", "Download di {name}"},
-    {"cancelTransfer", "Cancel transfer", "Cancelar transferencia", "Annuler le transfert", "Annulla trasferimento"},
+    l10n::rowOf("cancelTransfer", l10n::shared::cancelTransfer),
 };
 
 } // namespace

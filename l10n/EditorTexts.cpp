@@ -1,6 +1,7 @@
 #include "l10n/EditorTexts.h"
 
 #include "l10n/Language.h"
+#include "l10n/gen/Shared.h"
 
 namespace editor {
 
@@ -42,7 +43,7 @@ constexpr l10n::TextRow rows[] = {
     {"close", "Close", "Cerrar", "Fermer", "Chiudi"},
     {"files", "Files", "Archivos", "Fichiers", "File"},
     {"more", "More", "Más", "Plus", "Altro"},
-    {"hideKeyboard", "Hide keyboard", "Ocultar teclado", "Masquer le clavier", "Nascondi tastiera"},
+    l10n::rowOf("hideKeyboard", l10n::shared::hideKeyboard),
     {"plainLarge", "Large file: colours off", "Archivo grande: sin colores",
      "Fichier volumineux : couleurs désactivées", "File grande: colori disattivati"},
     {"closeTitle", "Save changes to {name}?", "¿Guardar los cambios de {name}?",
@@ -140,11 +141,7 @@ constexpr l10n::TextRow rows[] = {
      "{added} ajoutées, {removed} supprimées", "{added} aggiunte, {removed} rimosse"},
     {"sizeLine", "{size} · {server}", "{size} · {server}", "{size} · {server}", "{size} · {server}"},
     {"settingsTitle", "File history", "Historial de archivos", "Historique des fichiers", "Cronologia dei file"},
-    {"settingsFooter",
-     "Earlier versions of files saved in the editor: the last 50 per file, for 30 days. Only on this device, encrypted.",
-     "Versiones anteriores de los archivos guardados en el editor: las últimas 50 por archivo, durante 30 días. Solo en este dispositivo, cifradas.",
-     "Versions antérieures des fichiers enregistrés dans l'éditeur : les 50 dernières par fichier, pendant 30 jours. Uniquement sur cet appareil, chiffrées.",
-     "Versioni precedenti dei file salvati nell'editor: le ultime 50 per file, per 30 giorni. Solo su questo dispositivo, cifrate."},
+    l10n::rowOf("settingsFooter", l10n::shared::settingsFooter),
     {"settingsUsage", "{n} versions, {size}", "{n} versiones, {size}", "{n} versions, {size}", "{n} versioni, {size}"},
     {"settingsEmpty", "No versions", "Sin versiones", "Aucune version", "Nessuna versione"},
     {"settingsClear", "Clear file history", "Borrar el historial de archivos", "Effacer l'historique des fichiers",

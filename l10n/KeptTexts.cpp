@@ -1,20 +1,20 @@
 #include "l10n/KeptTexts.h"
 
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 
 namespace appdata {
 
 namespace {
 
 constexpr l10n::TextRow rows[] = {
-    {"keptBack", "Back in your session. Nothing was lost.", "De vuelta en tu sesión. No se ha perdido nada.",
-     "De retour dans votre session. Rien n'a été perdu.", "Di nuovo nella tua sessione. Non si è perso nulla."},
+    l10n::rowOf("keptBack", l10n::shared::keptBack),
     {"keepNote",
      "The session and its programs keep running on the server in tmux. Quorvane attaches to it again by itself.",
      "La sesión y sus programas siguen funcionando en el servidor dentro de tmux. Quorvane vuelve a conectarse sola.",
      "La session et ses programmes continuent de tourner sur le serveur dans tmux. Quorvane s'y rattache tout seul.",
      "La sessione e i suoi programmi continuano a girare sul server in tmux. Quorvane si ricollega da solo."},
-    {"activeSessions", "Active sessions…", "Sesiones activas…", "Sessions actives…", "Sessioni attive…"},
+    l10n::rowOf("activeSessions", l10n::shared::activeSessions),
     {"activeTitle", "Active sessions on {server}", "Sesiones activas en {server}", "Sessions actives sur {server}",
      "Sessioni attive su {server}"},
     {"activeLoading", "Asking the server…", "Preguntando al servidor…", "Interrogation du serveur…",
@@ -69,7 +69,7 @@ constexpr l10n::TextRow rows[] = {
      "Tape la commande dans un terminal ordinaire sur le serveur, sans la lancer : appuyez sur Entrée pour installer. Votre mot de passe sudo peut être demandé.",
      "Scrive il comando in un terminale normale sul server, senza eseguirlo: premi Invio per installare. Potrebbe chiedere la password di sudo."},
     {"missingPlain", "Connect without tmux", "Conectar sin tmux", "Se connecter sans tmux", "Collegati senza tmux"},
-    {"missingHeader", "Install tmux", "Instalar tmux", "Installer tmux", "Installa tmux"},
+    l10n::rowOf("missingHeader", l10n::shared::installTmux),
     {"missingFor", "For {os}", "Para {os}", "Pour {os}", "Per {os}"},
     {"missingPlainNote", "An ordinary terminal: what runs there stops when the connection drops.",
      "Un terminal normal: lo que se ejecuta en él se detiene si se corta la conexión.",

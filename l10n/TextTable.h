@@ -16,6 +16,15 @@ struct TextRow {
     const char *key, *en, *es, *fr, *it;
 };
 
+// A text several tables show, written once with its translations in the "[Shared]" table of
+// l10n/texts (generated into l10n/gen/Shared.h as l10n::shared::<name>).
+struct SharedText {
+    const char *en, *es, *fr, *it;
+};
+
+// The row of a table that shows a shared text under the table's own key.
+constexpr TextRow rowOf(const char *key, const SharedText &text) { return {key, text.en, text.es, text.fr, text.it}; }
+
 // A table of texts in the app's four languages ("en", "es", "fr", "it") with "{name}"
 // placeholders. A language that lacks a key gives the English text, and a key English lacks
 // too gives the key itself.

@@ -1,4 +1,5 @@
 #include "l10n/TransferTexts.h"
+#include "l10n/gen/Shared.h"
 
 #include <QStringList>
 
@@ -7,8 +8,8 @@ namespace files {
 namespace {
 
 const l10n::TextRow rows[] = {
-    {"locked", "Quorvane is locked", "Quorvane está bloqueado", "Quorvane est verrouillé", "Quorvane è bloccato"},
-    {"conflictTitle", "File already exists", "El archivo ya existe", "Le fichier existe déjà", "Il file esiste già"},
+    l10n::rowOf("locked", l10n::shared::locked),
+    l10n::rowOf("conflictTitle", l10n::shared::fileExists),
     {"applyToAll", "Apply to all", "Aplicar a todos", "Appliquer à tous", "Applica a tutti"},
     {"stop", "Stop", "Detener", "Arrêter", "Interrompi"},
     {"skip", "Skip", "Omitir", "Ignorer", "Salta"},
@@ -16,8 +17,7 @@ const l10n::TextRow rows[] = {
     {"replace", "Replace", "Reemplazar", "Remplacer", "Sostituisci"},
     {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
     {"close", "Close", "Cerrar", "Fermer", "Chiudi"},
-    {"permissionsFor", "Permissions for {n} items", "Permisos para {n} elementos", "Autorisations pour {n} éléments",
-     "Permessi per {n} elementi"},
+    l10n::rowOf("permissionsFor", l10n::shared::permissionsFor),
 };
 
 } // namespace

@@ -11,6 +11,8 @@
 # `screens` row names after `->` (a path ending in .h) is the owner behind the screens' narrow
 # services: only the files of its own folder and the composition (the areas' `Join` files, `AppRoot.cpp`
 # and the files the table's `composition` rows name) include it.
+# `joins FOLDER…`: the composition files of those folders may include any file of them (where the
+# shells meet), whatever their folders' rows say.
 # `except FROM TO COUNT` allows exactly COUNT files of FROM (a folder or `screens`) to include TO:
 # a crossing that is still to go, so that no new one joins it.
 cmake_minimum_required(VERSION 3.25)
@@ -25,6 +27,7 @@ set(screen_never)
 set(screen_never_files)
 set(exceptions)
 set(composition_files)
+set(join_folders)
 foreach(row IN LISTS rows)
   string(REGEX REPLACE "#.*" "" row "${row}")
   string(STRIP "${row}" row)
@@ -45,6 +48,9 @@ foreach(row IN LISTS rows)
   elseif(first STREQUAL "composition")
     list(SUBLIST words 1 -1 named)
     list(APPEND composition_files ${named})
+  elseif(first STREQUAL "joins")
+    list(SUBLIST words 1 -1 named)
+    list(APPEND join_folders ${named})
   elseif(first STREQUAL "except")
     list(GET words 1 from)
     list(GET words 2 to)
@@ -198,6 +204,12 @@ foreach(file IN LISTS listed)
     folder_of("${included}" to)
     if(to STREQUAL "" OR to STREQUAL from)
       continue()
+    endif()
+    if(composition)
+      string(REGEX REPLACE "/.*" "" to_top "${to}")
+      if(top IN_LIST join_folders AND to_top IN_LIST join_folders)
+        continue()
+      endif()
     endif()
     set(denied OFF)
     if(NOT to IN_LIST may_${from})

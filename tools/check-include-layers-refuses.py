@@ -63,7 +63,11 @@ def tree_with(root, fixtures, case, into):
     shutil.rmtree(tree, ignore_errors=True)
     shutil.copytree(os.path.join(fixtures, 'clean'), tree)
     os.makedirs(os.path.join(tree, 'tools'))
-    shutil.copy(os.path.join(root, 'tools', 'layers.txt'), os.path.join(tree, 'tools', 'layers.txt'))
+    # The `except` rows count the real tree's crossings still to go, which the small tree has none of.
+    with open(os.path.join(root, 'tools', 'layers.txt'), encoding='utf-8') as table:
+        rows = [row for row in table if not row.lstrip().startswith('except')]
+    with open(os.path.join(tree, 'tools', 'layers.txt'), 'w', encoding='utf-8') as table:
+        table.writelines(rows)
     if case:
         shutil.copytree(case, tree, dirs_exist_ok=True)
     return tree

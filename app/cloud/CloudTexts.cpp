@@ -3,6 +3,7 @@
 #include "data/ServerText.h"
 #include "data/cloud/CloudSync.h"
 #include "l10n/Plural.h"
+#include "l10n/gen/Shared.h"
 
 namespace cloud {
 
@@ -11,7 +12,7 @@ namespace {
 // clang-format off
 constexpr l10n::TextRow cloudRows[] = {
     {"connectTitle", "Connect {name}", "Conectar {name}", "Connecter {name}", "Collega {name}"},
-    {"settingsTitle", "{name} settings", "Ajustes de {name}", "Réglages de {name}", "Impostazioni di {name}"},
+    l10n::rowOf("settingsTitle", l10n::shared::settingsTitle),
     {"connect", "Connect", "Conectar", "Connecter", "Collega"},
     {"save", "Save", "Guardar", "Enregistrer", "Salva"},
     {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
@@ -42,8 +43,8 @@ constexpr l10n::TextRow cloudRows[] = {
     {"network", "Could not reach {name}. Check the connection and try again.", "No se pudo contactar con {name}. Revisa la conexión e inténtalo de nuevo.", "Impossible de joindre {name}. Vérifiez la connexion et réessayez.", "Impossibile raggiungere {name}. Controlla la connessione e riprova."},
     {"server", "{name} sent an answer the app cannot read. Try again later.", "{name} envió una respuesta que la app no puede leer. Inténtalo más tarde.", "{name} a envoyé une réponse que l’app ne peut pas lire. Réessayez plus tard.", "{name} ha inviato una risposta che l’app non sa leggere. Riprova più tardi."},
     {"update", "Up to date: {added} new, {changed} changed, {removed} removed", "Al día: {added} nuevos, {changed} cambiados, {removed} quitados", "À jour : {added} nouveaux, {changed} modifiés, {removed} retirés", "Aggiornato: {added} nuovi, {changed} modificati, {removed} rimossi"},
-    {"imported.one", "{n} server imported", "{n} servidor importado", "{n} serveur importé", "{n} server importato"},
-    {"imported.other", "{n} servers imported", "{n} servidores importados", "{n} serveurs importés", "{n} server importati"},
+    l10n::rowOf("imported.one", l10n::shared::nServerImported),
+    l10n::rowOf("imported.other", l10n::shared::nServersImported),
     {"drasticTitle", "Remove servers?", "¿Quitar servidores?", "Retirer des serveurs ?", "Rimuovere i server?"},
     {"drasticText", "{name} no longer lists {leaving} of the {live} servers of this account. They go to the trash, where you can restore them.", "{name} ya no lista {leaving} de los {live} servidores de esta cuenta. Irán a la papelera, donde puedes restaurarlos.", "{name} ne liste plus {leaving} des {live} serveurs de ce compte. Ils vont à la corbeille, d’où vous pouvez les restaurer.", "{name} non elenca più {leaving} dei {live} server di questo account. Finiranno nel cestino, da cui puoi ripristinarli."},
     {"drasticGo", "Move to trash", "Mover a la papelera", "Mettre à la corbeille", "Sposta nel cestino"},

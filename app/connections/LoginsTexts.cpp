@@ -1,6 +1,7 @@
 #include "app/connections/LoginsTexts.h"
 
 #include "l10n/Plural.h"
+#include "l10n/gen/Shared.h"
 
 #include <QHash>
 
@@ -10,22 +11,12 @@ namespace {
 
 const l10n::TextRow rows[] = {
     // Nearby hosts
-    {"nearbyTitle", "On this network", "En esta red", "Sur ce réseau", "Su questa rete"},
-    {"nearbyNote", "Devices on this network that offer SSH. Check the address before you trust the server's key.",
-     "Dispositivos de esta red que ofrecen SSH. Comprueba la dirección antes de confiar en la clave del servidor.",
-     "Appareils de ce réseau qui proposent SSH. Vérifiez l’adresse avant de faire confiance à la clé du serveur.",
-     "Dispositivi di questa rete che offrono SSH. Controlla l’indirizzo prima di fidarti della chiave del server."},
-    {"nearbyLooking", "Looking for a few seconds…", "Buscando durante unos segundos…",
-     "Recherche pendant quelques secondes…", "Ricerca per qualche secondo…"},
-    {"nearbyNone", "Nothing found. A Mac shares SSH with Remote Login on; Linux machines need Avahi to announce it.",
-     "No se encontró nada. Un Mac comparte SSH con Sesión remota activada; los equipos Linux necesitan Avahi para "
-     "anunciarlo.",
-     "Rien trouvé. Un Mac partage SSH quand la session à distance est activée ; les machines Linux ont besoin "
-     "d’Avahi pour l’annoncer.",
-     "Nessun risultato. Un Mac condivide SSH con Login remoto attivo; le macchine Linux hanno bisogno di Avahi per "
-     "annunciarlo."},
+    l10n::rowOf("nearbyTitle", l10n::shared::nearbyTitle),
+    l10n::rowOf("nearbyNote", l10n::shared::nearbyNote),
+    l10n::rowOf("nearbyLooking", l10n::shared::nearbyLooking),
+    l10n::rowOf("nearbyNone", l10n::shared::nearbyNone),
     {"nearbyAgain", "Look again", "Buscar de nuevo", "Chercher à nouveau", "Cerca di nuovo"},
-    {"findNearby", "Find on this network…", "Buscar en esta red…", "Chercher sur ce réseau…", "Cerca su questa rete…"},
+    l10n::rowOf("findNearby", l10n::shared::findNearby),
     {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
     {"close", "Close", "Cerrar", "Fermer", "Chiudi"},
     // Repeated sign-ins

@@ -4,6 +4,8 @@
 #include "app/enrolment/StartOverController.h"
 #include "core_api/ShownText.h"
 #include "data/enrolment/EnrolErrors.h"
+#include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 
 #include <QPointer>
 
@@ -11,12 +13,28 @@ namespace enrolment {
 
 namespace {
 
-QString pickText(const QString &language, const char *en, const char *es, const char *fr, const char *it)
+// clang-format off
+constexpr l10n::TextRow helpRows[] = {
+    {"wipeWord", "DELETE", "BORRAR", "SUPPRIMER", "CANCELLA"},
+    {"kitEmpty", "Paste your recovery kit.", "Pega tu kit de recuperación.", "Collez votre kit de récupération.", "Incolla il tuo kit di recupero."},
+    {"kitNotAKit", "This is not a recovery kit. Paste the whole kit, with its recovery code.", "Esto no es un kit de recuperación. Pega el kit entero, con su código de recuperación.", "Ce n'est pas un kit de récupération. Collez le kit entier, avec son code de récupération.", "Questo non è un kit di recupero. Incolla il kit intero, con il suo codice di recupero."},
+    {"kitRecoveryTypo", "The recovery code has a typo. Check it against your kit.", "El código de recuperación tiene un error. Compruébalo con tu kit.", "Le code de récupération contient une faute. Vérifiez-le avec votre kit.", "Il codice di recupero contiene un errore. Controllalo con il tuo kit."},
+    l10n::rowOf("kitSecretKeyTypo", l10n::shared::typo),
+    {"kitOnlySecretKey", "This is only the Secret Key. Paste the whole kit, with its recovery code.", "Esto es solo la clave secreta. Pega el kit entero, con su código de recuperación.", "Ce n'est que la clé secrète. Collez le kit entier, avec son code de récupération.", "Questa è solo la chiave segreta. Incolla il kit intero, con il suo codice di recupero."},
+    {"kitAgain", "Paste your recovery kit again.", "Vuelve a pegar tu kit de recuperación.", "Collez de nouveau votre kit de récupération.", "Incolla di nuovo il tuo kit di recupero."},
+    l10n::rowOf("unreachable", l10n::shared::unreachable),
+    l10n::rowOf("ownerOnly", l10n::shared::ownerOnly),
+    {"tooManyAttempts", "Too many attempts. Try again in %1 seconds.", "Demasiados intentos. Inténtalo de nuevo en %1 segundos.", "Trop de tentatives. Réessayez dans %1 secondes.", "Troppi tentativi. Riprova tra %1 secondi."},
+    {"failedWithReference", "That did not work (%1). Try again.", "No ha funcionado (%1). Inténtalo de nuevo.", "Cela n’a pas fonctionné (%1). Réessayez.", "Non ha funzionato (%1). Riprova."},
+    l10n::rowOf("failed", l10n::shared::generic),
+    l10n::rowOf("kitOfOtherVault", l10n::shared::kitOfOtherVault),
+};
+// clang-format on
+
+QString helpText(const QString &language, const char *key)
 {
-    if (language.startsWith(QLatin1String("es"))) return QString::fromUtf8(es);
-    if (language.startsWith(QLatin1String("fr"))) return QString::fromUtf8(fr);
-    if (language.startsWith(QLatin1String("it"))) return QString::fromUtf8(it);
-    return QString::fromUtf8(en);
+    static const l10n::TextTable table(helpRows);
+    return table.text(l10n::TextTable::languageOfTag(language), QString::fromLatin1(key));
 }
 
 KitProblem problemOfStatus(const QString &status)
@@ -286,7 +304,7 @@ QCoro::Task<void> RemoveLocalController::remove()
     Q_EMIT changed();
 }
 
-QString wipeWord(const QString &language) { return pickText(language, "DELETE", "BORRAR", "SUPPRIMER", "CANCELLA"); }
+QString wipeWord(const QString &language) { return helpText(language, "wipeWord"); }
 
 std::optional<QString> kitProblemText(const QString &language, KitProblem problem)
 {
@@ -294,31 +312,17 @@ std::optional<QString> kitProblemText(const QString &language, KitProblem proble
     case KitProblem::none:
         return std::nullopt;
     case KitProblem::empty:
-        return pickText(language, "Paste your recovery kit.", "Pega tu kit de recuperación.",
-                        "Collez votre kit de récupération.", "Incolla il tuo kit di recupero.");
+        return helpText(language, "kitEmpty");
     case KitProblem::notAKit:
-        return pickText(language, "This is not a recovery kit. Paste the whole kit, with its recovery code.",
-                        "Esto no es un kit de recuperación. Pega el kit entero, con su código de recuperación.",
-                        "Ce n'est pas un kit de récupération. Collez le kit entier, avec son code de récupération.",
-                        "Questo non è un kit di recupero. Incolla il kit intero, con il suo codice di recupero.");
+        return helpText(language, "kitNotAKit");
     case KitProblem::recoveryTypo:
-        return pickText(language, "The recovery code has a typo. Check it against your kit.",
-                        "El código de recuperación tiene un error. Compruébalo con tu kit.",
-                        "Le code de récupération contient une faute. Vérifiez-le avec votre kit.",
-                        "Il codice di recupero contiene un errore. Controllalo con il tuo kit.");
+        return helpText(language, "kitRecoveryTypo");
     case KitProblem::secretKeyTypo:
-        return pickText(language, "This Secret Key has a typo. Check it against your recovery kit.",
-                        "Esta clave secreta tiene un error. Compruébala con tu kit de recuperación.",
-                        "Cette clé secrète contient une faute. Vérifiez-la avec votre kit de récupération.",
-                        "Questa chiave segreta contiene un errore. Controllala con il tuo kit di recupero.");
+        return helpText(language, "kitSecretKeyTypo");
     case KitProblem::onlySecretKey:
-        return pickText(language, "This is only the Secret Key. Paste the whole kit, with its recovery code.",
-                        "Esto es solo la clave secreta. Pega el kit entero, con su código de recuperación.",
-                        "Ce n'est que la clé secrète. Collez le kit entier, avec son code de récupération.",
-                        "Questa è solo la chiave segreta. Incolla il kit intero, con il suo codice di recupero.");
+        return helpText(language, "kitOnlySecretKey");
     case KitProblem::again:
-        return pickText(language, "Paste your recovery kit again.", "Vuelve a pegar tu kit de recuperación.",
-                        "Collez de nouveau votre kit de récupération.", "Incolla di nuovo il tuo kit di recupero.");
+        return helpText(language, "kitAgain");
     }
     return std::nullopt;
 }
@@ -328,30 +332,17 @@ QString accountErrorText(const QString &language, const QString &errorLine)
     const QStringList fields = errorLine.split(QLatin1Char('|'));
     if (fields.size() < 2) return core::shownFromServer(errorLine).trimmed();
     const QString &code = fields.at(1);
-    if (code == QLatin1String("network"))
-        return pickText(language, "The server cannot be reached.", "No se puede contactar con el servidor.",
-                        "Le serveur est injoignable.", "Il server non è raggiungibile.");
-    if (code == QLatin1String("team_owner_required"))
-        return pickText(language, "Only the team owner can do this.", "Solo el propietario del equipo puede hacerlo.",
-                        "Seul le propriétaire de l'équipe peut le faire.", "Solo il proprietario del team può farlo.");
+    if (code == QLatin1String("network")) return helpText(language, "unreachable");
+    if (code == QLatin1String("team_owner_required")) return helpText(language, "ownerOnly");
     if (code == QLatin1String("rate_limited")) {
-        if (const auto seconds = codeWaitSeconds(errorLine))
-            return pickText(language, "Too many attempts. Try again in %1 seconds.",
-                            "Demasiados intentos. Inténtalo de nuevo en %1 segundos.",
-                            "Trop de tentatives. Réessayez dans %1 secondes.",
-                            "Troppi tentativi. Riprova tra %1 secondi.")
-                .arg(*seconds);
+        if (const auto seconds = codeWaitSeconds(errorLine)) return helpText(language, "tooManyAttempts").arg(*seconds);
     }
     // A refusal names no text of its own to the user; a support reference helps to ask about it.
     QString reference;
     for (const QString &field : fields)
         if (field.startsWith(QLatin1String("ref="))) reference = core::shownFromServer(field.mid(4)).left(16);
-    if (!reference.isEmpty())
-        return pickText(language, "That did not work (%1). Try again.", "No ha funcionado (%1). Inténtalo de nuevo.",
-                        "Cela n'a pas marché (%1). Réessayez.", "Non ha funzionato (%1). Riprova.")
-            .arg(reference);
-    return pickText(language, "That did not work. Try again.", "No ha funcionado. Inténtalo de nuevo.",
-                    "Cela n'a pas marché. Réessayez.", "Non ha funzionato. Riprova.");
+    if (!reference.isEmpty()) return helpText(language, "failedWithReference").arg(reference);
+    return helpText(language, "failed");
 }
 
 QString accountErrorText(const QString &language, const std::exception &error)
@@ -377,10 +368,7 @@ std::optional<QString> recoverProblemText(const QString &language, RecoverContro
     const FirstOpenTexts &t = FirstOpenTexts::of(language);
     switch (*c.problem()) {
     case RecoverProblem::code:
-        return pickText(language, "This recovery kit doesn't open this vault. Use the latest kit you saved.",
-                        "Este kit de recuperación no abre este cofre. Usa el último kit que guardaste.",
-                        "Ce kit de récupération n'ouvre pas ce coffre. Utilisez le dernier kit enregistré.",
-                        "Questo kit di recupero non apre questa cassaforte. Usa l'ultimo kit che hai salvato.");
+        return helpText(language, "kitOfOtherVault");
     case RecoverProblem::differ:
         return t.pDiffer;
     case RecoverProblem::emailCode:

@@ -1,22 +1,22 @@
 #include "app/forms/EditTexts.h"
+#include "l10n/gen/Shared.h"
 
 namespace forms {
 
 namespace {
 
 const l10n::TextRow rows[] = {
-    {"fromGroup", "From group: {value}", "Del grupo: {value}", "Du groupe\u00a0: {value}", "Dal gruppo: {value}"},
+    l10n::rowOf("fromGroup", l10n::shared::fromGroup),
     {"on", "On", "Activado", "Activé", "Attivo"},
     {"off", "Off", "Desactivado", "Désactivé", "Disattivo"},
-    {"directConnection", "Direct connection", "Conexión directa", "Connexion directe", "Connessione diretta"},
+    l10n::rowOf("directConnection", l10n::shared::directConnection),
     {"none", "None", "Ninguna", "Aucune", "Nessuna"},
     {"unnamedKey", "Unnamed key", "Clave sin nombre", "Clé sans nom", "Chiave senza nome"},
     {"moshAlways", "Always", "Siempre", "Toujours", "Sempre"},
     {"moshNever", "Never", "Nunca", "Jamais", "Mai"},
-    {"moshAdaptive", "On a slow connection", "Con una conexión lenta", "Sur une connexion lente",
-     "Con una connessione lenta"},
+    l10n::rowOf("moshAdaptive", l10n::shared::moshAdaptive),
     {"required", "Required", "Obligatorio", "Obligatoire", "Obbligatorio"},
-    {"portRange", "From 1 to 65535", "De 1 a 65535", "De 1 à 65535", "Da 1 a 65535"},
+    l10n::rowOf("portRange", l10n::shared::portRange),
     {"addressSpaces", "An address has no spaces", "Una dirección no tiene espacios",
      "Une adresse ne contient pas d’espace", "Un indirizzo non contiene spazi"},
     {"port", "Port", "Puerto", "Port", "Porta"},
@@ -25,18 +25,17 @@ const l10n::TextRow rows[] = {
     {"protocol", "Protocol", "Protocolo", "Protocole", "Protocollo"},
     {"mosh", "Mosh", "Mosh", "Mosh", "Mosh"},
     {"keepalive", "Keepalive", "Keepalive", "Keepalive", "Keepalive"},
-    {"rootPassword", "Root password", "Contraseña de root", "Mot de passe root", "Password di root"},
-    {"agentForwarding", "Agent forwarding", "Reenvío del agente", "Transfert de l’agent", "Inoltro dell’agente"},
-    {"jumpServers", "Jump servers", "Servidores de salto", "Serveurs de rebond", "Server di salto"},
+    l10n::rowOf("rootPassword", l10n::shared::rootPassword),
+    l10n::rowOf("agentForwarding", l10n::shared::agentForwarding),
+    l10n::rowOf("jumpServers", l10n::shared::jumpServers),
     {"proxy", "Proxy", "Proxy", "Proxy", "Proxy"},
     {"theme", "Theme", "Tema", "Thème", "Tema"},
-    {"charset", "Character set", "Juego de caracteres", "Jeu de caractères", "Set di caratteri"},
-    {"backspaceCtrlH", "Backspace sends Ctrl+H", "Retroceso envía Ctrl+H", "Retour arrière envoie Ctrl+H",
-     "Backspace invia Ctrl+H"},
-    {"startupCommand", "Startup command", "Comando de inicio", "Commande de démarrage", "Comando di avvio"},
-    {"envVars", "Environment variables", "Variables de entorno", "Variables d’environnement", "Variabili d’ambiente"},
+    l10n::rowOf("charset", l10n::shared::charset),
+    l10n::rowOf("backspaceCtrlH", l10n::shared::backspace),
+    l10n::rowOf("startupCommand", l10n::shared::startupCommand),
+    l10n::rowOf("envVars", l10n::shared::envVars),
     {"codeAgent", "Agent", "Agente", "Agent", "Agente"},
-    {"autoCommands", "Automatic commands", "Comandos automáticos", "Commandes automatiques", "Comandi automatici"},
+    l10n::rowOf("autoCommands", l10n::shared::autoCommands),
     {"environment", "Environment", "Entorno", "Environnement", "Ambiente"},
     // Jump chains that cannot be used.
     {"chainSelf", "{name} is this server. A server cannot be its own jump server.",

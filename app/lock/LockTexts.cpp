@@ -3,274 +3,135 @@
 #include "app/kit/KitTexts.h"
 #include "app/lock/AppLock.h"
 #include "l10n/Plural.h"
+#include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
+
+#include <array>
 
 namespace app {
 
 namespace {
 
-LockTexts english()
+// clang-format off
+constexpr l10n::TextRow lockRows[] = {
+    {"promptReason", "unlock Quorvane", "desbloquear Quorvane", "déverrouiller Quorvane", "sbloccare Quorvane"},
+    {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
+    {"invalidated", "{method} changed on this device, so it no longer unlocks Quorvane. Enter the vault password once to turn it back on.", "{method} cambió en este dispositivo y ya no desbloquea Quorvane. Escribe la contraseña de la bóveda una vez para activarlo de nuevo.", "{method} a changé sur cet appareil et ne déverrouille plus Quorvane. Saisissez une fois le mot de passe du coffre pour le réactiver.", "{method} è cambiato su questo dispositivo e non sblocca più Quorvane. Inserisci una volta la password della cassaforte per riattivarlo."},
+    {"lockout", "{method} is paused by the system for now. Use your PIN or the vault password.", "El sistema ha pausado {method} por ahora. Usa tu PIN o la contraseña de la bóveda.", "Le système a suspendu {method} pour l'instant. Utilisez votre PIN ou le mot de passe du coffre.", "Il sistema ha sospeso {method} per ora. Usa il PIN o la password della cassaforte."},
+    {"unlockFailed", "That did not unlock. Try again or use the vault password.", "No se ha desbloqueado. Inténtalo de nuevo o usa la contraseña de la bóveda.", "Le déverrouillage a échoué. Réessayez ou utilisez le mot de passe du coffre.", "Sblocco non riuscito. Riprova o usa la password della cassaforte."},
+    l10n::rowOf("wrongPassword", l10n::shared::wrongPassword),
+    {"secretKeyNeeded", "This device needs your Secret Key to open with the password. Quit Quorvane and open it again to type it from your recovery kit.", "Este dispositivo necesita tu Clave secreta para abrir con la contraseña. Cierra Quorvane y ábrelo de nuevo para escribirla desde tu kit de recuperación.", "Cet appareil a besoin de votre clé secrète pour ouvrir avec le mot de passe. Quittez Quorvane et rouvrez-le pour la saisir depuis votre kit de récupération.", "Questo dispositivo ha bisogno della tua Chiave segreta per aprire con la password. Chiudi Quorvane e riaprilo per inserirla dal kit di recupero."},
+    {"pinWiped", "Too many wrong PINs. The PIN and quick unlock are now off on this device. Enter the vault password: nothing was deleted.", "Demasiados PIN incorrectos. El PIN y el desbloqueo rápido están desactivados en este dispositivo. Escribe la contraseña de la bóveda: no se ha borrado nada.", "Trop de PIN erronés. Le PIN et le déverrouillage rapide sont désactivés sur cet appareil. Saisissez le mot de passe du coffre : rien n'a été supprimé.", "Troppi PIN errati. Il PIN e lo sblocco rapido ora sono disattivati su questo dispositivo. Inserisci la password della cassaforte: non è stato eliminato nulla."},
+    {"wrongPinStart", "Wrong PIN. ", "PIN incorrecto. ", "PIN erroné. ", "PIN errato. "},
+    {"tryLeftOne", "1 try left", "Queda 1 intento", "1 essai restant", "Resta 1 tentativo"},
+    {"triesLeftOther", "{n} tries left", "Quedan {n} intentos", "{n} essais restants", "Restano {n} tentativi"},
+    {"tryAgainIn", "Try again in ", "Inténtalo de nuevo en ", "Réessayez dans ", "Riprova tra "},
+    {"secondOne", "1 second", "1 segundo", "1 seconde", "1 secondo"},
+    {"secondsOther", "{n} seconds", "{n} segundos", "{n} secondes", "{n} secondi"},
+    {"minuteOne", "1 minute", "1 minuto", "1 minute", "1 minuto"},
+    {"minutesOther", "{n} minutes", "{n} minutos", "{n} minutes", "{n} minuti"},
+    l10n::rowOf("lockedTitle", l10n::shared::locked),
+    {"enterPin", "Enter your PIN", "Escribe tu PIN", "Saisissez votre PIN", "Inserisci il PIN"},
+    {"sessionsRun", "Your sessions keep running. They stay hidden until you unlock.", "Tus sesiones siguen abiertas. Quedan ocultas hasta que desbloquees.", "Vos sessions continuent. Elles restent masquées jusqu'au déverrouillage.", "Le sessioni restano attive. Restano nascoste finché non sblocchi."},
+    l10n::rowOf("enterPassword", l10n::shared::enterPassword),
+    {"unlockWith", "Unlock with ", "Desbloquear con ", "Déverrouiller avec ", "Sblocca con "},
+    l10n::rowOf("vaultPassword", l10n::shared::vaultPassword),
+    {"required", "Required", "Obligatoria", "Obligatoire", "Obbligatoria"},
+    {"unlock", "Unlock", "Desbloquear", "Déverrouiller", "Sblocca"},
+    {"usePin", "Use the PIN", "Usar el PIN", "Utiliser le PIN", "Usa il PIN"},
+    {"usePassword", "Use the vault password", "Usar la contraseña de la bóveda", "Utiliser le mot de passe du coffre", "Usa la password della cassaforte"},
+    {"deleteKey", "Delete", "Borrar", "Effacer", "Elimina"},
+    {"choosePin", "Choose a 6 digit PIN", "Elige un PIN de 6 cifras", "Choisissez un PIN à 6 chiffres", "Scegli un PIN di 6 cifre"},
+    {"samePinAgain", "Enter the same PIN again", "Escribe el mismo PIN otra vez", "Saisissez à nouveau le même PIN", "Inserisci di nuovo lo stesso PIN"},
+    {"pinNote", "Kept only on this device. After 10 wrong tries it turns off and the vault password is needed.", "Solo se guarda en este dispositivo. Tras 10 intentos fallidos se desactiva y hace falta la contraseña de la bóveda.", "Gardé uniquement sur cet appareil. Après 10 essais erronés il se désactive et le mot de passe du coffre est nécessaire.", "Conservato solo su questo dispositivo. Dopo 10 tentativi errati si disattiva e serve la password della cassaforte."},
+    {"pinTooEasy", "This PIN is easy to guess. Choose another.", "Este PIN es fácil de adivinar. Elige otro.", "Ce PIN est facile à deviner. Choisissez-en un autre.", "Questo PIN è facile da indovinare. Scegline un altro."},
+    {"pinsDiffer", "The two PINs are different. Choose one again.", "Los dos PIN son distintos. Elige uno de nuevo.", "Les deux PIN sont différents. Choisissez-en un à nouveau.", "I due PIN sono diversi. Scegline uno di nuovo."},
+    {"appLock", "App lock", "Bloqueo de la app", "Verrouillage de l'app", "Blocco dell'app"},
+    {"appLockInfo", "The vault password always unlocks too. Sessions keep running while locked.", "La contraseña de la bóveda también desbloquea siempre. Las sesiones siguen abiertas mientras está bloqueada.", "Le mot de passe du coffre déverrouille toujours aussi. Les sessions continuent pendant le verrouillage.", "Anche la password della cassaforte sblocca sempre. Le sessioni restano attive durante il blocco."},
+    {"unlockWithPin", "Unlock with a PIN", "Desbloquear con un PIN", "Déverrouiller avec un PIN", "Sblocca con un PIN"},
+    {"changePin", "Change PIN", "Cambiar el PIN", "Changer le PIN", "Cambia PIN"},
+    {"turnOff", "Turn off the lock", "Desactivar el bloqueo", "Désactiver le verrouillage", "Disattiva il blocco"},
+    {"noBiometry", "This computer has no fingerprint or face unlock for Quorvane. A PIN works.", "Este ordenador no tiene desbloqueo con huella o cara para Quorvane. Un PIN sirve.", "Cet ordinateur n'a pas de déverrouillage par empreinte ou visage pour Quorvane. Un PIN fonctionne.", "Questo computer non ha sblocco con impronta o volto per Quorvane. Un PIN funziona."},
+    {"lockAutomatically", "Lock automatically", "Bloquear automáticamente", "Verrouiller automatiquement", "Blocca automaticamente"},
+    {"lockAutoInfo", "Time with Quorvane in the background. While locked, every window is covered.", "Tiempo con Quorvane en segundo plano. Mientras está bloqueada, cada ventana queda cubierta.", "Temps passé avec Quorvane en arrière-plan. Une fois verrouillé, chaque fenêtre est masquée.", "Tempo con Quorvane in background. Durante il blocco ogni finestra è coperta."},
+    {"lockNow", "Lock now", "Bloquear ahora", "Verrouiller maintenant", "Blocca ora"},
+    {"security", "Security", "Seguridad", "Sécurité", "Sicurezza"},
+    {"settingFailed", "The app lock did not change: ", "El bloqueo de la app no ha cambiado: ", "Le verrouillage de l'app n'a pas changé : ", "Il blocco dell'app non è cambiato: "},
+    {"immediately", "Immediately", "Inmediatamente", "Immédiatement", "Subito"},
+    {"afterMinuteOne", "After 1 minute", "Después de 1 minuto", "Après 1 minute", "Dopo 1 minuto"},
+    {"afterMinutesOther", "After {n} minutes", "Después de {n} minutos", "Après {n} minutes", "Dopo {n} minuti"},
+    {"afterHour", "After 1 hour", "Después de 1 hora", "Après 1 heure", "Dopo 1 ora"},
+    {"whenSystemLocks", "When the computer sleeps or locks", "Cuando el ordenador se suspende o se bloquea", "Quand l'ordinateur se met en veille ou se verrouille", "Quando il computer va in stop o si blocca"},
+    {"never", "Never", "Nunca", "Jamais", "Mai"},
+    {"windowLocked", "Quorvane is locked. Unlock it in the main window.", "Quorvane está bloqueado. Desbloquéalo en la ventana principal.", "Quorvane est verrouillé. Déverrouillez-le dans la fenêtre principale.", "Quorvane è bloccato. Sbloccalo nella finestra principale."},
+    {"showMainWindow", "Show main window", "Mostrar la ventana principal", "Afficher la fenêtre principale", "Mostra la finestra principale"},
+    {"copy", "Copy", "Copiar", "Copier", "Copia"},
+};
+// clang-format on
+
+const l10n::TextTable &table()
 {
+    static const l10n::TextTable texts(lockRows);
+    return texts;
+}
+
+LockTexts filled(const QString &language)
+{
+    const auto text = [&](const char *key) { return table().text(language, QString::fromLatin1(key)); };
     LockTexts t;
-    t.language = QStringLiteral("en");
-    t.promptReason = QStringLiteral("unlock Quorvane");
-    t.cancel = QStringLiteral("Cancel");
-    t.invalidated = QStringLiteral("{method} changed on this device, so it no longer unlocks Quorvane. Enter the vault "
-                                   "password once to turn it back on.");
-    t.lockout = QStringLiteral("{method} is paused by the system for now. Use your PIN or the vault password.");
-    t.unlockFailed = QStringLiteral("That did not unlock. Try again or use the vault password.");
-    t.wrongPassword = QStringLiteral("Wrong password, or the vault cannot be opened.");
-    t.secretKeyNeeded = QStringLiteral("This device needs your Secret Key to open with the password. Quit Quorvane and "
-                                       "open it again to type it from your recovery kit.");
-    t.pinWiped = QStringLiteral("Too many wrong PINs. The PIN and quick unlock are now off on this device. Enter the "
-                                "vault password: nothing was deleted.");
-    t.wrongPinStart = QStringLiteral("Wrong PIN. ");
-    t.tryLeftOne = QStringLiteral("1 try left");
-    t.triesLeftOther = QStringLiteral("{n} tries left");
-    t.tryAgainIn = QStringLiteral("Try again in ");
-    t.secondOne = QStringLiteral("1 second");
-    t.secondsOther = QStringLiteral("{n} seconds");
-    t.minuteOne = QStringLiteral("1 minute");
-    t.minutesOther = QStringLiteral("{n} minutes");
-    t.lockedTitle = QStringLiteral("Quorvane is locked");
-    t.enterPin = QStringLiteral("Enter your PIN");
-    t.sessionsRun = QStringLiteral("Your sessions keep running. They stay hidden until you unlock.");
-    t.enterPassword = QStringLiteral("Enter your vault password.");
-    t.unlockWith = QStringLiteral("Unlock with ");
-    t.vaultPassword = QStringLiteral("Vault password");
-    t.required = QStringLiteral("Required");
-    t.unlock = QStringLiteral("Unlock");
-    t.usePin = QStringLiteral("Use the PIN");
-    t.usePassword = QStringLiteral("Use the vault password");
-    t.deleteKey = QStringLiteral("Delete");
-    t.choosePin = QStringLiteral("Choose a 6 digit PIN");
-    t.samePinAgain = QStringLiteral("Enter the same PIN again");
-    t.pinNote = QStringLiteral("Kept only on this device. After 10 wrong tries it turns off and the vault password is "
-                               "needed.");
-    t.pinTooEasy = QStringLiteral("This PIN is easy to guess. Choose another.");
-    t.pinsDiffer = QStringLiteral("The two PINs are different. Choose one again.");
-    t.appLock = QStringLiteral("App lock");
-    t.appLockInfo = QStringLiteral("The vault password always unlocks too. Sessions keep running while locked.");
-    t.unlockWithPin = QStringLiteral("Unlock with a PIN");
-    t.changePin = QStringLiteral("Change PIN");
-    t.turnOff = QStringLiteral("Turn off the lock");
-    t.noBiometry = QStringLiteral("This computer has no fingerprint or face unlock for Quorvane. A PIN works.");
-    t.lockAutomatically = QStringLiteral("Lock automatically");
-    t.lockAutoInfo = QStringLiteral("Time with Quorvane in the background. While locked, every window is covered.");
-    t.lockNow = QStringLiteral("Lock now");
-    t.security = QStringLiteral("Security");
-    t.settingFailed = QStringLiteral("The app lock did not change: ");
-    t.immediately = QStringLiteral("Immediately");
-    t.afterMinuteOne = QStringLiteral("After 1 minute");
-    t.afterMinutesOther = QStringLiteral("After {n} minutes");
-    t.afterHour = QStringLiteral("After 1 hour");
-    t.whenSystemLocks = QStringLiteral("When the computer sleeps or locks");
-    t.never = QStringLiteral("Never");
-    t.windowLocked = QStringLiteral("Quorvane is locked. Unlock it in the main window.");
-    t.showMainWindow = QStringLiteral("Show main window");
-    t.copy = QStringLiteral("Copy");
-    return t;
-}
-
-LockTexts spanish()
-{
-    LockTexts t = english();
-    t.language = QStringLiteral("es");
-    t.promptReason = QStringLiteral("desbloquear Quorvane");
-    t.cancel = QStringLiteral("Cancelar");
-    t.invalidated = QStringLiteral("{method} cambió en este dispositivo y ya no desbloquea Quorvane. Escribe la "
-                                   "contraseña del cofre una vez para activarlo de nuevo.");
-    t.lockout = QStringLiteral("El sistema ha pausado {method} por ahora. Usa tu PIN o la contraseña del cofre.");
-    t.unlockFailed = QStringLiteral("No se ha desbloqueado. Inténtalo de nuevo o usa la contraseña del cofre.");
-    t.wrongPassword = QStringLiteral("Contraseña incorrecta, o el cofre no se puede abrir.");
-    t.secretKeyNeeded = QStringLiteral(
-        "Este dispositivo necesita tu Clave secreta para abrir con la contraseña. Cierra "
-        "Quorvane y ábrelo de nuevo para escribirla desde tu kit de recuperación.");
-    t.pinWiped = QStringLiteral("Demasiados PIN incorrectos. El PIN y el desbloqueo rápido están desactivados en este "
-                                "dispositivo. Escribe la contraseña del cofre: no se ha borrado nada.");
-    t.wrongPinStart = QStringLiteral("PIN incorrecto. ");
-    t.tryLeftOne = QStringLiteral("Queda 1 intento");
-    t.triesLeftOther = QStringLiteral("Quedan {n} intentos");
-    t.tryAgainIn = QStringLiteral("Inténtalo de nuevo en ");
-    t.secondOne = QStringLiteral("1 segundo");
-    t.secondsOther = QStringLiteral("{n} segundos");
-    t.minuteOne = QStringLiteral("1 minuto");
-    t.minutesOther = QStringLiteral("{n} minutos");
-    t.lockedTitle = QStringLiteral("Quorvane está bloqueado");
-    t.enterPin = QStringLiteral("Escribe tu PIN");
-    t.sessionsRun = QStringLiteral("Tus sesiones siguen abiertas. Quedan ocultas hasta que desbloquees.");
-    t.enterPassword = QStringLiteral("Escribe la contraseña del cofre.");
-    t.unlockWith = QStringLiteral("Desbloquear con ");
-    t.vaultPassword = QStringLiteral("Contraseña del cofre");
-    t.required = QStringLiteral("Obligatoria");
-    t.unlock = QStringLiteral("Desbloquear");
-    t.usePin = QStringLiteral("Usar el PIN");
-    t.usePassword = QStringLiteral("Usar la contraseña del cofre");
-    t.deleteKey = QStringLiteral("Borrar");
-    t.choosePin = QStringLiteral("Elige un PIN de 6 cifras");
-    t.samePinAgain = QStringLiteral("Escribe el mismo PIN otra vez");
-    t.pinNote = QStringLiteral(
-        "Solo se guarda en este dispositivo. Tras 10 intentos fallidos se desactiva y hace falta "
-        "la contraseña del cofre.");
-    t.pinTooEasy = QStringLiteral("Este PIN es fácil de adivinar. Elige otro.");
-    t.pinsDiffer = QStringLiteral("Los dos PIN son distintos. Elige uno de nuevo.");
-    t.appLock = QStringLiteral("Bloqueo de la app");
-    t.appLockInfo = QStringLiteral("La contraseña del cofre también desbloquea siempre. Las sesiones siguen abiertas "
-                                   "mientras está bloqueada.");
-    t.unlockWithPin = QStringLiteral("Desbloquear con un PIN");
-    t.changePin = QStringLiteral("Cambiar el PIN");
-    t.turnOff = QStringLiteral("Desactivar el bloqueo");
-    t.noBiometry = QStringLiteral("Este ordenador no tiene desbloqueo con huella o cara para Quorvane. Un PIN sirve.");
-    t.lockAutomatically = QStringLiteral("Bloquear automáticamente");
-    t.lockAutoInfo = QStringLiteral("Tiempo con Quorvane en segundo plano. Mientras está bloqueada, cada ventana queda "
-                                    "cubierta.");
-    t.lockNow = QStringLiteral("Bloquear ahora");
-    t.security = QStringLiteral("Seguridad");
-    t.settingFailed = QStringLiteral("El bloqueo de la app no ha cambiado: ");
-    t.immediately = QStringLiteral("Inmediatamente");
-    t.afterMinuteOne = QStringLiteral("Después de 1 minuto");
-    t.afterMinutesOther = QStringLiteral("Después de {n} minutos");
-    t.afterHour = QStringLiteral("Después de 1 hora");
-    t.whenSystemLocks = QStringLiteral("Cuando el ordenador se suspende o se bloquea");
-    t.never = QStringLiteral("Nunca");
-    t.windowLocked = QStringLiteral("Quorvane está bloqueado. Desbloquéalo en la ventana principal.");
-    t.showMainWindow = QStringLiteral("Mostrar la ventana principal");
-    t.copy = QStringLiteral("Copiar");
-    return t;
-}
-
-LockTexts french()
-{
-    LockTexts t = english();
-    t.language = QStringLiteral("fr");
-    t.promptReason = QStringLiteral("déverrouiller Quorvane");
-    t.cancel = QStringLiteral("Annuler");
-    t.invalidated = QStringLiteral("{method} a changé sur cet appareil et ne déverrouille plus Quorvane. Saisissez une "
-                                   "fois le mot de passe du coffre pour le réactiver.");
-    t.lockout = QStringLiteral("Le système a suspendu {method} pour l'instant. Utilisez votre PIN ou le mot de passe "
-                               "du coffre.");
-    t.unlockFailed = QStringLiteral("Le déverrouillage a échoué. Réessayez ou utilisez le mot de passe du coffre.");
-    t.wrongPassword = QStringLiteral("Mot de passe incorrect, ou le coffre ne peut pas être ouvert.");
-    t.secretKeyNeeded = QStringLiteral(
-        "Cet appareil a besoin de votre clé secrète pour ouvrir avec le mot de passe. "
-        "Quittez Quorvane et rouvrez-le pour la saisir depuis votre kit de récupération.");
-    t.pinWiped = QStringLiteral("Trop de PIN erronés. Le PIN et le déverrouillage rapide sont désactivés sur cet "
-                                "appareil. Saisissez le mot de passe du coffre : rien n'a été supprimé.");
-    t.wrongPinStart = QStringLiteral("PIN erroné. ");
-    t.tryLeftOne = QStringLiteral("1 essai restant");
-    t.triesLeftOther = QStringLiteral("{n} essais restants");
-    t.tryAgainIn = QStringLiteral("Réessayez dans ");
-    t.secondOne = QStringLiteral("1 seconde");
-    t.secondsOther = QStringLiteral("{n} secondes");
-    t.minuteOne = QStringLiteral("1 minute");
-    t.minutesOther = QStringLiteral("{n} minutes");
-    t.lockedTitle = QStringLiteral("Quorvane est verrouillé");
-    t.enterPin = QStringLiteral("Saisissez votre PIN");
-    t.sessionsRun = QStringLiteral("Vos sessions continuent. Elles restent masquées jusqu'au déverrouillage.");
-    t.enterPassword = QStringLiteral("Saisissez le mot de passe du coffre.");
-    t.unlockWith = QStringLiteral("Déverrouiller avec ");
-    t.vaultPassword = QStringLiteral("Mot de passe du coffre");
-    t.required = QStringLiteral("Obligatoire");
-    t.unlock = QStringLiteral("Déverrouiller");
-    t.usePin = QStringLiteral("Utiliser le PIN");
-    t.usePassword = QStringLiteral("Utiliser le mot de passe du coffre");
-    t.deleteKey = QStringLiteral("Effacer");
-    t.choosePin = QStringLiteral("Choisissez un PIN à 6 chiffres");
-    t.samePinAgain = QStringLiteral("Saisissez à nouveau le même PIN");
-    t.pinNote = QStringLiteral(
-        "Gardé uniquement sur cet appareil. Après 10 essais erronés il se désactive et le mot de "
-        "passe du coffre est nécessaire.");
-    t.pinTooEasy = QStringLiteral("Ce PIN est facile à deviner. Choisissez-en un autre.");
-    t.pinsDiffer = QStringLiteral("Les deux PIN sont différents. Choisissez-en un à nouveau.");
-    t.appLock = QStringLiteral("Verrouillage de l'app");
-    t.appLockInfo = QStringLiteral("Le mot de passe du coffre déverrouille toujours aussi. Les sessions continuent "
-                                   "pendant le verrouillage.");
-    t.unlockWithPin = QStringLiteral("Déverrouiller avec un PIN");
-    t.changePin = QStringLiteral("Changer le PIN");
-    t.turnOff = QStringLiteral("Désactiver le verrouillage");
-    t.noBiometry = QStringLiteral("Cet ordinateur n'a pas de déverrouillage par empreinte ou visage pour Quorvane. Un "
-                                  "PIN fonctionne.");
-    t.lockAutomatically = QStringLiteral("Verrouiller automatiquement");
-    t.lockAutoInfo = QStringLiteral(
-        "Temps passé avec Quorvane en arrière-plan. Une fois verrouillé, chaque fenêtre est "
-        "masquée.");
-    t.lockNow = QStringLiteral("Verrouiller maintenant");
-    t.security = QStringLiteral("Sécurité");
-    t.settingFailed = QStringLiteral("Le verrouillage de l'app n'a pas changé : ");
-    t.immediately = QStringLiteral("Immédiatement");
-    t.afterMinuteOne = QStringLiteral("Après 1 minute");
-    t.afterMinutesOther = QStringLiteral("Après {n} minutes");
-    t.afterHour = QStringLiteral("Après 1 heure");
-    t.whenSystemLocks = QStringLiteral("Quand l'ordinateur se met en veille ou se verrouille");
-    t.never = QStringLiteral("Jamais");
-    t.windowLocked = QStringLiteral("Quorvane est verrouillé. Déverrouillez-le dans la fenêtre principale.");
-    t.showMainWindow = QStringLiteral("Afficher la fenêtre principale");
-    t.copy = QStringLiteral("Copier");
-    return t;
-}
-
-LockTexts italian()
-{
-    LockTexts t = english();
-    t.language = QStringLiteral("it");
-    t.promptReason = QStringLiteral("sbloccare Quorvane");
-    t.cancel = QStringLiteral("Annulla");
-    t.invalidated = QStringLiteral(
-        "{method} è cambiato su questo dispositivo e non sblocca più Quorvane. Inserisci una "
-        "volta la password del vault per riattivarlo.");
-    t.lockout = QStringLiteral("Il sistema ha sospeso {method} per ora. Usa il PIN o la password del vault.");
-    t.unlockFailed = QStringLiteral("Sblocco non riuscito. Riprova o usa la password del vault.");
-    t.wrongPassword = QStringLiteral("Password errata, oppure il vault non si può aprire.");
-    t.secretKeyNeeded = QStringLiteral("Questo dispositivo ha bisogno della tua Chiave segreta per aprire con la "
-                                       "password. Chiudi Quorvane e riaprilo per inserirla dal kit di recupero.");
-    t.pinWiped = QStringLiteral("Troppi PIN errati. Il PIN e lo sblocco rapido ora sono disattivati su questo "
-                                "dispositivo. Inserisci la password del vault: non è stato eliminato nulla.");
-    t.wrongPinStart = QStringLiteral("PIN errato. ");
-    t.tryLeftOne = QStringLiteral("Resta 1 tentativo");
-    t.triesLeftOther = QStringLiteral("Restano {n} tentativi");
-    t.tryAgainIn = QStringLiteral("Riprova tra ");
-    t.secondOne = QStringLiteral("1 secondo");
-    t.secondsOther = QStringLiteral("{n} secondi");
-    t.minuteOne = QStringLiteral("1 minuto");
-    t.minutesOther = QStringLiteral("{n} minuti");
-    t.lockedTitle = QStringLiteral("Quorvane è bloccato");
-    t.enterPin = QStringLiteral("Inserisci il PIN");
-    t.sessionsRun = QStringLiteral("Le sessioni restano attive. Restano nascoste finché non sblocchi.");
-    t.enterPassword = QStringLiteral("Inserisci la password del vault.");
-    t.unlockWith = QStringLiteral("Sblocca con ");
-    t.vaultPassword = QStringLiteral("Password del vault");
-    t.required = QStringLiteral("Obbligatoria");
-    t.unlock = QStringLiteral("Sblocca");
-    t.usePin = QStringLiteral("Usa il PIN");
-    t.usePassword = QStringLiteral("Usa la password del vault");
-    t.deleteKey = QStringLiteral("Elimina");
-    t.choosePin = QStringLiteral("Scegli un PIN di 6 cifre");
-    t.samePinAgain = QStringLiteral("Inserisci di nuovo lo stesso PIN");
-    t.pinNote = QStringLiteral(
-        "Conservato solo su questo dispositivo. Dopo 10 tentativi errati si disattiva e serve la "
-        "password del vault.");
-    t.pinTooEasy = QStringLiteral("Questo PIN è facile da indovinare. Scegline un altro.");
-    t.pinsDiffer = QStringLiteral("I due PIN sono diversi. Scegline uno di nuovo.");
-    t.appLock = QStringLiteral("Blocco dell'app");
-    t.appLockInfo = QStringLiteral("Anche la password del vault sblocca sempre. Le sessioni restano attive durante il "
-                                   "blocco.");
-    t.unlockWithPin = QStringLiteral("Sblocca con un PIN");
-    t.changePin = QStringLiteral("Cambia PIN");
-    t.turnOff = QStringLiteral("Disattiva il blocco");
-    t.noBiometry = QStringLiteral("Questo computer non ha sblocco con impronta o volto per Quorvane. Un PIN funziona.");
-    t.lockAutomatically = QStringLiteral("Blocca automaticamente");
-    t.lockAutoInfo = QStringLiteral("Tempo con Quorvane in background. Durante il blocco ogni finestra è coperta.");
-    t.lockNow = QStringLiteral("Blocca ora");
-    t.security = QStringLiteral("Sicurezza");
-    t.settingFailed = QStringLiteral("Il blocco dell'app non è cambiato: ");
-    t.immediately = QStringLiteral("Subito");
-    t.afterMinuteOne = QStringLiteral("Dopo 1 minuto");
-    t.afterMinutesOther = QStringLiteral("Dopo {n} minuti");
-    t.afterHour = QStringLiteral("Dopo 1 ora");
-    t.whenSystemLocks = QStringLiteral("Quando il computer va in stop o si blocca");
-    t.never = QStringLiteral("Mai");
-    t.windowLocked = QStringLiteral("Quorvane è bloccato. Sbloccalo nella finestra principale.");
-    t.showMainWindow = QStringLiteral("Mostra la finestra principale");
-    t.copy = QStringLiteral("Copia");
+    t.language = language;
+    t.promptReason = text("promptReason");
+    t.cancel = text("cancel");
+    t.invalidated = text("invalidated");
+    t.lockout = text("lockout");
+    t.unlockFailed = text("unlockFailed");
+    t.wrongPassword = text("wrongPassword");
+    t.secretKeyNeeded = text("secretKeyNeeded");
+    t.pinWiped = text("pinWiped");
+    t.wrongPinStart = text("wrongPinStart");
+    t.tryLeftOne = text("tryLeftOne");
+    t.triesLeftOther = text("triesLeftOther");
+    t.tryAgainIn = text("tryAgainIn");
+    t.secondOne = text("secondOne");
+    t.secondsOther = text("secondsOther");
+    t.minuteOne = text("minuteOne");
+    t.minutesOther = text("minutesOther");
+    t.lockedTitle = text("lockedTitle");
+    t.enterPin = text("enterPin");
+    t.sessionsRun = text("sessionsRun");
+    t.enterPassword = text("enterPassword");
+    t.unlockWith = text("unlockWith");
+    t.vaultPassword = text("vaultPassword");
+    t.required = text("required");
+    t.unlock = text("unlock");
+    t.usePin = text("usePin");
+    t.usePassword = text("usePassword");
+    t.deleteKey = text("deleteKey");
+    t.choosePin = text("choosePin");
+    t.samePinAgain = text("samePinAgain");
+    t.pinNote = text("pinNote");
+    t.pinTooEasy = text("pinTooEasy");
+    t.pinsDiffer = text("pinsDiffer");
+    t.appLock = text("appLock");
+    t.appLockInfo = text("appLockInfo");
+    t.unlockWithPin = text("unlockWithPin");
+    t.changePin = text("changePin");
+    t.turnOff = text("turnOff");
+    t.noBiometry = text("noBiometry");
+    t.lockAutomatically = text("lockAutomatically");
+    t.lockAutoInfo = text("lockAutoInfo");
+    t.lockNow = text("lockNow");
+    t.security = text("security");
+    t.settingFailed = text("settingFailed");
+    t.immediately = text("immediately");
+    t.afterMinuteOne = text("afterMinuteOne");
+    t.afterMinutesOther = text("afterMinutesOther");
+    t.afterHour = text("afterHour");
+    t.whenSystemLocks = text("whenSystemLocks");
+    t.never = text("never");
+    t.windowLocked = text("windowLocked");
+    t.showMainWindow = text("showMainWindow");
+    t.copy = text("copy");
     return t;
 }
 
@@ -284,11 +145,9 @@ QString counted(const QString &language, int n, const QString &one, const QStrin
 
 const LockTexts &LockTexts::of(const QString &language)
 {
-    static const LockTexts en = english(), es = spanish(), fr = french(), it = italian();
-    if (language.startsWith(QLatin1String("es"))) return es;
-    if (language.startsWith(QLatin1String("fr"))) return fr;
-    if (language.startsWith(QLatin1String("it"))) return it;
-    return en;
+    static const std::array<LockTexts, 4> all = {filled(QStringLiteral("en")), filled(QStringLiteral("es")),
+                                                 filled(QStringLiteral("fr")), filled(QStringLiteral("it"))};
+    return all[l10n::TextTable::languageIndex(l10n::TextTable::languageOfTag(language))];
 }
 
 const LockTexts &LockTexts::current() { return of(kit::textLanguageOf(nullptr)); }

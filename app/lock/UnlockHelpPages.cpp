@@ -8,6 +8,8 @@
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
 #include "data/enrolment/CodeWait.h"
+#include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 #include "mobile/kit/AlertBox.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneDialogs.h"
@@ -21,280 +23,133 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace app {
 
 namespace {
 
-UnlockHelpTexts english()
+// clang-format off
+constexpr l10n::TextRow unlockHelpRows[] = {
+    {"formTitle", "Unlock your vault", "Desbloquea tu bóveda", "Déverrouillez votre coffre", "Sblocca la tua cassaforte"},
+    l10n::rowOf("formSubtitle", l10n::shared::enterPassword),
+    l10n::rowOf("vaultPassword", l10n::shared::vaultPassword),
+    {"required", "Required", "Obligatoria", "Obligatoire", "Obbligatoria"},
+    {"secretKey", "Secret Key", "Clave secreta", "Clé secrète", "Chiave segreta"},
+    {"unlock", "Unlock", "Desbloquear", "Déverrouiller", "Sblocca"},
+    l10n::rowOf("keyTypo", l10n::shared::typo),
+    l10n::rowOf("wrongPassword", l10n::shared::wrongPassword),
+    {"noticeTitle", "Signed out for security", "Sesión cerrada por seguridad", "Déconnecté par sécurité", "Disconnesso per sicurezza"},
+    {"noticeText", "This device was signed out for security. Sign in again to download your data.", "Se cerró la sesión de este dispositivo por seguridad. Inicia sesión de nuevo para descargar tus datos.", "Cet appareil a été déconnecté par sécurité. Reconnectez-vous pour télécharger vos données.", "Questo dispositivo è stato disconnesso per sicurezza. Accedi di nuovo per scaricare i tuoi dati."},
+    {"damagedTitle", "Your vault can't be opened", "Tu bóveda no se puede abrir", "Votre coffre ne peut pas être ouvert", "La tua cassaforte non si può aprire"},
+    {"damagedText", "The vault file on this device is damaged and there is no copy to repair it. Sign in again to get your data back from sync. The damaged file is kept aside on this device.", "El archivo de la bóveda de este dispositivo está dañado y no hay copia para repararlo. Inicia sesión de nuevo para recuperar tus datos de la sincronización. El archivo dañado se guarda aparte en este dispositivo.", "Le fichier du coffre de cet appareil est endommagé et aucune copie ne permet de le réparer. Reconnectez-vous pour récupérer vos données depuis la synchronisation. Le fichier endommagé est mis de côté sur cet appareil.", "Il file della cassaforte su questo dispositivo è danneggiato e non c'è una copia per ripararlo. Accedi di nuovo per riavere i tuoi dati dalla sincronizzazione. Il file danneggiato resta da parte su questo dispositivo."},
+    l10n::rowOf("damagedButton", l10n::shared::signInTitle),
+    {"notYou", "Not you? Sign out", "¿No eres tú? Cerrar sesión", "Ce n'est pas vous ? Se déconnecter", "Non sei tu? Esci"},
+    l10n::rowOf("keyNeeded", l10n::shared::keyNeeded),
+    l10n::rowOf("keyChanged", l10n::shared::keyChanged),
+    l10n::rowOf("approve", l10n::shared::approveFromSignedIn),
+    l10n::rowOf("typeKey", l10n::shared::typeKey),
+    l10n::rowOf("cantSignIn", l10n::shared::cantSignIn),
+    l10n::rowOf("recoverTitle", l10n::shared::recoverTitle),
+    l10n::rowOf("recoverText", l10n::shared::recoverText),
+    {"kitHintLocal", "You saved it as a PDF when you created this vault.", "Lo guardaste como PDF al crear esta bóveda.", "Vous l'avez enregistré en PDF en créant ce coffre.", "L'hai salvato come PDF quando hai creato questa cassaforte."},
+    {"kitHintAccount", "You saved it as a PDF when you created your account.", "Lo guardaste como PDF al crear tu cuenta.", "Vous l'avez enregistré en PDF en créant votre compte.", "L'hai salvato come PDF quando hai creato il tuo account."},
+    l10n::rowOf("newPassword", l10n::shared::newPassword),
+    {"repeat", "Repeat", "Repetir", "Répéter", "Ripeti"},
+    {"setNewPassword", "Set new password", "Poner la nueva contraseña", "Définir le nouveau mot de passe", "Imposta la nuova password"},
+    {"otherWay", "Try another way", "Probar de otra forma", "Essayer autrement", "Prova in un altro modo"},
+    {"back", "Back", "Atrás", "Retour", "Indietro"},
+    l10n::rowOf("recoveryKit", l10n::shared::recoveryKit),
+    l10n::rowOf("checkEmail", l10n::shared::codeTitle),
+    {"codeSentStart", "We sent a code to ", "Enviamos un código a ", "Nous avons envoyé un code à ", "Abbiamo inviato un codice a "},
+    {"codeSentEnd", ". Type it to use your recovery kit.", ". Escríbelo para usar tu kit de recuperación.", ". Saisissez-le pour utiliser votre kit de récupération.", ". Inseriscilo per usare il tuo kit di recupero."},
+    {"emailCode", "6-digit code", "Código de 6 cifras", "Code à 6 chiffres", "Codice di 6 cifre"},
+    {"sendAgain", "Send a new code", "Enviar un código nuevo", "Envoyer un nouveau code", "Invia un nuovo codice"},
+    {"continueLabel", "Continue", "Continuar", "Continuer", "Continua"},
+    {"wipeTitle", "Start over on this device", "Empezar de nuevo en este dispositivo", "Recommencer sur cet appareil", "Ricomincia su questo dispositivo"},
+    {"wipeText", "The vault on this device is deleted with everything in it, and you can create a new one.", "Se borra la bóveda de este dispositivo con todo su contenido, y puedes crear una nueva.", "Le coffre de cet appareil est supprimé avec tout son contenu, et vous pouvez en créer un nouveau.", "La cassaforte su questo dispositivo viene eliminata con tutto il suo contenuto, e puoi crearne una nuova."},
+    {"typeStart", "Type ", "Escribe ", "Saisissez ", "Scrivi "},
+    {"typeEnd", " to confirm", " para confirmar", " pour confirmer", " per confermare"},
+    l10n::rowOf("wipeButton", l10n::shared::wipeButton),
+    {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
+    l10n::rowOf("signOutTitle", l10n::shared::signOutTitle),
+    l10n::rowOf("signOutText", l10n::shared::signOutText),
+    {"signOut", "Sign out", "Cerrar sesión", "Se déconnecter", "Esci"},
+    {"notToldTitle", "Signed out on this device only", "Sesión cerrada solo en este dispositivo", "Déconnecté sur cet appareil seulement", "Uscito solo su questo dispositivo"},
+    {"notToldText", "The server could not be reached, so it was not told. This device's session ends when it expires, or sign it out from another device.", "No se pudo contactar con el servidor, así que no se le avisó. La sesión de este dispositivo termina cuando caduque, o ciérrala desde otro dispositivo.", "Le serveur était injoignable et n'a donc pas été prévenu. La session de cet appareil prend fin à son expiration, ou déconnectez-la depuis un autre appareil.", "Il server non era raggiungibile, quindi non è stato avvisato. La sessione di questo dispositivo finisce alla scadenza, oppure chiudila da un altro dispositivo."},
+    l10n::rowOf("chooseTitle", l10n::shared::cantSignIn),
+    l10n::rowOf("chooseKit", l10n::shared::chooseKit),
+    {"chooseKitLocal", "I have the recovery kit of this vault", "Tengo el kit de recuperación de esta bóveda", "J'ai le kit de récupération de ce coffre", "Ho il kit di recupero di questa cassaforte"},
+    {"chooseNeither", "I have neither: start over", "No tengo ninguno: empezar de nuevo", "Je n'ai ni l'un ni l'autre : recommencer", "Non ho nessuno dei due: ricomincia"},
+    {"chooseNeitherLocal", "I have neither: delete the vault here", "No tengo ninguno: borrar la bóveda aquí", "Je n'ai ni l'un ni l'autre : supprimer le coffre ici", "Non ho nessuno dei due: elimina qui la cassaforte"},
+    {"chooseDevice", "I have another signed-in device", "Tengo otro dispositivo con sesión iniciada", "J'ai un autre appareil connecté", "Ho un altro dispositivo con accesso"},
+    {"chooseDeviceDetail", "Approve this device from there. It sends your Secret Key here.", "Aprueba este dispositivo desde allí. Te enviará aquí tu clave secreta.", "Approuvez cet appareil depuis celui-là. Il envoie votre clé secrète ici.", "Approva questo dispositivo da lì. Invierà qui la tua chiave segreta."},
+};
+// clang-format on
+
+const l10n::TextTable &table()
 {
-    UnlockHelpTexts t;
-    t.formTitle = QStringLiteral("Unlock your vault");
-    t.formSubtitle = QStringLiteral("Enter your vault password.");
-    t.vaultPassword = QStringLiteral("Vault password");
-    t.required = QStringLiteral("Required");
-    t.secretKey = QStringLiteral("Secret Key");
-    t.unlock = QStringLiteral("Unlock");
-    t.keyTypo = QStringLiteral("This Secret Key has a typo. Check it against your recovery kit.");
-    t.wrongPassword = QStringLiteral("Wrong password, or the vault cannot be opened.");
-    t.noticeTitle = QStringLiteral("Signed out for security");
-    t.noticeText = QStringLiteral("This device was signed out for security. Sign in again to download your data.");
-    t.damagedTitle = QStringLiteral("Your vault can't be opened");
-    t.damagedText = QStringLiteral("The vault file on this device is damaged and there is no copy to repair it. Sign "
-                                   "in again to get your data back from sync. The damaged file is kept aside on this "
-                                   "device.");
-    t.damagedButton = QStringLiteral("Sign in again");
-    t.notYou = QStringLiteral("Not you? Sign out");
-    t.keyNeeded = QStringLiteral("This device needs your Secret Key");
-    t.keyChanged = QStringLiteral("The Secret Key changed on another device. Approve from that device, or type it "
-                                  "from the new kit.");
-    t.approve = QStringLiteral("Approve from a signed-in device");
-    t.typeKey = QStringLiteral("Type the Secret Key");
-    t.cantSignIn = QStringLiteral("Can't sign in?");
-    t.recoverTitle = QStringLiteral("Use your recovery kit");
-    t.recoverText = QStringLiteral("Paste your recovery kit, then choose a new vault password. You get a new kit at "
-                                   "the end.");
-    t.kitHintLocal = QStringLiteral("You saved it as a PDF when you created this vault.");
-    t.kitHintAccount = QStringLiteral("You saved it as a PDF when you created your account.");
-    t.newPassword = QStringLiteral("New password");
-    t.repeat = QStringLiteral("Repeat");
-    t.setNewPassword = QStringLiteral("Set new password");
-    t.otherWay = QStringLiteral("Try another way");
-    t.back = QStringLiteral("Back");
-    t.recoveryKit = QStringLiteral("Recovery kit");
-    t.checkEmail = QStringLiteral("Check your email");
-    t.codeSentStart = QStringLiteral("We sent a code to ");
-    t.codeSentEnd = QStringLiteral(". Type it to use your recovery kit.");
-    t.emailCode = QStringLiteral("6-digit code");
-    t.sendAgain = QStringLiteral("Send a new code");
-    t.continueLabel = QStringLiteral("Continue");
-    t.wipeTitle = QStringLiteral("Start over on this device");
-    t.wipeText = QStringLiteral("The vault on this device is deleted with everything in it, and you can create a new "
-                                "one.");
-    t.typeStart = QStringLiteral("Type ");
-    t.typeEnd = QStringLiteral(" to confirm");
-    t.wipeButton = QStringLiteral("Delete and start over");
-    t.cancel = QStringLiteral("Cancel");
-    t.signOutTitle = QStringLiteral("Sign out of this device?");
-    t.signOutText = QStringLiteral("Your account and vault leave this device. Your data stays on the server and comes "
-                                   "back when you sign in again. Changes not synced yet are lost.");
-    t.signOut = QStringLiteral("Sign out");
-    t.notToldTitle = QStringLiteral("Signed out on this device only");
-    t.notToldText = QStringLiteral("The server could not be reached, so it was not told. This device's session ends "
-                                   "when it expires, or sign it out from another device.");
-    t.chooseTitle = QStringLiteral("Can't sign in?");
-    t.chooseKit = QStringLiteral("I have my recovery kit");
-    t.chooseKitLocal = QStringLiteral("I have the recovery kit of this vault");
-    t.chooseNeither = QStringLiteral("I have neither: start over");
-    t.chooseNeitherLocal = QStringLiteral("I have neither: delete the vault here");
-    t.chooseDevice = QStringLiteral("I have another signed-in device");
-    t.chooseDeviceDetail = QStringLiteral("Approve this device from there. It sends your Secret Key here.");
-    return t;
+    static const l10n::TextTable texts(unlockHelpRows);
+    return texts;
 }
 
-UnlockHelpTexts spanish()
+UnlockHelpTexts filled(const QString &language)
 {
+    const auto text = [&](const char *key) { return table().text(language, QString::fromLatin1(key)); };
     UnlockHelpTexts t;
-    t.formTitle = QStringLiteral("Desbloquea tu cofre");
-    t.formSubtitle = QStringLiteral("Escribe la contraseña del cofre.");
-    t.vaultPassword = QStringLiteral("Contraseña del cofre");
-    t.required = QStringLiteral("Obligatoria");
-    t.secretKey = QStringLiteral("Clave secreta");
-    t.unlock = QStringLiteral("Desbloquear");
-    t.keyTypo = QStringLiteral("Esta clave secreta tiene un error. Compruébala con tu kit de recuperación.");
-    t.wrongPassword = QStringLiteral("Contraseña incorrecta, o el cofre no se puede abrir.");
-    t.noticeTitle = QStringLiteral("Sesión cerrada por seguridad");
-    t.noticeText = QStringLiteral("Se cerró la sesión de este dispositivo por seguridad. Inicia sesión de nuevo para "
-                                  "descargar tus datos.");
-    t.damagedTitle = QStringLiteral("Tu cofre no se puede abrir");
-    t.damagedText = QStringLiteral("El archivo del cofre de este dispositivo está dañado y no hay copia para "
-                                   "repararlo. Inicia sesión de nuevo para recuperar tus datos de la sincronización. "
-                                   "El archivo dañado se guarda aparte en este dispositivo.");
-    t.damagedButton = QStringLiteral("Iniciar sesión de nuevo");
-    t.notYou = QStringLiteral("¿No eres tú? Cerrar sesión");
-    t.keyNeeded = QStringLiteral("Este dispositivo necesita tu clave secreta");
-    t.keyChanged = QStringLiteral("La clave secreta cambió en otro dispositivo. Apruébalo desde ese dispositivo o "
-                                  "escríbela del nuevo kit.");
-    t.approve = QStringLiteral("Aprobar desde un dispositivo conectado");
-    t.typeKey = QStringLiteral("Escribir la clave secreta");
-    t.cantSignIn = QStringLiteral("¿No puedes entrar?");
-    t.recoverTitle = QStringLiteral("Usa tu kit de recuperación");
-    t.recoverText = QStringLiteral("Pega tu kit de recuperación y elige una nueva contraseña del cofre. Al final "
-                                   "recibes un kit nuevo.");
-    t.kitHintLocal = QStringLiteral("Lo guardaste como PDF al crear este cofre.");
-    t.kitHintAccount = QStringLiteral("Lo guardaste como PDF al crear tu cuenta.");
-    t.newPassword = QStringLiteral("Nueva contraseña");
-    t.repeat = QStringLiteral("Repetir");
-    t.setNewPassword = QStringLiteral("Poner la nueva contraseña");
-    t.otherWay = QStringLiteral("Probar de otra forma");
-    t.back = QStringLiteral("Atrás");
-    t.recoveryKit = QStringLiteral("Kit de recuperación");
-    t.checkEmail = QStringLiteral("Revisa tu correo");
-    t.codeSentStart = QStringLiteral("Enviamos un código a ");
-    t.codeSentEnd = QStringLiteral(". Escríbelo para usar tu kit de recuperación.");
-    t.emailCode = QStringLiteral("Código de 6 cifras");
-    t.sendAgain = QStringLiteral("Enviar un código nuevo");
-    t.continueLabel = QStringLiteral("Continuar");
-    t.wipeTitle = QStringLiteral("Empezar de nuevo en este dispositivo");
-    t.wipeText = QStringLiteral("Se borra el cofre de este dispositivo con todo su contenido, y puedes crear uno "
-                                "nuevo.");
-    t.typeStart = QStringLiteral("Escribe ");
-    t.typeEnd = QStringLiteral(" para confirmar");
-    t.wipeButton = QStringLiteral("Borrar y empezar de nuevo");
-    t.cancel = QStringLiteral("Cancelar");
-    t.signOutTitle = QStringLiteral("¿Cerrar sesión en este dispositivo?");
-    t.signOutText = QStringLiteral("Tu cuenta y tu cofre salen de este dispositivo. Tus datos siguen en el servidor y "
-                                   "vuelven cuando inicias sesión de nuevo. Se pierden los cambios aún sin "
-                                   "sincronizar.");
-    t.signOut = QStringLiteral("Cerrar sesión");
-    t.notToldTitle = QStringLiteral("Sesión cerrada solo en este dispositivo");
-    t.notToldText = QStringLiteral("No se pudo contactar con el servidor, así que no se le avisó. La sesión de este "
-                                   "dispositivo termina cuando caduque, o ciérrala desde otro dispositivo.");
-    t.chooseTitle = QStringLiteral("¿No puedes entrar?");
-    t.chooseKit = QStringLiteral("Tengo mi kit de recuperación");
-    t.chooseKitLocal = QStringLiteral("Tengo el kit de recuperación de este cofre");
-    t.chooseNeither = QStringLiteral("No tengo ninguno: empezar de nuevo");
-    t.chooseNeitherLocal = QStringLiteral("No tengo ninguno: borrar el cofre aquí");
-    t.chooseDevice = QStringLiteral("Tengo otro dispositivo con sesión iniciada");
-    t.chooseDeviceDetail = QStringLiteral("Aprueba este dispositivo desde allí. Te enviará aquí tu clave secreta.");
-    return t;
-}
-
-UnlockHelpTexts french()
-{
-    UnlockHelpTexts t;
-    t.formTitle = QStringLiteral("Déverrouillez votre coffre");
-    t.formSubtitle = QStringLiteral("Saisissez le mot de passe du coffre.");
-    t.vaultPassword = QStringLiteral("Mot de passe du coffre");
-    t.required = QStringLiteral("Obligatoire");
-    t.secretKey = QStringLiteral("Clé secrète");
-    t.unlock = QStringLiteral("Déverrouiller");
-    t.keyTypo = QStringLiteral("Cette clé secrète contient une faute. Vérifiez-la avec votre kit de récupération.");
-    t.wrongPassword = QStringLiteral("Mot de passe incorrect, ou le coffre ne peut pas être ouvert.");
-    t.noticeTitle = QStringLiteral("Déconnecté par sécurité");
-    t.noticeText = QStringLiteral("Cet appareil a été déconnecté par sécurité. Reconnectez-vous pour télécharger vos "
-                                  "données.");
-    t.damagedTitle = QStringLiteral("Votre coffre ne peut pas être ouvert");
-    t.damagedText = QStringLiteral("Le fichier du coffre de cet appareil est endommagé et aucune copie ne permet de "
-                                   "le réparer. Reconnectez-vous pour récupérer vos données depuis la synchronisation. "
-                                   "Le fichier endommagé est mis de côté sur cet appareil.");
-    t.damagedButton = QStringLiteral("Se reconnecter");
-    t.notYou = QStringLiteral("Ce n'est pas vous ? Se déconnecter");
-    t.keyNeeded = QStringLiteral("Cet appareil a besoin de votre clé secrète");
-    t.keyChanged = QStringLiteral("La clé secrète a changé sur un autre appareil. Approuvez depuis cet appareil, ou "
-                                  "saisissez-la depuis le nouveau kit.");
-    t.approve = QStringLiteral("Approuver depuis un appareil connecté");
-    t.typeKey = QStringLiteral("Saisir la clé secrète");
-    t.cantSignIn = QStringLiteral("Impossible de vous connecter ?");
-    t.recoverTitle = QStringLiteral("Utilisez votre kit de récupération");
-    t.recoverText = QStringLiteral("Collez votre kit de récupération, puis choisissez un nouveau mot de passe de "
-                                   "coffre. Vous recevez un nouveau kit à la fin.");
-    t.kitHintLocal = QStringLiteral("Vous l'avez enregistré en PDF en créant ce coffre.");
-    t.kitHintAccount = QStringLiteral("Vous l'avez enregistré en PDF en créant votre compte.");
-    t.newPassword = QStringLiteral("Nouveau mot de passe");
-    t.repeat = QStringLiteral("Répéter");
-    t.setNewPassword = QStringLiteral("Définir le nouveau mot de passe");
-    t.otherWay = QStringLiteral("Essayer autrement");
-    t.back = QStringLiteral("Retour");
-    t.recoveryKit = QStringLiteral("Kit de récupération");
-    t.checkEmail = QStringLiteral("Consultez vos e-mails");
-    t.codeSentStart = QStringLiteral("Nous avons envoyé un code à ");
-    t.codeSentEnd = QStringLiteral(". Saisissez-le pour utiliser votre kit de récupération.");
-    t.emailCode = QStringLiteral("Code à 6 chiffres");
-    t.sendAgain = QStringLiteral("Envoyer un nouveau code");
-    t.continueLabel = QStringLiteral("Continuer");
-    t.wipeTitle = QStringLiteral("Recommencer sur cet appareil");
-    t.wipeText = QStringLiteral("Le coffre de cet appareil est supprimé avec tout son contenu, et vous pouvez en créer "
-                                "un nouveau.");
-    t.typeStart = QStringLiteral("Saisissez ");
-    t.typeEnd = QStringLiteral(" pour confirmer");
-    t.wipeButton = QStringLiteral("Supprimer et recommencer");
-    t.cancel = QStringLiteral("Annuler");
-    t.signOutTitle = QStringLiteral("Se déconnecter de cet appareil ?");
-    t.signOutText = QStringLiteral("Votre compte et votre coffre quittent cet appareil. Vos données restent sur le "
-                                   "serveur et reviennent quand vous vous reconnectez. Les modifications pas encore "
-                                   "synchronisées sont perdues.");
-    t.signOut = QStringLiteral("Se déconnecter");
-    t.notToldTitle = QStringLiteral("Déconnecté sur cet appareil seulement");
-    t.notToldText = QStringLiteral("Le serveur était injoignable et n'a donc pas été prévenu. La session de cet "
-                                   "appareil prend fin à son expiration, ou déconnectez-la depuis un autre appareil.");
-    t.chooseTitle = QStringLiteral("Impossible de vous connecter ?");
-    t.chooseKit = QStringLiteral("J'ai mon kit de récupération");
-    t.chooseKitLocal = QStringLiteral("J'ai le kit de récupération de ce coffre");
-    t.chooseNeither = QStringLiteral("Je n'ai ni l'un ni l'autre : recommencer");
-    t.chooseNeitherLocal = QStringLiteral("Je n'ai ni l'un ni l'autre : supprimer le coffre ici");
-    t.chooseDevice = QStringLiteral("J'ai un autre appareil connecté");
-    t.chooseDeviceDetail = QStringLiteral("Approuvez cet appareil depuis celui-là. Il envoie votre clé secrète ici.");
-    return t;
-}
-
-UnlockHelpTexts italian()
-{
-    UnlockHelpTexts t;
-    t.formTitle = QStringLiteral("Sblocca la tua cassaforte");
-    t.formSubtitle = QStringLiteral("Inserisci la password della cassaforte.");
-    t.vaultPassword = QStringLiteral("Password della cassaforte");
-    t.required = QStringLiteral("Obbligatoria");
-    t.secretKey = QStringLiteral("Chiave segreta");
-    t.unlock = QStringLiteral("Sblocca");
-    t.keyTypo = QStringLiteral("Questa chiave segreta contiene un errore. Controllala con il tuo kit di recupero.");
-    t.wrongPassword = QStringLiteral("Password errata, oppure la cassaforte non si può aprire.");
-    t.noticeTitle = QStringLiteral("Disconnesso per sicurezza");
-    t.noticeText = QStringLiteral("Questo dispositivo è stato disconnesso per sicurezza. Accedi di nuovo per scaricare "
-                                  "i tuoi dati.");
-    t.damagedTitle = QStringLiteral("La tua cassaforte non si può aprire");
-    t.damagedText = QStringLiteral("Il file della cassaforte su questo dispositivo è danneggiato e non c'è una copia "
-                                   "per ripararlo. Accedi di nuovo per riavere i tuoi dati dalla sincronizzazione. Il "
-                                   "file danneggiato resta da parte su questo dispositivo.");
-    t.damagedButton = QStringLiteral("Accedi di nuovo");
-    t.notYou = QStringLiteral("Non sei tu? Esci");
-    t.keyNeeded = QStringLiteral("Questo dispositivo ha bisogno della tua chiave segreta");
-    t.keyChanged = QStringLiteral("La chiave segreta è cambiata su un altro dispositivo. Approva da quel dispositivo, "
-                                  "oppure inseriscila dal nuovo kit.");
-    t.approve = QStringLiteral("Approva da un dispositivo collegato");
-    t.typeKey = QStringLiteral("Inserisci la chiave segreta");
-    t.cantSignIn = QStringLiteral("Non riesci ad accedere?");
-    t.recoverTitle = QStringLiteral("Usa il tuo kit di recupero");
-    t.recoverText = QStringLiteral("Incolla il kit di recupero, poi scegli una nuova password della cassaforte. Alla "
-                                   "fine ricevi un nuovo kit.");
-    t.kitHintLocal = QStringLiteral("L'hai salvato come PDF quando hai creato questa cassaforte.");
-    t.kitHintAccount = QStringLiteral("L'hai salvato come PDF quando hai creato il tuo account.");
-    t.newPassword = QStringLiteral("Nuova password");
-    t.repeat = QStringLiteral("Ripeti");
-    t.setNewPassword = QStringLiteral("Imposta la nuova password");
-    t.otherWay = QStringLiteral("Prova in un altro modo");
-    t.back = QStringLiteral("Indietro");
-    t.recoveryKit = QStringLiteral("Kit di recupero");
-    t.checkEmail = QStringLiteral("Controlla la tua email");
-    t.codeSentStart = QStringLiteral("Abbiamo inviato un codice a ");
-    t.codeSentEnd = QStringLiteral(". Inseriscilo per usare il tuo kit di recupero.");
-    t.emailCode = QStringLiteral("Codice di 6 cifre");
-    t.sendAgain = QStringLiteral("Invia un nuovo codice");
-    t.continueLabel = QStringLiteral("Continua");
-    t.wipeTitle = QStringLiteral("Ricomincia su questo dispositivo");
-    t.wipeText = QStringLiteral(
-        "La cassaforte su questo dispositivo viene eliminata con tutto il suo contenuto, e puoi "
-        "crearne una nuova.");
-    t.typeStart = QStringLiteral("Scrivi ");
-    t.typeEnd = QStringLiteral(" per confermare");
-    t.wipeButton = QStringLiteral("Elimina e ricomincia");
-    t.cancel = QStringLiteral("Annulla");
-    t.signOutTitle = QStringLiteral("Uscire da questo dispositivo?");
-    t.signOutText = QStringLiteral(
-        "Il tuo account e la tua cassaforte lasciano questo dispositivo. I tuoi dati restano "
-        "sul server e tornano quando accedi di nuovo. Le modifiche non ancora sincronizzate "
-        "vanno perse.");
-    t.signOut = QStringLiteral("Esci");
-    t.notToldTitle = QStringLiteral("Uscito solo su questo dispositivo");
-    t.notToldText = QStringLiteral(
-        "Il server non era raggiungibile, quindi non è stato avvisato. La sessione di questo "
-        "dispositivo finisce alla scadenza, oppure chiudila da un altro dispositivo.");
-    t.chooseTitle = QStringLiteral("Non riesci ad accedere?");
-    t.chooseKit = QStringLiteral("Ho il mio kit di recupero");
-    t.chooseKitLocal = QStringLiteral("Ho il kit di recupero di questa cassaforte");
-    t.chooseNeither = QStringLiteral("Non ho nessuno dei due: ricomincia");
-    t.chooseNeitherLocal = QStringLiteral("Non ho nessuno dei due: elimina qui la cassaforte");
-    t.chooseDevice = QStringLiteral("Ho un altro dispositivo con accesso");
-    t.chooseDeviceDetail = QStringLiteral("Approva questo dispositivo da lì. Invierà qui la tua chiave segreta.");
+    t.formTitle = text("formTitle");
+    t.formSubtitle = text("formSubtitle");
+    t.vaultPassword = text("vaultPassword");
+    t.required = text("required");
+    t.secretKey = text("secretKey");
+    t.unlock = text("unlock");
+    t.keyTypo = text("keyTypo");
+    t.wrongPassword = text("wrongPassword");
+    t.noticeTitle = text("noticeTitle");
+    t.noticeText = text("noticeText");
+    t.damagedTitle = text("damagedTitle");
+    t.damagedText = text("damagedText");
+    t.damagedButton = text("damagedButton");
+    t.notYou = text("notYou");
+    t.keyNeeded = text("keyNeeded");
+    t.keyChanged = text("keyChanged");
+    t.approve = text("approve");
+    t.typeKey = text("typeKey");
+    t.cantSignIn = text("cantSignIn");
+    t.recoverTitle = text("recoverTitle");
+    t.recoverText = text("recoverText");
+    t.kitHintLocal = text("kitHintLocal");
+    t.kitHintAccount = text("kitHintAccount");
+    t.newPassword = text("newPassword");
+    t.repeat = text("repeat");
+    t.setNewPassword = text("setNewPassword");
+    t.otherWay = text("otherWay");
+    t.back = text("back");
+    t.recoveryKit = text("recoveryKit");
+    t.checkEmail = text("checkEmail");
+    t.codeSentStart = text("codeSentStart");
+    t.codeSentEnd = text("codeSentEnd");
+    t.emailCode = text("emailCode");
+    t.sendAgain = text("sendAgain");
+    t.continueLabel = text("continueLabel");
+    t.wipeTitle = text("wipeTitle");
+    t.wipeText = text("wipeText");
+    t.typeStart = text("typeStart");
+    t.typeEnd = text("typeEnd");
+    t.wipeButton = text("wipeButton");
+    t.cancel = text("cancel");
+    t.signOutTitle = text("signOutTitle");
+    t.signOutText = text("signOutText");
+    t.signOut = text("signOut");
+    t.notToldTitle = text("notToldTitle");
+    t.notToldText = text("notToldText");
+    t.chooseTitle = text("chooseTitle");
+    t.chooseKit = text("chooseKit");
+    t.chooseKitLocal = text("chooseKitLocal");
+    t.chooseNeither = text("chooseNeither");
+    t.chooseNeitherLocal = text("chooseNeitherLocal");
+    t.chooseDevice = text("chooseDevice");
+    t.chooseDeviceDetail = text("chooseDeviceDetail");
     return t;
 }
 
@@ -398,11 +253,9 @@ protected:
 
 const UnlockHelpTexts &UnlockHelpTexts::of(const QString &language)
 {
-    static const UnlockHelpTexts en = english(), es = spanish(), fr = french(), it = italian();
-    if (language.startsWith(QLatin1String("es"))) return es;
-    if (language.startsWith(QLatin1String("fr"))) return fr;
-    if (language.startsWith(QLatin1String("it"))) return it;
-    return en;
+    static const std::array<UnlockHelpTexts, 4> all = {filled(QStringLiteral("en")), filled(QStringLiteral("es")),
+                                                       filled(QStringLiteral("fr")), filled(QStringLiteral("it"))};
+    return all[l10n::TextTable::languageIndex(l10n::TextTable::languageOfTag(language))];
 }
 
 QWidget *unlockHelpFrame(const QString &key, const QString &glyph, bool danger, const QString &title,

@@ -1,4 +1,5 @@
 #include "app/sensitive/HT.h"
+#include "l10n/gen/Shared.h"
 
 #include <QWidget>
 
@@ -33,7 +34,7 @@ constexpr l10n::TextRow htRows[] = {
     {"forget", "Forget learned rules", "Olvidar las reglas aprendidas", "Oublier les règles apprises", "Dimentica le regole apprese"},
     {"forgetText", "Quorvane goes back to hiding only what it recognizes by itself, on all your devices.", "Quorvane vuelve a ocultar solo lo que reconoce por sí mismo, en todos tus dispositivos.", "Quorvane ne masque plus que ce qu’il reconnaît de lui-même, sur tous vos appareils.", "Quorvane torna a nascondere solo ciò che riconosce da sé, su tutti i tuoi dispositivi."},
     {"forgetDone", "Rules forgotten", "Reglas olvidadas", "Règles oubliées", "Regole dimenticate"},
-    {"hideValue", "Hide this value", "Ocultar este valor", "Masquer cette valeur", "Nascondi questo valore"},
+    l10n::rowOf("hideValue", l10n::shared::hideValue),
     {"hideValueText", "Choose what to hide from now on.", "Elige qué ocultar a partir de ahora.", "Choisissez ce qui sera masqué désormais.", "Scegli cosa nascondere d’ora in poi."},
     {"notSensitive", "Not sensitive", "No es sensible", "Non sensible", "Non sensibile"},
     {"notSensitiveText", "Choose what to leave visible from now on.", "Elige qué dejar visible a partir de ahora.", "Choisissez ce qui restera visible désormais.", "Scegli cosa lasciare visibile d’ora in poi."},
@@ -44,12 +45,12 @@ constexpr l10n::TextRow htRows[] = {
     {"secret", "Secret", "Secreto", "Secret", "Segreto"},
     {"personalItem", "Personal data", "Dato personal", "Donnée personnelle", "Dato personale"},
     {"hiddenBy", "Hidden by Quorvane", "Ocultado por Quorvane", "Masqué par Quorvane", "Nascosto da Quorvane"},
-    {"shareHidden", "Hide sensitive data from guests", "Ocultar datos sensibles a los invitados", "Masquer les données sensibles aux invités", "Nascondi i dati sensibili agli ospiti"},
-    {"shareHiddenHint", "Data recognized as sensitive reaches guests already covered.", "Los datos reconocidos como sensibles llegan ya tapados a los invitados.", "Les données reconnues comme sensibles arrivent déjà masquées chez les invités.", "I dati riconosciuti come sensibili arrivano agli ospiti già coperti."},
-    {"shareCopy", "Guests can copy text", "Los invitados pueden copiar texto", "Les invités peuvent copier du texte", "Gli ospiti possono copiare il testo"},
-    {"shareCopyHint", "Off, guests can read but not select or copy.", "Desactivado, los invitados pueden leer pero no seleccionar ni copiar.", "Désactivé, les invités peuvent lire mais ni sélectionner ni copier.", "Disattivato, gli ospiti possono leggere ma non selezionare né copiare."},
-    {"guestHidden", "The host hides sensitive data", "El anfitrión oculta los datos sensibles", "L’hôte masque les données sensibles", "L’host nasconde i dati sensibili"},
-    {"guestNoCopy", "Copying is off for this session", "Copiar está desactivado en esta sesión", "La copie est désactivée pour cette session", "La copia è disattivata per questa sessione"},
+    l10n::rowOf("shareHidden", l10n::shared::shareHidden),
+    l10n::rowOf("shareHiddenHint", l10n::shared::shareHiddenHint),
+    l10n::rowOf("shareCopy", l10n::shared::shareCopy),
+    l10n::rowOf("shareCopyHint", l10n::shared::shareCopyHint),
+    l10n::rowOf("guestHidden", l10n::shared::guestHidden),
+    l10n::rowOf("guestNoCopy", l10n::shared::guestNoCopy),
 };
 // clang-format on
 

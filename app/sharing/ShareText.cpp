@@ -1,6 +1,7 @@
 #include "app/sharing/ShareText.h"
 
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 
 #include <QStringList>
 
@@ -19,11 +20,10 @@ constexpr l10n::TextRow shareRows[] = {
     {"sharedTipOne", "Shared, 1 guest", "Compartida, 1 invitado", "Partagée, 1 invité", "Condivisa, 1 ospite"},
     {"sharedTipMany", "Shared, {n} guests", "Compartida, {n} invitados", "Partagée, {n} invités",
      "Condivisa, {n} ospiti"},
-    {"shareSession", "Share session", "Compartir sesión", "Partager la session", "Condividi sessione"},
+    l10n::rowOf("shareSession", l10n::shared::shareSession),
     {"stopSharing", "Stop sharing", "Dejar de compartir", "Arrêter le partage", "Interrompi la condivisione"},
     {"sharedSession", "Shared session", "Sesión compartida", "Session partagée", "Sessione condivisa"},
-    {"joinShared", "Join a shared session", "Unirse a una sesión compartida", "Rejoindre une session partagée",
-     "Partecipa a una sessione condivisa"},
+    l10n::rowOf("joinShared", l10n::shared::joinShared),
     {"shareTitle", "Share this session", "Compartir esta sesión", "Partager cette session",
      "Condividi questa sessione"},
     {"shareIntro",
@@ -131,7 +131,7 @@ constexpr l10n::TextRow shareRows[] = {
      "La connexion de l’hôte est tombée. En attente.", "La connessione dell’host è caduta. In attesa."},
     {"reconnecting", "Reconnecting", "Reconectando", "Reconnexion", "Riconnessione"},
     {"production", "Production server", "Servidor de producción", "Serveur de production", "Server di produzione"},
-    {"pasteLink", "Code or link", "Código o enlace", "Code ou lien", "Codice o link"},
+    l10n::rowOf("pasteLink", l10n::shared::pasteLink),
     {"yourName", "Your name", "Tu nombre", "Votre nom", "Il tuo nome"},
     {"join", "Join", "Unirse", "Rejoindre", "Partecipa"},
     {"joining", "Joining", "Uniéndose", "Connexion", "Ingresso"},
@@ -238,22 +238,12 @@ constexpr l10n::TextRow shareRows[] = {
      "Enlace copiado. Queda oculto a los visores del portapapeles y se borra en 90 segundos.",
      "Lien copié. Il est caché des visionneuses du presse-papiers et effacé dans 90 secondes.",
      "Link copiato. È nascosto ai visualizzatori degli appunti e cancellato tra 90 secondi."},
-    {"guestHidden", "The host hides sensitive data", "El anfitrión oculta los datos sensibles",
-     "L’hôte masque les données sensibles", "L’host nasconde i dati sensibili"},
-    {"guestNoCopy", "Copying is off for this session", "Copiar está desactivado en esta sesión",
-     "La copie est désactivée pour cette session", "La copia è disattivata per questa sessione"},
-    {"shareHidden", "Hide sensitive data from guests", "Ocultar los datos sensibles a los invitados",
-     "Masquer les données sensibles aux invités", "Nascondi i dati sensibili agli ospiti"},
-    {"shareHiddenHint", "Data recognized as sensitive reaches guests already covered.",
-     "Los datos reconocidos como sensibles llegan ya tapados a los invitados.",
-     "Les données reconnues comme sensibles arrivent déjà masquées chez les invités.",
-     "I dati riconosciuti come sensibili arrivano agli ospiti già coperti."},
-    {"shareCopy", "Guests can copy text", "Los invitados pueden copiar texto", "Les invités peuvent copier du texte",
-     "Gli ospiti possono copiare il testo"},
-    {"shareCopyHint", "Off, guests can read but not select or copy.",
-     "Desactivado, los invitados pueden leer pero no seleccionar ni copiar.",
-     "Désactivé, les invités peuvent lire mais ni sélectionner ni copier.",
-     "Disattivato, gli ospiti possono leggere ma non selezionare né copiare."},
+    l10n::rowOf("guestHidden", l10n::shared::guestHidden),
+    l10n::rowOf("guestNoCopy", l10n::shared::guestNoCopy),
+    l10n::rowOf("shareHidden", l10n::shared::shareHidden),
+    l10n::rowOf("shareHiddenHint", l10n::shared::shareHiddenHint),
+    l10n::rowOf("shareCopy", l10n::shared::shareCopy),
+    l10n::rowOf("shareCopyHint", l10n::shared::shareCopyHint),
 };
 
 const l10n::TextTable &shareTable()

@@ -28,6 +28,7 @@
 #include "data/vault/SyncService.h"
 #include "data/vault/VaultStore.h"
 #include "l10n/Language.h"
+#include "l10n/TextTable.h"
 #include "mobile/enrolment/PhoneKitView.h"
 #include "mobile/kit/WindowCover.h"
 #include "mobile/shell/FormFactor.h"
@@ -82,17 +83,19 @@ struct QuorvaneApp::Open {
 
 QStringList launchLabels(const QString &language)
 {
-    if (language == QLatin1String("es"))
-        return {QStringLiteral("Terminal SSH"), QStringLiteral("Bóveda cifrada"),
-                QStringLiteral("Sincronizado en todos tus dispositivos"), QStringLiteral("Comparte con tu equipo")};
-    if (language == QLatin1String("fr"))
-        return {QStringLiteral("Terminal SSH"), QStringLiteral("Coffre chiffré"),
-                QStringLiteral("Synchronisé sur tous vos appareils"), QStringLiteral("Partagez avec votre équipe")};
-    if (language == QLatin1String("it"))
-        return {QStringLiteral("Terminale SSH"), QStringLiteral("Vault cifrato"),
-                QStringLiteral("Sincronizzazione su tutti i dispositivi"), QStringLiteral("Condividi con il team")};
-    return {QStringLiteral("SSH terminal"), QStringLiteral("Encrypted vault"), QStringLiteral("Sync on all devices"),
-            QStringLiteral("Share with your team")};
+    // clang-format off
+    static constexpr l10n::TextRow rows[] = {
+        {"terminal", "SSH terminal", "Terminal SSH", "Terminal SSH", "Terminale SSH"},
+        {"vault", "Encrypted vault", "Bóveda cifrada", "Coffre chiffré", "Vault cifrato"},
+        {"sync", "Sync on all devices", "Sincronizado en todos tus dispositivos", "Synchronisé sur tous vos appareils", "Sincronizzazione su tutti i dispositivi"},
+        {"share", "Share with your team", "Comparte con tu equipo", "Partagez avec votre équipe", "Condividi con il team"},
+    };
+    // clang-format on
+    static const l10n::TextTable table(rows);
+    const QString shown = l10n::TextTable::language(language);
+    QStringList labels;
+    for (const l10n::TextRow &row : rows) labels << table.text(shown, QString::fromLatin1(row.key));
+    return labels;
 }
 
 QWidget *QuorvaneApp::plainShell(app::AppController &, QWidget *parent) { return new PlainPage(parent); }

@@ -4,6 +4,7 @@
 #include "app/sessions/alerts/AlertTexts.h"
 #include "core_api/ShownText.h"
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 #include "terminal/session/TerminalSession.h"
 
 namespace workspace {
@@ -12,9 +13,9 @@ namespace {
 
 // clang-format off
 constexpr l10n::TextRow bannerRows[] = {
-    {"lost", "Connection lost", "Conexión perdida", "Connexion perdue", "Connessione persa"},
-    {"closed", "Connection closed", "Conexión cerrada", "Connexion fermée", "Connessione chiusa"},
-    {"failed", "Connection failed", "Conexión fallida", "Échec de la connexion", "Connessione fallita"},
+    l10n::rowOf("lost", l10n::shared::lost),
+    l10n::rowOf("closed", l10n::shared::closed),
+    l10n::rowOf("failed", l10n::shared::failed),
     {"failedWith", "Connection failed: {error}", "Conexión fallida: {error}", "Échec de la connexion : {error}", "Connessione fallita: {error}"},
     {"close", "Close", "Cerrar", "Fermer", "Chiudi"},
     {"stop", "Stop", "Detener", "Arrêter", "Ferma"},

@@ -2,6 +2,7 @@
 
 #include "data/vault/SyncService.h"
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -11,22 +12,13 @@ namespace account {
 namespace {
 
 constexpr l10n::TextRow accountErrorRows[] = {
-    {"network", "The server cannot be reached.", "No se puede contactar con el servidor.",
-     "Le serveur est injoignable.", "Il server non è raggiungibile."},
-    {"otp_invalid", "That authenticator code is wrong.", "Ese código del autenticador es incorrecto.",
-     "Ce code de l’authentificateur est erroné.", "Questo codice dell’autenticatore è sbagliato."},
-    {"wrong_vault_password", "This is not the vault password of this device.",
-     "Esta no es la contraseña de la bóveda de este dispositivo.",
-     "Ce n’est pas le mot de passe du coffre de cet appareil.",
-     "Questa non è la password della cassaforte di questo dispositivo."},
+    l10n::rowOf("network", l10n::shared::unreachable),
+    l10n::rowOf("otp_invalid", l10n::shared::pTotpWrong),
+    l10n::rowOf("wrong_vault_password", l10n::shared::pWrongVault),
     {"local_database_damaged", "The vault file on this device is damaged.",
      "El archivo de la bóveda de este dispositivo está dañado.", "Le fichier du coffre de cet appareil est endommagé.",
      "Il file della cassaforte di questo dispositivo è danneggiato."},
-    {"email_verification_failed",
-     "This code is wrong or has expired. Use the code in the latest email, or send a new one.",
-     "Este código es incorrecto o ha caducado. Usa el código del último correo o envía uno nuevo.",
-     "Ce code est erroné ou a expiré. Utilisez le code du dernier e-mail, ou envoyez-en un nouveau.",
-     "Questo codice è sbagliato o scaduto. Usa il codice dell’ultima email o inviane uno nuovo."},
+    l10n::rowOf("email_verification_failed", l10n::shared::pCode),
     {"password_changed_elsewhere", "The password was just changed on another device. Use the new password.",
      "La contraseña se acaba de cambiar en otro dispositivo. Usa la nueva contraseña.",
      "Le mot de passe vient d’être changé sur un autre appareil. Utilisez le nouveau.",
@@ -40,8 +32,7 @@ constexpr l10n::TextRow accountErrorRows[] = {
      "coffre d’ici est l’ancien et n’est plus synchronisé.",
      "Il tuo account è ripartito con una nuova cassaforte su un altro dispositivo, quindi questo dispositivo è "
      "stato disconnesso. La cassaforte qui è quella precedente e non è più sincronizzata."},
-    {"team_owner_required", "Only the team owner can do this.", "Solo el propietario del equipo puede hacerlo.",
-     "Seul le propriétaire de l’équipe peut faire cela.", "Solo il proprietario del team può farlo."},
+    l10n::rowOf("team_owner_required", l10n::shared::ownerOnly),
     {"member_key_unverified",
      "This device has not verified the key of someone in this vault. Verify it, then try again.",
      "Este dispositivo no ha verificado la clave de alguien de esta bóveda. Verifícala y vuelve a intentarlo.",
@@ -51,10 +42,7 @@ constexpr l10n::TextRow accountErrorRows[] = {
      "La clave de esta persona no es la que verificaste antes.",
      "La clé de cette personne n’est pas celle que vous avez vérifiée.",
      "La chiave di questa persona non è quella che hai verificato prima."},
-    {"recovery_code_wrong", "This recovery kit doesn't open this vault. Use the latest kit you saved.",
-     "Este kit de recuperación no abre esta bóveda. Usa el último kit que guardaste.",
-     "Ce kit de récupération n’ouvre pas ce coffre. Utilisez le dernier kit enregistré.",
-     "Questo kit di recupero non apre questa cassaforte. Usa l’ultimo kit salvato."},
+    l10n::rowOf("recovery_code_wrong", l10n::shared::kitOfOtherVault),
     {"recovery_code_invalid", "This recovery code has a typo. It starts with SV1-.",
      "Este código de recuperación tiene una errata. Empieza por SV1-.",
      "Ce code de récupération contient une faute de frappe. Il commence par SV1-.",
@@ -62,27 +50,15 @@ constexpr l10n::TextRow accountErrorRows[] = {
     {"rate_limited", "Too many attempts. Try again in {n} seconds.",
      "Demasiados intentos. Vuelve a intentarlo en {n} segundos.", "Trop de tentatives. Réessayez dans {n} secondes.",
      "Troppi tentativi. Riprova tra {n} secondi."},
-    {"unauthorized", "This device was signed out. Sign in again.",
-     "Se cerró la sesión en este dispositivo. Vuelve a iniciar sesión.",
-     "Cet appareil a été déconnecté. Reconnectez-vous.", "Questo dispositivo è stato disconnesso. Accedi di nuovo."},
-    {"vault_restored",
-     "The previous vault of your account was restored on another device. Sign out and sign in again to get it.",
-     "La bóveda anterior de tu cuenta se restauró en otro dispositivo. Cierra sesión y vuelve a entrar para "
-     "obtenerla.",
-     "L’ancien coffre de votre compte a été restauré sur un autre appareil. Déconnectez-vous et reconnectez-vous "
-     "pour le récupérer.",
-     "La cassaforte precedente del tuo account è stata ripristinata su un altro dispositivo. Esci e accedi di "
-     "nuovo per averla."},
+    l10n::rowOf("unauthorized", l10n::shared::unauthorized),
+    l10n::rowOf("vault_restored", l10n::shared::replacedFooter),
     {"vault_of_other_account", "This vault belongs to another account. Sign out first.",
      "Esta bóveda pertenece a otra cuenta. Cierra sesión primero.",
      "Ce coffre appartient à un autre compte. Déconnectez-vous d’abord.",
      "Questa cassaforte appartiene a un altro account. Esci prima."},
     {"secret_key_required", "This device needs the Secret Key.", "Este dispositivo necesita la clave secreta.",
      "Cet appareil a besoin de la clé secrète.", "Questo dispositivo ha bisogno della chiave segreta."},
-    {"secret_key_invalid", "This Secret Key has a typo. Check it against your recovery kit.",
-     "Esta clave secreta tiene una errata. Compárala con tu kit de recuperación.",
-     "Cette clé secrète contient une faute de frappe. Comparez-la à votre kit de récupération.",
-     "Questa chiave segreta ha un errore di battitura. Confrontala con il kit di recupero."},
+    l10n::rowOf("secret_key_invalid", l10n::shared::typo),
     {"secret_key_other_account", "This Secret Key is for another account.", "Esta clave secreta es de otra cuenta.",
      "Cette clé secrète est celle d’un autre compte.", "Questa chiave segreta è di un altro account."},
     {"downgrade_refused", "Sign-in stopped because the connection did not look safe. Nothing was sent.",
@@ -100,10 +76,7 @@ constexpr l10n::TextRow accountErrorRows[] = {
      "quella disponibile. Contatta l’assistenza."},
     {"enrolment_gone", "The request expired. Ask again.", "La solicitud caducó. Pídela de nuevo.",
      "La demande a expiré. Redemandez.", "La richiesta è scaduta. Chiedi di nuovo."},
-    {"weak_password", "Too easy to guess. Try three or four unrelated words.",
-     "Demasiado fácil de adivinar. Prueba tres o cuatro palabras sin relación.",
-     "Trop facile à deviner. Essayez trois ou quatre mots sans rapport.",
-     "Troppo facile da indovinare. Prova tre o quattro parole senza legame."},
+    l10n::rowOf("weak_password", l10n::shared::pWeak),
     {"current_device", "This is the device you are using.", "Este es el dispositivo que estás usando.",
      "C’est l’appareil que vous utilisez.", "Questo è il dispositivo che stai usando."},
     {"recovery_kit_not_made",
@@ -124,10 +97,8 @@ constexpr l10n::TextRow accountErrorRows[] = {
      "Ce compte va être supprimé.", "Questo account sta per essere eliminato."},
     {"account_deleted", "This account was deleted.", "Esta cuenta se eliminó.", "Ce compte a été supprimé.",
      "Questo account è stato eliminato."},
-    {"invalid_email", "Enter an email address.", "Escribe una dirección de correo.", "Saisissez une adresse e-mail.",
-     "Inserisci un indirizzo email."},
-    {"update_required", "Update Quorvane to continue", "Actualiza Quorvane para continuar",
-     "Mettez Quorvane à jour pour continuer", "Aggiorna Quorvane per continuare"},
+    l10n::rowOf("invalid_email", l10n::shared::enterEmail),
+    l10n::rowOf("update_required", l10n::shared::updateToContinue),
     {"member_needs_update", "This person has to update Quorvane first.", "Esta persona debe actualizar Quorvane antes.",
      "Cette personne doit d’abord mettre Quorvane à jour.", "Questa persona deve prima aggiornare Quorvane."},
     {"read_only", "You can only view this vault.", "Solo puedes ver esta bóveda.",
@@ -140,12 +111,10 @@ constexpr l10n::TextRow accountErrorRows[] = {
      "Demasiadas invitaciones a la vez. Envía menos y luego las demás.",
      "Trop d’invitations à la fois. Envoyez-en moins, puis les autres.",
      "Troppi inviti insieme. Mandane meno, poi gli altri."},
-    {"notRecognized", "Email or password not recognized.", "Correo o contraseña no reconocidos.",
-     "E-mail ou mot de passe non reconnu.", "Email o password non riconosciuti."},
+    l10n::rowOf("notRecognized", l10n::shared::pNotRecognized),
     {"withRef", "That did not work ({ref}). Try again.", "No ha funcionado ({ref}). Vuelve a intentarlo.",
      "Cela n’a pas fonctionné ({ref}). Réessayez.", "Non ha funzionato ({ref}). Riprova."},
-    {"generic", "That did not work. Try again.", "No ha funcionado. Vuelve a intentarlo.",
-     "Cela n’a pas fonctionné. Réessayez.", "Non ha funzionato. Riprova."},
+    l10n::rowOf("generic", l10n::shared::generic),
 };
 
 const l10n::TextTable &errorTable()

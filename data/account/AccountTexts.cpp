@@ -2,6 +2,7 @@
 
 #include "data/account/AccountErrors.h"
 #include "l10n/Plural.h"
+#include "l10n/gen/Shared.h"
 
 #include <QUrl>
 
@@ -17,8 +18,7 @@ constexpr l10n::TextRow accountPageRows[] = {
     {"sync", "Sync", "Sincronización", "Synchronisation", "Sincronizzazione"},
     {"status", "Status", "Estado", "État", "Stato"},
     {"syncNow", "Sync now", "Sincronizar ahora", "Synchroniser", "Sincronizza ora"},
-    {"openAccountArea", "Open account area", "Abrir el área de la cuenta", "Ouvrir l’espace du compte",
-     "Apri l’area dell’account"},
+    l10n::rowOf("openAccountArea", l10n::shared::openAccountArea),
     {"signInRecovery", "Sign-in and recovery", "Inicio de sesión y recuperación", "Connexion et récupération",
      "Accesso e recupero"},
     {"why",
@@ -48,7 +48,7 @@ constexpr l10n::TextRow accountPageRows[] = {
      "Son coffre quitte cet appareil jusqu’à votre prochaine connexion.",
      "La sua cassaforte lascia questo dispositivo finché non accedi di nuovo."},
     {"deleteAccount", "Delete account", "Eliminar cuenta", "Supprimer le compte", "Elimina account"},
-    {"createAccount", "Create account", "Crear cuenta", "Créer un compte", "Crea account"},
+    l10n::rowOf("createAccount", l10n::shared::createAccount),
     {"haveAccount", "Already have an account? Sign in", "¿Ya tienes una cuenta? Inicia sesión",
      "Vous avez déjà un compte ? Connectez-vous", "Hai già un account? Accedi"},
     {"entries.zero", "An account keeps your recovery kit, devices and sync.",
@@ -77,8 +77,7 @@ constexpr l10n::TextRow accountPageRows[] = {
     {"label.syncing", "Syncing", "Sincronizando", "Synchronisation", "Sincronizzazione"},
     {"label.upToDate", "Up to date", "Al día", "À jour", "Aggiornato"},
     {"label.offline", "Offline", "Sin conexión", "Hors ligne", "Offline"},
-    {"label.teamTwoFactor", "Two-factor required", "Verificación en dos pasos obligatoria",
-     "Double authentification requise", "Due fattori obbligatori"},
+    l10n::rowOf("label.teamTwoFactor", l10n::shared::twoFactorRequired),
     {"label.failed", "Sync failed", "La sincronización falló", "Échec de la synchronisation",
      "Sincronizzazione non riuscita"},
     {"label.signedOut", "Signed out", "Sesión cerrada", "Déconnecté", "Disconnesso"},
@@ -114,21 +113,12 @@ constexpr l10n::TextRow accountPageRows[] = {
     // Signing in again.
     {"signInAgainAs", "Sign in again as {email}", "Vuelve a iniciar sesión como {email}",
      "Reconnectez-vous en tant que {email}", "Accedi di nuovo come {email}"},
-    {"replacedFooter",
-     "The previous vault of your account was restored on another device. Sign out and sign in again to get it.",
-     "La bóveda anterior de tu cuenta se restauró en otro dispositivo. Cierra sesión y vuelve a entrar para "
-     "obtenerla.",
-     "L’ancien coffre de votre compte a été restauré sur un autre appareil. Déconnectez-vous et reconnectez-vous "
-     "pour le récupérer.",
-     "La cassaforte precedente del tuo account è stata ripristinata su un altro dispositivo. Esci e accedi di "
-     "nuovo per averla."},
+    l10n::rowOf("replacedFooter", l10n::shared::replacedFooter),
     {"signInTo", "Sign in to {email} to sync this vault again.",
      "Inicia sesión en {email} para volver a sincronizar esta bóveda.",
      "Connectez-vous à {email} pour synchroniser de nouveau ce coffre.",
      "Accedi a {email} per sincronizzare di nuovo questa cassaforte."},
-    {"signedOutHere", "This device was signed out. Sign in again.",
-     "Se cerró la sesión en este dispositivo. Vuelve a iniciar sesión.",
-     "Cet appareil a été déconnecté. Reconnectez-vous.", "Questo dispositivo è stato disconnesso. Accedi di nuovo."},
+    l10n::rowOf("signedOutHere", l10n::shared::unauthorized),
     {"password", "Password", "Contraseña", "Mot de passe", "Password"},
     {"required", "Required", "Obligatorio", "Obligatoire", "Obbligatorio"},
     {"totpCode", "2FA code", "Código 2FA", "Code 2FA", "Codice 2FA"},
@@ -137,7 +127,7 @@ constexpr l10n::TextRow accountPageRows[] = {
      "Vous avez créé un nouveau kit de récupération sur un autre appareil ? Saisissez sa clé secrète.",
      "Hai creato un nuovo kit di recupero su un altro dispositivo? Inserisci la sua chiave segreta."},
     {"secretKey", "Secret Key", "Clave secreta", "Clé secrète", "Chiave segreta"},
-    {"signInAgain", "Sign in again", "Volver a iniciar sesión", "Se reconnecter", "Accedi di nuovo"},
+    l10n::rowOf("signInAgain", l10n::shared::signInTitle),
     // Two-factor.
     {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
     {"setupKey", "Setup key", "Clave de configuración", "Clé de configuration", "Chiave di configurazione"},
@@ -164,15 +154,14 @@ constexpr l10n::TextRow accountPageRows[] = {
     {"twoFactorIsOff", "Two-factor authentication is off", "La verificación en dos pasos está desactivada",
      "La double authentification est désactivée", "L’autenticazione a due fattori è disattivata"},
     // Changing the password.
-    {"currentPassword", "Current password", "Contraseña actual", "Mot de passe actuel", "Password attuale"},
-    {"newPassword", "New password", "Contraseña nueva", "Nouveau mot de passe", "Nuova password"},
-    {"repeatPassword", "Repeat password", "Repite la contraseña", "Répétez le mot de passe", "Ripeti la password"},
+    l10n::rowOf("currentPassword", l10n::shared::currentPassword),
+    l10n::rowOf("newPassword", l10n::shared::newPassword),
+    l10n::rowOf("repeatPassword", l10n::shared::repeatPassword),
     {"passwordFooter", "From now on, your vault opens with the new password.",
      "A partir de ahora, tu bóveda se abre con la contraseña nueva.",
      "Désormais, votre coffre s’ouvre avec le nouveau mot de passe.",
      "D’ora in poi la cassaforte si apre con la nuova password."},
-    {"passwordsDiffer", "The passwords do not match.", "Las contraseñas no coinciden.",
-     "Les mots de passe ne correspondent pas.", "Le password non coincidono."},
+    l10n::rowOf("passwordsDiffer", l10n::shared::passwordsDiffer),
     {"passwordChanged", "Password changed", "Contraseña cambiada", "Mot de passe changé", "Password cambiata"},
     // Deleting the account.
     {"deleteIntro",
@@ -190,16 +179,13 @@ constexpr l10n::TextRow accountPageRows[] = {
     {"deleteConfirmHeader", "Enter your vault password to confirm.",
      "Escribe la contraseña de tu bóveda para confirmar.", "Saisissez le mot de passe du coffre pour confirmer.",
      "Inserisci la password della cassaforte per confermare."},
-    {"vaultPassword", "Vault password", "Contraseña de la bóveda", "Mot de passe du coffre",
-     "Password della cassaforte"},
+    l10n::rowOf("vaultPassword", l10n::shared::vaultPassword),
     {"deleteConfirmTitle", "Delete the account {email}?", "¿Eliminar la cuenta {email}?",
      "Supprimer le compte {email} ?", "Eliminare l’account {email}?"},
     // The profile tab.
     {"profileSignIn", "Sign in", "Iniciar sesión", "Se connecter", "Accedi"},
-    {"servers.one", "{n} server only on this device", "{n} servidor solo en este dispositivo",
-     "{n} serveur seulement sur cet appareil", "{n} server solo su questo dispositivo"},
-    {"servers.other", "{n} servers only on this device", "{n} servidores solo en este dispositivo",
-     "{n} serveurs seulement sur cet appareil", "{n} server solo su questo dispositivo"},
+    l10n::rowOf("servers.one", l10n::shared::nServerOnlyOn),
+    l10n::rowOf("servers.other", l10n::shared::nServersOnlyOn),
     {"settings", "Settings", "Ajustes", "Réglages", "Impostazioni"},
     // Signing out.
     {"pending.one", "{n} change not sent yet", "{n} cambio aún no enviado", "{n} modification pas encore envoyée",

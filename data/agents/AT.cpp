@@ -1,6 +1,7 @@
 #include "data/agents/AT.h"
 
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 
 namespace agents {
 
@@ -17,7 +18,7 @@ constexpr l10n::TextRow agentRows[] = {
     {"pick", "Choose an agent to see it here.", "Elige un agente para verlo aquí.",
      "Choisissez un agent pour le voir ici.", "Scegli un agente per vederlo qui."},
     {"working", "Working", "Trabajando", "Au travail", "Al lavoro"},
-    {"waiting", "Waiting for you", "Te está esperando", "Vous attend", "Ti aspetta"},
+    l10n::rowOf("waiting", l10n::shared::waitingFor),
     {"done", "Done", "Terminado", "Terminé", "Finito"},
     {"error", "Error", "Error", "Erreur", "Errore"},
     {"idle", "Ready", "Listo", "Prêt", "Pronto"},
@@ -25,7 +26,7 @@ constexpr l10n::TextRow agentRows[] = {
      "Mantenuto se cade la connessione"},
     {"secs", "{n} s", "{n} s", "{n} s", "{n} s"},
     {"minSecs", "{m} min {s} s", "{m} min {s} s", "{m} min {s} s", "{m} min {s} s"},
-    {"hoursMins", "{h} h {m} min", "{h} h {m} min", "{h} h {m} min", "{h} h {m} min"},
+    l10n::rowOf("hoursMins", l10n::shared::hours),
     {"inTurn", "{time} in this turn", "{time} en este turno", "{time} dans ce tour", "{time} in questo turno"},
     {"turnTokens", "{n} tokens this turn", "{n} tokens en este turno", "{n} jetons dans ce tour",
      "{n} token in questo turno"},

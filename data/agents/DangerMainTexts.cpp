@@ -1,6 +1,7 @@
 // The main table: audit findings and their reasons, paste, clipboard, link and key notes, and the
 // findings of the assistant's danger check ("ask." and the English sentence) of the danger texts in the app's four languages (key, en, es, fr, it).
 #include "data/agents/DangerTextRows.h"
+#include "l10n/gen/Shared.h"
 
 namespace agents {
 
@@ -62,13 +63,13 @@ constexpr l10n::TextRow mainTextRows[] = {
     {"link.detail", "The text shows {shown}, but the link opens the address above.", "El texto muestra {shown}, pero el enlace abre la dirección de arriba.", "Le texte affiche {shown}, mais le lien ouvre l’adresse ci-dessus.", "Il testo mostra {shown}, ma il link apre l’indirizzo qui sopra."},
     {"link.open", "Open", "Abrir", "Ouvrir", "Apri"},
     {"key.dsa", "DSA key", "Clave DSA", "Clé DSA", "Chiave DSA"},
-    {"key.rsa-under-2048", "RSA key of {n} bits", "Clave RSA de {n} bits", "Clé RSA de {n} bits", "Chiave RSA di {n} bit"},
-    {"key.rsa-under-3072", "RSA key of {n} bits", "Clave RSA de {n} bits", "Clé RSA de {n} bits", "Chiave RSA di {n} bit"},
-    {"key.rsa-size-unknown", "RSA key of unknown size", "Clave RSA de tamaño desconocido", "Clé RSA de taille inconnue", "Chiave RSA di dimensione sconosciuta"},
-    {"key.type-unknown", "Unknown key type", "Tipo de clave desconocido", "Type de clé inconnu", "Tipo di chiave sconosciuto"},
-    {"key.old", "Key is {n} days old", "Clave de hace {n} días", "Clé vieille de {n} jours", "Chiave di {n} giorni"},
-    {"key.age-unknown", "Age not known", "Antigüedad desconocida", "Âge inconnu", "Età sconosciuta"},
-    {"key.many-hosts", "Same key on {n} hosts", "La misma clave en {n} hosts", "Même clé sur {n} hôtes", "Stessa chiave su {n} host"},
+    l10n::rowOf("key.rsa-under-2048", l10n::shared::rsaKeyOfN),
+    l10n::rowOf("key.rsa-under-3072", l10n::shared::rsaKeyOfN),
+    l10n::rowOf("key.rsa-size-unknown", l10n::shared::rsaKeyOfUnknown),
+    l10n::rowOf("key.type-unknown", l10n::shared::unknownKeyType),
+    l10n::rowOf("key.old", l10n::shared::keyIsNDays),
+    l10n::rowOf("key.age-unknown", l10n::shared::ageNotKnown),
+    l10n::rowOf("key.many-hosts", l10n::shared::sameKeyOnN),
     {"ask.Runs a downloaded script", "Runs a downloaded script", "Ejecuta un script descargado", "Exécute un script téléchargé", "Esegue uno script scaricato"},
     {"ask.Fork bomb: starts processes until the system stops", "Fork bomb: starts processes until the system stops", "Fork bomb: lanza procesos hasta que el sistema se detiene", "Fork bomb : lance des processus jusqu’à l’arrêt du système", "Fork bomb: avvia processi finché il sistema si ferma"},
     {"ask.Deletes database tables or rows", "Deletes database tables or rows", "Borra tablas o filas de una base de datos", "Supprime des tables ou des lignes d’une base", "Elimina tabelle o righe di un database"},

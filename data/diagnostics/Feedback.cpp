@@ -1,6 +1,7 @@
 #include "data/diagnostics/Feedback.h"
 
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,8 +12,7 @@ namespace product {
 namespace {
 
 constexpr l10n::TextRow feedbackRows[] = {
-    {"title", "Rate and send feedback", "Valorar y enviar comentarios", "Noter et envoyer un avis",
-     "Valuta e invia un feedback"},
+    l10n::rowOf("title", l10n::shared::feedback),
     {"sheetTitle", "Feedback", "Comentarios", "Avis", "Feedback"},
     {"intro", "Tell us what works and what does not. We read every message.",
      "Cuéntanos qué funciona y qué no. Leemos todos los mensajes.",

@@ -2,6 +2,7 @@
 
 #include "core_api/modules/Vault.h"
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 
 #include <QDebug>
 
@@ -37,7 +38,7 @@ public:
 };
 
 constexpr l10n::TextRow newKitRows[] = {
-    {"title", "Recovery kit", "Kit de recuperación", "Kit de récupération", "Kit di recupero"},
+    l10n::rowOf("title", l10n::shared::recoveryKit),
     {"back", "Account", "Cuenta", "Compte", "Account"},
     {"newKit", "Create a new kit", "Crear un kit nuevo", "Créer un nouveau kit", "Crea un nuovo kit"},
     {"pageFooter",
@@ -53,7 +54,7 @@ constexpr l10n::TextRow newKitRows[] = {
      "di funzionare."},
     {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
     {"create", "Create", "Crear", "Créer", "Crea"},
-    {"vaultPassword", "Vault password", "Contraseña de la bóveda", "Mot de passe du coffre", "Password del vault"},
+    l10n::rowOf("vaultPassword", l10n::shared::vaultPassword),
     {"required", "Required", "Obligatorio", "Obligatoire", "Obbligatorio"},
     {"sheetFooter",
      "Your other devices ask once for the new Secret Key: approve them from this device, or type it from the new kit.",

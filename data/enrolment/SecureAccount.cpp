@@ -3,6 +3,7 @@
 #include "core_api/modules/Vault.h"
 #include "data/vault/AppData.h"
 #include "l10n/Plural.h"
+#include "l10n/gen/Shared.h"
 
 #include <algorithm>
 
@@ -55,12 +56,11 @@ constexpr l10n::TextRow secureRows[] = {
      "Las bóvedas compartidas que posees reciben una clave nueva.",
      "Les coffres partagés dont vous êtes propriétaire reçoivent une nouvelle clé.",
      "Le cassaforti condivise di tua proprietà ricevono una nuova chiave."},
-    {"currentPassword", "Current password", "Contraseña actual", "Mot de passe actuel", "Password attuale"},
-    {"newPassword", "New password", "Contraseña nueva", "Nouveau mot de passe", "Nuova password"},
-    {"repeatPassword", "Repeat password", "Repite la contraseña", "Répétez le mot de passe", "Ripeti la password"},
+    l10n::rowOf("currentPassword", l10n::shared::currentPassword),
+    l10n::rowOf("newPassword", l10n::shared::newPassword),
+    l10n::rowOf("repeatPassword", l10n::shared::repeatPassword),
     {"required", "Required", "Obligatorio", "Obligatoire", "Obbligatorio"},
-    {"differ", "The passwords do not match.", "Las contraseñas no coinciden.",
-     "Les mots de passe ne correspondent pas.", "Le password non corrispondono."},
+    l10n::rowOf("differ", l10n::shared::passwordsDiffer),
     {"ownerReason", "Secure your account", "Proteger tu cuenta", "Sécuriser votre compte", "Proteggere il tuo account"},
     {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
     {"doneTitle", "Your account is secure", "Tu cuenta está protegida", "Votre compte est sécurisé",
@@ -127,7 +127,7 @@ constexpr l10n::TextRow secureRows[] = {
      "peut pas être annulé.",
      "Un dispositivo che non si connette più conserva i dati che aveva. Ciò che qualcuno ha già visto o copiato non "
      "si può annullare."},
-    {"recoveryKit", "Recovery kit", "Kit de recuperación", "Kit de récupération", "Kit di recupero"},
+    l10n::rowOf("recoveryKit", l10n::shared::recoveryKit),
 };
 
 const l10n::TextTable &secureTable()

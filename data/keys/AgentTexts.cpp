@@ -1,4 +1,5 @@
 #include "data/keys/AgentTexts.h"
+#include "l10n/gen/Shared.h"
 
 namespace keys {
 
@@ -18,7 +19,7 @@ const l10n::TextRow agentRows[] = {
      "Actif tant que Quorvane est ouvert", "Attivo finché Quorvane è aperto"},
     {"agentFailed", "The agent could not start: {error}", "El agente no pudo arrancar: {error}",
      "L’agent n’a pas pu démarrer : {error}", "Non è stato possibile avviare l’agente: {error}"},
-    {"configTitle", "~/.ssh/config", "~/.ssh/config", "~/.ssh/config", "~/.ssh/config"},
+    l10n::rowOf("configTitle", l10n::shared::sshConfig),
     {"configInstalled", "Points to Quorvane", "Apunta a Quorvane", "Pointe vers Quorvane", "Punta a Quorvane"},
     {"configNotInstalled", "Not set up: programs still use their own keys",
      "Sin configurar: los programas siguen usando sus propias claves",
@@ -73,7 +74,7 @@ const l10n::TextRow agentRows[] = {
      "Permite Quorvane en los ajustes de inicio de sesión del sistema.",
      "Autorisez Quorvane dans les réglages d’ouverture de session du système.",
      "Consenti Quorvane nelle impostazioni di accesso del sistema."},
-    {"keysTitle", "Keys offered", "Claves ofrecidas", "Clés proposées", "Chiavi offerte"},
+    l10n::rowOf("keysTitle", l10n::shared::keysOffered),
     {"keysEmpty", "No keys in the vault yet. Import the ones in ~/.ssh, or create one in Keys.",
      "Aún no hay claves en la bóveda. Importa las de ~/.ssh o crea una en Claves.",
      "Pas encore de clés dans le coffre. Importez celles de ~/.ssh, ou créez-en une dans Clés.",

@@ -1,6 +1,7 @@
 #include "data/keys/KeyTexts.h"
 
 #include "l10n/Plural.h"
+#include "l10n/gen/Shared.h"
 
 namespace keys {
 
@@ -9,21 +10,16 @@ namespace {
 const l10n::TextRow rows[] = {
     // Key notes (the core's key audit codes).
     {"key.dsa", "DSA key", "Clave DSA", "Clé DSA", "Chiave DSA"},
-    {"key.rsa-under-2048", "RSA key of {n} bits", "Clave RSA de {n} bits", "Clé RSA de {n} bits",
-     "Chiave RSA di {n} bit"},
-    {"key.rsa-under-3072", "RSA key of {n} bits", "Clave RSA de {n} bits", "Clé RSA de {n} bits",
-     "Chiave RSA di {n} bit"},
-    {"key.rsa-size-unknown", "RSA key of unknown size", "Clave RSA de tamaño desconocido", "Clé RSA de taille inconnue",
-     "Chiave RSA di dimensione sconosciuta"},
-    {"key.type-unknown", "Unknown key type", "Tipo de clave desconocido", "Type de clé inconnu",
-     "Tipo di chiave sconosciuto"},
-    {"key.old", "Key is {n} days old", "La clave tiene {n} días", "La clé a {n} jours", "La chiave ha {n} giorni"},
-    {"key.age-unknown", "Age not known", "Antigüedad desconocida", "Âge inconnu", "Età sconosciuta"},
-    {"key.many-hosts", "Same key on {n} hosts", "La misma clave en {n} hosts", "Même clé sur {n} hôtes",
-     "Stessa chiave su {n} host"},
+    l10n::rowOf("key.rsa-under-2048", l10n::shared::rsaKeyOfN),
+    l10n::rowOf("key.rsa-under-3072", l10n::shared::rsaKeyOfN),
+    l10n::rowOf("key.rsa-size-unknown", l10n::shared::rsaKeyOfUnknown),
+    l10n::rowOf("key.type-unknown", l10n::shared::unknownKeyType),
+    l10n::rowOf("key.old", l10n::shared::keyIsNDays),
+    l10n::rowOf("key.age-unknown", l10n::shared::ageNotKnown),
+    l10n::rowOf("key.many-hosts", l10n::shared::sameKeyOnN),
     // Kinds.
     {"kindDevice", "Device key", "Clave del dispositivo", "Clé de l’appareil", "Chiave del dispositivo"},
-    {"kindSecurity", "Security key", "Llave de seguridad", "Clé de sécurité", "Chiave di sicurezza"},
+    l10n::rowOf("kindSecurity", l10n::shared::kindSecurity),
     {"kindCertificate", "Key with certificate", "Clave con certificado", "Clé avec certificat",
      "Chiave con certificato"},
     {"kindKey", "Key", "Clave", "Clé", "Chiave"},
@@ -31,7 +27,7 @@ const l10n::TextRow rows[] = {
     {"password", "Password", "Contraseña", "Mot de passe", "Password"},
     {"unnamedKey", "Unnamed key", "Clave sin nombre", "Clé sans nom", "Chiave senza nome"},
     {"newLogin", "New login", "Nuevo acceso", "Nouvelle connexion", "Nuovo accesso"},
-    {"serialConsole", "Serial console", "Consola serie", "Console série", "Console seriale"},
+    l10n::rowOf("serialConsole", l10n::shared::serialConsole),
     {"newServer", "New server", "Nuevo servidor", "Nouveau serveur", "Nuovo server"},
     // Inspection.
     {"needsPassphrase", "This key needs its passphrase", "Esta clave necesita su frase de contraseña",
@@ -89,8 +85,7 @@ const l10n::TextRow rows[] = {
      "Quorvane entra en el servidor elegido y añade la clave pública a ~/.ssh/authorized_keys. La clave privada no sale de este dispositivo.",
      "Quorvane se connecte au serveur choisi et ajoute la clé publique à ~/.ssh/authorized_keys. La clé privée ne quitte pas cet appareil.",
      "Quorvane entra nel server scelto e aggiunge la chiave pubblica a ~/.ssh/authorized_keys. La chiave privata non lascia questo dispositivo."},
-    {"exportFilter", "Filter or type ssh user@host", "Filtrar o escribir ssh user@host",
-     "Filtrer ou saisir ssh user@host", "Filtra o scrivi ssh user@host"},
+    l10n::rowOf("exportFilter", l10n::shared::searchHint),
     {"exportNone", "No server with an address in this vault.", "Ningún servidor con dirección en esta bóveda.",
      "Aucun serveur avec une adresse dans ce coffre.", "Nessun server con un indirizzo in questo vault."},
     {"back", "Back", "Atrás", "Retour", "Indietro"},
@@ -105,25 +100,20 @@ const l10n::TextRow rows[] = {
     {"nowLogsIn", "{host} now logs in with this key", "{host} ahora entra con esta clave",
      "{host} se connecte désormais avec cette clé", "{host} ora accede con questa chiave"},
     // Device keys.
-    {"deviceKeyBadge", "This device only", "Solo este dispositivo", "Cet appareil uniquement",
-     "Solo questo dispositivo"},
+    l10n::rowOf("deviceKeyBadge", l10n::shared::deviceKeyBadge),
     {"deviceKeyElsewhere", "On {device}", "En {device}", "Sur {device}", "Su {device}"},
     {"deviceKeyPrivate", "The private key is inside the secure hardware of {device} and cannot be shown or copied.",
      "La clave privada está en el hardware seguro de {device} y no se puede mostrar ni copiar.",
      "La clé privée est dans le matériel sécurisé de {device} et ne peut être ni affichée ni copiée.",
      "La chiave privata è nell’hardware sicuro di {device} e non può essere mostrata né copiata."},
-    {"deviceKeyNotHere", "This key is on {device}. From this device, Quorvane signs in to the server another way.",
-     "Esta clave está en {device}. Desde este dispositivo, Quorvane entra en el servidor de otro modo.",
-     "Cette clé est sur {device}. Depuis cet appareil, Quorvane se connecte au serveur autrement.",
-     "Questa chiave è su {device}. Da questo dispositivo, Quorvane accede al server in un altro modo."},
+    l10n::rowOf("deviceKeyNotHere", l10n::shared::deviceKeyNotHere),
     {"unknownDevice", "another device", "otro dispositivo", "un autre appareil", "un altro dispositivo"},
-    {"onAnotherDevice", "On another device", "En otro dispositivo", "Sur un autre appareil", "Su un altro dispositivo"},
+    l10n::rowOf("onAnotherDevice", l10n::shared::onAnotherDevice),
     // Vaults.
     {"vaultPersonal", "Personal", "Personal", "Personnel", "Personale"},
     {"vaultTeam", "Team", "Equipo", "Équipe", "Team"},
-    {"vaultShared", "Shared vault", "Bóveda compartida", "Coffre partagé", "Vault condiviso"},
-    {"vaultNotVerified", "{vault} · Not verified", "{vault} · Sin verificar", "{vault} · Non vérifié",
-     "{vault} · Non verificato"},
+    l10n::rowOf("vaultShared", l10n::shared::vaultShared),
+    l10n::rowOf("vaultNotVerified", l10n::shared::notVerified),
     // Keys waiting for verification.
     {"waitVerify",
      "Verify {member} to trust the key of {vault}. Until then you can read its content, and your changes stay on this "
@@ -185,8 +175,7 @@ const l10n::TextRow rows[] = {
     {"username", "Username", "Usuario", "Nom d’utilisateur", "Nome utente"},
     {"loginKey", "Key", "Clave", "Clé", "Chiave"},
     {"noKey", "No key", "Sin clave", "Aucune clé", "Nessuna chiave"},
-    {"keyRevealReason", "show the private key", "mostrar la clave privada", "afficher la clé privée",
-     "mostrare la chiave privata"},
+    l10n::rowOf("keyRevealReason", l10n::shared::keyRevealReason),
     {"revealLocked", "Unlock the app to show or copy private keys",
      "Desbloquea la app para mostrar o copiar claves privadas",
      "Déverrouillez l’app pour afficher ou copier les clés privées",
@@ -228,12 +217,12 @@ const l10n::TextRow rows[] = {
      "No se pudo leer la clave pública de esta clave.", "La clé publique n’a pas pu être lue dans cette clé.",
      "Impossibile leggere la chiave pubblica da questa chiave."},
     // The phone's pages.
-    {"savedLogins", "Saved logins", "Accesos guardados", "Connexions enregistrées", "Accessi salvati"},
+    l10n::rowOf("savedLogins", l10n::shared::savedLogins),
     {"none", "None", "Ninguna", "Aucune", "Nessuna"},
     {"searchKeys", "Search keys and logins", "Buscar claves y accesos", "Rechercher clés et connexions",
      "Cerca chiavi e accessi"},
     {"noMatch", "Nothing matches", "Nada coincide", "Aucun résultat", "Nessun risultato"},
-    {"viewAndSort", "View and sort", "Vista y orden", "Affichage et tri", "Vista e ordine"},
+    l10n::rowOf("viewAndSort", l10n::shared::viewAndSort),
     {"viewTiles", "Tiles", "Mosaico", "Mosaïque", "Riquadri"},
     {"viewList", "List", "Lista", "Liste", "Elenco"},
     {"sortBy", "Sort by", "Ordenar por", "Trier par", "Ordina per"},
@@ -243,8 +232,7 @@ const l10n::TextRow rows[] = {
     {"groupBy", "Group by", "Agrupar por", "Grouper par", "Raggruppa per"},
     {"groupNone", "None", "Nada", "Aucun", "Nessuno"},
     {"groupType", "Type", "Tipo", "Type", "Tipo"},
-    {"shareWithTeam", "Share with team…", "Compartir con el equipo…", "Partager avec l’équipe…",
-     "Condividi con il team…"},
+    l10n::rowOf("shareWithTeam", l10n::shared::shareWithTeam),
     {"delete", "Delete", "Eliminar", "Supprimer", "Elimina"},
     {"vault", "Vault", "Bóveda", "Coffre", "Vault"},
     {"newLoginMenu", "New login", "Nuevo acceso", "Nouvelle connexion", "Nuovo accesso"},
@@ -264,19 +252,8 @@ const l10n::TextRow rows[] = {
      "Rimuovere questo accesso? I server che lo usano chiederanno le credenziali."},
     {"required", "Required", "Obligatorio", "Obligatoire", "Obbligatorio"},
     {"optional", "Optional", "Opcional", "Facultatif", "Facoltativo"},
-    {"elsewhereKey", "Kept on another device: only the public key is here.",
-     "Guardada en otro dispositivo: aquí solo está la clave pública.",
-     "Gardée sur un autre appareil : seule la clé publique est ici.",
-     "Conservata su un altro dispositivo: qui c’è solo la chiave pubblica."},
-    {"deviceOnlyKeyNote",
-     "The private key and its passphrase stay on this device and are not synced: your other devices get only the "
-     "public key.",
-     "La clave privada y su frase de contraseña se quedan en este dispositivo y no se sincronizan: tus otros "
-     "dispositivos solo reciben la clave pública.",
-     "La clé privée et sa phrase secrète restent sur cet appareil et ne sont pas synchronisées : vos autres appareils "
-     "ne reçoivent que la clé publique.",
-     "La chiave privata e la sua passphrase restano su questo dispositivo e non vengono sincronizzate: gli altri "
-     "dispositivi ricevono solo la chiave pubblica."},
+    l10n::rowOf("elsewhereKey", l10n::shared::elsewhereKey),
+    l10n::rowOf("deviceOnlyKeyNote", l10n::shared::deviceOnlyKeyNote),
     {"pastePrivateKey", "Paste the private key", "Pega la clave privada", "Collez la clé privée",
      "Incolla la chiave privata"},
     {"showPrivateKey", "Show private key", "Mostrar clave privada", "Afficher la clé privée", "Mostra chiave privata"},
@@ -289,10 +266,7 @@ const l10n::TextRow rows[] = {
      "La clave privada se queda en tu bóveda cifrada. Ed25519 sirve para casi todos los servidores.",
      "La clé privée reste dans votre coffre chiffré. Ed25519 convient à presque tous les serveurs.",
      "La chiave privata resta nel tuo vault cifrato. Ed25519 va bene per quasi tutti i server."},
-    {"deviceKeyRemovedHere", "Removing it here deletes it from this device for good.",
-     "Quitarla aquí la borra de este dispositivo para siempre.",
-     "La retirer ici la supprime définitivement de cet appareil.",
-     "Rimuoverla qui la elimina per sempre da questo dispositivo."},
+    l10n::rowOf("deviceKeyRemovedHere", l10n::shared::deviceKeyRemovedHere),
     {"user", "User", "Usuario", "Utilisateur", "Utente"},
 };
 

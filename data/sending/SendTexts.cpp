@@ -1,4 +1,5 @@
 #include "data/sending/SendTexts.h"
+#include "l10n/gen/Shared.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -8,7 +9,7 @@ namespace sending {
 namespace {
 
 constexpr l10n::TextRow sendRows[] = {
-    {"menu", "Send a copy…", "Enviar una copia…", "Envoyer une copie…", "Invia una copia…"},
+    l10n::rowOf("menu", l10n::shared::sendCopy),
     {"title", "Send a copy", "Enviar una copia", "Envoyer une copie", "Invia una copia"},
     {"email", "Their email", "Su correo", "Son e-mail", "La sua email"},
     {"emailHint", "name@example.com", "nombre@example.com", "nom@example.com", "nome@example.com"},
@@ -64,8 +65,7 @@ constexpr l10n::TextRow sendRows[] = {
      "nuova cassaforte."},
     {"cannotOpen", "This copy cannot be opened. Ask for it again.", "Esta copia no se puede abrir. Pídela de nuevo.",
      "Cette copie ne peut pas être ouverte. Demandez-la à nouveau.", "Questa copia non si può aprire. Richiedila."},
-    {"inbox", "Sent and received copies", "Copias enviadas y recibidas", "Copies envoyées et reçues",
-     "Copie inviate e ricevute"},
+    l10n::rowOf("inbox", l10n::shared::inbox),
     {"received", "Received", "Recibidas", "Reçues", "Ricevute"},
     {"sent", "Sent", "Enviadas", "Envoyées", "Inviate"},
     {"blocked", "Blocked", "Bloqueados", "Bloqués", "Bloccati"},

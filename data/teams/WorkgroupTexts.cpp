@@ -1,5 +1,6 @@
 #include "data/teams/WorkgroupTexts.h"
 
+#include "l10n/gen/Shared.h"
 #include "l10n/gen/Texts.h"
 
 namespace teams {
@@ -53,8 +54,7 @@ constexpr l10n::TextRow workgroupRows[] = {
     {"save", "Save", "Guardar", "Enregistrer", "Salva"},
     {"saveAsTitle", "Save as workgroup", "Guardar como grupo de trabajo", "Enregistrer comme groupe de travail",
      "Salva come gruppo di lavoro"},
-    {"saveWorkgroup", "Save workgroup", "Guardar el grupo de trabajo", "Enregistrer le groupe de travail",
-     "Salva il gruppo di lavoro"},
+    l10n::rowOf("saveWorkgroup", l10n::shared::saveWorkgroup),
     {"nameNote", "Stored encrypted in your vault with its panes and windows. Passwords and output are not part of it.",
      "Se guarda cifrado en tu bóveda con sus paneles y ventanas. Las contraseñas y la salida no forman parte de él.",
      "Conservé chiffré dans votre coffre avec ses panneaux et ses fenêtres. Les mots de passe et la sortie n’en font "
@@ -89,18 +89,13 @@ constexpr l10n::TextRow workgroupRows[] = {
      "{n} server sono stati esclusi: eliminati o nel cestino."},
     {"unverifiedLine", "Its vault is not verified yet: {names}", "Su bóveda aún no está verificada: {names}",
      "Son coffre n’est pas encore vérifié : {names}", "La sua cassaforte non è ancora verificata: {names}"},
-    {"typeProductionTitle", "Type on production too?", "¿Escribir también en producción?",
-     "Saisir aussi en production ?", "Scrivere anche in produzione?"},
-    {"typeProductionLine", "Everything you type will reach these production servers as well, as you type it.",
-     "Todo lo que escribas llegará también a estos servidores de producción, a medida que lo escribes.",
-     "Tout ce que vous saisissez parviendra aussi à ces serveurs de production, au fil de la frappe.",
-     "Tutto ciò che scrivi arriverà anche a questi server di produzione, mentre lo scrivi."},
+    l10n::rowOf("typeProductionTitle", l10n::shared::typeProductionTitle),
+    l10n::rowOf("typeProductionLine", l10n::shared::typeProductionLine),
     {"turnOn", "Turn on", "Activar", "Activer", "Attiva"},
-    {"notSaved", "Changes not saved", "Cambios no guardados", "Modifications non enregistrées",
-     "Modifiche non salvate"},
+    l10n::rowOf("notSaved", l10n::shared::notSaved),
     {"production", "Production", "Producción", "Production", "Produzione"},
     {"search", "Search", "Buscar", "Rechercher", "Cerca"},
-    {"nothingMatches", "Nothing matches.", "No hay coincidencias.", "Aucun résultat.", "Nessun risultato."},
+    l10n::rowOf("nothingMatches", l10n::shared::nothingMatches),
 };
 
 const l10n::TextTable &workgroupTable()

@@ -1,13 +1,14 @@
 #include "data/vault/ConflictText.h"
 
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 
 namespace vault {
 
 namespace {
 
 constexpr l10n::TextRow rows[] = {
-    {"conflicts", "{n} conflicts", "{n} conflictos", "{n} conflits", "{n} conflitti"},
+    l10n::rowOf("conflicts", l10n::shared::conflicts),
     {"conflicts1", "1 conflict", "1 conflicto", "1 conflit", "1 conflitto"},
     {"conflictsIntro", "The same item was changed on two devices. Nothing was thrown away: choose what to keep.",
      "El mismo elemento se cambió en dos dispositivos. No se ha tirado nada: elige qué conservar.",

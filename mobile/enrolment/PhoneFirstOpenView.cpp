@@ -11,6 +11,8 @@
 #include "data/enrolment/CodeWait.h"
 #include "data/enrolment/KitTexts.h"
 #include "data/vault/SyncService.h"
+#include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 #include "mobile/enrolment/PhoneKitView.h"
 #include "mobile/enrolment/PhoneNewDeviceView.h"
 #include "mobile/kit/ActionSheet.h"
@@ -24,6 +26,8 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <array>
 
 namespace enrolment {
 
@@ -65,160 +69,84 @@ struct StartOverTexts {
         anyway, google, haveKit, recoverTitle, recoverText, kitHint, recoverSubmit, recoverCodeText;
 };
 
+// clang-format off
+constexpr l10n::TextRow startOverRows[] = {
+    l10n::rowOf("cantSignIn", l10n::shared::cantSignIn),
+    l10n::rowOf("withDevice", l10n::shared::withDevice),
+    {"neither", "I don't have either", "No tengo ninguno", "Je n'ai ni l'un ni l'autre", "Non ho nessuno dei due"},
+    {"title", "Start over with a new vault", "Empezar de nuevo con una bóveda nueva", "Repartir de zéro avec un nouveau coffre", "Ricomincia con una nuova cassaforte"},
+    {"explain", "Without the Secret Key, the recovery kit or a signed-in device, your data cannot be opened, and we cannot recover it.", "Sin la clave secreta, el kit de recuperación o un dispositivo conectado, tus datos no se pueden abrir y no podemos recuperarlos.", "Sans la clé secrète, le kit de récupération ou un appareil connecté, vos données ne peuvent pas être ouvertes, et nous ne pouvons pas les récupérer.", "Senza la chiave segreta, il kit di recupero o un dispositivo collegato, i tuoi dati non possono essere aperti e non possiamo recuperarli."},
+    {"what", "You can start over with a new, empty vault. Your account, plan and invoices stay. Saved servers, keys and other data are deleted and every device is signed out. You also leave shared vaults: their owners need to give you access again.", "Puedes empezar de nuevo con una bóveda nueva y vacía. Tu cuenta, plan y facturas se quedan. Los servidores, claves y demás datos guardados se borran y se cierra la sesión en todos los dispositivos. También sales de las bóvedas compartidas: sus propietarios deben darte acceso de nuevo.", "Vous pouvez repartir de zéro avec un nouveau coffre vide. Votre compte, votre offre et vos factures restent. Les serveurs, clés et autres données enregistrés sont supprimés et tous les appareils sont déconnectés. Vous quittez aussi les coffres partagés : leurs propriétaires doivent vous redonner l'accès.", "Puoi ricominciare con una nuova cassaforte vuota. Account, piano e fatture restano. Server, chiavi e altri dati salvati vengono eliminati e tutti i dispositivi vengono disconnessi. Esci anche dalle casseforti condivise: i proprietari devono darti di nuovo l'accesso."},
+    {"kept", "We keep the previous vault for 72 hours, in case this was not you. Then it is deleted.", "Guardamos la bóveda anterior 72 horas, por si no fuiste tú. Después se borra.", "Nous gardons l'ancien coffre 72 heures, au cas où ce ne serait pas vous. Il est ensuite supprimé.", "Teniamo la cassaforte precedente per 72 ore, nel caso non fossi stato tu. Poi viene eliminata."},
+    {"emailHint", "Email", "Correo", "E-mail", "Email"},
+    {"send", "Send code", "Enviar código", "Envoyer le code", "Invia codice"},
+    {"confirm", "We sent a code to %1. Enter it and choose a new vault password.", "Enviamos un código a %1. Escríbelo y elige una nueva contraseña de bóveda.", "Nous avons envoyé un code à %1. Saisissez-le et choisissez un nouveau mot de passe de coffre.", "Abbiamo inviato un codice a %1. Inseriscilo e scegli una nuova password della cassaforte."},
+    {"codeHint", "Code", "Código", "Code", "Codice"},
+    {"totpHint", "2FA code", "Código 2FA", "Code 2FA", "Codice 2FA"},
+    l10n::rowOf("newPassword", l10n::shared::newPassword),
+    l10n::rowOf("repeat", l10n::shared::repeatPassword),
+    {"next", "Continue", "Continuar", "Continuer", "Continua"},
+    l10n::rowOf("submit", l10n::shared::wipeButton),
+    {"signInText", "Your new vault is ready. Enter a new code from your authenticator app to sign in.", "Tu nueva bóveda está lista. Escribe un código nuevo de tu app de autenticación para iniciar sesión.", "Votre nouveau coffre est prêt. Saisissez un nouveau code de votre application d'authentification pour vous connecter.", "La nuova cassaforte è pronta. Inserisci un nuovo codice della tua app di autenticazione per accedere."},
+    l10n::rowOf("vaultPassword", l10n::shared::vaultPassword),
+    {"signIn", "Sign in", "Iniciar sesión", "Se connecter", "Accedi"},
+    {"recentTitle", "%1 is still signed in", "%1 sigue conectado", "%1 est toujours connecté", "%1 è ancora collegato"},
+    {"recentText", "Approve this device from %1 and you keep all your data. You can still start over.", "Aprueba este dispositivo desde %1 y conservas todos tus datos. Aún puedes empezar de nuevo.", "Approuvez cet appareil depuis %1 et vous gardez toutes vos données. Vous pouvez toujours repartir de zéro.", "Approva questo dispositivo da %1 e conservi tutti i dati. Puoi comunque ricominciare."},
+    {"approveInstead", "Approve from that device", "Aprobar desde ese dispositivo", "Approuver depuis cet appareil", "Approva da quel dispositivo"},
+    {"anyway", "Start over anyway", "Empezar de nuevo igualmente", "Repartir de zéro quand même", "Ricomincia comunque"},
+    {"google", "Continue with Google", "Continuar con Google", "Continuer avec Google", "Continua con Google"},
+    l10n::rowOf("haveKit", l10n::shared::chooseKit),
+    l10n::rowOf("recoverTitle", l10n::shared::recoverTitle),
+    l10n::rowOf("recoverText", l10n::shared::recoverText),
+    l10n::rowOf("kitHint", l10n::shared::recoveryKit),
+    {"recoverSubmit", "Recover account", "Recuperar la cuenta", "Récupérer le compte", "Recupera l'account"},
+    {"recoverCodeText", "We sent a code to %1. Enter it to finish the recovery.", "Enviamos un código a %1. Escríbelo para terminar la recuperación.", "Nous avons envoyé un code à %1. Saisissez-le pour terminer la récupération.", "Abbiamo inviato un codice a %1. Inseriscilo per completare il recupero."},
+};
+// clang-format on
+
+StartOverTexts filled(const QString &language)
+{
+    static const l10n::TextTable table(startOverRows);
+    const auto text = [&](const char *key) { return table.text(language, QString::fromLatin1(key)); };
+    StartOverTexts t;
+    t.cantSignIn = text("cantSignIn");
+    t.withDevice = text("withDevice");
+    t.neither = text("neither");
+    t.title = text("title");
+    t.explain = text("explain");
+    t.what = text("what");
+    t.kept = text("kept");
+    t.emailHint = text("emailHint");
+    t.send = text("send");
+    t.confirm = text("confirm");
+    t.codeHint = text("codeHint");
+    t.totpHint = text("totpHint");
+    t.newPassword = text("newPassword");
+    t.repeat = text("repeat");
+    t.next = text("next");
+    t.submit = text("submit");
+    t.signInText = text("signInText");
+    t.vaultPassword = text("vaultPassword");
+    t.signIn = text("signIn");
+    t.recentTitle = text("recentTitle");
+    t.recentText = text("recentText");
+    t.approveInstead = text("approveInstead");
+    t.anyway = text("anyway");
+    t.google = text("google");
+    t.haveKit = text("haveKit");
+    t.recoverTitle = text("recoverTitle");
+    t.recoverText = text("recoverText");
+    t.kitHint = text("kitHint");
+    t.recoverSubmit = text("recoverSubmit");
+    t.recoverCodeText = text("recoverCodeText");
+    return t;
+}
+
 const StartOverTexts &startOverTexts(const QString &language)
 {
-    static const StartOverTexts en{
-        QStringLiteral("Can't sign in?"),
-        QStringLiteral("Sign in with another device"),
-        QStringLiteral("I don't have either"),
-        QStringLiteral("Start over with a new vault"),
-        QStringLiteral("Without the Secret Key, the recovery kit or a signed-in device, your data cannot be opened, "
-                       "and we cannot recover it."),
-        QStringLiteral("You can start over with a new, empty vault. Your account, plan and invoices stay. Saved "
-                       "servers, keys and other data are deleted and every device is signed out. You also leave "
-                       "shared vaults: their owners need to give you access again."),
-        QStringLiteral("We keep the previous vault for 72 hours, in case this was not you. Then it is deleted."),
-        QStringLiteral("Email"),
-        QStringLiteral("Send code"),
-        QStringLiteral("We sent a code to %1. Enter it and choose a new vault password."),
-        QStringLiteral("Code"),
-        QStringLiteral("2FA code"),
-        QStringLiteral("New password"),
-        QStringLiteral("Repeat password"),
-        QStringLiteral("Continue"),
-        QStringLiteral("Delete and start over"),
-        QStringLiteral("Your new vault is ready. Enter a new code from your authenticator app to sign in."),
-        QStringLiteral("Vault password"),
-        QStringLiteral("Sign in"),
-        QStringLiteral("%1 is still signed in"),
-        QStringLiteral("Approve this device from %1 and you keep all your data. You can still start over."),
-        QStringLiteral("Approve from that device"),
-        QStringLiteral("Start over anyway"),
-        QStringLiteral("Continue with Google"),
-        QStringLiteral("I have my recovery kit"),
-        QStringLiteral("Use your recovery kit"),
-        QStringLiteral("Paste your recovery kit, then choose a new vault password. You get a new kit at the end."),
-        QStringLiteral("Recovery kit"),
-        QStringLiteral("Recover account"),
-        QStringLiteral("We sent a code to %1. Enter it to finish the recovery.")};
-    static const StartOverTexts es{
-        QStringLiteral("¿No puedes iniciar sesión?"),
-        QStringLiteral("Iniciar sesión con otro dispositivo"),
-        QStringLiteral("No tengo ninguno"),
-        QStringLiteral("Empezar de nuevo con una bóveda nueva"),
-        QStringLiteral("Sin la clave secreta, el kit de recuperación o un dispositivo conectado, tus datos no se "
-                       "pueden abrir y no podemos recuperarlos."),
-        QStringLiteral("Puedes empezar de nuevo con una bóveda nueva y vacía. Tu cuenta, plan y facturas se quedan. "
-                       "Los servidores, claves y demás datos guardados se borran y se cierra la sesión en todos los "
-                       "dispositivos. También sales de las bóvedas compartidas: sus propietarios deben darte acceso "
-                       "de nuevo."),
-        QStringLiteral("Guardamos la bóveda anterior 72 horas, por si no fuiste tú. Después se borra."),
-        QStringLiteral("Correo"),
-        QStringLiteral("Enviar código"),
-        QStringLiteral("Enviamos un código a %1. Escríbelo y elige una nueva contraseña de bóveda."),
-        QStringLiteral("Código"),
-        QStringLiteral("Código 2FA"),
-        QStringLiteral("Nueva contraseña"),
-        QStringLiteral("Repite la contraseña"),
-        QStringLiteral("Continuar"),
-        QStringLiteral("Borrar y empezar de nuevo"),
-        QStringLiteral("Tu nueva bóveda está lista. Escribe un código nuevo de tu app de autenticación para iniciar "
-                       "sesión."),
-        QStringLiteral("Contraseña de la bóveda"),
-        QStringLiteral("Iniciar sesión"),
-        QStringLiteral("%1 sigue conectado"),
-        QStringLiteral("Aprueba este dispositivo desde %1 y conservas todos tus datos. Aún puedes empezar de nuevo."),
-        QStringLiteral("Aprobar desde ese dispositivo"),
-        QStringLiteral("Empezar de nuevo igualmente"),
-        QStringLiteral("Continuar con Google"),
-        QStringLiteral("Tengo mi kit de recuperación"),
-        QStringLiteral("Usa tu kit de recuperación"),
-        QStringLiteral("Pega tu kit de recuperación y elige una nueva contraseña de bóveda. Al final recibes un kit "
-                       "nuevo."),
-        QStringLiteral("Kit de recuperación"),
-        QStringLiteral("Recuperar la cuenta"),
-        QStringLiteral("Enviamos un código a %1. Escríbelo para terminar la recuperación.")};
-    static const StartOverTexts fr{
-        QStringLiteral("Impossible de se connecter ?"),
-        QStringLiteral("Se connecter avec un autre appareil"),
-        QStringLiteral("Je n'ai ni l'un ni l'autre"),
-        QStringLiteral("Repartir de zéro avec un nouveau coffre"),
-        QStringLiteral("Sans la clé secrète, le kit de récupération ou un appareil connecté, vos données ne peuvent "
-                       "pas être ouvertes, et nous ne pouvons pas les récupérer."),
-        QStringLiteral("Vous pouvez repartir de zéro avec un nouveau coffre vide. Votre compte, votre offre et vos "
-                       "factures restent. Les serveurs, clés et autres données enregistrés sont supprimés et tous les "
-                       "appareils sont déconnectés. Vous quittez aussi les coffres partagés : leurs propriétaires "
-                       "doivent vous redonner l'accès."),
-        QStringLiteral("Nous gardons l'ancien coffre 72 heures, au cas où ce ne serait pas vous. Il est ensuite "
-                       "supprimé."),
-        QStringLiteral("E-mail"),
-        QStringLiteral("Envoyer le code"),
-        QStringLiteral("Nous avons envoyé un code à %1. Saisissez-le et choisissez un nouveau mot de passe de coffre."),
-        QStringLiteral("Code"),
-        QStringLiteral("Code 2FA"),
-        QStringLiteral("Nouveau mot de passe"),
-        QStringLiteral("Répétez le mot de passe"),
-        QStringLiteral("Continuer"),
-        QStringLiteral("Supprimer et repartir de zéro"),
-        QStringLiteral("Votre nouveau coffre est prêt. Saisissez un nouveau code de votre application "
-                       "d'authentification pour vous connecter."),
-        QStringLiteral("Mot de passe du coffre"),
-        QStringLiteral("Se connecter"),
-        QStringLiteral("%1 est toujours connecté"),
-        QStringLiteral("Approuvez cet appareil depuis %1 et vous gardez toutes vos données. Vous pouvez toujours "
-                       "repartir de zéro."),
-        QStringLiteral("Approuver depuis cet appareil"),
-        QStringLiteral("Repartir de zéro quand même"),
-        QStringLiteral("Continuer avec Google"),
-        QStringLiteral("J'ai mon kit de récupération"),
-        QStringLiteral("Utilisez votre kit de récupération"),
-        QStringLiteral("Collez votre kit de récupération, puis choisissez un nouveau mot de passe de coffre. Vous "
-                       "recevez un nouveau kit à la fin."),
-        QStringLiteral("Kit de récupération"),
-        QStringLiteral("Récupérer le compte"),
-        QStringLiteral("Nous avons envoyé un code à %1. Saisissez-le pour terminer la récupération.")};
-    static const StartOverTexts it{
-        QStringLiteral("Non riesci ad accedere?"),
-        QStringLiteral("Accedi con un altro dispositivo"),
-        QStringLiteral("Non ho nessuno dei due"),
-        QStringLiteral("Ricomincia con una nuova cassaforte"),
-        QStringLiteral("Senza la chiave segreta, il kit di recupero o un dispositivo collegato, i tuoi dati non "
-                       "possono essere aperti e non possiamo recuperarli."),
-        QStringLiteral("Puoi ricominciare con una nuova cassaforte vuota. Account, piano e fatture restano. Server, "
-                       "chiavi e altri dati salvati vengono eliminati e tutti i dispositivi vengono disconnessi. Esci "
-                       "anche dalle casseforti condivise: i proprietari devono darti di nuovo l'accesso."),
-        QStringLiteral("Teniamo la cassaforte precedente per 72 ore, nel caso non fossi stato tu. Poi viene "
-                       "eliminata."),
-        QStringLiteral("Email"),
-        QStringLiteral("Invia codice"),
-        QStringLiteral("Abbiamo inviato un codice a %1. Inseriscilo e scegli una nuova password della cassaforte."),
-        QStringLiteral("Codice"),
-        QStringLiteral("Codice 2FA"),
-        QStringLiteral("Nuova password"),
-        QStringLiteral("Ripeti la password"),
-        QStringLiteral("Continua"),
-        QStringLiteral("Elimina e ricomincia"),
-        QStringLiteral("La nuova cassaforte è pronta. Inserisci un nuovo codice della tua app di autenticazione per "
-                       "accedere."),
-        QStringLiteral("Password della cassaforte"),
-        QStringLiteral("Accedi"),
-        QStringLiteral("%1 è ancora collegato"),
-        QStringLiteral("Approva questo dispositivo da %1 e conservi tutti i dati. Puoi comunque ricominciare."),
-        QStringLiteral("Approva da quel dispositivo"),
-        QStringLiteral("Ricomincia comunque"),
-        QStringLiteral("Continua con Google"),
-        QStringLiteral("Ho il mio kit di recupero"),
-        QStringLiteral("Usa il tuo kit di recupero"),
-        QStringLiteral(
-            "Incolla il kit di recupero, poi scegli una nuova password della cassaforte. Alla fine ricevi un "
-            "nuovo kit."),
-        QStringLiteral("Kit di recupero"),
-        QStringLiteral("Recupera l'account"),
-        QStringLiteral("Abbiamo inviato un codice a %1. Inseriscilo per completare il recupero.")};
-    if (language == QLatin1String("es")) return es;
-    if (language == QLatin1String("fr")) return fr;
-    if (language == QLatin1String("it")) return it;
-    return en;
+    static const std::array<StartOverTexts, 4> all = {filled(QStringLiteral("en")), filled(QStringLiteral("es")),
+                                                      filled(QStringLiteral("fr")), filled(QStringLiteral("it"))};
+    return all[l10n::TextTable::languageIndex(l10n::TextTable::language(language))];
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/kit/ThemeFollow.h"
 #include "data/enrolment/EnrolErrors.h"
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 #include "mobile/kit/Haptic.h"
 
 #include <QDebug>
@@ -30,8 +31,7 @@ constexpr l10n::TextRow deviceRows[] = {
      "Ouvrez Quorvane sur un appareil déjà connecté : une demande apparaîtra. Saisissez-y le code que vous verrez ici.",
      "Apri Quorvane su un dispositivo che ha già effettuato l’accesso: apparirà una richiesta. Digita lì il codice che "
      "vedrai qui."},
-    {"waiting", "Waiting for approval", "Esperando la aprobación", "En attente d’approbation",
-     "In attesa di approvazione"},
+    l10n::rowOf("waiting", l10n::shared::deviceWaiting),
     {"askAgain", "Ask again", "Volver a pedir", "Redemander", "Chiedi di nuovo"},
     {"scan", "Or scan this code with Quorvane on the other device.",
      "O escanea este código con Quorvane en el otro dispositivo.",
@@ -45,7 +45,7 @@ constexpr l10n::TextRow deviceRows[] = {
      "Ne confirmez que si c’est le code saisi sur votre autre appareil, ou celui qu’il affiche.",
      "Conferma solo se è il codice che hai digitato sull’altro dispositivo o quello che mostra."},
     {"match", "The codes match", "Los códigos coinciden", "Les codes correspondent", "I codici corrispondono"},
-    {"differ", "They are different", "Son distintos", "Ils sont différents", "Sono diversi"},
+    l10n::rowOf("differ", l10n::shared::theyAreDifferent),
     {"denied", "The request was turned down on the other device.", "La solicitud se rechazó en el otro dispositivo.",
      "La demande a été refusée sur l’autre appareil.", "La richiesta è stata rifiutata sull’altro dispositivo."},
     {"useDevice", "Use a signed-in device instead", "Usar un dispositivo con sesión iniciada",
@@ -53,14 +53,9 @@ constexpr l10n::TextRow deviceRows[] = {
     {"typeKey", "Type the Secret Key instead", "Escribir la clave secreta", "Saisir plutôt la clé secrète",
      "Digita invece la chiave segreta"},
     {"keyTitle", "Secret Key", "Clave secreta", "Clé secrète", "Chiave segreta"},
-    {"keyText", "It is on your recovery kit and starts with Q1-.", "Está en tu kit de recuperación y empieza por Q1-.",
-     "Elle figure sur votre kit de récupération et commence par Q1-.",
-     "Si trova nel kit di recupero e inizia con Q1-."},
+    l10n::rowOf("keyText", l10n::shared::keyText),
     {"continue", "Continue", "Continuar", "Continuer", "Continua"},
-    {"typo", "This Secret Key has a typo. Check it against your recovery kit.",
-     "Esta clave secreta tiene un error. Compárala con tu kit de recuperación.",
-     "Cette clé secrète contient une faute. Comparez-la à votre kit de récupération.",
-     "Questa chiave segreta contiene un errore. Confrontala con il kit di recupero."},
+    l10n::rowOf("typo", l10n::shared::typo),
     {"back", "Back", "Atrás", "Retour", "Indietro"},
 };
 

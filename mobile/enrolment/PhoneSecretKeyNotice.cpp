@@ -7,6 +7,7 @@
 #include "data/account/AccountErrors.h"
 #include "data/enrolment/EnrolErrors.h"
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 #include "mobile/enrolment/PhoneNewDeviceView.h"
 #include "mobile/kit/WindowCover.h"
 
@@ -25,13 +26,8 @@ namespace enrolment {
 namespace {
 
 constexpr l10n::TextRow noticeRows[] = {
-    {"title", "This device needs your Secret Key", "Este dispositivo necesita tu clave secreta",
-     "Cet appareil a besoin de votre clé secrète", "Questo dispositivo ha bisogno della chiave segreta"},
-    {"changed", "The Secret Key changed on another device. Approve from that device, or type it from the new kit.",
-     "La clave secreta cambió en otro dispositivo. Aprueba desde ese dispositivo o escríbela del kit nuevo.",
-     "La clé secrète a changé sur un autre appareil. Approuvez depuis cet appareil, ou saisissez-la depuis le nouveau "
-     "kit.",
-     "La chiave segreta è cambiata su un altro dispositivo. Approva da quel dispositivo o digitala dal nuovo kit."},
+    l10n::rowOf("title", l10n::shared::keyNeeded),
+    l10n::rowOf("changed", l10n::shared::keyChanged),
     {"missing",
      "Your account now uses a Secret Key and this device does not have it yet. Type it from your recovery kit, or "
      "approve this device from one that is signed in.",
@@ -41,20 +37,14 @@ constexpr l10n::TextRow noticeRows[] = {
      "récupération, ou approuvez cet appareil depuis un appareil connecté.",
      "Il tuo account ora usa una chiave segreta che questo dispositivo non ha ancora. Digitala dal kit di recupero o "
      "approva questo dispositivo da uno con accesso."},
-    {"approve", "Approve from a signed-in device", "Aprobar desde un dispositivo con sesión",
-     "Approuver depuis un appareil connecté", "Approva da un dispositivo con accesso"},
-    {"type", "Type the Secret Key", "Escribir la clave secreta", "Saisir la clé secrète", "Digita la chiave segreta"},
+    l10n::rowOf("approve", l10n::shared::approveFromSignedIn),
+    l10n::rowOf("type", l10n::shared::typeKey),
     {"later", "Later", "Más tarde", "Plus tard", "Più tardi"},
     {"keyTitle", "Secret Key", "Clave secreta", "Clé secrète", "Chiave segreta"},
-    {"keyText", "It is on your recovery kit and starts with Q1-.", "Está en tu kit de recuperación y empieza por Q1-.",
-     "Elle figure sur votre kit de récupération et commence par Q1-.",
-     "Si trova nel kit di recupero e inizia con Q1-."},
+    l10n::rowOf("keyText", l10n::shared::keyText),
     {"continue", "Continue", "Continuar", "Continuer", "Continua"},
     {"back", "Back", "Atrás", "Retour", "Indietro"},
-    {"typo", "This Secret Key has a typo. Check it against your recovery kit.",
-     "Esta clave secreta tiene un error. Compárala con tu kit de recuperación.",
-     "Cette clé secrète contient une faute. Comparez-la à votre kit de récupération.",
-     "Questa chiave segreta contiene un errore. Confrontala con il kit di recupero."},
+    l10n::rowOf("typo", l10n::shared::typo),
     {"passwordTitle", "Enter your vault password once", "Escribe una vez la contraseña de la bóveda",
      "Saisissez une fois le mot de passe du coffre", "Digita una volta la password della cassaforte"},
     {"passwordText",
@@ -66,12 +56,9 @@ constexpr l10n::TextRow noticeRows[] = {
      "ouvrira le coffre sans le redemander.",
      "La chiave segreta ora è su questo dispositivo. Digita una volta la password della cassaforte e questo "
      "dispositivo aprirà la cassaforte senza chiederla di nuovo."},
-    {"passwordLabel", "Vault password", "Contraseña de la bóveda", "Mot de passe du coffre",
-     "Password della cassaforte"},
+    l10n::rowOf("passwordLabel", l10n::shared::vaultPassword),
     {"required", "Required", "Obligatoria", "Obligatoire", "Obbligatoria"},
-    {"wrongPassword", "Wrong password, or the vault cannot be opened.",
-     "Contraseña incorrecta, o la bóveda no se puede abrir.", "Mot de passe incorrect, ou le coffre ne s’ouvre pas.",
-     "Password errata, o la cassaforte non si può aprire."},
+    l10n::rowOf("wrongPassword", l10n::shared::wrongPassword),
 };
 
 const l10n::TextTable &noticeTexts()

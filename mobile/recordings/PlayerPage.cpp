@@ -1,6 +1,7 @@
 #include "mobile/recordings/PlayerPage.h"
 
 #include "app/kit/QvGlyph.h"
+#include "app/kit/RowsModel.h"
 #include "app/kit/T.h"
 #include "app/recordings/page/RecordingFormats.h"
 #include "app/recordings/page/RecordingTexts.h"
@@ -10,12 +11,12 @@
 #include "mobile/kit/FittedSheet.h"
 #include "mobile/kit/HapticSwitch.h"
 #include "mobile/kit/LargePage.h"
+#include "mobile/kit/ModelRows.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneIcons.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/Section.h"
 #include "mobile/kit/SheetBar.h"
-#include "mobile/kit/SwipeHold.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
@@ -106,6 +107,14 @@ private:
 
 namespace {
 
+// What a row of the list sheet shows.
+struct ListLine {
+    int64_t atMs = 0;
+    QString text;
+    QString tag;
+    bool operator==(const ListLine &) const = default;
+};
+
 class PlayerListSheet final : public QWidget {
 public:
     PlayerListSheet(::recordings::RecordingPlayer &player, QString language, QWidget *parent = nullptr)
@@ -115,7 +124,6 @@ public:
         auto *outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);
         outer->setSpacing(0);
-        SheetBar::Options bar;
         _barLayout = new QVBoxLayout;
         _barLayout->setContentsMargins(0, 0, 0, 0);
         outer->addLayout(_barLayout);
@@ -133,19 +141,42 @@ public:
                     qDebug() << "Recording not searched:" << e.what();
                 }
             }(_player, text);
-            rebuild();
+            refresh();
         });
         auto *searchRow = new QWidget;
         auto *searchLayout = new QHBoxLayout(searchRow);
         searchLayout->setContentsMargins(16, 8, 16, 8);
         searchLayout->addWidget(_search);
         outer->addWidget(searchRow);
-        _body = new QVBoxLayout;
-        _body->setContentsMargins(0, 0, 0, 0);
-        outer->addLayout(_body, 1);
-        connect(&player, &::recordings::RecordingPlayer::changed, new SwipeHold(this, [this] { rebuild(); }),
-                &SwipeHold::request);
-        rebuild();
+
+        _noHits = new TextBlock(phoneText(_language, "noHits"), Ws::footnote.sized(13), Ws::secondary, 2, 0,
+                                Qt::AlignCenter);
+        _noHits->setObjectName(QStringLiteral("player-no-hits"));
+        _hits = new Section({new ModelRows(_hitRows,
+                                           [this](const kit::RowsModel &rows, int at) {
+                                               return row(rows.value<ListLine>(at),
+                                                          QStringLiteral("player-hit-") + rows.at(at).id);
+                                           })},
+                            {});
+        Section::Options notesOptions;
+        notesOptions.header = phoneText(_language, "notes");
+        notesOptions.footer = phoneText(_language, "notesNone");
+        _notes = new Section(
+            {new ModelRows(_noteRows, [this](const kit::RowsModel &rows, int at) { return noteRow(rows, at); })},
+            notesOptions);
+        _notes->setObjectName(QStringLiteral("player-notes"));
+        Section::Options commandOptions;
+        commandOptions.footer = phoneText(_language, "noCommands");
+        _commands = new Section({new ModelRows(_commandRows,
+                                               [this](const kit::RowsModel &rows, int at) {
+                                                   return row(rows.value<ListLine>(at),
+                                                              QStringLiteral("player-command-") + rows.at(at).id);
+                                               })},
+                                commandOptions);
+        _commands->setObjectName(QStringLiteral("player-commands"));
+        outer->addWidget(new SheetList({_noHits, _hits, _notes, _commands}, 24), 1);
+        connect(&player, &::recordings::RecordingPlayer::changed, this, &PlayerListSheet::refresh);
+        refresh();
     }
 
 private:
@@ -157,21 +188,22 @@ private:
             if (auto *sheet = qobject_cast<FittedSheet *>(w)) return sheet->close();
     }
 
-    QWidget *row(int64_t atMs, const QString &text, const QString &key, const QString &tag = {})
+    QWidget *row(const ListLine &line, const QString &key)
     {
         Tile::Parts parts;
-        auto *title = new QLabel(text);
+        auto *title = new QLabel(line.text);
         title->setFont(kit::T::monoFont(13));
         title->setWordWrap(true);
         title->setMaximumHeight(QFontMetrics(title->font()).lineSpacing() * 2 + 2);
         parts.title = title;
-        parts.subtitle = new TextBlock(playerClock(atMs) + (tag.isEmpty() ? QString() : QStringLiteral(", ") + tag),
+        parts.subtitle = new TextBlock(playerClock(line.atMs) +
+                                           (line.tag.isEmpty() ? QString() : QStringLiteral(", ") + line.tag),
                                        Ws::footnote, Ws::secondary);
         QPointer<PlayerListSheet> self(this);
-        const QString query = _query;
-        parts.onTap = [self, atMs, query] {
+        const int64_t atMs = line.atMs;
+        parts.onTap = [self, atMs] {
             if (!self || !self->_player) return;
-            if (!query.trimmed().isEmpty()) self->_player->showHit(atMs, query);
+            if (self->searching()) self->_player->showHit(atMs, self->_query);
             else self->_player->seek(atMs);
             self->closeSheet();
         };
@@ -181,7 +213,24 @@ private:
         return tile;
     }
 
-    void rebuild()
+    QWidget *noteRow(const kit::RowsModel &rows, int at)
+    {
+        const QString id = rows.at(at).id;
+        const QString key = QStringLiteral("player-note-") + id;
+        QPointer<::recordings::RecordingPlayer> player = _player;
+        // The note as the player holds it when Delete is pressed; one gone meanwhile is left alone.
+        return new SwipeRow(row(rows.value<ListLine>(at), key),
+                            {SwipeAction{phoneText(_language, "delete"), kit::QvGlyph::trash, Ws::danger,
+                                         [player, id] {
+                                             if (!player) return;
+                                             for (const auto &note : player->notes())
+                                                 if (QString::fromStdString(note.id) == id)
+                                                     return void(player->removeNote(note));
+                                         },
+                                         key + QStringLiteral("-delete")}});
+    }
+
+    void refresh()
     {
         if (!_player) return;
         // The bar's title says whether a search is shown.
@@ -196,76 +245,66 @@ private:
             _barTitle = title;
             _barLayout->addWidget(_bar);
         }
-        // The playback poll signals ten times a second: a list that did not change stays, rows and scroll too.
-        if (_list && _shownRevision == _player->listsRevision() && _shownQuery == _query) return;
+        // The playback poll signals ten times a second: lists that did not change are not read again.
+        if (_shown && _shownRevision == _player->listsRevision() && _shownQuery == _query) return;
+        _shown = true;
         _shownRevision = _player->listsRevision();
         _shownQuery = _query;
-        if (_list) _list->deleteLater();
-        std::vector<QWidget *> children;
         const auto &hits = _player->hits();
-        if (searching() && hits && hits->empty()) {
-            auto *none = new TextBlock(phoneText(_language, "noHits"), Ws::footnote.sized(13), Ws::secondary, 2, 0,
-                                       Qt::AlignCenter);
-            none->setObjectName(QStringLiteral("player-no-hits"));
-            children.push_back(none);
-        } else if (searching() && hits) {
-            std::vector<QWidget *> rows;
+        std::vector<kit::RowsModel::Row> hitRows;
+        if (searching() && hits)
             for (size_t i = 0; i < std::min(hits->size(), kMostHits); ++i)
-                rows.push_back(row(int64_t((*hits)[i].atMs),
-                                   core::shownFromServer(QString::fromStdString((*hits)[i].text)),
-                                   QStringLiteral("player-hit-") + QString::number(i)));
-            children.push_back(new Section(rows, {}));
-        } else if (!searching()) {
-            std::vector<QWidget *> notes;
-            const auto &all = _player->notes();
-            for (size_t i = 0; i < all.size(); ++i) {
-                const auto note = all[i];
-                const QString text = note.text.empty() ? phoneText(_language, "bookmark")
-                                                       : core::shownFromServer(QString::fromStdString(note.text));
-                QPointer<::recordings::RecordingPlayer> player = _player;
-                const QString key = QStringLiteral("player-note-") + QString::number(i);
-                auto *swipe = new SwipeRow(row(int64_t(note.atMs), text, key),
-                                           {SwipeAction{phoneText(_language, "delete"), kit::QvGlyph::trash, Ws::danger,
-                                                        [player, note] {
-                                                            if (player) player->removeNote(note);
-                                                        },
-                                                        key + QStringLiteral("-delete")}});
-                notes.push_back(swipe);
-            }
-            Section::Options notesOptions;
-            notesOptions.header = phoneText(_language, "notes");
-            notesOptions.footer = phoneText(_language, all.empty() ? "notesNone" : "notesSaved");
-            auto *notesSection = new Section(notes, notesOptions);
-            notesSection->setObjectName(QStringLiteral("player-notes"));
-            children.push_back(notesSection);
-            std::vector<QWidget *> commands;
-            const auto &outline = _player->commands();
-            for (size_t i = 0; i < std::min(outline.size(), kMostCommands); ++i)
-                commands.push_back(row(int64_t(outline[i].atMs),
-                                       core::shownFromServer(QString::fromStdString(outline[i].command)),
-                                       QStringLiteral("player-command-") + QString::number(i),
-                                       phoneText(_language, outline[i].typed ? "typed" : "deduced")));
-            Section::Options commandOptions;
-            commandOptions.footer = phoneText(_language, outline.empty() ? "noCommands" : "commandsNote");
-            auto *commandSection = new Section(commands, commandOptions);
-            commandSection->setObjectName(QStringLiteral("player-commands"));
-            children.push_back(commandSection);
-        }
-        _list = new SheetList(children, 24);
-        _body->addWidget(_list);
+                hitRows.push_back(
+                    {QString::number(i),
+                     QVariant::fromValue(ListLine{int64_t((*hits)[i].atMs),
+                                                  core::shownFromServer(QString::fromStdString((*hits)[i].text)),
+                                                  {}})});
+        _hitRows.setRows(std::move(hitRows));
+        std::vector<kit::RowsModel::Row> noteRows;
+        for (const auto &note : _player->notes())
+            noteRows.push_back({QString::fromStdString(note.id),
+                                QVariant::fromValue(ListLine{
+                                    int64_t(note.atMs),
+                                    note.text.empty() ? phoneText(_language, "bookmark")
+                                                      : core::shownFromServer(QString::fromStdString(note.text)),
+                                    {}})});
+        _noteRows.setRows(std::move(noteRows));
+        std::vector<kit::RowsModel::Row> commandRows;
+        const auto &outline = _player->commands();
+        for (size_t i = 0; i < std::min(outline.size(), kMostCommands); ++i)
+            commandRows.push_back(
+                {QString::number(i),
+                 QVariant::fromValue(ListLine{int64_t(outline[i].atMs),
+                                              core::shownFromServer(QString::fromStdString(outline[i].command)),
+                                              phoneText(_language, outline[i].typed ? "typed" : "deduced")})});
+        _commandRows.setRows(std::move(commandRows));
+        if (auto *footer = qobject_cast<TextBlock *>(_notes->footer()))
+            footer->setText(phoneText(_language, _noteRows.rowCount() == 0 ? "notesNone" : "notesSaved"));
+        if (auto *footer = qobject_cast<TextBlock *>(_commands->footer()))
+            footer->setText(phoneText(_language, outline.empty() ? "noCommands" : "commandsNote"));
+        _noHits->setVisible(searching() && hits && hits->empty());
+        _hits->setVisible(searching() && hits && !hits->empty());
+        _notes->setVisible(!searching());
+        _commands->setVisible(!searching());
     }
 
     QPointer<::recordings::RecordingPlayer> _player;
     QString _language;
     QString _query;
+    bool _shown = false;
     uint64_t _shownRevision = 0;
     QString _shownQuery;
     QVBoxLayout *_barLayout = nullptr;
     SheetBar *_bar = nullptr;
     QString _barTitle;
     QLineEdit *_search = nullptr;
-    QVBoxLayout *_body = nullptr;
-    QWidget *_list = nullptr;
+    kit::RowsModel _hitRows;
+    kit::RowsModel _noteRows;
+    kit::RowsModel _commandRows;
+    TextBlock *_noHits = nullptr;
+    Section *_hits = nullptr;
+    Section *_notes = nullptr;
+    Section *_commands = nullptr;
 };
 
 } // namespace

@@ -10,11 +10,11 @@
 #include "mobile/kit/GroupHeader.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/LargePage.h"
+#include "mobile/kit/ModelSections.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/Section.h"
-#include "mobile/kit/SwipeHold.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
@@ -54,62 +54,12 @@ RecordingsPage::RecordingsPage(::recordings::RecordingService &service, const va
     setObjectName(QStringLiteral("recordings-page"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    connect(&service, &::recordings::RecordingService::changed, new SwipeHold(this, [this] { rebuild(); }),
-            &SwipeHold::request);
-    rebuild();
-    [](QPointer<::recordings::RecordingService> s) -> QCoro::Task<void> {
-        try {
-            if (s) co_await s->reload();
-        } catch (const std::exception &e) {
-            qDebug() << "Recordings not listed:" << e.what();
-        }
-    }(_service);
-}
-
-void RecordingsPage::rebuild()
-{
-    if (!_service) return;
-    const auto &items = _service->recordings();
-    std::vector<QWidget *> sections;
     QPointer<RecordingsPage> self(this);
-    if (items.empty()) {
-        auto *empty = new EmptyView(kit::QvGlyph::recordings, recordingText(_language, "empty"),
-                                    recordingText(_language, "emptyText"));
-        empty->setObjectName(QStringLiteral("recordings-empty"));
-        sections.push_back(empty);
-    }
-    for (const auto &[title, group] : ::recordings::groupByTitle(items)) {
-        std::vector<QWidget *> rows;
-        for (const wire::RecordingItem *item : group) {
-            Tile::Parts parts;
-            parts.title = new TextBlock(::recordings::recordingDate(_language, item->startedAt), Ws::body, Ws::label);
-            parts.subtitle = new TextBlock(phoneNote(_language, *item), Ws::subhead, Ws::secondary, 2);
-            parts.trailing = new TileChevron;
-            const wire::RecordingItem copy = *item;
-            if (!item->active) {
-                parts.onTap = [self, copy] {
-                    if (!self) return;
-                    Haptic::select();
-                    self->open(copy);
-                };
-            }
-            auto *tile = new Tile(parts);
-            std::vector<SwipeAction> actions;
-            const QString id = QString::fromStdString(item->id);
-            if (!item->active)
-                actions.push_back(SwipeAction{phoneText(_language, "delete"), kit::QvGlyph::trash, Ws::danger,
-                                              [self, id] {
-                                                  if (self) self->askDelete(id);
-                                              },
-                                              QStringLiteral("recording-delete-") + id});
-            auto *row = new SwipeRow(tile, std::move(actions));
-            row->setObjectName(QStringLiteral("recording-") + id);
-            rows.push_back(row);
-        }
-        Section::Options options;
-        options.header = core::shownFromServer(title);
-        sections.push_back(new Section(rows, options));
-    }
+    _empty = new EmptyView(kit::QvGlyph::recordings, recordingText(_language, "empty"),
+                           recordingText(_language, "emptyText"));
+    _empty->setObjectName(QStringLiteral("recordings-empty"));
+    _list = new ModelSections([this](const kit::RowsModel &rows, int row) { return rowWidget(rows, row); });
+    connect(_list, &ModelSections::countChanged, _empty, [this](int count) { _empty->setVisible(count == 0); });
     ActionRow::Options check;
     check.key = QStringLiteral("recordings-check");
     auto *checkRow = new ActionRow(
@@ -120,8 +70,6 @@ void RecordingsPage::rebuild()
                 navigator->push(new ReportCheckPage(*self->_service, self->_language));
         },
         check);
-    sections.push_back(new Section({checkRow}, {}));
-
     LargePage::Options pageOptions;
     pageOptions.trailing = new BarButton(
         kTuneIcon, recordingText(_language, "settingsTitle"),
@@ -131,10 +79,67 @@ void RecordingsPage::rebuild()
                 navigator->push(new RecordingSettingsPage(*self->_service, self->_data, self->_language));
         },
         std::nullopt, QStringLiteral("recordings-settings"));
-    auto *page = new LargePage(recordingText(_language, "recordings"), sections, pageOptions);
-    if (_page) _page->deleteLater();
-    _page = page;
-    layout()->addWidget(page);
+    outer->addWidget(new LargePage(recordingText(_language, "recordings"), {_empty, _list, new Section({checkRow}, {})},
+                                   pageOptions));
+    connect(&service, &::recordings::RecordingService::changed, this, &RecordingsPage::refresh);
+    refresh();
+    [](QPointer<::recordings::RecordingService> s) -> QCoro::Task<void> {
+        try {
+            if (s) co_await s->reload();
+        } catch (const std::exception &e) {
+            qDebug() << "Recordings not listed:" << e.what();
+        }
+    }(_service);
+}
+
+void RecordingsPage::refresh()
+{
+    if (!_service) return;
+    std::vector<ModelSections::Part> parts;
+    for (const auto &[title, group] : ::recordings::groupByTitle(_service->recordings())) {
+        ModelSections::Part part;
+        part.id = title;
+        part.header = core::shownFromServer(title);
+        for (const wire::RecordingItem *item : group)
+            part.rows.push_back(
+                {QString::fromStdString(item->id),
+                 QVariant::fromValue(RecordingRow{::recordings::recordingDate(_language, item->startedAt),
+                                                  phoneNote(_language, *item), item->active})});
+        parts.push_back(std::move(part));
+    }
+    _list->setSections(std::move(parts));
+    _empty->setVisible(_list->rowCount() == 0);
+}
+
+QWidget *RecordingsPage::rowWidget(const kit::RowsModel &rows, int at)
+{
+    QPointer<RecordingsPage> self(this);
+    const QString id = rows.at(at).id;
+    const RecordingRow shown = rows.value<RecordingRow>(at);
+    Tile::Parts parts;
+    parts.title = new TextBlock(shown.date, Ws::body, Ws::label);
+    parts.subtitle = new TextBlock(shown.note, Ws::subhead, Ws::secondary, 2);
+    parts.trailing = new TileChevron;
+    if (!shown.active) {
+        parts.onTap = [self, id] {
+            if (!self || !self->_service) return;
+            Haptic::select();
+            // The recording as the service lists it now.
+            for (const wire::RecordingItem &item : self->_service->recordings())
+                if (QString::fromStdString(item.id) == id) return self->open(item);
+        };
+    }
+    auto *tile = new Tile(parts);
+    std::vector<SwipeAction> actions;
+    if (!shown.active)
+        actions.push_back(SwipeAction{phoneText(_language, "delete"), kit::QvGlyph::trash, Ws::danger,
+                                      [self, id] {
+                                          if (self) self->askDelete(id);
+                                      },
+                                      QStringLiteral("recording-delete-") + id});
+    auto *row = new SwipeRow(tile, std::move(actions));
+    row->setObjectName(QStringLiteral("recording-") + id);
+    return row;
 }
 
 void RecordingsPage::open(const wire::RecordingItem &item)

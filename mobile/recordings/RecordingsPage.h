@@ -3,7 +3,8 @@
 // The phone recordings page: the recordings the service lists, grouped by title in the order the
 // titles first occur, each a tile with its start, length, size and what was hidden; a finished one
 // opens the phone player and swipes to delete after a question; a last row opens the report
-// check. A thin view over RecordingService: it rebuilds whenever the service tells a change.
+// check. A thin view over RecordingService: when the service tells a change, only the rows and
+// title groups that differ change.
 
 #include <QPointer>
 #include <QString>
@@ -21,9 +22,15 @@ namespace vault {
 class AppData;
 }
 
-namespace mobile {
-class PhoneNavigator;
+namespace kit {
+class RowsModel;
 }
+
+namespace mobile {
+class EmptyView;
+class ModelSections;
+class PhoneNavigator;
+} // namespace mobile
 
 namespace mobile::recordings {
 
@@ -40,14 +47,24 @@ public:
                    QWidget *parent = nullptr);
 
 private:
-    void rebuild();
+    // What a row shows.
+    struct RecordingRow {
+        QString date;
+        QString note;
+        bool active = false;
+        bool operator==(const RecordingRow &) const = default;
+    };
+
+    void refresh();
+    QWidget *rowWidget(const kit::RowsModel &rows, int at);
     void open(const wire::RecordingItem &item);
     QCoro::Task<void> askDelete(QString id);
 
     QPointer<::recordings::RecordingService> _service;
     const vault::AppData &_data;
     QString _language;
-    QWidget *_page = nullptr;
+    EmptyView *_empty = nullptr;
+    ModelSections *_list = nullptr;
 };
 
 // The way in while the phone shell has no side menu: pushes the recordings page on the navigator.

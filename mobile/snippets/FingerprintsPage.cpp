@@ -10,6 +10,7 @@
 #include "data/vault/AppData.h"
 #include "data/vault/KnownHost.h"
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 #include "mobile/files/sheets/FilePick.h"
 #include "mobile/hosts/ServerCards.h"
 #include "mobile/kit/ActionSheet.h"
@@ -37,7 +38,7 @@ namespace mobile::snippets {
 namespace {
 
 const l10n::TextRow fingerprintRows[] = {
-    {"title", "Fingerprints", "Huellas", "Empreintes", "Impronte"},
+    l10n::rowOf("title", l10n::shared::fingerprints),
     {"import", "Import known_hosts file", "Importar archivo known_hosts", "Importer un fichier known_hosts",
      "Importa file known_hosts"},
     {"search", "Search", "Buscar", "Rechercher", "Cerca"},
@@ -48,23 +49,15 @@ const l10n::TextRow fingerprintRows[] = {
      "Se la chiave di un server cambia, Quorvane si ferma. Rimuovi un'impronta solo se sai perché è cambiata."},
     {"noMatch", "No fingerprint matches", "Ninguna huella coincide", "Aucune empreinte ne correspond",
      "Nessuna impronta corrisponde"},
-    {"emptyTitle", "No fingerprints yet", "Aún no hay huellas", "Pas encore d'empreintes", "Ancora nessuna impronta"},
-    {"emptyText", "When you trust a server, its fingerprint is saved here. If it changes, Quorvane stops and asks.",
-     "Cuando confías en un servidor, su huella se guarda aquí. Si cambia, Quorvane se detiene y pregunta.",
-     "Quand vous faites confiance à un serveur, son empreinte est enregistrée ici. Si elle change, Quorvane "
-     "s'arrête et demande.",
-     "Quando ti fidi di un server, la sua impronta viene salvata qui. Se cambia, Quorvane si ferma e chiede."},
-    {"copy", "Copy fingerprint", "Copiar huella", "Copier l'empreinte", "Copia impronta"},
+    l10n::rowOf("emptyTitle", l10n::shared::noFingerprintsYet),
+    l10n::rowOf("emptyText", l10n::shared::whenYouTrustA),
+    l10n::rowOf("copy", l10n::shared::copyFingerprint),
     {"delete", "Delete", "Eliminar", "Supprimer", "Elimina"},
     {"copied", "Copied", "Copiado", "Copié", "Copiato"},
-    {"removeTitle", "Remove fingerprint", "Eliminar huella", "Supprimer l'empreinte", "Rimuovi impronta"},
-    {"removeText", "Remove the fingerprint of {host}? Quorvane will ask again on the next connection.",
-     "¿Eliminar la huella de {host}? Quorvane volverá a preguntar en la próxima conexión.",
-     "Supprimer l'empreinte de {host}\u00a0? Quorvane demandera à nouveau à la prochaine connexion.",
-     "Rimuovere l'impronta di {host}? Quorvane chiederà di nuovo alla prossima connessione."},
+    l10n::rowOf("removeTitle", l10n::shared::remove),
+    l10n::rowOf("removeText", l10n::shared::removeText),
     {"importTitle", "Import", "Importar", "Importer", "Importa"},
-    {"nothing", "Nothing was imported: {error}", "No se importó nada: {error}", "Rien n'a été importé\u00a0: {error}",
-     "Non è stato importato nulla: {error}"},
+    l10n::rowOf("nothing", l10n::shared::nothingImported),
 };
 
 QString text(const QString &language, const char *key, l10n::TextTable::Pairs values = {})

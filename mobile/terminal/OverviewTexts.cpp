@@ -1,6 +1,7 @@
 #include "mobile/terminal/OverviewTexts.h"
 
 #include "l10n/Plural.h"
+#include "l10n/gen/Shared.h"
 
 namespace mobile {
 
@@ -9,15 +10,15 @@ namespace {
 // clang-format off
 constexpr l10n::TextRow overviewRows[] = {
     {"newSession", "New session", "Nueva sesión", "Nouvelle session", "Nuova sessione"},
-    {"reconnecting", "Reconnecting...", "Reconectando...", "Reconnexion...", "Riconnessione..."},
-    {"lost", "Connection lost", "Conexión perdida", "Connexion perdue", "Connessione persa"},
-    {"closed", "Connection closed", "Conexión cerrada", "Connexion fermée", "Connessione chiusa"},
-    {"failed", "Connection failed", "Conexión fallida", "Échec de la connexion", "Connessione fallita"},
+    l10n::rowOf("reconnecting", l10n::shared::reconnecting),
+    l10n::rowOf("lost", l10n::shared::lost),
+    l10n::rowOf("closed", l10n::shared::closed),
+    l10n::rowOf("failed", l10n::shared::failed),
     {"production", "Production", "Producción", "Production", "Produzione"},
-    {"finished", "Command finished", "Comando terminado", "Commande terminée", "Comando terminato"},
+    l10n::rowOf("finished", l10n::shared::commandDone),
     {"newOutput", "New output", "Datos nuevos", "Nouvelles données", "Nuovi dati"},
     {"receiving", "Receiving", "Recibe", "Reçoit", "Riceve"},
-    {"closeSession", "Close session", "Cerrar sesión", "Fermer la session", "Chiudi sessione"},
+    l10n::rowOf("closeSession", l10n::shared::closeSession),
     {"select", "Select", "Seleccionar", "Sélectionner", "Seleziona"},
     {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
     {"chooseSessions", "Choose sessions", "Elegir sesiones", "Choisir des sessions", "Scegli le sessioni"},
@@ -25,8 +26,8 @@ constexpr l10n::TextRow overviewRows[] = {
     {"selected.other", "{n} selected", "{n} seleccionadas", "{n} sélectionnées", "{n} selezionate"},
     {"typeToAll", "Type to all", "Escribir a todas", "Saisir vers toutes", "Scrivi a tutte"},
     {"writingHint", "Tap a session to leave it out or bring it back.", "Toca una sesión para dejarla fuera o volver a incluirla.", "Touchez une session pour l'exclure ou la reprendre.", "Tocca una sessione per escluderla o riprenderla."},
-    {"productionTitle", "Type on production too?", "¿Escribir también en producción?", "Saisir aussi en production ?", "Scrivere anche in produzione?"},
-    {"productionWarning", "Everything you type will reach these production servers as well, as you type it.", "Todo lo que escribas llegará también a estos servidores de producción, mientras lo escribes.", "Tout ce que vous tapez arrivera aussi sur ces serveurs de production, au fil de la saisie.", "Tutto ciò che scrivi arriverà anche a questi server di produzione, mentre lo scrivi."},
+    l10n::rowOf("productionTitle", l10n::shared::typeProductionTitle),
+    l10n::rowOf("productionWarning", l10n::shared::typeProductionLine),
     {"turnOn", "Turn on", "Activar", "Activer", "Attiva"},
     // The session dock.
     {"back", "Back", "Atrás", "Retour", "Indietro"},
@@ -40,11 +41,11 @@ constexpr l10n::TextRow overviewRows[] = {
     {"typingTo.other", "To {n} sessions", "A {n} sesiones", "Vers {n} sessions", "A {n} sessioni"},
     {"sessions", "Sessions", "Sesiones", "Sessions", "Sessioni"},
     // The pane strip.
-    {"switchSession", "Sessions of this tab", "Sesiones de esta pestaña", "Sessions de cet onglet", "Sessioni di questa scheda"},
+    l10n::rowOf("switchSession", l10n::shared::switchSession),
     {"typingToAll", "Typing to all", "Escribiendo a todas", "Saisie vers toutes", "Scrittura a tutte"},
     {"typingReach", "Typing goes to {h} of {t} panes", "Lo que escribes va a {h} de {t} paneles", "La saisie va vers {h} panneaux sur {t}", "Quello che scrivi va a {h} pannelli su {t}"},
     {"productionIncluded", ", production included", ", producción incluida", ", production comprise", ", produzione inclusa"},
-    {"paneOf", "{n} of {total}", "{n} de {total}", "{n} sur {total}", "{n} di {total}"},
+    l10n::rowOf("paneOf", l10n::shared::paneOf),
     {"leftOut", "Left out", "Excluido", "Exclu", "Escluso"},
     {"takeBack", "Include in typing to all", "Incluir al escribir a todas", "Inclure dans la saisie vers toutes", "Includi nella scrittura a tutte"},
     {"leaveOut", "Leave out of typing to all", "Excluir al escribir a todas", "Exclure de la saisie vers toutes", "Escludi dalla scrittura a tutte"},

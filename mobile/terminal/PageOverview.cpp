@@ -12,6 +12,7 @@
 #include "app/workspace/PaneGrid.h"
 #include "core_api/ShownText.h"
 #include "data/sharing/ShareHost.h"
+#include "l10n/gen/Shared.h"
 #include "mobile/agents/AgentsMobile.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/Haptic.h"
@@ -47,8 +48,8 @@ constexpr l10n::TextRow pageOverviewRows[] = {
     {"duplicate", "Duplicate", "Duplicar", "Dupliquer", "Duplica"},
     {"reconnect", "Reconnect", "Reconectar", "Reconnecter", "Riconnetti"},
     {"moveToTop", "Move to top", "Mover arriba del todo", "Placer en premier", "Sposta in cima"},
-    {"share", "Share session", "Compartir sesión", "Partager la session", "Condividi sessione"},
-    {"closeSession", "Close session", "Cerrar sesión", "Fermer la session", "Chiudi sessione"},
+    l10n::rowOf("share", l10n::shared::shareSession),
+    l10n::rowOf("closeSession", l10n::shared::closeSession),
 };
 // clang-format on
 

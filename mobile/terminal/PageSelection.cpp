@@ -2,6 +2,7 @@
 
 #include "app/kit/T.h"
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 #include "mobile/terminal/PageChrome.h"
 
 #include <QEvent>
@@ -22,7 +23,7 @@ constexpr int kToolbarHeight = 40;
 // clang-format off
 constexpr l10n::TextRow selectionRows[] = {
     {"copy", "Copy", "Copiar", "Copier", "Copia"},
-    {"hide", "Hide this value", "Ocultar este valor", "Masquer cette valeur", "Nascondi questo valore"},
+    l10n::rowOf("hide", l10n::shared::hideValue),
     {"paste", "Paste", "Pegar", "Coller", "Incolla"},
     {"line", "Line", "Línea", "Ligne", "Riga"},
     {"selectAll", "Select all", "Seleccionar todo", "Tout sélectionner", "Seleziona tutto"},

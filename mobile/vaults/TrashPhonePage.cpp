@@ -1,6 +1,7 @@
 #include "mobile/vaults/TrashPhonePage.h"
 
 #include "app/kit/QvGlyph.h"
+#include "app/kit/RowsModel.h"
 #include "app/sessions/OpenVault.h"
 #include "data/vault/AppData.h"
 #include "data/vaults/TrashEntries.h"
@@ -8,13 +9,12 @@
 #include "mobile/kit/GroupHeader.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/LargePage.h"
+#include "mobile/kit/ModelRows.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/Section.h"
-#include "mobile/kit/SwipeHold.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/vaults/PhoneLines.h"
 
-#include <QLayoutItem>
 #include <QVBoxLayout>
 
 namespace mobile::vaults {
@@ -29,65 +29,97 @@ constexpr char32_t moreIcon = 0xe5d3; // "more_horiz"; the row rings it
 
 } // namespace
 
-TrashPhonePage::TrashPhonePage(app::OpenVault &vault, QWidget *parent) : QWidget(parent), _vault(vault)
+TrashPhonePage::TrashPhonePage(app::OpenVault &vault, QWidget *parent)
+    : QWidget(parent), _vault(vault), _rows(new kit::RowsModel(this))
 {
     setObjectName(QStringLiteral("trash-phone"));
     const VaultViewTexts texts(_vault.language());
     auto *body = new QWidget;
-    _body = new QVBoxLayout(body);
-    _body->setContentsMargins(0, 0, 0, 24);
-    _body->setSpacing(0);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 24);
+    column->setSpacing(0);
+    _empty = new QWidget;
+    auto *emptyColumn = new QVBoxLayout(_empty);
+    emptyColumn->setContentsMargins(0, 80, 0, 0);
+    auto *empty = new EmptyView(kit::QvGlyph::trash, texts.t("trashEmpty"), texts.t("trashNote"));
+    empty->setObjectName(QStringLiteral("trash-empty"));
+    emptyColumn->addWidget(empty);
+    column->addWidget(_empty);
+    auto *list = new ModelRows(*_rows, [this](const kit::RowsModel &rows, int row) { return rowWidget(rows, row); });
+    Section::Options options;
+    options.footer = texts.t("trashNote");
+    _list = new Section({list}, options);
+    _list->setContentsMargins(0, 8, 0, 0);
+    column->addWidget(_list);
+    column->addStretch(1);
+    connect(list, &ModelRows::countChanged, this, [this](int count) {
+        _empty->setVisible(count == 0);
+        _list->setVisible(count > 0);
+    });
     _page = new LargePage(texts.t("trash"), {body}, {});
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(_page);
-    connect(&_vault.data(), &vault::AppData::updated, new SwipeHold(this, [this] { rebuild(); }), &SwipeHold::request);
-    rebuild();
+    connect(&_vault.data(), &vault::AppData::updated, this, &TrashPhonePage::refresh);
+    refresh();
 }
 
 TrashPhonePage::~TrashPhonePage() { *_alive = false; }
 
-void TrashPhonePage::rebuild()
+void TrashPhonePage::refresh()
 {
-    clearLayout(_body);
     const VaultViewTexts texts(_vault.language());
     vault::AppData &data = _vault.data();
-    const std::vector<TrashEntry> entries = ::vaults::trashEntries(data, texts);
-    if (entries.empty()) {
-        auto *empty = new EmptyView(kit::QvGlyph::trash, texts.t("trashEmpty"), texts.t("trashNote"));
-        empty->setObjectName(QStringLiteral("trash-empty"));
-        _body->addSpacing(80);
-        _body->addWidget(empty);
-        _body->addStretch(1);
-        return;
+    _entries.clear();
+    std::vector<kit::RowsModel::Row> rows;
+    for (TrashEntry &entry : ::vaults::trashEntries(data, texts)) {
+        const TrashRow shown{entry.key, entry.name,
+                             entry.kind + QStringLiteral(" \u00b7 ") +
+                                 texts.daysLeft(::vaults::trashDaysLeft(data, entry.trashedAt)),
+                             entry.canChange};
+        rows.push_back({entry.id, QVariant::fromValue(shown)});
+        const QString id = entry.id;
+        _entries.insert(id, std::move(entry));
     }
-    std::vector<QWidget *> rows;
-    for (const TrashEntry &entry : entries) {
-        const QString subtitle = entry.kind + QStringLiteral(" \u00b7 ") +
-            texts.daysLeft(::vaults::trashDaysLeft(data, entry.trashedAt));
-        if (!entry.canChange) {
-            auto *row = new PhoneItemRow(entry.name, subtitle, std::nullopt, {});
-            row->setObjectName(QStringLiteral("trash-") + entry.key);
-            rows.push_back(row);
-            continue;
-        }
-        auto *row = new PhoneItemRow(entry.name, subtitle, kit::AnyIcon::Source(moreIcon), [this, entry] {
-            Haptic::select();
-            actions(entry);
-        });
-        SwipeAction purgeAction{texts.t("deleteNow"), kit::QvGlyph::trash, Ws::actionDanger,
-                                [this, entry] { purge(entry); }, QStringLiteral("trash-purge-") + entry.key};
-        SwipeAction restoreAction{texts.t("restore"), kit::AnyIcon::Source(undoIcon), Ws::actionNeutral, entry.restore,
-                                  QStringLiteral("trash-restore-") + entry.key};
-        auto *swipe = new SwipeRow(row, {purgeAction, restoreAction});
-        swipe->setObjectName(QStringLiteral("trash-") + entry.key);
-        rows.push_back(swipe);
+    _rows->setRows(std::move(rows));
+}
+
+std::optional<TrashEntry> TrashPhonePage::entry(const QString &id) const
+{
+    const auto found = _entries.constFind(id);
+    if (found == _entries.cend()) return std::nullopt;
+    return *found;
+}
+
+QWidget *TrashPhonePage::rowWidget(const kit::RowsModel &rows, int at)
+{
+    const VaultViewTexts texts(_vault.language());
+    const QString id = rows.at(at).id;
+    const TrashRow shown = rows.value<TrashRow>(at);
+    if (!shown.canChange) {
+        auto *row = new PhoneItemRow(shown.name, shown.subtitle, std::nullopt, {});
+        row->setObjectName(QStringLiteral("trash-") + shown.key);
+        return row;
     }
-    Section::Options options;
-    options.footer = texts.t("trashNote");
-    _body->addSpacing(8);
-    _body->addWidget(new Section(rows, options));
-    _body->addStretch(1);
+    // The row's controls act on the item as the vault holds it when pressed: one gone meanwhile
+    // (purged on another device) is left alone.
+    auto *row = new PhoneItemRow(shown.name, shown.subtitle, kit::AnyIcon::Source(moreIcon), [this, id] {
+        Haptic::select();
+        if (auto found = entry(id)) actions(*found);
+    });
+    SwipeAction purgeAction{texts.t("deleteNow"), kit::QvGlyph::trash, Ws::actionDanger,
+                            [this, id] {
+                                if (auto found = entry(id)) purge(*found);
+                            },
+                            QStringLiteral("trash-purge-") + shown.key};
+    SwipeAction restoreAction{texts.t("restore"), kit::AnyIcon::Source(undoIcon), Ws::actionNeutral,
+                              [this, id] {
+                                  if (auto found = entry(id)) found->restore();
+                              },
+                              QStringLiteral("trash-restore-") + shown.key};
+    auto *swipe = new SwipeRow(row, {purgeAction, restoreAction});
+    swipe->setObjectName(QStringLiteral("trash-") + shown.key);
+    return swipe;
 }
 
 QCoro::Task<void> TrashPhonePage::actions(TrashEntry entry)

@@ -2,7 +2,8 @@
 """Checks the hand-written text tables (the *Texts.cpp files and every other l10n::TextRow table)
 as l10n/gen's are checked by construction.
 
-A table row is {"key", "en", "es", "fr", "it"}: every row has a text in all four languages, the
+A table row is {"key", "en", "es", "fr", "it"}, or l10n::rowOf("key", l10n::shared::name) for a
+text of the [Shared] table of l10n/texts: every row has a text in all four languages, the
 same "{name}" placeholders in each, and a key once per table; a table kept as one map per
 language has the same keys in every language. A struct of texts (a `...Texts` struct whose
 members are QString fields alone, filled once per language by a function such as english() or
@@ -13,6 +14,11 @@ whose first field is the language's code ({"en", "text", ...}). A literal key th
 t(QStringLiteral("key")), count("key") for the ".one"/".other" forms) must be a key of a table
 the file can see: one whose header it includes, itself or through the project headers it
 includes. Keys built at run time are not checked here; their tables' own tests cover them.
+
+An English text of 12 or more characters is written in one table only: the tables are the
+TextRow tables (one per file) and each table of l10n/texts/en.txt. A text that several tables
+show goes into the [Shared] table once, with its translations, and the tables show it by its
+name.
 
 Usage: check_tables.py [ROOT]   exit 1 and one line per fault when a check fails
 """
@@ -118,14 +124,77 @@ def initializer(text, at):
         i += 1
 
 
+SHARED_ROW = re.compile(r'(?:l10n::)?rowOf\(\s*"([^"]+)"\s*,\s*(?:l10n::)?shared::(\w+)\s*\)$')
+# An English text this short ("Cancel", "Name") may mean other things in other places.
+ONCE_FROM = 12
+# The menus' tables take their command labels from the command table in another change; until
+# then their rows are left as they are and not counted here.
+MENUS = {'app/workspace/TabTexts.cpp', 'app/shell/MenuBarTexts.cpp', 'mobile/terminal/SessionMenus.cpp'}
+# The same English with other meanings: the words that follow it agree with a noun that differs.
+OTHER_MEANINGS = {
+    'Not verified': 'a key (feminine in Spanish and Italian) or a sender',
+    'Include in typing to all': 'all sessions or all panes',
+    'Leave out of typing to all': 'all sessions or all panes',
+    'Typing to all': 'all sessions or all panes',
+    'Saved on this device with the recording. Swipe to delete.': 'the bookmarks, or one comment',
+    '{n} selected': 'files, sessions or servers',
+    'Port on this computer': "a serial port, or the port a tunnel listens on (the phone rewords the latter's)",
+}
+
+
+def read_shared(root):
+    """{name: (en, es, fr, it)} of the [Shared] table of l10n/texts."""
+    shared = {}
+    for language in ['en', 'es', 'fr', 'it']:
+        path = os.path.join(root, 'l10n', 'texts', language + '.txt')
+        if not os.path.exists(path):
+            continue
+        table = None
+        with open(path, encoding='utf-8') as f:
+            for line in f:
+                line = line.rstrip('\n')
+                m = re.match(r'^\[(\w+)\]$', line)
+                if m:
+                    table = m.group(1)
+                    continue
+                key, sep, value = line.partition(' = ')
+                if sep and table == 'Shared' and not line.startswith('#'):
+                    shared.setdefault(key, {})[language] = value
+    return {k: tuple(v.get(language) for language in ['en', 'es', 'fr', 'it']) for k, v in shared.items()}
+
+
+SHARED = {}
+# {English: [table]} of every table row written out
+ENGLISH = {}
+
+
+def table_rows(body):
+    """The rows of a TextRow table: each its fields, or None when it is no row of either form."""
+    for entry in entries(body):
+        entry = entry.strip()
+        if entry.startswith('{') and entry.endswith('}'):
+            yield entry[1:-1].strip(), fields(entry[1:-1])
+            continue
+        m = SHARED_ROW.match(entry)
+        if m and m.group(2) in SHARED:
+            yield entry, [m.group(1)] + list(SHARED[m.group(2)]) + [m.group(2)]
+        elif m:
+            yield entry, ['shared:' + m.group(2)]
+        else:
+            yield entry, None
+
+
 def read_tables(path, text, faults):
     """Keys of the tables a *Texts.cpp defines."""
     keys = set()
     rel = os.path.relpath(path, ROOT)
     for m in re.finditer(r'TextRow\s+\w+\s*\[\s*\]\s*=', text):
         seen = set()
-        for row in groups(initializer(text, m.end())):
-            f = fields(row)
+        for row, f in table_rows(initializer(text, m.end())):
+            if f and f[0].startswith('shared:'):
+                faults.append('%s: no shared text "%s" in the [Shared] table of l10n/texts' % (rel, f[0][7:]))
+                continue
+            shared = f.pop() if f and len(f) == 6 else None
             key = f[0] if f else None
             if key is None or len(f) != 5:
                 faults.append('%s: a row that is not {key, en, es, fr, it}: {%s}' % (rel, row.strip()[:60]))
@@ -135,6 +204,8 @@ def read_tables(path, text, faults):
             seen.add(key)
             keys.add(key)
             texts = f[1:]
+            if not shared and texts[0] and len(texts[0]) >= ONCE_FROM and rel not in MENUS:
+                ENGLISH.setdefault(texts[0], []).append(rel)
             for language, t in zip(['en', 'es', 'fr', 'it'], texts):
                 if not t or not t.strip():
                     faults.append('%s: "%s" has no %s text' % (rel, key, language))
@@ -289,9 +360,33 @@ def check_language_rows(rel, text, faults):
                 faults.append('%s: %s field %d has other placeholders in some language (%s)' % (rel, name, k + 1, shown))
 
 
+def check_once(faults):
+    """Each English text of ONCE_FROM or more characters in one table only."""
+    english = os.path.join(ROOT, 'l10n', 'texts', 'en.txt')
+    if os.path.exists(english):
+        table = None
+        with open(english, encoding='utf-8') as f:
+            for line in f:
+                line = line.rstrip('\n')
+                m = re.match(r'^\[(\w+)\]$', line)
+                if m:
+                    table = m.group(1)
+                    continue
+                key, sep, text = line.partition(' = ')
+                if not sep or line.startswith('#') or text.startswith('@') or len(text) < ONCE_FROM:
+                    continue
+                ENGLISH.setdefault(text, []).append('l10n/texts/en.txt [%s]' % table)
+    for text, where in sorted(ENGLISH.items()):
+        tables = sorted(set(where))
+        if len(tables) > 1 and text not in OTHER_MEANINGS:
+            faults.append('"%s" is written in %d tables: %s (put it once in the [Shared] table of l10n/texts)'
+                          % (text, len(tables), ', '.join(tables)))
+
+
 def main():
     faults = []
     sources, tables = {}, {}
+    SHARED.update(read_shared(ROOT))
     for folder in FOLDERS:
         for dirpath, _, names in os.walk(os.path.join(ROOT, folder)):
             for name in names:
@@ -344,6 +439,7 @@ def main():
                 line = text.count('\n', 0, m.start()) + 1
                 faults.append('%s:%d: key "%s" is in none of the tables this file sees' % (rel, line, key))
     check_structs(sources, faults)
+    check_once(faults)
     for fault in faults:
         print(fault)
     return 1 if faults else 0

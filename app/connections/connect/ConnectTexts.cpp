@@ -1,4 +1,5 @@
 #include "app/connections/connect/ConnectTexts.h"
+#include "l10n/gen/Shared.h"
 
 namespace connections {
 
@@ -47,7 +48,7 @@ constexpr l10n::TextRow rows[] = {
     {"tryAgain", "Try again", "Reintentar", "Réessayer", "Riprova"},
     {"copy", "Copy", "Copiar", "Copier", "Copia"},
     {"copied", "Copied", "Copiado", "Copié", "Copiato"},
-    {"signInNeeded", "Sign-in needed", "Hay que iniciar sesión", "Connexion requise", "Accesso necessario"},
+    l10n::rowOf("signInNeeded", l10n::shared::signInNeeded),
     {"user", "User", "Usuario", "Utilisateur", "Utente"},
     {"password", "Password", "Contraseña", "Mot de passe", "Password"},
     {"connect", "Connect", "Conectar", "Se connecter", "Connetti"},

@@ -1,25 +1,24 @@
 #include "app/connections/history/HistoryTexts.h"
 
 #include "l10n/Plural.h"
+#include "l10n/gen/Shared.h"
 
 namespace connhistory {
 
 namespace {
 
 const l10n::TextRow rows[] = {
-    {"commandHistory", "Command history", "Historial de comandos", "Historique des commandes",
-     "Cronologia dei comandi"},
+    l10n::rowOf("commandHistory", l10n::shared::commandHistory),
     {"history", "History", "Historial", "Historique", "Cronologia"},
     {"back", "Back", "Atrás", "Retour", "Indietro"},
-    {"searchCommands", "Search commands", "Buscar comandos", "Rechercher des commandes", "Cerca comandi"},
+    l10n::rowOf("searchCommands", l10n::shared::searchCommands),
     {"allServers", "All servers", "Todos los servidores", "Tous les serveurs", "Tutti i server"},
     {"server", "Server", "Servidor", "Serveur", "Server"},
     {"clearHistory", "Clear history", "Borrar historial", "Effacer l’historique", "Cancella cronologia"},
     {"importFromComputer", "Import from this computer", "Importar de este equipo", "Importer depuis cet ordinateur",
      "Importa da questo computer"},
     {"settings", "Settings", "Ajustes", "Réglages", "Impostazioni"},
-    {"historyOff", "Command history is off", "El historial de comandos está desactivado",
-     "L’historique des commandes est désactivé", "La cronologia dei comandi è disattivata"},
+    l10n::rowOf("historyOff", l10n::shared::historyOff),
     {"historyOffText", "Commands you type are not kept. Turn it on to find past commands here.",
      "Los comandos que escribes no se guardan. Actívalo para encontrar aquí comandos anteriores.",
      "Les commandes que vous tapez ne sont pas conservées. Activez-le pour retrouver ici les commandes passées.",
@@ -38,21 +37,18 @@ const l10n::TextRow rows[] = {
     {"openTerminalFirst", "Open a terminal to run it here", "Abre un terminal para ejecutarlo aquí",
      "Ouvrez un terminal pour l’exécuter ici", "Apri un terminale per eseguirlo qui"},
     {"runOn", "Run on {name}", "Ejecutar en {name}", "Exécuter sur {name}", "Esegui su {name}"},
-    {"saveAsCommand", "Save as command", "Guardar como comando", "Enregistrer comme commande", "Salva come comando"},
+    l10n::rowOf("saveAsCommand", l10n::shared::saveAsCommand),
     {"delete", "Delete", "Eliminar", "Supprimer", "Elimina"},
     {"savedInCommands", "Saved in Commands", "Guardado en Comandos", "Enregistré dans Commandes", "Salvato in Comandi"},
-    {"notSaved", "Changes not saved", "Cambios no guardados", "Modifications non enregistrées",
-     "Modifiche non salvate"},
-    {"nothingMatches", "Nothing matches.", "Nada coincide.", "Aucun résultat.", "Nessuna corrispondenza."},
+    l10n::rowOf("notSaved", l10n::shared::notSaved),
+    l10n::rowOf("nothingMatches", l10n::shared::nothingMatches),
     {"commandsAppear", "Commands you type in a terminal appear here.",
      "Los comandos que escribes en un terminal aparecen aquí.",
      "Les commandes que vous tapez dans un terminal apparaissent ici.",
      "I comandi che digiti in un terminale compaiono qui."},
-    {"noCommands", "No commands yet", "Aún no hay comandos", "Aucune commande pour l’instant", "Ancora nessun comando"},
-    {"noCommandsServer", "No commands for this server yet.", "Aún no hay comandos para este servidor.",
-     "Aucune commande pour ce serveur pour l’instant.", "Ancora nessun comando per questo server."},
-    {"keepHistory", "Keep command history", "Guardar el historial de comandos", "Conserver l’historique des commandes",
-     "Conserva la cronologia dei comandi"},
+    l10n::rowOf("noCommands", l10n::shared::emptyTitle),
+    l10n::rowOf("noCommandsServer", l10n::shared::noCommandsServer),
+    l10n::rowOf("keepHistory", l10n::shared::keepHistory),
     {"keepHistoryText",
      "On this device only, encrypted, never synced. Nothing typed at a password prompt or with hidden input is "
      "kept.",
@@ -62,17 +58,8 @@ const l10n::TextRow rows[] = {
      "passe ou en saisie masquée n’est conservé.",
      "Solo su questo dispositivo, cifrata, mai sincronizzata. Non viene conservato nulla di quanto digitato a una "
      "richiesta di password o con l’input nascosto."},
-    {"suggestions", "Suggestions while typing", "Sugerencias al escribir", "Suggestions pendant la saisie",
-     "Suggerimenti durante la digitazione"},
-    {"suggestionsText",
-     "From your history and saved commands. A suggestion only adds to the end of the line and never presses "
-     "Return.",
-     "De tu historial y tus comandos guardados. Una sugerencia solo añade al final de la línea y nunca pulsa "
-     "Intro.",
-     "Issues de votre historique et de vos commandes enregistrées. Une suggestion ne fait qu’ajouter à la fin de "
-     "la ligne et n’appuie jamais sur Entrée.",
-     "Dalla cronologia e dai comandi salvati. Un suggerimento aggiunge solo alla fine della riga e non preme mai "
-     "Invio."},
+    l10n::rowOf("suggestions", l10n::shared::suggestions),
+    l10n::rowOf("suggestionsText", l10n::shared::suggestionsText),
     {"suggestionKeys", "↑↓ to choose, Tab or → to accept, Esc to hide",
      "↑↓ para elegir, Tab o → para aceptar, Esc para ocultar",
      "↑↓ pour choisir, Tab ou → pour accepter, Échap pour masquer",
@@ -101,13 +88,11 @@ const l10n::TextRow rows[] = {
      "Quorvane legge la cronologia di zsh, bash e fish di questo computer e la aggiunge a quella del terminale locale. "
      "I comandi che sembrano contenere una password o un token vengono esclusi."},
     {"import", "Import", "Importar", "Importer", "Importa"},
-    {"imported", "{n} commands imported, {m} left out as private.",
-     "{n} comandos importados, {m} omitidos por privados.", "{n} commandes importées, {m} écartées car privées.",
-     "{n} comandi importati, {m} esclusi perché privati."},
+    l10n::rowOf("imported", l10n::shared::imported),
     {"noShellHistory", "No shell history found on this computer.", "No se encontró historial del shell en este equipo.",
      "Aucun historique de shell trouvé sur cet ordinateur.",
      "Nessuna cronologia della shell trovata su questo computer."},
-    {"localTerminal", "Local terminal", "Terminal local", "Terminal local", "Terminale locale"},
+    l10n::rowOf("localTerminal", l10n::shared::localTerminal),
     {"historyOf", "History of {name}", "Historial de {name}", "Historique de {name}", "Cronologia di {name}"},
     {"insertHint", "Insert puts the command on the line without running it. Press Return when you are ready.",
      "Insertar pone el comando en la línea sin ejecutarlo. Pulsa Intro cuando estés listo.",
@@ -116,8 +101,7 @@ const l10n::TextRow rows[] = {
     {"close", "Close", "Cerrar", "Fermer", "Chiudi"},
     {"run", "Run", "Ejecutar", "Exécuter", "Esegui"},
     {"allHistory", "All history", "Todo el historial", "Tout l’historique", "Tutta la cronologia"},
-    {"runOnProduction", "Run this on production?", "¿Ejecutar esto en producción?", "Exécuter ceci en production ?",
-     "Eseguirlo in produzione?"},
+    l10n::rowOf("runOnProduction", l10n::shared::runOnProduction),
     {"onHost", "On {name}", "En {name}", "Sur {name}", "Su {name}"},
     {"runIt", "Run it", "Ejecutar", "L’exécuter", "Eseguilo"},
     {"notTyped", "Not typed by you", "No lo escribiste tú", "Pas tapée par vous", "Non digitato da te"},
@@ -134,22 +118,15 @@ const l10n::TextRow rows[] = {
     {"name", "Name", "Nombre", "Nom", "Nome"},
     {"save", "Save", "Guardar", "Enregistrer", "Salva"},
     // Connection details.
-    {"detailTitle", "Connection details", "Detalles de la conexión", "Détails de la connexion",
-     "Dettagli della connessione"},
+    l10n::rowOf("detailTitle", l10n::shared::detailTitle),
     {"detailServer", "Server", "Servidor", "Serveur", "Server"},
-    {"kexLabel", "Key exchange", "Intercambio de claves", "Échange de clés", "Scambio di chiavi"},
-    {"detailNoConnection", "Not known for this session (Mosh or a kept session)",
-     "Desconocido para esta sesión (Mosh o una sesión conservada)",
-     "Inconnu pour cette session (Mosh ou une session conservée)",
-     "Non noto per questa sessione (Mosh o una sessione conservata)"},
-    {"detailQuantum", "Post-quantum", "Poscuántico", "Post-quantique", "Post-quantistico"},
+    l10n::rowOf("kexLabel", l10n::shared::kexLabel),
+    l10n::rowOf("detailNoConnection", l10n::shared::detailNoConnection),
+    l10n::rowOf("detailQuantum", l10n::shared::detailQuantum),
     {"detailQuantumYes", "Yes", "Sí", "Oui", "Sì"},
-    {"detailQuantumNo", "No: a recording of this traffic could be opened by a future quantum computer",
-     "No: una grabación de este tráfico podría abrirla un futuro ordenador cuántico",
-     "Non : un enregistrement de ce trafic pourrait être ouvert par un futur ordinateur quantique",
-     "No: una registrazione di questo traffico potrebbe essere aperta da un futuro computer quantistico"},
-    {"detailSoftware", "Server software", "Software del servidor", "Logiciel du serveur", "Software del server"},
-    {"termType", "Terminal type", "Tipo de terminal", "Type de terminal", "Tipo di terminale"},
+    l10n::rowOf("detailQuantumNo", l10n::shared::detailQuantumNo),
+    l10n::rowOf("detailSoftware", l10n::shared::detailSoftware),
+    l10n::rowOf("termType", l10n::shared::termType),
     {"done", "Done", "Listo", "OK", "Fine"},
 };
 

@@ -21,6 +21,7 @@
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
+#include "l10n/gen/Shared.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -46,7 +47,7 @@ constexpr char32_t recordDot = 0xe061; // "fiber_manual_record"
 QString said(const QString &language, const char *key)
 {
     static const l10n::TextRow rows[] = {
-        {"log", "Connection log", "Registro de conexiones", "Journal des connexions", "Registro delle connessioni"},
+        l10n::rowOf("log", l10n::shared::connectionLog),
         {"clear", "Clear", "Borrar", "Effacer", "Cancella"},
         {"name", "Name", "Nombre", "Nom", "Nome"},
         {"type", "Type", "Tipo", "Type", "Tipo"},
@@ -55,32 +56,22 @@ QString said(const QString &language, const char *key)
         {"open", "Open", "Abrir", "Ouvrir", "Apri"},
         {"connect", "Connect", "Conectar", "Se connecter", "Connetti"},
         {"recorded", "recorded", "grabada", "enregistrée", "registrata"},
-        {"noConnections", "No connections yet", "Aún no hay conexiones", "Aucune connexion pour l’instant",
-         "Ancora nessuna connessione"},
-        {"noRecent", "Servers you connect to show up here.", "Los servidores a los que te conectas aparecen aquí.",
-         "Les serveurs auxquels vous vous connectez apparaissent ici.", "I server a cui ti connetti compaiono qui."},
-        {"goToVaults", "Go to Vaults", "Ir a Bóvedas", "Aller aux coffres", "Vai alle casseforti"},
+        l10n::rowOf("noConnections", l10n::shared::noConnections),
+        l10n::rowOf("noRecent", l10n::shared::noRecent),
+        l10n::rowOf("goToVaults", l10n::shared::goToVaults),
         {"details", "Details", "Detalles", "Détails", "Dettagli"},
         {"server", "Server", "Servidor", "Serveur", "Server"},
         {"duration", "Duration", "Duración", "Durée", "Durata"},
         {"recording", "Recording", "Grabación", "Enregistrement", "Registrazione"},
         {"recordings", "Recordings", "Grabaciones", "Enregistrements", "Registrazioni"},
-        {"saveAsServer", "Save as server", "Guardar como servidor", "Enregistrer comme serveur", "Salva come server"},
+        l10n::rowOf("saveAsServer", l10n::shared::saveAsServer),
         {"active", "Active", "Activa", "Active", "Attiva"},
         {"today", "Today", "Hoy", "Aujourd’hui", "Oggi"},
         {"yesterday", "Yesterday", "Ayer", "Hier", "Ieri"},
-        {"clearTitle", "Clear recent connections?", "¿Borrar las conexiones recientes?",
-         "Effacer les connexions récentes ?", "Cancellare le connessioni recenti?"},
-        {"clearText", "The list on this device is deleted. Servers, command history and recordings stay.",
-         "Se elimina la lista de este dispositivo. Los servidores, el historial de comandos y las grabaciones se "
-         "conservan.",
-         "La liste de cet appareil est supprimée. Les serveurs, l’historique des commandes et les enregistrements "
-         "restent.",
-         "L’elenco su questo dispositivo viene eliminato. Server, cronologia dei comandi e registrazioni restano."},
-        {"clearConfirm", "Clear recent connections", "Borrar conexiones recientes", "Effacer les connexions récentes",
-         "Cancella connessioni recenti"},
-        {"cleared", "Recent connections cleared", "Conexiones recientes borradas", "Connexions récentes effacées",
-         "Connessioni recenti cancellate"},
+        l10n::rowOf("clearTitle", l10n::shared::clearTitle),
+        l10n::rowOf("clearText", l10n::shared::clearText),
+        l10n::rowOf("clearConfirm", l10n::shared::clearConfirm),
+        l10n::rowOf("cleared", l10n::shared::cleared),
     };
     static const l10n::TextTable table(rows);
     return table.text(language, QString::fromLatin1(key));

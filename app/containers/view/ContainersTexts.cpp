@@ -1,6 +1,7 @@
 #include "app/containers/view/ContainersTexts.h"
 
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 
 #include <algorithm>
 
@@ -198,8 +199,7 @@ const l10n::TextRow rows[] = {
      "Los datos de los volúmenes sin usar se eliminan para siempre.",
      "Les données des volumes inutilisés sont supprimées définitivement.",
      "I dati nei volumi inutilizzati vengono eliminati per sempre."},
-    {"checkUpdates", "Check for updates", "Buscar actualizaciones", "Rechercher des mises à jour",
-     "Cerca aggiornamenti"},
+    l10n::rowOf("checkUpdates", l10n::shared::checkUpdates),
     {"updateAvailable", "Update available", "Actualización disponible", "Mise à jour disponible",
      "Aggiornamento disponibile"},
     {"upToDate", "Up to date", "Al día", "À jour", "Aggiornata"},

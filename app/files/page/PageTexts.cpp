@@ -1,6 +1,7 @@
 #include "app/files/page/PageTexts.h"
 
 #include "l10n/Plural.h"
+#include "l10n/gen/Shared.h"
 
 namespace files {
 
@@ -8,11 +9,10 @@ namespace {
 
 const l10n::TextRow rows[] = {
     {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
-    {"transferCancelled", "Transfer cancelled", "Transferencia cancelada", "Transfert annulé",
-     "Trasferimento annullato"},
-    {"failed", "Failed: {error}", "Error: {error}", "Échec : {error}", "Non riuscito: {error}"},
-    {"filesCopied.one", "{n} file copied", "{n} archivo copiado", "{n} fichier copié", "{n} file copiato"},
-    {"filesCopied.other", "{n} files copied", "{n} archivos copiados", "{n} fichiers copiés", "{n} file copiati"},
+    l10n::rowOf("transferCancelled", l10n::shared::transferCancelled),
+    l10n::rowOf("failed", l10n::shared::transferFailed),
+    l10n::rowOf("filesCopied.one", l10n::shared::nFileCopied),
+    l10n::rowOf("filesCopied.other", l10n::shared::nFilesCopied),
     {"holdToMove", "Ctrl to move", "Ctrl para mover", "Ctrl pour déplacer", "Ctrl per spostare"},
     {"uploaded", "{name} uploaded.", "{name} subido.", "{name} envoyé.", "{name} caricato."},
     {"changedHere", "{name} changed on this computer.", "{name} cambió en este equipo.",

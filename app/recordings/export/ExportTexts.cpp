@@ -1,6 +1,7 @@
 #include "app/recordings/export/ExportTexts.h"
 
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,21 +16,16 @@ const l10n::TextRow kPageRows[] = {
     {"pause", "Pause", "Pausa", "Pause", "Pausa"},
     {"speed", "Speed", "Velocidad", "Vitesse", "Velocità"},
     {"skipPauses", "Skip pauses", "Saltar pausas", "Sauter les pauses", "Salta le pause"},
-    {"skipPausesHint", "Pauses longer than 2 seconds play as 2 seconds. Times stay those of the recording.",
-     "Las pausas de más de 2 segundos duran 2 segundos. Las horas siguen siendo las de la grabación.",
-     "Les pauses de plus de 2 secondes durent 2 secondes. Les heures restent celles de l'enregistrement.",
-     "Le pause oltre 2 secondi durano 2 secondi. Gli orari restano quelli della registrazione."},
-    {"search", "Search the text", "Buscar en el texto", "Rechercher dans le texte", "Cerca nel testo"},
-    {"noHits", "Not found in this recording", "No se encuentra en esta grabación",
-     "Introuvable dans cet enregistrement", "Non trovato in questa registrazione"},
+    l10n::rowOf("skipPausesHint", l10n::shared::skipPausesHint),
+    l10n::rowOf("search", l10n::shared::searchText),
+    l10n::rowOf("noHits", l10n::shared::noHits),
     {"notes", "Notes", "Notas", "Notes", "Note"},
     {"noNotes", "No bookmarks or comments.", "Ningún marcador ni comentario.", "Aucun signet ni commentaire.",
      "Nessun segnalibro o commento."},
     {"bookmark", "Bookmark", "Marcador", "Signet", "Segnalibro"},
     {"comment", "comment", "comentario", "commentaire", "commento"},
     {"commands", "Commands", "Comandos", "Commandes", "Comandi"},
-    {"noCommands", "No commands recognized", "Ningún comando reconocido", "Aucune commande reconnue",
-     "Nessun comando riconosciuto"},
+    l10n::rowOf("noCommands", l10n::shared::noCommands),
     {"typed", "typed", "escrito", "saisie", "digitato"},
     {"lockTitle", "This recording has a password", "Esta grabación tiene contraseña",
      "Cet enregistrement a un mot de passe", "Questa registrazione ha una password"},
@@ -50,7 +46,7 @@ const l10n::TextRow kPageRows[] = {
 
 const l10n::TextRow kRows[] = {
     // The export dialog.
-    {"title", "Export recording", "Exportar grabación", "Exporter l'enregistrement", "Esporta registrazione"},
+    l10n::rowOf("title", l10n::shared::title),
     {"player", "Player", "Reproductor", "Lecteur", "Player"},
     {"report", "Report zip", "Informe zip", "Rapport zip", "Report zip"},
     {"playerNote", "A page that plays the recording in any browser, offline, with notes, commands and search.",
@@ -98,8 +94,7 @@ const l10n::TextRow kRows[] = {
     {"good", "Good", "Buena", "Bon", "Buona"},
     {"strong", "Strong", "Fuerte", "Fort", "Forte"},
     // The report check.
-    {"check", "Check an exported report", "Comprobar un informe exportado", "Vérifier un rapport exporté",
-     "Verifica un rapporto esportato"},
+    l10n::rowOf("check", l10n::shared::check),
     {"recordings", "Recordings", "Grabaciones", "Enregistrements", "Registrazioni"},
     {"checkNote", "Choose a report exported from Quorvane. The check runs on this device.",
      "Elige un informe exportado desde Quorvane. La comprobación se hace en este dispositivo.",

@@ -1,6 +1,7 @@
 #include "app/recordings/page/RecordingTexts.h"
 
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 
 namespace recordings {
 
@@ -8,8 +9,7 @@ QString recordingText(const QString &language, const char *key)
 {
     static const l10n::TextRow rows[] = {
         {"recordings", "Recordings", "Grabaciones", "Enregistrements", "Registrazioni"},
-        {"check", "Check an exported report", "Comprobar un informe exportado", "Vérifier un rapport exporté",
-         "Verifica un rapporto esportato"},
+        l10n::rowOf("check", l10n::shared::check),
         {"settings", "Settings", "Ajustes", "Réglages", "Impostazioni"},
         {"settingsTitle", "Recording settings", "Ajustes de grabación", "Réglages d'enregistrement",
          "Impostazioni di registrazione"},
@@ -22,7 +22,7 @@ QString recordingText(const QString &language, const char *key)
          "réglages ici.",
          "Avviane una dal menu di una sessione, oppure attiva la registrazione di tutti i server nelle impostazioni "
          "qui."},
-        {"export", "Export report", "Exportar informe", "Exporter un rapport", "Esporta report"},
+        l10n::rowOf("export", l10n::shared::exportReport),
         {"delete", "Delete", "Eliminar", "Supprimer", "Elimina"},
         {"now", "Recording now", "Grabando", "En cours", "In registrazione"},
         {"part", "Part ", "Parte ", "Partie ", "Parte "},
@@ -82,21 +82,17 @@ QString recordingText(const QString &language, const char *key)
          "Le registrazioni restano su questo dispositivo, cifrate. Non vengono sincronizzate e restano leggibili dopo "
          "l'uscita."},
         {"close", "Close", "Cerrar", "Fermer", "Chiudi"},
-        {"addBookmark", "Add bookmark", "Añadir marcador", "Ajouter un signet", "Aggiungi segnalibro"},
+        l10n::rowOf("addBookmark", l10n::shared::addBookmark),
         {"speed", "Speed", "Velocidad", "Vitesse", "Velocità"},
-        {"searchText", "Search the text", "Buscar en el texto", "Rechercher dans le texte", "Cerca nel testo"},
-        {"notFound", "Not found in this recording", "No se encuentra en esta grabación",
-         "Introuvable dans cet enregistrement", "Non trovato in questa registrazione"},
-        {"skipPausesTip", "Pauses longer than 2 seconds play as 2 seconds. Times stay those of the recording.",
-         "Las pausas de más de 2 segundos duran 2 segundos. Las horas siguen siendo las de la grabación.",
-         "Les pauses de plus de 2 secondes durent 2 secondes. Les heures restent celles de l'enregistrement.",
-         "Le pause oltre 2 secondi durano 2 secondi. Gli orari restano quelli della registrazione."},
+        l10n::rowOf("searchText", l10n::shared::searchText),
+        l10n::rowOf("notFound", l10n::shared::noHits),
+        l10n::rowOf("skipPausesTip", l10n::shared::skipPausesHint),
         {"bookmark", "Bookmark", "Marcador", "Signet", "Segnalibro"},
-        {"addComment", "Add comment…", "Añadir comentario…", "Ajouter un commentaire…", "Aggiungi commento…"},
-        {"addCommentHere", "Add comment…", "Añadir comentario…", "Ajouter un commentaire…", "Aggiungi commento…"},
-        {"editComment", "Edit comment…", "Editar comentario…", "Modifier le commentaire…", "Modifica commento…"},
-        {"commentAt", "Comment at {time}", "Comentario en {time}", "Commentaire à {time}", "Commento a {time}"},
-        {"commentHint", "What happens here", "Qué pasa aquí", "Ce qui se passe ici", "Cosa succede qui"},
+        l10n::rowOf("addComment", l10n::shared::addComment),
+        l10n::rowOf("addCommentHere", l10n::shared::addComment),
+        l10n::rowOf("editComment", l10n::shared::editComment),
+        l10n::rowOf("commentAt", l10n::shared::commentAt),
+        l10n::rowOf("commentHint", l10n::shared::commentHint),
         {"save", "Save", "Guardar", "Enregistrer", "Salva"},
         {"skipPauses", "Skip pauses", "Saltar pausas", "Sauter les pauses", "Salta le pause"},
         {"play", "Play", "Reproducir", "Lire", "Riproduci"},
@@ -107,19 +103,12 @@ QString recordingText(const QString &language, const char *key)
          "Esta grabación cambió después de escribirse. Se muestra lo que aún se puede leer.",
          "Cet enregistrement a changé après son écriture. Ce qui reste lisible est affiché.",
          "Questa registrazione è cambiata dopo la scrittura. Si mostra ciò che si può ancora leggere."},
-        {"dropped", "Some output was not kept because the disk could not keep up.",
-         "Parte de la salida no se guardó porque el disco no daba abasto.",
-         "Une partie de la sortie n'a pas été gardée car le disque ne suivait pas.",
-         "Una parte dell'output non è stata conservata perché il disco non teneva il passo."},
+        l10n::rowOf("dropped", l10n::shared::dropped),
         {"hits", "Search hits", "Resultados", "Résultats", "Risultati"},
         {"commands", "Notes and commands", "Notas y comandos", "Notes et commandes", "Note e comandi"},
         {"commandsTitle", "Commands", "Comandos", "Commandes", "Comandi"},
-        {"noCommands", "No commands recognized", "Ningún comando reconocido", "Aucune commande reconnue",
-         "Nessun comando riconosciuto"},
-        {"commandsNote", "Recognized from the text on screen. Some may be missing.",
-         "Reconocidos a partir del texto en pantalla. Puede faltar alguno.",
-         "Reconnues à partir du texte à l'écran. Certaines peuvent manquer.",
-         "Riconosciuti dal testo sullo schermo. Alcuni potrebbero mancare."},
+        l10n::rowOf("noCommands", l10n::shared::noCommands),
+        l10n::rowOf("commandsNote", l10n::shared::commandsNote),
         {"typed", "typed", "escrito", "saisie", "digitato"},
         {"deduced", "deduced", "deducido", "déduite", "dedotto"},
         {"notStarted", "Recording did not start", "La grabación no se inició", "L'enregistrement n'a pas démarré",

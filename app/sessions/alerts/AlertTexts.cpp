@@ -1,6 +1,7 @@
 #include "app/sessions/alerts/AlertTexts.h"
 
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 
 namespace app {
 
@@ -30,7 +31,7 @@ constexpr l10n::TextRow alertRows[] = {
      "Para mantener las sesiones si se cae la conexión, este servidor necesita tmux.",
      "Pour garder les sessions si la connexion tombe, ce serveur a besoin de tmux.",
      "Per mantenere le sessioni se cade la connessione, questo server ha bisogno di tmux."},
-    {"installTmux", "Install tmux", "Instalar tmux", "Installer tmux", "Installa tmux"},
+    l10n::rowOf("installTmux", l10n::shared::installTmux),
     {"notNow", "Not now", "Ahora no", "Plus tard", "Non ora"},
     {"tmuxReady", "tmux is ready.", "tmux está listo.", "tmux est prêt.", "tmux è pronto."},
     {"keepThis", "Keep This Session", "Mantener esta sesión", "Garder cette session", "Mantieni questa sessione"},
@@ -79,22 +80,20 @@ constexpr l10n::TextRow alertRows[] = {
      "Ti aspetta per l'accesso"},
     {"stoppedError", "Stopped with an error", "Se detuvo por un error", "Arrêté sur une erreur",
      "Si è fermato per un errore"},
-    {"title", "Session alerts", "Avisos de las sesiones", "Alertes des sessions", "Avvisi dalle sessioni"},
-    {"subtitle", "When a long command ends or an AI tool needs you",
-     "Cuando termina un comando largo o una IA te espera", "Quand une longue commande finit ou qu'une IA vous attend",
-     "Quando un comando lungo finisce o un'AI ti aspetta"},
+    l10n::rowOf("title", l10n::shared::alerts),
+    l10n::rowOf("subtitle", l10n::shared::alertsNote),
     {"finishedTurn", "Finished", "Ha terminado", "Terminé", "Ha finito"},
     {"askedPermission", "Needs your permission", "Pide un permiso", "Demande une autorisation", "Chiede un permesso"},
-    {"waitingFor", "Waiting for you", "Te espera", "Vous attend", "Ti aspetta"},
+    l10n::rowOf("waitingFor", l10n::shared::waitingFor),
     {"aiTool", "The AI tool", "La herramienta de IA", "L'outil d'IA", "Lo strumento AI"},
-    {"commandDone", "Command finished", "Comando terminado", "Commande terminée", "Comando finito"},
+    l10n::rowOf("commandDone", l10n::shared::commandDone),
     {"commandFailed", "Command failed, exit code {code}", "El comando falló, código de salida {code}",
      "Échec de la commande, code de sortie {code}", "Comando non riuscito, codice di uscita {code}"},
     {"commandBody", "{status}, {time}\n{command}", "{status}, {time}\n{command}", "{status}, {time}\n{command}",
      "{status}, {time}\n{command}"},
     {"seconds", "{n} s", "{n} s", "{n} s", "{n} s"},
     {"minutes", "{n} min", "{n} min", "{n} min", "{n} min"},
-    {"hours", "{h} h {m} min", "{h} h {m} min", "{h} h {m} min", "{h} h {m} min"},
+    l10n::rowOf("hours", l10n::shared::hours),
     {"prodText", "{server} is marked Production. Quorvane will send this answer:",
      "{server} está marcado como Producción. Quorvane enviará esta respuesta:",
      "{server} est marqué Production. Quorvane enverra cette réponse :",

@@ -3,6 +3,7 @@
 #include "core_api/ShownText.h"
 #include "core_api/modules/Shell.h"
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 #include <QPointer>
 
 #include <cmath>
@@ -42,9 +43,7 @@ constexpr l10n::TextRow shellRows[] = {
      "Activa el historial de comandos en Ajustes para importar.",
      "Activez l'historique des commandes dans les Réglages pour importer.",
      "Attiva la cronologia dei comandi nelle Impostazioni per importare."},
-    {"imported", "{n} commands imported, {m} left out as private.",
-     "{n} comandos importados, {m} omitidos por privados.", "{n} commandes importées, {m} écartées car privées.",
-     "{n} comandi importati, {m} esclusi perché privati."},
+    l10n::rowOf("imported", l10n::shared::imported),
     {"importTitle", "Import shell history", "Importar historial de la shell", "Importer l'historique du shell",
      "Importa la cronologia della shell"},
     {"importText",
@@ -56,8 +55,7 @@ constexpr l10n::TextRow shellRows[] = {
      "appareil. Les commandes qui semblent contenir un mot de passe ou un jeton sont écartées.",
      "Quorvane legge la cronologia di bash, zsh e fish su questo server via SFTP e la aggiunge alla tua cronologia su "
      "questo dispositivo. I comandi che sembrano contenere una password o un token vengono esclusi."},
-    {"setupTitle", "Enable shell integration", "Activar la integración con la shell", "Activer l'intégration du shell",
-     "Attiva l'integrazione della shell"},
+    l10n::rowOf("setupTitle", l10n::shared::setupTitle),
     {"setupAlready",
      "This session already marks its commands: a bar left of each prompt, green or red once the command ends.",
      "Esta sesión ya marca sus comandos: una barra a la izquierda de cada prompt, verde o roja al terminar el comando.",
@@ -81,7 +79,7 @@ constexpr l10n::TextRow shellRows[] = {
      "fish 4 y posteriores marcan los prompts por sí mismos: estas líneas no hacen nada allí.",
      "fish 4 et suivants marquent les invites d'eux-mêmes : ces lignes n'y font rien.",
      "fish 4 e successivi segnano i prompt da soli: queste righe lì non fanno nulla."},
-    {"sheetTitle", "Shell integration", "Integración con la shell", "Intégration du shell", "Integrazione della shell"},
+    l10n::rowOf("sheetTitle", l10n::shared::sheetTitle),
     {"setupUndo", "To undo", "Para deshacer", "Pour annuler", "Per annullare"},
     {"setupClose", "Close", "Cerrar", "Fermer", "Chiudi"},
     {"setupRemove", "Remove", "Quitar", "Retirer", "Rimuovi"},

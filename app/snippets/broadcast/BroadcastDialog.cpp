@@ -15,6 +15,7 @@
 #include "core_api/ShownText.h"
 #include "data/vault/AppData.h"
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 #include "terminal/session/TerminalSession.h"
 
 #include <QCheckBox>
@@ -29,25 +30,19 @@ namespace {
 using kit::T;
 
 const l10n::TextRow rows[] = {
-    {"title", "Send to several sessions", "Enviar a varias sesiones", "Envoyer à plusieurs sessions",
-     "Invia a più sessioni"},
-    {"review1", "Send to {n} session?", "¿Enviar a {n} sesión?", "Envoyer à {n} session\u00a0?",
-     "Inviare a {n} sessione?"},
-    {"reviewN", "Send to {n} sessions?", "¿Enviar a {n} sesiones?", "Envoyer à {n} sessions\u00a0?",
-     "Inviare a {n} sessioni?"},
+    l10n::rowOf("title", l10n::shared::broadcastTitle),
+    l10n::rowOf("review1", l10n::shared::review1),
+    l10n::rowOf("reviewN", l10n::shared::reviewN),
     {"command", "Command", "Comando", "Commande", "Comando"},
     {"sessions", "Sessions", "Sesiones", "Sessions", "Sessioni"},
-    {"none", "Open a session first.", "Abre primero una sesión.", "Ouvrez d'abord une session.",
-     "Apri prima una sessione."},
+    l10n::rowOf("none", l10n::shared::none),
     {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
     {"review", "Review", "Revisar", "Vérifier", "Rivedi"},
     {"back", "Back", "Atrás", "Retour", "Indietro"},
-    {"send1", "Send to {n} session", "Enviar a {n} sesión", "Envoyer à {n} session", "Invia a {n} sessione"},
-    {"sendN", "Send to {n} sessions", "Enviar a {n} sesiones", "Envoyer à {n} sessions", "Invia a {n} sessioni"},
-    {"production1", "{n} of these is a production server.", "{n} de ellas es un servidor de producción.",
-     "{n} d'entre elles est un serveur de production.", "{n} di queste è un server di produzione."},
-    {"productionN", "{n} of these are production servers.", "{n} de ellas son servidores de producción.",
-     "{n} d'entre elles sont des serveurs de production.", "{n} di queste sono server di produzione."},
+    l10n::rowOf("send1", l10n::shared::send1),
+    l10n::rowOf("sendN", l10n::shared::sendN),
+    l10n::rowOf("production1", l10n::shared::production1),
+    l10n::rowOf("productionN", l10n::shared::productionN),
     {"Production", "Production", "Producción", "Production", "Produzione"},
     {"Staging", "Staging", "Preproducción", "Préproduction", "Staging"},
     {"Development", "Development", "Desarrollo", "Développement", "Sviluppo"},

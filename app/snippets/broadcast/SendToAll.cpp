@@ -7,6 +7,7 @@
 #include "app/sessions/Tabs.h"
 #include "core_api/ShownText.h"
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 #include "terminal/session/TerminalSession.h"
 
 #include <QObject>
@@ -16,10 +17,9 @@ namespace snippets {
 namespace {
 
 const l10n::TextRow sendRows[] = {
-    {"askTitle", "Run this on production?", "¿Ejecutar en producción?", "Exécuter en production\u00a0?",
-     "Eseguire in produzione?"},
+    l10n::rowOf("askTitle", l10n::shared::runOnProduction),
     {"askRun", "Run it", "Ejecutar", "Exécuter", "Esegui"},
-    {"localTerminal", "Local terminal", "Terminal local", "Terminal local", "Terminale locale"},
+    l10n::rowOf("localTerminal", l10n::shared::localTerminal),
 };
 
 QString sendText(const QString &language, const char *key)

@@ -28,6 +28,7 @@
 #include "data/vault/Snippet.h"
 #include "data/vault/VaultView.h"
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -52,7 +53,7 @@ const l10n::TextRow rows[] = {
     {"command", "Command", "Comando", "Commande", "Comando"},
     {"folders", "Folders", "Carpetas", "Dossiers", "Cartelle"},
     {"noFolder", "No folder", "Sin carpeta", "Sans dossier", "Senza cartella"},
-    {"emptyTitle", "No commands yet", "Aún no hay comandos", "Aucune commande pour l'instant", "Ancora nessun comando"},
+    l10n::rowOf("emptyTitle", l10n::shared::emptyTitle),
     {"emptyText", "Save a command you use often, then run it from any session with Ctrl+Shift+K.",
      "Guarda un comando que uses a menudo y ejecútalo desde cualquier sesión con Ctrl+Shift+K.",
      "Enregistrez une commande que vous utilisez souvent, puis exécutez-la depuis n'importe quelle session avec "
@@ -63,26 +64,20 @@ const l10n::TextRow rows[] = {
     {"edit", "Edit", "Editar", "Modifier", "Modifica"},
     {"duplicate", "Duplicate", "Duplicar", "Dupliquer", "Duplica"},
     {"delete", "Delete", "Eliminar", "Supprimer", "Elimina"},
-    {"share", "Share with team…", "Compartir con el equipo…", "Partager avec l'équipe…", "Condividi con il team…"},
+    l10n::rowOf("share", l10n::shared::shareWithTeam),
     {"general", "General", "General", "Général", "Generale"},
     {"required", "Required", "Obligatorio", "Obligatoire", "Obbligatorio"},
     {"advanced", "Advanced", "Avanzado", "Avancé", "Avanzate"},
-    {"removeTitle", "Remove command", "Eliminar comando", "Supprimer la commande", "Rimuovi comando"},
-    {"removeNamed", "Remove {label}?", "¿Eliminar {label}?", "Supprimer {label}\u00a0?", "Rimuovere {label}?"},
-    {"removeTrash", "Move this command to the trash? You have 30 days to restore it.",
-     "¿Mover este comando a la papelera? Tienes 30 días para restaurarlo.",
-     "Mettre cette commande à la corbeille\u00a0? Vous avez 30 jours pour la restaurer.",
-     "Spostare questo comando nel cestino? Hai 30 giorni per ripristinarlo."},
-    {"defaultTargets", "Default servers", "Servidores predeterminados", "Serveurs par défaut", "Server predefiniti"},
+    l10n::rowOf("removeTitle", l10n::shared::removeTitle),
+    l10n::rowOf("removeNamed", l10n::shared::removeNamed),
+    l10n::rowOf("removeTrash", l10n::shared::removeTrash),
+    l10n::rowOf("defaultTargets", l10n::shared::defaultTargets),
     {"targetsNone", "None", "Ninguno", "Aucun", "Nessuno"},
     {"targetsShort", "{n} servers", "{n} servidores", "{n} serveurs", "{n} server"},
-    {"targetsFooter", "Run on Several Servers starts with these servers chosen.",
-     "Ejecutar en varios servidores empieza con estos servidores elegidos.",
-     "Exécuter sur plusieurs serveurs commence avec ces serveurs choisis.",
-     "Esegui su più server parte con questi server già scelti."},
+    l10n::rowOf("targetsFooter", l10n::shared::targetsFooter),
     {"count1", "1 command", "1 comando", "1 commande", "1 comando"},
-    {"countN", "{n} commands", "{n} comandos", "{n} commandes", "{n} comandi"},
-    {"copyOf", "{label} copy", "Copia de {label}", "Copie de {label}", "Copia di {label}"},
+    l10n::rowOf("countN", l10n::shared::nCommands),
+    l10n::rowOf("copyOf", l10n::shared::copyOf),
 };
 
 class Texts final {

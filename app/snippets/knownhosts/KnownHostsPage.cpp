@@ -26,6 +26,7 @@
 #include "data/vault/KnownHost.h"
 #include "data/vault/VaultView.h"
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -42,32 +43,24 @@ namespace {
 using kit::T;
 
 const l10n::TextRow rows[] = {
-    {"title", "Fingerprints", "Huellas", "Empreintes", "Impronte"},
+    l10n::rowOf("title", l10n::shared::fingerprints),
     {"import", "Import ~/.ssh/known_hosts", "Importar ~/.ssh/known_hosts", "Importer ~/.ssh/known_hosts",
      "Importa ~/.ssh/known_hosts"},
     {"server", "Server", "Servidor", "Serveur", "Server"},
     {"type", "Type", "Tipo", "Type", "Tipo"},
     {"fingerprint", "Fingerprint", "Huella", "Empreinte", "Impronta"},
-    {"emptyTitle", "No fingerprints yet", "Aún no hay huellas", "Aucune empreinte pour l'instant",
-     "Ancora nessuna impronta"},
-    {"emptyText", "When you trust a server, its fingerprint is saved here. If it changes, Quorvane stops and asks.",
-     "Cuando confías en un servidor, su huella se guarda aquí. Si cambia, Quorvane se detiene y pregunta.",
-     "Lorsque vous faites confiance à un serveur, son empreinte est enregistrée ici. Si elle change, Quorvane "
-     "s'arrête et vous demande.",
-     "Quando ti fidi di un server, la sua impronta viene salvata qui. Se cambia, Quorvane si ferma e chiede."},
+    l10n::rowOf("emptyTitle", l10n::shared::noFingerprintsYet),
+    l10n::rowOf("emptyText", l10n::shared::whenYouTrustA),
     {"general", "General", "General", "Général", "Generale"},
     {"publicKey", "Public key", "Clave pública", "Clé publique", "Chiave pubblica"},
     {"advanced", "Advanced", "Avanzado", "Avancé", "Avanzate"},
     {"copy", "Copy", "Copiar", "Copier", "Copia"},
-    {"remove", "Remove fingerprint", "Eliminar huella", "Supprimer l'empreinte", "Rimuovi impronta"},
+    l10n::rowOf("remove", l10n::shared::remove),
     {"copied", "Copied", "Copiado", "Copié", "Copiato"},
-    {"copyFingerprint", "Copy fingerprint", "Copiar huella", "Copier l'empreinte", "Copia impronta"},
+    l10n::rowOf("copyFingerprint", l10n::shared::copyFingerprint),
     {"details", "Details", "Detalles", "Détails", "Dettagli"},
     {"delete", "Delete", "Eliminar", "Supprimer", "Elimina"},
-    {"removeText", "Remove the fingerprint of {host}? Quorvane will ask again on the next connection.",
-     "¿Eliminar la huella de {host}? Quorvane volverá a preguntar en la próxima conexión.",
-     "Supprimer l'empreinte de {host}\u00a0? Quorvane demandera à nouveau à la prochaine connexion.",
-     "Rimuovere l'impronta di {host}? Quorvane chiederà di nuovo alla prossima connessione."},
+    l10n::rowOf("removeText", l10n::shared::removeText),
     {"nothingImported",
      "Nothing was imported: ", "No se importó nada: ", "Rien n'a été importé : ", "Non è stato importato nulla: "},
 };

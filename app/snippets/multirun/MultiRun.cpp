@@ -11,6 +11,7 @@
 #include "data/vault/Host.h"
 #include "l10n/Plural.h"
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 #include "terminal/session/SessionDelegate.h"
 
 #include <QDebug>
@@ -41,11 +42,9 @@ const l10n::TextRow runRows[] = {
     {"couldNotRun", "Could not run", "No ejecutado", "Non exécuté", "Non eseguito"},
     {"timedOut", "Timed out", "Tiempo agotado", "Délai dépassé", "Tempo scaduto"},
     {"cancelled", "Cancelled", "Cancelado", "Annulé", "Annullato"},
-    {"exitOn", "exit {code} on {n}", "exit {code} en {n}", "exit {code} sur {n}", "exit {code} su {n}"},
-    {"exitSummary", "Exit codes: {list}", "Códigos de salida: {list}", "Codes de sortie\u00a0: {list}",
-     "Codici di uscita: {list}"},
-    {"title", "Run on several servers", "Ejecutar en varios servidores", "Exécuter sur plusieurs serveurs",
-     "Esegui su più server"},
+    l10n::rowOf("exitOn", l10n::shared::exitOn),
+    l10n::rowOf("exitSummary", l10n::shared::exitSummary),
+    l10n::rowOf("title", l10n::shared::multiRun),
     {"review1", "Run on {n} server?", "¿Ejecutar en {n} servidor?", "Exécuter sur {n} serveur\u00a0?",
      "Eseguire su {n} server?"},
     {"reviewN", "Run on {n} servers?", "¿Ejecutar en {n} servidores?", "Exécuter sur {n} serveurs\u00a0?",
@@ -77,10 +76,8 @@ const l10n::TextRow runRows[] = {
     {"goesTo", "It goes to", "Va a", "Destination", "Va su"},
     {"exclude", "Exclude", "Excluir", "Exclure", "Escludi"},
     {"include", "Include", "Incluir", "Inclure", "Includi"},
-    {"production1", "{n} of these is a production server.", "{n} de ellas es un servidor de producción.",
-     "{n} d'entre elles est un serveur de production.", "{n} di queste è un server di produzione."},
-    {"productionN", "{n} of these are production servers.", "{n} de ellas son servidores de producción.",
-     "{n} d'entre elles sont des serveurs de production.", "{n} di queste sono server di produzione."},
+    l10n::rowOf("production1", l10n::shared::production1),
+    l10n::rowOf("productionN", l10n::shared::productionN),
     {"note", "Each server gets its own connection, closed at the end. The output stays on this screen only.",
      "Cada servidor tiene su propia conexión, cerrada al final. La salida solo queda en esta pantalla.",
      "Chaque serveur a sa propre connexion, fermée à la fin. La sortie reste uniquement sur cet écran.",
@@ -94,10 +91,8 @@ const l10n::TextRow runRows[] = {
      "Seule la dernière partie de la sortie est conservée.", "Si conserva solo l'ultima parte dell'output."},
     {"close", "Close", "Cerrar", "Fermer", "Chiudi"},
     {"noOutput", "No output", "Sin salida", "Aucune sortie", "Nessun output"},
-    {"rememberTargets", "Save these servers with the command", "Guardar estos servidores con el comando",
-     "Enregistrer ces serveurs avec la commande", "Salva questi server con il comando"},
-    {"savedTargets", "Saved now: {n} servers", "Guardados ahora: {n} servidores", "Enregistrés\u00a0: {n} serveurs",
-     "Salvati ora: {n} server"},
+    l10n::rowOf("rememberTargets", l10n::shared::rememberTargets),
+    l10n::rowOf("savedTargets", l10n::shared::savedTargets),
 };
 
 const l10n::TextTable &runTable()

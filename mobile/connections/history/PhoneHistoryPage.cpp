@@ -17,6 +17,7 @@
 #include "mobile/kit/BarButtons.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/HapticSwitch.h"
+#include "mobile/kit/ModelSections.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneIcons.h"
 #include "mobile/kit/PhoneNavigator.h"
@@ -24,7 +25,6 @@
 #include "mobile/kit/PhoneText.h"
 #include "mobile/kit/PhoneToast.h"
 #include "mobile/kit/Section.h"
-#include "mobile/kit/SwipeHold.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/Ws.h"
 
@@ -235,15 +235,82 @@ PhoneHistoryPage::PhoneHistoryPage(connhistory::HistoryServices services, QWidge
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
 
+    buildParts();
+
     app::CommandHistory &history = connhistory::historyOf(_vault);
-    auto *hold = new SwipeHold(this, [this] { rebuild(); });
-    connect(&history, &app::CommandHistory::changed, hold, &SwipeHold::request);
-    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, hold, &SwipeHold::request);
-    connect(&_tabs.tabsNotifier(), &app::Notifier::changed, hold, &SwipeHold::request);
+    connect(&history, &app::CommandHistory::changed, this, &PhoneHistoryPage::refresh);
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &PhoneHistoryPage::refresh);
+    connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, &PhoneHistoryPage::refresh);
     [](app::CommandHistory &h) -> QCoro::Task<void> {
         if (!co_await h.prepare()) qDebug() << "History not read";
     }(history);
-    rebuild();
+    refresh();
+}
+
+void PhoneHistoryPage::buildParts()
+{
+    const HistoryTexts texts(_vault.language());
+    const auto turnOn = [this, &texts](const QString &key) {
+        auto *button = new QPushButton(texts.t("turnOn"));
+        button->setObjectName(key);
+        connect(button, &QPushButton::clicked, this, [this] { connhistory::turnHistoryOn(_controller); });
+        return button;
+    };
+    _emptyOn = emptyView(texts.t("noCommands"), texts.t("commandsAppear"), nullptr,
+                         QStringLiteral("phone-history-empty"));
+    _emptyOff = emptyView(texts.t("historyOff"), texts.t("historyOffText"),
+                          turnOn(QStringLiteral("phone-history-turn-on")), QStringLiteral("phone-history-empty-off"));
+    Section::Options offOptions;
+    offOptions.footer = texts.t("historyOffText");
+    auto *offRow = turnOn(QStringLiteral("phone-history-off-row"));
+    offRow->setFlat(true);
+    offRow->setMinimumHeight(44);
+    offRow->setText(texts.t("historyOff") + QStringLiteral(". ") + texts.t("turnOn"));
+    _offSection = new Section({offRow}, offOptions);
+    _list = new ModelSections([this](const kit::RowsModel &rows, int row) { return rowWidget(rows, row); });
+    _emptySearch = emptyView(texts.t("nothingMatches"), texts.t("commandsAppear"), nullptr,
+                             QStringLiteral("phone-history-empty-search"));
+
+    app::Guarded<app::SessionTabs> guard(_tabs);
+    app::TerminalLook *look = &_controller.get<app::TerminalLook>();
+    Section::Options keepOptions;
+    keepOptions.footer = texts.t("keepHistoryText");
+    auto *keepRow = switchRow(
+        texts.t("keepHistory"), appdata::DevicePrefs::shared().commandHistory,
+        [guard, look](bool on) {
+            Haptic::select();
+            appdata::DevicePrefs::shared().change([on](appdata::DevicePrefs &p) { p.commandHistory = on; });
+            if (guard) look->applyHistorySetting();
+        },
+        QStringLiteral("phone-history-keep"));
+    _keep = keepRow->findChild<HapticSwitch *>();
+    _keepSection = new Section({keepRow}, keepOptions);
+    Section::Options suggestOptions;
+    suggestOptions.footer = texts.t("suggestionsText");
+    auto *suggestRow = switchRow(
+        texts.t("suggestions"), appdata::DevicePrefs::shared().suggestions,
+        [guard](bool on) {
+            Haptic::select();
+            appdata::DevicePrefs::shared().change([on](appdata::DevicePrefs &p) { p.suggestions = on; });
+            if (guard) guard->refresh();
+        },
+        QStringLiteral("phone-history-suggestions"));
+    _suggest = suggestRow->findChild<HapticSwitch *>();
+    _suggestSection = new Section({suggestRow}, suggestOptions);
+
+    Section::Options clearOptions;
+    clearOptions.footer = texts.t("productionNote");
+    _clearRow = new QPushButton(texts.t("clearHistory"));
+    _clearRow->setObjectName(QStringLiteral("phone-history-clear"));
+    _clearRow->setFlat(true);
+    _clearRow->setMinimumHeight(44);
+    _clearRow->setFont(Ws::body.font());
+    connect(_clearRow, &QPushButton::clicked, this, [this] { clear(); });
+    _clearSection = new Section({_clearRow}, clearOptions);
+    for (QWidget *part : {_emptyOn, _emptyOff, _offSection, static_cast<QWidget *>(_list), _emptySearch, _keepSection,
+                          _suggestSection, _clearSection})
+        _body->addWidget(part);
+    _body->addStretch(1);
 }
 
 PhoneHistoryPage::~PhoneHistoryPage() { *_alive = false; }
@@ -283,13 +350,13 @@ void PhoneHistoryPage::showEvent(QShowEvent *)
 void PhoneHistoryPage::setSearch(const QString &text)
 {
     _search = text;
-    rebuild();
+    refresh();
 }
 
 void PhoneHistoryPage::chooseServer(const std::optional<QString> &serverId)
 {
     _server = serverId;
-    rebuild();
+    refresh();
 }
 
 QString PhoneHistoryPage::subtitle(const app::HistoryEntry &entry) const
@@ -302,7 +369,12 @@ QString PhoneHistoryPage::subtitle(const app::HistoryEntry &entry) const
     return parts.join(QStringLiteral(" · "));
 }
 
-void PhoneHistoryPage::rebuild()
+QString PhoneHistoryPage::rowId(const app::HistoryEntry &entry)
+{
+    return entry.serverId + QLatin1Char('\n') + entry.command;
+}
+
+void PhoneHistoryPage::refresh()
 {
     applyColours();
     const HistoryTexts texts(_vault.language());
@@ -317,106 +389,58 @@ void PhoneHistoryPage::rebuild()
     _searchField->setVisible(any);
     _rows = any ? history.entries(_search.trimmed(), _server) : std::vector<app::HistoryEntry>{};
 
-    while (QLayoutItem *item = _body->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
-    const auto turnOn = [this, &texts](const QString &key) {
-        auto *button = new QPushButton(texts.t("turnOn"));
-        button->setObjectName(key);
-        connect(button, &QPushButton::clicked, this, [this] { connhistory::turnHistoryOn(_controller); });
-        return button;
-    };
-    const auto settings = [&] {
-        app::Guarded<app::SessionTabs> guard(_tabs);
-        app::TerminalLook *look = &_controller.get<app::TerminalLook>();
-        Section::Options keepOptions;
-        keepOptions.footer = texts.t("keepHistoryText");
-        _body->addWidget(new Section({switchRow(
-                                         texts.t("keepHistory"), keep,
-                                         [guard, look](bool on) {
-                                             Haptic::select();
-                                             appdata::DevicePrefs::shared().change(
-                                                 [on](appdata::DevicePrefs &p) { p.commandHistory = on; });
-                                             if (guard) look->applyHistorySetting();
-                                         },
-                                         QStringLiteral("phone-history-keep"))},
-                                     keepOptions));
-        Section::Options suggestOptions;
-        suggestOptions.footer = texts.t("suggestionsText");
-        _body->addWidget(new Section({switchRow(
-                                         texts.t("suggestions"), appdata::DevicePrefs::shared().suggestions,
-                                         [guard](bool on) {
-                                             Haptic::select();
-                                             appdata::DevicePrefs::shared().change(
-                                                 [on](appdata::DevicePrefs &p) { p.suggestions = on; });
-                                             if (guard) guard->refresh();
-                                         },
-                                         QStringLiteral("phone-history-suggestions"))},
-                                     suggestOptions));
-    };
-    if (!any) {
-        if (keep) {
-            _body->addWidget(emptyView(texts.t("noCommands"), texts.t("commandsAppear"), nullptr,
-                                       QStringLiteral("phone-history-empty")));
-            settings();
-        } else {
-            _body->addWidget(emptyView(texts.t("historyOff"), texts.t("historyOffText"),
-                                       turnOn(QStringLiteral("phone-history-turn-on")),
-                                       QStringLiteral("phone-history-empty-off")));
-        }
-        _body->addStretch(1);
-        return;
-    }
-    if (!keep) {
-        Section::Options options;
-        options.footer = texts.t("historyOffText");
-        auto *row = turnOn(QStringLiteral("phone-history-off-row"));
-        row->setFlat(true);
-        row->setMinimumHeight(44);
-        row->setText(texts.t("historyOff") + QStringLiteral(". ") + texts.t("turnOn"));
-        _body->addWidget(new Section({row}, options));
-    }
     QString header = texts.t("allServers");
     if (_server)
         for (const auto &[id, label] : servers)
             if (id == *_server) header = connhistory::historyServerName(_controller, texts, id, label);
-    std::vector<QWidget *> rows;
-    for (const auto &entry : _rows) {
+    ModelSections::Part part;
+    part.id = QStringLiteral("history");
+    part.header = header;
+    for (const app::HistoryEntry &entry : _rows)
         // A line read from a server's shell history may carry escapes and controls.
-        auto *row = new HistoryRow(core::shownFromServer(entry.command), subtitle(entry), [this, entry] {
-            Haptic::select();
-            actions(entry);
-        });
-        SwipeAction remove{texts.t("delete"), trashIcon, Ws::danger,
-                           [this, entry] { connhistory::historyOf(_controller).remove(entry); },
-                           QStringLiteral("phone-history-delete")};
-        rows.push_back(new SwipeRow(row, {remove}));
-    }
-    if (rows.empty())
-        _body->addWidget(emptyView(texts.t("nothingMatches"), texts.t("commandsAppear"), nullptr,
-                                   QStringLiteral("phone-history-empty-search")));
-    else {
-        Section::Options options;
-        options.header = header;
-        _body->addWidget(new Section(rows, options));
-    }
-    settings();
-    Section::Options clearOptions;
-    clearOptions.footer = texts.t("productionNote");
-    auto *clearRow = new QPushButton(texts.t("clearHistory"));
-    clearRow->setObjectName(QStringLiteral("phone-history-clear"));
-    clearRow->setFlat(true);
-    clearRow->setMinimumHeight(44);
-    clearRow->setFont(Ws::body.font());
-    clearRow->setStyleSheet(QStringLiteral("color: %1").arg(Ws::danger.resolve(this).name()));
-    connect(clearRow, &QPushButton::clicked, this, [this] { clear(); });
-    _body->addWidget(new Section({clearRow}, clearOptions));
-    _body->addStretch(1);
+        part.rows.push_back(
+            {rowId(entry), QVariant::fromValue(HistoryLine{core::shownFromServer(entry.command), subtitle(entry)})});
+    std::vector<ModelSections::Part> parts;
+    if (!part.rows.empty()) parts.push_back(std::move(part));
+    _list->setSections(std::move(parts));
+
+    _keep->setValue(keep);
+    _suggest->setValue(appdata::DevicePrefs::shared().suggestions);
+    _clearRow->setStyleSheet(QStringLiteral("color: %1").arg(Ws::danger.resolve(this).name()));
+    _emptyOn->setVisible(!any && keep);
+    _emptyOff->setVisible(!any && !keep);
+    _offSection->setVisible(any && !keep);
+    _list->setVisible(any && !_rows.empty());
+    _emptySearch->setVisible(any && _rows.empty());
+    _keepSection->setVisible(any || keep);
+    _suggestSection->setVisible(any || keep);
+    _clearSection->setVisible(any);
+}
+
+std::optional<app::HistoryEntry> PhoneHistoryPage::entry(const QString &id) const
+{
+    for (const app::HistoryEntry &entry : _rows)
+        if (rowId(entry) == id) return entry;
+    return std::nullopt;
+}
+
+QWidget *PhoneHistoryPage::rowWidget(const kit::RowsModel &rows, int at)
+{
+    const HistoryTexts texts(_vault.language());
+    const QString id = rows.at(at).id;
+    const HistoryLine line = rows.value<HistoryLine>(at);
+    // The row acts on its command as the history holds it when pressed: one cleared meanwhile is
+    // left alone.
+    auto *row = new HistoryRow(line.command, line.subtitle, [this, id] {
+        Haptic::select();
+        if (auto found = entry(id)) actions(*found);
+    });
+    SwipeAction remove{texts.t("delete"), trashIcon, Ws::danger,
+                       [this, id] {
+                           if (auto found = entry(id)) connhistory::historyOf(_controller).remove(*found);
+                       },
+                       QStringLiteral("phone-history-delete")};
+    return new SwipeRow(row, {remove});
 }
 
 QCoro::Task<void> PhoneHistoryPage::pickServer()

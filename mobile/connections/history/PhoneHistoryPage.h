@@ -21,7 +21,16 @@ class OpenVault;
 class SessionTabs;
 } // namespace app
 
+class QPushButton;
+
+namespace kit {
+class RowsModel;
+}
+
 namespace mobile {
+
+class HapticSwitch;
+class ModelSections;
 
 class PhoneHistoryPage final : public QWidget {
     Q_OBJECT
@@ -39,13 +48,25 @@ public:
     QCoro::Task<void> actions(app::HistoryEntry entry);
     QCoro::Task<void> pickServer();
     QCoro::Task<void> clear();
-    void rebuild();
+    // Reads the history again: the parts follow its state, and only the rows that differ change.
+    void refresh();
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // What a row shows.
+    struct HistoryLine {
+        QString command;
+        QString subtitle;
+        bool operator==(const HistoryLine &) const = default;
+    };
+
+    static QString rowId(const app::HistoryEntry &entry);
     void applyColours();
+    void buildParts();
+    QWidget *rowWidget(const kit::RowsModel &rows, int at);
+    std::optional<app::HistoryEntry> entry(const QString &id) const;
     connhistory::HistoryServices _controller;
     app::OpenVault &_vault;
     app::SessionTabs &_tabs;
@@ -56,6 +77,17 @@ private:
     QWidget *_back = nullptr;
     QWidget *_searchField = nullptr;
     QVBoxLayout *_body = nullptr;
+    QWidget *_emptyOn = nullptr;
+    QWidget *_emptyOff = nullptr;
+    QWidget *_offSection = nullptr;
+    ModelSections *_list = nullptr;
+    QWidget *_emptySearch = nullptr;
+    HapticSwitch *_keep = nullptr;
+    HapticSwitch *_suggest = nullptr;
+    QWidget *_keepSection = nullptr;
+    QWidget *_suggestSection = nullptr;
+    QPushButton *_clearRow = nullptr;
+    QWidget *_clearSection = nullptr;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -1,6 +1,7 @@
 #include "mobile/connections/tab/ConnectionsText.h"
 
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 
 #include <QHash>
 #include <QTextBoundaryFinder>
@@ -23,32 +24,21 @@ QString said(const QString &language, const char *key)
         {"closeAll", "Close all", "Cerrar todo", "Tout fermer", "Chiudi tutto"},
         {"closeAllTitle", "Close all connections?", "¿Cerrar todas las conexiones?", "Fermer toutes les connexions ?",
          "Chiudere tutte le connessioni?"},
-        {"noConnections", "No connections yet", "Aún no hay conexiones", "Aucune connexion pour l’instant",
-         "Ancora nessuna connessione"},
-        {"noRecent", "Servers you connect to show up here.", "Los servidores a los que te conectas aparecen aquí.",
-         "Les serveurs auxquels vous vous connectez apparaissent ici.", "I server a cui ti connetti compaiono qui."},
-        {"goToVaults", "Go to Vaults", "Ir a Bóvedas", "Aller aux coffres", "Vai alle casseforti"},
+        l10n::rowOf("noConnections", l10n::shared::noConnections),
+        l10n::rowOf("noRecent", l10n::shared::noRecent),
+        l10n::rowOf("goToVaults", l10n::shared::goToVaults),
         {"clear", "Clear", "Borrar", "Effacer", "Cancella"},
         {"today", "Today", "Hoy", "Aujourd’hui", "Oggi"},
         {"yesterday", "Yesterday", "Ayer", "Hier", "Ieri"},
-        {"clearTitle", "Clear recent connections?", "¿Borrar las conexiones recientes?",
-         "Effacer les connexions récentes ?", "Cancellare le connessioni recenti?"},
-        {"clearText", "The list on this device is deleted. Servers, command history and recordings stay.",
-         "Se elimina la lista de este dispositivo. Los servidores, el historial de comandos y las grabaciones se "
-         "conservan.",
-         "La liste de cet appareil est supprimée. Les serveurs, l’historique des commandes et les enregistrements "
-         "restent.",
-         "L’elenco su questo dispositivo viene eliminato. Server, cronologia dei comandi e registrazioni restano."},
-        {"clearConfirm", "Clear recent connections", "Borrar conexiones recientes", "Effacer les connexions récentes",
-         "Cancella connessioni recenti"},
-        {"cleared", "Recent connections cleared", "Conexiones recientes borradas", "Connexions récentes effacées",
-         "Connessioni recenti cancellate"},
+        l10n::rowOf("clearTitle", l10n::shared::clearTitle),
+        l10n::rowOf("clearText", l10n::shared::clearText),
+        l10n::rowOf("clearConfirm", l10n::shared::clearConfirm),
+        l10n::rowOf("cleared", l10n::shared::cleared),
         {"newConnection", "New connection", "Nueva conexión", "Nouvelle connexion", "Nuova connessione"},
         {"quickConnect", "Quick connect", "Conexión rápida", "Connexion rapide", "Connessione rapida"},
         {"filesOfServer", "Files of a server", "Archivos de un servidor", "Fichiers d’un serveur", "File di un server"},
         {"startTunnel", "Start a tunnel…", "Iniciar un túnel…", "Démarrer un tunnel…", "Avvia un tunnel…"},
-        {"joinShared", "Join a shared session", "Unirse a una sesión compartida", "Rejoindre une session partagée",
-         "Partecipa a una sessione condivisa"},
+        l10n::rowOf("joinShared", l10n::shared::joinShared),
         {"quickPlaceholder", "ssh user@host", "ssh usuario@host", "ssh utilisateur@hôte", "ssh utente@host"},
         {"connect", "Connect", "Conectar", "Se connecter", "Connetti"},
         {"open", "Open", "Abrir", "Ouvrir", "Apri"},
@@ -58,14 +48,13 @@ QString said(const QString &language, const char *key)
         {"connected", "Connected", "Conectado", "Connecté", "Connesso"},
         {"connecting", "Connecting", "Conectando", "Connexion", "Connessione"},
         {"closed", "Closed", "Cerrada", "Fermée", "Chiusa"},
-        {"failed", "Connection failed", "La conexión falló", "Échec de la connexion", "Connessione non riuscita"},
-        {"waiting", "Waiting for your answer", "Esperando tu respuesta", "En attente de votre réponse",
-         "In attesa della tua risposta"},
+        l10n::rowOf("failed", l10n::shared::failed),
+        l10n::rowOf("waiting", l10n::shared::waitingAnswer),
         {"newOutput", "New output", "Salida nueva", "Nouvelle sortie", "Nuovo output"},
         {"serial", "Serial", "Serie", "Série", "Seriale"},
         {"newServer", "New server", "Servidor nuevo", "Nouveau serveur", "Nuovo server"},
-        {"lost", "Connection lost", "Conexión perdida", "Connexion perdue", "Connessione persa"},
-        {"ended", "Connection closed", "Conexión cerrada", "Connexion fermée", "Connessione chiusa"},
+        l10n::rowOf("lost", l10n::shared::lost),
+        l10n::rowOf("ended", l10n::shared::closed),
         {"recorded", "recorded", "grabada", "enregistrée", "registrata"},
         {"server", "Server", "Servidor", "Serveur", "Server"},
         {"started", "Started", "Inicio", "Début", "Inizio"},
@@ -73,7 +62,7 @@ QString said(const QString &language, const char *key)
         {"result", "Result", "Resultado", "Résultat", "Risultato"},
         {"recording", "Recording", "Grabación", "Enregistrement", "Registrazione"},
         {"recordings", "Recordings", "Grabaciones", "Enregistrements", "Registrazioni"},
-        {"saveAsServer", "Save as server", "Guardar como servidor", "Enregistrer comme serveur", "Salva come server"},
+        l10n::rowOf("saveAsServer", l10n::shared::saveAsServer),
     };
     static const l10n::TextTable table(rows);
     return table.text(language, QString::fromLatin1(key));

@@ -1,6 +1,7 @@
 #include "mobile/files/browse/BrowseTexts.h"
 
 #include "l10n/Plural.h"
+#include "l10n/gen/Shared.h"
 
 #include <QHash>
 
@@ -14,23 +15,23 @@ namespace {
 constexpr l10n::TextRow kRows[] = {
     {"files", "Files", "Archivos", "Fichiers", "File"},
     {"waitTransfer", "Wait for the current transfer to finish.", "Espera a que termine la transferencia actual.", "Attendez la fin du transfert en cours.", "Attendi che finisca il trasferimento in corso."},
-    {"fileExists", "File already exists", "El archivo ya existe", "Le fichier existe déjà", "Il file esiste già"},
+    l10n::rowOf("fileExists", l10n::shared::fileExists),
     {"replace", "Replace", "Reemplazar", "Remplacer", "Sostituisci"},
     {"keepBoth", "Keep both", "Conservar ambos", "Garder les deux", "Mantieni entrambi"},
     {"skip", "Skip", "Omitir", "Ignorer", "Salta"},
-    {"couldNotFinish", "Could not finish", "No se pudo terminar", "Impossible de terminer", "Impossibile completare"},
+    l10n::rowOf("couldNotFinish", l10n::shared::couldNotFinish),
     {"openSessions", "Open sessions", "Sesiones abiertas", "Sessions ouvertes", "Sessioni aperte"},
-    {"chooseServer", "Choose a server", "Elige un servidor", "Choisissez un serveur", "Scegli un server"},
+    l10n::rowOf("chooseServer", l10n::shared::chooseServer),
     {"newGroup", "New group", "Nuevo grupo", "Nouveau groupe", "Nuovo gruppo"},
-    {"noServerTitle", "No server selected", "Ningún servidor seleccionado", "Aucun serveur sélectionné", "Nessun server selezionato"},
-    {"noServerText", "Add a server first. Its files will show here.", "Añade primero un servidor. Sus archivos aparecerán aquí.", "Ajoutez d’abord un serveur. Ses fichiers s’afficheront ici.", "Aggiungi prima un server. I suoi file appariranno qui."},
+    l10n::rowOf("noServerTitle", l10n::shared::noServer),
+    l10n::rowOf("noServerText", l10n::shared::noServerText),
     {"connectToSee", "Connect to see the files.", "Conéctate para ver los archivos.", "Connectez-vous pour voir les fichiers.", "Connettiti per vedere i file."},
     {"searchFolder", "Search this folder", "Buscar en esta carpeta", "Rechercher dans ce dossier", "Cerca in questa cartella"},
     {"refresh", "Refresh", "Actualizar", "Actualiser", "Aggiorna"},
-    {"nothingMatches", "Nothing matches.", "Nada coincide.", "Rien ne correspond.", "Nessuna corrispondenza."},
-    {"noFilesMatch", "No files match this search.", "Ningún archivo coincide con esta búsqueda.", "Aucun fichier ne correspond à cette recherche.", "Nessun file corrisponde a questa ricerca."},
-    {"emptyFolder", "This folder is empty", "Esta carpeta está vacía", "Ce dossier est vide", "Questa cartella è vuota"},
-    {"emptyFolderText", "Hidden files are not shown. You can turn them on in the menu.", "Los archivos ocultos no se muestran. Puedes activarlos en el menú.", "Les fichiers cachés ne sont pas affichés. Vous pouvez les activer dans le menu.", "I file nascosti non sono mostrati. Puoi attivarli nel menu."},
+    l10n::rowOf("nothingMatches", l10n::shared::nothingMatches),
+    l10n::rowOf("noFilesMatch", l10n::shared::noMatchText),
+    l10n::rowOf("emptyFolder", l10n::shared::emptyFolder),
+    l10n::rowOf("emptyFolderText", l10n::shared::emptyFolderText),
     {"newFolder", "New folder", "Nueva carpeta", "Nouveau dossier", "Nuova cartella"},
     {"items.one", "{n} item", "{n} elemento", "{n} élément", "{n} elemento"},
     {"items.other", "{n} items", "{n} elementos", "{n} éléments", "{n} elementi"},
@@ -51,12 +52,12 @@ constexpr l10n::TextRow kRows[] = {
     {"download", "Download", "Descargar", "Télécharger", "Scarica"},
     {"openIn", "Open in", "Abrir en", "Ouvrir dans", "Apri in"},
     {"copyPath", "Copy path", "Copiar ruta", "Copier le chemin", "Copia percorso"},
-    {"editPermissions", "Edit permissions", "Editar permisos", "Modifier les permissions", "Modifica permessi"},
+    l10n::rowOf("editPermissions", l10n::shared::editPermissions),
     {"select", "Select", "Seleccionar", "Sélectionner", "Seleziona"},
     {"name", "Name", "Nombre", "Nom", "Nome"},
     {"copied", "Copied", "Copiado", "Copié", "Copiato"},
     {"deleteAsk", "Are you sure you want to delete {name}?", "¿Seguro que quieres eliminar {name}?", "Voulez-vous vraiment supprimer {name} ?", "Vuoi davvero eliminare {name}?"},
-    {"failed", "Failed: {error}", "Error: {error}", "Échec : {error}", "Non riuscito: {error}"},
+    l10n::rowOf("failed", l10n::shared::transferFailed),
     {"terminal", "Terminal", "Terminal", "Terminal", "Terminale"},
     {"notAvailable", "This is not available in this version.", "Esto no está disponible en esta versión.", "Ceci n’est pas disponible dans cette version.", "Questa funzione non è disponibile in questa versione."},
     {"intoItself", "A folder cannot go inside itself.", "Una carpeta no puede ir dentro de sí misma.", "Un dossier ne peut pas aller dans lui-même.", "Una cartella non può andare dentro sé stessa."},

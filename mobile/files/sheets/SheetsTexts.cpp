@@ -1,6 +1,7 @@
 #include "mobile/files/sheets/SheetsTexts.h"
 
 #include "l10n/Plural.h"
+#include "l10n/gen/Shared.h"
 
 #include <QLocale>
 
@@ -14,26 +15,26 @@ namespace {
 constexpr l10n::TextRow kRows[] = {
     {"select", "Select", "Seleccionar", "Sélectionner", "Seleziona"},
     {"newFolder", "New folder", "Nueva carpeta", "Nouveau dossier", "Nuova cartella"},
-    {"showHidden", "Show hidden files", "Mostrar archivos ocultos", "Afficher les fichiers masqués", "Mostra file nascosti"},
-    {"hideHidden", "Hide hidden files", "Ocultar archivos ocultos", "Masquer les fichiers masqués", "Nascondi file nascosti"},
+    l10n::rowOf("showHidden", l10n::shared::showHidden),
+    l10n::rowOf("hideHidden", l10n::shared::hideHidden),
     {"terminal", "Terminal", "Terminal", "Terminal", "Terminale"},
     {"selectAll", "Select all", "Seleccionar todo", "Tout sélectionner", "Seleziona tutto"},
     {"download", "Download", "Descargar", "Télécharger", "Scarica"},
-    {"editPermissions", "Edit permissions", "Editar permisos", "Modifier les autorisations", "Modifica permessi"},
+    l10n::rowOf("editPermissions", l10n::shared::editPermissions),
     {"delete", "Delete", "Eliminar", "Supprimer", "Elimina"},
     {"deleteItems.one", "Delete {n} item? This cannot be undone.", "¿Eliminar {n} elemento? No se puede deshacer.", "Supprimer {n} élément ? Cette action est irréversible.", "Eliminare {n} elemento? L’operazione non si può annullare."},
     {"deleteItems.other", "Delete {n} items? This cannot be undone.", "¿Eliminar {n} elementos? No se puede deshacer.", "Supprimer {n} éléments ? Cette action est irréversible.", "Eliminare {n} elementi? L’operazione non si può annullare."},
-    {"permissionsChanged", "Permissions changed on {n} items.", "Permisos cambiados en {n} elementos.", "Autorisations modifiées sur {n} éléments.", "Permessi modificati su {n} elementi."},
-    {"permissionsFor", "Permissions for {n} items", "Permisos para {n} elementos", "Autorisations pour {n} éléments", "Permessi per {n} elementi"},
-    {"couldNotFinish", "Could not finish", "No se pudo terminar", "Impossible de terminer", "Impossibile completare"},
-    {"fileExists", "File already exists", "El archivo ya existe", "Le fichier existe déjà", "Il file esiste già"},
+    l10n::rowOf("permissionsChanged", l10n::shared::permissionsChanged),
+    l10n::rowOf("permissionsFor", l10n::shared::permissionsFor),
+    l10n::rowOf("couldNotFinish", l10n::shared::couldNotFinish),
+    l10n::rowOf("fileExists", l10n::shared::fileExists),
     {"replace", "Replace", "Reemplazar", "Remplacer", "Sostituisci"},
     {"keepBoth", "Keep both", "Conservar ambos", "Garder les deux", "Mantieni entrambi"},
     {"skip", "Skip", "Omitir", "Ignorer", "Salta"},
-    {"transferCancelled", "Transfer cancelled", "Transferencia cancelada", "Transfert annulé", "Trasferimento annullato"},
-    {"failed", "Failed: {error}", "Error: {error}", "Échec : {error}", "Non riuscito: {error}"},
-    {"filesCopied.one", "{n} file copied", "{n} archivo copiado", "{n} fichier copié", "{n} file copiato"},
-    {"filesCopied.other", "{n} files copied", "{n} archivos copiados", "{n} fichiers copiés", "{n} file copiati"},
+    l10n::rowOf("transferCancelled", l10n::shared::transferCancelled),
+    l10n::rowOf("failed", l10n::shared::transferFailed),
+    l10n::rowOf("filesCopied.one", l10n::shared::nFileCopied),
+    l10n::rowOf("filesCopied.other", l10n::shared::nFilesCopied),
     {"filesSaved.one", "{n} file saved in the Files app", "{n} archivo guardado en la app Archivos", "{n} fichier enregistré dans l’app Fichiers", "{n} file salvato nell’app File"},
     {"filesSaved.other", "{n} files saved in the Files app", "{n} archivos guardados en la app Archivos", "{n} fichiers enregistrés dans l’app Fichiers", "{n} file salvati nell’app File"},
     {"filesUploaded.one", "{n} file uploaded", "{n} archivo subido", "{n} fichier envoyé", "{n} file caricato"},

@@ -59,6 +59,44 @@ protected:
         member.ok({{"cmd", "teamAccept"}, {"id", invites[0]["id"]}});
     }
 
+    // An owner and two editors, Ann and Bo, who compared keys with the owner; a shared vault
+    // granted to both with one server of the owner's, which Ann has pulled.
+    struct SharedVault {
+        DeviceProcess &owner, &ann, &bo;
+        std::string boId, shared, hostId;
+    };
+    SharedVault ownerAndTwoEditors(const std::string &ownerMail, const std::string &annMail, const std::string &boMail)
+    {
+        DeviceProcess &owner = person("owner", ownerMail);
+        DeviceProcess &ann = person("ann", annMail);
+        DeviceProcess &bo = person("bo", boMail);
+        owner.ok({{"cmd", "teamCreate"}, {"name", "Ops"}});
+        join(owner, ann, annMail, "Editor");
+        join(owner, bo, boMail, "Editor");
+        const json made = owner.ok({{"cmd", "teamOverview"}});
+        const json annPage = ann.ok({{"cmd", "teamOverview"}}), boPage = bo.ok({{"cmd", "teamOverview"}});
+        const std::string shared = owner.ok({{"cmd", "vaultCreateShared"},
+                                             {"name", "Deploy keys"},
+                                             {"team", made["team"]["id"]},
+                                             {"owner", made["userId"]}})["id"];
+        for (auto [device, page] : {std::pair{&ann, &annPage}, std::pair{&bo, &boPage}}) {
+            owner.ok({{"cmd", "teamGrant"},
+                      {"user", (*page)["userId"]},
+                      {"fingerprint", (*page)["fingerprint"]},
+                      {"role", "Editor"},
+                      {"grants", {{{"vault", shared}, {"role", "Editor"}}}}});
+            device->ok({{"cmd", "teamVerify"}, {"user", made["userId"]}, {"fingerprint", made["fingerprint"]}});
+        }
+        owner.ok({{"cmd", "teamSync"}});
+        const std::string hostId = owner.ok({{"cmd", "addTo"},
+                                             {"vault", shared},
+                                             {"type", "host"},
+                                             {"content", R"({"label":"deploy-bastion"})"}})["id"];
+        owner.ok({{"cmd", "teamSync"}});
+        ann.ok({{"cmd", "teamSync"}});
+        return {owner, ann, bo, boPage["userId"], shared, hostId};
+    }
+
     static std::string vaultOfKind(DeviceProcess &device, const std::string &kind)
     {
         const json list = device.ok({{"cmd", "vaultList"}});
@@ -493,32 +531,9 @@ TEST_P(TeamEndToEnd, NoOneWhoLostAVaultKeepsItsKeyAndAHandOverOfOldKeysIsRefused
 
 TEST_P(TeamEndToEnd, ARemovalWhoseAnswerWasLostIsSealedAgainByTheNextPass)
 {
-    DeviceProcess &owner = person("owner", "orla@example.com");
-    DeviceProcess &ann = person("ann", "anke@example.com");
-    DeviceProcess &bo = person("bo", "bert@example.com");
-    owner.ok({{"cmd", "teamCreate"}, {"name", "Ops"}});
-    join(owner, ann, "anke@example.com", "Editor");
-    join(owner, bo, "bert@example.com", "Editor");
-    const json made = owner.ok({{"cmd", "teamOverview"}});
-    const json annPage = ann.ok({{"cmd", "teamOverview"}}), boPage = bo.ok({{"cmd", "teamOverview"}});
-    const std::string boId = boPage["userId"];
-    const std::string shared = owner.ok({{"cmd", "vaultCreateShared"},
-                                         {"name", "Deploy keys"},
-                                         {"team", made["team"]["id"]},
-                                         {"owner", made["userId"]}})["id"];
-    for (auto [device, page] : {std::pair{&ann, &annPage}, std::pair{&bo, &boPage}}) {
-        owner.ok({{"cmd", "teamGrant"},
-                  {"user", (*page)["userId"]},
-                  {"fingerprint", (*page)["fingerprint"]},
-                  {"role", "Editor"},
-                  {"grants", {{{"vault", shared}, {"role", "Editor"}}}}});
-        device->ok({{"cmd", "teamVerify"}, {"user", made["userId"]}, {"fingerprint", made["fingerprint"]}});
-    }
-    owner.ok({{"cmd", "teamSync"}});
-    const std::string hostId = owner.ok(
-        {{"cmd", "addTo"}, {"vault", shared}, {"type", "host"}, {"content", R"({"label":"deploy-bastion"})"}})["id"];
-    owner.ok({{"cmd", "teamSync"}});
-    ann.ok({{"cmd", "teamSync"}});
+    const SharedVault team = ownerAndTwoEditors("orla@example.com", "anke@example.com", "bert@example.com");
+    DeviceProcess &owner = team.owner, &ann = team.ann, &bo = team.bo;
+    const std::string &boId = team.boId, &shared = team.shared, &hostId = team.hostId;
     auto db = database();
     const auto itemVersion = [&] {
         return db->one("SELECT version FROM items WHERE vault_id = $1 AND id = $2", {shared, hostId})->integer(0);
@@ -547,32 +562,9 @@ TEST_P(TeamEndToEnd, ARemovalWhoseAnswerWasLostIsSealedAgainByTheNextPass)
 
 TEST_P(TeamEndToEnd, WhatAMemberWroteJustBeforeARemovalIsSealedAgainUnderTheNewKey)
 {
-    DeviceProcess &owner = person("owner", "odile@example.com");
-    DeviceProcess &ann = person("ann", "aino@example.com");
-    DeviceProcess &bo = person("bo", "bodil@example.com");
-    owner.ok({{"cmd", "teamCreate"}, {"name", "Ops"}});
-    join(owner, ann, "aino@example.com", "Editor");
-    join(owner, bo, "bodil@example.com", "Editor");
-    const json made = owner.ok({{"cmd", "teamOverview"}});
-    const json annPage = ann.ok({{"cmd", "teamOverview"}}), boPage = bo.ok({{"cmd", "teamOverview"}});
-    const std::string boId = boPage["userId"];
-    const std::string shared = owner.ok({{"cmd", "vaultCreateShared"},
-                                         {"name", "Deploy keys"},
-                                         {"team", made["team"]["id"]},
-                                         {"owner", made["userId"]}})["id"];
-    for (auto [device, page] : {std::pair{&ann, &annPage}, std::pair{&bo, &boPage}}) {
-        owner.ok({{"cmd", "teamGrant"},
-                  {"user", (*page)["userId"]},
-                  {"fingerprint", (*page)["fingerprint"]},
-                  {"role", "Editor"},
-                  {"grants", {{{"vault", shared}, {"role", "Editor"}}}}});
-        device->ok({{"cmd", "teamVerify"}, {"user", made["userId"]}, {"fingerprint", made["fingerprint"]}});
-    }
-    owner.ok({{"cmd", "teamSync"}});
-    const std::string hostId = owner.ok(
-        {{"cmd", "addTo"}, {"vault", shared}, {"type", "host"}, {"content", R"({"label":"deploy-bastion"})"}})["id"];
-    owner.ok({{"cmd", "teamSync"}});
-    ann.ok({{"cmd", "teamSync"}});
+    const SharedVault team = ownerAndTwoEditors("odile@example.com", "aino@example.com", "bodil@example.com");
+    DeviceProcess &owner = team.owner, &ann = team.ann, &bo = team.bo;
+    const std::string &boId = team.boId, &shared = team.shared, &hostId = team.hostId;
 
     // Ann edits the owner's server and adds one of her own, under the key before; the owner
     // removes Bo without pulling first.

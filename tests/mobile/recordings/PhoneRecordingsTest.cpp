@@ -147,6 +147,11 @@ TEST_F(PhoneRecordings, TheListOpensThePlayerWhichReplaysAndKeepsABookmark_Scree
     const QString row = QStringLiteral("recording-") + QString::fromStdString(item.id);
     ASSERT_NE(window.findChild<QWidget *>(row), nullptr);
     EXPECT_NE(find(QStringLiteral("recordings-check")), nullptr);
+    // A change the service tells that leaves the recording as it was keeps its row.
+    const QPointer<QWidget> shownRow = window.findChild<QWidget *>(row);
+    Q_EMIT service->changed();
+    settle();
+    EXPECT_EQ(window.findChild<QWidget *>(row), shownRow.data()) << "the row was made again";
     EXPECT_EQ(mobile::recordings::phoneNote(QStringLiteral("en"), item).split(QStringLiteral(", ")).size(), 3);
     shoot(QStringLiteral("phone-recordings"));
 
@@ -182,9 +187,10 @@ TEST_F(PhoneRecordings, TheListOpensThePlayerWhichReplaysAndKeepsABookmark_Scree
     // The list sheet: the bookmark, and a search that finds the text.
     page->openList();
     settle();
-    EXPECT_NE(window.findChild<QWidget *>(QStringLiteral("player-note-0")), nullptr);
+    const QString noteKey = QStringLiteral("player-note-") + QString::fromStdString(player.notes()[0].id);
+    EXPECT_NE(window.findChild<QWidget *>(noteKey), nullptr);
     // Playback alone (a seek, then the poll) rebuilds neither the sheet's rows nor the marks.
-    const QPointer<QWidget> noteRow = window.findChild<QWidget *>(QStringLiteral("player-note-0"));
+    const QPointer<QWidget> noteRow = window.findChild<QWidget *>(noteKey);
     const QPointer<QWidget> mark = window.findChild<QWidget *>(QStringLiteral("player-note-mark-0"));
     player.seek(player.durationMs() / 2);
     player.seek(0);

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <climits>
@@ -87,6 +89,28 @@ TEST_F(LocalPtySessionTest, SizeFollowsResize)
     session.resize(57, 19);
     session.write("stty size\n");
     EXPECT_TRUE(_listener.waitOutput("19 57"));
+}
+
+// The terminal has its new size once resize returns, before anything typed after it: a short
+// write goes to the terminal at once, and a size left for the session's thread came after it.
+TEST_F(LocalPtySessionTest, AResizeTakesEffectBeforeWhatIsTypedAfterIt)
+{
+    LocalPtySession session(shellConfig(), _listener);
+    session.start();
+    ASSERT_TRUE(_listener.waitConnected());
+    const std::string terminal = "/proc/" + std::to_string(session.shellPid()) + "/fd/0";
+    const int fd = ::open(terminal.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << terminal;
+    for (uint16_t cols = 60; cols < 90; ++cols) {
+        session.resize(cols, 20);
+        winsize size{};
+        ASSERT_EQ(ioctl(fd, TIOCGWINSZ, &size), 0);
+        EXPECT_EQ(size.ws_col, cols);
+        EXPECT_EQ(size.ws_row, 20);
+    }
+    ::close(fd);
+    session.close();
+    EXPECT_TRUE(_listener.waitClosed());
 }
 
 TEST_F(LocalPtySessionTest, TellsWhenAProgramWaitsForASecret)

@@ -187,7 +187,22 @@ transport::Written LocalPtySession::write(std::string_view bytes)
     return _inbox.pushWrite(bytes);
 }
 
-void LocalPtySession::resize(uint16_t cols, uint16_t rows) { _inbox.setSize(cols, rows); }
+void LocalPtySession::resize(uint16_t cols, uint16_t rows)
+{
+    // Set at once while the terminal is open, under the lock that direct writes take: a short
+    // write goes straight to the terminal, and would overtake a size left waiting for the pump,
+    // so that a command typed just after a resize ran at the size before.
+    std::lock_guard lock(_masterMutex);
+    if (_master >= 0 && _masterOpen) {
+        _inbox.takeSize(); // one that waited is older
+        winsize ws{};
+        ws.ws_col = cols;
+        ws.ws_row = rows;
+        ioctl(_master, TIOCSWINSZ, &ws);
+        return;
+    }
+    _inbox.setSize(cols, rows);
+}
 
 void LocalPtySession::close() { _inbox.requestClose(); }
 
@@ -330,11 +345,14 @@ SessionEnd LocalPtySession::pump()
     std::vector<char> buffer(kReadBytes);
     while (true) {
         if (_inbox.closeRequested()) return reap(true);
-        if (auto size = _inbox.takeSize()) {
-            winsize ws{};
-            ws.ws_col = size->cols;
-            ws.ws_row = size->rows;
-            ioctl(_master, TIOCSWINSZ, &ws);
+        {
+            std::lock_guard lock(_masterMutex);
+            if (auto size = _inbox.takeSize()) {
+                winsize ws{};
+                ws.ws_col = size->cols;
+                ws.ws_row = size->rows;
+                ioctl(_master, TIOCSWINSZ, &ws);
+            }
         }
         // A piece at a time from the inbox, so that what the shell does not take waits there,
         // under its limit. Under the lock that direct writes take, so that none overtakes these.

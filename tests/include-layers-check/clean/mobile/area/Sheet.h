@@ -1,0 +1,2 @@
+// Not compiled: a phone screen's header.
+#pragma once

@@ -1,0 +1,206 @@
+#include "mobile/kit/ModelRows.h"
+#include "app/kit/Motion.h"
+#include "app/kit/RowsModel.h"
+#include "mobile/kit/SwipeRow.h"
+#include "mobile/kit/Ws.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using kit::RowsModel;
+using mobile::ModelRows;
+
+namespace {
+
+struct Shown {
+    QString title;
+    int count = 0;
+    bool operator==(const Shown &) const = default;
+};
+
+std::vector<RowsModel::Row> rowsOf(std::initializer_list<std::pair<const char *, const char *>> rows)
+{
+    std::vector<RowsModel::Row> out;
+    for (const auto &[id, title] : rows)
+        out.push_back({QString::fromLatin1(id), QVariant::fromValue(Shown{QString::fromLatin1(title)})});
+    return out;
+}
+
+QStringList idsOf(const RowsModel &model)
+{
+    QStringList ids;
+    for (const RowsModel::Row &row : model.rows()) ids << row.id;
+    return ids;
+}
+
+// The model's signals, one word each, in order.
+struct Told {
+    QStringList said;
+    explicit Told(RowsModel &model)
+    {
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model, [this](const QModelIndex &, int a, int b) {
+            said << QStringLiteral("in %1-%2").arg(a).arg(b);
+        });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &model, [this](const QModelIndex &, int a, int b) {
+            said << QStringLiteral("out %1-%2").arg(a).arg(b);
+        });
+        QObject::connect(&model, &QAbstractItemModel::rowsMoved, &model,
+                         [this](const QModelIndex &, int a, int, const QModelIndex &, int to) {
+                             said << QStringLiteral("move %1>%2").arg(a).arg(to);
+                         });
+        QObject::connect(&model, &QAbstractItemModel::dataChanged, &model,
+                         [this](const QModelIndex &a, const QModelIndex &b) {
+                             said << QStringLiteral("change %1-%2").arg(a.row()).arg(b.row());
+                         });
+        QObject::connect(&model, &QAbstractItemModel::modelReset, &model, [this] { said << QStringLiteral("reset"); });
+    }
+};
+
+QWidget *labelRow(const RowsModel &model, int row)
+{
+    auto *label = new QLabel(model.value<Shown>(row).title);
+    label->setObjectName(model.at(row).id);
+    return label;
+}
+
+QStringList shownTitles(const ModelRows &view)
+{
+    QStringList titles;
+    for (const RowsModel::Row &row : view.model().rows())
+        if (auto *label = qobject_cast<QLabel *>(view.rowWidget(row.id))) titles << label->text();
+    return titles;
+}
+
+} // namespace
+
+// Each case starts from a, b, c and hands the model a new list: only the rows that differ are
+// told, and every other row keeps its widget.
+TEST(RowsModel, TellsOnlyTheRowsThatDiffer)
+{
+    struct Case {
+        const char *name;
+        std::vector<RowsModel::Row> next;
+        QStringList told;
+        QStringList kept; // rows whose widgets must be the same objects
+    };
+    const std::vector<Case> cases{
+        {"same rows", rowsOf({{"a", "A"}, {"b", "B"}, {"c", "C"}}), {}, {"a", "b", "c"}},
+        {"one changed", rowsOf({{"a", "A"}, {"b", "B2"}, {"c", "C"}}), {"change 1-1"}, {"a", "c"}},
+        {"one added", rowsOf({{"a", "A"}, {"n", "N"}, {"b", "B"}, {"c", "C"}}), {"in 1-1"}, {"a", "b", "c"}},
+        {"one added last", rowsOf({{"a", "A"}, {"b", "B"}, {"c", "C"}, {"n", "N"}}), {"in 3-3"}, {"a", "b", "c"}},
+        {"one removed", rowsOf({{"a", "A"}, {"c", "C"}}), {"out 1-1"}, {"a", "c"}},
+        {"all removed", {}, {"out 2-2", "out 1-1", "out 0-0"}, {}},
+        {"last moved first", rowsOf({{"c", "C"}, {"a", "A"}, {"b", "B"}}), {"move 2>0"}, {"a", "b", "c"}},
+        {"moved and changed", rowsOf({{"c", "C2"}, {"a", "A"}, {"b", "B"}}), {"move 2>0", "change 0-0"}, {"a", "b"}},
+        {"a duplicate id", rowsOf({{"a", "A"}, {"b", "B"}, {"c", "C"}, {"a", "X"}}), {}, {"a", "b", "c"}},
+    };
+    for (const Case &c : cases) {
+        RowsModel model;
+        model.setRows(rowsOf({{"a", "A"}, {"b", "B"}, {"c", "C"}}));
+        ModelRows view(model, labelRow);
+        std::map<QString, QWidget *> before;
+        for (const QString &id : idsOf(model)) before[id] = view.rowWidget(id);
+        Told told(model);
+        model.setRows(c.next);
+        EXPECT_EQ(told.said, c.told) << c.name;
+        QStringList wantIds, wantTitles;
+        QSet<QString> seen;
+        for (const RowsModel::Row &row : c.next)
+            if (!seen.contains(row.id)) {
+                seen.insert(row.id);
+                wantIds << row.id;
+                wantTitles << row.value.value<Shown>().title;
+            }
+        EXPECT_EQ(idsOf(model), wantIds) << c.name;
+        EXPECT_EQ(shownTitles(view), wantTitles) << c.name;
+        EXPECT_EQ(view.count(), int(wantIds.size())) << c.name;
+        for (const QString &id : c.kept)
+            EXPECT_EQ(view.rowWidget(id), before[id]) << c.name << ": " << id.toStdString();
+        // The widgets stand in the model's order.
+        auto *column = view.layout();
+        for (int i = 0; i < int(wantIds.size()); ++i)
+            EXPECT_EQ(column->itemAt(i)->widget(), view.rowWidget(wantIds[i])) << c.name << " at " << i;
+    }
+}
+
+TEST(RowsModel, OneChangeByName)
+{
+    RowsModel model;
+    model.setRows(rowsOf({{"a", "A"}, {"b", "B"}}));
+    ModelRows view(model, labelRow);
+    QWidget *a = view.rowWidget(QStringLiteral("a"));
+    Told told(model);
+    QSignalSpy counts(&view, &ModelRows::countChanged);
+    model.add({QStringLiteral("n"), QVariant::fromValue(Shown{QStringLiteral("N")})}, 0);
+    model.change(QStringLiteral("b"), QVariant::fromValue(Shown{QStringLiteral("B"), 1}));
+    model.change(QStringLiteral("b"), QVariant::fromValue(Shown{QStringLiteral("B"), 1}));
+    model.change(QStringLiteral("gone"), QVariant::fromValue(Shown{}));
+    model.remove(QStringLiteral("n"));
+    model.remove(QStringLiteral("gone"));
+    EXPECT_EQ(told.said, (QStringList{"in 0-0", "change 2-2", "out 0-0"}))
+        << "an equal value and unknown ids say nothing";
+    EXPECT_EQ(view.rowWidget(QStringLiteral("a")), a);
+    ASSERT_EQ(counts.size(), 2);
+    EXPECT_EQ(counts[0][0].toInt(), 3);
+    EXPECT_EQ(counts[1][0].toInt(), 2);
+}
+
+// A row swiped open keeps its widget through a change of its own value and is made again once it
+// shuts; a change of another row leaves it open.
+TEST(ModelRows, KeepsASwipedRowUntilItShuts)
+{
+    kit::Motion::setReduced(true);
+    RowsModel model;
+    model.setRows(rowsOf({{"a", "A"}, {"b", "B"}}));
+    ModelRows view(model, [](const RowsModel &m, int row) -> QWidget * {
+        auto *swipe = new mobile::SwipeRow(
+            labelRow(m, row), {{QStringLiteral("Delete"), char32_t(0xe14c), mobile::Ws::danger, [] {}, QString()}});
+        swipe->setObjectName(m.at(row).id);
+        return swipe;
+    });
+    view.resize(390, 200);
+    view.show();
+    QPointer<mobile::SwipeRow> open = qobject_cast<mobile::SwipeRow *>(view.rowWidget(QStringLiteral("a")));
+    ASSERT_TRUE(open);
+    open->dragStart();
+    open->dragUpdate(-100);
+    open->dragEnd(0);
+    ASSERT_DOUBLE_EQ(open->value(), 1.0);
+    model.setRows(rowsOf({{"a", "A"}, {"b", "B2"}}));
+    model.setRows(rowsOf({{"a", "A2"}, {"b", "B2"}}));
+    model.setRows(rowsOf({{"a", "A3"}, {"b", "B2"}}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.rowWidget(QStringLiteral("a")), open.data()) << "the open row stays under the finger";
+    EXPECT_DOUBLE_EQ(open->value(), 1.0);
+    open->close();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(open) << "the shut row was made again";
+    auto *label = view.rowWidget(QStringLiteral("a"))->findChild<QLabel *>();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), QStringLiteral("A3")) << "made once with the last value";
+
+    // A row removed while open stays in its place until it shuts.
+    QPointer<mobile::SwipeRow> leaving = qobject_cast<mobile::SwipeRow *>(view.rowWidget(QStringLiteral("b")));
+    ASSERT_TRUE(leaving);
+    leaving->dragStart();
+    leaving->dragUpdate(-100);
+    leaving->dragEnd(0);
+    model.setRows(rowsOf({{"a", "A3"}}));
+    model.add({QStringLiteral("c"), QVariant::fromValue(Shown{QStringLiteral("C")})});
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(leaving) << "the open row was taken from under the finger";
+    EXPECT_TRUE(leaving->isVisible());
+    EXPECT_EQ(view.rowWidget(QStringLiteral("b")), nullptr);
+    EXPECT_EQ(view.count(), 2);
+    leaving->close();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(leaving) << "the shut row went";
+    kit::Motion::setReduced(false);
+}
