@@ -248,7 +248,7 @@ TEST_F(PhoneHistory, ScreenshotsDarkAndLight)
         page->chooseServer(web->id);
         phoneHistorySettle();
         EXPECT_TRUE(qv::test::savedReadable(
-            &*window,
+            window.get(),
             QDir(QStringLiteral(QV_TEST_OUTPUT_DIR))
                 .filePath(QString(name).replace(QStringLiteral("history"), QStringLiteral("history-server")))));
         window.reset();
