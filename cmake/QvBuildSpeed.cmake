@@ -249,9 +249,8 @@ function(qv_speed_up_build)
   # The fuzzers (fuzz/) compile file by file: each compiles a few of the core's files again with
   # coverage, built only by the fuzzing build.
   # A target sets UNITY_BUILD itself to choose another batch size.
-  set(QV_UNITY_OPT_OUT
-    # TerminalFilesPanel.cpp and TerminalUpload.cpp each define errorText and childOf of their own.
-    qv_app_files_panel)
+  # No whole target is left out at present.
+  set(QV_UNITY_OPT_OUT)
   set(QV_OWN_BATCH_FILES LaunchSplash.cpp CT.cpp FolderActions.cpp FolderPage.cpp)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)

@@ -2,6 +2,8 @@
 
 #include "terminal/ThemeImportException.h"
 
+#include "data/vault/CustomTheme.h"
+
 #include <QRegularExpression>
 
 #include <nlohmann/json.hpp>
@@ -45,11 +47,9 @@ QString colourHex(const QColor &c)
 
 std::optional<QColor> parseColour(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^#?([0-9a-fA-F]{6}|[0-9a-fA-F]{8}|[0-9a-fA-F]{3})$"));
-    const auto m = pattern.match(text.trimmed());
-    if (!m.hasMatch()) return std::nullopt;
-    QString hex = m.captured(1);
-    if (hex.size() == 3) hex = QString(hex[0]) + hex[0] + hex[1] + hex[1] + hex[2] + hex[2];
+    const auto canonical = vault::CustomTheme::canonicalColour(text);
+    if (!canonical) return std::nullopt;
+    const QString hex = canonical->mid(1);
     const uint v = hex.toUInt(nullptr, 16);
     if (hex.size() == 8) return QColor(int(v >> 24), int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF));
     return QColor(int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF));
@@ -96,20 +96,6 @@ TerminalTheme themeFromJson(const Json &map)
     auto input = map.find("input");
     if (input != map.end() && !input->is_null()) t.input = colourField(map, "input");
     return t;
-}
-
-QString uniqueThemeName(const QString &name, const QStringList &existing)
-{
-    QString candidate = name.trimmed();
-    if (candidate.isEmpty()) candidate = QStringLiteral("Theme");
-    auto taken = [&](const QString &n) { return existing.contains(n, Qt::CaseInsensitive); };
-    if (!taken(candidate)) return candidate;
-    static const QRegularExpression numbered(QStringLiteral(" \\d+$"));
-    const QString base = QString(candidate).remove(numbered);
-    for (int n = 2;; ++n) {
-        const QString next = base + QLatin1Char(' ') + QString::number(n);
-        if (!taken(next)) return next;
-    }
 }
 
 QString exportTheme(const TerminalTheme &theme)

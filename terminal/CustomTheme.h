@@ -4,7 +4,6 @@
 
 #include <QColor>
 #include <QString>
-#include <QStringList>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -17,15 +16,12 @@ namespace custom_theme {
 
 // "#rrggbb", with an alpha pair appended only when alpha is below 0.999.
 QString colourHex(const QColor &colour);
-// "#rgb", "#rrggbb" or "#rrggbbaa", any case, "#" optional, blanks around ignored.
+// The colour of a colour text as the vault model reads it (vault::CustomTheme::canonicalColour).
 std::optional<QColor> parseColour(const QString &text);
 
 nlohmann::ordered_json themeToJson(const TerminalTheme &theme);
 // Throws ThemeFormatError naming the first field at fault.
 TerminalTheme themeFromJson(const nlohmann::ordered_json &map);
-
-// The trimmed name, or "Theme"; when taken (ignoring case), the first free "base N" from 2 on.
-QString uniqueThemeName(const QString &name, const QStringList &existing);
 
 // The theme file: "format": "quorvane-theme", "version": 1, then the theme map, indented by two.
 QString exportTheme(const TerminalTheme &theme);

@@ -17,6 +17,7 @@
 #include "app/shell/Commands.h"
 #include "app/workspace/TabBar.h"
 #include "app/workspace/TabView.h"
+#include "data/DevicePrefs.h"
 #include "terminal/view/TerminalView.h"
 
 #include <QMainWindow>
@@ -65,7 +66,14 @@ void joinAgents(app::HostContext host)
     shell::paletteHooks().askAssistant = [](QWidget *context, const std::optional<QString> &question) {
         showAsk(context, question.value_or(QString()));
     };
-    shell::commandHooks().ask = [](QWidget *context, app::TerminalTab *) { showAsk(context); };
+    shell::addCommand(
+        {.id = shell::CommandId::ask,
+         .textKey = "ask",
+         .icon = kit::QvGlyph::assistant,
+         .chords = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J)},
+         .places = shell::inMenu,
+         .enabled = [](const shell::CommandState &s) { return s.tab && appdata::DevicePrefs::shared().commandAssist; },
+         .run = [](shell::CommandScope &s) { showAsk(s.where); }});
     workspace::tabViewHooks().ask = [](QWidget *context, workspace::TabViewServices) { showAsk(context); };
     giveSessionsSuggestions();
     workspace::tabViewHooks().suggestions = [](workspace::TabViewServices services, app::TerminalTab &,

@@ -142,11 +142,16 @@ void joinDiagnostics(app::HostContext host)
     shell::seams().shellBuilt = attachQuickSurvey;
     // The palette, the menu bar and the profile menu open the feedback dialog; it sends through
     // the open vault's product service.
-    shell::commandHooks().feedback = [](QWidget *context) {
-        shell::WindowManager *windows = shell::WindowManager::current();
-        if (auto *product = product::ProductService::current(); product && windows)
-            showFeedback(context, *product, windows->services().get<app::OpenVault>().language());
-    };
+    shell::addCommand({.id = shell::CommandId::feedback,
+                       .textKey = "feedback",
+                       .paletteKey = "feedback",
+                       .hintKey = "open",
+                       .icon = kit::QvGlyph::feedback,
+                       .places = shell::inMenu | shell::inPalette,
+                       .run = [](shell::CommandScope &s) {
+                           if (auto *product = product::ProductService::current())
+                               showFeedback(s.where, *product, s.vault().language());
+                       }});
     shell::railHooks().feedback = [](QWidget *context, app::OpenVault &vault) {
         if (auto *product = product::ProductService::current()) showFeedback(context, *product, vault.language());
     };

@@ -26,13 +26,6 @@ using vault::HostSettings;
 
 namespace {
 
-QString hopTitle(const FieldTexts &t, const vault::Host &host)
-{
-    if (!host.label.isEmpty()) return host.label;
-    if (!host.address.isEmpty()) return host.address;
-    return t.t(host.protocol == vault::HostProtocol::serial ? "serialConsole" : "newServer");
-}
-
 std::shared_ptr<vault::Host> liveHost(const vault::AppData &data, const QString &id)
 {
     for (const auto &host : data.hosts)
@@ -100,7 +93,7 @@ ChainEditor::ChainEditor(const QString &language, app::OpenVault &controller, st
         for (size_t i = 0; i < hops.size(); ++i) {
             const auto &host = hops[i];
             const QString id = host->id;
-            const QString title = hopTitle(t, *host);
+            const QString title = host->title(t.language());
             auto *row = keyed(new HopRow(this), QStringLiteral("chain-hop-") + id);
             auto *line = new QHBoxLayout(row);
             line->setContentsMargins(10, 0, 4, 0);
@@ -197,7 +190,8 @@ QMenu *ChainEditor::openAddMenu()
     for (const QString &id : _choices) {
         const auto host = liveHost(_controller.data(), id);
         if (!host) continue;
-        QAction *action = kit::addMenuItem(menu, id, hopTitle(t, *host), true, QStringLiteral("chain-pick-") + id);
+        QAction *action = kit::addMenuItem(menu, id, host->title(t.language()), true,
+                                           QStringLiteral("chain-pick-") + id);
         connect(action, &QAction::triggered, this, [self, id] {
             if (self && self->_onChanged) self->_onChanged(HostSettings::chainAdd(self->_chain, id));
         });

@@ -117,13 +117,7 @@ HostForm::HostForm(hosts::PageServices services, ServerEdit &edit, hosts::FormAc
 
 HostForm::~HostForm() { dispose(); }
 
-QString HostForm::title() const
-{
-    const vault::Host &h = *_edit.workingHost();
-    if (!h.label.isEmpty()) return h.label;
-    if (!h.address.isEmpty()) return h.address;
-    return DeskTexts(language()).t("newServer");
-}
+QString HostForm::title() const { return _edit.workingHost()->titleIn(language()); }
 
 QString HostForm::subtitle() const
 {

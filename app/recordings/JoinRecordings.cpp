@@ -9,7 +9,9 @@
 #include "app/sessions/SessionMade.h"
 #include "app/sessions/SshHops.h"
 #include "app/sessions/Tabs.h"
+#include "app/shell/Commands.h"
 #include "app/shell/JoinShell.h"
+#include "app/shell/MenuBarTexts.h"
 #include "app/shell/WindowManager.h"
 #include "app/workspace/PaneNotices.h"
 #include "app/workspace/TabMenuHooks.h"
@@ -103,6 +105,13 @@ QCoro::Task<void> recordIfWanted(QPointer<app::AppController> controller, QPoint
     }
 }
 
+// Starts (true) or stops recording the pane's session: the menu bar's, the tab menu's and the
+// phone's session menu's recording.
+void recordPane(app::SessionTabs &tabs, app::TerminalPane &pane, bool on)
+{
+    setRecording(dynamic_cast<app::AppController *>(&tabs), pane.shared_from_this(), on);
+}
+
 } // namespace
 
 void joinRecordings()
@@ -113,9 +122,22 @@ void joinRecordings()
             return new RecordingsPage(serviceFor(*controller), vault.language(), &vault.data());
         return new RecordingsPage(RecordingService::of(vault.lifetime()), vault.language(), &vault.data());
     });
-    workspace::tabMenuHooks().recording = [](app::SessionTabs &tabs, app::TerminalPane &pane, bool on) {
-        setRecording(dynamic_cast<app::AppController *>(&tabs), pane.shared_from_this(), on);
-    };
+    shell::addCommand(
+        {.id = shell::CommandId::recording,
+         .textKey = "startRecording",
+         .icon = kit::QvGlyph::recordings,
+         .places = shell::inMenu,
+         .enabled = [](const shell::CommandState &s) { return s.tab != nullptr; },
+         .label =
+             [](const shell::CommandState &s) {
+                 return shell::MenuBarTexts(s.language).t(s.recording ? "stopRecording" : "startRecording");
+             },
+         .run =
+             [](shell::CommandScope &s) {
+                 app::TerminalPane &pane = s.state.tab->pane();
+                 recordPane(s.tabs(), pane, !pane.session().recording());
+             }});
+    workspace::tabMenuHooks().recording = &recordPane;
     workspace::noticeHooks().stopRecording = [](workspace::NoticeServices services, app::TerminalPane &pane) {
         setRecording(dynamic_cast<app::AppController *>(&services.get<app::SessionTabs>()), pane.shared_from_this(),
                      false);

@@ -14,6 +14,7 @@
 #include "data/QuickTarget.h"
 #include "data/ShellQuote.h"
 #include "data/connections/ConnectionHistory.h"
+#include "data/connections/HistoryKey.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Identity.h"
 #include "data/vault/SecretRefs.h"
@@ -130,11 +131,9 @@ std::pair<QString, QString> AppController::connectionServerOf(const vault::Host 
 {
     if (_data.host(host.id)) return {host.id, host.title()};
     const auto identity = _data.effectiveIdentity(host);
-    const QString user = identity ? identity->username.trimmed() : QString();
     const int port = host.protocol == vault::HostProtocol::telnet ? host.telnetPort.value_or(23)
                                                                   : _data.effectivePort(host);
-    const QString target = (user.isEmpty() ? QString() : user + QLatin1Char('@')) + host.address.trimmed() +
-        QLatin1Char(':') + QString::number(port);
+    const QString target = appdata::historyKeyOf(identity ? identity->username : QString(), host.address, port);
     return {target, host.label.trimmed().isEmpty() ? target : host.label};
 }
 

@@ -142,11 +142,6 @@ private:
 
 void joinSharing()
 {
-    const QString label = ShareText(QStringLiteral("en")).t(QStringLiteral("shareSession"));
-    workspace::tabMenuHooks().shareSessionLabel = label;
-    workspace::tabMenuHooks().shareSession = [](QWidget *context, app::SessionTabs &tabs, app::TerminalPane &pane) {
-        joinOrShare(context, dynamic_cast<app::OpenVault *>(&tabs), pane.shared_from_this());
-    };
     workspace::tabMenuHooks().shareLines = [](QWidget *context, app::SessionTabs &tabs,
                                               app::TerminalTab &tab) -> workspace::DeskEntries {
         workspace::DeskEntries entries;
@@ -203,10 +198,12 @@ void joinSharing()
         joinOrShare(s.where, &s.vault(), s.state.tab->pane().shared_from_this());
     };
     shell::addCommand(share);
-    shell::commandHooks().joinShared = [](QWidget *context) {
-        if (auto *windows = shell::WindowManager::current())
-            openJoin(context, windows->services().get<app::OpenVault>(), std::nullopt);
-    };
+    shell::addCommand({.id = shell::CommandId::joinShared,
+                       .textKey = "joinShared",
+                       .hintKey = "pasteLink",
+                       .icon = kit::QvGlyph::share,
+                       .places = shell::inMenu | shell::inPalette,
+                       .run = [](shell::CommandScope &s) { openJoin(s.where, s.vault(), std::nullopt); }});
     workspace::newTabHooks().join = [](QWidget *context, workspace::NewTabServices services,
                                        const std::optional<QString> &link) {
         openJoin(context, services.get<app::OpenVault>(), link ? std::optional<QString>(link->trimmed()) : link);

@@ -40,7 +40,7 @@ struct PaletteEntry {
 };
 
 // The openers of other areas that the palette's own entries lead to (the commands of the table
-// take theirs from `commandHooks()`). An entry whose opener is not given is not listed.
+// run as the table says). An entry whose opener is not given is not listed.
 struct PaletteHooks {
     // The assistant's question, with the question typed so far.
     std::function<void(QWidget *context, const std::optional<QString> &question)> askAssistant;

@@ -17,7 +17,6 @@
 #include "app/shell/MenuBarTexts.h"
 #include "app/shell/ShellSeams.h"
 #include "app/shell/WindowManager.h"
-#include "app/workspace/TabMenuHooks.h"
 #include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
 #include "data/snippets/KnownHostsMerge.h"
@@ -58,6 +57,16 @@ using Id = CommandId;
 constexpr char32_t materialArrowUp = 0xe5d8;
 constexpr char32_t materialArrowDown = 0xe5db;
 constexpr char32_t materialDownload = 0xe2c4;
+constexpr char32_t materialRefresh = 0xe5d5;
+constexpr char32_t materialAnchor = 0xf1cd;
+constexpr char32_t materialOpenInNew = 0xe89e;
+constexpr char32_t materialClose = 0xe5cd;
+constexpr char32_t materialVerticalSplit = 0xe949;
+constexpr char32_t materialHorizontalSplit = 0xe947;
+constexpr char32_t materialGridView = 0xe9b0;
+constexpr char32_t materialViewQuilt = 0xe8f1;
+constexpr char32_t materialDragHandle = 0xe25d;
+constexpr char32_t materialVisibilityOff = 0xe8f5;
 
 terminal::TerminalView *terminalAround(QWidget *widget)
 {
@@ -208,13 +217,6 @@ std::vector<CommandEntry> shellCommands()
          .places = both,
          .enabled = [](const CommandState &s) { return s.closedTabs; },
          .run = [](CommandScope &s) { s.tabs().reopenClosedTab(); }});
-    add(Id::joinShared,
-        {.textKey = "joinShared",
-         .hintKey = "pasteLink",
-         .icon = kit::QvGlyph::share,
-         .places = both,
-         .enabled = hook(&CommandHooks::joinShared),
-         .run = [](CommandScope &s) { commandHooks().joinShared(s.where); }});
     add(Id::newWindow,
         {.textKey = "newWindow",
          .icon = kit::QvGlyph::add,
@@ -243,6 +245,8 @@ std::vector<CommandEntry> shellCommands()
          }});
     add(Id::closeTab,
         {.textKey = "closeTab",
+         .contextKey = "closeSession",
+         .icon = materialClose,
          .chords = {ctrlShift(Qt::Key_W)},
          .places = both,
          .enabled = [](const CommandState &s) { return hasTab(s) && !s.settingsFront; },
@@ -303,16 +307,6 @@ std::vector<CommandEntry> shellCommands()
         if (seams().showPalette) seams().showPalette(s.where, s.services);
     };
     add(Id::palette, {.textKey = "palette", .chords = {ctrlShift(Qt::Key_K)}, .places = menu, .run = showPalette});
-    add(Id::ask,
-        {.textKey = "ask",
-         .icon = kit::QvGlyph::assistant,
-         .chords = {ctrlShift(Qt::Key_J)},
-         .places = menu,
-         .enabled =
-             [](const CommandState &s) {
-                 return hasTab(s) && appdata::DevicePrefs::shared().commandAssist && bool(commandHooks().ask);
-             },
-         .run = [](CommandScope &s) { commandHooks().ask(s.where, s.state.tab); }});
     add(Id::sidebar,
         {.textKey = "hideSidebar",
          .chords = {ctrlShift(Qt::Key_B)},
@@ -346,19 +340,21 @@ std::vector<CommandEntry> shellCommands()
          .enabled = hasTab,
          .run = [](CommandScope &s) { s.layouts().split(s.state.tab, true); }});
     const unsigned layouts = both | inPaneKeys | fromTerminal;
-    auto preset = [&](Id id, const char *key, Qt::Key digit, vault::LayoutPreset which, int most) {
+    auto preset = [&](Id id, const char *key, char32_t icon, Qt::Key digit, vault::LayoutPreset which, int most) {
         CommandEntry c = layout(which, most);
         c.textKey = key;
+        c.icon = icon;
         c.chords = {ctrlAlt(digit)};
         c.places = layouts;
         add(id, std::move(c));
     };
-    preset(Id::twoSide, "twoSide", Qt::Key_1, vault::LayoutPreset::sideBySide, 2);
-    preset(Id::twoStacked, "twoStacked", Qt::Key_2, vault::LayoutPreset::stacked, 2);
-    preset(Id::grid, "grid", Qt::Key_3, vault::LayoutPreset::grid, 4);
-    preset(Id::mainAndTwo, "mainAndTwo", Qt::Key_4, vault::LayoutPreset::mainAndTwo, 3);
+    preset(Id::twoSide, "twoSide", materialVerticalSplit, Qt::Key_1, vault::LayoutPreset::sideBySide, 2);
+    preset(Id::twoStacked, "twoStacked", materialHorizontalSplit, Qt::Key_2, vault::LayoutPreset::stacked, 2);
+    preset(Id::grid, "grid", materialGridView, Qt::Key_3, vault::LayoutPreset::grid, 4);
+    preset(Id::mainAndTwo, "mainAndTwo", materialViewQuilt, Qt::Key_4, vault::LayoutPreset::mainAndTwo, 3);
     add(Id::evenSizes,
         {.textKey = "evenSizes",
+         .icon = materialDragHandle,
          .chords = {ctrlAlt(Qt::Key_0)},
          .places = layouts,
          .enabled = [](const CommandState &s) { return hasTab(s) && s.panes >= 2; },
@@ -393,9 +389,12 @@ std::vector<CommandEntry> shellCommands()
          .places = both | fromTerminal,
          .run = [](CommandScope &s) { s.look().changeFontSize(13 - s.look().font().size); }});
     add(Id::connect, {.textKey = "connect", .places = menu, .run = showPalette});
-    add(Id::reconnect, {.textKey = "reconnect", .places = both, .enabled = hasTab, .run = [](CommandScope &s) {
-                            s.openers().reconnect(s.state.tab, &s.state.tab->pane());
-                        }});
+    add(Id::reconnect,
+        {.textKey = "reconnect",
+         .icon = materialRefresh,
+         .places = both,
+         .enabled = hasTab,
+         .run = [](CommandScope &s) { s.openers().reconnect(s.state.tab, &s.state.tab->pane()); }});
     add(Id::disconnect,
         {.textKey = "disconnect",
          .places = both,
@@ -403,6 +402,7 @@ std::vector<CommandEntry> shellCommands()
          .run = [](CommandScope &s) { s.state.tab->pane().session().close(); }});
     add(Id::newSessionHere,
         {.textKey = "newSessionHere",
+         .icon = kit::QvGlyph::add,
          .places = menu,
          .enabled = hasTab,
          .label =
@@ -415,13 +415,9 @@ std::vector<CommandEntry> shellCommands()
                  if (tab->pane().host()) s.openers().connect(tab->pane().host());
                  else s.openers().openLocal();
              }});
-    add(Id::rename,
-        {.textKey = "rename",
-         .places = both,
-         .enabled = [](const CommandState &s) { return hasTab(s) && !s.front && bool(commandHooks().rename); },
-         .run = [](CommandScope &s) { commandHooks().rename(s.state.tab); }});
     add(Id::keep,
         {.textKey = "keep",
+         .icon = materialAnchor,
          .places = menu,
          .enabled = [](const CommandState &s) { return hasTab(s) && s.keepLine && s.keepLine->second; },
          .label =
@@ -448,24 +444,13 @@ std::vector<CommandEntry> shellCommands()
                  if (s.state.tab) commandHooks().historyPicker(s.where, s.state.tab);
                  else s.tabs().showVault(app::VaultSection::logs);
              }});
-    add(Id::recording,
-        {.textKey = "startRecording",
-         .places = menu,
-         .enabled = [](const CommandState &s) { return s.tab && bool(workspace::tabMenuHooks().recording); },
-         .label =
-             [](const CommandState &s) {
-                 return MenuBarTexts(s.language).t(s.recording ? "stopRecording" : "startRecording");
-             },
-         .run =
-             [](CommandScope &s) {
-                 app::TerminalPane &pane = s.state.tab->pane();
-                 workspace::tabMenuHooks().recording(s.tabs(), pane, !pane.session().recording());
-             }});
     add(Id::hideSensitive,
         {.textKey = "hide",
+         .icon = materialVisibilityOff,
          .places = both,
          .enabled = hasTab,
          .label = [](const CommandState &s) { return MenuBarTexts(s.language).t(s.hiding ? "hideStop" : "hide"); },
+         .checked = [](const CommandState &s) { return s.hiding; },
          .run =
              [](CommandScope &s) {
                  terminal::TerminalSession &session = s.state.tab->pane().session();
@@ -474,17 +459,13 @@ std::vector<CommandEntry> shellCommands()
              }});
     add(Id::share,
         {.textKey = "share",
+         .icon = kit::QvGlyph::share,
          .places = menu,
          .enabled = [](const CommandState &) { return false; },
          .run = [](CommandScope &) {}});
-    add(Id::broadcast,
-        {.textKey = "broadcast",
-         .hintKey = "broadcast",
-         .places = both,
-         .enabled = hook(&CommandHooks::broadcast),
-         .run = [](CommandScope &s) { commandHooks().broadcast(s.where); }});
     add(Id::moveToNew,
         {.textKey = "moveToNew",
+         .icon = materialOpenInNew,
          .places = both,
          .enabled = [](const CommandState &s) { return hasTab(s) && s.windows; },
          .run = [](CommandScope &s) { s.state.windows->detachTab(s.state.tab); }});
@@ -513,14 +494,6 @@ std::vector<CommandEntry> shellCommands()
         {.textKey = "shortcuts", .icon = kit::QvGlyph::keyboard, .places = both, .run = [](CommandScope &s) {
              if (seams().showSettings) seams().showSettings(s.where, s.services, SettingsTab::keyboard);
          }});
-    add(Id::feedback,
-        {.textKey = "feedback",
-         .paletteKey = "feedback",
-         .hintKey = "open",
-         .icon = kit::QvGlyph::feedback,
-         .places = both,
-         .enabled = hook(&CommandHooks::feedback),
-         .run = [](CommandScope &s) { commandHooks().feedback(s.where); }});
 
     // Tabs in order, as terminal apps do on Linux.
     const auto cycle = [](int delta) {
@@ -552,14 +525,14 @@ std::vector<CommandEntry> shellCommands()
     };
     const auto integrated = [](const CommandState &s) { return hasTab(s) && s.shellIntegration; };
     add(Id::previousPrompt,
-        {.paletteKey = "previousCommand",
+        {.textKey = "previousCommand",
          .icon = materialArrowUp,
          .chords = {ctrlShift(Qt::Key_Up)},
          .places = inPalette,
          .enabled = integrated,
          .run = prompt(false)});
     add(Id::nextPrompt,
-        {.paletteKey = "nextCommand",
+        {.textKey = "nextCommand",
          .icon = materialArrowDown,
          .chords = {ctrlShift(Qt::Key_Down)},
          .places = inPalette,
@@ -584,6 +557,16 @@ std::vector<CommandEntry> shellCommands()
              app::TerminalTab *tab = s.state.tab;
              tab->sidePanel = !tab->sidePanel;
              if (tab->sidePanel) tab->sideMounted = true;
+             s.tabs().refresh();
+         }});
+    add(Id::search,
+        {.textKey = "search",
+         .icon = kit::QvGlyph::search,
+         // Shown only: the find chord flips the bar this opens.
+         .chords = {ctrlShift(Qt::Key_F)},
+         .enabled = hasTab,
+         .run = [](CommandScope &s) {
+             s.state.tab->findOpen = true;
              s.tabs().refresh();
          }});
     return out;
@@ -690,6 +673,23 @@ bool commandEnabled(CommandId id, const CommandState &state)
     if (!c.run) return false;
     return !c.enabled || c.enabled(state);
 }
+
+CommandItem commandItem(CommandId id, const CommandState &state)
+{
+    const CommandEntry &c = command(id);
+    CommandItem item;
+    const MenuBarTexts texts(state.language.isEmpty() ? QStringLiteral("en") : state.language);
+    if (c.contextKey) item.label = texts.t(c.contextKey);
+    else if (c.checked) item.label = texts.t(c.textKey);
+    else item.label = commandLabel(id, state);
+    if (c.icon != kit::AnyIcon::Source(kit::QvGlyph::general)) item.icon = c.icon;
+    item.chord = chordText(id);
+    item.checked = c.checked && c.checked(state);
+    item.enabled = commandEnabled(id, state);
+    return item;
+}
+
+bool commandJoined(CommandId id) { return bool(command(id).run); }
 
 bool runCommand(CommandId id, CommandServices services, QWidget *where, app::TerminalTab *tab)
 {

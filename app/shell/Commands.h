@@ -103,6 +103,8 @@ enum class CommandId {
     tunnels,
     snippets,
     sidePanel,
+    // The context menus' own: opens the tab's search bar (find flips it).
+    search,
     // The workspace's pane commands, which it adds to the table.
     focusMode,
     focusLeft,
@@ -170,16 +172,18 @@ struct CommandScope {
 };
 
 // One user command, declared once: the menu bar, the palette, the key filter and the context
-// menus read it. `textKey` is a key of the menu texts (`MenuBarTexts`); the palette's keys are
-// the shell's texts (`ShellTexts`): `paletteKey` where the palette names it otherwise, `hintKey`
-// the palette's word for it (shown when it has no chord, matched always), `searchKey` words the
-// palette matches but does not show.
+// menus read it. `textKey` is a key of the menu texts (`MenuBarTexts`), and so is `contextKey`,
+// where a context menu names it otherwise (closing a tab is "Close session" on the tab); the
+// palette's keys are the shell's texts (`ShellTexts`): `paletteKey` where the palette names it
+// otherwise, `hintKey` the palette's word for it (shown when it has no chord, matched always),
+// `searchKey` words the palette matches but does not show.
 struct CommandEntry {
     CommandId id = CommandId::checkUpdates;
     const char *textKey = "";
     const char *paletteKey = nullptr;
     const char *hintKey = nullptr;
     const char *searchKey = nullptr;
+    const char *contextKey = nullptr;
     kit::AnyIcon::Source icon = kit::QvGlyph::general;
     // The first is the one shown; the others work as well.
     QList<QKeySequence> chords{};
@@ -188,6 +192,9 @@ struct CommandEntry {
     std::function<bool(const CommandState &)> enabled{};
     // A text that follows the state; unset, the text of `textKey`.
     std::function<QString(const CommandState &)> label{};
+    // A switch: whether it is on. Context menus show the text of `textKey` with a mark while it
+    // is on; the menu bar, which shows no marks, shows `label`.
+    std::function<bool(const CommandState &)> checked{};
     std::function<void(CommandScope &)> run{};
 };
 
@@ -206,21 +213,32 @@ QString commandLabel(CommandId id, const CommandState &state);
 // Whether the command may run in this state: never while the app is locked (but quitting).
 bool commandEnabled(CommandId id, const CommandState &state);
 // Runs a command when it may run; true when it ran. The one place the app-lock check sits.
+// `tab`, when given, is the tab it acts on (a context menu's tab) in place of the tab in front.
 bool runCommand(CommandId id, CommandServices services, QWidget *where, app::TerminalTab *tab = nullptr);
 
-// What other areas of the app lend the commands; a command whose hook is unset is disabled.
+// A command as a context menu shows it in a state: text, icon, chord, mark and whether it runs.
+// The table's `general` glyph is the palette's icon for a command without one of its own: a
+// context menu shows none.
+struct CommandItem {
+    QString label;
+    std::optional<kit::AnyIcon::Source> icon;
+    QString chord;
+    bool checked = false;
+    bool enabled = false;
+};
+CommandItem commandItem(CommandId id, const CommandState &state);
+// Whether an area gave the command a handler (an area not built in leaves its entries out).
+bool commandJoined(CommandId id);
+
+// What other areas of the app lend the shell's own commands; a command whose hook is unset is
+// disabled. An area's own commands join the table from its join (`addCommand`).
 struct CommandHooks {
     std::function<bool()> railHidden;
     std::function<void()> toggleRail;
     // The hosts page's actions: "new", "sshConfig", "csv", "putty", "search", "cloud:<provider key>".
     std::function<void(const QString &action)> serversPage;
-    std::function<void(QWidget *context)> joinShared;
-    std::function<void(QWidget *context, app::TerminalTab *tab)> ask;
-    std::function<void(app::TerminalTab *tab)> rename;
     std::function<void(app::TerminalTab *tab)> filesBeside;
     std::function<void(QWidget *context, app::TerminalTab *tab)> historyPicker;
-    std::function<void(QWidget *context)> broadcast;
-    std::function<void(QWidget *context)> feedback;
     // The maker's documentation page.
     QString helpUrl;
 };

@@ -44,8 +44,9 @@ MenuBar::MenuBar(CommandServices services, QWidget *window)
 {
     setObjectName(QStringLiteral("menu-bar"));
     setNativeMenuBar(false);
+    // Every command of the menus has its action, an area's left out too (then disabled).
     for (const shell::CommandEntry &each : commands()) {
-        if (!(each.places & inMenu)) continue;
+        if (!(each.places & inMenu) && int(each.id) > int(lastMenuCommand)) continue;
         const int c = int(each.id);
         auto *action = new QAction(this);
         action->setObjectName(QStringLiteral("menu-%1").arg(c));
@@ -82,6 +83,11 @@ QWidget *MenuBar::context() const
 QAction *MenuBar::item(QMenu *menu, Command command, const CommandState &s)
 {
     QAction *action = _actions.value(int(command));
+    // An area not built in leaves its commands out.
+    if (!commandJoined(command)) {
+        action->setEnabled(false);
+        return nullptr;
+    }
     action->setText(commandLabel(command, s));
     action->setEnabled(commandEnabled(command, s));
     menu->addAction(action);

@@ -62,8 +62,6 @@ constexpr l10n::TextRow shellRows[] = {
     {"connectTo", "Connect to ", "Conectar con ", "Se connecter à ", "Connetti a "},
     {"runHere", "Run in this session", "Ejecutar en esta sesión", "Exécuter dans cette session", "Esegui in questa sessione"},
     {"pasteHere", "Paste in session", "Pegar en la sesión", "Coller dans la session", "Incolla nella sessione"},
-    {"previousCommand", "Previous command", "Comando anterior", "Commande précédente", "Comando precedente"},
-    {"nextCommand", "Next command", "Comando siguiente", "Commande suivante", "Comando successivo"},
     l10n::rowOf("enableIntegration", l10n::shared::setupTitle),
     l10n::rowOf("shellIntegration", l10n::shared::sheetTitle),
     l10n::rowOf("askCommand", l10n::shared::askCommand),

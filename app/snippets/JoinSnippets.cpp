@@ -98,9 +98,14 @@ void joinSnippets()
                                 std::vector<std::shared_ptr<vault::Host>> targets) {
         openMultiRun(context, std::move(targets), std::move(snippet));
     };
-    shell::commandHooks().broadcast = [](QWidget *context) {
-        if (auto *windows = shell::WindowManager::current()) showBroadcast(context, windows->services());
-    };
+    shell::addCommand({.id = shell::CommandId::broadcast,
+                       .textKey = "broadcast",
+                       .hintKey = "broadcast",
+                       .places = shell::inMenu | shell::inPalette,
+                       .run = [](shell::CommandScope &s) {
+                           if (auto *windows = shell::WindowManager::current())
+                               showBroadcast(s.where, windows->services());
+                       }});
     shell::addSectionPage(app::VaultSection::knownHosts,
                           [](shell::ShellServices services) -> QWidget * { return new KnownHostsPage(services); });
 }

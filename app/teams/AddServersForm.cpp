@@ -83,7 +83,7 @@ AddServersForm::AddServersForm(app::OpenVault &vault, QWidget *parent) : QWidget
     for (const auto &host : listed.hosts) {
         const QString key = QStringLiteral("add-host-") + host->id;
         const QString second = host->label.isEmpty() ? QString() : host->address;
-        rows->addWidget(serverRow(key, serverIcon, serverName(*host), second, [self, key](bool on) {
+        rows->addWidget(serverRow(key, serverIcon, host->title(vault.language()), second, [self, key](bool on) {
             if (self) self->tick(key, on);
         }));
     }

@@ -8,6 +8,7 @@
 #include "app/themes/ThemeFiles.h"
 #include "app/themes/ThemeTexts.h"
 #include "app/themes/ThemeViews.h"
+#include "data/vault/CustomTheme.h"
 #include "terminal/CustomTheme.h"
 
 #include <QComboBox>
@@ -473,7 +474,8 @@ QString ThemeEditor::suggested(const QString &from) const
 {
     QStringList taken;
     for (const TerminalTheme &theme : _themes.themes()) taken << theme.name;
-    return ct::uniqueThemeName(MT::of(this).t(QStringLiteral("copyName"), {{QStringLiteral("name"), from}}), taken);
+    return vault::CustomTheme::uniqueThemeName(
+        MT::of(this).t(QStringLiteral("copyName"), {{QStringLiteral("name"), from}}), taken);
 }
 
 bool ThemeEditor::canSave() const

@@ -40,13 +40,7 @@ bool closedBannerShown(const app::TerminalPane &pane)
     return !(session.error() && !session.lost() && !pane.reconnection);
 }
 
-QString cleanSessionError(const QString &error)
-{
-    QString text = error;
-    const QString badState = QStringLiteral("Bad state: ");
-    if (text.startsWith(badState)) text = text.mid(badState.size());
-    return core::shownFromServer(text).trimmed();
-}
+QString cleanSessionError(const QString &error) { return core::shownFromServer(error).trimmed(); }
 
 ClosedBannerState closedBannerState(const app::TerminalPane &pane, bool savedHost, BannerForm form,
                                     const QString &language)

@@ -62,8 +62,7 @@ bool closedBannerShown(const app::TerminalPane &pane);
 ClosedBannerState closedBannerState(const app::TerminalPane &pane, bool savedHost, BannerForm form,
                                     const QString &language);
 
-// The error as users see it: without the opening a state error carries ("Bad state: "), cleaned
-// as server text is.
+// The error as users see it: cleaned as server text is.
 QString cleanSessionError(const QString &error);
 
 } // namespace workspace

@@ -15,6 +15,7 @@
 #include "app/workspace/SessionTab.h"
 #include "app/workspace/TabBar.h"
 #include "app/workspace/TabClosing.h"
+#include "app/workspace/TabMenuHooks.h"
 #include "app/workspace/TabStates.h"
 #include "app/workspace/TabView.h"
 #include "app/workspace/TerminalSidePanel.h"
@@ -116,7 +117,7 @@ void joinWorkspace()
     shell::seams().closeTab = [](QWidget *context, app::SessionTabs &tabs, TerminalTab *tab) {
         closeTabAsking(context, tabs, tab);
     };
-    shell::commandHooks().rename = [](TerminalTab *tab) { RenameRequests::instance().request(tab); };
+    joinTabCommands();
     hosts::pageHooks().detachLastTab = [](app::SessionTabs &tabs) -> QCoro::Task<void> {
         auto *windows = shell::WindowManager::of(tabs);
         if (windows && !tabs.tabs().empty()) co_await windows->detachTab(tabs.tabs().back().get());

@@ -11,6 +11,7 @@
 #include "app/sessions/TabLayouts.h"
 #include "app/sessions/alerts/AlertTexts.h"
 #include "app/shell/Commands.h"
+#include "app/shell/MenuBarTexts.h"
 #include "app/shell/WindowManager.h"
 #include "app/workspace/ProgressReport.h"
 #include "app/workspace/TabBar.h"
@@ -362,7 +363,7 @@ SessionTab::SessionTab(TabServices services, std::shared_ptr<app::TerminalTab> t
     auto *closeRow = new QHBoxLayout(_closePlace);
     closeRow->setContentsMargins(2, 0, 0, 0);
     closeRow->setSpacing(0);
-    const QString closeTip = TabTexts(_tabs.language()).t("closeSession") + QStringLiteral(" (") +
+    const QString closeTip = shell::MenuBarTexts(_tabs.language()).t("closeSession") + QStringLiteral(" (") +
         shell::chordText(shell::CommandId::closeTab) + QLatin1Char(')');
     _close = new TabIconButton(
         closeSymbol, 13, QSize(20, 20), closeTip, [this] { closeAsking(); }, _closePlace);
@@ -375,7 +376,7 @@ SessionTab::SessionTab(TabServices services, std::shared_ptr<app::TerminalTab> t
     _closeFloat->hide();
 
     connect(&RenameRequests::instance(), &RenameRequests::requested, this, [this](app::TerminalTab *asked) {
-        if (asked && asked == this->tab() && selected() && isVisible()) startEditing();
+        if (asked && asked == this->tab() && isVisible()) startEditing();
     });
 }
 

@@ -43,8 +43,8 @@ class TabIconButton;
 class TabStateMark;
 class TabTitle;
 
-// Asks the session tab of a tab to edit its name (the menu bar's "Rename session"): the tab
-// does so when it is the selected one; every other tab ignores the request.
+// Asks the session tab of a tab to edit its name ("Rename session" of the menu bar, on the tab in
+// front, and of the tab menu, on its tab); every other tab ignores the request.
 class RenameRequests final : public QObject {
     Q_OBJECT
 public:

@@ -9,9 +9,11 @@
 #include "app/sessions/Openers.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
+#include "app/shell/Commands.h"
 #include "app/shell/WindowManager.h"
 #include "app/workspace/DesktopMenu.h"
 #include "app/workspace/SessionTab.h"
+#include "app/workspace/TabMenuHooks.h"
 #include "app/workspace/TabStates.h"
 #include "app/workspace/TabTexts.h"
 #include "data/vault/AppData.h"
@@ -793,21 +795,15 @@ void SessionTabBar::mouseDoubleClickEvent(QMouseEvent *event)
 
 void SessionTabBar::roomMenu(QPoint global)
 {
-    const TabTexts texts(_tabs.language());
-    app::Guarded<app::SessionTabs> c(_tabs);
+    const shell::CommandServices services = _services;
+    const shell::CommandState state = shell::commandState(services);
     DeskEntries entries;
-    entries.push_back(DeskMenuItem{texts.t("newTab"),
-                                   [c] {
-                                       if (c) c->showNewTab();
-                                   },
-                                   barAddGlyph, QStringLiteral("Ctrl+Shift+T"), false, true, false,
-                                   QStringLiteral("bar-menu-new-tab")});
-    entries.push_back(DeskMenuItem{texts.t("reopenClosed"),
-                                   [c] {
-                                       if (c) c->reopenClosedTab();
-                                   },
-                                   std::nullopt, QStringLiteral("Ctrl+Alt+Shift+T"), false, !_tabs.closedTabs().empty(),
-                                   false, QStringLiteral("bar-menu-reopen")});
+    entries.push_back(
+        commandMenuItem(shell::CommandId::newTab, state, services, this, nullptr, QStringLiteral("bar-menu-new-tab")));
+    DeskMenuItem reopen = commandMenuItem(shell::CommandId::reopenClosed, state, services, this, nullptr,
+                                          QStringLiteral("bar-menu-reopen"));
+    reopen.icon.reset();
+    entries.push_back(std::move(reopen));
     showDeskMenu(this, global, std::move(entries));
 }
 

@@ -1,4 +1,5 @@
 #include "app/workspace/TabClosing.h"
+#include "app/shell/MenuBarTexts.h"
 
 #include "app/kit/Dialogs.h"
 #include "app/kit/Toast.h"
@@ -80,7 +81,7 @@ QCoro::Task<bool> askBeforeQuittingLiveSessions(QWidget *context, app::SessionTa
         ? t.t("closeOneSessionText", {{QStringLiteral("name"), live.front()->host()->title()}})
         : t.t("quitSessionsText", {{QStringLiteral("n"), QString::number(live.size())}});
     const QString title = t.t("quitTitle");
-    const QString confirm = t.t("quitConfirm");
+    const QString confirm = shell::MenuBarTexts(sessions.language()).t("quit");
     co_return co_await kit::dialogs::askYesNo(context, title, message, confirm, kit::dialogs::Danger::yes);
 }
 

@@ -6,17 +6,15 @@
 #include "app/sessions/Openers.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
-#include "app/sessions/alerts/AlertTexts.h"
-#include "app/sessions/tmux/KeptText.h"
 #include "app/sessions/views/HistoryImportDialog.h"
 #include "app/shell/Commands.h"
+#include "app/shell/MenuBarTexts.h"
 #include "app/shell/WindowManager.h"
 #include "app/workspace/SessionTab.h"
 #include "app/workspace/TabClosing.h"
 #include "app/workspace/TabMenuHooks.h"
 #include "app/workspace/TabTexts.h"
 #include "data/vault/AppData.h"
-#include "l10n/gen/Texts.h"
 #include "terminal/session/TerminalSession.h"
 
 namespace workspace {
@@ -24,20 +22,8 @@ namespace workspace {
 namespace {
 
 using Command = shell::CommandId;
-using shell::chordText;
 
-constexpr char32_t refreshGlyph = 0xe5d5;   // Material Icons "refresh"
-constexpr char32_t anchorGlyph = 0xf1cd;    // "anchor"
-constexpr char32_t addGlyph = 0xe145;       // "add"
-constexpr char32_t paletteGlyph = 0xe40a;   // "palette"
-constexpr char32_t openInNewGlyph = 0xe89e; // "open_in_new"
-constexpr char32_t closeGlyph = 0xe5cd;     // "close"
-constexpr char32_t verticalSplitGlyph = 0xe949;
-constexpr char32_t horizontalSplitGlyph = 0xe947;
-constexpr char32_t gridGlyph = 0xe9b0;       // "grid_view"
-constexpr char32_t quiltGlyph = 0xe8f1;      // "view_quilt"
-constexpr char32_t dragHandleGlyph = 0xe25d; // "drag_handle"
-constexpr char32_t eyeSlashGlyph = 0xe8f5;   // "visibility_off"
+constexpr char32_t paletteGlyph = 0xe40a; // Material Icons "palette"
 
 // A pane for a host beside the tab's focused pane (below it after a split downward).
 void addServerPane(const TabServices &c, const std::shared_ptr<app::TerminalTab> &tab,
@@ -63,12 +49,56 @@ TabMenuHooks &tabMenuHooks()
     return hooks;
 }
 
+DeskMenuItem commandMenuItem(shell::CommandId id, const shell::CommandState &state, shell::CommandServices services,
+                             QWidget *where, const std::shared_ptr<app::TerminalTab> &tab, const QString &key)
+{
+    const shell::CommandItem shown = shell::commandItem(id, state);
+    app::Guarded<app::SessionTabs> guard(services.get<app::SessionTabs>());
+    QPointer<QWidget> over(where);
+    const bool onTab = tab != nullptr;
+    std::weak_ptr<app::TerminalTab> weak = tab;
+    return DeskMenuItem{shown.label,
+                        [services, guard, over, onTab, weak, id] {
+                            if (!guard) return;
+                            // The menu's tab may have closed while the menu was open.
+                            const auto held = weak.lock();
+                            if (onTab && (!held || held->panes.empty())) return;
+                            shell::runCommand(id, services, over.data(), held.get());
+                        },
+                        shown.icon,
+                        shown.chord,
+                        shown.checked,
+                        shown.enabled,
+                        false,
+                        key};
+}
+
+void joinTabCommands()
+{
+    static const bool joined = [] {
+        // The tab's own session tab edits its name (the menu bar's asks for the tab in front).
+        shell::addCommand({.id = Command::rename,
+                           .textKey = "rename",
+                           .places = shell::inMenu | shell::inPalette,
+                           .enabled = [](const shell::CommandState &s) { return s.tab && !s.front; },
+                           .run = [](shell::CommandScope &s) { RenameRequests::instance().request(s.state.tab); }});
+        // Closing a tab asks what closing a tab asks, over the window it was asked from.
+        shell::CommandEntry close = shell::command(Command::closeTab);
+        close.run = [](shell::CommandScope &s) { closeTabAsking(s.where, s.tabs(), s.state.tab); };
+        shell::addCommand(std::move(close));
+        return true;
+    }();
+    (void)joined;
+}
+
 DeskEntries SessionTab::menuEntries()
 {
+    joinTabCommands();
     DeskEntries entries;
     std::shared_ptr<app::TerminalTab> tab = _tab.lock();
     if (!tab || tab->panes.empty()) return entries;
     const TabServices c = _services;
+    const shell::CommandServices services = _services;
     app::Guarded<app::SessionTabs> guard(_tabs);
     QPointer<SessionTab> self(this);
     std::weak_ptr<app::TerminalTab> weak = tab;
@@ -79,6 +109,12 @@ DeskEntries SessionTab::menuEntries()
             if (guard && held && !held->panes.empty()) act(c, *held);
         };
     };
+    // A command of the table, as the table shows it for this tab, run on this tab (not the one in
+    // front) over this session tab.
+    const shell::CommandState state = shell::commandState(services, tab.get());
+    auto command = [this, services, &state, &tab](Command id, const QString &key) {
+        return commandMenuItem(id, state, services, this, tab, key);
+    };
     const TabTexts texts(_tabs.language());
     app::TerminalPane &pane = tab->pane();
     terminal::TerminalSession &session = pane.session();
@@ -87,77 +123,26 @@ DeskEntries SessionTab::menuEntries()
     const int at = int(std::find(tabs.begin(), tabs.end(), tab) - tabs.begin());
     const TabMenuHooks &hooks = tabMenuHooks();
 
+    bool shared = false;
     if (hooks.shareLines) {
         DeskEntries share = hooks.shareLines(this, c, *tab);
-        if (!share.empty()) {
+        shared = !share.empty();
+        if (shared) {
             for (auto &e : share) entries.push_back(std::move(e));
             entries.push_back(DeskMenuDivider{});
         }
     }
-    entries.push_back(DeskMenuItem{texts.t("reconnect"),
-                                   withTab([](app::Openers &c, app::TerminalTab &t) { c.reconnect(&t, &t.pane()); }),
-                                   refreshGlyph,
-                                   {},
-                                   false,
-                                   true,
-                                   false,
-                                   QStringLiteral("tab-menu-reconnect")});
-    const app::KeepChoice keep = _openers.keepChoice(tab.get());
-    if (const auto line = app::kept::keepMenuLine(app::AlertTexts(_tabs.language()), keep)) {
-        entries.push_back(
-            DeskMenuItem{line->first,
-                         withTab([](app::Openers &c, app::TerminalTab &t) { c.keepSessionAsking(&t); }),
-                         anchorGlyph,
-                         {},
-                         false,
-                         line->second,
-                         false,
-                         line->second ? QStringLiteral("tab-menu-keep") : QStringLiteral("tab-menu-kept")});
-    }
-    entries.push_back(DeskMenuItem{tab->host ? texts.t("newSessionHere") : texts.t("newLocal"),
-                                   withTab([](app::Openers &c, app::TerminalTab &t) {
-                                       if (t.host) c.connect(t.host);
-                                       else c.openLocal();
-                                   }),
-                                   addGlyph,
-                                   {},
-                                   false,
-                                   true,
-                                   false,
-                                   QStringLiteral("tab-menu-new-session")});
-    entries.push_back(DeskMenuItem{
-        texts.t("splitSide"), withTab([](app::TabLayouts &c, app::TerminalTab &t) { c.split(&t, false); }),
-        std::nullopt, chordText(Command::splitSide), false, true, false, QStringLiteral("tab-menu-split-h")});
-    entries.push_back(DeskMenuItem{
-        texts.t("splitDown"), withTab([](app::TabLayouts &c, app::TerminalTab &t) { c.split(&t, true); }), std::nullopt,
-        chordText(Command::splitDown), false, true, false, QStringLiteral("tab-menu-split-v")});
+    entries.push_back(command(Command::reconnect, QStringLiteral("tab-menu-reconnect")));
+    if (state.keepLine)
+        entries.push_back(command(
+            Command::keep, state.keepLine->second ? QStringLiteral("tab-menu-keep") : QStringLiteral("tab-menu-kept")));
+    entries.push_back(command(Command::newSessionHere, QStringLiteral("tab-menu-new-session")));
+    entries.push_back(command(Command::splitSide, QStringLiteral("tab-menu-split-h")));
+    entries.push_back(command(Command::splitDown, QStringLiteral("tab-menu-split-v")));
     entries.push_back(DeskMenuDivider{});
-    entries.push_back(DeskMenuItem{texts.t("search"), withTab([](app::SessionTabs &c, app::TerminalTab &t) {
-                                       t.findOpen = true;
-                                       c.refresh();
-                                   }),
-                                   kit::QvGlyph::search, chordText(Command::find), false, true, false,
-                                   QStringLiteral("tab-menu-search")});
-    if (ssh) {
-        const auto filesBeside = shell::commandHooks().filesBeside;
-        entries.push_back(DeskMenuItem{l10n::PT(_tabs.language()).filesOfServer(),
-                                       withTab([filesBeside](TabServices, app::TerminalTab &t) {
-                                           if (filesBeside) filesBeside(&t);
-                                       }),
-                                       kit::QvGlyph::files,
-                                       {},
-                                       false,
-                                       bool(filesBeside),
-                                       false,
-                                       QStringLiteral("tab-menu-files")});
-    }
-    const auto historyPicker = shell::commandHooks().historyPicker;
-    entries.push_back(DeskMenuItem{texts.t("commandHistory"),
-                                   withTab([self, historyPicker](TabServices, app::TerminalTab &t) {
-                                       if (historyPicker) historyPicker(self ? self.data() : nullptr, &t);
-                                   }),
-                                   kit::QvGlyph::history, chordText(Command::history), false, bool(historyPicker),
-                                   false, QStringLiteral("tab-menu-history")});
+    entries.push_back(command(Command::search, QStringLiteral("tab-menu-search")));
+    if (ssh) entries.push_back(command(Command::filesBeside, QStringLiteral("tab-menu-files")));
+    entries.push_back(command(Command::history, QStringLiteral("tab-menu-history")));
     entries.push_back(DeskMenuItem{texts.t("appearance"),
                                    withTab([](app::SessionTabs &c, app::TerminalTab &t) {
                                        // The side panel on its appearance page.
@@ -173,32 +158,20 @@ DeskEntries SessionTab::menuEntries()
                                    false,
                                    QStringLiteral("tab-menu-appearance")});
     entries.push_back(DeskMenuDivider{});
-    if (hooks.shareSession && tab->host && !(hooks.shareLines && !hooks.shareLines(this, c, *tab).empty()))
-        entries.push_back(DeskMenuItem{hooks.shareSessionLabel,
-                                       withTab([self, share = hooks.shareSession](TabServices c, app::TerminalTab &t) {
-                                           share(self, c, t.pane());
-                                       }),
-                                       kit::QvGlyph::share,
-                                       {},
-                                       false,
-                                       true,
-                                       false,
-                                       QStringLiteral("tab-menu-share")});
+    if (tab->host && !shared && shell::commandEnabled(Command::share, state))
+        entries.push_back(command(Command::share, QStringLiteral("tab-menu-share")));
 
-    // "More": the session, several, record and shell groups, each under its heading.
+    // "More": the session, several, record and shell groups, each under its heading. Their
+    // entries show no icon but recording's and hiding's.
+    auto plain = [](DeskMenuItem item) {
+        item.icon.reset();
+        return item;
+    };
     std::vector<std::pair<QString, DeskEntries>> groups;
     {
         DeskEntries g;
-        g.push_back(DeskMenuItem{texts.t("rename"),
-                                 [self] {
-                                     if (self) self->startEditing();
-                                 },
-                                 std::nullopt,
-                                 {},
-                                 false,
-                                 true,
-                                 false,
-                                 QStringLiteral("tab-menu-rename")});
+        if (shell::commandJoined(Command::rename))
+            g.push_back(plain(command(Command::rename, QStringLiteral("tab-menu-rename"))));
         if (tab->hasTmuxLink)
             g.push_back(DeskMenuItem{texts.t("newWindowInSession"),
                                      withTab([](app::Openers &c, app::TerminalTab &t) { c.newTmuxWindow(&t); }),
@@ -214,19 +187,11 @@ DeskEntries SessionTab::menuEntries()
     }
     {
         DeskEntries g;
-        const auto broadcast = shell::commandHooks().broadcast;
-        g.push_back(DeskMenuItem{texts.t("sendToSeveral"),
-                                 [self, broadcast] {
-                                     if (broadcast) broadcast(self);
-                                 },
-                                 std::nullopt,
-                                 {},
-                                 false,
-                                 bool(broadcast),
-                                 false,
-                                 QStringLiteral("tab-menu-broadcast")});
+        if (shell::commandJoined(Command::broadcast))
+            g.push_back(plain(command(Command::broadcast, QStringLiteral("tab-menu-broadcast"))));
         if (tab->panes.size() >= 2 || tab->workgroupScope)
-            g.push_back(DeskMenuItem{tab->scope().on ? texts.t("stopTypingAll") : texts.t("typeToAll"),
+            g.push_back(DeskMenuItem{tab->scope().on ? texts.t("stopTypingAll")
+                                                     : shell::MenuBarTexts(_tabs.language()).t("typeToAll"),
                                      [c, guard, weak, self] {
                                          const auto held = weak.lock();
                                          if (!guard || !held || held->panes.empty()) return;
@@ -268,32 +233,11 @@ DeskEntries SessionTab::menuEntries()
                                     QStringLiteral("tab-menu-add-server")});
         }
         DeskEntries layouts;
-        const struct {
-            const char *text;
-            char32_t icon;
-            vault::LayoutPreset preset;
-            int panes;
-            const char *name;
-        } presets[] = {
-            {"twoSide", verticalSplitGlyph, vault::LayoutPreset::sideBySide, 2, "sideBySide"},
-            {"twoStacked", horizontalSplitGlyph, vault::LayoutPreset::stacked, 2, "stacked"},
-            {"grid", gridGlyph, vault::LayoutPreset::grid, 4, "grid"},
-            {"mainAndTwo", quiltGlyph, vault::LayoutPreset::mainAndTwo, 3, "mainAndTwo"},
-        };
-        int position = 0;
-        for (const auto &p : presets) {
-            ++position;
-            const vault::LayoutPreset preset = p.preset;
-            layouts.push_back(DeskMenuItem{
-                texts.t(p.text),
-                withTab([preset](app::TabLayouts &c, app::TerminalTab &t) { c.applyLayout(&t, preset); }), p.icon,
-                QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key(Qt::Key_0 + position)).toString(QKeySequence::NativeText),
-                false, p.panes >= int(tab->panes.size()), false, QStringLiteral("layout-") + QLatin1String(p.name)});
-        }
-        layouts.push_back(DeskMenuItem{texts.t("even"),
-                                       withTab([](app::TabLayouts &c, app::TerminalTab &t) { c.evenLayout(&t); }),
-                                       dragHandleGlyph, chordText(Command::evenSizes), false, tab->panes.size() >= 2,
-                                       false, QStringLiteral("layout-even")});
+        for (const auto &[id, name] :
+             {std::pair{Command::twoSide, "sideBySide"}, std::pair{Command::twoStacked, "stacked"},
+              std::pair{Command::grid, "grid"}, std::pair{Command::mainAndTwo, "mainAndTwo"},
+              std::pair{Command::evenSizes, "even"}})
+            layouts.push_back(command(id, QStringLiteral("layout-") + QLatin1String(name)));
         layouts.push_back(DeskMenuDivider{});
         layouts.push_back(DeskMenuItem{texts.t("fill"),
                                        [c, guard] {
@@ -314,29 +258,9 @@ DeskEntries SessionTab::menuEntries()
     }
     {
         DeskEntries g;
-        if (hooks.recording)
-            g.push_back(DeskMenuItem{session.recording() ? texts.t("stopRecording") : texts.t("startRecording"),
-                                     withTab([rec = hooks.recording](TabServices c, app::TerminalTab &t) {
-                                         rec(c, t.pane(), !t.pane().session().recording());
-                                     }),
-                                     kit::QvGlyph::recordings,
-                                     {},
-                                     false,
-                                     true,
-                                     false,
-                                     QStringLiteral("tab-menu-record")});
-        g.push_back(DeskMenuItem{texts.t("hide"),
-                                 withTab([](app::SessionTabs &c, app::TerminalTab &t) {
-                                     terminal::TerminalSession &s = t.pane().session();
-                                     s.setHideSensitive(!s.hideSensitive());
-                                     c.refresh();
-                                 }),
-                                 eyeSlashGlyph,
-                                 {},
-                                 session.hideSensitive(),
-                                 true,
-                                 false,
-                                 QStringLiteral("tab-menu-hide")});
+        if (shell::commandJoined(Command::recording))
+            g.push_back(command(Command::recording, QStringLiteral("tab-menu-record")));
+        g.push_back(command(Command::hideSensitive, QStringLiteral("tab-menu-hide")));
         const std::optional<bool> always = hooks.hideAlways ? hooks.hideAlways(pane) : std::nullopt;
         if (always && hooks.setHideAlways)
             g.push_back(DeskMenuItem{
@@ -356,14 +280,8 @@ DeskEntries SessionTab::menuEntries()
     {
         DeskEntries g;
         if (session.started() && session.hasShellIntegration()) {
-            g.push_back(DeskMenuItem{
-                texts.t("prevCommand"),
-                withTab([](TabServices, app::TerminalTab &t) { t.pane().session().jumpToPrompt(false); }), std::nullopt,
-                QStringLiteral("Ctrl+Shift+Up"), false, true, false, QStringLiteral("tab-menu-prev-prompt")});
-            g.push_back(DeskMenuItem{
-                texts.t("nextCommand"),
-                withTab([](TabServices, app::TerminalTab &t) { t.pane().session().jumpToPrompt(true); }), std::nullopt,
-                QStringLiteral("Ctrl+Shift+Down"), false, true, false, QStringLiteral("tab-menu-next-prompt")});
+            g.push_back(plain(command(Command::previousPrompt, QStringLiteral("tab-menu-prev-prompt"))));
+            g.push_back(plain(command(Command::nextPrompt, QStringLiteral("tab-menu-next-prompt"))));
         }
         if (ssh)
             g.push_back(DeskMenuItem{
@@ -403,10 +321,11 @@ DeskEntries SessionTab::menuEntries()
         groups.emplace_back(QStringLiteral("shell"), std::move(g));
     }
     DeskEntries more;
-    const QHash<QString, QString> headings{{QStringLiteral("session"), texts.t("session")},
-                                           {QStringLiteral("several"), texts.t("several")},
-                                           {QStringLiteral("record"), texts.t("record")},
-                                           {QStringLiteral("shell"), texts.t("shell")}};
+    const QHash<QString, QString> headings{
+        {QStringLiteral("session"), shell::MenuBarTexts(_tabs.language()).t("session")},
+        {QStringLiteral("several"), texts.t("several")},
+        {QStringLiteral("record"), texts.t("record")},
+        {QStringLiteral("shell"), texts.t("shell")}};
     for (auto &[id, items] : groups) {
         if (items.empty()) continue;
         if (!more.empty()) more.push_back(DeskMenuDivider{});
@@ -418,20 +337,10 @@ DeskEntries SessionTab::menuEntries()
     entries.push_back(DeskMenuDivider{});
 
     if (shell::WindowManager::of(_tabs))
-        entries.push_back(DeskMenuItem{texts.t("moveToNew"),
-                                       withTab([](app::SessionTabs &c, app::TerminalTab &t) {
-                                           if (auto *windows = shell::WindowManager::of(c)) windows->detachTab(&t);
-                                       }),
-                                       openInNewGlyph,
-                                       {},
-                                       false,
-                                       true,
-                                       false,
-                                       QStringLiteral("tab-menu-detach")});
-    entries.push_back(
-        DeskMenuItem{texts.t("closeSession"),
-                     withTab([self](app::SessionTabs &c, app::TerminalTab &t) { closeTabAsking(self, c, &t); }),
-                     closeGlyph, chordText(Command::closeTab), false, true, true, QStringLiteral("tab-menu-close")});
+        entries.push_back(command(Command::moveToNew, QStringLiteral("tab-menu-detach")));
+    DeskMenuItem close = command(Command::closeTab, QStringLiteral("tab-menu-close"));
+    close.danger = true;
+    entries.push_back(std::move(close));
     std::vector<std::weak_ptr<app::TerminalTab>> others, right;
     for (size_t i = 0; i < tabs.size(); ++i) {
         if (tabs[i] == tab) continue;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/ShellSeams.h"
 #include "app/workspace/DesktopMenu.h"
 
 #include <functional>
@@ -17,6 +18,10 @@ class TerminalTab;
 namespace vault {
 class Host;
 }
+namespace shell {
+enum class CommandId;
+struct CommandState;
+} // namespace shell
 
 namespace workspace {
 
@@ -25,9 +30,6 @@ struct TabMenuHooks {
     // The share status line, "Stop sharing" and "Copy link" of a shared focused pane; empty when
     // the pane is not shared.
     std::function<DeskEntries(QWidget *context, app::SessionTabs &, app::TerminalTab &)> shareLines;
-    // "Share session" for the focused pane of a tab with a host, with its text.
-    std::function<void(QWidget *context, app::SessionTabs &, app::TerminalPane &)> shareSession;
-    QString shareSessionLabel;
     // Starts (true) or stops recording the pane's session.
     std::function<void(app::SessionTabs &, app::TerminalPane &, bool on)> recording;
     // "Connection details" of the focused pane of a tab with an SSH host.
@@ -44,5 +46,15 @@ struct TabMenuHooks {
     std::function<void(QWidget *context, app::SessionTabs &, app::TerminalTab &)> toggleTypingAll;
 };
 TabMenuHooks &tabMenuHooks();
+
+// A command of the table as a desktop menu item: the table's text, icon, chord, mark and enabled
+// state in `state`; pressed, it runs on `tab` (when one is given and still open; else on the tab
+// in front) over `where`.
+DeskMenuItem commandMenuItem(shell::CommandId id, const shell::CommandState &state, shell::CommandServices services,
+                             QWidget *where, const std::shared_ptr<app::TerminalTab> &tab, const QString &key);
+
+// Puts the workspace's own tab commands in the command table (renaming a tab, closing it asking);
+// once is enough, more calls do nothing.
+void joinTabCommands();
 
 } // namespace workspace

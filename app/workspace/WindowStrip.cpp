@@ -7,12 +7,12 @@
 #include "app/sessions/TabTitle.h"
 #include "app/shell/DetachedWindow.h"
 #include "app/shell/DetachedWindowView.h"
+#include "app/shell/MenuBarTexts.h"
 #include "app/shell/WindowManager.h"
 #include "app/workspace/DesktopMenu.h"
 #include "app/workspace/TabBar.h"
 #include "app/workspace/TabClosing.h"
 #include "app/workspace/TabStates.h"
-#include "app/workspace/TabTexts.h"
 #include "data/DevicePrefs.h"
 #include "data/Labels.h"
 #include "l10n/gen/Texts.h"
@@ -60,7 +60,7 @@ WindowTab::WindowTab(app::SessionTabs &tabs, WindowStrip &strip, std::shared_ptr
     row->setContentsMargins(10 + 7 + 7, 0, 4, 0);
     row->addStretch(1);
     _close = new TabIconButton(
-        stripCloseGlyph, 13, QSize(20, 20), TabTexts(tabs.language()).t("closeSession"),
+        stripCloseGlyph, 13, QSize(20, 20), shell::MenuBarTexts(tabs.language()).t("closeSession"),
         [this] {
             if (app::TerminalTab *t = this->tab()) closeTabAsking(this, _tabs, t);
         },
@@ -296,12 +296,12 @@ void WindowTab::mouseReleaseEvent(QMouseEvent *event)
 
 DeskMenuAt *WindowTab::openMenu(QPoint global)
 {
-    const TabTexts texts(_tabs.language());
+    const shell::MenuBarTexts menu(_tabs.language());
     const app::Guarded<app::SessionTabs> c(_tabs);
     QPointer<WindowTab> self(this);
     std::weak_ptr<app::TerminalTab> weak = _tab;
     DeskEntries entries;
-    entries.push_back(DeskMenuItem{texts.t("backToMain"),
+    entries.push_back(DeskMenuItem{menu.t("backToMain"),
                                    [c, weak] {
                                        auto t = weak.lock();
                                        if (c && t)
@@ -315,7 +315,7 @@ DeskMenuAt *WindowTab::openMenu(QPoint global)
                                    false,
                                    QStringLiteral("window-tab-menu-main")});
     if (_strip._window && _strip._window->tabs().size() >= 2)
-        entries.push_back(DeskMenuItem{texts.t("moveToNew"),
+        entries.push_back(DeskMenuItem{menu.t("moveToNew"),
                                        [c, weak] {
                                            auto t = weak.lock();
                                            if (c && t)
@@ -328,7 +328,7 @@ DeskMenuAt *WindowTab::openMenu(QPoint global)
                                        true,
                                        false,
                                        QStringLiteral("window-tab-menu-detach")});
-    entries.push_back(DeskMenuItem{texts.t("closeSession"),
+    entries.push_back(DeskMenuItem{menu.t("closeSession"),
                                    [c, weak, self] {
                                        auto t = weak.lock();
                                        if (c && t) closeTabAsking(self, *c, t.get());
@@ -380,7 +380,7 @@ WindowStrip::WindowStrip(Services services, shell::DetachedWindow &window, QWidg
     row->addWidget(_end);
     row->addSpacing(6);
     _back = new TabIconButton(
-        inputGlyph, 15.5, QSize(28, 28), TabTexts(_tabs.language()).t("backToMain"),
+        inputGlyph, 15.5, QSize(28, 28), shell::MenuBarTexts(_tabs.language()).t("backToMain"),
         [this] {
             if (!_window || !_window->currentTab()) return;
             if (auto *windows = shell::WindowManager::of(_tabs)) windows->moveToMain(_window->currentTab());

@@ -2,6 +2,7 @@
 
 #include "core_api/ShownText.h"
 #include "core_api/modules/Edit.h"
+#include "data/files/FolderPaths.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -53,7 +54,7 @@ QCoro::Task<std::unique_ptr<EditSession>> EditSession::create(std::shared_ptr<Ed
                                                               QString name, bool isProduction, QString serverId,
                                                               QString serverLabel, FileHistory *history)
 {
-    const QString path = folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+    const QString path = files::joinPath(folder, name);
     const wire::EditFile file = co_await backend->create(path);
     auto session = std::make_unique<EditSession>(backend, path, isProduction, std::move(serverId),
                                                  std::move(serverLabel), history);

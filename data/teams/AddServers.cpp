@@ -12,8 +12,6 @@ PersonalServers personalServers(const vault::AppData &data)
     return out;
 }
 
-QString serverName(const vault::Host &host) { return host.label.isEmpty() ? host.address : host.label; }
-
 vault::TransferSelection serversSelection(const QSet<QString> &hostIds, const QSet<QString> &groupIds,
                                           const PersonalServers &listed)
 {

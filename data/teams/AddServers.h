@@ -19,8 +19,6 @@ struct PersonalServers {
     bool empty() const { return groups.empty() && hosts.empty(); }
 };
 PersonalServers personalServers(const vault::AppData &data);
-// A host's shown name: its label, else its address.
-QString serverName(const vault::Host &host);
 // The ticked hosts and groups; no logins, keys or commands of their own.
 vault::TransferSelection serversSelection(const QSet<QString> &hostIds, const QSet<QString> &groupIds,
                                           const PersonalServers &listed);

@@ -30,8 +30,10 @@ public:
     // The trimmed name ("Theme" when blank), or the first "<base> N" that no taken name equals,
     // ignoring case.
     static QString uniqueThemeName(const QString &name, const QStringList &taken);
-    // A colour text in its canonical form: "#", lower case, three digits expanded; none when the
-    // text is no colour.
+    // A colour text ("#rgb", "#rrggbb" or "#rrggbbaa" in any case, "#" optional, blanks around
+    // ignored) in its canonical form: "#", lower case, three digits expanded, an opaque alpha
+    // left out; none when the text is no colour. The one reading of colour texts, the terminal's
+    // too.
     static std::optional<QString> canonicalColour(const QString &text);
 };
 

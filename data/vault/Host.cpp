@@ -15,6 +15,12 @@ QString Host::title(const QString &language) const
     return protocol == HostProtocol::serial ? texts.serialConsole() : texts.newServer();
 }
 
+QString Host::titleIn(const QString &language) const
+{
+    if (label.isEmpty() && address.isEmpty()) return l10n::AppLocalizations(language).newServer();
+    return title(language);
+}
+
 Json Host::toJson() const
 {
     Json json = Json::object();

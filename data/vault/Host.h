@@ -49,6 +49,9 @@ public:
     // label unless empty, else the address unless empty, else "Serial console" for a serial host
     // and "New server" for the others, in the language ("en", "es", "fr", "it"; English else).
     QString title(const QString &language = QStringLiteral("en")) const;
+    // The title while the host is being made or named: "New server" while it has neither label
+    // nor address, also for a serial host; the title otherwise.
+    QString titleIn(const QString &language) const;
     bool isSsh() const { return protocol == HostProtocol::ssh; }
 
     // The item JSON: vault, environment, trash time, detected system, cloud origin and root

@@ -38,9 +38,7 @@ std::vector<TrashEntry> trashEntries(vault::AppData &data, const VaultViewTexts 
 {
     std::vector<TrashEntry> entries;
     for (const auto &host : data.trashedHosts) {
-        const bool named = !host->address.isEmpty() || !host->label.isEmpty();
-        entries.push_back(entryOf(data, host, texts.t("kindServer"),
-                                  named ? host->title(texts.language()) : texts.t("newServer"),
+        entries.push_back(entryOf(data, host, texts.t("kindServer"), host->titleIn(texts.language()),
                                   data.canWriteIn(host->vaultId)));
     }
     for (const auto &group : data.trashedGroups)

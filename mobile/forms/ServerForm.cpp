@@ -495,11 +495,7 @@ QCoro::Task<void> ServerForm::remove()
     QPointer<ServerForm> self(this);
     const auto host = _args.host;
     if (!host || isNew()) co_return;
-    const QString title = !host->label.isEmpty()        ? host->label
-        : !host->address.isEmpty()                      ? host->address
-        : host->protocol == vault::HostProtocol::serial ? _texts.t("serialConsole")
-                                                        : _texts.t("newServer");
-    const QString message = deleteMessage(_texts, title);
+    const QString message = deleteMessage(_texts, host->title(_texts.language()));
     const auto deleteServerText = _texts.t("deleteServer");
     const bool yes = co_await PhoneDialogs::confirmRemove(this, deleteServerText, message);
     if (!self || !yes) co_return;

@@ -52,15 +52,6 @@ int typedDestPort(const QString &text)
     return ok ? n : 0;
 }
 
-// What the server page calls a host.
-QString serverOptionText(const vault::Host &host, const PhoneSnippetTexts &t)
-{
-    if (!host.label.isEmpty()) return host.label;
-    if (!host.address.isEmpty()) return host.address;
-    if (host.protocol == vault::HostProtocol::serial) return t.t("serialConsole");
-    return t.t("newServer");
-}
-
 } // namespace
 
 QString phoneKindName(const QString &language, vault::ForwardKind kind)
@@ -243,11 +234,11 @@ void TunnelForm::pushServers()
         const bool own = host->id == _draft.hostId;
         if (!own && (host->address.isEmpty() || host->protocol == vault::HostProtocol::telnet)) continue;
         ownListed = ownListed || own;
-        const QString text = serverOptionText(*host, t);
+        const QString text = host->title(t.language());
         options.push_back({host->id, core::shownFromServer(text), nullptr, QStringLiteral("tunnel-host-") + text});
     }
     if (const auto own = data.host(_draft.hostId); own && !ownListed) {
-        const QString text = serverOptionText(*own, t);
+        const QString text = own->title(t.language());
         options.push_back({own->id, core::shownFromServer(text), nullptr, QStringLiteral("tunnel-host-") + text});
     }
     QPointer<TunnelForm> self(this);

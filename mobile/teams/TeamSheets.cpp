@@ -968,7 +968,7 @@ std::vector<QWidget *> AddServersSheet::build()
         row(QStringLiteral("add-group-") + group->id, account::untrustedText(group->label),
             _groups.contains(group->id));
     for (const auto &host : listed.hosts)
-        row(QStringLiteral("add-host-") + host->id, serverName(*host), _hosts.contains(host->id));
+        row(QStringLiteral("add-host-") + host->id, host->title(_vault.language()), _hosts.contains(host->id));
     return {sheetBar, sheetSection(std::move(rows), {}, t.t("addServersText"))};
 }
 

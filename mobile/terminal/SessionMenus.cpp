@@ -58,7 +58,7 @@ constexpr l10n::TextRow menuRows[] = {
     {"agent", "Agents", "Agentes", "Agents", "Agenti"},
     {"more", "More", "Más", "Plus", "Altro"},
     {"session", "Session", "Sesión", "Session", "Sessione"},
-    {"rename", "Rename session", "Renombrar sesión", "Renommer la session", "Rinomina sessione"},
+    {"rename", "Rename session", "Renombrar la sesión", "Renommer la session", "Rinomina la sessione"},
     {"save", "Save", "Guardar", "Enregistrer", "Salva"},
     {"newWindow", "New window in session", "Nueva ventana en la sesión", "Nouvelle fenêtre dans la session", "Nuova finestra nella sessione"},
     {"saveWorkgroup", "Save workgroup", "Guardar grupo de trabajo", "Enregistrer le groupe de travail", "Salva gruppo di lavoro"},
@@ -67,17 +67,17 @@ constexpr l10n::TextRow menuRows[] = {
     {"typeToAll", "Type to all", "Escribir a todas", "Saisir vers toutes", "Scrivi a tutte"},
     {"stopTypingToAll", "Stop typing to all", "Dejar de escribir a todas", "Arrêter la saisie vers toutes", "Smetti di scrivere a tutte"},
     {"recordShare", "Record and share", "Grabar y compartir", "Enregistrer et partager", "Registra e condividi"},
-    {"startRecording", "Start recording", "Empezar a grabar", "Démarrer l'enregistrement", "Avvia registrazione"},
-    {"stopRecording", "Stop recording", "Detener la grabación", "Arrêter l'enregistrement", "Ferma registrazione"},
+    {"startRecording", "Start recording", "Iniciar grabación", "Démarrer l'enregistrement", "Avvia registrazione"},
+    {"stopRecording", "Stop recording", "Detener grabación", "Arrêter l'enregistrement", "Ferma registrazione"},
     {"hide", "Hide sensitive data", "Ocultar datos sensibles", "Masquer les données sensibles", "Nascondi dati sensibili"},
     {"hideAlways", "Always for this server", "Siempre para este servidor", "Toujours pour ce serveur", "Sempre per questo server"},
     {"shell", "Shell", "Shell", "Shell", "Shell"},
     {"prevPrompt", "Previous command", "Comando anterior", "Commande précédente", "Comando precedente"},
     {"nextPrompt", "Next command", "Comando siguiente", "Commande suivante", "Comando successivo"},
     {"lastCommand", "Last command", "Último comando", "Dernière commande", "Ultimo comando"},
-    {"shellIntegration", "Shell integration", "Integración con el shell", "Intégration du shell", "Integrazione con la shell"},
+    {"shellIntegration", "Shell integration", "Integración del shell", "Intégration du shell", "Integrazione della shell"},
     {"importHistory", "Import shell history", "Importar historial del shell", "Importer l'historique du shell", "Importa cronologia della shell"},
-    {"details", "Connection details", "Detalles de la conexión", "Détails de la connexion", "Dettagli connessione"},
+    {"details", "Connection details", "Detalles de la conexión", "Détails de la connexion", "Dettagli della connessione"},
 };
 // clang-format on
 
@@ -94,12 +94,58 @@ std::shared_ptr<::sharing::ShareHost> menuShare(const terminal::TerminalSession 
     return host && host->live() ? host : nullptr;
 }
 
-SheetAction menuEntry(QString label, const char *value, const char *key, bool checked = false)
+// Each entry of the menus once: its text (and its text while on, for one that switches), the
+// identity of its row. The sheet gives back the id, which `runSessionEntry` runs.
+struct SessionCommandRow {
+    SessionCommand id;
+    const char *textKey;
+    const char *key;
+    const char *onTextKey = nullptr;
+};
+
+constexpr SessionCommandRow sessionCommands[] = {
+    {SessionCommand::shareStop, "shareStop", "menu-share-stop"},
+    {SessionCommand::shareCopy, "shareCopy", "menu-share-copy"},
+    {SessionCommand::shareManage, "shareManage", "menu-share"},
+    {SessionCommand::agent, "agent", "menu-agent"},
+    {SessionCommand::reconnect, "reconnect", "menu-reconnect"},
+    {SessionCommand::keep, nullptr, "menu-keep"},
+    {SessionCommand::search, "search", "menu-search"},
+    {SessionCommand::suggestions, "suggestions", "menu-suggestions"},
+    {SessionCommand::share, "share", "menu-share"},
+    {SessionCommand::more, "more", "menu-more"},
+    {SessionCommand::rename, "rename", "menu-rename"},
+    {SessionCommand::tmuxWindow, "newWindow", "menu-new-window"},
+    {SessionCommand::saveWorkgroup, "saveWorkgroup", "menu-save-workgroup"},
+    {SessionCommand::broadcast, "broadcast", "menu-broadcast"},
+    {SessionCommand::typingAll, "typeToAll", "menu-typing-all", "stopTypingToAll"},
+    {SessionCommand::record, "startRecording", "menu-record", "stopRecording"},
+    {SessionCommand::hide, "hide", "menu-hide"},
+    {SessionCommand::hideAlways, "hideAlways", "menu-hide-always"},
+    {SessionCommand::prevPrompt, "prevPrompt", "menu-prev-prompt"},
+    {SessionCommand::nextPrompt, "nextPrompt", "menu-next-prompt"},
+    {SessionCommand::lastCommand, "lastCommand", "menu-last-command"},
+    {SessionCommand::shellIntegration, "shellIntegration", "menu-shell-integration"},
+    {SessionCommand::importHistory, "importHistory", "menu-import-history"},
+    {SessionCommand::details, "details", "menu-details"},
+};
+
+const SessionCommandRow &sessionCommand(SessionCommand id)
 {
+    for (const SessionCommandRow &row : sessionCommands)
+        if (row.id == id) return row;
+    Q_UNREACHABLE();
+}
+
+// A row of the menus for a command; `on` picks the text of a switch that is on, `checked` the mark.
+SheetAction menuEntry(const QString &language, SessionCommand id, bool on = false, bool checked = false)
+{
+    const SessionCommandRow &row = sessionCommand(id);
     SheetAction action;
-    action.label = std::move(label);
-    action.value = QString::fromLatin1(value);
-    action.key = QString::fromLatin1(key);
+    if (id == SessionCommand::keep) action.label = app::AlertTexts(language).t(QStringLiteral("keepThis"));
+    else action.label = menuText(language, on && row.onTextKey ? row.onTextKey : row.textKey);
+    action.value = QVariant::fromValue(int(id));
+    action.key = QString::fromLatin1(row.key);
     action.checked = checked;
     return action;
 }
@@ -159,25 +205,23 @@ QCoro::Task<void> showSessionMenu(TerminalPage &page)
         sharedLine = n == 0 ? menuText(lang, "sharedNone")
             : n == 1        ? menuText(lang, "sharedOne")
                             : menuText(lang, "sharedMany", {{QStringLiteral("n"), QString::number(n)}});
-        shared.push_back(menuEntry(menuText(lang, "shareStop"), "share-stop", "menu-share-stop"));
-        shared.push_back(menuEntry(menuText(lang, "shareCopy"), "share-copy", "menu-share-copy"));
-        shared.push_back(menuEntry(menuText(lang, "shareManage"), "share", "menu-share"));
+        shared.push_back(menuEntry(lang, SessionCommand::shareStop));
+        shared.push_back(menuEntry(lang, SessionCommand::shareCopy));
+        shared.push_back(menuEntry(lang, SessionCommand::shareManage));
     }
     std::vector<SheetAction> agent;
     if (::agents::AgentsHub *hub = ::agents::AgentsHub::of(page.services().get<app::SessionTabs>());
         hub && hub->entryOf(&session))
-        agent.push_back(menuEntry(menuText(lang, "agent"), "agent", "menu-agent"));
+        agent.push_back(menuEntry(lang, SessionCommand::agent));
     std::vector<SheetAction> work;
-    work.push_back(menuEntry(menuText(lang, "reconnect"), "reconnect", "menu-reconnect"));
-    if (keep == app::KeepChoice::offer)
-        work.push_back(menuEntry(app::AlertTexts(lang).t(QStringLiteral("keepThis")), "keep", "menu-keep"));
-    work.push_back(menuEntry(menuText(lang, "search"), "search", "menu-search"));
+    work.push_back(menuEntry(lang, SessionCommand::reconnect));
+    if (keep == app::KeepChoice::offer) work.push_back(menuEntry(lang, SessionCommand::keep));
+    work.push_back(menuEntry(lang, SessionCommand::search));
     if (auto *model = ::agents::completionOf(session))
-        work.push_back(
-            menuEntry(menuText(lang, "suggestions"), "suggestions", "menu-suggestions", menuSuggestionsOn(*model)));
+        work.push_back(menuEntry(lang, SessionCommand::suggestions, false, menuSuggestionsOn(*model)));
     std::vector<SheetAction> last;
-    if (pane->host() && !share) last.push_back(menuEntry(menuText(lang, "share"), "share", "menu-share"));
-    last.push_back(menuEntry(menuText(lang, "more"), "more", "menu-more"));
+    if (pane->host() && !share) last.push_back(menuEntry(lang, SessionCommand::share));
+    last.push_back(menuEntry(lang, SessionCommand::more));
     std::vector<SheetAction> actions = menuGroups({{sharedLine, std::move(shared)},
                                                    {QString(), std::move(agent)},
                                                    {QString(), std::move(work)},
@@ -190,12 +234,12 @@ QCoro::Task<void> showSessionMenu(TerminalPage &page)
     else if (keep == app::KeepChoice::ownTmux) message = alerts.t(QStringLiteral("ownTmuxShort"));
     const QVariant chosen = co_await PhoneDialogs::chooseAction(&page, std::move(actions), QString(), message);
     if (!self || !chosen.isValid() || !self->tabAlive()) co_return;
-    const QString value = chosen.toString();
-    if (value == QLatin1String("more")) {
+    const auto id = SessionCommand(chosen.toInt());
+    if (id == SessionCommand::more) {
         co_await showMoreMenu(*self);
         co_return;
     }
-    co_await runSessionEntry(*self, value);
+    co_await runSessionEntry(*self, id);
 }
 
 QCoro::Task<void> showStripMenu(TerminalPage &page)
@@ -206,7 +250,8 @@ QCoro::Task<void> showStripMenu(TerminalPage &page)
     std::vector<SheetAction> actions = stripMenuActions(page.language());
     const QString title;
     const QVariant chosen = co_await PhoneDialogs::chooseAction(&page, std::move(actions), title);
-    if (!self || chosen.toString() != QLatin1String("hide") || !self->tabAlive() || !self->pane()) co_return;
+    // The sheet holds one row: any choice is it.
+    if (!self || !chosen.isValid() || !self->tabAlive() || !self->pane()) co_return;
     if (auto *model = ::agents::completionOf(self->pane()->session())) {
         model->setSessionOn(false);
         Haptic::light();
@@ -224,35 +269,32 @@ QCoro::Task<void> showMoreMenu(TerminalPage &page)
     app::Openers &openers = page.services();
     app::TerminalTab &tab = page.tab();
     terminal::TerminalSession &session = pane->session();
-    std::vector<SheetAction> sessionGroup{menuEntry(menuText(lang, "rename"), "rename", "menu-rename")};
+    std::vector<SheetAction> sessionGroup{menuEntry(lang, SessionCommand::rename)};
     if (openers.keepChoice(&tab) == app::KeepChoice::kept)
-        sessionGroup.push_back(menuEntry(menuText(lang, "newWindow"), "tmux-window", "menu-new-window"));
+        sessionGroup.push_back(menuEntry(lang, SessionCommand::tmuxWindow));
     const auto &offersSave = pageSlots().offersWorkgroupSave;
     if (offersSave ? offersSave(page) : (tab.panes.size() >= 2 || tab.workgroupScope))
-        sessionGroup.push_back(menuEntry(menuText(lang, "saveWorkgroup"), "save-workgroup", "menu-save-workgroup"));
-    std::vector<SheetAction> several{menuEntry(menuText(lang, "broadcast"), "broadcast", "menu-broadcast")};
+        sessionGroup.push_back(menuEntry(lang, SessionCommand::saveWorkgroup));
+    std::vector<SheetAction> several{menuEntry(lang, SessionCommand::broadcast)};
     if (PaneStrip::showsPaneStrip(tabs, layouts, tab))
-        several.push_back(menuEntry(menuText(lang, tab.scope().on ? "stopTypingToAll" : "typeToAll"), "typing-all",
-                                    "menu-typing-all"));
+        several.push_back(menuEntry(lang, SessionCommand::typingAll, tab.scope().on));
     std::vector<SheetAction> record;
     const auto &hooks = workspace::tabMenuHooks();
-    if (hooks.recording)
-        record.push_back(menuEntry(menuText(lang, session.recording() ? "stopRecording" : "startRecording"), "record",
-                                   "menu-record"));
-    record.push_back(menuEntry(menuText(lang, "hide"), "hide", "menu-hide", session.hideSensitive()));
+    if (hooks.recording) record.push_back(menuEntry(lang, SessionCommand::record, session.recording()));
+    record.push_back(menuEntry(lang, SessionCommand::hide, false, session.hideSensitive()));
     if (pane->host() && hooks.hideAlways && hooks.setHideAlways)
         if (const std::optional<bool> always = hooks.hideAlways(*pane))
-            record.push_back(menuEntry(menuText(lang, "hideAlways"), "hide-always", "menu-hide-always", *always));
+            record.push_back(menuEntry(lang, SessionCommand::hideAlways, false, *always));
     std::vector<SheetAction> shell;
     if (session.hasShellIntegration()) {
-        shell.push_back(menuEntry(menuText(lang, "prevPrompt"), "prev-prompt", "menu-prev-prompt"));
-        shell.push_back(menuEntry(menuText(lang, "nextPrompt"), "next-prompt", "menu-next-prompt"));
-        shell.push_back(menuEntry(menuText(lang, "lastCommand"), "last-command", "menu-last-command"));
+        shell.push_back(menuEntry(lang, SessionCommand::prevPrompt));
+        shell.push_back(menuEntry(lang, SessionCommand::nextPrompt));
+        shell.push_back(menuEntry(lang, SessionCommand::lastCommand));
     }
     if (menuSsh(*pane)) {
-        shell.push_back(menuEntry(menuText(lang, "shellIntegration"), "shell-integration", "menu-shell-integration"));
-        shell.push_back(menuEntry(menuText(lang, "importHistory"), "import-history", "menu-import-history"));
-        shell.push_back(menuEntry(menuText(lang, "details"), "details", "menu-details"));
+        shell.push_back(menuEntry(lang, SessionCommand::shellIntegration));
+        shell.push_back(menuEntry(lang, SessionCommand::importHistory));
+        shell.push_back(menuEntry(lang, SessionCommand::details));
     }
     std::vector<SheetAction> actions = menuGroups({{menuText(lang, "session"), std::move(sessionGroup)},
                                                    {menuText(lang, "several"), std::move(several)},
@@ -260,10 +302,11 @@ QCoro::Task<void> showMoreMenu(TerminalPage &page)
                                                    {menuText(lang, "shell"), std::move(shell)}});
     const QVariant chosen = co_await PhoneDialogs::chooseAction(&page, std::move(actions));
     if (!self || !chosen.isValid() || !self->tabAlive()) co_return;
-    co_await runSessionEntry(*self, chosen.toString());
+    const auto id = SessionCommand(chosen.toInt());
+    co_await runSessionEntry(*self, id);
 }
 
-QCoro::Task<void> runSessionEntry(TerminalPage &page, QString value)
+QCoro::Task<void> runSessionEntry(TerminalPage &page, SessionCommand command)
 {
     app::TerminalPane *pane = page.pane();
     if (!pane) co_return;
@@ -273,21 +316,29 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, QString value)
     app::Openers &openers = page.services();
     app::TerminalTab &tab = page.tab();
     terminal::TerminalSession &session = pane->session();
-    if (value == QLatin1String("reconnect")) {
+    switch (command) {
+    case SessionCommand::more:
+        break;
+    case SessionCommand::reconnect:
         openers.reconnect(&tab, pane);
-    } else if (value == QLatin1String("keep")) {
+        break;
+    case SessionCommand::keep:
         openers.keepSessionAsking(&tab);
-    } else if (value == QLatin1String("search")) {
+        break;
+    case SessionCommand::search:
         tab.findOpen = true;
         tabs.refresh();
-    } else if (value == QLatin1String("suggestions")) {
+        break;
+    case SessionCommand::suggestions:
         if (auto *model = ::agents::completionOf(session)) model->setSessionOn(!menuSuggestionsOn(*model));
-    } else if (value == QLatin1String("share-stop")) {
+        break;
+    case SessionCommand::shareStop:
         if (const auto share = menuShare(session)) {
             auto stopping = share->stop();
             co_await stopping;
         }
-    } else if (value == QLatin1String("share-copy")) {
+        break;
+    case SessionCommand::shareCopy:
         if (const auto share = menuShare(session)) {
             auto copying = ::sharing::copyShareLink(share);
             co_await copying;
@@ -296,20 +347,25 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, QString value)
             request.text = menuText(lang, "linkCopied");
             PhoneToast::show(self, std::move(request));
         }
-    } else if (value == QLatin1String("agent")) {
+        break;
+    case SessionCommand::agent: {
         ::agents::AgentsHub *hub = ::agents::AgentsHub::of(tabs);
         if (const ::agents::AgentEntry *entry = hub ? hub->entryOf(&session) : nullptr) {
             const ::agents::AgentEntry copy = *entry;
             PageOverview::of(page).openAgent(copy, false);
         }
-    } else if (value == QLatin1String("share")) {
+        break;
+    }
+    case SessionCommand::share:
+    case SessionCommand::shareManage:
         if (const auto &share = mobile::sharing::phoneShareHooks().share) {
             app::OpenVault &vault = page.services();
             share(&page, vault, session, pane->host() != nullptr);
         } else {
             menuUnavailable(page, "share");
         }
-    } else if (value == QLatin1String("rename")) {
+        break;
+    case SessionCommand::rename: {
         const QString title = menuText(lang, "rename");
         const QString placeholder = tab.name;
         const QString initial = tab.name;
@@ -319,41 +375,61 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, QString value)
         self->tab().rename(*text);
         app::SessionTabs &list = self->services();
         list.refresh();
-    } else if (value == QLatin1String("tmux-window")) {
+        break;
+    }
+    case SessionCommand::tmuxWindow:
         if (openers.newTmuxWindow(&tab)) Haptic::light();
-    } else if (value == QLatin1String("save-workgroup")) {
+        break;
+    case SessionCommand::saveWorkgroup:
         if (pageSlots().saveWorkgroup) pageSlots().saveWorkgroup(page);
         else menuUnavailable(page, "saveWorkgroup");
-    } else if (value == QLatin1String("broadcast")) {
+        break;
+    case SessionCommand::broadcast: {
         auto showing = snippets::showBroadcastPhone(&page, page.services(), pane);
         co_await showing;
-    } else if (value == QLatin1String("typing-all")) {
+        break;
+    }
+    case SessionCommand::typingAll:
         co_await PaneStrip::toggleTypingToAll(&page, page.services(), &tab);
-    } else if (value == QLatin1String("record")) {
+        break;
+    case SessionCommand::record:
         if (const auto &rec = workspace::tabMenuHooks().recording) rec(tabs, *pane, !session.recording());
-    } else if (value == QLatin1String("hide")) {
+        break;
+    case SessionCommand::hide:
         session.setHideSensitive(!session.hideSensitive());
         tabs.refresh();
-    } else if (value == QLatin1String("hide-always")) {
+        break;
+    case SessionCommand::hideAlways: {
         const auto &hooks = workspace::tabMenuHooks();
         if (pane->host() && hooks.hideAlways && hooks.setHideAlways)
             if (const std::optional<bool> always = hooks.hideAlways(*pane)) hooks.setHideAlways(*pane, !*always);
         tabs.refresh();
-    } else if (value == QLatin1String("prev-prompt") || value == QLatin1String("next-prompt")) {
-        session.jumpToPrompt(value == QLatin1String("next-prompt"));
-    } else if (value == QLatin1String("last-command")) {
+        break;
+    }
+    case SessionCommand::prevPrompt:
+    case SessionCommand::nextPrompt:
+        session.jumpToPrompt(command == SessionCommand::nextPrompt);
+        break;
+    case SessionCommand::lastCommand: {
         const auto &marks = session.renderer().marks();
         if (!marks.empty()) co_await showPaneCommandSheet(&page, tabs, *pane, marks.back().row);
-    } else if (value == QLatin1String("shell-integration")) {
+        break;
+    }
+    case SessionCommand::shellIntegration:
         co_await openShellIntegrationSheet(&page, tabs, *pane);
-    } else if (value == QLatin1String("import-history")) {
+        break;
+    case SessionCommand::importHistory: {
         app::HistoryAdd add = app::commandHistoryAdder(page.services());
         auto importing = importShellHistoryPhone(&page, openers, *pane, std::move(add));
         co_await importing;
-    } else if (value == QLatin1String("details")) {
+        break;
+    }
+    case SessionCommand::details: {
         app::OpenVault &vault = page.services();
         if (const auto &details = workspace::tabMenuHooks().connectionDetails) details(&page, vault, *pane);
         else menuUnavailable(page, "details");
+        break;
+    }
     }
 }
 

@@ -27,6 +27,26 @@ struct World {
 
 } // namespace
 
+TEST(CustomTheme, FreeNamesAndColourTexts)
+{
+    const QStringList taken = {QStringLiteral("Dusk"), QStringLiteral("Dusk 2")};
+    EXPECT_EQ(CustomTheme::uniqueThemeName(QStringLiteral("dusk 2"), taken), QStringLiteral("dusk 3"));
+    EXPECT_EQ(CustomTheme::uniqueThemeName(QStringLiteral("  Dawn "), taken), QStringLiteral("Dawn"));
+    EXPECT_EQ(CustomTheme::uniqueThemeName(QStringLiteral("   "), taken), QStringLiteral("Theme"));
+    const struct {
+        const char *text, *canonical; // canonical null: no colour
+    } colours[] = {
+        {"#ABC", "#aabbcc"},        {"abc", "#aabbcc"},       {"  #aabbcc  ", "#aabbcc"}, {"AABBCC", "#aabbcc"},
+        {"#ff000080", "#ff000080"}, {"#123456FF", "#123456"}, {"#abcd", nullptr},         {"", nullptr},
+        {"#ggg", nullptr},          {"#12345", nullptr},      {"##abc", nullptr},
+    };
+    for (const auto &c : colours) {
+        const auto canonical = CustomTheme::canonicalColour(QString::fromLatin1(c.text));
+        if (c.canonical) EXPECT_EQ(canonical, QString::fromLatin1(c.canonical)) << c.text;
+        else EXPECT_FALSE(canonical) << c.text;
+    }
+}
+
 TEST(ThemeStore, NameProblems)
 {
     World w;

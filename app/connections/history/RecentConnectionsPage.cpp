@@ -17,7 +17,7 @@
 #include "app/sessions/Tabs.h"
 #include "app/sessions/ToolConnections.h"
 #include "app/sessions/tmux/KeptText.h"
-#include "data/HostName.h"
+#include "data/connections/HistoryKey.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
@@ -137,23 +137,6 @@ QString connectionKindLabel(ConnectionKind kind)
     return {};
 }
 
-QuickTarget quickTarget(const QString &hostKey)
-{
-    QuickTarget target;
-    QString rest = hostKey;
-    if (const int at = hostKey.lastIndexOf(QLatin1Char('@')); at >= 0) {
-        target.user = hostKey.left(at);
-        rest = hostKey.mid(at + 1);
-    }
-    target.address = rest;
-    // "[v6]:port" and a bare IPv6 address read as they are meant, not split at their last colon.
-    if (const auto split = appdata::splitHostPort(rest)) {
-        target.address = split->host;
-        target.port = split->port;
-    }
-    return target;
-}
-
 std::shared_ptr<vault::Host> savedHostOf(app::OpenVault &openVault, const ConnectionEntry &entry)
 {
     if (entry.isQuick()) return nullptr;
@@ -163,7 +146,7 @@ std::shared_ptr<vault::Host> savedHostOf(app::OpenVault &openVault, const Connec
 std::shared_ptr<vault::Host> savedLaterOf(app::OpenVault &openVault, const ConnectionEntry &entry)
 {
     if (!entry.isQuick()) return nullptr;
-    const QuickTarget target = quickTarget(entry.hostKey);
+    const appdata::HistoryTarget target = appdata::readHistoryKey(entry.hostKey);
     for (const auto &host : openVault.data().hosts) {
         if (host->address != target.address) continue;
         if (!target.user.isEmpty()) {
@@ -191,7 +174,7 @@ void reconnectEntry(EntryServices services, const ConnectionEntry &entry)
     std::shared_ptr<vault::Host> host = savedHostOf(services, entry);
     if (!host) host = savedLaterOf(services, entry);
     if (!host && entry.isQuick()) {
-        const QuickTarget target = quickTarget(entry.hostKey);
+        const appdata::HistoryTarget target = appdata::readHistoryKey(entry.hostKey);
         QString text = target.user.isEmpty() ? QString() : target.user + QLatin1Char('@');
         text += target.address;
         if (target.port && *target.port != 22) text += QStringLiteral(" -p ") + QString::number(*target.port);
@@ -207,7 +190,7 @@ void saveEntryAsServer(EntryServices services, const ConnectionEntry &entry)
     vault::AppData &data = services.get<app::OpenVault>().data();
     std::shared_ptr<vault::Host> host = savedLaterOf(services, entry);
     if (!host) {
-        const QuickTarget target = quickTarget(entry.hostKey);
+        const appdata::HistoryTarget target = appdata::readHistoryKey(entry.hostKey);
         auto login = std::make_shared<vault::Identity>();
         login->username = target.user;
         data.identities.push_back(login);

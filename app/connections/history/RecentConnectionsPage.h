@@ -46,14 +46,7 @@ struct RecentHooks {
 };
 RecentHooks &recentHooks();
 
-struct QuickTarget {
-    QString user;
-    QString address;
-    std::optional<int> port;
-};
-
 QString connectionKindLabel(appdata::ConnectionKind kind);
-QuickTarget quickTarget(const QString &hostKey);
 // What reconnecting an entry and saving it as a server work with: the vault's hosts, the pages
 // and the openers.
 using EntryServices = app::Uses<app::OpenVault, app::SessionTabs, app::Openers>;

@@ -8,6 +8,7 @@
 #include "core_api/modules/Terminal.h"
 #include "core_api/modules/Tools.h"
 #include "data/connections/ConnectionHistory.h"
+#include "data/files/FolderPaths.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "terminal/session/TerminalSession.h"
@@ -247,7 +248,7 @@ QCoro::Task<std::vector<FolderEntry>> listSessionFolder(terminal::TerminalSessio
                 QObject::connect(alive.data(), &QObject::destroyed, [key] { homes().remove(key); });
             }
         }
-        path = path == QLatin1String("~") ? home : home + QLatin1Char('/') + path.mid(2);
+        path = path == QLatin1String("~") ? home : files::joinPath(home, path.mid(2));
     }
     const auto items = co_await core::tools::fsList(id, path.toStdString());
     std::vector<FolderEntry> out;

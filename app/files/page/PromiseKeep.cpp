@@ -1,5 +1,7 @@
 #include "app/files/page/PromiseKeep.h"
 
+#include "data/files/FolderPaths.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -62,7 +64,7 @@ QCoro::Task<bool> keepPromiseAt(QString target, QString itemName, FetchInto fetc
     std::optional<QString> temporary;
     try {
         if (!isUsableName(itemName) || !isUsableName(name)) throw std::invalid_argument("unusable name");
-        const QString asked = folder + QLatin1Char('/') + name;
+        const QString asked = files::joinPath(folder, name);
         QString destination = target;
         const QString targetName = target.mid(target.lastIndexOf(QLatin1Char('/')) + 1);
         if (targetName != name && existsNoFollow(asked)) {
@@ -76,7 +78,7 @@ QCoro::Task<bool> keepPromiseAt(QString target, QString itemName, FetchInto fetc
                 co_return true;
             }
         }
-        QTemporaryDir made(folder + QLatin1Char('/') + QLatin1String(kDropPrefix) + QStringLiteral("XXXXXX"));
+        QTemporaryDir made(files::joinPath(folder, QLatin1String(kDropPrefix) + QStringLiteral("XXXXXX")));
         if (!made.isValid()) throw std::runtime_error("no temporary folder");
         made.setAutoRemove(false);
         temporary = made.path();

@@ -22,6 +22,7 @@
 #include "core_api/ShownText.h"
 #include "data/PrivateFiles.h"
 #include "data/editor/TextDocument.h"
+#include "data/files/FolderPaths.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "l10n/EditorTexts.h"
@@ -570,7 +571,7 @@ QCoro::Task<void> SftpPage::downloadAndOpen(SftpPane &pane, const FileItem &item
     co_await oldEditCopiesRemoved();
     if (!self || !owner) co_return;
     // The copy's own folder, owner-only from the start; the shared temporary folder is left as it is.
-    QTemporaryDir made(editBase() + QLatin1Char('/') + QLatin1String(kEditPrefix) + QStringLiteral("XXXXXX"));
+    QTemporaryDir made(files::joinPath(editBase(), QLatin1String(kEditPrefix) + QStringLiteral("XXXXXX")));
     if (!made.isValid()) throw std::runtime_error(made.errorString().toStdString());
     made.setAutoRemove(false);
     const QString folder = made.path();
@@ -749,7 +750,7 @@ QCoro::Task<void> SftpPage::newFile(SftpPane &pane, const QString &name)
     EditTarget target;
     target.connection = connection->id();
     const QString folder = *pane.folder();
-    target.path = folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+    target.path = files::joinPath(folder, name);
     target.production = host && _tools.data().effectiveEnvironment(*host) == QLatin1String("production");
     target.hostId = host ? host->id : QString();
     target.serverLabel = host ? host->title() : QString();

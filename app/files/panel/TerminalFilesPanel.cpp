@@ -18,6 +18,7 @@
 #include "core_api/ShownText.h"
 #include "data/Labels.h"
 #include "data/ShellQuote.h"
+#include "data/files/FolderPaths.h"
 #include "data/vault/Host.h"
 #include "l10n/DragTexts.h"
 #include "l10n/FileTexts.h"
@@ -72,11 +73,6 @@ QString parentOf(const QString &path)
 {
     const qsizetype cut = path.lastIndexOf(QLatin1Char('/'));
     return cut <= 0 ? QStringLiteral("/") : path.left(cut);
-}
-
-QString childOf(const QString &folder, const QString &name)
-{
-    return folder == QStringLiteral("/") ? QLatin1Char('/') + name : folder + QLatin1Char('/') + name;
 }
 
 bool sameCommand(const wire::ShellCommand &a, const wire::ShellCommand &b)
@@ -253,7 +249,7 @@ QCoro::Task<std::optional<QString>> shellFolderOf(app::TerminalPane &paneRef)
         folder.reset();
     if (folder && (*folder == QStringLiteral("~") || folder->startsWith(QStringLiteral("~/")))) {
         const QString home = QString::fromStdString(co_await FilesService::home(id));
-        folder = *folder == QStringLiteral("~") ? home : childOf(home, folder->mid(2));
+        folder = *folder == QStringLiteral("~") ? home : files::joinPath(home, folder->mid(2));
     }
     co_return folder;
 }
@@ -543,7 +539,7 @@ QCoro::Task<void> TerminalFilesPanel::createFile(const QString &name)
     if (!_folder) co_return;
     const std::optional<uint64_t> connection = filesConnection();
     if (!connection) throw std::runtime_error("The terminal is closed.");
-    const std::string target = childOf(*_folder, name).toStdString();
+    const std::string target = files::joinPath(*_folder, name).toStdString();
     co_await FilesService::createFile(*connection, target);
 }
 

@@ -15,6 +15,7 @@
 #include "data/DevicePrefs.h"
 #include "data/Labels.h"
 #include "data/ShellQuote.h"
+#include "data/files/FolderPaths.h"
 #include "data/files/UploadNames.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
@@ -78,11 +79,6 @@ private:
     bool _done = false;
 };
 
-QString childOf(const QString &folder, const QString &name)
-{
-    return folder == QStringLiteral("/") ? QLatin1Char('/') + name : folder + QLatin1Char('/') + name;
-}
-
 QCoro::Task<void> copyInto(QString source, QString target, bool folder)
 {
     if (folder) {
@@ -95,7 +91,7 @@ QCoro::Task<void> copyInto(QString source, QString target, bool folder)
             // Named arguments: GCC 12 destroys a temporary given to a coroutine's by-value
             // parameter twice.
             const QString from = entry.filePath();
-            const QString to = target + QLatin1Char('/') + entry.fileName();
+            const QString to = files::joinPath(target, entry.fileName());
             if (entry.isDir()) co_await copyInto(from, to, true);
             else if (entry.isFile()) co_await copyInto(from, to, false);
         }
@@ -159,7 +155,7 @@ QCoro::Task<QStringList> TerminalUpload::stageCopies(QString staging, QStringLis
 {
     QStringList targets;
     for (qsizetype i = 0; i < paths.size() && i < names.size(); ++i) {
-        const QString target = staging + QLatin1Char('/') + names[i];
+        const QString target = files::joinPath(staging, names[i]);
         const bool folder = QFileInfo(paths[i]).isDir();
         co_await copyInto(paths[i], target, folder);
         targets << target;
@@ -200,7 +196,7 @@ QCoro::Task<UploadOutcome> TerminalUpload::send(DropServices services, app::Term
             askText = paths.join(QLatin1Char('\n'));
             askLines << appdata::pasteFilesText(tools.language(), QStringLiteral("detail"));
         } else {
-            askText = names.size() == 1 ? childOf(folder, names.first())
+            askText = names.size() == 1 ? files::joinPath(folder, names.first())
                                         : texts.sendManyTo(QString::number(names.size()), folder);
             askLines << texts.sendProductionDetail();
         }
@@ -229,7 +225,7 @@ QCoro::Task<UploadOutcome> TerminalUpload::send(DropServices services, app::Term
     try {
         if (folder == QStringLiteral("~") || folder.startsWith(QStringLiteral("~/"))) {
             const QString home = QString::fromStdString(co_await FilesService::home(connection));
-            folder = folder == QStringLiteral("~") ? home : childOf(home, folder.mid(2));
+            folder = folder == QStringLiteral("~") ? home : files::joinPath(home, folder.mid(2));
         }
         QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/quorvane-send-XXXXXX"));
         if (!dir.isValid()) throw std::runtime_error(dir.errorString().toStdString());
@@ -272,7 +268,7 @@ QCoro::Task<UploadOutcome> TerminalUpload::send(DropServices services, app::Term
             if (!w->cancelled) showNotice(texts.sendFailed(w->error));
         } else if (sessionLive(pane, session)) {
             QStringList typed;
-            for (const QString &name : names) typed << appdata::shellPath(childOf(folder, name), true);
+            for (const QString &name : names) typed << appdata::shellPath(files::joinPath(folder, name), true);
             session->writeText(typed.join(QLatin1Char(' ')) + QLatin1Char(' '));
             outcome = UploadOutcome::sent;
         }

@@ -672,8 +672,7 @@ QWidget *SnippetsPage::targets(const std::shared_ptr<SnippetEdit> &edit)
     count->setObjectName(QStringLiteral("command-targets-count"));
     std::vector<QWidget *> lines;
     for (const auto &host : candidates) {
-        const QString label = host->label.isEmpty() ? host->address : host->label;
-        auto *box = new QCheckBox(core::shownFromServer(label));
+        auto *box = new QCheckBox(core::shownFromServer(host->title(_vault.language())));
         box->setObjectName(QStringLiteral("command-target-") + host->id);
         box->setChecked(chosen->count(host->id) > 0);
         const QString id = host->id;

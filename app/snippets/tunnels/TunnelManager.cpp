@@ -38,21 +38,12 @@ public:
     QCoro::Task<void> close(std::shared_ptr<app::ToolConnection> connection) override { co_await connection->close(); }
 };
 
-// A failure's text as the rule shows it: without the prefix that names the kind of failure.
-QString failureText(const std::exception &error)
-{
-    QString text = core::shownError(error);
-    const QString badState = QStringLiteral("Bad state: ");
-    if (text.startsWith(badState)) text = text.mid(badState.size());
-    return text;
-}
-
 QString failureText(std::exception_ptr error)
 {
     try {
         if (error) std::rethrow_exception(error);
     } catch (const std::exception &e) {
-        return failureText(e);
+        return core::shownError(e);
     } catch (...) { }
     return QStringLiteral("The tunnel failed");
 }
@@ -172,7 +163,7 @@ QCoro::Task<void> TunnelManager::start(std::shared_ptr<vault::PortRule> rule)
     try {
         connection = co_await core->open(_connections, host);
     } catch (const std::exception &e) {
-        if (self) fail(id, attempt, failureText(e));
+        if (self) fail(id, attempt, core::shownError(e));
         co_return;
     }
     // Stopped (or the vault left) while the connection was opening: it goes again, unused.
@@ -199,7 +190,7 @@ QCoro::Task<void> TunnelManager::start(std::shared_ptr<vault::PortRule> rule)
                 Q_EMIT changed();
             });
     } catch (const std::exception &e) {
-        fail(id, attempt, failureText(e));
+        fail(id, attempt, core::shownError(e));
     }
 }
 
@@ -251,7 +242,7 @@ QCoro::Task<void> TunnelManager::stop(QString ruleId)
         try {
             co_await core->stop(*state.toolId);
         } catch (const std::exception &e) {
-            failure = failureText(e);
+            failure = core::shownError(e);
         }
         if (!self) co_return;
     }

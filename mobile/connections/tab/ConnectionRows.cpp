@@ -12,6 +12,7 @@
 #include "app/workspace/ProgressReport.h"
 #include "data/Labels.h"
 #include "data/agents/AT.h"
+#include "data/connections/HistoryKey.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
@@ -32,7 +33,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -205,18 +205,12 @@ std::shared_ptr<vault::Host> connectionHost(app::OpenVault &openVault, const Con
         if (!host || host->protocol == vault::HostProtocol::serial) return nullptr;
         return host;
     }
-    static const QRegularExpression pattern(QStringLiteral("^(?:([^@]+)@)?(.+):(\\d+)$"));
-    const QRegularExpressionMatch match = pattern.match(entry.hostKey);
-    if (!match.hasMatch()) return nullptr;
-    const QString user = match.captured(1);
-    QString address = match.captured(2);
-    if (address.startsWith(QLatin1Char('['))) address.remove(0, 1);
-    if (address.endsWith(QLatin1Char(']'))) address.chop(1);
-    bool ok = false;
-    const int port = match.captured(3).toInt(&ok);
-    if (!ok || port < 1 || port > 65535) return nullptr;
+    const appdata::HistoryTarget target = appdata::readHistoryKey(entry.hostKey);
+    if (!target.port) return nullptr;
+    const QString &user = target.user;
+    const int port = *target.port;
     auto host = std::make_shared<vault::Host>();
-    host->address = address;
+    host->address = target.address;
     if (entry.kind == ConnectionKind::telnet) {
         host->protocol = vault::HostProtocol::telnet;
         host->telnetPort = port;

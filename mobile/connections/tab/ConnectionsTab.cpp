@@ -136,13 +136,6 @@ std::vector<SheetAction> newSheet(const QString &language)
     return qobject_cast<::snippets::TunnelManager *>(openVault.tunnels());
 }
 
-// The title of a host for the rows: "New server" while it has neither name nor address.
-QString hostTitle(const vault::Host &host, const QString &language)
-{
-    if (host.label.isEmpty() && host.address.isEmpty()) return said(language, "newServer");
-    return host.title(language);
-}
-
 } // namespace
 
 std::vector<std::pair<QDate, std::vector<ConnectionEntry>>> byDay(const std::vector<ConnectionEntry> &entries)
@@ -387,8 +380,7 @@ void ConnectionsTab::rebuild()
     if (splitFiles && files.empty()) {
         ActiveRowParts parts{kit::QvGlyph::files,
                              Ws::blue,
-                             splitFiles->host() ? hostTitle(*splitFiles->host(), _language)
-                                                : said(_language, "newServer"),
+                             splitFiles->host() ? splitFiles->host()->titleIn(_language) : said(_language, "newServer"),
                              said(_language, "files"),
                              said(_language, "connected"),
                              showSplitFiles,
@@ -423,7 +415,7 @@ void ConnectionsTab::rebuild()
         QString title = rule->label;
         if (title.isEmpty()) {
             const auto host = data.host(rule->hostId);
-            title = host ? hostTitle(*host, _language) : said(_language, "tunnel");
+            title = host ? host->titleIn(_language) : said(_language, "tunnel");
         }
         const QString bind = rule->bindAddress == QLatin1String("127.0.0.1") ||
                 rule->bindAddress == QLatin1String("localhost")

@@ -174,10 +174,7 @@ QWidget *FilesPage::serverTile(const std::shared_ptr<vault::Host> &host, bool op
     parts.leadingSize = 32;
     parts.leading = new EnvironmentSquare(static_cast<Environment>(static_cast<int>(environment)), 32,
                                           kit::QvGlyph::files);
-    const QString title = host->label.isEmpty() && host->address.isEmpty()
-        ? mobile::hosts::ServersTexts(_language).t("newServer")
-        : host->title();
-    parts.title = new TextBlock(title, Ws::body, Ws::label, 1, 500);
+    parts.title = new TextBlock(host->titleIn(_language), Ws::body, Ws::label, 1, 500);
     parts.subtitle = new TextBlock(kit::widgets::hostLine(_vault.data(), *host, _language), Ws::footnote, Ws::secondary,
                                    1);
     auto *end = new QWidget;

@@ -15,6 +15,7 @@
 #include "data/PrivateFiles.h"
 #include "data/ShellQuote.h"
 #include "data/editor/TextDocument.h"
+#include "data/files/FolderPaths.h"
 #include "data/vault/Host.h"
 #include "l10n/EditorTexts.h"
 #include "l10n/FileTexts.h"
@@ -405,7 +406,7 @@ QCoro::Task<void> FolderPage::preview(wire::FileItem entry)
         [self, life, folder, name, language, controller](int64_t copied, QStringList failures, bool cancelled, bool) {
             if (!cancelled && copied > 0) {
                 appdata::PrivateFiles::tightenTree(folder);
-                const QString local = folder + QLatin1Char('/') + name;
+                const QString local = ::files::joinPath(folder, name);
                 [](QPointer<FolderPage> self, std::shared_ptr<bool> life, QString folder,
                    QString local) -> QCoro::Task<void> {
                     try {
@@ -471,7 +472,7 @@ QCoro::Task<void> FolderPage::openIn(wire::FileItem entry)
                         }
                     } catch (const std::exception &) { }
                     removeTree(folder);
-                }(controller, folder, folder + QLatin1Char('/') + name);
+                }(controller, folder, ::files::joinPath(folder, name));
                 return;
             }
             removeTree(folder);

@@ -133,9 +133,4 @@ std::vector<Crumb> crumbsOf(const QString &path)
     return crumbs;
 }
 
-QString childPath(const QString &folder, const QString &name)
-{
-    return (folder == QLatin1String("/") ? QString() : folder) + QLatin1Char('/') + name;
-}
-
 } // namespace mobile::files::listing

@@ -36,7 +36,4 @@ struct Crumb {
 };
 std::vector<Crumb> crumbsOf(const QString &path);
 
-// The folder's child: "/x" in the root folder, else folder + "/" + name.
-QString childPath(const QString &folder, const QString &name);
-
 } // namespace mobile::files::listing

@@ -13,6 +13,7 @@
 #include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
 #include "data/editor/TextDocument.h"
+#include "data/files/FolderPaths.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "l10n/FileTexts.h"
@@ -449,7 +450,7 @@ void FolderPage::addSelected(const QStringList &paths)
     scheduleRebuild();
 }
 
-QString FolderPage::childPath(const QString &name) const { return listing::childPath(_path.value_or(QString()), name); }
+QString FolderPage::childPath(const QString &name) const { return ::files::joinPath(_path.value_or(QString()), name); }
 
 std::optional<QString> FolderPage::nameProblem(const QString &name, const std::optional<QString> &except) const
 {

@@ -4,6 +4,7 @@
 // shell gives the open vault's controller. The slots come from the headers at build time
 // (tools/list-hook-slots.py), so a slot added to a hook struct is checked without being listed.
 #include "app/AppSlots.h"
+#include "app/shell/Commands.h"
 #include "data/DevicePrefs.h"
 #include "mobile/shell/FormFactor.h"
 #include "mobile/shell/PhoneShell.h"
@@ -164,6 +165,33 @@ TEST_F(AppJoinScreenAwake, KeepScreenOnHoldsTheDisplayWhileATerminalIsInFront)
         << "the host was never asked to keep the screen on";
     prefs.keepScreenOn = false;
     Q_EMIT prefs.changed();
+}
+
+// The areas' commands join the table with their joins: once the app is made, every command of
+// the menus has its handler and its text, and no two commands that may run at once share a chord.
+TEST_F(AppJoin, EveryCommandOfTheMenusIsJoined)
+{
+    for (int id = 0; id <= int(shell::lastMenuCommand); ++id) {
+        const shell::CommandEntry &entry = shell::command(shell::CommandId(id));
+        EXPECT_TRUE(entry.run) << "command " << id << " has no handler";
+        EXPECT_TRUE(*entry.textKey) << "command " << id << " has no text";
+    }
+    for (const shell::CommandId id :
+         {shell::CommandId::ask, shell::CommandId::joinShared, shell::CommandId::broadcast, shell::CommandId::feedback,
+          shell::CommandId::recording, shell::CommandId::rename})
+        EXPECT_TRUE(shell::command(id).places & shell::inMenu) << "an area's command is in the menus: " << int(id);
+    std::map<QKeySequence, shell::CommandId> owners;
+    for (const shell::CommandEntry &each : shell::commands())
+        for (const QKeySequence &chord : each.chords) {
+            const auto [at, fresh] = owners.emplace(chord, each.id);
+            if (fresh) continue;
+            using Pair = std::pair<shell::CommandId, shell::CommandId>;
+            const Pair pair{at->second, each.id};
+            const bool shared = pair == Pair{shell::CommandId::closeTab, shell::CommandId::closeSettings} ||
+                pair == Pair{shell::CommandId::find, shell::CommandId::search};
+            EXPECT_TRUE(shared) << chord.toString().toStdString() << " is the chord of " << int(at->second) << " and "
+                                << int(each.id);
+        }
 }
 
 } // namespace

@@ -44,6 +44,8 @@ void commandsSettle()
 const std::set<std::pair<CommandId, CommandId>> sharedChords = {
     // The settings window in front closes on the chord of closing a tab.
     {CommandId::closeTab, CommandId::closeSettings},
+    // The context menus' search only shows the chord of find, which no key road gives it.
+    {CommandId::find, CommandId::search},
 };
 
 class Commands : public real_vault_test::RealVault {

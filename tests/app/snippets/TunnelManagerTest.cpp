@@ -263,9 +263,10 @@ TEST_F(TunnelManagerTest, SetUpAndConnectionErrorsBecomeTheRulesError)
 {
     auto r = rule(vault::ForwardKind::remote);
     start(r);
-    fake->streams[0].fail(std::make_exception_ptr(core::CoreError("Bad state: no forwarding here")));
+    // What the core's set-up refusal is: the message as it is written.
+    fake->streams[0].fail(std::make_exception_ptr(core::CoreError("the tunnel id 7 is already in use")));
     settle();
-    EXPECT_EQ(manager.stateOf(r->id).error, QStringLiteral("no forwarding here"));
+    EXPECT_EQ(manager.stateOf(r->id).error, QStringLiteral("the tunnel id 7 is already in use"));
     EXPECT_EQ(fake->closed.size(), 1u);
 
     fake->openError = "Connection closed";

@@ -455,7 +455,7 @@ TEST(AddServers, ListsThePersonalVaultsTopLevelServersAndHandsOnWhatWasTicked)
     ASSERT_EQ(listed.groups.size(), 1u);
     EXPECT_EQ(listed.groups[0]->id, QStringLiteral("g1"));
     ASSERT_EQ(listed.hosts.size(), 2u);
-    EXPECT_EQ(teams::serverName(*listed.hosts[1]), QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(listed.hosts[1]->id, QStringLiteral("h2"));
 
     for (const bool phone : {false, true}) {
         SCOPED_TRACE(phone ? "phone" : "desktop");

@@ -13,6 +13,7 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/alerts/SessionAlerts.h"
 #include "app/sharing/ShareViews.h"
+#include "app/shell/Commands.h"
 #include "app/shell/DetachedWindow.h"
 #include "app/shell/DetachedWindowView.h"
 #include "app/shell/WindowManager.h"
@@ -580,11 +581,13 @@ TEST_F(Tabs, RenamingATab)
     EXPECT_FALSE(view->editing());
     EXPECT_EQ(tab->name, QString(80, QLatin1Char('x')));
 
-    // A rename request for a tab that is not selected is ignored.
+    // A request names its tab: a tab that is not selected edits when asked (its tab menu's
+    // rename), and the selected one does not.
     TerminalTab *other = openLocal();
     RenameRequests::instance().request(tab);
-    EXPECT_FALSE(view->editing());
+    EXPECT_TRUE(view->editing());
     EXPECT_FALSE(viewOf(other)->editing());
+    view->cancelEditing();
 }
 
 TEST_F(Tabs, DeskMenusOpenOneAtATime)
@@ -730,6 +733,74 @@ TEST_F(Tabs, TheTabMenuOfALocalTerminal)
     ASSERT_TRUE(spinUntil([&] { return c->tabs().size() == 1; }));
     EXPECT_EQ(c->tabs()[0].get(), tab);
     c->data().hosts.clear();
+}
+
+// The tab menu's commands are the command table's: each item shows the table's text, chord and
+// state for its own tab, and runs on that tab, not on the one in front.
+TEST_F(Tabs, TheTabMenuRunsTheTablesCommandsOnItsOwnTab)
+{
+    TerminalTab *clicked = openLocal();
+    TerminalTab *front = openLocal();
+    ASSERT_EQ(c->currentTab(), front);
+    const shell::CommandState state = shell::commandState(*c, clicked);
+    const DeskEntries entries = viewOf(clicked)->menuEntries();
+    const struct {
+        const char *key;
+        shell::CommandId id;
+        const char *label;
+        const char *chord;
+        bool enabled;
+    } shown[] = {
+        {"tab-menu-reconnect", shell::CommandId::reconnect, "Reconnect", "", true},
+        {"tab-menu-new-session", shell::CommandId::newSessionHere, "New local terminal", "", true},
+        {"tab-menu-split-h", shell::CommandId::splitSide, "Split side by side", "Ctrl+Shift+D", true},
+        {"tab-menu-split-v", shell::CommandId::splitDown, "Split top and bottom", "Ctrl+Alt+Shift+D", true},
+        {"tab-menu-search", shell::CommandId::search, "Search", "Ctrl+Shift+F", true},
+        {"tab-menu-rename", shell::CommandId::rename, "Rename session", "", true},
+        {"layout-sideBySide", shell::CommandId::twoSide, "Two side by side", "Ctrl+Alt+1", true},
+        {"layout-even", shell::CommandId::evenSizes, "Even sizes", "Ctrl+Alt+0", false},
+        {"tab-menu-hide", shell::CommandId::hideSensitive, "Hide sensitive data", "", true},
+        {"tab-menu-detach", shell::CommandId::moveToNew, "Move to new window", "", true},
+        {"tab-menu-close", shell::CommandId::closeTab, "Close session", "Ctrl+Shift+W", true},
+    };
+    for (const auto &k : shown) {
+        SCOPED_TRACE(k.key);
+        const DeskMenuItem *item = itemOf(entries, QString::fromLatin1(k.key));
+        ASSERT_TRUE(item);
+        const shell::CommandItem table = shell::commandItem(k.id, state);
+        EXPECT_EQ(item->label, QString::fromUtf8(k.label));
+        EXPECT_EQ(item->label, table.label);
+        EXPECT_EQ(item->shortcut, QString::fromLatin1(k.chord));
+        EXPECT_EQ(item->shortcut, shell::chordText(k.id));
+        EXPECT_EQ(item->enabled, k.enabled);
+        EXPECT_EQ(item->enabled, table.enabled);
+    }
+    // One text per command: the menu bar says what the tab menu says, in every language.
+    shell::CommandState french = state;
+    french.language = QStringLiteral("fr");
+    EXPECT_EQ(shell::commandLabel(shell::CommandId::reconnect, french), QStringLiteral("Reconnecter"));
+    EXPECT_EQ(shell::commandItem(shell::CommandId::reconnect, french).label, QStringLiteral("Reconnecter"));
+
+    const struct {
+        const char *key;
+        std::function<bool(TerminalTab &)> done;
+    } runs[] = {
+        {"tab-menu-search", [](TerminalTab &t) { return t.findOpen; }},
+        {"tab-menu-hide", [](TerminalTab &t) { return t.pane().session().hideSensitive(); }},
+        {"tab-menu-split-h", [](TerminalTab &t) { return t.panes.size() == 2; }},
+    };
+    for (const auto &k : runs) {
+        SCOPED_TRACE(k.key);
+        ASSERT_FALSE(k.done(*clicked));
+        itemOf(viewOf(clicked)->menuEntries(), QString::fromLatin1(k.key))->onPressed();
+        settleEvents();
+        EXPECT_TRUE(k.done(*clicked)) << "the tab the menu was opened on";
+        EXPECT_FALSE(k.done(*front)) << "not the tab in front";
+    }
+    itemOf(viewOf(clicked)->menuEntries(), QStringLiteral("tab-menu-rename"))->onPressed();
+    EXPECT_TRUE(viewOf(clicked)->editing()) << "a tab not selected edits its name";
+    EXPECT_FALSE(viewOf(front)->editing());
+    viewOf(clicked)->cancelEditing();
 }
 
 TEST_F(Tabs, ATabDetachesIntoAWindowWithItsStripAndComesBack)

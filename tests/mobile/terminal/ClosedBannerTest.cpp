@@ -234,11 +234,11 @@ TEST(ClosedBannerStates, TitleLinesAndButtonsFollowHowTheSessionEnded)
     c.openLocal();
     TerminalPane &failed = c.tabs().back()->pane();
     ASSERT_TRUE(spinUntil([&] { return fake->streams.count(failed.session().id()) > 0; }));
-    fake->closeWith(failed.session().id(), std::string("Bad state: no such key\x1b[31m"));
+    fake->closeWith(failed.session().id(), std::string("The session failed: no such key\x1b[31m"));
     ASSERT_TRUE(spinUntil([&] { return failed.session().state() == terminal::SessionState::closed; }));
     EXPECT_FALSE(workspace::closedBannerShown(failed));
     const auto phone = workspace::closedBannerState(failed, false, workspace::BannerForm::phone, "en");
-    EXPECT_EQ(phone.errorLine, QStringLiteral("no such key")) << "cleaned of the state opening and escapes";
+    EXPECT_EQ(phone.errorLine, QStringLiteral("The session failed: no such key")) << "cleaned of escapes";
     EXPECT_EQ(workspace::closedBannerState(failed, false, workspace::BannerForm::phone, "fr").title,
               QStringLiteral("Échec de la connexion"));
     c.closeTab(c.tabs().back().get());

@@ -167,7 +167,7 @@ TEST(PhoneTerminalComposer, SendToSeveralSessionsSheetSendsOneLineToTheChosenPan
     ASSERT_TRUE(page);
 
     // The more menu's "Send to several sessions" opens the sheet with this page's pane ticked.
-    mobile::term::runSessionEntry(*page, QStringLiteral("broadcast"));
+    mobile::term::runSessionEntry(*page, mobile::term::SessionCommand::broadcast);
     mobile::snippets::BroadcastSheet *sheet = nullptr;
     ASSERT_TRUE(
         spinUntil([&] { return (sheet = w.shell->findChild<mobile::snippets::BroadcastSheet *>()) != nullptr; }));

@@ -158,7 +158,7 @@ TEST(PhoneHistoryImport, TheMoreMenuImportsTheServersShellHistoryThroughTheCore)
 
     // Import: three commands come in under the host, the token line stays on the server.
     const auto importNow = [&](bool answer) {
-        mobile::term::runSessionEntry(*page, QStringLiteral("import-history"));
+        mobile::term::runSessionEntry(*page, mobile::term::SessionCommand::importHistory);
         if (!answer) return;
         QAbstractButton *go = importInOverlay(w.shell.get(), QStringLiteral("shell-import-go"));
         ASSERT_TRUE(go);
@@ -199,7 +199,7 @@ TEST(PhoneHistoryImport, TheMoreMenuImportsTheServersShellHistoryThroughTheCore)
     TerminalPage *local = w.openLocalPage();
     ASSERT_TRUE(local);
     importToastGone(w.shell.get());
-    mobile::term::runSessionEntry(*local, QStringLiteral("import-history"));
+    mobile::term::runSessionEntry(*local, mobile::term::SessionCommand::importHistory);
     EXPECT_EQ(
         importToast(w.shell.get(), QStringLiteral("Shell integration is set up over SSH. Connect with SSH to add it.")),
         QStringLiteral("Shell integration is set up over SSH. Connect with SSH to add it."));

@@ -668,26 +668,8 @@ TEST_F(HistoryScreen, RowsShowTheCommandWithoutTheServersControls)
 
 // --- the connection log ---
 
-TEST(ConnectionLog, TypedTargetsAndDays)
+TEST(ConnectionLog, Days)
 {
-    const struct {
-        QString key, user, address;
-        std::optional<int> port;
-    } targets[] = {
-        {QStringLiteral("root@10.0.0.7:2222"), QStringLiteral("root"), QStringLiteral("10.0.0.7"), 2222},
-        {QStringLiteral("a@b@host:22"), QStringLiteral("a@b"), QStringLiteral("host"), 22},
-        {QStringLiteral("host:"), QString(), QStringLiteral("host:"), std::nullopt},
-        {QStringLiteral("[::1]:x"), QString(), QStringLiteral("[::1]:x"), std::nullopt},
-        // An IPv6 address is not cut at its last colon.
-        {QStringLiteral("me@[2001:db8::1]:2200"), QStringLiteral("me"), QStringLiteral("2001:db8::1"), 2200},
-        {QStringLiteral("fe80::1"), QString(), QStringLiteral("fe80::1"), std::nullopt},
-    };
-    for (const auto &c : targets) {
-        const QuickTarget t = quickTarget(c.key);
-        EXPECT_EQ(t.user, c.user) << c.key.toStdString();
-        EXPECT_EQ(t.address, c.address) << c.key.toStdString();
-        EXPECT_EQ(t.port, c.port) << c.key.toStdString();
-    }
     const QDateTime now(QDate(2026, 12, 17), QTime(9, 0));
     EXPECT_EQ(connectionDayLabel(QStringLiteral("en"), QDate(2026, 12, 17), now), QStringLiteral("Today"));
     EXPECT_EQ(connectionDayLabel(QStringLiteral("en"), QDate(2026, 12, 16), now), QStringLiteral("Yesterday"));

@@ -173,6 +173,8 @@ TEST(FolderPaths, JoinAndParent)
 {
     EXPECT_EQ(joinPath(QStringLiteral("/"), QStringLiteral("etc")), QStringLiteral("/etc"));
     EXPECT_EQ(joinPath(QStringLiteral("/srv"), QStringLiteral("a b")), QStringLiteral("/srv/a b"));
+    // A home folder the server gives with a trailing "/" gets no second one.
+    EXPECT_EQ(joinPath(QStringLiteral("/home/ann/"), QStringLiteral("logs")), QStringLiteral("/home/ann/logs"));
     EXPECT_EQ(parentFolder(QStringLiteral("/etc")), QStringLiteral("/"));
     EXPECT_EQ(parentFolder(QStringLiteral("/")), QStringLiteral("/"));
     EXPECT_EQ(parentFolder(QStringLiteral("/srv/www/site")), QStringLiteral("/srv/www"));

@@ -21,6 +21,7 @@
 #include "data/vault/AppData.h"
 #include "mobile/agents/AgentsMobile.h"
 #include "mobile/connections/tab/ConnectionDetailPage.h"
+#include "mobile/connections/tab/ConnectionRows.h"
 #include "mobile/connections/tab/ConnectionsText.h"
 #include "mobile/forms/ServerForm.h"
 #include "mobile/kit/ActionSheet.h"
@@ -567,6 +568,21 @@ TEST(ConnectionsTab, AnAgentsRowOpensItsPageAndFromThereItsTerminal)
         return routes && routes->shown() && &routes->shown()->tab() == tab;
     })) << "the agent's terminal page shows";
     EXPECT_FALSE(w.shell->findChild<mobile::agents::AgentPage *>()) << "the agent page closed first";
+}
+
+// The user of a key is what stands before its last "@": "a@b@host:2222" is user "a@b" at "host".
+TEST(ConnectionsTab, AQuickEntryWhoseUserHoldsAnAtReconnectsToItsServer)
+{
+    TabWorld w;
+    const auto entry = entryOf("at", QStringLiteral("a@b@host.example:2222"), ConnectionKind::ssh,
+                               QDateTime::currentDateTime(), ConnectionOutcome::success, 1000);
+    const auto host = mobile::conntab::connectionHost(*w.controller, entry);
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->address, QStringLiteral("host.example"));
+    EXPECT_EQ(host->ssh.port, 2222);
+    const auto login = w.data.identity(host->ssh.identityId);
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->username, QStringLiteral("a@b"));
 }
 
 TEST(ConnectionsTab, QuickEntriesReconnectWithTheirUserAndPortAndAddNoLogins)

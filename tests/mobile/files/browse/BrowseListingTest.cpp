@@ -86,9 +86,6 @@ TEST(BrowseListing, CrumbsChildPathsAndNames)
     EXPECT_EQ(log[1].label, QStringLiteral("var"));
     EXPECT_EQ(log[1].path, QStringLiteral("/var"));
     EXPECT_EQ(log[2].path, QStringLiteral("/var/log"));
-
-    EXPECT_EQ(childPath(QStringLiteral("/"), QStringLiteral("etc")), QStringLiteral("/etc"));
-    EXPECT_EQ(childPath(QStringLiteral("/home"), QStringLiteral("etc")), QStringLiteral("/home/etc"));
 }
 
 TEST(BrowseListing, KindIcons)
