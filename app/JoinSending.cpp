@@ -61,6 +61,42 @@ void openOnCopy(QPointer<app::AppController> controller, QPointer<QWidget> shell
     showSendsPage(context, controller->sends(), controller->data(), controller->language(), sendId);
 }
 
+// The phone drawer's page of sent and received copies.
+class PhoneSendsPage final : public mobile::vaults::SendsPage {
+public:
+    void open(mobile::PhoneNavigator &navigator, mobile::vaults::Services services) override
+    {
+        if (app::AppController *controller = controllerOf(services.get<app::OpenVault>()))
+            mobile::sending::openSendsPhone(&navigator, controller->sends(), controller->data(),
+                                            controller->language());
+    }
+};
+
+// The phone servers page's copies sent to a person, and the row of those waiting for the user.
+class PhoneCopies final : public mobile::hosts::CopiesToPeople {
+public:
+    QCoro::Task<void> send(QWidget *context, mobile::hosts::ServersServices services, QStringList hostIds,
+                           QStringList groupIds) override
+    {
+        app::AppController *controller = controllerOf(services.get<app::OpenVault>());
+        if (!controller) co_return;
+        auto showing = mobile::sending::showSendToPersonPhone(context, controller->sends(),
+                                                              selectionOf(hostIds, groupIds), controller->language());
+        co_await std::move(showing);
+    }
+    QWidget *waitingRow(QWidget *context, mobile::hosts::ServersServices services) override
+    {
+        app::AppController *controller = controllerOf(services.get<app::OpenVault>());
+        if (!controller || !controller->sync().linked()) return nullptr;
+        QPointer<app::AppController> owner(controller);
+        QPointer<QWidget> where(context);
+        return new mobile::sending::SendWaitingRow(controller->sends(), controller->language(), [owner, where] {
+            if (owner && where)
+                mobile::sending::openSendsPhone(where, owner->sends(), owner->data(), owner->language());
+        });
+    }
+};
+
 } // namespace
 
 void joinSending()
@@ -98,32 +134,8 @@ void joinSending()
         if (app::AppController *controller = controllerOf(vault))
             showSendsPage(context, controller->sends(), controller->data(), controller->language());
     };
-    mobile::hosts::ServersHooks::instance().sendCopy =
-        [](QWidget *context, mobile::hosts::ServersHooks::Services services, QStringList hostIds,
-           QStringList groupIds) -> QCoro::Task<void> {
-        app::AppController *controller = controllerOf(services.get<app::OpenVault>());
-        if (!controller) co_return;
-        auto showing = mobile::sending::showSendToPersonPhone(context, controller->sends(),
-                                                              selectionOf(hostIds, groupIds), controller->language());
-        co_await std::move(showing);
-    };
-    mobile::hosts::ServersHooks::instance().waitingRow =
-        [](QWidget *context, mobile::hosts::ServersHooks::Services services) -> QWidget * {
-        app::AppController *controller = controllerOf(services.get<app::OpenVault>());
-        if (!controller || !controller->sync().linked()) return nullptr;
-        QPointer<app::AppController> owner(controller);
-        QPointer<QWidget> where(context);
-        return new mobile::sending::SendWaitingRow(controller->sends(), controller->language(), [owner, where] {
-            if (owner && where)
-                mobile::sending::openSendsPhone(where, owner->sends(), owner->data(), owner->language());
-        });
-    };
-    mobile::vaults::vaultsTabHooks().openSends = [](mobile::PhoneNavigator &navigator,
-                                                    mobile::vaults::Services services) {
-        if (app::AppController *controller = controllerOf(services.get<app::OpenVault>()))
-            mobile::sending::openSendsPhone(&navigator, controller->sends(), controller->data(),
-                                            controller->language());
-    };
+    mobile::hosts::copiesToPeople().provide<PhoneCopies>();
+    mobile::vaults::sendsPage().provide<PhoneSendsPage>();
     shell::sendKeysSection() = [](shell::SecurityServices services, const QString &language) -> QWidget * {
         app::AppController *controller = controllerOf(services.get<app::OpenVault>());
         if (!controller) return nullptr;

@@ -12,6 +12,7 @@
 #include "mobile/account/AccountPageHooks.h"
 #include "mobile/account/AccountVaultsPage.h"
 #include "mobile/account/PhoneTidyView.h"
+#include "mobile/hosts/ServersHooks.h"
 #include "mobile/vaults/VaultSelector.h"
 
 #include <QPointer>
@@ -100,7 +101,7 @@ void joinDeviceVaults(app::HostContext)
     // sheet's does.
     page.vaultsPage = [](app::OpenVault &vault, const QString &language) -> QWidget * {
         return new mobile::accountpage::AccountVaultsPage(vault, language, [&vault](QWidget *context) {
-            if (const auto &team = mobile::vaults::vaultSheetHooks().openTeamPage) team(context, vault);
+            if (auto *team = mobile::hosts::teamPage().get()) team->open(context, vault);
         });
     };
     shell::addOpenVaultPart([](app::HostContext, app::AppController &controller, QWidget *shown) -> QObject * {

@@ -6,6 +6,7 @@
 
 #include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/PaneViews.h"
 #include "app/sessions/TerminalLook.h"
 #include "app/sharing/GuestViews.h"
 #include "app/sharing/ShareDialogs.h"
@@ -24,7 +25,7 @@
 #include "data/vault/SyncService.h"
 #include "mobile/kit/Ws.h"
 #include "mobile/sharing/PhoneShare.h"
-#include "mobile/sharing/PhoneShareHooks.h"
+#include "mobile/sharing/PhoneSharing.h"
 #include "terminal/session/TerminalSession.h"
 
 #include <QApplication>
@@ -138,6 +139,45 @@ private:
     QPointer<app::AppLock> _lock;
 };
 
+// The phone's share sheet, strip, row mark and join.
+class PhoneSharing final : public mobile::sharing::PhoneSharing {
+public:
+    void share(QWidget *page, app::OpenVault &vault, terminal::TerminalSession &session, bool hasHost) override
+    {
+        QPointer<QWidget> main(page ? page->window() : nullptr);
+        mobile::sharing::mobileShareSession(page, &session, shareHostName(vault), hasHost, vault.sync().linked(),
+                                            [main]() -> QWidget * { return main.data(); });
+    }
+    QWidget *bar(terminal::TerminalSession &session, QColor text, QColor accent, QWidget *parent) override
+    {
+        return new mobile::sharing::MobileShareBar(&session, text, accent, shareLanguage(), parent);
+    }
+    QWidget *mark(std::function<std::vector<terminal::TerminalSession *>()> sessions, QWidget *parent) override
+    {
+        auto *mark = new ShareTabMark(std::move(sessions), shareLanguage(), 13, 7, parent);
+        // The phone's rows draw it in the phone's own colours, of the brightness their shell shows.
+        mark->setColours([](const QWidget *w) { return mobile::Ws::shared.resolve(w); },
+                         [](const QWidget *w) { return mobile::Ws::field.resolve(w); });
+        return mark;
+    }
+    void join(QWidget *context, app::Uses<app::OpenVault, app::TerminalLook> services) override
+    {
+        app::OpenVault &vault = services;
+        app::TerminalLook &look = services;
+        mobile::sharing::showMobileJoin(context, accountGuestName(vault), shareServer(vault), look.theme(),
+                                        look.font());
+    }
+};
+
+// Over the terminal of a pane in either shell: the guests' pointers, and the host's reported.
+class GuestPointers final : public app::SharedPaneOverlay {
+public:
+    QWidget *make(app::TerminalPane &pane, terminal::TerminalView &view) override
+    {
+        return new HostSharedTerminal(&pane.session(), &view);
+    }
+};
+
 } // namespace
 
 void joinSharing()
@@ -212,9 +252,7 @@ void joinSharing()
                                             app::TerminalPane &pane) -> QWidget * {
         return new ShareBar(&pane.session(), services.get<app::SessionTabs>().language(), {});
     };
-    workspace::tabViewHooks().shareOverlay = [](app::TerminalPane &pane, terminal::TerminalView &view) -> QWidget * {
-        return new HostSharedTerminal(&pane.session(), &view);
-    };
+    app::sharedPaneOverlay().provide<GuestPointers>();
     workspace::tabBarHooks().shareMark = [](app::SessionTabs &tabs, std::weak_ptr<app::TerminalTab> tab,
                                             QWidget *parent) -> QWidget * {
         return new ShareTabMark(
@@ -230,33 +268,7 @@ void joinSharing()
         return true;
     }();
     (void)asksAboutWatched;
-    mobile::sharing::phoneShareHooks().share = [](QWidget *page, app::OpenVault &vault,
-                                                  terminal::TerminalSession &session, bool hasHost) {
-        QPointer<QWidget> main(page ? page->window() : nullptr);
-        mobile::sharing::mobileShareSession(page, &session, shareHostName(vault), hasHost, vault.sync().linked(),
-                                            [main]() -> QWidget * { return main.data(); });
-    };
-    mobile::sharing::phoneShareHooks().bar = [](terminal::TerminalSession &session, QColor text, QColor accent,
-                                                QWidget *parent) -> QWidget * {
-        return new mobile::sharing::MobileShareBar(&session, text, accent, shareLanguage(), parent);
-    };
-    mobile::sharing::phoneShareHooks().mark = [](std::function<std::vector<terminal::TerminalSession *>()> sessions,
-                                                 QWidget *parent) -> QWidget * {
-        auto *mark = new ShareTabMark(std::move(sessions), shareLanguage(), 13, 7, parent);
-        // The phone's rows draw it in the phone's own colours, of the brightness their shell shows.
-        mark->setColours([](const QWidget *w) { return mobile::Ws::shared.resolve(w); },
-                         [](const QWidget *w) { return mobile::Ws::field.resolve(w); });
-        return mark;
-    };
-    mobile::sharing::phoneShareHooks().join = [](QWidget *context, app::OpenVault &vault) {
-        terminal::TerminalTheme theme = terminal::TerminalTheme::defaultTheme();
-        terminal::TerminalFont font;
-        if (auto *look = dynamic_cast<app::TerminalLook *>(&vault)) {
-            theme = look->theme();
-            font = look->font();
-        }
-        mobile::sharing::showMobileJoin(context, accountGuestName(vault), shareServer(vault), theme, font);
-    };
+    mobile::sharing::phoneSharing().provide<PhoneSharing>();
     // The phone shares sessions too: its shares end with the lock as the desktop's do.
     shell::addShellPart(
         [](app::HostContext, app::AppController &controller) -> QObject * { return new ShareEnds(&controller); });

@@ -66,6 +66,17 @@ void openMultiRun(QWidget *context, std::vector<std::shared_ptr<vault::Host>> ho
     showMultiRun(context, connections, std::move(hosts), std::move(snippet));
 }
 
+// The phone servers page's "Run command" on chosen hosts.
+class PhoneCommandOnHosts final : public mobile::hosts::CommandOnHosts {
+public:
+    QCoro::Task<void> run(QWidget *context, mobile::hosts::ServersServices services,
+                          std::vector<std::shared_ptr<vault::Host>> chosen) override
+    {
+        app::ToolConnections &connections = services;
+        co_await mobile::snippets::showMultiRunPhone(context, connections, std::move(chosen));
+    }
+};
+
 } // namespace
 
 void joinSnippets()
@@ -88,12 +99,7 @@ void joinSnippets()
                                        std::vector<std::shared_ptr<vault::Host>> chosen) {
         openMultiRun(context, std::move(chosen), nullptr);
     };
-    mobile::hosts::ServersHooks::instance().runOnHosts =
-        [](QWidget *context, mobile::hosts::ServersHooks::Services services,
-           std::vector<std::shared_ptr<vault::Host>> chosen) -> QCoro::Task<void> {
-        app::ToolConnections &connections = services;
-        co_await mobile::snippets::showMultiRunPhone(context, connections, std::move(chosen));
-    };
+    mobile::hosts::commandOnHosts().provide<PhoneCommandOnHosts>();
     SnippetsPage::runner() = [](QWidget *context, std::shared_ptr<vault::Snippet> snippet,
                                 std::vector<std::shared_ptr<vault::Host>> targets) {
         openMultiRun(context, std::move(targets), std::move(snippet));

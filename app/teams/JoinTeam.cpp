@@ -168,6 +168,21 @@ void pushPhonePage(QWidget *context, app::OpenVault &vault)
     if (QWidget *page = phonePage(vault, false)) navigator->push(page);
 }
 
+// The team's page from the phone drawer.
+class PhoneTeamSection final : public mobile::vaults::TeamSection {
+public:
+    QWidget *page(mobile::vaults::Services services) override
+    {
+        return phonePage(services.get<app::OpenVault>(), true);
+    }
+};
+
+// The team's page over the phone servers page, forms, vault sheet and account's vaults.
+class PhoneTeamPage final : public mobile::hosts::TeamPage {
+public:
+    void open(QWidget *context, app::OpenVault &vault) override { pushPhonePage(context, vault); }
+};
+
 } // namespace
 
 void joinTeam()
@@ -213,16 +228,8 @@ void joinTeam()
         if (row.kind == appdata::ProfileRow::Kind::team) return phonePage(vault, true);
         return earlier ? earlier(vault, row) : nullptr;
     };
-    mobile::vaults::vaultsTabHooks().team = [](mobile::vaults::Services services) -> QWidget * {
-        return phonePage(services.get<app::OpenVault>(), true);
-    };
-    mobile::vaults::vaultSheetHooks().openTeamPage = [](QWidget *context, app::OpenVault &vault) {
-        pushPhonePage(context, vault);
-    };
-    mobile::hosts::ServersHooks::instance().openTeamPage = [](QWidget *context,
-                                                              mobile::hosts::ServersHooks::Services services) {
-        pushPhonePage(context, services.get<app::OpenVault>());
-    };
+    mobile::vaults::teamSection().provide<PhoneTeamSection>();
+    mobile::hosts::teamPage().provide<PhoneTeamPage>();
     // The profile tab's team line: the team's name, or that access is awaited.
     mobile::accountpage::profileTabHooks().teamValue = [](app::OpenVault &vault,
                                                           const QString &language) -> std::optional<QString> {

@@ -8,10 +8,7 @@
 #include "app/teams/TransferDialog.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Snippet.h"
-#include "mobile/forms/GroupForm.h"
 #include "mobile/hosts/ServersHooks.h"
-#include "mobile/keys/KeysPage.h"
-#include "mobile/snippets/CommandsPage.h"
 #include "mobile/teams/TransferSheet.h"
 
 namespace teams {
@@ -38,6 +35,16 @@ void phoneTransfer(QWidget *context, app::OpenVault &vault, vault::TransferSelec
     showTransferPhone(context, vault.data(), vault.language(), std::move(selection), std::move(source));
 }
 
+// The phone's moves and copies to another vault, from every page that offers them.
+class PhoneVaultTransfer final : public mobile::hosts::VaultTransfer {
+public:
+    void transfer(QWidget *context, app::OpenVault &vault, vault::TransferSelection selection,
+                  std::optional<QString> source) override
+    {
+        phoneTransfer(context, vault, std::move(selection), std::move(source));
+    }
+};
+
 } // namespace
 
 void joinTransfer()
@@ -57,19 +64,7 @@ void joinTransfer()
         deskTransfer(context, vault, std::move(selection), snippet->vaultId);
     };
     keys::KeychainPage::transferer() = deskTransfer;
-    mobile::hosts::ServersHooks::instance().transfer =
-        [](QWidget *context, mobile::hosts::ServersHooks::Services services, QStringList hostIds, QStringList groupIds,
-           std::optional<QString> vaultId) {
-            phoneTransfer(context, services.get<app::OpenVault>(),
-                          hostsAndGroups(std::move(hostIds), std::move(groupIds)), std::move(vaultId));
-        };
-    mobile::keys::PhoneKeysHooks::instance().transfer = phoneTransfer;
-    mobile::snippets::CommandsPage::transferer() = phoneTransfer;
-    mobile::forms::GroupForm::hooks().share = [](QWidget *context, mobile::forms::GroupForm::Services services,
-                                                 std::shared_ptr<vault::HostGroup> group) {
-        if (!group) return;
-        phoneTransfer(context, services.get<app::OpenVault>(), hostsAndGroups({}, {group->id}), group->vaultId);
-    };
+    mobile::hosts::vaultTransfer().provide<PhoneVaultTransfer>();
 }
 
 } // namespace teams

@@ -19,7 +19,7 @@
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/teams/WorkgroupsPhonePage.h"
 #include "mobile/terminal/TerminalPage.h"
-#include "mobile/terminal/TerminalPageSlots.h"
+#include "mobile/terminal/TerminalPagePoints.h"
 #include "mobile/vaults/VaultsTab.h"
 
 namespace teams {
@@ -59,6 +59,47 @@ QCoro::Task<bool> mayQuit(app::SessionTabs &tabs)
     co_return agreed;
 }
 
+// The phone vaults tab's workgroups section.
+class PhoneWorkgroupsSection final : public mobile::vaults::WorkgroupsSection {
+public:
+    QWidget *page(mobile::vaults::Services services) override
+    {
+        return mobile::teams::makeWorkgroupsPhonePage(services);
+    }
+};
+
+// The phone servers page's hosts opened as a workgroup.
+class PhoneHostsAsWorkgroup final : public mobile::hosts::HostsAsWorkgroup {
+public:
+    QCoro::Task<app::TerminalTab *> open(mobile::hosts::ServersServices services,
+                                         std::vector<std::shared_ptr<vault::Host>> hosts) override
+    {
+        WorkgroupService *service = WorkgroupService::of(services.get<app::OpenVault>());
+        if (!service) co_return nullptr;
+        QPointer<WorkgroupService> self(service);
+        const WorkgroupService::Open opened = co_await service->openHosts(std::move(hosts));
+        if (!self || !opened) co_return nullptr;
+        const auto tabs = opened->liveTabs();
+        app::TerminalTab *first = tabs.empty() ? nullptr : tabs.front().get();
+        co_return first;
+    }
+};
+
+// Saving the phone terminal page's tab as a workgroup, offered while the tab's workgroup wants it.
+class PhoneWorkgroupSaving final : public mobile::term::WorkgroupSaving {
+public:
+    bool offered(mobile::term::TerminalPage &page) override
+    {
+        WorkgroupService *service = WorkgroupService::of(page.services().get<app::SessionTabs>());
+        return service && mobile::teams::offersSavingPhone(*service, page.tab());
+    }
+    void save(mobile::term::TerminalPage &page) override
+    {
+        if (WorkgroupService *service = WorkgroupService::of(page.services().get<app::SessionTabs>()))
+            mobile::teams::saveWorkgroupPhone(&page, *service, &page.tab());
+    }
+};
+
 } // namespace
 
 void joinWorkgroups()
@@ -91,18 +132,7 @@ void joinWorkgroups()
         WorkgroupService *service = WorkgroupService::of(services.get<app::OpenVault>());
         if (service) co_await service->openHostsInWindows(std::move(hosts));
     };
-    mobile::hosts::ServersHooks::instance().openWorkgroup =
-        [](mobile::hosts::ServersHooks::Services services,
-           std::vector<std::shared_ptr<vault::Host>> hosts) -> QCoro::Task<app::TerminalTab *> {
-        WorkgroupService *service = WorkgroupService::of(services.get<app::OpenVault>());
-        if (!service) co_return nullptr;
-        QPointer<WorkgroupService> self(service);
-        const WorkgroupService::Open opened = co_await service->openHosts(std::move(hosts));
-        if (!self || !opened) co_return nullptr;
-        const auto tabs = opened->liveTabs();
-        app::TerminalTab *first = tabs.empty() ? nullptr : tabs.front().get();
-        co_return first;
-    };
+    mobile::hosts::hostsAsWorkgroup().provide<PhoneHostsAsWorkgroup>();
     workspace::paneHooks().layoutTouched = [](app::TerminalTab &tab) {
         if (WorkgroupService *service = WorkgroupService::current()) service->layoutTouched(tab);
     };
@@ -123,9 +153,7 @@ void joinWorkgroups()
     }();
     (void)asksAboutWorkgroups;
     shell::seams().mayQuit = &mayQuit;
-    mobile::vaults::vaultsTabHooks().workgroups = [](mobile::vaults::Services services) {
-        return mobile::teams::makeWorkgroupsPhonePage(services);
-    };
+    mobile::vaults::workgroupsSection().provide<PhoneWorkgroupsSection>();
     workspace::tabMenuHooks().workgroupLines = [](QWidget *context, app::SessionTabs &tabs,
                                                   app::TerminalTab &tab) -> workspace::DeskEntries {
         WorkgroupService *service = WorkgroupService::of(tabs);
@@ -165,14 +193,7 @@ void joinWorkgroups()
     };
     offerSavingInTabBar();
     workspace::dropFrameAsker() = [](QWidget *view, QPoint p) { return teams::dropFrameAt(view, p); };
-    mobile::term::pageSlots().offersWorkgroupSave = [](mobile::term::TerminalPage &page) {
-        WorkgroupService *service = WorkgroupService::of(page.services().get<app::SessionTabs>());
-        return service && mobile::teams::offersSavingPhone(*service, page.tab());
-    };
-    mobile::term::pageSlots().saveWorkgroup = [](mobile::term::TerminalPage &page) {
-        if (WorkgroupService *service = WorkgroupService::of(page.services().get<app::SessionTabs>()))
-            mobile::teams::saveWorkgroupPhone(&page, *service, &page.tab());
-    };
+    mobile::term::workgroupSaving().provide<PhoneWorkgroupSaving>();
     workspace::tabMenuHooks().addServer = [](app::SessionTabs &tabs, app::TerminalTab &tab,
                                              std::shared_ptr<vault::Host> host) {
         if (WorkgroupService *service = WorkgroupService::of(tabs)) service->addServer(tab, std::move(host));

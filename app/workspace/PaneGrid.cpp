@@ -6,6 +6,7 @@
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
 #include "app/sessions/OpenVault.h"
+#include "app/sessions/PaneViews.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
 #include "app/shell/Commands.h"
@@ -41,12 +42,6 @@ PaneHooks &paneHooks()
 }
 
 namespace {
-
-QHash<const app::TerminalPane *, QPointer<terminal::TerminalView>> &terminalViews()
-{
-    static QHash<const app::TerminalPane *, QPointer<terminal::TerminalView>> views;
-    return views;
-}
 
 bool inWorkgroup(const app::TerminalTab &tab)
 {
@@ -271,15 +266,6 @@ private:
 QWidget *hairline(bool vertical) { return new kit::Hairline(vertical ? Qt::Vertical : Qt::Horizontal); }
 
 } // namespace
-
-terminal::TerminalView *terminalViewOf(const app::TerminalPane *pane) { return terminalViews().value(pane); }
-
-void registerTerminalView(const app::TerminalPane *pane, terminal::TerminalView *view)
-{
-    auto &views = terminalViews();
-    for (auto it = views.begin(); it != views.end();) it = *it ? std::next(it) : views.erase(it);
-    views.insert(pane, view);
-}
 
 int flexWeight(double size)
 {

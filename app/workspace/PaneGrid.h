@@ -52,10 +52,6 @@ struct PaneHooks {
 };
 PaneHooks &paneHooks();
 
-// The terminal views of the panes on screen, by pane: how keys and menus find a pane's terminal.
-terminal::TerminalView *terminalViewOf(const app::TerminalPane *pane);
-void registerTerminalView(const app::TerminalPane *pane, terminal::TerminalView *view);
-
 // A flex weight for a split share: the share times 100000, rounded, kept within 1..100000.
 int flexWeight(double size);
 // The tree with the branch at `path` (child indexes from the root) replaced.

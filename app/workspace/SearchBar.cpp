@@ -4,6 +4,7 @@
 #include "app/kit/AnyIcon.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
+#include "app/sessions/PaneViews.h"
 #include "app/sessions/SessionQueries.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/workspace/PaneGrid.h"

@@ -8,6 +8,7 @@
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
 #include "app/sessions/OpenVault.h"
+#include "app/sessions/PaneViews.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
 #include "app/sessions/TabTitle.h"

@@ -8,6 +8,7 @@
 #include "app/kit/ThemeFollow.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/OpenVault.h"
+#include "app/sessions/PaneViews.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TerminalLook.h"
 #include "app/sessions/views/PasswordHintCard.h"
@@ -210,7 +211,7 @@ PaneView::PaneView(TabViewServices services, app::TerminalTab &tab, app::Termina
         _shareBar->setParent(this);
         _shareBar->installEventFilter(this);
     }
-    if (tabViewHooks().shareOverlay) _shareOverlay = tabViewHooks().shareOverlay(pane, *_terminal);
+    if (auto *overlay = app::sharedPaneOverlay().get()) _shareOverlay = overlay->make(pane, *_terminal);
     if (_shareOverlay) {
         _shareOverlay->setParent(this);
         _shareOverlay->installEventFilter(this);

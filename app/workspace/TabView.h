@@ -65,10 +65,9 @@ struct TabViewHooks {
     // The bar with the server's message before login; unset, a plain bar of the tab view. It
     // follows the session itself and shows or hides itself.
     std::function<QWidget *(TabViewServices, app::TerminalTab &, app::TerminalPane &)> serverBanner;
-    // The strip over a shared pane's terminal, and the layer over the terminal that shows the
-    // guests' pointers and reports the host's; both follow the share and hide themselves.
+    // The strip over a shared pane's terminal; it follows the share and hides itself (the layer
+    // over the terminal is app::sharedPaneOverlay()).
     std::function<QWidget *(TabViewServices, app::TerminalTab &, app::TerminalPane &)> shareBar;
-    std::function<QWidget *(app::TerminalPane &, terminal::TerminalView &)> shareOverlay;
     // The connect screen under the curtain of a pane whose connection failed.
     std::function<QWidget *(TabViewServices, app::TerminalTab &, app::TerminalPane &)> connectScreen;
     // A click on a prompt mark (screen row) of the pane's terminal at a screen point.

@@ -65,29 +65,37 @@ QCoro::Task<void> openCloudAlert(QWidget *context, const CloudProvider &provider
     co_await PhoneDialogs::openAlert(context, alert, true);
 }
 
-void joinPhoneCloud()
-{
-    auto &hooks = hosts::ServersHooks::instance();
-    hooks.connectCloud = [](QWidget *context, hosts::ServersHooks::Services services, QString providerId,
-                            std::optional<QString> groupId, std::optional<QString> vaultId) -> QCoro::Task<void> {
+namespace {
+
+// The servers page's cloud accounts, in the phone's alert.
+class PhoneCloudAccounts final : public hosts::CloudAccounts {
+public:
+    QCoro::Task<void> connect(QWidget *context, hosts::ServersServices services, QString providerId,
+                              std::optional<QString> groupId, std::optional<QString> vaultId) override
+    {
         app::OpenVault &openVault = services.get<app::OpenVault>();
         const CloudDialog dialog = openCloudAlert;
         co_await connectCloudAccount(context, openVault, providerId, groupId, vaultId, dialog);
-    };
-    hooks.editCloudAccount = [](QWidget *context, hosts::ServersHooks::Services services,
-                                hosts::ServersHooks::GroupPtr group) -> QCoro::Task<void> {
+    }
+    QCoro::Task<void> refreshGroup(QWidget *context, hosts::ServersServices services, hosts::GroupPtr group) override
+    {
+        app::OpenVault &openVault = services.get<app::OpenVault>();
+        co_await refreshCloudGroup(context, openVault, group);
+    }
+    QCoro::Task<void> editAccount(QWidget *context, hosts::ServersServices services, hosts::GroupPtr group) override
+    {
         app::OpenVault &openVault = services.get<app::OpenVault>();
         const CloudDialog dialog = openCloudAlert;
         co_await editCloudAccount(context, openVault, group, dialog);
-    };
-    hooks.refreshCloudGroup = [](QWidget *context, hosts::ServersHooks::Services services,
-                                 hosts::ServersHooks::GroupPtr group) -> QCoro::Task<void> {
-        app::OpenVault &openVault = services.get<app::OpenVault>();
-        co_await refreshCloudGroup(context, openVault, group);
-    };
-    hooks.refreshCloudAccounts = [](hosts::ServersHooks::Services services) {
+    }
+    void refreshStale(hosts::ServersServices services) override
+    {
         refreshCloudAccounts(services.get<app::OpenVault>());
-    };
-}
+    }
+};
+
+} // namespace
+
+void joinPhoneCloud() { hosts::cloudAccounts().provide<PhoneCloudAccounts>(); }
 
 } // namespace mobile::cloud

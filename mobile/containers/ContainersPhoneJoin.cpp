@@ -25,8 +25,8 @@ ContainersPhonePage *containersPhonePage(files::BrowseServices services, std::sh
                                                                  language);
         if (!tab) return;
         if (beforeShell) beforeShell();
-        const auto &open = hosts::ServersHooks::instance().openTerminal;
-        if (open) open(from, services.get<app::SessionTabs>(), tab);
+        if (auto *terminal = hosts::terminalOpening().get())
+            terminal->open(from, services.get<app::SessionTabs>(), tab);
     };
     auto *page = new ContainersPhonePage(model, language, host->title(), backTitle, showHost, std::move(shell));
     // "Open compose file": the host's files at the file's folder, the file in the editor.
@@ -40,14 +40,21 @@ ContainersPhonePage *containersPhonePage(files::BrowseServices services, std::sh
     return page;
 }
 
-void joinContainersPhone()
-{
-    hosts::ServersHooks::instance().openContainers = [](QWidget *context, hosts::ServersHooks::Services services,
-                                                        std::shared_ptr<vault::Host> host, QString back) {
+namespace {
+
+// The containers of a host on a page of the context's navigator.
+class PhoneContainers final : public hosts::ContainersOfServer {
+public:
+    void open(QWidget *context, hosts::ServersServices services, hosts::HostPtr host, QString back) override
+    {
         auto *navigator = PhoneNavigator::of(context);
         if (!navigator || !host) return;
         navigator->push(containersPhonePage(services, std::move(host), back, true));
-    };
-}
+    }
+};
+
+} // namespace
+
+void joinContainersPhone() { hosts::containersOfServer().provide<PhoneContainers>(); }
 
 } // namespace mobile::containers

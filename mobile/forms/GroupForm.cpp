@@ -14,6 +14,7 @@
 #include "data/vault/AppData.h"
 #include "data/vault/HostSettings.h"
 #include "data/vault/Inherited.h"
+#include "data/vault/VaultTransfer.h"
 #include "mobile/forms/AgentPage.h"
 #include "mobile/forms/ChainPage.h"
 #include "mobile/forms/EnvPage.h"
@@ -100,11 +101,11 @@ void unavailable(QWidget *context, const PagesTexts &t, const QString &what)
 
 } // namespace
 
-GroupForm::Hooks &GroupForm::hooks()
-{
-    static Hooks h;
-    return h;
-}
+namespace {
+kit::ExtensionPoint<GroupForm::Pickers> pickersPoint("mobile::forms::GroupForm::pickers");
+} // namespace
+
+kit::ExtensionPoint<GroupForm::Pickers> &GroupForm::pickers() { return pickersPoint; }
 
 GroupForm::GroupForm(Services services, GroupPtr group, std::optional<QString> vaultId, QWidget *parent)
     : SettingsPage(QString(), QString(), parent), FormAutoSaving(this), _services(services), _vault(services),
@@ -497,14 +498,16 @@ std::vector<QWidget *> GroupForm::build()
                              self->touched();
                              if (hadPassword != !t.isEmpty()) self->rebuild();
                          },
-                         {.trailing = hooks().generatePassword ? generatePasswordButton(
-                                                                     QStringLiteral("group-password-generate"),
-                                                                     [self](const QString &p) {
-                                                                         if (self)
-                                                                             self->edit([&] { self->_password = p; });
-                                                                     },
-                                                                     hooks().generatePassword)
-                                                               : nullptr,
+                         {.trailing = pickers().filled()
+                              ? generatePasswordButton(
+                                    QStringLiteral("group-password-generate"),
+                                    [self](const QString &p) {
+                                        if (self) self->edit([&] { self->_password = p; });
+                                    },
+                                    [](QWidget *context, std::function<void(std::optional<QString>)> picked) {
+                                        if (auto *p = pickers().get()) p->generatePassword(context, std::move(picked));
+                                    })
+                              : nullptr,
                           .placeholder = _t.t("optional"),
                           .secret = true,
                           .key = QStringLiteral("group-password")}));
@@ -721,10 +724,11 @@ std::vector<QWidget *> GroupForm::moreSections()
     const auto inheritedTheme = inherited.themeName();
     const auto pickTheme = [self, inheritedTheme] {
         if (!self) return;
-        if (auto &f = hooks().pickTheme)
-            f(self, self->_services, inheritedTheme, self->_ssh.themeName, [self](std::optional<QString> name) {
-                if (self) self->edit([&] { self->_ssh.themeName = name; });
-            });
+        if (auto *p = pickers().get())
+            p->pickTheme(self, self->_services, inheritedTheme, self->_ssh.themeName,
+                         [self](std::optional<QString> name) {
+                             if (self) self->edit([&] { self->_ssh.themeName = name; });
+                         });
         else unavailable(self, self->_t, self->_t.t("allThemes"));
     };
     const QString themeValue = _ssh.themeName ? ThemeStrip::cardName(*_ssh.themeName)
@@ -752,11 +756,11 @@ std::vector<QWidget *> GroupForm::moreSections()
     startup.push_back(
         valueRow(_t.t("startupCommand"), startupValue, QStringLiteral("group-startup"), [self, inheritedSnippet] {
             if (!self) return;
-            if (auto &f = hooks().pickStartup)
-                f(self, self->_services, inheritedSnippet, self->_ssh.startupSnippetId, self->vaultId(),
-                  [self](std::optional<QString> id) {
-                      if (self) self->edit([&] { self->_ssh.startupSnippetId = id; });
-                  });
+            if (auto *p = pickers().get())
+                p->pickStartup(self, self->_services, inheritedSnippet, self->_ssh.startupSnippetId, self->vaultId(),
+                               [self](std::optional<QString> id) {
+                                   if (self) self->edit([&] { self->_ssh.startupSnippetId = id; });
+                               });
             else unavailable(self, self->_t, self->_t.t("startupCommand"));
         }));
     startup.push_back(valueRow(_t.t("envTitle"), envValue, QStringLiteral("group-env"), [self, push, inheritedEnv] {
@@ -871,7 +875,7 @@ void GroupForm::connectAll()
     for (const auto &host : list) openers.connect(host);
     if (tabs.tabs().size() <= before) return;
     app::TerminalTab *first = tabs.tabs()[before].get();
-    if (auto &open = hosts::ServersHooks::instance().openTerminal; open && context) open(context, tabs, first);
+    if (auto *terminal = hosts::terminalOpening().get(); terminal && context) terminal->open(context, tabs, first);
 }
 
 void GroupForm::share()
@@ -879,15 +883,15 @@ void GroupForm::share()
     if (!saveFirst() || !_group) return;
     QPointer<GroupForm> self(this);
     const GroupPtr group = _group;
-    auto &hooks = hosts::ServersHooks::instance();
-    const auto openTeam = [self, &hooks] {
+    const auto openTeam = [self] {
         if (!self) return;
-        if (hooks.openTeamPage) hooks.openTeamPage(self, self->_services);
+        if (auto *team = hosts::teamPage().get()) team->open(self, self->_services);
         else hosts::showUnavailable(self, self->_t.t("shareTeam"), self->_vault.language());
     };
-    const auto move = [self, &hooks, group] {
+    const auto move = [self, group] {
         if (!self) return;
-        if (hooks.transfer) hooks.transfer(self, self->_services, {}, {group->id}, group->vaultId);
+        if (auto *transfer = hosts::vaultTransfer().get())
+            transfer->transfer(self, self->_vault, {.groupIds = {group->id}}, group->vaultId);
         else hosts::showUnavailable(self, self->_t.t("shareTeam"), self->_vault.language());
     };
     ::forms::FormMore::shareWithTeam(_vault.data(), openTeam, move);

@@ -10,6 +10,7 @@
 #include "mobile/forms/GroupForm.h"
 #include "mobile/forms/HostSettingsPages.h"
 #include "mobile/forms/ProxyPage.h"
+#include "mobile/forms/ServerForm.h"
 #include "mobile/forms/ThemeStrip.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/PhoneNavigator.h"
@@ -22,6 +23,44 @@ void pushOnNavigator(QWidget *context, QWidget *page)
     if (PhoneNavigator *navigator = PhoneNavigator::of(context)) navigator->push(page);
     else delete page;
 }
+
+// The group form's pickers: the host settings pages and the password generator of the form pages.
+class GroupPickers final : public GroupForm::Pickers {
+public:
+    void pickTheme(QWidget *context, FormPages::Services services, std::optional<QString> inherited,
+                   std::optional<QString> current, std::function<void(std::optional<QString>)> chosen) override
+    {
+        HostSettingsPages::pushThemePicker(context, services, std::move(inherited), std::move(chosen),
+                                           std::move(current));
+    }
+    void pickStartup(QWidget *context, FormPages::Services services, std::shared_ptr<vault::Snippet> inherited,
+                     std::optional<QString> current, std::optional<QString> vaultId,
+                     std::function<void(std::optional<QString>)> chosen) override
+    {
+        HostSettingsPages::pushStartupPicker(context, services, std::move(inherited), std::move(chosen),
+                                             std::move(current), std::move(vaultId));
+    }
+    void generatePassword(QWidget *context, std::function<void(std::optional<QString>)> picked) override
+    {
+        if (auto &generator = FormPages::instance().generatePassword) generator(context, std::move(picked));
+    }
+};
+
+// The phone host and group forms, opened by the servers page.
+class PhoneHostForms final : public hosts::HostForms {
+public:
+    void showServer(QWidget *context, hosts::ServersServices services, hosts::HostPtr host,
+                    std::optional<QString> groupId) override
+    {
+        showServerForm(context, services, std::move(host), std::move(groupId));
+    }
+    void showGroup(QWidget *context, hosts::ServersServices services, hosts::GroupPtr group,
+                   std::optional<QString> vaultId) override
+    {
+        GroupForm::show(context, services, std::move(group), std::move(vaultId));
+    }
+};
+
 } // namespace
 
 void joinFormPages()
@@ -81,27 +120,8 @@ void joinFormPages()
                                       {forwarding, allKeys, confirm}, std::move(changed)));
     };
 
-    GroupForm::Hooks &group = GroupForm::hooks();
-    group.pickTheme = [](QWidget *context, FormPages::Services services, std::optional<QString> inherited,
-                         std::optional<QString> current, std::function<void(std::optional<QString>)> chosen) {
-        HostSettingsPages::pushThemePicker(context, services, std::move(inherited), std::move(chosen),
-                                           std::move(current));
-    };
-    group.pickStartup = [](QWidget *context, FormPages::Services services, std::shared_ptr<vault::Snippet> inherited,
-                           std::optional<QString> current, std::optional<QString> vaultId,
-                           std::function<void(std::optional<QString>)> chosen) {
-        HostSettingsPages::pushStartupPicker(context, services, std::move(inherited), std::move(chosen),
-                                             std::move(current), std::move(vaultId));
-    };
-    group.generatePassword = [](QWidget *context, std::function<void(std::optional<QString>)> picked) {
-        if (auto &generator = FormPages::instance().generatePassword) generator(context, std::move(picked));
-    };
-
-    hosts::ServersHooks::instance().showGroupForm = [](QWidget *context, hosts::ServersHooks::Services services,
-                                                       std::shared_ptr<vault::HostGroup> group,
-                                                       std::optional<QString> vaultId) {
-        GroupForm::show(context, services, std::move(group), std::move(vaultId));
-    };
+    GroupForm::pickers().provide<GroupPickers>();
+    hosts::hostForms().provide<PhoneHostForms>();
 }
 
 } // namespace mobile::forms

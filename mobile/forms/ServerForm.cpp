@@ -14,6 +14,7 @@
 #include "data/vault/HostGroup.h"
 #include "data/vault/HostSettings.h"
 #include "data/vault/Identity.h"
+#include "data/vault/VaultTransfer.h"
 #include "mobile/forms/FormPages.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/ActionSheet.h"
@@ -487,7 +488,7 @@ QCoro::Task<void> ServerForm::connectTask()
     closeSheet();
     app::TerminalTab *tab = openers.openServer(host);
     if (!tab) co_return;
-    if (auto &open = hosts::ServersHooks::instance().openTerminal) open(context, tabs, tab);
+    if (auto *terminal = hosts::terminalOpening().get()) terminal->open(context, tabs, tab);
 }
 
 QCoro::Task<void> ServerForm::remove()
@@ -516,21 +517,21 @@ QCoro::Task<void> ServerForm::share()
     QWidget *root = sheet() ? sheet()->parentWidget() : parentWidget();
     QPointer<QWidget> context = wasNew ? root : static_cast<QWidget *>(this);
     if (wasNew) closeSheet();
-    auto &hooks = hosts::ServersHooks::instance();
-    const auto openTeam = [context, services, &hooks] {
+    const auto openTeam = [context, services] {
         if (!context) return;
         app::OpenVault &openVault = services;
-        if (hooks.openTeamPage) hooks.openTeamPage(context, services);
+        if (auto *team = hosts::teamPage().get()) team->open(context, services);
         else hosts::showUnavailable(context, HostFormTexts(openVault.language()).t("share"), openVault.language());
     };
-    const auto move = [context, services, &hooks, host, self, wasNew] {
+    const auto move = [context, services, host, self, wasNew] {
         if (!context) return;
         app::OpenVault &openVault = services;
-        if (!hooks.transfer) {
+        auto *transfer = hosts::vaultTransfer().get();
+        if (!transfer) {
             hosts::showUnavailable(context, HostFormTexts(openVault.language()).t("share"), openVault.language());
             return;
         }
-        hooks.transfer(context, services, {host->id}, {}, host->vaultId);
+        transfer->transfer(context, openVault, {.hostIds = {host->id}}, host->vaultId);
         // A stored host whose record moved away closes its form.
         if (!wasNew && self && self->shown()) {
             const auto &hosts = openVault.data().hosts;

@@ -118,8 +118,8 @@ QWidget *ServerForm::securitySection()
                     context, self->_services, self->_args.host,
                     [context = QPointer<QWidget>(context),
                      tabs = &self->_services.get<app::SessionTabs>()](app::TerminalTab *tab) {
-                        if (auto &open = hosts::ServersHooks::instance().openTerminal; open && tab)
-                            open(context, *tabs, tab);
+                        if (auto *terminal = hosts::terminalOpening().get(); terminal && tab)
+                            terminal->open(context, *tabs, tab);
                     });
             },
             {.icon = kit::AnyIcon::Source(kStacked), .key = QStringLiteral("host-active-sessions")});

@@ -190,8 +190,8 @@ QCoro::Task<void> importServersPhone(QWidget *context, app::OpenVault &controlle
         }
         if (gone()) co_return;
         if (summary.serversAdded > 0)
-            if (auto &repeated = ServersHooks::instance().repeatedLogins)
-                co_await repeated(context, controller, destination->vaultId);
+            if (auto *repeated = repeatedLogins().get())
+                co_await repeated->offer(context, controller, destination->vaultId);
     } catch (const std::exception &error) {
         failure = core::shownError(error);
     }

@@ -165,8 +165,8 @@ QWidget *ServersPage::server(const std::shared_ptr<vault::Host> &host, bool tile
                                       [self, current] {
                                           const auto host = current();
                                           if (!host) return;
-                                          if (auto &form = ServersHooks::instance().showServerForm)
-                                              form(self, self->_services, host, std::nullopt);
+                                          if (auto *forms = hostForms().get())
+                                              forms->showServer(self, self->_services, host, std::nullopt);
                                           else
                                               showUnavailable(self, host->title(self->_texts.language()),
                                                               self->_texts.language());
@@ -255,8 +255,8 @@ QWidget *ServersPage::groupItem(const std::shared_ptr<vault::HostGroup> &group, 
         actions.push_back(SwipeAction{_texts.t("edit"), kit::QvGlyph::general, Ws::actionNeutral,
                                       [self, group] {
                                           if (!self) return;
-                                          if (auto &form = ServersHooks::instance().showGroupForm)
-                                              form(self, self->_services, group, std::nullopt);
+                                          if (auto *forms = hostForms().get())
+                                              forms->showGroup(self, self->_services, group, std::nullopt);
                                           else
                                               showUnavailable(self, self->_texts.t("editGroup"),
                                                               self->_texts.language());

@@ -64,7 +64,6 @@ QCoro::Task<void> ServersPage::add()
     }
     const auto target = targetGroup();
     const std::optional<QString> targetId = target ? std::optional<QString>(target->id) : std::nullopt;
-    auto &hooks = ServersHooks::instance();
     if (value == QLatin1String("ssh-config") || value == QLatin1String("csv") || value == QLatin1String("putty")) {
         const auto csv = value == QLatin1String("csv");
         const auto putty = value == QLatin1String("putty");
@@ -82,10 +81,10 @@ QCoro::Task<void> ServersPage::add()
             vaultId = choice->vaultId;
         }
         if (!self || !stillShown()) co_return;
-        if (hooks.connectCloud) co_await hooks.connectCloud(this, _services, provider, targetId, vaultId);
+        if (auto *cloud = cloudAccounts().get()) co_await cloud->connect(this, _services, provider, targetId, vaultId);
         else showUnavailable(this, cloudProviderName(provider), _texts.language());
     } else if (value == QLatin1String("server")) {
-        if (hooks.showServerForm) hooks.showServerForm(this, _services, nullptr, targetId);
+        if (auto *forms = hostForms().get()) forms->showServer(this, _services, nullptr, targetId);
         else showUnavailable(this, _texts.t("newServer"), _texts.language());
     } else if (value == QLatin1String("group")) {
         if (target) {
@@ -95,7 +94,7 @@ QCoro::Task<void> ServersPage::add()
         const auto newGroupText = _texts.t("newGroup");
         const auto choice = co_await pickVaultPhone(this, _vault, newGroupText);
         if (!self || !stillShown() || !choice) co_return;
-        if (hooks.showGroupForm) hooks.showGroupForm(this, _services, nullptr, choice->vaultId);
+        if (auto *forms = hostForms().get()) forms->showGroup(this, _services, nullptr, choice->vaultId);
         else showUnavailable(this, _texts.t("newGroup"), _texts.language());
     }
 }
@@ -120,14 +119,13 @@ QCoro::Task<void> ServersPage::newGroupIn(std::shared_ptr<vault::HostGroup> grou
 
 QCoro::Task<void> ServersPage::cloudChoice(std::shared_ptr<vault::HostGroup> group, QString value)
 {
-    auto &hooks = ServersHooks::instance();
     const QString provider = group->cloud ? cloudProviderName(group->cloud->provider) : QString();
     if (value == QLatin1String("cloud-refresh")) {
-        if (hooks.refreshCloudGroup) co_await hooks.refreshCloudGroup(this, _services, group);
+        if (auto *cloud = cloudAccounts().get()) co_await cloud->refreshGroup(this, _services, group);
         else showUnavailable(this, _texts.t("refresh"), _texts.language());
     } else if (value == QLatin1String("cloud-settings")) {
         const QString title = _texts.t("providerSettings", {{QStringLiteral("provider"), provider}});
-        if (hooks.editCloudAccount) co_await hooks.editCloudAccount(this, _services, group);
+        if (auto *cloud = cloudAccounts().get()) co_await cloud->editAccount(this, _services, group);
         else showUnavailable(this, title, _texts.language());
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/sessions/OpenVault.h"
 #include "data/vault/SyncService.h"
+#include "data/vault/VaultTransfer.h"
 #include "mobile/hosts/CloudProviders.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersPage.h"
@@ -100,35 +101,35 @@ QCoro::Task<void> ServersPage::hostMenu(std::shared_ptr<vault::Host> host)
         if (!self || !stillShown()) co_return;
     }
     const QString value = chosen.toString();
-    auto &hooks = ServersHooks::instance();
     if (value == QLatin1String("connect")) {
         connectHost(host);
     } else if (value == QLatin1String("files")) {
-        if (hooks.openFiles) hooks.openFiles(this, _services, host, _texts.t("servers"));
+        if (auto *files = hostFiles().get()) files->open(this, _services, host, _texts.t("servers"));
     } else if (value == QLatin1String("containers")) {
-        if (hooks.openContainers) hooks.openContainers(this, _services, host, _texts.t("servers"));
+        if (auto *containers = containersOfServer().get()) containers->open(this, _services, host, _texts.t("servers"));
     } else if (value == QLatin1String("run")) {
         vault::ItemList<vault::Host> one;
         one.push_back(host);
-        if (hooks.runOnHosts) co_await hooks.runOnHosts(this, _services, one);
+        if (auto *command = commandOnHosts().get()) co_await command->run(this, _services, one);
     } else if (value == QLatin1String("sessions")) {
         app::SessionTabs *tabs = &_tabs;
         const std::function<void(app::TerminalTab *)> openTerminal = [self, tabs](app::TerminalTab *tab) {
             if (!self || !tab) return;
-            if (auto &open = ServersHooks::instance().openTerminal) open(self, *tabs, tab);
+            if (auto *terminal = terminalOpening().get()) terminal->open(self, *tabs, tab);
         };
         co_await showActiveSessionsSheet(this, _services, host, openTerminal);
     } else if (value == QLatin1String("edit")) {
-        if (hooks.showServerForm) hooks.showServerForm(this, _services, host, std::nullopt);
+        if (auto *forms = hostForms().get()) forms->showServer(this, _services, host, std::nullopt);
     } else if (value == QLatin1String("duplicate")) {
         duplicate(host);
     } else if (value == QLatin1String("move")) {
         co_await chooseGroup(host);
     } else if (value == QLatin1String("transfer")) {
-        if (hooks.transfer) hooks.transfer(this, _services, {host->id}, {}, host->vaultId);
+        if (auto *transfer = vaultTransfer().get())
+            transfer->transfer(this, _vault, {.hostIds = {host->id}}, host->vaultId);
     } else if (value == QLatin1String("send")) {
         const QStringList ids{host->id};
-        if (hooks.sendCopy) co_await hooks.sendCopy(this, _services, ids, QStringList());
+        if (auto *copies = copiesToPeople().get()) co_await copies->send(this, _services, ids, QStringList());
     } else if (value == QLatin1String("delete")) {
         co_await deleteHost(host);
     }
@@ -190,7 +191,6 @@ QCoro::Task<void> ServersPage::groupMenu(std::shared_ptr<vault::HostGroup> group
         if (!self || !stillShown()) co_return;
     }
     const QString value = chosen.toString();
-    auto &hooks = ServersHooks::instance();
     if (value.startsWith(QLatin1String("cloud-"))) {
         co_await cloudChoice(group, value);
     } else if (value == QLatin1String("open")) {
@@ -198,22 +198,24 @@ QCoro::Task<void> ServersPage::groupMenu(std::shared_ptr<vault::HostGroup> group
     } else if (value == QLatin1String("connect")) {
         co_await connectMany(hosts);
     } else if (value == QLatin1String("workgroup")) {
-        if (!hooks.openWorkgroup) co_return;
-        app::TerminalTab *tab = co_await hooks.openWorkgroup(_services, hosts);
+        auto *workgroup = hostsAsWorkgroup().get();
+        if (!workgroup) co_return;
+        app::TerminalTab *tab = co_await workgroup->open(_services, hosts);
         if (!self || !stillShown() || !tab) co_return;
         Haptic::light();
-        if (hooks.openTerminal) hooks.openTerminal(this, _tabs, tab);
+        if (auto *terminal = terminalOpening().get()) terminal->open(this, _tabs, tab);
     } else if (value == QLatin1String("run")) {
-        if (hooks.runOnHosts) co_await hooks.runOnHosts(this, _services, sshHosts);
+        if (auto *command = commandOnHosts().get()) co_await command->run(this, _services, sshHosts);
     } else if (value == QLatin1String("add")) {
-        if (hooks.showServerForm) hooks.showServerForm(this, _services, nullptr, id);
+        if (auto *forms = hostForms().get()) forms->showServer(this, _services, nullptr, id);
     } else if (value == QLatin1String("edit")) {
-        if (hooks.showGroupForm) hooks.showGroupForm(this, _services, group, std::nullopt);
+        if (auto *forms = hostForms().get()) forms->showGroup(this, _services, group, std::nullopt);
     } else if (value == QLatin1String("transfer")) {
-        if (hooks.transfer) hooks.transfer(this, _services, {}, {id}, group->vaultId);
+        if (auto *transfer = vaultTransfer().get())
+            transfer->transfer(this, _vault, {.groupIds = {id}}, group->vaultId);
     } else if (value == QLatin1String("send")) {
         const QStringList ids{id};
-        if (hooks.sendCopy) co_await hooks.sendCopy(this, _services, QStringList(), ids);
+        if (auto *copies = copiesToPeople().get()) co_await copies->send(this, _services, QStringList(), ids);
     } else if (value == QLatin1String("delete")) {
         const QString text = _texts.t("deleteGroupText", {{QStringLiteral("name"), name}});
         const auto deleteGroupText = _texts.t("deleteGroup");
@@ -244,7 +246,7 @@ QCoro::Task<void> ServersPage::groupPageMenu(std::shared_ptr<vault::HostGroup> g
     } else if (value == QLatin1String("select")) {
         startSelecting();
     } else if (value == QLatin1String("edit")) {
-        if (auto &form = ServersHooks::instance().showGroupForm) form(this, _services, group, std::nullopt);
+        if (auto *forms = hostForms().get()) forms->showGroup(this, _services, group, std::nullopt);
     }
 }
 

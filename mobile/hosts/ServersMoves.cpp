@@ -152,8 +152,8 @@ QWidget *ServersPage::selectionBar()
                                        when(n >= 1,
                                             [self, ids] {
                                                 if (!self) return;
-                                                if (auto &send = ServersHooks::instance().sendCopy)
-                                                    send(self, self->_services, ids, {});
+                                                if (auto *copies = copiesToPeople().get())
+                                                    copies->send(self, self->_services, ids, {});
                                                 else
                                                     showUnavailable(self, self->_texts.t("sendCopy"),
                                                                     self->_texts.language());
@@ -171,7 +171,7 @@ QWidget *ServersPage::selectionBar()
                         when(!ssh.empty(),
                              [self, ssh] {
                                  if (!self) return;
-                                 if (auto &run = ServersHooks::instance().runOnHosts) run(self, self->_services, ssh);
+                                 if (auto *command = commandOnHosts().get()) command->run(self, self->_services, ssh);
                                  else showUnavailable(self, self->_texts.t("runCommandShort"), self->_texts.language());
                              }),
                         {.kind = PhoneButtonKind::tinted, .height = 46, .key = QStringLiteral("selection-run")}),
@@ -203,7 +203,7 @@ QCoro::Task<void> ServersPage::connectMany(vault::ItemList<vault::Host> hosts)
     scheduleRebuild();
     if (_tabs.tabs().size() > before) {
         app::TerminalTab *tab = _tabs.tabs()[before].get();
-        if (auto &open = ServersHooks::instance().openTerminal) open(this, _tabs, tab);
+        if (auto *terminal = terminalOpening().get()) terminal->open(this, _tabs, tab);
     }
 }
 
@@ -406,7 +406,7 @@ void ServersPage::quickConnect()
     scheduleRebuild();
     app::TerminalTab *tab = _openers.openServer(host);
     if (!tab) return;
-    if (auto &open = ServersHooks::instance().openTerminal) open(this, _tabs, tab);
+    if (auto *terminal = terminalOpening().get()) terminal->open(this, _tabs, tab);
 }
 
 } // namespace mobile::hosts

@@ -207,7 +207,7 @@ ServersPage::ServersPage(ServersHooks::Services services, ServersMenu *menu, std
         };
         _menu->owner = this;
     }
-    if (auto &refresh = ServersHooks::instance().refreshCloudAccounts) refresh(_services);
+    if (auto *cloud = cloudAccounts().get()) cloud->refreshStale(_services);
     rebuild();
 }
 
@@ -364,8 +364,8 @@ void ServersPage::rebuild()
         addEmpty(rows, 0);
     } else {
         if (!tags.isEmpty() && (_search->hasFocus() || f.filtering())) rows->addWidget(tagRow(tags));
-        if (auto &waiting = ServersHooks::instance().waitingRow; waiting && !_groupId && !_selecting)
-            if (QWidget *row = waiting(this, _services)) rows->addWidget(row);
+        if (auto *copies = copiesToPeople().get(); copies && !_groupId && !_selecting)
+            if (QWidget *row = copies->waitingRow(this, _services)) rows->addWidget(row);
         if (_selecting) {
             QSet<QString> shownIds;
             for (const auto &section : parts.sections)
@@ -435,8 +435,7 @@ void ServersPage::addEmpty(QVBoxLayout *rows, int which)
             kit::QvGlyph::server, _texts.t("emptyVaultTitle"), _texts.t("emptyVaultText"), _texts.t("newServer"),
             [self] {
                 if (!self) return;
-                if (auto &form = ServersHooks::instance().showServerForm)
-                    form(self, self->_services, nullptr, std::nullopt);
+                if (auto *forms = hostForms().get()) forms->showServer(self, self->_services, nullptr, std::nullopt);
                 else showUnavailable(self, self->_texts.t("newServer"), self->_texts.language());
             },
             QStringLiteral("servers-empty-add"));
@@ -451,7 +450,7 @@ void ServersPage::addEmpty(QVBoxLayout *rows, int which)
             writable ? _texts.t("addServer") : QString(),
             [self, groupId] {
                 if (!self) return;
-                if (auto &form = ServersHooks::instance().showServerForm) form(self, self->_services, nullptr, groupId);
+                if (auto *forms = hostForms().get()) forms->showServer(self, self->_services, nullptr, groupId);
                 else showUnavailable(self, self->_texts.t("newServer"), self->_texts.language());
             },
             QStringLiteral("group-empty-add"));
@@ -511,10 +510,10 @@ void ServersPage::connectHost(std::shared_ptr<vault::Host> host)
     if (ServersLayout::connectable(*host)) {
         app::TerminalTab *tab = _openers.openServer(host);
         if (!tab) return;
-        if (auto &open = ServersHooks::instance().openTerminal) open(this, _tabs, tab);
+        if (auto *terminal = terminalOpening().get()) terminal->open(this, _tabs, tab);
         return;
     }
-    if (auto &form = ServersHooks::instance().showServerForm) form(this, _services, host, std::nullopt);
+    if (auto *forms = hostForms().get()) forms->showServer(this, _services, host, std::nullopt);
     else showUnavailable(this, host->title(_texts.language()), _texts.language());
 }
 

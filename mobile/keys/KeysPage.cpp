@@ -438,7 +438,7 @@ void KeysPage::copyPublic(const vault::SshKey &key)
 
 void KeysPage::transfer(const QString &title, vault::TransferSelection selection, std::optional<QString> source)
 {
-    if (const auto &hook = PhoneKeysHooks::instance().transfer) hook(this, _vault, std::move(selection), source);
+    if (auto *transfer = hosts::vaultTransfer().get()) transfer->transfer(this, _vault, std::move(selection), source);
     else hosts::showUnavailable(this, title, _vault.language());
 }
 

@@ -40,15 +40,10 @@ using PhoneKeysServices = app::Uses<app::OpenVault, app::LockState, app::ToolCon
 // tab calls is keysPage().
 QWidget *keysPage(PhoneKeysServices services);
 
-// The seams of the phone keys pages: the file choice of "Load from file" (a path, or none when
-// the user cancels; by default the system's file dialog) and the page pusher (by default the
-// context's navigator).
+// The seam of the phone keys pages that tests replace: the file choice of "Load from file" (a
+// path, or none when the user cancels; by default the system's file dialog).
 struct PhoneKeysHooks {
     std::function<QCoro::Task<std::optional<QString>>(QWidget *context, QString title)> pickFile;
-    // Moving or copying keys and logins to another vault; "not available yet" while unset.
-    std::function<void(QWidget *context, app::OpenVault &vault, vault::TransferSelection selection,
-                       std::optional<QString> source)>
-        transfer;
     static PhoneKeysHooks &instance();
 };
 

@@ -39,6 +39,35 @@
 
 namespace mobile {
 
+namespace {
+
+// The vaults tab's sections and the drawer's pages of the phone's own areas: the commands and
+// tunnels over the tab's services, the rest over the shell's controller.
+class PhoneVaultsPages final : public vaults::VaultsPages {
+public:
+    explicit PhoneVaultsPages(app::AppController &controller) : _controller(controller) { }
+    QWidget *keys(vaults::Services) override { return keys::keysPage(_controller); }
+    QWidget *commands(vaults::Services services) override { return snippets::commandsPage(services); }
+    QWidget *tunnels(vaults::Services services) override { return snippets::tunnelsPage(services); }
+    QWidget *fingerprints(vaults::Services) override { return snippets::makeFingerprintsPage(_controller); }
+    QWidget *account(vaults::Services) override
+    {
+        return new accountpage::AccountPage(_controller, _controller.language());
+    }
+    // The phone's history page over the connections tab.
+    QWidget *commandHistory(vaults::Services) override { return new PhoneHistoryPage(_controller); }
+    void pushRecordings(PhoneNavigator &navigator, vaults::Services) override
+    {
+        recordings::pushRecordings(navigator, ::recordings::RecordingService::of(_controller.lifetime()),
+                                   _controller.data(), _controller.language());
+    }
+
+private:
+    app::AppController &_controller;
+};
+
+} // namespace
+
 void joinPhone(app::HostContext host)
 {
     forms::joinFormPages();
@@ -48,18 +77,10 @@ void joinPhone(app::HostContext host)
     joinTerminalPieces();
     joinKeyboardSettings();
     joinTerminalPanel();
-    // The phone host form, opened by the servers page.
-    hosts::ServersHooks::instance().showServerForm = [](QWidget *context, hosts::ServersHooks::Services services,
-                                                        auto host, auto groupId) {
-        forms::showServerForm(context, services, std::move(host), std::move(groupId));
-    };
     files::folderPageHooks().followDrops = [](files::FolderPage &page) {
         QObject::connect(&files::PhoneDrops::instance(), &files::PhoneDrops::changed, &page,
                          [&page] { page.dropsChanged(); });
     };
-    // The vaults tab's commands and tunnels sections, over the tab's own services.
-    vaults::vaultsTabHooks().commands = [](vaults::Services services) { return snippets::commandsPage(services); };
-    vaults::vaultsTabHooks().tunnels = [](vaults::Services services) { return snippets::tunnelsPage(services); };
     accountpage::profileTabHooks().open = [](QWidget *context, app::OpenVault &vault, const appdata::ProfileRow &row) {
         using K = appdata::ProfileRow::Kind;
         auto *controller = dynamic_cast<app::AppController *>(&vault);
@@ -79,21 +100,7 @@ void joinPhone(app::HostContext host)
     shell::setPhoneShell([](app::HostContext host, app::AppController &controller, QWidget *parent) -> QWidget * {
         PhoneShell::Pages pages;
         // The sections and pages other areas lend the vaults tab and its drawer.
-        vaults::vaultsTabHooks().keys = [&controller](vaults::Services) { return keys::keysPage(controller); };
-        vaults::vaultsTabHooks().fingerprints = [&controller](vaults::Services) {
-            return snippets::makeFingerprintsPage(controller);
-        };
-        vaults::vaultsTabHooks().account = [&controller](vaults::Services) -> QWidget * {
-            return new accountpage::AccountPage(controller, controller.language());
-        };
-        // The drawer's command history: the phone's history page over the connections tab.
-        vaults::vaultsTabHooks().commandHistory = [&controller](vaults::Services) -> QWidget * {
-            return new PhoneHistoryPage(controller);
-        };
-        vaults::vaultsTabHooks().pushRecordings = [&controller](PhoneNavigator &navigator, vaults::Services) {
-            recordings::pushRecordings(navigator, ::recordings::RecordingService::of(controller.lifetime()),
-                                       controller.data(), controller.language());
-        };
+        vaults::vaultsPages().provide<PhoneVaultsPages>(controller);
         pages.vaults = [&controller](PhoneShell &shell) -> QWidget * {
             return new vaults::VaultsTab(vaults::PhoneVaults::of(controller, shell));
         };

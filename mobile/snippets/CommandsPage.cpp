@@ -10,6 +10,7 @@
 #include "data/vault/Host.h"
 #include "data/vault/ListChoices.h"
 #include "data/vault/Snippet.h"
+#include "data/vault/VaultTransfer.h"
 #include "data/vault/VaultView.h"
 #include "data/vaults/ListParts.h"
 #include "data/vaults/VaultChoices.h"
@@ -397,21 +398,14 @@ QCoro::Task<void> CommandsPage::edit(std::shared_ptr<vault::Snippet> snippet)
     co_await openCommandForm(this, _vault, std::move(snippet));
 }
 
-CommandsPage::Transferer &CommandsPage::transferer()
-{
-    static Transferer hook;
-    return hook;
-}
-
 void CommandsPage::transfer(const QString &title, const std::shared_ptr<vault::Snippet> &snippet)
 {
-    if (!transferer()) {
+    auto *transfer = hosts::vaultTransfer().get();
+    if (!transfer) {
         hosts::showUnavailable(this, title, _vault.language());
         return;
     }
-    vault::TransferSelection selection;
-    selection.snippetIds = {snippet->id};
-    transferer()(this, _vault, std::move(selection), snippet->vaultId);
+    transfer->transfer(this, _vault, {.snippetIds = {snippet->id}}, snippet->vaultId);
 }
 
 QCoro::Task<void> CommandsPage::menu(std::shared_ptr<vault::Snippet> snippet)

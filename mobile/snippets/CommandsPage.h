@@ -56,11 +56,6 @@ public:
     CommandsPage(CommandServices services, std::optional<QString> folder = std::nullopt, QWidget *parent = nullptr);
     ~CommandsPage() override;
 
-    // Moving or copying snippets to another vault; "not available yet" while unset.
-    using Transferer = std::function<void(QWidget *context, app::OpenVault &vault, vault::TransferSelection selection,
-                                          std::optional<QString> source)>;
-    static Transferer &transferer();
-
     const std::optional<QString> &folder() const { return _folder; }
     const QString &query() const { return _query; }
     QLineEdit *searchField() const { return _search; }

@@ -246,9 +246,8 @@ std::shared_ptr<app::TerminalTab> firstMainTab(app::SessionTabs &tabs, const ::t
 
 void showInTerminal(QWidget *context, app::SessionTabs &tabs, app::TerminalTab *tab)
 {
-    const auto &hooks = hosts::ServersHooks::instance();
-    if (hooks.openTerminal) {
-        hooks.openTerminal(context, tabs, tab);
+    if (auto *terminal = hosts::terminalOpening().get()) {
+        terminal->open(context, tabs, tab);
         return;
     }
     const auto &main = tabs.tabs();

@@ -7,11 +7,14 @@
 
 namespace mobile::term {
 
-void joinPhoneTerminal()
-{
-    // The phone's haptics go to feedbackd, silent where it is absent.
-    Haptic::setPlayer(HapticFeedback::player());
-    hosts::ServersHooks::instance().openTerminal = [](QWidget *, app::SessionTabs &tabs, app::TerminalTab *tab) {
+namespace {
+
+// The phone terminal page of a tab, over the routes of the shell that shows them; without them
+// (a shell of no terminal pages) the tab is only shown.
+class PhoneTerminalOpening final : public hosts::TerminalOpening {
+public:
+    void open(QWidget *, app::SessionTabs &tabs, app::TerminalTab *tab) override
+    {
         if (TerminalRoutes *routes = TerminalRoutes::current()) {
             routes->openTerminal(tab);
             return;
@@ -19,7 +22,16 @@ void joinPhoneTerminal()
         const auto &list = tabs.tabs();
         for (size_t i = 0; i < list.size(); ++i)
             if (list[i].get() == tab) tabs.showTab(int(i));
-    };
+    }
+};
+
+} // namespace
+
+void joinPhoneTerminal()
+{
+    // The phone's haptics go to feedbackd, silent where it is absent.
+    Haptic::setPlayer(HapticFeedback::player());
+    hosts::terminalOpening().provide<PhoneTerminalOpening>();
 }
 
 } // namespace mobile::term

@@ -2,16 +2,20 @@
 
 #include "mobile/terminal/PanelRoute.h"
 #include "mobile/terminal/TerminalPage.h"
-#include "mobile/terminal/TerminalPageSlots.h"
+#include "mobile/terminal/TerminalPagePoints.h"
 #include "mobile/terminal/TerminalPanel.h"
 
 #include <QPointer>
 
 namespace mobile {
 
-void joinTerminalPanel()
-{
-    term::pageSlots().panel = [](term::TerminalPage &page, std::optional<int> section) {
+namespace {
+
+// The side panel of the phone's terminal page, over the page.
+class PhoneSidePanel final : public term::SidePanel {
+public:
+    void open(term::TerminalPage &page, std::optional<int> section) override
+    {
         if (!page.tabAlive()) return;
         QPointer<term::TerminalPage> p(&page);
         term::TerminalPanelRoute *route = term::openTerminalPanel(
@@ -29,8 +33,12 @@ void joinTerminalPanel()
         QObject::connect(route, &term::TerminalPanelRoute::closed, &page, [p] {
             if (p) p->claimDrops();
         });
-    };
-    term::pageSlots().panelOpen = [] { return term::terminalPanelOpen(); };
-}
+    }
+    bool isOpen() override { return term::terminalPanelOpen(); }
+};
+
+} // namespace
+
+void joinTerminalPanel() { term::sidePanel().provide<PhoneSidePanel>(); }
 
 } // namespace mobile

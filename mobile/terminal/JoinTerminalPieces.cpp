@@ -13,7 +13,7 @@
 #include "mobile/terminal/SessionMenus.h"
 #include "mobile/terminal/SeveralTyping.h"
 #include "mobile/terminal/TerminalPage.h"
-#include "mobile/terminal/TerminalPageSlots.h"
+#include "mobile/terminal/TerminalPagePoints.h"
 
 #include <QPointer>
 
@@ -24,8 +24,8 @@ workspace::ClosedBannerLink phoneBannerLink(app::AppController &controller)
     workspace::ClosedBannerLink link = workspace::closedBannerLink(controller);
     QPointer<app::AppController> c(&controller);
     link.editServer = [c](QWidget *context, std::shared_ptr<vault::Host> saved) {
-        const auto &show = hosts::ServersHooks::instance().showServerForm;
-        if (c && show && saved) show(context, *c, std::move(saved), std::nullopt);
+        if (auto *forms = hosts::hostForms().get(); c && forms && saved)
+            forms->showServer(context, *c, std::move(saved), std::nullopt);
     };
     return link;
 }
@@ -94,26 +94,11 @@ SessionDock::Inputs dockInputs(term::TerminalPage &page, const DockColors &color
     return in;
 }
 
-} // namespace
-
-void joinTerminalPieces()
-{
-    auto &pieceSlots = term::pageSlots();
-    pieceSlots.closedBanner = [](term::TerminalPage &page, const term::PageChrome &chrome,
-                                 app::TerminalPane &pane) -> QWidget * {
-        app::AppController *c = pieceController(page);
-        if (!c) return nullptr;
-        QPointer<term::TerminalPage> p(&page);
-        return new PhoneClosedBanner(
-            page.services(), page.tab(), pane, chrome.dockColors(),
-            [p] {
-                if (p) p->closeSession();
-            },
-            phoneBannerLink(*c));
-    };
-    pieceSlots.overviewOpen = [](term::TerminalPage &page) { return term::PageOverview::of(page).open(); };
-    pieceSlots.writingHere = [](term::TerminalPage &page) { return term::PageOverview::of(page).writingHere(); };
-    pieceSlots.dock = [](term::TerminalPage &page, const term::PageChrome &chrome) -> QWidget * {
+// The phone's pieces around the terminal page.
+class PhonePieces final : public term::SessionPieces {
+public:
+    QWidget *dock(term::TerminalPage &page, const term::PageChrome &chrome) override
+    {
         const DockColors colors = chrome.dockColors();
         auto *dock = new SessionDock(page.services(), dockInputs(page, colors));
         QPointer<term::TerminalPage> p(&page);
@@ -125,8 +110,9 @@ void joinTerminalPieces()
         QObject::connect(&tabs.tabsNotifier(), &app::Notifier::changed, dock, follow);
         QObject::connect(&term::PageOverview::of(page), &term::PageOverview::changed, dock, follow);
         return dock;
-    };
-    pieceSlots.paneStrip = [](term::TerminalPage &page, const term::PageChrome &chrome) -> QWidget * {
+    }
+    QWidget *paneStrip(term::TerminalPage &page, const term::PageChrome &chrome) override
+    {
         app::SessionTabs &tabs = page.services();
         app::TabLayouts &layouts = page.services();
         if (!PaneStrip::showsPaneStrip(tabs, layouts, page.tab())) return nullptr;
@@ -141,11 +127,29 @@ void joinTerminalPieces()
             app::SessionTabs &list = p->services();
             list.refresh();
         });
-    };
-    pieceSlots.menu = [](term::TerminalPage &page) { term::showSessionMenu(page); };
-    pieceSlots.stripMenu = [](term::TerminalPage &page) { term::showStripMenu(page); };
+    }
+    QWidget *closedBanner(term::TerminalPage &page, const term::PageChrome &chrome, app::TerminalPane &pane) override
+    {
+        app::AppController *c = pieceController(page);
+        if (!c) return nullptr;
+        QPointer<term::TerminalPage> p(&page);
+        return new PhoneClosedBanner(
+            page.services(), page.tab(), pane, chrome.dockColors(),
+            [p] {
+                if (p) p->closeSession();
+            },
+            phoneBannerLink(*c));
+    }
     // The overview is the page's own layer (made on first use by the dock's button); the page
     // need not make it.
-}
+    bool overviewOpen(term::TerminalPage &page) override { return term::PageOverview::of(page).open(); }
+    bool writingHere(term::TerminalPage &page) override { return term::PageOverview::of(page).writingHere(); }
+    void menu(term::TerminalPage &page) override { term::showSessionMenu(page); }
+    void stripMenu(term::TerminalPage &page) override { term::showStripMenu(page); }
+};
+
+} // namespace
+
+void joinTerminalPieces() { term::sessionPieces().provide<PhonePieces>(); }
 
 } // namespace mobile

@@ -231,18 +231,22 @@ TopBar::TopBar(app::TerminalTab &tab, const PageChrome &chrome, vault::Environme
     progress->setObjectName(QStringLiteral("tab-progress"));
     row->addWidget(progress, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    auto *more = new IconButton(iconMore, t.t("more"), chrome.text(), QSize(44, 44), std::move(menu), this);
-    more->setObjectName(QStringLiteral("session-menu"));
-    row->addWidget(more);
-    auto *side = new IconButton(
-        iconPanel, t.t("sidePanel"), chrome.text(), QSize(50, 44),
-        [panel = std::move(panel)] {
-            Haptic::light();
-            if (panel) panel();
-        },
-        this);
-    side->setObjectName(QStringLiteral("panel-open"));
-    row->addWidget(side);
+    if (menu) {
+        auto *more = new IconButton(iconMore, t.t("more"), chrome.text(), QSize(44, 44), std::move(menu), this);
+        more->setObjectName(QStringLiteral("session-menu"));
+        row->addWidget(more);
+    }
+    if (panel) {
+        auto *side = new IconButton(
+            iconPanel, t.t("sidePanel"), chrome.text(), QSize(50, 44),
+            [panel = std::move(panel)] {
+                Haptic::light();
+                panel();
+            },
+            this);
+        side->setObjectName(QStringLiteral("panel-open"));
+        row->addWidget(side);
+    }
 }
 
 // --- RecordingBar ---

@@ -47,7 +47,8 @@ private:
 };
 
 // 44 high: the environment label, the hidden-data mark and the progress of the tab's sessions,
-// "More" (the menu action) and "Side panel" (a light haptic, then the panel action).
+// "More" (the menu action) and "Side panel" (a light haptic, then the panel action); each button
+// only with its action.
 class TopBar final : public QWidget {
     Q_OBJECT
 

@@ -18,7 +18,7 @@
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneNavigator.h"
-#include "mobile/sharing/PhoneShareHooks.h"
+#include "mobile/sharing/PhoneSharing.h"
 #include "mobile/shell/NoticePage.h"
 #include "mobile/snippets/BroadcastComposer.h"
 #include "mobile/terminal/OverviewBar.h"
@@ -510,7 +510,7 @@ QCoro::Task<void> PageOverview::tileMenu(app::TerminalTab *tab)
         const auto host = ::sharing::ShareHost::of(&pane->session());
         return host && host->live();
     });
-    if (hasHost && !shared) add(pageOverviewText(lang, "share"), "share");
+    if (hasHost && !shared && mobile::sharing::phoneSharing().filled()) add(pageOverviewText(lang, "share"), "share");
     add(pageOverviewText(lang, "closeSession"), "close", true);
     const QString title = core::shownFromServer(app::workgroupTitle(*tab).value_or(tab->name));
     const QVariant chosen = co_await PhoneDialogs::chooseAction(&_page, std::move(actions), title);
@@ -525,11 +525,9 @@ QCoro::Task<void> PageOverview::tileMenu(app::TerminalTab *tab)
     } else if (value == QLatin1String("top")) {
         layouts.moveTabToSlot(tab, 0);
     } else if (value == QLatin1String("share")) {
-        if (const auto &share = mobile::sharing::phoneShareHooks().share) {
+        if (auto *sharing = mobile::sharing::phoneSharing().get()) {
             app::OpenVault &vault = _page.services();
-            share(&_page, vault, tab->pane().session(), hasHost);
-        } else if (PhoneNavigator *navigator = PhoneNavigator::of(_page.pushContext())) {
-            navigator->push(NoticePage::unavailable(pageOverviewText(lang, "share"), lang));
+            sharing->share(&_page, vault, tab->pane().session(), hasHost);
         }
     } else if (value == QLatin1String("close")) {
         auto asking = mayCloseSharedTab(&_page, tab);

@@ -1,6 +1,7 @@
 #include "mobile/terminal/PageSearchBar.h"
 
 #include "app/kit/T.h"
+#include "app/sessions/PaneViews.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/workspace/PaneGrid.h"
 #include "app/workspace/SearchBar.h"
@@ -132,8 +133,7 @@ void PageSearchBar::close()
     // The page drops the bar on this notification: nothing of it is used after.
     tabs->refresh();
     if (tabs && workspace::tabAlive(*tabs, tab) && !tab->panes.empty())
-        if (terminal::TerminalView *view = workspace::terminalViewOf(&tab->pane()))
-            view->setFocus(Qt::OtherFocusReason);
+        if (terminal::TerminalView *view = app::terminalViewOf(&tab->pane())) view->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace mobile::term

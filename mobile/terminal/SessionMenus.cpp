@@ -24,12 +24,12 @@
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/sessions/PhoneOpeners.h"
-#include "mobile/sharing/PhoneShareHooks.h"
+#include "mobile/sharing/PhoneSharing.h"
 #include "mobile/shell/NoticePage.h"
 #include "mobile/terminal/PageOverview.h"
 #include "mobile/terminal/PaneStrip.h"
 #include "mobile/terminal/TerminalPage.h"
-#include "mobile/terminal/TerminalPageSlots.h"
+#include "mobile/terminal/TerminalPagePoints.h"
 #include "terminal/CT.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/completion/CompletionModel.h"
@@ -220,7 +220,8 @@ QCoro::Task<void> showSessionMenu(TerminalPage &page)
     if (auto *model = ::agents::completionOf(session))
         work.push_back(menuEntry(lang, SessionCommand::suggestions, false, menuSuggestionsOn(*model)));
     std::vector<SheetAction> last;
-    if (pane->host() && !share) last.push_back(menuEntry(lang, SessionCommand::share));
+    if (pane->host() && !share && sharing::phoneSharing().filled())
+        last.push_back(menuEntry(lang, SessionCommand::share));
     last.push_back(menuEntry(lang, SessionCommand::more));
     std::vector<SheetAction> actions = menuGroups({{sharedLine, std::move(shared)},
                                                    {QString(), std::move(agent)},
@@ -272,8 +273,7 @@ QCoro::Task<void> showMoreMenu(TerminalPage &page)
     std::vector<SheetAction> sessionGroup{menuEntry(lang, SessionCommand::rename)};
     if (openers.keepChoice(&tab) == app::KeepChoice::kept)
         sessionGroup.push_back(menuEntry(lang, SessionCommand::tmuxWindow));
-    const auto &offersSave = pageSlots().offersWorkgroupSave;
-    if (offersSave ? offersSave(page) : (tab.panes.size() >= 2 || tab.workgroupScope))
+    if (auto *saving = workgroupSaving().get(); saving && saving->offered(page))
         sessionGroup.push_back(menuEntry(lang, SessionCommand::saveWorkgroup));
     std::vector<SheetAction> several{menuEntry(lang, SessionCommand::broadcast)};
     if (PaneStrip::showsPaneStrip(tabs, layouts, tab))
@@ -358,11 +358,9 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, SessionCommand command)
     }
     case SessionCommand::share:
     case SessionCommand::shareManage:
-        if (const auto &share = mobile::sharing::phoneShareHooks().share) {
+        if (auto *sharing = sharing::phoneSharing().get()) {
             app::OpenVault &vault = page.services();
-            share(&page, vault, session, pane->host() != nullptr);
-        } else {
-            menuUnavailable(page, "share");
+            sharing->share(&page, vault, session, pane->host() != nullptr);
         }
         break;
     case SessionCommand::rename: {
@@ -381,8 +379,7 @@ QCoro::Task<void> runSessionEntry(TerminalPage &page, SessionCommand command)
         if (openers.newTmuxWindow(&tab)) Haptic::light();
         break;
     case SessionCommand::saveWorkgroup:
-        if (pageSlots().saveWorkgroup) pageSlots().saveWorkgroup(page);
-        else menuUnavailable(page, "saveWorkgroup");
+        if (auto *saving = workgroupSaving().get()) saving->save(page);
         break;
     case SessionCommand::broadcast: {
         auto showing = snippets::showBroadcastPhone(&page, page.services(), pane);

@@ -1,5 +1,5 @@
 #include "mobile/terminal/TerminalPage.h"
-#include "mobile/sharing/PhoneShareHooks.h"
+#include "mobile/sharing/PhoneSharing.h"
 
 #include "app/agents/AskHome.h"
 #include "app/agents/PaneSuggestions.h"
@@ -8,12 +8,11 @@
 #include "app/sessions/KeptSessions.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"
+#include "app/sessions/PaneViews.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TerminalLook.h"
 #include "app/sessions/alerts/SessionAlerts.h"
 #include "app/sessions/tmux/TmuxService.h"
-#include "app/workspace/PaneGrid.h"
-#include "app/workspace/TabView.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "l10n/KeptTexts.h"
@@ -28,7 +27,6 @@
 #include "mobile/sessions/PasswordHint.h"
 #include "mobile/sessions/PhoneOpeners.h"
 #include "mobile/shell/HardwareKeyboardState.h"
-#include "mobile/shell/NoticePage.h"
 #include "mobile/terminal/CommandsSheet.h"
 #include "mobile/terminal/ComposeField.h"
 #include "mobile/terminal/KeyBar.h"
@@ -39,7 +37,7 @@
 #include "mobile/terminal/PageSearchBar.h"
 #include "mobile/terminal/PageSelection.h"
 #include "mobile/terminal/StageView.h"
-#include "mobile/terminal/TerminalPageSlots.h"
+#include "mobile/terminal/TerminalPagePoints.h"
 #include "mobile/terminal/TerminalPageTexts.h"
 #include "terminal/completion/CompletionModel.h"
 #include "terminal/session/TerminalSession.h"
@@ -128,13 +126,26 @@ bool stageLogin(const app::TerminalPane &pane)
         pane.host();
 }
 
+kit::ExtensionPoint<SessionPieces> sessionPiecesPoint("mobile::term::sessionPieces");
+kit::ExtensionPoint<SidePanel> sidePanelPoint("mobile::term::sidePanel");
+kit::ExtensionPoint<WorkgroupSaving> workgroupSavingPoint("mobile::term::workgroupSaving");
+kit::ExtensionPoint<sharing::PhoneSharing> phoneSharingPoint("mobile::sharing::phoneSharing");
+
 } // namespace
 
-PageSlots &pageSlots()
-{
-    static PageSlots table;
-    return table;
-}
+kit::ExtensionPoint<SessionPieces> &sessionPieces() { return sessionPiecesPoint; }
+kit::ExtensionPoint<SidePanel> &sidePanel() { return sidePanelPoint; }
+kit::ExtensionPoint<WorkgroupSaving> &workgroupSaving() { return workgroupSavingPoint; }
+
+} // namespace mobile::term
+
+namespace mobile::sharing {
+
+kit::ExtensionPoint<PhoneSharing> &phoneSharing() { return term::phoneSharingPoint; }
+
+} // namespace mobile::sharing
+
+namespace mobile::term {
 
 TerminalPage::TerminalPage(PageServices services, app::TerminalTab &tab, bool embedded, bool focus, QWidget *parent)
     : QWidget(parent), _services(services), _tabs(services.get<app::SessionTabs>()), _tab(&tab), _embedded(embedded),
@@ -263,7 +274,8 @@ bool TerminalPage::keyBarShown() const
     if (!p) return false;
     const terminal::SessionState state = p->session().state();
     if (state != terminal::SessionState::connected) return false;
-    if (pageSlots().writingHere && pageSlots().writingHere(*const_cast<TerminalPage *>(this))) return false;
+    if (auto *pieces = sessionPieces().get(); pieces && pieces->writingHere(*const_cast<TerminalPage *>(this)))
+        return false;
     return keyboardUp() || touchOnly() || (HardwareKeyboardState::shared().inUse() && !keyBarAway());
 }
 
@@ -451,10 +463,6 @@ void TerminalPage::pasteCommand(const QString &command)
 
 void TerminalPage::commands(std::function<void(const QString &id)> sendKey)
 {
-    if (pageSlots().commands) {
-        pageSlots().commands(*this, std::move(sendKey));
-        return;
-    }
     QPointer<TerminalPage> self(this);
     CommandsSheet::Actions actions;
     actions.run = [self](const QString &command) {
@@ -651,22 +659,12 @@ void TerminalPage::back()
 
 void TerminalPage::openMenu()
 {
-    if (pageSlots().menu) {
-        pageSlots().menu(*this);
-        return;
-    }
-    if (PhoneNavigator *navigator = PhoneNavigator::of(this))
-        navigator->push(NoticePage::unavailable(PageTexts(language()).t("more"), language()));
+    if (auto *pieces = sessionPieces().get()) pieces->menu(*this);
 }
 
 void TerminalPage::openPanel(std::optional<int> section)
 {
-    if (pageSlots().panel) {
-        pageSlots().panel(*this, section);
-        return;
-    }
-    if (PhoneNavigator *navigator = PhoneNavigator::of(this))
-        navigator->push(NoticePage::unavailable(PageTexts(language()).t("sidePanel"), language()));
+    if (auto *panel = sidePanel().get()) panel->open(*this, section);
 }
 
 void TerminalPage::editServer()
@@ -728,20 +726,22 @@ void TerminalPage::buildHeader(const PageChrome &chrome)
     QPointer<TerminalPage> self(this);
     app::OpenVault &vault = _services;
     const vault::Environment environment = kit::widgets::environmentOf(vault.data(), p.host().get());
-    _topBar = new TopBar(
-        *_tab, chrome, environment,
-        [self] {
+    // The menu and the panel have their buttons while a join filled them.
+    std::function<void()> openPanel, openMenu;
+    if (sidePanel().filled())
+        openPanel = [self] {
             if (self) self->openPanel();
-        },
-        [self] {
+        };
+    if (sessionPieces().filled())
+        openMenu = [self] {
             if (self) self->openMenu();
-        },
-        lang, _header);
+        };
+    _topBar = new TopBar(*_tab, chrome, environment, std::move(openPanel), std::move(openMenu), lang, _header);
     column->addWidget(_topBar);
-    if (!_paneStrip && pageSlots().paneStrip) _paneStrip = pageSlots().paneStrip(*this, chrome);
+    if (auto *pieces = sessionPieces().get(); !_paneStrip && pieces) _paneStrip = pieces->paneStrip(*this, chrome);
     if (_paneStrip) column->addWidget(_paneStrip);
-    if (const auto &bar = mobile::sharing::phoneShareHooks().bar)
-        if (QWidget *strip = bar(session, chrome.text(), chrome.accent(), _header)) column->addWidget(strip);
+    if (auto *sharing = sharing::phoneSharing().get())
+        if (QWidget *strip = sharing->bar(session, chrome.text(), chrome.accent(), _header)) column->addWidget(strip);
     if (session.recording()) {
         const std::weak_ptr<app::TerminalPane> weak = p.weak_from_this();
         column->addWidget(new RecordingBar(
@@ -835,7 +835,7 @@ void TerminalPage::buildSession(const PageChrome &chrome)
     if (_view->session() != &session) _view->setSession(&session);
     _view->setObjectName(QStringLiteral("pane-") + QString::number(session.id()));
     _view->setTouchOptions(phoneTouch());
-    workspace::registerTerminalView(&p, _view);
+    app::registerTerminalView(&p, _view);
     // Over a shared session: the guests' pointers, and the host's reported to them.
     if (_shareOverlay && _shareOverlayFor != &session) {
         delete _shareOverlay;
@@ -843,8 +843,8 @@ void TerminalPage::buildSession(const PageChrome &chrome)
         // The overlay's watcher of the pointer stays on the view and would report for it.
         for (auto *area : _view->findChildren<terminal::SharePointerArea *>()) delete area;
     }
-    if (!_shareOverlay && workspace::tabViewHooks().shareOverlay) {
-        _shareOverlay = workspace::tabViewHooks().shareOverlay(p, *_view);
+    if (auto *overlay = app::sharedPaneOverlay().get(); !_shareOverlay && overlay) {
+        _shareOverlay = overlay->make(p, *_view);
         if (_shareOverlay) {
             _shareOverlay->setParent(_stageArea);
             _shareOverlay->show();
@@ -886,8 +886,8 @@ void TerminalPage::buildSession(const PageChrome &chrome)
         delete _closedBanner;
         _closedBannerFor = nullptr;
     }
-    if (banner && !_closedBanner && pageSlots().closedBanner) {
-        _closedBanner = pageSlots().closedBanner(*this, chrome, p);
+    if (auto *pieces = sessionPieces().get(); banner && !_closedBanner && pieces) {
+        _closedBanner = pieces->closedBanner(*this, chrome, p);
         _closedBannerFor = &session;
         if (_closedBanner) _closedBanner->setParent(_stageArea);
     }
@@ -935,7 +935,7 @@ void TerminalPage::buildSession(const PageChrome &chrome)
         _strip = new agents::SuggestionStrip(
             _stripModel, colours,
             [self] {
-                if (self && pageSlots().stripMenu) pageSlots().stripMenu(*self);
+                if (auto *pieces = sessionPieces().get(); self && pieces) pieces->stripMenu(*self);
             },
             0, language(), _stageArea);
         _strip->setProperty("qv-model", QVariant::fromValue<QObject *>(_stripModel.data()));
@@ -1008,13 +1008,15 @@ void TerminalPage::buildSession(const PageChrome &chrome)
 
     // The dock (or its plain stand-in).
     if (!_dock) {
-        _dock = pageSlots().dock ? pageSlots().dock(*this, chrome) : nullptr;
+        auto *pieces = sessionPieces().get();
+        _dock = pieces ? pieces->dock(*this, chrome) : nullptr;
         if (!_dock) _dock = new PlainDock(*this, chrome, nullptr);
         _dock->setParent(_stageArea);
         _dock->show();
     }
     // While the overview types to several sessions its composer takes the dock's place.
-    _dock->setVisible(!(pageSlots().writingHere && pageSlots().writingHere(*this)));
+    auto *pieces = sessionPieces().get();
+    _dock->setVisible(!(pieces && pieces->writingHere(*this)));
     if (auto *plain = dynamic_cast<PlainDock *>(_dock.data()))
         plain->setTitle(session.title().isEmpty() ? session.name() : session.title());
 

@@ -1,6 +1,6 @@
 // The phone terminal page's selection toolbar and its claim on files dropped onto the app.
 #include "mobile/terminal/TerminalPage.h"
-#include "mobile/terminal/TerminalPageSlots.h"
+#include "mobile/terminal/TerminalPagePoints.h"
 
 #include "app/files/panel/TerminalUpload.h"
 #include "app/sensitive/HT.h"
@@ -168,8 +168,8 @@ void TerminalPage::claimDrops()
     const bool ssh = p && p->host() && p->host()->protocol == vault::HostProtocol::ssh;
     const TerminalRoutes *routes = TerminalRoutes::current();
     const bool front = _embedded || (routes && routes->isTop(this));
-    const auto &panelOpen = pageSlots().panelOpen;
-    const bool wants = ssh && front && !(panelOpen && panelOpen());
+    auto *panel = sidePanel().get();
+    const bool wants = ssh && front && !(panel && panel->isOpen());
     if (wants == _claimsDrops) return;
     _claimsDrops = wants;
     QPointer<TerminalPage> self(this);

@@ -7,7 +7,7 @@
 #include "mobile/kit/Haptic.h"
 #include "mobile/terminal/OverviewTile.h"
 #include "mobile/terminal/SessionOverview.h"
-#include "mobile/terminal/TerminalPageSlots.h"
+#include "mobile/terminal/TerminalPagePoints.h"
 #include "terminal/session/TerminalSession.h"
 #include "terminal/view/TerminalView.h"
 
@@ -84,7 +84,11 @@ app::TerminalTab *TerminalPage::besideTab() const
 
 bool TerminalPage::slideMoving() const { return _slideMove && _slideMove->state() == QAbstractAnimation::Running; }
 
-bool TerminalPage::overviewOpen() { return pageSlots().overviewOpen && pageSlots().overviewOpen(*this); }
+bool TerminalPage::overviewOpen()
+{
+    auto *pieces = sessionPieces().get();
+    return pieces && pieces->overviewOpen(*this);
+}
 
 void TerminalPage::twoFingerPan(double offset)
 {

@@ -31,7 +31,7 @@ add_library(qv_mobile_terminal STATIC
   ${CMAKE_CURRENT_LIST_DIR}/TerminalPage.h
   ${CMAKE_CURRENT_LIST_DIR}/TerminalPageSelection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TerminalPageSlide.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/TerminalPageSlots.h
+  ${CMAKE_CURRENT_LIST_DIR}/TerminalPagePoints.h
   ${CMAKE_CURRENT_LIST_DIR}/TerminalPageTexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TerminalPageTexts.h
 )

@@ -3,6 +3,7 @@
 #include "app/sessions/OpenVault.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
+#include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/LargePage.h"
 #include "mobile/kit/PhoneDialogs.h"
@@ -42,12 +43,6 @@ kit::AnyIcon::Source phoneChoiceIcon(VaultChoiceKind kind)
     return squaresGlyph;
 }
 
-VaultSheetHooks &vaultSheetHooks()
-{
-    static VaultSheetHooks hooks;
-    return hooks;
-}
-
 QCoro::Task<void> showVaultMenuPhone(QPointer<QWidget> context, app::OpenVault &vault, std::function<void()> manage)
 {
     if (!context) co_return;
@@ -85,7 +80,7 @@ QCoro::Task<void> showVaultMenuPhone(QPointer<QWidget> context, app::OpenVault &
     for (const VaultChoice &choice : ::vaults::vaultChoices(vault.data(), texts))
         if (choice.id() == id) {
             ::vaults::chooseVaultLine(vault.data(), choice, [context, &vault] {
-                if (context && vaultSheetHooks().openTeamPage) vaultSheetHooks().openTeamPage(context, vault);
+                if (auto *team = hosts::teamPage().get(); context && team) team->open(context, vault);
             });
             break;
         }

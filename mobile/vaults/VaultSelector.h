@@ -19,13 +19,6 @@ namespace mobile::vaults {
 // The phone icons of the scope kinds.
 kit::AnyIcon::Source phoneChoiceIcon(::vaults::VaultChoiceKind kind);
 
-// What the phone's vault sheet does besides setting the scope.
-struct VaultSheetHooks {
-    // Pushes the team page over the context (the team line without a team vault).
-    std::function<void(QWidget *context, app::OpenVault &)> openTeamPage;
-};
-VaultSheetHooks &vaultSheetHooks();
-
 // The phone's action sheet "Choose a vault": one line per choice, the present scope checked,
 // the team line's note while access is awaited, then "Manage vaults" when `manage` is given.
 // Cancel changes nothing; a choice acts only while the context is still shown. Keys

@@ -128,11 +128,18 @@ private:
 
 } // namespace
 
-VaultsTabHooks &vaultsTabHooks()
-{
-    static VaultsTabHooks hooks;
-    return hooks;
-}
+namespace {
+// The phone shell fills it as it is made, over its controller.
+kit::ExtensionPoint<VaultsPages> vaultsPagesPoint("mobile::vaults::vaultsPages", kit::FilledIn::phoneShell);
+kit::ExtensionPoint<WorkgroupsSection> workgroupsSectionPoint("mobile::vaults::workgroupsSection");
+kit::ExtensionPoint<TeamSection> teamSectionPoint("mobile::vaults::teamSection");
+kit::ExtensionPoint<SendsPage> sendsPagePoint("mobile::vaults::sendsPage");
+} // namespace
+
+kit::ExtensionPoint<VaultsPages> &vaultsPages() { return vaultsPagesPoint; }
+kit::ExtensionPoint<WorkgroupsSection> &workgroupsSection() { return workgroupsSectionPoint; }
+kit::ExtensionPoint<TeamSection> &teamSection() { return teamSectionPoint; }
+kit::ExtensionPoint<SendsPage> &sendsPage() { return sendsPagePoint; }
 
 // --- the shared state ---
 
@@ -165,10 +172,9 @@ void PhoneVaults::setSection(PhoneSection section)
     Q_EMIT sectionChanged();
 }
 
-QWidget *PhoneVaults::page(const VaultsTabHooks::Page &page, const QString &title) const
+QWidget *PhoneVaults::page(QWidget *made, const QString &title) const
 {
-    if (page) return page(_controller);
-    return PhoneShell::unavailablePage(title, vault().language());
+    return made ? made : PhoneShell::unavailablePage(title, vault().language());
 }
 
 void PhoneVaults::goSection(PhoneSection section)
@@ -191,8 +197,8 @@ void PhoneVaults::goSends()
 {
     Haptic::select();
     _drawer->close();
-    if (PhoneNavigator *navigator = _shell.navigator(_shell.currentTab()); navigator && vaultsTabHooks().openSends)
-        vaultsTabHooks().openSends(*navigator, _controller);
+    if (PhoneNavigator *navigator = _shell.navigator(_shell.currentTab()); navigator)
+        if (auto *sends = sendsPage().get()) sends->open(*navigator, _controller);
 }
 
 void PhoneVaults::goTeam()
@@ -200,8 +206,10 @@ void PhoneVaults::goTeam()
     Haptic::select();
     _drawer->close();
     const QString title = VaultViewTexts(vault().language()).t("team");
-    _shell.goTab(PhoneShell::profileTab,
-                 [this, title](PhoneNavigator &navigator) { navigator.push(page(vaultsTabHooks().team, title)); });
+    _shell.goTab(PhoneShell::profileTab, [this, title](PhoneNavigator &navigator) {
+        auto *team = teamSection().get();
+        navigator.push(page(team ? team->page(_controller) : nullptr, title));
+    });
 }
 
 void PhoneVaults::goProfile()
@@ -223,8 +231,9 @@ void PhoneVaults::goLink(const QString &link)
     const bool history = link == QLatin1String("commandHistory");
     const QString title = texts.t(history ? "commandHistory" : "recordings");
     _shell.goTab(PhoneShell::connectionsTab, [this, history, title](PhoneNavigator &navigator) {
-        if (!history && vaultsTabHooks().pushRecordings) vaultsTabHooks().pushRecordings(navigator, _controller);
-        else navigator.push(page(history ? vaultsTabHooks().commandHistory : VaultsTabHooks::Page(), title));
+        auto *pages = vaultsPages().get();
+        if (!history && pages) pages->pushRecordings(navigator, _controller);
+        else navigator.push(page(history && pages ? pages->commandHistory(_controller) : nullptr, title));
     });
 }
 
@@ -232,7 +241,8 @@ void PhoneVaults::openAccount(QWidget *context)
 {
     PhoneNavigator *navigator = context ? PhoneNavigator::of(context) : nullptr;
     if (!navigator) navigator = _shell.navigator(_shell.currentTab());
-    if (navigator) navigator->push(page(vaultsTabHooks().account, QStringLiteral("Account")));
+    auto *pages = vaultsPages().get();
+    if (navigator) navigator->push(page(pages ? pages->account(_controller) : nullptr, QStringLiteral("Account")));
 }
 
 void PhoneVaults::chooseVault(QWidget *context)
@@ -358,25 +368,25 @@ void VaultsTab::rebuild()
     const PhoneSection section = _vaults.section();
     const QString label = ::vaults::sectionLabel(section, texts);
     QWidget *page = nullptr;
-    const VaultsTabHooks &hooks = vaultsTabHooks();
+    auto *pages = vaultsPages().get();
     switch (section) {
     case PhoneSection::servers:
         page = new hosts::ServersPage(controller, &_serversMenu);
         break;
     case PhoneSection::keys:
-        page = hooks.keys ? hooks.keys(controller) : nullptr;
+        page = pages ? pages->keys(controller) : nullptr;
         break;
     case PhoneSection::commands:
-        page = hooks.commands ? hooks.commands(controller) : nullptr;
+        page = pages ? pages->commands(controller) : nullptr;
         break;
     case PhoneSection::tunnels:
-        page = hooks.tunnels ? hooks.tunnels(controller) : nullptr;
+        page = pages ? pages->tunnels(controller) : nullptr;
         break;
     case PhoneSection::fingerprints:
-        page = hooks.fingerprints ? hooks.fingerprints(controller) : nullptr;
+        page = pages ? pages->fingerprints(controller) : nullptr;
         break;
     case PhoneSection::workgroups:
-        page = hooks.workgroups ? hooks.workgroups(controller) : nullptr;
+        if (auto *workgroups = workgroupsSection().get()) page = workgroups->page(controller);
         break;
     }
     auto *frame = new LargePageFrame([this](QWidget *trailing, QWidget *search) -> QWidget * {
@@ -553,7 +563,7 @@ void VaultDrawer::rebuild()
                 [this, link = QString::fromLatin1(name)] { _vaults.goLink(link); });
         rows->addWidget(row);
     }
-    if (vaultsTabHooks().openSends && _vaults.vault().sync().linked()) {
+    if (sendsPage().filled() && _vaults.vault().sync().linked()) {
         auto *sends = new DrawerRow(kit::QvGlyph::download,
                                     ::sending::ST::forCode(_vaults.vault().language()).t(QStringLiteral("inbox")),
                                     false, std::nullopt, QString(), QStringLiteral("menu-sends"), list);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/kit/AnyIcon.h"
+#include "app/kit/ExtensionPoint.h"
 #include "data/vaults/SyncLine.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/hosts/ServersPage.h"
@@ -28,19 +29,49 @@ class PhoneDrawer;
 // What the vaults tab, its pages and the drawer work with.
 using Services = hosts::ServersHooks::Services;
 
-// The pages other areas lend the vaults tab and the drawer; unset, a page says it is not
-// available yet.
-struct VaultsTabHooks {
-    using Page = std::function<QWidget *(Services)>;
-    Page keys, commands, tunnels, fingerprints, workgroups;
-    Page account, team, commandHistory;
+// The pages other areas lend the vaults tab and the drawer; while a point is unfilled its page
+// says it is not available yet.
+
+// The sections and pages of the phone shell's own areas, over the controller it is made with.
+class VaultsPages {
+public:
+    virtual ~VaultsPages() = default;
+    virtual QWidget *keys(Services services) = 0;
+    virtual QWidget *commands(Services services) = 0;
+    virtual QWidget *tunnels(Services services) = 0;
+    virtual QWidget *fingerprints(Services services) = 0;
+    virtual QWidget *account(Services services) = 0;
+    // The drawer's command history.
+    virtual QWidget *commandHistory(Services services) = 0;
     // Pushes the recordings pages onto a navigator.
-    std::function<void(PhoneNavigator &, Services)> pushRecordings;
-    // Opens the page of sent and received copies over that navigator's page; the drawer lists
-    // its row only while this is set and the device is linked to an account.
-    std::function<void(PhoneNavigator &, Services)> openSends;
+    virtual void pushRecordings(PhoneNavigator &navigator, Services services) = 0;
 };
-VaultsTabHooks &vaultsTabHooks();
+kit::ExtensionPoint<VaultsPages> &vaultsPages();
+
+// The workgroups section.
+class WorkgroupsSection {
+public:
+    virtual ~WorkgroupsSection() = default;
+    virtual QWidget *page(Services services) = 0;
+};
+kit::ExtensionPoint<WorkgroupsSection> &workgroupsSection();
+
+// The team's page, from the drawer.
+class TeamSection {
+public:
+    virtual ~TeamSection() = default;
+    virtual QWidget *page(Services services) = 0;
+};
+kit::ExtensionPoint<TeamSection> &teamSection();
+
+// Opens the page of sent and received copies over that navigator's page; the drawer lists its
+// row only while this is filled and the device is linked to an account.
+class SendsPage {
+public:
+    virtual ~SendsPage() = default;
+    virtual void open(PhoneNavigator &navigator, Services services) = 0;
+};
+kit::ExtensionPoint<SendsPage> &sendsPage();
 
 // What the vaults tab and the drawer of one phone shell share: the section shown, the drawer
 // and its sync clock, and where each entry leads.
@@ -74,7 +105,8 @@ Q_SIGNALS:
     void sectionChanged();
 
 private:
-    QWidget *page(const VaultsTabHooks::Page &page, const QString &title) const;
+    // The page made, or the "not available yet" page of the title while none was.
+    QWidget *page(QWidget *made, const QString &title) const;
     void followEdge();
 
     Services _controller;

@@ -5,11 +5,11 @@
 #include "app/sessions/Guarded.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"
+#include "app/sessions/PaneViews.h"
 #include "app/sessions/SessionQueries.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
 #include "app/sessions/Tabs.h"
-#include "app/workspace/PaneGrid.h"
 #include "data/ServerText.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
@@ -88,7 +88,7 @@ void followFocusedPanes(app::SessionTabs &controller)
             if (view == nullptr) continue;
             for (const auto &tab : controller.allTabs())
                 for (const auto &pane : tab->panes)
-                    if (workspace::terminalViewOf(pane.get()) == view) {
+                    if (app::terminalViewOf(pane.get()) == view) {
                         lastFocusedPane() = pane;
                         return;
                     }

@@ -26,7 +26,7 @@
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
-#include "mobile/sharing/PhoneShareHooks.h"
+#include "mobile/sharing/PhoneSharing.h"
 #include "mobile/snippets/TunnelsPage.h"
 #include "mobile/terminal/PagePlace.h"
 #include "terminal/session/TerminalSession.h"
@@ -235,8 +235,8 @@ std::shared_ptr<vault::Host> connectionHost(app::OpenVault &openVault, const Con
 
 void openTerminal(QWidget *context, TabServices services, app::TerminalTab *tab)
 {
-    if (const auto &open = hosts::ServersHooks::instance().openTerminal) {
-        open(context, services, tab);
+    if (auto *terminal = hosts::terminalOpening().get()) {
+        terminal->open(context, services, tab);
         return;
     }
     app::SessionTabs &tabs = services;
@@ -254,8 +254,8 @@ void reconnect(QWidget *context, TabServices services, const ConnectionEntry &en
     const QString language = openVault.language();
     switch (entry.kind) {
     case ConnectionKind::files:
-        if (const auto &files = hosts::ServersHooks::instance().openFiles)
-            files(context, services, host, appdata::NavSections::label(appdata::NavTab::connections, language));
+        if (auto *files = hosts::hostFiles().get())
+            files->open(context, services, host, appdata::NavSections::label(appdata::NavTab::connections, language));
         else hosts::showUnavailable(context, said(language, "files"), language);
         return;
     case ConnectionKind::tunnel:
@@ -344,7 +344,7 @@ QWidget *sessionRow(TabServices services, app::TerminalTab &tab, const QString &
     parts.leading->setObjectName(QStringLiteral("session-dot"));
     parts.leading->setAccessibleName(status);
     parts.title = titleText(l10n::sessionNameIn(l10n::AppLocalizations(language), tab.name));
-    if (const auto &markOf = mobile::sharing::phoneShareHooks().mark) {
+    if (auto *sharing = mobile::sharing::phoneSharing().get()) {
         std::weak_ptr<app::TerminalTab> held;
         for (const auto &open : tabs.tabs())
             if (open.get() == &tab) held = open;
@@ -354,7 +354,7 @@ QWidget *sessionRow(TabServices services, app::TerminalTab &tab, const QString &
         titleLine->setSpacing(0);
         titleLine->addWidget(parts.title, 0);
         // Beside the title while one of the tab's sessions is shared; it hides itself otherwise.
-        if (QWidget *mark = markOf(
+        if (QWidget *mark = sharing->mark(
                 [held] {
                     std::vector<terminal::TerminalSession *> out;
                     if (const auto open = held.lock())

@@ -1,5 +1,5 @@
 #include "mobile/connections/tab/ConnectionsTab.h"
-#include "mobile/sharing/PhoneShareHooks.h"
+#include "mobile/sharing/PhoneSharing.h"
 
 #include "app/agents/AgentsHub.h"
 #include "app/kit/QvGlyph.h"
@@ -119,16 +119,19 @@ std::vector<SheetAction> closeAllSheet(const QString &language)
                      QStringLiteral("connections-close-all-confirm"), std::nullopt, true)};
 }
 
+// Joining a shared session only while the sharing area lends it.
 std::vector<SheetAction> newSheet(const QString &language)
 {
-    return {sheetRow(said(language, "quickConnect"), QStringLiteral("quickConnect"),
-                     QStringLiteral("new-connection-quickConnect"), kit::QvGlyph::quickconnect),
-            sheetRow(said(language, "filesOfServer"), QStringLiteral("files"), QStringLiteral("new-connection-files"),
-                     kit::QvGlyph::files),
-            sheetRow(said(language, "startTunnel"), QStringLiteral("tunnel"), QStringLiteral("new-connection-tunnel"),
-                     kit::QvGlyph::tunnel),
-            sheetRow(said(language, "joinShared"), QStringLiteral("join"), QStringLiteral("new-connection-join"),
-                     kit::QvGlyph::share)};
+    std::vector<SheetAction> rows{sheetRow(said(language, "quickConnect"), QStringLiteral("quickConnect"),
+                                           QStringLiteral("new-connection-quickConnect"), kit::QvGlyph::quickconnect),
+                                  sheetRow(said(language, "filesOfServer"), QStringLiteral("files"),
+                                           QStringLiteral("new-connection-files"), kit::QvGlyph::files),
+                                  sheetRow(said(language, "startTunnel"), QStringLiteral("tunnel"),
+                                           QStringLiteral("new-connection-tunnel"), kit::QvGlyph::tunnel)};
+    if (mobile::sharing::phoneSharing().filled())
+        rows.push_back(sheetRow(said(language, "joinShared"), QStringLiteral("join"),
+                                QStringLiteral("new-connection-join"), kit::QvGlyph::share));
+    return rows;
 }
 
 ::snippets::TunnelManager *managerOf(app::OpenVault &openVault)
@@ -578,12 +581,7 @@ QCoro::Task<void> ConnectionsTab::newConnection()
     } else if (value == QLatin1String("tunnel")) {
         if (PhoneNavigator *navigator = PhoneNavigator::of(this)) navigator->push(snippets::tunnelsPage(_services));
     } else if (value == QLatin1String("join")) {
-        if (const auto &join = mobile::sharing::phoneShareHooks().join) {
-            app::OpenVault &vault = _services;
-            join(this, vault);
-        } else {
-            hosts::showUnavailable(this, said(language, "joinShared"), language);
-        }
+        if (auto *sharing = mobile::sharing::phoneSharing().get()) sharing->join(this, _services);
     }
 }
 

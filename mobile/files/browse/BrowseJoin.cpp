@@ -10,17 +10,27 @@
 
 namespace mobile::files {
 
+namespace {
+
+// The files of a host, from the servers page and the connections tab.
+class PhoneHostFiles final : public hosts::HostFiles {
+public:
+    void open(QWidget *context, BrowseServices services, hosts::HostPtr host, QString back) override
+    {
+        openHostFiles(context, services, std::move(host), back);
+    }
+};
+
+} // namespace
+
 void joinBrowseScreens()
 {
-    auto &servers = mobile::hosts::ServersHooks::instance();
-    servers.openFiles = [](QWidget *context, BrowseServices services, std::shared_ptr<vault::Host> host, QString back) {
-        openHostFiles(context, services, std::move(host), back);
-    };
+    hosts::hostFiles().provide<PhoneHostFiles>();
     filesPageHooks().pickServer = [](QWidget *context, app::OpenVault &controller, std::optional<QString> current) {
         return mobile::hosts::pickServerForFiles(context, controller, std::move(current));
     };
     folderPageHooks().openTerminal = [](QWidget *context, app::SessionTabs &tabs, app::TerminalTab *tab) {
-        if (const auto &open = mobile::hosts::ServersHooks::instance().openTerminal) open(context, tabs, tab);
+        if (auto *terminal = hosts::terminalOpening().get()) terminal->open(context, tabs, tab);
     };
 }
 

@@ -33,11 +33,7 @@ const std::map<QString, const char *> knownGaps = {
     // prompt marks.
     {QStringLiteral("workspace::tabViewHooks().connectScreen"), "connect screen"},
     {QStringLiteral("workspace::tabViewHooks().promptMark"), "prompt marks"},
-    // The phone's servers page and forms: repeated sign-ins, the group form's delete and connect,
-    // the saved login offered after a form.
-    {QStringLiteral("mobile::hosts::ServersHooks::instance().repeatedLogins"), "phone repeated sign-ins"},
-    {QStringLiteral("mobile::forms::GroupForm::hooks().deleteGroup"), "phone group delete"},
-    {QStringLiteral("mobile::forms::GroupForm::hooks().connectAll"), "phone group connect all"},
+    // The phone's forms: the saved login offered after a form.
     {QStringLiteral("mobile::forms::FormPages::instance().offerSavedLogin"), "phone saved login offer"},
     // Opening a downloaded file in another app: Linux has no system share sheet.
     {QStringLiteral("mobile::files::folderPageHooks().share"), "the system share sheet"},
@@ -70,13 +66,11 @@ const std::map<QString, const char *> withDefaults = {
     {QStringLiteral("hosts::importSeams().pickVault"), "a dialog with a button per writable vault"},
     {QStringLiteral("shell::seams().lockApp"), "the open vault's app lock"},
     {QStringLiteral("shell::seams().signInAgain"), "the root's, while a vault is open"},
-    {QStringLiteral("mobile::term::pageSlots().commands"), "the kit's sheet of the vault's snippets"},
 };
 
 // Slots set by the phone shell as it is made, over its controller: the desktop shell has no use
 // for them.
-const char *const phoneShellOnly[] = {"mobile::files::folderPageHooks().", "mobile::files::PhoneDrops::lockedTest()",
-                                      "mobile::vaults::vaultsTabHooks()."};
+const char *const phoneShellOnly[] = {"mobile::files::folderPageHooks().", "mobile::files::PhoneDrops::lockedTest()"};
 
 bool phoneShellOnlySlot(const QString &name)
 {
@@ -95,9 +89,8 @@ TEST_F(AppJoin, EveryHookSlotOfABuiltAreaIsSet)
     const std::vector<app::HookSlot> all = app::hookSlots();
     std::map<QString, bool> byName;
     for (const app::HookSlot &slot : all) byName[slot.name] = slot.set;
-    // The phone terminal page's slots, the ones the old hand-kept list missed, are among them.
-    EXPECT_TRUE(byName.contains(QStringLiteral("mobile::term::pageSlots().dock")));
-    EXPECT_GE(all.size(), 300u);
+    // The slots still listed from the headers (fewer as hook structs become extension points).
+    ASSERT_FALSE(all.empty()) << "the slots are not listed";
     // What the shell gives the open vault's controller: who answers its connections' questions
     // (a server's key, a password).
     std::vector<app::HookSlot> checked = all;
@@ -138,6 +131,9 @@ TEST_F(AppJoin, EveryExtensionPointIsFilledOrSaysWhyNot)
         EXPECT_TRUE(point.filled) << point.name.toStdString() << " is filled by no join";
     }
     EXPECT_TRUE(seen.contains(QStringLiteral("hosts::containersOfHost"))) << "the points are not listed";
+    // The phone's points are among them, and the one that both shells' terminals share.
+    EXPECT_TRUE(seen.contains(QStringLiteral("mobile::term::sessionPieces")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("app::sharedPaneOverlay")));
 }
 
 // "Keep screen on" is the device's, whatever the shell: with a terminal in front, the host is

@@ -3,6 +3,7 @@
 // reach the pane shortcuts, a split keeps the terminals already shown, the search opens from the
 // shell's chord, and the tile view lays every tab out.
 #include "app/sessions/AppController.h"
+#include "app/sessions/PaneViews.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/ShellKeys.h"
@@ -111,7 +112,7 @@ TEST_F(InShell, TheShellShowsTheWorkspacesDeckAndTabViews)
     auto *view = qobject_cast<workspace::TerminalTabView *>(tile->view());
     ASSERT_TRUE(view);
     app::TerminalPane *first = &tab->pane();
-    QPointer<terminal::TerminalView> firstTerminal = workspace::terminalViewOf(first);
+    QPointer<terminal::TerminalView> firstTerminal = app::terminalViewOf(first);
     ASSERT_TRUE(firstTerminal && firstTerminal->isVisible());
     EXPECT_TRUE(spinUntil([&] { return firstTerminal->hasFocus(); })) << "the shell focuses the new pane";
 
@@ -120,8 +121,8 @@ TEST_F(InShell, TheShellShowsTheWorkspacesDeckAndTabViews)
     ASSERT_EQ(tab->panes.size(), 2u);
     settleShell();
     EXPECT_EQ(shellView->front(), tile) << "the same tab view";
-    EXPECT_EQ(workspace::terminalViewOf(first), firstTerminal.data()) << "the first pane's terminal lives on";
-    EXPECT_TRUE(workspace::terminalViewOf(tab->panes[1].get())->isVisible());
+    EXPECT_EQ(app::terminalViewOf(first), firstTerminal.data()) << "the first pane's terminal lives on";
+    EXPECT_TRUE(app::terminalViewOf(tab->panes[1].get())->isVisible());
 
     // The shell's find chord opens the search bar of the tab in front.
     press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
@@ -187,7 +188,7 @@ TEST_F(InShell, AltActsAsMetaInBashAndItsDigitChordsSendFunctionKeys)
     app::TerminalTab *tab = c.tabs().back().get();
     ASSERT_TRUE(spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::connected; }, 15000));
     settleShell();
-    QPointer<terminal::TerminalView> view = workspace::terminalViewOf(&tab->pane());
+    QPointer<terminal::TerminalView> view = app::terminalViewOf(&tab->pane());
     ASSERT_TRUE(view && spinUntil([&] { return view->hasFocus(); }));
     terminal::TerminalSession &session = tab->pane().session();
     const auto run = [&](const QString &line, const QString &marker) {

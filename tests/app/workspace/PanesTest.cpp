@@ -8,6 +8,7 @@
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
+#include "app/sessions/PaneViews.h"
 #include "app/sessions/TabRestore.h"
 #include "app/sessions/alerts/SessionAlerts.h"
 #include "app/sessions/views/PasswordHintCard.h"

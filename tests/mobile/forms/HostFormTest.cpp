@@ -33,6 +33,7 @@
 #include "mobile/kit/Ws.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/data/RealVaultFixture.h"
+#include "tests/mobile/hosts/ServersPointsDoubles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -84,9 +85,7 @@ protected:
         audits = std::make_shared<FakeControllerCore>();
         controller->setControllerCore(audits);
         hosts::ServersHooks::instance() = hosts::ServersHooks{};
-        hosts::ServersHooks::instance().openTerminal = [this](QWidget *, app::SessionTabs &, app::TerminalTab *tab) {
-            shownTabs.push_back(tab);
-        };
+        hosts::terminalOpening().provide<servers_test::ShownTabs>(shownTabs);
         FormPages::instance() = FormPages{};
         window.resize(390, 844);
         use(kit::Brightness::dark);
@@ -308,6 +307,7 @@ protected:
     QWidget window;
     std::vector<HapticKind> haptics;
     std::vector<app::TerminalTab *> shownTabs;
+    servers_test::ServersPointsKept kept;
 };
 
 } // namespace
@@ -559,12 +559,12 @@ TEST_F(PhoneHostForm, ShareOfAStoredHostWhoseMoveIsCancelledKeepsTheForm)
 {
     appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.autoSave = false; });
     int moves = 0, teamPages = 0;
-    hosts::ServersHooks::instance().transfer = [&](QWidget *, hosts::ServersHooks::Services, QStringList hostIds,
-                                                   QStringList, std::optional<QString>) {
-        ++moves;
-        EXPECT_EQ(hostIds.size(), 1);
-    };
-    hosts::ServersHooks::instance().openTeamPage = [&](QWidget *, hosts::ServersHooks::Services) { ++teamPages; };
+    hosts::vaultTransfer().provide<servers_test::HandedTransfer>(
+        [&](vault::TransferSelection selection, std::optional<QString>) {
+            ++moves;
+            EXPECT_EQ(selection.hostIds.size(), 1);
+        });
+    hosts::teamPage().provide<servers_test::CountedTeamPages>(teamPages);
     const auto web = host(QStringLiteral("web-1"));
     openForm({web, false, std::nullopt});
     typeInto(QStringLiteral("host-label"), QStringLiteral("web-shared"));
@@ -668,7 +668,7 @@ TEST_F(PhoneHostForm, ConnectSavesClosesAndOpensTheServer)
 TEST_F(PhoneHostForm, ShareSavesANewHostAndOpensTheTeamPage)
 {
     int teamPages = 0;
-    hosts::ServersHooks::instance().openTeamPage = [&](QWidget *, hosts::ServersHooks::Services) { ++teamPages; };
+    hosts::teamPage().provide<servers_test::CountedTeamPages>(teamPages);
     openForm({});
     typeInto(QStringLiteral("host-address"), QStringLiteral("shared.example"));
     clickKey(QStringLiteral("host-share"));

@@ -17,6 +17,7 @@
 #include "mobile/kit/TextBlock.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/data/RealVaultFixture.h"
+#include "tests/mobile/hosts/ServersPointsDoubles.h"
 
 #include "mobile/kit/SheetHolds.h"
 #include <QLineEdit>
@@ -134,6 +135,7 @@ protected:
     std::unique_ptr<real_vault_test::Model> model;
     std::unique_ptr<app::AppController> controller;
     QPointer<FittedSheet> sheet;
+    servers_test::ServersPointsKept kept;
 };
 
 TEST_F(PhoneGroupForm, ANewGroupIsWrittenFromItsNameAndAnUntouchedOneLeavesNothing)
@@ -312,9 +314,7 @@ TEST_F(PhoneGroupForm, ConnectToAllOpensATabPerServerAndDeleteKeepsTheServers)
     model->data.hosts.push_back(serial);
     model->data.hosts.push_back(blank);
     std::vector<app::TerminalTab *> shown;
-    hosts::ServersHooks::instance().openTerminal = [&](QWidget *, app::SessionTabs &, app::TerminalTab *tab) {
-        shown.push_back(tab);
-    };
+    hosts::terminalOpening().provide<servers_test::ShownTabs>(shown);
     GroupForm *form = show(ops);
     ASSERT_TRUE(form);
     EXPECT_EQ(form->hosts().size(), 2u) << "servers with an address, and serial ones";
@@ -324,7 +324,7 @@ TEST_F(PhoneGroupForm, ConnectToAllOpensATabPerServerAndDeleteKeepsTheServers)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown.front(), controller->tabs()[before].get());
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull() || sheet->isClosed(); }, 5000));
-    hosts::ServersHooks::instance() = hosts::ServersHooks{};
+    hosts::terminalOpening().provide(nullptr);
 
     // Delete asks, then the group goes to the trash and its servers stay without it.
     show(ops);

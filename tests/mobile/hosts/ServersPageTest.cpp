@@ -24,6 +24,7 @@
 #include "mobile/kit/Ws.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/data/RealVaultFixture.h"
+#include "tests/mobile/hosts/ServersPointsDoubles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -110,9 +111,7 @@ protected:
         controller->setSessionCore(core);
         controller->setControllerCore(std::make_shared<FakeControllerCore>());
         ServersHooks::instance() = ServersHooks{};
-        ServersHooks::instance().openTerminal = [this](QWidget *, app::SessionTabs &, app::TerminalTab *tab) {
-            shownTabs.push_back(tab);
-        };
+        mobile::hosts::terminalOpening().provide<servers_test::ShownTabs>(shownTabs);
         window.resize(390, 844);
         use(kit::Brightness::dark);
         navigator = new PhoneNavigator(&window);
@@ -279,6 +278,7 @@ protected:
     ServersMenu menu;
     std::vector<HapticKind> haptics;
     std::vector<app::TerminalTab *> shownTabs;
+    servers_test::ServersPointsKept kept;
 };
 
 TEST_F(PhoneServers, SectionsSearchAndGroupPages)
@@ -720,12 +720,10 @@ TEST_F(PhoneServers, MenusOfferOnlyWhatTheVaultAllows)
     EXPECT_FALSE(sheet());
     drag(find(QStringLiteral("host-") + laptop->id), find(QStringLiteral("host-") + laptop->id), timers);
     // Editing opens the host form with that host.
-    auto &hooks = mobile::hosts::ServersHooks::instance();
-    const auto before = hooks.showServerForm;
     std::shared_ptr<vault::Host> edited;
-    hooks.showServerForm = [&edited](auto, auto, auto chosen, auto) { edited = chosen; };
+    auto before = mobile::hosts::hostForms().provide(std::make_unique<servers_test::NotedServerForms>(edited));
     choose(QStringLiteral("host-menu-edit"));
-    hooks.showServerForm = before;
+    mobile::hosts::hostForms().provide(std::move(before));
     EXPECT_EQ(edited, laptop);
     EXPECT_EQ(navigator->depth(), 1);
 }

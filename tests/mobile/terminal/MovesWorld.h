@@ -21,11 +21,12 @@
 #include "mobile/terminal/KeyboardInset.h"
 #include "mobile/terminal/PagePlace.h"
 #include "mobile/terminal/TerminalPage.h"
-#include "mobile/terminal/TerminalPageSlots.h"
+#include "mobile/terminal/TerminalPagePoints.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/KeptPoint.h"
 #include "tests/support/ShellPrompt.h"
 #include "tests/support/sshd/TestSshd.h"
 
@@ -63,6 +64,10 @@ inline void movesSettle()
 }
 
 struct MovesWorld {
+    // The page's points, empty for the world and given back after it.
+    testing_support::KeptPoint<mobile::term::SessionPieces> keptPieces{mobile::term::sessionPieces()};
+    testing_support::KeptPoint<mobile::term::SidePanel> keptPanel{mobile::term::sidePanel()};
+    testing_support::KeptPoint<mobile::term::WorkgroupSaving> keptSaving{mobile::term::workgroupSaving()};
     QTemporaryDir dir;
     vault::AppData data;
     std::unique_ptr<app::AppController> controller;
@@ -95,7 +100,6 @@ struct MovesWorld {
         const auto tabs = controller->tabs();
         for (const auto &tab : tabs) controller->closeTab(tab.get());
         movesSettle();
-        mobile::term::pageSlots() = {};
         mobile::term::KeyboardInset::shared().report(std::nullopt);
         kit::Motion::setReduced(false);
         kit::T::usePalette(kit::Brightness::dark);

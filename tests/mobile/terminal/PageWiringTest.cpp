@@ -18,9 +18,10 @@
 #include "mobile/terminal/SessionDock.h"
 #include "mobile/terminal/SessionOverview.h"
 #include "mobile/terminal/TerminalPage.h"
-#include "mobile/terminal/TerminalPageSlots.h"
+#include "mobile/terminal/TerminalPagePoints.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/KeptPoint.h"
 #include "tests/support/ShellPrompt.h"
 
 #include <QAbstractButton>
@@ -51,6 +52,10 @@ void wireSettle()
 }
 
 struct WireWorld {
+    // The page's points, empty for the world and given back after it.
+    testing_support::KeptPoint<mobile::term::SessionPieces> keptPieces{mobile::term::sessionPieces()};
+    testing_support::KeptPoint<mobile::term::SidePanel> keptPanel{mobile::term::sidePanel()};
+    testing_support::KeptPoint<mobile::term::WorkgroupSaving> keptSaving{mobile::term::workgroupSaving()};
     QTemporaryDir dir;
     vault::AppData data;
     std::unique_ptr<app::AppController> controller;
@@ -79,7 +84,6 @@ struct WireWorld {
         const auto tabs = controller->tabs();
         for (const auto &tab : tabs) controller->closeTab(tab.get());
         wireSettle();
-        mobile::term::pageSlots() = {};
         kit::Motion::setReduced(false);
         qunsetenv("QUORVANE_APP_SUPPORT");
     }

@@ -12,10 +12,11 @@
 #include "mobile/terminal/KeyboardInset.h"
 #include "mobile/terminal/PagePlace.h"
 #include "mobile/terminal/TerminalPage.h"
-#include "mobile/terminal/TerminalPageSlots.h"
+#include "mobile/terminal/TerminalPagePoints.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/KeptPoint.h"
 #include "tests/support/ShellPrompt.h"
 
 #include <QCoreApplication>
@@ -58,6 +59,10 @@ struct PageSupport {
 
 // A phone shell with the terminal pages and routes the app gives it, over a controller.
 struct PageWorld {
+    // The page's points, empty for the world and given back after it.
+    testing_support::KeptPoint<mobile::term::SessionPieces> keptPieces{mobile::term::sessionPieces()};
+    testing_support::KeptPoint<mobile::term::SidePanel> keptPanel{mobile::term::sidePanel()};
+    testing_support::KeptPoint<mobile::term::WorkgroupSaving> keptSaving{mobile::term::workgroupSaving()};
     PageSupport support;
     vault::AppData data;
     app::AppController controller{data};
@@ -83,7 +88,6 @@ struct PageWorld {
         const auto tabs = controller.tabs();
         for (const auto &tab : tabs) controller.closeTab(tab.get());
         pageSettle();
-        mobile::term::pageSlots() = {};
         mobile::term::KeyboardInset::shared().report(std::nullopt);
     }
     app::TerminalTab *openLocal()

@@ -23,6 +23,7 @@
 #include "mobile/terminal/JoinPhoneTerminal.h"
 #include "tablet/SplitPane.h"
 #include "tests/app/sessions/SessionFakes.h"
+#include "tests/mobile/hosts/ServersPointsDoubles.h"
 #include "tests/mobile/terminal/PanelWorld.h"
 #include "tests/support/sshd/LoopbackHost.h"
 #include "tests/support/sshd/PodmanLogin.h"
@@ -47,7 +48,6 @@ protected:
         // The phone's joins of the pages the panel shows: the folder page's controls and menu,
         // the containers' shell opening a terminal page.
         _folderHooks = mobile::files::folderPageHooks();
-        _servers = mobile::hosts::ServersHooks::instance();
         mobile::files::joinBrowseScreens();
         mobile::files::selection::joinFolderPage();
         mobile::containers::joinContainersPhone();
@@ -60,7 +60,6 @@ protected:
     {
         w.reset();
         mobile::files::folderPageHooks() = _folderHooks;
-        mobile::hosts::ServersHooks::instance() = _servers;
     }
 
     // The folder page on top of the panel's navigator, once it listed its folder.
@@ -89,7 +88,8 @@ protected:
     std::unique_ptr<PanelWorld> w;
     std::shared_ptr<vault::Host> host;
     mobile::files::FolderPageHooks _folderHooks;
-    mobile::hosts::ServersHooks _servers;
+    // Given back after the test: what the joins above fill.
+    servers_test::ServersPointsKept _servers;
 };
 
 // The panel's files page: the shell's folder first, deeper folders over the panel, the folder kept

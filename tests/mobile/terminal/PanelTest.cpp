@@ -25,7 +25,7 @@
 #include "mobile/terminal/PanelAppearance.h"
 #include "mobile/terminal/PanelRoute.h"
 #include "mobile/terminal/TerminalPage.h"
-#include "mobile/terminal/TerminalPageSlots.h"
+#include "mobile/terminal/TerminalPagePoints.h"
 #include "mobile/terminal/TerminalPanel.h"
 #include "tablet/SplitPane.h"
 #include "terminal/TerminalTheme.h"

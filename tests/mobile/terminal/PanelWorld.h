@@ -20,10 +20,11 @@
 #include "mobile/terminal/PanelAppearance.h"
 #include "mobile/terminal/PanelRoute.h"
 #include "mobile/terminal/TerminalPage.h"
-#include "mobile/terminal/TerminalPageSlots.h"
+#include "mobile/terminal/TerminalPagePoints.h"
 #include "mobile/terminal/TerminalPanel.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/KeptPoint.h"
 #include "tests/support/ShellPrompt.h"
 
 #include <QAbstractButton>
@@ -55,6 +56,10 @@ inline void panelSettle()
 }
 
 struct PanelWorld {
+    // The page's points, empty for the world and given back after it.
+    testing_support::KeptPoint<mobile::term::SessionPieces> keptPieces{mobile::term::sessionPieces()};
+    testing_support::KeptPoint<mobile::term::SidePanel> keptPanel{mobile::term::sidePanel()};
+    testing_support::KeptPoint<mobile::term::WorkgroupSaving> keptSaving{mobile::term::workgroupSaving()};
     QTemporaryDir dir;
     vault::AppData data;
     std::unique_ptr<app::AppController> controller;
@@ -84,7 +89,6 @@ struct PanelWorld {
         const auto tabs = controller->tabs();
         for (const auto &tab : tabs) controller->closeTab(tab.get());
         panelSettle();
-        mobile::term::pageSlots() = {};
         kit::Motion::setReduced(false);
         qunsetenv("QUORVANE_APP_SUPPORT");
     }

@@ -23,7 +23,7 @@
 #include "mobile/terminal/PageSearchBar.h"
 #include "mobile/terminal/StageView.h"
 #include "mobile/terminal/TerminalPage.h"
-#include "mobile/terminal/TerminalPageSlots.h"
+#include "mobile/terminal/TerminalPagePoints.h"
 #include "tablet/SplitPane.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/session/TerminalSession.h"
@@ -225,8 +225,9 @@ TEST(PhoneTerminalPage, LaysOutTheConnectedShellWithTopBarDockAndScreenshots)
             [&] { return pageScreenText(tab->pane().session()).contains(QStringLiteral("phone-page-ready")); }));
         pageSettle();
         ASSERT_TRUE(page->topBar());
-        EXPECT_TRUE(page->topBar()->findChild<QWidget *>(QStringLiteral("session-menu")));
-        EXPECT_TRUE(page->topBar()->findChild<QWidget *>(QStringLiteral("panel-open")));
+        // No join filled the menu and the panel here: the bar offers neither.
+        EXPECT_FALSE(page->topBar()->findChild<QWidget *>(QStringLiteral("session-menu")));
+        EXPECT_FALSE(page->topBar()->findChild<QWidget *>(QStringLiteral("panel-open")));
         EXPECT_FALSE(page->topBar()->findChild<QWidget *>(QStringLiteral("environment-label"))) << "a local shell";
         EXPECT_EQ(page->topBar()->height(), 44);
         ASSERT_TRUE(page->dock());
@@ -239,39 +240,66 @@ TEST(PhoneTerminalPage, LaysOutTheConnectedShellWithTopBarDockAndScreenshots)
         EXPECT_DOUBLE_EQ(page->view()->insets().bottom, page->bottomChrome() + 4);
         EXPECT_DOUBLE_EQ(page->view()->insets().left, 6);
 
-        // The menu and the panel show "not available yet" until their pieces come.
-        page->openMenu();
-        pageSettle();
+        // Nor do their shortcuts open a page in their place.
         mobile::PhoneNavigator *navigator = mobile::PhoneNavigator::of(page);
         ASSERT_TRUE(navigator);
-        EXPECT_EQ(navigator->top()->objectName(), QStringLiteral("page-unavailable"));
-        navigator->pop();
+        QWidget *top = navigator->top();
+        page->openMenu();
+        page->openPanel();
         pageSettle();
+        EXPECT_EQ(navigator->top(), top);
         const QString name = brightness == kit::Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
         EXPECT_TRUE(w.shell->grab().save(pageShot(QStringLiteral("phone-terminal-page-%1.png").arg(name))));
     }
 }
 
-TEST(PhoneTerminalPage, TheSlotsOfThePiecesBesideThePageAreUsed)
-{
-    PageWorld w;
-    int panels = 0, menus = 0;
-    std::optional<int> section = 3;
-    mobile::term::pageSlots().dock = [](TerminalPage &, const PageChrome &) -> QWidget * {
+namespace {
+
+// Pieces that name what they made and count what they were asked to open.
+class CountedPieces final : public mobile::term::SessionPieces {
+public:
+    int menus = 0;
+    QWidget *dock(TerminalPage &, const PageChrome &) override
+    {
         auto *dock = new QLabel(QStringLiteral("dock"));
         dock->setObjectName(QStringLiteral("slot-dock"));
         return dock;
-    };
-    mobile::term::pageSlots().panel = [&](TerminalPage &, std::optional<int> s) {
-        ++panels;
-        section = s;
-    };
-    mobile::term::pageSlots().menu = [&](TerminalPage &) { ++menus; };
-    mobile::term::pageSlots().closedBanner = [](TerminalPage &, const PageChrome &, app::TerminalPane &) -> QWidget * {
+    }
+    QWidget *paneStrip(TerminalPage &, const PageChrome &) override { return nullptr; }
+    QWidget *closedBanner(TerminalPage &, const PageChrome &, app::TerminalPane &) override
+    {
         auto *banner = new QLabel(QStringLiteral("closed"));
         banner->setObjectName(QStringLiteral("slot-banner"));
         return banner;
-    };
+    }
+    bool overviewOpen(TerminalPage &) override { return false; }
+    bool writingHere(TerminalPage &) override { return false; }
+    void menu(TerminalPage &) override { ++menus; }
+    void stripMenu(TerminalPage &) override { }
+};
+
+class CountedPanel final : public mobile::term::SidePanel {
+public:
+    int panels = 0;
+    std::optional<int> section = 3;
+    void open(TerminalPage &, std::optional<int> s) override
+    {
+        ++panels;
+        section = s;
+    }
+    bool isOpen() override { return false; }
+};
+
+} // namespace
+
+TEST(PhoneTerminalPage, ThePiecesBesideThePageAreUsed)
+{
+    PageWorld w;
+    CountedPieces &pieces = mobile::term::sessionPieces().provide<CountedPieces>();
+    CountedPanel &panel = mobile::term::sidePanel().provide<CountedPanel>();
+    const int &panels = panel.panels;
+    const int &menus = pieces.menus;
+    const std::optional<int> &section = panel.section;
     std::vector<mobile::HapticKind> played;
     mobile::Haptic::setPlayer([&](mobile::HapticKind kind) { played.push_back(kind); });
     app::TerminalTab *tab = w.openLocal();

@@ -19,6 +19,7 @@
 #include "mobile/vaults/VaultSelector.h"
 #include "mobile/vaults/VaultsTab.h"
 #include "tests/mobile/forms/PagesHarness.h"
+#include "tests/mobile/hosts/ServersPointsDoubles.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QKeyEvent>
@@ -296,7 +297,7 @@ TEST_F(PhoneVaults, TheSheetsTeamLineOpensTheTeamPageWhileNoTeamVaultIsListed)
     data.setVaults(
         {vault::VaultRef{QStringLiteral("p"), QStringLiteral("personal"), QString(), QStringLiteral("Owner")}});
     int teamPages = 0;
-    mobile::vaults::vaultSheetHooks().openTeamPage = [&](QWidget *, app::OpenVault &) { ++teamPages; };
+    auto before = mobile::hosts::teamPage().provide(std::make_unique<servers_test::CountedTeamPages>(teamPages));
     bool managed = false;
     auto sheet = mobile::vaults::showVaultMenuPhone(harness.root, *controller, [&] { managed = true; });
     harness.settle();
@@ -306,7 +307,7 @@ TEST_F(PhoneVaults, TheSheetsTeamLineOpensTheTeamPageWhileNoTeamVaultIsListed)
     EXPECT_EQ(teamPages, 1);
     EXPECT_FALSE(data.scopeKey());
     EXPECT_FALSE(managed);
-    mobile::vaults::vaultSheetHooks().openTeamPage = {};
+    mobile::hosts::teamPage().provide(std::move(before));
 }
 
 TEST(PhoneDrawerMotion, DragFlingAndPanelWidths)

@@ -15,6 +15,7 @@
 #include "app/kit/T.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
+#include "app/sessions/PaneViews.h"
 #include "app/sessions/Tabs.h"
 #include "app/workspace/PaneGrid.h"
 #include "core_api/Zelvik.h"
@@ -872,7 +873,7 @@ TEST_F(LocalRuns, ALocalEntryRunsInANewTabThenInTheConnectedOne)
     QWidget window;
     auto *other = new QLineEdit(&window);
     auto *view = new terminal::TerminalView(&tab->pane().session(), &window);
-    workspace::registerTerminalView(&tab->pane(), view);
+    app::registerTerminalView(&tab->pane(), view);
     window.show();
     QApplication::setActiveWindow(&window);
     other->setFocus();

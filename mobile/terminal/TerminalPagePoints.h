@@ -1,0 +1,65 @@
+#pragma once
+
+// What the phone terminal page shows of pieces built beside it: the session dock, the pane
+// strip, the closed banner, the overview, the session menus, the side panel and saving the tab as
+// a workgroup. The page leaves out what no join filled: the dock falls back to a plain row with
+// "Back", and the top bar shows no "More" or side panel button.
+
+#include "app/kit/ExtensionPoint.h"
+
+#include <optional>
+
+class QWidget;
+
+namespace app {
+class TerminalPane;
+}
+
+namespace mobile::term {
+
+class PageChrome;
+class TerminalPage;
+
+// The session's pieces around the terminal: the dock, the pane strip, the closed banner, the
+// overview and the session menus.
+class SessionPieces {
+public:
+    virtual ~SessionPieces() = default;
+    // The 56-high dock under the terminal; made once per page and chrome, kept while they last.
+    virtual QWidget *dock(TerminalPage &page, const PageChrome &chrome) = 0;
+    // The pane strip under the top bar, when the tab shows one (null: no strip).
+    virtual QWidget *paneStrip(TerminalPage &page, const PageChrome &chrome) = 0;
+    // The banner over a pane whose session ended (lost, closed or failed while reconnecting).
+    virtual QWidget *closedBanner(TerminalPage &page, const PageChrome &chrome, app::TerminalPane &pane) = 0;
+    // Whether the page's overview is open now (two-finger swipes wait while it is).
+    virtual bool overviewOpen(TerminalPage &page) = 0;
+    // Whether the open overview types to several sessions: its composer then takes the bottom.
+    virtual bool writingHere(TerminalPage &page) = 0;
+    // The session menu ("More") and the suggestion strip's long-press menu.
+    virtual void menu(TerminalPage &page) = 0;
+    virtual void stripMenu(TerminalPage &page) = 0;
+};
+kit::ExtensionPoint<SessionPieces> &sessionPieces();
+
+// The side panel over the page.
+class SidePanel {
+public:
+    virtual ~SidePanel() = default;
+    // Opens it on a section, or on the one the tab showed last.
+    virtual void open(TerminalPage &page, std::optional<int> section) = 0;
+    // Whether it stands over the page now (its own pages then take the drops).
+    virtual bool isOpen() = 0;
+};
+kit::ExtensionPoint<SidePanel> &sidePanel();
+
+// Saving the tab as a workgroup, from the session menu.
+class WorkgroupSaving {
+public:
+    virtual ~WorkgroupSaving() = default;
+    // Whether the menu offers it for the page's tab now.
+    virtual bool offered(TerminalPage &page) = 0;
+    virtual void save(TerminalPage &page) = 0;
+};
+kit::ExtensionPoint<WorkgroupSaving> &workgroupSaving();
+
+} // namespace mobile::term
