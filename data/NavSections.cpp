@@ -1,5 +1,8 @@
 #include "data/NavSections.h"
 
+#include "l10n/TextTable.h"
+
+#include <algorithm>
 #include <array>
 
 namespace appdata {
@@ -10,11 +13,7 @@ using Texts = std::array<const char *, 4>; // en, es, fr, it
 
 QString pick(const Texts &texts, const QString &language)
 {
-    int index = 0;
-    if (language == QLatin1String("es")) index = 1;
-    else if (language == QLatin1String("fr")) index = 2;
-    else if (language == QLatin1String("it")) index = 3;
-    return QString::fromUtf8(texts[index]);
+    return QString::fromUtf8(texts[std::max(l10n::TextTable::languageIndex(language), 0)]);
 }
 
 } // namespace

@@ -1,42 +1,49 @@
 #include "terminal/GuardTexts.h"
 
+#include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
+
+#include <array>
+
 namespace terminal {
+
+namespace {
+
+// clang-format off
+constexpr l10n::TextRow guardRows[] = {
+    l10n::rowOf("runQuestion", l10n::shared::runOnProduction),
+    {"runButton", "Run it", "Ejecutar", "Exécuter", "Esegui"},
+    {"pasteQuestion", "Paste this?", "¿Pegar este texto?", "Coller ce texte\u00A0?", "Incollare questo testo?"},
+    {"pasteButton", "Paste", "Pegar", "Coller", "Incolla"},
+    {"hiddenCharacters", "Hidden characters will be removed.", "Los caracteres ocultos se eliminarán.", "Les caractères cachés seront supprimés.", "I caratteri nascosti saranno rimossi."},
+    {"locationPrefix", "On ", "En ", "Sur ", "Su "},
+    {"notSent", "Not sent", "No enviado", "Non envoyé", "Non inviato"},
+};
+// clang-format on
+
+GuardTexts filledGuardTexts(const QString &language)
+{
+    static const l10n::TextTable table(guardRows);
+    const auto text = [&](const char *key) { return table.text(language, QString::fromLatin1(key)); };
+    GuardTexts t;
+    t.runQuestion = text("runQuestion");
+    t.runButton = text("runButton");
+    t.pasteQuestion = text("pasteQuestion");
+    t.pasteButton = text("pasteButton");
+    t.hiddenCharacters = text("hiddenCharacters");
+    t.locationPrefix = text("locationPrefix");
+    t.notSent = text("notSent");
+    return t;
+}
+
+} // namespace
 
 const GuardTexts &GuardTexts::of(const QString &language)
 {
-    // The French questions put a no-break space before "?".
-    static const GuardTexts en{QStringLiteral("Run this on production?"),
-                               QStringLiteral("Run it"),
-                               QStringLiteral("Paste this?"),
-                               QStringLiteral("Paste"),
-                               QStringLiteral("Hidden characters will be removed."),
-                               QStringLiteral("On "),
-                               QStringLiteral("Not sent")};
-    static const GuardTexts it{QStringLiteral("Eseguire in produzione?"),
-                               QStringLiteral("Esegui"),
-                               QStringLiteral("Incollare questo testo?"),
-                               QStringLiteral("Incolla"),
-                               QStringLiteral("I caratteri nascosti saranno rimossi."),
-                               QStringLiteral("Su "),
-                               QStringLiteral("Non inviato")};
-    static const GuardTexts fr{QString::fromUtf8("Exécuter en production\u00A0?"),
-                               QString::fromUtf8("Exécuter"),
-                               QString::fromUtf8("Coller ce texte\u00A0?"),
-                               QStringLiteral("Coller"),
-                               QString::fromUtf8("Les caractères cachés seront supprimés."),
-                               QStringLiteral("Sur "),
-                               QString::fromUtf8("Non envoyé")};
-    static const GuardTexts es{QString::fromUtf8("¿Ejecutar en producción?"),
-                               QStringLiteral("Ejecutar"),
-                               QString::fromUtf8("¿Pegar este texto?"),
-                               QStringLiteral("Pegar"),
-                               QStringLiteral("Los caracteres ocultos se eliminarán."),
-                               QStringLiteral("En "),
-                               QStringLiteral("No enviado")};
-    if (language == QLatin1String("it")) return it;
-    if (language == QLatin1String("fr")) return fr;
-    if (language == QLatin1String("es")) return es;
-    return en;
+    static const std::array<GuardTexts, 4> all = {
+        filledGuardTexts(QStringLiteral("en")), filledGuardTexts(QStringLiteral("es")),
+        filledGuardTexts(QStringLiteral("fr")), filledGuardTexts(QStringLiteral("it"))};
+    return all[l10n::TextTable::languageIndex(l10n::TextTable::language(language))];
 }
 
 } // namespace terminal

@@ -223,7 +223,7 @@ std::shared_ptr<Identity> linkSignIn(AppData &data, const RepeatedSignIn &repeat
         saved->vaultId = signIn.vaultId;
         saved->deviceOnly = signIn.deviceOnly;
         saved->isVisible = true;
-        data.identities.push_back(saved);
+        data.add(saved);
     }
     for (const auto &host : kept) {
         const std::optional<QString> old = host->ssh.identityId;
@@ -233,7 +233,7 @@ std::shared_ptr<Identity> linkSignIn(AppData &data, const RepeatedSignIn &repeat
             return std::any_of(list.begin(), list.end(), [&](const auto &item) { return namesLogin(item->ssh, *old); });
         };
         if (names(data.hosts) || names(data.trashedHosts) || names(data.groups) || names(data.trashedGroups)) continue;
-        std::erase_if(data.identities, [&](const auto &identity) { return identity->id == *old; });
+        if (const auto login = data.identity(old)) data.remove(login);
     }
     data.changed();
     return saved;

@@ -15,11 +15,11 @@ namespace {
 
 // clang-format off
 constexpr l10n::TextRow firstOpenRows[] = {
-    {"welcomeTitle", "Welcome to Quorvane", "Te damos la bienvenida a Quorvane", "Bienvenue dans Quorvane", "Benvenuto in Quorvane"},
+    l10n::rowOf("welcomeTitle", l10n::shared::welcomeTitle),
     {"welcomeText", "Your servers, keys and snippets in an encrypted vault, on all your devices.", "Tus servidores, claves y fragmentos en una bóveda cifrada, en todos tus dispositivos.", "Vos serveurs, clés et extraits dans un coffre chiffré, sur tous vos appareils.", "I tuoi server, chiavi e snippet in una cassaforte cifrata, su tutti i tuoi dispositivi."},
     l10n::rowOf("createAccount", l10n::shared::createAccount),
     {"signIn", "Sign in", "Iniciar sesión", "Se connecter", "Accedi"},
-    {"localVault", "Create a vault on this device", "Crear una bóveda en este dispositivo", "Créer un coffre sur cet appareil", "Crea una cassaforte su questo dispositivo"},
+    l10n::rowOf("localVault", l10n::shared::localVault),
     {"localVaultNote", "A vault on this device needs no account; you can add one later.", "Una bóveda en este dispositivo no necesita cuenta; puedes añadir una después.", "Un coffre sur cet appareil n'a pas besoin de compte ; vous pourrez en ajouter un plus tard.", "Una cassaforte su questo dispositivo non richiede un account; puoi aggiungerlo dopo."},
     {"emailTitle", "Create your account", "Crea tu cuenta", "Créez votre compte", "Crea il tuo account"},
     {"emailText", "Your vault syncs through your account. We send a code to this address.", "Tu bóveda se sincroniza con tu cuenta. Enviamos un código a esta dirección.", "Votre coffre se synchronise par votre compte. Nous envoyons un code à cette adresse.", "La cassaforte si sincronizza tramite il tuo account. Inviamo un codice a questo indirizzo."},
@@ -37,7 +37,7 @@ constexpr l10n::TextRow firstOpenRows[] = {
     {"passwordTitle", "Choose a vault password", "Elige una contraseña de la bóveda", "Choisissez un mot de passe du coffre", "Scegli una password della cassaforte"},
     {"passwordText", "It locks your vault on this device. We cannot recover it for you.", "Bloquea tu bóveda en este dispositivo. No podemos recuperarla por ti.", "Il verrouille votre coffre sur cet appareil. Nous ne pouvons pas le récupérer pour vous.", "Blocca la cassaforte su questo dispositivo. Non possiamo recuperarla per te."},
     l10n::rowOf("passwordHint", l10n::shared::vaultPassword),
-    {"createVault", "Create vault", "Crear bóveda", "Créer le coffre", "Crea cassaforte"},
+    l10n::rowOf("createVault", l10n::shared::createVault),
     l10n::rowOf("repeatHint", l10n::shared::repeatPassword),
     {"weak", "Weak", "Débil", "Faible", "Debole"},
     {"good", "Good", "Buena", "Bon", "Buona"},
@@ -78,7 +78,7 @@ constexpr l10n::TextRow firstOpenRows[] = {
     {"pDeletion", "This account is set to be deleted. Keep it and sign in?", "Esta cuenta se va a eliminar. ¿Conservarla e iniciar sesión?", "Ce compte va être supprimé. Le garder et se connecter ?", "Questo account verrà eliminato. Mantenerlo e accedere?"},
     l10n::rowOf("pNotRecognized", l10n::shared::pNotRecognized),
     l10n::rowOf("existingTitle", l10n::shared::vaultPassword),
-    {"existingText", "The password you already use to unlock Quorvane on this device.", "La contraseña que ya usas para desbloquear Quorvane en este dispositivo.", "Le mot de passe que vous utilisez déjà pour déverrouiller Quorvane sur cet appareil.", "La password che usi già per sbloccare Quorvane su questo dispositivo."},
+    l10n::rowOf("existingText", l10n::shared::existingText),
     {"createLinkInApp", "New here? Create account", "¿Eres nuevo? Crea una cuenta", "Nouveau ici ? Créez un compte", "Sei nuovo? Crea un account"},
     l10n::rowOf("pWrongVault", l10n::shared::pWrongVault),
     {"signInErrorGeneric", "The device could not be added. Try again.", "No se pudo añadir el dispositivo. Vuelve a intentarlo.", "L'appareil n'a pas pu être ajouté. Réessayez.", "Impossibile aggiungere il dispositivo. Riprova."},
@@ -173,6 +173,21 @@ QString detailOf(const QString &line)
     return core::shownFromServer(detail).trimmed();
 }
 
+// The words for a failure of sign-in with another device, by its refusal code.
+// clang-format off
+constexpr l10n::TextRow signInErrorRows[] = {
+    {"device_sign_in_off", "Sign-in with another device is turned off for this account.", "El inicio de sesión con otro dispositivo está desactivado para esta cuenta.", "La connexion avec un autre appareil est désactivée pour ce compte.", "L'accesso con un altro dispositivo è disattivato per questo account."},
+    l10n::rowOf("secret_key_required", l10n::shared::needsKey),
+    {"wrong_login", "Unlock Quorvane with your vault password once on this device, then approve.", "Desbloquea Quorvane una vez con tu contraseña de la bóveda en este dispositivo y luego aprueba.", "Déverrouillez Quorvane une fois avec votre mot de passe du coffre sur cet appareil, puis approuvez.", "Sblocca Quorvane una volta con la password della cassaforte su questo dispositivo, poi approva."},
+    l10n::rowOf("owner_unavailable", l10n::shared::ownerUnavailable),
+    l10n::rowOf("wrong_password", l10n::shared::wrongPassword),
+    {"enrolment_gone", "This code expired or was already used. Use the one the new device shows now.", "Este código ha caducado o ya se usó. Usa el que muestra ahora el nuevo dispositivo.", "Ce code a expiré ou a déjà servi. Utilisez celui qu'affiche maintenant le nouvel appareil.", "Questo codice è scaduto o è già stato usato. Usa quello che mostra ora il nuovo dispositivo."},
+    {"sign_in_code_invalid", "This is not a Quorvane sign-in code. Check it on the new device.", "No es un código de inicio de sesión de Quorvane. Compruébalo en el nuevo dispositivo.", "Ce n'est pas un code de connexion Quorvane. Vérifiez-le sur le nouvel appareil.", "Non è un codice di accesso di Quorvane. Controllalo sul nuovo dispositivo."},
+    {"sign_in_mismatch", "This request does not match its code. Nothing was sent.", "Esta solicitud no coincide con su código. No se envió nada.", "Cette demande ne correspond pas à son code. Rien n'a été envoyé.", "Questa richiesta non corrisponde al suo codice. Non è stato inviato nulla."},
+    l10n::rowOf("network", l10n::shared::unreachable),
+};
+// clang-format on
+
 } // namespace
 
 const FirstOpenTexts &FirstOpenTexts::of(const QString &language)
@@ -226,59 +241,10 @@ std::optional<QString> firstOpenProblemText(const QString &language, const First
 
 QString signInErrorText(const QString &language, const QString &code)
 {
-    const bool es = language == QLatin1String("es"), fr = language == QLatin1String("fr"),
-               it = language == QLatin1String("it");
-    const auto pick = [&](const char *en, const char *esText, const char *frText, const char *itText) {
-        return QString::fromUtf8(es ? esText : fr ? frText : it ? itText : en);
-    };
-    if (code == QLatin1String("device_sign_in_off"))
-        return pick("Sign-in with another device is turned off for this account.",
-                    "El inicio de sesión con otro dispositivo está desactivado para esta cuenta.",
-                    "La connexion avec un autre appareil est désactivée pour ce compte.",
-                    "L'accesso con un altro dispositivo è disattivato per questo account.");
-    if (code == QLatin1String("secret_key_required"))
-        return pick(
-            "To approve, this device needs your Secret Key. Type it from your recovery kit: it stays saved here.",
-            "Para aprobar, este dispositivo necesita tu clave secreta. Escríbela desde tu kit de recuperación: "
-            "queda guardada aquí.",
-            "Pour approuver, cet appareil a besoin de votre clé secrète. Saisissez-la depuis votre kit de "
-            "récupération : elle reste enregistrée ici.",
-            "Per approvare, questo dispositivo ha bisogno della chiave segreta. Scrivila dal kit di recupero: "
-            "resta salvata qui.");
-    if (code == QLatin1String("wrong_login"))
-        return pick("Unlock Quorvane with your vault password once on this device, then approve.",
-                    "Desbloquea Quorvane una vez con tu contraseña de la bóveda en este dispositivo y luego aprueba.",
-                    "Déverrouillez Quorvane une fois avec votre mot de passe du coffre sur cet appareil, puis "
-                    "approuvez.",
-                    "Sblocca Quorvane una volta con la password della cassaforte su questo dispositivo, poi approva.");
-    if (code == QLatin1String("owner_unavailable"))
-        return pick("Set a passcode on this device first: it is asked before approving.",
-                    "Configura primero un código en este dispositivo: se pide antes de aprobar.",
-                    "Définissez d'abord un code sur cet appareil : il est demandé avant d'approuver.",
-                    "Imposta prima un codice su questo dispositivo: viene chiesto prima di approvare.");
-    if (code == QLatin1String("wrong_password"))
-        return pick("Wrong password, or the vault cannot be opened.",
-                    "Contraseña incorrecta, o no se puede abrir la bóveda.",
-                    "Mot de passe erroné, ou le coffre ne peut pas être ouvert.",
-                    "Password errata, o la cassaforte non si può aprire.");
-    if (code == QLatin1String("enrolment_gone"))
-        return pick("This code expired or was already used. Use the one the new device shows now.",
-                    "Este código ha caducado o ya se usó. Usa el que muestra ahora el nuevo dispositivo.",
-                    "Ce code a expiré ou a déjà servi. Utilisez celui qu'affiche maintenant le nouvel appareil.",
-                    "Questo codice è scaduto o è già stato usato. Usa quello che mostra ora il nuovo dispositivo.");
-    if (code == QLatin1String("sign_in_code_invalid"))
-        return pick("This is not a Quorvane sign-in code. Check it on the new device.",
-                    "No es un código de inicio de sesión de Quorvane. Compruébalo en el nuevo dispositivo.",
-                    "Ce n'est pas un code de connexion Quorvane. Vérifiez-le sur le nouvel appareil.",
-                    "Non è un codice di accesso di Quorvane. Controllalo sul nuovo dispositivo.");
-    if (code == QLatin1String("sign_in_mismatch") || code == QLatin1String("downgrade_refused"))
-        return pick("This request does not match its code. Nothing was sent.",
-                    "Esta solicitud no coincide con su código. No se envió nada.",
-                    "Cette demande ne correspond pas à son code. Rien n'a été envoyé.",
-                    "Questa richiesta non corrisponde al suo codice. Non è stato inviato nulla.");
-    if (code == QLatin1String("network"))
-        return pick("The server cannot be reached.", "No se puede contactar con el servidor.",
-                    "Le serveur est injoignable.", "Il server non è raggiungibile.");
+    static const l10n::TextTable table(signInErrorRows);
+    // A refused downgrade is told as a request that does not match its code.
+    const QString key = code == QLatin1String("downgrade_refused") ? QStringLiteral("sign_in_mismatch") : code;
+    if (table.has(key)) return table.text(l10n::TextTable::language(language), key);
     return FirstOpenTexts::of(language).signInErrorGeneric;
 }
 

@@ -11,11 +11,10 @@ const l10n::TextRow rows[] = {
     // The more bar
     {"showMore", "Show more", "Mostrar más", "Afficher plus", "Mostra altro"},
     {"showLess", "Show less", "Mostrar menos", "Afficher moins", "Mostra meno"},
-    {"settingsChanged.one", "1 setting changed", "1 ajuste cambiado", "1 réglage modifié", "1 impostazione modificata"},
+    l10n::rowOf("settingsChanged.one", l10n::shared::oneSettingChanged),
     {"settingsChanged.other", "{n} settings changed", "{n} ajustes cambiados", "{n} réglages modifiés",
      "{n} impostazioni modificate"},
-    {"moreSummary", "Connection, login, network, terminal, startup", "Conexión, acceso, red, terminal, inicio",
-     "Connexion, accès, réseau, terminal, démarrage", "Connessione, accesso, rete, terminale, avvio"},
+    l10n::rowOf("moreSummary", l10n::shared::moreSummary),
     // The host form
     {"newServer", "New server", "Nuevo servidor", "Nouveau serveur", "Nuovo server"},
     {"serial", "Serial", "Serie", "Série", "Seriale"},

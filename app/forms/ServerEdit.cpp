@@ -241,6 +241,10 @@ bool ServerEdit::save(vault::AppData &data)
     settings.port = ConnectionFields::portFromText(_portText);
     // The item and the logins it made, changed or let go: the write renders only these.
     QStringList touched;
+    // New items join the model once the save is whole.
+    vault::ItemList<vault::Identity> added;
+    std::shared_ptr<vault::Host> addedHost;
+    std::shared_ptr<vault::HostGroup> addedGroup;
     const auto drop = [&](const std::shared_ptr<vault::Identity> &login) {
         touched << login->id;
         removeIdentity(data, login);
@@ -257,7 +261,7 @@ bool ServerEdit::save(vault::AppData &data)
     } else if (_identity->usable()) {
         if (_ownLogin) drop(_ownLogin);
         _identity->vaultId = itemVaultId();
-        data.identities.push_back(_identity);
+        added.push_back(_identity);
         touched << _identity->id;
         _ownLogin = _identity;
         _linkedLogin = _identity;
@@ -276,15 +280,14 @@ bool ServerEdit::save(vault::AppData &data)
         // Only a new item can have changed its vault in the form.
         if (isNew()) stored->vaultId = working.vaultId;
         vault::Drafts::applyHost(working, *stored);
-        if (std::find(data.hosts.begin(), data.hosts.end(), stored) == data.hosts.end()) data.hosts.push_back(stored);
+        addedHost = stored;
         touched << stored->id;
         _hostDraft->settle();
     } else {
         const auto &stored = _groupDraft->original();
         if (isNew()) stored->vaultId = workingGroup()->vaultId;
         vault::Drafts::applyGroup(*workingGroup(), *stored);
-        if (std::find(data.groups.begin(), data.groups.end(), stored) == data.groups.end())
-            data.groups.push_back(stored);
+        addedGroup = stored;
         touched << stored->id;
         _groupDraft->settle();
     }
@@ -293,6 +296,11 @@ bool ServerEdit::save(vault::AppData &data)
     _portStart = _portText;
     _showErrors = false;
     takeBases();
+    // One save is told once. Adding an item already in the model only names it changed.
+    const vault::AppData::Batch batch(data);
+    for (const auto &login : added) data.add(login);
+    if (addedHost) data.add(addedHost);
+    if (addedGroup) data.add(addedGroup);
     data.changed(touched);
     return true;
 }

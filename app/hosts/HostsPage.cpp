@@ -1234,9 +1234,8 @@ QCoro::Task<void> HostsPage::hostMenu(HostPtr host, QPoint global)
         auto copy = vault::HostCopy::duplicateHost(data, *host, [lang](const QString &label) {
             return label.isEmpty() ? QString() : PageTexts(lang).t("hostCopy", {{QStringLiteral("name"), label}});
         });
-        data.hosts.push_back(copy);
         rememberMade(copy->id);
-        data.changed();
+        data.add(copy);
     } else if (*word == QLatin1String("move")) {
         co_await chooseGroup(host, global);
     } else if (*word == QLatin1String("run") && hooks.runCommand) {
@@ -1366,8 +1365,8 @@ QCoro::Task<void> HostsPage::chooseGroup(HostPtr host, QPoint global)
         auto group = std::make_shared<vault::HostGroup>();
         group->label = name->trimmed();
         group->vaultId = host->vaultId;
-        data.groups.push_back(group);
         rememberMade(group->id);
+        data.add(group);
         target = group->id;
         where = group->label;
     } else if (*word != QLatin1String("-")) {
@@ -1616,7 +1615,6 @@ void HostsPage::discardOwnBlanks()
 {
     if (_madeIds.isEmpty()) return;
     auto &data = _vault.data();
-    bool removed = false;
     for (auto it = _madeIds.begin(); it != _madeIds.end();) {
         const QString id = *it;
         if (editing(id)) {
@@ -1626,10 +1624,8 @@ void HostsPage::discardOwnBlanks()
         if (const auto host = data.host(id)) {
             if (data.isBlankHost(*host)) {
                 const auto loginId = host->ssh.identityId;
-                std::erase(data.hosts, host);
-                std::erase_if(data.identities,
-                              [&](const auto &login) { return login->id == loginId && !login->isVisible; });
-                removed = true;
+                data.remove(host);
+                if (const auto login = data.identity(loginId); login && !login->isVisible) data.remove(login);
                 it = _madeIds.erase(it);
                 continue;
             }
@@ -1638,8 +1634,7 @@ void HostsPage::discardOwnBlanks()
                                                 [&](const auto &h) { return h->groupId == id; }) ||
                 std::any_of(data.groups.begin(), data.groups.end(), [&](const auto &g) { return g->parentId == id; });
             if (group->label.isEmpty() && !group->ssh.port && !data.identity(group->ssh.identityId) && !referenced) {
-                std::erase(data.groups, group);
-                removed = true;
+                data.remove(group);
                 it = _madeIds.erase(it);
                 continue;
             }
@@ -1649,7 +1644,6 @@ void HostsPage::discardOwnBlanks()
         }
         ++it;
     }
-    if (removed) data.changed();
 }
 
 bool HostsPage::eventFilter(QObject *watched, QEvent *event)

@@ -130,8 +130,7 @@ QCoro::Task<void> newGroup(QPointer<HostsPage> page)
     const auto name = co_await kit::dialogs::askName(page, newGroupText2, QString());
     if (!page || !name || name->trimmed().isEmpty()) co_return;
     group->label = name->trimmed();
-    data.groups.push_back(group);
-    data.changed();
+    data.add(group);
 }
 
 } // namespace

@@ -179,8 +179,7 @@ QCoro::Task<bool> removeLogin(QWidget *context, vault::AppData *data, kit::Entry
     const bool ok = co_await std::move(asked);
     if (!ok || !frame) co_return false;
     if (editing->isEditing(stored.get())) editing->cancelEntry();
-    std::erase(data->identities, stored);
-    data->changed();
+    data->remove(stored);
     co_return true;
 }
 

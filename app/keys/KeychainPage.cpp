@@ -853,8 +853,7 @@ QCoro::Task<void> KeychainPage::generate()
     key->privateKey = made.privateKey;
     key->publicKey = made.publicKey;
     key->passphrase = choice->passphrase;
-    data.keys.push_back(key);
-    data.changed(key->id);
+    data.add(key);
     _view->refresh();
     auto opened = edit({key, nullptr});
     co_await std::move(opened);

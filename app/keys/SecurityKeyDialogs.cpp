@@ -399,8 +399,7 @@ QCoro::Task<std::shared_ptr<vault::SshKey>> makeSecurityKey(QWidget *context, va
             key->privateKey = QString::fromStdString(made->privateKey);
             key->publicKey = QString::fromStdString(made->publicKey);
             key->vaultId = vaultId;
-            data.keys.push_back(key);
-            data.changed(key->id);
+            data.add(key);
             co_return key;
         }
         const auto &failed = std::get<wire::SecurityKeyOutcomeFailed>(*outcome);

@@ -689,7 +689,7 @@ QCoro::Task<void> showKeyImport(QWidget *context, app::OpenVault &vault, app::Ss
             key->privateKey = keyText;
             key->publicKey = *publicKey;
             if (!passphrase.isEmpty()) key->passphrase = passphrase;
-            vault.data().keys.push_back(key);
+            vault.data().add(key);
             imported.push_back({name, key, entry.path, keyText});
         } catch (const std::exception &error) {
             toast(texts.t("deleteFailed",

@@ -12,6 +12,8 @@
 #include "app/kit/Theme.h"
 
 #include "data/vault/AutoSaver.h"
+#include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -27,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 
 namespace kit {
 
@@ -175,68 +178,53 @@ private:
 
 // --- texts ---
 
+namespace {
+
+// clang-format off
+constexpr l10n::TextRow inspectorRows[] = {
+    l10n::rowOf("hideDetails", l10n::shared::hideDetails),
+    l10n::rowOf("showDetails", l10n::shared::showDetails),
+    {"close", "Close", "Cerrar", "Fermer", "Chiudi"},
+    {"notSaved", "Not saved", "Sin guardar", "Non enregistré", "Non salvato"},
+    {"undo", "Undo", "Deshacer", "Annuler", "Annulla"},
+    {"undoTooltip", "Undo the last change (Ctrl+Z)", "Deshacer el último cambio (Ctrl+Z)", "Annuler la dernière modification (Ctrl+Z)", "Annulla l’ultima modifica (Ctrl+Z)"},
+    {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
+    {"save", "Save", "Guardar", "Enregistrer", "Salva"},
+    {"saveTooltip", "Ctrl+S", "Ctrl+S", "Ctrl+S", "Ctrl+S"},
+    l10n::rowOf("unsavedTitle", l10n::shared::unsavedTitle),
+    l10n::rowOf("unsavedText", l10n::shared::unsavedText),
+    {"dontSave", "Don't save", "No guardar", "Ne pas enregistrer", "Non salvare"},
+};
+// clang-format on
+
+InspectorTexts filledInspectorTexts(const QString &language)
+{
+    static const l10n::TextTable table(inspectorRows);
+    const auto text = [&](const char *key) { return table.text(language, QString::fromLatin1(key)); };
+    InspectorTexts t;
+    t.hideDetails = text("hideDetails");
+    t.showDetails = text("showDetails");
+    t.close = text("close");
+    t.notSaved = text("notSaved");
+    t.undo = text("undo");
+    t.undoTooltip = text("undoTooltip");
+    t.cancel = text("cancel");
+    t.save = text("save");
+    t.saveTooltip = text("saveTooltip");
+    t.unsavedTitle = text("unsavedTitle");
+    t.unsavedText = text("unsavedText");
+    t.dontSave = text("dontSave");
+    return t;
+}
+
+} // namespace
+
 const InspectorTexts &InspectorTexts::of(const QString &language)
 {
-    static const InspectorTexts en{
-        QStringLiteral("Hide details"),
-        QStringLiteral("Show details"),
-        QStringLiteral("Close"),
-        QStringLiteral("Not saved"),
-        QStringLiteral("Undo"),
-        QStringLiteral("Undo the last change (Ctrl+Z)"),
-        QStringLiteral("Cancel"),
-        QStringLiteral("Save"),
-        QStringLiteral("Ctrl+S"),
-        QStringLiteral("Save changes to {name}?"),
-        QStringLiteral("You have changes that are not saved."),
-        QStringLiteral("Don't save"),
-    };
-    static const InspectorTexts es{
-        QStringLiteral("Ocultar detalles"),
-        QStringLiteral("Mostrar detalles"),
-        QStringLiteral("Cerrar"),
-        QStringLiteral("Sin guardar"),
-        QStringLiteral("Deshacer"),
-        QStringLiteral("Deshacer el último cambio (Ctrl+Z)"),
-        QStringLiteral("Cancelar"),
-        QStringLiteral("Guardar"),
-        QStringLiteral("Ctrl+S"),
-        QStringLiteral("¿Guardar los cambios en {name}?"),
-        QStringLiteral("Tienes cambios sin guardar."),
-        QStringLiteral("No guardar"),
-    };
-    static const InspectorTexts fr{
-        QStringLiteral("Masquer les détails"),
-        QStringLiteral("Afficher les détails"),
-        QStringLiteral("Fermer"),
-        QStringLiteral("Non enregistré"),
-        QStringLiteral("Annuler"),
-        QStringLiteral("Annuler la dernière modification (Ctrl+Z)"),
-        QStringLiteral("Annuler"),
-        QStringLiteral("Enregistrer"),
-        QStringLiteral("Ctrl+S"),
-        QStringLiteral("Enregistrer les modifications de {name}\u00a0?"),
-        QStringLiteral("Certaines modifications ne sont pas enregistrées."),
-        QStringLiteral("Ne pas enregistrer"),
-    };
-    static const InspectorTexts it{
-        QStringLiteral("Nascondi dettagli"),
-        QStringLiteral("Mostra dettagli"),
-        QStringLiteral("Chiudi"),
-        QStringLiteral("Non salvato"),
-        QStringLiteral("Annulla"),
-        QStringLiteral("Annulla l’ultima modifica (Ctrl+Z)"),
-        QStringLiteral("Annulla"),
-        QStringLiteral("Salva"),
-        QStringLiteral("Ctrl+S"),
-        QStringLiteral("Salvare le modifiche a {name}?"),
-        QStringLiteral("Hai modifiche non salvate."),
-        QStringLiteral("Non salvare"),
-    };
-    if (language == QLatin1String("es")) return es;
-    if (language == QLatin1String("fr")) return fr;
-    if (language == QLatin1String("it")) return it;
-    return en;
+    static const std::array<InspectorTexts, 4> all = {
+        filledInspectorTexts(QStringLiteral("en")), filledInspectorTexts(QStringLiteral("es")),
+        filledInspectorTexts(QStringLiteral("fr")), filledInspectorTexts(QStringLiteral("it"))};
+    return all[l10n::TextTable::languageIndex(l10n::TextTable::language(language))];
 }
 
 const InspectorTexts &InspectorTexts::of(const QWidget *widget) { return of(textLanguageOf(widget)); }

@@ -31,7 +31,7 @@ namespace {
 
 // clang-format off
 constexpr l10n::TextRow unlockHelpRows[] = {
-    {"formTitle", "Unlock your vault", "Desbloquea tu bóveda", "Déverrouillez votre coffre", "Sblocca la tua cassaforte"},
+    l10n::rowOf("formTitle", l10n::shared::formTitle),
     l10n::rowOf("formSubtitle", l10n::shared::enterPassword),
     l10n::rowOf("vaultPassword", l10n::shared::vaultPassword),
     {"required", "Required", "Obligatoria", "Obligatoire", "Obbligatoria"},

@@ -140,24 +140,21 @@ bool HideSensitive::addRule(const QString &ruleText)
         if (item->rule == ruleText) return false;
     auto item = std::make_shared<vault::SensitiveRuleItem>();
     item->rule = ruleText;
-    _data.sensitiveRules.push_back(item);
-    _data.changed(item->id);
+    _data.add(item);
     return true;
 }
 
 void HideSensitive::deleteRule(const QString &itemId)
 {
-    const auto n = std::erase_if(_data.sensitiveRules, [&](const auto &item) { return item->id == itemId; });
-    if (n) _data.changed(itemId);
+    const auto &rules = _data.sensitiveRules;
+    const auto found = std::find_if(rules.begin(), rules.end(), [&](const auto &item) { return item->id == itemId; });
+    if (found != rules.end()) _data.remove(*found);
 }
 
 void HideSensitive::forgetRules()
 {
     if (_data.sensitiveRules.empty()) return;
-    QStringList ids;
-    for (const auto &item : _data.sensitiveRules) ids << item->id;
-    _data.sensitiveRules.clear();
-    _data.changed(ids);
+    for (const auto &item : vault::ItemList<vault::SensitiveRuleItem>(_data.sensitiveRules)) _data.remove(item);
 }
 
 std::optional<RuleView> HideSensitive::view(const QString &ruleText) const

@@ -577,7 +577,7 @@ std::shared_ptr<vault::Host> AppController::quickConnectHost(const QString &text
         identity = std::make_shared<vault::Identity>();
         identity->username = user;
         identity->isVisible = false;
-        _data.identities.push_back(identity);
+        _data.add(identity);
     }
     auto host = std::make_shared<vault::Host>();
     host->address = name;

@@ -49,7 +49,7 @@ constexpr l10n::TextRow shellRows[] = {
     // The profile menu.
     {"unsupported", "This version is no longer supported. Please update to {version}.", "Esta versión ya no es compatible. Actualiza a {version}.", "Cette version n’est plus prise en charge. Veuillez passer à {version}.", "Questa versione non è più supportata. Aggiorna alla {version}."},
     {"account", "Account", "Cuenta", "Compte", "Account"},
-    {"linkDevice", "Link a device", "Vincular un dispositivo", "Associer un appareil", "Collega un dispositivo"},
+    l10n::rowOf("linkDevice", l10n::shared::linkDevice),
     {"syncNow", "Sync now", "Sincronizar ahora", "Synchroniser maintenant", "Sincronizza ora"},
     {"settings", "Settings", "Ajustes", "Réglages", "Impostazioni"},
     {"settingsWords", "theme appearance font terminal keyboard language security app lock pin", "tema apariencia fuente terminal teclado idioma seguridad bloqueo pin", "thème apparence police terminal clavier langue sécurité verrouillage code pin", "tema aspetto carattere terminale tastiera lingua sicurezza blocco pin"},
@@ -83,9 +83,9 @@ constexpr l10n::TextRow shellRows[] = {
     {"ask", "Ask: ", "Preguntar: ", "Demander : ", "Chiedi: "},
     // Notices.
     l10n::rowOf("signInTitle", l10n::shared::signInTitle),
-    {"signInText", "Your account needs to be signed in again. Everything on this device is still here.", "Tu cuenta necesita volver a iniciar sesión. Todo lo que hay en este dispositivo sigue aquí.", "Votre compte doit être reconnecté. Tout ce qui se trouve sur cet appareil est toujours là.", "Il tuo account deve accedere di nuovo. Tutto ciò che è su questo dispositivo è ancora qui."},
+    l10n::rowOf("signInText", l10n::shared::signInText),
     {"later", "Later", "Más tarde", "Plus tard", "Più tardi"},
-    {"deviceAdded", "A new device was added to your account. If it was not you, change your vault password and remove the device.", "Se ha añadido un dispositivo nuevo a tu cuenta. Si no has sido tú, cambia la contraseña de la bóveda y elimina el dispositivo.", "Un nouvel appareil a été ajouté à votre compte. Si ce n’était pas vous, changez le mot de passe du coffre et supprimez l’appareil.", "Un nuovo dispositivo è stato aggiunto al tuo account. Se non sei stato tu, cambia la password della cassaforte e rimuovi il dispositivo."},
+    l10n::rowOf("deviceAdded", l10n::shared::deviceAdded),
     {"newTabPage", "New tab", "Nueva pestaña", "Nouvel onglet", "Nuova scheda"},
     {"agents", "Agents", "Agentes", "Agents", "Agenti"},
 };

@@ -352,7 +352,6 @@ QCoro::Task<std::shared_ptr<vault::Workgroup>> WorkgroupService::save(Open workg
     if (!saved) {
         saved = std::make_shared<vault::Workgroup>();
         saved->id = vault::Models::newId();
-        data().workgroups.push_back(saved);
         workgroup->saved = saved;
     }
     saved->label = label;
@@ -362,7 +361,8 @@ QCoro::Task<std::shared_ptr<vault::Workgroup>> WorkgroupService::save(Open workg
     workgroup->baseline = windowsJson(windows);
     if (QPointer<shell::WindowManager> manager = this->windows())
         for (shell::DetachedWindow *window : manager->windows()) window->updateTitle();
-    data().changed(saved->id);
+    // A new one joins the model with its fields set.
+    data().add(saved);
     notify();
     co_return saved;
 }

@@ -62,8 +62,7 @@ std::shared_ptr<vault::Snippet> duplicateSavedCommand(app::OpenVault &controller
     copy->package = snippet.package;
     copy->vaultId = snippet.vaultId;
     copy->targetIds = snippet.targetIds;
-    controller.data().snippets.push_back(copy);
-    controller.data().changed();
+    controller.data().add(copy);
     return copy;
 }
 
@@ -411,8 +410,8 @@ QCoro::Task<void> SavedCommandsPage::edit(std::shared_ptr<vault::Snippet> snippe
     }
     snippet->label = answer->first.trimmed();
     snippet->script = command;
-    if (fresh) data.snippets.push_back(snippet);
-    data.changed();
+    if (fresh) data.add(snippet);
+    else data.changed(snippet->id);
 }
 
 } // namespace workspace

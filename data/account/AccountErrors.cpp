@@ -23,15 +23,7 @@ constexpr l10n::TextRow accountErrorRows[] = {
      "La contraseña se acaba de cambiar en otro dispositivo. Usa la nueva contraseña.",
      "Le mot de passe vient d’être changé sur un autre appareil. Utilisez le nouveau.",
      "La password è appena stata cambiata su un altro dispositivo. Usa quella nuova."},
-    {"vault_started_over",
-     "Your account started over with a new vault on another device, so this device was signed out. The vault "
-     "here is the previous one and is no longer synced.",
-     "Tu cuenta empezó de nuevo con una bóveda nueva en otro dispositivo, así que se cerró la sesión en este. La "
-     "bóveda de aquí es la anterior y ya no se sincroniza.",
-     "Votre compte est reparti d’un nouveau coffre sur un autre appareil : cet appareil a donc été déconnecté. Le "
-     "coffre d’ici est l’ancien et n’est plus synchronisé.",
-     "Il tuo account è ripartito con una nuova cassaforte su un altro dispositivo, quindi questo dispositivo è "
-     "stato disconnesso. La cassaforte qui è quella precedente e non è più sincronizzata."},
+    l10n::rowOf("vault_started_over", l10n::shared::textGone),
     l10n::rowOf("team_owner_required", l10n::shared::ownerOnly),
     {"member_key_unverified",
      "This device has not verified the key of someone in this vault. Verify it, then try again.",

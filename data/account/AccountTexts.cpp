@@ -31,7 +31,7 @@ constexpr l10n::TextRow accountPageRows[] = {
      "dans tous les cas.",
      "Chiede un codice dalla tua app di autenticazione quando accedi al tuo account su {host}, o su un nuovo "
      "dispositivo con email e password. La tua cassaforte è cifrata end-to-end in ogni caso."},
-    {"changePassword", "Change password", "Cambiar contraseña", "Changer le mot de passe", "Cambia password"},
+    l10n::rowOf("changePassword", l10n::shared::changePassword),
     {"twoFactor", "Two-factor authentication", "Verificación en dos pasos", "Double authentification",
      "Autenticazione a due fattori"},
     {"on", "On", "Activada", "Activée", "Attiva"},
@@ -41,7 +41,7 @@ constexpr l10n::TextRow accountPageRows[] = {
      "Cassaforti di questo account"},
     {"otherVaults", "Other vaults on this device", "Otras bóvedas en este dispositivo",
      "Autres coffres sur cet appareil", "Altre cassaforti su questo dispositivo"},
-    {"recentActivity", "Recent activity", "Actividad reciente", "Activité récente", "Attività recente"},
+    l10n::rowOf("recentActivity", l10n::shared::recentActivity),
     {"signOut", "Sign out", "Cerrar sesión", "Se déconnecter", "Esci"},
     {"signOutFooter", "Its vault leaves this device until you sign in again.",
      "Su bóveda sale de este dispositivo hasta que vuelvas a iniciar sesión.",

@@ -1,6 +1,7 @@
 #include "data/account/DeviceVaults.h"
 
 #include "l10n/Plural.h"
+#include "l10n/TextTable.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -12,12 +13,21 @@ namespace account {
 
 namespace {
 
-QString pickVaults(const QString &language, const char *en, const char *es, const char *fr, const char *it)
+// clang-format off
+constexpr l10n::TextRow vaultRows[] = {
+    {"vaultCreated", "Vault created ", "Bóveda creada el ", "Coffre créé le ", "Cassaforte creata il "},
+    {"doesNotOpenOn", "Does not open on this device", "No se abre en este dispositivo", "Ne s'ouvre pas sur cet appareil", "Non si apre su questo dispositivo"},
+    {"nServer", "%1 server", "%1 servidor", "%1 serveur", "%1 server"},
+    {"nServers", "%1 servers", "%1 servidores", "%1 serveurs", "%1 server"},
+    {"lastUsed", "Last used ", "Último uso el ", "Dernière utilisation le ", "Ultimo uso il "},
+    {"itLeavesThisDevice", "It leaves this device for good.", "Sale de este dispositivo para siempre.", "Il quitte cet appareil pour de bon.", "Lascia questo dispositivo per sempre."},
+};
+// clang-format on
+
+QString vaultsText(const QString &language, const char *key)
 {
-    if (language == QLatin1String("es")) return QString::fromUtf8(es);
-    if (language == QLatin1String("fr")) return QString::fromUtf8(fr);
-    if (language == QLatin1String("it")) return QString::fromUtf8(it);
-    return QString::fromUtf8(en);
+    static const l10n::TextTable table(vaultRows);
+    return table.text(l10n::TextTable::language(language), QString::fromLatin1(key));
 }
 
 } // namespace
@@ -109,28 +119,18 @@ QString DeviceVaults::date(const QString &language, int64_t msSinceEpoch)
 
 QString DeviceVaults::title(const QString &language, const wire::AsideVaultInfo &copy)
 {
-    return pickVaults(language, "Vault created ", "Bóveda creada el ", "Coffre créé le ", "Cassaforte creata il ") +
-        date(language, copy.created);
+    return vaultsText(language, "vaultCreated") + date(language, copy.created);
 }
 
 QString DeviceVaults::details(const QString &language, const wire::AsideVaultInfo &copy)
 {
-    if (copy.unreadable)
-        return pickVaults(language, "Does not open on this device", "No se abre en este dispositivo",
-                          "Ne s'ouvre pas sur cet appareil", "Non si apre su questo dispositivo");
+    if (copy.unreadable) return vaultsText(language, "doesNotOpenOn");
     const bool one = l10n::pluralCategory(language, qint64(copy.servers)) == l10n::PluralCategory::One;
     const QString n = QString::number(copy.servers);
-    const QString servers = one
-        ? pickVaults(language, "%1 server", "%1 servidor", "%1 serveur", "%1 server").arg(n)
-        : pickVaults(language, "%1 servers", "%1 servidores", "%1 serveurs", "%1 server").arg(n);
-    return pickVaults(language, "Last used ", "Último uso el ", "Dernière utilisation le ", "Ultimo uso il ") +
-        date(language, copy.lastUsed) + QStringLiteral(" · ") + servers;
+    const QString servers = one ? vaultsText(language, "nServer").arg(n) : vaultsText(language, "nServers").arg(n);
+    return vaultsText(language, "lastUsed") + date(language, copy.lastUsed) + QStringLiteral(" · ") + servers;
 }
 
-QString DeviceVaults::deleteText(const QString &language)
-{
-    return pickVaults(language, "It leaves this device for good.", "Sale de este dispositivo para siempre.",
-                      "Il quitte cet appareil pour de bon.", "Lascia questo dispositivo per sempre.");
-}
+QString DeviceVaults::deleteText(const QString &language) { return vaultsText(language, "itLeavesThisDevice"); }
 
 } // namespace account

@@ -5,6 +5,7 @@
 #include "data/vault/Host.h"
 #include "data/vault/Identity.h"
 #include "data/vault/SecretRefs.h"
+#include "l10n/TextTable.h"
 
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
@@ -24,12 +25,23 @@ namespace account {
 
 namespace {
 
-QString pickLeak(const QString &language, const char *en, const char *es, const char *fr, const char *it)
+// clang-format off
+constexpr l10n::TextRow leakRows[] = {
+    {"theServiceAnswered", "The service answered ", "El servicio respondió ", "Le service a répondu ", "Il servizio ha risposto "},
+    {"theServiceCannotBe", "The service cannot be reached.", "No se puede contactar con el servicio.", "Le service est injoignable.", "Il servizio non è raggiungibile."},
+    {"theServiceCouldNot", "The service could not be reached within 10 seconds.", "No se pudo contactar con el servicio en 10 segundos.", "Le service n'a pas pu être joint en 10 secondes.", "Non è stato possibile raggiungere il servizio entro 10 secondi."},
+    {"theServiceDidNot", "The service did not answer within 15 seconds.", "El servicio no respondió en 15 segundos.", "Le service n'a pas répondu en 15 secondes.", "Il servizio non ha risposto entro 15 secondi."},
+    {"theServicesCertificateCould", "The service's certificate could not be verified.", "No se pudo verificar el certificado del servicio.", "Le certificat du service n'a pas pu être vérifié.", "Non è stato possibile verificare il certificato del servizio."},
+    {"theServicesAnswerIs", "The service's answer is larger than 1 MiB.", "La respuesta del servicio supera 1 MiB.", "La réponse du service dépasse 1 Mio.", "La risposta del servizio supera 1 MiB."},
+    {"theServicesAnswerIs2", "The service's answer is not UTF-8 text.", "La respuesta del servicio no es texto UTF-8.", "La réponse du service n'est pas du texte UTF-8.", "La risposta del servizio non è testo UTF-8."},
+    {"theAddressOfThe", "The address of the service is not a secure web address.", "La dirección del servicio no es una dirección web segura.", "L'adresse du service n'est pas une adresse web sécurisée.", "L'indirizzo del servizio non è un indirizzo web sicuro."},
+};
+// clang-format on
+
+QString leakText(const QString &language, const char *key)
 {
-    if (language == QLatin1String("es")) return QString::fromUtf8(es);
-    if (language == QLatin1String("fr")) return QString::fromUtf8(fr);
-    if (language == QLatin1String("it")) return QString::fromUtf8(it);
-    return QString::fromUtf8(en);
+    static const l10n::TextTable table(leakRows);
+    return table.text(l10n::TextTable::language(language), QString::fromLatin1(key));
 }
 
 bool isFivePrefix(const QString &text)
@@ -67,41 +79,23 @@ QString leakFailureText(const QString &language, LeakFailure failure, int status
 {
     switch (failure) {
     case LeakFailure::status:
-        return pickLeak(language, "The service answered ", "El servicio respondió ", "Le service a répondu ",
-                        "Il servizio ha risposto ") +
-            QString::number(status);
+        return leakText(language, "theServiceAnswered") + QString::number(status);
     case LeakFailure::unreachable:
-        return pickLeak(language, "The service cannot be reached.", "No se puede contactar con el servicio.",
-                        "Le service est injoignable.", "Il servizio non è raggiungibile.");
+        return leakText(language, "theServiceCannotBe");
     case LeakFailure::connectTimeout:
-        return pickLeak(language, "The service could not be reached within 10 seconds.",
-                        "No se pudo contactar con el servicio en 10 segundos.",
-                        "Le service n'a pas pu être joint en 10 secondes.",
-                        "Non è stato possibile raggiungere il servizio entro 10 secondi.");
+        return leakText(language, "theServiceCouldNot");
     case LeakFailure::answerTimeout:
-        return pickLeak(language, "The service did not answer within 15 seconds.",
-                        "El servicio no respondió en 15 segundos.", "Le service n'a pas répondu en 15 secondes.",
-                        "Il servizio non ha risposto entro 15 secondi.");
+        return leakText(language, "theServiceDidNot");
     case LeakFailure::untrusted:
-        return pickLeak(language, "The service's certificate could not be verified.",
-                        "No se pudo verificar el certificado del servicio.",
-                        "Le certificat du service n'a pas pu être vérifié.",
-                        "Non è stato possibile verificare il certificato del servizio.");
+        return leakText(language, "theServicesCertificateCould");
     case LeakFailure::tooLarge:
-        return pickLeak(language, "The service's answer is larger than 1 MiB.",
-                        "La respuesta del servicio supera 1 MiB.", "La réponse du service dépasse 1 Mio.",
-                        "La risposta del servizio supera 1 MiB.");
+        return leakText(language, "theServicesAnswerIs");
     case LeakFailure::notText:
-        return pickLeak(
-            language, "The service's answer is not UTF-8 text.", "La respuesta del servicio no es texto UTF-8.",
-            "La réponse du service n'est pas du texte UTF-8.", "La risposta del servizio non è testo UTF-8.");
+        return leakText(language, "theServicesAnswerIs2");
     case LeakFailure::badAddress:
         break;
     }
-    return pickLeak(language, "The address of the service is not a secure web address.",
-                    "La dirección del servicio no es una dirección web segura.",
-                    "L'adresse du service n'est pas une adresse web sécurisée.",
-                    "L'indirizzo del servizio non è un indirizzo web sicuro.");
+    return leakText(language, "theAddressOfThe");
 }
 
 } // namespace

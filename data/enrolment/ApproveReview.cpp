@@ -4,8 +4,12 @@
 
 #include "core_api/modules/Enrol.h"
 #include "core_api/modules/Vault.h"
+#include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 
 #include <QRegularExpression>
+
+#include <array>
 
 namespace enrolment {
 
@@ -49,40 +53,41 @@ bool isWholeCode(const QString &typed)
     return whole.match(typed).hasMatch();
 }
 
+namespace {
+
+// clang-format off
+constexpr l10n::TextRow approveRows[] = {
+    {"wrongCode", "Wrong code. %1 tries left.", "Código incorrecto. Quedan %1 intentos.", "Code erroné. Encore %1 essais.", "Codice errato. Restano %1 tentativi."},
+    {"wrongCodeOne", "Wrong code. 1 try left.", "Código incorrecto. Queda 1 intento.", "Code erroné. Encore 1 essai.", "Codice errato. Resta 1 tentativo."},
+    {"tooMany", "Too many wrong codes. The request was denied.", "Demasiados códigos incorrectos. La solicitud se ha denegado.", "Trop de codes erronés. La demande a été refusée.", "Troppi codici errati. La richiesta è stata rifiutata."},
+    l10n::rowOf("ownerUnavailable", l10n::shared::ownerUnavailable),
+    {"ownerReason", "approve the new device", "aprobar el nuevo dispositivo", "approuver le nouvel appareil", "approvare il nuovo dispositivo"},
+    {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
+};
+// clang-format on
+
+ApproveTexts filledApproveTexts(const QString &language)
+{
+    static const l10n::TextTable table(approveRows);
+    const auto text = [&](const char *key) { return table.text(language, QString::fromLatin1(key)); };
+    ApproveTexts t;
+    t.wrongCode = text("wrongCode");
+    t.wrongCodeOne = text("wrongCodeOne");
+    t.tooMany = text("tooMany");
+    t.ownerUnavailable = text("ownerUnavailable");
+    t.ownerReason = text("ownerReason");
+    t.cancel = text("cancel");
+    return t;
+}
+
+} // namespace
+
 const ApproveTexts &ApproveTexts::of(const QString &language)
 {
-    static const ApproveTexts en{QStringLiteral("Wrong code. %1 tries left."),
-                                 QStringLiteral("Wrong code. 1 try left."),
-                                 QStringLiteral("Too many wrong codes. The request was denied."),
-                                 QStringLiteral("Set a passcode on this device first: it is asked before approving."),
-                                 QStringLiteral("approve the new device"),
-                                 QStringLiteral("Cancel")};
-    static const ApproveTexts es{QStringLiteral("Código incorrecto. Quedan %1 intentos."),
-                                 QStringLiteral("Código incorrecto. Queda 1 intento."),
-                                 QStringLiteral("Demasiados códigos incorrectos. La solicitud se ha denegado."),
-                                 QStringLiteral("Configura primero un código en este dispositivo: se pide antes de "
-                                                "aprobar."),
-                                 QStringLiteral("aprobar el nuevo dispositivo"),
-                                 QStringLiteral("Cancelar")};
-    static const ApproveTexts fr{QStringLiteral("Code erroné. Encore %1 essais."),
-                                 QStringLiteral("Code erroné. Encore 1 essai."),
-                                 QStringLiteral("Trop de codes erronés. La demande a été refusée."),
-                                 QStringLiteral("Définissez d'abord un code sur cet appareil : il est demandé avant "
-                                                "d'approuver."),
-                                 QStringLiteral("approuver le nouvel appareil"),
-                                 QStringLiteral("Annuler")};
-    static const ApproveTexts it{QStringLiteral("Codice errato. Restano %1 tentativi."),
-                                 QStringLiteral("Codice errato. Resta 1 tentativo."),
-                                 QStringLiteral("Troppi codici errati. La richiesta è stata rifiutata."),
-                                 QStringLiteral("Imposta prima un codice su questo dispositivo: viene chiesto prima di "
-                                                "approvare."),
-                                 QStringLiteral("approvare il nuovo dispositivo"),
-                                 QStringLiteral("Annulla")};
-    const QString code = language.left(2);
-    if (code == QLatin1String("es")) return es;
-    if (code == QLatin1String("fr")) return fr;
-    if (code == QLatin1String("it")) return it;
-    return en;
+    static const std::array<ApproveTexts, 4> all = {
+        filledApproveTexts(QStringLiteral("en")), filledApproveTexts(QStringLiteral("es")),
+        filledApproveTexts(QStringLiteral("fr")), filledApproveTexts(QStringLiteral("it"))};
+    return all[l10n::TextTable::languageIndex(l10n::TextTable::language(language))];
 }
 
 QString ApproveTexts::triesLeft(int left) const { return left == 1 ? wrongCodeOne : wrongCode.arg(left); }

@@ -1,148 +1,81 @@
 #include "data/enrolment/KitTexts.h"
 
+#include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
+
+#include <array>
+
 namespace enrolment {
 
 namespace {
 
-KitTexts english()
-{
-    return {
-        .language = QStringLiteral("en"),
-        .saveTitle = QStringLiteral("Save your recovery kit"),
-        .saveText = QStringLiteral("You need it if you forget the password or lose all your devices."),
-        .cardTitle = QStringLiteral("Quorvane recovery kit"),
-        .email = QStringLiteral("Email"),
-        .server = QStringLiteral("Sync server"),
-        .secretKey = QStringLiteral("Secret Key"),
-        .recoveryCode = QStringLiteral("Recovery code"),
-        .keepAway = QStringLiteral("Save it or print it. Keep it away from this device."),
-        .saveFailed = QStringLiteral("The kit could not be saved. Try again, or copy it."),
-        .saveKit = QStringLiteral("Save kit"),
-        .continueLabel = QStringLiteral("Continue"),
-        .copyInstead = QStringLiteral("Copy instead"),
-        .copyKit = QStringLiteral("Copy kit"),
-        .copied = QStringLiteral("Copied"),
-        .documentTitle = QStringLiteral("Quorvane Recovery Kit"),
-        .heading = QStringLiteral("Quorvane recovery kit"),
-        .madeOn = QStringLiteral("Made on {date}"),
-        .vaultPassword = QStringLiteral("Vault password"),
-        .yourVault = QStringLiteral("Your vault"),
-        .passwordHint = QStringLiteral("Write it here by hand, or leave it blank."),
-        .noteSecretKey = QStringLiteral("With your vault password, the Secret Key opens your vault on a new device."),
-        .noteRecovery = QStringLiteral("The recovery code lets you choose a new vault password if you forget it."),
-        .warning = QStringLiteral("Print it or keep it somewhere safe, away from your devices. Anyone with this kit "
-                                  "and your vault password can open your vault."),
-    };
-}
+// clang-format off
+constexpr l10n::TextRow kitRows[] = {
+    {"saveTitle", "Save your recovery kit", "Guarda tu kit de recuperación", "Enregistrez votre kit de récupération", "Salva il tuo kit di recupero"},
+    {"saveText", "You need it if you forget the password or lose all your devices.", "Lo necesitas si olvidas la contraseña o pierdes todos tus dispositivos.", "Il vous servira si vous oubliez le mot de passe ou perdez tous vos appareils.", "Ti serve se dimentichi la password o perdi tutti i tuoi dispositivi."},
+    {"cardTitle", "Quorvane recovery kit", "Kit de recuperación de Quorvane", "Kit de récupération Quorvane", "Kit di recupero di Quorvane"},
+    {"email", "Email", "Correo electrónico", "E-mail", "Email"},
+    {"server", "Sync server", "Servidor de sincronización", "Serveur de synchronisation", "Server di sincronizzazione"},
+    {"secretKey", "Secret Key", "Clave secreta", "Clé secrète", "Chiave segreta"},
+    {"recoveryCode", "Recovery code", "Código de recuperación", "Code de récupération", "Codice di recupero"},
+    {"keepAway", "Save it or print it. Keep it away from this device.", "Guárdalo o imprímelo. Mantenlo lejos de este dispositivo.", "Enregistrez-le ou imprimez-le. Gardez-le loin de cet appareil.", "Salvalo o stampalo. Tienilo lontano da questo dispositivo."},
+    {"saveFailed", "The kit could not be saved. Try again, or copy it.", "No se pudo guardar el kit. Inténtalo de nuevo o cópialo.", "Le kit n'a pas pu être enregistré. Réessayez, ou copiez-le.", "Non è stato possibile salvare il kit. Riprova, oppure copialo."},
+    {"saveKit", "Save kit", "Guardar kit", "Enregistrer le kit", "Salva kit"},
+    {"continueLabel", "Continue", "Continuar", "Continuer", "Continua"},
+    {"copyInstead", "Copy instead", "Copiar en su lugar", "Copier plutôt", "Copia invece"},
+    {"copyKit", "Copy kit", "Copiar kit", "Copier le kit", "Copia kit"},
+    {"copied", "Copied", "Copiado", "Copié", "Copiato"},
+    {"documentTitle", "Quorvane Recovery Kit", "Kit de recuperación Quorvane", "Kit de Récupération Quorvane", "Kit di recupero Quorvane"},
+    {"heading", "Quorvane recovery kit", "Kit de recuperación de Quorvane", "Kit de récupération Quorvane", "Kit di recupero di Quorvane"},
+    {"madeOn", "Made on {date}", "Creado el {date}", "Créé le {date}", "Creato il {date}"},
+    l10n::rowOf("vaultPassword", l10n::shared::vaultPassword),
+    {"yourVault", "Your vault", "Tu bóveda", "Votre coffre", "La tua cassaforte"},
+    {"passwordHint", "Write it here by hand, or leave it blank.", "Escríbela aquí a mano o déjalo en blanco.", "Écrivez-le ici à la main, ou laissez vide.", "Scrivila qui a mano, o lascia vuoto."},
+    {"noteSecretKey", "With your vault password, the Secret Key opens your vault on a new device.", "Con la contraseña de tu bóveda, la clave secreta abre tu bóveda en un dispositivo nuevo.", "Avec le mot de passe du coffre, la clé secrète ouvre votre coffre sur un nouvel appareil.", "Con la password della cassaforte, la chiave segreta apre la tua cassaforte su un nuovo dispositivo."},
+    {"noteRecovery", "The recovery code lets you choose a new vault password if you forget it.", "El código de recuperación te permite elegir una nueva contraseña si olvidas la tuya.", "Le code de récupération vous permet de choisir un nouveau mot de passe si vous l'oubliez.", "Il codice di recupero ti permette di scegliere una nuova password se la dimentichi."},
+    {"warning", "Print it or keep it somewhere safe, away from your devices. Anyone with this kit and your vault password can open your vault.", "Imprímelo o guárdalo en un lugar seguro, lejos de tus dispositivos. Cualquiera con este kit y la contraseña de tu bóveda puede abrirla.", "Imprimez-le ou gardez-le en lieu sûr, loin de vos appareils. Quiconque a ce kit et le mot de passe du coffre peut ouvrir votre coffre.", "Stampalo o conservalo in un luogo sicuro, lontano dai tuoi dispositivi. Chiunque abbia questo kit e la password della cassaforte può aprire la tua cassaforte."},
+};
+// clang-format on
 
-KitTexts spanish()
+KitTexts filled(const QString &language)
 {
-    return {
-        .language = QStringLiteral("es"),
-        .saveTitle = QStringLiteral("Guarda tu kit de recuperación"),
-        .saveText = QStringLiteral("Lo necesitas si olvidas la contraseña o pierdes todos tus dispositivos."),
-        .cardTitle = QStringLiteral("Kit de recuperación de Quorvane"),
-        .email = QStringLiteral("Correo electrónico"),
-        .server = QStringLiteral("Servidor de sincronización"),
-        .secretKey = QStringLiteral("Clave secreta"),
-        .recoveryCode = QStringLiteral("Código de recuperación"),
-        .keepAway = QStringLiteral("Guárdalo o imprímelo. Mantenlo lejos de este dispositivo."),
-        .saveFailed = QStringLiteral("No se pudo guardar el kit. Inténtalo de nuevo o cópialo."),
-        .saveKit = QStringLiteral("Guardar kit"),
-        .continueLabel = QStringLiteral("Continuar"),
-        .copyInstead = QStringLiteral("Copiar en su lugar"),
-        .copyKit = QStringLiteral("Copiar kit"),
-        .copied = QStringLiteral("Copiado"),
-        .documentTitle = QStringLiteral("Kit de recuperación Quorvane"),
-        .heading = QStringLiteral("Kit de recuperación de Quorvane"),
-        .madeOn = QStringLiteral("Creado el {date}"),
-        .vaultPassword = QStringLiteral("Contraseña de la bóveda"),
-        .yourVault = QStringLiteral("Tu bóveda"),
-        .passwordHint = QStringLiteral("Escríbela aquí a mano o déjalo en blanco."),
-        .noteSecretKey = QStringLiteral(
-            "Con la contraseña de tu bóveda, la clave secreta abre tu bóveda en un dispositivo nuevo."),
-        .noteRecovery = QStringLiteral(
-            "El código de recuperación te permite elegir una nueva contraseña si olvidas la tuya."),
-        .warning = QStringLiteral("Imprímelo o guárdalo en un lugar seguro, lejos de tus dispositivos. Cualquiera con "
-                                  "este kit y la contraseña de tu bóveda puede abrirla."),
-    };
-}
-
-KitTexts french()
-{
-    return {
-        .language = QStringLiteral("fr"),
-        .saveTitle = QStringLiteral("Enregistrez votre kit de récupération"),
-        .saveText = QStringLiteral("Il vous servira si vous oubliez le mot de passe ou perdez tous vos appareils."),
-        .cardTitle = QStringLiteral("Kit de récupération Quorvane"),
-        .email = QStringLiteral("E-mail"),
-        .server = QStringLiteral("Serveur de synchronisation"),
-        .secretKey = QStringLiteral("Clé secrète"),
-        .recoveryCode = QStringLiteral("Code de récupération"),
-        .keepAway = QStringLiteral("Enregistrez-le ou imprimez-le. Gardez-le loin de cet appareil."),
-        .saveFailed = QStringLiteral("Le kit n'a pas pu être enregistré. Réessayez, ou copiez-le."),
-        .saveKit = QStringLiteral("Enregistrer le kit"),
-        .continueLabel = QStringLiteral("Continuer"),
-        .copyInstead = QStringLiteral("Copier plutôt"),
-        .copyKit = QStringLiteral("Copier le kit"),
-        .copied = QStringLiteral("Copié"),
-        .documentTitle = QStringLiteral("Kit de Récupération Quorvane"),
-        .heading = QStringLiteral("Kit de récupération Quorvane"),
-        .madeOn = QStringLiteral("Créé le {date}"),
-        .vaultPassword = QStringLiteral("Mot de passe du coffre"),
-        .yourVault = QStringLiteral("Votre coffre"),
-        .passwordHint = QStringLiteral("Écrivez-le ici à la main, ou laissez vide."),
-        .noteSecretKey = QStringLiteral(
-            "Avec le mot de passe du coffre, la clé secrète ouvre votre coffre sur un nouvel appareil."),
-        .noteRecovery = QStringLiteral(
-            "Le code de récupération vous permet de choisir un nouveau mot de passe si vous l'oubliez."),
-        .warning = QStringLiteral("Imprimez-le ou gardez-le en lieu sûr, loin de vos appareils. Quiconque a ce kit et "
-                                  "le mot de passe du coffre peut ouvrir votre coffre."),
-    };
-}
-
-KitTexts italian()
-{
-    return {
-        .language = QStringLiteral("it"),
-        .saveTitle = QStringLiteral("Salva il tuo kit di recupero"),
-        .saveText = QStringLiteral("Ti serve se dimentichi la password o perdi tutti i tuoi dispositivi."),
-        .cardTitle = QStringLiteral("Kit di recupero di Quorvane"),
-        .email = QStringLiteral("Email"),
-        .server = QStringLiteral("Server di sincronizzazione"),
-        .secretKey = QStringLiteral("Chiave segreta"),
-        .recoveryCode = QStringLiteral("Codice di recupero"),
-        .keepAway = QStringLiteral("Salvalo o stampalo. Tienilo lontano da questo dispositivo."),
-        .saveFailed = QStringLiteral("Non è stato possibile salvare il kit. Riprova, oppure copialo."),
-        .saveKit = QStringLiteral("Salva kit"),
-        .continueLabel = QStringLiteral("Continua"),
-        .copyInstead = QStringLiteral("Copia invece"),
-        .copyKit = QStringLiteral("Copia kit"),
-        .copied = QStringLiteral("Copiato"),
-        .documentTitle = QStringLiteral("Kit di recupero Quorvane"),
-        .heading = QStringLiteral("Kit di recupero di Quorvane"),
-        .madeOn = QStringLiteral("Creato il {date}"),
-        .vaultPassword = QStringLiteral("Password del vault"),
-        .yourVault = QStringLiteral("Il tuo vault"),
-        .passwordHint = QStringLiteral("Scrivila qui a mano, o lascia vuoto."),
-        .noteSecretKey = QStringLiteral(
-            "Con la password del vault, la chiave segreta apre il tuo vault su un nuovo dispositivo."),
-        .noteRecovery = QStringLiteral(
-            "Il codice di recupero ti permette di scegliere una nuova password se la dimentichi."),
-        .warning = QStringLiteral("Stampalo o conservalo in un luogo sicuro, lontano dai tuoi dispositivi. Chiunque "
-                                  "abbia questo kit e la password del vault può aprire il tuo vault."),
-    };
+    static const l10n::TextTable table(kitRows);
+    const auto text = [&](const char *key) { return table.text(language, QString::fromLatin1(key)); };
+    KitTexts t;
+    t.language = language;
+    t.saveTitle = text("saveTitle");
+    t.saveText = text("saveText");
+    t.cardTitle = text("cardTitle");
+    t.email = text("email");
+    t.server = text("server");
+    t.secretKey = text("secretKey");
+    t.recoveryCode = text("recoveryCode");
+    t.keepAway = text("keepAway");
+    t.saveFailed = text("saveFailed");
+    t.saveKit = text("saveKit");
+    t.continueLabel = text("continueLabel");
+    t.copyInstead = text("copyInstead");
+    t.copyKit = text("copyKit");
+    t.copied = text("copied");
+    t.documentTitle = text("documentTitle");
+    t.heading = text("heading");
+    t.madeOn = text("madeOn");
+    t.vaultPassword = text("vaultPassword");
+    t.yourVault = text("yourVault");
+    t.passwordHint = text("passwordHint");
+    t.noteSecretKey = text("noteSecretKey");
+    t.noteRecovery = text("noteRecovery");
+    t.warning = text("warning");
+    return t;
 }
 
 } // namespace
 
 const KitTexts &KitTexts::of(const QString &language)
 {
-    static const KitTexts en = english(), es = spanish(), fr = french(), it = italian();
-    if (language == QLatin1String("es")) return es;
-    if (language == QLatin1String("fr")) return fr;
-    if (language == QLatin1String("it")) return it;
-    return en;
+    static const std::array<KitTexts, 4> all = {filled(QStringLiteral("en")), filled(QStringLiteral("es")),
+                                                filled(QStringLiteral("fr")), filled(QStringLiteral("it"))};
+    return all[l10n::TextTable::languageIndex(l10n::TextTable::language(language))];
 }
 
 } // namespace enrolment

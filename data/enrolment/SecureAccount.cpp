@@ -28,7 +28,7 @@ public:
 };
 
 constexpr l10n::TextRow secureRows[] = {
-    {"title", "Secure my account", "Proteger mi cuenta", "Sécuriser mon compte", "Proteggi il mio account"},
+    l10n::rowOf("title", l10n::shared::secureMyAccount),
     {"back", "Account", "Cuenta", "Compte", "Account"},
     {"leadAgain", "Securing your account did not finish. Run it again: type the password that opens your vault now.",
      "La protección de tu cuenta no terminó. Vuelve a ejecutarla: escribe la contraseña que abre tu bóveda ahora.",
@@ -66,8 +66,7 @@ constexpr l10n::TextRow secureRows[] = {
     {"doneTitle", "Your account is secure", "Tu cuenta está protegida", "Votre compte est sécurisé",
      "Il tuo account è protetto"},
     {"done", "Done", "Listo", "OK", "Fine"},
-    {"signedOut.zero", "No other device was signed in.", "No había ningún otro dispositivo con la sesión iniciada.",
-     "Aucun autre appareil n’était connecté.", "Nessun altro dispositivo aveva effettuato l’accesso."},
+    l10n::rowOf("signedOut.zero", l10n::shared::noOtherDeviceSignedIn),
     {"signedOut.one", "{n} other device signed out. Its data is deleted the next time it connects.",
      "{n} dispositivo más con la sesión cerrada. Sus datos se eliminan la próxima vez que se conecte.",
      "{n} autre appareil déconnecté. Ses données sont supprimées à sa prochaine connexion.",

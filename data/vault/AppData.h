@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QTimer;
@@ -78,9 +79,10 @@ struct ChangeSet {
 };
 
 // Every item of the open vaults in memory, and the one place through which screens and services
-// read and change them. Screens change records in place, then call changed(), naming the items
-// they changed where they know them: listeners are told at once (updated()) and the store writes
-// 300 ms after the last change in a row, retrying a failed write after 10 s, doubling up to 300 s.
+// read and change them. Screens add and remove items with add() and remove(), change records in
+// place, then call changed(), naming the items they changed where they know them: listeners are
+// told at once (updated()) and the store writes 300 ms after the last change in a row, retrying a
+// failed write after 10 s, doubling up to 300 s.
 // Owned by the root while a vault is open.
 class AppData final : public QObject {
     Q_OBJECT
@@ -179,6 +181,26 @@ public:
     // something else changed without a name since the last write.
     void changed(const QString &itemId);
     void changed(const QStringList &itemIds);
+    // A new item joins its kind's live list (once), or a live item leaves it without going to the
+    // trash, and only that item is named as changed: screens add and remove items through these,
+    // never by changing the lists themselves. For every kind of the table of item kinds.
+    template<class Record> void add(std::shared_ptr<Record> item);
+    template<class Record> void remove(std::shared_ptr<Record> item);
+    // Changes made while a batch is open (a save that adds a login and a host and changes a
+    // third) are told to listeners once, when the last batch closes.
+    class Batch final {
+    public:
+        explicit Batch(AppData &data) : _data(data) { ++_data._batches; }
+        ~Batch()
+        {
+            if (--_data._batches == 0 && std::exchange(_data._toldLater, false)) _data.notifyListeners();
+        }
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        AppData &_data;
+    };
     // How many changes were made so far: a reload tells by it whether one came while it loaded.
     uint64_t changeCount() const { return _changeCount; }
     // For the store: the changes since it last took them; none are left.
@@ -265,7 +287,11 @@ Q_SIGNALS:
     void writeProblemChanged();
 
 private:
-    void notifyListeners() { Q_EMIT updated(); }
+    void notifyListeners()
+    {
+        if (_batches > 0) _toldLater = true;
+        else Q_EMIT updated();
+    }
     void checkScope();
     void setWriteProblem(bool problem);
     template<class Record> friend struct ItemKind;
@@ -277,6 +303,8 @@ private:
 
     ModelStore *_store = nullptr;
     ChangeSet _changes;
+    int _batches = 0;
+    bool _toldLater = false;
     uint64_t _changeCount = 0;
     std::vector<VaultRef> _vaults;
     std::optional<QString> _vaultScope;

@@ -3,6 +3,8 @@
 #include "app/kit/AnyIcon.h"
 #include "data/account/AccountErrors.h"
 #include "data/account/UntrustedName.h"
+#include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 #include "l10n/gen/Texts.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/InfoMark.h"
@@ -27,26 +29,26 @@ namespace mobile {
 
 namespace {
 
-QString devicesPick(const QString &language, const char *en, const char *es, const char *fr, const char *it)
+// clang-format off
+constexpr l10n::TextRow deviceRows[] = {
+    {"devices", "Devices", "Dispositivos", "Appareils", "Dispositivi"},
+    l10n::rowOf("linkADevice", l10n::shared::linkDevice),
+    {"add", "Add", "Añadir", "Ajouter", "Aggiungi"},
+    {"lastSeen", "Last seen ", "Visto por última vez el ", "Vu pour la dernière fois le ", "Visto l'ultima volta il "},
+};
+// clang-format on
+
+QString devicesText(const QString &language, const char *key)
 {
-    if (language == QLatin1String("es")) return QString::fromUtf8(es);
-    if (language == QLatin1String("fr")) return QString::fromUtf8(fr);
-    if (language == QLatin1String("it")) return QString::fromUtf8(it);
-    return QString::fromUtf8(en);
+    static const l10n::TextTable table(deviceRows);
+    return table.text(l10n::TextTable::language(language), QString::fromLatin1(key));
 }
 
-QString devicesWord(const QString &language)
-{
-    return devicesPick(language, "Devices", "Dispositivos", "Appareils", "Dispositivi");
-}
+QString devicesWord(const QString &language) { return devicesText(language, "devices"); }
 
-QString linkWord(const QString &language)
-{
-    return devicesPick(language, "Link a device", "Vincular un dispositivo", "Associer un appareil",
-                       "Collega un dispositivo");
-}
+QString linkWord(const QString &language) { return devicesText(language, "linkADevice"); }
 
-QString addWord(const QString &language) { return devicesPick(language, "Add", "Añadir", "Ajouter", "Aggiungi"); }
+QString addWord(const QString &language) { return devicesText(language, "add"); }
 
 bool phoneKind(uint8_t platform) { return platform == 1 || platform == 2; }
 
@@ -172,9 +174,8 @@ QString PhoneAccountDevices::lastSeen(const QString &language, int64_t msSinceEp
     const QLocale locale(language);
     const QString date = locale.toString(
         when.date(), language == QLatin1String("en") ? QStringLiteral("MMM d, yyyy") : QStringLiteral("d MMM yyyy"));
-    return devicesPick(language, "Last seen ", "Visto por última vez el ", "Vu pour la dernière fois le ",
-                       "Visto l'ultima volta il ") +
-        date + QLatin1Char(' ') + locale.toString(when.time(), QStringLiteral("HH:mm"));
+    return devicesText(language, "lastSeen") + date + QLatin1Char(' ') +
+        locale.toString(when.time(), QStringLiteral("HH:mm"));
 }
 
 PhoneAccountDevices::PhoneAccountDevices(QString language, std::function<void()> addDevice,

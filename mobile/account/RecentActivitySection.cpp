@@ -5,6 +5,8 @@
 #include "data/account/AccountErrors.h"
 #include "data/account/UntrustedName.h"
 #include "l10n/Plural.h"
+#include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/AlertBox.h"
 #include "mobile/kit/Haptic.h"
@@ -27,12 +29,40 @@ namespace mobile {
 
 namespace {
 
-QString actPick(const QString &language, const char *en, const char *es, const char *fr, const char *it)
+// clang-format off
+constexpr l10n::TextRow activityRows[] = {
+    {"removeADevice", "Remove a device", "Quitar un dispositivo", "Retirer un appareil", "Togliere un dispositivo"},
+    {"theDeviceYouRemove", "The device you remove stops syncing at once. What is already on it stays there: change the vault password too if it is not yours.", "El dispositivo que quites deja de sincronizar al instante. Lo que ya tiene se queda allí: cambia también la contraseña de la bóveda si no es tuyo.", "L'appareil retiré cesse aussitôt de se synchroniser. Ce qu'il contient déjà y reste : changez aussi le mot de passe du coffre s'il n'est pas à vous.", "Il dispositivo che togli smette subito di sincronizzarsi. Quello che contiene già resta lì: cambia anche la password della cassaforte se non è tuo."},
+    {"signOutOtherDevices", "Sign out other devices", "Cerrar sesión en otros dispositivos", "Déconnecter les autres appareils", "Disconnetti gli altri dispositivi"},
+    {"noOtherDeviceIs", "No other device is signed in to your account.", "No hay ningún otro dispositivo conectado a tu cuenta.", "Aucun autre appareil n'est connecté à votre compte.", "Nessun altro dispositivo è connesso al tuo account."},
+    {"removeN", "Remove %1?", "¿Quitar %1?", "Retirer %1 ?", "Togliere %1?"},
+    {"signedOut", " signed out.", " desconectado.", " déconnecté.", " disconnesso."},
+    {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
+    {"everyOtherDeviceStops", "Every other device stops syncing at once and must sign in again with the vault password. This device stays signed in.", "Todos los demás dispositivos dejan de sincronizar al instante y deben volver a iniciar sesión con la contraseña de la bóveda. Este dispositivo sigue conectado.", "Tous les autres appareils cessent aussitôt de se synchroniser et doivent se reconnecter avec le mot de passe du coffre. Cet appareil reste connecté.", "Tutti gli altri dispositivi smettono subito di sincronizzarsi e devono accedere di nuovo con la password della cassaforte. Questo dispositivo resta connesso."},
+    l10n::rowOf("vaultPassword", l10n::shared::vaultPassword),
+    l10n::rowOf("noOtherDeviceWas", l10n::shared::noOtherDeviceSignedIn),
+    {"nDeviceSignedOut", "%1 device signed out.", "%1 dispositivo desconectado.", "%1 appareil déconnecté.", "%1 dispositivo disconnesso."},
+    {"nDevicesSignedOut", "%1 devices signed out.", "%1 dispositivos desconectados.", "%1 appareils déconnectés.", "%1 dispositivi disconnessi."},
+    {"unusual", "Unusual", "Inusual", "Inhabituel", "Insolito"},
+    {"loadingRecentActivity", "Loading recent activity", "Cargando la actividad reciente", "Chargement de l'activité récente", "Caricamento dell'attività recente"},
+    {"recentActivityCouldNot", "Recent activity could not be read. Check the connection and try again.", "No se pudo leer la actividad reciente. Comprueba la conexión e inténtalo de nuevo.", "L'activité récente n'a pas pu être lue. Vérifiez la connexion et réessayez.", "Non è stato possibile leggere l'attività recente. Controlla la connessione e riprova."},
+    {"tryAgain", "Try again", "Reintentar", "Réessayer", "Riprova"},
+    {"nothingYetSignIns", "Nothing yet. Sign-ins and changes to your account will show up here.", "Aún nada. Aquí aparecerán los inicios de sesión y los cambios de tu cuenta.", "Rien pour l'instant. Les connexions et les changements de votre compte s'afficheront ici.", "Ancora niente. Qui compariranno gli accessi e le modifiche al tuo account."},
+    {"showLess", "Show less", "Mostrar menos", "Afficher moins", "Mostra meno"},
+    {"showAll", "Show all", "Mostrar todo", "Tout afficher", "Mostra tutto"},
+    l10n::rowOf("recentActivity", l10n::shared::recentActivity),
+    {"signInsDevicesAnd", "Sign-ins, devices and important changes on your account, kept for 90 days. Places are approximate, from the IP address.", "Inicios de sesión, dispositivos y cambios importantes de tu cuenta, guardados 90 días. Los lugares son aproximados, según la dirección IP.", "Connexions, appareils et changements importants de votre compte, conservés 90 jours. Les lieux sont approximatifs, d'après l'adresse IP.", "Accessi, dispositivi e modifiche importanti del tuo account, conservati per 90 giorni. I luoghi sono approssimativi, in base all'indirizzo IP."},
+    l10n::rowOf("secureMyAccount", l10n::shared::secureMyAccount),
+    l10n::rowOf("changePassword", l10n::shared::changePassword),
+    {"wasntYou", "Wasn't you?", "¿No fuiste tú?", "Ce n'était pas vous ?", "Non eri tu?"},
+    {"ifYouDontRecognise", "If you don't recognise something here, change your vault password, then sign out the other devices or remove the one you don't know.", "Si no reconoces algo de aquí, cambia la contraseña de la bóveda y luego cierra la sesión en los otros dispositivos o quita el que no conozcas.", "Si vous ne reconnaissez pas quelque chose ici, changez le mot de passe du coffre, puis déconnectez les autres appareils ou retirez celui que vous ne connaissez pas.", "Se qui non riconosci qualcosa, cambia la password della cassaforte, poi disconnetti gli altri dispositivi o togli quello che non conosci."},
+};
+// clang-format on
+
+QString actText(const QString &language, const char *key)
 {
-    if (language == QLatin1String("es")) return QString::fromUtf8(es);
-    if (language == QLatin1String("fr")) return QString::fromUtf8(fr);
-    if (language == QLatin1String("it")) return QString::fromUtf8(it);
-    return QString::fromUtf8(en);
+    static const l10n::TextTable table(activityRows);
+    return table.text(l10n::TextTable::language(language), QString::fromLatin1(key));
 }
 
 kit::AnyIcon::Source activityGlyph(account::ActivityIcon icon)
@@ -110,30 +140,11 @@ private:
 
 bool phonePlatform(uint8_t platform) { return platform == 1 || platform == 2; }
 
-QString removeTitle(const QString &language)
-{
-    return actPick(language, "Remove a device", "Quitar un dispositivo", "Retirer un appareil",
-                   "Togliere un dispositivo");
-}
+QString removeTitle(const QString &language) { return actText(language, "removeADevice"); }
 
-QString removeText(const QString &language)
-{
-    return actPick(language,
-                   "The device you remove stops syncing at once. What is already on it stays there: change the vault "
-                   "password too if it is not yours.",
-                   "El dispositivo que quites deja de sincronizar al instante. Lo que ya tiene se queda allí: cambia "
-                   "también la contraseña de la bóveda si no es tuyo.",
-                   "L'appareil retiré cesse aussitôt de se synchroniser. Ce qu'il contient déjà y reste : changez "
-                   "aussi le mot de passe du coffre s'il n'est pas à vous.",
-                   "Il dispositivo che togli smette subito di sincronizzarsi. Quello che contiene già resta lì: "
-                   "cambia anche la password della cassaforte se non è tuo.");
-}
+QString removeText(const QString &language) { return actText(language, "theDeviceYouRemove"); }
 
-QString othersTitle(const QString &language)
-{
-    return actPick(language, "Sign out other devices", "Cerrar sesión en otros dispositivos",
-                   "Déconnecter les autres appareils", "Disconnetti gli altri dispositivi");
-}
+QString othersTitle(const QString &language) { return actText(language, "signOutOtherDevices"); }
 
 QCoro::Task<> removeFlow(QPointer<RecentActivitySection> self, QString language, std::function<void()> ended)
 {
@@ -154,11 +165,7 @@ QCoro::Task<> removeFlow(QPointer<RecentActivitySection> self, QString language,
     }
     if (!self) co_return;
     if (others.empty()) {
-        auto told = PhoneDialogs::showMessage(self, removeTitle(language),
-                                              actPick(language, "No other device is signed in to your account.",
-                                                      "No hay ningún otro dispositivo conectado a tu cuenta.",
-                                                      "Aucun autre appareil n'est connecté à votre compte.",
-                                                      "Nessun altro dispositivo è connesso al tuo account."),
+        auto told = PhoneDialogs::showMessage(self, removeTitle(language), actText(language, "noOtherDeviceIs"),
                                               HapticKind::warning);
         co_await told;
         if (self) ended();
@@ -181,7 +188,7 @@ QCoro::Task<> removeFlow(QPointer<RecentActivitySection> self, QString language,
     for (const auto &device : others)
         if (QString::fromStdString(device.id) == id) rawName = QString::fromStdString(device.name);
     const QString name = account::untrustedName(rawName, 40);
-    const QString question = actPick(language, "Remove %1?", "¿Quitar %1?", "Retirer %1 ?", "Togliere %1?").arg(name);
+    const QString question = actText(language, "removeN").arg(name);
     auto confirm = PhoneDialogs::confirmRemove(self, question, removeText(language));
     const bool yes = co_await confirm;
     if (!self || !yes) co_return;
@@ -199,7 +206,7 @@ QCoro::Task<> removeFlow(QPointer<RecentActivitySection> self, QString language,
     } else {
         Haptic::success();
         ToastRequest toast;
-        toast.text = name + actPick(language, " signed out.", " desconectado.", " déconnecté.", " disconnesso.");
+        toast.text = name + actText(language, "signedOut");
         PhoneToast::show(self, toast);
     }
     if (self) ended();
@@ -208,30 +215,17 @@ QCoro::Task<> removeFlow(QPointer<RecentActivitySection> self, QString language,
 QCoro::Task<> othersFlow(QPointer<RecentActivitySection> self, QString language, std::function<void()> ended)
 {
     std::vector<AlertAction> buttons;
-    buttons.push_back(AlertAction::closingWith(actPick(language, "Cancel", "Cancelar", "Annuler", "Annulla"), false,
+    buttons.push_back(AlertAction::closingWith(actText(language, "cancel"), false,
                                                QStringLiteral("activity-sign-out-others-cancel"), true));
     buttons.push_back(AlertAction::closingWith(othersTitle(language), true,
                                                QStringLiteral("activity-sign-out-others-yes"), false, true));
-    auto *alert = new AlertBox(
-        othersTitle(language),
-        actPick(language,
-                "Every other device stops syncing at once and must sign in again with the vault "
-                "password. This device stays signed in.",
-                "Todos los demás dispositivos dejan de sincronizar al instante y deben volver a "
-                "iniciar sesión con la contraseña de la bóveda. Este dispositivo sigue conectado.",
-                "Tous les autres appareils cessent aussitôt de se synchroniser et doivent se "
-                "reconnecter avec le mot de passe du coffre. Cet appareil reste connecté.",
-                "Tutti gli altri dispositivi smettono subito di sincronizzarsi e devono accedere "
-                "di nuovo con la password della cassaforte. Questo dispositivo resta connesso."),
-        std::move(buttons));
+    auto *alert = new AlertBox(othersTitle(language), actText(language, "everyOtherDeviceStops"), std::move(buttons));
     auto ask = PhoneDialogs::openAlert(self, alert);
     const QVariant answer = co_await ask;
     if (!self || !answer.toBool()) co_return;
     // The server signs the others out only on a proof of the vault password, so it is asked here.
-    auto typed = PhoneDialogs::askText(self, othersTitle(language),
-                                       actPick(language, "Vault password", "Contraseña de la bóveda",
-                                               "Mot de passe du coffre", "Password della cassaforte"),
-                                       {}, othersTitle(language));
+    auto typed = PhoneDialogs::askText(self, othersTitle(language), actText(language, "vaultPassword"), {},
+                                       othersTitle(language));
     for (auto *text : self->window()->findChildren<TextAlert *>()) text->field()->setEchoMode(QLineEdit::Password);
     const std::optional<QString> password = co_await typed;
     if (!self || !password) co_return;
@@ -251,17 +245,10 @@ QCoro::Task<> othersFlow(QPointer<RecentActivitySection> self, QString language,
         co_return;
     }
     ToastRequest toast;
-    if (*count == 0)
-        toast.text = actPick(language, "No other device was signed in.", "No había ningún otro dispositivo conectado.",
-                             "Aucun autre appareil n'était connecté.", "Nessun altro dispositivo era connesso.");
+    if (*count == 0) toast.text = actText(language, "noOtherDeviceWas");
     else if (l10n::pluralCategory(language, *count) == l10n::PluralCategory::One)
-        toast.text = actPick(language, "%1 device signed out.", "%1 dispositivo desconectado.",
-                             "%1 appareil déconnecté.", "%1 dispositivo disconnesso.")
-                         .arg(*count);
-    else
-        toast.text = actPick(language, "%1 devices signed out.", "%1 dispositivos desconectados.",
-                             "%1 appareils déconnectés.", "%1 dispositivi disconnessi.")
-                         .arg(*count);
+        toast.text = actText(language, "nDeviceSignedOut").arg(*count);
+    else toast.text = actText(language, "nDevicesSignedOut").arg(*count);
     PhoneToast::show(self, toast);
     ended();
 }
@@ -318,8 +305,7 @@ QWidget *RecentActivitySection::entryRow(const wire::ActivityEntry &entry, int p
         new TextBlock(account::ActivityTexts::title(_language, entry), Ws::body, bad ? Ws::warning : Ws::label, 3, 500),
         1);
     if (account::ActivityTexts::unusual(entry))
-        head->addWidget(new UnusualBadge(actPick(_language, "Unusual", "Inusual", "Inhabituel", "Insolito")), 0,
-                        Qt::AlignTop);
+        head->addWidget(new UnusualBadge(actText(_language, "unusual")), 0, Qt::AlignTop);
     column->addLayout(head);
     column->addWidget(
         new TextBlock(account::ActivityTexts::line(_language, entry), Ws::footnote.sized(13), Ws::secondary, 2));
@@ -338,39 +324,22 @@ void RecentActivitySection::rebuild()
     if (!entries && _model->loading()) {
         ActionRow::Options spinning;
         spinning.busy = true;
-        rows.push_back(new ActionRow(actPick(l, "Loading recent activity", "Cargando la actividad reciente",
-                                             "Chargement de l'activité récente", "Caricamento dell'attività recente"),
-                                     {}, spinning));
+        rows.push_back(new ActionRow(actText(l, "loadingRecentActivity"), {}, spinning));
     } else if (!entries && _model->error()) {
         auto *failed = new QWidget;
         failed->setObjectName(QStringLiteral("activity-failed"));
         auto *line = new QHBoxLayout(failed);
         line->setContentsMargins(16, 8, 8, 8);
-        line->addWidget(
-            new TextBlock(actPick(l, "Recent activity could not be read. Check the connection and try again.",
-                                  "No se pudo leer la actividad reciente. Comprueba la conexión e "
-                                  "inténtalo de nuevo.",
-                                  "L'activité récente n'a pas pu être lue. Vérifiez la connexion et "
-                                  "réessayez.",
-                                  "Non è stato possibile leggere l'attività recente. Controlla la "
-                                  "connessione e riprova."),
-                          Ws::footnote.sized(14), Ws::warning, 3),
-            1);
+        line->addWidget(new TextBlock(actText(l, "recentActivityCouldNot"), Ws::footnote.sized(14), Ws::warning, 3), 1);
         ActionRow::Options again;
         again.key = QStringLiteral("activity-try-again");
         auto *retry = new ActionRow(
-            actPick(l, "Try again", "Reintentar", "Réessayer", "Riprova"), [this] { _model->refresh(); }, again);
+            actText(l, "tryAgain"), [this] { _model->refresh(); }, again);
         retry->setMaximumWidth(140);
         line->addWidget(retry);
         rows.push_back(failed);
     } else if (entries && entries->empty()) {
-        auto *empty = new TextBlock(
-            actPick(l, "Nothing yet. Sign-ins and changes to your account will show up here.",
-                    "Aún nada. Aquí aparecerán los inicios de sesión y los cambios de tu cuenta.",
-                    "Rien pour l'instant. Les connexions et les changements de votre compte "
-                    "s'afficheront ici.",
-                    "Ancora niente. Qui compariranno gli accessi e le modifiche al tuo account."),
-            Ws::body, Ws::secondary, 3);
+        auto *empty = new TextBlock(actText(l, "nothingYetSignIns"), Ws::body, Ws::secondary, 3);
         empty->setObjectName(QStringLiteral("activity-empty"));
         empty->setContentsMargins(16, 10, 16, 10);
         rows.push_back(empty);
@@ -381,9 +350,8 @@ void RecentActivitySection::rebuild()
             ActionRow::Options more;
             more.key = QStringLiteral("activity-more");
             rows.push_back(new ActionRow(
-                _model->showAll() ? actPick(l, "Show less", "Mostrar menos", "Afficher moins", "Mostra meno")
-                                  : actPick(l, "Show all", "Mostrar todo", "Tout afficher", "Mostra tutto"),
-                [this] { _model->toggle(); }, more));
+                _model->showAll() ? actText(l, "showLess") : actText(l, "showAll"), [this] { _model->toggle(); },
+                more));
         }
     }
     auto *column = new QWidget;
@@ -391,16 +359,8 @@ void RecentActivitySection::rebuild()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(18);
     Section::Options first;
-    first.header = actPick(l, "Recent activity", "Actividad reciente", "Activité récente", "Attività recente");
-    first.footer = actPick(l,
-                           "Sign-ins, devices and important changes on your account, kept for 90 days. Places are "
-                           "approximate, from the IP address.",
-                           "Inicios de sesión, dispositivos y cambios importantes de tu cuenta, guardados 90 días. Los "
-                           "lugares son aproximados, según la dirección IP.",
-                           "Connexions, appareils et changements importants de votre compte, conservés 90 jours. Les "
-                           "lieux sont approximatifs, d'après l'adresse IP.",
-                           "Accessi, dispositivi e modifiche importanti del tuo account, conservati per 90 giorni. I "
-                           "luoghi sono approssimativi, in base all'indirizzo IP.");
+    first.header = actText(l, "recentActivity");
+    first.footer = actText(l, "signInsDevicesAnd");
     layout->addWidget(new Section(rows, first));
 
     const auto action = [](const QString &label, std::function<void()> run, const QString &key, bool danger) {
@@ -410,25 +370,15 @@ void RecentActivitySection::rebuild()
         return new ActionRow(label, std::move(run), look);
     };
     std::vector<QWidget *> protect{
-        action(actPick(l, "Secure my account", "Proteger mi cuenta", "Sécuriser mon compte", "Proteggi il mio account"),
-               _secureAccount, QStringLiteral("activity-secure-account"), false),
-        action(actPick(l, "Change password", "Cambiar la contraseña", "Changer le mot de passe", "Cambia password"),
-               _changePassword, QStringLiteral("activity-change-password"), false),
+        action(actText(l, "secureMyAccount"), _secureAccount, QStringLiteral("activity-secure-account"), false),
+        action(actText(l, "changePassword"), _changePassword, QStringLiteral("activity-change-password"), false),
         action(
             othersTitle(l), [this] { signOutOthers(); }, QStringLiteral("activity-sign-out-others"), true),
         action(
             removeTitle(l), [this] { removeDevice(); }, QStringLiteral("activity-remove-device"), true)};
     Section::Options second;
-    second.header = actPick(l, "Wasn't you?", "¿No fuiste tú?", "Ce n'était pas vous ?", "Non eri tu?");
-    second.footer = actPick(l,
-                            "If you don't recognise something here, change your vault password, then sign out the "
-                            "other devices or remove the one you don't know.",
-                            "Si no reconoces algo de aquí, cambia la contraseña de la bóveda y luego cierra la sesión "
-                            "en los otros dispositivos o quita el que no conozcas.",
-                            "Si vous ne reconnaissez pas quelque chose ici, changez le mot de passe du coffre, puis "
-                            "déconnectez les autres appareils ou retirez celui que vous ne connaissez pas.",
-                            "Se qui non riconosci qualcosa, cambia la password della cassaforte, poi disconnetti gli "
-                            "altri dispositivi o togli quello che non conosci.");
+    second.header = actText(l, "wasntYou");
+    second.footer = actText(l, "ifYouDontRecognise");
     auto *wasnt = new Section(protect, second);
     wasnt->setObjectName(QStringLiteral("activity-wasnt-you"));
     layout->addWidget(wasnt);

@@ -6,6 +6,8 @@
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
 #include "data/vault/SyncService.h"
+#include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 #include "mobile/enrolment/ApprovalParts.h"
 #include "mobile/kit/PhoneOverlay.h"
 
@@ -19,6 +21,8 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <array>
+
 namespace enrolment {
 
 namespace {
@@ -27,64 +31,49 @@ struct SheetTexts {
     QString title, typeCode, onlyNow, needsKey, waiting, notYou, next, approve, review, deny;
 };
 
+namespace {
+
+// clang-format off
+constexpr l10n::TextRow sheetRows[] = {
+    {"title", "Approve new device %1?", "¿Aprobar el nuevo dispositivo %1?", "Approuver le nouvel appareil %1 ?", "Approvare il nuovo dispositivo %1?"},
+    {"typeCode", "Type the code shown on %1.", "Escribe el código que muestra %1.", "Saisissez le code affiché sur %1.", "Scrivi il codice mostrato su %1."},
+    {"onlyNow", "Only approve if you are signing in on %1 right now.", "Apruébalo solo si estás iniciando sesión en %1 ahora mismo.", "N'approuvez que si vous vous connectez sur %1 en ce moment.", "Approva solo se stai accedendo su %1 proprio ora."},
+    l10n::rowOf("needsKey", l10n::shared::needsKey),
+    {"waiting", "Waiting for %1", "Esperando a %1", "En attente de %1", "In attesa di %1"},
+    {"notYou", "Approve only if you are signing in yourself, right now. Quorvane never asks for this by email, message or notification.", "Aprueba solo si eres tú quien inicia sesión, ahora mismo. Quorvane nunca lo pide por correo, mensaje ni notificación.", "N'approuvez que si c'est vous qui vous connectez, en ce moment. Quorvane ne le demande jamais par e-mail, message ou notification.", "Approva solo se stai accedendo tu, proprio ora. Quorvane non lo chiede mai per email, messaggio o notifica."},
+    {"next", "Continue", "Continuar", "Continuer", "Continua"},
+    {"approve", "Approve", "Aprobar", "Approuver", "Approva"},
+    {"review", "Review", "Revisar", "Vérifier", "Controlla"},
+    {"deny", "Deny", "Denegar", "Refuser", "Rifiuta"},
+};
+// clang-format on
+
+SheetTexts filledSheetTexts(const QString &language)
+{
+    static const l10n::TextTable table(sheetRows);
+    const auto text = [&](const char *key) { return table.text(language, QString::fromLatin1(key)); };
+    SheetTexts t;
+    t.title = text("title");
+    t.typeCode = text("typeCode");
+    t.onlyNow = text("onlyNow");
+    t.needsKey = text("needsKey");
+    t.waiting = text("waiting");
+    t.notYou = text("notYou");
+    t.next = text("next");
+    t.approve = text("approve");
+    t.review = text("review");
+    t.deny = text("deny");
+    return t;
+}
+
+} // namespace
+
 const SheetTexts &sheetTextsOf(const QString &language)
 {
-    static const SheetTexts en{
-        QStringLiteral("Approve new device %1?"),
-        QStringLiteral("Type the code shown on %1."),
-        QStringLiteral("Only approve if you are signing in on %1 right now."),
-        QStringLiteral("To approve, this device needs your Secret Key. Type it from your recovery kit: it stays "
-                       "saved here."),
-        QStringLiteral("Waiting for %1"),
-        QStringLiteral("Approve only if you are signing in yourself, right now. Quorvane never asks for this by "
-                       "email, message or notification."),
-        QStringLiteral("Continue"),
-        QStringLiteral("Approve"),
-        QStringLiteral("Review"),
-        QStringLiteral("Deny")};
-    static const SheetTexts es{
-        QStringLiteral("¿Aprobar el nuevo dispositivo %1?"),
-        QStringLiteral("Escribe el código que muestra %1."),
-        QStringLiteral("Apruébalo solo si estás iniciando sesión en %1 ahora mismo."),
-        QStringLiteral("Para aprobar, este dispositivo necesita tu clave secreta. Escríbela desde tu kit de "
-                       "recuperación: se queda guardada aquí."),
-        QStringLiteral("Esperando a %1"),
-        QStringLiteral("Aprueba solo si eres tú quien inicia sesión, ahora mismo. Quorvane nunca lo pide por correo, "
-                       "mensaje ni notificación."),
-        QStringLiteral("Continuar"),
-        QStringLiteral("Aprobar"),
-        QStringLiteral("Revisar"),
-        QStringLiteral("Denegar")};
-    static const SheetTexts fr{
-        QStringLiteral("Approuver le nouvel appareil %1 ?"),
-        QStringLiteral("Saisissez le code affiché sur %1."),
-        QStringLiteral("N'approuvez que si vous vous connectez sur %1 en ce moment."),
-        QStringLiteral("Pour approuver, cet appareil a besoin de votre clé secrète. Saisissez-la depuis votre kit de "
-                       "récupération : elle reste enregistrée ici."),
-        QStringLiteral("En attente de %1"),
-        QStringLiteral("N'approuvez que si c'est vous qui vous connectez, en ce moment. Quorvane ne le demande jamais "
-                       "par e-mail, message ou notification."),
-        QStringLiteral("Continuer"),
-        QStringLiteral("Approuver"),
-        QStringLiteral("Vérifier"),
-        QStringLiteral("Refuser")};
-    static const SheetTexts it{
-        QStringLiteral("Approvare il nuovo dispositivo %1?"),
-        QStringLiteral("Scrivi il codice mostrato su %1."),
-        QStringLiteral("Approva solo se stai accedendo su %1 proprio ora."),
-        QStringLiteral("Per approvare, questo dispositivo ha bisogno della tua chiave segreta. Scrivila dal kit di "
-                       "recupero: resta salvata qui."),
-        QStringLiteral("In attesa di %1"),
-        QStringLiteral("Approva solo se stai accedendo tu, proprio ora. Quorvane non lo chiede mai per email, "
-                       "messaggio o notifica."),
-        QStringLiteral("Continua"),
-        QStringLiteral("Approva"),
-        QStringLiteral("Controlla"),
-        QStringLiteral("Rifiuta")};
-    if (language == QLatin1String("es")) return es;
-    if (language == QLatin1String("fr")) return fr;
-    if (language == QLatin1String("it")) return it;
-    return en;
+    static const std::array<SheetTexts, 4> all = {
+        filledSheetTexts(QStringLiteral("en")), filledSheetTexts(QStringLiteral("es")),
+        filledSheetTexts(QStringLiteral("fr")), filledSheetTexts(QStringLiteral("it"))};
+    return all[l10n::TextTable::languageIndex(l10n::TextTable::language(language))];
 }
 
 QLabel *sheetLabel(const QString &value, int pixelSize, int weight, kit::ColourRole colour, const QString &key,

@@ -4,6 +4,8 @@
 #include "app/kit/Field.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
+#include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 #include "mobile/kit/AlertBox.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneOverlay.h"
@@ -19,6 +21,8 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <array>
+
 namespace enrolment {
 
 namespace {
@@ -31,129 +35,77 @@ struct StartedOverTexts {
     QString toast, reason, loading;
 };
 
+namespace {
+
+// clang-format off
+constexpr l10n::TextRow startedOverRows[] = {
+    {"title", "Your account has a new vault", "Tu cuenta tiene una bóveda nueva", "Votre compte a un nouveau coffre", "Il tuo account ha una nuova cassaforte"},
+    {"textRestorable", "Your account started over with a new vault on %1. If it was not you, restore your vault.", "Tu cuenta empezó de nuevo con una bóveda nueva el %1. Si no fuiste tú, restaura tu bóveda.", "Votre compte est reparti de zéro avec un nouveau coffre le %1. Si ce n'était pas vous, restaurez votre coffre.", "Il tuo account è ripartito da zero con una nuova cassaforte il %1. Se non sei stato tu, ripristina la tua cassaforte."},
+    {"until", "You can restore it until %1.", "Puedes restaurarla hasta el %1.", "Vous pouvez le restaurer jusqu'au %1.", "Puoi ripristinarla fino al %1."},
+    l10n::rowOf("textGone", l10n::shared::textGone),
+    {"restore", "Restore my vault", "Restaurar mi bóveda", "Restaurer mon coffre", "Ripristina la mia cassaforte"},
+    {"itWasMe", "It was me", "Fui yo", "C'était moi", "Sono stato io"},
+    {"later", "Not now", "Ahora no", "Pas maintenant", "Non ora"},
+    l10n::rowOf("signIn", l10n::shared::signInTitle),
+    l10n::rowOf("pwText", l10n::shared::existingText),
+    l10n::rowOf("pwHint", l10n::shared::vaultPassword),
+    {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
+    {"restoreAsk", "Restore your previous vault?", "¿Restaurar tu bóveda anterior?", "Restaurer votre ancien coffre ?", "Ripristinare la cassaforte precedente?"},
+    {"restoreAskText", "Your vault comes back as it was, on all your devices. The new vault and the devices signed in to it are removed.", "Tu bóveda vuelve tal como estaba, en todos tus dispositivos. Se eliminan la bóveda nueva y los dispositivos conectados a ella.", "Votre coffre revient tel qu'il était, sur tous vos appareils. Le nouveau coffre et les appareils qui y sont connectés sont supprimés.", "La cassaforte torna com'era, su tutti i tuoi dispositivi. La nuova cassaforte e i dispositivi collegati a essa vengono rimossi."},
+    {"leaveAsk", "Remove the previous vault from this device?", "¿Quitar la bóveda anterior de este dispositivo?", "Retirer l'ancien coffre de cet appareil ?", "Rimuovere la cassaforte precedente da questo dispositivo?"},
+    {"leaveAskText", "The previous vault is deleted from this device, then you sign in to the new one. Copy anything you still need from it first.", "La bóveda anterior se borra de este dispositivo y luego inicias sesión en la nueva. Copia antes lo que aún necesites de ella.", "L'ancien coffre est supprimé de cet appareil, puis vous vous connectez au nouveau. Copiez d'abord ce dont vous avez encore besoin.", "La cassaforte precedente viene eliminata da questo dispositivo, poi accedi a quella nuova. Copia prima ciò che ti serve ancora."},
+    {"leaveOk", "Remove and sign in", "Quitar e iniciar sesión", "Retirer et se connecter", "Rimuovi e accedi"},
+    l10n::rowOf("errPassword", l10n::shared::pWrongVault),
+    l10n::rowOf("errNetwork", l10n::shared::unreachable),
+    l10n::rowOf("errUnauthorized", l10n::shared::unauthorized),
+    {"errRate", "Too many attempts. Try again later.", "Demasiados intentos. Inténtalo más tarde.", "Trop de tentatives. Réessayez plus tard.", "Troppi tentativi. Riprova più tardi."},
+    l10n::rowOf("errOther", l10n::shared::generic),
+    {"toast", "Your vault is back. Change your email password and turn on two-factor authentication.", "Tu bóveda ha vuelto. Cambia la contraseña de tu correo y activa la verificación en dos pasos.", "Votre coffre est de retour. Changez le mot de passe de votre messagerie et activez la double authentification.", "La tua cassaforte è tornata. Cambia la password della tua email e attiva l'autenticazione a due fattori."},
+    {"reason", "restore your previous vault", "restaurar tu bóveda anterior", "restaurer votre ancien coffre", "ripristinare la cassaforte precedente"},
+    {"loading", "Loading…", "Cargando…", "Chargement…", "Caricamento…"},
+};
+// clang-format on
+
+StartedOverTexts filledStartedOverTexts(const QString &language)
+{
+    static const l10n::TextTable table(startedOverRows);
+    const auto text = [&](const char *key) { return table.text(language, QString::fromLatin1(key)); };
+    StartedOverTexts t;
+    t.title = text("title");
+    t.textRestorable = text("textRestorable");
+    t.until = text("until");
+    t.textGone = text("textGone");
+    t.restore = text("restore");
+    t.itWasMe = text("itWasMe");
+    t.later = text("later");
+    t.signIn = text("signIn");
+    t.pwText = text("pwText");
+    t.pwHint = text("pwHint");
+    t.cancel = text("cancel");
+    t.restoreAsk = text("restoreAsk");
+    t.restoreAskText = text("restoreAskText");
+    t.leaveAsk = text("leaveAsk");
+    t.leaveAskText = text("leaveAskText");
+    t.leaveOk = text("leaveOk");
+    t.errPassword = text("errPassword");
+    t.errNetwork = text("errNetwork");
+    t.errUnauthorized = text("errUnauthorized");
+    t.errRate = text("errRate");
+    t.errOther = text("errOther");
+    t.toast = text("toast");
+    t.reason = text("reason");
+    t.loading = text("loading");
+    return t;
+}
+
+} // namespace
+
 const StartedOverTexts &startedOverTextsOf(const QString &language)
 {
-    static const StartedOverTexts en{
-        QStringLiteral("Your account has a new vault"),
-        QStringLiteral("Your account started over with a new vault on %1. If it was not you, restore your vault."),
-        QStringLiteral("You can restore it until %1."),
-        QStringLiteral("Your account started over with a new vault on another device, so this device was signed out. "
-                       "The vault here is the previous one and is no longer synced."),
-        QStringLiteral("Restore my vault"),
-        QStringLiteral("It was me"),
-        QStringLiteral("Not now"),
-        QStringLiteral("Sign in again"),
-        QStringLiteral("The password you already use to unlock Quorvane on this device."),
-        QStringLiteral("Vault password"),
-        QStringLiteral("Cancel"),
-        QStringLiteral("Restore your previous vault?"),
-        QStringLiteral("Your vault comes back as it was, on all your devices. The new vault and the devices signed in "
-                       "to it are removed."),
-        QStringLiteral("Remove the previous vault from this device?"),
-        QStringLiteral("The previous vault is deleted from this device, then you sign in to the new one. Copy "
-                       "anything you still need from it first."),
-        QStringLiteral("Remove and sign in"),
-        QStringLiteral("This is not the vault password of this device."),
-        QStringLiteral("The server cannot be reached."),
-        QStringLiteral("This device was signed out. Sign in again."),
-        QStringLiteral("Too many attempts. Try again later."),
-        QStringLiteral("That did not work. Try again."),
-        QStringLiteral("Your vault is back. Change your email password and turn on two-factor authentication."),
-        QStringLiteral("restore your previous vault"),
-        QStringLiteral("Loading…")};
-    static const StartedOverTexts es{
-        QStringLiteral("Tu cuenta tiene una bóveda nueva"),
-        QStringLiteral("Tu cuenta empezó de nuevo con una bóveda nueva el %1. Si no fuiste tú, restaura tu bóveda."),
-        QStringLiteral("Puedes restaurarla hasta el %1."),
-        QStringLiteral("Tu cuenta empezó de nuevo con una bóveda nueva en otro dispositivo, así que se cerró la sesión "
-                       "en este. La bóveda de aquí es la anterior y ya no se sincroniza."),
-        QStringLiteral("Restaurar mi bóveda"),
-        QStringLiteral("Fui yo"),
-        QStringLiteral("Ahora no"),
-        QStringLiteral("Volver a iniciar sesión"),
-        QStringLiteral("La contraseña que ya usas para desbloquear Quorvane en este dispositivo."),
-        QStringLiteral("Contraseña de la bóveda"),
-        QStringLiteral("Cancelar"),
-        QStringLiteral("¿Restaurar tu bóveda anterior?"),
-        QStringLiteral("Tu bóveda vuelve tal como estaba, en todos tus dispositivos. Se eliminan la bóveda nueva y los "
-                       "dispositivos conectados a ella."),
-        QStringLiteral("¿Quitar la bóveda anterior de este dispositivo?"),
-        QStringLiteral("La bóveda anterior se borra de este dispositivo y luego inicias sesión en la nueva. Copia "
-                       "antes lo que aún necesites de ella."),
-        QStringLiteral("Quitar e iniciar sesión"),
-        QStringLiteral("Esta no es la contraseña de la bóveda de este dispositivo."),
-        QStringLiteral("No se puede contactar con el servidor."),
-        QStringLiteral("Se cerró la sesión en este dispositivo. Vuelve a iniciarla."),
-        QStringLiteral("Demasiados intentos. Inténtalo más tarde."),
-        QStringLiteral("No ha funcionado. Inténtalo de nuevo."),
-        QStringLiteral("Tu bóveda ha vuelto. Cambia la contraseña de tu correo y activa la verificación en dos pasos."),
-        QStringLiteral("restaurar tu bóveda anterior"),
-        QStringLiteral("Cargando…")};
-    static const StartedOverTexts fr{
-        QStringLiteral("Votre compte a un nouveau coffre"),
-        QStringLiteral("Votre compte est reparti de zéro avec un nouveau coffre le %1. Si ce n'était pas vous, "
-                       "restaurez votre coffre."),
-        QStringLiteral("Vous pouvez le restaurer jusqu'au %1."),
-        QStringLiteral("Votre compte est reparti de zéro avec un nouveau coffre sur un autre appareil, cet appareil a "
-                       "donc été déconnecté. Le coffre ici est l'ancien et n'est plus synchronisé."),
-        QStringLiteral("Restaurer mon coffre"),
-        QStringLiteral("C'était moi"),
-        QStringLiteral("Pas maintenant"),
-        QStringLiteral("Se reconnecter"),
-        QStringLiteral("Le mot de passe que vous utilisez déjà pour déverrouiller Quorvane sur cet appareil."),
-        QStringLiteral("Mot de passe du coffre"),
-        QStringLiteral("Annuler"),
-        QStringLiteral("Restaurer votre ancien coffre ?"),
-        QStringLiteral("Votre coffre revient tel qu'il était, sur tous vos appareils. Le nouveau coffre et les "
-                       "appareils qui y sont connectés sont supprimés."),
-        QStringLiteral("Retirer l'ancien coffre de cet appareil ?"),
-        QStringLiteral("L'ancien coffre est supprimé de cet appareil, puis vous vous connectez au nouveau. Copiez "
-                       "d'abord ce dont vous avez encore besoin."),
-        QStringLiteral("Retirer et se connecter"),
-        QStringLiteral("Ce n'est pas le mot de passe du coffre de cet appareil."),
-        QStringLiteral("Le serveur est injoignable."),
-        QStringLiteral("Cet appareil a été déconnecté. Reconnectez-vous."),
-        QStringLiteral("Trop de tentatives. Réessayez plus tard."),
-        QStringLiteral("Cela n'a pas fonctionné. Réessayez."),
-        QStringLiteral("Votre coffre est de retour. Changez le mot de passe de votre messagerie et activez la double "
-                       "authentification."),
-        QStringLiteral("restaurer votre ancien coffre"),
-        QStringLiteral("Chargement…")};
-    static const StartedOverTexts it{
-        QStringLiteral("Il tuo account ha una nuova cassaforte"),
-        QStringLiteral("Il tuo account è ripartito da zero con una nuova cassaforte il %1. Se non sei stato tu, "
-                       "ripristina la tua cassaforte."),
-        QStringLiteral("Puoi ripristinarla fino al %1."),
-        QStringLiteral("Il tuo account è ripartito da zero con una nuova cassaforte su un altro dispositivo, quindi "
-                       "questo dispositivo è stato disconnesso. La cassaforte qui è quella precedente e non è più "
-                       "sincronizzata."),
-        QStringLiteral("Ripristina la mia cassaforte"),
-        QStringLiteral("Sono stato io"),
-        QStringLiteral("Non ora"),
-        QStringLiteral("Accedi di nuovo"),
-        QStringLiteral("La password che usi già per sbloccare Quorvane su questo dispositivo."),
-        QStringLiteral("Password della cassaforte"),
-        QStringLiteral("Annulla"),
-        QStringLiteral("Ripristinare la cassaforte precedente?"),
-        QStringLiteral("La cassaforte torna com'era, su tutti i tuoi dispositivi. La nuova cassaforte e i dispositivi "
-                       "collegati a essa vengono rimossi."),
-        QStringLiteral("Rimuovere la cassaforte precedente da questo dispositivo?"),
-        QStringLiteral("La cassaforte precedente viene eliminata da questo dispositivo, poi accedi a quella nuova. "
-                       "Copia prima ciò che ti serve ancora."),
-        QStringLiteral("Rimuovi e accedi"),
-        QStringLiteral("Questa non è la password della cassaforte di questo dispositivo."),
-        QStringLiteral("Il server non è raggiungibile."),
-        QStringLiteral("Questo dispositivo è stato disconnesso. Accedi di nuovo."),
-        QStringLiteral("Troppi tentativi. Riprova più tardi."),
-        QStringLiteral("Non ha funzionato. Riprova."),
-        QStringLiteral("La tua cassaforte è tornata. Cambia la password della tua email e attiva l'autenticazione a "
-                       "due fattori."),
-        QStringLiteral("ripristinare la cassaforte precedente"),
-        QStringLiteral("Caricamento…")};
-    if (language == QLatin1String("es")) return es;
-    if (language == QLatin1String("fr")) return fr;
-    if (language == QLatin1String("it")) return it;
-    return en;
+    static const std::array<StartedOverTexts, 4> all = {
+        filledStartedOverTexts(QStringLiteral("en")), filledStartedOverTexts(QStringLiteral("es")),
+        filledStartedOverTexts(QStringLiteral("fr")), filledStartedOverTexts(QStringLiteral("it"))};
+    return all[l10n::TextTable::languageIndex(l10n::TextTable::language(language))];
 }
 
 QLabel *startedOverLabel(int pixelSize, int weight, kit::ColourRole colour, const QString &key)

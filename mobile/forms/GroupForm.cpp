@@ -310,8 +310,7 @@ bool GroupForm::apply(bool quiet)
     const auto saved = data.identity(_loginId);
     if (saved && saved->isVisible) {
         const auto current = data.identity(s.identityId);
-        if (current && !current->isVisible && current->id != saved->id)
-            std::erase_if(data.identities, [&](const auto &i) { return i->id == current->id; });
+        if (current && !current->isVisible && current->id != saved->id) data.remove(current);
         s.identityId = saved->id;
     } else {
         auto own = data.identity(s.identityId);
@@ -322,7 +321,7 @@ bool GroupForm::apply(bool quiet)
         if (!own && (!_user.trimmed().isEmpty() || !_password.isEmpty() || _keyId)) {
             own = std::make_shared<vault::Identity>();
             own->vaultId = target->vaultId;
-            data.identities.push_back(own);
+            data.add(own);
             s.identityId = own->id;
         }
         if (own) {
@@ -333,7 +332,7 @@ bool GroupForm::apply(bool quiet)
     }
     // 7.-9.
     if (isNew) {
-        data.groups.push_back(target);
+        data.add(target);
         _group = target;
     }
     data.changed();

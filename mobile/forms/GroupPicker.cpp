@@ -58,12 +58,12 @@ bool MadeGroups::dropUnused()
         return std::any_of(data.hosts.begin(), data.hosts.end(), [&](const auto &h) { return h->groupId == id; }) ||
             std::any_of(data.groups.begin(), data.groups.end(), [&](const auto &g) { return g->parentId == id; });
     };
-    const auto before = data.groups.size();
-    std::erase_if(data.groups, [&](const auto &g) { return _ids.contains(g->id) && !used(g->id); });
+    vault::ItemList<vault::HostGroup> unused;
+    for (const auto &g : data.groups)
+        if (_ids.contains(g->id) && !used(g->id)) unused.push_back(g);
     _ids.clear();
-    if (data.groups.size() == before) return false;
-    data.changed();
-    return true;
+    for (const auto &g : unused) data.remove(g);
+    return !unused.empty();
 }
 
 GroupPicker::GroupPicker(vault::AppData &data, const QString &language, std::optional<QString> vaultId,
@@ -96,8 +96,7 @@ QCoro::Task<void> askAndMake(QPointer<GroupPicker> page, QPointer<vault::AppData
     auto group = std::make_shared<vault::HostGroup>();
     group->vaultId = vaultId;
     group->label = name;
-    data->groups.push_back(group);
-    data->changed();
+    data->add(group);
     if (MadeGroups *record = MadeGroups::of(page, *data)) record->add(group->id);
     Haptic::success();
     made(group->id);

@@ -93,7 +93,7 @@ constexpr l10n::TextRow kRows[] = {
     l10n::rowOf("share", l10n::shared::share),
     l10n::rowOf("portProblem", l10n::shared::portRange),
     {"addressProblem", "Required", "Obligatoria", "Obligatoire", "Obbligatorio"},
-    {"unsaved", "You have changes that are not saved.", "Tienes cambios sin guardar.", "Vous avez des modifications non enregistrées.", "Hai modifiche non salvate."},
+    l10n::rowOf("unsaved", l10n::shared::unsavedText),
     {"discard", "Discard changes", "Descartar cambios", "Abandonner les modifications", "Scarta le modifiche"},
     l10n::rowOf("couldNotCheck", l10n::shared::couldNotCheck),
     {"noIssues", "No issues", "Sin problemas", "Aucun problème", "Nessun problema"},

@@ -350,7 +350,7 @@ std::shared_ptr<vault::Host> ServerForm::apply(bool quiet)
         if (!current && (!_user.isEmpty() || !_password.isEmpty() || _keyId)) {
             current = std::make_shared<vault::Identity>();
             current->vaultId = target->vaultId;
-            data.identities.push_back(current);
+            data.add(current);
             ssh.identityId = current->id;
         }
         if (current) {
@@ -361,7 +361,7 @@ std::shared_ptr<vault::Host> ServerForm::apply(bool quiet)
     }
 
     // 7.–9.
-    if (isNew() && !data.host(target->id)) data.hosts.push_back(target);
+    if (isNew() && !data.host(target->id)) data.add(target);
     data.changed();
     data.discardBlankEntries();
     _look.setTheme(_look.theme());

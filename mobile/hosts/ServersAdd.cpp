@@ -112,8 +112,7 @@ QCoro::Task<void> ServersPage::newGroupIn(std::shared_ptr<vault::HostGroup> grou
     made->vaultId = group->vaultId;
     made->label = name->trimmed();
     made->parentId = group->id;
-    _vault.data().groups.push_back(made);
-    _vault.data().changed();
+    _vault.data().add(made);
     Haptic::success();
 }
 

@@ -280,7 +280,7 @@ QCoro::Task<void> ServersPage::moveToNewGroup(std::shared_ptr<vault::Host> host)
     auto group = std::make_shared<vault::HostGroup>();
     group->vaultId = host->vaultId;
     group->label = name->trimmed();
-    _vault.data().groups.push_back(group);
+    _vault.data().add(group);
     move(host, group->id, group);
 }
 
@@ -340,8 +340,7 @@ void ServersPage::duplicate(const std::shared_ptr<vault::Host> &host)
     const l10n::AppLocalizations texts(_vault.language());
     auto copy = vault::HostCopy::duplicateHost(data, *host,
                                                [&](const QString &label) { return texts.hostCopyName(label); });
-    data.hosts.push_back(copy);
-    data.changed();
+    data.add(copy);
     Haptic::success();
     flash(*copy);
 }

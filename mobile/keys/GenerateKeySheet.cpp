@@ -213,8 +213,7 @@ QCoro::Task<void> GenerateKeySheet::generate()
         key->publicKey = pair.publicKey;
         key->passphrase = passphrase;
         key->vaultId = vaultId;
-        vault.data().keys.push_back(key);
-        vault.data().changed();
+        vault.data().add(key);
         Haptic::success();
         if (*alive && close) close();
     } catch (const std::exception &error) {

@@ -521,8 +521,7 @@ QCoro::Task<void> KeysPage::removeLogin(std::shared_ptr<vault::Identity> login)
     const bool yes = co_await PhoneDialogs::confirmRemove(this, title, text);
     if (!yes || !*alive) co_return;
     vault::AppData &data = _vault.data();
-    std::erase(data.identities, login);
-    data.changed();
+    data.remove(login);
 }
 
 QCoro::Task<void> KeysPage::add()
@@ -549,15 +548,13 @@ QCoro::Task<void> KeysPage::add()
     } else if (value == QLatin1String("add")) {
         auto key = std::make_shared<vault::SshKey>();
         key->vaultId = vault->vaultId;
-        data.keys.push_back(key);
-        data.changed();
+        data.add(key);
         openKey(key);
     } else if (value == QLatin1String("login")) {
         auto login = std::make_shared<vault::Identity>();
         login->isVisible = true;
         login->vaultId = vault->vaultId;
-        data.identities.push_back(login);
-        data.changed();
+        data.add(login);
         openLogin(login);
     }
 }

@@ -210,8 +210,7 @@ QCoro::Task<void> LoginDetailPage::remove()
     if (!yes || !*alive) co_return;
     dispose();
     vault::AppData &data = _vault.data();
-    std::erase(data.identities, _stored);
-    data.changed();
+    data.remove(_stored);
     if (PhoneNavigator *navigator = PhoneNavigator::of(this)) navigator->pop();
 }
 

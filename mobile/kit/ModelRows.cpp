@@ -50,28 +50,21 @@ ModelRows::ModelRows(kit::RowsModel &model, Make make, int dividerStart, QWidget
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     _dividers = new Dividers(_widgets, dividerStart, this);
-    connect(&_model, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex &, int first, int last) { insert(first, last); });
-    connect(&_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this](const QModelIndex &, int first, int last) { remove(first, last); });
-    // Told once the model no longer holds the rows.
-    connect(&_model, &QAbstractItemModel::rowsRemoved, this, [this] { Q_EMIT countChanged(count()); });
-    connect(&_model, &QAbstractItemModel::rowsMoved, this,
-            [this](const QModelIndex &, int first, int, const QModelIndex &, int to) {
-                // `to` counts rows before the move: a row moved down lands one above it.
-                move(first, to > first ? to - 1 : to);
-            });
+    connect(&_model, &QAbstractItemModel::rowsInserted, this, &ModelRows::sync);
+    connect(&_model, &QAbstractItemModel::rowsRemoved, this, &ModelRows::sync);
+    connect(&_model, &QAbstractItemModel::rowsMoved, this, &ModelRows::sync);
+    connect(&_model, &QAbstractItemModel::modelReset, this, &ModelRows::sync);
     connect(&_model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
-        for (int row = from.row(); row <= to.row(); ++row) renew(row);
+        for (int row = from.row(); row <= to.row(); ++row) renew(_model.at(row).id);
     });
-    connect(&_model, &QAbstractItemModel::modelReset, this, &ModelRows::reset);
-    reset();
+    sync();
 }
 
 QWidget *ModelRows::rowWidget(const QString &id) const
 {
-    const int row = _model.find(id);
-    return row >= 0 && row < int(_widgets.size()) ? _widgets[size_t(row)] : nullptr;
+    for (size_t i = 0; i < _ids.size(); ++i)
+        if (_ids[i] == id) return _widgets[i];
+    return nullptr;
 }
 
 QWidget *ModelRows::make(int row)
@@ -91,64 +84,6 @@ void ModelRows::drop(QWidget *widget)
     widget->deleteLater();
 }
 
-void ModelRows::place(int row)
-{
-    // After the widget of the row above: a removed row still shutting may stand between rows.
-    auto *column = static_cast<QVBoxLayout *>(layout());
-    const int at = row == 0 ? 0 : column->indexOf(_widgets[size_t(row - 1)]) + 1;
-    column->insertWidget(at, _widgets[size_t(row)]);
-}
-
-void ModelRows::insert(int first, int last)
-{
-    for (int row = first; row <= last; ++row) {
-        _widgets.insert(_widgets.begin() + row, make(row));
-        place(row);
-    }
-    _dividers->raise();
-    _dividers->update();
-    Q_EMIT countChanged(count());
-}
-
-void ModelRows::remove(int first, int last)
-{
-    for (int row = last; row >= first; --row) {
-        _waiting.remove(_model.at(row).id);
-        QWidget *widget = _widgets[size_t(row)];
-        _widgets.erase(_widgets.begin() + row);
-        SwipeRow *held = heldRow(widget);
-        if (!held) {
-            drop(widget);
-            continue;
-        }
-        // A row swiped open stays in its place, out of the model, until it shuts.
-        widget->removeEventFilter(this);
-        const QPointer<QWidget> leaving(widget);
-        connect(
-            held, &SwipeRow::shut, this,
-            [this, leaving] {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, leaving] {
-                        if (leaving) drop(leaving);
-                    },
-                    Qt::QueuedConnection);
-            },
-            Qt::SingleShotConnection);
-    }
-    _dividers->update();
-}
-
-void ModelRows::move(int from, int to)
-{
-    QWidget *widget = _widgets[size_t(from)];
-    _widgets.erase(_widgets.begin() + from);
-    _widgets.insert(_widgets.begin() + to, widget);
-    layout()->removeWidget(widget);
-    place(to);
-    _dividers->update();
-}
-
 SwipeRow *ModelRows::heldRow(QWidget *widget)
 {
     auto *swipe = qobject_cast<SwipeRow *>(widget);
@@ -158,15 +93,74 @@ SwipeRow *ModelRows::heldRow(QWidget *widget)
     return nullptr;
 }
 
-void ModelRows::renew(int row)
+bool ModelRows::waitForShut(std::function<void()> then)
 {
-    if (row < 0 || row >= int(_widgets.size())) return;
-    const QString id = _model.at(row).id;
-    if (SwipeRow *held = heldRow(_widgets[size_t(row)])) {
+    SwipeRow *held = nullptr;
+    for (QWidget *widget : _widgets)
+        if ((held = heldRow(widget))) break;
+    if (!held) return false;
+    // The shut comes from inside the row's own animation or tap: what follows waits for the next
+    // turn. A row deleted meanwhile lets go too.
+    const auto release = [this, then] { QMetaObject::invokeMethod(this, then, Qt::QueuedConnection); };
+    connect(held, &SwipeRow::shut, this, release, Qt::SingleShotConnection);
+    connect(held, &QObject::destroyed, this, release, Qt::SingleShotConnection);
+    return true;
+}
+
+void ModelRows::sync()
+{
+    if (_syncWaiting) return;
+    if (waitForShut([this] {
+            _syncWaiting = false;
+            sync();
+        })) {
+        _syncWaiting = true;
+        return;
+    }
+    QHash<QString, QWidget *> kept;
+    for (size_t i = 0; i < _ids.size(); ++i) kept.insert(_ids[i], _widgets[i]);
+    std::vector<QString> ids;
+    std::vector<QWidget *> widgets;
+    for (int row = 0; row < _model.rowCount(); ++row) {
+        const QString &id = _model.at(row).id;
+        ids.push_back(id);
+        if (QWidget *widget = kept.take(id)) widgets.push_back(widget);
+        else widgets.push_back(make(row));
+    }
+    for (QWidget *widget : std::as_const(kept)) drop(widget);
+    for (const QString &id : kept.keys()) _waiting.remove(id);
+    const bool counted = widgets.size() != _widgets.size();
+    _ids = std::move(ids);
+    _widgets = std::move(widgets);
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    for (int place = 0; place < int(_widgets.size()); ++place) {
+        QWidget *widget = _widgets[size_t(place)];
+        if (column->indexOf(widget) != place) {
+            column->removeWidget(widget);
+            column->insertWidget(place, widget);
+        }
+        if (_placed) _placed(widget, place);
+    }
+    _dividers->raise();
+    _dividers->update();
+    if (counted) Q_EMIT countChanged(count());
+}
+
+void ModelRows::renew(const QString &id)
+{
+    const int row = _model.find(id);
+    size_t shown = 0;
+    while (shown < _ids.size() && _ids[shown] != id) ++shown;
+    // A row not shown yet is made when the rows follow the model.
+    if (row < 0 || shown == _ids.size()) return;
+    QWidget *old = _widgets[shown];
+    if (_update && _update(old, _model, row)) {
+        _waiting.remove(id);
+        return;
+    }
+    if (SwipeRow *held = heldRow(old)) {
         if (_waiting.value(id) == held) return;
         _waiting.insert(id, held);
-        // The shut comes from inside the row's own animation or tap: the widget that goes is
-        // made again on the next turn.
         connect(
             held, &SwipeRow::shut, this,
             [this, id] {
@@ -175,7 +169,7 @@ void ModelRows::renew(int row)
                     [this, id] {
                         if (!_waiting.contains(id)) return;
                         _waiting.remove(id);
-                        renew(_model.find(id));
+                        renew(id);
                     },
                     Qt::QueuedConnection);
             },
@@ -183,22 +177,13 @@ void ModelRows::renew(int row)
         return;
     }
     _waiting.remove(id);
-    QWidget *old = _widgets[size_t(row)];
     QWidget *widget = make(row);
-    _widgets[size_t(row)] = widget;
+    _widgets[shown] = widget;
     delete layout()->replaceWidget(old, widget);
     drop(old);
+    if (_placed) _placed(widget, int(shown));
     _dividers->raise();
     _dividers->update();
-}
-
-void ModelRows::reset()
-{
-    _waiting.clear();
-    for (QWidget *widget : _widgets) drop(widget);
-    _widgets.clear();
-    if (_model.rowCount() > 0) insert(0, _model.rowCount() - 1);
-    else Q_EMIT countChanged(0);
 }
 
 bool ModelRows::eventFilter(QObject *watched, QEvent *event)

@@ -1,68 +1,64 @@
 #include "mobile/kit/PhoneTexts.h"
 
+#include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
+
 #include <QLocale>
 #include <QWidget>
 
+#include <array>
+
 namespace mobile {
+
+namespace {
+
+// clang-format off
+constexpr l10n::TextRow phoneRows[] = {
+    {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
+    {"continueLabel", "Continue", "Continuar", "Continuer", "Continua"},
+    {"done", "Done", "Listo", "OK", "Fine"},
+    {"close", "Close", "Cerrar", "Fermer", "Chiudi"},
+    {"showMore", "Show more", "Mostrar más", "Afficher plus", "Mostra di più"},
+    {"showLess", "Show less", "Mostrar menos", "Afficher moins", "Mostra di meno"},
+    l10n::rowOf("oneSettingChanged", l10n::shared::oneSettingChanged),
+    {"settingsChanged", " settings changed", " ajustes cambiados", " réglages modifiés", " impostazioni cambiate"},
+    {"expandGroup", "Expand group", "Expandir grupo", "Développer le groupe", "Espandi il gruppo"},
+    {"collapseGroup", "Collapse group", "Contraer grupo", "Réduire le groupe", "Comprimi il gruppo"},
+    {"showMenu", "Show menu", "Mostrar el menú", "Afficher le menu", "Mostra il menu"},
+    l10n::rowOf("defaultMoreHint", l10n::shared::moreSummary),
+    {"remove", "Remove", "Eliminar", "Supprimer", "Rimuovi"},
+};
+// clang-format on
+
+PhoneTexts filledPhoneTexts(const QString &language)
+{
+    static const l10n::TextTable table(phoneRows);
+    const auto text = [&](const char *key) { return table.text(language, QString::fromLatin1(key)); };
+    PhoneTexts t;
+    t.cancel = text("cancel");
+    t.continueLabel = text("continueLabel");
+    t.done = text("done");
+    t.close = text("close");
+    t.showMore = text("showMore");
+    t.showLess = text("showLess");
+    t.oneSettingChanged = text("oneSettingChanged");
+    t.settingsChanged = text("settingsChanged");
+    t.expandGroup = text("expandGroup");
+    t.collapseGroup = text("collapseGroup");
+    t.showMenu = text("showMenu");
+    t.defaultMoreHint = text("defaultMoreHint");
+    t.remove = text("remove");
+    return t;
+}
+
+} // namespace
 
 const PhoneTexts &PhoneTexts::of(const QString &language)
 {
-    static const PhoneTexts en{"Cancel",
-                               "Continue",
-                               "Done",
-                               "Close",
-                               "Show more",
-                               "Show less",
-                               "1 setting changed",
-                               " settings changed",
-                               "Expand group",
-                               "Collapse group",
-                               "Show menu",
-                               "Connection, login, network, terminal, startup",
-                               "Remove"};
-    static const PhoneTexts es{"Cancelar",
-                               "Continuar",
-                               "Listo",
-                               "Cerrar",
-                               "Mostrar más",
-                               "Mostrar menos",
-                               "1 ajuste cambiado",
-                               " ajustes cambiados",
-                               "Expandir grupo",
-                               "Contraer grupo",
-                               "Mostrar el menú",
-                               "Conexión, inicio de sesión, red, terminal, inicio",
-                               "Eliminar"};
-    static const PhoneTexts fr{"Annuler",
-                               "Continuer",
-                               "OK",
-                               "Fermer",
-                               "Afficher plus",
-                               "Afficher moins",
-                               "1 réglage modifié",
-                               " réglages modifiés",
-                               "Développer le groupe",
-                               "Réduire le groupe",
-                               "Afficher le menu",
-                               "Connexion, identifiants, réseau, terminal, démarrage",
-                               "Supprimer"};
-    static const PhoneTexts it{"Annulla",
-                               "Continua",
-                               "Fine",
-                               "Chiudi",
-                               "Mostra di più",
-                               "Mostra di meno",
-                               "1 impostazione cambiata",
-                               " impostazioni cambiate",
-                               "Espandi il gruppo",
-                               "Comprimi il gruppo",
-                               "Mostra il menu",
-                               "Connessione, accesso, rete, terminale, avvio",
-                               "Rimuovi"};
-    if (language == QLatin1String("es")) return es;
-    if (language == QLatin1String("fr")) return fr;
-    if (language == QLatin1String("it")) return it;
-    return en;
+    static const std::array<PhoneTexts, 4> all = {
+        filledPhoneTexts(QStringLiteral("en")), filledPhoneTexts(QStringLiteral("es")),
+        filledPhoneTexts(QStringLiteral("fr")), filledPhoneTexts(QStringLiteral("it"))};
+    return all[l10n::TextTable::languageIndex(l10n::TextTable::language(language))];
 }
 
 const PhoneTexts &PhoneTexts::of(const QWidget *widget)

@@ -1,5 +1,6 @@
 #include "mobile/shell/NoticePage.h"
 
+#include "l10n/TextTable.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneIcons.h"
 #include "mobile/kit/Ws.h"
@@ -19,11 +20,13 @@ NoticePage::NoticePage(kit::AnyIcon::Source glyph, QString title, QString text, 
 
 NoticePage *NoticePage::unavailable(const QString &title, const QString &language, QWidget *parent)
 {
-    QString text = QStringLiteral("This part of the app is not available yet.");
-    if (language == QLatin1String("es")) text = QStringLiteral("Esta parte de la app aún no está disponible.");
-    else if (language == QLatin1String("fr"))
-        text = QStringLiteral("Cette partie de l’app n’est pas encore disponible.");
-    else if (language == QLatin1String("it")) text = QStringLiteral("Questa parte dell’app non è ancora disponibile.");
+    // clang-format off
+    static constexpr l10n::TextRow rows[] = {
+        {"unavailable", "This part of the app is not available yet.", "Esta parte de la app aún no está disponible.", "Cette partie de l’app n’est pas encore disponible.", "Questa parte dell’app non è ancora disponibile."},
+    };
+    // clang-format on
+    static const l10n::TextTable table(rows);
+    const QString text = table.text(l10n::TextTable::language(language), QStringLiteral("unavailable"));
     auto *page = new NoticePage(phoneicon::info, title, text, parent);
     page->setObjectName(QStringLiteral("page-unavailable"));
     return page;

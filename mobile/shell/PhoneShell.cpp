@@ -8,6 +8,8 @@
 #include "app/shell/ShellSeams.h"
 #include "data/vault/AppData.h"
 #include "data/vault/SyncService.h"
+#include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 #include "mobile/kit/AlertBox.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneButton.h"
@@ -30,6 +32,8 @@
 
 #include <exception>
 
+#include <array>
+
 namespace mobile {
 
 namespace {
@@ -42,80 +46,59 @@ struct ShellTexts {
     QString deviceAdded;
 };
 
+namespace {
+
+// clang-format off
+constexpr l10n::TextRow shellRows[] = {
+    {"vaults", "Vaults", "Bóvedas", "Coffres", "Vault"},
+    {"connections", "Connections", "Conexiones", "Connexions", "Connessioni"},
+    {"profile", "Profile", "Perfil", "Profil", "Profilo"},
+    {"chooseSession", "Choose a session", "Elige una sesión", "Choisissez une session", "Scegli una sessione"},
+    {"noSessions", "No sessions open", "No hay sesiones abiertas", "Aucune session ouverte", "Nessuna sessione aperta"},
+    {"sessionsStay", "Sessions you open stay here while you use the rest of the app.", "Las sesiones que abras se quedan aquí mientras usas el resto de la app.", "Les sessions que vous ouvrez restent ici pendant que vous utilisez le reste de l’app.", "Le sessioni che apri restano qui mentre usi il resto dell’app."},
+    {"goToServers", "Go to Servers", "Ir a Servidores", "Aller aux serveurs", "Vai ai server"},
+    {"terminal", "Terminal", "Terminal", "Terminal", "Terminale"},
+    {"files", "Files", "Archivos", "Fichiers", "File"},
+    {"account", "Account", "Cuenta", "Compte", "Account"},
+    l10n::rowOf("signInTitle", l10n::shared::signInTitle),
+    l10n::rowOf("signInText", l10n::shared::signInText),
+    {"later", "Later", "Más tarde", "Plus tard", "Più tardi"},
+    {"signIn", "Sign in", "Iniciar sesión", "Se connecter", "Accedi"},
+    l10n::rowOf("deviceAdded", l10n::shared::deviceAdded),
+};
+// clang-format on
+
+ShellTexts filledShellTexts(const QString &language)
+{
+    static const l10n::TextTable table(shellRows);
+    const auto text = [&](const char *key) { return table.text(language, QString::fromLatin1(key)); };
+    ShellTexts t;
+    t.vaults = text("vaults");
+    t.connections = text("connections");
+    t.profile = text("profile");
+    t.chooseSession = text("chooseSession");
+    t.noSessions = text("noSessions");
+    t.sessionsStay = text("sessionsStay");
+    t.goToServers = text("goToServers");
+    t.terminal = text("terminal");
+    t.files = text("files");
+    t.account = text("account");
+    t.signInTitle = text("signInTitle");
+    t.signInText = text("signInText");
+    t.later = text("later");
+    t.signIn = text("signIn");
+    t.deviceAdded = text("deviceAdded");
+    return t;
+}
+
+} // namespace
+
 const ShellTexts &textsFor(const QString &language)
 {
-    static const ShellTexts en{
-        "Vaults",
-        "Connections",
-        "Profile",
-        "Choose a session",
-        "No sessions open",
-        "Sessions you open stay here while you use the rest of the app.",
-        "Go to Servers",
-        "Terminal",
-        "Files",
-        "Account",
-        "Sign in again",
-        "Your account needs to be signed in again. Everything on this device is still here.",
-        "Later",
-        "Sign in",
-        "A new device was added to your account. If it was not you, change your vault password and remove the "
-        "device."};
-    static const ShellTexts es{
-        "Bóvedas",
-        "Conexiones",
-        "Perfil",
-        "Elige una sesión",
-        "No hay sesiones abiertas",
-        "Las sesiones que abras se quedan aquí mientras usas el resto de la app.",
-        "Ir a Servidores",
-        "Terminal",
-        "Archivos",
-        "Cuenta",
-        "Vuelve a iniciar sesión",
-        "Tu cuenta necesita volver a iniciar sesión. Todo lo de este dispositivo sigue aquí.",
-        "Más tarde",
-        "Iniciar sesión",
-        "Se añadió un dispositivo nuevo a tu cuenta. Si no fuiste tú, cambia la contraseña de la bóveda y quita el "
-        "dispositivo."};
-    static const ShellTexts fr{
-        "Coffres",
-        "Connexions",
-        "Profil",
-        "Choisissez une session",
-        "Aucune session ouverte",
-        "Les sessions que vous ouvrez restent ici pendant que vous utilisez le reste de l’app.",
-        "Aller aux serveurs",
-        "Terminal",
-        "Fichiers",
-        "Compte",
-        "Reconnectez-vous",
-        "Votre compte doit être reconnecté. Tout ce qui se trouve sur cet appareil est toujours là.",
-        "Plus tard",
-        "Se connecter",
-        "Un nouvel appareil a été ajouté à votre compte. Si ce n’était pas vous, changez le mot de passe du coffre "
-        "et retirez l’appareil."};
-    static const ShellTexts it{
-        "Vault",
-        "Connessioni",
-        "Profilo",
-        "Scegli una sessione",
-        "Nessuna sessione aperta",
-        "Le sessioni che apri restano qui mentre usi il resto dell’app.",
-        "Vai ai server",
-        "Terminale",
-        "File",
-        "Account",
-        "Accedi di nuovo",
-        "Il tuo account deve accedere di nuovo. Tutto ciò che è su questo dispositivo è ancora qui.",
-        "Più tardi",
-        "Accedi",
-        "Un nuovo dispositivo è stato aggiunto al tuo account. Se non sei stato tu, cambia la password del vault e "
-        "rimuovi il dispositivo."};
-    if (language == QLatin1String("es")) return es;
-    if (language == QLatin1String("fr")) return fr;
-    if (language == QLatin1String("it")) return it;
-    return en;
+    static const std::array<ShellTexts, 4> all = {
+        filledShellTexts(QStringLiteral("en")), filledShellTexts(QStringLiteral("es")),
+        filledShellTexts(QStringLiteral("fr")), filledShellTexts(QStringLiteral("it"))};
+    return all[l10n::TextTable::languageIndex(l10n::TextTable::language(language))];
 }
 
 // One item of the tab bar: its glyph over its label, in the accent colour when active, with a

@@ -165,7 +165,7 @@ void CommandForm::apply()
         if (_targets.contains(host->id)) ids << host->id;
     target->targetIds = ids.isEmpty() ? std::nullopt : std::optional<QStringList>(ids);
     if (isNew) {
-        data.snippets.push_back(target);
+        data.add(target);
         _snippet = target;
     }
     data.changed();

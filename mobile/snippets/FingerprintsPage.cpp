@@ -146,8 +146,7 @@ QCoro::Task<void> FingerprintsPage::remove(std::shared_ptr<vault::KnownHost> kno
     if (!self || !yes) co_return;
     // Known hosts have no trash: the next connection asks again.
     auto &data = _vault.data();
-    std::erase(data.knownHosts, known);
-    data.changed();
+    data.remove(known);
 }
 
 QCoro::Task<void> FingerprintsPage::importFile()

@@ -156,7 +156,7 @@ bool TunnelForm::apply(bool quiet)
     target->bindPort = _draft.bindPort;
     target->destAddress = _draft.destAddress.trimmed();
     target->destPort = _draft.destPort;
-    if (isNew) data.portRules.push_back(target);
+    if (isNew) data.add(target);
     data.changed();
     data.discardBlankEntries();
     if (isNew &&
@@ -198,8 +198,8 @@ QCoro::Task<void> TunnelForm::removeRule()
     if (_manager) _manager->stop(_rule->id);
     vault::AppData &data = _vault.data();
     const QString id = _rule->id;
-    std::erase_if(data.portRules, [&](const auto &r) { return r->id == id; });
-    data.changed();
+    for (const auto &rule : vault::ItemList<vault::PortRule>(data.portRules))
+        if (rule->id == id) data.remove(rule);
     _rule.reset();
     closeSheet();
 }

@@ -164,8 +164,7 @@ void TunnelWizardSheet::next()
     }
     _state.nameIfUnnamed(::snippets::TunnelTexts(_vault.language()));
     auto rule = std::make_shared<vault::PortRule>(_state.rule);
-    data.portRules.push_back(rule);
-    data.changed();
+    data.add(rule);
     if (_state.startNow && _manager) _manager->start(rule);
     Haptic::success();
     if (_close) _close();

@@ -458,8 +458,8 @@ QCoro::Task<void> TunnelsPage::remove(std::shared_ptr<vault::PortRule> rule)
     if (_manager) _manager->stop(rule->id);
     vault::AppData &data = _vault.data();
     const QString id = rule->id;
-    std::erase_if(data.portRules, [&](const auto &r) { return r->id == id; });
-    data.changed();
+    for (const auto &held : vault::ItemList<vault::PortRule>(data.portRules))
+        if (held->id == id) data.remove(held);
 }
 
 QCoro::Task<void> TunnelsPage::newTunnel() { co_await openTunnelWizard(this, _vault, _manager); }

@@ -1,6 +1,8 @@
 #include "FakeStore.h"
 
 #include "data/vault/AppData.h"
+#include "data/vault/Host.h"
+#include "data/vault/PortRule.h"
 
 #include "tests/support/AwaitTask.h"
 
@@ -99,6 +101,69 @@ TEST(AppDataWrites, TheChangeSetNamesItemsUntilAChangeWithoutAName)
         EXPECT_EQ(changes.items, c.items);
         EXPECT_EQ(data.takeChanges().scope, Scope::unsaid) << "taken once";
     }
+}
+
+// Adding and removing an item names only it: the write that follows renders that item alone.
+TEST(AppDataWrites, AddAndRemoveNameOnlyTheirItem)
+{
+    using Scope = ChangeSet::Scope;
+    struct Case {
+        const char *name;
+        std::function<void(AppData &, const std::shared_ptr<Host> &, const std::shared_ptr<PortRule> &)> step;
+        size_t hosts;
+        size_t rules;
+        size_t told;
+    };
+    const std::vector<Case> cases{
+        {"a host added", [](AppData &d, const auto &h, const auto &) { d.add(h); }, 1, 0, 1},
+        {"added twice, listed once", [](AppData &d, const auto &h, const auto &) { d.add(h), d.add(h); }, 1, 0, 2},
+        {"a rule added", [](AppData &d, const auto &, const auto &r) { d.add(r); }, 0, 1, 1},
+        {"added and removed", [](AppData &d, const auto &h, const auto &) { d.add(h), d.remove(h); }, 0, 0, 2},
+        {"removed while not there", [](AppData &d, const auto &h, const auto &) { d.remove(h); }, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppData data;
+        auto other = std::make_shared<Host>();
+        data.hosts.push_back(other);
+        (void)data.takeChanges();
+        QSignalSpy told(&data, &AppData::updated);
+        const auto host = std::make_shared<Host>();
+        const auto rule = std::make_shared<PortRule>();
+        c.step(data, host, rule);
+        EXPECT_EQ(data.hosts.size(), c.hosts + 1);
+        EXPECT_EQ(data.hosts.front(), other);
+        EXPECT_EQ(data.portRules.size(), c.rules);
+        EXPECT_EQ(size_t(told.count()), c.told);
+        const ChangeSet changes = data.takeChanges();
+        if (c.told == 0) {
+            EXPECT_EQ(changes.scope, Scope::unsaid);
+            continue;
+        }
+        EXPECT_EQ(changes.scope, Scope::items);
+        EXPECT_EQ(changes.items, (QSet<QString>{c.rules ? rule->id : host->id}));
+    }
+}
+
+TEST(AppDataWrites, ABatchIsToldOnce)
+{
+    AppData data;
+    QSignalSpy told(&data, &AppData::updated);
+    const auto host = std::make_shared<Host>();
+    {
+        const AppData::Batch outer(data);
+        data.add(host);
+        {
+            const AppData::Batch inner(data);
+            data.changed(host->id);
+        }
+        EXPECT_EQ(told.count(), 0) << "told before the last batch closed";
+    }
+    EXPECT_EQ(told.count(), 1);
+    {
+        const AppData::Batch empty(data);
+    }
+    EXPECT_EQ(told.count(), 1) << "a batch without a change tells nothing";
 }
 
 TEST(AppDataWrites, FailuresAreRetriedWithADoublingDelay)

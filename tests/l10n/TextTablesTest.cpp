@@ -1,5 +1,7 @@
 #include "l10n/KeptTexts.h"
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
+#include "l10n/gen/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,28 @@ TEST(TextTable, LookupFallsBackToEnglishThenToTheKey)
             << c.language << " " << c.key;
     EXPECT_TRUE(table.has(QStringLiteral("pair")));
     EXPECT_FALSE(table.has(QStringLiteral("missing")));
+}
+
+// A text written once in the shared table reads the same in every table that shows it, hand-written
+// or generated, each under its own key and in each language.
+TEST(TextTable, ASharedTextIsShownUnderEachTablesOwnKey)
+{
+    constexpr l10n::TextRow own[] = {l10n::rowOf("imported", l10n::shared::nServersImported)};
+    const TextTable table(own);
+    const struct {
+        const char *language, *expected;
+    } cases[] = {{"en", "3 servers imported"},
+                 {"es", "3 servidores importados"},
+                 {"fr", "3 serveurs importés"},
+                 {"it", "3 server importati"}};
+    for (const auto &c : cases) {
+        const QString language = QString::fromLatin1(c.language);
+        EXPECT_EQ(table.text(language, QStringLiteral("imported"), {{QStringLiteral("n"), QStringLiteral("3")}}),
+                  QString::fromUtf8(c.expected))
+            << c.language;
+        EXPECT_EQ(l10n::AppLocalizations(language).serversImported(3), QString::fromUtf8(c.expected)) << c.language;
+    }
+    EXPECT_EQ(l10n::AppLocalizations(QStringLiteral("es")).linesSkipped(1), QString::fromUtf8("1 línea omitida"));
 }
 
 TEST(TextTable, LanguagesOfCodesAndLocaleTags)

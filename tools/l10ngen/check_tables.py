@@ -16,7 +16,7 @@ the file can see: one whose header it includes, itself or through the project he
 includes. Keys built at run time are not checked here; their tables' own tests cover them.
 
 An English text of 12 or more characters is written in one table only: the tables are the
-TextRow tables (one per file) and each table of l10n/texts/en.txt. A text that several tables
+TextRow tables (one per file), the structs of texts and each table of l10n/texts/en.txt. A text that several tables
 show goes into the [Shared] table once, with its translations, and the tables show it by its
 name.
 
@@ -310,6 +310,11 @@ def check_structs(sources, faults):
                 languages[language] = (rel, given)
         if not languages:
             continue
+        if 'en' in languages:
+            rel, given = languages['en']
+            for text in given.values():
+                if text and len(text) >= ONCE_FROM and rel not in MENUS:
+                    ENGLISH.setdefault(text, []).append('%s (%s)' % (rel, name))
         for language in ['en', 'es', 'fr', 'it']:
             if language not in languages:
                 faults.append('%s: %s has no %s texts' % (where, name, language))

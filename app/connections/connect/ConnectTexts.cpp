@@ -39,8 +39,8 @@ constexpr l10n::TextRow rows[] = {
     // The screen's buttons and sign-in form.
     {"showLog", "Show log", "Mostrar registro", "Afficher le journal", "Mostra registro"},
     {"hideLog", "Hide log", "Ocultar registro", "Masquer le journal", "Nascondi registro"},
-    {"showDetails", "Show details", "Mostrar detalles", "Afficher les détails", "Mostra dettagli"},
-    {"hideDetails", "Hide details", "Ocultar detalles", "Masquer les détails", "Nascondi dettagli"},
+    l10n::rowOf("showDetails", l10n::shared::showDetails),
+    l10n::rowOf("hideDetails", l10n::shared::hideDetails),
     {"help", "Help", "Ayuda", "Aide", "Aiuto"},
     {"cancel", "Cancel", "Cancelar", "Annuler", "Annulla"},
     {"close", "Close", "Cerrar", "Fermer", "Chiudi"},

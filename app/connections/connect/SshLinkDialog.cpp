@@ -154,9 +154,8 @@ void connectFromLink(LinkServices services, const SshLink &link, SshLinkChoice c
         host->ssh.port = link.port;
         host->ssh.identityId = identity->id;
         if (personal) host->vaultId = personal->id;
-        data.identities.push_back(identity);
-        data.hosts.push_back(host);
-        data.changed();
+        data.add(identity);
+        data.add(host);
         openers.connect(host);
         return;
     }

@@ -242,8 +242,7 @@ std::shared_ptr<vault::Snippet> saveAsCommand(app::OpenVault &controller, const 
     QString script = command;
     while (!script.isEmpty() && script.back().isSpace()) script.chop(1);
     snippet->script = script;
-    controller.data().snippets.push_back(snippet);
-    Q_EMIT controller.data().changed();
+    controller.data().add(snippet);
     return snippet;
 }
 

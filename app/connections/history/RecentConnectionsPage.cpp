@@ -193,13 +193,12 @@ void saveEntryAsServer(EntryServices services, const ConnectionEntry &entry)
         const appdata::HistoryTarget target = appdata::readHistoryKey(entry.hostKey);
         auto login = std::make_shared<vault::Identity>();
         login->username = target.user;
-        data.identities.push_back(login);
+        data.add(login);
         host = std::make_shared<vault::Host>();
         host->address = target.address;
         host->ssh.identityId = login->id;
         if (target.port && *target.port != 22) host->ssh.port = target.port;
-        data.hosts.push_back(host);
-        data.changed();
+        data.add(host);
     }
     recentHooks().openItem(services, host);
 }

@@ -63,7 +63,7 @@ bool rememberPassword(vault::AppData &data, vault::Host &host, PasswordFor kind,
         made->vaultId = host.vaultId;
         made->username = user;
         made->password = password;
-        data.identities.push_back(made);
+        data.add(made);
         host.ssh.identityId = made->id;
     }
     data.changed();

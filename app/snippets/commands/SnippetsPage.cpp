@@ -788,8 +788,7 @@ std::shared_ptr<vault::Snippet> SnippetsPage::duplicate(const std::shared_ptr<va
     copy->package = snippet->package;
     copy->vaultId = snippet->vaultId;
     copy->targetIds = snippet->targetIds;
-    _vault.data().snippets.push_back(copy);
-    _vault.data().changed(copy->id);
+    _vault.data().add(copy);
     return copy;
 }
 

@@ -486,8 +486,7 @@ QCoro::Task<void> KnownHostsPage::remove(std::shared_ptr<vault::KnownHost> known
     const bool yes = co_await std::move(asking);
     if (!yes || !self) co_return;
     // Known hosts have no trash: the key is asked about again on the next connection.
-    std::erase(_vault.data().knownHosts, known);
-    _vault.data().changed(known->id);
+    _vault.data().remove(known);
     if (!self) co_return;
     _open = nullptr;
     if (_selected == known) _selected = nullptr;

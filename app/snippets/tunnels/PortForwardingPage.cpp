@@ -558,8 +558,7 @@ void PortForwardingPage::remove(const std::shared_ptr<vault::PortRule> &rule)
         if (!yes || !self) co_return;
         if (self->_manager) self->_manager->stop(rule->id);
         if (self->_editing->isEditing(rule.get())) self->_editing->setEntryEdit(nullptr);
-        std::erase(self->_vault.data().portRules, rule);
-        self->_vault.data().changed(rule->id);
+        self->_vault.data().remove(rule);
     }(self, rule, t.t("removeTitle"), t.t("removeText"));
 }
 

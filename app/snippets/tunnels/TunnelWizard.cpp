@@ -209,8 +209,7 @@ std::shared_ptr<vault::PortRule> duplicateRule(vault::AppData &data, const vault
     auto copy = std::make_shared<vault::PortRule>(rule);
     copy->id = vault::Models::newId();
     copy->label = rule.label.isEmpty() ? QString() : copyName(rule.label);
-    data.portRules.push_back(copy);
-    data.changed(copy->id);
+    data.add(copy);
     return copy;
 }
 
@@ -570,8 +569,7 @@ void TunnelWizard::advance()
     auto rule = std::make_shared<vault::PortRule>(_state.rule);
     // The rule belongs to the vault of its host.
     if (const auto host = _data.host(rule->hostId)) rule->vaultId = host->vaultId;
-    _data.portRules.push_back(rule);
-    _data.changed(rule->id);
+    _data.add(rule);
     finish(WizardMade{rule, _state.startNow});
 }
 

@@ -3,15 +3,16 @@
 #include "app/files/transfers/TransferCenter.h"
 #include "app/files/transfers/TransferViews.h"
 #include "app/kit/AnyIcon.h"
+#include "app/kit/RowsModel.h"
 #include "app/sessions/ToolConnections.h"
 #include "l10n/TransferTexts.h"
 #include "l10n/gen/Texts.h"
 #include "mobile/kit/BarButtons.h"
 #include "mobile/kit/GroupHeader.h"
 #include "mobile/kit/LargePage.h"
+#include "mobile/kit/ModelRows.h"
 #include "mobile/kit/Section.h"
 #include "mobile/kit/SheetBar.h"
-#include "mobile/kit/SwipeHold.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
@@ -123,91 +124,120 @@ TransfersPage::TransfersPage(transfers::TransferCenter &center, const QString &l
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(_page);
-    _hold = new SwipeHold(this, [this] { rebuild(); });
-    connect(&center, &transfers::TransferCenter::changed, this, &TransfersPage::rebuild);
-    rebuild();
+    _empty = new EmptyView(upDownArrows, texts.transfersTitle(), texts.transfersNone());
+    _empty->setObjectName(QStringLiteral("transfers-empty"));
+    bodyColumn->addWidget(_empty);
+    auto *rows = new ModelRows(
+        _rows, [this](const kit::RowsModel &model, int at) { return rowWidget(model, at); }, 14 + 36);
+    rows->setUpdate(
+        [this](QWidget *widget, const kit::RowsModel &model, int at) { return updateRow(widget, model, at); });
+    rows->setPlaced(&TransfersPage::placeRow);
+    Section::Options sectionOptions;
+    sectionOptions.footer = texts.transfersFooter();
+    sectionOptions.dividerInset = 36;
+    _section = new Section({rows}, sectionOptions);
+    _section->setObjectName(QStringLiteral("transfers-section"));
+    bodyColumn->addWidget(_section);
+    connect(&center, &transfers::TransferCenter::changed, this, &TransfersPage::refresh);
+    refresh();
 }
 
-void TransfersPage::rebuild()
+void TransfersPage::refresh()
 {
-    auto *column = static_cast<QVBoxLayout *>(_body->layout());
-    std::vector<std::pair<const void *, int>> shape;
-    if (_center)
-        for (const auto &item : _center->items()) shape.emplace_back(item.get(), int(item->state));
-    // The rows shown follow their transfers' progress in place, also while an open row holds the
-    // list back from a rebuild.
+    const l10n::P4 texts(_language);
+    std::vector<kit::RowsModel::Row> rows;
+    _items.clear();
     if (_center) {
-        const l10n::P4 texts(_language);
         const auto &items = _center->items();
-        for (size_t row = 0; row < _shown.size(); ++row) {
-            const auto it = std::find_if(items.begin(), items.end(),
-                                         [&](const auto &item) { return item.get() == _shown[row].first; });
-            if (it == items.end()) continue;
-            const transfers::TransferItem &item = **it;
-            const QString key = QStringLiteral("transfer-") + QString::number(row);
-            if (auto *title = _body->findChild<TextBlock *>(key + QStringLiteral("-title"))) title->setText(item.title);
-            if (auto *where = _body->findChild<TextBlock *>(key + QStringLiteral("-where")))
-                where->setText(transfers::transferWhere(texts, item));
-            if (auto *bar = _body->findChild<ProgressLine *>(key + QStringLiteral("-bar")))
-                bar->setValue(item.fraction());
-            if (auto *state = _body->findChild<TextBlock *>(key + QStringLiteral("-state")))
-                state->setText(transfers::transferLine(texts, item, _center->now()));
+        for (size_t i = 0; i < items.size(); ++i) {
+            const auto &item = items[i];
+            const QString id = QString::number(quintptr(item.get()));
+            _items.insert(id, item);
+            rows.push_back({id,
+                            QVariant::fromValue(TransferLine{item->title, transfers::transferWhere(texts, *item),
+                                                             transfers::transferLine(texts, *item, _center->now()),
+                                                             item->fraction(), int(item->state), item->upload})});
         }
     }
-    if (!shape.empty() && shape == _shown) return;
-    // A row swiped open stays with its action while transfers end or come: the rows follow once
-    // it shuts.
-    if (_hold->wait()) return;
-    _shown = std::move(shape);
-    while (QLayoutItem *entry = column->takeAt(0)) {
-        if (QWidget *w = entry->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete entry;
-    }
+    _rows.setRows(std::move(rows));
+    const bool empty = _rows.rowCount() == 0;
+    _clear->setVisible(!empty && _center->running() < int(_center->items().size()));
+    _empty->setVisible(empty);
+    _section->setVisible(!empty);
+}
+
+namespace {
+
+// The keys of a row and of its parts follow its place in the queue.
+QString transferKey(int position) { return QStringLiteral("transfer-") + QString::number(position); }
+
+} // namespace
+
+QWidget *TransfersPage::rowWidget(const kit::RowsModel &model, int at)
+{
+    const TransferLine line = model.value<TransferLine>(at);
+    const QString id = model.at(at).id;
+    const auto item = _items.value(id);
+    if (!item || !_center) return new QWidget;
     const l10n::P4 texts(_language);
     const files::TransferTexts own(_language);
-    const bool empty = !_center || _center->items().empty();
-    _clear->setVisible(!empty && _center->running() < int(_center->items().size()));
-    if (empty) {
-        auto *none = new EmptyView(upDownArrows, texts.transfersTitle(), texts.transfersNone());
-        none->setObjectName(QStringLiteral("transfers-empty"));
-        column->addWidget(none);
-        return;
+    // Keyed by its place in the model; placeRow follows the place it is shown at.
+    QWidget *row = itemRow(*_center, *item, at, _language);
+    std::vector<SwipeAction> actions;
+    const QString key = transferKey(at);
+    // The actions act on the transfer as the queue holds it when pressed: one cleared from the list
+    // meanwhile is left alone.
+    QPointer<TransfersPage> self(this);
+    const auto held = [self, id]() -> std::shared_ptr<transfers::TransferItem> {
+        if (!self || !self->_center) return nullptr;
+        const auto &now = self->_center->items();
+        const auto found = std::find_if(now.begin(), now.end(),
+                                        [&](const auto &item) { return QString::number(quintptr(item.get())) == id; });
+        return found == now.end() ? nullptr : *found;
+    };
+    if (item->state == transfers::TransferState::running)
+        actions.push_back({own.t("cancel"), clearSymbol, Ws::actionDanger,
+                           [self, held] {
+                               if (const auto item = held()) self->_center->cancel(item);
+                           },
+                           key + QStringLiteral("-cancel")});
+    else if (item->state != transfers::TransferState::done)
+        actions.push_back({texts.transferRetry(), refreshSymbol, Ws::actionNeutral,
+                           [self, held] {
+                               if (const auto item = held()) self->_center->retry(item);
+                           },
+                           key + QStringLiteral("-retry")});
+    QWidget *widget = actions.empty() ? row : new SwipeRow(row, actions);
+    widget->setProperty("transferLine", QVariant::fromValue(line));
+    widget->setProperty("transferKey", key);
+    return widget;
+}
+
+void TransfersPage::placeRow(QWidget *widget, int place)
+{
+    const QString from = widget->property("transferKey").toString();
+    const QString to = transferKey(place);
+    if (from == to) return;
+    for (QObject *part : widget->findChildren<QObject *>()) {
+        const QString name = part->objectName();
+        if (name == from || name.startsWith(from + QLatin1Char('-'))) part->setObjectName(to + name.mid(from.size()));
     }
-    std::vector<QWidget *> rows;
-    const auto &items = _center->items();
-    for (int i = 0; i < int(items.size()); ++i) {
-        const auto &item = items[size_t(i)];
-        QWidget *row = itemRow(*_center, *item, i, _language);
-        std::vector<SwipeAction> actions;
-        QPointer<transfers::TransferCenter> guard = _center;
-        const QString key = QStringLiteral("transfer-") + QString::number(i);
-        if (item->state == transfers::TransferState::running)
-            actions.push_back({own.t("cancel"), clearSymbol, Ws::actionDanger,
-                               [guard, item] {
-                                   if (guard) guard->cancel(item);
-                               },
-                               key + QStringLiteral("-cancel")});
-        else if (item->state != transfers::TransferState::done)
-            actions.push_back({texts.transferRetry(), refreshSymbol, Ws::actionNeutral,
-                               [guard, item] {
-                                   // Not a transfer cleared from the list while the row was open.
-                                   if (!guard) return;
-                                   const auto &now = guard->items();
-                                   if (std::find(now.begin(), now.end(), item) != now.end()) guard->retry(item);
-                               },
-                               key + QStringLiteral("-retry")});
-        rows.push_back(actions.empty() ? row : new SwipeRow(row, actions));
-    }
-    Section::Options options;
-    options.footer = texts.transfersFooter();
-    options.dividerInset = 36;
-    auto *section = new Section(rows, options);
-    section->setObjectName(QStringLiteral("transfers-section"));
-    column->addWidget(section);
+    widget->setProperty("transferKey", to);
+}
+
+bool TransfersPage::updateRow(QWidget *widget, const kit::RowsModel &model, int at)
+{
+    const TransferLine was = widget->property("transferLine").value<TransferLine>();
+    const TransferLine line = model.value<TransferLine>(at);
+    // Another state has other actions and no bar: the row is made again.
+    if (was.state != line.state || was.upload != line.upload) return false;
+    const QString to = widget->property("transferKey").toString();
+    if (auto *title = widget->findChild<TextBlock *>(to + QStringLiteral("-title"))) title->setText(line.title);
+    if (auto *where = widget->findChild<TextBlock *>(to + QStringLiteral("-where"))) where->setText(line.where);
+    if (auto *bar = widget->findChild<ProgressLine *>(to + QStringLiteral("-bar"))) bar->setValue(line.fraction);
+    if (auto *state = widget->findChild<TextBlock *>(to + QStringLiteral("-state"))) state->setText(line.line);
+    widget->setProperty("transferLine", QVariant::fromValue(line));
+    return true;
 }
 
 } // namespace mobile

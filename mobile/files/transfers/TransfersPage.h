@@ -3,12 +3,14 @@
 // The phone and tablet transfers page: every transfer of the queue with its direction, progress
 // and status, swiped to cancel or try again, and "Clear finished" in the bar.
 
+#include "app/kit/RowsModel.h"
+
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
-#include <utility>
-#include <vector>
+#include <optional>
 
 class QVBoxLayout;
 
@@ -17,13 +19,15 @@ class ToolConnections;
 }
 namespace transfers {
 class TransferCenter;
-}
+struct TransferItem;
+} // namespace transfers
 
 namespace mobile {
 
 class BarText;
+class EmptyView;
 class LargePage;
-class SwipeHold;
+class Section;
 
 class TransfersPage final : public QWidget {
     Q_OBJECT
@@ -36,18 +40,38 @@ public:
 
     BarText *clearButton() const { return _clear; }
     LargePage *page() const { return _page; }
-    // Rows whose items and states are as before only take the new texts and bars, so a row
-    // swiped open stays open while its transfer moves; any other change builds them anew.
-    void rebuild();
+    // Reads the queue again: a row whose transfer keeps its state takes the new texts and bar in
+    // place, so a row swiped open stays open while its transfer moves; a row whose state changed is
+    // made again once it shuts; transfers that come or go show once no row is open.
+    void refresh();
 
 private:
+    // What a row shows.
+    struct TransferLine {
+        QString title;
+        QString where;
+        QString line;
+        std::optional<double> fraction;
+        int state = 0;
+        bool upload = false;
+        bool operator==(const TransferLine &) const = default;
+    };
+
+    QWidget *rowWidget(const kit::RowsModel &model, int at);
+    bool updateRow(QWidget *widget, const kit::RowsModel &model, int at);
+    // The keys of a row and its parts follow the place it is shown at.
+    static void placeRow(QWidget *widget, int place);
+
     QPointer<transfers::TransferCenter> _center;
     QString _language;
     LargePage *_page = nullptr;
     BarText *_clear = nullptr;
     QWidget *_body = nullptr;
-    std::vector<std::pair<const void *, int>> _shown;
-    SwipeHold *_hold = nullptr;
+    EmptyView *_empty = nullptr;
+    Section *_section = nullptr;
+    kit::RowsModel _rows;
+    // The transfers shown, by row id.
+    QHash<QString, std::shared_ptr<transfers::TransferItem>> _items;
 };
 
 } // namespace mobile

@@ -184,23 +184,30 @@ TEST(ModelRows, KeepsASwipedRowUntilItShuts)
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(), QStringLiteral("A3")) << "made once with the last value";
 
-    // A row removed while open stays in its place until it shuts.
+    // While a row is open no row comes or goes: the removed one stays, the new one waits.
     QPointer<mobile::SwipeRow> leaving = qobject_cast<mobile::SwipeRow *>(view.rowWidget(QStringLiteral("b")));
     ASSERT_TRUE(leaving);
     leaving->dragStart();
     leaving->dragUpdate(-100);
     leaving->dragEnd(0);
+    QPointer<QWidget> first = view.rowWidget(QStringLiteral("a"));
     model.setRows(rowsOf({{"a", "A3"}}));
-    model.add({QStringLiteral("c"), QVariant::fromValue(Shown{QStringLiteral("C")})});
+    model.add({QStringLiteral("c"), QVariant::fromValue(Shown{QStringLiteral("C")})}, 0);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(leaving) << "the open row was taken from under the finger";
     EXPECT_TRUE(leaving->isVisible());
-    EXPECT_EQ(view.rowWidget(QStringLiteral("b")), nullptr);
+    EXPECT_EQ(view.rowWidget(QStringLiteral("b")), leaving.data());
+    EXPECT_EQ(view.rowWidget(QStringLiteral("c")), nullptr) << "a row came above the open one";
+    EXPECT_EQ(view.layout()->indexOf(first), 0);
     EXPECT_EQ(view.count(), 2);
     leaving->close();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(view.rowWidget(QStringLiteral("a")), first.data()) << "the rows that stay keep their widgets";
+    ASSERT_NE(view.rowWidget(QStringLiteral("c")), nullptr);
+    EXPECT_EQ(view.layout()->indexOf(view.rowWidget(QStringLiteral("c"))), 0);
+    EXPECT_EQ(view.count(), 2);
     EXPECT_FALSE(leaving) << "the shut row went";
     kit::Motion::setReduced(false);
 }

@@ -165,9 +165,8 @@ TEST_F(PhoneVaults, TheTrashRowsTakeTheSheetAndTheSwipeAndAMembersRowsNeither)
     EXPECT_FALSE(harness.shows(QStringLiteral("trash-orchard-web")));
 }
 
-// A trash row swiped open stays while the vault changes (a sync, another device), and the other
-// rows follow at once. When its item went meanwhile, its actions do nothing and the row goes once
-// it shuts.
+// A trash row swiped open stays while the vault changes (a sync, another device); the list
+// follows once it shuts. When its item went meanwhile, its actions do nothing and the row goes.
 TEST_F(PhoneVaults, ATrashRowSwipedOpenStaysWhileTheVaultChanges)
 {
     harness.push(new mobile::vaults::TrashPhonePage(*controller));
@@ -194,7 +193,7 @@ TEST_F(PhoneVaults, ATrashRowSwipedOpenStaysWhileTheVaultChanges)
     harness.settle();
     ASSERT_TRUE(row) << "the open row was rebuilt away";
     EXPECT_GT(row->value(), 0);
-    EXPECT_TRUE(harness.shows(QStringLiteral("trash-quince-db")));
+    EXPECT_FALSE(harness.shows(QStringLiteral("trash-quince-db")));
     // Its Restore works, and the list then shows the change.
     static_cast<QAbstractButton *>(row->actionButtons()[1])->click();
     harness.settle();

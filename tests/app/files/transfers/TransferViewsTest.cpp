@@ -421,12 +421,16 @@ TEST_F(Views, PhonePageRowsActionsAndScreenshots)
     {
         QWidget frame;
         auto *page = showPhonePage(frame, 700);
+        const auto emptyShown = [&] {
+            auto *empty = page->findChild<mobile::EmptyView *>(QStringLiteral("transfers-empty"));
+            return empty && empty->isVisibleTo(page);
+        };
         settleViews();
-        EXPECT_TRUE(page->findChild<mobile::EmptyView *>(QStringLiteral("transfers-empty")));
+        EXPECT_TRUE(emptyShown());
         EXPECT_FALSE(page->clearButton()->isVisible());
         start(QStringLiteral("a"), false);
         settleViews();
-        EXPECT_FALSE(page->findChild<mobile::EmptyView *>(QStringLiteral("transfers-empty")));
+        EXPECT_FALSE(emptyShown());
         EXPECT_FALSE(page->clearButton()->isVisible());
         QPointer<mobile::SwipeRow> row = page->findChild<mobile::SwipeRow *>();
         ASSERT_TRUE(row);
@@ -448,7 +452,7 @@ TEST_F(Views, PhonePageRowsActionsAndScreenshots)
                   QStringLiteral("Failed: gone"));
         center.clearFinished();
         settleViews();
-        EXPECT_TRUE(page->findChild<mobile::EmptyView *>(QStringLiteral("transfers-empty")));
+        EXPECT_TRUE(emptyShown());
     }
     fillQueue();
     for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {

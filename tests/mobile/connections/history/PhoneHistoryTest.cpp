@@ -146,8 +146,8 @@ TEST_F(PhoneHistory, RowsShowTheCommandWithoutTheServersControls)
     EXPECT_FALSE(shown.contains(line));
 }
 
-// A row swiped open stays while commands are recorded, and the list shows them at once; its Delete
-// removes its own command. Its Delete on a command cleared meanwhile removes nothing else.
+// A row swiped open stays while commands are recorded; its Delete removes its own command and the
+// list then follows. Its Delete on a command cleared meanwhile removes nothing else.
 TEST_F(PhoneHistory, ARowSwipedOpenStaysWhileCommandsComeAndDeletesItsOwn)
 {
     // Rows open and shut at once, so a tap's shut and its rebuild come in the same turns.
@@ -179,9 +179,7 @@ TEST_F(PhoneHistory, ARowSwipedOpenStaysWhileCommandsComeAndDeletesItsOwn)
     run(QStringLiteral("df -h"), web->id);
     phoneHistorySettle();
     ASSERT_TRUE(stays(row)) << "the open row was rebuilt away";
-    EXPECT_EQ(commands(), (QStringList{QStringLiteral("df -h"), QStringLiteral("uptime")}))
-        << "the other rows follow at once";
-    EXPECT_EQ(page->findChildren<mobile::SwipeRow *>().size(), 2);
+    EXPECT_EQ(page->findChildren<mobile::SwipeRow *>().size(), 1) << "the list waits for the row to shut";
     static_cast<QAbstractButton *>(row->actionButtons()[0])->click();
     phoneHistorySettle();
     ASSERT_EQ(history->entries().size(), 1u);

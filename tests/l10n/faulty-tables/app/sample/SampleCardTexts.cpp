@@ -5,7 +5,7 @@ namespace {
 SampleCardTexts english()
 {
     return {.title = QStringLiteral("Open {name}?"),
-            .detail = QStringLiteral("It opens %1."),
+            .detail = QStringLiteral("It opens the sample folder %1."),
             .open = QStringLiteral("Open")};
 }
 
