@@ -108,8 +108,9 @@ class DevicesHeader final : public QWidget {
 public:
     DevicesHeader(const QString &language, std::function<void()> addDevice) : _language(language)
     {
+        // The section's head gives the margins, as it does its own title.
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(32, 0, 20, 0);
+        row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         auto *title = new TextBlock(devicesWord(language), Ws::footnote.sized(13), Ws::secondary, 1, 600);
         row->addWidget(title);

@@ -23,6 +23,7 @@
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Picture.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -271,10 +272,12 @@ TEST_F(TidyPage, Screenshots)
             const QString form = width == 390 ? QStringLiteral("phone") : QStringLiteral("desktop");
             if (width == 390) {
                 auto *view = show(width, brightness);
-                EXPECT_TRUE(window->grab().save(tidyShotPath(form + QStringLiteral("-tidy-list") + suffix)));
+                EXPECT_TRUE(
+                    qv::test::savedReadable(window.get(), tidyShotPath(form + QStringLiteral("-tidy-list") + suffix)));
                 tap(QStringLiteral("tidy-open-") + QString::fromStdString(view->copies().front().id));
                 QCoreApplication::processEvents();
-                EXPECT_TRUE(window->grab().save(tidyShotPath(form + QStringLiteral("-tidy-password") + suffix)));
+                EXPECT_TRUE(qv::test::savedReadable(window.get(),
+                                                    tidyShotPath(form + QStringLiteral("-tidy-password") + suffix)));
                 continue;
             }
             // Over a desktop window, as the shell offers it after opening.
@@ -299,7 +302,8 @@ TEST_F(TidyPage, Screenshots)
             const auto *host = kit::ModalHost::of(window.get());
             ASSERT_TRUE(spinUntil([&] { return host->top() && host->top()->layer()->opacity() == 1.0; }));
             QCoreApplication::processEvents();
-            EXPECT_TRUE(window->grab().save(tidyShotPath(form + QStringLiteral("-tidy-list") + suffix)));
+            EXPECT_TRUE(
+                qv::test::savedReadable(window.get(), tidyShotPath(form + QStringLiteral("-tidy-list") + suffix)));
             tap(QStringLiteral("tidy-later"));
             ASSERT_TRUE(spinUntil([&] { return ended; }, 10000));
             DeviceVaults::tidyOffered() = false;

@@ -11,6 +11,7 @@
 #include "core_api/Zelvik.h"
 #include "support/ServerProcess.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Picture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -172,10 +173,10 @@ TEST_F(FeedbackDialogTest, Screenshots)
         d->publish()->setChecked(true);
         QTest::keyClicks(d->name()->editor(), QStringLiteral("Ann"));
         settle();
-        EXPECT_TRUE(window.grab().save(QStringLiteral(QV_TEST_OUTPUT_DIR "/feedback-dialog") + suffix));
+        EXPECT_TRUE(qv::test::savedReadable(&window, QStringLiteral(QV_TEST_OUTPUT_DIR "/feedback-dialog") + suffix));
         awaitTask(d->send());
         settle();
-        EXPECT_TRUE(window.grab().save(QStringLiteral(QV_TEST_OUTPUT_DIR "/feedback-sent") + suffix));
+        EXPECT_TRUE(qv::test::savedReadable(&window, QStringLiteral(QV_TEST_OUTPUT_DIR "/feedback-sent") + suffix));
     }
 }
 

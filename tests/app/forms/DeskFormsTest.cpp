@@ -27,6 +27,7 @@
 #include "data/vault/SecretRefs.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/data/RealVaultFixture.h"
+#include "tests/support/Picture.h"
 #include "tests/support/sshd/TestSshd.h"
 
 #include <QAction>
@@ -925,7 +926,7 @@ TEST_F(RealDesk, FormScreenshotsDarkAndLight)
             column->addWidget(form);
             window->show();
             deskFormsSettle();
-            EXPECT_TRUE(window->grab().save(deskFormsOutputPath(name + suffix)));
+            EXPECT_TRUE(qv::test::savedReadable(window.get(), deskFormsOutputPath(name + suffix)));
             window.reset();
         }
     }

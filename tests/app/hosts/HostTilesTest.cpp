@@ -25,6 +25,7 @@
 #include "data/vault/VaultView.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/data/RealVaultFixture.h"
+#include "tests/support/Picture.h"
 #include "tests/support/sshd/TestSshd.h"
 
 #include <QApplication>
@@ -340,7 +341,7 @@ TEST_F(HostTilesTest, Screenshots)
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("dark") : QStringLiteral("light");
-        ASSERT_TRUE(page.grab().save(tilesOutput(QStringLiteral("host-tiles-%1.png").arg(suffix))));
+        EXPECT_TRUE(qv::test::savedReadable(&page, tilesOutput(QStringLiteral("host-tiles-%1.png").arg(suffix))));
         layout->removeWidget(view.get());
         view->setParent(nullptr);
         view.reset();

@@ -22,6 +22,7 @@
 #include "data/vault/Tags.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/data/RealVaultFixture.h"
+#include "tests/support/Picture.h"
 #include "tests/support/sshd/TestSshd.h"
 
 #include <QAction>
@@ -1151,7 +1152,7 @@ TEST_F(RealPage, ListScreenshotsDarkAndLight)
         auto *field = window->findChild<QWidget *>(QStringLiteral("first-address"));
         ASSERT_TRUE(field);
         EXPECT_GE(field->height(), field->minimumSizeHint().height());
-        EXPECT_TRUE(window->grab().save(hostsPageOutputPath(QStringLiteral("hosts-empty-dark.png"))));
+        EXPECT_TRUE(qv::test::savedReadable(window.get(), hostsPageOutputPath(QStringLiteral("hosts-empty-dark.png"))));
         window.reset();
         controller.reset();
     }
@@ -1186,7 +1187,7 @@ TEST_F(RealPage, ListScreenshotsDarkAndLight)
         hostsPageSettle();
         const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
                                                                    : QStringLiteral("-light.png");
-        EXPECT_TRUE(window->grab().save(hostsPageOutputPath(QStringLiteral("hosts-list") + suffix)));
+        EXPECT_TRUE(qv::test::savedReadable(window.get(), hostsPageOutputPath(QStringLiteral("hosts-list") + suffix)));
         // The inspector beside the list, below the header band, drawn without its slide.
         kit::Motion::setReduced(true);
         page->clearPicked();
@@ -1197,7 +1198,8 @@ TEST_F(RealPage, ListScreenshotsDarkAndLight)
         auto *inspector = window->findChild<kit::Inspector *>(QStringLiteral("inspector"));
         ASSERT_TRUE(inspector && inspector->isVisible());
         inspector->setGraphicsEffect(nullptr); // the panel's fade draws nothing into an image offscreen
-        EXPECT_TRUE(window->grab().save(hostsPageOutputPath(QStringLiteral("hosts-inspector") + suffix)));
+        EXPECT_TRUE(
+            qv::test::savedReadable(window.get(), hostsPageOutputPath(QStringLiteral("hosts-inspector") + suffix)));
         kit::Motion::setReduced(false);
         window.reset();
     }

@@ -11,9 +11,11 @@
 #include "data/vault/VaultRef.h"
 #include "tests/app/keys/KeyWaitFixture.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Picture.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -169,7 +171,15 @@ TEST_F(KeyWaitBarTest, Screenshots)
                                                                    : QStringLiteral("-light.png");
         show();
         syncWith({{"ops", "SHA256:ANNKEY", false}, {"gone", "SHA256:other", true}});
-        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("key-wait-bar") + suffix)));
+        const QImage shot = window->grab().toImage();
+        EXPECT_TRUE(shot.save(outputPath(QStringLiteral("key-wait-bar") + suffix)));
+        // The notice is set off from the content under it; its lines and the Verify button are
+        // readable.
+        const auto *notice = window->findChild<QWidget *>(QStringLiteral("key-wait-notice"));
+        EXPECT_TRUE(qv::test::standsOut(shot, window.get(), notice)) << suffix.toStdString();
+        for (const char *name : {"key-wait-text-ops", "key-wait-text-gone", "key-wait-verify-ops"})
+            EXPECT_TRUE(qv::test::legible(shot, window.get(), window->findChild<QWidget *>(QLatin1String(name))))
+                << name << suffix.toStdString();
         syncWith({});
         window.reset();
         settle();

@@ -35,6 +35,7 @@
 #include "data/vault/SecretRefs.h"
 #include "data/vault/SshKey.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Picture.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -886,16 +887,16 @@ TEST_F(Keychain, Screenshots)
                                                                    : QStringLiteral("-light.png");
         vault::ListChoices::set(vault::ListKind::keys(), vault::ItemView::tiles, std::nullopt, std::nullopt);
         show(QSize(1100, 560));
-        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("keychain-tiles") + suffix)));
+        EXPECT_TRUE(qv::test::savedReadable(window.get(), outputPath(QStringLiteral("keychain-tiles") + suffix)));
         useRows();
         settle();
-        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("keychain-rows") + suffix)));
+        EXPECT_TRUE(qv::test::savedReadable(window.get(), outputPath(QStringLiteral("keychain-rows") + suffix)));
         testing_support::awaitTask(page->edit({laptop, nullptr}));
         settle();
         auto *inspector = find<kit::Inspector>(QStringLiteral("inspector"));
         ASSERT_TRUE(inspector);
         inspector->setGraphicsEffect(nullptr);
-        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("keychain-key-form") + suffix)));
+        EXPECT_TRUE(qv::test::savedReadable(window.get(), outputPath(QStringLiteral("keychain-key-form") + suffix)));
         // The form fits beside the inspector's scroll bar (a whole fingerprint once pushed its
         // right edge under it), and a key wraps in its box with no sideways bar over its last line.
         auto *body = find<QWidget>(QStringLiteral("inspector-body-content"));

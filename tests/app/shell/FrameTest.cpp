@@ -28,6 +28,7 @@
 #include "terminal/session/TerminalSession.h"
 #include "terminal/view/TerminalView.h"
 #include "tests/data/RealVaultFixture.h"
+#include "tests/support/Picture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -775,7 +776,7 @@ TEST_F(Frame, Screenshots)
                                                                    : QStringLiteral("-light.png");
         shell::AppShell &shell = showShell(QSize(1100, 680));
         ASSERT_TRUE(spinUntil([&] { return shell.sidePanel()->value() == 1.0; }));
-        EXPECT_TRUE(window->grab().save(frameOutputPath(QStringLiteral("desktop-shell") + suffix)));
+        EXPECT_TRUE(qv::test::savedReadable(window.get(), frameOutputPath(QStringLiteral("desktop-shell") + suffix)));
 
         press(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
         shell::CommandPalette *palette = openPalette(window.get());
@@ -785,7 +786,7 @@ TEST_F(Frame, Screenshots)
         const auto *host = kit::ModalHost::of(window.get());
         ASSERT_TRUE(spinUntil([&] { return host->top() && host->top()->layer()->opacity() == 1.0; }));
         frameSettle();
-        EXPECT_TRUE(window->grab().save(frameOutputPath(QStringLiteral("command-palette") + suffix)));
+        EXPECT_TRUE(qv::test::savedReadable(window.get(), frameOutputPath(QStringLiteral("command-palette") + suffix)));
         QTest::keyClick(palette->field(), Qt::Key_Escape);
         ASSERT_TRUE(spinUntil([&] { return window->findChildren<kit::ModalLayer *>().isEmpty(); }));
 
@@ -797,7 +798,8 @@ TEST_F(Frame, Screenshots)
             return controller->tabs()[0]->pane().session().screenRows().join('\n').contains(QStringLiteral("shell-42"));
         }));
         frameSettle();
-        EXPECT_TRUE(window->grab().save(frameOutputPath(QStringLiteral("desktop-shell-terminal") + suffix)));
+        EXPECT_TRUE(
+            qv::test::savedReadable(window.get(), frameOutputPath(QStringLiteral("desktop-shell-terminal") + suffix)));
         controller->showVault();
         window.reset();
         frameSettle();

@@ -39,6 +39,7 @@
 #include "terminal/session/TerminalSession.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/data/RealVaultFixture.h"
+#include "tests/support/Picture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -810,14 +811,15 @@ TEST_F(SettingsWindowTest, Screenshots)
             show(tab);
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
-            ASSERT_TRUE(window_()->grab().save(
-                settingsWindowOutputPath(QStringLiteral("settings-%1-%2.png").arg(name, suffix))));
+            EXPECT_TRUE(qv::test::savedReadable(
+                window_(), settingsWindowOutputPath(QStringLiteral("settings-%1-%2.png").arg(name, suffix))));
         }
         for (const char *row : {"security", "terminal"}) {
             find<QAbstractButton>(QStringLiteral("settings-row-") + QLatin1String(row))->click();
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
-            ASSERT_TRUE(window_()->grab().save(
+            EXPECT_TRUE(qv::test::savedReadable(
+                window_(),
                 settingsWindowOutputPath(QStringLiteral("settings-%1-%2.png").arg(QLatin1String(row), suffix))));
         }
 
@@ -834,7 +836,8 @@ TEST_F(SettingsWindowTest, Screenshots)
         ready->setGeometry((900 - 520) / 2, 600 - card.height() - 20, 520, card.height());
         frame.show();
         QCoreApplication::processEvents();
-        ASSERT_TRUE(frame.grab().save(settingsWindowOutputPath(QStringLiteral("update-pages-%1.png").arg(suffix))));
+        EXPECT_TRUE(qv::test::savedReadable(
+            &frame, settingsWindowOutputPath(QStringLiteral("update-pages-%1.png").arg(suffix))));
     }
 }
 

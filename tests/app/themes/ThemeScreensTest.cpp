@@ -6,10 +6,12 @@
 #include "app/themes/ThemeViews.h"
 #include "data/vault/AppData.h"
 #include "terminal/CustomTheme.h"
+#include "tests/support/Picture.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSlider>
@@ -34,6 +36,7 @@ void save(QWidget *widget, const QString &name)
     image.fill(kit::T::paper());
     widget->render(&image, {}, {}, QWidget::DrawChildren);
     ASSERT_TRUE(image.save(outputDir() + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+    EXPECT_TRUE(qv::test::everyTextLegible(image, widget, widget)) << name.toStdString();
 }
 
 std::vector<TerminalTheme> included() { return terminal::terminal_theme::loadTerminalThemes(); }

@@ -21,6 +21,7 @@
 #include "data/vault/SshKey.h"
 #include "data/vaults/ConflictsList.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Picture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -450,9 +451,17 @@ TEST_F(VaultViews, TrashScreenshotsDarkAndLight)
     for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
         kit::T::usePalette(brightness);
         show<vaults::TrashPage>(QSize(1000, 360));
-        EXPECT_TRUE(window->grab().save(shotPath(
-            QStringLiteral("trash-page-") +
-            (brightness == kit::Brightness::dark ? QStringLiteral("dark.png") : QStringLiteral("light.png")))));
+        const char *shade = brightness == kit::Brightness::dark ? "dark" : "light";
+        const QImage shot = window->grab().toImage();
+        EXPECT_TRUE(shot.save(shotPath(QStringLiteral("trash-page-%1.png").arg(shade))));
+        // A row's name, kind and time left and both its buttons are readable in the window.
+        QWidget *row = find(QStringLiteral("trash-orchard-web"));
+        ASSERT_TRUE(row);
+        for (QWidget *cell : row->findChildren<kit::CellText *>())
+            EXPECT_TRUE(qv::test::legible(shot, window.get(), cell)) << shade;
+        for (const char *button : {"trash-restore-orchard-web", "trash-purge-orchard-web"})
+            EXPECT_TRUE(qv::test::legible(shot, window.get(), find(QLatin1String(button)))) << button << shade;
+        EXPECT_TRUE(qv::test::legible(shot, window.get(), find(QStringLiteral("trash-note")))) << shade;
         window.reset();
     }
 }

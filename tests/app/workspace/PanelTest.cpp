@@ -32,10 +32,12 @@
 #include "tests/app/workspace/PaintCount.h"
 #include "tests/data/RealVaultFixture.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Picture.h"
 #include "tests/support/sshd/TestSshd.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -1004,25 +1006,31 @@ TEST_F(Panel, Screenshots)
         kit::buildTheme();
         const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
                                                                    : QStringLiteral("-light.png");
+        // Saved, and every text of the window is readable.
+        const auto shoot = [&](const QString &name) {
+            const QImage shot = window->grab().toImage();
+            EXPECT_TRUE(shot.save(panelOutputPath(name)));
+            EXPECT_TRUE(qv::test::everyTextLegible(shot, window.get(), window.get())) << name.toStdString();
+        };
         controller->showNewTab();
         auto *page = show(new workspace::NewTabPage(*controller), QSize(980, 620));
         panelSettle();
-        EXPECT_TRUE(window->grab().save(panelOutputPath(QStringLiteral("new-tab-page") + suffix)));
+        shoot(QStringLiteral("new-tab-page") + suffix);
         panelTypeInto(page, QStringLiteral("admin@10.0.0.9"));
-        EXPECT_TRUE(window->grab().save(panelOutputPath(QStringLiteral("new-tab-quick-connect") + suffix)));
+        shoot(QStringLiteral("new-tab-quick-connect") + suffix);
 
         app::TerminalTab &tab = *controller->tabs().front();
         tab.sidePage = workspace::savedCommandsPage;
         auto *panel = show(new workspace::TerminalSidePanel(*controller, tab), QSize(320, 560));
         panelSettle();
-        EXPECT_TRUE(window->grab().save(panelOutputPath(QStringLiteral("side-panel-commands") + suffix)));
+        shoot(QStringLiteral("side-panel-commands") + suffix);
         QTest::mouseClick(byKey(panel, QStringLiteral("side-page-3")), Qt::LeftButton);
         panelSettle();
-        EXPECT_TRUE(window->grab().save(panelOutputPath(QStringLiteral("side-panel-appearance") + suffix)));
+        shoot(QStringLiteral("side-panel-appearance") + suffix);
 
         show(new workspace::ServerPickerPanel(*controller, {}, {}, true, std::nullopt), QSize(460, 420));
         panelSettle();
-        EXPECT_TRUE(window->grab().save(panelOutputPath(QStringLiteral("server-picker") + suffix)));
+        shoot(QStringLiteral("server-picker") + suffix);
         window.reset();
         panelSettle();
     }

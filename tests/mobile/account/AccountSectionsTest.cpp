@@ -24,6 +24,7 @@
 #include "mobile/kit/Ws.h"
 #include "support/ServerProcess.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Picture.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -401,7 +402,20 @@ TEST_F(AccountSections, Screenshots)
             ASSERT_TRUE(spinUntil(
                 [&] { return devices->model().devices().has_value() && activity->model().entries().has_value(); }));
             QApplication::processEvents();
-            EXPECT_TRUE(window->grab().save(sectionsShot(form + QStringLiteral("-account-devices-activity") + suffix)));
+            EXPECT_TRUE(qv::test::savedReadable(
+                window.get(), sectionsShot(form + QStringLiteral("-account-devices-activity") + suffix)));
+            // The two sections' titles start at one margin.
+            const auto titled = [&](const QString &text) -> QWidget * {
+                for (auto *block : window->findChildren<mobile::TextBlock *>())
+                    if (block->text() == text) return block;
+                return nullptr;
+            };
+            QWidget *devicesTitle = titled(QStringLiteral("Devices"));
+            QWidget *activityTitle = titled(QStringLiteral("Recent activity"));
+            ASSERT_TRUE(devicesTitle && activityTitle);
+            EXPECT_EQ(qv::test::areaIn(window.get(), devicesTitle).left(),
+                      qv::test::areaIn(window.get(), activityTitle).left())
+                << form.toStdString();
         }
     }
 }

@@ -14,6 +14,7 @@
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Ws.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Picture.h"
 #include "tests/support/RangeStandIn.h"
 
 #include <QDir>
@@ -168,10 +169,12 @@ TEST_F(LeakSection, Screenshots)
         for (const int width : {390, 640}) {
             const QString form = width == 390 ? QStringLiteral("phone") : QStringLiteral("desktop");
             auto *section = show(width, brightness);
-            EXPECT_TRUE(window->grab().save(leakShotPath(form + QStringLiteral("-leak-check-idle") + suffix)));
+            EXPECT_TRUE(qv::test::savedReadable(window.get(),
+                                                leakShotPath(form + QStringLiteral("-leak-check-idle") + suffix)));
             ASSERT_TRUE(check(section));
             QCoreApplication::processEvents();
-            EXPECT_TRUE(window->grab().save(leakShotPath(form + QStringLiteral("-leak-check-found") + suffix)));
+            EXPECT_TRUE(qv::test::savedReadable(window.get(),
+                                                leakShotPath(form + QStringLiteral("-leak-check-found") + suffix)));
         }
     }
 }

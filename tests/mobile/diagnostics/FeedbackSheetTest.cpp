@@ -5,6 +5,8 @@
 
 #include "app/diagnostics/FeedbackDialog.h"
 #include "app/kit/Motion.h"
+#include "app/kit/T.h"
+#include "app/kit/Theme.h"
 #include "core_api/Zelvik.h"
 #include "mobile/kit/BarButtons.h"
 #include "mobile/kit/FieldRow.h"
@@ -17,8 +19,10 @@
 #include "mobile/kit/Ws.h"
 #include "support/ServerProcess.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Picture.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -135,6 +139,9 @@ TEST_F(FeedbackSheetTest, Screenshots)
 {
     for (const auto &[b, shade] : {std::pair{kit::Brightness::light, "light"}, {kit::Brightness::dark, "dark"}}) {
         setBrightness(b);
+        // The app's style, whose scroll bars the sheet shows.
+        kit::T::usePalette(b);
+        kit::buildTheme();
         FeedbackSheet *s = open();
         ASSERT_TRUE(s);
         QTest::mouseClick(s->stars()->star(4), Qt::LeftButton, {}, s->stars()->star(4)->rect().center());
@@ -142,11 +149,21 @@ TEST_F(FeedbackSheetTest, Screenshots)
         s->publish()->click();
         QTest::keyClicks(s->name()->field(), QStringLiteral("Ann"));
         settle();
-        EXPECT_TRUE(window.grab().save(QStringLiteral(QV_TEST_OUTPUT_DIR "/feedback-sheet-") + QLatin1String(shade) +
-                                       QStringLiteral(".png")));
+        const QImage shot = window.grab().toImage();
+        EXPECT_TRUE(shot.save(QStringLiteral(QV_TEST_OUTPUT_DIR "/feedback-sheet-") + QLatin1String(shade) +
+                              QStringLiteral(".png")));
+        // The message's card is set off from the sheet, and the rows and the Send button are in
+        // the window and readable.
+        EXPECT_TRUE(qv::test::standsOut(shot, &window, s->message())) << shade;
+        EXPECT_TRUE(qv::test::legible(shot, &window, s->bar()->doneButton())) << shade;
+        EXPECT_TRUE(qv::test::legible(shot, &window, s->message())) << shade;
+        EXPECT_TRUE(qv::test::legible(shot, &window, s->name()->field())) << shade;
+        EXPECT_TRUE(qv::test::apart(&window, s->message(), s->name())) << shade;
         window.findChild<FittedSheet *>()->close();
         settle();
     }
+    kit::T::usePalette(kit::Brightness::dark);
+    kit::buildTheme();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/kit/T.h"
 #include "mobile/kit/Ws.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Picture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -190,7 +191,7 @@ TEST(PhoneKitView, Screenshots)
             }
             QApplication::processEvents();
             const QString file = QStringLiteral("%1/kit-%2-%3.png").arg(dir, shot.name, tone);
-            EXPECT_TRUE(view.grab().save(file)) << file.toStdString();
+            EXPECT_TRUE(qv::test::savedReadable(&view, file)) << file.toStdString();
             // Nothing runs off the bottom.
             EXPECT_LE(child(view, "kit-copy")->geometry().bottom(), view.height()) << shot.name;
         }

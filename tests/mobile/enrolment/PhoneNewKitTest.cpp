@@ -21,6 +21,7 @@
 #include "tablet/TabletSettings.h"
 #include "tests/mobile/account/StillSync.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Picture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -374,18 +375,19 @@ TEST_F(NewKitFlow, Screenshots)
             pages->push(new PhoneRecoveryKitPage(*vault, QStringLiteral("en"), services()));
             settle();
             const QString form = desktop ? QStringLiteral("settings-window") : QStringLiteral("phone");
-            EXPECT_TRUE(frame.grab().save(dir + QStringLiteral("/page-%1-%2.png").arg(form, shade)));
+            EXPECT_TRUE(qv::test::savedReadable(&frame, dir + QStringLiteral("/page-%1-%2.png").arg(form, shade)));
             tap(frame, QStringLiteral("kit-new"));
             ASSERT_NE(sheetIn(frame), nullptr);
             type(frame, QStringLiteral("not the password"));
             tap(frame, QStringLiteral("kit-new-create"));
             ASSERT_TRUE(spinUntil([&] { return sheetIn(frame) && sheetIn(frame)->error(); }));
-            EXPECT_TRUE(frame.grab().save(dir + QStringLiteral("/sheet-wrong-%1-%2.png").arg(form, shade)));
+            EXPECT_TRUE(
+                qv::test::savedReadable(&frame, dir + QStringLiteral("/sheet-wrong-%1-%2.png").arg(form, shade)));
             type(frame, kRight);
             tap(frame, QStringLiteral("kit-new-create"));
             ASSERT_TRUE(spinUntil([&] { return shown(frame, QStringLiteral("new-kit")) != nullptr; }));
             settle();
-            EXPECT_TRUE(frame.grab().save(dir + QStringLiteral("/kit-%1-%2.png").arg(form, shade)));
+            EXPECT_TRUE(qv::test::savedReadable(&frame, dir + QStringLiteral("/kit-%1-%2.png").arg(form, shade)));
             tap(frame, QStringLiteral("kit-copy"));
             tap(frame, QStringLiteral("kit-continue"));
             ASSERT_TRUE(spinUntil([&] { return shown(frame, QStringLiteral("new-kit")) == nullptr; }));

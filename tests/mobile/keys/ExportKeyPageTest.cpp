@@ -9,9 +9,11 @@
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
 #include "mobile/kit/Ws.h"
+#include "tests/support/Picture.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -138,7 +140,22 @@ TEST_F(ExportKeyPageTest, Screenshots)
         show(brightness);
         const QString name = brightness == kit::Brightness::dark ? QStringLiteral("export-key-page-dark.png")
                                                                  : QStringLiteral("export-key-page-light.png");
-        EXPECT_TRUE(window->grab().save(QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name)));
+        const QImage shot = window->grab().toImage();
+        EXPECT_TRUE(shot.save(QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name)));
+        // The servers' group is set off from the page; each tile is apart from the next, its title
+        // and address readable.
+        EXPECT_TRUE(qv::test::standsOut(shot, window.get(), window->findChild<Section *>())) << name.toStdString();
+        const QList<Tile *> tiles = window->findChildren<Tile *>();
+        ASSERT_EQ(tiles.size(), 3);
+        for (int i = 0; i < tiles.size(); ++i) {
+            EXPECT_TRUE(qv::test::legible(shot, window.get(), tiles[i]->title())) << name.toStdString();
+            if (tiles[i]->subtitle()) {
+                EXPECT_TRUE(qv::test::legible(shot, window.get(), tiles[i]->subtitle())) << name.toStdString();
+            }
+            if (i > 0) {
+                EXPECT_TRUE(qv::test::apart(window.get(), tiles[i - 1], tiles[i]));
+            }
+        }
         navigator->pop();
         settle();
         window.reset();

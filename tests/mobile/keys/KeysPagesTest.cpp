@@ -29,9 +29,11 @@
 #include "mobile/kit/ValueRow.h"
 #include "mobile/kit/Ws.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Picture.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -494,24 +496,47 @@ TEST_F(PhoneKeys, Screenshots)
         for (const auto view : {vault::ItemView::tiles, vault::ItemView::list}) {
             vault::ListChoices::set(vault::ListKind::keys(), view, std::nullopt, std::nullopt);
             showKeys(brightness);
-            window->grab().save(outputPath((view == vault::ItemView::tiles ? QStringLiteral("phone-keys-tiles")
-                                                                           : QStringLiteral("phone-keys-list")) +
-                                           suffix));
+            const QString name = (view == vault::ItemView::tiles ? QStringLiteral("phone-keys-tiles")
+                                                                 : QStringLiteral("phone-keys-list")) +
+                suffix;
+            const QImage shot = window->grab().toImage();
+            EXPECT_TRUE(shot.save(outputPath(name)));
+            // A key's and a login's card: readable, apart, and as tiles set off from the page.
+            auto *key = card(QStringLiteral("keyrow-laptop"));
+            auto *login = card(QStringLiteral("loginrow-admin"));
+            EXPECT_TRUE(qv::test::apart(window.get(), key, login)) << name.toStdString();
+            for (QWidget *shown : {key, login}) {
+                EXPECT_TRUE(qv::test::legible(shot, window.get(), shown)) << name.toStdString();
+                if (view == vault::ItemView::tiles) {
+                    EXPECT_TRUE(qv::test::standsOut(shot, window.get(), shown)) << name.toStdString();
+                }
+            }
             window.reset();
             settle();
         }
         show(new KeyDetailPage(*controller, laptop), brightness);
-        window->grab().save(outputPath(QStringLiteral("phone-key-page") + suffix));
+        const QImage keyShot = window->grab().toImage();
+        EXPECT_TRUE(keyShot.save(outputPath(QStringLiteral("phone-key-page") + suffix)));
+        EXPECT_TRUE(
+            qv::test::legible(keyShot, window.get(), qv::test::withText(window.get(), QStringLiteral("laptop"))))
+            << suffix.toStdString();
         window.reset();
         settle();
         show(new LoginDetailPage(*controller, admin), brightness);
-        window->grab().save(outputPath(QStringLiteral("phone-login-page") + suffix));
+        const QImage loginShot = window->grab().toImage();
+        EXPECT_TRUE(loginShot.save(outputPath(QStringLiteral("phone-login-page") + suffix)));
+        EXPECT_TRUE(
+            qv::test::legible(loginShot, window.get(), qv::test::withText(window.get(), QStringLiteral("admin"))))
+            << suffix.toStdString();
         window.reset();
         settle();
         show(new QWidget, brightness);
         GenerateKeySheet::open(navigator->top(), *controller, std::nullopt);
         settle();
-        window->grab().save(outputPath(QStringLiteral("phone-generate-key") + suffix));
+        const QImage sheetShot = window->grab().toImage();
+        EXPECT_TRUE(sheetShot.save(outputPath(QStringLiteral("phone-generate-key") + suffix)));
+        EXPECT_TRUE(qv::test::everyTextLegible(sheetShot, window.get(), window->findChild<FittedSheet *>()))
+            << suffix.toStdString();
         window.reset();
         settle();
     }

@@ -24,6 +24,7 @@
 #include "terminal/session/TerminalSession.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Picture.h"
 #include "tests/terminal/session/FakeSessionCore.h"
 #include "tests/terminal/session/SessionFrames.h"
 
@@ -130,6 +131,15 @@ struct PhoneStage : testing::Test {
         image.fill(Qt::transparent);
         window.render(&image);
         EXPECT_TRUE(image.save(outputPath(name + QLatin1Char('-') + QLatin1String(sessionSheetsNameOf(b)))));
+        // The sheet in front (or the window, with none) is set off from the page under it, unless
+        // it fills the window, and every text on it is readable.
+        QWidget *front = actionSheet();
+        for (FittedSheet *sheet : window.findChildren<FittedSheet *>())
+            if (!front && sheet->isVisibleTo(&window)) front = sheet;
+        if (front && front->geometry() != window.rect()) {
+            EXPECT_TRUE(qv::test::standsOut(image, &window, front)) << name.toStdString();
+        }
+        EXPECT_TRUE(qv::test::everyTextLegible(image, &window, front ? front : &window)) << name.toStdString();
     }
 };
 

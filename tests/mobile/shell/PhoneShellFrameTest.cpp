@@ -15,6 +15,7 @@
 #include "tablet/SplitPane.h"
 #include "tablet/TabletFormSheet.h"
 #include "tablet/TabletSettings.h"
+#include "tests/support/Picture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -78,7 +79,7 @@ QString shotDir()
     return dir;
 }
 
-void shoot(QWidget &screen, const QString &name)
+void shoot(QWidget &screen, const QString &name, const QWidget *front = nullptr)
 {
     screen.show();
     phoneShellFrameSettle();
@@ -87,6 +88,12 @@ void shoot(QWidget &screen, const QString &name)
     image.fill(Qt::transparent);
     screen.render(&image);
     ASSERT_TRUE(image.save(shotDir() + QLatin1Char('/') + name + QStringLiteral(".png")));
+    // Every text of the frame, or of the sheet in front, is readable (probed at the screen's own
+    // scale).
+    QImage shown(screen.size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    screen.render(&shown);
+    EXPECT_TRUE(qv::test::everyTextLegible(shown, &screen, front ? front : &screen)) << name.toStdString();
 }
 
 } // namespace
@@ -453,7 +460,7 @@ TEST(PhoneShellFrame, Screenshots)
             shoot(tablet, QStringLiteral("tablet-") + tone);
             tablet::TabletSettings::open(&tablet, {});
             phoneShellFrameSettle();
-            shoot(tablet, QStringLiteral("tablet-settings-") + tone);
+            shoot(tablet, QStringLiteral("tablet-settings-") + tone, tablet::TabletSettings::openSheet());
             if (auto *sheet = tablet::TabletSettings::openSheet()) sheet->close();
             phoneShellFrameSettle();
         }

@@ -41,6 +41,7 @@
 #include "terminal/session/TerminalSession.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Picture.h"
 #include "tests/support/ShellPrompt.h"
 #include "tests/support/sshd/TestSshd.h"
 
@@ -48,6 +49,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -595,12 +597,16 @@ TEST(TermSettings, Screenshots)
             settingsSettle();
             const QString phoneFile = settingsShot(
                 QStringLiteral("settings-%1-phone-%2.png").arg(QLatin1String(name), QLatin1String(shade)));
-            EXPECT_TRUE(phone->grab().save(phoneFile)) << phoneFile.toStdString();
+            const QImage phoneShot = phone->grab().toImage();
+            EXPECT_TRUE(phoneShot.save(phoneFile)) << phoneFile.toStdString();
+            EXPECT_TRUE(qv::test::everyTextLegible(phoneShot, phone, phone)) << phoneFile.toStdString();
             if (group == appdata::SettingsGroup::terminal) {
                 tapRow(phone, QStringLiteral("settings-font"));
                 const QString fontFile = settingsShot(
                     QStringLiteral("settings-font-phone-%1.png").arg(QLatin1String(shade)));
-                EXPECT_TRUE(phone->grab().save(fontFile)) << fontFile.toStdString();
+                const QImage fontShot = phone->grab().toImage();
+                EXPECT_TRUE(fontShot.save(fontFile)) << fontFile.toStdString();
+                EXPECT_TRUE(qv::test::everyTextLegible(fontShot, phone, phone)) << fontFile.toStdString();
             }
             mobile::PhoneNavigator *desk = openInWindow(w, group, name, holder);
             ASSERT_TRUE(desk);
@@ -609,7 +615,9 @@ TEST(TermSettings, Screenshots)
             settingsSettle();
             const QString deskFile = settingsShot(
                 QStringLiteral("settings-%1-window-%2.png").arg(QLatin1String(name), QLatin1String(shade)));
-            EXPECT_TRUE(window->grab().save(deskFile)) << deskFile.toStdString();
+            const QImage deskShot = window->grab().toImage();
+            EXPECT_TRUE(deskShot.save(deskFile)) << deskFile.toStdString();
+            EXPECT_TRUE(qv::test::everyTextLegible(deskShot, window, window)) << deskFile.toStdString();
             window->close();
             settingsSettle();
         }

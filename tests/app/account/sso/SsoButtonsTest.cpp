@@ -2,9 +2,11 @@
 // assistive technology hears, and screenshots in the build tree, dark and light.
 #include "app/account/sso/SsoButtons.h"
 #include "app/kit/SystemAppearance.h"
+#include "tests/support/Picture.h"
 
 #include <QAccessible>
 #include <QDir>
+#include <QImage>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -94,8 +96,15 @@ TEST(SsoButtons, Screenshots)
         layout->addWidget(new SsoButtons(options([] {}, {}, true)));
         page.resize(400, 160);
         page.show();
-        EXPECT_TRUE(page.grab().save(outputPath(
-            QStringLiteral("sso-buttons-%1.png").arg(brightness == kit::Brightness::dark ? "dark" : "light"))));
+        const char *shade = brightness == kit::Brightness::dark ? "dark" : "light";
+        const QImage shot = page.grab().toImage();
+        EXPECT_TRUE(shot.save(outputPath(QStringLiteral("sso-buttons-%1.png").arg(shade))));
+        // The enabled button is set off from the page, its label readable; the two stand apart.
+        auto *google = page.findChild<SsoButton *>(QStringLiteral("first-open-google"));
+        EXPECT_TRUE(qv::test::standsOut(shot, &page, google)) << shade;
+        EXPECT_TRUE(qv::test::legible(shot, &page, google)) << shade;
+        EXPECT_TRUE(qv::test::apart(&page, google, page.findChild<SsoButton *>(QStringLiteral("first-open-apple"))))
+            << shade;
     }
     kit::applyAppearance(kit::Brightness::dark);
 }

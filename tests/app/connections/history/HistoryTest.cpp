@@ -30,11 +30,13 @@
 #include "tests/app/connections/tools/MemoryHistoryStore.h"
 #include "tests/app/kit/IconTints.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Picture.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -466,12 +468,18 @@ TEST_F(HistoryScreen, ScreenshotsDarkAndLight)
         kit::T::usePalette(brightness);
         const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
                                                                    : QStringLiteral("-light.png");
+        // Saved, and every text of the window is readable.
+        const auto shoot = [&](const QString &name) {
+            const QImage shot = window->grab().toImage();
+            EXPECT_TRUE(shot.save(outputPath(name)));
+            EXPECT_TRUE(qv::test::everyTextLegible(shot, window.get(), window.get())) << name.toStdString();
+        };
         show(QSize(1200, 520));
-        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("history-page") + suffix)));
+        shoot(QStringLiteral("history-page") + suffix);
         page->toggleSettings();
         settle();
         if (auto *inspector = page->frame()->inspector()) inspector->setGraphicsEffect(nullptr);
-        EXPECT_TRUE(window->grab().save(outputPath(QStringLiteral("history-settings") + suffix)));
+        shoot(QStringLiteral("history-settings") + suffix);
         window.reset();
     }
     kit::T::usePalette(kit::Brightness::dark);

@@ -23,6 +23,7 @@
 #include "data/vault/SshKey.h"
 #include "tests/app/files/actions/ListFakes.h"
 #include "tests/app/sessions/SessionFakes.h"
+#include "tests/support/Picture.h"
 #include "tests/support/sshd/LoopbackHost.h"
 #include "tests/support/sshd/SshdSuite.h"
 #include "tests/support/sshd/TestSshd.h"
@@ -393,7 +394,7 @@ TEST_F(PaneLive, ScreenshotsOfThePaneAndThePropertiesDarkAndLight)
         press(pane, 2);
         press(pane, 4, Qt::ControlModifier);
         QCoreApplication::processEvents();
-        EXPECT_TRUE(window->grab().save(sftpPaneOutputPath(QStringLiteral("sftp-pane") + suffix)));
+        EXPECT_TRUE(qv::test::savedReadable(window.get(), sftpPaneOutputPath(QStringLiteral("sftp-pane") + suffix)));
 
         FileItem item = pane->filesShown()[2];
         item.uid = 0;
@@ -402,7 +403,8 @@ TEST_F(PaneLive, ScreenshotsOfThePaneAndThePropertiesDarkAndLight)
         std::unique_ptr<QWidget> card(propertiesCard(QStringLiteral("en"), QString::fromStdString(item.name),
                                                      filePropertyRows(QStringLiteral("en"), item, names)));
         card->adjustSize();
-        EXPECT_TRUE(card->grab().save(sftpPaneOutputPath(QStringLiteral("file-properties") + suffix)));
+        EXPECT_TRUE(
+            qv::test::savedReadable(card.get(), sftpPaneOutputPath(QStringLiteral("file-properties") + suffix)));
         page.left = nullptr;
     }
     kit::T::usePalette(kit::Brightness::dark);

@@ -13,6 +13,7 @@
 #include "app/files/page/SftpPage.h"
 #include "app/files/transfers/TransferCenter.h"
 #include "app/kit/Motion.h"
+#include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"
 #include "app/lock/AppLock.h"
 #include "app/sessions/AppController.h"
@@ -24,6 +25,7 @@
 #include "data/vault/SshKey.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Picture.h"
 #include "tests/support/sshd/LoopbackHost.h"
 #include "tests/support/sshd/SshdSuite.h"
 #include "tests/support/sshd/TestSshd.h"
@@ -561,17 +563,18 @@ TEST_F(PageLive, ScreenshotsDarkAndLight)
     awaitTask(page->lookAtOpened(pane));
     kit::Motion::setReduced(true);
     for (const auto brightness : {kit::Brightness::dark, kit::Brightness::light}) {
-        kit::T::usePalette(brightness);
+        // As the app switches: the labels take the new palette's colours.
+        kit::applyAppearance(brightness);
         const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
                                                                    : QStringLiteral("-light.png");
         page->update();
         page->beginDrag(*page->rightPane(), {itemOf(page->rightPane(), "deploy.sh")}, centreOf(page->rightPane()));
         page->moveDrag(centreOf(page->leftPane()));
         QCoreApplication::processEvents();
-        EXPECT_TRUE(page->grab().save(QStringLiteral(QV_TEST_OUTPUT_DIR "/sftp-page") + suffix));
+        EXPECT_TRUE(qv::test::savedReadable(page.get(), QStringLiteral(QV_TEST_OUTPUT_DIR "/sftp-page") + suffix));
         page->cancelDrag();
     }
-    kit::T::usePalette(kit::Brightness::dark);
+    kit::applyAppearance(kit::Brightness::dark);
     kit::Motion::setReduced(false);
 }
 

@@ -18,6 +18,7 @@
 #include "terminal/session/TerminalSession.h"
 #include "tests/data/RealVaultFixture.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Picture.h"
 #include "tests/support/sshd/TestSshd.h"
 
 #include <QAbstractButton>
@@ -552,14 +553,16 @@ TEST_F(LivePanel, Screenshots)
         panelLiveSettle();
         const QString suffix = brightness == kit::Brightness::dark ? QStringLiteral("-dark.png")
                                                                    : QStringLiteral("-light.png");
-        EXPECT_TRUE(window->grab().save(panelLiveOutputPath(QStringLiteral("terminal-files-panel") + suffix)));
+        EXPECT_TRUE(qv::test::savedReadable(window.get(),
+                                            panelLiveOutputPath(QStringLiteral("terminal-files-panel") + suffix)));
         // A drag from the desktop over a folder row.
         const PanelRowAt row = rowOf(panel, QStringLiteral("sub dir"));
         ASSERT_TRUE(row);
         panel->dragOver(QPointF(row.widget->mapTo(window.get(), row.point)));
         panelLiveSettle();
         EXPECT_EQ(panel->dropFolder(), home + QStringLiteral("/sub dir"));
-        EXPECT_TRUE(window->grab().save(panelLiveOutputPath(QStringLiteral("terminal-files-panel-drop") + suffix)));
+        EXPECT_TRUE(qv::test::savedReadable(window.get(),
+                                            panelLiveOutputPath(QStringLiteral("terminal-files-panel-drop") + suffix)));
         panel->dragOver(std::nullopt);
         panelLiveSettle();
     }

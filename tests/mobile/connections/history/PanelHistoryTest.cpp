@@ -21,11 +21,13 @@
 #include "tests/app/connections/tools/MemoryHistoryStore.h"
 #include "tests/mobile/kit/PhoneTestSupport.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Picture.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -380,7 +382,17 @@ TEST_F(PanelHistory, ScreenshotsDarkAndLight)
         show(pane, brightness);
         const QString name = brightness == kit::Brightness::dark ? QStringLiteral("panel-history-dark.png")
                                                                  : QStringLiteral("panel-history-light.png");
-        EXPECT_TRUE(window->grab().save(QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name)));
+        const QImage shot = window->grab().toImage();
+        EXPECT_TRUE(shot.save(QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name)));
+        // The lines are readable in the panel, under the search field.
+        auto *search = window->findChild<QWidget *>(QStringLiteral("tools-history-search"));
+        EXPECT_TRUE(qv::test::inside(window.get(), search)) << name.toStdString();
+        const QList<QWidget *> lines = window->findChildren<QWidget *>(QStringLiteral("tools-history-command"));
+        ASSERT_EQ(lines.size(), 3);
+        for (QWidget *line : lines) {
+            EXPECT_TRUE(qv::test::legible(shot, window.get(), line)) << name.toStdString();
+            EXPECT_TRUE(qv::test::apart(window.get(), search, line)) << name.toStdString();
+        }
     }
 }
 

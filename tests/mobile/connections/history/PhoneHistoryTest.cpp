@@ -12,9 +12,11 @@
 #include "mobile/kit/Ws.h"
 #include "tests/app/connections/tools/MemoryHistoryStore.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/Picture.h"
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -231,11 +233,20 @@ TEST_F(PhoneHistory, ScreenshotsDarkAndLight)
         phoneHistorySettle();
         const QString name = brightness == kit::Brightness::dark ? QStringLiteral("phone-history-dark.png")
                                                                  : QStringLiteral("phone-history-light.png");
-        EXPECT_TRUE(window->grab().save(QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name)));
+        const QImage shot = window->grab().toImage();
+        EXPECT_TRUE(shot.save(QDir(QStringLiteral(QV_TEST_OUTPUT_DIR)).filePath(name)));
+        // The lines are readable, and the filter and search stand in the window apart.
+        EXPECT_TRUE(qv::test::apart(window.get(), window->findChild<QWidget *>(QStringLiteral("phone-history-filter")),
+                                    window->findChild<QWidget *>(QStringLiteral("phone-history-search"))))
+            << name.toStdString();
+        for (const QString &line : {QStringLiteral("sudo systemctl restart nginx"), QStringLiteral("git status")})
+            EXPECT_TRUE(qv::test::legible(shot, window.get(), qv::test::withText(window.get(), line)))
+                << line.toStdString() << name.toStdString();
         // A server chosen: the filter's ring is filled.
         page->chooseServer(web->id);
         phoneHistorySettle();
-        EXPECT_TRUE(window->grab().save(
+        EXPECT_TRUE(qv::test::savedReadable(
+            window.get(),
             QDir(QStringLiteral(QV_TEST_OUTPUT_DIR))
                 .filePath(QString(name).replace(QStringLiteral("history"), QStringLiteral("history-server")))));
         window.reset();
