@@ -60,12 +60,9 @@ void joinAccount(app::HostContext)
                               std::function<bool(const appdata::ProfileRow &)> show) -> QWidget * {
         return new mobile::accountpage::ProfileTab(vault, shell::settingsLanguage(), std::move(show), shown);
     };
-    services.otherPage = [earlier = services.otherPage](app::OpenVault &vault,
-                                                        const appdata::ProfileRow &row) -> QWidget * {
-        if (row.kind == appdata::ProfileRow::Kind::account)
-            return new mobile::accountpage::AccountPage(vault, shell::settingsLanguage());
-        return earlier ? earlier(vault, row) : nullptr;
-    };
+    shell::addSettingsPage({appdata::ProfileRow::Kind::account}, [](shell::SettingsVault vault) -> QWidget * {
+        return new mobile::accountpage::AccountPage(vault.get<app::OpenVault>(), shell::settingsLanguage());
+    });
 }
 
 } // namespace account

@@ -89,13 +89,10 @@ void joinKeys(app::HostContext host)
     };
     joinAgentPrompts(host);
     // The settings group of the SSH agent is this area's page.
-    auto &settings = shell::settingsServices();
-    settings.otherPage = [earlier = settings.otherPage](app::OpenVault &vault,
-                                                        const appdata::ProfileRow &row) -> QWidget * {
-        if (row.kind == appdata::ProfileRow::Kind::group && row.group == appdata::SettingsGroup::sshAgent)
-            return new SshAgentSettingsPage(vault, shell::settingsLanguage());
-        return earlier ? earlier(vault, row) : nullptr;
-    };
+    shell::addSettingsPage({appdata::ProfileRow::Kind::group, appdata::SettingsGroup::sshAgent},
+                           [](shell::SettingsVault vault) -> QWidget * {
+                               return new SshAgentSettingsPage(vault, shell::settingsLanguage());
+                           });
     // Each opened vault starts its SSH agent service with the app lock it follows, whatever the
     // form factor (the phone's and tablet's shells too); the desktop shell's end or leaving the
     // vault retires it.

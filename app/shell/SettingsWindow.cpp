@@ -31,6 +31,8 @@
 #include <QVBoxLayout>
 
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace shell {
 
@@ -40,6 +42,12 @@ SettingsServices &services()
 {
     static SettingsServices kept;
     return kept;
+}
+
+std::vector<std::pair<appdata::ProfileRow, SettingsPage>> &otherPages()
+{
+    static std::vector<std::pair<appdata::ProfileRow, SettingsPage>> pages;
+    return pages;
 }
 
 tablet::ProfileRow toSheetRow(const appdata::ProfileRow &row)
@@ -151,6 +159,8 @@ void installSettingsSeams(SettingsServices given)
 
 SettingsServices &settingsServices() { return services(); }
 
+void addSettingsPage(appdata::ProfileRow row, SettingsPage page) { otherPages().emplace_back(row, std::move(page)); }
+
 QString settingsLanguage()
 {
     if (const auto &code = l10n::LanguageSettings::instance().code()) return *code;
@@ -195,8 +205,10 @@ QWidget *settingsPageOf(SettingsVault vault, const appdata::ProfileRow &row, con
     if (row.kind == K::group && row.group == appdata::SettingsGroup::general) return new GeneralSettingsPage(language);
     if (row.kind == K::group && row.group == appdata::SettingsGroup::security)
         return new SecuritySettingsPage(vault, vault.get<app::LockState>().appLock(), language);
-    // The other groups and rows belong to their own areas, which the joins set.
-    return services().otherPage ? services().otherPage(vault, row) : nullptr;
+    // The other groups and rows belong to their own areas, which the joins add.
+    for (const auto &[answers, page] : otherPages())
+        if (answers == row) return page(vault);
+    return nullptr;
 }
 
 // --- the window ------------------------------------------------------------------------------

@@ -32,9 +32,6 @@ struct SettingsServices {
     std::function<QWidget *(const QString &language)> sshLinksRow;
     // The repeated sign-ins dialog.
     std::function<void(QWidget *context, app::OpenVault &)> showRepeatedSignIns;
-    // Pages of rows another area shows (account, add device, team); none gives the kit's
-    // "not available yet" page.
-    std::function<QWidget *(app::OpenVault &, const appdata::ProfileRow &)> otherPage;
     // The tablet settings sheet's list: the compact profile tab, given the row shown first and the
     // sheet's show action (true when the sheet shows the row's page itself); none gives the
     // settings window's row list.
@@ -44,6 +41,11 @@ struct SettingsServices {
     // Whether windows of their own are available (else the settings open as a sheet).
     std::function<bool()> windowsAvailable;
 };
+
+// The page of a settings row that another area shows (the account, "Link a device", the team, the
+// terminal's groups), made over the open vault's settings services; one area gives each row.
+using SettingsPage = std::function<QWidget *(SettingsVault)>;
+void addSettingsPage(appdata::ProfileRow row, SettingsPage page);
 
 // Sets the shell's settings opener and the updater's check by hand; called once by the root.
 void installSettingsSeams(SettingsServices services = {});
@@ -99,7 +101,23 @@ private:
     bool _covered = false; // the lock's cover is shown
 };
 
-// The page of a settings row (the settings sheet's right side).
+// The page of a settings row (the settings sheet's right side); none for a row whose area gave no
+// page.
 QWidget *settingsPageOf(SettingsVault vault, const appdata::ProfileRow &row, const QString &language);
+
+// The settings pages of one open vault, for pages that hold the vault alone (the profile tab's
+// rows): a part of the vault (app::vaultPart), made over the services the settings read.
+class VaultSettingsPages final : public QObject {
+    Q_OBJECT
+public:
+    explicit VaultSettingsPages(SettingsVault vault) : _vault(vault) { }
+    QWidget *page(const appdata::ProfileRow &row, const QString &language) const
+    {
+        return settingsPageOf(_vault, row, language);
+    }
+
+private:
+    SettingsVault _vault;
+};
 
 } // namespace shell
