@@ -44,6 +44,10 @@ SettingsServices &services()
     return kept;
 }
 
+kit::ExtensionPoint<PrivacySwitches> privacySwitchesPoint("shell::privacySwitches");
+kit::ExtensionPoint<ConnectionSettings> connectionSettingsPoint("shell::connectionSettings");
+kit::ExtensionPoint<CompactProfileList> compactProfileListPoint("shell::compactProfileList");
+
 std::vector<std::pair<appdata::ProfileRow, SettingsPage>> &otherPages()
 {
     static std::vector<std::pair<appdata::ProfileRow, SettingsPage>> pages;
@@ -103,11 +107,12 @@ tablet::TabletSettings::Pages sheetPages(SettingsVault vault, const QString &lan
     tablet::TabletSettings::Pages pages;
     pages.language = language;
     QPointer<QObject> lifetime(&vault.get<app::OpenVault>().lifetime());
-    if (kind == SheetList::profileTab && services().profileList)
+    if (kind == SheetList::profileTab && compactProfileList().filled())
         pages.list = [vault, lifetime](tablet::TabletSettings &sheet) -> QWidget * {
             QPointer<tablet::TabletSettings> target(&sheet);
-            if (!lifetime) return nullptr;
-            return services().profileList(
+            CompactProfileList *profile = compactProfileList().get();
+            if (!lifetime || !profile) return nullptr;
+            return profile->list(
                 vault.get<app::OpenVault>(), fromSheetRow(sheet.shown()),
                 [target](const appdata::ProfileRow &row) { return target && target->show(toSheetRow(row)); });
         };
@@ -158,6 +163,10 @@ void installSettingsSeams(SettingsServices given)
 }
 
 SettingsServices &settingsServices() { return services(); }
+
+kit::ExtensionPoint<PrivacySwitches> &privacySwitches() { return privacySwitchesPoint; }
+kit::ExtensionPoint<ConnectionSettings> &connectionSettings() { return connectionSettingsPoint; }
+kit::ExtensionPoint<CompactProfileList> &compactProfileList() { return compactProfileListPoint; }
 
 void addSettingsPage(appdata::ProfileRow row, SettingsPage page) { otherPages().emplace_back(row, std::move(page)); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/ExtensionPoint.h"
 #include "app/shell/ShellSeams.h"
 #include "data/NavSections.h"
 
@@ -25,22 +26,42 @@ struct SettingsServices {
     themes::UiAppearance *appearance = nullptr;
     // The window channel, for the host to style the settings window ("settingsWindow").
     channels::BinaryMessenger *messenger = nullptr;
-    // The usage signal and the crash reports: their on flags and how to change them.
-    std::function<bool()> usageOn, crashReportsOn;
-    std::function<void(bool)> setUsage, setCrashReports;
-    // The row that makes the app the desktop's handler of ssh:// links, in a language.
-    std::function<QWidget *(const QString &language)> sshLinksRow;
-    // The repeated sign-ins dialog.
-    std::function<void(QWidget *context, app::OpenVault &)> showRepeatedSignIns;
-    // The tablet settings sheet's list: the compact profile tab, given the row shown first and the
-    // sheet's show action (true when the sheet shows the row's page itself); none gives the
-    // settings window's row list.
-    std::function<QWidget *(app::OpenVault &, const appdata::ProfileRow &shown,
-                            std::function<bool(const appdata::ProfileRow &)> show)>
-        profileList;
     // Whether windows of their own are available (else the settings open as a sheet).
     std::function<bool()> windowsAvailable;
 };
+
+// The privacy switches of the general settings: the usage signal and the crash reports (while
+// unfilled, their switches show off and cannot be flipped).
+class PrivacySwitches {
+public:
+    virtual ~PrivacySwitches() = default;
+    virtual bool usageOn() const = 0;
+    virtual void setUsage(bool on) = 0;
+    virtual bool crashReportsOn() const = 0;
+    virtual void setCrashReports(bool on) = 0;
+};
+kit::ExtensionPoint<PrivacySwitches> &privacySwitches();
+
+// What the connections lend the settings: the general page's row that makes the app the desktop's
+// handler of ssh:// links, and the security page's repeated sign-ins (each left out while unfilled).
+class ConnectionSettings {
+public:
+    virtual ~ConnectionSettings() = default;
+    virtual QWidget *sshLinksRow(const QString &language) = 0;
+    virtual void showRepeatedSignIns(QWidget *context, app::OpenVault &vault) = 0;
+};
+kit::ExtensionPoint<ConnectionSettings> &connectionSettings();
+
+// The tablet settings sheet's list: the compact profile tab, given the row shown first and the
+// sheet's show action (true when the sheet shows the row's page itself); while unfilled, the sheet
+// lists the settings window's rows.
+class CompactProfileList {
+public:
+    virtual ~CompactProfileList() = default;
+    virtual QWidget *list(app::OpenVault &vault, const appdata::ProfileRow &shown,
+                          std::function<bool(const appdata::ProfileRow &)> show) = 0;
+};
+kit::ExtensionPoint<CompactProfileList> &compactProfileList();
 
 // The page of a settings row that another area shows (the account, "Link a device", the team, the
 // terminal's groups), made over the open vault's settings services; one area gives each row.
