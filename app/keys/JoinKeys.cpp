@@ -76,17 +76,28 @@ void joinAgentPrompts(app::HostContext host)
 
 } // namespace
 
+namespace {
+
+// Vault keys waiting for verification, above the main area.
+class KeysWaiting final : public shell::MainWrap {
+public:
+    QWidget *wrap(shell::ShellServices services, QWidget *main) override
+    {
+        auto &vault = services.get<app::OpenVault>();
+        return new KeyWaitBar(
+            vault.sync(), vault.data(), [&vault] { return vault.language(); }, main);
+    }
+};
+
+} // namespace
+
 void joinKeys(app::HostContext host)
 {
     if (host.messenger) DeviceKeys::setBackend(std::make_unique<ChannelDeviceKeys>(host.messenger));
     shell::addSectionPage(app::VaultSection::keychain,
                           [](shell::ShellServices services) -> QWidget * { return new KeychainPage(services); });
     // Vault keys waiting for verification stand above everything else in the main area.
-    shell::frameViews().mainWrap = [](shell::ShellServices services, QWidget *main) -> QWidget * {
-        auto &vault = services.get<app::OpenVault>();
-        return new KeyWaitBar(
-            vault.sync(), vault.data(), [&vault] { return vault.language(); }, main);
-    };
+    shell::mainWrap().provide<KeysWaiting>();
     joinAgentPrompts(host);
     // The settings group of the SSH agent is this area's page.
     shell::addSettingsPage({appdata::ProfileRow::Kind::group, appdata::SettingsGroup::sshAgent},

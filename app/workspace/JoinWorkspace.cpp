@@ -79,20 +79,33 @@ ClosedBannerLink closedBannerLink(BannerServices services)
     return link;
 }
 
+namespace {
+
+// The desktop shell's deck of sessions, each tab a tile of its panes.
+class WorkspaceDeck final : public shell::TabDeck {
+public:
+    QStackedWidget *deck(shell::ShellServices services) override { return new SessionDeck(services); }
+    QWidget *tabView(shell::ShellServices services, app::TerminalTab &tab) override
+    {
+        return new SessionTile(services, tab, new TerminalTabView(services, tab));
+    }
+};
+
+class WorkspaceTabBar final : public shell::TabBarView {
+public:
+    QWidget *make(shell::ShellServices services) override { return new SessionTabBar(services); }
+};
+
+} // namespace
+
 void joinWorkspace()
 {
     using app::TerminalTab;
     joinPaneCommands();
-    shell::frameViews().tabView = [](shell::ShellServices services, TerminalTab &tab) -> QWidget * {
-        return new SessionTile(services, tab, new TerminalTabView(services, tab));
-    };
-    shell::frameViews().deck = [](shell::ShellServices services) -> QStackedWidget * {
-        return new SessionDeck(services);
-    };
-    shell::frameViews().newTabPage = [](shell::ShellServices services) -> QWidget * {
-        return new NewTabPage(services);
-    };
-    shell::frameViews().tabBar = [](shell::ShellServices services) -> QWidget * { return new SessionTabBar(services); };
+    shell::tabDeck().provide<WorkspaceDeck>();
+    shell::newTabPage().provide(
+        shell::deckPage([](shell::ShellServices services) -> QWidget * { return new NewTabPage(services); }));
+    shell::tabBarView().provide<WorkspaceTabBar>();
     tabBarHooks().tileButtons = [](app::Uses<app::SessionTabs, app::TabLayouts> services) -> QWidget * {
         return new TileBarButtons(services);
     };
