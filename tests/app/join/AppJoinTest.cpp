@@ -24,9 +24,6 @@ Shell shellAskedFor()
 // Slots of built areas that no area sets yet: each needs work beyond wiring. Mending one fails
 // this test until its line goes.
 const std::map<QString, const char *> knownGaps = {
-    // The menu's "Files of this server": the files panel beside a terminal has no opener that
-    // takes a tab yet.
-    {QStringLiteral("shell::commandHooks().filesBeside"), "files beside a tab"},
     // Pane overlays of a built area that the workspace leaves out while unset: the connect screen,
     // prompt marks.
     {QStringLiteral("workspace::tabViewHooks().connectScreen"), "connect screen"},
