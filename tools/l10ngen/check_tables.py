@@ -127,9 +127,6 @@ def initializer(text, at):
 SHARED_ROW = re.compile(r'(?:l10n::)?rowOf\(\s*"([^"]+)"\s*,\s*(?:l10n::)?shared::(\w+)\s*\)$')
 # An English text this short ("Cancel", "Name") may mean other things in other places.
 ONCE_FROM = 12
-# The menus' tables take their command labels from the command table in another change; until
-# then their rows are left as they are and not counted here.
-MENUS = {'app/workspace/TabTexts.cpp', 'app/shell/MenuBarTexts.cpp', 'mobile/terminal/SessionMenus.cpp'}
 # The same English with other meanings: the words that follow it agree with a noun that differs.
 OTHER_MEANINGS = {
     'Not verified': 'a key (feminine in Spanish and Italian) or a sender',
@@ -204,7 +201,7 @@ def read_tables(path, text, faults):
             seen.add(key)
             keys.add(key)
             texts = f[1:]
-            if not shared and texts[0] and len(texts[0]) >= ONCE_FROM and rel not in MENUS:
+            if not shared and texts[0] and len(texts[0]) >= ONCE_FROM:
                 ENGLISH.setdefault(texts[0], []).append(rel)
             for language, t in zip(['en', 'es', 'fr', 'it'], texts):
                 if not t or not t.strip():
@@ -313,7 +310,7 @@ def check_structs(sources, faults):
         if 'en' in languages:
             rel, given = languages['en']
             for text in given.values():
-                if text and len(text) >= ONCE_FROM and rel not in MENUS:
+                if text and len(text) >= ONCE_FROM:
                     ENGLISH.setdefault(text, []).append('%s (%s)' % (rel, name))
         for language in ['en', 'es', 'fr', 'it']:
             if language not in languages:
