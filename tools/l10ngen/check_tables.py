@@ -398,7 +398,7 @@ FOUR = re.compile(r'\b(\w+)\(\s*(?:[\w.>-]+\s*,\s*)?' + r'\s*,\s*'.join([r'"((?:
                   + r'\s*\)')
 FORMATS = {
     'app/agents/Dictation.cpp': "the recogniser's locale tag",
-    'app/recordings/page/RecordingFormats.cpp': 'the unit of a size',
+    'app/recordings/views/RecordingFormats.cpp': 'the unit of a size',
     'assist/ModelText.cpp': "the answer's language named in the model's prompt",
     'app/teams/JoinTeam.cpp': "the account page's address",
     'data/editor/EditorFlow.cpp': 'a date pattern',
