@@ -1,4 +1,4 @@
-#include "mobile/agents/SuggestionStrip.h"
+#include "mobile/assistant/SuggestionStrip.h"
 
 #include "mobile/kit/Haptic.h"
 #include "terminal/completion/CompletionModel.h"
