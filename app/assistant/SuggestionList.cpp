@@ -1,4 +1,4 @@
-#include "app/agents/SuggestionList.h"
+#include "app/assistant/SuggestionList.h"
 
 #include "app/kit/AnyIcon.h"
 #include "app/kit/HoverBox.h"

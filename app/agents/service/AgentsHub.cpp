@@ -1,4 +1,4 @@
-#include "app/agents/AgentsHub.h"
+#include "app/agents/service/AgentsHub.h"
 
 #include "app/lock/AppLock.h"
 #include "app/sessions/KeptSessions.h"

@@ -1,4 +1,4 @@
-#include "app/agents/AskHome.h"
+#include "app/assistant/service/AskHome.h"
 
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"

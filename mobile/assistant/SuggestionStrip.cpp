@@ -1,4 +1,4 @@
-#include "mobile/agents/SuggestionStrip.h"
+#include "mobile/assistant/SuggestionStrip.h"
 
 #include "l10n/TextTable.h"
 #include "l10n/gen/Shared.h"
