@@ -1,7 +1,7 @@
 #include "app/keys/RevealGate.h"
 
 #include "app/kit/Toast.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "data/keys/KeyTexts.h"
 
 #include <QPointer>

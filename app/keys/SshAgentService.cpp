@@ -3,7 +3,7 @@
 #include "app/keys/DeviceKeys.h"
 #include "app/keys/SecurityKeys.h"
 #include "app/keys/SshAgentNative.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/VaultPart.h"
 #include "core_api/ShownText.h"

@@ -1,9 +1,9 @@
 #include "app/lock/JoinLock.h"
 
 #include "app/forms/DeskForm.h"
-#include "app/lock/AppLock.h"
 #include "app/lock/LockTexts.h"
 #include "app/lock/PasswordGenerator.h"
+#include "app/lock/service/AppLock.h"
 #include "mobile/account/ProfileTab.h"
 #include "mobile/forms/FormPages.h"
 

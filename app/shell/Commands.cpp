@@ -3,7 +3,7 @@
 #include "app/hosts/service/HostImports.h"
 #include "app/kit/Rows.h"
 #include "app/kit/Toast.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/LockState.h"
 #include "app/sessions/OpenVault.h"

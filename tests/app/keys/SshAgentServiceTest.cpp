@@ -10,7 +10,7 @@
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "core_api/Zelvik.h"
 #include "data/keys/KeyAgentChoice.h"

@@ -7,7 +7,7 @@
 #include "app/channels/MethodChannel.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/AboutSettingsPage.h"
 #include "app/shell/SecuritySettingsPage.h"
