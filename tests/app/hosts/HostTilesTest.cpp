@@ -23,6 +23,7 @@
 #include "data/vault/PortRule.h"
 #include "data/vault/SshKey.h"
 #include "data/vault/VaultView.h"
+#include "tests/app/hosts/TestForms.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/data/RealVaultFixture.h"
 #include "tests/support/Picture.h"
@@ -553,6 +554,7 @@ namespace {
 
 TEST_F(HostTilesTest, ADeepPathScrollsInsteadOfWideningThePage)
 {
+    const testing_support::KeptPoint<hosts::PageViews> keptViews{hosts::pageViews()};
     hosts::joinTilesToPage();
     {
         // Eight levels of long names below Production, in memory only.
@@ -604,11 +606,11 @@ TEST_F(HostTilesTest, ADeepPathScrollsInsteadOfWideningThePage)
         }
         kit::applyAppearance(kit::Brightness::dark);
     }
-    hosts::pageHooks() = hosts::PageHooks{};
 }
 
 TEST_F(HostTilesTest, GroupingByTagIsOfferedOnlyWhileATagExists)
 {
+    const testing_support::KeptPoint<hosts::PageViews> keptViews{hosts::pageViews()};
     hosts::joinTilesToPage();
     {
         hosts::HostsPage page(*controller);
@@ -636,11 +638,11 @@ TEST_F(HostTilesTest, GroupingByTagIsOfferedOnlyWhileATagExists)
         controller->data().changed();
         EXPECT_TRUE(spinUntil([&] { return !offersTag(); })) << "the last tag gone takes it away";
     }
-    hosts::pageHooks() = hosts::PageHooks{};
 }
 
-TEST_F(HostTilesTest, TheHostsPageShowsTheTilesThroughItsHooks)
+TEST_F(HostTilesTest, TheHostsPageShowsTheTilesThroughItsPoint)
 {
+    const testing_support::KeptPoint<hosts::PageViews> keptViews{hosts::pageViews()};
     hosts::joinTilesToPage();
     {
         hosts::HostsPage page(*controller);
@@ -683,13 +685,13 @@ TEST_F(HostTilesTest, TheHostsPageShowsTheTilesThroughItsHooks)
         EXPECT_TRUE(spinUntil([&] { return prodSubtitle() == QStringLiteral("1 server · 1 group"); }))
             << prodSubtitle().toStdString();
     }
-    hosts::pageHooks() = hosts::PageHooks{};
 }
 
 } // namespace
 
 TEST_F(HostTilesTest, ANewServerOutsideAWritableGroupAsksForItsVaultWhenThereIsAChoice)
 {
+    const testing_support::KeptPoint<hosts::PageViews> keptViews{hosts::pageViews()};
     hosts::joinTilesToPage();
     auto &seams = hosts::importSeams();
     const auto savedSeams = seams;
@@ -700,10 +702,11 @@ TEST_F(HostTilesTest, ANewServerOutsideAWritableGroupAsksForItsVaultWhenThereIsA
         co_return std::optional<std::optional<QString>>(QStringLiteral("team"));
     };
     std::vector<std::optional<QString>> edited;
-    hosts::pageHooks().hostEditor = [&](vault::AppData &, std::shared_ptr<vault::Host> host, bool isNew) {
+    hosts_test::TestForms forms;
+    forms.makeHosts([&](std::shared_ptr<vault::Host> host, bool isNew) {
         edited.push_back(host->vaultId);
         return std::make_unique<hosts::ServerEditor>(std::move(host), isNew);
-    };
+    });
     const auto ref = [](const char *id, const char *kind) {
         return vault::VaultRef{QString::fromLatin1(id),
                                QString::fromLatin1(kind),
@@ -731,5 +734,4 @@ TEST_F(HostTilesTest, ANewServerOutsideAWritableGroupAsksForItsVaultWhenThereIsA
         EXPECT_EQ(edited[1], QStringLiteral("team"));
     }
     seams = savedSeams;
-    hosts::pageHooks() = hosts::PageHooks{};
 }
