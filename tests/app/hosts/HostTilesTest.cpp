@@ -353,6 +353,19 @@ TEST_F(HostTilesTest, Screenshots)
 
 namespace {
 
+// Notes the vaults an import hands to what follows it.
+class NotedFollowUps final : public hosts::ImportFollowUp {
+public:
+    explicit NotedFollowUps(std::vector<app::OpenVault *> &seen) : _seen(seen) { }
+    void afterImport(QWidget *, app::OpenVault &openVault, std::optional<QString>) override
+    {
+        _seen.push_back(&openVault);
+    }
+
+private:
+    std::vector<app::OpenVault *> &_seen;
+};
+
 TEST_F(HostTilesTest, ImportsThroughTheCoreAndAFailureChangesNothing)
 {
     // An SSH config in the test's own home, with agent forwarding that must be asked about.
@@ -381,6 +394,9 @@ TEST_F(HostTilesTest, ImportsThroughTheCoreAndAFailureChangesNothing)
     notReg.write("this is not a registry export\n");
     notReg.flush();
     seams.pickFile = [&](QWidget *, QString) -> QCoro::Task<std::optional<QString>> { co_return notReg.fileName(); };
+    std::vector<app::OpenVault *> followedUp;
+    const testing_support::KeptPoint<hosts::ImportFollowUp> keptFollowUp{hosts::importFollowUp()};
+    hosts::importFollowUp().provide(std::make_unique<NotedFollowUps>(followedUp));
     QWidget context;
     context.show();
     const size_t before = model->data.hosts.size();
@@ -401,6 +417,8 @@ TEST_F(HostTilesTest, ImportsThroughTheCoreAndAFailureChangesNothing)
     EXPECT_TRUE(snacks[1].startsWith(QStringLiteral("Nothing was imported: "))) << snacks[1].toStdString();
     EXPECT_FALSE(snacks[1].contains(QStringLiteral("CoreError("))) << "without the wrapper of its kind";
     EXPECT_EQ(model->data.hosts.size(), afterConfig) << "a failed import changes nothing";
+    ASSERT_EQ(followedUp.size(), 1u) << "only the import that added servers is followed up";
+    EXPECT_EQ(followedUp[0], static_cast<app::OpenVault *>(controller.get())) << "in the vault it went to";
 
     // Through the real vault: what was imported is stored.
     ASSERT_TRUE(write(model->data));
