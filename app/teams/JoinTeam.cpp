@@ -1,8 +1,8 @@
 #include "app/teams/JoinTeam.h"
 
-#include "app/forms/DeskForm.h"
 #include "app/hosts/HostsPageHooks.h"
 #include "app/sessions/Guarded.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/sessions/VaultPart.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/SettingsWindow.h"
@@ -236,10 +236,6 @@ void joinTeam()
         return ::vaults::TeamStanding{overview->team->isOwner, overview->hasAccess};
     };
     shell::teamAttention().provide<RailTeam>();
-    // A form's "Share with team" without a shared vault leads to the team section.
-    forms::deskHooks().showTeam = [](hosts::PageServices services) {
-        services.get<app::SessionTabs>().showVault(app::VaultSection::team);
-    };
     // The profile tab's row and the tablet's settings sheet.
     auto &settings = shell::settingsServices();
     settings.otherPage = [earlier = settings.otherPage](app::OpenVault &vault,

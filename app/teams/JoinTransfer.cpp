@@ -1,6 +1,5 @@
 #include "app/teams/JoinTransfer.h"
 
-#include "app/forms/DeskForm.h"
 #include "app/hosts/HostsPageHooks.h"
 #include "app/keys/KeychainPage.h"
 #include "app/sessions/OpenVault.h"
@@ -60,13 +59,7 @@ public:
 
 void joinTransfer()
 {
-    const auto desk = [](QWidget *context, hosts::PageServices services, QStringList hostIds, QStringList groupIds,
-                         std::optional<QString> vaultId) {
-        deskTransfer(context, services.get<app::OpenVault>(), hostsAndGroups(std::move(hostIds), std::move(groupIds)),
-                     std::move(vaultId));
-    };
     hosts::hostTransfer().provide<PageTransfer>();
-    forms::deskHooks().transfer = desk;
     snippets::SnippetsPage::sharer() = [](QWidget *context, app::OpenVault &vault,
                                           std::shared_ptr<vault::Snippet> snippet) {
         if (!snippet) return;
