@@ -217,6 +217,19 @@ public:
     }
 };
 
+// The vault menu's team line: waiting while a member who is not the owner has no access yet.
+class MenuTeamStanding final : public ::vaults::TeamStandingOf {
+public:
+    std::optional<::vaults::TeamStanding> standing(app::OpenVault &vault) override
+    {
+        TeamService *team = app::findVaultPart<TeamService>(vault);
+        if (!team) return std::nullopt;
+        const auto &overview = team->overview();
+        if (!overview || !overview->team) return std::nullopt;
+        return ::vaults::TeamStanding{overview->team->isOwner, overview->hasAccess};
+    }
+};
+
 } // namespace
 
 void joinTeam()
@@ -227,14 +240,7 @@ void joinTeam()
         return team ? new TeamPage(*team, vault, deskHooks(services)) : nullptr;
     });
     hosts::teamWaitingBanner().provide<PageTeamBanner>();
-    // The vault menu's team line: waiting while a member who is not the owner has no access yet.
-    vaults::vaultMenuHooks().teamStanding = [](app::OpenVault &vault) -> std::optional<::vaults::TeamStanding> {
-        TeamService *team = app::findVaultPart<TeamService>(vault);
-        if (!team) return std::nullopt;
-        const auto &overview = team->overview();
-        if (!overview || !overview->team) return std::nullopt;
-        return ::vaults::TeamStanding{overview->team->isOwner, overview->hasAccess};
-    };
+    vaults::teamStandingOf().provide<MenuTeamStanding>();
     shell::teamAttention().provide<RailTeam>();
     // The profile tab's row and the tablet's settings sheet.
     auto &settings = shell::settingsServices();
