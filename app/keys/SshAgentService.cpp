@@ -1,6 +1,7 @@
 #include "app/keys/SshAgentService.h"
 
 #include "app/keys/DeviceKeys.h"
+#include "app/keys/RevealGate.h"
 #include "app/keys/SecurityKeys.h"
 #include "app/keys/SshAgentNative.h"
 #include "app/lock/AppLock.h"
@@ -82,9 +83,6 @@ QCoro::Task<void> pause(std::chrono::milliseconds ms) { co_await QCoro::sleepFor
 
 QPointer<SshAgentService> SshAgentService::_current;
 
-std::function<QCoro::Task<bool>(QString reason)> SshAgentService::confirmPresence = [](QString reason) {
-    return keys::SshAgentNative::confirm(std::move(reason));
-};
 std::function<QCoro::Task<bool>()> SshAgentService::hasTouchId = [] { return keys::SshAgentNative::hasTouchId(); };
 std::function<std::chrono::milliseconds()> SshAgentService::clock = [] { return sinceStart(); };
 std::chrono::milliseconds SshAgentService::tamperLookEvery{200};
@@ -513,9 +511,15 @@ QCoro::Task<void> SshAgentService::approve(wire::SshAgentEventApprove event)
     }
     const QString reason = texts.t("askReason",
                                    {{QStringLiteral("app"), approval.app}, {QStringLiteral("key"), approval.key}});
+    // The owner's confirmation before a use is allowed: through the owner check, else the host's
+    // own check while no area fills it.
     auto onAllow = [reason]() -> QCoro::Task<bool> {
-        if (!confirmPresence) co_return false;
-        co_return co_await confirmPresence(reason);
+        if (keys::OwnerConfirmation *check = keys::ownerConfirmation().get()) {
+            auto asking = check->confirm(nullptr, reason);
+            co_return co_await std::move(asking);
+        }
+        auto asking = keys::SshAgentNative::confirm(reason);
+        co_return co_await std::move(asking);
     };
     auto closer = [self, id](std::function<void()> close) {
         if (self) self->_prompts[id] = std::move(close);

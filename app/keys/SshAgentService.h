@@ -118,8 +118,6 @@ public:
     // The key services of a vault just opened: cleans an old set-up (nothing on Linux) and starts
     // the agent service with the app lock it follows.
     static QCoro::Task<void> startKeyServices(OpenVault &vault, AppLock *lock);
-    // The owner's confirmation before a use is allowed; the host's check by default.
-    static std::function<QCoro::Task<bool>(QString reason)> confirmPresence;
     // Whether the owner check can use a fingerprint; the host's answer by default.
     static std::function<QCoro::Task<bool>()> hasTouchId;
     // The monotonic clock of the refusal pauses (tests move their own).

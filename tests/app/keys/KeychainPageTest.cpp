@@ -35,6 +35,8 @@
 #include "data/vault/SecretRefs.h"
 #include "data/vault/SshKey.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/KeptPoint.h"
+#include "tests/support/OwnerAnswers.h"
 #include "tests/support/Picture.h"
 
 #include <QAccessible>
@@ -120,7 +122,6 @@ protected:
         qputenv("QUORVANE_APP_SUPPORT", support.path().toUtf8());
         appdata::DevicePrefs::shared().listViews2.clear();
         controller = std::make_unique<app::AppController>(data);
-        RevealGate::lockCheck() = {};
         RevealGate::lockIsSet() = [](const app::AppLock *) { return false; };
     }
     void TearDown() override
@@ -182,6 +183,7 @@ protected:
 
     static inline Pairs *pairs = nullptr;
     QTemporaryDir support;
+    testing_support::KeptPoint<keys::OwnerConfirmation> keptOwner{keys::ownerConfirmation()};
     vault::AppData data;
     std::unique_ptr<app::AppController> controller;
     std::unique_ptr<QWidget> window;
@@ -306,12 +308,13 @@ TEST_F(Keychain, StoredPrivateKeyStaysHiddenUntilTheAppLockAgrees)
         int asked = 0;
         RevealGate::lockIsSet() = [set = c.lockSet](const app::AppLock *) { return set; };
         if (c.lockAnswers) {
-            RevealGate::lockCheck() = [&asked, answer = *c.lockAnswers](QWidget *) -> QCoro::Task<bool> {
-                ++asked;
-                co_return answer;
-            };
+            keys::ownerConfirmation().provide<testing_support::OwnerAnswers>(
+                [&asked, answer = *c.lockAnswers](QString) -> QCoro::Task<bool> {
+                    ++asked;
+                    co_return answer;
+                });
         } else {
-            RevealGate::lockCheck() = {};
+            keys::ownerConfirmation().provide(nullptr);
         }
         page->rebuild();
         testing_support::awaitTask(page->openItem({key, nullptr}));

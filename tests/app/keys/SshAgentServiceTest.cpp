@@ -18,6 +18,8 @@
 #include "data/vault/AppData.h"
 #include "data/vault/SshKey.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/KeptPoint.h"
+#include "tests/support/OwnerAnswers.h"
 #include "tests/support/securitykey/SoftAuthenticator.h"
 #include "tests/support/sshd/TestSshd.h"
 #include "zelvik/securitykey/SecurityKeys.h"
@@ -110,10 +112,10 @@ protected:
                                      QStringLiteral("en"));
         };
         SshAgentService::hasTouchId = []() -> QCoro::Task<bool> { co_return false; };
-        SshAgentService::confirmPresence = [this](QString reason) -> QCoro::Task<bool> {
+        keys::ownerConfirmation().provide<testing_support::OwnerAnswers>([this](QString reason) -> QCoro::Task<bool> {
             reasons << reason;
             co_return confirmAnswer;
-        };
+        });
         SshAgentService::clock = [this] { return now; };
     }
     void TearDown() override
@@ -199,6 +201,7 @@ protected:
     static inline QTemporaryDir runtime;
     static inline TestSshd *sshd = nullptr;
     static inline QString privateKey, publicKey;
+    testing_support::KeptPoint<keys::OwnerConfirmation> keptOwner{keys::ownerConfirmation()};
     vault::AppData data;
     std::unique_ptr<AppController> controller;
     AppLock *lock = nullptr;
