@@ -55,6 +55,16 @@ public:
     }
 };
 
+// The keychain's "Share with team" of a key or a login.
+class DeskKeyTransfer final : public keys::KeyTransfer {
+public:
+    void transfer(QWidget *context, app::OpenVault &vault, vault::TransferSelection selection,
+                  std::optional<QString> source) override
+    {
+        deskTransfer(context, vault, std::move(selection), std::move(source));
+    }
+};
+
 } // namespace
 
 void joinTransfer()
@@ -67,7 +77,7 @@ void joinTransfer()
         selection.snippetIds = {snippet->id};
         deskTransfer(context, vault, std::move(selection), snippet->vaultId);
     };
-    keys::KeychainPage::transferer() = deskTransfer;
+    keys::keyTransfer().provide<DeskKeyTransfer>();
     mobile::hosts::vaultTransfer().provide<PhoneVaultTransfer>();
 }
 

@@ -612,18 +612,29 @@ TEST_F(Keychain, MenusAndReadOnlyItems)
     EXPECT_EQ(names({own, nullptr}), QStringLiteral("Copy public key | Edit | Delete"));
     EXPECT_EQ(names({team, nullptr}), QStringLiteral("Copy public key")) << "a key of a vault not writable";
     // With the team's move or copy dialog joined, a writable item offers it, with its own vault.
-    const KeychainPage::Transferer saved = KeychainPage::transferer();
     std::optional<vault::TransferSelection> asked;
     std::optional<QString> from;
-    KeychainPage::transferer() = [&](QWidget *, app::OpenVault &, vault::TransferSelection selection,
-                                     std::optional<QString> source) {
-        asked = std::move(selection);
-        from = std::move(source);
+    class NotedTransfer final : public keys::KeyTransfer {
+    public:
+        NotedTransfer(std::optional<vault::TransferSelection> &asked, std::optional<QString> &from)
+            : _asked(asked), _from(from)
+        { }
+        void transfer(QWidget *, app::OpenVault &, vault::TransferSelection selection,
+                      std::optional<QString> source) override
+        {
+            _asked = std::move(selection);
+            _from = std::move(source);
+        }
+
+    private:
+        std::optional<vault::TransferSelection> &_asked;
+        std::optional<QString> &_from;
     };
+    auto saved = keys::keyTransfer().provide(std::make_unique<NotedTransfer>(asked, from));
     EXPECT_EQ(names({own, nullptr}), QStringLiteral("Copy public key | Edit | Share with team… | Delete"));
     EXPECT_EQ(names({team, nullptr}), QStringLiteral("Copy public key"));
     testing_support::awaitTask(page->runItemAction({own, nullptr}, QStringLiteral("desk-menu-transfer")));
-    KeychainPage::transferer() = saved;
+    keys::keyTransfer().provide(std::move(saved));
     ASSERT_TRUE(asked);
     EXPECT_EQ(asked->keyIds, QStringList{own->id});
     EXPECT_TRUE(asked->identityIds.isEmpty());
