@@ -55,6 +55,18 @@ public:
     }
 };
 
+// The snippets page's "Share with team…" of a snippet.
+class DeskSnippetSharing final : public snippets::SnippetSharing {
+public:
+    void share(QWidget *context, app::OpenVault &vault, std::shared_ptr<vault::Snippet> snippet) override
+    {
+        if (!snippet) return;
+        vault::TransferSelection selection;
+        selection.snippetIds = {snippet->id};
+        deskTransfer(context, vault, std::move(selection), snippet->vaultId);
+    }
+};
+
 // The keychain's "Share with team" of a key or a login.
 class DeskKeyTransfer final : public keys::KeyTransfer {
 public:
@@ -70,13 +82,7 @@ public:
 void joinTransfer()
 {
     hosts::hostTransfer().provide<PageTransfer>();
-    snippets::SnippetsPage::sharer() = [](QWidget *context, app::OpenVault &vault,
-                                          std::shared_ptr<vault::Snippet> snippet) {
-        if (!snippet) return;
-        vault::TransferSelection selection;
-        selection.snippetIds = {snippet->id};
-        deskTransfer(context, vault, std::move(selection), snippet->vaultId);
-    };
+    snippets::snippetSharing().provide<DeskSnippetSharing>();
     keys::keyTransfer().provide<DeskKeyTransfer>();
     mobile::hosts::vaultTransfer().provide<PhoneVaultTransfer>();
 }
