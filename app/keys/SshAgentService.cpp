@@ -87,11 +87,11 @@ std::function<QCoro::Task<bool>()> SshAgentService::hasTouchId = [] { return key
 std::function<std::chrono::milliseconds()> SshAgentService::clock = [] { return sinceStart(); };
 std::chrono::milliseconds SshAgentService::tamperLookEvery{200};
 
-AgentPrompts &SshAgentService::prompts()
-{
-    static AgentPrompts p;
-    return p;
-}
+namespace {
+kit::ExtensionPoint<AgentScreens> agentScreensPoint("app::agentScreens");
+} // namespace
+
+kit::ExtensionPoint<AgentScreens> &agentScreens() { return agentScreensPoint; }
 
 keys::SshAgentPrefs &SshAgentService::sharedPrefs()
 {
@@ -181,10 +181,11 @@ QCoro::Task<void> SshAgentService::sayTampered()
     for (int look = 0; look < 50 && !window; ++look) {
         if (look > 0) co_await QCoro::sleepFor(tamperLookEvery);
         if (!self || _retired) co_return;
-        window = prompts().window ? prompts().window() : nullptr;
+        window = agentScreens().filled() ? agentScreens().get()->window() : nullptr;
     }
-    if (!window || !prefs().tampered || !prompts().tellTampered) co_return;
-    auto telling = prompts().tellTampered(window);
+    AgentScreens *screens = agentScreens().get();
+    if (!window || !prefs().tampered || !screens) co_return;
+    auto telling = screens->tellTampered(window);
     co_await std::move(telling);
     prefs().tampered = false;
     if (self) Q_EMIT changed();
@@ -450,7 +451,7 @@ bool SshAgentService::takeEnded(uint64_t requestId) { return _ended.erase(reques
 QCoro::Task<bool> SshAgentService::waitForUnlock(uint64_t requestId)
 {
     QPointer<SshAgentService> self(this);
-    if (prompts().front) prompts().front();
+    if (AgentScreens *screens = agentScreens().get()) screens->front();
     while (self && locked() && !_retired && !_ended.contains(requestId)) co_await pause(kUnlockPoll);
     if (!self) co_return false;
     co_return !takeEnded(requestId);
@@ -489,12 +490,13 @@ QCoro::Task<void> SshAgentService::approve(wire::SshAgentEventApprove event)
         }
         if (!self) co_return;
     }
-    QWidget *window = prompts().window ? prompts().window() : nullptr;
-    if (_retired || !window || !prompts().ask || takeEnded(id)) {
+    AgentScreens *screens = agentScreens().get();
+    QWidget *window = screens ? screens->window() : nullptr;
+    if (_retired || !window || takeEnded(id)) {
         co_await answerApproval(id, false);
         co_return;
     }
-    if (prompts().front) prompts().front();
+    screens->front();
     const keys::AgentTexts texts(_vault.language());
     const AgentApproval approval = approvalOf(event, texts);
     bool touch = false;
@@ -504,7 +506,8 @@ QCoro::Task<void> SshAgentService::approve(wire::SshAgentEventApprove event)
         co_return;
     }
     // The window may have gone while the host answered.
-    window = self && prompts().window ? prompts().window() : nullptr;
+    screens = agentScreens().get();
+    window = self && screens ? screens->window() : nullptr;
     if (!self || _retired || !window || takeEnded(id)) {
         if (self) co_await answerApproval(id, false);
         co_return;
@@ -526,7 +529,7 @@ QCoro::Task<void> SshAgentService::approve(wire::SshAgentEventApprove event)
     };
     const std::function<QCoro::Task<bool>()> allowing = onAllow;
     const std::function<void(std::function<void()>)> closing = closer;
-    auto asking = prompts().ask(window, id, approval, touch, allowing, closing);
+    auto asking = screens->ask(window, id, approval, touch, allowing, closing);
     const std::optional<bool> result = co_await std::move(asking);
     if (!self) co_return;
     _prompts.erase(id);
@@ -541,15 +544,16 @@ QCoro::Task<void> SshAgentService::securityKeyPin(wire::SshAgentEventSecurityKey
     QPointer<SshAgentService> self(this);
     const uint64_t id = event.requestId;
     // The PIN does not wait for an unlock: the touch prompt of the same request stands.
-    QWidget *window = prompts().window ? prompts().window() : nullptr;
+    AgentScreens *screens = agentScreens().get();
+    QWidget *window = screens ? screens->window() : nullptr;
     std::optional<std::string> pin;
-    if (!_retired && window && prompts().askPin && !takeEnded(id)) {
-        if (prompts().front) prompts().front();
+    if (!_retired && window && !takeEnded(id)) {
+        screens->front();
         const keys::AgentTexts texts(_vault.language());
         const QString message = texts.t("skTouchText",
                                         {{QStringLiteral("app"), core::shownFromServer(q(event.appName))},
                                          {QStringLiteral("key"), core::shownFromServer(q(event.keyLabel))}});
-        auto asking = prompts().askPin(window, message, event.wrong);
+        auto asking = screens->askPin(window, message, event.wrong);
         const std::optional<QString> typed = co_await std::move(asking);
         if (typed) pin = typed->toStdString();
         if (self) takeEnded(id);
@@ -562,15 +566,16 @@ QCoro::Task<void> SshAgentService::securityKeyPin(wire::SshAgentEventSecurityKey
 void SshAgentService::securityKeyTouch(const wire::SshAgentEventSecurityKeyTouch &event)
 {
     const uint64_t id = event.requestId;
-    QWidget *window = prompts().window ? prompts().window() : nullptr;
-    if (_retired || !window || !prompts().touch || takeEnded(id)) return;
-    if (prompts().front) prompts().front();
+    AgentScreens *screens = agentScreens().get();
+    QWidget *window = screens ? screens->window() : nullptr;
+    if (_retired || !window || takeEnded(id)) return;
+    screens->front();
     const keys::AgentTexts texts(_vault.language());
     const QString message = texts.t("skTouchText",
                                     {{QStringLiteral("app"), core::shownFromServer(q(event.appName))},
                                      {QStringLiteral("key"), core::shownFromServer(q(event.keyLabel))}});
     QPointer<SshAgentService> self(this);
-    prompts().touch(window, id, message, [self, id](std::function<void()> close) {
+    screens->touch(window, id, message, [self, id](std::function<void()> close) {
         if (self) self->_prompts[id] = std::move(close);
     });
 }
