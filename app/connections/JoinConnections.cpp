@@ -61,14 +61,28 @@ public:
 
 } // namespace
 
+namespace {
+
+// The settings' row of ssh:// links and their repeated sign-ins.
+class ConnectionSettings final : public shell::ConnectionSettings {
+public:
+    explicit ConnectionSettings(channels::BinaryMessenger *messenger) : _messenger(messenger) { }
+    QWidget *sshLinksRow(const QString &language) override { return new SshDefaultSetting(_messenger, language); }
+    void showRepeatedSignIns(QWidget *context, app::OpenVault &vault) override
+    {
+        connections::showRepeatedSignIns(context, vault);
+    }
+
+private:
+    channels::BinaryMessenger *_messenger;
+};
+
+} // namespace
+
 void joinConnections(app::HostContext host)
 {
     joinConnectScreens();
-    shell::SettingsServices &settings = shell::settingsServices();
-    settings.sshLinksRow = [messenger = host.messenger](const QString &language) -> QWidget * {
-        return new SshDefaultSetting(messenger, language);
-    };
-    settings.showRepeatedSignIns = [](QWidget *context, app::OpenVault &vault) { showRepeatedSignIns(context, vault); };
+    shell::connectionSettings().provide<ConnectionSettings>(host.messenger);
     app::recordSessionCommands();
     Nearby::setMessenger(host.messenger);
     mobile::forms::FormPages::instance().findNearby = &pushNearbySheet;

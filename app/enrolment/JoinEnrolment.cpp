@@ -101,6 +101,13 @@ OwnerAsk ownerAskOver(QWidget *over)
     return OwnerCheckHost::ask([guard](QString reason) { return askVaultPassword(guard, reason); });
 }
 
+QWidget *linkDevicePage(app::OpenVault &vault)
+{
+    auto *page = new LinkDevicePage(LinkDeviceApi::core(), {}, shell::settingsLanguage(), &vault.sync());
+    page->setOwnerAsk(ownerAskOver(page));
+    return page;
+}
+
 void joinEnrolment(app::HostContext host)
 {
     SecretClipboard::setMessenger(host.messenger);
@@ -138,16 +145,8 @@ void joinEnrolment(app::HostContext host)
     };
     // "Link a device" in the rail's profile menu and in the settings opens the page that lets a
     // new device in; the other rows stay their areas'.
-    auto &services = shell::settingsServices();
-    services.otherPage = [earlier = services.otherPage](app::OpenVault &vault,
-                                                        const appdata::ProfileRow &row) -> QWidget * {
-        if (row.kind == appdata::ProfileRow::Kind::addDevice) {
-            auto *page = new LinkDevicePage(LinkDeviceApi::core(), {}, shell::settingsLanguage(), &vault.sync());
-            page->setOwnerAsk(ownerAskOver(page));
-            return page;
-        }
-        return earlier ? earlier(vault, row) : nullptr;
-    };
+    shell::addSettingsPage({appdata::ProfileRow::Kind::addDevice},
+                           [](shell::SettingsVault vault) { return linkDevicePage(vault); });
 }
 
 } // namespace enrolment

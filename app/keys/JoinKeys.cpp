@@ -90,26 +90,34 @@ void joinAgentPrompts(app::HostContext host)
 
 } // namespace
 
+namespace {
+
+// Vault keys waiting for verification, above the main area.
+class KeysWaiting final : public shell::MainWrap {
+public:
+    QWidget *wrap(shell::ShellServices services, QWidget *main) override
+    {
+        auto &vault = services.get<app::OpenVault>();
+        return new KeyWaitBar(
+            vault.sync(), vault.data(), [&vault] { return vault.language(); }, main);
+    }
+};
+
+} // namespace
+
 void joinKeys(app::HostContext host)
 {
     if (host.messenger) DeviceKeys::setBackend(std::make_unique<ChannelDeviceKeys>(host.messenger));
     shell::addSectionPage(app::VaultSection::keychain,
                           [](shell::ShellServices services) -> QWidget * { return new KeychainPage(services); });
     // Vault keys waiting for verification stand above everything else in the main area.
-    shell::frameViews().mainWrap = [](shell::ShellServices services, QWidget *main) -> QWidget * {
-        auto &vault = services.get<app::OpenVault>();
-        return new KeyWaitBar(
-            vault.sync(), vault.data(), [&vault] { return vault.language(); }, main);
-    };
+    shell::mainWrap().provide<KeysWaiting>();
     joinAgentPrompts(host);
     // The settings group of the SSH agent is this area's page.
-    auto &settings = shell::settingsServices();
-    settings.otherPage = [earlier = settings.otherPage](app::OpenVault &vault,
-                                                        const appdata::ProfileRow &row) -> QWidget * {
-        if (row.kind == appdata::ProfileRow::Kind::group && row.group == appdata::SettingsGroup::sshAgent)
-            return new SshAgentSettingsPage(vault, shell::settingsLanguage());
-        return earlier ? earlier(vault, row) : nullptr;
-    };
+    shell::addSettingsPage({appdata::ProfileRow::Kind::group, appdata::SettingsGroup::sshAgent},
+                           [](shell::SettingsVault vault) -> QWidget * {
+                               return new SshAgentSettingsPage(vault, shell::settingsLanguage());
+                           });
     // Each opened vault starts its SSH agent service with the app lock it follows, whatever the
     // form factor (the phone's and tablet's shells too); the desktop shell's end or leaving the
     // vault retires it.

@@ -243,12 +243,9 @@ void joinTeam()
     vaults::teamStandingOf().provide<MenuTeamStanding>();
     shell::teamAttention().provide<RailTeam>();
     // The profile tab's row and the tablet's settings sheet.
-    auto &settings = shell::settingsServices();
-    settings.otherPage = [earlier = settings.otherPage](app::OpenVault &vault,
-                                                        const appdata::ProfileRow &row) -> QWidget * {
-        if (row.kind == appdata::ProfileRow::Kind::team) return phonePage(vault, true);
-        return earlier ? earlier(vault, row) : nullptr;
-    };
+    shell::addSettingsPage({appdata::ProfileRow::Kind::team}, [](shell::SettingsVault vault) -> QWidget * {
+        return phonePage(vault.get<app::OpenVault>(), true);
+    });
     mobile::vaults::teamSection().provide<PhoneTeamSection>();
     mobile::hosts::teamPage().provide<PhoneTeamPage>();
     // The profile tab's team line: the team's name, or that access is awaited.

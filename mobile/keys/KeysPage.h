@@ -40,6 +40,18 @@ using PhoneKeysServices = app::Uses<app::OpenVault, app::LockState, app::ToolCon
 // tab calls is keysPage().
 QWidget *keysPage(PhoneKeysServices services);
 
+// The keys page of one open vault, for pages that hold the vault alone (the account's "Secure my
+// account" opens it): a part of the vault (app::vaultPart), made over the services the page reads.
+class VaultKeysPage final : public QObject {
+    Q_OBJECT
+public:
+    explicit VaultKeysPage(PhoneKeysServices services) : _services(services) { }
+    QWidget *page() const { return keysPage(_services); }
+
+private:
+    PhoneKeysServices _services;
+};
+
 // The seam of the phone keys pages that tests replace: the file choice of "Load from file" (a
 // path, or none when the user cancels; by default the system's file dialog).
 struct PhoneKeysHooks {

@@ -52,7 +52,6 @@ const std::map<QString, const char *> withDefaults = {
     {QStringLiteral("mobile::hosts::ServersHooks::instance().pickFile"), "the system's file dialog"},
     {QStringLiteral("mobile::files::browseHooks().frontContext"), "the active window"},
     {QStringLiteral("shell::settingsServices().windowsAvailable"), "windows of their own"},
-    {QStringLiteral("shell::settingsServices().otherPage"), "the kit's \"not available yet\" page"},
     {QStringLiteral("app::toolConnectionHooks().beginConnection"), "the controller's connection history"},
     {QStringLiteral("app::toolConnectionHooks().deviceSign"), "refused, the core tries the next way"},
     {QStringLiteral("workspace::savedCommandSeams().checkCommand"), "the core's command check"},
