@@ -1,0 +1,199 @@
+// The phone's card lists (keys, commands, tunnels) under a finger: a card swiped open or held
+// pressed keeps its widget and its place while the vault changes other cards (one added above
+// it, one changed beside it), the changed card follows at once, and the list follows the vault
+// once the card is let go.
+
+#include "app/kit/Motion.h"
+#include "app/sessions/AppController.h"
+#include "data/DevicePrefs.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Identity.h"
+#include "data/vault/ListChoices.h"
+#include "data/vault/PortRule.h"
+#include "data/vault/Snippet.h"
+#include "mobile/hosts/ServerCards.h"
+#include "mobile/keys/KeysPage.h"
+#include "mobile/kit/SwipeRow.h"
+#include "mobile/snippets/CommandsPage.h"
+#include "mobile/snippets/TunnelsPage.h"
+#include "tests/mobile/forms/PagesHarness.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using mobile::SwipeRow;
+using mobile::hosts::VaultCard;
+
+namespace card_pages_hold_test {
+
+// One kind of card page: how it opens, how an item of it is added and changed through the
+// vault's own operations, and the keys of an item's card and swipe row.
+struct Kind {
+    const char *name;
+    std::function<QWidget *(app::AppController &)> open;
+    std::function<QString(vault::AppData &, const QString &label)> add; // the item's id
+    std::function<void(vault::AppData &, const QString &id)> change;     // changes what the card shows
+    QString card;
+    QString swipe;
+};
+
+std::vector<Kind> kinds()
+{
+    return {
+        {"keys", [](app::AppController &c) { return mobile::keys::keysPage(c); },
+         [](vault::AppData &data, const QString &label) {
+             auto login = std::make_shared<vault::Identity>();
+             login->label = label;
+             login->username = QStringLiteral("root");
+             login->isVisible = true;
+             data.add(login);
+             return login->id;
+         },
+         [](vault::AppData &data, const QString &id) {
+             data.identity(id)->username = QStringLiteral("deploy");
+             data.changed(id);
+         },
+         QStringLiteral("loginrow-"), QStringLiteral("login-swipe-")},
+        {"commands", [](app::AppController &c) { return new mobile::snippets::CommandsPage(c); },
+         [](vault::AppData &data, const QString &label) {
+             auto snippet = std::make_shared<vault::Snippet>();
+             snippet->label = label;
+             snippet->script = QStringLiteral("uptime");
+             data.add(snippet);
+             return snippet->id;
+         },
+         [](vault::AppData &data, const QString &id) {
+             data.snippet(id)->script = QStringLiteral("deploy");
+             data.changed(id);
+         },
+         QStringLiteral("command-"), QStringLiteral("command-swipe-")},
+        {"tunnels", [](app::AppController &c) { return new mobile::snippets::TunnelsPage(c, nullptr); },
+         [](vault::AppData &data, const QString &label) {
+             auto rule = std::make_shared<vault::PortRule>();
+             rule->label = label;
+             rule->kind = vault::ForwardKind::local;
+             rule->bindPort = 8080;
+             rule->destAddress = QStringLiteral("localhost");
+             rule->destPort = 80;
+             data.add(rule);
+             return rule->id;
+         },
+         [](vault::AppData &data, const QString &id) {
+             for (const auto &rule : data.portRules)
+                 if (rule->id == id) rule->destAddress = QStringLiteral("deploy");
+             data.changed(id);
+         },
+         QStringLiteral("tunnel-"), QStringLiteral("tunnel-swipe-")},
+    };
+}
+
+// How a finger holds a card.
+struct Hold {
+    const char *name;
+    std::function<void(SwipeRow *swipe, VaultCard *card)> hold;
+    std::function<bool(SwipeRow *swipe, VaultCard *card)> holding;
+    std::function<void(SwipeRow *swipe, VaultCard *card)> letGo;
+};
+
+std::vector<Hold> holds()
+{
+    return {
+        {"swiped open",
+         [](SwipeRow *swipe, VaultCard *) {
+             swipe->dragStart();
+             swipe->dragUpdate(-200);
+             swipe->dragEnd(0);
+         },
+         [](SwipeRow *swipe, VaultCard *) { return swipe->value() == 1.0; },
+         [](SwipeRow *swipe, VaultCard *) { swipe->close(); }},
+        {"pressed", [](SwipeRow *, VaultCard *card) { QTest::mousePress(card, Qt::LeftButton); },
+         [](SwipeRow *, VaultCard *card) { return card->isDown(); },
+         [](SwipeRow *, VaultCard *card) {
+             // Moved off before it lifts, so the release neither taps nor opens the hold menu.
+             QTest::mouseMove(card, QPoint(card->width() / 2, card->height() + 40));
+             QTest::mouseRelease(card, Qt::LeftButton, {}, QPoint(card->width() / 2, card->height() + 40));
+         }},
+    };
+}
+
+class CardPagesHold : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        kit::Motion::setReduced(true);
+        for (const vault::ListKind &kind :
+             {vault::ListKind::keys(), vault::ListKind::commands(), vault::ListKind::tunnels()})
+            vault::ListChoices::set(kind, vault::ItemView::list, vault::ItemSort::nameAsc, vault::ItemGroupBy::none);
+        appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.autoSave = false; });
+        harness.openWindow();
+    }
+    void TearDown() override
+    {
+        harness.closeWindow();
+        for (const vault::ListKind &kind :
+             {vault::ListKind::keys(), vault::ListKind::commands(), vault::ListKind::tunnels()})
+            vault::ListChoices::set(kind, vault::ItemView::tiles, vault::ItemSort::nameAsc, vault::ItemGroupBy::none);
+        appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.autoSave = true; });
+        kit::Motion::setReduced(false);
+    }
+    QPoint placeOf(QWidget *w) const { return w->mapTo(&harness.window, QPoint(0, 0)); }
+
+    pages_test::Harness harness;
+};
+
+TEST_F(CardPagesHold, AHeldCardStaysWhileOthersChange)
+{
+    for (const Kind &kind : kinds())
+        for (const Hold &hold : holds()) {
+            const std::string name = std::string(kind.name) + ", " + hold.name;
+            vault::AppData data;
+            app::AppController controller(data);
+            kind.add(data, QStringLiteral("bravo"));
+            const QString charlie = kind.add(data, QStringLiteral("charlie"));
+            QWidget *page = kind.open(controller);
+            harness.push(page);
+            const auto swipeOf = [&](const QString &label) {
+                return harness.find<SwipeRow>(kind.swipe + label);
+            };
+            const auto cardOf = [&](const QString &label) { return harness.find<VaultCard>(kind.card + label); };
+            QPointer<SwipeRow> swipe = swipeOf(QStringLiteral("bravo"));
+            QPointer<VaultCard> card = cardOf(QStringLiteral("bravo"));
+            ASSERT_TRUE(swipe && card) << name;
+            hold.hold(swipe, card);
+            ASSERT_TRUE(hold.holding(swipe, card)) << name;
+            const QPoint place = placeOf(card);
+
+            // Live changes of other cards: one comes above the held one, one beside it changes.
+            {
+                vault::AppData::Batch batch(data);
+                kind.add(data, QStringLiteral("alpha"));
+                kind.change(data, charlie);
+            }
+            harness.settle();
+            ASSERT_TRUE(swipe && card) << name << ": the held card was taken from under the finger";
+            EXPECT_EQ(swipeOf(QStringLiteral("bravo")), swipe.data()) << name;
+            EXPECT_TRUE(hold.holding(swipe, card)) << name << ": the hold was lost";
+            EXPECT_EQ(placeOf(card), place) << name << ": the held card moved";
+            EXPECT_FALSE(cardOf(QStringLiteral("alpha"))) << name << ": a card came above the held one";
+            ASSERT_TRUE(cardOf(QStringLiteral("charlie"))) << name;
+            EXPECT_TRUE(cardOf(QStringLiteral("charlie"))->parts().subtitle.contains(QStringLiteral("deploy")))
+                << name << ": the card beside it follows the vault at once";
+
+            hold.letGo(swipe, card);
+            harness.settle();
+            EXPECT_EQ(harness.titles(kind.card).filter(QRegularExpression(QLatin1Char('^') + kind.card + QStringLiteral("(alpha|bravo|charlie)$"))),
+                      (QStringList{kind.card + QStringLiteral("alpha"), kind.card + QStringLiteral("bravo"),
+                                   kind.card + QStringLiteral("charlie")}))
+                << name << ": the list follows the vault once let go";
+            EXPECT_EQ(cardOf(QStringLiteral("bravo")), card.data()) << name << ": the card let go kept its widget";
+            harness.navigator->pop();
+            harness.settle();
+        }
+}
+
+} // namespace card_pages_hold_test
