@@ -1,4 +1,4 @@
-// The phone's card lists (keys, commands, tunnels) under a finger: a card swiped open or held
+// The phone's card lists (servers, keys, commands, tunnels) under a finger: a card swiped open or held
 // pressed keeps its widget and its place while the vault changes other cards (one added above
 // it, one changed beside it), the changed card follows at once, and the list follows the vault
 // once the card is let go.
@@ -7,11 +7,13 @@
 #include "app/sessions/AppController.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
+#include "data/vault/Host.h"
 #include "data/vault/Identity.h"
 #include "data/vault/ListChoices.h"
 #include "data/vault/PortRule.h"
 #include "data/vault/Snippet.h"
 #include "mobile/hosts/ServerCards.h"
+#include "mobile/hosts/ServersPage.h"
 #include "mobile/keys/KeysPage.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/snippets/CommandsPage.h"
@@ -19,7 +21,6 @@
 #include "tests/mobile/forms/PagesHarness.h"
 
 #include <QPointer>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -37,14 +38,29 @@ struct Kind {
     const char *name;
     std::function<QWidget *(app::AppController &)> open;
     std::function<QString(vault::AppData &, const QString &label)> add; // the item's id
-    std::function<void(vault::AppData &, const QString &id)> change;     // changes what the card shows
+    std::function<void(vault::AppData &, const QString &id)> change;    // changes what the card shows
     QString card;
     QString swipe;
+    // Whether the keys end in the item's id rather than its label.
+    bool byId = false;
 };
 
 std::vector<Kind> kinds()
 {
     return {
+        {"servers", [](app::AppController &c) { return new mobile::hosts::ServersPage(c); },
+         [](vault::AppData &data, const QString &label) {
+             auto host = std::make_shared<vault::Host>();
+             host->label = label;
+             host->address = label + QStringLiteral(".example");
+             data.add(host);
+             return host->id;
+         },
+         [](vault::AppData &data, const QString &id) {
+             data.host(id)->address = QStringLiteral("deploy.example");
+             data.changed(id);
+         },
+         QStringLiteral("host-"), QStringLiteral("swipe-"), true},
         {"keys", [](app::AppController &c) { return mobile::keys::keysPage(c); },
          [](vault::AppData &data, const QString &label) {
              auto login = std::make_shared<vault::Identity>();
@@ -126,8 +142,8 @@ protected:
     void SetUp() override
     {
         kit::Motion::setReduced(true);
-        for (const vault::ListKind &kind :
-             {vault::ListKind::keys(), vault::ListKind::commands(), vault::ListKind::tunnels()})
+        for (const vault::ListKind &kind : {vault::ListKind::servers(), vault::ListKind::keys(),
+                                            vault::ListKind::commands(), vault::ListKind::tunnels()})
             vault::ListChoices::set(kind, vault::ItemView::list, vault::ItemSort::nameAsc, vault::ItemGroupBy::none);
         appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.autoSave = false; });
         harness.openWindow();
@@ -135,8 +151,8 @@ protected:
     void TearDown() override
     {
         harness.closeWindow();
-        for (const vault::ListKind &kind :
-             {vault::ListKind::keys(), vault::ListKind::commands(), vault::ListKind::tunnels()})
+        for (const vault::ListKind &kind : {vault::ListKind::servers(), vault::ListKind::keys(),
+                                            vault::ListKind::commands(), vault::ListKind::tunnels()})
             vault::ListChoices::set(kind, vault::ItemView::tiles, vault::ItemSort::nameAsc, vault::ItemGroupBy::none);
         appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.autoSave = true; });
         kit::Motion::setReduced(false);
@@ -153,14 +169,17 @@ TEST_F(CardPagesHold, AHeldCardStaysWhileOthersChange)
             const std::string name = std::string(kind.name) + ", " + hold.name;
             vault::AppData data;
             app::AppController controller(data);
-            kind.add(data, QStringLiteral("bravo"));
-            const QString charlie = kind.add(data, QStringLiteral("charlie"));
+            QHash<QString, QString> ids;
+            const auto add = [&](const QString &label) { ids.insert(label, kind.add(data, label)); };
+            add(QStringLiteral("bravo"));
+            add(QStringLiteral("charlie"));
             QWidget *page = kind.open(controller);
             harness.push(page);
-            const auto swipeOf = [&](const QString &label) {
-                return harness.find<SwipeRow>(kind.swipe + label);
+            const auto keyOf = [&](const QString &prefix, const QString &label) {
+                return prefix + (kind.byId ? ids.value(label) : label);
             };
-            const auto cardOf = [&](const QString &label) { return harness.find<VaultCard>(kind.card + label); };
+            const auto swipeOf = [&](const QString &label) { return harness.find<SwipeRow>(keyOf(kind.swipe, label)); };
+            const auto cardOf = [&](const QString &label) { return harness.find<VaultCard>(keyOf(kind.card, label)); };
             QPointer<SwipeRow> swipe = swipeOf(QStringLiteral("bravo"));
             QPointer<VaultCard> card = cardOf(QStringLiteral("bravo"));
             ASSERT_TRUE(swipe && card) << name;
@@ -171,8 +190,8 @@ TEST_F(CardPagesHold, AHeldCardStaysWhileOthersChange)
             // Live changes of other cards: one comes above the held one, one beside it changes.
             {
                 vault::AppData::Batch batch(data);
-                kind.add(data, QStringLiteral("alpha"));
-                kind.change(data, charlie);
+                add(QStringLiteral("alpha"));
+                kind.change(data, ids.value(QStringLiteral("charlie")));
             }
             harness.settle();
             ASSERT_TRUE(swipe && card) << name << ": the held card was taken from under the finger";
@@ -186,10 +205,12 @@ TEST_F(CardPagesHold, AHeldCardStaysWhileOthersChange)
 
             hold.letGo(swipe, card);
             harness.settle();
-            EXPECT_EQ(harness.titles(kind.card).filter(QRegularExpression(QLatin1Char('^') + kind.card + QStringLiteral("(alpha|bravo|charlie)$"))),
-                      (QStringList{kind.card + QStringLiteral("alpha"), kind.card + QStringLiteral("bravo"),
-                                   kind.card + QStringLiteral("charlie")}))
-                << name << ": the list follows the vault once let go";
+            const QStringList shown{keyOf(kind.card, QStringLiteral("alpha")),
+                                    keyOf(kind.card, QStringLiteral("bravo")),
+                                    keyOf(kind.card, QStringLiteral("charlie"))};
+            QStringList titles = harness.titles(kind.card);
+            titles.removeIf([&](const QString &key) { return !shown.contains(key); });
+            EXPECT_EQ(titles, shown) << name << ": the list follows the vault once let go";
             EXPECT_EQ(cardOf(QStringLiteral("bravo")), card.data()) << name << ": the card let go kept its widget";
             harness.navigator->pop();
             harness.settle();
