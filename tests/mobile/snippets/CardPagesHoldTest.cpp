@@ -1,10 +1,11 @@
-// The phone's card lists (servers, keys, commands, tunnels) under a finger: a card swiped open or held
-// pressed keeps its widget and its place while the vault changes other cards (one added above
-// it, one changed beside it), the changed card follows at once, and the list follows the vault
-// once the card is let go.
+// The phone's card lists (servers, keys, commands, tunnels, workgroups) under a finger: a card
+// swiped open or held pressed keeps its widget and its place while the vault changes other cards
+// (one added above it, one changed beside it), the changed card follows at once, and the list
+// follows the vault once the card is let go.
 
 #include "app/kit/Motion.h"
 #include "app/sessions/AppController.h"
+#include "app/teams/WorkgroupService.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
@@ -12,12 +13,14 @@
 #include "data/vault/ListChoices.h"
 #include "data/vault/PortRule.h"
 #include "data/vault/Snippet.h"
+#include "data/vault/Workgroup.h"
 #include "mobile/hosts/ServerCards.h"
 #include "mobile/hosts/ServersPage.h"
 #include "mobile/keys/KeysPage.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/snippets/CommandsPage.h"
 #include "mobile/snippets/TunnelsPage.h"
+#include "mobile/teams/WorkgroupsPhonePage.h"
 #include "tests/mobile/forms/PagesHarness.h"
 
 #include <QPointer>
@@ -43,6 +46,8 @@ struct Kind {
     QString swipe;
     // Whether the keys end in the item's id rather than its label.
     bool byId = false;
+    // What the changed card's subtitle then holds.
+    QString changed = QStringLiteral("deploy");
 };
 
 std::vector<Kind> kinds()
@@ -105,6 +110,26 @@ std::vector<Kind> kinds()
              data.changed(id);
          },
          QStringLiteral("tunnel-"), QStringLiteral("tunnel-swipe-")},
+        {"workgroups",
+         [](app::AppController &c) -> QWidget * {
+             auto *service = new teams::WorkgroupService(c);
+             auto *page = new mobile::teams::WorkgroupsPhonePage(c, *service);
+             service->setParent(page);
+             return page;
+         },
+         [](vault::AppData &data, const QString &label) {
+             auto workgroup = std::make_shared<vault::Workgroup>();
+             workgroup->label = label;
+             workgroup->windows.push_back(vault::SavedWindow{{vault::SavedTab{}}, std::nullopt});
+             data.add(workgroup);
+             return workgroup->id;
+         },
+         [](vault::AppData &data, const QString &id) {
+             for (const auto &workgroup : data.workgroups)
+                 if (workgroup->id == id) workgroup->windows.front().tabs.push_back(vault::SavedTab{});
+             data.changed(id);
+         },
+         QStringLiteral("workgroup-open-"), QStringLiteral("workgroup-swipe-"), false, QStringLiteral("2 tabs")},
     };
 }
 
@@ -142,8 +167,9 @@ protected:
     void SetUp() override
     {
         kit::Motion::setReduced(true);
-        for (const vault::ListKind &kind : {vault::ListKind::servers(), vault::ListKind::keys(),
-                                            vault::ListKind::commands(), vault::ListKind::tunnels()})
+        for (const vault::ListKind &kind :
+             {vault::ListKind::servers(), vault::ListKind::keys(), vault::ListKind::commands(),
+              vault::ListKind::tunnels(), vault::ListKind::workgroups()})
             vault::ListChoices::set(kind, vault::ItemView::list, vault::ItemSort::nameAsc, vault::ItemGroupBy::none);
         appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.autoSave = false; });
         harness.openWindow();
@@ -151,8 +177,9 @@ protected:
     void TearDown() override
     {
         harness.closeWindow();
-        for (const vault::ListKind &kind : {vault::ListKind::servers(), vault::ListKind::keys(),
-                                            vault::ListKind::commands(), vault::ListKind::tunnels()})
+        for (const vault::ListKind &kind :
+             {vault::ListKind::servers(), vault::ListKind::keys(), vault::ListKind::commands(),
+              vault::ListKind::tunnels(), vault::ListKind::workgroups()})
             vault::ListChoices::set(kind, vault::ItemView::tiles, vault::ItemSort::nameAsc, vault::ItemGroupBy::none);
         appdata::DevicePrefs::shared().change([](appdata::DevicePrefs &p) { p.autoSave = true; });
         kit::Motion::setReduced(false);
@@ -200,7 +227,7 @@ TEST_F(CardPagesHold, AHeldCardStaysWhileOthersChange)
             EXPECT_EQ(placeOf(card), place) << name << ": the held card moved";
             EXPECT_FALSE(cardOf(QStringLiteral("alpha"))) << name << ": a card came above the held one";
             ASSERT_TRUE(cardOf(QStringLiteral("charlie"))) << name;
-            EXPECT_TRUE(cardOf(QStringLiteral("charlie"))->parts().subtitle.contains(QStringLiteral("deploy")))
+            EXPECT_TRUE(cardOf(QStringLiteral("charlie"))->parts().subtitle.contains(kind.changed))
                 << name << ": the card beside it follows the vault at once";
 
             hold.letGo(swipe, card);
