@@ -19,8 +19,8 @@
 #include "mobile/keys/KeysPage.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/snippets/CommandsPage.h"
-#include "mobile/snippets/TunnelsPage.h"
 #include "mobile/teams/WorkgroupsPhonePage.h"
+#include "mobile/tunnels/TunnelsPage.h"
 #include "tests/mobile/forms/PagesHarness.h"
 
 #include <QPointer>

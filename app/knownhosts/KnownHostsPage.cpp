@@ -1,4 +1,4 @@
-#include "app/snippets/knownhosts/KnownHostsPage.h"
+#include "app/knownhosts/KnownHostsPage.h"
 
 #include "app/snippets/BesideInspector.h"
 
