@@ -9,7 +9,6 @@
 #include "mobile/kit/RolePalette.h"
 #include "mobile/kit/Ws.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLayoutItem>
 #include <QLineEdit>
@@ -156,25 +155,6 @@ QCoro::Task<QVariant> chooseListOptions(QWidget *context, const vault::ListKind 
 }
 
 int tileColumns(int width) { return std::max(1, (width - 32 + 10) / (160 + 10)); }
-
-QWidget *cardGrid(const std::vector<QWidget *> &items, bool tiles, int columns, const QString &key)
-{
-    auto *box = new QWidget;
-    box->setObjectName(key);
-    if (tiles) {
-        auto *layout = new QGridLayout(box);
-        layout->setContentsMargins(16, 0, 16, 8);
-        layout->setSpacing(10);
-        for (size_t i = 0; i < items.size(); ++i) layout->addWidget(items[i], int(i) / columns, int(i) % columns);
-        for (int c = 0; c < columns; ++c) layout->setColumnStretch(c, 1);
-    } else {
-        auto *layout = new QVBoxLayout(box);
-        layout->setContentsMargins(16, 0, 16, 8);
-        layout->setSpacing(8);
-        for (QWidget *item : items) layout->addWidget(item);
-    }
-    return box;
-}
 
 CardSections::CardSections(ModelRows::Make make, QWidget *parent) : QWidget(parent), _make(std::move(make))
 {

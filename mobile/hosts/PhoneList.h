@@ -1,8 +1,8 @@
 #pragma once
 
-// The pieces the phone's vault lists share (servers, keys, commands, tunnels): the search strip
-// with the list options button, the options sheet of a list kind, and the cards laid out as tiles
-// or rows.
+// The pieces the phone's vault lists share (servers, keys, commands, tunnels, workgroups): the
+// search strip with the list options button, the options sheet of a list kind, and the cards in
+// sections laid out as tiles or rows.
 
 #include "app/kit/RowsModel.h"
 #include "data/vault/ListChoices.h"
@@ -72,10 +72,8 @@ QCoro::Task<QVariant> chooseListOptions(QWidget *context, const vault::ListKind 
 
 // How many tiles, 160 wide and 10 apart within 16 at each side, fit a list of that width.
 int tileColumns(int width);
-// The cards as a grid of tiles in that many columns, or as a column of rows; keyed.
-QWidget *cardGrid(const std::vector<QWidget *> &items, bool tiles, int columns, const QString &key);
 // A list of cards in sections, each a header (its title and count; none without a title) over its
-// cards as tiles or rows (cardGrid's layout): the sections are a model of their own, and each
+// cards as tiles or rows (ModelRows::setCards): the sections are a model of their own, and each
 // section's cards another, so a change touches only the sections and cards that differ. A card
 // swiped open or held under the finger stays where it is until it lets go (see ModelRows); a
 // section's new count changes its header only.

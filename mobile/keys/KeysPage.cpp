@@ -4,7 +4,6 @@
 #include "app/keys/KeychainPage.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/QvGlyph.h"
-#include "app/kit/RowsModel.h"
 #include "app/kit/T.h"
 #include "app/sessions/OpenVault.h"
 #include "core_api/ShownText.h"

@@ -1,7 +1,6 @@
 #include "mobile/snippets/CommandsPage.h"
 
 #include "app/kit/QvGlyph.h"
-#include "app/kit/RowsModel.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/ToolConnections.h"
 #include "app/workspace/SavedCommandsPage.h"

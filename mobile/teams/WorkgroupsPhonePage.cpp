@@ -1,7 +1,6 @@
 #include "mobile/teams/WorkgroupsPhonePage.h"
 
 #include "app/kit/QvGlyph.h"
-#include "app/kit/RowsModel.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/teams/WorkgroupActions.h"
