@@ -233,6 +233,12 @@ TEST_F(ActiveStage, AChangeToAnotherSessionKeepsARow)
             shown << r->findChild<QLabel *>(QStringLiteral("active-name"))->text();
         for (const auto &s : model->sessions()) wanted << QString::fromStdString(s.name);
         EXPECT_EQ(shown, wanted) << c.name;
+        // The kept row's Close asks about its own session, wherever the list now has it.
+        click(close);
+        ASSERT_EQ(modal()->depth(), 2) << c.name;
+        EXPECT_EQ(topCard()->findChild<QLabel *>(QStringLiteral("dialog-title"))->text(), QStringLiteral("Close qv-1?"))
+            << c.name;
+        click(inTop<kit::ButtonFrame>(QStringLiteral("ask-cancel")));
         key(Qt::Key_Escape);
         ASSERT_TRUE(spinUntil([&] { return closed; }));
     }
