@@ -992,6 +992,62 @@ TEST_F(Page, KeysOpenEnterAndQuickConnect)
     EXPECT_EQ(controller->tabs().size(), 4u);
 }
 
+// Each case presses the row of host b and changes the rows before the press is let go: the press
+// stays with b wherever its row now stands, so letting go on b's row clicks b, and a press whose row
+// went clicks nothing.
+TEST(HostListRows, APressStaysWithItsRowThroughAChange)
+{
+    std::map<QString, HostPtr> made;
+    const auto host = [&](const char *name) {
+        HostPtr &h = made[QString::fromLatin1(name)];
+        if (!h) {
+            h = std::make_shared<vault::Host>();
+            h->label = QString::fromLatin1(name);
+        }
+        ListRow row;
+        row.host = h;
+        return row;
+    };
+    const struct {
+        const char *name;
+        std::vector<const char *> next;
+        std::optional<QString> clicked;
+    } cases[] = {
+        {"nothing else changes", {"a", "b", "c"}, QStringLiteral("b")},
+        {"a host comes above", {"n", "a", "b", "c"}, QStringLiteral("b")},
+        {"a host above goes", {"b", "c"}, QStringLiteral("b")},
+        {"a host below goes", {"a", "b"}, QStringLiteral("b")},
+        {"the pressed host goes", {"a", "c"}, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        std::optional<QString> clicked;
+        HostList::Actions actions;
+        actions.click = [&](const ListRow &row, Qt::KeyboardModifiers) {
+            if (row.host) clicked = row.host->label;
+        };
+        actions.cells = [](const ListRow &row) {
+            RowCells cells;
+            if (row.host) cells.name = row.host->label;
+            return cells;
+        };
+        HostList list(actions);
+        list.resize(900, 400);
+        list.setRows({host("a"), host("b"), host("c")}, {});
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        const QString b = QStringLiteral("server-") + made[QStringLiteral("b")]->id;
+        // The name cell, clear of the pick box at the row's start.
+        const QPoint pressAt = list.rectOf(b).center();
+        QTest::mousePress(list.viewport(), Qt::LeftButton, {}, pressAt);
+        std::vector<ListRow> next;
+        for (const char *name : c.next) next.push_back(host(name));
+        list.setRows(std::move(next), {});
+        const QRect now = list.rectOf(b);
+        QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, now.isEmpty() ? pressAt : now.center());
+        EXPECT_EQ(clicked, c.clicked) << c.name;
+    }
+}
+
 TEST_F(Page, HeaderSortsAndWidthsPickColumns)
 {
     hostsPageAddHost(data, QStringLiteral("b"), QStringLiteral("10.0.0.1"));
