@@ -38,7 +38,7 @@ HOME = os.path.join('app', 'sessions', 'VaultPart.h')
 # the page needs.
 STANDING = {
     os.path.join('app', 'containers', 'JoinContainers.cpp'): 1,  # the hosts page's services
-    os.path.join('app', 'agents', 'AgentsHub.cpp'): 4,  # the hub made from the tabs alone
+    os.path.join('app', 'agents', 'service', 'AgentsHub.cpp'): 4,  # the hub made from the tabs alone
     os.path.join('app', 'sharing', 'JoinSharing.cpp'): 3,  # the tab menu's and the settings' hooks
 }
 # Files below app/sessions/ in the layer table, which look their own part up by hand.

@@ -2,9 +2,9 @@
 
 #include "app/channels/MethodChannel.h"
 #include "app/diagnostics/FeedbackDialog.h"
-#include "app/diagnostics/LocalNotify.h"
 #include "app/diagnostics/QuickSurveyCard.h"
-#include "app/lock/AppLock.h"
+#include "app/diagnostics/service/LocalNotify.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Tabs.h"

@@ -6,12 +6,12 @@
 #include "app/forms/DeskTexts.h"
 #include "app/forms/EnvEditor.h"
 #include "app/forms/FieldParts.h"
-#include "app/forms/FormMore.h"
 #include "app/forms/HostForm.h"
-#include "app/forms/ParentChoices.h"
 #include "app/forms/ProxyFields.h"
 #include "app/forms/ServerEdit.h"
 #include "app/forms/ThemeChoices.h"
+#include "app/forms/service/FormMore.h"
+#include "app/forms/service/ParentChoices.h"
 #include "app/kit/AutoSaveSecret.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
@@ -283,10 +283,10 @@ void GroupForm::build()
             },
             false, true, nullptr, generate);
         QPointer<kit::Field> holder(password);
-        if (deskHooks().passwordGenerator)
+        if (passwordGenerator().filled())
             generate->setOnPressed([self, holder] {
-                if (!self) return;
-                deskHooks().passwordGenerator(self->context(), [holder](std::optional<QString> picked) {
+                if (!self || !passwordGenerator().get()) return;
+                passwordGenerator().get()->pick(self->context(), [holder](std::optional<QString> picked) {
                     if (holder && picked) holder->setText(*picked);
                 });
             });

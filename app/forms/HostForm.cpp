@@ -5,17 +5,17 @@
 #include "app/connections/RepeatedLogins.h"
 #include "app/forms/ChainEditor.h"
 #include "app/forms/ConnectionBuilders.h"
-#include "app/forms/ConnectionFields.h"
 #include "app/forms/DeskParts.h"
 #include "app/forms/DeskTexts.h"
 #include "app/forms/EnvEditor.h"
 #include "app/forms/FieldParts.h"
-#include "app/forms/FormMore.h"
-#include "app/forms/HostFormParts.h"
 #include "app/forms/ProxyFields.h"
 #include "app/forms/SerialFields.h"
 #include "app/forms/ServerEdit.h"
 #include "app/forms/ThemeChoices.h"
+#include "app/forms/service/ConnectionFields.h"
+#include "app/forms/service/FormMore.h"
+#include "app/forms/service/HostFormParts.h"
 #include "app/kit/AutoSaveSecret.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
@@ -267,10 +267,10 @@ QWidget *HostForm::firstSection()
                 },
                 false, true, nullptr, generate);
             holder = password;
-            if (deskHooks().passwordGenerator)
+            if (passwordGenerator().filled())
                 generate->setOnPressed([self, holder] {
-                    if (!self) return;
-                    deskHooks().passwordGenerator(self->context(), [holder](std::optional<QString> picked) {
+                    if (!self || !passwordGenerator().get()) return;
+                    passwordGenerator().get()->pick(self->context(), [holder](std::optional<QString> picked) {
                         if (holder && picked) holder->setText(*picked);
                     });
                 });

@@ -34,44 +34,58 @@ QString promptLanguage()
 }
 
 // The SSH agent's questions go to the detached window in front, else the main window.
-void joinAgentPrompts(app::HostContext host)
-{
-    SshAgentNative::setMessenger(host.messenger);
-    app::AgentPrompts &prompts = app::SshAgentService::prompts();
-    QPointer<QWidget> main(host.window);
-    prompts.window = [main]() -> QWidget * {
+class DeskAgentScreens final : public app::AgentScreens {
+public:
+    DeskAgentScreens(QWidget *main, channels::BinaryMessenger *messenger) : _main(main), _messenger(messenger) { }
+    QWidget *window() override
+    {
         if (shell::WindowManager *windows = shell::WindowManager::current())
             if (shell::DetachedWindow *front = windows->inFront())
                 if (QWidget *window = front->context(); window && window->isVisible()) return window->window();
-        return main && main->isVisible() ? main.data() : nullptr;
-    };
-    prompts.front = [messenger = host.messenger, main] {
-        if (main) {
-            main->raise();
-            main->activateWindow();
+        return _main && _main->isVisible() ? _main.data() : nullptr;
+    }
+    void front() override
+    {
+        if (_main) {
+            _main->raise();
+            _main->activateWindow();
         }
-        if (!messenger) return;
+        if (!_messenger) return;
         [](channels::MethodChannel channel) -> QCoro::Task<void> {
             try {
                 const QString method = QStringLiteral("front");
                 co_await channel.invokeMethod(method);
             } catch (...) { }
-        }(channels::MethodChannel(messenger, QStringLiteral("quorvane/window")));
-    };
-    prompts.ask = [](QWidget *window, uint64_t requestId, app::AgentApproval approval, bool touch,
-                     std::function<QCoro::Task<bool>()> onAllow, std::function<void(std::function<void()>)> closer) {
+        }(channels::MethodChannel(_messenger, QStringLiteral("quorvane/window")));
+    }
+    QCoro::Task<std::optional<bool>> ask(QWidget *window, uint64_t requestId, app::AgentApproval approval, bool touch,
+                                         std::function<QCoro::Task<bool>()> onAllow,
+                                         std::function<void(std::function<void()>)> closer) override
+    {
         return askApproval(window, requestId, std::move(approval), touch, std::move(onAllow), std::move(closer),
                            promptLanguage());
-    };
-    prompts.tellTampered = [](QWidget *window) { return tellRulesTampered(window, promptLanguage()); };
-    prompts.askPin = [](QWidget *window, QString message, bool wrong) {
+    }
+    QCoro::Task<void> tellTampered(QWidget *window) override { return tellRulesTampered(window, promptLanguage()); }
+    QCoro::Task<std::optional<QString>> askPin(QWidget *window, QString message, bool wrong) override
+    {
         return askSecurityKeyPin(window, promptLanguage(), std::move(message), wrong);
-    };
-    prompts.touch = [](QWidget *window, uint64_t requestId, QString message,
-                       std::function<void(std::function<void()>)> closer) {
+    }
+    void touch(QWidget *window, uint64_t requestId, QString message,
+               std::function<void(std::function<void()>)> closer) override
+    {
         showSecurityKeyTouch(window, QStringLiteral("ssh-agent-touch-") + QString::number(requestId), promptLanguage(),
                              message, closer);
-    };
+    }
+
+private:
+    QPointer<QWidget> _main;
+    channels::BinaryMessenger *_messenger;
+};
+
+void joinAgentPrompts(app::HostContext host)
+{
+    SshAgentNative::setMessenger(host.messenger);
+    app::agentScreens().provide<DeskAgentScreens>(host.window, host.messenger);
 }
 
 } // namespace

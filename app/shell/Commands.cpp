@@ -1,9 +1,9 @@
 #include "app/shell/Commands.h"
 
-#include "app/hosts/HostImports.h"
+#include "app/hosts/service/HostImports.h"
 #include "app/kit/Rows.h"
 #include "app/kit/Toast.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/LockState.h"
 #include "app/sessions/OpenVault.h"

@@ -6,7 +6,7 @@
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
 #include "app/kit/Toast.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/LockState.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/VaultPart.h"

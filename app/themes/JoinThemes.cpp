@@ -4,7 +4,7 @@
 #include "app/sessions/VaultPart.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/JoinShell.h"
-#include "app/themes/MyThemes.h"
+#include "app/themes/service/MyThemes.h"
 #include "terminal/TerminalTheme.h"
 
 namespace themes {

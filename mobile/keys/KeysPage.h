@@ -17,6 +17,10 @@
 class QLineEdit;
 class QVBoxLayout;
 
+namespace mobile::hosts {
+class CardSections;
+}
+
 namespace app {
 class LockState;
 class OpenVault;
@@ -72,7 +76,7 @@ public:
 
     const QString &query() const { return _query; }
     QLineEdit *searchField() const { return _search; }
-    // Rebuilds now instead of at the next turn of the event loop.
+    // Follows the vault now instead of at the next turn of the event loop.
     void rebuildNow();
 
     QCoro::Task<void> add();
@@ -85,11 +89,19 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // What a card shows.
+    struct Card;
+    // What the page shows besides the cards.
+    enum class State { none, empty, noMatch, cards };
+
     void dataChanged();
     void scheduleRebuild();
-    void rebuild();
-    QWidget *keyCard(const ::keys::KeychainItem &item, bool compact);
-    QWidget *loginCard(const ::keys::KeychainItem &item, bool compact);
+    // Brings the cards to the vault, the search and the list choice: only the cards that differ change.
+    void refresh();
+    void showState(State state);
+    Card card(const ::keys::KeychainItem &item, bool compact) const;
+    QWidget *keyCard(const Card &card);
+    QWidget *loginCard(const Card &card);
     QCoro::Task<void> listOptions();
     QCoro::Task<void> removeKey(std::shared_ptr<vault::SshKey> key);
     QCoro::Task<void> removeLogin(std::shared_ptr<vault::Identity> login);
@@ -104,6 +116,9 @@ private:
     QLineEdit *_search = nullptr;
     QWidget *_searchRow = nullptr;
     QVBoxLayout *_body = nullptr;
+    hosts::CardSections *_cards = nullptr;
+    QWidget *_stateView = nullptr;
+    State _state = State::none;
     hosts::PageRebuilds _rebuilds;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

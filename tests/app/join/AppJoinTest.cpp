@@ -53,8 +53,6 @@ const std::map<QString, const char *> withDefaults = {
     {QStringLiteral("app::toolConnectionHooks().deviceSign"), "refused, the core tries the next way"},
     {QStringLiteral("workspace::savedCommandSeams().checkCommand"), "the core's command check"},
     {QStringLiteral("connhistory::historySeams().checkCommand"), "the core's command check"},
-    {QStringLiteral("connhistory::recentHooks().showFilesOf"), "the nearest the controller offers"},
-    {QStringLiteral("connhistory::recentHooks().openItem"), "the nearest the controller offers"},
     {QStringLiteral("workspace::paneHooks().closePane"), "the controller closes it at once"},
     {QStringLiteral("hosts::importSeams().pickVault"), "a dialog with a button per writable vault"},
     {QStringLiteral("shell::seams().lockApp"), "the open vault's app lock"},

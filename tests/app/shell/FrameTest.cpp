@@ -10,7 +10,7 @@
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
 #include "app/kit/Toast.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/CommandPalette.h"
