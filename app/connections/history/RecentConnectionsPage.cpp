@@ -111,16 +111,6 @@ Look lookOf(app::OpenVault &openVault, const ConnectionEntry &entry)
 
 } // namespace
 
-RecentHooks &recentHooks()
-{
-    static RecentHooks hooks{
-        [](RecentPlaces places, std::shared_ptr<vault::Host>) { places.get<app::SessionTabs>().showSftp(); },
-        [](RecentPlaces places, std::shared_ptr<vault::Host>) {
-            places.get<app::SessionTabs>().showVault(app::VaultSection::hosts);
-        }};
-    return hooks;
-}
-
 QString connectionKindLabel(ConnectionKind kind)
 {
     switch (kind) {
@@ -182,7 +172,8 @@ void reconnectEntry(EntryServices services, const ConnectionEntry &entry)
         host = openers.quickConnectHost(text);
     }
     if (!host) return;
-    if (entry.kind == ConnectionKind::files) recentHooks().showFilesOf(services, host);
+    // A files entry opens the file browser, which takes no host yet.
+    if (entry.kind == ConnectionKind::files) tabs.showSftp();
     else openers.connect(host);
 }
 
@@ -201,7 +192,7 @@ void saveEntryAsServer(EntryServices services, const ConnectionEntry &entry)
         if (target.port && *target.port != 22) host->ssh.port = target.port;
         data.add(host);
     }
-    recentHooks().openItem(services, host);
+    services.get<app::SessionTabs>().showVault(app::VaultSection::hosts);
 }
 
 QDate connectionDay(const QDateTime &time) { return time.toLocalTime().date(); }

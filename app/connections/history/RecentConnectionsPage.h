@@ -38,17 +38,6 @@ namespace connhistory {
 
 class HistoryTexts;
 
-// Where the page's hooks go: the pages the tabs show and the pages other screens open.
-using RecentPlaces = app::Uses<app::SessionTabs, app::Openers>;
-// What the page asks of places other areas own; by default the nearest page the tabs offer.
-struct RecentHooks {
-    // A host's file browser.
-    std::function<void(RecentPlaces, std::shared_ptr<vault::Host>)> showFilesOf;
-    // The hosts section with the host selected.
-    std::function<void(RecentPlaces, std::shared_ptr<vault::Host>)> openItem;
-};
-RecentHooks &recentHooks();
-
 QString connectionKindLabel(appdata::ConnectionKind kind);
 // What reconnecting an entry and saving it as a server work with: the vault's hosts, the pages
 // and the openers.
