@@ -11,8 +11,6 @@
 #include "mobile/connections/tab/ConnectionsTab.h"
 #include "mobile/containers/ContainersPhoneJoin.h"
 #include "mobile/files/browse/BrowseJoin.h"
-#include "mobile/files/browse/FolderPage.h"
-#include "mobile/files/sheets/PhoneDrops.h"
 #include "mobile/files/sheets/SelectionOps.h"
 #include "mobile/forms/PagesJoin.h"
 #include "mobile/forms/ServerForm.h"
@@ -77,10 +75,6 @@ void joinPhone(app::HostContext host)
     joinTerminalPieces();
     joinKeyboardSettings();
     joinTerminalPanel();
-    files::folderPageHooks().followDrops = [](files::FolderPage &page) {
-        QObject::connect(&files::PhoneDrops::instance(), &files::PhoneDrops::changed, &page,
-                         [&page] { page.dropsChanged(); });
-    };
     accountpage::profileTabHooks().open = [](QWidget *context, app::OpenVault &vault, const appdata::ProfileRow &row) {
         using K = appdata::ProfileRow::Kind;
         auto *controller = dynamic_cast<app::AppController *>(&vault);
