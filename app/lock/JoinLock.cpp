@@ -19,6 +19,15 @@ QCoro::Task<void> pickOnDesktop(QPointer<QWidget> context, std::function<void(st
     if (picked) picked(password);
 }
 
+// The phone forms' password generator.
+class PhonePasswordPicker final : public mobile::forms::PasswordPicker {
+public:
+    void pick(QWidget *context, std::function<void(std::optional<QString>)> picked) override
+    {
+        app::openPasswordGenerator(context, std::move(picked));
+    }
+};
+
 } // namespace
 
 void joinLock()
@@ -29,10 +38,7 @@ void joinLock()
     forms::deskHooks().passwordGenerator = [](QWidget *context, std::function<void(std::optional<QString>)> picked) {
         pickOnDesktop(context, std::move(picked));
     };
-    mobile::forms::FormPages::instance().generatePassword = [](QWidget *context,
-                                                               std::function<void(std::optional<QString>)> picked) {
-        app::openPasswordGenerator(context, std::move(picked));
-    };
+    mobile::forms::passwordPicker().provide<PhonePasswordPicker>();
 }
 
 } // namespace applock

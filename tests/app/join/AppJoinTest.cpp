@@ -31,8 +31,6 @@ const std::map<QString, const char *> knownGaps = {
     // prompt marks.
     {QStringLiteral("workspace::tabViewHooks().connectScreen"), "connect screen"},
     {QStringLiteral("workspace::tabViewHooks().promptMark"), "prompt marks"},
-    // The phone's forms: the saved login offered after a form.
-    {QStringLiteral("mobile::forms::FormPages::instance().offerSavedLogin"), "phone saved login offer"},
     // The keeping cards of a pane (kept tmux sessions, tmux offers): the tmux service has no
     // desktop views of them yet.
     {QStringLiteral("workspace::noticeHooks().keepCards"), "keeping cards"},
