@@ -19,6 +19,15 @@ QCoro::Task<void> pickOnDesktop(QPointer<QWidget> context, std::function<void(st
     if (picked) picked(password);
 }
 
+// The profile tab's security line: how the app lock unlocks.
+class LockLine final : public mobile::accountpage::ProfileValue {
+public:
+    std::optional<QString> value(app::OpenVault &, const QString &language) override
+    {
+        return app::lockSecurityValue(app::AppLock::current(), language);
+    }
+};
+
 // The phone forms' password generator.
 class PhonePasswordPicker final : public mobile::forms::PasswordPicker {
 public:
@@ -32,9 +41,7 @@ public:
 
 void joinLock()
 {
-    mobile::accountpage::profileTabHooks().securityValue = [](app::OpenVault &, const QString &language) {
-        return app::lockSecurityValue(app::AppLock::current(), language);
-    };
+    mobile::accountpage::securityValue().provide<LockLine>();
     forms::deskHooks().passwordGenerator = [](QWidget *context, std::function<void(std::optional<QString>)> picked) {
         pickOnDesktop(context, std::move(picked));
     };

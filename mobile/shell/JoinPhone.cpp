@@ -64,18 +64,11 @@ private:
     app::AppController &_controller;
 };
 
-} // namespace
-
-void joinPhone(app::HostContext host)
-{
-    forms::joinFormPages();
-    files::joinBrowseScreens();
-    containers::joinContainersPhone();
-    term::joinPhoneTerminal();
-    joinTerminalPieces();
-    joinKeyboardSettings();
-    joinTerminalPanel();
-    accountpage::profileTabHooks().open = [](QWidget *context, app::OpenVault &vault, const appdata::ProfileRow &row) {
+// The profile tab's rows open their pages on the tab's navigator.
+class PhoneProfilePages final : public accountpage::ProfilePages {
+public:
+    void open(QWidget *context, app::OpenVault &vault, const appdata::ProfileRow &row) override
+    {
         using K = appdata::ProfileRow::Kind;
         auto *controller = dynamic_cast<app::AppController *>(&vault);
         PhoneNavigator *navigator = PhoneNavigator::of(context);
@@ -90,7 +83,21 @@ void joinPhone(app::HostContext host)
             page = PhoneShell::unavailablePage(
                 appdata::NavSections::label(row, appdata::NavLayout::desktop, vault.language()), vault.language());
         navigator->push(page);
-    };
+    }
+};
+
+} // namespace
+
+void joinPhone(app::HostContext host)
+{
+    forms::joinFormPages();
+    files::joinBrowseScreens();
+    containers::joinContainersPhone();
+    term::joinPhoneTerminal();
+    joinTerminalPieces();
+    joinKeyboardSettings();
+    joinTerminalPanel();
+    accountpage::profilePages().provide<PhoneProfilePages>();
     shell::setPhoneShell([](app::HostContext host, app::AppController &controller, QWidget *parent) -> QWidget * {
         PhoneShell::Pages pages;
         // The sections and pages other areas lend the vaults tab and its drawer.
