@@ -19,6 +19,7 @@
 #include "app/forms/JoinForms.h"
 #include "app/hosts/JoinHosts.h"
 #include "app/keys/JoinKeys.h"
+#include "app/knownhosts/JoinKnownHosts.h"
 #include "app/lock/JoinLock.h"
 #include "app/recordings/JoinRecordings.h"
 #include "app/sending/JoinSending.h"
@@ -34,6 +35,7 @@
 #include "app/teams/JoinTransfer.h"
 #include "app/teams/JoinWorkgroups.h"
 #include "app/themes/JoinThemes.h"
+#include "app/tunnels/JoinTunnels.h"
 #include "app/vaults/JoinVaults.h"
 #include "app/workspace/JoinWorkspace.h"
 #include "core_api/ReplyPorts.h"
@@ -71,7 +73,9 @@ void joinAreas(HostContext host)
     teams::joinTransfer();
     sharing::joinSharing();
     sending::joinSending();
+    snippets::joinTunnels();
     snippets::joinSnippets();
+    snippets::joinKnownHosts();
     agents::joinAgents(host);
     applock::joinLock();
     mobile::joinPhone(host);

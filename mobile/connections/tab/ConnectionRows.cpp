@@ -27,8 +27,8 @@
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
 #include "mobile/sharing/PhoneSharing.h"
-#include "mobile/snippets/TunnelsPage.h"
 #include "mobile/terminal/PagePlace.h"
+#include "mobile/tunnels/TunnelsPage.h"
 #include "terminal/session/TerminalSession.h"
 
 #include <QHBoxLayout>

@@ -10,7 +10,7 @@
 #include "app/sessions/ToolConnections.h"
 #include "app/sessions/VaultTunnels.h"
 #include "app/sessions/tmux/KeptText.h"
-#include "app/snippets/tunnels/TunnelManager.h"
+#include "app/tunnels/TunnelManager.h"
 #include "data/NavSections.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
@@ -30,8 +30,8 @@
 #include "mobile/kit/SwipeHold.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextBlock.h"
-#include "mobile/snippets/TunnelsPage.h"
 #include "mobile/terminal/PagePlace.h"
+#include "mobile/tunnels/TunnelsPage.h"
 #include "tablet/SplitPane.h"
 #include "terminal/session/TerminalSession.h"
 

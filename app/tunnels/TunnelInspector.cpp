@@ -1,4 +1,4 @@
-#include "app/snippets/tunnels/TunnelInspector.h"
+#include "app/tunnels/TunnelInspector.h"
 
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
@@ -10,8 +10,8 @@
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/sessions/OpenVault.h"
-#include "app/snippets/tunnels/TunnelManager.h"
-#include "app/snippets/tunnels/TunnelTexts.h"
+#include "app/tunnels/TunnelManager.h"
+#include "app/tunnels/TunnelTexts.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Drafts.h"
 #include "data/vault/Host.h"

@@ -1,4 +1,4 @@
-#include "app/snippets/tunnels/PortForwardingPage.h"
+#include "app/tunnels/PortForwardingPage.h"
 
 #include "app/snippets/BesideInspector.h"
 
@@ -18,10 +18,10 @@
 #include "app/kit/T.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/ToolConnections.h"
-#include "app/snippets/tunnels/TunnelInspector.h"
-#include "app/snippets/tunnels/TunnelManager.h"
-#include "app/snippets/tunnels/TunnelTexts.h"
-#include "app/snippets/tunnels/TunnelWizard.h"
+#include "app/tunnels/TunnelInspector.h"
+#include "app/tunnels/TunnelManager.h"
+#include "app/tunnels/TunnelTexts.h"
+#include "app/tunnels/TunnelWizard.h"
 #include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"

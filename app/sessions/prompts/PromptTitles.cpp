@@ -1,4 +1,4 @@
-#include "app/sessions/small/SmallServices.h"
+#include "app/sessions/prompts/PromptTitles.h"
 
 #include "l10n/TextTable.h"
 

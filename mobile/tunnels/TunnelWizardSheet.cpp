@@ -1,8 +1,8 @@
-#include "mobile/snippets/TunnelWizardSheet.h"
+#include "mobile/tunnels/TunnelWizardSheet.h"
 
 #include "app/sessions/OpenVault.h"
-#include "app/snippets/tunnels/TunnelManager.h"
-#include "app/snippets/tunnels/TunnelTexts.h"
+#include "app/tunnels/TunnelManager.h"
+#include "app/tunnels/TunnelTexts.h"
 #include "core_api/ShownText.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
@@ -21,7 +21,7 @@
 #include "mobile/kit/ValueRow.h"
 #include "mobile/kit/Ws.h"
 #include "mobile/snippets/PhoneSnippetTexts.h"
-#include "mobile/snippets/TunnelForm.h"
+#include "mobile/tunnels/TunnelForm.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

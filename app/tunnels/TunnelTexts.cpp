@@ -1,4 +1,4 @@
-#include "app/snippets/tunnels/TunnelTexts.h"
+#include "app/tunnels/TunnelTexts.h"
 #include "l10n/gen/Shared.h"
 
 namespace snippets {

@@ -1,10 +1,10 @@
-#include "mobile/snippets/TunnelsPage.h"
+#include "mobile/tunnels/TunnelsPage.h"
 
 #include "app/kit/QvGlyph.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/ToolConnections.h"
-#include "app/snippets/tunnels/TunnelManager.h"
-#include "app/snippets/tunnels/TunnelWizard.h"
+#include "app/tunnels/TunnelManager.h"
+#include "app/tunnels/TunnelWizard.h"
 #include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
@@ -29,8 +29,8 @@
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/snippets/PhoneSnippetTexts.h"
-#include "mobile/snippets/TunnelForm.h"
-#include "mobile/snippets/TunnelWizardSheet.h"
+#include "mobile/tunnels/TunnelForm.h"
+#include "mobile/tunnels/TunnelWizardSheet.h"
 #include "mobile/vaults/VaultSelector.h"
 
 #include <QHBoxLayout>

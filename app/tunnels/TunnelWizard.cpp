@@ -1,4 +1,4 @@
-#include "app/snippets/tunnels/TunnelWizard.h"
+#include "app/tunnels/TunnelWizard.h"
 
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
@@ -9,7 +9,7 @@
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
-#include "app/snippets/tunnels/TunnelTexts.h"
+#include "app/tunnels/TunnelTexts.h"
 #include "core_api/ShownText.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"

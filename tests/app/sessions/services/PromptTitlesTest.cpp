@@ -1,6 +1,6 @@
 // Login-question titles and the kept-sessions list of a server
 // (against a recorded server run).
-#include "app/sessions/small/SmallServices.h"
+#include "app/sessions/prompts/PromptTitles.h"
 #include "app/sessions/tmux/ActiveSessionsModel.h"
 #include "app/sessions/tmux/TmuxService.h"
 
@@ -16,7 +16,7 @@ using testing_support::awaitTask;
 
 namespace {
 
-TEST(SmallServices, LoginQuestionTitles)
+TEST(PromptTitles, LoginQuestionTitles)
 {
     EXPECT_EQ(promptTitle(QStringLiteral("en"), QStringLiteral("Login"), QStringLiteral("bastion"), true),
               QStringLiteral("Jump host bastion asks"));
