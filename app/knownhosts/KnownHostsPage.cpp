@@ -2,8 +2,8 @@
 
 #include "app/snippets/BesideInspector.h"
 
-#include "app/hosts/HostImports.h"
 #include "app/hosts/ListOptions.h"
+#include "app/hosts/service/HostImports.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/DeskLists.h"

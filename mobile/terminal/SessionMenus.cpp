@@ -1,5 +1,5 @@
 #include "mobile/terminal/SessionMenus.h"
-#include "app/agents/AgentsHub.h"
+#include "app/agents/service/AgentsHub.h"
 #include "app/sharing/ShareDialogs.h"
 #include "app/sharing/ShareViews.h"
 #include "data/sharing/ShareHost.h"
@@ -7,7 +7,7 @@
 #include "mobile/kit/PhoneToast.h"
 #include "mobile/snippets/BroadcastSheet.h"
 
-#include "app/agents/PaneSuggestions.h"
+#include "app/assistant/service/PaneSuggestions.h"
 #include "app/connections/tools/CommandRecording.h"
 #include "app/sessions/Openers.h"
 #include "app/sessions/SessionTabs.h"

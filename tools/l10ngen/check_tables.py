@@ -397,7 +397,7 @@ CHAINED = re.compile(r'\b(?:es|fr|it)\s*\?\s*(?:QStringLiteral\(|QString::fromUt
 FOUR = re.compile(r'\b(\w+)\(\s*(?:[\w.>-]+\s*,\s*)?' + r'\s*,\s*'.join([r'"((?:[^"\\]|\\.)*)"(?:\s*"(?:[^"\\]|\\.)*")*'] * 4)
                   + r'\s*\)')
 FORMATS = {
-    'app/agents/Dictation.cpp': "the recogniser's locale tag",
+    'app/agents/service/Dictation.cpp': "the recogniser's locale tag",
     'app/recordings/views/RecordingFormats.cpp': 'the unit of a size',
     'assist/ModelText.cpp': "the answer's language named in the model's prompt",
     'app/teams/JoinTeam.cpp': "the account page's address",

@@ -1,7 +1,7 @@
 #include "mobile/connections/tab/ConnectionsTab.h"
 #include "mobile/sharing/PhoneSharing.h"
 
-#include "app/agents/AgentsHub.h"
+#include "app/agents/service/AgentsHub.h"
 #include "app/kit/QvGlyph.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"
