@@ -3,6 +3,7 @@
 #include "app/enrolment/JoinEnrolment.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/OpenVault.h"
+#include "app/sessions/VaultPart.h"
 #include "data/account/AccountApi.h"
 #include "data/enrolment/SecureAccount.h"
 #include "mobile/account/AccountSectionHooks.h"
@@ -24,12 +25,10 @@ public:
         SecureAccountServices services;
         services.owner = ownerAskOver(context);
         services.account = account::AccountApi::core();
-        // The servers' step opens the vault's keys page, which the whole controller serves.
-        if (auto *controller = dynamic_cast<app::AppController *>(&vault)) {
-            QPointer<QObject> alive(&controller->lifetime());
-            services.keysPage = [controller, alive]() -> QWidget * {
-                return alive ? mobile::keys::keysPage(*controller) : nullptr;
-            };
+        // The servers' step opens the vault's keys page.
+        if (auto *keys = app::findVaultPart<mobile::keys::VaultKeysPage>(vault)) {
+            QPointer<mobile::keys::VaultKeysPage> alive(keys);
+            services.keysPage = [alive]() -> QWidget * { return alive ? alive->page() : nullptr; };
         }
         // The done page's first step makes a new kit for the same open vault.
         QPointer<QObject> open(&vault.lifetime());
@@ -59,6 +58,10 @@ public:
 
 void joinSecureAccount(app::HostContext)
 {
+    app::addVaultPartMaker([](app::AppController &controller) {
+        app::vaultPart<mobile::keys::VaultKeysPage>(
+            controller.lifetime(), [&controller] { return new mobile::keys::VaultKeysPage(controller); });
+    });
     mobile::accountpage::secureAccount().provide<SecureAccountPages>();
     mobile::accountpage::recoveryKits().provide<NewKitPages>();
 }

@@ -1,9 +1,9 @@
 #include "app/lock/JoinLock.h"
 
 #include "app/forms/DeskForm.h"
-#include "app/lock/AppLock.h"
 #include "app/lock/LockTexts.h"
 #include "app/lock/PasswordGenerator.h"
+#include "app/lock/service/AppLock.h"
 #include "mobile/account/ProfileTab.h"
 #include "mobile/forms/FormPages.h"
 
@@ -37,14 +37,21 @@ public:
     }
 };
 
+// The desktop forms' password generator.
+class DeskPasswordGenerator final : public forms::PasswordGenerator {
+public:
+    void pick(QWidget *context, std::function<void(std::optional<QString>)> picked) override
+    {
+        pickOnDesktop(context, std::move(picked));
+    }
+};
+
 } // namespace
 
 void joinLock()
 {
     mobile::accountpage::securityValue().provide<LockLine>();
-    forms::deskHooks().passwordGenerator = [](QWidget *context, std::function<void(std::optional<QString>)> picked) {
-        pickOnDesktop(context, std::move(picked));
-    };
+    forms::passwordGenerator().provide<DeskPasswordGenerator>();
     mobile::forms::passwordPicker().provide<PhonePasswordPicker>();
 }
 

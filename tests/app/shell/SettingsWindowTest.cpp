@@ -7,7 +7,7 @@
 #include "app/channels/MethodChannel.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/AboutSettingsPage.h"
 #include "app/shell/SecuritySettingsPage.h"
@@ -283,10 +283,14 @@ TEST_F(SettingsWindowTest, WithoutWindowsOfTheirOwnTheSettingsOpenAsASheet)
 TEST_F(SettingsWindowTest, TheTabletSheetListsTheCompactProfileTab)
 {
     shell::settingsServices().windowsAvailable = [] { return false; };
-    shell::settingsServices().profileList = [](app::OpenVault &vault, const appdata::ProfileRow &shown,
-                                               std::function<bool(const appdata::ProfileRow &)> showRow) {
-        return new mobile::accountpage::ProfileTab(vault, QStringLiteral("en"), std::move(showRow), shown);
+    struct CompactTab final : shell::CompactProfileList {
+        QWidget *list(app::OpenVault &vault, const appdata::ProfileRow &shown,
+                      std::function<bool(const appdata::ProfileRow &)> showRow) override
+        {
+            return new mobile::accountpage::ProfileTab(vault, QStringLiteral("en"), std::move(showRow), shown);
+        }
     };
+    auto earlierList = shell::compactProfileList().provide(std::make_unique<CompactTab>());
     std::vector<appdata::ProfileRow> opened;
     auto before = mobile::accountpage::profilePages().provide(std::make_unique<account_test::NotedRows>(opened));
     QWidget main;
@@ -337,7 +341,7 @@ TEST_F(SettingsWindowTest, TheTabletSheetListsTheCompactProfileTab)
     }
     sheet->close();
     mobile::accountpage::profilePages().provide(std::move(before));
-    shell::settingsServices().profileList = nullptr;
+    shell::compactProfileList().provide(std::move(earlierList));
     shell::settingsServices().windowsAvailable = nullptr;
 }
 
