@@ -285,12 +285,6 @@ QWidget *PhoneShell::unavailablePage(const QString &title, const QString &langua
     return NoticePage::unavailable(title, language, parent);
 }
 
-std::function<void(const QString &)> &PhoneShell::tabObserver()
-{
-    static std::function<void(const QString &)> observer;
-    return observer;
-}
-
 bool PhoneShell::atRoot(int tab) const
 {
     const PhoneNavigator *navigator = _navigators.at(size_t(tab));
@@ -308,7 +302,7 @@ void PhoneShell::goTab(int index, std::function<void(PhoneNavigator &)> then)
         _vault.data().discardBlankEntries();
         Haptic::select();
         static const char *const names[] = {"vaults", "connections", "profile"};
-        if (tabObserver()) tabObserver()(QString::fromLatin1(names[index]));
+        if (StepTrail *trail = stepTrail().get()) trail->tabChosen(QString::fromLatin1(names[index]));
         Q_EMIT tabChanged(index);
     }
     PhoneNavigator *navigator = _navigators[size_t(index)];

@@ -28,10 +28,6 @@ const std::map<QString, const char *> knownGaps = {
     // prompt marks.
     {QStringLiteral("workspace::tabViewHooks().connectScreen"), "connect screen"},
     {QStringLiteral("workspace::tabViewHooks().promptMark"), "prompt marks"},
-    // The phone's forms: the saved login offered after a form.
-    {QStringLiteral("mobile::forms::FormPages::instance().offerSavedLogin"), "phone saved login offer"},
-    // Opening a downloaded file in another app: Linux has no system share sheet.
-    {QStringLiteral("mobile::files::folderPageHooks().share"), "the system share sheet"},
     // The keeping cards of a pane (kept tmux sessions, tmux offers): the tmux service has no
     // desktop views of them yet.
     {QStringLiteral("workspace::noticeHooks().keepCards"), "keeping cards"},
@@ -47,7 +43,6 @@ const std::map<QString, const char *> withDefaults = {
     {QStringLiteral("hosts::importSeams().confirmRisks"), "a dialog with a box per risk"},
     {QStringLiteral("files::fileListHooks().pickFiles"), "Qt's file dialog"},
     {QStringLiteral("mobile::hosts::ServersHooks::instance().pickFile"), "the system's file dialog"},
-    {QStringLiteral("mobile::files::browseHooks().frontContext"), "the active window"},
     {QStringLiteral("shell::settingsServices().windowsAvailable"), "windows of their own"},
     {QStringLiteral("app::toolConnectionHooks().beginConnection"), "the controller's connection history"},
     {QStringLiteral("app::toolConnectionHooks().deviceSign"), "refused, the core tries the next way"},
@@ -58,17 +53,6 @@ const std::map<QString, const char *> withDefaults = {
     {QStringLiteral("shell::seams().lockApp"), "the open vault's app lock"},
     {QStringLiteral("shell::seams().signInAgain"), "the root's, while a vault is open"},
 };
-
-// Slots set by the phone shell as it is made, over its controller: the desktop shell has no use
-// for them.
-const char *const phoneShellOnly[] = {"mobile::files::folderPageHooks().", "mobile::files::PhoneDrops::lockedTest()"};
-
-bool phoneShellOnlySlot(const QString &name)
-{
-    for (const char *prefix : phoneShellOnly)
-        if (name.startsWith(QLatin1String(prefix))) return true;
-    return false;
-}
 
 using AppJoin = qv::test::opened::OpenedApp;
 
@@ -96,7 +80,6 @@ TEST_F(AppJoin, EveryHookSlotOfABuiltAreaIsSet)
             continue;
         }
         if (withDefaults.contains(slot.name)) continue;
-        if (shell == Shell::desktop && phoneShellOnlySlot(slot.name)) continue;
         EXPECT_TRUE(slot.set) << slot.name.toStdString() << " is left unset";
     }
     for (const auto &[name, why] : knownGaps) EXPECT_TRUE(byName.contains(name)) << "no such slot: " << why;
