@@ -5,7 +5,7 @@
 #include "app/kit/T.h"
 #include "app/sensitive/HiddenMark.h"
 #include "app/sessions/Tabs.h"
-#include "app/workspace/ProgressReport.h"
+#include "app/workspace/views/ProgressReport.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneMarks.h"
 #include "mobile/terminal/TerminalPageTexts.h"

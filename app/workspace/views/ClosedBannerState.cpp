@@ -1,4 +1,4 @@
-#include "app/workspace/ClosedBannerState.h"
+#include "app/workspace/views/ClosedBannerState.h"
 
 #include "app/sessions/Tabs.h"
 #include "app/sessions/alerts/AlertTexts.h"

@@ -1,4 +1,4 @@
-#include "app/workspace/PanelViews.h"
+#include "app/workspace/views/PanelViews.h"
 
 #include "app/kit/Field.h"
 #include "app/kit/T.h"

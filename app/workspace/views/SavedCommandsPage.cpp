@@ -1,4 +1,4 @@
-#include "app/workspace/SavedCommandsPage.h"
+#include "app/workspace/views/SavedCommandsPage.h"
 
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
@@ -11,8 +11,8 @@
 #include "app/sessions/Openers.h"
 #include "app/sessions/SessionQueries.h"
 #include "app/sessions/TabLayouts.h"
-#include "app/workspace/PanelTexts.h"
-#include "app/workspace/PanelViews.h"
+#include "app/workspace/views/PanelTexts.h"
+#include "app/workspace/views/PanelViews.h"
 #include "data/vault/Models.h"
 #include "terminal/PasteEncoding.h"
 #include "terminal/session/TerminalSession.h"

@@ -1,8 +1,8 @@
-#include "app/workspace/ProgressReport.h"
+#include "app/workspace/views/ProgressReport.h"
 
+#include "app/kit/KitText.h"
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
-#include "app/workspace/TabStates.h"
 #include "l10n/gen/Texts.h"
 #include "terminal/session/TerminalSession.h"
 
@@ -100,7 +100,7 @@ QSize TabProgress::sizeHint() const
     const int ring = int(std::ceil(_size + 0.5));
     if (!_showText) return {ring, ring};
     const QFontMetrics metrics(kit::T::font(_size, 500));
-    return {ring + textGap + textWidth(kit::T::font(_size, 500), label()), std::max(ring, metrics.height())};
+    return {ring + textGap + kit::textWidth(kit::T::font(_size, 500), label()), std::max(ring, metrics.height())};
 }
 
 void TabProgress::showEvent(QShowEvent *event)

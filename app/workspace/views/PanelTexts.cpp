@@ -1,4 +1,4 @@
-#include "app/workspace/PanelTexts.h"
+#include "app/workspace/views/PanelTexts.h"
 #include "l10n/gen/Shared.h"
 
 namespace workspace {
