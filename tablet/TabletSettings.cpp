@@ -1,8 +1,8 @@
 #include "tablet/TabletSettings.h"
 
+#include "mobile/kit/NoticePage.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/Ws.h"
-#include "mobile/shell/NoticePage.h"
 #include "tablet/TabletFormSheet.h"
 
 #include <QPainter>

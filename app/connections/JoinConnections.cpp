@@ -13,9 +13,9 @@
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/WindowManager.h"
 #include "mobile/forms/FormPages.h"
+#include "mobile/kit/FormFactor.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/SheetBar.h"
-#include "mobile/shell/FormFactor.h"
 
 #include <QMainWindow>
 #include <QPointer>

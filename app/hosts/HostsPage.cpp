@@ -30,7 +30,7 @@
 #include "data/vault/SyncService.h"
 #include "data/vault/Tags.h"
 #include "l10n/gen/Texts.h"
-#include "mobile/shell/NoticePage.h"
+#include "mobile/kit/NoticePage.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

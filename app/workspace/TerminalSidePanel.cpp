@@ -6,7 +6,7 @@
 #include "app/workspace/views/PanelTexts.h"
 #include "app/workspace/views/PanelViews.h"
 #include "app/workspace/views/SavedCommandsPage.h"
-#include "mobile/shell/NoticePage.h"
+#include "mobile/kit/NoticePage.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -12,6 +12,7 @@
 #include "mobile/kit/FieldRow.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/LargePage.h"
+#include "mobile/kit/NoticePage.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/Section.h"
@@ -19,7 +20,6 @@
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/ValueRow.h"
 #include "mobile/kit/Ws.h"
-#include "mobile/shell/NoticePage.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

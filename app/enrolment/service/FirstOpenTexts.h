@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/enrolment/FirstOpenController.h"
+#include "app/enrolment/service/FirstOpenController.h"
 
 #include <QString>
 

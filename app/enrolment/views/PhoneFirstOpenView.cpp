@@ -1,7 +1,9 @@
-#include "mobile/enrolment/PhoneFirstOpenView.h"
+#include "app/enrolment/views/PhoneFirstOpenView.h"
 
-#include "app/account/sso/SsoButtons.h"
-#include "app/keys/AppIconImage.h"
+#include "app/account/views/SsoButtons.h"
+#include "app/enrolment/views/PhoneKitView.h"
+#include "app/enrolment/views/PhoneNewDeviceView.h"
+#include "app/kit/AppIconImage.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
 #include "app/kit/QrCodeView.h"
@@ -13,11 +15,9 @@
 #include "data/vault/SyncService.h"
 #include "l10n/TextTable.h"
 #include "l10n/gen/Shared.h"
-#include "mobile/enrolment/PhoneKitView.h"
-#include "mobile/enrolment/PhoneNewDeviceView.h"
 #include "mobile/kit/ActionSheet.h"
+#include "mobile/kit/FormFactor.h"
 #include "mobile/kit/PhoneDialogs.h"
-#include "mobile/shell/FormFactor.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -413,7 +413,7 @@ kit::ButtonFrame *PhoneFirstOpenView::secondary(const QString &key, const QStrin
 
 QWidget *PhoneFirstOpenView::welcome()
 {
-    auto *icon = new keys::AppIconImage(96, false);
+    auto *icon = new kit::AppIconImage(96, false);
     icon->setObjectName(QStringLiteral("welcome-icon"));
     auto *iconRow = new QWidget;
     auto *iconLayout = new QHBoxLayout(iconRow);

@@ -1,4 +1,4 @@
-#include "app/keys/AppIconImage.h"
+#include "app/kit/AppIconImage.h"
 
 #include "app/kit/T.h"
 
@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-namespace keys {
+namespace kit {
 
 namespace {
 
@@ -159,4 +159,4 @@ void AppIconImage::paintEvent(QPaintEvent *)
     paint(p, tile, kit::T::palette().brightness == kit::Brightness::dark);
 }
 
-} // namespace keys
+} // namespace kit

@@ -1,7 +1,7 @@
-#include "app/enrolment/AccountRecoverController.h"
+#include "app/enrolment/service/AccountRecoverController.h"
 
-#include "app/enrolment/FirstOpenController.h"
-#include "app/enrolment/FirstOpenTexts.h"
+#include "app/enrolment/service/FirstOpenController.h"
+#include "app/enrolment/service/FirstOpenTexts.h"
 #include "core_api/ShownText.h"
 #include "data/enrolment/EnrolErrors.h"
 

@@ -1,4 +1,4 @@
-#include "app/enrolment/SecretClipboard.h"
+#include "app/enrolment/service/SecretClipboard.h"
 
 #include "app/channels/BinaryMessenger.h"
 #include "app/channels/MethodChannel.h"

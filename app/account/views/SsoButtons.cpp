@@ -1,4 +1,4 @@
-#include "app/account/sso/SsoButtons.h"
+#include "app/account/views/SsoButtons.h"
 
 #include "app/kit/T.h"
 

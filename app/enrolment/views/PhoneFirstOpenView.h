@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/enrolment/FirstOpenController.h"
-#include "app/enrolment/FirstOpenTexts.h"
+#include "app/enrolment/service/FirstOpenController.h"
+#include "app/enrolment/service/FirstOpenTexts.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -5,7 +5,7 @@
 
 class QPainter;
 
-namespace keys {
+namespace kit {
 
 // The app's logo as a square tile with rounded corners over one soft shadow of the same shape,
 // which the desktop launch splash shows above the app's name. The widget leaves room around the
@@ -42,4 +42,4 @@ private:
     double _size;
 };
 
-} // namespace keys
+} // namespace kit

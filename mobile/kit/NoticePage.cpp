@@ -1,4 +1,4 @@
-#include "mobile/shell/NoticePage.h"
+#include "mobile/kit/NoticePage.h"
 
 #include "l10n/TextTable.h"
 #include "mobile/kit/PhoneButton.h"

@@ -1,4 +1,4 @@
-#include "mobile/enrolment/PhoneNewDeviceView.h"
+#include "app/enrolment/views/PhoneNewDeviceView.h"
 
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"

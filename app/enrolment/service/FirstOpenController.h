@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/enrolment/AccountRecoverController.h"
-#include "app/enrolment/StartOverController.h"
+#include "app/enrolment/service/AccountRecoverController.h"
+#include "app/enrolment/service/StartOverController.h"
 #include "data/account/AccountSwitch.h"
 #include "data/enrolment/CodeWait.h"
 #include "data/enrolment/DeviceSignIn.h"

@@ -1,4 +1,4 @@
-#include "app/enrolment/KitSaveDialog.h"
+#include "app/enrolment/views/KitSaveDialog.h"
 
 #include "app/kit/Dialogs.h"
 

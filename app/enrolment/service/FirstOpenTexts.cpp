@@ -1,4 +1,4 @@
-#include "app/enrolment/FirstOpenTexts.h"
+#include "app/enrolment/service/FirstOpenTexts.h"
 
 #include "core_api/ShownText.h"
 #include "data/account/GoogleSignIn.h"

@@ -1,4 +1,4 @@
-#include "mobile/account/PhoneLeakCheck.h"
+#include "app/account/views/PhoneLeakCheck.h"
 
 #include "app/kit/AnyIcon.h"
 #include "app/kit/QvGlyph.h"

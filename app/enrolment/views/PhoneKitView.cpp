@@ -1,7 +1,7 @@
-#include "mobile/enrolment/PhoneKitView.h"
+#include "app/enrolment/views/PhoneKitView.h"
 
-#include "app/enrolment/KitSaveDialog.h"
-#include "app/enrolment/SecretClipboard.h"
+#include "app/enrolment/service/SecretClipboard.h"
+#include "app/enrolment/views/KitSaveDialog.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/T.h"
 #include "data/enrolment/RecoveryKitPdf.h"

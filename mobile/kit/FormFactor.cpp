@@ -1,4 +1,4 @@
-#include "mobile/shell/FormFactor.h"
+#include "mobile/kit/FormFactor.h"
 
 #include <QScreen>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "app/enrolment/FirstOpenController.h"
+#include "app/enrolment/service/FirstOpenController.h"
 
 #include "data/enrolment/EnrolErrors.h"
 #include "data/vault/SyncService.h"
