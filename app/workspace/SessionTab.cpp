@@ -3,7 +3,7 @@
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
-#include "app/sensitive/HiddenMark.h"
+#include "app/sensitive/views/HiddenMark.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"

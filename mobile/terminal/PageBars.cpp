@@ -3,7 +3,7 @@
 #include "app/kit/AnyIcon.h"
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
-#include "app/sensitive/HiddenMark.h"
+#include "app/sensitive/views/HiddenMark.h"
 #include "app/sessions/Tabs.h"
 #include "app/workspace/views/ProgressReport.h"
 #include "mobile/kit/Haptic.h"

@@ -1,4 +1,4 @@
-#include "app/sensitive/HT.h"
+#include "app/sensitive/service/HT.h"
 #include "l10n/gen/Shared.h"
 
 #include <QWidget>

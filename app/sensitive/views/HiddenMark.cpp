@@ -1,8 +1,8 @@
-#include "app/sensitive/HiddenMark.h"
+#include "app/sensitive/views/HiddenMark.h"
 
 #include "app/kit/IconFont.h"
 #include "app/kit/T.h"
-#include "app/sensitive/HT.h"
+#include "app/sensitive/service/HT.h"
 #include "terminal/session/TerminalSession.h"
 
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/sensitive/HideSensitive.h"
+#include "app/sensitive/service/HideSensitive.h"
 
 #include "core_api/modules/Sensitive.h"
 #include "core_api/modules/Terminal.h"
