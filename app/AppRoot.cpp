@@ -7,6 +7,7 @@
 #include "app/account/JoinAccountSections.h"
 #include "app/account/JoinDeviceVaults.h"
 #include "app/agents/JoinAgents.h"
+#include "app/assistant/JoinAssistant.h"
 #include "app/cloud/JoinCloud.h"
 #include "app/connections/JoinConnections.h"
 #include "app/connections/history/JoinHistory.h"
@@ -77,6 +78,7 @@ void joinAreas(HostContext host)
     snippets::joinSnippets();
     snippets::joinKnownHosts();
     agents::joinAgents(host);
+    agents::joinAssistant();
     applock::joinLock();
     mobile::joinPhone(host);
     mobile::joinTermSettings();

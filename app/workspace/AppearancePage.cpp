@@ -6,7 +6,7 @@
 #include "app/kit/T.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/TerminalLook.h"
-#include "app/themes/MyThemes.h"
+#include "app/themes/service/MyThemes.h"
 #include "app/workspace/views/PanelTexts.h"
 #include "app/workspace/views/PanelViews.h"
 #include "data/vault/AppData.h"

@@ -1,7 +1,7 @@
 #include "mobile/terminal/TerminalSettingsPage.h"
 
-#include "app/agents/AskHome.h"
-#include "app/agents/OwnModelSetting.h"
+#include "app/assistant/service/AskHome.h"
+#include "app/assistant/views/OwnModelSetting.h"
 #include "app/connections/tools/CommandHistory.h"
 #include "app/connections/tools/CommandRecording.h"
 #include "app/kit/Toast.h"

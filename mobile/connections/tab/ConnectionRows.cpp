@@ -1,6 +1,6 @@
 #include "mobile/connections/tab/ConnectionRows.h"
 
-#include "app/agents/AgentsHub.h"
+#include "app/agents/service/AgentsHub.h"
 #include "app/connections/connect/ConnectTexts.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"

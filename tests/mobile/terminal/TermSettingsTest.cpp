@@ -7,11 +7,11 @@
 // program's notification raises none. Screenshots of both pages, phone and window, dark and light.
 #include "app/kit/T.h"
 #include "app/AppRoot.h"
-#include "app/agents/AskHome.h"
+#include "app/assistant/service/AskHome.h"
 #include "app/channels/BinaryMessenger.h"
 #include "app/connections/tools/CommandHistory.h"
 #include "app/connections/tools/CommandRecording.h"
-#include "app/diagnostics/LocalNotify.h"
+#include "app/diagnostics/service/LocalNotify.h"
 #include "app/kit/Motion.h"
 #include "app/kit/Theme.h"
 #include "app/sessions/AppController.h"

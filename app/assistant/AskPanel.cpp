@@ -1,8 +1,8 @@
-#include "app/agents/AskPanel.h"
+#include "app/assistant/AskPanel.h"
 
-#include "app/agents/AskHome.h"
-#include "app/agents/OsBadge.h"
-#include "app/agents/OwnModelSetting.h"
+#include "app/assistant/service/AskHome.h"
+#include "app/assistant/views/OsBadge.h"
+#include "app/assistant/views/OwnModelSetting.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"

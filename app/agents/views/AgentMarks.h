@@ -4,7 +4,7 @@
 // the agent waits, with a ringed dot of its phase), its badge, and the phase mark of the agent
 // view's header; the phase colours and labels every agent screen shares.
 
-#include "app/agents/AgentsHub.h"
+#include "app/agents/service/AgentsHub.h"
 
 #include <QColor>
 #include <QWidget>

@@ -7,7 +7,7 @@
 // list; the phone agent page full screen (`phone` enlarges the controls). Every refusal ends in a
 // notice through the host.
 
-#include "app/agents/AgentsHub.h"
+#include "app/agents/service/AgentsHub.h"
 
 #include <QPointer>
 #include <QWidget>

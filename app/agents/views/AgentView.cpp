@@ -1,7 +1,7 @@
-#include "app/agents/screens/AgentView.h"
+#include "app/agents/views/AgentView.h"
 
-#include "app/agents/Dictation.h"
-#include "app/agents/screens/AgentMarks.h"
+#include "app/agents/service/Dictation.h"
+#include "app/agents/views/AgentMarks.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/T.h"

@@ -1,4 +1,4 @@
-#include "app/agents/PaneSuggestions.h"
+#include "app/assistant/service/PaneSuggestions.h"
 
 #include "app/connections/tools/CommandHistory.h"
 #include "app/connections/tools/CommandRecording.h"

@@ -1,4 +1,4 @@
-#include "app/agents/Dictation.h"
+#include "app/agents/service/Dictation.h"
 
 #include "app/channels/MethodChannel.h"
 

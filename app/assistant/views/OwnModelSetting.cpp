@@ -1,4 +1,4 @@
-#include "app/agents/OwnModelSetting.h"
+#include "app/assistant/views/OwnModelSetting.h"
 
 #include "app/kit/KitText.h"
 #include "app/kit/T.h"

@@ -1,4 +1,4 @@
-#include "app/agents/screens/AgentMarks.h"
+#include "app/agents/views/AgentMarks.h"
 
 #include "app/kit/AnyIcon.h"
 #include "app/kit/T.h"

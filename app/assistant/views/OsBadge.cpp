@@ -1,4 +1,4 @@
-#include "app/agents/OsBadge.h"
+#include "app/assistant/views/OsBadge.h"
 
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
