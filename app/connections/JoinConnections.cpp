@@ -9,7 +9,7 @@
 #include "app/sessions/AppController.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/SettingsWindow.h"
-#include "mobile/shell/FormFactor.h"
+#include "mobile/kit/FormFactor.h"
 
 #include <QMainWindow>
 

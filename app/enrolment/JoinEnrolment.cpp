@@ -1,7 +1,7 @@
 #include "app/enrolment/JoinEnrolment.h"
 
 #include "app/enrolment/OwnerCheckHost.h"
-#include "app/enrolment/SecretClipboard.h"
+#include "app/enrolment/service/SecretClipboard.h"
 #include "app/keys/RevealGate.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/OpenVault.h"

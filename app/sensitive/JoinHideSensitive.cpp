@@ -1,8 +1,8 @@
 #include "app/sensitive/JoinHideSensitive.h"
 
-#include "app/sensitive/HideSensitive.h"
 #include "app/sensitive/SensitiveFlows.h"
 #include "app/sensitive/SensitiveSettings.h"
+#include "app/sensitive/service/HideSensitive.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/SessionMade.h"

@@ -13,7 +13,7 @@
 #include "app/shell/UpdatePages.h"
 #include "app/shell/WindowManager.h"
 #include "data/DevicePrefs.h"
-#include "mobile/shell/FormFactor.h"
+#include "mobile/kit/FormFactor.h"
 
 #include <QMainWindow>
 

@@ -3,6 +3,7 @@
 #include "app/lock/AppLockSection.h"
 #include "app/sessions/VaultPart.h"
 
+#include "app/account/views/PhoneLeakCheck.h"
 #include "app/kit/QvGlyph.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/ServerWatch.h"
@@ -11,7 +12,6 @@
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "l10n/gen/Texts.h"
-#include "mobile/account/PhoneLeakCheck.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/Section.h"
 

@@ -1,6 +1,6 @@
 #include "mobile/account/PhoneDeviceSignInSection.h"
 
-#include "app/enrolment/FirstOpenTexts.h"
+#include "app/enrolment/service/FirstOpenTexts.h"
 #include "data/enrolment/DeviceSignIn.h"
 #include "mobile/account/AccountSectionHooks.h"
 #include "mobile/kit/HapticSwitch.h"

@@ -12,6 +12,7 @@
 #include "mobile/kit/FieldRow.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/LargePage.h"
+#include "mobile/kit/NoticePage.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/Section.h"

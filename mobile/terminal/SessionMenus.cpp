@@ -22,6 +22,7 @@
 #include "l10n/gen/Shared.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/Haptic.h"
+#include "mobile/kit/NoticePage.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/sessions/PhoneOpeners.h"

@@ -9,6 +9,7 @@
 #include "data/vault/Host.h"
 #include "mobile/files/browse/FilesPage.h"
 #include "mobile/kit/Haptic.h"
+#include "mobile/kit/NoticePage.h"
 #include "mobile/kit/PhoneIcons.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/TextBlock.h"

@@ -20,6 +20,7 @@
 #include "mobile/kit/GroupHeader.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/LargePage.h"
+#include "mobile/kit/NoticePage.h"
 #include "mobile/kit/PhoneIcons.h"
 #include "mobile/kit/PhoneMarks.h"
 #include "mobile/kit/PhoneNavigator.h"
@@ -27,7 +28,6 @@
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
 #include "mobile/shell/GroupFolds.h"
-#include "mobile/shell/NoticePage.h"
 #include "tablet/SplitPane.h"
 #include "terminal/session/TerminalSession.h"
 

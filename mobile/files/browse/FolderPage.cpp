@@ -26,6 +26,7 @@
 #include "mobile/kit/FieldFrame.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/LargePage.h"
+#include "mobile/kit/NoticePage.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneIcons.h"
@@ -35,7 +36,6 @@
 #include "mobile/kit/SheetFrame.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextBlock.h"
-#include "mobile/shell/NoticePage.h"
 #include "tablet/SplitPane.h"
 #include "terminal/session/TerminalSession.h"
 

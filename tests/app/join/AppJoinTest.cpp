@@ -6,7 +6,7 @@
 #include "app/AppSlots.h"
 #include "app/shell/Commands.h"
 #include "data/DevicePrefs.h"
-#include "mobile/shell/FormFactor.h"
+#include "mobile/kit/FormFactor.h"
 #include "mobile/shell/PhoneShell.h"
 #include "tests/app/join/OpenedApp.h"
 

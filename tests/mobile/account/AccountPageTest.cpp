@@ -8,6 +8,7 @@
 // wrong password told, then the kit with the account's e-mail, after which the old Secret Key no
 // longer opens the vault). Screenshots phone and desktop, dark and light.
 #include "mobile/account/AccountPage.h"
+#include "app/enrolment/views/PhoneKitView.h"
 #include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"
 #include "app/sessions/OpenVault.h"
@@ -23,7 +24,6 @@
 #include "mobile/account/PhoneDeleteAccountSheet.h"
 #include "mobile/account/PhoneSignOut.h"
 #include "mobile/account/PhoneTwoFactorSheet.h"
-#include "mobile/enrolment/PhoneKitView.h"
 #include "mobile/enrolment/PhoneNewKit.h"
 #include "mobile/enrolment/SecureAccountPage.h"
 #include "mobile/kit/ActionSheet.h"
