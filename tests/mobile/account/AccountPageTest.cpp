@@ -39,6 +39,7 @@
 #include "support/ServerProcess.h"
 #include "tests/app/sessions/StandInVault.h"
 #include "tests/mobile/kit/PhoneAndDesktopShots.h"
+#include "tests/mobile/kit/PhoneTestSupport.h"
 #include "tests/support/AwaitTask.h"
 
 #include <QApplication>
@@ -259,6 +260,9 @@ protected:
 
     static qvsync::test::ServerProcess *server;
     static QString base;
+    // Toasts stay until a newer one replaces them: the checks that read them after a sheet has
+    // gone do not race their time on screen.
+    ManualTimers timers;
     QTemporaryDir folder;
     shell::VaultLocation location;
     vault::AppData data;
