@@ -325,7 +325,14 @@ void ModalHost::removeRoute(ModalRoute *route)
             _focusBefore->setFocus(Qt::OtherFocusReason);
         _focusBefore = nullptr;
         QTimer::singleShot(Motion::of(Motion::dialog).count() + 1, this, [this] {
-            if (!top()) hide();
+            if (top()) return;
+            hide();
+            // A fade that has not ended yet (its ticks came late) ends here: its layer would
+            // otherwise show again over the window with the next surface.
+            for (auto *layer : findChildren<ModalLayer *>(QString(), Qt::FindDirectChildrenOnly)) {
+                layer->hide();
+                layer->deleteLater();
+            }
         });
     }
 }

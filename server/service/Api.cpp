@@ -494,7 +494,8 @@ std::optional<HttpResponse> Api::route(store::Database &db, const HttpRequest &r
         }
         if (path == "/test/v1/clock" && request.method == "POST") {
             const json body = fields::bodyObject(request.body);
-            _clock.setOffset(db, fields::integer(body, "offset_ms", -(1ll << 50), 1ll << 50));
+            const bool held = body.contains("held") && fields::boolean(body, "held");
+            _clock.setOffset(db, fields::integer(body, "offset_ms", -(1ll << 50), 1ll << 50), held);
             return ok({{"time", _clock.nowMs(db)}});
         }
     }

@@ -301,6 +301,26 @@ TEST_P(SyncServerTest, SignInFailuresAreLimitedByTheServerUntilTheWindowEnds)
     EXPECT_EQ(count("activity WHERE event = 'signin.failed' AND count = 10"), 1);
 }
 
+TEST_P(SyncServerTest, AHeldTestClockStandsStillUntilSetAgain)
+{
+    // Held a day back: what the server stamps meanwhile carries that one moment.
+    const auto held = _server->post("/test/v1/clock", {{"offset_ms", -24ll * 3'600'000}, {"held", true}});
+    ASSERT_EQ(held.status, 200);
+    const int64_t at = held.json()["time"].get<int64_t>();
+    auto stamp = [&](const std::string &email) {
+        const auto mails = _server->get("/test/v1/outbox?to=" + email).json()["mails"];
+        return mails.empty() ? int64_t(-1) : mails.back()["created_at"].get<int64_t>();
+    };
+    for (const std::string email : {"ha@example.com", "hb@example.com"}) {
+        ASSERT_EQ(_server->post("/api/v1/signup/code", {{"email", email}}).status, 200);
+        EXPECT_EQ(stamp(email), at) << email;
+    }
+    // Set again without holding, it runs from the system's time plus the offset.
+    ASSERT_EQ(_server->post("/test/v1/clock", {{"offset_ms", 0}}).status, 200);
+    ASSERT_EQ(_server->post("/api/v1/signup/code", {{"email", "hc@example.com"}}).status, 200);
+    EXPECT_GT(stamp("hc@example.com"), at + 23ll * 3'600'000);
+}
+
 TEST_P(SyncServerTest, MailedCodesAreLimitedAndAWrongCodeCountsAgainstIt)
 {
     Client client{*_server};

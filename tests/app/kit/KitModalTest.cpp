@@ -18,10 +18,12 @@
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -400,6 +402,34 @@ TEST_F(Stage, AskYesNoEnterAcceptsUnlessDangerous)
     click(inTop<ButtonFrame>(QStringLiteral("confirm-remove")));
     ASSERT_TRUE(first->done);
     EXPECT_TRUE(*first->value);
+}
+
+TEST_F(Stage, ASurfaceStillFadingWhenTheHostHidesDoesNotShowAgainWithTheNext)
+{
+    Motion::setReduced(false);
+    auto first = run(dialogs::askYesNo(opener, QStringLiteral("Close 1 session?"), QStringLiteral("It ends."),
+                                       QStringLiteral("Close"), dialogs::Danger::yes));
+    ASSERT_NE(topCard(), nullptr);
+    QPointer<ModalLayer> fading = host()->top()->layer();
+    click(inTop(QStringLiteral("ask-cancel")));
+    ASSERT_TRUE(spinUntil([&] { return first->done; }));
+    EXPECT_FALSE(*first->value);
+    // A loaded machine starves the fade of its ticks: the host's own hiding comes first.
+    ASSERT_FALSE(fading.isNull());
+    for (auto *fade : fading->findChildren<QVariantAnimation *>(QString(), Qt::FindDirectChildrenOnly)) fade->pause();
+    ASSERT_TRUE(spinUntil([&] { return !host()->isVisible(); }));
+
+    auto second = run(dialogs::askYesNo(opener, QStringLiteral("Close 1 session?"), QStringLiteral("It ends."),
+                                        QStringLiteral("Close"), dialogs::Danger::yes));
+    ASSERT_NE(topCard(), nullptr);
+    std::vector<QWidget *> shownAccepts;
+    for (QWidget *accept : window.findChildren<QWidget *>(QStringLiteral("ask-accept")))
+        if (accept->isVisible()) shownAccepts.push_back(accept);
+    ASSERT_EQ(shownAccepts.size(), 1u) << "the question of before shows again under the new one";
+    EXPECT_EQ(shownAccepts.front(), inTop(QStringLiteral("ask-accept")));
+    click(shownAccepts.front());
+    ASSERT_TRUE(spinUntil([&] { return second->done; }));
+    EXPECT_TRUE(*second->value);
 }
 
 TEST_F(Stage, AskNameAndTell)

@@ -40,11 +40,11 @@
 #include "tests/app/sessions/StandInVault.h"
 #include "tests/mobile/account/AccountPointsDoubles.h"
 #include "tests/mobile/kit/PhoneAndDesktopShots.h"
+#include "tests/mobile/kit/PhoneTestSupport.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/KeptPoint.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -91,11 +91,11 @@ bool shows(const QWidget &root, const QString &text)
     return false;
 }
 
-// A code of the authenticator at a moment given in seconds from now.
-QString oathCode(const QString &setupKey, qint64 secondsAhead)
+// A code of the authenticator at a moment of the server's clock.
+QString oathCode(const QString &setupKey, qint64 atMs)
 {
     QProcess oath;
-    const qint64 at = QDateTime::currentSecsSinceEpoch() + secondsAhead;
+    const qint64 at = atMs / 1000;
     oath.start(QStringLiteral("oathtool"),
                {QStringLiteral("--totp"), QStringLiteral("-b"), QStringLiteral("-N"), QStringLiteral("@%1").arg(at),
                 setupKey});
@@ -169,6 +169,13 @@ protected:
     }
 
     static void moveClock(qint64 seconds) { server->post("/test/v1/clock", {{"offset_ms", seconds * 1000}}); }
+    // The server's clock moved and held still there, its time in milliseconds: a code of that
+    // time stays right however long the machine takes to send it.
+    static qint64 holdClock(qint64 seconds)
+    {
+        const auto reply = server->post("/test/v1/clock", {{"offset_ms", seconds * 1000}, {"held", true}}).json();
+        return reply.is_object() && reply.contains("time") ? reply["time"].get<qint64>() : 0;
+    }
 
     QString mailedCode(const QString &email) const
     {
@@ -255,6 +262,9 @@ protected:
 
     static qvsync::test::ServerProcess *server;
     static QString base;
+    // Toasts stay until a newer one replaces them: the checks that read them after a sheet has
+    // gone do not race their time on screen.
+    ManualTimers timers;
     QTemporaryDir folder;
     shell::VaultLocation location;
     vault::AppData data;
@@ -328,7 +338,9 @@ TEST_F(AccountPageTest, PasswordAndTwoFactorThenSigningInAgain)
     ASSERT_TRUE(spinUntil([&] { return totp->setup().has_value() || totp->error(); }, kVaultWait));
     ASSERT_FALSE(totp->error()) << totp->error()->toStdString();
     const QString setupKey = QString::fromStdString(totp->setup()->setupKey);
-    const QString now = oathCode(setupKey, 0);
+    const qint64 heldAt = holdClock(0);
+    ASSERT_GT(heldAt, 0);
+    const QString now = oathCode(setupKey, heldAt);
     ASSERT_EQ(now.size(), 6);
     shoot(*window, "two-factor-setup");
     type(QStringLiteral("totp-code"),
@@ -372,8 +384,7 @@ TEST_F(AccountPageTest, PasswordAndTwoFactorThenSigningInAgain)
     ASSERT_TRUE(spinUntil([&] { return !page->busy(); }, kVaultWait));
     ASSERT_TRUE(page->askCode()) << page->error().value_or("").toStdString();
     shoot(*window, "sign-in-again-code");
-    moveClock(60);
-    type(QStringLiteral("again-totp"), oathCode(setupKey, 60));
+    type(QStringLiteral("again-totp"), oathCode(setupKey, holdClock(60)));
     tap(QStringLiteral("again-submit"));
     ASSERT_TRUE(spinUntil([&] { return page->view() == AccountPage::View::signedIn; }, kVaultWait))
         << page->error().value_or("").toStdString();
@@ -384,8 +395,7 @@ TEST_F(AccountPageTest, PasswordAndTwoFactorThenSigningInAgain)
     // Two-factor off with a code of later still.
     tap(QStringLiteral("account-2fa-state"));
     ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("totp-sheet")) != nullptr; }));
-    moveClock(120);
-    type(QStringLiteral("totp-code"), oathCode(setupKey, 120));
+    type(QStringLiteral("totp-code"), oathCode(setupKey, holdClock(120)));
     type(QStringLiteral("totp-password"), kNewPassword);
     tap(QStringLiteral("totp-submit"));
     ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("totp-sheet")) == nullptr; }, kVaultWait));
