@@ -5,6 +5,8 @@
 #include "app/kit/QvGlyph.h"
 #include "app/kit/T.h"
 #include "data/DevicePrefs.h"
+#include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 #include "terminal/CT.h"
 #include "terminal/TerminalRenderer.h"
 #include "terminal/completion/CompletionModel.h"
@@ -31,12 +33,12 @@ namespace {
 // Set by the first key the desktop terminal routes here; it stays set for the process.
 bool keysRouted = false;
 
+constexpr l10n::TextRow listRows[] = {l10n::rowOf("files", l10n::shared::showFilesHere)};
+
 QString showFilesText(const QString &language)
 {
-    if (language == QLatin1String("es")) return QStringLiteral("Mostrar archivos aquí");
-    if (language == QLatin1String("fr")) return QStringLiteral("Afficher les fichiers ici");
-    if (language == QLatin1String("it")) return QStringLiteral("Mostra i file qui");
-    return QStringLiteral("Show files here");
+    static const l10n::TextTable table(listRows);
+    return table.text(language, QStringLiteral("files"));
 }
 
 QFont smallFont(const QFont &base)

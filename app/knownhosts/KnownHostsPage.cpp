@@ -2,8 +2,8 @@
 
 #include "app/snippets/BesideInspector.h"
 
-#include "app/hosts/HostImports.h"
 #include "app/hosts/ListOptions.h"
+#include "app/hosts/service/HostImports.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/DeskLists.h"
@@ -44,8 +44,7 @@ using kit::T;
 
 const l10n::TextRow rows[] = {
     l10n::rowOf("title", l10n::shared::fingerprints),
-    {"import", "Import ~/.ssh/known_hosts", "Importar ~/.ssh/known_hosts", "Importer ~/.ssh/known_hosts",
-     "Importa ~/.ssh/known_hosts"},
+    l10n::rowOf("import", l10n::shared::importKnownHosts),
     {"server", "Server", "Servidor", "Serveur", "Server"},
     {"type", "Type", "Tipo", "Type", "Tipo"},
     {"fingerprint", "Fingerprint", "Huella", "Empreinte", "Impronta"},
@@ -61,8 +60,7 @@ const l10n::TextRow rows[] = {
     {"details", "Details", "Detalles", "Détails", "Dettagli"},
     {"delete", "Delete", "Eliminar", "Supprimer", "Elimina"},
     l10n::rowOf("removeText", l10n::shared::removeText),
-    {"nothingImported",
-     "Nothing was imported: ", "No se importó nada: ", "Rien n'a été importé : ", "Non è stato importato nulla: "},
+    l10n::rowOf("nothingImported", l10n::shared::nothingImportedBecause),
 };
 
 class Texts final {

@@ -1,5 +1,7 @@
 #include "mobile/assistant/SuggestionStrip.h"
 
+#include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 #include "mobile/kit/Haptic.h"
 #include "terminal/completion/CompletionModel.h"
 #include "terminal/session/TerminalSession.h"
@@ -22,24 +24,26 @@ using terminal::completion::SuggestionPtr;
 
 namespace {
 
+constexpr l10n::TextRow stripRows[] = {
+    l10n::rowOf("files", l10n::shared::showFilesHere),
+    {"more", "{n} more", "{n} más", "{n} de plus", "altri {n}"},
+    {"add", "Add {what}", "Añadir {what}", "Ajouter {what}", "Aggiungi {what}"},
+};
+
+const l10n::TextTable &stripTexts()
+{
+    static const l10n::TextTable table(stripRows);
+    return table;
+}
+
 QString stripText(const QString &language, const QString &key, int count = 0)
 {
-    const bool files = key == QLatin1String("files");
-    if (language == QLatin1String("es"))
-        return files ? QStringLiteral("Mostrar archivos aquí") : QStringLiteral("%1 más").arg(count);
-    if (language == QLatin1String("fr"))
-        return files ? QStringLiteral("Afficher les fichiers ici") : QStringLiteral("%1 de plus").arg(count);
-    if (language == QLatin1String("it"))
-        return files ? QStringLiteral("Mostra i file qui") : QStringLiteral("altri %1").arg(count);
-    return files ? QStringLiteral("Show files here") : QStringLiteral("%1 more").arg(count);
+    return stripTexts().text(language, key, {{"n", QString::number(count)}});
 }
 
 QString addText(const QString &language, const QString &what)
 {
-    if (language == QLatin1String("es")) return QStringLiteral("Añadir ") + what;
-    if (language == QLatin1String("fr")) return QStringLiteral("Ajouter ") + what;
-    if (language == QLatin1String("it")) return QStringLiteral("Aggiungi ") + what;
-    return QStringLiteral("Add ") + what;
+    return stripTexts().text(language, QStringLiteral("add"), {{"what", what}});
 }
 
 QFont codeFont(bool strong)

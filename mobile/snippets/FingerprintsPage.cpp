@@ -1,6 +1,6 @@
 #include "mobile/snippets/FingerprintsPage.h"
 
-#include "app/hosts/HostImports.h"
+#include "app/hosts/service/HostImports.h"
 #include "app/kit/QvGlyph.h"
 #include "app/knownhosts/KnownHostsPage.h"
 #include "app/sessions/OpenVault.h"

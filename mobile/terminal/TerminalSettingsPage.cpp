@@ -7,7 +7,7 @@
 #include "app/kit/Toast.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/TerminalLook.h"
-#include "app/shell/SettingsGroupPage.h"
+#include "app/shell/views/SettingsGroupPage.h"
 #include "app/themes/ThemeViews.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"

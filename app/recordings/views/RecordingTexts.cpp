@@ -1,4 +1,4 @@
-#include "app/recordings/page/RecordingTexts.h"
+#include "app/recordings/views/RecordingTexts.h"
 
 #include "l10n/TextTable.h"
 #include "l10n/gen/Shared.h"

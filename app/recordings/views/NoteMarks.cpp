@@ -1,6 +1,6 @@
-#include "app/recordings/player/NoteMarks.h"
+#include "app/recordings/views/NoteMarks.h"
 
-#include "app/recordings/page/RecordingFormats.h"
+#include "app/recordings/views/RecordingFormats.h"
 #include "core_api/ShownText.h"
 
 #include <QAbstractButton>

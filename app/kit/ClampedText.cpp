@@ -1,4 +1,4 @@
-#include "app/vaults/ClampedText.h"
+#include "app/kit/ClampedText.h"
 
 #include "app/kit/T.h"
 
@@ -7,7 +7,7 @@
 #include <QTextLayout>
 #include <QVariantAnimation>
 
-namespace vaults {
+namespace kit {
 
 namespace {
 
@@ -159,4 +159,4 @@ void LoadingArc::paintEvent(QPaintEvent *)
     painter.drawArc(box, int(-_turn * 16), 270 * 16);
 }
 
-} // namespace vaults
+} // namespace kit

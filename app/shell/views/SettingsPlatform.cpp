@@ -1,4 +1,4 @@
-#include "app/shell/SettingsPlatform.h"
+#include "app/shell/views/SettingsPlatform.h"
 
 #include "data/DevicePrefs.h"
 

@@ -1,4 +1,4 @@
-#include "app/hosts/HostImports.h"
+#include "app/hosts/service/HostImports.h"
 
 #include "core_api/modules/Tools.h"
 

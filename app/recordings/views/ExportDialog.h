@@ -5,7 +5,7 @@
 // save dialog and the core's export. It shows "Report saved" or "The report could not be made."
 // and keeps the choices either way; once saved, its Export button is gone.
 
-#include "app/recordings/export/ExportChoices.h"
+#include "app/recordings/views/ExportChoices.h"
 
 #include "core_api/wire/records/RecordingRecords.h"
 

@@ -1,4 +1,4 @@
-#include "app/forms/EditTexts.h"
+#include "app/forms/service/EditTexts.h"
 #include "l10n/gen/Shared.h"
 
 namespace forms {

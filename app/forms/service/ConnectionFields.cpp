@@ -1,6 +1,6 @@
-#include "app/forms/ConnectionFields.h"
+#include "app/forms/service/ConnectionFields.h"
 
-#include "app/forms/EditTexts.h"
+#include "app/forms/service/EditTexts.h"
 #include "core_api/modules/Serial.h"
 #include "l10n/gen/Texts.h"
 

@@ -1,12 +1,18 @@
 #pragma once
 
 // The texts every recordings screen shares: a recording's date, its size, a clock position and
-// a storage limit.
+// a storage limit; and the list grouped by title.
 
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace wire {
+struct RecordingItem;
+}
 
 namespace recordings {
 
@@ -21,5 +27,9 @@ QString playerClock(int64_t ms);
 inline constexpr std::array<int, 7> kLimitChoicesGb{1, 2, 5, 10, 20, 50, 100};
 // "5 GB", "5 Go" in French.
 QString limitLabel(const QString &language, int gb);
+
+// The recordings grouped by title, in the order each title first occurs, rows in list order.
+std::vector<std::pair<QString, std::vector<const wire::RecordingItem *>>>
+groupByTitle(const std::vector<wire::RecordingItem> &items);
 
 } // namespace recordings

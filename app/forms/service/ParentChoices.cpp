@@ -1,4 +1,4 @@
-#include "app/forms/ParentChoices.h"
+#include "app/forms/service/ParentChoices.h"
 
 #include <QSet>
 

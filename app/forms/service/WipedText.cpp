@@ -1,4 +1,4 @@
-#include "app/forms/WipedText.h"
+#include "app/forms/service/WipedText.h"
 
 #include <QCryptographicHash>
 #include <QDebug>

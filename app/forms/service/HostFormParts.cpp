@@ -1,6 +1,6 @@
-#include "app/forms/HostFormParts.h"
+#include "app/forms/service/HostFormParts.h"
 
-#include "app/forms/EditTexts.h"
+#include "app/forms/service/EditTexts.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Drafts.h"
 

@@ -1,6 +1,6 @@
-#include "app/forms/FormMore.h"
+#include "app/forms/service/FormMore.h"
 
-#include "app/forms/EditTexts.h"
+#include "app/forms/service/EditTexts.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "data/vault/OsChoice.h"

@@ -1,4 +1,4 @@
-#include "app/recordings/export/ExportDialog.h"
+#include "app/recordings/views/ExportDialog.h"
 
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
@@ -7,9 +7,9 @@
 #include "app/kit/ModalHost.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
-#include "app/recordings/export/ExportTexts.h"
-#include "app/recordings/export/PasswordMeter.h"
 #include "app/recordings/service/RecordingService.h"
+#include "app/recordings/views/ExportTexts.h"
+#include "app/recordings/views/PasswordMeter.h"
 
 #include <QCheckBox>
 #include <QDebug>

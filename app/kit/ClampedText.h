@@ -13,7 +13,7 @@
 
 class QTextLayout;
 
-namespace vaults {
+namespace kit {
 
 // Texts laid out on one line, shared by the texts of one view: a long list repeats its field
 // names and headings in every card, and each is shaped once, for its width and its painting.
@@ -32,7 +32,7 @@ class ClampedText final : public QWidget {
 
 public:
     // `shapes`, when given, lends the one-line layouts of texts other widgets show too.
-    ClampedText(const QString &text, QFont font, kit::ColourRole colour, int maxLines,
+    ClampedText(const QString &text, QFont font, ColourRole colour, int maxLines,
                 std::shared_ptr<OneLineShapes> shapes = nullptr, QWidget *parent = nullptr);
     ~ClampedText() override;
 
@@ -53,7 +53,7 @@ private:
 
     QString _text;
     QFont _font;
-    kit::ColourRole _colour;
+    ColourRole _colour;
     int _maxLines;
     // The lines at the last few widths: a layout asks each width several times, and breaking
     // the text into lines is the costly part of a long list.
@@ -83,4 +83,4 @@ private:
     double _turn = 0;
 };
 
-} // namespace vaults
+} // namespace kit

@@ -1,4 +1,4 @@
-#include "app/recordings/export/ExportTexts.h"
+#include "app/recordings/views/ExportTexts.h"
 
 #include "l10n/TextTable.h"
 #include "l10n/gen/Shared.h"

@@ -1,4 +1,4 @@
-#include "app/shell/ShortcutList.h"
+#include "app/shell/views/ShortcutList.h"
 
 #include "l10n/gen/Texts.h"
 

@@ -1,6 +1,6 @@
-#include "app/shell/SettingsGroupPage.h"
+#include "app/shell/views/SettingsGroupPage.h"
 
-#include "app/shell/SettingsPlatform.h"
+#include "app/shell/views/SettingsPlatform.h"
 #include "data/DevicePrefs.h"
 #include "l10n/gen/Texts.h"
 #include "mobile/kit/FormParts.h"

@@ -1,13 +1,13 @@
-#include "app/recordings/check/ReportCheckView.h"
+#include "app/recordings/views/ReportCheckView.h"
 
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/KitText.h"
 #include "app/kit/T.h"
-#include "app/recordings/export/ExportDialog.h"
-#include "app/recordings/export/ExportTexts.h"
-#include "app/recordings/page/RecordingFormats.h"
 #include "app/recordings/service/RecordingService.h"
+#include "app/recordings/views/ExportDialog.h"
+#include "app/recordings/views/ExportTexts.h"
+#include "app/recordings/views/RecordingFormats.h"
 #include "core_api/ShownText.h"
 
 #include <QDebug>

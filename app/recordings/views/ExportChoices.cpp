@@ -1,4 +1,4 @@
-#include "app/recordings/export/ExportChoices.h"
+#include "app/recordings/views/ExportChoices.h"
 
 #include "core_api/modules/Vault.h"
 

@@ -1,7 +1,7 @@
-#include "app/recordings/export/PasswordMeter.h"
+#include "app/recordings/views/PasswordMeter.h"
 
 #include "app/kit/T.h"
-#include "app/recordings/export/ExportTexts.h"
+#include "app/recordings/views/ExportTexts.h"
 
 #include <QPainter>
 

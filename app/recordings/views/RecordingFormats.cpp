@@ -1,7 +1,11 @@
-#include "app/recordings/page/RecordingFormats.h"
+#include "app/recordings/views/RecordingFormats.h"
+
+#include "core_api/wire/records/RecordingRecords.h"
 
 #include <QDateTime>
 #include <QLocale>
+
+#include <algorithm>
 
 namespace recordings {
 
@@ -43,6 +47,22 @@ QString playerClock(int64_t ms)
 QString limitLabel(const QString &language, int gb)
 {
     return QString::number(gb) + (language == QLatin1String("fr") ? QStringLiteral(" Go") : QStringLiteral(" GB"));
+}
+
+std::vector<std::pair<QString, std::vector<const wire::RecordingItem *>>>
+groupByTitle(const std::vector<wire::RecordingItem> &items)
+{
+    std::vector<std::pair<QString, std::vector<const wire::RecordingItem *>>> groups;
+    for (const auto &item : items) {
+        const QString title = QString::fromStdString(item.title);
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto &g) { return g.first == title; });
+        if (it == groups.end()) {
+            groups.push_back({title, {}});
+            it = groups.end() - 1;
+        }
+        it->second.push_back(&item);
+    }
+    return groups;
 }
 
 } // namespace recordings
