@@ -34,9 +34,9 @@ void joinAgents(app::HostContext host)
             }
         }(channels::MethodChannel(messenger, QStringLiteral("quorvane/window")));
     };
-    shell::frameViews().agentsPage = [](shell::ShellServices services) -> QWidget * {
+    shell::agentsPage().provide(shell::deckPage([](shell::ShellServices services) -> QWidget * {
         return new AgentsPage(AgentsHub::of(HubServices(services)));
-    };
+    }));
     workspace::tabBarHooks().agentsEntry = [](app::Uses<app::SessionTabs, app::Openers> services) -> QWidget * {
         AgentsHub *hub = AgentsHub::of(services.get<app::SessionTabs>());
         if (!hub) return nullptr;
