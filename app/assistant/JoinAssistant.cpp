@@ -16,6 +16,19 @@
 
 namespace agents {
 
+namespace {
+
+// The palette's question for the assistant.
+class AskFromPalette final : public shell::PaletteAsk {
+public:
+    void ask(QWidget *context, const std::optional<QString> &question) override
+    {
+        showAsk(context, question.value_or(QString()));
+    }
+};
+
+} // namespace
+
 void joinAssistant()
 {
     // Each vault the root opens gets its home at once, loaded ahead of the first question.
@@ -24,9 +37,7 @@ void joinAssistant()
         if (earlier) earlier(controller, shell);
         AskHome::of(controller.lifetime()).loadAhead(controller.language());
     };
-    shell::paletteHooks().askAssistant = [](QWidget *context, const std::optional<QString> &question) {
-        showAsk(context, question.value_or(QString()));
-    };
+    shell::paletteAsk().provide<AskFromPalette>();
     shell::addCommand(
         {.id = shell::CommandId::ask,
          .textKey = "ask",

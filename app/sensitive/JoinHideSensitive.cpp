@@ -1,8 +1,8 @@
 #include "app/sensitive/JoinHideSensitive.h"
 
-#include "app/sensitive/HideSensitive.h"
 #include "app/sensitive/SensitiveFlows.h"
 #include "app/sensitive/SensitiveSettings.h"
+#include "app/sensitive/service/HideSensitive.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/SessionMade.h"
@@ -28,6 +28,22 @@ HideSensitive &hideFor(HideServices services)
     });
 }
 
+namespace {
+
+// The phone terminal settings' sections of hiding sensitive data.
+class PhoneHideSections final : public mobile::SensitiveSettings {
+public:
+    std::vector<QWidget *> sections(QObject &lifetime, const QString &language, std::function<void()> rebuild) override
+    {
+        // Made with the vault's shell, below.
+        auto *hide = app::findVaultPart<HideSensitive>(lifetime);
+        if (!hide) return {};
+        return hideSettingsSections(*hide, language, std::move(rebuild));
+    }
+};
+
+} // namespace
+
 void joinHideSensitive()
 {
     // Made as the vault opens, so that its settings show before any session.
@@ -48,13 +64,7 @@ void joinHideSensitive()
         if (!hide || !personal) return;
         showCoveredValue(context, *hide, session, global, column, *personal, row);
     };
-    mobile::TerminalSettingsPage::hideSections() = [](QObject &lifetime, const QString &language,
-                                                      std::function<void()> rebuild) -> std::vector<QWidget *> {
-        // Made with the vault's shell, below.
-        auto *hide = app::findVaultPart<HideSensitive>(lifetime);
-        if (!hide) return {};
-        return hideSettingsSections(*hide, language, std::move(rebuild));
-    };
+    mobile::sensitiveSettings().provide<PhoneHideSections>();
     workspace::tabMenuHooks().hideAlways = [](app::TerminalPane &pane) -> std::optional<bool> {
         HideSensitive *hide = HideSensitive::forSession(pane.session().id());
         if (!hide || !pane.host()) return std::nullopt;

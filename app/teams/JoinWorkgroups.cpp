@@ -118,6 +118,19 @@ public:
 
 } // namespace
 
+namespace {
+
+class WorkgroupsFromPalette final : public shell::PaletteWorkgroups {
+public:
+    void open(QWidget *context, std::shared_ptr<vault::Workgroup> workgroup) override
+    {
+        if (WorkgroupService *service = WorkgroupService::current())
+            openWorkgroupAsking(context, *service, std::move(workgroup));
+    }
+};
+
+} // namespace
+
 void joinWorkgroups()
 {
     app::tabGroupsMaker() = [](app::AppController &controller) -> std::unique_ptr<app::TabGroups> {
@@ -127,10 +140,7 @@ void joinWorkgroups()
         WorkgroupService *service = WorkgroupService::of(services.get<app::OpenVault>());
         return service ? new WorkgroupsPage(*service) : nullptr;
     });
-    shell::paletteHooks().openWorkgroup = [](QWidget *context, std::shared_ptr<vault::Workgroup> workgroup) {
-        if (WorkgroupService *service = WorkgroupService::current())
-            openWorkgroupAsking(context, *service, std::move(workgroup));
-    };
+    shell::paletteWorkgroups().provide<WorkgroupsFromPalette>();
     workspace::newTabHooks().openWorkgroup = [](QWidget *context, workspace::NewTabServices services,
                                                 const QString &id) {
         WorkgroupService *service = WorkgroupService::of(services.get<app::OpenVault>());

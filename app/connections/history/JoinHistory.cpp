@@ -15,6 +15,21 @@
 
 namespace connhistory {
 
+namespace {
+
+// The picker over a tab's focused pane.
+class PaneHistoryPicker final : public shell::HistoryPicker {
+public:
+    void pick(QWidget *context, app::TerminalTab *tab) override
+    {
+        shell::WindowManager *windows = shell::WindowManager::current();
+        if (windows && tab && !tab->panes.empty())
+            showHistoryPicker(context, windows->services(), tab->pane().shared_from_this());
+    }
+};
+
+} // namespace
+
 void joinHistory()
 {
     using app::AppController;
@@ -28,11 +43,7 @@ void joinHistory()
         showConnectionDetails(context, controller, pane);
     };
     // The picker over a tab's focused pane.
-    shell::commandHooks().historyPicker = [](QWidget *context, app::TerminalTab *tab) {
-        shell::WindowManager *windows = shell::WindowManager::current();
-        if (windows && tab && !tab->panes.empty())
-            showHistoryPicker(context, windows->services(), tab->pane().shared_from_this());
-    };
+    shell::historyPicker().provide<PaneHistoryPicker>();
     workspace::sidePageHooks().history = [](workspace::SidePanelServices services, app::TerminalTab &,
                                             app::TerminalPane &pane) -> QWidget * {
         return new SideHistoryPage(services, pane.shared_from_this());

@@ -6,7 +6,7 @@
 #include "app/AppSlots.h"
 #include "app/shell/Commands.h"
 #include "data/DevicePrefs.h"
-#include "mobile/shell/FormFactor.h"
+#include "mobile/kit/FormFactor.h"
 #include "mobile/shell/PhoneShell.h"
 #include "tests/app/join/OpenedApp.h"
 
@@ -24,17 +24,10 @@ Shell shellAskedFor()
 // Slots of built areas that no area sets yet: each needs work beyond wiring. Mending one fails
 // this test until its line goes.
 const std::map<QString, const char *> knownGaps = {
-    // The menu's "Files of this server": the files panel beside a terminal has no opener that
-    // takes a tab yet.
-    {QStringLiteral("shell::commandHooks().filesBeside"), "files beside a tab"},
     // Pane overlays of a built area that the workspace leaves out while unset: the connect screen,
     // prompt marks.
     {QStringLiteral("workspace::tabViewHooks().connectScreen"), "connect screen"},
     {QStringLiteral("workspace::tabViewHooks().promptMark"), "prompt marks"},
-    // The phone's forms: the saved login offered after a form.
-    {QStringLiteral("mobile::forms::FormPages::instance().offerSavedLogin"), "phone saved login offer"},
-    // Opening a downloaded file in another app: Linux has no system share sheet.
-    {QStringLiteral("mobile::files::folderPageHooks().share"), "the system share sheet"},
     // The keeping cards of a pane (kept tmux sessions, tmux offers): the tmux service has no
     // desktop views of them yet.
     {QStringLiteral("workspace::noticeHooks().keepCards"), "keeping cards"},
@@ -50,7 +43,6 @@ const std::map<QString, const char *> withDefaults = {
     {QStringLiteral("hosts::importSeams().confirmRisks"), "a dialog with a box per risk"},
     {QStringLiteral("files::fileListHooks().pickFiles"), "Qt's file dialog"},
     {QStringLiteral("mobile::hosts::ServersHooks::instance().pickFile"), "the system's file dialog"},
-    {QStringLiteral("mobile::files::browseHooks().frontContext"), "the active window"},
     {QStringLiteral("shell::settingsServices().windowsAvailable"), "windows of their own"},
     {QStringLiteral("app::toolConnectionHooks().beginConnection"), "the controller's connection history"},
     {QStringLiteral("app::toolConnectionHooks().deviceSign"), "refused, the core tries the next way"},
@@ -61,17 +53,6 @@ const std::map<QString, const char *> withDefaults = {
     {QStringLiteral("shell::seams().lockApp"), "the open vault's app lock"},
     {QStringLiteral("shell::seams().signInAgain"), "the root's, while a vault is open"},
 };
-
-// Slots set by the phone shell as it is made, over its controller: the desktop shell has no use
-// for them.
-const char *const phoneShellOnly[] = {"mobile::files::folderPageHooks().", "mobile::files::PhoneDrops::lockedTest()"};
-
-bool phoneShellOnlySlot(const QString &name)
-{
-    for (const char *prefix : phoneShellOnly)
-        if (name.startsWith(QLatin1String(prefix))) return true;
-    return false;
-}
 
 using AppJoin = qv::test::opened::OpenedApp;
 
@@ -99,7 +80,6 @@ TEST_F(AppJoin, EveryHookSlotOfABuiltAreaIsSet)
             continue;
         }
         if (withDefaults.contains(slot.name)) continue;
-        if (shell == Shell::desktop && phoneShellOnlySlot(slot.name)) continue;
         EXPECT_TRUE(slot.set) << slot.name.toStdString() << " is left unset";
     }
     for (const auto &[name, why] : knownGaps) EXPECT_TRUE(byName.contains(name)) << "no such slot: " << why;
