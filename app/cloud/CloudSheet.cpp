@@ -1,6 +1,6 @@
 #include "app/cloud/CloudSheet.h"
 
-#include "app/cloud/CloudTexts.h"
+#include "app/cloud/service/CloudTexts.h"
 #include "app/forms/DeskParts.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"

@@ -1,8 +1,8 @@
 #include "app/containers/JoinContainers.h"
 
+#include "app/containers/ContainersPanel.h"
 #include "app/containers/model/ContainerShell.h"
 #include "app/containers/model/ContainersModel.h"
-#include "app/containers/view/ContainersPanel.h"
 #include "app/hosts/HostsPageHooks.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/ModalHost.h"

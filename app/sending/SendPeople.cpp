@@ -8,7 +8,7 @@
 #include "app/kit/Toast.h"
 #include "app/sending/SendVerify.h"
 #include "app/sending/SendViews.h"
-#include "app/teams/FingerprintGrid.h"
+#include "app/teams/views/FingerprintGrid.h"
 #include "data/sending/SendHelpers.h"
 #include "data/sending/SendService.h"
 #include "data/sending/SendTexts.h"

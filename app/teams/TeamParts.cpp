@@ -5,7 +5,7 @@
 #include "app/kit/KitText.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
-#include "app/teams/TeamIcons.h"
+#include "app/teams/views/TeamIcons.h"
 #include "data/teams/TeamTexts.h"
 
 #include <QApplication>

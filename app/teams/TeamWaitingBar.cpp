@@ -2,7 +2,7 @@
 
 #include "app/kit/AnyIcon.h"
 #include "app/kit/T.h"
-#include "app/teams/TeamIcons.h"
+#include "app/teams/views/TeamIcons.h"
 #include "data/account/UntrustedName.h"
 #include "data/teams/TeamService.h"
 #include "data/teams/TeamTexts.h"

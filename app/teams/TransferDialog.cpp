@@ -7,7 +7,7 @@
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
-#include "app/teams/TeamIcons.h"
+#include "app/teams/views/TeamIcons.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

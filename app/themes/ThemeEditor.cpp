@@ -5,9 +5,9 @@
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
 #include "app/themes/ThemeFiles.h"
-#include "app/themes/ThemeTexts.h"
-#include "app/themes/ThemeViews.h"
 #include "app/themes/service/MyThemes.h"
+#include "app/themes/views/ThemeTexts.h"
+#include "app/themes/views/ThemeViews.h"
 #include "data/vault/CustomTheme.h"
 #include "terminal/CustomTheme.h"
 

@@ -1,7 +1,7 @@
 #include "app/themes/UiAppearance.h"
 
 #include "app/kit/SystemAppearance.h"
-#include "app/themes/ThemeTexts.h"
+#include "app/themes/views/ThemeTexts.h"
 #include "data/DevicePrefs.h"
 
 namespace themes {

@@ -6,8 +6,8 @@
 #include "app/shell/JoinShell.h"
 #include "app/shell/WindowManager.h"
 #include "app/tunnels/PortForwardingPage.h"
-#include "app/tunnels/TunnelManager.h"
-#include "app/tunnels/TunnelTexts.h"
+#include "app/tunnels/service/TunnelManager.h"
+#include "app/tunnels/service/TunnelTexts.h"
 #include "data/vault/PortRule.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
-#include "app/tunnels/TunnelTexts.h"
+#include "app/tunnels/service/TunnelTexts.h"
 #include "core_api/ShownText.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"

@@ -13,7 +13,7 @@
 #include "app/sessions/TabLayouts.h"
 #include "app/sessions/TabTitle.h"
 #include "app/sessions/TerminalLook.h"
-#include "app/snippets/broadcast/SendToAll.h"
+#include "app/snippets/service/SendToAll.h"
 #include "app/workspace/PaneGrid.h"
 #include "app/workspace/PaneTexts.h"
 #include "data/Labels.h"

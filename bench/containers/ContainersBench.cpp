@@ -6,9 +6,9 @@
 //    second, against what the same `logs -f` delivers to `wc -l` over the same connection in the
 //    same run, with the processor time of the app's main thread.
 
+#include "app/containers/ContainersPanel.h"
 #include "app/containers/model/ContainerLog.h"
 #include "app/containers/model/ContainersModel.h"
-#include "app/containers/view/ContainersPanel.h"
 #include "app/sessions/AppController.h"
 #include "core_api/Zelvik.h"
 #include "data/vault/AppData.h"

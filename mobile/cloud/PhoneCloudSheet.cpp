@@ -1,6 +1,6 @@
 #include "mobile/cloud/PhoneCloudSheet.h"
 
-#include "app/cloud/CloudTexts.h"
+#include "app/cloud/service/CloudTexts.h"
 #include "app/sessions/OpenVault.h"
 #include "mobile/hosts/ServersHooks.h"
 #include "mobile/kit/AlertBox.h"

@@ -3,7 +3,7 @@
 #include "app/forms/service/ConnectionFields.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/TerminalLook.h"
-#include "app/themes/ThemeViews.h"
+#include "app/themes/views/ThemeViews.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Inherited.h"
 #include "data/vault/Snippet.h"

@@ -6,7 +6,7 @@
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
 #include "app/sessions/Tabs.h"
-#include "app/snippets/broadcast/SendToAll.h"
+#include "app/snippets/service/SendToAll.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/snippets/PhoneSnippetTexts.h"
 

@@ -7,7 +7,7 @@
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"
 #include "app/sessions/Tabs.h"
-#include "app/snippets/broadcast/SendToAll.h"
+#include "app/snippets/service/SendToAll.h"
 #include "data/Labels.h"
 #include "data/vault/AppData.h"
 #include "l10n/gen/Texts.h"

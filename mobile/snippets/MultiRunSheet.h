@@ -6,7 +6,7 @@
 // goes). The run is the multi-run engine's; nothing of it is stored, and closing the sheet cancels
 // what has not finished.
 
-#include "app/snippets/multirun/MultiRun.h"
+#include "app/snippets/service/MultiRun.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "mobile/teams/VaultDetailPhonePage.h"
 
 #include "app/sessions/OpenVault.h"
-#include "app/teams/TeamIcons.h"
+#include "app/teams/views/TeamIcons.h"
 #include "data/teams/TeamService.h"
 #include "data/teams/TeamShared.h"
 #include "data/teams/TeamTexts.h"

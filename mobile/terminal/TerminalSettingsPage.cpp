@@ -8,7 +8,7 @@
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/TerminalLook.h"
 #include "app/shell/views/SettingsGroupPage.h"
-#include "app/themes/ThemeViews.h"
+#include "app/themes/views/ThemeViews.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "mobile/editor/versions/FileHistoryClearRow.h"

@@ -1,7 +1,7 @@
 #include "mobile/tunnels/TunnelForm.h"
 
 #include "app/sessions/OpenVault.h"
-#include "app/tunnels/TunnelManager.h"
+#include "app/tunnels/service/TunnelManager.h"
 #include "core_api/ShownText.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Drafts.h"

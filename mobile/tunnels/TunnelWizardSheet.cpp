@@ -1,8 +1,8 @@
 #include "mobile/tunnels/TunnelWizardSheet.h"
 
 #include "app/sessions/OpenVault.h"
-#include "app/tunnels/TunnelManager.h"
-#include "app/tunnels/TunnelTexts.h"
+#include "app/tunnels/service/TunnelManager.h"
+#include "app/tunnels/service/TunnelTexts.h"
 #include "core_api/ShownText.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"

@@ -11,7 +11,7 @@
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/Tabs.h"
 #include "app/snippets/CodeBox.h"
-#include "app/snippets/broadcast/SendToAll.h"
+#include "app/snippets/service/SendToAll.h"
 #include "core_api/ShownText.h"
 #include "data/vault/AppData.h"
 #include "l10n/TextTable.h"

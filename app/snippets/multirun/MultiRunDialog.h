@@ -5,7 +5,7 @@
 // goes, the warnings) and results (each server's state and output while the run goes and after).
 // It drives one MultiRun; closing it drops the run, which cancels what has not finished.
 
-#include "app/snippets/multirun/MultiRun.h"
+#include "app/snippets/service/MultiRun.h"
 
 #include <QHash>
 #include <QPointer>

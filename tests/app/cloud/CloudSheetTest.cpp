@@ -1,5 +1,5 @@
 #include "app/cloud/CloudSheet.h"
-#include "app/cloud/CloudTexts.h"
+#include "app/cloud/service/CloudTexts.h"
 #include "app/forms/DeskParts.h"
 #include "app/hosts/ImportHosts.h"
 #include "app/kit/ButtonFrame.h"

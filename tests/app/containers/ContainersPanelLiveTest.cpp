@@ -5,6 +5,7 @@
 // sent, a followed log, "Use sudo" with a wrong and a right password, and that a closed log or
 // panel leaves no process of ours on the server. Screenshots dark and light go to the build tree.
 
+#include "app/containers/ContainersPanel.h"
 #include "app/containers/model/ContainerDetail.h"
 #include "app/containers/model/ContainerLog.h"
 #include "app/containers/model/ContainerShell.h"
@@ -12,7 +13,6 @@
 #include "app/containers/model/DockerCleanup.h"
 #include "app/containers/model/DockerResources.h"
 #include "app/containers/view/CleanupPage.h"
-#include "app/containers/view/ContainersPanel.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
 #include "app/kit/MotionViews.h"

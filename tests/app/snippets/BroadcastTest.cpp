@@ -11,7 +11,7 @@
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
 #include "app/snippets/broadcast/BroadcastDialog.h"
-#include "app/snippets/broadcast/SendToAll.h"
+#include "app/snippets/service/SendToAll.h"
 #include "core_api/Zelvik.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"

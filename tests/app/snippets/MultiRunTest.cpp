@@ -5,7 +5,7 @@
 // keyboard-interactive login and 16 servers at once; and the desktop dialog's three steps
 // offscreen, with screenshots in dark and light.
 
-#include "app/snippets/multirun/MultiRun.h"
+#include "app/snippets/service/MultiRun.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
 #include "app/kit/KitText.h"

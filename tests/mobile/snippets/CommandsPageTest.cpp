@@ -8,7 +8,7 @@
 #include "app/kit/Motion.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
-#include "app/snippets/multirun/MultiRun.h"
+#include "app/snippets/service/MultiRun.h"
 #include "core_api/Zelvik.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"

@@ -9,7 +9,7 @@
 #include "app/kit/Motion.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
-#include "app/tunnels/TunnelManager.h"
+#include "app/tunnels/service/TunnelManager.h"
 #include "core_api/Zelvik.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"

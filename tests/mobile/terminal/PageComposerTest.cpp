@@ -2,7 +2,7 @@
 // with the composer at the bottom, whose line reaches every hearing shell; production panes
 // need consent first, and a declined question types nothing; over a real controller, local
 // shells and a production server on a throw-away sshd, through the real core.
-#include "app/snippets/broadcast/SendToAll.h"
+#include "app/snippets/service/SendToAll.h"
 #include "mobile/kit/Tile.h"
 #include "mobile/kit/ValueRow.h"
 #include "mobile/snippets/BroadcastComposer.h"

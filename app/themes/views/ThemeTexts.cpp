@@ -1,4 +1,4 @@
-#include "app/themes/ThemeTexts.h"
+#include "app/themes/views/ThemeTexts.h"
 
 #include <QLocale>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "app/tunnels/TunnelTexts.h"
+#include "app/tunnels/service/TunnelTexts.h"
 #include "l10n/gen/Shared.h"
 
 namespace snippets {

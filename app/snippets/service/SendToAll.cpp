@@ -1,4 +1,4 @@
-#include "app/snippets/broadcast/SendToAll.h"
+#include "app/snippets/service/SendToAll.h"
 
 #include "app/sessions/Guarded.h"
 #include "app/sessions/SessionQueries.h"

@@ -1,4 +1,4 @@
-#include "app/cloud/CloudTexts.h"
+#include "app/cloud/service/CloudTexts.h"
 
 #include "data/ServerText.h"
 #include "data/cloud/CloudSync.h"

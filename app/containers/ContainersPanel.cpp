@@ -1,9 +1,10 @@
-#include "app/containers/view/ContainersPanel.h"
+#include "app/containers/ContainersPanel.h"
 
 #include "app/containers/model/ContainerDetail.h"
 #include "app/containers/model/ContainerLog.h"
 #include "app/containers/model/ContainerShell.h"
 #include "app/containers/model/ContainersModel.h"
+#include "app/containers/model/DockerCleanup.h"
 #include "app/containers/model/DockerResources.h"
 #include "app/containers/view/CleanupPage.h"
 #include "app/containers/view/ResourceRows.h"

@@ -1,8 +1,8 @@
-#include "app/themes/ThemeViews.h"
+#include "app/themes/views/ThemeViews.h"
 
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
-#include "app/themes/ThemeTexts.h"
+#include "app/themes/views/ThemeTexts.h"
 #include "terminal/ColourMath.h"
 #include "terminal/ContrastReport.h"
 

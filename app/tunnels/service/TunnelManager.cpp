@@ -1,8 +1,8 @@
-#include "app/tunnels/TunnelManager.h"
+#include "app/tunnels/service/TunnelManager.h"
 
 #include "app/connections/tools/ToolConnection.h"
 #include "app/sessions/ToolConnections.h"
-#include "app/tunnels/TunnelTexts.h"
+#include "app/tunnels/service/TunnelTexts.h"
 #include "core_api/ShownText.h"
 #include "core_api/modules/Tools.h"
 #include "data/DevicePrefs.h"

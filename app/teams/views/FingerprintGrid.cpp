@@ -1,4 +1,4 @@
-#include "app/teams/FingerprintGrid.h"
+#include "app/teams/views/FingerprintGrid.h"
 
 #include "app/kit/T.h"
 #include "data/teams/TeamShared.h"

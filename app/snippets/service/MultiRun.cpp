@@ -1,4 +1,4 @@
-#include "app/snippets/multirun/MultiRun.h"
+#include "app/snippets/service/MultiRun.h"
 
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/SessionQueries.h"
