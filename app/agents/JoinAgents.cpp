@@ -27,6 +27,22 @@ namespace agents {
 
 namespace {
 
+// The tab strips' agents entry and the mark of a tab's running agent.
+class AgentsInTabBar final : public workspace::TabBarAgents {
+public:
+    QWidget *entry(app::Uses<app::SessionTabs, app::Openers> services) override
+    {
+        AgentsHub *hub = AgentsHub::of(services.get<app::SessionTabs>());
+        if (!hub) return nullptr;
+        return new AgentsTab(*hub, services.get<app::SessionTabs>(), services.get<app::Openers>());
+    }
+    QWidget *mark(app::SessionTabs &tabs, std::weak_ptr<app::TerminalTab> tab, std::function<bool()> selected,
+                  QWidget *parent) override
+    {
+        return tabAgentMark(tabs, std::move(tab), std::move(selected), parent);
+    }
+};
+
 void joinAgentScreens(app::HostContext host)
 {
     Dictation::messenger() = host.messenger;
@@ -49,13 +65,21 @@ void joinAgentScreens(app::HostContext host)
     shell::frameViews().agentsPage = [](shell::ShellServices services) -> QWidget * {
         return new AgentsPage(AgentsHub::of(HubServices(services)));
     };
-    workspace::tabBarHooks().agentsEntry = [](app::Uses<app::SessionTabs, app::Openers> services) -> QWidget * {
-        AgentsHub *hub = AgentsHub::of(services.get<app::SessionTabs>());
-        if (!hub) return nullptr;
-        return new AgentsTab(*hub, services.get<app::SessionTabs>(), services.get<app::Openers>());
-    };
-    workspace::tabBarHooks().agentMark = tabAgentMark;
+    workspace::tabBarAgents().provide<AgentsInTabBar>();
 }
+
+// The command assistant in a pane: the terminal menu's question and the suggestion popup.
+class Assistant final : public workspace::PaneAssistant {
+public:
+    void ask(QWidget *context, workspace::TabViewServices) override { showAsk(context); }
+    QWidget *suggestions(workspace::TabViewServices services, app::TerminalTab &, app::TerminalPane &pane,
+                         terminal::TerminalView &view) override
+    {
+        terminal::completion::CompletionModel *model = completionOf(pane.session());
+        if (!model) return nullptr;
+        return new SuggestionList(view, *model, services.get<app::SessionTabs>().language(), view.parentWidget());
+    }
+};
 
 } // namespace
 
@@ -74,14 +98,8 @@ void joinAgents(app::HostContext host)
          .places = shell::inMenu,
          .enabled = [](const shell::CommandState &s) { return s.tab && appdata::DevicePrefs::shared().commandAssist; },
          .run = [](shell::CommandScope &s) { showAsk(s.where); }});
-    workspace::tabViewHooks().ask = [](QWidget *context, workspace::TabViewServices) { showAsk(context); };
     giveSessionsSuggestions();
-    workspace::tabViewHooks().suggestions = [](workspace::TabViewServices services, app::TerminalTab &,
-                                               app::TerminalPane &pane, terminal::TerminalView &view) -> QWidget * {
-        terminal::completion::CompletionModel *model = completionOf(pane.session());
-        if (!model) return nullptr;
-        return new SuggestionList(view, *model, services.get<app::SessionTabs>().language(), view.parentWidget());
-    };
+    workspace::paneAssistant().provide<Assistant>();
 }
 
 } // namespace agents

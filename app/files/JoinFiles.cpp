@@ -17,6 +17,19 @@
 
 namespace files {
 
+namespace {
+
+// The side panel's files of the focused pane's server.
+class SideFiles final : public workspace::SidePanelPage {
+public:
+    QWidget *make(workspace::SidePanelServices services, app::TerminalTab &tab, app::TerminalPane &pane) override
+    {
+        return new TerminalFilesPanel(services, tab, pane);
+    }
+};
+
+} // namespace
+
 void joinFiles(app::HostContext host)
 {
     shell::frameViews().filesPage = [](shell::ShellServices services) -> QWidget * {
@@ -37,10 +50,7 @@ void joinFiles(app::HostContext host)
         auto calling = channel.invokeMethod(method, argument);
         co_await std::move(calling);
     };
-    workspace::sidePageHooks().files = [](workspace::SidePanelServices services, app::TerminalTab &tab,
-                                          app::TerminalPane &pane) -> QWidget * {
-        return new TerminalFilesPanel(services, tab, pane);
-    };
+    workspace::filesSidePage().provide<SideFiles>();
     installTerminalUploads();
     TerminalUpload::setMessenger(host.messenger);
     TerminalUpload::notice() = [window = host.window](const QString &text) {

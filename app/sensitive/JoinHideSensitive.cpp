@@ -5,11 +5,11 @@
 #include "app/sensitive/SensitiveSettings.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Guarded.h"
+#include "app/sessions/PaneViews.h"
 #include "app/sessions/SessionMade.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/VaultPart.h"
 #include "app/shell/JoinShell.h"
-#include "app/workspace/TabMenuHooks.h"
 #include "app/workspace/TabView.h"
 #include "mobile/terminal/TerminalSettingsPage.h"
 #include "terminal/TerminalRenderer.h"
@@ -28,6 +28,45 @@ HideSensitive &hideFor(HideServices services)
     });
 }
 
+namespace {
+
+// A click on a covered value of a pane's terminal, and the terminal menu's teaching of the rule.
+class PaneCoveredValues final : public workspace::CoveredValues {
+public:
+    void show(QWidget *context, app::TerminalPane &pane, int column, int row, QPoint global) override
+    {
+        terminal::TerminalSession &session = pane.session();
+        HideSensitive *hide = HideSensitive::forSession(session.id());
+        const std::optional<bool> personal = session.renderer().coveredAt(column, row);
+        if (!hide || !personal) return;
+        showCoveredValue(context, *hide, session, global, column, *personal, row);
+    }
+    void teachRule(QWidget *context, app::TerminalPane &pane) override
+    {
+        terminal::TerminalSession &session = pane.session();
+        if (HideSensitive *hide = HideSensitive::forSession(session.id()))
+            teachSensitiveRule(context, *hide, session, true, std::nullopt);
+    }
+};
+
+// "Always for this server" of the session menus.
+class AlwaysForServer final : public app::HideAlwaysForServer {
+public:
+    std::optional<bool> isOn(app::TerminalPane &pane) override
+    {
+        HideSensitive *hide = HideSensitive::forSession(pane.session().id());
+        if (!hide || !pane.host()) return std::nullopt;
+        return hide->alwaysFor(pane.host().get());
+    }
+    void set(app::TerminalPane &pane, bool on) override
+    {
+        if (HideSensitive *hide = HideSensitive::forSession(pane.session().id()))
+            hide->setAlways(pane.host().get(), on, &pane.session());
+    }
+};
+
+} // namespace
+
 void joinHideSensitive()
 {
     // Made as the vault opens, so that its settings show before any session.
@@ -40,14 +79,7 @@ void joinHideSensitive()
         if (before) before(in, session, host);
         hideFor(in).registerSession(session, host);
     };
-    workspace::tabViewHooks().coveredValue = [](QWidget *context, app::TerminalPane &pane, int column, int row,
-                                                QPoint global) {
-        terminal::TerminalSession &session = pane.session();
-        HideSensitive *hide = HideSensitive::forSession(session.id());
-        const std::optional<bool> personal = session.renderer().coveredAt(column, row);
-        if (!hide || !personal) return;
-        showCoveredValue(context, *hide, session, global, column, *personal, row);
-    };
+    workspace::coveredValues().provide<PaneCoveredValues>();
     mobile::TerminalSettingsPage::hideSections() = [](QObject &lifetime, const QString &language,
                                                       std::function<void()> rebuild) -> std::vector<QWidget *> {
         // Made with the vault's shell, below.
@@ -55,20 +87,7 @@ void joinHideSensitive()
         if (!hide) return {};
         return hideSettingsSections(*hide, language, std::move(rebuild));
     };
-    workspace::tabMenuHooks().hideAlways = [](app::TerminalPane &pane) -> std::optional<bool> {
-        HideSensitive *hide = HideSensitive::forSession(pane.session().id());
-        if (!hide || !pane.host()) return std::nullopt;
-        return hide->alwaysFor(pane.host().get());
-    };
-    workspace::tabMenuHooks().setHideAlways = [](app::TerminalPane &pane, bool on) {
-        if (HideSensitive *hide = HideSensitive::forSession(pane.session().id()))
-            hide->setAlways(pane.host().get(), on, &pane.session());
-    };
-    workspace::tabViewHooks().hideValue = [](QWidget *context, app::TerminalPane &pane) {
-        terminal::TerminalSession &session = pane.session();
-        if (HideSensitive *hide = HideSensitive::forSession(session.id()))
-            teachSensitiveRule(context, *hide, session, true, std::nullopt);
-    };
+    app::hideAlwaysForServer().provide<AlwaysForServer>();
 }
 
 } // namespace sensitive

@@ -362,19 +362,31 @@ QCoro::Task<void> TerminalUpload::fromFinder(DropServices services, channels::Me
     }
 }
 
+namespace {
+
+// The pane local files are dragged over now, for the drop hint of the tab view.
+class DropHoverOfPanes final : public workspace::PaneDropHover {
+public:
+    const app::TerminalPane *hovered() const override { return TerminalUpload::dropHover().pane(); }
+    void follow(QObject *context, std::function<void()> changed) override
+    {
+        QObject::connect(&TerminalUpload::dropHover(), &UploadHover::changed, context, std::move(changed));
+    }
+    QString uploadFolder() const override
+    {
+        return appdata::uploadFolderOf(appdata::DevicePrefs::shared().uploadFolder);
+    }
+};
+
+} // namespace
+
 void installTerminalUploads()
 {
     finderHooks().fromFinder = [](DropServices services, channels::MethodCall call) -> QCoro::Task<void> {
         co_await TerminalUpload::fromFinder(services, std::move(call));
     };
     finderHooks().clearDropHover = [] { TerminalUpload::dropHover().set(nullptr); };
-    workspace::tabViewHooks().dropHover = [] { return TerminalUpload::dropHover().pane(); };
-    workspace::tabViewHooks().followDropHover = [](QObject *context, std::function<void()> changed) {
-        QObject::connect(&TerminalUpload::dropHover(), &UploadHover::changed, context, std::move(changed));
-    };
-    workspace::tabViewHooks().uploadFolder = [] {
-        return appdata::uploadFolderOf(appdata::DevicePrefs::shared().uploadFolder);
-    };
+    workspace::paneDropHover().provide<DropHoverOfPanes>();
     app::SessionMade earlier = app::sessionMade();
     app::sessionMade() = [earlier](app::SessionMadeIn made, terminal::TerminalSession &session,
                                    const std::shared_ptr<vault::Host> &host) {

@@ -27,17 +27,10 @@ const std::map<QString, const char *> knownGaps = {
     // The menu's "Files of this server": the files panel beside a terminal has no opener that
     // takes a tab yet.
     {QStringLiteral("shell::commandHooks().filesBeside"), "files beside a tab"},
-    // Pane overlays of a built area that the workspace leaves out while unset: the connect screen,
-    // prompt marks.
-    {QStringLiteral("workspace::tabViewHooks().connectScreen"), "connect screen"},
-    {QStringLiteral("workspace::tabViewHooks().promptMark"), "prompt marks"},
     // The phone's forms: the saved login offered after a form.
     {QStringLiteral("mobile::forms::FormPages::instance().offerSavedLogin"), "phone saved login offer"},
     // Opening a downloaded file in another app: Linux has no system share sheet.
     {QStringLiteral("mobile::files::folderPageHooks().share"), "the system share sheet"},
-    // The keeping cards of a pane (kept tmux sessions, tmux offers): the tmux service has no
-    // desktop views of them yet.
-    {QStringLiteral("workspace::noticeHooks().keepCards"), "keeping cards"},
 };
 
 // The same for one shell only (none now: each was joined to the desktop shell alone).
@@ -55,11 +48,9 @@ const std::map<QString, const char *> withDefaults = {
     {QStringLiteral("shell::settingsServices().otherPage"), "the kit's \"not available yet\" page"},
     {QStringLiteral("app::toolConnectionHooks().beginConnection"), "the controller's connection history"},
     {QStringLiteral("app::toolConnectionHooks().deviceSign"), "refused, the core tries the next way"},
-    {QStringLiteral("workspace::savedCommandSeams().checkCommand"), "the core's command check"},
     {QStringLiteral("connhistory::historySeams().checkCommand"), "the core's command check"},
     {QStringLiteral("connhistory::recentHooks().showFilesOf"), "the nearest the controller offers"},
     {QStringLiteral("connhistory::recentHooks().openItem"), "the nearest the controller offers"},
-    {QStringLiteral("workspace::paneHooks().closePane"), "the controller closes it at once"},
     {QStringLiteral("hosts::importSeams().pickVault"), "a dialog with a button per writable vault"},
     {QStringLiteral("shell::seams().lockApp"), "the open vault's app lock"},
     {QStringLiteral("shell::seams().signInAgain"), "the root's, while a vault is open"},

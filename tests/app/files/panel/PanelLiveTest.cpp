@@ -388,7 +388,7 @@ TEST_F(LivePanel, ADesktopDragOverThePaneShowsTheDropHint)
 {
     const app::SessionMade made = app::sessionMade();
     const files::FinderHooks finder = files::finderHooks();
-    const workspace::TabViewHooks view = workspace::tabViewHooks();
+    std::unique_ptr<workspace::PaneDropHover> drops = workspace::paneDropHover().provide(nullptr);
     files::installTerminalUploads();
     window = std::make_unique<QWidget>();
     window->resize(800, 500);
@@ -409,7 +409,7 @@ TEST_F(LivePanel, ADesktopDragOverThePaneShowsTheDropHint)
     EXPECT_FALSE(hint->isVisible());
     app::sessionMade() = made;
     files::finderHooks() = finder;
-    workspace::tabViewHooks() = view;
+    workspace::paneDropHover().provide(std::move(drops));
 }
 
 TEST_F(LivePanel, UploadsLandOwnerOnlyInTheUploadFolderAndTheirPathsAreTyped)
