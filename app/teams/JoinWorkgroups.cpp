@@ -116,6 +116,15 @@ public:
     }
 };
 
+// The frame of a window a tab or pane is dropped into, asked of the host.
+class FramesOfDrops final : public workspace::DropFrames {
+public:
+    QCoro::Task<std::optional<vault::SavedFrame>> frameAt(QWidget *view, QPoint p) override
+    {
+        return dropFrameAt(view, p);
+    }
+};
+
 // The new-tab page's opening of a saved workgroup.
 class NewTabOpening final : public workspace::NewTabWorkgroups {
 public:
@@ -228,7 +237,7 @@ void joinWorkgroups()
     shell::seams().mayQuit = &mayQuit;
     mobile::vaults::workgroupsSection().provide<PhoneWorkgroupsSection>();
     offerSavingInTabBar();
-    workspace::dropFrameAsker() = [](QWidget *view, QPoint p) { return teams::dropFrameAt(view, p); };
+    workspace::dropFrames().provide<FramesOfDrops>();
     mobile::term::workgroupSaving().provide<PhoneWorkgroupSaving>();
     workspace::tabMenuWorkgroups().provide<TabMenuOfWorkgroups>();
 }

@@ -41,9 +41,11 @@ QPointer<channels::BinaryMessenger> &messenger()
     return value;
 }
 
+kit::ExtensionPoint<UploadNotice> uploadNoticePoint("files::uploadNotice");
+
 void showNotice(const QString &text)
 {
-    if (const auto &hook = TerminalUpload::notice()) hook(text);
+    if (auto *notice = uploadNotice().get()) notice->show(text);
 }
 
 bool sessionLive(const std::weak_ptr<app::TerminalPane> &pane, terminal::TerminalSession *session)
@@ -83,7 +85,7 @@ QCoro::Task<void> copyInto(QString source, QString target, bool folder)
 {
     if (folder) {
         if (!QDir().mkpath(target)) throw std::runtime_error("cannot make " + target.toStdString());
-        co_await TerminalUpload::setMode()(target, 0700);
+        co_await FilesService::setMode(std::nullopt, target.toStdString(), 0700);
         const QFileInfoList entries = QDir(source).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot |
                                                                  QDir::Hidden | QDir::System);
         for (const QFileInfo &entry : entries) {
@@ -100,7 +102,7 @@ QCoro::Task<void> copyInto(QString source, QString target, bool folder)
     QFile in(source);
     if (!in.copy(target))
         throw std::runtime_error(QStringLiteral("%1: %2").arg(source, in.errorString()).toStdString());
-    co_await TerminalUpload::setMode()(target, 0600);
+    co_await FilesService::setMode(std::nullopt, target.toStdString(), 0600);
 }
 
 std::vector<QRect> paneRects(const app::TerminalTab &tab, std::vector<app::TerminalPane *> &panes)
@@ -134,20 +136,7 @@ UploadHover &TerminalUpload::dropHover()
     return *hover;
 }
 
-std::function<QCoro::Task<void>(QString, uint32_t)> &TerminalUpload::setMode()
-{
-    static std::function<QCoro::Task<void>(QString, uint32_t)> hook = [](QString path,
-                                                                         uint32_t mode) -> QCoro::Task<void> {
-        co_await FilesService::setMode(std::nullopt, path.toStdString(), mode);
-    };
-    return hook;
-}
-
-std::function<void(const QString &)> &TerminalUpload::notice()
-{
-    static std::function<void(const QString &)> hook;
-    return hook;
-}
+kit::ExtensionPoint<UploadNotice> &uploadNotice() { return uploadNoticePoint; }
 
 void TerminalUpload::setMessenger(channels::BinaryMessenger *value) { messenger() = value; }
 
@@ -364,6 +353,16 @@ QCoro::Task<void> TerminalUpload::fromFinder(DropServices services, channels::Me
 
 namespace {
 
+// The desktop's file drags while a terminal tab is in front.
+class DropsOnTerminals final : public TerminalDrops {
+public:
+    QCoro::Task<void> fromFinder(DropServices services, channels::MethodCall call) override
+    {
+        return TerminalUpload::fromFinder(services, std::move(call));
+    }
+    void clearHover() override { TerminalUpload::dropHover().set(nullptr); }
+};
+
 // The pane local files are dragged over now, for the drop hint of the tab view.
 class DropHoverOfPanes final : public workspace::PaneDropHover {
 public:
@@ -382,10 +381,7 @@ public:
 
 void installTerminalUploads()
 {
-    finderHooks().fromFinder = [](DropServices services, channels::MethodCall call) -> QCoro::Task<void> {
-        co_await TerminalUpload::fromFinder(services, std::move(call));
-    };
-    finderHooks().clearDropHover = [] { TerminalUpload::dropHover().set(nullptr); };
+    terminalDrops().provide<DropsOnTerminals>();
     workspace::paneDropHover().provide<DropHoverOfPanes>();
     app::SessionMade earlier = app::sessionMade();
     app::sessionMade() = [earlier](app::SessionMadeIn made, terminal::TerminalSession &session,

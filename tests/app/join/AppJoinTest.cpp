@@ -41,13 +41,11 @@ const std::map<QString, Shell> knownShellGaps = {};
 const std::map<QString, const char *> withDefaults = {
     {QStringLiteral("hosts::importSeams().pickFile"), "the system's open dialog"},
     {QStringLiteral("hosts::importSeams().confirmRisks"), "a dialog with a box per risk"},
-    {QStringLiteral("files::fileListHooks().pickFiles"), "Qt's file dialog"},
     {QStringLiteral("mobile::hosts::ServersHooks::instance().pickFile"), "the system's file dialog"},
     {QStringLiteral("mobile::files::browseHooks().frontContext"), "the active window"},
     {QStringLiteral("shell::settingsServices().windowsAvailable"), "windows of their own"},
     {QStringLiteral("shell::settingsServices().otherPage"), "the kit's \"not available yet\" page"},
     {QStringLiteral("app::toolConnectionHooks().beginConnection"), "the controller's connection history"},
-    {QStringLiteral("app::toolConnectionHooks().deviceSign"), "refused, the core tries the next way"},
     {QStringLiteral("connhistory::historySeams().checkCommand"), "the core's command check"},
     {QStringLiteral("connhistory::recentHooks().showFilesOf"), "the nearest the controller offers"},
     {QStringLiteral("connhistory::recentHooks().openItem"), "the nearest the controller offers"},
