@@ -7,6 +7,7 @@
 #include "app/account/JoinAccountSections.h"
 #include "app/account/JoinDeviceVaults.h"
 #include "app/agents/JoinAgents.h"
+#include "app/assistant/JoinAssistant.h"
 #include "app/cloud/JoinCloud.h"
 #include "app/connections/JoinConnections.h"
 #include "app/connections/history/JoinHistory.h"
@@ -19,6 +20,7 @@
 #include "app/forms/JoinForms.h"
 #include "app/hosts/JoinHosts.h"
 #include "app/keys/JoinKeys.h"
+#include "app/knownhosts/JoinKnownHosts.h"
 #include "app/lock/JoinLock.h"
 #include "app/recordings/JoinRecordings.h"
 #include "app/sending/JoinSending.h"
@@ -34,6 +36,7 @@
 #include "app/teams/JoinTransfer.h"
 #include "app/teams/JoinWorkgroups.h"
 #include "app/themes/JoinThemes.h"
+#include "app/tunnels/JoinTunnels.h"
 #include "app/vaults/JoinVaults.h"
 #include "app/workspace/JoinWorkspace.h"
 #include "core_api/ReplyPorts.h"
@@ -71,8 +74,11 @@ void joinAreas(HostContext host)
     teams::joinTransfer();
     sharing::joinSharing();
     sending::joinSending();
+    snippets::joinTunnels();
     snippets::joinSnippets();
+    snippets::joinKnownHosts();
     agents::joinAgents(host);
+    agents::joinAssistant();
     applock::joinLock();
     mobile::joinPhone(host);
     mobile::joinTermSettings();

@@ -1,5 +1,7 @@
 #include "data/RequestPlace.h"
 
+#include "l10n/TextTable.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
@@ -23,6 +25,17 @@ RequestPlace::CountryName &lookup()
 
 QString keyOf(const QString &code, const QString &language) { return language + QLatin1Char('|') + code; }
 
+constexpr l10n::TextRow whenRows[] = {
+    {"minutesAgo", "{n} min ago", "hace {n} min", "il y a {n} min", "{n} min fa"},
+    {"now", "now", "ahora", "à l'instant", "adesso"},
+};
+
+const l10n::TextTable &whenTexts()
+{
+    static const l10n::TextTable table(whenRows);
+    return table;
+}
+
 } // namespace
 
 void RequestPlace::setCountryName(CountryName country) { lookup() = std::move(country); }
@@ -41,17 +54,8 @@ QString RequestPlace::requestPlace(const std::optional<QString> &city, const std
 QString RequestPlace::requestWhen(const QString &language, qint64 millis, const QDateTime &now)
 {
     const qint64 minutes = (now.toMSecsSinceEpoch() - millis) / 60000;
-    if (minutes > 0) {
-        const QString n = QString::number(minutes);
-        if (language == QLatin1String("es")) return QStringLiteral("hace ") + n + QStringLiteral(" min");
-        if (language == QLatin1String("fr")) return QStringLiteral("il y a ") + n + QStringLiteral(" min");
-        if (language == QLatin1String("it")) return n + QStringLiteral(" min fa");
-        return n + QStringLiteral(" min ago");
-    }
-    if (language == QLatin1String("es")) return QStringLiteral("ahora");
-    if (language == QLatin1String("fr")) return QString::fromUtf8("à l'instant");
-    if (language == QLatin1String("it")) return QStringLiteral("adesso");
-    return QStringLiteral("now");
+    if (minutes > 0) return whenTexts().text(language, QStringLiteral("minutesAgo"), {{"n", QString::number(minutes)}});
+    return whenTexts().text(language, QStringLiteral("now"));
 }
 
 QString RequestPlace::requestPlaceLine(const QString &language, const std::optional<QString> &city,

@@ -1,5 +1,6 @@
 #include "tablet/TabletSettings.h"
 
+#include "l10n/TextTable.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/Ws.h"
 #include "mobile/shell/NoticePage.h"
@@ -17,24 +18,37 @@ QPointer<TabletFormSheet> &sheetOpen()
     return sheet;
 }
 
+constexpr l10n::TextRow tabletRows[] = {
+    {"account", "Account", "Cuenta", "Compte", "Account"},
+    {"team", "Team", "Equipo", "Équipe", "Team"},
+    {"addDevice", "Add device", "Añadir dispositivo", "Ajouter un appareil", "Aggiungi dispositivo"},
+    {"about", "About", "Acerca de", "À propos", "Informazioni"},
+    {"settings", "Settings", "Ajustes", "Réglages", "Impostazioni"},
+    {"profile", "Profile", "Perfil", "Profil", "Profilo"},
+};
+
+QString tabletText(const QString &language, const char *key)
+{
+    static const l10n::TextTable table(tabletRows);
+    return table.text(language, QString::fromLatin1(key));
+}
+
 QString titleOf(const ProfileRow &row, const QString &language)
 {
-    const bool es = language == QLatin1String("es"), fr = language == QLatin1String("fr"),
-               it = language == QLatin1String("it");
     switch (row.kind) {
     case ProfileRowKind::account:
-        return es ? "Cuenta" : fr ? "Compte" : it ? "Account" : "Account";
+        return tabletText(language, "account");
     case ProfileRowKind::team:
-        return es ? "Equipo" : fr ? "Équipe" : it ? "Team" : "Team";
+        return tabletText(language, "team");
     case ProfileRowKind::addDevice:
-        return es ? "Añadir dispositivo" : fr ? "Ajouter un appareil" : it ? "Aggiungi dispositivo" : "Add device";
+        return tabletText(language, "addDevice");
     case ProfileRowKind::about:
-        return es ? "Acerca de" : fr ? "À propos" : it ? "Informazioni" : "About";
+        return tabletText(language, "about");
     case ProfileRowKind::group:
     case ProfileRowKind::other:
         break;
     }
-    return es ? "Ajustes" : fr ? "Réglages" : it ? "Impostazioni" : "Settings";
+    return tabletText(language, "settings");
 }
 
 class Hairline final : public QWidget {
@@ -57,10 +71,7 @@ TabletSettings::TabletSettings(ProfileRow row, Pages pages, QWidget *parent)
     setObjectName(QStringLiteral("tablet-settings-body"));
     _list = _pages.list ? _pages.list(*this) : nullptr;
     if (!_list) {
-        const QString profile = _pages.language == QLatin1String("es") ? QStringLiteral("Perfil")
-            : _pages.language == QLatin1String("fr")                   ? QStringLiteral("Profil")
-            : _pages.language == QLatin1String("it")                   ? QStringLiteral("Profilo")
-                                                                       : QStringLiteral("Profile");
+        const QString profile = tabletText(_pages.language, "profile");
         _list = mobile::NoticePage::unavailable(profile, _pages.language);
     }
     _list->setParent(this);

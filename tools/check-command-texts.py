@@ -14,6 +14,7 @@ Usage: check-command-texts.py --commands MENU_TEXTS FILE... [--dispatch FILE...]
        check-command-texts.py --commands MENU_TEXTS --expect-faults FOLDER...  (the check's own
        test: a fault is expected on the line after each `// fault:` comment and on no other line)
 """
+import os
 import re
 import sys
 
@@ -26,9 +27,34 @@ BY_NAME = re.compile(r'''(?:[=!]=\s*(?:QLatin1String|QStringLiteral|QString::fro
                      r'''|"\s*\)?\s*[=!]=)''')
 
 
+# A row showing a text of the [Shared] table of l10n/texts: l10n::rowOf("key", l10n::shared::name).
+SHARED_ROW = re.compile(r'rowOf\(\s*"(\w+)"\s*,\s*(?:l10n::)?shared::(\w+)\s*\)')
+SHARED_TEXTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'l10n', 'texts', 'en.txt')
+
+
+def shared_texts():
+    """{name: English} of the [Shared] table."""
+    shared, table = {}, None
+    with open(SHARED_TEXTS, encoding='utf-8') as f:
+        for line in f:
+            line = line.rstrip('\n')
+            m = re.match(r'^\[(\w+)\]$', line)
+            if m:
+                table = m.group(1)
+                continue
+            key, sep, text = line.partition(' = ')
+            if sep and table == 'Shared' and not line.startswith('#'):
+                shared[key] = text
+    return shared
+
+
 def english_texts(path):
     with open(path, encoding='utf-8') as f:
-        return {m.group(2): m.group(1) for m in ROW.finditer(f.read())}
+        text = f.read()
+    texts = {m.group(2): m.group(1) for m in ROW.finditer(text)}
+    shared = shared_texts()
+    texts.update({shared[m.group(2)]: m.group(1) for m in SHARED_ROW.finditer(text) if m.group(2) in shared})
+    return texts
 
 
 def refused(path, commands, texts=True):

@@ -4,10 +4,9 @@
 
 namespace agents {
 
-// Ask: the command palette's question, the menu's and the key's "Ask for a command" and the
-// terminal menu's entry open the Ask panel. Agents: the desktop agents page, its pill in the tab
-// bar and the agent marks on tabs, over the open vault's agents hub; the host's window channel
-// brings the main window forward and its dictation channel serves the composer.
+// The AI coding agents: the desktop agents page, its pill in the tab bar and the agent marks on
+// tabs, over the open vault's agents hub; the host's window channel brings the main window
+// forward and its dictation channel serves the composer.
 void joinAgents(app::HostContext host);
 
 } // namespace agents

@@ -13,7 +13,7 @@
 #include "app/kit/Toast.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/OpenVault.h"
-#include "app/shell/SettingsPlatform.h"
+#include "app/shell/views/SettingsPlatform.h"
 #include "data/cloud/CloudRefresh.h"
 #include "data/vault/AppData.h"
 #include "data/vault/HostGroup.h"

@@ -4,6 +4,8 @@
 #include "app/enrolment/FirstOpenTexts.h"
 #include "core_api/ShownText.h"
 #include "data/enrolment/EnrolErrors.h"
+#include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 
 #include <QPointer>
 
@@ -188,28 +190,31 @@ bool AccountRecoverController::back()
     return true;
 }
 
+namespace {
+
+constexpr l10n::TextRow accountRecoverProblemRows[] = {
+    {"notRecognized", "Email or recovery kit not recognized. Check the email and use your latest kit.",
+     "No se reconoce el correo o el kit de recuperación. Revisa el correo y usa tu último kit.",
+     "E-mail ou kit de récupération non reconnu. Vérifiez l'e-mail et utilisez votre dernier kit.",
+     "Email o kit di recupero non riconosciuti. Controlla l'email e usa il tuo ultimo kit."},
+    l10n::rowOf("kit", l10n::shared::notRecoveryKit),
+    l10n::rowOf("server", l10n::shared::unreachable),
+};
+
+} // namespace
+
 std::optional<QString> accountRecoverProblemText(const QString &language, AccountRecoverController &c)
 {
-    const bool es = language == QLatin1String("es"), fr = language == QLatin1String("fr"),
-               it = language == QLatin1String("it");
-    const auto pick = [&](const char *en, const char *esText, const char *frText, const char *itText) {
-        return QString::fromUtf8(es ? esText : fr ? frText : it ? itText : en);
-    };
+    static const l10n::TextTable problemTexts(accountRecoverProblemRows);
     switch (c.problem()) {
     case AccountRecoverProblem::none:
         return std::nullopt;
     case AccountRecoverProblem::email:
         return FirstOpenTexts::of(language).pEmail;
     case AccountRecoverProblem::notRecognized:
-        return pick("Email or recovery kit not recognized. Check the email and use your latest kit.",
-                    "No se reconoce el correo o el kit de recuperación. Revisa el correo y usa tu último kit.",
-                    "E-mail ou kit de récupération non reconnu. Vérifiez l'e-mail et utilisez votre dernier kit.",
-                    "Email o kit di recupero non riconosciuti. Controlla l'email e usa il tuo ultimo kit.");
+        return problemTexts.text(language, QStringLiteral("notRecognized"));
     case AccountRecoverProblem::kit:
-        return pick("This is not a recovery kit. Paste the whole kit, with its recovery code.",
-                    "Esto no es un kit de recuperación. Pega el kit entero, con su código de recuperación.",
-                    "Ce n'est pas un kit de récupération. Collez le kit entier, avec son code de récupération.",
-                    "Questo non è un kit di recupero. Incolla il kit intero, con il suo codice di recupero.");
+        return problemTexts.text(language, QStringLiteral("kit"));
     case AccountRecoverProblem::key:
         if (const auto text = secretKeyErrorText(language, c.error().value_or(core::Failure{}))) return text;
         return FirstOpenTexts::of(language).pKeyTypo;
@@ -225,9 +230,7 @@ std::optional<QString> accountRecoverProblemText(const QString &language, Accoun
         if (const auto note = codeWaitNote(language, c.holdWait())) return note;
         if (const auto note = codeWaitNote(language, c.resendWait())) return note;
         const core::Failure failure = c.error().value_or(core::Failure{});
-        if (failure.codeIs({"network"}))
-            return pick("The server cannot be reached.", "No se puede contactar con el servidor.",
-                        "Le serveur est injoignable.", "Il server non è raggiungibile.");
+        if (failure.codeIs({"network"})) return problemTexts.text(language, QStringLiteral("server"));
         return core::shownFromServer(failure.detailOrText()).trimmed();
     }
     }

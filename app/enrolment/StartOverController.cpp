@@ -4,6 +4,8 @@
 #include "app/enrolment/FirstOpenTexts.h"
 #include "core_api/ShownText.h"
 #include "data/enrolment/EnrolErrors.h"
+#include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -332,22 +334,37 @@ void StartOverController::continueAnyway()
     Q_EMIT changed();
 }
 
+namespace {
+
+constexpr l10n::TextRow startOverProblemRows[] = {
+    {"email", "Enter the email of your account.", "Escribe el correo de tu cuenta.",
+     "Saisissez l'e-mail de votre compte.", "Inserisci l'email del tuo account."},
+    {"confirm", "This is not the account email.", "Este no es el correo de la cuenta.",
+     "Ce n'est pas l'e-mail du compte.", "Questa non è l'email dell'account."},
+    {"teamOwner",
+     "You own a team with other members or pending invites. Transfer the team or remove them, then start over.",
+     "Eres propietario de un equipo con otros miembros o invitaciones pendientes. Transfiere el equipo o quítalos y luego empieza de nuevo.",
+     "Vous possédez une équipe avec d'autres membres ou des invitations en attente. Transférez l'équipe ou retirez-les, puis recommencez.",
+     "Possiedi un team con altri membri o inviti in sospeso. Trasferisci il team o rimuovili, poi ricomincia."},
+    {"password", "Wrong password. Enter your new vault password.",
+     "Contraseña incorrecta. Escribe la nueva contraseña de tu bóveda.",
+     "Mot de passe erroné. Saisissez le nouveau mot de passe de votre coffre.",
+     "Password errata. Inserisci la nuova password della cassaforte."},
+    l10n::rowOf("server", l10n::shared::unreachable),
+};
+
+} // namespace
+
 std::optional<QString> startOverProblemText(const QString &language, StartOverController &c)
 {
-    const bool es = language == QLatin1String("es"), fr = language == QLatin1String("fr"),
-               it = language == QLatin1String("it");
-    const auto pick = [&](const char *en, const char *esText, const char *frText, const char *itText) {
-        return QString::fromUtf8(es ? esText : fr ? frText : it ? itText : en);
-    };
+    static const l10n::TextTable problemTexts(startOverProblemRows);
     switch (c.problem()) {
     case StartOverProblem::none:
         return std::nullopt;
     case StartOverProblem::email:
-        return pick("Enter the email of your account.", "Escribe el correo de tu cuenta.",
-                    "Saisissez l'e-mail de votre compte.", "Inserisci l'email del tuo account.");
+        return problemTexts.text(language, QStringLiteral("email"));
     case StartOverProblem::confirm:
-        return pick("This is not the account email.", "Este no es el correo de la cuenta.",
-                    "Ce n'est pas l'e-mail du compte.", "Questa non è l'email dell'account.");
+        return problemTexts.text(language, QStringLiteral("confirm"));
     case StartOverProblem::tooShort:
         return FirstOpenTexts::of(language).pShort;
     case StartOverProblem::weak:
@@ -359,27 +376,15 @@ std::optional<QString> startOverProblemText(const QString &language, StartOverCo
     case StartOverProblem::totp:
         return FirstOpenTexts::of(language).pTotp;
     case StartOverProblem::teamOwner:
-        return pick("You own a team with other members or pending invites. Transfer the team or remove them, then "
-                    "start over.",
-                    "Eres propietario de un equipo con otros miembros o invitaciones pendientes. Transfiere el "
-                    "equipo o quítalos y luego empieza de nuevo.",
-                    "Vous possédez une équipe avec d'autres membres ou des invitations en attente. Transférez "
-                    "l'équipe ou retirez-les, puis recommencez.",
-                    "Possiedi un team con altri membri o inviti in sospeso. Trasferisci il team o rimuovili, poi "
-                    "ricomincia.");
+        return problemTexts.text(language, QStringLiteral("teamOwner"));
     case StartOverProblem::password:
-        return pick("Wrong password. Enter your new vault password.",
-                    "Contraseña incorrecta. Escribe la nueva contraseña de tu bóveda.",
-                    "Mot de passe erroné. Saisissez le nouveau mot de passe de votre coffre.",
-                    "Password errata. Inserisci la nuova password della cassaforte.");
+        return problemTexts.text(language, QStringLiteral("password"));
     case StartOverProblem::server: {
         if (const auto note = codeWaitNote(language, c.wait())) return note;
         if (const auto note = codeWaitNote(language, c.sendWait())) return note;
         const core::Failure failure = c.error().value_or(core::Failure{});
         const QString detail = failure.detailOrText();
-        if (failure.codeIs({"network"}))
-            return pick("The server cannot be reached.", "No se puede contactar con el servidor.",
-                        "Le serveur est injoignable.", "Il server non è raggiungibile.");
+        if (failure.codeIs({"network"})) return problemTexts.text(language, QStringLiteral("server"));
         return core::shownFromServer(detail).trimmed();
     }
     }

@@ -17,7 +17,7 @@ namespace {
 constexpr l10n::TextRow helpRows[] = {
     {"wipeWord", "DELETE", "BORRAR", "SUPPRIMER", "CANCELLA"},
     {"kitEmpty", "Paste your recovery kit.", "Pega tu kit de recuperación.", "Collez votre kit de récupération.", "Incolla il tuo kit di recupero."},
-    {"kitNotAKit", "This is not a recovery kit. Paste the whole kit, with its recovery code.", "Esto no es un kit de recuperación. Pega el kit entero, con su código de recuperación.", "Ce n'est pas un kit de récupération. Collez le kit entier, avec son code de récupération.", "Questo non è un kit di recupero. Incolla il kit intero, con il suo codice di recupero."},
+    l10n::rowOf("kitNotAKit", l10n::shared::notRecoveryKit),
     {"kitRecoveryTypo", "The recovery code has a typo. Check it against your kit.", "El código de recuperación tiene un error. Compruébalo con tu kit.", "Le code de récupération contient une faute. Vérifiez-le avec votre kit.", "Il codice di recupero contiene un errore. Controllalo con il tuo kit."},
     l10n::rowOf("kitSecretKeyTypo", l10n::shared::typo),
     {"kitOnlySecretKey", "This is only the Secret Key. Paste the whole kit, with its recovery code.", "Esto es solo la clave secreta. Pega el kit entero, con su código de recuperación.", "Ce n'est que la clé secrète. Collez le kit entier, avec son code de récupération.", "Questa è solo la chiave segreta. Incolla il kit intero, con il suo codice di recupero."},

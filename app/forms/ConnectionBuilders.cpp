@@ -1,7 +1,7 @@
 #include "app/forms/ConnectionBuilders.h"
 
-#include "app/forms/ConnectionFields.h"
 #include "app/forms/FieldTexts.h"
+#include "app/forms/service/ConnectionFields.h"
 #include "app/kit/Field.h"
 #include "app/kit/HoverBox.h"
 #include "app/kit/T.h"

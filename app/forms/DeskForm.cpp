@@ -1,8 +1,8 @@
 #include "app/forms/DeskForm.h"
 
 #include "app/forms/DeskParts.h"
-#include "app/forms/FormMore.h"
 #include "app/forms/ServerEdit.h"
+#include "app/forms/service/FormMore.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
 #include "app/kit/Inspector.h"

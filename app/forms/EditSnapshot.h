@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/forms/WipedText.h"
+#include "app/forms/service/WipedText.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "app/forms/ProxyFields.h"
 
-#include "app/forms/ConnectionFields.h"
 #include "app/forms/FieldParts.h"
 #include "app/forms/FieldTexts.h"
+#include "app/forms/service/ConnectionFields.h"
 #include "app/kit/Field.h"
 #include "app/kit/HoverBox.h"
 #include "app/kit/T.h"

@@ -1,8 +1,8 @@
 #include "app/forms/SerialFields.h"
 
-#include "app/forms/ConnectionFields.h"
 #include "app/forms/FieldParts.h"
 #include "app/forms/FieldTexts.h"
+#include "app/forms/service/ConnectionFields.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/HoverBox.h"
 #include "data/DevicePrefs.h"

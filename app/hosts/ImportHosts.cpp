@@ -1,7 +1,7 @@
 #include "app/hosts/ImportHosts.h"
 
-#include "app/hosts/HostImports.h"
 #include "app/hosts/TilesTexts.h"
+#include "app/hosts/service/HostImports.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"

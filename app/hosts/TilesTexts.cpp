@@ -76,7 +76,7 @@ constexpr l10n::TextRow tilesRows[] = {
     l10n::rowOf("puttySessions", l10n::shared::puttySessions),
     l10n::rowOf("fromCloud", l10n::shared::fromCloud),
     {"newServer", "New server", "Nuevo servidor", "Nouveau serveur", "Nuovo server"},
-    {"importSshConfig", "Import ~/.ssh/config", "Importar ~/.ssh/config", "Importer ~/.ssh/config", "Importa ~/.ssh/config"},
+    l10n::rowOf("importSshConfig", l10n::shared::importSshConfig),
     l10n::rowOf("importCsv", l10n::shared::importCsv),
     l10n::rowOf("importPutty", l10n::shared::importPutty),
     {"importFrom", "Import from {name}", "Importar desde {name}", "Importer depuis {name}", "Importa da {name}"},

@@ -15,7 +15,7 @@
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/OpenVault.h"
-#include "app/shell/SettingsGroupPage.h"
+#include "app/shell/views/SettingsGroupPage.h"
 #include "core_api/ShownText.h"
 #include "data/keys/AgentTexts.h"
 #include "data/keys/KeyAgentChoice.h"

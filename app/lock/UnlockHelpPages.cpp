@@ -64,7 +64,7 @@ constexpr l10n::TextRow unlockHelpRows[] = {
     {"codeSentStart", "We sent a code to ", "Enviamos un código a ", "Nous avons envoyé un code à ", "Abbiamo inviato un codice a "},
     {"codeSentEnd", ". Type it to use your recovery kit.", ". Escríbelo para usar tu kit de recuperación.", ". Saisissez-le pour utiliser votre kit de récupération.", ". Inseriscilo per usare il tuo kit di recupero."},
     {"emailCode", "6-digit code", "Código de 6 cifras", "Code à 6 chiffres", "Codice di 6 cifre"},
-    {"sendAgain", "Send a new code", "Enviar un código nuevo", "Envoyer un nouveau code", "Invia un nuovo codice"},
+    l10n::rowOf("sendAgain", l10n::shared::sendNewCode),
     {"continueLabel", "Continue", "Continuar", "Continuer", "Continua"},
     {"wipeTitle", "Start over on this device", "Empezar de nuevo en este dispositivo", "Recommencer sur cet appareil", "Ricomincia su questo dispositivo"},
     {"wipeText", "The vault on this device is deleted with everything in it, and you can create a new one.", "Se borra la bóveda de este dispositivo con todo su contenido, y puedes crear una nueva.", "Le coffre de cet appareil est supprimé avec tout son contenu, et vous pouvez en créer un nouveau.", "La cassaforte su questo dispositivo viene eliminata con tutto il suo contenuto, e puoi crearne una nuova."},

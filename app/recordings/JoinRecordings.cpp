@@ -2,9 +2,9 @@
 
 #include "app/kit/Toast.h"
 #include "app/recordings/idle/RecordingIdleWatch.h"
-#include "app/recordings/page/RecordingTexts.h"
 #include "app/recordings/page/RecordingsPage.h"
 #include "app/recordings/service/RecordingService.h"
+#include "app/recordings/views/RecordingTexts.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/PaneViews.h"
 #include "app/sessions/SessionClock.h"

@@ -9,9 +9,9 @@ namespace {
 
 // clang-format off
 constexpr l10n::TextRow htRows[] = {
-    {"hide", "Hide sensitive data", "Ocultar datos sensibles", "Masquer les données sensibles", "Nascondi dati sensibili"},
-    {"hideStop", "Stop hiding sensitive data", "Dejar de ocultar datos sensibles", "Ne plus masquer les données sensibles", "Smetti di nascondere i dati sensibili"},
-    {"hideAlways", "Always for this server", "Siempre para este servidor", "Toujours pour ce serveur", "Sempre per questo server"},
+    l10n::rowOf("hide", l10n::shared::hideSensitiveData),
+    l10n::rowOf("hideStop", l10n::shared::stopHidingSensitiveData),
+    l10n::rowOf("hideAlways", l10n::shared::hideSensitiveAlways),
     {"hiddenMark", "Sensitive data hidden", "Datos sensibles ocultos", "Données sensibles masquées", "Dati sensibili nascosti"},
     {"sectionInfo", "Data recognized as sensitive is covered on screen, in copied text and in recordings. Turn it on in the session menu.", "Los datos reconocidos como sensibles se tapan en pantalla, en el texto copiado y en las grabaciones. Actívalo en el menú de la sesión.", "Les données reconnues comme sensibles sont masquées à l’écran, dans le texte copié et dans les enregistrements. Activez-le dans le menu de la session.", "I dati riconosciuti come sensibili vengono coperti sullo schermo, nel testo copiato e nelle registrazioni. Attivalo nel menu della sessione."},
     {"secrets", "Secrets", "Secretos", "Secrets", "Segreti"},

@@ -9,19 +9,16 @@ namespace sharing {
 namespace {
 
 constexpr l10n::TextRow shareRows[] = {
-    {"sharedNobody", "Shared: no guests yet", "Compartida: aún sin invitados", "Partagée : aucun invité pour l’instant",
-     "Condivisa: ancora nessun ospite"},
-    {"sharedWithOne", "Shared with 1 person", "Compartida con 1 persona", "Partagée avec 1 personne",
-     "Condivisa con 1 persona"},
-    {"sharedWithMany", "Shared with {n} people", "Compartida con {n} personas", "Partagée avec {n} personnes",
-     "Condivisa con {n} persone"},
+    l10n::rowOf("sharedNobody", l10n::shared::sharedNobody),
+    l10n::rowOf("sharedWithOne", l10n::shared::sharedWithOne),
+    l10n::rowOf("sharedWithMany", l10n::shared::sharedWithMany),
     {"sharedTipNone", "Shared, no guests", "Compartida, sin invitados", "Partagée, aucun invité",
      "Condivisa, nessun ospite"},
     {"sharedTipOne", "Shared, 1 guest", "Compartida, 1 invitado", "Partagée, 1 invité", "Condivisa, 1 ospite"},
     {"sharedTipMany", "Shared, {n} guests", "Compartida, {n} invitados", "Partagée, {n} invités",
      "Condivisa, {n} ospiti"},
     l10n::rowOf("shareSession", l10n::shared::shareSession),
-    {"stopSharing", "Stop sharing", "Dejar de compartir", "Arrêter le partage", "Interrompi la condivisione"},
+    l10n::rowOf("stopSharing", l10n::shared::stopSharing),
     {"sharedSession", "Shared session", "Sesión compartida", "Session partagée", "Sessione condivisa"},
     l10n::rowOf("joinShared", l10n::shared::joinShared),
     {"shareTitle", "Share this session", "Compartir esta sesión", "Partager cette session",

@@ -1,9 +1,9 @@
 #include "app/shell/AboutSettingsPage.h"
 
 #include "app/kit/Toast.h"
-#include "app/shell/SettingsGroupPage.h"
-#include "app/shell/SettingsPlatform.h"
 #include "app/shell/UpdatePages.h"
+#include "app/shell/views/SettingsGroupPage.h"
+#include "app/shell/views/SettingsPlatform.h"
 #include "data/diagnostics/Product.h"
 #include "l10n/gen/Texts.h"
 #include "mobile/kit/PhoneButton.h"

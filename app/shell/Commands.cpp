@@ -1,6 +1,6 @@
 #include "app/shell/Commands.h"
 
-#include "app/hosts/HostImports.h"
+#include "app/hosts/service/HostImports.h"
 #include "app/kit/Rows.h"
 #include "app/kit/Toast.h"
 #include "app/lock/AppLock.h"

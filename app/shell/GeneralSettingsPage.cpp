@@ -1,7 +1,7 @@
 #include "app/shell/GeneralSettingsPage.h"
 
-#include "app/shell/SettingsGroupPage.h"
 #include "app/shell/SettingsWindow.h"
+#include "app/shell/views/SettingsGroupPage.h"
 #include "app/themes/UiAppearance.h"
 #include "data/DevicePrefs.h"
 #include "data/LanguageSettings.h"

@@ -8,7 +8,7 @@
 #include "app/kit/ThemeFollow.h"
 #include "app/lock/AppLock.h"
 #include "app/sessions/SessionTabs.h"
-#include "app/shell/SettingsPlatform.h"
+#include "app/shell/views/SettingsPlatform.h"
 #include "data/ServerText.h"
 #include "data/vault/SyncService.h"
 #include "l10n/gen/Texts.h"

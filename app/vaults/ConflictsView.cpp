@@ -1,13 +1,13 @@
 #include "app/vaults/ConflictsView.h"
 
 #include "app/kit/ButtonFrame.h"
+#include "app/kit/ClampedText.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/sessions/OpenVault.h"
-#include "app/vaults/ClampedText.h"
 #include "data/vault/ConflictText.h"
 #include "data/vaults/ConflictsList.h"
 #include "data/vaults/VaultViewTexts.h"
@@ -23,6 +23,9 @@ namespace vaults {
 
 namespace {
 
+using kit::ClampedText;
+using kit::LoadingArc;
+using kit::OneLineShapes;
 using kit::T;
 
 // Cards made when the list is shown, and at a time as it is scrolled: the first make more than

@@ -14,10 +14,13 @@ namespace app {
 class OpenVault;
 }
 
+namespace kit {
+class OneLineShapes;
+}
+
 namespace vaults {
 
 class ConflictsList;
-class OneLineShapes;
 
 // The desktop's conflicts list: the intro, one card per pair of versions with its three choices,
 // then the likely duplicates with Merge and Not the same. It reads once when made and again
@@ -60,7 +63,7 @@ private:
     bool _duplicatesAdded = false;
     bool _moreQueued = false;
     // The texts every card repeats (field names, headings), shaped once for the view.
-    std::shared_ptr<OneLineShapes> _shapes;
+    std::shared_ptr<kit::OneLineShapes> _shapes;
 };
 
 // Opens the conflicts dialog (780 by 560, "Close") over the window of the context; completes

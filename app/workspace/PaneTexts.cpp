@@ -14,7 +14,7 @@ constexpr l10n::TextRow paneRows[] = {
     {"receiving", "Receiving", "Recibe", "Reçoit", "Riceve"},
     l10n::rowOf("focusPane", l10n::shared::focusPane),
     {"showAllPanes", "Show all panes", "Mostrar todos los paneles", "Afficher tous les panneaux", "Mostra tutti i pannelli"},
-    {"moveToNewWindow", "Move to new window", "Mover a una ventana nueva", "Déplacer dans une nouvelle fenêtre", "Sposta in una nuova finestra"},
+    l10n::rowOf("moveToNewWindow", l10n::shared::moveToNewWindow),
     {"closePane", "Close pane", "Cerrar panel", "Fermer le panneau", "Chiudi pannello"},
     l10n::rowOf("connectionFailed", l10n::shared::failed),
     l10n::rowOf("waitingAnswer", l10n::shared::waitingAnswer),
@@ -34,7 +34,7 @@ constexpr l10n::TextRow paneRows[] = {
     // The session deck and its tiles.
     {"typeToAll", "Type to all", "Escribir a todos", "Saisir vers tous", "Scrivi a tutti"},
     l10n::rowOf("tileAll", l10n::shared::tileAll),
-    {"backToTabs", "Back to tabs", "Volver a las pestañas", "Revenir aux onglets", "Torna alle schede"},
+    l10n::rowOf("backToTabs", l10n::shared::backToTabs),
     l10n::rowOf("typingTo.one", l10n::shared::typingToOne),
     l10n::rowOf("typingTo.other", l10n::shared::typingToMany),
     {"clickToLeaveOut", "Click a session to leave it out or bring it back.", "Haz clic en una sesión para dejarla fuera o incluirla.", "Cliquez sur une session pour l’exclure ou la réintégrer.", "Fai clic su una sessione per escluderla o includerla."},

@@ -1,4 +1,5 @@
 #include "app/workspace/TabTexts.h"
+#include "l10n/gen/Shared.h"
 
 namespace workspace {
 
@@ -7,19 +8,17 @@ namespace {
 constexpr l10n::TextRow tabRows[] = {
     // States and news of a tab.
     {"connected", "Connected", "Conectado", "Connecté", "Connesso"},
-    {"reconnecting", "Reconnecting...", "Reconectando...", "Reconnexion...", "Riconnessione in corso..."},
+    l10n::rowOf("reconnecting", l10n::shared::reconnecting),
     {"connectingTo", "Connecting to {name}", "Conectando con {name}", "Connexion à {name}", "Connessione a {name}"},
     {"closed", "Closed", "Cerrada", "Fermée", "Chiusa"},
-    {"failed", "Connection failed", "Conexión fallida", "Échec de la connexion", "Connessione fallita"},
-    {"waiting", "Waiting for your answer", "Esperando tu respuesta", "En attente de votre réponse",
-     "In attesa della tua risposta"},
+    l10n::rowOf("failed", l10n::shared::failed),
+    l10n::rowOf("waiting", l10n::shared::waitingAnswer),
     {"newOutput", "New output", "Datos nuevos", "Nouvelles données", "Nuovi dati"},
     // The session tab.
     {"tryAgain", "Try again", "Reintentar", "Réessayer", "Riprova"},
     // Closing a tab with a live connection.
-    {"closeOneSession", "Close 1 session?", "¿Cerrar 1 sesión?", "Fermer 1 session ?", "Chiudere 1 sessione?"},
-    {"closeSessions", "Close {n} sessions?", "¿Cerrar {n} sesiones?", "Fermer {n} sessions ?",
-     "Chiudere {n} sessioni?"},
+    l10n::rowOf("closeOneSession", l10n::shared::closeOneSession),
+    l10n::rowOf("closeSessions", l10n::shared::closeSessions),
     {"closeOneSessionText", "The connection to {name} ends, with what runs in it.",
      "La conexión con {name} termina, con lo que se ejecuta en ella.",
      "La connexion à {name} se termine, avec ce qui s'y exécute.",
@@ -37,10 +36,9 @@ constexpr l10n::TextRow tabRows[] = {
      "{n} connessioni terminano, con ciò che vi è in esecuzione."},
     // The bar.
     {"files", "Files", "Archivos", "Fichiers", "File"},
-    {"chooseVault", "Choose a vault", "Elegir una bóveda", "Choisir un coffre", "Scegli un vault"},
+    l10n::rowOf("chooseVault", l10n::shared::chooseVault),
     {"allVaults", "All vaults", "Todas las bóvedas", "Tous les coffres", "Tutti i vault"},
-    {"stopTypingAll", "Stop typing to all", "Dejar de escribir a todos", "Arrêter la saisie vers tous",
-     "Smetti di scrivere a tutti"},
+    l10n::rowOf("stopTypingAll", l10n::shared::stopTypingToAll),
     {"typingGoes", "Typing goes to {n} of {m} panes", "Lo que escribes va a {n} de {m} paneles",
      "La saisie va vers {n} panneaux sur {m}", "Ciò che scrivi va a {n} pannelli su {m}"},
     {"typingGoesProduction", "Typing goes to {n} of {m} panes, production included",
@@ -58,27 +56,22 @@ constexpr l10n::TextRow tabRows[] = {
      "Chiudi le altre sessioni"},
     {"closeRight", "Close sessions to the right", "Cerrar las sesiones a la derecha", "Fermer les sessions à droite",
      "Chiudi le sessioni a destra"},
-    {"several", "Several sessions", "Varias sesiones", "Plusieurs sessions", "Più sessioni"},
+    l10n::rowOf("several", l10n::shared::severalSessions),
     {"addServer", "Add a server", "Añadir un servidor", "Ajouter un serveur", "Aggiungi un server"},
     {"layout", "Layout", "Disposición", "Disposition", "Disposizione"},
     {"fill", "Fill with open sessions", "Rellenar con las sesiones abiertas", "Remplir avec les sessions ouvertes",
      "Riempi con le sessioni aperte"},
-    {"record", "Record and share", "Grabar y compartir", "Enregistrer et partager", "Registra e condividi"},
-    {"hideAlways", "Always for this server", "Siempre para este servidor", "Toujours pour ce serveur",
-     "Sempre per questo server"},
+    l10n::rowOf("record", l10n::shared::recordAndShare),
+    l10n::rowOf("hideAlways", l10n::shared::hideSensitiveAlways),
     {"shell", "Shell", "Shell", "Shell", "Shell"},
-    {"connectionDetails", "Connection details", "Detalles de la conexión", "Détails de la connexion",
-     "Dettagli della connessione"},
-    {"shellIntegration", "Shell integration", "Integración del shell", "Intégration du shell",
-     "Integrazione della shell"},
-    {"importHistory", "Import shell history", "Importar historial del shell", "Importer l'historique du shell",
-     "Importa cronologia della shell"},
+    l10n::rowOf("connectionDetails", l10n::shared::detailTitle),
+    l10n::rowOf("shellIntegration", l10n::shared::sheetTitle),
+    l10n::rowOf("importHistory", l10n::shared::importShellHistory),
     {"renameHint", "The name lasts until the session closes. Leave it empty to bring back the original one.",
      "El nombre se mantiene mientras la sesión está abierta. Déjalo vacío para volver al original.",
      "Le nom reste tant que la session est ouverte. Laissez-le vide pour revenir au nom d'origine.",
      "Il nome resta finché la sessione è aperta. Lascialo vuoto per tornare a quello originale."},
-    {"newWindowInSession", "New window in session", "Nueva ventana en la sesión", "Nouvelle fenêtre dans la session",
-     "Nuova finestra nella sessione"},
+    l10n::rowOf("newWindowInSession", l10n::shared::newWindowInSession),
     // Detached windows.
 };
 

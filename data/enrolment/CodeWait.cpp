@@ -1,5 +1,8 @@
 #include "data/enrolment/CodeWait.h"
 
+#include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -161,54 +164,47 @@ CodeWait *CodeWaitHost::codeWait()
 }
 
 namespace {
-QString languageOf(const QString &tag)
+
+constexpr l10n::TextRow codeWaitRows[] = {
+    {"tryAgainIn", "Try again in {n} s", "Reintenta en {n} s", "Réessayez dans {n} s", "Riprova tra {n} s"},
+    {"tooMany", "Too many attempts. Wait a moment before trying again.",
+     "Demasiados intentos. Espera un momento antes de volver a intentarlo.",
+     "Trop de tentatives. Patientez un instant avant de réessayer.",
+     "Troppi tentativi. Aspetta un momento prima di riprovare."},
+    {"newCodeIn", "Send a new code in {n} s", "Código nuevo en {n} s", "Nouveau code dans {n} s",
+     "Nuovo codice tra {n} s"},
+    l10n::rowOf("newCode", l10n::shared::sendNewCode),
+};
+
+// Tags such as "es_MX" read as their language.
+const l10n::TextTable &codeWaitTexts()
 {
-    const QString code = tag.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('-'), 0, 0);
-    static const QStringList known{QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("fr"),
-                                   QStringLiteral("it")};
-    return known.contains(code) ? code : QStringLiteral("en");
+    static const l10n::TextTable table(codeWaitRows);
+    return table;
 }
-// The two parts around the number of seconds, by language.
-QString around(const QString &language, const char *const (&parts)[4][2], int seconds)
+
+QString textIn(const QString &language, const char *key, int seconds = 0)
 {
-    static const QStringList order{QStringLiteral("en"), QStringLiteral("es"), QStringLiteral("fr"),
-                                   QStringLiteral("it")};
-    const auto &p = parts[order.indexOf(languageOf(language))];
-    return QString::fromUtf8(p[0]) + QString::number(seconds) + QString::fromUtf8(p[1]);
+    return codeWaitTexts().text(l10n::TextTable::languageOfTag(language), QString::fromLatin1(key),
+                                {{"n", QString::number(seconds)}});
 }
+
 } // namespace
 
 QString codeButtonLabel(const QString &language, const CodeWait &wait, const QString &label)
 {
-    static const char *const parts[4][2] = {
-        {"Try again in ", " s"}, {"Reintenta en ", " s"}, {"Réessayez dans ", " s"}, {"Riprova tra ", " s"}};
-    return wait.left() < 1 ? label : around(language, parts, wait.left());
+    return wait.left() < 1 ? label : textIn(language, "tryAgainIn", wait.left());
 }
 
 std::optional<QString> codeWaitNote(const QString &language, const CodeWait &wait)
 {
     if (!wait.asked()) return std::nullopt;
-    const QString code = languageOf(language);
-    if (code == QLatin1String("es"))
-        return QStringLiteral("Demasiados intentos. Espera un momento antes de volver a intentarlo.");
-    if (code == QLatin1String("fr"))
-        return QStringLiteral("Trop de tentatives. Patientez un instant avant de réessayer.");
-    if (code == QLatin1String("it")) return QStringLiteral("Troppi tentativi. Aspetta un momento prima di riprovare.");
-    return QStringLiteral("Too many attempts. Wait a moment before trying again.");
+    return textIn(language, "tooMany");
 }
 
 QString newCodeLabel(const QString &language, const CodeWait &wait)
 {
-    static const char *const parts[4][2] = {{"Send a new code in ", " s"},
-                                            {"Código nuevo en ", " s"},
-                                            {"Nouveau code dans ", " s"},
-                                            {"Nuovo codice tra ", " s"}};
-    if (wait.left() > 0) return around(language, parts, wait.left());
-    const QString code = languageOf(language);
-    if (code == QLatin1String("es")) return QStringLiteral("Enviar un código nuevo");
-    if (code == QLatin1String("fr")) return QStringLiteral("Envoyer un nouveau code");
-    if (code == QLatin1String("it")) return QStringLiteral("Manda un nuovo codice");
-    return QStringLiteral("Send a new code");
+    return wait.left() > 0 ? textIn(language, "newCodeIn", wait.left()) : textIn(language, "newCode");
 }
 
 } // namespace enrolment

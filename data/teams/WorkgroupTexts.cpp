@@ -61,9 +61,8 @@ constexpr l10n::TextRow workgroupRows[] = {
      "pas partie.",
      "Conservato cifrato nella tua cassaforte con i suoi riquadri e finestre. Le password e l’output non ne fanno "
      "parte."},
-    {"closeSessions.one", "Close 1 session?", "¿Cerrar 1 sesión?", "Fermer 1 session ?", "Chiudere 1 sessione?"},
-    {"closeSessions.other", "Close {n} sessions?", "¿Cerrar {n} sesiones?", "Fermer {n} sessions ?",
-     "Chiudere {n} sessioni?"},
+    l10n::rowOf("closeSessions.one", l10n::shared::closeOneSession),
+    l10n::rowOf("closeSessions.other", l10n::shared::closeSessions),
     {"closeSessionsText", "Some of them are running a command or are shared, and will stop.",
      "Algunas están ejecutando un comando o están compartidas, y se detendrán.",
      "Certaines exécutent une commande ou sont partagées, et s’arrêteront.",

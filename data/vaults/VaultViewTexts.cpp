@@ -48,7 +48,7 @@ constexpr l10n::TextRow rows[] = {
     {"sharedWithYou", "Shared with you", "Compartidas contigo", "Partagés avec vous", "Condivisi con te"},
     l10n::rowOf("waitingForAccess", l10n::shared::waitingTitle),
     {"manageVaults", "Manage vaults", "Gestionar bóvedas", "Gérer les coffres", "Gestisci i vault"},
-    {"chooseVault", "Choose a vault", "Elegir una bóveda", "Choisir un coffre", "Scegli un vault"},
+    l10n::rowOf("chooseVault", l10n::shared::chooseVault),
     l10n::rowOf("sharedVault", l10n::shared::vaultShared),
     // The sync line and the phone's sections.
     {"oneConflict", "1 conflict", "1 conflicto", "1 conflit", "1 conflitto"},

@@ -393,5 +393,38 @@ inline constexpr SharedText secureMyAccount{"Secure my account", "Proteger mi cu
 inline constexpr SharedText noOtherDeviceSignedIn{"No other device was signed in.", "No había ningún otro dispositivo con la sesión iniciada.", "Aucun autre appareil n’était connecté.", "Nessun altro dispositivo aveva effettuato l’accesso."};
 inline constexpr SharedText needsKey{"To approve, this device needs your Secret Key. Type it from your recovery kit: it stays saved here.", "Para aprobar, este dispositivo necesita tu clave secreta. Escríbela desde tu kit de recuperación: queda guardada aquí.", "Pour approuver, cet appareil a besoin de votre clé secrète. Saisissez-la depuis votre kit de récupération : elle reste enregistrée ici.", "Per approvare, questo dispositivo ha bisogno della chiave segreta. Scrivila dal kit di recupero: resta salvata qui."};
 inline constexpr SharedText ownerUnavailable{"Set a passcode on this device first: it is asked before approving.", "Configura primero un código en este dispositivo: se pide antes de aprobar.", "Définissez d'abord un code sur cet appareil : il est demandé avant d'approuver.", "Imposta prima un codice su questo dispositivo: viene chiesto prima di approvare."};
+inline constexpr SharedText hideSensitiveAlways{"Always for this server", "Siempre para este servidor", "Toujours pour ce serveur", "Sempre per questo server"};
+inline constexpr SharedText backToTabs{"Back to tabs", "Volver a las pestañas", "Revenir aux onglets", "Torna alle schede"};
+inline constexpr SharedText chooseVault{"Choose a vault", "Elegir una bóveda", "Choisir un coffre", "Scegli un vault"};
+inline constexpr SharedText closeOneSession{"Close 1 session?", "¿Cerrar 1 sesión?", "Fermer 1 session ?", "Chiudere 1 sessione?"};
+inline constexpr SharedText closeSessions{"Close {n} sessions?", "¿Cerrar {n} sesiones?", "Fermer {n} sessions ?", "Chiudere {n} sessioni?"};
+inline constexpr SharedText commandPalette{"Command palette", "Paleta de comandos", "Palette de commandes", "Palette dei comandi"};
+inline constexpr SharedText hideSensitiveData{"Hide sensitive data", "Ocultar datos sensibles", "Masquer les données sensibles", "Nascondi dati sensibili"};
+inline constexpr SharedText importShellHistory{"Import shell history", "Importar historial de la shell", "Importer l'historique du shell", "Importa la cronologia della shell"};
+inline constexpr SharedText importSshConfig{"Import ~/.ssh/config", "Importar ~/.ssh/config", "Importer ~/.ssh/config", "Importa ~/.ssh/config"};
+inline constexpr SharedText importKnownHosts{"Import ~/.ssh/known_hosts", "Importar ~/.ssh/known_hosts", "Importer ~/.ssh/known_hosts", "Importa ~/.ssh/known_hosts"};
+inline constexpr SharedText keyboardShortcuts{"Keyboard shortcuts", "Atajos de teclado", "Raccourcis clavier", "Scorciatoie da tastiera"};
+inline constexpr SharedText lockQuorvane{"Lock Quorvane", "Bloquear Quorvane", "Verrouiller Quorvane", "Blocca Quorvane"};
+inline constexpr SharedText moveToNewWindow{"Move to new window", "Mover a una ventana nueva", "Déplacer dans une nouvelle fenêtre", "Sposta in una nuova finestra"};
+inline constexpr SharedText newWindowInSession{"New window in session", "Nueva ventana en la sesión", "Nouvelle fenêtre dans la session", "Nuova finestra nella sessione"};
+inline constexpr SharedText nextCommand{"Next command", "Comando siguiente", "Commande suivante", "Comando successivo"};
+inline constexpr SharedText nothingImportedBecause{"Nothing was imported: ", "No se importó nada: ", "Rien n'a été importé : ", "Non è stato importato nulla: "};
+inline constexpr SharedText previousCommand{"Previous command", "Comando anterior", "Commande précédente", "Comando precedente"};
+inline constexpr SharedText recordAndShare{"Record and share", "Grabar y compartir", "Enregistrer et partager", "Registra e condividi"};
+inline constexpr SharedText renameSession{"Rename session", "Renombrar la sesión", "Renommer la session", "Rinomina la sessione"};
+inline constexpr SharedText reopenClosedSession{"Reopen closed session", "Reabrir la sesión cerrada", "Rouvrir la session fermée", "Riapri la sessione chiusa"};
+inline constexpr SharedText severalSessions{"Several sessions", "Varias sesiones", "Plusieurs sessions", "Più sessioni"};
+inline constexpr SharedText sharedWithOne{"Shared with 1 person", "Compartida con 1 persona", "Partagée avec 1 personne", "Condivisa con 1 persona"};
+inline constexpr SharedText sharedWithMany{"Shared with {n} people", "Compartida con {n} personas", "Partagée avec {n} personnes", "Condivisa con {n} persone"};
+inline constexpr SharedText sharedNobody{"Shared: no guests yet", "Compartida: aún sin invitados", "Partagée : aucun invité pour l’instant", "Condivisa: ancora nessun ospite"};
+inline constexpr SharedText startRecording{"Start recording", "Iniciar grabación", "Démarrer l'enregistrement", "Avvia registrazione"};
+inline constexpr SharedText stopHidingSensitiveData{"Stop hiding sensitive data", "Dejar de ocultar datos sensibles", "Ne plus masquer les données sensibles", "Smetti di nascondere i dati sensibili"};
+inline constexpr SharedText stopRecording{"Stop recording", "Detener grabación", "Arrêter l'enregistrement", "Ferma registrazione"};
+inline constexpr SharedText stopSharing{"Stop sharing", "Dejar de compartir", "Arrêter le partage", "Interrompi la condivisione"};
+inline constexpr SharedText stopTypingToAll{"Stop typing to all", "Dejar de escribir a todas", "Arrêter la saisie vers toutes", "Smetti di scrivere a tutte"};
+inline constexpr SharedText showFilesHere{"Show files here", "Mostrar archivos aquí", "Afficher les fichiers ici", "Mostra i file qui"};
+inline constexpr SharedText sendNewCode{"Send a new code", "Enviar un código nuevo", "Envoyer un nouveau code", "Invia un nuovo codice"};
+inline constexpr SharedText otherVaults{"Other vaults on this device", "Otras bóvedas en este dispositivo", "Autres coffres sur cet appareil", "Altre cassaforti su questo dispositivo"};
+inline constexpr SharedText notRecoveryKit{"This is not a recovery kit. Paste the whole kit, with its recovery code.", "Esto no es un kit de recuperación. Pega el kit entero, con su código de recuperación.", "Ce n'est pas un kit de récupération. Collez le kit entier, avec son code de récupération.", "Questo non è un kit di recupero. Incolla il kit intero, con il suo codice di recupero."};
 
 } // namespace l10n::shared

@@ -1,11 +1,14 @@
 #include "mobile/account/PhoneTidyView.h"
 
+#include "l10n/TextTable.h"
+
 #include "app/kit/Field.h"
 #include "app/kit/ModalHost.h"
 #include "data/account/AccountErrors.h"
 #include "data/account/DeviceVaults.h"
 #include "data/enrolment/EnrolErrors.h"
 #include "l10n/Plural.h"
+#include "l10n/gen/Shared.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneButton.h"
 #include "mobile/kit/PhoneDialogs.h"
@@ -28,12 +31,56 @@ namespace mobile {
 
 namespace {
 
-QString tidyPick(const QString &language, const char *en, const char *es, const char *fr, const char *it)
+constexpr l10n::TextRow tidyRows[] = {
+    l10n::rowOf("title", l10n::shared::otherVaults),
+    {"text", "Merge the ones you need into this vault and delete the others.",
+     "Combina las que necesites con esta bóveda y borra las demás.",
+     "Fusionnez ceux dont vous avez besoin dans ce coffre et supprimez les autres.",
+     "Unisci a questa cassaforte quelle che ti servono ed elimina le altre."},
+    {"open", "Open", "Abrir", "Ouvrir", "Apri"},
+    {"remove", "Delete", "Borrar", "Supprimer", "Elimina"},
+    {"removeAll", "Delete all", "Borrar todas", "Tout supprimer", "Elimina tutte"},
+    {"later", "Later", "Más tarde", "Plus tard", "Più tardi"},
+    {"removeOne", "Delete this vault?", "¿Borrar esta bóveda?", "Supprimer ce coffre ?",
+     "Eliminare questa cassaforte?"},
+    {"removeAllText", "They are deleted from this device, with any changes not sent.",
+     "Se borran de este dispositivo, con los cambios no enviados.",
+     "Ils sont supprimés de cet appareil, avec les modifications non envoyées.",
+     "Vengono eliminate da questo dispositivo, con le modifiche non inviate."},
+    {"passwordText", "Type the password of this vault. Its entries go into the vault in use.",
+     "Escribe la contraseña de esta bóveda. Sus entradas pasan a la bóveda en uso.",
+     "Saisissez le mot de passe de ce coffre. Ses entrées vont dans le coffre utilisé.",
+     "Digita la password di questa cassaforte. Le sue voci vanno nella cassaforte in uso."},
+    l10n::rowOf("passwordHint", l10n::shared::vaultPassword),
+    {"merge", "Merge into this vault", "Combinar con esta bóveda", "Fusionner dans ce coffre",
+     "Unisci a questa cassaforte"},
+    l10n::rowOf("wrongPassword", l10n::shared::wrongPassword),
+    {"didNotWork", "It did not work. Nothing changed.", "No funcionó. No cambió nada.",
+     "Cela n'a pas marché. Rien n'a changé.", "Non ha funzionato. Non è cambiato nulla."},
+    {"back", "Back", "Atrás", "Retour", "Indietro"},
+    {"removeMany.one", "Delete 1 vault?", "¿Borrar 1 bóveda?", "Supprimer %1 coffre ?", "Eliminare 1 cassaforte?"},
+    {"removeMany.other", "Delete %1 vaults?", "¿Borrar %1 bóvedas?", "Supprimer %1 coffres ?",
+     "Eliminare %1 casseforti?"},
+    {"notDeleted.one", "1 vault was not deleted.", "1 bóveda no se borró.", "%1 coffre n'a pas été supprimé.",
+     "1 cassaforte non è stata eliminata."},
+    {"notDeleted.other", "%1 vaults were not deleted.", "%1 bóvedas no se borraron.",
+     "%1 coffres n'ont pas été supprimés.", "%1 casseforti non sono state eliminate."},
+    {"notDeletedText.one", "It is still listed here. The others were deleted.",
+     "Sigue en la lista. Las demás se borraron.", "Il est toujours dans la liste. Les autres ont été supprimés.",
+     "È ancora nell'elenco. Le altre sono state eliminate."},
+    {"notDeletedText.other", "They are still listed here. The others were deleted.",
+     "Siguen en la lista. Las demás se borraron.", "Ils sont toujours dans la liste. Les autres ont été supprimés.",
+     "Sono ancora nell'elenco. Le altre sono state eliminate."},
+    {"merged.one", "1 entry merged into this vault.", "1 entrada combinada con esta bóveda.",
+     "%1 entrée fusionnée dans ce coffre.", "1 voce unita a questa cassaforte."},
+    {"merged.other", "%1 entries merged into this vault.", "%1 entradas combinadas con esta bóveda.",
+     "%1 entrées fusionnées dans ce coffre.", "%1 voci unite a questa cassaforte."},
+};
+
+const l10n::TextTable &tidyTexts()
 {
-    if (language == QLatin1String("es")) return QString::fromUtf8(es);
-    if (language == QLatin1String("fr")) return QString::fromUtf8(fr);
-    if (language == QLatin1String("it")) return QString::fromUtf8(it);
-    return QString::fromUtf8(en);
+    static const l10n::TextTable table(tidyRows);
+    return table;
 }
 
 QString tidyPlural(const QString &language, qint64 n, const QString &one, const QString &other)
@@ -131,87 +178,51 @@ struct TidyTexts {
     QString language;
 };
 
-TidyTexts tidyTexts(const QString &language)
+TidyTexts tidyTextsIn(const QString &language)
 {
     TidyTexts t;
     t.language = language;
-    const auto p = [&language](const char *en, const char *es, const char *fr, const char *it) {
-        return tidyPick(language, en, es, fr, it);
-    };
-    t.title = p("Other vaults on this device", "Otras bóvedas en este dispositivo", "Autres coffres sur cet appareil",
-                "Altre casseforti su questo dispositivo");
-    t.text = p("Merge the ones you need into this vault and delete the others.",
-               "Combina las que necesites con esta bóveda y borra las demás.",
-               "Fusionnez ceux dont vous avez besoin dans ce coffre et supprimez les autres.",
-               "Unisci a questa cassaforte quelle che ti servono ed elimina le altre.");
-    t.open = p("Open", "Abrir", "Ouvrir", "Apri");
-    t.remove = p("Delete", "Borrar", "Supprimer", "Elimina");
-    t.removeAll = p("Delete all", "Borrar todas", "Tout supprimer", "Elimina tutte");
-    t.later = p("Later", "Más tarde", "Plus tard", "Più tardi");
-    t.removeOne = p("Delete this vault?", "¿Borrar esta bóveda?", "Supprimer ce coffre ?",
-                    "Eliminare questa cassaforte?");
+    const auto tx = [&language](const char *key) { return tidyTexts().text(language, QString::fromLatin1(key)); };
+    t.title = tx("title");
+    t.text = tx("text");
+    t.open = tx("open");
+    t.remove = tx("remove");
+    t.removeAll = tx("removeAll");
+    t.later = tx("later");
+    t.removeOne = tx("removeOne");
     t.removeOneText = account::DeviceVaults::deleteText(language);
-    t.removeAllText = p("They are deleted from this device, with any changes not sent.",
-                        "Se borran de este dispositivo, con los cambios no enviados.",
-                        "Ils sont supprimés de cet appareil, avec les modifications non envoyées.",
-                        "Vengono eliminate da questo dispositivo, con le modifiche non inviate.");
-    t.passwordText = p("Type the password of this vault. Its entries go into the vault in use.",
-                       "Escribe la contraseña de esta bóveda. Sus entradas pasan a la bóveda en uso.",
-                       "Saisissez le mot de passe de ce coffre. Ses entrées vont dans le coffre utilisé.",
-                       "Digita la password di questa cassaforte. Le sue voci vanno nella cassaforte in uso.");
-    t.passwordHint = p("Vault password", "Contraseña de la bóveda", "Mot de passe du coffre",
-                       "Password della cassaforte");
-    t.merge = p("Merge into this vault", "Combinar con esta bóveda", "Fusionner dans ce coffre",
-                "Unisci a questa cassaforte");
-    t.wrongPassword = p("Wrong password, or the vault cannot be opened.",
-                        "Contraseña incorrecta, o no se puede abrir la bóveda.",
-                        "Mot de passe erroné, ou le coffre ne peut pas être ouvert.",
-                        "Password errata, o la cassaforte non si può aprire.");
-    t.didNotWork = p("It did not work. Nothing changed.", "No funcionó. No cambió nada.",
-                     "Cela n'a pas marché. Rien n'a changé.", "Non ha funzionato. Non è cambiato nulla.");
-    t.back = p("Back", "Atrás", "Retour", "Indietro");
+    t.removeAllText = tx("removeAllText");
+    t.passwordText = tx("passwordText");
+    t.passwordHint = tx("passwordHint");
+    t.merge = tx("merge");
+    t.wrongPassword = tx("wrongPassword");
+    t.didNotWork = tx("didNotWork");
+    t.back = tx("back");
     return t;
 }
 
 QString TidyTexts::removeMany(qint64 n) const
 {
-    return tidyPlural(
-        language, n,
-        tidyPick(language, "Delete 1 vault?", "¿Borrar 1 bóveda?", "Supprimer %1 coffre ?", "Eliminare 1 cassaforte?"),
-        tidyPick(language, "Delete %1 vaults?", "¿Borrar %1 bóvedas?", "Supprimer %1 coffres ?",
-                 "Eliminare %1 casseforti?"));
+    return tidyPlural(language, n, tidyTexts().text(language, QStringLiteral("removeMany.one")),
+                      tidyTexts().text(language, QStringLiteral("removeMany.other")));
 }
 
 QString TidyTexts::notDeleted(qint64 n) const
 {
-    return tidyPlural(language, n,
-                      tidyPick(language, "1 vault was not deleted.", "1 bóveda no se borró.",
-                               "%1 coffre n'a pas été supprimé.", "1 cassaforte non è stata eliminata."),
-                      tidyPick(language, "%1 vaults were not deleted.", "%1 bóvedas no se borraron.",
-                               "%1 coffres n'ont pas été supprimés.", "%1 casseforti non sono state eliminate."));
+    return tidyPlural(language, n, tidyTexts().text(language, QStringLiteral("notDeleted.one")),
+                      tidyTexts().text(language, QStringLiteral("notDeleted.other")));
 }
 
 QString TidyTexts::notDeletedText(qint64 n) const
 {
-    return tidyPlural(language, n,
-                      tidyPick(language, "It is still listed here. The others were deleted.",
-                               "Sigue en la lista. Las demás se borraron.",
-                               "Il est toujours dans la liste. Les autres ont été supprimés.",
-                               "È ancora nell'elenco. Le altre sono state eliminate."),
-                      tidyPick(language, "They are still listed here. The others were deleted.",
-                               "Siguen en la lista. Las demás se borraron.",
-                               "Ils sont toujours dans la liste. Les autres ont été supprimés.",
-                               "Sono ancora nell'elenco. Le altre sono state eliminate."));
+    return tidyPlural(language, n, tidyTexts().text(language, QStringLiteral("notDeletedText.one")),
+                      tidyTexts().text(language, QStringLiteral("notDeletedText.other")));
 }
 
 QString TidyTexts::merged(qint64 n) const
 {
-    return tidyPlural(language, n,
-                      tidyPick(language, "1 entry merged into this vault.", "1 entrada combinada con esta bóveda.",
-                               "%1 entrée fusionnée dans ce coffre.", "1 voce unita a questa cassaforte."),
-                      tidyPick(language, "%1 entries merged into this vault.",
-                               "%1 entradas combinadas con esta bóveda.", "%1 entrées fusionnées dans ce coffre.",
-                               "%1 voci unite a questa cassaforte."));
+    return tidyPlural(language, n, tidyTexts().text(language, QStringLiteral("merged.one")),
+                      tidyTexts().text(language, QStringLiteral("merged.other")));
 }
 
 QCoro::Task<> tidyLoad(QPointer<PhoneTidyView> self, std::function<void(std::vector<wire::AsideVaultInfo>)> show)
@@ -300,7 +311,7 @@ void PhoneTidyView::rebuild()
 QWidget *PhoneTidyView::stepFrame(const QString &key, const QString &title, const QString &text, QWidget *body,
                                   std::vector<QWidget *> bottom)
 {
-    const TidyTexts t = tidyTexts(_language);
+    const TidyTexts t = tidyTextsIn(_language);
     auto *page = new QWidget;
     page->setObjectName(key);
     auto *outer = new QVBoxLayout(page);
@@ -336,7 +347,7 @@ QWidget *PhoneTidyView::stepFrame(const QString &key, const QString &title, cons
 
 QWidget *PhoneTidyView::card(const wire::AsideVaultInfo &copy)
 {
-    const TidyTexts t = tidyTexts(_language);
+    const TidyTexts t = tidyTextsIn(_language);
     const QString name = QString::fromStdString(copy.id);
     auto *box = new TidyCard(QStringLiteral("tidy-vault-") + name);
     auto *column = new QVBoxLayout(box);
@@ -369,7 +380,7 @@ QWidget *PhoneTidyView::card(const wire::AsideVaultInfo &copy)
 
 QWidget *PhoneTidyView::listView()
 {
-    const TidyTexts t = tidyTexts(_language);
+    const TidyTexts t = tidyTextsIn(_language);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -400,7 +411,7 @@ QWidget *PhoneTidyView::listView()
 
 QWidget *PhoneTidyView::passwordView()
 {
-    const TidyTexts t = tidyTexts(_language);
+    const TidyTexts t = tidyTextsIn(_language);
     const wire::AsideVaultInfo &copy = *selectedCopy();
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
@@ -470,7 +481,7 @@ namespace {
 QCoro::Task<> tidyRemoveOne(QPointer<PhoneTidyView> self, QString language, QString asideName,
                             std::function<void()> reload)
 {
-    const TidyTexts t = tidyTexts(language);
+    const TidyTexts t = tidyTextsIn(language);
     std::vector<SheetAction> actions(1);
     actions[0].label = t.remove;
     actions[0].value = true;
@@ -498,7 +509,7 @@ QCoro::Task<> tidyRemoveOne(QPointer<PhoneTidyView> self, QString language, QStr
 QCoro::Task<> tidyRemoveAll(QPointer<PhoneTidyView> self, QString language, std::vector<wire::AsideVaultInfo> copies,
                             std::function<void(bool)> busy, std::function<void()> reload)
 {
-    const TidyTexts t = tidyTexts(language);
+    const TidyTexts t = tidyTextsIn(language);
     std::vector<SheetAction> actions(1);
     actions[0].label = t.removeAll;
     actions[0].value = true;
@@ -537,7 +548,7 @@ QCoro::Task<> tidyMerge(QPointer<PhoneTidyView> self, QString language, QString 
         auto task = account::DeviceVaults::mergeLeftVault(asideName, password);
         merged = co_await task;
     } catch (const std::exception &error) {
-        const TidyTexts t = tidyTexts(language);
+        const TidyTexts t = tidyTextsIn(language);
         const core::Failure line = core::Failure::of(error);
         if (enrolment::refusalCode(line) == QStringLiteral("wrong_login")) problem = t.wrongPassword;
         else if (const auto keyText = enrolment::secretKeyErrorText(language, line)) problem = *keyText;
@@ -585,7 +596,7 @@ void PhoneTidyView::submit()
                   if (merged) {
                       Haptic::success();
                       ToastRequest toast;
-                      toast.text = tidyTexts(self->_language).merged(qint64(std::min<uint64_t>(*merged, INT64_MAX)));
+                      toast.text = tidyTextsIn(self->_language).merged(qint64(std::min<uint64_t>(*merged, INT64_MAX)));
                       PhoneToast::show(self, toast);
                       self->_selected.reset();
                       self->_password.clear();

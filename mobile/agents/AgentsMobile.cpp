@@ -1,6 +1,6 @@
 #include "mobile/agents/AgentsMobile.h"
 
-#include "app/agents/screens/AgentMarks.h"
+#include "app/agents/views/AgentMarks.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/T.h"
 #include "app/sessions/alerts/AlertTexts.h"

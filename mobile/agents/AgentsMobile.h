@@ -6,9 +6,9 @@
 // the view. The terminal page places the strip and hands it its dock colours and the action that
 // shows an agent's tab.
 
-#include "app/agents/AgentsHub.h"
-#include "app/agents/screens/AgentMarks.h"
-#include "app/agents/screens/AgentView.h"
+#include "app/agents/service/AgentsHub.h"
+#include "app/agents/views/AgentMarks.h"
+#include "app/agents/views/AgentView.h"
 
 #include <QColor>
 #include <QPointer>

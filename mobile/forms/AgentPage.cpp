@@ -1,6 +1,6 @@
 #include "mobile/forms/AgentPage.h"
 
-#include "app/forms/ConnectionFields.h"
+#include "app/forms/service/ConnectionFields.h"
 #include "data/vault/SshSettings.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/HapticSwitch.h"

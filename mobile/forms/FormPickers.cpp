@@ -1,7 +1,7 @@
 #include "mobile/forms/FormPickers.h"
 
 #include "app/connections/NearbySheet.h"
-#include "app/forms/HostFormParts.h"
+#include "app/forms/service/HostFormParts.h"
 #include "app/sessions/OpenVault.h"
 #include "data/vault/AppData.h"
 #include "data/vault/HostSettings.h"

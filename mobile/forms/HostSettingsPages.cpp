@@ -1,6 +1,6 @@
 #include "mobile/forms/HostSettingsPages.h"
 
-#include "app/forms/ConnectionFields.h"
+#include "app/forms/service/ConnectionFields.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/TerminalLook.h"
 #include "app/themes/ThemeViews.h"

@@ -1,6 +1,6 @@
 #include "mobile/forms/OptionRows.h"
 
-#include "app/forms/ConnectionFields.h"
+#include "app/forms/service/ConnectionFields.h"
 #include "data/vault/SshSettings.h"
 #include "l10n/gen/Texts.h"
 #include "mobile/forms/HostFormTexts.h"

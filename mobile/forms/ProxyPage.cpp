@@ -1,6 +1,6 @@
 #include "mobile/forms/ProxyPage.h"
 
-#include "app/forms/ConnectionFields.h"
+#include "app/forms/service/ConnectionFields.h"
 #include "data/vault/SshSettings.h"
 #include "mobile/kit/FieldRow.h"
 #include "mobile/kit/Haptic.h"

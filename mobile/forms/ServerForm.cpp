@@ -1,8 +1,8 @@
 #include "mobile/forms/ServerForm.h"
 
-#include "app/forms/FormMore.h"
-#include "app/forms/HostFormParts.h"
-#include "app/forms/WipedText.h"
+#include "app/forms/service/FormMore.h"
+#include "app/forms/service/HostFormParts.h"
+#include "app/forms/service/WipedText.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"
 #include "app/sessions/ServerWatch.h"

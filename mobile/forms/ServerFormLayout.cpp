@@ -2,9 +2,9 @@
 
 #include "mobile/forms/ServerForm.h"
 
-#include "app/forms/ConnectionFields.h"
-#include "app/forms/FormMore.h"
-#include "app/forms/HostFormParts.h"
+#include "app/forms/service/ConnectionFields.h"
+#include "app/forms/service/FormMore.h"
+#include "app/forms/service/HostFormParts.h"
 #include "app/hosts/TagChips.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/AutoSaveSecret.h"

@@ -1,6 +1,6 @@
 #include "mobile/hosts/PhoneImport.h"
 
-#include "app/hosts/HostImports.h"
+#include "app/hosts/service/HostImports.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"

@@ -6,7 +6,7 @@
 // whatever happened. There is no share sheet here, so handing on is a save dialog (the export
 // hooks' chooser) that copies the file where the user says. A failure shows as a toast.
 
-#include "app/recordings/export/ExportChoices.h"
+#include "app/recordings/views/ExportChoices.h"
 #include "core_api/wire/records/RecordingRecords.h"
 
 #include <QPointer>

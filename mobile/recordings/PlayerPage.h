@@ -5,7 +5,7 @@
 // play or pause, a bookmark or comment, skip pauses, speed), and a sheet with the text search,
 // the notes and the commands recognised. The page owns its RecordingPlayer and disposes it.
 
-#include "app/recordings/player/NoteMarks.h"
+#include "app/recordings/views/NoteMarks.h"
 #include "core_api/wire/records/RecordingRecords.h"
 
 #include <QPointer>

@@ -1,10 +1,9 @@
 #include "mobile/recordings/RecordingsPage.h"
 
 #include "app/kit/QvGlyph.h"
-#include "app/recordings/page/RecordingFormats.h"
-#include "app/recordings/page/RecordingTexts.h"
-#include "app/recordings/page/RecordingsPage.h"
 #include "app/recordings/service/RecordingService.h"
+#include "app/recordings/views/RecordingFormats.h"
+#include "app/recordings/views/RecordingTexts.h"
 #include "core_api/ShownText.h"
 #include "mobile/kit/BarButtons.h"
 #include "mobile/kit/GroupHeader.h"

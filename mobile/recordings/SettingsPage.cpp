@@ -1,8 +1,8 @@
 #include "mobile/recordings/SettingsPage.h"
 
-#include "app/recordings/page/RecordingFormats.h"
-#include "app/recordings/page/RecordingTexts.h"
 #include "app/recordings/service/RecordingService.h"
+#include "app/recordings/views/RecordingFormats.h"
+#include "app/recordings/views/RecordingTexts.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 #include "mobile/kit/HapticSwitch.h"

@@ -26,13 +26,13 @@
 #include "mobile/shell/PhoneShell.h"
 #include "mobile/snippets/CommandsPage.h"
 #include "mobile/snippets/FingerprintsPage.h"
-#include "mobile/snippets/TunnelsPage.h"
 #include "mobile/terminal/JoinKeyboardSettings.h"
 #include "mobile/terminal/JoinPhoneTerminal.h"
 #include "mobile/terminal/JoinTerminalPanel.h"
 #include "mobile/terminal/JoinTerminalPieces.h"
 #include "mobile/terminal/KeyboardInset.h"
 #include "mobile/terminal/PagePlace.h"
+#include "mobile/tunnels/TunnelsPage.h"
 #include "mobile/vaults/VaultsTab.h"
 
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "mobile/snippets/FingerprintsPage.h"
 
-#include "app/hosts/HostImports.h"
+#include "app/hosts/service/HostImports.h"
 #include "app/kit/QvGlyph.h"
+#include "app/knownhosts/KnownHostsPage.h"
 #include "app/sessions/OpenVault.h"
-#include "app/snippets/knownhosts/KnownHostsPage.h"
 #include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
 #include "data/snippets/KnownHostsMerge.h"

@@ -1,6 +1,6 @@
 #include "mobile/terminal/DockColors.h"
 
-#include "app/agents/screens/AgentMarks.h"
+#include "app/agents/views/AgentMarks.h"
 #include "app/kit/T.h"
 
 namespace mobile {

@@ -1,5 +1,5 @@
 #include "mobile/terminal/JoinTerminalPieces.h"
-#include "app/agents/AgentsHub.h"
+#include "app/agents/service/AgentsHub.h"
 
 #include "app/sessions/Guarded.h"
 #include "app/sessions/Tabs.h"

@@ -1,8 +1,8 @@
 #include "mobile/terminal/KeyboardSettingsPage.h"
 
-#include "app/shell/SettingsGroupPage.h"
-#include "app/shell/SettingsPlatform.h"
-#include "app/shell/ShortcutList.h"
+#include "app/shell/views/SettingsGroupPage.h"
+#include "app/shell/views/SettingsPlatform.h"
+#include "app/shell/views/ShortcutList.h"
 #include "data/BarKey.h"
 #include "data/NavSections.h"
 #include "data/vault/AppData.h"

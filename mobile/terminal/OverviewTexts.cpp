@@ -31,7 +31,7 @@ constexpr l10n::TextRow overviewRows[] = {
     {"turnOn", "Turn on", "Activar", "Activer", "Attiva"},
     // The session dock.
     {"back", "Back", "Atrás", "Retour", "Indietro"},
-    {"stopTypingToAll", "Stop typing to all", "Dejar de escribir a todas", "Arrêter la saisie vers toutes", "Smetti di scrivere a tutte"},
+    l10n::rowOf("stopTypingToAll", l10n::shared::stopTypingToAll),
     {"sessionOverview", "Session overview", "Vista de sesiones", "Vue des sessions", "Panoramica sessioni"},
     {"sessionsCount.one", "{n} session", "{n} sesión", "{n} session", "{n} sessione"},
     {"sessionsCount.other", "{n} sessions", "{n} sesiones", "{n} sessions", "{n} sessioni"},

@@ -1,6 +1,6 @@
 #include "mobile/terminal/OverviewTile.h"
 
-#include "app/agents/screens/AgentMarks.h"
+#include "app/agents/views/AgentMarks.h"
 #include "app/kit/T.h"
 #include "app/sessions/TabLayouts.h"
 #include "app/sessions/TabTitle.h"

@@ -1,6 +1,6 @@
 #include "mobile/terminal/PageOverview.h"
 
-#include "app/agents/AgentsHub.h"
+#include "app/agents/service/AgentsHub.h"
 #include "app/kit/Motion.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"

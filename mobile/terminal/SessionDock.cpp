@@ -1,6 +1,6 @@
 #include "mobile/terminal/SessionDock.h"
-#include "app/agents/AgentsHub.h"
-#include "app/agents/screens/AgentMarks.h"
+#include "app/agents/service/AgentsHub.h"
+#include "app/agents/views/AgentMarks.h"
 
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"

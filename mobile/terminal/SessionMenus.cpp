@@ -1,5 +1,5 @@
 #include "mobile/terminal/SessionMenus.h"
-#include "app/agents/AgentsHub.h"
+#include "app/agents/service/AgentsHub.h"
 #include "app/sharing/ShareDialogs.h"
 #include "app/sharing/ShareViews.h"
 #include "data/sharing/ShareHost.h"
@@ -7,7 +7,7 @@
 #include "mobile/kit/PhoneToast.h"
 #include "mobile/snippets/BroadcastSheet.h"
 
-#include "app/agents/PaneSuggestions.h"
+#include "app/assistant/service/PaneSuggestions.h"
 #include "app/connections/tools/CommandRecording.h"
 #include "app/sessions/Openers.h"
 #include "app/sessions/PaneViews.h"
@@ -19,6 +19,7 @@
 #include "data/DevicePrefs.h"
 #include "data/vault/Host.h"
 #include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 #include "mobile/kit/ActionSheet.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/PhoneDialogs.h"
@@ -47,37 +48,37 @@ constexpr l10n::TextRow menuRows[] = {
     {"reconnect", "Reconnect", "Reconectar", "Reconnecter", "Riconnetti"},
     {"search", "Search", "Buscar", "Rechercher", "Cerca"},
     {"suggestions", "Suggestions", "Sugerencias", "Suggestions", "Suggerimenti"},
-    {"share", "Share session", "Compartir sesión", "Partager la session", "Condividi sessione"},
-    {"shareStop", "Stop sharing", "Dejar de compartir", "Arrêter le partage", "Interrompi condivisione"},
+    l10n::rowOf("share", l10n::shared::shareSession),
+    l10n::rowOf("shareStop", l10n::shared::stopSharing),
     {"shareCopy", "Copy link", "Copiar enlace", "Copier le lien", "Copia link"},
     {"shareManage", "Manage", "Gestionar", "Gérer", "Gestisci"},
-    {"sharedNone", "Shared: no guests yet", "Compartida: aún sin invitados", "Partagée : pas encore d'invités", "Condivisa: ancora nessun ospite"},
-    {"sharedOne", "Shared with 1 person", "Compartida con 1 persona", "Partagée avec 1 personne", "Condivisa con 1 persona"},
-    {"sharedMany", "Shared with {n} people", "Compartida con {n} personas", "Partagée avec {n} personnes", "Condivisa con {n} persone"},
+    l10n::rowOf("sharedNone", l10n::shared::sharedNobody),
+    l10n::rowOf("sharedOne", l10n::shared::sharedWithOne),
+    l10n::rowOf("sharedMany", l10n::shared::sharedWithMany),
     {"linkCopied", "Link copied", "Enlace copiado", "Lien copié", "Link copiato"},
     {"agent", "Agents", "Agentes", "Agents", "Agenti"},
     {"more", "More", "Más", "Plus", "Altro"},
     {"session", "Session", "Sesión", "Session", "Sessione"},
-    {"rename", "Rename session", "Renombrar la sesión", "Renommer la session", "Rinomina la sessione"},
+    l10n::rowOf("rename", l10n::shared::renameSession),
     {"save", "Save", "Guardar", "Enregistrer", "Salva"},
-    {"newWindow", "New window in session", "Nueva ventana en la sesión", "Nouvelle fenêtre dans la session", "Nuova finestra nella sessione"},
-    {"saveWorkgroup", "Save workgroup", "Guardar grupo de trabajo", "Enregistrer le groupe de travail", "Salva gruppo di lavoro"},
-    {"several", "Several sessions", "Varias sesiones", "Plusieurs sessions", "Più sessioni"},
-    {"broadcast", "Send to several sessions", "Enviar a varias sesiones", "Envoyer à plusieurs sessions", "Invia a più sessioni"},
+    l10n::rowOf("newWindow", l10n::shared::newWindowInSession),
+    l10n::rowOf("saveWorkgroup", l10n::shared::saveWorkgroup),
+    l10n::rowOf("several", l10n::shared::severalSessions),
+    l10n::rowOf("broadcast", l10n::shared::broadcastTitle),
     {"typeToAll", "Type to all", "Escribir a todas", "Saisir vers toutes", "Scrivi a tutte"},
-    {"stopTypingToAll", "Stop typing to all", "Dejar de escribir a todas", "Arrêter la saisie vers toutes", "Smetti di scrivere a tutte"},
-    {"recordShare", "Record and share", "Grabar y compartir", "Enregistrer et partager", "Registra e condividi"},
-    {"startRecording", "Start recording", "Iniciar grabación", "Démarrer l'enregistrement", "Avvia registrazione"},
-    {"stopRecording", "Stop recording", "Detener grabación", "Arrêter l'enregistrement", "Ferma registrazione"},
-    {"hide", "Hide sensitive data", "Ocultar datos sensibles", "Masquer les données sensibles", "Nascondi dati sensibili"},
-    {"hideAlways", "Always for this server", "Siempre para este servidor", "Toujours pour ce serveur", "Sempre per questo server"},
+    l10n::rowOf("stopTypingToAll", l10n::shared::stopTypingToAll),
+    l10n::rowOf("recordShare", l10n::shared::recordAndShare),
+    l10n::rowOf("startRecording", l10n::shared::startRecording),
+    l10n::rowOf("stopRecording", l10n::shared::stopRecording),
+    l10n::rowOf("hide", l10n::shared::hideSensitiveData),
+    l10n::rowOf("hideAlways", l10n::shared::hideSensitiveAlways),
     {"shell", "Shell", "Shell", "Shell", "Shell"},
-    {"prevPrompt", "Previous command", "Comando anterior", "Commande précédente", "Comando precedente"},
-    {"nextPrompt", "Next command", "Comando siguiente", "Commande suivante", "Comando successivo"},
+    l10n::rowOf("prevPrompt", l10n::shared::previousCommand),
+    l10n::rowOf("nextPrompt", l10n::shared::nextCommand),
     {"lastCommand", "Last command", "Último comando", "Dernière commande", "Ultimo comando"},
-    {"shellIntegration", "Shell integration", "Integración del shell", "Intégration du shell", "Integrazione della shell"},
-    {"importHistory", "Import shell history", "Importar historial del shell", "Importer l'historique du shell", "Importa cronologia della shell"},
-    {"details", "Connection details", "Detalles de la conexión", "Détails de la connexion", "Dettagli della connessione"},
+    l10n::rowOf("shellIntegration", l10n::shared::sheetTitle),
+    l10n::rowOf("importHistory", l10n::shared::importShellHistory),
+    l10n::rowOf("details", l10n::shared::detailTitle),
 };
 // clang-format on
 

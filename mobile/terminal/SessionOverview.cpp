@@ -1,7 +1,7 @@
 #include "mobile/terminal/SessionOverview.h"
 
-#include "app/agents/AgentsHub.h"
-#include "app/agents/screens/AgentMarks.h"
+#include "app/agents/service/AgentsHub.h"
+#include "app/agents/views/AgentMarks.h"
 #include "app/kit/Motion.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabLayouts.h"

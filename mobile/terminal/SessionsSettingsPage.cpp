@@ -1,6 +1,6 @@
 #include "mobile/terminal/SessionsSettingsPage.h"
 
-#include "app/shell/SettingsGroupPage.h"
+#include "app/shell/views/SettingsGroupPage.h"
 #include "data/DevicePrefs.h"
 #include "mobile/kit/OptionsPage.h"
 #include "mobile/kit/PhoneNavigator.h"

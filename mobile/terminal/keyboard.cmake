@@ -9,6 +9,6 @@ add_library(qv_mobile_terminal_keyboard STATIC
   ${CMAKE_CURRENT_LIST_DIR}/KeyboardSettingsPage.h
 )
 target_include_directories(qv_mobile_terminal_keyboard PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(qv_mobile_terminal_keyboard PUBLIC qv_mobile_terminal qv_mobile_kit qv_app_shell_settings
+target_link_libraries(qv_mobile_terminal_keyboard PUBLIC qv_mobile_terminal qv_mobile_kit qv_app_shell_views
   Qt6::Widgets QCoro6::Core)
 list(APPEND QV_APP_AREA_LIBS qv_mobile_terminal_keyboard)

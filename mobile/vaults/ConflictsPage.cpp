@@ -1,7 +1,7 @@
 #include "mobile/vaults/ConflictsPage.h"
 
+#include "app/kit/ClampedText.h"
 #include "app/sessions/OpenVault.h"
-#include "app/vaults/ClampedText.h"
 #include "data/vault/ConflictText.h"
 #include "data/vaults/ConflictsList.h"
 #include "data/vaults/VaultViewTexts.h"
@@ -118,7 +118,7 @@ void ConflictsPage::rebuild()
     if (!_list->pairs()) {
         if (!_list->loadError()) {
             _body->addStretch(1);
-            _body->addWidget(new ::vaults::LoadingArc(28), 0, Qt::AlignCenter);
+            _body->addWidget(new kit::LoadingArc(28), 0, Qt::AlignCenter);
         }
         _body->addStretch(1);
         return;

@@ -11,6 +11,8 @@
 
 #include "core_api/CoreErrors.h"
 #include "core_api/wire/InputRefusal.h"
+#include "l10n/TextTable.h"
+#include "l10n/gen/Shared.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,6 +27,8 @@ Q_LOGGING_CATEGORY(qvTerminalLog, "qv.terminal")
 
 namespace terminal {
 namespace {
+
+constexpr l10n::TextRow localRows[] = {l10n::rowOf("localTerminal", l10n::shared::localTerminal)};
 
 // One stopwatch for every session's frame notifications, started at its first use.
 qint64 applyClock()
@@ -96,10 +100,8 @@ TerminalSession::~TerminalSession()
 QString TerminalSession::displayName(const QString &language) const
 {
     if (_name != QLatin1String("Local Terminal")) return _name;
-    if (language == QLatin1String("es")) return QStringLiteral("Terminal local");
-    if (language == QLatin1String("fr")) return QStringLiteral("Terminal local");
-    if (language == QLatin1String("it")) return QStringLiteral("Terminale locale");
-    return QStringLiteral("Local terminal");
+    static const l10n::TextTable table(localRows);
+    return table.text(language, QStringLiteral("localTerminal"));
 }
 
 void TerminalSession::setStage(const QString &stage)

@@ -18,7 +18,7 @@ includes. Keys built at run time are not checked here; their tables' own tests c
 An English text of 12 or more characters is written in one table only: the tables are the
 TextRow tables (one per file), the structs of texts and each table of l10n/texts/en.txt. A text that several tables
 show goes into the [Shared] table once, with its translations, and the tables show it by its
-name.
+name. A text is not picked by comparing the language in code.
 
 Usage: check_tables.py [ROOT]   exit 1 and one line per fault when a check fails
 """
@@ -127,9 +127,6 @@ def initializer(text, at):
 SHARED_ROW = re.compile(r'(?:l10n::)?rowOf\(\s*"([^"]+)"\s*,\s*(?:l10n::)?shared::(\w+)\s*\)$')
 # An English text this short ("Cancel", "Name") may mean other things in other places.
 ONCE_FROM = 12
-# The menus' tables take their command labels from the command table in another change; until
-# then their rows are left as they are and not counted here.
-MENUS = {'app/workspace/TabTexts.cpp', 'app/shell/MenuBarTexts.cpp', 'mobile/terminal/SessionMenus.cpp'}
 # The same English with other meanings: the words that follow it agree with a noun that differs.
 OTHER_MEANINGS = {
     'Not verified': 'a key (feminine in Spanish and Italian) or a sender',
@@ -204,7 +201,7 @@ def read_tables(path, text, faults):
             seen.add(key)
             keys.add(key)
             texts = f[1:]
-            if not shared and texts[0] and len(texts[0]) >= ONCE_FROM and rel not in MENUS:
+            if not shared and texts[0] and len(texts[0]) >= ONCE_FROM:
                 ENGLISH.setdefault(texts[0], []).append(rel)
             for language, t in zip(['en', 'es', 'fr', 'it'], texts):
                 if not t or not t.strip():
@@ -313,7 +310,7 @@ def check_structs(sources, faults):
         if 'en' in languages:
             rel, given = languages['en']
             for text in given.values():
-                if text and len(text) >= ONCE_FROM and rel not in MENUS:
+                if text and len(text) >= ONCE_FROM:
                     ENGLISH.setdefault(text, []).append('%s (%s)' % (rel, name))
         for language in ['en', 'es', 'fr', 'it']:
             if language not in languages:
@@ -388,6 +385,41 @@ def check_once(faults):
                           % (text, len(tables), ', '.join(tables)))
 
 
+# A text chosen by comparing the language in code ("if (language == "fr") return "…"") is a table
+# nobody checks: it belongs in a TextRow table. Files that pick a format by language, not a text
+# (a locale tag, a unit, a date pattern, the language's own name in a model's prompt), are listed
+# with what they pick.
+PICKED = re.compile(r'\b\w+\s*==\s*(?:QLatin1String|QStringLiteral|u)?\(?"(?:en|es|fr|it)"\)?\)?\s*'
+                    r'(?:\)\s*return|\?)\s*(?:QStringLiteral|QString::fromUtf8|QLatin1String)\("([^"]*)"')
+# A chain on flags of the language (es ? "…" : fr ? "…" : …) and a call with a text in each of the four
+# languages (pick("Open", "Abrir", "Ouvrir", "Apri")) are the same.
+CHAINED = re.compile(r'\b(?:es|fr|it)\s*\?\s*(?:QStringLiteral\(|QString::fromUtf8\()?"([^"]*)"')
+FOUR = re.compile(r'\b(\w+)\(\s*(?:[\w.>-]+\s*,\s*)?' + r'\s*,\s*'.join([r'"((?:[^"\\]|\\.)*)"(?:\s*"(?:[^"\\]|\\.)*")*'] * 4)
+                  + r'\s*\)')
+FORMATS = {
+    'app/agents/service/Dictation.cpp': "the recogniser's locale tag",
+    'app/recordings/views/RecordingFormats.cpp': 'the unit of a size',
+    'assist/ModelText.cpp': "the answer's language named in the model's prompt",
+    'app/teams/JoinTeam.cpp': "the account page's address",
+    'data/editor/EditorFlow.cpp': 'a date pattern',
+    'mobile/account/PhoneAccountDevices.cpp': 'a date pattern',
+    'mobile/files/browse/FolderListing.cpp': 'a date pattern',
+}
+
+
+def check_picked(sources, faults):
+    for rel, text in sorted(sources.items()):
+        if rel.startswith('l10n/') or rel in FORMATS:
+            continue
+        picked = [(m, m.group(1)) for m in PICKED.finditer(text)] + [(m, m.group(1)) for m in CHAINED.finditer(text)]
+        picked += [(m, m.group(2)) for m in FOUR.finditer(text) if m.group(1) != 'rowOf']
+        for m, shown in picked:
+            if re.search(r'[A-Za-z]{2}', shown):
+                line = text.count('\n', 0, m.start()) + 1
+                faults.append('%s:%d: a text picked by language in code ("%s"): put it in a TextRow table'
+                              % (rel, line, shown))
+
+
 def main():
     faults = []
     sources, tables = {}, {}
@@ -444,6 +476,7 @@ def main():
                 line = text.count('\n', 0, m.start()) + 1
                 faults.append('%s:%d: key "%s" is in none of the tables this file sees' % (rel, line, key))
     check_structs(sources, faults)
+    check_picked(sources, faults)
     check_once(faults)
     for fault in faults:
         print(fault)

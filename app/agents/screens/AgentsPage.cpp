@@ -1,6 +1,6 @@
 #include "app/agents/screens/AgentsPage.h"
 
-#include "app/agents/screens/AgentMarks.h"
+#include "app/agents/views/AgentMarks.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"

@@ -4,8 +4,8 @@
 // beside the agent view of the one the user picked (the hub's shown agent); the empty state
 // without agents. The "Agents" pill of the tab bar leads to it and counts the agents waiting.
 
-#include "app/agents/AgentsHub.h"
-#include "app/agents/screens/AgentView.h"
+#include "app/agents/service/AgentsHub.h"
+#include "app/agents/views/AgentView.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -9,14 +9,14 @@
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
-#include "app/recordings/check/ReportCheckView.h"
-#include "app/recordings/export/ExportDialog.h"
-#include "app/recordings/page/RecordingFormats.h"
-#include "app/recordings/page/RecordingTexts.h"
 #include "app/recordings/page/SettingsPane.h"
 #include "app/recordings/player/PlayerScreen.h"
 #include "app/recordings/service/RecordingPlayer.h"
 #include "app/recordings/service/RecordingService.h"
+#include "app/recordings/views/ExportDialog.h"
+#include "app/recordings/views/RecordingFormats.h"
+#include "app/recordings/views/RecordingTexts.h"
+#include "app/recordings/views/ReportCheckView.h"
 #include "core_api/ShownText.h"
 
 #include <QDebug>
@@ -53,22 +53,6 @@ kit::ButtonFrame *iconButton(char32_t icon, const QString &label, std::function<
 }
 
 } // namespace
-
-std::vector<std::pair<QString, std::vector<const wire::RecordingItem *>>>
-groupByTitle(const std::vector<wire::RecordingItem> &items)
-{
-    std::vector<std::pair<QString, std::vector<const wire::RecordingItem *>>> groups;
-    for (const auto &item : items) {
-        const QString title = QString::fromStdString(item.title);
-        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto &g) { return g.first == title; });
-        if (it == groups.end()) {
-            groups.push_back({title, {}});
-            it = groups.end() - 1;
-        }
-        it->second.push_back(&item);
-    }
-    return groups;
-}
 
 QString recordingNote(const QString &language, const wire::RecordingItem &item)
 {

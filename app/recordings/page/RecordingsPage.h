@@ -31,9 +31,6 @@ namespace recordings {
 class RecordingPlayer;
 class RecordingService;
 
-// The recordings grouped by title, in the order each title first occurs, rows in list order.
-std::vector<std::pair<QString, std::vector<const wire::RecordingItem *>>>
-groupByTitle(const std::vector<wire::RecordingItem> &items);
 // "Recording now", else "Part n, " when n > 1 and the hidden count or "Credentials not hidden".
 QString recordingNote(const QString &language, const wire::RecordingItem &item);
 

@@ -5,9 +5,9 @@
 #include "app/kit/KitText.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
-#include "app/recordings/page/RecordingFormats.h"
-#include "app/recordings/page/RecordingTexts.h"
 #include "app/recordings/service/RecordingService.h"
+#include "app/recordings/views/RecordingFormats.h"
+#include "app/recordings/views/RecordingTexts.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
 

@@ -44,8 +44,7 @@ constexpr l10n::TextRow shellRows[] = {
      "Activez l'historique des commandes dans les Réglages pour importer.",
      "Attiva la cronologia dei comandi nelle Impostazioni per importare."},
     l10n::rowOf("imported", l10n::shared::imported),
-    {"importTitle", "Import shell history", "Importar historial de la shell", "Importer l'historique du shell",
-     "Importa la cronologia della shell"},
+    l10n::rowOf("importTitle", l10n::shared::importShellHistory),
     {"importText",
      "Quorvane reads the bash, zsh and fish history on this server over SFTP and adds it to your history on this "
      "device. Commands that look like they hold a password or a token are left out.",

@@ -12,6 +12,7 @@
 #include "app/sessions/tmux/KeptText.h"
 #include "data/ServerText.h"
 #include "l10n/KeptTexts.h"
+#include "l10n/TextTable.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -36,12 +37,12 @@ constexpr int missingWidth = 680;
 constexpr int sideMargins = 48; // the dialog card's 24 at each side
 
 // "Done" has its own word per language, not the kit's.
+constexpr l10n::TextRow doneRows[] = {{"done", "Done", "Listo", "OK", "Fine"}};
+
 QString doneText(const QString &language)
 {
-    if (language == QLatin1String("es")) return QStringLiteral("Listo");
-    if (language == QLatin1String("fr")) return QStringLiteral("OK");
-    if (language == QLatin1String("it")) return QStringLiteral("Fine");
-    return QStringLiteral("Done");
+    static const l10n::TextTable table(doneRows);
+    return table.text(language, QStringLiteral("done"));
 }
 
 kit::KitLabel *wrapped(const QString &text, QFont font, kit::ColourRole colour, int width)

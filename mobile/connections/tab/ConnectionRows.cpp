@@ -1,6 +1,6 @@
 #include "mobile/connections/tab/ConnectionRows.h"
 
-#include "app/agents/AgentsHub.h"
+#include "app/agents/service/AgentsHub.h"
 #include "app/connections/connect/ConnectTexts.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
@@ -27,8 +27,8 @@
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
 #include "mobile/sharing/PhoneSharing.h"
-#include "mobile/snippets/TunnelsPage.h"
 #include "mobile/terminal/PagePlace.h"
+#include "mobile/tunnels/TunnelsPage.h"
 #include "terminal/session/TerminalSession.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "mobile/connections/tab/ConnectionsTab.h"
 #include "mobile/sharing/PhoneSharing.h"
 
-#include "app/agents/AgentsHub.h"
+#include "app/agents/service/AgentsHub.h"
 #include "app/kit/QvGlyph.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"
@@ -10,7 +10,7 @@
 #include "app/sessions/ToolConnections.h"
 #include "app/sessions/VaultTunnels.h"
 #include "app/sessions/tmux/KeptText.h"
-#include "app/snippets/tunnels/TunnelManager.h"
+#include "app/tunnels/TunnelManager.h"
 #include "data/NavSections.h"
 #include "data/vault/AppData.h"
 #include "data/vault/Host.h"
@@ -30,8 +30,8 @@
 #include "mobile/kit/SwipeHold.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextBlock.h"
-#include "mobile/snippets/TunnelsPage.h"
 #include "mobile/terminal/PagePlace.h"
+#include "mobile/tunnels/TunnelsPage.h"
 #include "tablet/SplitPane.h"
 #include "terminal/session/TerminalSession.h"
 

@@ -5,8 +5,8 @@
 // waiting, working and done, of the view with a question and of the empty page, dark and light.
 #include "tests/app/agents/AgentWorld.h"
 
-#include "app/agents/screens/AgentMarks.h"
 #include "app/agents/screens/AgentsPage.h"
+#include "app/agents/views/AgentMarks.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"

@@ -5,7 +5,7 @@
 
 #include "tests/app/sessions/SessionFakes.h"
 
-#include "app/agents/AgentsHub.h"
+#include "app/agents/service/AgentsHub.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/alerts/SessionAlerts.h"
 #include "data/vault/AppData.h"

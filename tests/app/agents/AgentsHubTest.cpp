@@ -5,8 +5,8 @@
 // confirmation is open), the modes read off the screen, the controls and the agent texts.
 #include "tests/app/agents/AgentWorld.h"
 
-#include "app/agents/AgentsHub.h"
-#include "app/agents/AskHome.h"
+#include "app/agents/service/AgentsHub.h"
+#include "app/assistant/service/AskHome.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/alerts/SessionAlerts.h"
 #include "assist/AskCache.h"

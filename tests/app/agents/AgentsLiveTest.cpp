@@ -2,7 +2,7 @@
 // a script that prints agent screens and the program-status sequence, and the hub lists what the
 // core read off the screen (tool, state, turn time, tokens, context, tasks, mode, the question and
 // its choices) and what the program reported about itself; a choice is typed into the shell.
-#include "app/agents/AgentsHub.h"
+#include "app/agents/service/AgentsHub.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/alerts/SessionAlerts.h"

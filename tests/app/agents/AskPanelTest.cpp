@@ -1,9 +1,9 @@
 // The desktop Ask panel over a fake model module and a fixed library: what it shows in each of the
 // model's states, the keys of its field, and what a click hands over; screenshots in the build
 // tree, dark and light.
-#include "app/agents/AskPanel.h"
-#include "app/agents/AskHome.h"
-#include "app/agents/OsBadge.h"
+#include "app/assistant/AskPanel.h"
+#include "app/assistant/service/AskHome.h"
+#include "app/assistant/views/OsBadge.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/SweepLine.h"

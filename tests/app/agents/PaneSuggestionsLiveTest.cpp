@@ -3,7 +3,7 @@
 // as data, branches of a real repository in the folder the prompt reports, with a name that
 // holds a quote and a command substitution, and history lines offered only when their files
 // exist. Nothing from the server runs.
-#include "app/agents/PaneSuggestions.h"
+#include "app/assistant/service/PaneSuggestions.h"
 
 #include "core_api/Zelvik.h"
 

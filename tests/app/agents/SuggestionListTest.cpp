@@ -1,7 +1,7 @@
 // The desktop suggestion popup: its key table over a pane's completion model, the popup over a
 // terminal view (screenshots, dark and light), and the whole path through the real core: a local
 // shell, a history line offered while typing, chosen with the keys and typed into the line.
-#include "app/agents/SuggestionList.h"
+#include "app/assistant/SuggestionList.h"
 
 #include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"

@@ -8,7 +8,7 @@
 #include "app/kit/Theme.h"
 #include "app/shell/AfterOpenGate.h"
 #include "app/shell/GeneralSettingsPage.h"
-#include "app/shell/SettingsGroupPage.h"
+#include "app/shell/views/SettingsGroupPage.h"
 #include "core_api/Zelvik.h"
 #include "data/diagnostics/CrashReports.h"
 #include "data/diagnostics/UsageSignal.h"

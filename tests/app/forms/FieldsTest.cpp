@@ -4,7 +4,6 @@
 // tree, dark and light.
 #include "app/forms/ChainEditor.h"
 #include "app/forms/ConnectionBuilders.h"
-#include "app/forms/ConnectionFields.h"
 #include "app/forms/EnvEditor.h"
 #include "app/forms/FieldParts.h"
 #include "app/forms/FieldTexts.h"
@@ -12,6 +11,7 @@
 #include "app/forms/SerialFields.h"
 #include "app/forms/ServerEdit.h"
 #include "app/forms/ThemeChoices.h"
+#include "app/forms/service/ConnectionFields.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Field.h"
 #include "app/kit/HoverBox.h"

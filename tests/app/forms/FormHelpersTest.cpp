@@ -2,10 +2,10 @@
 // port typed into a field, error texts, the one save check of both form kinds, the vault-change
 // rule, parent choices and the list of hidden settings, in the app's languages.
 
-#include "app/forms/ConnectionFields.h"
-#include "app/forms/FormMore.h"
-#include "app/forms/HostFormParts.h"
-#include "app/forms/ParentChoices.h"
+#include "app/forms/service/ConnectionFields.h"
+#include "app/forms/service/FormMore.h"
+#include "app/forms/service/HostFormParts.h"
+#include "app/forms/service/ParentChoices.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "l10n/gen/Texts.h"

@@ -2,9 +2,9 @@
 // again and read back once more; the secrets typed on the way never reach the logs. Runs under
 // tests/support/keyring/with-keyring.sh.
 
-#include "app/forms/ConnectionFields.h"
 #include "app/forms/EditJoin.h"
 #include "app/forms/ServerEdit.h"
+#include "app/forms/service/ConnectionFields.h"
 #include "tests/data/RealVaultFixture.h"
 
 #include <QDebug>

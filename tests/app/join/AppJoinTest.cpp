@@ -120,6 +120,9 @@ TEST_F(AppJoin, EveryExtensionPointIsFilledOrSaysWhyNot)
     // The phone's points are among them, and the one that both shells' terminals share.
     EXPECT_TRUE(seen.contains(QStringLiteral("mobile::term::sessionPieces")));
     EXPECT_TRUE(seen.contains(QStringLiteral("app::sharedPaneOverlay")));
+    // The workspace's, and one of app/sessions that both shells' session menus share.
+    EXPECT_TRUE(seen.contains(QStringLiteral("workspace::tabPanels")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("app::paneRecording")));
 }
 
 // "Keep screen on" is the device's, whatever the shell: with a terminal in front, the host is

@@ -4,7 +4,7 @@
 // fingerprints equal ssh-keygen -lf, merged with a changed key counted apart; screenshots in dark
 // and light.
 
-#include "app/snippets/knownhosts/KnownHostsPage.h"
+#include "app/knownhosts/KnownHostsPage.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/DeskLists.h"
 #include "app/kit/DeskTiles.h"

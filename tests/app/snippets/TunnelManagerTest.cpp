@@ -6,7 +6,7 @@
 // against a throw-away sshd: a local forward that carries a connection, ends and leaves no
 // listener and no side connection.
 
-#include "app/snippets/tunnels/TunnelManager.h"
+#include "app/tunnels/TunnelManager.h"
 #include "app/connections/tools/ToolConnection.h"
 #include "app/sessions/AppController.h"
 #include "core_api/CoreErrors.h"

@@ -4,12 +4,12 @@
 // runs; screenshots dark and light.
 
 #include "app/kit/ButtonFrame.h"
+#include "app/kit/ClampedText.h"
 #include "app/kit/Motion.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
 #include "app/sessions/AppController.h"
-#include "app/vaults/ClampedText.h"
 #include "app/vaults/ConflictsView.h"
 #include "app/vaults/TrashPage.h"
 #include "core_api/CoreErrors.h"
@@ -283,7 +283,7 @@ TEST_F(VaultViews, AFailedReadOffersTryAgainAndAPairHoldsItsButtonsWhileItsChoic
     // No text on screen holds the nested proxy password.
     for (auto *label : window->findChildren<QLabel *>())
         EXPECT_FALSE(label->text().contains(QStringLiteral("Nested-Pw"))) << label->text().toStdString();
-    for (auto *text : window->findChildren<vaults::ClampedText *>())
+    for (auto *text : window->findChildren<kit::ClampedText *>())
         EXPECT_FALSE(text->text().contains(QStringLiteral("Nested-Pw"))) << text->text().toStdString();
 
     gate.closed = true;
@@ -330,7 +330,7 @@ TEST_F(VaultViews, ALongConflictListMakesItsCardsAsTheyScrollIntoReachAndKeepsTh
     ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("conflict-p0")) != nullptr; }));
     settle();
     // What the list replaced is gone from the frame at once, though deleted later.
-    for (auto *arc : window->findChildren<vaults::LoadingArc *>())
+    for (auto *arc : window->findChildren<kit::LoadingArc *>())
         EXPECT_FALSE(arc->isVisibleTo(window.get())) << "the loading arc stays over the list";
     const int firstMade = view->builtCards();
     EXPECT_GE(firstMade, 2) << "the first page is filled";
@@ -372,10 +372,10 @@ TEST(ClampedText, LinesAtAWidthAsATable)
         {longText, 1, 90, {}, 1},
     };
     // Each text on its own, and with the one-line shapes of a view that shows it twice.
-    const auto shapes = std::make_shared<vaults::OneLineShapes>();
-    for (const auto &shared : {std::shared_ptr<vaults::OneLineShapes>(), shapes, shapes})
+    const auto shapes = std::make_shared<kit::OneLineShapes>();
+    for (const auto &shared : {std::shared_ptr<kit::OneLineShapes>(), shapes, shapes})
         for (const Case &c : cases) {
-            vaults::ClampedText text(c.text, kit::T::font(12.5), &kit::T::text, c.maxLines, shared);
+            kit::ClampedText text(c.text, kit::T::font(12.5), &kit::T::text, c.maxLines, shared);
             text.resize(c.width, 40);
             // Asked twice, as a layout asks: the second answer is the first.
             const QStringList lines = text.shownLines();
@@ -387,7 +387,7 @@ TEST(ClampedText, LinesAtAWidthAsATable)
                       int(std::ceil(QFontMetricsF(kit::T::font(12.5)).lineSpacing() * double(c.count))));
         }
     // One text asked at one width, then another, then the first again.
-    vaults::ClampedText text(longText, kit::T::font(12.5), &kit::T::text, 4);
+    kit::ClampedText text(longText, kit::T::font(12.5), &kit::T::text, 4);
     EXPECT_EQ(text.heightForWidth(2000), text.heightForWidth(2000));
     const int wide = text.heightForWidth(2000);
     EXPECT_GT(text.heightForWidth(90), wide);
@@ -399,10 +399,10 @@ TEST(ClampedText, PaintsTheGlyphsDrawTextWould)
     // A text whole on its line is painted from the one shaping it was measured by; a cut one is
     // shaped again. Either way, the pixels of drawText.
     kit::buildTheme();
-    const auto shapes = std::make_shared<vaults::OneLineShapes>();
+    const auto shapes = std::make_shared<kit::OneLineShapes>();
     for (const int width : {400, 60}) {
         const QFont font = kit::T::font(14, 600);
-        vaults::ClampedText text(QStringLiteral("orchard-web (desk)"), font, &kit::T::text, 1, shapes);
+        kit::ClampedText text(QStringLiteral("orchard-web (desk)"), font, &kit::T::text, 1, shapes);
         text.resize(width, text.heightForWidth(width));
         QImage painted(text.size(), QImage::Format_ARGB32_Premultiplied);
         painted.fill(Qt::white);

@@ -4,8 +4,8 @@
 // the desktop menu's life, and detached windows with their strip, moving back and the close
 // questions. Screenshots of the bars are written to the build tree, dark and light.
 #include "app/kit/T.h"
-#include "app/agents/AgentsHub.h"
-#include "app/agents/screens/AgentMarks.h"
+#include "app/agents/service/AgentsHub.h"
+#include "app/agents/views/AgentMarks.h"
 #include "app/channels/BinaryMessenger.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/Motion.h"

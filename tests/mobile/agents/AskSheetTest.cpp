@@ -1,7 +1,7 @@
 // The phone Ask sheet over a fake model module and a fixed library: the answer's sections, the
 // "Ask" button's state, a tap that chooses, and screenshots dark and light.
-#include "mobile/agents/AskSheet.h"
-#include "app/agents/AskHome.h"
+#include "mobile/assistant/AskSheet.h"
+#include "app/assistant/service/AskHome.h"
 #include "app/kit/SweepLine.h"
 #include "app/kit/SystemAppearance.h"
 #include "mobile/kit/PhoneButton.h"

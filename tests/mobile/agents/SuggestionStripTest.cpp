@@ -1,7 +1,7 @@
 // The phone suggestion strip over a pane's completion model on a fake session: the shell's
 // choices as chips with a chip for the held-back ones, history lines with the typed part muted,
 // the listing offer, taps that type, a long press that opens the menu, and screenshots.
-#include "mobile/agents/SuggestionStrip.h"
+#include "mobile/assistant/SuggestionStrip.h"
 
 #include "mobile/kit/Haptic.h"
 #include "tests/support/QStringPrint.h"

@@ -5,9 +5,9 @@
 // the report check finds that report whole and signed here. Screenshots dark and light.
 
 #include "app/kit/Motion.h"
-#include "app/recordings/export/ExportDialog.h"
 #include "app/recordings/service/RecordingPlayer.h"
 #include "app/recordings/service/RecordingService.h"
+#include "app/recordings/views/ExportDialog.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
 #include "core_api/Zelvik.h"

@@ -5,11 +5,11 @@
 // switch through the real core against the test sshd that carries bytes, and stops; screenshots
 // dark and light.
 
-#include "mobile/snippets/TunnelsPage.h"
+#include "mobile/tunnels/TunnelsPage.h"
 #include "app/kit/Motion.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDelegates.h"
-#include "app/snippets/tunnels/TunnelManager.h"
+#include "app/tunnels/TunnelManager.h"
 #include "core_api/Zelvik.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
@@ -21,8 +21,8 @@
 #include "mobile/kit/FittedSheet.h"
 #include "mobile/kit/HapticSwitch.h"
 #include "mobile/kit/TextBlock.h"
-#include "mobile/snippets/TunnelForm.h"
-#include "mobile/snippets/TunnelWizardSheet.h"
+#include "mobile/tunnels/TunnelForm.h"
+#include "mobile/tunnels/TunnelWizardSheet.h"
 #include "tests/mobile/forms/PagesHarness.h"
 #include "tests/support/AwaitTask.h"
 #include "tests/support/sshd/LoopbackHost.h"

@@ -4,11 +4,12 @@
 // suggestion strip's menu;
 // over a real controller, local shells on the real core running the test agent screens, and the
 // phone shell in both form factors.
-#include "app/agents/AgentsHub.h"
 #include "app/agents/JoinAgents.h"
-#include "app/agents/PaneSuggestions.h"
-#include "app/agents/screens/AgentMarks.h"
-#include "app/agents/screens/AgentView.h"
+#include "app/agents/service/AgentsHub.h"
+#include "app/agents/views/AgentMarks.h"
+#include "app/agents/views/AgentView.h"
+#include "app/assistant/JoinAssistant.h"
+#include "app/assistant/service/PaneSuggestions.h"
 #include "app/kit/ButtonFrame.h"
 #include "data/DevicePrefs.h"
 #include "mobile/agents/AgentsMobile.h"
@@ -257,9 +258,10 @@ TEST(PhoneTerminalAgents, TheSessionMenuOffersTheAgentOnlyWhereOneRuns)
 // this session only, and the strip goes.
 TEST(PhoneTerminalSuggestions, TheStripsMenuHidesSuggestionsForThisSessionOnly)
 {
-    // The agents area joined as the app joins it: every pane gets its suggestions.
+    // The agents and assistant areas joined as the app joins it: every pane gets its suggestions.
     static const bool joined = [] {
         agents::joinAgents({});
+        agents::joinAssistant();
         return true;
     }();
     (void)joined;

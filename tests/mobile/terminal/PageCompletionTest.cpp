@@ -3,7 +3,8 @@
 // the shell's own Tab (choices become chips in the suggestion strip), a line with nothing to
 // complete plays a warning and types nothing, and without a typed line the view types a plain Tab.
 #include "app/agents/JoinAgents.h"
-#include "app/agents/PaneSuggestions.h"
+#include "app/assistant/JoinAssistant.h"
+#include "app/assistant/service/PaneSuggestions.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/terminal/KeyboardInset.h"
 #include "terminal/completion/CompletionModel.h"
@@ -75,9 +76,10 @@ QStringList chipTexts(const TerminalPage &page)
 
 TEST(PhoneTerminalDoubleTap, CompletesThroughTheShellRefusesABlankLineAndElseTypesATab)
 {
-    // The agents area joined as the app joins it: every pane gets its completion model.
+    // The agents and assistant areas joined as the app joins it: every pane gets its completion model.
     static const bool joined = [] {
         agents::joinAgents({});
+        agents::joinAssistant();
         return true;
     }();
     (void)joined;

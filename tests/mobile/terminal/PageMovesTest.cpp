@@ -3,8 +3,8 @@
 // session's page in, the ends resist and spring back; over a real controller, local shells on
 // the real core and the phone shell, with real touch events on the terminal view; and the
 // terminal keeping the keyboard across turns of the phone and back from the session overview.
-#include "app/agents/AgentsHub.h"
-#include "app/agents/screens/AgentMarks.h"
+#include "app/agents/service/AgentsHub.h"
+#include "app/agents/views/AgentMarks.h"
 #include "data/vault/Snippet.h"
 #include "mobile/agents/AgentsMobile.h"
 #include "mobile/terminal/JoinTerminalPanel.h"

@@ -7,7 +7,7 @@
 // program's notification raises none. Screenshots of both pages, phone and window, dark and light.
 #include "app/kit/T.h"
 #include "app/AppRoot.h"
-#include "app/agents/AskHome.h"
+#include "app/assistant/service/AskHome.h"
 #include "app/channels/BinaryMessenger.h"
 #include "app/connections/tools/CommandHistory.h"
 #include "app/connections/tools/CommandRecording.h"

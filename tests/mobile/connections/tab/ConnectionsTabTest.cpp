@@ -4,8 +4,8 @@
 // user and port and leaves the vault's logins as they were; "Save as server" writes one host and
 // one login; a history that cannot be read leaves the empty view; the day labels.
 #include "mobile/connections/tab/ConnectionsTab.h"
-#include "app/agents/AgentsHub.h"
-#include "app/agents/screens/AgentView.h"
+#include "app/agents/service/AgentsHub.h"
+#include "app/agents/views/AgentView.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"

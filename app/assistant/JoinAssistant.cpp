@@ -1,0 +1,52 @@
+#include "app/assistant/JoinAssistant.h"
+
+#include "app/assistant/AskPanel.h"
+#include "app/assistant/SuggestionList.h"
+#include "app/assistant/service/AskHome.h"
+#include "app/assistant/service/PaneSuggestions.h"
+#include "app/kit/T.h"
+#include "app/sessions/SessionTabs.h"
+#include "app/shell/CommandPalette.h"
+#include "app/shell/Commands.h"
+#include "app/workspace/TabView.h"
+#include "data/DevicePrefs.h"
+#include "terminal/view/TerminalView.h"
+
+namespace agents {
+
+namespace {
+
+// The command assistant in a pane: the terminal menu's question and the suggestion popup.
+class Assistant final : public workspace::PaneAssistant {
+public:
+    void ask(QWidget *context, workspace::TabViewServices) override { showAsk(context); }
+    QWidget *suggestions(workspace::TabViewServices services, app::TerminalTab &, app::TerminalPane &pane,
+                         terminal::TerminalView &view) override
+    {
+        terminal::completion::CompletionModel *model = completionOf(pane.session());
+        if (!model) return nullptr;
+        return new SuggestionList(view, *model, services.get<app::SessionTabs>().language(), view.parentWidget());
+    }
+};
+
+} // namespace
+
+void joinAssistant()
+{
+    AskHome::joinVaults();
+    shell::paletteHooks().askAssistant = [](QWidget *context, const std::optional<QString> &question) {
+        showAsk(context, question.value_or(QString()));
+    };
+    shell::addCommand(
+        {.id = shell::CommandId::ask,
+         .textKey = "ask",
+         .icon = kit::QvGlyph::assistant,
+         .chords = {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J)},
+         .places = shell::inMenu,
+         .enabled = [](const shell::CommandState &s) { return s.tab && appdata::DevicePrefs::shared().commandAssist; },
+         .run = [](shell::CommandScope &s) { showAsk(s.where); }});
+    giveSessionsSuggestions();
+    workspace::paneAssistant().provide<Assistant>();
+}
+
+} // namespace agents

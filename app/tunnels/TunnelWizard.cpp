@@ -1,0 +1,597 @@
+#include "app/tunnels/TunnelWizard.h"
+
+#include "app/kit/AnyIcon.h"
+#include "app/kit/ButtonFrame.h"
+#include "app/kit/Dialogs.h"
+#include "app/kit/Field.h"
+#include "app/kit/KitText.h"
+#include "app/kit/ModalHost.h"
+#include "app/kit/QvGlyph.h"
+#include "app/kit/Rows.h"
+#include "app/kit/T.h"
+#include "app/tunnels/TunnelTexts.h"
+#include "core_api/ShownText.h"
+#include "data/vault/AppData.h"
+#include "data/vault/Host.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace snippets {
+
+namespace {
+
+using kit::T;
+
+constexpr int kContentWidth = 560;
+constexpr char32_t kSwap = char32_t(0xe8d4);
+
+bool validPort(int port) { return port >= 1 && port <= 65535; }
+
+// A surface that can be chosen: the accent wash and outline when chosen, the hover colour under
+// the pointer; a click chooses it.
+class ChoiceSurface final : public QWidget {
+public:
+    ChoiceSurface(bool chosen, double radius, std::function<void()> onTap)
+        : _chosen(chosen), _radius(radius), _onTap(std::move(onTap))
+    {
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor fill = Qt::transparent;
+        if (_chosen) fill = T::amberWash();
+        else if (underMouse()) fill = T::hover();
+        p.setBrush(fill);
+        p.setPen(_radius > 4 ? QPen(_chosen ? T::amber() : T::line(), 1) : QPen(Qt::NoPen));
+        p.drawRoundedRect(box, _radius, _radius);
+    }
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) update();
+        return QWidget::event(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap) _onTap();
+    }
+
+private:
+    bool _chosen;
+    double _radius;
+    std::function<void()> _onTap;
+};
+
+// The radio mark of a kind card.
+class RadioMark final : public QWidget {
+public:
+    explicit RadioMark(bool on) : _on(on) { setFixedSize(16, 16); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(_on ? T::amber() : T::lineStrong(), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(1, 1, 14, 14));
+        if (_on) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(T::amber());
+            p.drawEllipse(QRectF(4.5, 4.5, 7, 7));
+        }
+    }
+
+private:
+    bool _on;
+};
+
+// A step chip: its number, two spaces and the step's name.
+class StepChip final : public QWidget {
+public:
+    StepChip(const QString &text, bool current, bool reached) : _text(text), _current(current), _reached(reached)
+    {
+        const QFontMetrics metrics(font());
+        setFixedSize(metrics.horizontalAdvance(_text) + 20, 24);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setBrush(_current ? T::amberWash() : QColor(Qt::transparent));
+        p.setPen(QPen(_reached ? T::amber() : T::line(), 1));
+        p.drawRoundedRect(box, 12, 12);
+        p.setPen(_current ? T::text() : T::textMuted());
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignCenter, _text);
+    }
+    QFont font() const { return T::font(12, _current ? 600 : 400); }
+
+private:
+    QString _text;
+    bool _current;
+    bool _reached;
+};
+
+QWidget *chipLine()
+{
+    auto *line = new QWidget;
+    line->setFixedSize(14, 24);
+    line->setAttribute(Qt::WA_TranslucentBackground);
+    struct Paint final : QObject {
+        using QObject::QObject;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() != QEvent::Paint) return false;
+            auto *w = static_cast<QWidget *>(watched);
+            QPainter p(w);
+            p.setPen(QPen(T::line(), 1));
+            p.drawLine(QPointF(1, 12), QPointF(w->width() - 1, 12));
+            return true;
+        }
+    };
+    line->installEventFilter(new Paint(line));
+    return line;
+}
+
+kit::KitLabel *paragraph(const QString &text, const QFont &font, kit::ColourRole colour)
+{
+    auto *label = new kit::KitLabel(text, font, std::move(colour));
+    label->setWordWrap(true);
+    return label;
+}
+
+QString wizardPortText(int port) { return port == 0 ? QString() : QString::number(port); }
+
+int portFrom(const QString &text)
+{
+    bool ok = false;
+    const int port = text.trimmed().toInt(&ok);
+    return ok ? port : 0;
+}
+
+} // namespace
+
+vault::PortRule tunnelExample(vault::ForwardKind kind, std::optional<QString> hostId)
+{
+    vault::PortRule rule;
+    rule.kind = kind;
+    rule.hostId = std::move(hostId);
+    rule.bindAddress = QStringLiteral("127.0.0.1");
+    switch (kind) {
+    case vault::ForwardKind::local:
+        rule.bindPort = 5432;
+        rule.destAddress = QStringLiteral("localhost");
+        rule.destPort = 5432;
+        break;
+    case vault::ForwardKind::remote:
+        rule.bindPort = 8080;
+        rule.destAddress = QStringLiteral("127.0.0.1");
+        rule.destPort = 3000;
+        break;
+    case vault::ForwardKind::dynamic:
+        rule.bindPort = 1080;
+        break;
+    }
+    return rule;
+}
+
+TunnelKindWords tunnelKindWords(const TunnelTexts &t, vault::ForwardKind kind)
+{
+    switch (kind) {
+    case vault::ForwardKind::local:
+        return {t.t("wizLocal"), t.t("wizLocalText"), t.t("wizLocalExample")};
+    case vault::ForwardKind::remote:
+        return {t.t("wizRemote"), t.t("wizRemoteText"), t.t("wizRemoteExample")};
+    case vault::ForwardKind::dynamic:
+        break;
+    }
+    return {t.t("wizDynamic"), t.t("wizDynamicText"), t.t("wizDynamicExample")};
+}
+
+std::shared_ptr<vault::PortRule> duplicateRule(vault::AppData &data, const vault::PortRule &rule,
+                                               const std::function<QString(const QString &)> &copyName)
+{
+    auto copy = std::make_shared<vault::PortRule>(rule);
+    copy->id = vault::Models::newId();
+    copy->label = rule.label.isEmpty() ? QString() : copyName(rule.label);
+    data.add(copy);
+    return copy;
+}
+
+std::vector<std::shared_ptr<vault::Host>> wizardHosts(const vault::AppData &data)
+{
+    std::vector<std::shared_ptr<vault::Host>> out;
+    for (const auto &host : data.shownHosts())
+        if (!host->address.isEmpty() && host->protocol == vault::HostProtocol::ssh) out.push_back(host);
+    return out;
+}
+
+void TunnelWizardState::chooseKind(vault::ForwardKind kind)
+{
+    const QString label = rule.label;
+    const std::optional<QString> host = rule.hostId;
+    const QString id = rule.id;
+    rule = tunnelExample(kind, host);
+    rule.id = id;
+    rule.label = label;
+}
+
+bool TunnelWizardState::ready(const vault::AppData &data) const
+{
+    switch (step) {
+    case 0:
+        return true;
+    case 1:
+        return bool(data.host(rule.hostId));
+    default:
+        break;
+    }
+    if (!validPort(rule.bindPort)) return false;
+    if (rule.kind == vault::ForwardKind::dynamic) return true;
+    return !rule.destAddress.trimmed().isEmpty() && validPort(rule.destPort);
+}
+
+void TunnelWizardState::nameIfUnnamed(const TunnelTexts &t)
+{
+    if (!rule.label.trimmed().isEmpty()) return;
+    rule.label = tunnelKindWords(t, rule.kind).title + QLatin1Char(' ') + QString::number(rule.bindPort);
+}
+
+QString TunnelWizardState::route(const vault::AppData &data, const QString &language) const
+{
+    const TunnelTexts t(language);
+    const auto host = data.host(rule.hostId);
+    const QString hostTitle = host ? host->title(language) : t.t("noServer");
+    const QString port = QString::number(rule.bindPort);
+    const QString bind = rule.bindAddress + QLatin1Char(':') + port;
+    const QString destination = rule.destAddress + QLatin1Char(':') + QString::number(rule.destPort);
+    switch (rule.kind) {
+    case vault::ForwardKind::local:
+        return t.t("routeLocal", {{"bind", bind}, {"destination", destination}, {"host", hostTitle}});
+    case vault::ForwardKind::remote:
+        return t.t("routeRemote", {{"host", hostTitle}, {"port", port}, {"destination", destination}});
+    case vault::ForwardKind::dynamic:
+        break;
+    }
+    return t.t("routeDynamic", {{"bind", bind}, {"host", hostTitle}});
+}
+
+TunnelWizard::TunnelWizard(vault::AppData &data, QString language, Sink sink, QWidget *parent)
+    : QWidget(parent), _data(data), _language(std::move(language)), _sink(std::move(sink))
+{
+    setObjectName(QStringLiteral("tunnel-wizard"));
+    setFixedWidth(kContentWidth);
+    const TunnelTexts t(_language);
+    QPointer<TunnelWizard> self(this);
+    _skip = new kit::FlatButton(t.t("wizSkip"), [self] {
+        if (self) self->finish(WizardSkipped{});
+    });
+    _skip->setObjectName(QStringLiteral("wiz-skip"));
+    _back = new kit::FlatButton(t.t("cancel"), [self] {
+        if (!self) return;
+        if (self->_state.step == 0) {
+            self->finish(std::nullopt);
+            return;
+        }
+        --self->_state.step;
+        self->rebuild();
+    });
+    _back->setObjectName(QStringLiteral("wiz-back"));
+    _next = new kit::PrimaryButton(t.t("wizNext"), nullptr);
+    _next->setObjectName(QStringLiteral("wiz-next"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    column->addWidget(chips());
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setMaximumHeight(440);
+    _body = new QWidget;
+    _body->setAutoFillBackground(false);
+    new QVBoxLayout(_body);
+    _body->layout()->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(_body);
+    // The scroll area fills its content by default, over the card's own colour.
+    _body->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+    rebuild();
+}
+
+std::vector<QWidget *> TunnelWizard::actions() const { return {_skip, _back, _next}; }
+
+QWidget *TunnelWizard::chips()
+{
+    const TunnelTexts t(_language);
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("wiz-steps"));
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(4);
+    const char *keys[] = {"wizStepKind", "wizStepServer", "wizStepPorts"};
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) line->addWidget(chipLine());
+        auto *chip = new StepChip(QString::number(i + 1) + QStringLiteral("  ") + t.t(keys[i]), i == _state.step,
+                                  i <= _state.step);
+        chip->setObjectName(QStringLiteral("wiz-step-") + QString::number(i));
+        line->addWidget(chip);
+    }
+    line->addStretch(1);
+    return row;
+}
+
+void TunnelWizard::rebuild()
+{
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    if (QLayoutItem *old = column->takeAt(0)) {
+        old->widget()->hide();
+        old->widget()->deleteLater();
+        delete old;
+    }
+    column->insertWidget(0, chips());
+    auto *body = static_cast<QVBoxLayout *>(_body->layout());
+    while (QLayoutItem *item = body->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    _route = nullptr;
+    body->addWidget(_state.step == 0 ? kindStep() : _state.step == 1 ? serverStep() : portsStep());
+    body->addStretch(1);
+    refreshButtons();
+}
+
+QWidget *TunnelWizard::kindStep()
+{
+    const TunnelTexts t(_language);
+    QPointer<TunnelWizard> self(this);
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    const std::pair<vault::ForwardKind, const char *> kinds[] = {{vault::ForwardKind::local, "local"},
+                                                                 {vault::ForwardKind::remote, "remote"},
+                                                                 {vault::ForwardKind::dynamic, "dynamic"}};
+    for (const auto &[kind, name] : kinds) {
+        const bool chosen = _state.rule.kind == kind;
+        auto *card = new ChoiceSurface(chosen, 10, [self, kind] {
+            if (!self) return;
+            self->_state.chooseKind(kind);
+            self->rebuild();
+        });
+        card->setObjectName(QStringLiteral("wiz-kind-") + QLatin1String(name));
+        auto *line = new QHBoxLayout(card);
+        line->setContentsMargins(14, 12, 14, 12);
+        line->setSpacing(12);
+        line->addWidget(new RadioMark(chosen), 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        const TunnelKindWords words = tunnelKindWords(t, kind);
+        texts->addWidget(paragraph(words.title, T::font(13.5, 600), &T::text));
+        texts->addWidget(paragraph(words.text, T::font(12.5), &T::textMuted));
+        QFont italic = T::font(12);
+        italic.setItalic(true);
+        texts->addWidget(paragraph(words.example, italic, &T::textFaint));
+        line->addLayout(texts, 1);
+        column->addWidget(card);
+    }
+    return box;
+}
+
+QWidget *TunnelWizard::serverStep()
+{
+    const TunnelTexts t(_language);
+    QPointer<TunnelWizard> self(this);
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(paragraph(t.t("wizServerText"), T::font(12.5), &T::textMuted));
+
+    auto *list = new QScrollArea;
+    list->setObjectName(QStringLiteral("wiz-hosts"));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setWidgetResizable(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    list->viewport()->setAutoFillBackground(false);
+    list->setMaximumHeight(220);
+    auto *rows = new QWidget;
+    rows->setAutoFillBackground(false);
+    auto *rowColumn = new QVBoxLayout(rows);
+    rowColumn->setContentsMargins(0, 0, 0, 0);
+    rowColumn->setSpacing(2);
+    const auto hosts = wizardHosts(_data);
+    if (hosts.empty()) {
+        auto *none = new kit::KitLabel(t.t("chooseServer"), T::font(12.5), &T::textFaint);
+        none->setObjectName(QStringLiteral("wiz-no-hosts"));
+        none->setAlignment(Qt::AlignCenter);
+        none->setMinimumHeight(64);
+        rowColumn->addWidget(none);
+    }
+    for (const auto &host : hosts) {
+        const bool chosen = _state.rule.hostId == host->id;
+        const QString id = host->id;
+        auto *row = new ChoiceSurface(chosen, 6, [self, id] {
+            if (!self) return;
+            self->_state.rule.hostId = id;
+            self->rebuild();
+        });
+        row->setObjectName(QStringLiteral("wiz-host-") + host->id);
+        row->setFixedHeight(32);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(10, 0, 10, 0);
+        line->setSpacing(10);
+        const auto colour = kit::widgets::environmentColour(kit::widgets::environmentOf(_data, host.get()));
+        line->addWidget(new kit::AnyIcon(kit::QvGlyph::server, 15, colour ? *colour : T::textMuted()));
+        line->addWidget(new kit::ElidedText(core::shownFromServer(host->title(_language)), T::font(13, 500), &T::text),
+                        1);
+        line->addWidget(new kit::ElidedText(core::shownFromServer(host->address), T::monoFont(12), &T::textMuted), 1);
+        rowColumn->addWidget(row);
+    }
+    rowColumn->addStretch(1);
+    list->setWidget(rows);
+    rows->setAutoFillBackground(false);
+    list->setMinimumHeight(std::min(220, std::max(64, int(hosts.size()) * 34)));
+    column->addWidget(list);
+
+    kit::Field::Options nameOptions;
+    nameOptions.label = t.t("name");
+    nameOptions.hint = t.t("wizNameHint");
+    nameOptions.value = _state.rule.label;
+    auto *name = new kit::Field(nameOptions);
+    name->setObjectName(QStringLiteral("wiz-name"));
+    connect(name, &kit::Field::changed, this, [this](const QString &text) { _state.rule.label = text; });
+    column->addWidget(name);
+    return box;
+}
+
+QWidget *TunnelWizard::portsStep()
+{
+    const TunnelTexts t(_language);
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    const bool remote = _state.rule.kind == vault::ForwardKind::remote;
+    const bool dynamic = _state.rule.kind == vault::ForwardKind::dynamic;
+    const char *explain = remote ? "wizPortsRemote" : dynamic ? "wizPortsDynamic" : "wizPortsLocal";
+    column->addWidget(paragraph(t.t(explain), T::font(12.5), &T::textMuted));
+
+    auto *fields = new QWidget;
+    auto *line = new QHBoxLayout(fields);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    auto port = [this](const QString &label, const QString &key, int value, std::function<void(int)> set) {
+        kit::Field::Options options;
+        options.label = label;
+        options.value = wizardPortText(value);
+        options.monospace = true;
+        auto *field = new kit::Field(options);
+        field->setObjectName(key);
+        // 110 wide, or as wide as its label ("Port on this computer" is longer than a port).
+        const int labelWidth = QFontMetrics(T::font(12.5, 500)).horizontalAdvance(label) + 12;
+        field->setFixedWidth(std::max(110, labelWidth));
+        connect(field, &kit::Field::changed, this, [this, set](const QString &text) {
+            set(portFrom(text));
+            refreshButtons();
+        });
+        return field;
+    };
+    line->addWidget(port(t.t(remote ? "wizServerPort" : "wizMacPort"), QStringLiteral("wiz-bind-port"),
+                         _state.rule.bindPort, [this](int p) { _state.rule.bindPort = p; }));
+    if (!dynamic) {
+        kit::Field::Options destOptions;
+        destOptions.label = t.t(remote ? "wizMacTarget" : "wizServerTarget");
+        destOptions.value = _state.rule.destAddress;
+        destOptions.monospace = true;
+        auto *dest = new kit::Field(destOptions);
+        dest->setObjectName(QStringLiteral("wiz-dest"));
+        connect(dest, &kit::Field::changed, this, [this](const QString &text) {
+            _state.rule.destAddress = text;
+            refreshButtons();
+        });
+        line->addWidget(dest, 1);
+        line->addWidget(port(t.t("port"), QStringLiteral("wiz-dest-port"), _state.rule.destPort,
+                             [this](int p) { _state.rule.destPort = p; }));
+    } else {
+        line->addStretch(1);
+    }
+    column->addWidget(fields);
+
+    auto *routeBox = new QWidget;
+    routeBox->setObjectName(QStringLiteral("wiz-route"));
+    routeBox->setAttribute(Qt::WA_StyledBackground);
+    auto *routeLine = new QHBoxLayout(routeBox);
+    routeLine->setContentsMargins(12, 10, 12, 10);
+    routeLine->setSpacing(10);
+    routeLine->addWidget(new kit::AnyIcon(kSwap, 15, kit::ColourRole(&T::amber)));
+    auto *route = new kit::ElidedText(_state.route(_data, _language), T::monoFont(12.5), &T::text);
+    route->setObjectName(QStringLiteral("wiz-route-text"));
+    routeLine->addWidget(route, 1);
+    _route = route;
+    routeBox->setStyleSheet(QStringLiteral("#wiz-route { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                                .arg(T::field().name(QColor::HexArgb), T::line().name(QColor::HexArgb)));
+    column->addWidget(routeBox);
+
+    auto *start = new QCheckBox(t.t("wizStartNow"));
+    start->setObjectName(QStringLiteral("wiz-start"));
+    start->setFont(T::font(13));
+    start->setChecked(_state.startNow);
+    connect(start, &QCheckBox::toggled, this, [this](bool on) { _state.startNow = on; });
+    column->addWidget(start);
+    return box;
+}
+
+void TunnelWizard::refreshButtons()
+{
+    const TunnelTexts t(_language);
+    QPointer<TunnelWizard> self(this);
+    _back->setLabel(t.t(_state.step == 0 ? "cancel" : "back"), std::nullopt, 13, 500);
+    _next->setLabel(t.t(_state.step == 2 ? "wizCreate" : "wizNext"), std::nullopt, 13, 600);
+    if (_state.ready(_data))
+        _next->setOnPressed([self] {
+            if (self) self->advance();
+        });
+    else _next->setOnPressed(nullptr);
+    if (_route) static_cast<kit::ElidedText *>(_route)->setText(_state.route(_data, _language));
+}
+
+void TunnelWizard::advance()
+{
+    if (!_state.ready(_data)) return;
+    if (_state.step < 2) {
+        ++_state.step;
+        rebuild();
+        return;
+    }
+    _state.nameIfUnnamed(TunnelTexts(_language));
+    auto rule = std::make_shared<vault::PortRule>(_state.rule);
+    // The rule belongs to the vault of its host.
+    if (const auto host = _data.host(rule->hostId)) rule->vaultId = host->vaultId;
+    _data.add(rule);
+    finish(WizardMade{rule, _state.startNow});
+}
+
+void TunnelWizard::finish(std::optional<WizardResult> result)
+{
+    _result = std::move(result);
+    if (_sink) *_sink = _result;
+    // The opener reads the result from here; the value only tells a close from a dismissal.
+    kit::closeDialogWith(this, _result ? QVariant(true) : QVariant());
+}
+
+QCoro::Task<std::optional<WizardResult>> showTunnelWizard(QWidget *opener, vault::AppData &data, QString language)
+{
+    const TunnelTexts t(language);
+    auto sink = std::make_shared<std::optional<WizardResult>>();
+    auto *wizard = new TunnelWizard(data, language, sink);
+    auto *card = new kit::DialogCard(t.t("newTunnel"), wizard, wizard->actions());
+    card->setObjectName(QStringLiteral("tunnel-wizard-card"));
+    auto opening = kit::openDialog(opener, card);
+    const std::optional<QVariant> answer = co_await std::move(opening);
+    if (!answer || !answer->isValid()) co_return std::nullopt;
+    co_return *sink;
+}
+
+} // namespace snippets
