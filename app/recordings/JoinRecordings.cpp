@@ -142,11 +142,10 @@ void joinRecordings()
                  recordPane(s.tabs(), pane, !pane.session().recording());
              }});
     app::paneRecording().provide<SessionMenuRecording>();
-    app::sessionMade() = [before = app::sessionMade()](app::SessionMadeIn in, terminal::TerminalSession &session,
-                                                       const std::shared_ptr<vault::Host> &host) {
-        if (before) before(in, session, host);
-        if (host) recordIfWanted(app::Guarded<app::SessionTabs>(in.get<app::SessionTabs>()), &session, host);
-    };
+    app::addSessionMade(
+        [](app::SessionMadeIn in, terminal::TerminalSession &session, const std::shared_ptr<vault::Host> &host) {
+            if (host) recordIfWanted(app::Guarded<app::SessionTabs>(in.get<app::SessionTabs>()), &session, host);
+        });
 }
 
 } // namespace recordings

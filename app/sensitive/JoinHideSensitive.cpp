@@ -74,11 +74,8 @@ void joinHideSensitive()
         hideFor(controller);
         return nullptr;
     });
-    app::sessionMade() = [before = app::sessionMade()](app::SessionMadeIn in, terminal::TerminalSession &session,
-                                                       const std::shared_ptr<vault::Host> &host) {
-        if (before) before(in, session, host);
-        hideFor(in).registerSession(session, host);
-    };
+    app::addSessionMade([](app::SessionMadeIn in, terminal::TerminalSession &session,
+                           const std::shared_ptr<vault::Host> &host) { hideFor(in).registerSession(session, host); });
     workspace::coveredValues().provide<PaneCoveredValues>();
     mobile::TerminalSettingsPage::hideSections() = [](QObject &lifetime, const QString &language,
                                                       std::function<void()> rebuild) -> std::vector<QWidget *> {

@@ -383,27 +383,25 @@ void installTerminalUploads()
 {
     terminalDrops().provide<DropsOnTerminals>();
     workspace::paneDropHover().provide<DropHoverOfPanes>();
-    app::SessionMade earlier = app::sessionMade();
-    app::sessionMade() = [earlier](app::SessionMadeIn made, terminal::TerminalSession &session,
-                                   const std::shared_ptr<vault::Host> &host) {
-        if (earlier) earlier(made, session, host);
-        if (!host || !host->isSsh()) return;
-        const DropServices services(made);
-        const app::Guarded<app::SessionTabs> tabs(made.get<app::SessionTabs>());
-        QPointer<terminal::TerminalSession> watched(&session);
-        session.hooks().onPaste = [services, tabs, watched]() -> QCoro::Task<std::optional<bool>> {
-            const QStringList paths = co_await TerminalUpload::clipboardFiles();
-            if (paths.isEmpty()) co_return false;
-            if (!tabs || !watched) co_return true;
-            for (const auto &tab : tabs->tabs())
-                for (const auto &pane : tab->panes)
-                    if (&pane->session() == watched.data()) {
-                        co_await TerminalUpload::sendPasted(services, *pane, paths);
-                        co_return true;
-                    }
-            co_return true;
-        };
-    };
+    app::addSessionMade(
+        [](app::SessionMadeIn made, terminal::TerminalSession &session, const std::shared_ptr<vault::Host> &host) {
+            if (!host || !host->isSsh()) return;
+            const DropServices services(made);
+            const app::Guarded<app::SessionTabs> tabs(made.get<app::SessionTabs>());
+            QPointer<terminal::TerminalSession> watched(&session);
+            session.hooks().onPaste = [services, tabs, watched]() -> QCoro::Task<std::optional<bool>> {
+                const QStringList paths = co_await TerminalUpload::clipboardFiles();
+                if (paths.isEmpty()) co_return false;
+                if (!tabs || !watched) co_return true;
+                for (const auto &tab : tabs->tabs())
+                    for (const auto &pane : tab->panes)
+                        if (&pane->session() == watched.data()) {
+                            co_await TerminalUpload::sendPasted(services, *pane, paths);
+                            co_return true;
+                        }
+                co_return true;
+            };
+        });
 }
 
 } // namespace files

@@ -4,6 +4,7 @@
 // shell gives the open vault's controller. The slots come from the headers at build time
 // (tools/list-hook-slots.py), so a slot added to a hook struct is checked without being listed.
 #include "app/AppSlots.h"
+#include "app/sessions/SessionMade.h"
 #include "app/shell/Commands.h"
 #include "data/DevicePrefs.h"
 #include "mobile/shell/FormFactor.h"
@@ -123,6 +124,9 @@ TEST_F(AppJoin, EveryExtensionPointIsFilledOrSaysWhyNot)
     // The workspace's, and one of app/sessions that both shells' session menus share.
     EXPECT_TRUE(seen.contains(QStringLiteral("workspace::tabPanels")));
     EXPECT_TRUE(seen.contains(QStringLiteral("app::paneRecording")));
+    // What the areas do with each session made: the command history, hiding, recording,
+    // uploads and suggestions each add a part.
+    EXPECT_GE(app::sessionMadeCount(), 5u);
 }
 
 // "Keep screen on" is the device's, whatever the shell: with a terminal in front, the host is

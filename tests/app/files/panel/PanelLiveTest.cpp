@@ -408,7 +408,7 @@ private:
 // A desktop drag over the terminal shows the drop hint at once and takes it away when it leaves.
 TEST_F(LivePanel, ADesktopDragOverThePaneShowsTheDropHint)
 {
-    const app::SessionMade made = app::sessionMade();
+    const app::SessionMadeScope made;
     std::unique_ptr<files::TerminalDrops> finder = files::terminalDrops().provide(nullptr);
     std::unique_ptr<workspace::PaneDropHover> drops = workspace::paneDropHover().provide(nullptr);
     files::installTerminalUploads();
@@ -429,7 +429,6 @@ TEST_F(LivePanel, ADesktopDragOverThePaneShowsTheDropHint)
     EXPECT_TRUE(hint->isVisible()) << "the drag is over the tab's focused pane";
     testing_support::awaitTask(files::TerminalUpload::fromFinder(*controller, {exited, noPoint}));
     EXPECT_FALSE(hint->isVisible());
-    app::sessionMade() = made;
     files::terminalDrops().provide(std::move(finder));
     workspace::paneDropHover().provide(std::move(drops));
 }
