@@ -13,7 +13,11 @@ Each rule names the one form, the folders it watches and the shapes of a copy:
   that joins '@', ':' and a number, elsewhere;
 - bad-state: no code strips or feeds a "Bad state: " prefix, which nothing in the tree writes;
 - theme-text: theme names and colour texts are read by `vault::CustomTheme` (data/vault/CustomTheme.cpp):
-  no other `uniqueThemeName` or `canonicalColour`, no other six-hex-digit colour pattern.
+  no other `uniqueThemeName` or `canonicalColour`, no other six-hex-digit colour pattern;
+- phone-list: a phone list follows a model row by row (mobile/kit/ModelRows, ModelSections, and
+  the cards of mobile/hosts/PhoneList's CardSections), which keeps a row held under the finger:
+  no page holds a whole rebuild while a row is open (`SwipeHold`), no card grid made whole
+  (`cardGrid`).
 
 Usage: check-one-form.py ROOT  (the source folder; prints each fault; exit status 1 when any)
        check-one-form.py --expect-faults ROOT  (the check's own test: ROOT holds planted files laid
@@ -106,6 +110,16 @@ RULES = [
         'shapes': [
             re.compile(r'\b(?:QString|std::optional<QString>)\s+(?:\w+::)*(?:uniqueThemeName|canonicalColour)\s*\([^;{]*\)\s*(?:const\s*)?\{'),
             re.compile(r'\[0-9(?:a-fA-F|A-Fa-f)\]\{6\}'),
+        ],
+    },
+    {
+        'name': 'phone-list',
+        'why': 'a phone list rebuilt whole; it follows a model (ModelRows, ModelSections, CardSections)',
+        'folders': ['mobile', 'tablet'],
+        'home': [],
+        'shapes': [
+            re.compile(r'\bSwipeHold\b'),
+            re.compile(r'\bcardGrid\s*\('),
         ],
     },
 ]

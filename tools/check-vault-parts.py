@@ -37,12 +37,8 @@ HOME = os.path.join('app', 'sessions', 'VaultPart.h')
 # a narrow service) where the page they open needs more; each goes when its hook hands over what
 # the page needs.
 STANDING = {
-    os.path.join('app', 'enrolment', 'JoinSecureAccount.cpp'): 1,  # the account section's keys page
-    os.path.join('mobile', 'terminal', 'JoinTermSettings.cpp'): 1,  # the settings' other pages
-    os.path.join('mobile', 'terminal', 'JoinKeyboardSettings.cpp'): 1,  # the settings' other pages
-    os.path.join('mobile', 'shell', 'JoinPhone.cpp'): 1,  # the profile tab's rows
     os.path.join('app', 'containers', 'JoinContainers.cpp'): 1,  # the hosts page's services
-    os.path.join('app', 'agents', 'AgentsHub.cpp'): 4,  # the hub made from the tabs alone
+    os.path.join('app', 'agents', 'service', 'AgentsHub.cpp'): 4,  # the hub made from the tabs alone
     os.path.join('app', 'sharing', 'JoinSharing.cpp'): 3,  # the tab menu's and the settings' hooks
 }
 # Files below app/sessions/ in the layer table, which look their own part up by hand.

@@ -29,6 +29,19 @@ QCoro::Task<void> askForAccountWhenNeeded(app::OpenVault &vault)
 
 } // namespace
 
+namespace {
+
+class CompactProfileTab final : public shell::CompactProfileList {
+public:
+    QWidget *list(app::OpenVault &vault, const appdata::ProfileRow &shown,
+                  std::function<bool(const appdata::ProfileRow &)> show) override
+    {
+        return new mobile::accountpage::ProfileTab(vault, shell::settingsLanguage(), std::move(show), shown);
+    }
+};
+
+} // namespace
+
 void joinAccount(app::HostContext)
 {
     auto &hooks = mobile::accountpage::accountPageHooks();
@@ -54,18 +67,11 @@ void joinAccount(app::HostContext)
         if (earlier) earlier(vault);
         askForAccountWhenNeeded(vault);
     };
-    auto &services = shell::settingsServices();
     // The tablet settings sheet lists the rows of the compact profile tab.
-    services.profileList = [](app::OpenVault &vault, const appdata::ProfileRow &shown,
-                              std::function<bool(const appdata::ProfileRow &)> show) -> QWidget * {
-        return new mobile::accountpage::ProfileTab(vault, shell::settingsLanguage(), std::move(show), shown);
-    };
-    services.otherPage = [earlier = services.otherPage](app::OpenVault &vault,
-                                                        const appdata::ProfileRow &row) -> QWidget * {
-        if (row.kind == appdata::ProfileRow::Kind::account)
-            return new mobile::accountpage::AccountPage(vault, shell::settingsLanguage());
-        return earlier ? earlier(vault, row) : nullptr;
-    };
+    shell::compactProfileList().provide<CompactProfileTab>();
+    shell::addSettingsPage({appdata::ProfileRow::Kind::account}, [](shell::SettingsVault vault) -> QWidget * {
+        return new mobile::accountpage::AccountPage(vault.get<app::OpenVault>(), shell::settingsLanguage());
+    });
 }
 
 } // namespace account

@@ -1,7 +1,7 @@
 #include "app/account/JoinAccountSections.h"
 
+#include "app/enrolment/JoinEnrolment.h"
 #include "app/sessions/OpenVault.h"
-#include "app/shell/SettingsWindow.h"
 #include "data/NavSections.h"
 #include "mobile/account/AccountPageHooks.h"
 #include "mobile/account/AccountSectionHooks.h"
@@ -20,13 +20,9 @@ void joinAccountSections(app::HostContext)
         auto holder = std::make_shared<QPointer<QWidget>>();
         // "Link a device" opens the page the settings open for it, on the page's navigator.
         auto *section = new mobile::PhoneAccountDevices(language, [holder, vault = &vault] {
-            const auto &other = shell::settingsServices().otherPage;
-            if (!*holder || !other) return;
-            mobile::PhoneNavigator *navigator = mobile::PhoneNavigator::of(*holder);
-            appdata::ProfileRow row;
-            row.kind = appdata::ProfileRow::Kind::addDevice;
-            QWidget *page = navigator ? other(*vault, row) : nullptr;
-            if (page) navigator->push(page);
+            if (!*holder) return;
+            if (mobile::PhoneNavigator *navigator = mobile::PhoneNavigator::of(*holder))
+                navigator->push(enrolment::linkDevicePage(*vault));
         });
         *holder = section;
         return section;

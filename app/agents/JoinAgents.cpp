@@ -54,9 +54,9 @@ void joinAgents(app::HostContext host)
             }
         }(channels::MethodChannel(messenger, QStringLiteral("quorvane/window")));
     };
-    shell::frameViews().agentsPage = [](shell::ShellServices services) -> QWidget * {
+    shell::agentsPage().provide(shell::deckPage([](shell::ShellServices services) -> QWidget * {
         return new AgentsPage(AgentsHub::of(HubServices(services)));
-    };
+    }));
     workspace::tabBarAgents().provide<AgentsInTabBar>();
 }
 

@@ -5,9 +5,11 @@
 #include "app/assistant/service/AskHome.h"
 #include "app/assistant/service/PaneSuggestions.h"
 #include "app/kit/T.h"
+#include "app/sessions/AppController.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/shell/CommandPalette.h"
 #include "app/shell/Commands.h"
+#include "app/shell/ShellSeams.h"
 #include "app/workspace/TabView.h"
 #include "data/DevicePrefs.h"
 #include "terminal/view/TerminalView.h"
@@ -33,7 +35,12 @@ public:
 
 void joinAssistant()
 {
-    AskHome::joinVaults();
+    // Each vault the root opens gets its home at once, loaded ahead of the first question.
+    auto earlier = shell::seams().shellBuilt;
+    shell::seams().shellBuilt = [earlier](app::AppController &controller, QWidget *shell) {
+        if (earlier) earlier(controller, shell);
+        AskHome::of(controller.lifetime()).loadAhead(controller.language());
+    };
     shell::paletteHooks().askAssistant = [](QWidget *context, const std::optional<QString> &question) {
         showAsk(context, question.value_or(QString()));
     };

@@ -91,7 +91,7 @@ QCoro::Task<std::optional<QString>> connectSubmit(QPointer<QWidget> context, app
 QCoro::Task<std::optional<QString>> changeSubmit(QPointer<QWidget> context, app::OpenVault &openVault,
                                                  std::shared_ptr<vault::HostGroup> group, CloudChoices choices);
 
-// The ways out that tests and the phone replace: the toast, the question before a drastic merge
+// The ways out that tests replace: the toast, the question before a drastic merge
 // and the dialog itself.
 struct CloudSeams {
     std::function<void(QWidget *context, QString text)> toast;

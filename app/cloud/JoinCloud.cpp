@@ -33,29 +33,38 @@ QCoro::Task<void> connectFromPage(QPointer<hosts::HostsPage> page, QString provi
     co_await connectCloudAccount(page, openVault, providerId, parent, *destination);
 }
 
+// The hosts page's cloud accounts.
+class PageCloudAccounts final : public hosts::CloudAccounts {
+public:
+    void connect(hosts::HostsPage &page, const QString &providerId) override
+    {
+        connectFromPage(QPointer<hosts::HostsPage>(&page), providerId);
+    }
+    QCoro::Task<void> refreshGroup(QWidget *context, hosts::PageServices services,
+                                   std::shared_ptr<vault::HostGroup> group) override
+    {
+        app::OpenVault &openVault = services.get<app::OpenVault>();
+        co_await cloud::refreshCloudGroup(context, openVault, group);
+    }
+    QCoro::Task<void> settings(QWidget *context, hosts::PageServices services,
+                               std::shared_ptr<vault::HostGroup> group) override
+    {
+        app::OpenVault &openVault = services.get<app::OpenVault>();
+        co_await editCloudAccount(context, openVault, group);
+    }
+    QString providerName(const QString &id) override
+    {
+        const CloudProvider *provider = cloudProvider(id);
+        return provider ? provider->name : QString();
+    }
+    void refreshStale(app::OpenVault &openVault) override { refreshCloudAccounts(openVault); }
+};
+
 } // namespace
 
 void joinCloud()
 {
-    hosts::PageHooks &h = hosts::pageHooks();
-    h.connectCloud = [](QWidget *w, const QString &providerId) {
-        connectFromPage(QPointer<hosts::HostsPage>(static_cast<hosts::HostsPage *>(w)), providerId);
-    };
-    h.cloudSettings = [](QWidget *context, hosts::PageServices services,
-                         std::shared_ptr<vault::HostGroup> group) -> QCoro::Task<void> {
-        app::OpenVault &openVault = services.get<app::OpenVault>();
-        co_await editCloudAccount(context, openVault, group);
-    };
-    h.refreshCloudGroup = [](QWidget *context, hosts::PageServices services,
-                             std::shared_ptr<vault::HostGroup> group) -> QCoro::Task<void> {
-        app::OpenVault &openVault = services.get<app::OpenVault>();
-        co_await refreshCloudGroup(context, openVault, group);
-    };
-    h.cloudProviderName = [](const QString &id) {
-        const CloudProvider *provider = cloudProvider(id);
-        return provider ? provider->name : QString();
-    };
-    h.refreshCloudAccounts = [](app::OpenVault &openVault) { refreshCloudAccounts(openVault); };
+    hosts::cloudAccounts().provide<PageCloudAccounts>();
     mobile::cloud::joinPhoneCloud();
 }
 

@@ -11,7 +11,6 @@
 #include "app/sessions/AppController.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/SettingsWindow.h"
-#include "app/shell/WindowManager.h"
 #include "mobile/forms/FormPages.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/SheetBar.h"
@@ -51,23 +50,43 @@ void pushNearbySheet(QWidget *context, app::OpenVault &vault, std::function<void
     navigator->push(sheet);
 }
 
+// After an import that added servers, the offer to save their repeated sign-ins as logins.
+class RepeatedSignInsAfterImport final : public hosts::ImportFollowUp {
+public:
+    void afterImport(QWidget *context, app::OpenVault &openVault, std::optional<QString> vaultId) override
+    {
+        showRepeatedSignIns(context, openVault, true, VaultFilter(vaultId));
+    }
+};
+
+} // namespace
+
+namespace {
+
+// The settings' row of ssh:// links and their repeated sign-ins.
+class ConnectionSettings final : public shell::ConnectionSettings {
+public:
+    explicit ConnectionSettings(channels::BinaryMessenger *messenger) : _messenger(messenger) { }
+    QWidget *sshLinksRow(const QString &language) override { return new SshDefaultSetting(_messenger, language); }
+    void showRepeatedSignIns(QWidget *context, app::OpenVault &vault) override
+    {
+        connections::showRepeatedSignIns(context, vault);
+    }
+
+private:
+    channels::BinaryMessenger *_messenger;
+};
+
 } // namespace
 
 void joinConnections(app::HostContext host)
 {
     joinConnectScreens();
-    shell::SettingsServices &settings = shell::settingsServices();
-    settings.sshLinksRow = [messenger = host.messenger](const QString &language) -> QWidget * {
-        return new SshDefaultSetting(messenger, language);
-    };
-    settings.showRepeatedSignIns = [](QWidget *context, app::OpenVault &vault) { showRepeatedSignIns(context, vault); };
+    shell::connectionSettings().provide<ConnectionSettings>(host.messenger);
     app::recordSessionCommands();
     Nearby::setMessenger(host.messenger);
     mobile::forms::FormPages::instance().findNearby = &pushNearbySheet;
-    hosts::importSeams().afterImport = [](QWidget *context, std::optional<QString> vaultId) {
-        if (shell::WindowManager *windows = shell::WindowManager::current())
-            showRepeatedSignIns(context, windows->services().get<app::OpenVault>(), true, VaultFilter(vaultId));
-    };
+    hosts::importFollowUp().provide<RepeatedSignInsAfterImport>();
     // Each open vault's shell, whatever its form, answers connect prompts and ssh:// links.
     shell::addShellPart([](app::HostContext host, app::AppController &controller) -> QObject * {
         joinConnectPrompts(controller, host.window, mobile::FormFactor::isPhoneDevice());

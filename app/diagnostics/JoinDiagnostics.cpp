@@ -2,9 +2,9 @@
 
 #include "app/channels/MethodChannel.h"
 #include "app/diagnostics/FeedbackDialog.h"
-#include "app/diagnostics/LocalNotify.h"
 #include "app/diagnostics/QuickSurveyCard.h"
-#include "app/lock/AppLock.h"
+#include "app/diagnostics/service/LocalNotify.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Tabs.h"
@@ -67,6 +67,19 @@ void pagePushed(const QWidget *page)
 }
 
 // The host's crash handler, the core's panic folder and the choices of the settings page.
+namespace {
+
+// The general settings' privacy switches over the usage signal and the crash reports.
+class PrivacySwitches final : public shell::PrivacySwitches {
+public:
+    bool usageOn() const override { return product::UsageSignal::shared().on(); }
+    void setUsage(bool on) override { product::UsageSignal::shared().setEnabled(on); }
+    bool crashReportsOn() const override { return product::CrashReports::shared().on(); }
+    void setCrashReports(bool on) override { product::CrashReports::shared().setEnabled(on); }
+};
+
+} // namespace
+
 void joinCrashReports(app::HostContext host)
 {
     product::CrashNativeSides &sides = product::crashNativeSides();
@@ -78,11 +91,7 @@ void joinCrashReports(app::HostContext host)
     };
     sides.protect = [](QString folder) { return protectFolder(std::move(folder)); };
 
-    shell::SettingsServices &settings = shell::settingsServices();
-    settings.usageOn = [] { return product::UsageSignal::shared().on(); };
-    settings.setUsage = [](bool on) { product::UsageSignal::shared().setEnabled(on); };
-    settings.crashReportsOn = [] { return product::CrashReports::shared().on(); };
-    settings.setCrashReports = [](bool on) { product::CrashReports::shared().setEnabled(on); };
+    shell::privacySwitches().provide<PrivacySwitches>();
 
     mobile::PhoneNavigator::pushObserver() = pagePushed;
     mobile::PhoneShell::tabObserver() = [](const QString &tab) {

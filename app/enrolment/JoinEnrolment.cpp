@@ -3,14 +3,12 @@
 #include "app/enrolment/OwnerCheckHost.h"
 #include "app/enrolment/SecretClipboard.h"
 #include "app/keys/RevealGate.h"
-#include "app/keys/SshAgentService.h"
 #include "app/kit/Toast.h"
 #include "app/sessions/OpenVault.h"
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/ShellRail.h"
 #include "app/shell/ShellSeams.h"
 #include "core_api/Refusal.h"
-#include "data/keys/KeyTexts.h"
 #include "data/vault/SyncService.h"
 #include "mobile/account/AccountSectionHooks.h"
 #include "mobile/enrolment/LinkDevicePage.h"
@@ -44,6 +42,15 @@ QCoro::Task<bool> ownerConfirms(QPointer<QWidget> over, QString reason)
     const OwnerCheck answer = co_await std::move(asking);
     co_return answer == OwnerCheck::ok;
 }
+
+// The owner's check of the keys area: revealing a stored key, allowing a use of the agent.
+class OwnersConfirmation final : public keys::OwnerConfirmation {
+public:
+    QCoro::Task<bool> confirm(QWidget *context, QString reason) override
+    {
+        return ownerConfirms(context ? context : QApplication::activeWindow(), std::move(reason));
+    }
+};
 
 QCoro::Task<void> approveOver(QPointer<QWidget> context, vault::SyncService &sync, QString language,
                               wire::EnrolRequestItem request, std::function<void(const QString &)> done)
@@ -94,6 +101,13 @@ OwnerAsk ownerAskOver(QWidget *over)
     return OwnerCheckHost::ask([guard](QString reason) { return askVaultPassword(guard, reason); });
 }
 
+QWidget *linkDevicePage(app::OpenVault &vault)
+{
+    auto *page = new LinkDevicePage(LinkDeviceApi::core(), {}, shell::settingsLanguage(), &vault.sync());
+    page->setOwnerAsk(ownerAskOver(page));
+    return page;
+}
+
 void joinEnrolment(app::HostContext host)
 {
     SecretClipboard::setMessenger(host.messenger);
@@ -102,13 +116,7 @@ void joinEnrolment(app::HostContext host)
     // The owner's check guards other areas' steps too: showing or copying a stored private key
     // while an app lock is set, and allowing a use of the SSH agent. Where no polkit agent
     // answers, both take the vault password rather than never succeeding.
-    keys::RevealGate::lockCheck() = [](QWidget *context) {
-        const QString language = context ? context->locale().name() : QStringLiteral("en");
-        return ownerConfirms(context, keys::KeyTexts(language).t("keyRevealReason"));
-    };
-    app::SshAgentService::confirmPresence = [](QString reason) {
-        return ownerConfirms(QApplication::activeWindow(), std::move(reason));
-    };
+    keys::ownerConfirmation().provide<OwnersConfirmation>();
     // The shells show each new device's request in the approval sheet as it comes.
     shell::seams().approveEnrolRequest = [](QWidget *context, app::OpenVault &vault, wire::EnrolRequestItem request,
                                             std::function<void(const QString &)> done) {
@@ -137,16 +145,8 @@ void joinEnrolment(app::HostContext host)
     };
     // "Link a device" in the rail's profile menu and in the settings opens the page that lets a
     // new device in; the other rows stay their areas'.
-    auto &services = shell::settingsServices();
-    services.otherPage = [earlier = services.otherPage](app::OpenVault &vault,
-                                                        const appdata::ProfileRow &row) -> QWidget * {
-        if (row.kind == appdata::ProfileRow::Kind::addDevice) {
-            auto *page = new LinkDevicePage(LinkDeviceApi::core(), {}, shell::settingsLanguage(), &vault.sync());
-            page->setOwnerAsk(ownerAskOver(page));
-            return page;
-        }
-        return earlier ? earlier(vault, row) : nullptr;
-    };
+    shell::addSettingsPage({appdata::ProfileRow::Kind::addDevice},
+                           [](shell::SettingsVault vault) { return linkDevicePage(vault); });
 }
 
 } // namespace enrolment

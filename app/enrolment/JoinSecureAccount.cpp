@@ -3,6 +3,7 @@
 #include "app/enrolment/JoinEnrolment.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/OpenVault.h"
+#include "app/sessions/VaultPart.h"
 #include "data/account/AccountApi.h"
 #include "data/enrolment/SecureAccount.h"
 #include "mobile/account/AccountSectionHooks.h"
@@ -16,18 +17,20 @@ namespace enrolment {
 
 void joinSecureAccount(app::HostContext)
 {
+    app::addVaultPartMaker([](app::AppController &controller) {
+        app::vaultPart<mobile::keys::VaultKeysPage>(
+            controller.lifetime(), [&controller] { return new mobile::keys::VaultKeysPage(controller); });
+    });
     auto &hooks = mobile::accountpage::accountSectionHooks();
     hooks.securePending = [] { return SecureAccountApi::core()->pending(); };
     hooks.secureAccount = [](QWidget *context, app::OpenVault &vault) {
         SecureAccountServices services;
         services.owner = ownerAskOver(context);
         services.account = account::AccountApi::core();
-        // The servers' step opens the vault's keys page, which the whole controller serves.
-        if (auto *controller = dynamic_cast<app::AppController *>(&vault)) {
-            QPointer<QObject> alive(&controller->lifetime());
-            services.keysPage = [controller, alive]() -> QWidget * {
-                return alive ? mobile::keys::keysPage(*controller) : nullptr;
-            };
+        // The servers' step opens the vault's keys page.
+        if (auto *keys = app::findVaultPart<mobile::keys::VaultKeysPage>(vault)) {
+            QPointer<mobile::keys::VaultKeysPage> alive(keys);
+            services.keysPage = [alive]() -> QWidget * { return alive ? alive->page() : nullptr; };
         }
         // The done page's first step makes a new kit for the same open vault.
         QPointer<QObject> open(&vault.lifetime());

@@ -62,11 +62,11 @@ public:
 
 void joinFiles(app::HostContext host)
 {
-    shell::frameViews().filesPage = [](shell::ShellServices services) -> QWidget * {
+    shell::filesPage().provide(shell::deckPage([](shell::ShellServices services) -> QWidget * {
         auto *page = new SftpPage(services);
         if (FilesChannel *channel = FilesChannel::of(services.get<app::ToolConnections>())) channel->setPage(page);
         return page;
-    };
+    }));
     // The files channel is served from the start (drops onto terminals); the files page it hands
     // drags over the page to is built when first shown. Both end with the shell.
     shell::addDesktopShellPart([](app::HostContext host, app::AppController &controller) -> QObject * {

@@ -23,11 +23,11 @@
 
 namespace forms {
 
-DeskHooks &deskHooks()
-{
-    static DeskHooks hooks;
-    return hooks;
-}
+namespace {
+kit::ExtensionPoint<PasswordGenerator> passwordGeneratorPoint("forms::passwordGenerator");
+} // namespace
+
+kit::ExtensionPoint<PasswordGenerator> &passwordGenerator() { return passwordGeneratorPoint; }
 
 DeskForm::DeskForm(hosts::PageServices services, ServerEdit &edit, hosts::FormActions actions)
     : _services(services), _vault(services), _tabs(services), _openers(services), _servers(services), _look(services),
@@ -57,15 +57,11 @@ void DeskForm::shareItems(QStringList hostIds, QStringList groupIds, std::option
     FormMore::shareWithTeam(
         _vault.data(),
         [self] {
-            if (!self) return;
-            if (deskHooks().showTeam) deskHooks().showTeam(self->_services);
-            else self->_tabs.showVault(app::VaultSection::team);
+            if (self) self->_tabs.showVault(app::VaultSection::team);
         },
         [self, hostIds, groupIds, vaultId] {
             if (!self) return;
-            if (const auto &transfer = deskHooks().transfer)
-                transfer(self->context(), self->_services, hostIds, groupIds, vaultId);
-            else if (hosts::HostTransfer *share = hosts::hostTransfer().get())
+            if (hosts::HostTransfer *share = hosts::hostTransfer().get())
                 share->transfer(self->context(), self->_services, hostIds, groupIds, vaultId);
         });
 }

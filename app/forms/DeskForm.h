@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/hosts/HostsPageHooks.h"
+#include "app/kit/ExtensionPoint.h"
 #include "app/kit/ThemeFollow.h"
 #include "data/vault/AutoSaver.h"
 
@@ -27,20 +28,14 @@ namespace forms {
 class FooterButton;
 class ServerEdit;
 
-// What other areas give the desktop forms; unset, the form leaves the control out or shows it
-// disabled.
-struct DeskHooks {
-    // The password generator: answers the chosen password later, none when dismissed.
-    std::function<void(QWidget *context, std::function<void(std::optional<QString>)> picked)> passwordGenerator;
-    // The dialog that moves the given items into another vault (the team transfer); the hosts
-    // page's share when unset.
-    std::function<void(QWidget *context, hosts::PageServices, QStringList hostIds, QStringList groupIds,
-                       std::optional<QString> vaultId)>
-        transfer;
-    // Where a team is made or joined; the vault pages' team section when unset.
-    std::function<void(hosts::PageServices)> showTeam;
+// The password generator of the forms' password fields (the app lock area's): answers the chosen
+// password later, none when dismissed. Unfilled, the fields' generate button does nothing.
+class PasswordGenerator {
+public:
+    virtual ~PasswordGenerator() = default;
+    virtual void pick(QWidget *context, std::function<void(std::optional<QString>)> picked) = 0;
 };
-DeskHooks &deskHooks();
+kit::ExtensionPoint<PasswordGenerator> &passwordGenerator();
 
 // One footer button: run through whenSaved, enabled while the edit is valid and `enabled` holds.
 struct FooterSpec {

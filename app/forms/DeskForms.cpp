@@ -16,4 +16,18 @@ QWidget *inspectorForm(hosts::PageServices services, hosts::ServerEditor &editor
     return form->inspector();
 }
 
+namespace {
+
+class DeskServerForm final : public hosts::ServerForm {
+public:
+    QWidget *inspector(hosts::PageServices services, hosts::ServerEditor &editor, hosts::FormActions actions) override
+    {
+        return inspectorForm(services, editor, std::move(actions));
+    }
+};
+
+} // namespace
+
+void joinFormToPage() { hosts::serverForm().provide<DeskServerForm>(); }
+
 } // namespace forms

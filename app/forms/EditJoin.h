@@ -2,8 +2,8 @@
 
 namespace forms {
 
-// Makes the hosts page open its hosts and groups in a ServerEdit. A group the model does not
-// hold yet is a new one.
+// Fills the hosts page's editors point: its hosts and groups open in a ServerEdit. A group the
+// model does not hold yet is a new one.
 void joinServerEditToPage();
 
 } // namespace forms

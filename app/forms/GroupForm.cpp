@@ -283,10 +283,10 @@ void GroupForm::build()
             },
             false, true, nullptr, generate);
         QPointer<kit::Field> holder(password);
-        if (deskHooks().passwordGenerator)
+        if (passwordGenerator().filled())
             generate->setOnPressed([self, holder] {
-                if (!self) return;
-                deskHooks().passwordGenerator(self->context(), [holder](std::optional<QString> picked) {
+                if (!self || !passwordGenerator().get()) return;
+                passwordGenerator().get()->pick(self->context(), [holder](std::optional<QString> picked) {
                     if (holder && picked) holder->setText(*picked);
                 });
             });

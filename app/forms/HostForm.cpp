@@ -267,10 +267,10 @@ QWidget *HostForm::firstSection()
                 },
                 false, true, nullptr, generate);
             holder = password;
-            if (deskHooks().passwordGenerator)
+            if (passwordGenerator().filled())
                 generate->setOnPressed([self, holder] {
-                    if (!self) return;
-                    deskHooks().passwordGenerator(self->context(), [holder](std::optional<QString> picked) {
+                    if (!self || !passwordGenerator().get()) return;
+                    passwordGenerator().get()->pick(self->context(), [holder](std::optional<QString> picked) {
                         if (holder && picked) holder->setText(*picked);
                     });
                 });

@@ -2,14 +2,13 @@
 
 #include "app/forms/DeskForms.h"
 #include "app/forms/EditJoin.h"
-#include "app/hosts/HostsPageHooks.h"
 
 namespace forms {
 
 void joinForms()
 {
     joinServerEditToPage();
-    hosts::pageHooks().inspectorForm = &inspectorForm;
+    joinFormToPage();
 }
 
 } // namespace forms

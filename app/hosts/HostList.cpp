@@ -99,9 +99,23 @@ std::vector<int> HostList::columnsAt(int width)
 
 void HostList::setRows(std::vector<ListRow> rows, ListState state)
 {
+    // The row under the pointer, the one pressed and the one a drag is over are kept by their keys:
+    // a change to another row leaves them on their own rows wherever those now stand.
+    const auto keyAt = [this](int index) {
+        return index >= 0 && index < int(_rows.size()) ? rowKey(_rows[size_t(index)]) : QString();
+    };
+    const QString hover = keyAt(_hover), press = keyAt(_pressRow), drop = keyAt(_dropRow);
     _rows = std::move(rows);
     _state = std::move(state);
-    _hover = -1;
+    const auto indexOf = [this](const QString &key) {
+        if (key.isEmpty()) return -1;
+        for (size_t i = 0; i < _rows.size(); ++i)
+            if (rowKey(_rows[i]) == key) return int(i);
+        return -1;
+    };
+    _hover = indexOf(hover);
+    _pressRow = indexOf(press);
+    _dropRow = indexOf(drop);
     relayout();
     viewport()->update();
 }

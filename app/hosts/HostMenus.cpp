@@ -91,7 +91,7 @@ std::vector<MenuEntry> hostMenuEntries(const vault::Host &host, const MenuFacts 
     if (s && f.containers) menu.push_back(item(t.t("containers"), "containers"));
     if (f.writable) {
         menu.push_back(MenuEntry::line());
-        menu.push_back(item(t.t("edit"), "edit"));
+        if (f.forms) menu.push_back(item(t.t("edit"), "edit"));
         menu.push_back(item(t.t("duplicate"), "duplicate"));
         menu.push_back(item(t.t("moveToGroup"), "move"));
     }
@@ -135,7 +135,7 @@ std::vector<MenuEntry> groupMenuEntries(const vault::HostGroup &group, const vau
     std::vector<MenuEntry> menu;
     menu.push_back(item(t.t("openGroup"), "enter"));
     if (!reachable.empty()) menu.push_back(item(t.t("connectAll"), "connect"));
-    if (f.writable) {
+    if (f.writable && f.forms) {
         menu.push_back(MenuEntry::line());
         menu.push_back(item(t.t("newServerHere"), "add"));
         menu.push_back(item(t.t("editGroup"), "edit"));

@@ -45,6 +45,7 @@ struct MenuFacts {
     bool share = false;
     bool send = false;
     bool workgroups = false;
+    bool forms = false; // the host and group forms, for editing and adding
     bool cloud = false; // the group has a cloud link and the cloud actions are there
     QString cloudName;
 };

@@ -30,7 +30,6 @@
 #include "data/vault/SyncService.h"
 #include "data/vault/Tags.h"
 #include "l10n/gen/Texts.h"
-#include "mobile/shell/NoticePage.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -203,7 +202,7 @@ HostsPage::HostsPage(PageServices services, QWidget *parent)
     : QWidget(parent), _services(services), _vault(services), _tabs(services), _openers(services), _servers(services)
 {
     setObjectName(QStringLiteral("hosts-page"));
-    if (pageHooks().refreshCloudAccounts) pageHooks().refreshCloudAccounts(_vault);
+    if (CloudAccounts *cloud = cloudAccounts().get()) cloud->refreshStale(_vault);
     const PageTexts t(language());
     auto &data = _vault.data();
 
@@ -270,7 +269,7 @@ HostsPage::HostsPage(PageServices services, QWidget *parent)
             if (self) self->newHost();
         },
         [self](QWidget *arrow) {
-            if (self && pageHooks().addMenu) pageHooks().addMenu(self, arrow);
+            if (PageViews *views = pageViews().get(); self && views) views->addMenu(*self, arrow);
         },
         t.t("moreWaysToAdd"), QStringLiteral("add-menu"));
     add->setObjectName(QStringLiteral("add-server"));
@@ -428,16 +427,17 @@ HostsPage::HostsPage(PageServices services, QWidget *parent)
             self->open([self, host] { return self->hostEditor(host, false); });
     };
     pageActions.importSshConfig = [self] {
-        if (self && pageHooks().import) pageHooks().import(self, QStringLiteral("ssh"));
+        if (PageViews *views = pageViews().get(); self && views) views->import(*self, QStringLiteral("ssh"));
     };
     pageActions.importCsv = [self] {
-        if (self && pageHooks().import) pageHooks().import(self, QStringLiteral("csv"));
+        if (PageViews *views = pageViews().get(); self && views) views->import(*self, QStringLiteral("csv"));
     };
     pageActions.importPutty = [self] {
-        if (self && pageHooks().import) pageHooks().import(self, QStringLiteral("putty"));
+        if (PageViews *views = pageViews().get(); self && views) views->import(*self, QStringLiteral("putty"));
     };
     pageActions.connectCloud = [self](const QString &id) {
-        if (self && cloudProviderIds().contains(id) && pageHooks().connectCloud) pageHooks().connectCloud(self, id);
+        if (CloudAccounts *cloud = cloudAccounts().get(); self && cloudProviderIds().contains(id) && cloud)
+            cloud->connect(*self, id);
     };
     pageActions.focusSearch = [self] {
         if (!self) return;
@@ -583,9 +583,9 @@ void HostsPage::rebuild()
     if (_arranged.emptyScope) {
         if (!_empty) buildEmptyState();
         _body->setCurrentWidget(_empty);
-    } else if (_choice.tiles() && pageHooks().tilesView) {
+    } else if (PageViews *views = pageViews().get(); _choice.tiles() && views) {
         if (_tiles) _tiles->deleteLater();
-        _tiles = pageHooks().tilesView(this);
+        _tiles = views->tiles(*this);
         _body->addWidget(_tiles);
         _body->setCurrentWidget(_tiles);
     } else {
@@ -598,10 +598,11 @@ void HostsPage::rebuild()
 void HostsPage::placeListOptions()
 {
     const bool byTag = !_tags.isEmpty();
-    if (!pageHooks().listOptionsMenu || (_listOptions && byTag == _listOptionsByTag)) return;
+    PageViews *views = pageViews().get();
+    if (!views || (_listOptions && byTag == _listOptionsByTag)) return;
     std::vector<int> groupings{int(ItemGroupBy::group), int(ItemGroupBy::none), int(ItemGroupBy::environment)};
     if (byTag) groupings.push_back(int(ItemGroupBy::tag));
-    QWidget *made = pageHooks().listOptionsMenu(_vault, groupings);
+    QWidget *made = views->listOptionsMenu(_vault, groupings);
     if (!made) return;
     auto *bar = static_cast<QHBoxLayout *>(_header->layout());
     // Before the add button, where the first one went.
@@ -621,44 +622,48 @@ void HostsPage::buildEmptyState()
 {
     const PageTexts t(language());
     QPointer<HostsPage> self(this);
-    auto *addressField = new kit::Field([&] {
-        kit::Field::Options o;
-        o.hint = t.t("addressHint");
-        o.monospace = true;
-        return o;
-    }());
-    addressField->setObjectName(QStringLiteral("first-address"));
-    connect(addressField, &kit::Field::changed, this, [this](const QString &text) { _firstAddress = text.trimmed(); });
-    connect(addressField, &kit::Field::submitted, this, [this](const QString &text) { newHost(text.trimmed()); });
     auto *emptyActions = new QWidget;
     auto *emptyColumn = new QVBoxLayout(emptyActions);
     emptyColumn->setContentsMargins(0, 0, 0, 0);
     emptyColumn->setSpacing(12);
-    auto *addressRow = new QHBoxLayout;
-    addressRow->addWidget(addressField, 1);
-    auto *addFirst = new kit::PrimaryButton(t.t("add"), [self] {
-        if (self) self->newHost(self->_firstAddress);
-    });
-    addFirst->setObjectName(QStringLiteral("first-add"));
-    addressRow->addWidget(addFirst);
-    emptyColumn->addLayout(addressRow);
+    // The first server's address goes into its form.
+    if (editsItems()) {
+        auto *addressField = new kit::Field([&] {
+            kit::Field::Options o;
+            o.hint = t.t("addressHint");
+            o.monospace = true;
+            return o;
+        }());
+        addressField->setObjectName(QStringLiteral("first-address"));
+        connect(addressField, &kit::Field::changed, this,
+                [this](const QString &text) { _firstAddress = text.trimmed(); });
+        connect(addressField, &kit::Field::submitted, this, [this](const QString &text) { newHost(text.trimmed()); });
+        auto *addressRow = new QHBoxLayout;
+        emptyColumn->addLayout(addressRow);
+        addressRow->addWidget(addressField, 1);
+        auto *addFirst = new kit::PrimaryButton(t.t("add"), [self] {
+            if (self) self->newHost(self->_firstAddress);
+        });
+        addFirst->setObjectName(QStringLiteral("first-add"));
+        addressRow->addWidget(addFirst);
+    }
     auto *importRow = new QHBoxLayout;
     importRow->addStretch(1);
     auto *importSsh = new kit::FlatButton(
         t.t("importSsh"),
         [self] {
-            if (self && pageHooks().import) pageHooks().import(self, QStringLiteral("ssh"));
+            if (PageViews *views = pageViews().get(); self && views) views->import(*self, QStringLiteral("ssh"));
         },
         kit::FlatButton::Options{kit::QvGlyph::importitem});
     importSsh->setObjectName(QStringLiteral("empty-import-ssh"));
     auto *importCsv = new kit::FlatButton(
         t.t("importCsv"),
         [self] {
-            if (self && pageHooks().import) pageHooks().import(self, QStringLiteral("csv"));
+            if (PageViews *views = pageViews().get(); self && views) views->import(*self, QStringLiteral("csv"));
         },
         kit::FlatButton::Options{char32_t(0xe8ef)});
     importCsv->setObjectName(QStringLiteral("empty-import-csv"));
-    if (!pageHooks().import) {
+    if (!pageViews().filled()) {
         importSsh->setOnPressed(nullptr);
         importCsv->setOnPressed(nullptr);
     }
@@ -680,7 +685,8 @@ void HostsPage::layoutHeader()
     _searchIcon->setVisible(narrow && !searchShown);
     _searchClose->setVisible(narrow && searchShown);
     if (_listOptions) _listOptions->setVisible(!narrow || !searchShown);
-    _add->setVisible(!narrow || !searchShown);
+    // Adding a server opens its form.
+    _add->setVisible((!narrow || !searchShown) && editsItems());
     if (auto *split = qobject_cast<kit::SplitButton *>(_add)) {
         const PageTexts t(language());
         const bool labelled = width() == 0 || width() >= 560;
@@ -834,8 +840,8 @@ RowCells HostsPage::cellsOf(const ListRow &row) const
     cells.production = vault::parseEnvironment(environment) == vault::Environment::production;
     cells.address = vault::VaultView::serverAddressLine(data, h, false);
     if (const auto login = data.effectiveIdentity(h)) cells.user = login->username;
-    if (pageHooks().securityText)
-        if (auto security = pageHooks().securityText(_servers, h)) {
+    if (PageViews *views = pageViews().get())
+        if (auto security = views->securityText(_servers, h)) {
             cells.security = security->first;
             cells.securityColour = security->second;
         }
@@ -846,7 +852,7 @@ RowCells HostsPage::cellsOf(const ListRow &row) const
     if (cells.serial) cells.badges << t.t("serial");
     if (data.effectiveMosh(h).on) cells.badges << t.t("mosh");
     cells.groupTag = groupTag(h);
-    if (pageHooks().connectionMark) cells.mark = pageHooks().connectionMark(_tabs, h);
+    if (PageViews *views = pageViews().get()) cells.mark = views->connectionMark(_tabs, h);
     cells.writable = data.canWriteIn(h.vaultId);
     return cells;
 }
@@ -985,16 +991,18 @@ vault::ItemList<vault::Host> HostsPage::pickedList() const
 
 // --- the inspector ---
 
+bool HostsPage::editsItems() { return serverEditors().filled() && serverForm().filled(); }
+
 std::unique_ptr<ServerEditor> HostsPage::hostEditor(HostPtr host, bool isNew) const
 {
-    if (pageHooks().hostEditor) return pageHooks().hostEditor(_vault.data(), std::move(host), isNew);
-    return std::make_unique<ServerEditor>(std::move(host), isNew);
+    if (!editsItems()) return nullptr;
+    return serverEditors().get()->host(_vault.data(), std::move(host), isNew);
 }
 
 std::unique_ptr<ServerEditor> HostsPage::groupEditor(GroupPtr group) const
 {
-    if (pageHooks().groupEditor) return pageHooks().groupEditor(_vault.data(), std::move(group));
-    return std::make_unique<ServerEditor>(std::move(group));
+    if (!editsItems()) return nullptr;
+    return serverEditors().get()->group(_vault.data(), std::move(group));
 }
 
 std::unique_ptr<ServerEditor> HostsPage::editorFor(const OpenItem &item) const
@@ -1025,6 +1033,7 @@ QCoro::Task<void> HostsPage::editEntry(OpenItem item)
 
 QCoro::Task<bool> HostsPage::open(std::function<std::unique_ptr<ServerEditor>()> make)
 {
+    if (!editsItems()) co_return false;
     const auto alive = _alive;
     const bool ok = co_await mayLeave();
     if (!*alive || !ok) co_return false;
@@ -1081,7 +1090,8 @@ QWidget *HostsPage::inspector() const { return _form; }
 
 void HostsPage::rebuildInspector()
 {
-    if (!_edit) {
+    ServerForm *shown = serverForm().get();
+    if (!_edit || !shown) {
         if (_with->shown()) _with->setInspector(nullptr, {});
         _form = nullptr;
         _formKey.clear();
@@ -1109,24 +1119,16 @@ void HostsPage::rebuildInspector()
             if (self) self->_servers.checkServer(host);
         };
     }
-    // The host and group forms come in the inspector frame; until they are there the page frames
-    // a notice that says so.
-    QWidget *form = pageHooks().inspectorForm ? pageHooks().inspectorForm(_services, *editor, actions) : nullptr;
-    QWidget *panel = form;
+    QWidget *form = shown->inspector(_services, *editor, actions);
     if (!form) {
-        const PageTexts t(language());
-        form = mobile::NoticePage::unavailable(t.t(editor->isGroup() ? "groupForm" : "serverForm"), language());
-        form->setMinimumHeight(320); // the notice centres itself in the room it is given
-        kit::Inspector::Params frame;
-        frame.title = editor->name(language());
-        frame.icon = editor->isGroup() ? kit::QvGlyph::group : kit::QvGlyph::server;
-        frame.sections = {form};
-        frame.onClose = actions.close;
-        panel = new kit::Inspector(frame);
+        _with->setInspector(nullptr, {});
+        _form = nullptr;
+        _formKey.clear();
+        return;
     }
     _form = form;
     _formKey = key;
-    _with->setInspector(panel, key);
+    _with->setInspector(form, key);
 }
 
 // --- keys ---
@@ -1176,6 +1178,7 @@ MenuFacts HostsPage::factsFor(const std::optional<QString> &vaultId) const
     f.share = hostTransfer().filled();
     f.send = hostSends().filled();
     f.workgroups = hostsTogether().filled();
+    f.forms = editsItems();
     return f;
 }
 
@@ -1268,9 +1271,9 @@ QCoro::Task<void> HostsPage::groupMenu(GroupPtr group, QPoint global)
     auto &data = _vault.data();
     const auto reachable = hostsInside(data, QStringList(), QStringList(group->id));
     MenuFacts facts = factsFor(group->vaultId);
-    const PageHooks &hooks = pageHooks();
-    facts.cloud = group->cloud.has_value() && hooks.refreshCloudGroup && hooks.cloudSettings;
-    if (facts.cloud && hooks.cloudProviderName) facts.cloudName = hooks.cloudProviderName(group->cloud->provider);
+    CloudAccounts *cloud = cloudAccounts().get();
+    facts.cloud = group->cloud.has_value() && cloud;
+    if (facts.cloud) facts.cloudName = cloud->providerName(group->cloud->provider);
     const auto entries = groupMenuEntries(*group, reachable, facts, language());
     const auto word = co_await showMenu(this, global, entries);
     if (!*alive || !word) co_return;
@@ -1302,11 +1305,11 @@ QCoro::Task<void> HostsPage::groupMenu(GroupPtr group, QPoint global)
             };
             co_await open(make);
         }
-    } else if (*word == QLatin1String("cloud-refresh") && hooks.refreshCloudGroup) {
-        co_await hooks.refreshCloudGroup(this, _services, group);
+    } else if (*word == QLatin1String("cloud-refresh") && cloud) {
+        co_await cloud->refreshGroup(this, _services, group);
         if (*alive) rebuild();
-    } else if (*word == QLatin1String("cloud-settings") && hooks.cloudSettings) {
-        co_await hooks.cloudSettings(this, _services, group);
+    } else if (*word == QLatin1String("cloud-settings") && cloud) {
+        co_await cloud->settings(this, _services, group);
         if (*alive) rebuild();
     } else if (HostTransfer *transfer = hostTransfer().get(); *word == QLatin1String("transfer") && transfer) {
         transfer->transfer(this, _services, QStringList(), QStringList(group->id), group->vaultId);
@@ -1587,6 +1590,7 @@ QCoro::Task<void> HostsPage::openMany(vault::ItemList<vault::Host> list)
 
 void HostsPage::newHost(const QString &address)
 {
+    if (!editsItems()) return;
     auto &data = _vault.data();
     auto host = std::make_shared<vault::Host>();
     host->address = address;
@@ -1595,16 +1599,16 @@ void HostsPage::newHost(const QString &address)
     if (group && data.canWriteIn(group->vaultId)) {
         host->groupId = group->id;
         host->vaultId = group->vaultId;
-    } else if (pageHooks().newServerVault) {
+    } else if (PageViews *views = pageViews().get()) {
         // Outside a writable group the user picks the vault when more than one may take it.
-        [](QPointer<HostsPage> page, std::shared_ptr<vault::Host> made) -> QCoro::Task<void> {
+        [](QPointer<HostsPage> page, PageViews *views, std::shared_ptr<vault::Host> made) -> QCoro::Task<void> {
             const QString title = PageTexts(page->language()).t("newServer");
-            auto asking = pageHooks().newServerVault(page, page->_vault, title);
+            auto asking = views->newServerVault(page, page->_vault, title);
             const auto destination = co_await std::move(asking);
             if (!page || !destination) co_return;
             made->vaultId = *destination;
             page->open([page, made] { return page->hostEditor(made, true); });
-        }(self, host);
+        }(self, views, host);
         return;
     } else {
         host->vaultId = data.newItemVaultId();

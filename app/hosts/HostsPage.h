@@ -140,6 +140,8 @@ private:
     MenuFacts factsFor(const std::optional<QString> &vaultId) const;
     void rememberMade(const QString &id) { _madeIds.insert(id); }
     void discardOwnBlanks();
+    // Editing and adding hosts and groups is offered while the forms area fills both points.
+    static bool editsItems();
     std::unique_ptr<ServerEditor> editorFor(const OpenItem &item) const;
     std::unique_ptr<ServerEditor> hostEditor(HostPtr host, bool isNew) const;
     std::unique_ptr<ServerEditor> groupEditor(GroupPtr group) const;

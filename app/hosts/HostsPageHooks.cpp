@@ -77,12 +77,6 @@ QString ServerEditor::name(const QString &language) const
     return _host ? _host->title(language) : _group ? groupName(*_group, language) : QString();
 }
 
-PageHooks &pageHooks()
-{
-    static PageHooks hooks;
-    return hooks;
-}
-
 namespace {
 kit::ExtensionPoint<ContainersOfHost> containersOfHostPoint("hosts::containersOfHost");
 kit::ExtensionPoint<FilesOfHost> filesOfHostPoint("hosts::filesOfHost", kit::FilledIn::everyShell,
@@ -97,6 +91,10 @@ kit::ExtensionPoint<HostsTogether> hostsTogetherPoint("hosts::hostsTogether");
 kit::ExtensionPoint<SyncConflictsNotice> syncConflictsNoticePoint("hosts::syncConflictsNotice");
 kit::ExtensionPoint<TeamWaitingBanner> teamWaitingBannerPoint("hosts::teamWaitingBanner");
 kit::ExtensionPoint<LastTabWindow> lastTabWindowPoint("hosts::lastTabWindow");
+kit::ExtensionPoint<ServerEditors> serverEditorsPoint("hosts::serverEditors");
+kit::ExtensionPoint<ServerForm> serverFormPoint("hosts::serverForm");
+kit::ExtensionPoint<PageViews> pageViewsPoint("hosts::pageViews");
+kit::ExtensionPoint<CloudAccounts> cloudAccountsPoint("hosts::cloudAccounts");
 } // namespace
 
 kit::ExtensionPoint<ContainersOfHost> &containersOfHost() { return containersOfHostPoint; }
@@ -109,5 +107,9 @@ kit::ExtensionPoint<HostsTogether> &hostsTogether() { return hostsTogetherPoint;
 kit::ExtensionPoint<SyncConflictsNotice> &syncConflictsNotice() { return syncConflictsNoticePoint; }
 kit::ExtensionPoint<TeamWaitingBanner> &teamWaitingBanner() { return teamWaitingBannerPoint; }
 kit::ExtensionPoint<LastTabWindow> &lastTabWindow() { return lastTabWindowPoint; }
+kit::ExtensionPoint<ServerEditors> &serverEditors() { return serverEditorsPoint; }
+kit::ExtensionPoint<ServerForm> &serverForm() { return serverFormPoint; }
+kit::ExtensionPoint<PageViews> &pageViews() { return pageViewsPoint; }
+kit::ExtensionPoint<CloudAccounts> &cloudAccounts() { return cloudAccountsPoint; }
 
 } // namespace hosts

@@ -35,6 +35,8 @@ class HostGroup;
 
 namespace hosts {
 
+class HostsPage;
+
 // The open vault's services the hosts page works with and hands to its forms and to the features
 // other areas lend it.
 using PageServices = app::Uses<app::OpenVault, app::SessionTabs, app::Openers, app::ServerWatch, app::TerminalLook>;
@@ -98,9 +100,8 @@ private:
     int _nextCloser = 1;
 };
 
-// The edit session of one host or group that the inspector shows. The host and group forms
-// bring the real one; until then the page opens this base, which changes nothing and so is never
-// dirty.
+// The edit session of one host or group that the inspector shows. This base changes nothing and
+// so is never dirty; the forms area's editors bring the real edit.
 class ServerEditor {
 public:
     ServerEditor(std::shared_ptr<vault::Host> host, bool isNew);
@@ -142,39 +143,65 @@ struct FormActions {
     std::function<void()> audit; // hosts only
 };
 
-// Views and operations other areas give the hosts page. Unset, the page uses its own list view,
-// leaves the entries out or says the feature is not available yet.
-struct PageHooks {
-    // The tiles view of the current arrangement; the page's list view stands in while unset.
-    std::function<QWidget *(QWidget *page)> tilesView;
-    // The list options menu button of the header bar.
-    std::function<QWidget *(app::OpenVault &, const std::vector<int> &groupings)> listOptionsMenu;
-    // The add split button's menu (new group, imports, cloud accounts) under the arrow.
-    std::function<void(QWidget *page, QWidget *arrow)> addMenu;
-    // Imports for the page actions and the empty state: "ssh", "csv" or "putty".
-    std::function<void(QWidget *page, const QString &kind)> import;
-    // The vault a new server goes to when the shown group does not settle it: asked only with
-    // more than one writable vault and a scope that does not settle it; none when cancelled (an
-    // empty optional inside is the personal vault). Unset: the scope's vault without asking.
-    std::function<QCoro::Task<std::optional<std::optional<QString>>>(QWidget *page, app::OpenVault &, QString title)>
-        newServerVault;
-    std::function<void(QWidget *page, const QString &providerId)> connectCloud;
-    // The list's security cell of a host (text and colour); empty while unset.
-    std::function<std::optional<std::pair<QString, QColor>>(app::ServerWatch &, const vault::Host &)> securityText;
-    // A host's connection mark: 0 none, 1 connected, 2 reconnecting.
-    std::function<int(app::SessionTabs &, const vault::Host &)> connectionMark;
-    // The editor for an item and the form that shows it in the inspector.
-    std::function<std::unique_ptr<ServerEditor>(vault::AppData &, std::shared_ptr<vault::Host>, bool isNew)> hostEditor;
-    std::function<std::unique_ptr<ServerEditor>(vault::AppData &, std::shared_ptr<vault::HostGroup>)> groupEditor;
-    // The form is a kit::Inspector, or a widget that holds one; the page places it beside the list.
-    std::function<QWidget *(PageServices, ServerEditor &, FormActions)> inspectorForm;
-    std::function<QCoro::Task<void>(QWidget *, PageServices, std::shared_ptr<vault::HostGroup>)> refreshCloudGroup;
-    std::function<QCoro::Task<void>(QWidget *, PageServices, std::shared_ptr<vault::HostGroup>)> cloudSettings;
-    std::function<QString(const QString &providerId)> cloudProviderName;
-    // Starts, without waiting, the refresh of stale cloud groups; run when the page opens.
-    std::function<void(app::OpenVault &)> refreshCloudAccounts;
+// The edit state of a host or a group (the forms area's edit library). A group the data does not
+// hold yet is a new one.
+class ServerEditors {
+public:
+    virtual ~ServerEditors() = default;
+    virtual std::unique_ptr<ServerEditor> host(vault::AppData &data, std::shared_ptr<vault::Host> host, bool isNew) = 0;
+    virtual std::unique_ptr<ServerEditor> group(vault::AppData &data, std::shared_ptr<vault::HostGroup> group) = 0;
 };
-PageHooks &pageHooks();
+kit::ExtensionPoint<ServerEditors> &serverEditors();
+
+// The form that shows an editor in the inspector (the forms area's desktop forms): a
+// kit::Inspector, or a widget that holds one; the page places it beside the list.
+class ServerForm {
+public:
+    virtual ~ServerForm() = default;
+    virtual QWidget *inspector(PageServices services, ServerEditor &editor, FormActions actions) = 0;
+};
+kit::ExtensionPoint<ServerForm> &serverForm();
+
+// The tiles view, the header bar's menus, the imports, the vault of a new server and the list's
+// cells (the hosts area's tiles library, which builds on the page).
+class PageViews {
+public:
+    virtual ~PageViews() = default;
+    // The tiles view of the current arrangement.
+    virtual QWidget *tiles(HostsPage &page) = 0;
+    // The list options menu button of the header bar.
+    virtual QWidget *listOptionsMenu(app::OpenVault &vault, const std::vector<int> &groupings) = 0;
+    // The add split button's menu (new group, imports, cloud accounts) under the arrow.
+    virtual void addMenu(HostsPage &page, QWidget *arrow) = 0;
+    // Imports for the page actions and the empty state: "ssh", "csv" or "putty".
+    virtual void import(HostsPage &page, const QString &kind) = 0;
+    // The vault a new server goes to when the shown group does not settle it: asked only with more
+    // than one writable vault; none when cancelled (an empty optional inside is the personal vault).
+    virtual QCoro::Task<std::optional<std::optional<QString>>> newServerVault(QWidget *context, app::OpenVault &vault,
+                                                                              QString title) = 0;
+    // The list's security cell of a host (text and colour).
+    virtual std::optional<std::pair<QString, QColor>> securityText(app::ServerWatch &servers,
+                                                                   const vault::Host &host) = 0;
+    // A host's connection mark: 0 none, 1 connected, 2 reconnecting.
+    virtual int connectionMark(app::SessionTabs &tabs, const vault::Host &host) = 0;
+};
+kit::ExtensionPoint<PageViews> &pageViews();
+
+// Cloud accounts as groups of hosts: connecting one from the page, a cloud group's refresh and
+// settings in its menu, and the refresh of stale ones as the page opens (the cloud area's).
+class CloudAccounts {
+public:
+    virtual ~CloudAccounts() = default;
+    virtual void connect(HostsPage &page, const QString &providerId) = 0;
+    virtual QCoro::Task<void> refreshGroup(QWidget *context, PageServices services,
+                                           std::shared_ptr<vault::HostGroup> group) = 0;
+    virtual QCoro::Task<void> settings(QWidget *context, PageServices services,
+                                       std::shared_ptr<vault::HostGroup> group) = 0;
+    virtual QString providerName(const QString &providerId) = 0;
+    // Starts, without waiting, the refresh of stale cloud groups.
+    virtual void refreshStale(app::OpenVault &vault) = 0;
+};
+kit::ExtensionPoint<CloudAccounts> &cloudAccounts();
 
 // Features of other areas on the page: the entries, buttons and bands of each show only while a
 // join fills its point.

@@ -244,11 +244,16 @@ void showSkippedInToast(QWidget *context, QString result, QString language, QStr
 
 } // namespace
 
+namespace {
+kit::ExtensionPoint<ImportFollowUp> importFollowUpPoint("hosts::importFollowUp");
+} // namespace
+
+kit::ExtensionPoint<ImportFollowUp> &importFollowUp() { return importFollowUpPoint; }
+
 ImportSeams &importSeams()
 {
     static ImportSeams seams{pickWithDialog,
                              confirmWithDialog,
-                             {},
                              {},
                              [](QWidget *context, QString text) { kit::showToast(context, text); },
                              showSkippedInToast};
@@ -339,7 +344,8 @@ QCoro::Task<void> importHosts(QWidget *contextWidget, app::OpenVault &openVault,
             lines.join(QLatin1Char('\n'));
         co_await kit::dialogs::tell(context, importPuttyText, puttyKeyFilesText);
     }
-    if (context && summary.serversAdded > 0 && seams.afterImport) seams.afterImport(context, *destination);
+    if (ImportFollowUp *followUp = importFollowUp().get(); context && guard && summary.serversAdded > 0 && followUp)
+        followUp->afterImport(context, *guard, *destination);
 }
 
 void openAddMenu(QWidget *anchor, const QString &language, AddMenuHooks hooks)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/ExtensionPoint.h"
 #include "core_api/wire/records/ToolsRecords.h"
 #include "data/imports/ImportMerge.h"
 
@@ -41,7 +42,7 @@ QString importedText(const vault::ImportSummary &summary, const QString &languag
 // host and what of it was not taken.
 QStringList skippedLines(const vault::ImportSummary &summary, const QString &language);
 
-// The ways out of the import flow that tests and the page replace.
+// The ways out of the import flow that tests replace; each defaults to the feature itself.
 struct ImportSeams {
     // A file chosen by the user; none when cancelled. Default: the system's open dialog.
     std::function<QCoro::Task<std::optional<QString>>(QWidget *context, QString title)> pickFile;
@@ -52,8 +53,6 @@ struct ImportSeams {
     // A writable vault for new items when there is a choice; none when cancelled (an empty
     // optional inside means the personal vault). None: a dialog with a button per writable vault.
     std::function<QCoro::Task<std::optional<std::optional<QString>>>(QWidget *context, QString title)> pickVault;
-    // After an import that added servers (saving repeated sign-ins as logins).
-    std::function<void(QWidget *context, std::optional<QString> vaultId)> afterImport;
     // Shows a short result message. Default: the kit's toast.
     std::function<void(QWidget *context, QString text)> snack;
     // After the result message of an import that left something out: what, one line each.
@@ -61,6 +60,15 @@ struct ImportSeams {
     std::function<void(QWidget *context, QString result, QString language, QStringList notes)> showSkipped;
 };
 ImportSeams &importSeams();
+
+// What follows an import that added servers: the offer to save repeated sign-ins as logins (the
+// connections area's).
+class ImportFollowUp {
+public:
+    virtual ~ImportFollowUp() = default;
+    virtual void afterImport(QWidget *context, app::OpenVault &openVault, std::optional<QString> vaultId) = 0;
+};
+kit::ExtensionPoint<ImportFollowUp> &importFollowUp();
 
 // The vault new items go to (None: cancelled). With shared vaults, the shown group's vault when
 // it may be written, else the vault question; without, the group's vault with no question.

@@ -119,9 +119,9 @@ QCoro::Task<void> newGroup(QPointer<HostsPage> page)
     auto group = std::make_shared<vault::HostGroup>();
     group->vaultId = *destination;
     if (current && data.canWriteIn(current->vaultId) && current->vaultId == *destination) group->parentId = current->id;
-    if (pageHooks().groupEditor) {
-        const std::function<std::unique_ptr<ServerEditor>()> make = [&data, group] {
-            return pageHooks().groupEditor(data, group);
+    if (ServerEditors *editors = serverEditors().get(); editors && serverForm().filled()) {
+        const std::function<std::unique_ptr<ServerEditor>()> make = [editors, &data, group] {
+            return editors->group(data, group);
         };
         co_await page->open(make);
         co_return;
@@ -133,44 +133,45 @@ QCoro::Task<void> newGroup(QPointer<HostsPage> page)
     data.add(group);
 }
 
-} // namespace
-
-void joinTilesToPage()
-{
-    PageHooks &h = pageHooks();
-    h.tilesView = [](QWidget *page) -> QWidget * { return tilesOf(static_cast<HostsPage *>(page)); };
-    h.listOptionsMenu = [](app::OpenVault &openVault, const std::vector<int> &groupings) -> QWidget * {
+// The page's views and cells from this library.
+class TilesViews final : public PageViews {
+public:
+    QWidget *tiles(HostsPage &page) override { return tilesOf(&page); }
+    QWidget *listOptionsMenu(app::OpenVault &openVault, const std::vector<int> &groupings) override
+    {
         std::vector<vault::ItemGroupBy> offered;
         for (int grouping : groupings) offered.push_back(vault::ItemGroupBy(grouping));
         return new ListOptionsMenu(vault::ListKind::servers(), offered, openVault.language(),
                                    appdata::DevicePrefs::shared());
-    };
-    h.newServerVault = [](QWidget *page, app::OpenVault &openVault,
-                          QString title) -> QCoro::Task<std::optional<std::optional<QString>>> {
-        auto asking = destinationFor(page, openVault, std::nullopt, title);
-        const auto destination = co_await std::move(asking);
-        co_return destination;
-    };
-    h.import = [](QWidget *w, const QString &kind) {
-        auto *page = static_cast<HostsPage *>(w);
-        if (const auto source = sourceOf(kind)) importHosts(page, page->services(), *source, page->view().groupId);
-    };
-    h.addMenu = [](QWidget *w, QWidget *arrow) {
-        QPointer<HostsPage> page(static_cast<HostsPage *>(w));
+    }
+    void addMenu(HostsPage &shown, QWidget *arrow) override
+    {
+        QPointer<HostsPage> page(&shown);
         AddMenuHooks hooks;
         hooks.newGroup = [page] { newGroup(page); };
         hooks.import = [page](ImportSource source) {
             if (page) importHosts(page, page->services(), source, page->view().groupId);
         };
         // Cloud accounts are offered once their area gives the page a way to connect them.
-        if (pageHooks().connectCloud)
+        if (cloudAccounts().filled())
             hooks.connectCloud = [page](const CloudProvider &provider) {
-                if (page && pageHooks().connectCloud) pageHooks().connectCloud(page, provider.id);
+                if (CloudAccounts *cloud = cloudAccounts().get(); page && cloud) cloud->connect(*page, provider.id);
             };
-        openAddMenu(arrow, page->language(), std::move(hooks));
-    };
-    h.securityText = [](app::ServerWatch &servers,
-                        const vault::Host &host) -> std::optional<std::pair<QString, QColor>> {
+        openAddMenu(arrow, shown.language(), std::move(hooks));
+    }
+    void import(HostsPage &page, const QString &kind) override
+    {
+        if (const auto source = sourceOf(kind)) importHosts(&page, page.services(), *source, page.view().groupId);
+    }
+    QCoro::Task<std::optional<std::optional<QString>>> newServerVault(QWidget *context, app::OpenVault &openVault,
+                                                                      QString title) override
+    {
+        auto asking = destinationFor(context, openVault, std::nullopt, title);
+        const auto destination = co_await std::move(asking);
+        co_return destination;
+    }
+    std::optional<std::pair<QString, QColor>> securityText(app::ServerWatch &servers, const vault::Host &host) override
+    {
         const AuditCell cell = auditCellOf(servers, host.id);
         switch (cell.tone) {
         case AuditCell::Tone::danger:
@@ -183,8 +184,15 @@ void joinTilesToPage()
             break;
         }
         return std::pair(cell.text, kit::T::textMuted());
-    };
-    h.connectionMark = [](app::SessionTabs &tabs, const vault::Host &host) { return int(hostLinkOf(tabs, host.id)); };
-}
+    }
+    int connectionMark(app::SessionTabs &tabs, const vault::Host &host) override
+    {
+        return int(hostLinkOf(tabs, host.id));
+    }
+};
+
+} // namespace
+
+void joinTilesToPage() { pageViews().provide<TilesViews>(); }
 
 } // namespace hosts

@@ -2,8 +2,8 @@
 
 namespace hosts {
 
-// Gives the hosts page its tiles view, list options button, add menu, imports, security cells
-// and connection marks, through the page's hooks. Called once by the composition root.
+// Fills the hosts page's views point: its tiles view, list options button, add menu, imports, a
+// new server's vault, security cells and connection marks. Called by the hosts area's join.
 void joinTilesToPage();
 
 } // namespace hosts

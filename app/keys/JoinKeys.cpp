@@ -34,45 +34,74 @@ QString promptLanguage()
 }
 
 // The SSH agent's questions go to the detached window in front, else the main window.
-void joinAgentPrompts(app::HostContext host)
-{
-    SshAgentNative::setMessenger(host.messenger);
-    app::AgentPrompts &prompts = app::SshAgentService::prompts();
-    QPointer<QWidget> main(host.window);
-    prompts.window = [main]() -> QWidget * {
+class DeskAgentScreens final : public app::AgentScreens {
+public:
+    DeskAgentScreens(QWidget *main, channels::BinaryMessenger *messenger) : _main(main), _messenger(messenger) { }
+    QWidget *window() override
+    {
         if (shell::WindowManager *windows = shell::WindowManager::current())
             if (shell::DetachedWindow *front = windows->inFront())
                 if (QWidget *window = front->context(); window && window->isVisible()) return window->window();
-        return main && main->isVisible() ? main.data() : nullptr;
-    };
-    prompts.front = [messenger = host.messenger, main] {
-        if (main) {
-            main->raise();
-            main->activateWindow();
+        return _main && _main->isVisible() ? _main.data() : nullptr;
+    }
+    void front() override
+    {
+        if (_main) {
+            _main->raise();
+            _main->activateWindow();
         }
-        if (!messenger) return;
+        if (!_messenger) return;
         [](channels::MethodChannel channel) -> QCoro::Task<void> {
             try {
                 const QString method = QStringLiteral("front");
                 co_await channel.invokeMethod(method);
             } catch (...) { }
-        }(channels::MethodChannel(messenger, QStringLiteral("quorvane/window")));
-    };
-    prompts.ask = [](QWidget *window, uint64_t requestId, app::AgentApproval approval, bool touch,
-                     std::function<QCoro::Task<bool>()> onAllow, std::function<void(std::function<void()>)> closer) {
+        }(channels::MethodChannel(_messenger, QStringLiteral("quorvane/window")));
+    }
+    QCoro::Task<std::optional<bool>> ask(QWidget *window, uint64_t requestId, app::AgentApproval approval, bool touch,
+                                         std::function<QCoro::Task<bool>()> onAllow,
+                                         std::function<void(std::function<void()>)> closer) override
+    {
         return askApproval(window, requestId, std::move(approval), touch, std::move(onAllow), std::move(closer),
                            promptLanguage());
-    };
-    prompts.tellTampered = [](QWidget *window) { return tellRulesTampered(window, promptLanguage()); };
-    prompts.askPin = [](QWidget *window, QString message, bool wrong) {
+    }
+    QCoro::Task<void> tellTampered(QWidget *window) override { return tellRulesTampered(window, promptLanguage()); }
+    QCoro::Task<std::optional<QString>> askPin(QWidget *window, QString message, bool wrong) override
+    {
         return askSecurityKeyPin(window, promptLanguage(), std::move(message), wrong);
-    };
-    prompts.touch = [](QWidget *window, uint64_t requestId, QString message,
-                       std::function<void(std::function<void()>)> closer) {
+    }
+    void touch(QWidget *window, uint64_t requestId, QString message,
+               std::function<void(std::function<void()>)> closer) override
+    {
         showSecurityKeyTouch(window, QStringLiteral("ssh-agent-touch-") + QString::number(requestId), promptLanguage(),
                              message, closer);
-    };
+    }
+
+private:
+    QPointer<QWidget> _main;
+    channels::BinaryMessenger *_messenger;
+};
+
+void joinAgentPrompts(app::HostContext host)
+{
+    SshAgentNative::setMessenger(host.messenger);
+    app::agentScreens().provide<DeskAgentScreens>(host.window, host.messenger);
 }
+
+} // namespace
+
+namespace {
+
+// Vault keys waiting for verification, above the main area.
+class KeysWaiting final : public shell::MainWrap {
+public:
+    QWidget *wrap(shell::ShellServices services, QWidget *main) override
+    {
+        auto &vault = services.get<app::OpenVault>();
+        return new KeyWaitBar(
+            vault.sync(), vault.data(), [&vault] { return vault.language(); }, main);
+    }
+};
 
 } // namespace
 
@@ -82,20 +111,13 @@ void joinKeys(app::HostContext host)
     shell::addSectionPage(app::VaultSection::keychain,
                           [](shell::ShellServices services) -> QWidget * { return new KeychainPage(services); });
     // Vault keys waiting for verification stand above everything else in the main area.
-    shell::frameViews().mainWrap = [](shell::ShellServices services, QWidget *main) -> QWidget * {
-        auto &vault = services.get<app::OpenVault>();
-        return new KeyWaitBar(
-            vault.sync(), vault.data(), [&vault] { return vault.language(); }, main);
-    };
+    shell::mainWrap().provide<KeysWaiting>();
     joinAgentPrompts(host);
     // The settings group of the SSH agent is this area's page.
-    auto &settings = shell::settingsServices();
-    settings.otherPage = [earlier = settings.otherPage](app::OpenVault &vault,
-                                                        const appdata::ProfileRow &row) -> QWidget * {
-        if (row.kind == appdata::ProfileRow::Kind::group && row.group == appdata::SettingsGroup::sshAgent)
-            return new SshAgentSettingsPage(vault, shell::settingsLanguage());
-        return earlier ? earlier(vault, row) : nullptr;
-    };
+    shell::addSettingsPage({appdata::ProfileRow::Kind::group, appdata::SettingsGroup::sshAgent},
+                           [](shell::SettingsVault vault) -> QWidget * {
+                               return new SshAgentSettingsPage(vault, shell::settingsLanguage());
+                           });
     // Each opened vault starts its SSH agent service with the app lock it follows, whatever the
     // form factor (the phone's and tablet's shells too); the desktop shell's end or leaving the
     // vault retires it.

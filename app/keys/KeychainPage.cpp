@@ -77,11 +77,11 @@ KeychainColumns KeychainColumns::forWidth(int width, bool anyNote)
     return {width >= kTypeFrom, width >= kDetailsFrom, width >= kReviewFrom && anyNote};
 }
 
-KeychainPage::Transferer &KeychainPage::transferer()
-{
-    static Transferer hook;
-    return hook;
-}
+namespace {
+kit::ExtensionPoint<KeyTransfer> keyTransferPoint("keys::keyTransfer");
+} // namespace
+
+kit::ExtensionPoint<KeyTransfer> &keyTransfer() { return keyTransferPoint; }
 
 std::function<QString(QWidget *)> &KeychainPage::filePicker()
 {
@@ -607,7 +607,7 @@ std::vector<std::pair<QString, QString>> KeychainPage::itemMenuEntries(const Key
     if (!writable) return out;
     divider();
     out.push_back({QStringLiteral("desk-menu-edit"), t.t("edit")});
-    if (transferer() && _services.get<app::OpenVault>().data().hasSharedVaults()) {
+    if (keyTransfer().filled() && _services.get<app::OpenVault>().data().hasSharedVaults()) {
         divider();
         out.push_back({QStringLiteral("desk-menu-transfer"), t.t("shareWithTeam")});
     }
@@ -624,11 +624,11 @@ QCoro::Task<void> KeychainPage::runItemAction(KeychainItem item, QString action)
     } else if (action == QLatin1String("desk-menu-copy") && item.key) {
         QGuiApplication::clipboard()->setText(item.key->publicKey.trimmed());
         kit::showToast(this, KeyTexts(language()).t("copied"));
-    } else if (action == QLatin1String("desk-menu-transfer") && transferer()) {
+    } else if (KeyTransfer *transfer = keyTransfer().get(); action == QLatin1String("desk-menu-transfer") && transfer) {
         vault::TransferSelection selection;
         if (item.key) selection.keyIds = {item.key->id};
         else if (item.login) selection.identityIds = {item.login->id};
-        transferer()(this, _services.get<app::OpenVault>(), std::move(selection), item.vaultId());
+        transfer->transfer(this, _services.get<app::OpenVault>(), std::move(selection), item.vaultId());
     } else if (action == QLatin1String("desk-menu-delete")) {
         auto &data = _services.get<app::OpenVault>().data();
         if (item.key) {

@@ -2,6 +2,7 @@
 
 #include "app/keys/KeyForms.h"
 #include "app/kit/EntryEditing.h"
+#include "app/kit/ExtensionPoint.h"
 #include "app/sessions/Uses.h"
 #include "data/keys/KeychainView.h"
 #include "data/vault/VaultTransfer.h"
@@ -41,6 +42,16 @@ struct KeychainColumns {
     bool operator==(const KeychainColumns &) const = default;
     static KeychainColumns forWidth(int width, bool anyNote);
 };
+
+// Moving or copying a key or login to another vault (the teams area's); the menu leaves the entry
+// out while no area fills the point.
+class KeyTransfer {
+public:
+    virtual ~KeyTransfer() = default;
+    virtual void transfer(QWidget *context, app::OpenVault &vault, vault::TransferSelection selection,
+                          std::optional<QString> source) = 0;
+};
+kit::ExtensionPoint<KeyTransfer> &keyTransfer();
 
 // The desktop page of the vault section "keychain": the keys and logins of the vault scope as
 // tiles or rows with a search field, the "New key" menu, item menus, and the key or login form in
@@ -88,10 +99,6 @@ public:
     // The picker's dialog opens in ~/.ssh (the home folder when there is none) and lists hidden
     // files and folders, where keys are kept.
     static void setUpKeyFileDialog(QFileDialog &dialog);
-    // Moving or copying a key or login to another vault; the menu leaves the entry out while unset.
-    using Transferer = std::function<void(QWidget *context, app::OpenVault &vault, vault::TransferSelection selection,
-                                          std::optional<QString> source)>;
-    static Transferer &transferer();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,7 +1,7 @@
 #include "app/keys/RevealGate.h"
 
 #include "app/kit/Toast.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "data/keys/KeyTexts.h"
 
 #include <QPointer>
@@ -9,11 +9,11 @@
 
 namespace keys {
 
-RevealGate::Check &RevealGate::lockCheck()
-{
-    static Check check;
-    return check;
-}
+namespace {
+kit::ExtensionPoint<OwnerConfirmation> ownerConfirmationPoint("keys::ownerConfirmation");
+} // namespace
+
+kit::ExtensionPoint<OwnerConfirmation> &ownerConfirmation() { return ownerConfirmationPoint; }
 
 std::function<bool(const app::AppLock *)> &RevealGate::lockIsSet()
 {
@@ -27,13 +27,14 @@ QCoro::Task<bool> RevealGate::mayReveal(QWidget *context, const app::AppLock *lo
 {
     if (!lockIsSet()(lock)) co_return true;
     QPointer<QWidget> guard(context);
-    if (!lockCheck()) {
+    OwnerConfirmation *check = ownerConfirmation().get();
+    if (!check) {
         // The lock cannot ask here, so the key stays hidden rather than shown unasked.
         if (guard) kit::showToast(guard, KeyTexts(guard->locale().name()).t("revealLocked"));
         co_return false;
     }
-    Check check = lockCheck();
-    auto asked = check(context);
+    const QString language = context ? context->locale().name() : QStringLiteral("en");
+    auto asked = check->confirm(context, KeyTexts(language).t("keyRevealReason"));
     const bool ok = co_await std::move(asked);
     co_return ok &&guard;
 }

@@ -1,9 +1,10 @@
 #include "app/keys/SshAgentService.h"
 
 #include "app/keys/DeviceKeys.h"
+#include "app/keys/RevealGate.h"
 #include "app/keys/SecurityKeys.h"
 #include "app/keys/SshAgentNative.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/VaultPart.h"
 #include "core_api/ShownText.h"
@@ -82,18 +83,15 @@ QCoro::Task<void> pause(std::chrono::milliseconds ms) { co_await QCoro::sleepFor
 
 QPointer<SshAgentService> SshAgentService::_current;
 
-std::function<QCoro::Task<bool>(QString reason)> SshAgentService::confirmPresence = [](QString reason) {
-    return keys::SshAgentNative::confirm(std::move(reason));
-};
 std::function<QCoro::Task<bool>()> SshAgentService::hasTouchId = [] { return keys::SshAgentNative::hasTouchId(); };
 std::function<std::chrono::milliseconds()> SshAgentService::clock = [] { return sinceStart(); };
 std::chrono::milliseconds SshAgentService::tamperLookEvery{200};
 
-AgentPrompts &SshAgentService::prompts()
-{
-    static AgentPrompts p;
-    return p;
-}
+namespace {
+kit::ExtensionPoint<AgentScreens> agentScreensPoint("app::agentScreens");
+} // namespace
+
+kit::ExtensionPoint<AgentScreens> &agentScreens() { return agentScreensPoint; }
 
 keys::SshAgentPrefs &SshAgentService::sharedPrefs()
 {
@@ -183,10 +181,11 @@ QCoro::Task<void> SshAgentService::sayTampered()
     for (int look = 0; look < 50 && !window; ++look) {
         if (look > 0) co_await QCoro::sleepFor(tamperLookEvery);
         if (!self || _retired) co_return;
-        window = prompts().window ? prompts().window() : nullptr;
+        window = agentScreens().filled() ? agentScreens().get()->window() : nullptr;
     }
-    if (!window || !prefs().tampered || !prompts().tellTampered) co_return;
-    auto telling = prompts().tellTampered(window);
+    AgentScreens *screens = agentScreens().get();
+    if (!window || !prefs().tampered || !screens) co_return;
+    auto telling = screens->tellTampered(window);
     co_await std::move(telling);
     prefs().tampered = false;
     if (self) Q_EMIT changed();
@@ -452,7 +451,7 @@ bool SshAgentService::takeEnded(uint64_t requestId) { return _ended.erase(reques
 QCoro::Task<bool> SshAgentService::waitForUnlock(uint64_t requestId)
 {
     QPointer<SshAgentService> self(this);
-    if (prompts().front) prompts().front();
+    if (AgentScreens *screens = agentScreens().get()) screens->front();
     while (self && locked() && !_retired && !_ended.contains(requestId)) co_await pause(kUnlockPoll);
     if (!self) co_return false;
     co_return !takeEnded(requestId);
@@ -491,12 +490,13 @@ QCoro::Task<void> SshAgentService::approve(wire::SshAgentEventApprove event)
         }
         if (!self) co_return;
     }
-    QWidget *window = prompts().window ? prompts().window() : nullptr;
-    if (_retired || !window || !prompts().ask || takeEnded(id)) {
+    AgentScreens *screens = agentScreens().get();
+    QWidget *window = screens ? screens->window() : nullptr;
+    if (_retired || !window || takeEnded(id)) {
         co_await answerApproval(id, false);
         co_return;
     }
-    if (prompts().front) prompts().front();
+    screens->front();
     const keys::AgentTexts texts(_vault.language());
     const AgentApproval approval = approvalOf(event, texts);
     bool touch = false;
@@ -506,23 +506,30 @@ QCoro::Task<void> SshAgentService::approve(wire::SshAgentEventApprove event)
         co_return;
     }
     // The window may have gone while the host answered.
-    window = self && prompts().window ? prompts().window() : nullptr;
+    screens = agentScreens().get();
+    window = self && screens ? screens->window() : nullptr;
     if (!self || _retired || !window || takeEnded(id)) {
         if (self) co_await answerApproval(id, false);
         co_return;
     }
     const QString reason = texts.t("askReason",
                                    {{QStringLiteral("app"), approval.app}, {QStringLiteral("key"), approval.key}});
+    // The owner's confirmation before a use is allowed: through the owner check, else the host's
+    // own check while no area fills it.
     auto onAllow = [reason]() -> QCoro::Task<bool> {
-        if (!confirmPresence) co_return false;
-        co_return co_await confirmPresence(reason);
+        if (keys::OwnerConfirmation *check = keys::ownerConfirmation().get()) {
+            auto asking = check->confirm(nullptr, reason);
+            co_return co_await std::move(asking);
+        }
+        auto asking = keys::SshAgentNative::confirm(reason);
+        co_return co_await std::move(asking);
     };
     auto closer = [self, id](std::function<void()> close) {
         if (self) self->_prompts[id] = std::move(close);
     };
     const std::function<QCoro::Task<bool>()> allowing = onAllow;
     const std::function<void(std::function<void()>)> closing = closer;
-    auto asking = prompts().ask(window, id, approval, touch, allowing, closing);
+    auto asking = screens->ask(window, id, approval, touch, allowing, closing);
     const std::optional<bool> result = co_await std::move(asking);
     if (!self) co_return;
     _prompts.erase(id);
@@ -537,15 +544,16 @@ QCoro::Task<void> SshAgentService::securityKeyPin(wire::SshAgentEventSecurityKey
     QPointer<SshAgentService> self(this);
     const uint64_t id = event.requestId;
     // The PIN does not wait for an unlock: the touch prompt of the same request stands.
-    QWidget *window = prompts().window ? prompts().window() : nullptr;
+    AgentScreens *screens = agentScreens().get();
+    QWidget *window = screens ? screens->window() : nullptr;
     std::optional<std::string> pin;
-    if (!_retired && window && prompts().askPin && !takeEnded(id)) {
-        if (prompts().front) prompts().front();
+    if (!_retired && window && !takeEnded(id)) {
+        screens->front();
         const keys::AgentTexts texts(_vault.language());
         const QString message = texts.t("skTouchText",
                                         {{QStringLiteral("app"), core::shownFromServer(q(event.appName))},
                                          {QStringLiteral("key"), core::shownFromServer(q(event.keyLabel))}});
-        auto asking = prompts().askPin(window, message, event.wrong);
+        auto asking = screens->askPin(window, message, event.wrong);
         const std::optional<QString> typed = co_await std::move(asking);
         if (typed) pin = typed->toStdString();
         if (self) takeEnded(id);
@@ -558,15 +566,16 @@ QCoro::Task<void> SshAgentService::securityKeyPin(wire::SshAgentEventSecurityKey
 void SshAgentService::securityKeyTouch(const wire::SshAgentEventSecurityKeyTouch &event)
 {
     const uint64_t id = event.requestId;
-    QWidget *window = prompts().window ? prompts().window() : nullptr;
-    if (_retired || !window || !prompts().touch || takeEnded(id)) return;
-    if (prompts().front) prompts().front();
+    AgentScreens *screens = agentScreens().get();
+    QWidget *window = screens ? screens->window() : nullptr;
+    if (_retired || !window || takeEnded(id)) return;
+    screens->front();
     const keys::AgentTexts texts(_vault.language());
     const QString message = texts.t("skTouchText",
                                     {{QStringLiteral("app"), core::shownFromServer(q(event.appName))},
                                      {QStringLiteral("key"), core::shownFromServer(q(event.keyLabel))}});
     QPointer<SshAgentService> self(this);
-    prompts().touch(window, id, message, [self, id](std::function<void()> close) {
+    screens->touch(window, id, message, [self, id](std::function<void()> close) {
         if (self) self->_prompts[id] = std::move(close);
     });
 }

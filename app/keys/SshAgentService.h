@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/ExtensionPoint.h"
 #include "core_api/wire/records/SshAgentRecords.h"
 
 #include <QDateTime>
@@ -73,31 +74,33 @@ struct AgentPause {
     int refused = 0;
 };
 
-// What the service shows on screen, set by the keys area's join: the window to ask in, and the
-// approval dialog. Without them no question can be shown, so every request is refused.
-struct AgentPrompts {
+// What the service shows on screen (the keys area's screens, which its join provides): the window
+// to ask in, and the approval dialog. While the point is unfilled no question can be shown, so
+// every request is refused.
+class AgentScreens {
+public:
+    virtual ~AgentScreens() = default;
     // The detached window in front, else the main window; none when there is no window.
-    std::function<QWidget *()> window;
+    virtual QWidget *window() = 0;
     // Brings the app to the front (a failure is ignored).
-    std::function<void()> front;
+    virtual void front() = 0;
     // Shows the approval dialog for a request in `window`; `closer` receives a function that
     // closes it from outside. Completes with the dialog's answer, or none when it was closed.
-    std::function<QCoro::Task<std::optional<bool>>(QWidget *window, uint64_t requestId, AgentApproval approval,
-                                                   bool touch, std::function<QCoro::Task<bool>()> onAllow,
-                                                   std::function<void(std::function<void()>)> closer)>
-        ask;
+    virtual QCoro::Task<std::optional<bool>> ask(QWidget *window, uint64_t requestId, AgentApproval approval,
+                                                 bool touch, std::function<QCoro::Task<bool>()> onAllow,
+                                                 std::function<void(std::function<void()>)> closer) = 0;
     // Tells in `window` that another program changed the choices file and the safe choices stand;
     // completes when it is closed.
-    std::function<QCoro::Task<void>(QWidget *window)> tellTampered;
+    virtual QCoro::Task<void> tellTampered(QWidget *window) = 0;
     // Asks in `window` for a security key's PIN, with the message naming the program and key
     // and whether the PIN given last was wrong; none when cancelled.
-    std::function<QCoro::Task<std::optional<QString>>(QWidget *window, QString message, bool wrong)> askPin;
+    virtual QCoro::Task<std::optional<QString>> askPin(QWidget *window, QString message, bool wrong) = 0;
     // Shows in `window` that the security key wants a touch, until the request ends; `closer`
     // receives the function that removes the prompt.
-    std::function<void(QWidget *window, uint64_t requestId, QString message,
-                       std::function<void(std::function<void()>)> closer)>
-        touch;
+    virtual void touch(QWidget *window, uint64_t requestId, QString message,
+                       std::function<void(std::function<void()>)> closer) = 0;
 };
+kit::ExtensionPoint<AgentScreens> &agentScreens();
 
 // The app's side of the core library's SSH agent, one service for each open vault (a child of its
 // controller); at most one of them (the current one) drives the core agent at a time. All of them
@@ -118,15 +121,12 @@ public:
     // The key services of a vault just opened: cleans an old set-up (nothing on Linux) and starts
     // the agent service with the app lock it follows.
     static QCoro::Task<void> startKeyServices(OpenVault &vault, AppLock *lock);
-    // The owner's confirmation before a use is allowed; the host's check by default.
-    static std::function<QCoro::Task<bool>(QString reason)> confirmPresence;
     // Whether the owner check can use a fingerprint; the host's answer by default.
     static std::function<QCoro::Task<bool>()> hasTouchId;
     // The monotonic clock of the refusal pauses (tests move their own).
     static std::function<std::chrono::milliseconds()> clock;
     // How long the tamper notice waits between its looks for a window to show in.
     static std::chrono::milliseconds tamperLookEvery;
-    static AgentPrompts &prompts();
 
     OpenVault &vault() const { return _vault; }
     keys::SshAgentPrefs &prefs() const { return sharedPrefs(); }

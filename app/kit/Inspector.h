@@ -270,12 +270,13 @@ public:
     RowList(std::vector<QWidget *> rows, std::function<void()> onTapEmpty = {}, QWidget *parent = nullptr);
     QScrollArea *scroll() const { return _scroll; }
     QWidget *emptyArea() const { return _empty; }
+    // Sizes the empty area to what the rows leave; lists whose rows change call it after.
+    void fitEmpty();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void fitEmpty();
     std::function<void()> _onTapEmpty;
     QScrollArea *_scroll;
     QWidget *_content;

@@ -2,9 +2,9 @@
 
 #include "app/kit/AnyIcon.h"
 #include "app/kit/QvGlyph.h"
-#include "app/lock/AppLock.h"
 #include "app/lock/LockTexts.h"
 #include "app/lock/QuickUnlockView.h"
+#include "app/lock/service/AppLock.h"
 #include "core_api/ShownText.h"
 #include "data/DevicePrefs.h"
 #include "mobile/kit/HapticSwitch.h"

@@ -1,9 +1,9 @@
 #include "app/lock/JoinLock.h"
 
 #include "app/forms/DeskForm.h"
-#include "app/lock/AppLock.h"
 #include "app/lock/LockTexts.h"
 #include "app/lock/PasswordGenerator.h"
+#include "app/lock/service/AppLock.h"
 #include "mobile/account/ProfileTab.h"
 #include "mobile/forms/FormPages.h"
 
@@ -19,6 +19,15 @@ QCoro::Task<void> pickOnDesktop(QPointer<QWidget> context, std::function<void(st
     if (picked) picked(password);
 }
 
+// The desktop forms' password generator.
+class DeskPasswordGenerator final : public forms::PasswordGenerator {
+public:
+    void pick(QWidget *context, std::function<void(std::optional<QString>)> picked) override
+    {
+        pickOnDesktop(context, std::move(picked));
+    }
+};
+
 } // namespace
 
 void joinLock()
@@ -26,9 +35,7 @@ void joinLock()
     mobile::accountpage::profileTabHooks().securityValue = [](app::OpenVault &, const QString &language) {
         return app::lockSecurityValue(app::AppLock::current(), language);
     };
-    forms::deskHooks().passwordGenerator = [](QWidget *context, std::function<void(std::optional<QString>)> picked) {
-        pickOnDesktop(context, std::move(picked));
-    };
+    forms::passwordGenerator().provide<DeskPasswordGenerator>();
     mobile::forms::FormPages::instance().generatePassword = [](QWidget *context,
                                                                std::function<void(std::optional<QString>)> picked) {
         app::openPasswordGenerator(context, std::move(picked));

@@ -1,7 +1,7 @@
 #include "app/lock/LockTexts.h"
 
 #include "app/kit/KitTexts.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "l10n/Plural.h"
 #include "l10n/TextTable.h"
 #include "l10n/gen/Shared.h"

@@ -1,7 +1,7 @@
 #include "app/lock/QuickUnlockFlow.h"
 
-#include "app/lock/AppLock.h"
 #include "app/lock/LockTexts.h"
+#include "app/lock/service/AppLock.h"
 #include "core_api/Refusal.h"
 #include "core_api/ShownText.h"
 

@@ -4,9 +4,9 @@
 #include "app/kit/Field.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
-#include "app/lock/AppLock.h"
 #include "app/lock/LockTexts.h"
 #include "app/lock/QuickUnlockFlow.h"
+#include "app/lock/service/AppLock.h"
 #include "mobile/kit/Haptic.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "app/sending/JoinSending.h"
 
 #include "app/hosts/HostsPageHooks.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sending/SendArrivals.h"
 #include "app/sending/SendPeople.h"
 #include "app/sending/SendViews.h"

@@ -1,6 +1,6 @@
 #include "app/sending/SendArrivals.h"
 
-#include "app/diagnostics/LocalNotify.h"
+#include "app/diagnostics/service/LocalNotify.h"
 #include "data/sending/SendHelpers.h"
 #include "data/sending/SendService.h"
 #include "data/sending/SendTexts.h"

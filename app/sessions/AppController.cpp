@@ -66,6 +66,7 @@ AppController::AppController(vault::AppData &data, std::shared_ptr<vault::SyncCo
     }
     if (const auto &make = tunnelsMaker()) _tunnels = make(*this);
     if (const auto &make = tabGroupsMaker()) _tabGroups = make(*this);
+    for (const VaultPartMaker &make : vaultPartMakers()) make(*this);
     // Made now, so that it follows the sync service from its first state.
     sends();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/ExtraWindows.h"
 #include "app/sessions/KeptSessions.h"
 #include "app/sessions/LockState.h"

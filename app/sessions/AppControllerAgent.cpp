@@ -1,6 +1,6 @@
 // The controller's reaction to the app lock, the forwarded agents' sign requests and server audits.
-#include "app/diagnostics/LocalNotify.h"
-#include "app/lock/AppLock.h"
+#include "app/diagnostics/service/LocalNotify.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/AskTexts.h"
 #include "app/sessions/ConnectDelegates.h"

@@ -1,7 +1,7 @@
 // The controller's side of the session alerts: which session is in front, bringing one to the
 // front, and the notifications they show through the app's notification layer.
-#include "app/diagnostics/LocalNotify.h"
-#include "app/lock/AppLock.h"
+#include "app/diagnostics/service/LocalNotify.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ExtraWindows.h"
 #include "app/sessions/Tabs.h"

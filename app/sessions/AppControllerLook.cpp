@@ -3,7 +3,7 @@
 #include "app/sessions/AppController.h"
 
 #include "app/sessions/ControllerCore.h"
-#include "app/themes/MyThemes.h"
+#include "app/themes/service/MyThemes.h"
 #include "data/DevicePrefs.h"
 #include "data/vault/AppData.h"
 #include "terminal/TerminalRenderer.h"

@@ -5,9 +5,13 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <utility>
+#include <vector>
 
 namespace app {
+
+class AppController;
 
 // A service of one open vault is a direct child of the vault's lifetime object, found by its type
 // (and by a name where one type serves several areas): the area that owns it makes it (on first
@@ -16,6 +20,8 @@ namespace app {
 // tools/check-vault-parts.py refuses a lookup of the vault's children by any other way.
 template<class Part> Part *findVaultPart(QObject &lifetime, const QString &name = QString())
 {
+    // Without a meta-object of its own, a part's type would match any child of the vault.
+    static_assert(QtPrivate::HasQ_OBJECT_Macro<Part>::Value, "a vault part declares Q_OBJECT");
     return lifetime.findChild<Part *>(name, Qt::FindDirectChildrenOnly);
 }
 template<class Part> Part *findVaultPart(OpenVault &vault, const QString &name = QString())
@@ -37,5 +43,12 @@ template<class Part, class Make> Part &vaultPart(QObject &lifetime, Make &&make)
 {
     return vaultPart<Part>(lifetime, QString(), std::forward<Make>(make));
 }
+
+// An area's parts that each open vault has from the start, whatever the shell (or none, in a
+// test's bare controller): each maker runs as the vault's controller is made, and hands the part
+// it makes (through vaultPart) the narrow services the part's constructor names.
+using VaultPartMaker = std::function<void(AppController &)>;
+void addVaultPartMaker(VaultPartMaker maker);
+const std::vector<VaultPartMaker> &vaultPartMakers();
 
 } // namespace app

@@ -22,5 +22,5 @@ add_library(qv_app_session_services STATIC
   ${CMAKE_CURRENT_LIST_DIR}/views/ShellIntegrationDialog.cpp
 )
 target_include_directories(qv_app_session_services PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(qv_app_session_services PUBLIC qv_data qv_core_api qv_terminal_session qv_terminal_agent qv_l10n qv_app_kit qv_app_diagnostics Qt6::Widgets
+target_link_libraries(qv_app_session_services PUBLIC qv_data qv_core_api qv_terminal_session qv_terminal_agent qv_l10n qv_app_kit qv_app_diagnostics_service Qt6::Widgets
                       QCoro6::Core)

@@ -4,7 +4,7 @@
 // lock and quitting bring.
 #include "app/sharing/JoinSharing.h"
 
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/PaneViews.h"
 #include "app/sessions/TerminalLook.h"

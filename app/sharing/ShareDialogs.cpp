@@ -1,6 +1,6 @@
 #include "app/sharing/ShareDialogs.h"
 
-#include "app/diagnostics/LocalNotify.h"
+#include "app/diagnostics/service/LocalNotify.h"
 #include "app/enrolment/SecretClipboard.h"
 #include "app/kit/AnyIcon.h"
 #include "app/kit/ButtonFrame.h"

@@ -96,11 +96,27 @@ QString tabViewKey(app::TerminalTab &tab)
 
 } // namespace
 
-FrameViews &frameViews()
-{
-    static FrameViews views;
-    return views;
-}
+namespace {
+kit::ExtensionPoint<MenuBarView> menuBarPoint("shell::menuBarView");
+kit::ExtensionPoint<SectionView> sectionPoint("shell::sectionView");
+kit::ExtensionPoint<DeckPage> filesPagePoint("shell::filesPage");
+kit::ExtensionPoint<DeckPage> newTabPagePoint("shell::newTabPage");
+kit::ExtensionPoint<DeckPage> agentsPagePoint("shell::agentsPage");
+kit::ExtensionPoint<TabBarView> tabBarPoint("shell::tabBarView");
+kit::ExtensionPoint<TabDeck> tabDeckPoint("shell::tabDeck");
+kit::ExtensionPoint<MainWrap> mainWrapPoint("shell::mainWrap");
+kit::ExtensionPoint<WantedTheme> wantedThemePoint("shell::wantedTheme");
+} // namespace
+
+kit::ExtensionPoint<MenuBarView> &menuBarView() { return menuBarPoint; }
+kit::ExtensionPoint<SectionView> &sectionView() { return sectionPoint; }
+kit::ExtensionPoint<DeckPage> &filesPage() { return filesPagePoint; }
+kit::ExtensionPoint<DeckPage> &newTabPage() { return newTabPagePoint; }
+kit::ExtensionPoint<DeckPage> &agentsPage() { return agentsPagePoint; }
+kit::ExtensionPoint<TabBarView> &tabBarView() { return tabBarPoint; }
+kit::ExtensionPoint<TabDeck> &tabDeck() { return tabDeckPoint; }
+kit::ExtensionPoint<MainWrap> &mainWrap() { return mainWrapPoint; }
+kit::ExtensionPoint<WantedTheme> &wantedTheme() { return wantedThemePoint; }
 
 AppShell::AppShell(ShellServices services, QWidget *parent)
     : QWidget(parent), _services(services), _tabs(services.get<app::SessionTabs>()),
@@ -112,11 +128,13 @@ AppShell::AppShell(ShellServices services, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    if (frameViews().menuBar)
-        if (QWidget *menus = frameViews().menuBar(services, this)) column->addWidget(menus);
-    if (frameViews().tabBar) column->addWidget(frameViews().tabBar(services));
+    if (MenuBarView *menuBar = menuBarView().get())
+        if (QWidget *menus = menuBar->make(services, this)) column->addWidget(menus);
+    if (TabBarView *tabBar = tabBarView().get())
+        if (QWidget *bar = tabBar->make(services)) column->addWidget(bar);
 
-    _deck = frameViews().deck ? frameViews().deck(services) : new QStackedWidget;
+    _deck = tabDeck().get() ? tabDeck().get()->deck(services) : nullptr;
+    if (!_deck) _deck = new QStackedWidget;
     _deck->setObjectName(QStringLiteral("session-deck"));
     // The vault section is built at once; files, the new-tab page and the agents page hold an empty
     // place in the deck until first shown, so an idle shell carries none of them.
@@ -127,7 +145,7 @@ AppShell::AppShell(ShellServices services, QWidget *parent)
     _panel->setObjectName(QStringLiteral("shell-side"));
     _rail = new ShellRail(services);
     _panel->setPanel(_rail, QStringLiteral("rail"));
-    column->addWidget(frameViews().mainWrap ? frameViews().mainWrap(services, _panel) : _panel, 1);
+    column->addWidget(mainWrap().get() ? mainWrap().get()->wrap(services, _panel) : _panel, 1);
 
     // The deck shows the tabs and the page in front, and the rail follows the section.
     connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, [this] { rebuild(); });
@@ -182,7 +200,7 @@ QCoro::Task<void> AppShell::loadDevicePrefs()
         _appearance = std::make_unique<DesktopAppearance>(_services.get<app::TerminalLook>(),
                                                           appdata::DevicePrefs::shared());
         _appearance->wantTheme = [this](const QString &name) {
-            if (frameViews().wantTheme) frameViews().wantTheme(_services, name);
+            if (WantedTheme *wanted = wantedTheme().get()) wanted->want(_services, name);
         };
     }
     _appearance->restore();
@@ -236,27 +254,26 @@ QWidget *AppShell::pageFor(int index)
 {
     const QString &language = _vault.language();
     const ShellTexts t(language);
-    const FrameViews &views = frameViews();
     QWidget *page = nullptr;
     switch (index) {
     case 0: {
         const app::VaultSection section = _tabs.section();
         _sectionShown = section;
-        if (views.sectionPage) page = views.sectionPage(_services, section);
+        if (SectionView *sections = sectionView().get()) page = sections->page(_services, section);
         if (!page) page = mobile::NoticePage::unavailable(sectionTitle(t, section), language);
         page->setProperty("section", int(section));
         break;
     }
     case 1:
-        if (views.filesPage) page = views.filesPage(_services);
+        if (DeckPage *files = filesPage().get()) page = files->page(_services);
         if (!page) page = mobile::NoticePage::unavailable(t.t(QStringLiteral("files")), language);
         break;
     case 2:
-        if (views.newTabPage) page = views.newTabPage(_services);
+        if (DeckPage *newTab = newTabPage().get()) page = newTab->page(_services);
         if (!page) page = mobile::NoticePage::unavailable(t.t(QStringLiteral("newTabPage")), language);
         break;
     default:
-        if (views.agentsPage) page = views.agentsPage(_services);
+        if (DeckPage *agents = agentsPage().get()) page = agents->page(_services);
         if (!page) page = mobile::NoticePage::unavailable(t.t(QStringLiteral("agents")), language);
         break;
     }
@@ -266,14 +283,15 @@ QWidget *AppShell::pageFor(int index)
 QWidget *AppShell::viewOf(app::TerminalTab &tab)
 {
     // A view given by the workspace follows its tab's panes itself; the plain one is made anew.
-    const QString key = frameViews().tabView ? QString() : tabViewKey(tab);
+    TabDeck *given = tabDeck().get();
+    const QString key = given ? QString() : tabViewKey(tab);
     QPointer<QWidget> &view = _tabViews[&tab];
     if (view && _tabViewKeys.value(&tab) == key) return view;
     if (view) {
         _deck->removeWidget(view);
         view->deleteLater();
     }
-    QWidget *made = frameViews().tabView ? frameViews().tabView(_services, tab) : nullptr;
+    QWidget *made = given ? given->tabView(_services, tab) : nullptr;
     if (!made) made = paneTreeView(tab.layout());
     made->setProperty("tab", QVariant::fromValue(quintptr(&tab)));
     view = made;

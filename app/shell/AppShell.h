@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/ExtensionPoint.h"
 #include "app/sessions/Tabs.h"
 #include "app/shell/ShellSeams.h"
 
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QStackedWidget;
 class QVBoxLayout;
@@ -32,26 +34,80 @@ class DesktopAppearance;
 class ShellKeys;
 class ShellRail;
 
-// The views other areas give the shell. Unset, the shell shows a page telling that the part of
-// the app is not available yet, and a tab shows its panes' terminals.
-struct FrameViews {
-    // The window's menu bar, above everything else; `shell` is the shell it serves.
-    std::function<QWidget *(ShellServices, QWidget *shell)> menuBar;
-    std::function<QWidget *(ShellServices)> tabBar;
-    std::function<QWidget *(ShellServices, app::VaultSection)> sectionPage;
-    std::function<QWidget *(ShellServices)> filesPage;
-    std::function<QWidget *(ShellServices)> newTabPage;
-    std::function<QWidget *(ShellServices)> agentsPage;
-    std::function<QWidget *(ShellServices, app::TerminalTab &)> tabView;
-    // The stack the pages and tab views go into (the workspace's deck with its tile view).
-    std::function<QStackedWidget *(ShellServices)> deck;
-    // What stands around the main area (the rail beside the deck): a notice over it, say.
-    std::function<QWidget *(ShellServices, QWidget *main)> mainWrap;
-    // A stored terminal theme that is none of the built-in ones: one of the user's themes, to be
-    // applied once it exists.
-    std::function<void(ShellServices, const QString &name)> wantTheme;
+// The views other areas give the desktop shell, one point each. Unfilled, the shell shows no menu
+// bar, no tab bar and no wrap around its main area, a plain deck, and each tab its panes'
+// terminals.
+
+// The window's menu bar, above everything else; `shell` is the shell it serves.
+class MenuBarView {
+public:
+    virtual ~MenuBarView() = default;
+    virtual QWidget *make(ShellServices services, QWidget *shell) = 0;
 };
-FrameViews &frameViews();
+kit::ExtensionPoint<MenuBarView> &menuBarView();
+
+// A page of the deck that one area gives: the vault section's (the section in front), files, the
+// new-tab page, the agents page.
+class SectionView {
+public:
+    virtual ~SectionView() = default;
+    virtual QWidget *page(ShellServices services, app::VaultSection section) = 0;
+};
+kit::ExtensionPoint<SectionView> &sectionView();
+class DeckPage {
+public:
+    virtual ~DeckPage() = default;
+    virtual QWidget *page(ShellServices services) = 0;
+};
+// A page made by `make(services)`, for a join to provide.
+template<class Make> std::unique_ptr<DeckPage> deckPage(Make make)
+{
+    class Made final : public DeckPage {
+    public:
+        explicit Made(Make make) : _make(std::move(make)) { }
+        QWidget *page(ShellServices services) override { return _make(services); }
+
+    private:
+        Make _make;
+    };
+    return std::make_unique<Made>(std::move(make));
+}
+kit::ExtensionPoint<DeckPage> &filesPage();
+kit::ExtensionPoint<DeckPage> &newTabPage();
+kit::ExtensionPoint<DeckPage> &agentsPage();
+
+// The workspace's bar of tabs, and its deck with the view of each tab (a view that follows its
+// tab's panes itself).
+class TabBarView {
+public:
+    virtual ~TabBarView() = default;
+    virtual QWidget *make(ShellServices services) = 0;
+};
+kit::ExtensionPoint<TabBarView> &tabBarView();
+class TabDeck {
+public:
+    virtual ~TabDeck() = default;
+    virtual QStackedWidget *deck(ShellServices services) = 0;
+    virtual QWidget *tabView(ShellServices services, app::TerminalTab &tab) = 0;
+};
+kit::ExtensionPoint<TabDeck> &tabDeck();
+
+// What stands around the main area (the rail beside the deck): a notice over it, say.
+class MainWrap {
+public:
+    virtual ~MainWrap() = default;
+    virtual QWidget *wrap(ShellServices services, QWidget *main) = 0;
+};
+kit::ExtensionPoint<MainWrap> &mainWrap();
+
+// A stored terminal theme that is none of the built-in ones: one of the user's themes, to be
+// applied once it exists.
+class WantedTheme {
+public:
+    virtual ~WantedTheme() = default;
+    virtual void want(ShellServices services, const QString &name) = 0;
+};
+kit::ExtensionPoint<WantedTheme> &wantedTheme();
 
 // The desktop shell: fills the main window while a vault is open. From top to bottom the tab
 // bar, then the rail (only while a vault section is in front) beside the deck, which brings the

@@ -3,7 +3,7 @@
 #include "app/hosts/service/HostImports.h"
 #include "app/kit/Rows.h"
 #include "app/kit/Toast.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/LockState.h"
 #include "app/sessions/OpenVault.h"
@@ -253,8 +253,8 @@ std::vector<CommandEntry> shellCommands()
          .run =
              [](CommandScope &s) {
                  app::TerminalTab *tab = s.state.tab;
-                 if (WindowManager::tabCloser())
-                     WindowManager::tabCloser()(s.where, std::vector<app::TerminalTab *>{tab});
+                 if (TabsClosing *closer = tabsClosing().get())
+                     closer->close(s.where, std::vector<app::TerminalTab *>{tab});
                  else if (seams().closeTab) seams().closeTab(s.where, s.tabs(), tab);
                  else s.tabs().closeTab(tab);
              }});

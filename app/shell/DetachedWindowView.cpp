@@ -63,8 +63,8 @@ DetachedWindowView::DetachedWindowView(DetachedWindow &window)
     _tabBar->setMovable(true);
     _tabBar->setFocusPolicy(Qt::NoFocus);
     pageColumn->addWidget(_tabBar);
-    if (WindowManager::tabStripMaker()) {
-        _strip = WindowManager::tabStripMaker()(window.manager().services(), window);
+    if (DetachedViews *views = detachedViews().get()) {
+        _strip = views->strip(window.manager().services(), window);
         if (_strip) {
             _tabBar->hide();
             pageColumn->addWidget(_strip);
@@ -213,7 +213,7 @@ void DetachedWindowView::showTabViews()
         live.insert(tab.get());
         QPointer<QWidget> &view = _tabViews[tab.get()];
         if (view) continue;
-        view = WindowManager::tabViewMaker()(services, *tab);
+        view = detachedViews().get()->tabView(services, *tab);
         _tabDeck->addWidget(view);
     }
     for (auto it = _tabViews.begin(); it != _tabViews.end();) {
@@ -256,7 +256,7 @@ void DetachedWindowView::rebuild()
         _building = false;
     }
 
-    if (WindowManager::tabViewMaker()) {
+    if (detachedViews().filled()) {
         showTabViews();
         return;
     }

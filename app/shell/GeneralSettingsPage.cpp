@@ -115,16 +115,25 @@ QWidget *GeneralSettingsPage::build()
                                          },
                                          {QString(), pt.restoreTabsFooter(), QStringLiteral("settings-restore-tabs")});
     std::vector<QWidget *> desktopRows{restore};
-    if (services.sshLinksRow)
-        if (QWidget *links = services.sshLinksRow(_language)) desktopRows.push_back(links);
+    if (ConnectionSettings *connections = connectionSettings().get())
+        if (QWidget *links = connections->sshLinksRow(_language)) desktopRows.push_back(links);
     auto *desktop = new mobile::Section(desktopRows, {});
 
     mobile::Section::Options privacyOptions;
     privacyOptions.header = t.privacy();
-    auto *usage = new SwitchSettingRow(t.usageStats(), services.usageOn && services.usageOn(), services.setUsage,
+    PrivacySwitches *switches = privacySwitches().get();
+    std::function<void(bool)> setUsage, setCrashReports;
+    if (switches) {
+        setUsage = [](bool on) {
+            if (PrivacySwitches *now = privacySwitches().get()) now->setUsage(on);
+        };
+        setCrashReports = [](bool on) {
+            if (PrivacySwitches *now = privacySwitches().get()) now->setCrashReports(on);
+        };
+    }
+    auto *usage = new SwitchSettingRow(t.usageStats(), switches && switches->usageOn(), setUsage,
                                        {QString(), t.usageStatsInfo(), QStringLiteral("settings-usage-stats")});
-    auto *crashes = new SwitchSettingRow(t.crashReports(), services.crashReportsOn && services.crashReportsOn(),
-                                         services.setCrashReports,
+    auto *crashes = new SwitchSettingRow(t.crashReports(), switches && switches->crashReportsOn(), setCrashReports,
                                          {QString(), t.crashReportsInfo(), QStringLiteral("settings-crash-reports")});
     auto *privacy = new mobile::Section({usage, crashes}, privacyOptions);
     privacy->setObjectName(QStringLiteral("settings-privacy"));

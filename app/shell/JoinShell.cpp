@@ -91,6 +91,25 @@ void addOpenVaultPart(OpenVaultPart part) { openVaultParts().push_back(std::move
 
 void setPhoneShell(PhoneShellMaker maker) { phoneShell() = std::move(maker); }
 
+namespace {
+
+class ShellMenuBar final : public MenuBarView {
+public:
+    QWidget *make(ShellServices services, QWidget *shell) override { return new MenuBar(services, shell); }
+};
+
+// The section in front's page, from the pages the areas added.
+class SectionPages final : public SectionView {
+public:
+    QWidget *page(ShellServices services, app::VaultSection section) override
+    {
+        const auto found = sectionPages().find(section);
+        return found != sectionPages().end() && found->second ? found->second(services) : nullptr;
+    }
+};
+
+} // namespace
+
 void joinShell(app::HostContext host)
 {
     installFrameSeams();
@@ -101,13 +120,8 @@ void joinShell(app::HostContext host)
         WindowManager *windows = WindowManager::current();
         return windows ? &windows->sessionTabs() : nullptr;
     });
-    frameViews().menuBar = [](ShellServices services, QWidget *appShell) -> QWidget * {
-        return new MenuBar(services, appShell);
-    };
-    frameViews().sectionPage = [](ShellServices services, app::VaultSection section) -> QWidget * {
-        const auto found = sectionPages().find(section);
-        return found != sectionPages().end() && found->second ? found->second(services) : nullptr;
-    };
+    menuBarView().provide<ShellMenuBar>();
+    sectionView().provide<SectionPages>();
     CommandHooks &commands = commandHooks();
     commands.railHidden = [] {
         WindowManager *windows = WindowManager::current();

@@ -4,7 +4,7 @@
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
 #include "app/kit/Toast.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/LockState.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/TabTitle.h"

@@ -2,7 +2,7 @@
 
 #include "app/kit/Dialogs.h"
 #include "app/kit/T.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Guarded.h"
 #include "app/shell/AfterOpenGate.h"

@@ -130,12 +130,17 @@ void SecurityChecksSection::rebuild()
     auto *checkRow = new mobile::ActionRow(t.checkServers(), check, checkLook);
     checkRow->setObjectName(QStringLiteral("security-check-servers"));
     std::vector<QWidget *> rows{checkRow};
-    if (const auto &show = settingsServices().showRepeatedSignIns) {
+    if (connectionSettings().filled()) {
         mobile::ActionRow::Options repeatedLook;
         repeatedLook.icon = kit::AnyIcon::Source(kit::QvGlyph::account);
         repeatedLook.key = QStringLiteral("security-repeated");
         auto *repeated = new mobile::ActionRow(
-            t.repeatedSignIns(), [this, show] { show(this, _vault); }, repeatedLook);
+            t.repeatedSignIns(),
+            [this] {
+                if (ConnectionSettings *connections = connectionSettings().get())
+                    connections->showRepeatedSignIns(this, _vault);
+            },
+            repeatedLook);
         repeated->setObjectName(QStringLiteral("security-repeated"));
         rows.push_back(repeated);
     }

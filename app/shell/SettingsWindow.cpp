@@ -6,7 +6,7 @@
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
 #include "app/kit/Toast.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/LockState.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/VaultPart.h"
@@ -31,6 +31,8 @@
 #include <QVBoxLayout>
 
 #include <tuple>
+#include <utility>
+#include <vector>
 
 namespace shell {
 
@@ -40,6 +42,16 @@ SettingsServices &services()
 {
     static SettingsServices kept;
     return kept;
+}
+
+kit::ExtensionPoint<PrivacySwitches> privacySwitchesPoint("shell::privacySwitches");
+kit::ExtensionPoint<ConnectionSettings> connectionSettingsPoint("shell::connectionSettings");
+kit::ExtensionPoint<CompactProfileList> compactProfileListPoint("shell::compactProfileList");
+
+std::vector<std::pair<appdata::ProfileRow, SettingsPage>> &otherPages()
+{
+    static std::vector<std::pair<appdata::ProfileRow, SettingsPage>> pages;
+    return pages;
 }
 
 tablet::ProfileRow toSheetRow(const appdata::ProfileRow &row)
@@ -95,11 +107,12 @@ tablet::TabletSettings::Pages sheetPages(SettingsVault vault, const QString &lan
     tablet::TabletSettings::Pages pages;
     pages.language = language;
     QPointer<QObject> lifetime(&vault.get<app::OpenVault>().lifetime());
-    if (kind == SheetList::profileTab && services().profileList)
+    if (kind == SheetList::profileTab && compactProfileList().filled())
         pages.list = [vault, lifetime](tablet::TabletSettings &sheet) -> QWidget * {
             QPointer<tablet::TabletSettings> target(&sheet);
-            if (!lifetime) return nullptr;
-            return services().profileList(
+            CompactProfileList *profile = compactProfileList().get();
+            if (!lifetime || !profile) return nullptr;
+            return profile->list(
                 vault.get<app::OpenVault>(), fromSheetRow(sheet.shown()),
                 [target](const appdata::ProfileRow &row) { return target && target->show(toSheetRow(row)); });
         };
@@ -151,6 +164,12 @@ void installSettingsSeams(SettingsServices given)
 
 SettingsServices &settingsServices() { return services(); }
 
+kit::ExtensionPoint<PrivacySwitches> &privacySwitches() { return privacySwitchesPoint; }
+kit::ExtensionPoint<ConnectionSettings> &connectionSettings() { return connectionSettingsPoint; }
+kit::ExtensionPoint<CompactProfileList> &compactProfileList() { return compactProfileListPoint; }
+
+void addSettingsPage(appdata::ProfileRow row, SettingsPage page) { otherPages().emplace_back(row, std::move(page)); }
+
 QString settingsLanguage()
 {
     if (const auto &code = l10n::LanguageSettings::instance().code()) return *code;
@@ -195,8 +214,10 @@ QWidget *settingsPageOf(SettingsVault vault, const appdata::ProfileRow &row, con
     if (row.kind == K::group && row.group == appdata::SettingsGroup::general) return new GeneralSettingsPage(language);
     if (row.kind == K::group && row.group == appdata::SettingsGroup::security)
         return new SecuritySettingsPage(vault, vault.get<app::LockState>().appLock(), language);
-    // The other groups and rows belong to their own areas, which the joins set.
-    return services().otherPage ? services().otherPage(vault, row) : nullptr;
+    // The other groups and rows belong to their own areas, which the joins add.
+    for (const auto &[answers, page] : otherPages())
+        if (answers == row) return page(vault);
+    return nullptr;
 }
 
 // --- the window ------------------------------------------------------------------------------

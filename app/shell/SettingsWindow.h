@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/ExtensionPoint.h"
 #include "app/shell/ShellSeams.h"
 #include "data/NavSections.h"
 
@@ -25,25 +26,47 @@ struct SettingsServices {
     themes::UiAppearance *appearance = nullptr;
     // The window channel, for the host to style the settings window ("settingsWindow").
     channels::BinaryMessenger *messenger = nullptr;
-    // The usage signal and the crash reports: their on flags and how to change them.
-    std::function<bool()> usageOn, crashReportsOn;
-    std::function<void(bool)> setUsage, setCrashReports;
-    // The row that makes the app the desktop's handler of ssh:// links, in a language.
-    std::function<QWidget *(const QString &language)> sshLinksRow;
-    // The repeated sign-ins dialog.
-    std::function<void(QWidget *context, app::OpenVault &)> showRepeatedSignIns;
-    // Pages of rows another area shows (account, add device, team); none gives the kit's
-    // "not available yet" page.
-    std::function<QWidget *(app::OpenVault &, const appdata::ProfileRow &)> otherPage;
-    // The tablet settings sheet's list: the compact profile tab, given the row shown first and the
-    // sheet's show action (true when the sheet shows the row's page itself); none gives the
-    // settings window's row list.
-    std::function<QWidget *(app::OpenVault &, const appdata::ProfileRow &shown,
-                            std::function<bool(const appdata::ProfileRow &)> show)>
-        profileList;
     // Whether windows of their own are available (else the settings open as a sheet).
     std::function<bool()> windowsAvailable;
 };
+
+// The privacy switches of the general settings: the usage signal and the crash reports (while
+// unfilled, their switches show off and cannot be flipped).
+class PrivacySwitches {
+public:
+    virtual ~PrivacySwitches() = default;
+    virtual bool usageOn() const = 0;
+    virtual void setUsage(bool on) = 0;
+    virtual bool crashReportsOn() const = 0;
+    virtual void setCrashReports(bool on) = 0;
+};
+kit::ExtensionPoint<PrivacySwitches> &privacySwitches();
+
+// What the connections lend the settings: the general page's row that makes the app the desktop's
+// handler of ssh:// links, and the security page's repeated sign-ins (each left out while unfilled).
+class ConnectionSettings {
+public:
+    virtual ~ConnectionSettings() = default;
+    virtual QWidget *sshLinksRow(const QString &language) = 0;
+    virtual void showRepeatedSignIns(QWidget *context, app::OpenVault &vault) = 0;
+};
+kit::ExtensionPoint<ConnectionSettings> &connectionSettings();
+
+// The tablet settings sheet's list: the compact profile tab, given the row shown first and the
+// sheet's show action (true when the sheet shows the row's page itself); while unfilled, the sheet
+// lists the settings window's rows.
+class CompactProfileList {
+public:
+    virtual ~CompactProfileList() = default;
+    virtual QWidget *list(app::OpenVault &vault, const appdata::ProfileRow &shown,
+                          std::function<bool(const appdata::ProfileRow &)> show) = 0;
+};
+kit::ExtensionPoint<CompactProfileList> &compactProfileList();
+
+// The page of a settings row that another area shows (the account, "Link a device", the team, the
+// terminal's groups), made over the open vault's settings services; one area gives each row.
+using SettingsPage = std::function<QWidget *(SettingsVault)>;
+void addSettingsPage(appdata::ProfileRow row, SettingsPage page);
 
 // Sets the shell's settings opener and the updater's check by hand; called once by the root.
 void installSettingsSeams(SettingsServices services = {});
@@ -99,7 +122,23 @@ private:
     bool _covered = false; // the lock's cover is shown
 };
 
-// The page of a settings row (the settings sheet's right side).
+// The page of a settings row (the settings sheet's right side); none for a row whose area gave no
+// page.
 QWidget *settingsPageOf(SettingsVault vault, const appdata::ProfileRow &row, const QString &language);
+
+// The settings pages of one open vault, for pages that hold the vault alone (the profile tab's
+// rows): a part of the vault (app::vaultPart), made over the services the settings read.
+class VaultSettingsPages final : public QObject {
+    Q_OBJECT
+public:
+    explicit VaultSettingsPages(SettingsVault vault) : _vault(vault) { }
+    QWidget *page(const appdata::ProfileRow &row, const QString &language) const
+    {
+        return settingsPageOf(_vault, row, language);
+    }
+
+private:
+    SettingsVault _vault;
+};
 
 } // namespace shell

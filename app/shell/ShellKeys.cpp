@@ -1,6 +1,6 @@
 #include "app/shell/ShellKeys.h"
 
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/LockState.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/shell/Commands.h"

@@ -3,15 +3,15 @@
 
 #include "app/shell/StartUp.h"
 
-#include "app/lock/AppLockBackend.h"
+#include "app/lock/service/AppLockBackend.h"
 
 #include "app/channels/MethodChannel.h"
-#include "app/diagnostics/LocalNotify.h"
 #include "app/diagnostics/ProcessHardening.h"
+#include "app/diagnostics/service/LocalNotify.h"
 #include "app/kit/Motion.h"
 #include "app/kit/QvIcons.h"
 #include "app/kit/SystemAppearance.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/shell/LaunchSplash.h"
 #include "app/shell/Root.h"
 #include "app/shell/VaultChecks.h"

@@ -6,7 +6,7 @@
 #include "app/kit/Dialogs.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/shell/views/SettingsPlatform.h"
 #include "data/ServerText.h"

@@ -121,23 +121,13 @@ WindowManager::~WindowManager()
 
 WindowManager *WindowManager::of(const app::SessionTabs &tabs) { return dynamic_cast<WindowManager *>(tabs.windows()); }
 
-std::function<QWidget *(ShellServices, DetachedWindow &)> &WindowManager::tabStripMaker()
-{
-    static std::function<QWidget *(ShellServices, DetachedWindow &)> maker;
-    return maker;
-}
+namespace {
+kit::ExtensionPoint<DetachedViews> detachedViewsPoint("shell::detachedViews");
+kit::ExtensionPoint<TabsClosing> tabsClosingPoint("shell::tabsClosing");
+} // namespace
 
-std::function<QWidget *(ShellServices, app::TerminalTab &)> &WindowManager::tabViewMaker()
-{
-    static std::function<QWidget *(ShellServices, app::TerminalTab &)> maker;
-    return maker;
-}
-
-std::function<QCoro::Task<bool>(QWidget *, std::vector<app::TerminalTab *>)> &WindowManager::tabCloser()
-{
-    static std::function<QCoro::Task<bool>(QWidget *, std::vector<app::TerminalTab *>)> closer;
-    return closer;
-}
+kit::ExtensionPoint<DetachedViews> &detachedViews() { return detachedViewsPoint; }
+kit::ExtensionPoint<TabsClosing> &tabsClosing() { return tabsClosingPoint; }
 
 QHash<QString, WindowManager::SlotFunction> &WindowManager::tabBarSlots()
 {
@@ -594,10 +584,11 @@ QCoro::Task<void> WindowManager::askToClose(DetachedWindow *window)
         break;
     case CloseWindowChoice::closeSessions:
         // The same questions as closing the tabs one by one.
-        if (tabCloser()) {
+        if (TabsClosing *closer = tabsClosing().get()) {
             std::vector<app::TerminalTab *> closing;
             for (const auto &tab : tabs) closing.push_back(tab.get());
-            co_await tabCloser()(window->context(), std::move(closing));
+            QWidget *context = window->context();
+            co_await closer->close(context, std::move(closing));
         } else {
             for (const auto &tab : tabs) sessionTabs().closeTab(tab.get());
         }

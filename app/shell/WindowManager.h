@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/kit/ExtensionPoint.h"
 #include "app/sessions/ExtraWindows.h"
 #include "app/sessions/Tabs.h"
 #include "app/shell/ShellSeams.h"
@@ -33,6 +34,26 @@ enum class CloseWindowChoice { moveToMain, closeSessions, cancel };
 
 // The present drop-slot hint of a tab drag (slot, view id); the tab bars draw an insertion
 // mark there. Set by the tab-drag follower, none otherwise.
+// The workspace's views of a detached window: its tab strip (none shows a plain tab bar) and the
+// view of one tab (pane headers, search bar, notices, pane keys). Unfilled, the window shows a
+// plain tab bar and the tab's terminals in plain splitters.
+class DetachedViews {
+public:
+    virtual ~DetachedViews() = default;
+    virtual QWidget *strip(ShellServices services, DetachedWindow &window) = 0;
+    virtual QWidget *tabView(ShellServices services, app::TerminalTab &tab) = 0;
+};
+kit::ExtensionPoint<DetachedViews> &detachedViews();
+
+// Closes tabs asking what closing a tab asks (guests watching, a workgroup not saved), answering
+// whether they were closed; unfilled, the tabs close at once.
+class TabsClosing {
+public:
+    virtual ~TabsClosing() = default;
+    virtual QCoro::Task<bool> close(QWidget *context, std::vector<app::TerminalTab *> tabs) = 0;
+};
+kit::ExtensionPoint<TabsClosing> &tabsClosing();
+
 class TabSlotHint final : public QObject {
     Q_OBJECT
 public:
@@ -128,14 +149,6 @@ public:
     std::function<void()> closeSettings;
     // Replaces the close question (a detached window's dialog) where a caller has its own.
     std::function<QCoro::Task<CloseWindowChoice>(QWidget *context, int sessions)> askCloseWindow;
-    // The workspace's tab strip of a detached window; unset, the window shows a plain tab bar.
-    static std::function<QWidget *(ShellServices, DetachedWindow &)> &tabStripMaker();
-    // The workspace's view of one tab (pane headers, search bar, notices, pane keys); unset, the
-    // window shows the tab's terminals in plain splitters.
-    static std::function<QWidget *(ShellServices, app::TerminalTab &)> &tabViewMaker();
-    // Closes tabs asking what closing a tab asks (guests watching, a workgroup not saved); unset,
-    // the tabs close at once. Answers whether they were closed.
-    static std::function<QCoro::Task<bool>(QWidget *context, std::vector<app::TerminalTab *> tabs)> &tabCloser();
 
     // ExtraWindows
     std::vector<std::shared_ptr<app::TerminalTab>> windowTabs() const override { return tabs(); }

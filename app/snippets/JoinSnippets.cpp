@@ -46,6 +46,16 @@ public:
     }
 };
 
+// The commands page's Run of a command on its saved servers.
+class SnippetMultiRun final : public SnippetOnHosts {
+public:
+    void run(QWidget *context, std::shared_ptr<vault::Snippet> snippet,
+             std::vector<std::shared_ptr<vault::Host>> hosts) override
+    {
+        openMultiRun(context, std::move(hosts), std::move(snippet));
+    }
+};
+
 } // namespace
 
 void joinSnippets()
@@ -57,10 +67,7 @@ void joinSnippets()
     shell::paletteHooks().multiRun = [](QWidget *context) { openMultiRun(context, {}, nullptr); };
     hosts::commandOnHosts().provide<PageCommand>();
     mobile::hosts::commandOnHosts().provide<PhoneCommandOnHosts>();
-    SnippetsPage::runner() = [](QWidget *context, std::shared_ptr<vault::Snippet> snippet,
-                                std::vector<std::shared_ptr<vault::Host>> targets) {
-        openMultiRun(context, std::move(targets), std::move(snippet));
-    };
+    snippetOnHosts().provide<SnippetMultiRun>();
     shell::addCommand({.id = shell::CommandId::broadcast,
                        .textKey = "broadcast",
                        .hintKey = "broadcast",

@@ -1,8 +1,8 @@
 #include "app/teams/JoinTeam.h"
 
-#include "app/forms/DeskForm.h"
 #include "app/hosts/HostsPageHooks.h"
 #include "app/sessions/Guarded.h"
+#include "app/sessions/SessionTabs.h"
 #include "app/sessions/VaultPart.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/SettingsWindow.h"
@@ -217,6 +217,19 @@ public:
     }
 };
 
+// The vault menu's team line: waiting while a member who is not the owner has no access yet.
+class MenuTeamStanding final : public ::vaults::TeamStandingOf {
+public:
+    std::optional<::vaults::TeamStanding> standing(app::OpenVault &vault) override
+    {
+        TeamService *team = app::findVaultPart<TeamService>(vault);
+        if (!team) return std::nullopt;
+        const auto &overview = team->overview();
+        if (!overview || !overview->team) return std::nullopt;
+        return ::vaults::TeamStanding{overview->team->isOwner, overview->hasAccess};
+    }
+};
+
 } // namespace
 
 void joinTeam()
@@ -227,26 +240,12 @@ void joinTeam()
         return team ? new TeamPage(*team, vault, deskHooks(services)) : nullptr;
     });
     hosts::teamWaitingBanner().provide<PageTeamBanner>();
-    // The vault menu's team line: waiting while a member who is not the owner has no access yet.
-    vaults::vaultMenuHooks().teamStanding = [](app::OpenVault &vault) -> std::optional<::vaults::TeamStanding> {
-        TeamService *team = app::findVaultPart<TeamService>(vault);
-        if (!team) return std::nullopt;
-        const auto &overview = team->overview();
-        if (!overview || !overview->team) return std::nullopt;
-        return ::vaults::TeamStanding{overview->team->isOwner, overview->hasAccess};
-    };
+    vaults::teamStandingOf().provide<MenuTeamStanding>();
     shell::teamAttention().provide<RailTeam>();
-    // A form's "Share with team" without a shared vault leads to the team section.
-    forms::deskHooks().showTeam = [](hosts::PageServices services) {
-        services.get<app::SessionTabs>().showVault(app::VaultSection::team);
-    };
     // The profile tab's row and the tablet's settings sheet.
-    auto &settings = shell::settingsServices();
-    settings.otherPage = [earlier = settings.otherPage](app::OpenVault &vault,
-                                                        const appdata::ProfileRow &row) -> QWidget * {
-        if (row.kind == appdata::ProfileRow::Kind::team) return phonePage(vault, true);
-        return earlier ? earlier(vault, row) : nullptr;
-    };
+    shell::addSettingsPage({appdata::ProfileRow::Kind::team}, [](shell::SettingsVault vault) -> QWidget * {
+        return phonePage(vault.get<app::OpenVault>(), true);
+    });
     mobile::vaults::teamSection().provide<PhoneTeamSection>();
     mobile::hosts::teamPage().provide<PhoneTeamPage>();
     // The profile tab's team line: the team's name, or that access is awaited.

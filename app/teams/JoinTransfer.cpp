@@ -1,6 +1,5 @@
 #include "app/teams/JoinTransfer.h"
 
-#include "app/forms/DeskForm.h"
 #include "app/hosts/HostsPageHooks.h"
 #include "app/keys/KeychainPage.h"
 #include "app/sessions/OpenVault.h"
@@ -56,25 +55,35 @@ public:
     }
 };
 
-} // namespace
-
-void joinTransfer()
-{
-    const auto desk = [](QWidget *context, hosts::PageServices services, QStringList hostIds, QStringList groupIds,
-                         std::optional<QString> vaultId) {
-        deskTransfer(context, services.get<app::OpenVault>(), hostsAndGroups(std::move(hostIds), std::move(groupIds)),
-                     std::move(vaultId));
-    };
-    hosts::hostTransfer().provide<PageTransfer>();
-    forms::deskHooks().transfer = desk;
-    snippets::SnippetsPage::sharer() = [](QWidget *context, app::OpenVault &vault,
-                                          std::shared_ptr<vault::Snippet> snippet) {
+// The snippets page's "Share with team…" of a snippet.
+class DeskSnippetSharing final : public snippets::SnippetSharing {
+public:
+    void share(QWidget *context, app::OpenVault &vault, std::shared_ptr<vault::Snippet> snippet) override
+    {
         if (!snippet) return;
         vault::TransferSelection selection;
         selection.snippetIds = {snippet->id};
         deskTransfer(context, vault, std::move(selection), snippet->vaultId);
-    };
-    keys::KeychainPage::transferer() = deskTransfer;
+    }
+};
+
+// The keychain's "Share with team" of a key or a login.
+class DeskKeyTransfer final : public keys::KeyTransfer {
+public:
+    void transfer(QWidget *context, app::OpenVault &vault, vault::TransferSelection selection,
+                  std::optional<QString> source) override
+    {
+        deskTransfer(context, vault, std::move(selection), std::move(source));
+    }
+};
+
+} // namespace
+
+void joinTransfer()
+{
+    hosts::hostTransfer().provide<PageTransfer>();
+    snippets::snippetSharing().provide<DeskSnippetSharing>();
+    keys::keyTransfer().provide<DeskKeyTransfer>();
     mobile::hosts::vaultTransfer().provide<PhoneVaultTransfer>();
 }
 

@@ -4,16 +4,27 @@
 #include "app/sessions/VaultPart.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/JoinShell.h"
-#include "app/themes/MyThemes.h"
+#include "app/themes/service/MyThemes.h"
 #include "terminal/TerminalTheme.h"
 
 namespace themes {
 
+namespace {
+
+// A stored theme that is one of the user's own, applied once the vault's themes hold it.
+class WantedMyTheme final : public shell::WantedTheme {
+public:
+    void want(shell::ShellServices services, const QString &name) override
+    {
+        if (auto *mine = app::findVaultPart<MyThemes>(services.get<app::OpenVault>())) mine->setWanted(name);
+    }
+};
+
+} // namespace
+
 void joinThemes()
 {
-    shell::frameViews().wantTheme = [](shell::ShellServices services, const QString &name) {
-        if (auto *mine = app::findVaultPart<MyThemes>(services.get<app::OpenVault>())) mine->setWanted(name);
-    };
+    shell::wantedTheme().provide<WantedMyTheme>();
     shell::addShellPart([](app::HostContext, app::AppController &controller) -> QObject * {
         std::vector<terminal::TerminalTheme> included;
         try {

@@ -4,10 +4,10 @@
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
-#include "app/themes/MyThemes.h"
 #include "app/themes/ThemeFiles.h"
 #include "app/themes/ThemeTexts.h"
 #include "app/themes/ThemeViews.h"
+#include "app/themes/service/MyThemes.h"
 #include "data/vault/CustomTheme.h"
 #include "terminal/CustomTheme.h"
 

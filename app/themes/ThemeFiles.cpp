@@ -2,8 +2,8 @@
 
 #include "app/kit/Dialogs.h"
 #include "app/kit/Toast.h"
-#include "app/themes/MyThemes.h"
 #include "app/themes/ThemeTexts.h"
+#include "app/themes/service/MyThemes.h"
 #include "terminal/CustomTheme.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/themes/MyThemes.h"
+#include "app/themes/service/MyThemes.h"
 #include "terminal/TerminalTheme.h"
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #include "app/vaults/LeaveVault.h"
 
 #include "app/keys/SshAgentService.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/VaultEnding.h"
 #include "core_api/modules/Secrets.h"

@@ -70,11 +70,11 @@ void addLine(QMenu *menu, const QString &value, const QString &key, VaultMenuLin
 
 } // namespace
 
-VaultMenuHooks &vaultMenuHooks()
-{
-    static VaultMenuHooks hooks;
-    return hooks;
-}
+namespace {
+kit::ExtensionPoint<TeamStandingOf> teamStandingPoint("vaults::teamStandingOf");
+} // namespace
+
+kit::ExtensionPoint<TeamStandingOf> &teamStandingOf() { return teamStandingPoint; }
 
 kit::AnyIcon::Source choiceIcon(VaultChoiceKind kind)
 {
@@ -181,7 +181,7 @@ QMenu *vaultMenu(QWidget *anchor, app::OpenVault &vault)
     const VaultViewTexts texts(vault.language());
     const vault::AppData &data = vault.data();
     std::optional<TeamStanding> standing;
-    if (vaultMenuHooks().teamStanding) standing = vaultMenuHooks().teamStanding(vault);
+    if (TeamStandingOf *team = teamStandingOf().get()) standing = team->standing(vault);
     QMenu *menu = kit::makeMenu(anchor);
     menu->setObjectName(QStringLiteral("vault-menu"));
     const int least = std::max(240, anchor ? anchor->width() : 0);
@@ -232,7 +232,7 @@ QCoro::Task<void> showVaultMenu(QPointer<QWidget> anchor, app::OpenVault &vault,
     }
     if (!anchor) co_return;
     std::optional<TeamStanding> standing;
-    if (vaultMenuHooks().teamStanding) standing = vaultMenuHooks().teamStanding(vault);
+    if (TeamStandingOf *team = teamStandingOf().get()) standing = team->standing(vault);
     for (const VaultChoice &choice : vaultChoices(vault.data(), VaultViewTexts(vault.language())))
         if (choice.id() == chosen) {
             chooseVaultLine(vault.data(), choice, team, standing);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/kit/AnyIcon.h"
+#include "app/kit/ExtensionPoint.h"
 #include "data/vaults/VaultChoices.h"
 
 #include <QPointer>
@@ -19,11 +20,13 @@ class OpenVault;
 
 namespace vaults {
 
-// What the vault menus read of the team (none while nothing told the app of one).
-struct VaultMenuHooks {
-    std::function<std::optional<TeamStanding>(app::OpenVault &)> teamStanding;
+// What the vault menus read of the team (the teams area's): none while nothing told the app of one.
+class TeamStandingOf {
+public:
+    virtual ~TeamStandingOf() = default;
+    virtual std::optional<TeamStanding> standing(app::OpenVault &vault) = 0;
 };
-VaultMenuHooks &vaultMenuHooks();
+kit::ExtensionPoint<TeamStandingOf> &teamStandingOf();
 
 // The desktop's vault menu under the tab bar's vault button: All vaults, Personal, Team, the
 // vaults shared with the user under their heading, then Manage vaults; the present scope

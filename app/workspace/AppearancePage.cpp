@@ -6,7 +6,7 @@
 #include "app/kit/T.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/TerminalLook.h"
-#include "app/themes/MyThemes.h"
+#include "app/themes/service/MyThemes.h"
 #include "app/workspace/PanelTexts.h"
 #include "app/workspace/PanelViews.h"
 #include "data/vault/AppData.h"

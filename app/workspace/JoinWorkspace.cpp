@@ -107,37 +107,65 @@ ClosedBannerLink closedBannerLink(BannerServices services)
     return link;
 }
 
+namespace {
+
+// The desktop shell's deck of sessions, each tab a tile of its panes.
+class WorkspaceDeck final : public shell::TabDeck {
+public:
+    QStackedWidget *deck(shell::ShellServices services) override { return new SessionDeck(services); }
+    QWidget *tabView(shell::ShellServices services, app::TerminalTab &tab) override
+    {
+        return new SessionTile(services, tab, new TerminalTabView(services, tab));
+    }
+};
+
+// A detached window's strip and the view of each of its tabs.
+class WorkspaceWindowViews final : public shell::DetachedViews {
+public:
+    QWidget *strip(shell::ShellServices services, shell::DetachedWindow &window) override
+    {
+        return new WindowStrip(services, window);
+    }
+    QWidget *tabView(shell::ShellServices services, app::TerminalTab &tab) override
+    {
+        return new TerminalTabView(services, tab);
+    }
+};
+
+// Closing tabs with the questions that go with it.
+class ClosingAsking final : public shell::TabsClosing {
+public:
+    QCoro::Task<bool> close(QWidget *context, std::vector<app::TerminalTab *> tabs) override
+    {
+        shell::WindowManager *windows = shell::WindowManager::current();
+        if (!windows) co_return false;
+        app::SessionTabs &open = windows->sessionTabs();
+        co_return co_await closeTabsAsking(context, open, std::move(tabs));
+    }
+};
+
+class WorkspaceTabBar final : public shell::TabBarView {
+public:
+    QWidget *make(shell::ShellServices services) override { return new SessionTabBar(services); }
+};
+
+} // namespace
+
 void joinWorkspace()
 {
     using app::TerminalTab;
     joinPaneCommands();
-    shell::frameViews().tabView = [](shell::ShellServices services, TerminalTab &tab) -> QWidget * {
-        return new SessionTile(services, tab, new TerminalTabView(services, tab));
-    };
-    shell::frameViews().deck = [](shell::ShellServices services) -> QStackedWidget * {
-        return new SessionDeck(services);
-    };
-    shell::frameViews().newTabPage = [](shell::ShellServices services) -> QWidget * {
-        return new NewTabPage(services);
-    };
-    shell::frameViews().tabBar = [](shell::ShellServices services) -> QWidget * { return new SessionTabBar(services); };
+    shell::tabDeck().provide<WorkspaceDeck>();
+    shell::newTabPage().provide(
+        shell::deckPage([](shell::ShellServices services) -> QWidget * { return new NewTabPage(services); }));
+    shell::tabBarView().provide<WorkspaceTabBar>();
     workspace::tileButtons().provide<TilesAtTheEnd>();
     tabPanels().provide<Panels>();
     tabStateColour().provide<StateColours>();
     // The detached windows' strips and tab views, and closing tabs with the questions that go
     // with it.
-    shell::WindowManager::tabStripMaker() = [](shell::ShellServices services,
-                                               shell::DetachedWindow &window) -> QWidget * {
-        return new WindowStrip(services, window);
-    };
-    shell::WindowManager::tabViewMaker() = [](shell::ShellServices services, TerminalTab &tab) -> QWidget * {
-        return new TerminalTabView(services, tab);
-    };
-    shell::WindowManager::tabCloser() = [](QWidget *context, std::vector<TerminalTab *> tabs) -> QCoro::Task<bool> {
-        shell::WindowManager *windows = shell::WindowManager::current();
-        if (!windows) co_return false;
-        co_return co_await closeTabsAsking(context, windows->sessionTabs(), std::move(tabs));
-    };
+    shell::detachedViews().provide<WorkspaceWindowViews>();
+    shell::tabsClosing().provide<ClosingAsking>();
     static const bool asksAboutLiveSessions = [] {
         closeQuestions().push_back(&askBeforeEndingLiveSessions);
         return true;

@@ -3,7 +3,7 @@
 // in turn, while one request of a third key waits for an approval nobody gives. Requests per
 // second and the latency of each signature (p50, p99) for both agents.
 #include "app/keys/SshAgentService.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "core_api/Zelvik.h"
 #include "data/keys/KeyAgentChoice.h"

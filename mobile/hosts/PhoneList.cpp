@@ -9,7 +9,6 @@
 #include "mobile/kit/RolePalette.h"
 #include "mobile/kit/Ws.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLayoutItem>
 #include <QLineEdit>
@@ -157,23 +156,95 @@ QCoro::Task<QVariant> chooseListOptions(QWidget *context, const vault::ListKind 
 
 int tileColumns(int width) { return std::max(1, (width - 32 + 10) / (160 + 10)); }
 
-QWidget *cardGrid(const std::vector<QWidget *> &items, bool tiles, int columns, const QString &key)
+CardSections::CardSections(ModelRows::Make make, QWidget *parent) : QWidget(parent), _make(std::move(make))
 {
-    auto *box = new QWidget;
-    box->setObjectName(key);
-    if (tiles) {
-        auto *layout = new QGridLayout(box);
-        layout->setContentsMargins(16, 0, 16, 8);
-        layout->setSpacing(10);
-        for (size_t i = 0; i < items.size(); ++i) layout->addWidget(items[i], int(i) / columns, int(i) % columns);
-        for (int c = 0; c < columns; ++c) layout->setColumnStretch(c, 1);
-    } else {
-        auto *layout = new QVBoxLayout(box);
-        layout->setContentsMargins(16, 0, 16, 8);
-        layout->setSpacing(8);
-        for (QWidget *item : items) layout->addWidget(item);
+    setObjectName(QStringLiteral("card-sections"));
+    auto *view = new ModelRows(
+        _sections, [this](const kit::RowsModel &sections, int row) { return sectionWidget(sections, row); },
+        ModelRows::noDividers, this);
+    view->setUpdate([](QWidget *section, const kit::RowsModel &sections, int row) {
+        showHead(section, sections.value<Head>(row));
+        return true;
+    });
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(view);
+}
+
+QWidget *CardSections::card(const QString &sectionId, const QString &id) const
+{
+    const ModelRows *grid = _grids.value(sectionId);
+    return grid ? grid->rowWidget(id) : nullptr;
+}
+
+int CardSections::cardCount() const
+{
+    int count = 0;
+    for (const kit::RowsModel::Row &section : _sections.rows())
+        if (const kit::RowsModel *cards = _cards.value(section.id)) count += cards->rowCount();
+    return count;
+}
+
+void CardSections::setSections(std::vector<Part> parts, bool tiles, int columns)
+{
+    _tiles = tiles;
+    _columns = columns;
+    for (const QPointer<ModelRows> &grid : std::as_const(_grids))
+        if (grid) grid->setCards(tiles, columns);
+    std::vector<kit::RowsModel::Row> heads;
+    for (Part &part : parts) {
+        kit::RowsModel *&cards = _cards[part.id];
+        if (!cards) cards = new kit::RowsModel(this);
+        const int count = int(part.cards.size());
+        cards->setRows(std::move(part.cards));
+        heads.push_back({part.id, QVariant::fromValue(Head{part.title, count, part.headerKey, part.gridKey})});
     }
-    return box;
+    _sections.setRows(std::move(heads));
+}
+
+void CardSections::showHead(QWidget *section, const Head &head)
+{
+    // The header is made again; the cards below keep their widgets.
+    auto *column = static_cast<QVBoxLayout *>(section->layout());
+    if (QLayoutItem *item = column->itemAt(0); item && qobject_cast<VaultSectionHeader *>(item->widget())) {
+        QWidget *old = item->widget();
+        column->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    if (!head.title.isEmpty()) {
+        auto *header = new VaultSectionHeader(head.title, head.count);
+        header->setObjectName(head.headerKey);
+        column->insertWidget(0, header);
+    }
+    if (QLayoutItem *item = column->itemAt(column->count() - 1); item && item->widget())
+        item->widget()->setObjectName(head.gridKey);
+}
+
+QWidget *CardSections::sectionWidget(const kit::RowsModel &sections, int row)
+{
+    const QString id = sections.at(row).id;
+    kit::RowsModel *cards = _cards.value(id);
+    auto *section = new QWidget;
+    section->setObjectName(QStringLiteral("cards-section-") + id);
+    auto *column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *grid = new ModelRows(*cards, _make);
+    grid->setCards(_tiles, _columns);
+    column->addWidget(grid);
+    _grids.insert(id, grid);
+    showHead(section, sections.value<Head>(row));
+    // A section's cards outlive its widget while the section is shown: one made again takes them.
+    // Tied to the sections model, which goes before the widgets when the whole list goes.
+    const QPointer<kit::RowsModel> held(cards);
+    connect(section, &QObject::destroyed, &_sections, [this, id, held] {
+        if (!held || _sections.find(id) >= 0 || _cards.value(id) != held) return;
+        _cards.remove(id);
+        _grids.remove(id);
+        held->deleteLater();
+    });
+    return section;
 }
 
 void clearRows(QBoxLayout *layout)

@@ -58,35 +58,60 @@ RoleColor environmentRole(vault::Environment environment)
 
 } // namespace
 
-VaultCard *ServersPage::serverCard(const std::shared_ptr<vault::Host> &host, bool compact)
+ServersPage::Card ServersPage::hostShown(const std::shared_ptr<vault::Host> &host, bool tiles) const
 {
-    vault::AppData &data = _vault.data();
-    const vault::Environment environment = ServersLayout::hostEnvironment(data, *host);
-    const bool showEnv = environment != vault::Environment::none && environment != pageEnvironment();
-    const RoleColor envColour = environmentRole(environment);
-    const bool picked = _selected.contains(host->id);
-    const Link link = linkOf(_tabs, host->id);
+    const vault::AppData &data = _vault.data();
     const vault::ListChoice choice = vault::ListChoices::of(vault::ListKind::servers());
+    Card card;
+    card.host = host;
+    card.compact = !tiles;
+    card.selecting = _selecting;
+    card.writable = data.canWriteIn(host->vaultId);
+    card.title = host->title(_texts.language());
+    card.subtitle = ServersLayout::cardLine(data, *host, _texts);
+    card.environment = ServersLayout::hostEnvironment(data, *host);
+    card.showEnvironment = card.environment != vault::Environment::none && card.environment != pageEnvironment();
+    if (const auto group = ServersLayout::shownGroup(data, *host, filter(), choice))
+        card.groupTag = ServersLayout::groupName(*group, _texts);
+    card.telnet = host->protocol == vault::HostProtocol::telnet;
+    card.serial = host->protocol == vault::HostProtocol::serial;
+    card.mosh = data.effectiveMosh(*host).on;
+    card.link = int(linkOf(_tabs, host->id));
+    card.last = ServersLayout::ago(host->lastConnected, data.now(), _texts);
+    card.picked = _selected.contains(host->id);
+    card.flashed = _flashedId == host->id;
+    return card;
+}
+
+VaultCard *ServersPage::serverCard(const Card &c)
+{
+    const std::shared_ptr<vault::Host> host = c.host;
+    const bool compact = c.compact;
+    const vault::Environment environment = c.environment;
+    const bool showEnv = c.showEnvironment;
+    const RoleColor envColour = environmentRole(environment);
+    const bool picked = c.picked;
+    const Link link = Link(c.link);
 
     VaultCard::Parts parts;
-    if (const auto group = ServersLayout::shownGroup(data, *host, filter(), choice)) {
-        auto *tag = new GroupTag(ServersLayout::groupName(*group, _texts), compact ? 120 : 96);
+    if (c.groupTag) {
+        auto *tag = new GroupTag(*c.groupTag, compact ? 120 : 96);
         tag->setObjectName(QStringLiteral("group-tag-") + host->id);
         parts.badges.push_back(tag);
     }
-    if (host->protocol == vault::HostProtocol::telnet) {
+    if (c.telnet) {
         auto *badge = new CardBadge(_texts.t("unencrypted"), Ws::warning);
         badge->setObjectName(QStringLiteral("unencrypted-") + host->id);
         parts.badges.push_back(badge);
     }
-    if (data.effectiveMosh(*host).on) {
+    if (c.mosh) {
         auto *badge = new CardBadge(QStringLiteral("Mosh"), Ws::secondary);
         badge->setObjectName(QStringLiteral("mosh-badge-") + host->id);
         parts.badges.push_back(badge);
     }
     if (compact && showEnv && environment == vault::Environment::production)
         parts.badges.push_back(new CardBadge(ServersLayout::environmentName(environment, _texts), envColour));
-    const QString last = ServersLayout::ago(host->lastConnected, data.now(), _texts);
+    const QString &last = c.last;
     if (!compact) {
         auto *bottom = new QWidget;
         auto *row = new QHBoxLayout(bottom);
@@ -108,26 +133,25 @@ VaultCard *ServersPage::serverCard(const std::shared_ptr<vault::Host> &host, boo
         }
         parts.bottomRow = bottom;
     }
-    auto *icon = new CardIcon(
-        host->protocol == vault::HostProtocol::serial ? kit::QvGlyph::terminal : kit::QvGlyph::server, compact);
+    auto *icon = new CardIcon(c.serial ? kit::QvGlyph::terminal : kit::QvGlyph::server, compact);
     if (link == Link::connected) icon->setLink(Ws::success);
     if (link == Link::reconnecting) icon->setLink(Ws::warning);
     if (environment != vault::Environment::none)
         icon->setAccessibleName(ServersLayout::environmentName(environment, _texts));
     parts.icon = icon;
-    parts.title = host->title(_texts.language());
-    parts.subtitle = ServersLayout::cardLine(data, *host, _texts);
+    parts.title = c.title;
+    parts.subtitle = c.subtitle;
     parts.monospaced = true;
     if (compact && link == Link::none) {
         parts.trailingText = last;
         parts.trailingKey = QStringLiteral("last-") + host->id;
     }
-    if (_selecting) {
+    if (c.selecting) {
         auto *check = new CardCheck(picked);
         check->setObjectName(QStringLiteral("pick-") + host->id);
         parts.trailingMark = check;
     }
-    parts.selected = _selecting && picked;
+    parts.selected = c.selecting && picked;
     parts.compact = compact;
     parts.key = QStringLiteral("host-") + host->id;
     QPointer<ServersPage> self(this);
@@ -144,16 +168,17 @@ VaultCard *ServersPage::serverCard(const std::shared_ptr<vault::Host> &host, boo
     return new VaultCard(parts);
 }
 
-QWidget *ServersPage::server(const std::shared_ptr<vault::Host> &host, bool tiles)
+QWidget *ServersPage::server(const Card &c)
 {
-    VaultCard *card = serverCard(host, !tiles);
-    if (_selecting) {
+    const std::shared_ptr<vault::Host> host = c.host;
+    VaultCard *card = serverCard(c);
+    if (c.selecting) {
         card->setLiftable(false);
         return card;
     }
     QPointer<ServersPage> self(this);
     QWidget *item = card;
-    if (!tiles && _vault.data().canWriteIn(host->vaultId)) {
+    if (c.compact && c.writable) {
         // A row stays open while the data changes: its actions take the server as it is now,
         // and none when it went meanwhile (deleted on another device).
         const QString id = host->id;
@@ -187,7 +212,7 @@ QWidget *ServersPage::server(const std::shared_ptr<vault::Host> &host, bool tile
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(item);
-    if (_flashedId == host->id) new MovedFlash(card);
+    if (c.flashed) new MovedFlash(card);
     connect(card, &VaultCard::lifted, this, [self, host, card](QPoint global) {
         if (self) self->dragStarted(host, card, global);
     });
@@ -213,18 +238,33 @@ bool ServersPage::accepts(const vault::HostGroup &group, const vault::Host &host
     return host.groupId != group.id && host.vaultId == group.vaultId && _vault.data().canWriteIn(group.vaultId);
 }
 
-QWidget *ServersPage::groupItem(const std::shared_ptr<vault::HostGroup> &group, bool tiles)
+ServersPage::Card ServersPage::groupShown(const std::shared_ptr<vault::HostGroup> &group, bool tiles) const
 {
-    vault::AppData &data = _vault.data();
+    const vault::AppData &data = _vault.data();
     const auto stats = vault::VaultView::groupStats(data, *group);
-    const vault::Environment environment = ServersLayout::groupEnvironment(data, group->id);
-    QString subtitle = _texts.count("serverCount", stats.hosts);
-    if (stats.groups > 0) subtitle += QStringLiteral(" · ") + _texts.count("groupCount", stats.groups);
+    Card card;
+    card.group = group;
+    card.compact = !tiles;
+    card.selecting = _selecting;
+    card.writable = data.canWriteIn(group->vaultId);
+    card.title = ServersLayout::groupName(*group, _texts);
+    card.subtitle = _texts.count("serverCount", stats.hosts);
+    if (stats.groups > 0) card.subtitle += QStringLiteral(" · ") + _texts.count("groupCount", stats.groups);
+    card.environment = ServersLayout::groupEnvironment(data, group->id);
+    card.showEnvironment = card.environment != vault::Environment::none && card.environment != pageEnvironment();
+    return card;
+}
+
+QWidget *ServersPage::groupItem(const Card &c)
+{
+    const std::shared_ptr<vault::HostGroup> group = c.group;
+    const bool tiles = !c.compact;
+    const vault::Environment environment = c.environment;
     VaultCard::Parts parts;
     parts.icon = new CardIcon(kit::QvGlyph::group, !tiles);
-    parts.title = ServersLayout::groupName(*group, _texts);
-    parts.subtitle = subtitle;
-    if (environment != vault::Environment::none && environment != pageEnvironment()) {
+    parts.title = c.title;
+    parts.subtitle = c.subtitle;
+    if (c.showEnvironment) {
         auto *bottom = new QWidget;
         auto *row = new QHBoxLayout(bottom);
         row->setContentsMargins(0, 0, 0, 0);
@@ -250,7 +290,7 @@ QWidget *ServersPage::groupItem(const std::shared_ptr<vault::HostGroup> &group, 
     });
     _targets.emplace_back(card, group);
     QWidget *item = card;
-    if (!_selecting && data.canWriteIn(group->vaultId)) {
+    if (!c.selecting && c.writable) {
         std::vector<SwipeAction> actions;
         actions.push_back(SwipeAction{_texts.t("edit"), kit::QvGlyph::general, Ws::actionNeutral,
                                       [self, group] {

@@ -17,7 +17,6 @@
 #include "mobile/kit/PhoneMarks.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/RolePalette.h"
-#include "mobile/kit/SwipeHold.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
 #include "mobile/kit/Timers.h"
@@ -167,6 +166,16 @@ ServersPage::ServersPage(ServersHooks::Services services, ServersMenu *menu, std
     _bodyRows = new QVBoxLayout(_body);
     _bodyRows->setContentsMargins(0, 0, 0, 0);
     _bodyRows->setSpacing(0);
+    _cards = new CardSections([this](const kit::RowsModel &cards, int row) {
+        const Card card = cards.value<Card>(row);
+        return card.host ? server(card) : groupItem(card);
+    });
+    _bodyRows->addWidget(_cards);
+    _selectionSpace = new QWidget;
+    _selectionSpace->setFixedHeight(90);
+    _selectionSpace->hide();
+    _bodyRows->addWidget(_selectionSpace);
+    _bodyRows->addStretch(1);
 
     LargePage::Options options;
     options.trailing = trailing;
@@ -195,12 +204,11 @@ ServersPage::ServersPage(ServersHooks::Services services, ServersMenu *menu, std
         outer->addWidget(_page);
     }
 
-    // A row swiped open stays while the data changes; the list follows once it shuts.
-    auto *hold = new SwipeHold(this, [this] { scheduleRebuild(); });
-    connect(&_vault.data(), &vault::AppData::updated, hold, &SwipeHold::request);
-    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, hold, &SwipeHold::request);
+    // The cards follow the vault one by one, so a card swiped open or held stays under the finger.
+    connect(&_vault.data(), &vault::AppData::updated, this, [this] { scheduleRebuild(); });
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, [this] { scheduleRebuild(); });
     // The cards show which hosts have a connected or reconnecting pane.
-    connect(&_tabs.tabsNotifier(), &app::Notifier::changed, hold, &SwipeHold::request);
+    connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, [this] { scheduleRebuild(); });
     if (!_groupId && _menu) {
         _menu->action = [self] {
             if (self) self->startSelecting();
@@ -208,7 +216,7 @@ ServersPage::ServersPage(ServersHooks::Services services, ServersMenu *menu, std
         _menu->owner = this;
     }
     if (auto *cloud = cloudAccounts().get()) cloud->refreshStale(_services);
-    rebuild();
+    refresh();
 }
 
 ServersPage::~ServersPage()
@@ -289,11 +297,11 @@ void ServersPage::scheduleRebuild()
     _rebuildScheduled = true;
     QPointer<ServersPage> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self) self->rebuild();
+        if (self) self->refresh();
     });
 }
 
-void ServersPage::rebuildNow() { rebuild(); }
+void ServersPage::rebuildNow() { refresh(); }
 
 int ServersPage::columns() const { return tileColumns(_page && _page->width() > 0 ? _page->width() : 390); }
 
@@ -309,11 +317,11 @@ vault::Environment ServersPage::pageEnvironment() const
     return ServersLayout::groupEnvironment(_vault.data(), _groupId);
 }
 
-void ServersPage::rebuild()
+void ServersPage::refresh()
 {
     _rebuildScheduled = false;
     if (!_alive) return;
-    // The lifted card stays until it is dropped; the end of the drag rebuilds.
+    // The lifted card stays until it is dropped; the end of the drag refreshes.
     if (_dragged) return;
     vault::AppData &data = _vault.data();
     const vault::ListChoice choice = vault::ListChoices::of(vault::ListKind::servers());
@@ -343,16 +351,17 @@ void ServersPage::rebuild()
     _doneButton->setVisible(_selecting);
     _searchRow->setVisible(!emptyVault);
 
-    // Replace the rows: the old ones go after this turn, since one of them may be running now.
+    // Replace the rows above the cards: the old ones go after this turn, since one of them may be
+    // running now.
     QScrollArea *scroll = _page->scrollArea();
     const int offset = scroll->verticalScrollBar()->value();
-    QWidget *old = _body->findChild<QWidget *>(QStringLiteral("servers-rows"), Qt::FindDirectChildrenOnly);
-    if (old) {
-        old->hide();
-        old->setObjectName(QString());
-        old->deleteLater();
+    if (_head) {
+        _head->hide();
+        _head->setObjectName(QString());
+        _head->deleteLater();
     }
-    _targets.clear();
+    // The group cards are the drop targets; those made again left null entries.
+    std::erase_if(_targets, [](const auto &target) { return !target.first; });
     auto *content = new QWidget(_body);
     content->setObjectName(QStringLiteral("servers-rows"));
     auto *rows = new QVBoxLayout(content);
@@ -404,12 +413,12 @@ void ServersPage::rebuild()
                                         if (self) self->_vault.data().chooseScope(std::nullopt);
                                     }));
         if (parts.empty() && !quick && elsewhere == 0) addEmpty(rows, f.filtering() ? 1 : 2);
-        addSections(rows, parts, tiles);
     }
-    if (_selecting) rows->addSpacing(90);
-    rows->addStretch(1);
-    _bodyRows->addWidget(content);
+    _bodyRows->insertWidget(0, content);
     content->show();
+    _head = content;
+    showCards(parts, tiles);
+    _selectionSpace->setVisible(_selecting);
     QTimer::singleShot(0, scroll, [scroll, offset] { scroll->verticalScrollBar()->setValue(offset); });
 
     if (_bar) {
@@ -460,29 +469,28 @@ void ServersPage::addEmpty(QVBoxLayout *rows, int which)
     rows->addWidget(view);
 }
 
-QWidget *ServersPage::grid(const std::vector<QWidget *> &items, bool tiles, const QString &key)
+void ServersPage::showCards(const ServersParts &parts, bool tiles)
 {
-    return cardGrid(items, tiles, _columns, key);
-}
-
-void ServersPage::addSections(QVBoxLayout *rows, const ServersParts &parts, bool tiles)
-{
+    std::vector<CardSections::Part> sections;
     if (!parts.groups.empty()) {
-        auto *header = new VaultSectionHeader(_texts.t("groups"), int(parts.groups.size()));
-        header->setObjectName(QStringLiteral("section-groups"));
-        rows->addWidget(header);
-        std::vector<QWidget *> items;
-        for (const auto &g : parts.groups) items.push_back(groupItem(g, tiles));
-        rows->addWidget(grid(items, tiles, QStringLiteral("groups-grid")));
+        CardSections::Part part{QStringLiteral("groups"),
+                                _texts.t("groups"),
+                                QStringLiteral("section-groups"),
+                                QStringLiteral("groups-grid"),
+                                {}};
+        for (const auto &g : parts.groups) part.cards.push_back({g->id, QVariant::fromValue(groupShown(g, tiles))});
+        sections.push_back(std::move(part));
     }
     for (const auto &section : parts.sections) {
-        auto *header = new VaultSectionHeader(section.title, int(section.hosts.size()));
-        header->setObjectName(QStringLiteral("section-servers-") + section.key);
-        rows->addWidget(header);
-        std::vector<QWidget *> items;
-        for (const auto &h : section.hosts) items.push_back(server(h, tiles));
-        rows->addWidget(grid(items, tiles, QStringLiteral("servers-grid-") + section.key));
+        CardSections::Part part{QStringLiteral("servers-") + section.key,
+                                section.title,
+                                QStringLiteral("section-servers-") + section.key,
+                                QStringLiteral("servers-grid-") + section.key,
+                                {}};
+        for (const auto &h : section.hosts) part.cards.push_back({h->id, QVariant::fromValue(hostShown(h, tiles))});
+        sections.push_back(std::move(part));
     }
+    _cards->setSections(std::move(sections), tiles, _columns);
 }
 
 void ServersPage::enter(const QString &groupId)

@@ -36,6 +36,7 @@ class VaultCard;
 
 namespace mobile::hosts {
 
+class CardSections;
 class LiftedRow;
 using vaults::VaultCard;
 
@@ -72,7 +73,7 @@ public:
     QScrollArea *scrollArea() const;
 
     void startSelecting();
-    // Rebuilds now instead of at the next turn of the event loop.
+    // Follows the vault now instead of at the next turn of the event loop.
     void rebuildNow();
 
     // The scroll step of a drag at a pointer height, in points per tick (negative: up).
@@ -83,16 +84,41 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What a card shows: a host's or a group's.
+    struct Card {
+        std::shared_ptr<vault::Host> host;
+        std::shared_ptr<vault::HostGroup> group;
+        bool compact = false;
+        bool selecting = false;
+        bool writable = false;
+        QString title;
+        QString subtitle;
+        vault::Environment environment = vault::Environment::none;
+        // Whether the environment differs from the page's, and so is shown.
+        bool showEnvironment = false;
+        // A host's.
+        std::optional<QString> groupTag;
+        bool telnet = false;
+        bool serial = false;
+        bool mosh = false;
+        // 0: no pane, 1: a connected one, 2: a reconnecting one.
+        int link = 0;
+        QString last;
+        bool picked = false;
+        bool flashed = false;
+        bool operator==(const Card &) const = default;
+    };
+
     // --- the page (ServersPage.cpp) ---
     void scheduleRebuild();
-    void rebuild();
+    // Brings the rows above the cards and the cards to the vault, the filter and the selection.
+    void refresh();
     ServersFilter filter() const;
     bool filtering() const { return filter().filtering(); }
     void buildHead();
     QWidget *groupBar();
     void addEmpty(QVBoxLayout *rows, int which);
-    void addSections(QVBoxLayout *rows, const ServersParts &parts, bool tiles);
-    QWidget *grid(const std::vector<QWidget *> &items, bool tiles, const QString &key);
+    void showCards(const ServersParts &parts, bool tiles);
     void enter(const QString &groupId);
     void close();
     void connectHost(std::shared_ptr<vault::Host> host);
@@ -101,9 +127,11 @@ private:
     int columns() const;
 
     // --- the items and dragging (ServerItems.cpp) ---
-    QWidget *server(const std::shared_ptr<vault::Host> &host, bool tiles);
-    VaultCard *serverCard(const std::shared_ptr<vault::Host> &host, bool compact);
-    QWidget *groupItem(const std::shared_ptr<vault::HostGroup> &group, bool tiles);
+    Card hostShown(const std::shared_ptr<vault::Host> &host, bool tiles) const;
+    Card groupShown(const std::shared_ptr<vault::HostGroup> &group, bool tiles) const;
+    QWidget *server(const Card &card);
+    VaultCard *serverCard(const Card &card);
+    QWidget *groupItem(const Card &card);
     bool accepts(const vault::HostGroup &group, const vault::Host &host) const;
     void dragStarted(const std::shared_ptr<vault::Host> &host, VaultCard *card, QPoint global);
     void dragUpdated(QPoint global);
@@ -168,6 +196,11 @@ private:
     QWidget *_doneButton = nullptr;
     QWidget *_body = nullptr;
     QVBoxLayout *_bodyRows = nullptr;
+    // The rows above the cards (tags, selection, quick connect, the empty view), made again on
+    // each refresh, and the cards.
+    QWidget *_head = nullptr;
+    CardSections *_cards = nullptr;
+    QWidget *_selectionSpace = nullptr;
     QWidget *_bar = nullptr;
     QPointer<QWidget> _groupTitle;
     QPointer<LiftedRow> _lifted;

@@ -31,7 +31,6 @@
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/PhoneToast.h"
 #include "mobile/kit/RolePalette.h"
-#include "mobile/kit/SwipeHold.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextBlock.h"
 
@@ -119,6 +118,32 @@ QWidget *footerCount(int count, const QString &label)
 
 } // namespace
 
+struct KeysPage::Card {
+    std::shared_ptr<vault::SshKey> key;
+    std::shared_ptr<vault::Identity> login;
+    bool compact = false;
+    bool writable = false;
+    bool sharedVaults = false;
+    QString label;
+    QString title;
+    std::optional<QString> badge;
+    int uses = 0;
+    // A key's.
+    std::optional<QString> note;
+    bool deviceKey = false;
+    QString device;
+    QString kind;
+    QString type;
+    QString fingerprint;
+    QString usage;
+    // A login's.
+    QString user;
+    QString with;
+    bool named = false;
+    bool hasKey = false;
+    bool operator==(const Card &) const = default;
+};
+
 PhoneKeysHooks &PhoneKeysHooks::instance()
 {
     static PhoneKeysHooks hooks = [] {
@@ -142,7 +167,7 @@ KeysPage::KeysPage(PhoneKeysServices services, QWidget *parent)
     : QWidget(parent), _services(services), _vault(services.get<app::OpenVault>()),
       _view(::keys::KeychainView::of(_vault.data(), _vault.language())),
       _rebuilds(
-          this, [this]() -> QWidget * { return _page; }, [this] { rebuild(); })
+          this, [this]() -> QWidget * { return _page; }, [this] { refresh(); })
 {
     setObjectName(QStringLiteral("keys-page"));
     const KeyTexts t(_vault.language());
@@ -181,11 +206,17 @@ KeysPage::KeysPage(PhoneKeysServices services, QWidget *parent)
     _page = new LargePage(t.t("keys"), {body}, options);
     outer->addWidget(_page);
 
-    // A row swiped open stays while the data changes; the list follows once it shuts.
-    auto *hold = new SwipeHold(this, [this] { dataChanged(); });
-    connect(&_vault.data(), &vault::AppData::updated, hold, &SwipeHold::request);
-    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, hold, &SwipeHold::request);
-    rebuild();
+    _cards = new hosts::CardSections([this](const kit::RowsModel &cards, int row) {
+        const Card card = cards.value<Card>(row);
+        return card.key ? keyCard(card) : loginCard(card);
+    });
+    _body->addWidget(_cards);
+    _body->addStretch(1);
+
+    // The cards follow the vault one by one, so a card swiped open or held stays under the finger.
+    connect(&_vault.data(), &vault::AppData::updated, this, [this] { dataChanged(); });
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, [this] { dataChanged(); });
+    refresh();
 }
 
 KeysPage::~KeysPage() { *_alive = false; }
@@ -199,7 +230,7 @@ void KeysPage::dataChanged()
 
 void KeysPage::scheduleRebuild() { _rebuilds.schedule(); }
 
-void KeysPage::rebuildNow() { rebuild(); }
+void KeysPage::rebuildNow() { refresh(); }
 
 void KeysPage::resizeEvent(QResizeEvent *event)
 {
@@ -207,107 +238,150 @@ void KeysPage::resizeEvent(QResizeEvent *event)
     _rebuilds.resized();
 }
 
-void KeysPage::rebuild()
+void KeysPage::showState(State state)
 {
-    _rebuilds.starting();
-    hosts::clearRows(_body);
+    if (state == _state) return;
+    _state = state;
+    if (_stateView) {
+        _stateView->hide();
+        _stateView->deleteLater();
+        _stateView = nullptr;
+    }
+    _cards->setVisible(state == State::cards);
+    if (state == State::cards) return;
     const KeyTexts t(_vault.language());
     QPointer<KeysPage> self(this);
-    _searchRow->setVisible(!_view->empty());
-    if (_view->empty()) {
-        auto *empty = new EmptyView(
+    EmptyView *view = nullptr;
+    if (state == State::empty) {
+        view = new EmptyView(
             kit::QvGlyph::key, t.t("noKeysTitle"), t.t("noKeysText"), t.t("generateKey"),
             [self] {
                 // The personal vault, whatever the scope.
                 if (self) GenerateKeySheet::open(self, self->_vault, std::nullopt);
             },
             QStringLiteral("keys-empty-generate"));
-        empty->setObjectName(QStringLiteral("keys-empty"));
-        _body->addSpacing(60);
-        _body->addWidget(empty);
-        _body->addStretch(1);
+        view->setObjectName(QStringLiteral("keys-empty"));
+    } else {
+        view = new EmptyView(kit::QvGlyph::key, t.t("noMatch"), QString());
+        view->setObjectName(QStringLiteral("keys-no-match"));
+    }
+    _stateView = new QWidget;
+    auto *column = new QVBoxLayout(_stateView);
+    column->setContentsMargins(0, 60, 0, 0);
+    column->addWidget(view);
+    _body->insertWidget(0, _stateView);
+}
+
+void KeysPage::refresh()
+{
+    _rebuilds.starting();
+    _searchRow->setVisible(!_view->empty());
+    if (_view->empty()) {
+        _cards->setSections({}, false, 1);
+        showState(State::empty);
         return;
     }
     const vault::ListChoice choice = vault::ListChoices::of(vault::ListKind::keys());
     const std::vector<::keys::KeychainSection> sections = _view->phoneSections(_query, choice);
-    if (sections.empty()) {
-        auto *none = new EmptyView(kit::QvGlyph::key, t.t("noMatch"), QString());
-        none->setObjectName(QStringLiteral("keys-no-match"));
-        _body->addSpacing(60);
-        _body->addWidget(none);
-        _body->addStretch(1);
-        return;
-    }
+    std::vector<hosts::CardSections::Part> parts;
     for (const ::keys::KeychainSection &section : sections) {
-        auto *header = new hosts::VaultSectionHeader(section.title, int(section.items.size()));
-        header->setObjectName(QStringLiteral("keys-section-") + section.name.value_or(QString()));
-        _body->addWidget(header);
-        std::vector<QWidget *> cards;
+        const QString name = section.name.value_or(QString());
+        hosts::CardSections::Part part{
+            name, section.title, QStringLiteral("keys-section-") + name, QStringLiteral("keys-grid-") + name, {}};
         for (const KeychainItem &item : section.items)
-            cards.push_back(item.key ? keyCard(item, !choice.tiles()) : loginCard(item, !choice.tiles()));
-        _body->addWidget(hosts::cardGrid(cards, choice.tiles(), _rebuilds.columns(),
-                                         QStringLiteral("keys-grid-") + section.name.value_or(QString())));
+            part.cards.push_back(
+                {item.key ? item.key->id : item.login->id, QVariant::fromValue(card(item, !choice.tiles()))});
+        parts.push_back(std::move(part));
     }
-    _body->addStretch(1);
+    _cards->setSections(std::move(parts), choice.tiles(), _rebuilds.columns());
+    showState(sections.empty() ? State::noMatch : State::cards);
 }
 
-QWidget *KeysPage::keyCard(const KeychainItem &item, bool compact)
+KeysPage::Card KeysPage::card(const KeychainItem &item, bool compact) const
 {
-    const std::shared_ptr<vault::SshKey> key = item.key;
-    vault::AppData &data = _vault.data();
+    const vault::AppData &data = _vault.data();
     const KeyTexts t(_vault.language());
-    const bool writable = data.canWriteIn(key->vaultId);
-    const std::optional<QString> note = _view->note(key->id);
-    const QString device = deviceLine(*key, t);
-    const QString kind = kindLine(*key, t);
-    const QString type = keyType(*key);
-    const QString fingerprint = phoneFingerprint(key->publicKey);
-    const int uses = _view->useCount(key->id);
-    const QString usage = uses == 0 ? t.t("notUsed") : t.count("usedOn", uses);
-    const QString name = core::shownFromServer(_view->displayName(item));
+    Card card;
+    card.key = item.key;
+    card.login = item.login;
+    card.compact = compact;
+    card.sharedVaults = data.hasSharedVaults();
+    if (const auto &key = item.key) {
+        card.writable = data.canWriteIn(key->vaultId);
+        card.label = key->label;
+        card.title = core::shownFromServer(_view->displayName(item));
+        card.badge = _view->vaultBadge(key->vaultId);
+        card.uses = _view->useCount(key->id);
+        card.note = _view->note(key->id);
+        card.deviceKey = bool(key->device);
+        card.device = deviceLine(*key, t);
+        card.kind = kindLine(*key, t);
+        card.type = keyType(*key);
+        card.fingerprint = phoneFingerprint(key->publicKey);
+        card.usage = card.uses == 0 ? t.t("notUsed") : t.count("usedOn", card.uses);
+        return card;
+    }
+    const auto &login = item.login;
+    card.writable = data.canWriteIn(login->vaultId);
+    card.label = login->label;
+    card.with = core::shownFromServer(_view->loginWith(*login));
+    card.named = !login->label.isEmpty();
+    card.user = core::shownFromServer(login->username);
+    card.uses = _view->useCount(login->id);
+    card.badge = _view->vaultBadge(login->vaultId);
+    card.hasKey = bool(data.key(login->keyId));
+    card.title = card.named ? core::shownFromServer(login->label) : !card.user.isEmpty() ? card.user : t.t("newLogin");
+    return card;
+}
+
+QWidget *KeysPage::keyCard(const Card &c)
+{
+    const std::shared_ptr<vault::SshKey> key = c.key;
+    const KeyTexts t(_vault.language());
+    const bool compact = c.compact;
+    const QString &name = c.title;
 
     hosts::VaultCard::Parts parts;
-    parts.icon = new hosts::CardIcon(key->device ? kit::AnyIcon::Source(shieldIcon) : kit::QvGlyph::key, compact);
+    parts.icon = new hosts::CardIcon(c.deviceKey ? kit::AnyIcon::Source(shieldIcon) : kit::QvGlyph::key, compact);
     parts.title = name;
     if (compact) {
-        if (note) {
-            parts.subtitle = *note;
-        } else if (!device.isEmpty()) {
-            parts.subtitle = device;
+        if (c.note) {
+            parts.subtitle = *c.note;
+        } else if (!c.device.isEmpty()) {
+            parts.subtitle = c.device;
         } else {
             QStringList bits;
-            if (!type.isEmpty()) bits << type;
-            if (!fingerprint.isEmpty()) bits << fingerprint;
+            if (!c.type.isEmpty()) bits << c.type;
+            if (!c.fingerprint.isEmpty()) bits << c.fingerprint;
             parts.subtitle = bits.join(QStringLiteral("  "));
             parts.monospaced = true;
         }
     } else {
-        parts.subtitle = !device.isEmpty() ? device : !kind.isEmpty() ? kind : type;
+        parts.subtitle = !c.device.isEmpty() ? c.device : !c.kind.isEmpty() ? c.kind : c.type;
     }
-    if (const auto badge = _view->vaultBadge(key->vaultId))
-        parts.badges.push_back(new hosts::CardBadge(*badge, Ws::shared));
+    if (c.badge) parts.badges.push_back(new hosts::CardBadge(*c.badge, Ws::shared));
     if (!compact) {
         auto *bottom = new QWidget;
         auto *row = new QHBoxLayout(bottom);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        if (note) {
+        if (c.note) {
             auto *mark = new IconSquare(kit::AnyIcon::Source(warningIcon), Ws::warning, 14, false);
             row->addWidget(mark);
-            row->addWidget(new TextBlock(*note, Ws::caption.sized(12), Ws::warning, 1), 1);
+            row->addWidget(new TextBlock(*c.note, Ws::caption.sized(12), Ws::warning, 1), 1);
         } else {
-            auto *text = new TextBlock(fingerprint.isEmpty() ? kind : fingerprint, Ws::caption.sized(12), Ws::tertiary,
-                                       1);
-            if (!fingerprint.isEmpty()) text->setFont(kit::T::monoFont(12));
+            auto *text = new TextBlock(c.fingerprint.isEmpty() ? c.kind : c.fingerprint, Ws::caption.sized(12),
+                                       Ws::tertiary, 1);
+            if (!c.fingerprint.isEmpty()) text->setFont(kit::T::monoFont(12));
             row->addWidget(text, 1);
         }
-        row->addWidget(footerCount(uses, usage));
+        row->addWidget(footerCount(c.uses, c.usage));
         parts.bottomRow = bottom;
     }
     parts.compact = compact;
-    parts.key = QStringLiteral("keyrow-") + key->label;
+    parts.key = QStringLiteral("keyrow-") + c.label;
     QPointer<KeysPage> self(this);
-    if (writable)
+    if (c.writable)
         parts.onTap = [self, key] {
             if (self) self->openKey(key);
         };
@@ -317,77 +391,70 @@ QWidget *KeysPage::keyCard(const KeychainItem &item, bool compact)
     connect(card, &hosts::VaultCard::liftReleased, this, [self, key](QPoint) {
         if (self) self->keyMenu(key);
     });
-    if (!writable) return card;
+    if (!c.writable) return card;
     std::vector<SwipeAction> actions;
     actions.push_back(SwipeAction{t.t("edit"), kit::AnyIcon::Source(editIcon), Ws::actionNeutral,
                                   [self, key] {
                                       if (self) self->openKey(key);
                                   },
-                                  QStringLiteral("key-swipe-edit-") + key->label});
-    if (data.hasSharedVaults())
+                                  QStringLiteral("key-swipe-edit-") + c.label});
+    if (c.sharedVaults)
         actions.push_back(SwipeAction{t.t("vault"), kit::AnyIcon::Source(moveIcon), Ws::actionNeutral,
                                       [self, name, key] {
                                           if (self) self->transfer(name, keySelection(key), key->vaultId);
                                       },
-                                      QStringLiteral("key-swipe-vault-") + key->label});
+                                      QStringLiteral("key-swipe-vault-") + c.label});
     actions.push_back(SwipeAction{t.t("delete"), kit::QvGlyph::trash, Ws::actionDanger,
                                   [self, key] {
                                       if (self) self->removeKey(key);
                                   },
-                                  QStringLiteral("key-swipe-delete-") + key->label});
+                                  QStringLiteral("key-swipe-delete-") + c.label});
     auto *swipe = new SwipeRow(card, std::move(actions));
-    swipe->setObjectName(QStringLiteral("key-swipe-") + key->label);
+    swipe->setObjectName(QStringLiteral("key-swipe-") + c.label);
     card->setAutoFillBackground(false);
     return swipe;
 }
 
-QWidget *KeysPage::loginCard(const KeychainItem &item, bool compact)
+QWidget *KeysPage::loginCard(const Card &c)
 {
-    const std::shared_ptr<vault::Identity> login = item.login;
-    vault::AppData &data = _vault.data();
+    const std::shared_ptr<vault::Identity> login = c.login;
     const KeyTexts t(_vault.language());
-    const bool writable = data.canWriteIn(login->vaultId);
-    const QString with = core::shownFromServer(_view->loginWith(*login));
-    const bool named = !login->label.isEmpty();
-    const QString user = core::shownFromServer(login->username);
-    const int uses = _view->useCount(login->id);
+    const bool compact = c.compact;
 
     hosts::VaultCard::Parts parts;
     parts.icon = new hosts::CardIcon(kit::AnyIcon::Source(personIcon), compact);
-    parts.title = named ? core::shownFromServer(login->label) : !user.isEmpty() ? user : t.t("newLogin");
+    parts.title = c.title;
     if (compact) {
         QStringList bits;
-        if (named && !user.isEmpty()) bits << user;
-        bits << with;
+        if (c.named && !c.user.isEmpty()) bits << c.user;
+        bits << c.with;
         parts.subtitle = bits.join(QStringLiteral(" \u00b7 "));
-    } else if (named && !user.isEmpty()) {
-        parts.subtitle = user;
+    } else if (c.named && !c.user.isEmpty()) {
+        parts.subtitle = c.user;
         parts.monospaced = true;
     }
-    if (const auto badge = _view->vaultBadge(login->vaultId))
-        parts.badges.push_back(new hosts::CardBadge(*badge, Ws::shared));
+    if (c.badge) parts.badges.push_back(new hosts::CardBadge(*c.badge, Ws::shared));
     if (!compact) {
         auto *bottom = new QWidget;
         auto *row = new QHBoxLayout(bottom);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        const bool hasKey = bool(data.key(login->keyId));
-        row->addWidget(new IconSquare(hasKey ? kit::QvGlyph::key : kit::QvGlyph::lock, Ws::tertiary, 14, false));
-        row->addWidget(new TextBlock(with, Ws::caption.sized(12), Ws::tertiary, 1), 1);
-        row->addWidget(footerCount(uses, t.count("servers", uses)));
+        row->addWidget(new IconSquare(c.hasKey ? kit::QvGlyph::key : kit::QvGlyph::lock, Ws::tertiary, 14, false));
+        row->addWidget(new TextBlock(c.with, Ws::caption.sized(12), Ws::tertiary, 1), 1);
+        row->addWidget(footerCount(c.uses, t.count("servers", c.uses)));
         parts.bottomRow = bottom;
     }
     parts.compact = compact;
-    parts.key = QStringLiteral("loginrow-") + login->label;
+    parts.key = QStringLiteral("loginrow-") + c.label;
     QPointer<KeysPage> self(this);
-    if (writable)
+    if (c.writable)
         parts.onTap = [self, login] {
             if (self) self->openLogin(login);
         };
     auto *card = new hosts::VaultCard(parts);
     card->setObjectName(parts.key);
     card->setAccessibleName(parts.title);
-    if (!writable) {
+    if (!c.writable) {
         card->setLiftable(false);
         return card;
     }
@@ -400,20 +467,20 @@ QWidget *KeysPage::loginCard(const KeychainItem &item, bool compact)
                                   [self, login] {
                                       if (self) self->openLogin(login);
                                   },
-                                  QStringLiteral("login-swipe-edit-") + login->label});
-    if (data.hasSharedVaults())
+                                  QStringLiteral("login-swipe-edit-") + c.label});
+    if (c.sharedVaults)
         actions.push_back(SwipeAction{t.t("vault"), kit::AnyIcon::Source(moveIcon), Ws::actionNeutral,
                                       [self, title, login] {
                                           if (self) self->transfer(title, loginSelection(login), login->vaultId);
                                       },
-                                      QStringLiteral("login-swipe-vault-") + login->label});
+                                      QStringLiteral("login-swipe-vault-") + c.label});
     actions.push_back(SwipeAction{t.t("delete"), kit::QvGlyph::trash, Ws::actionDanger,
                                   [self, login] {
                                       if (self) self->removeLogin(login);
                                   },
-                                  QStringLiteral("login-swipe-delete-") + login->label});
+                                  QStringLiteral("login-swipe-delete-") + c.label});
     auto *swipe = new SwipeRow(card, std::move(actions));
-    swipe->setObjectName(QStringLiteral("login-swipe-") + login->label);
+    swipe->setObjectName(QStringLiteral("login-swipe-") + c.label);
     card->setAutoFillBackground(false);
     return swipe;
 }

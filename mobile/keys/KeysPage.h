@@ -17,6 +17,10 @@
 class QLineEdit;
 class QVBoxLayout;
 
+namespace mobile::hosts {
+class CardSections;
+}
+
 namespace app {
 class LockState;
 class OpenVault;
@@ -40,6 +44,18 @@ using PhoneKeysServices = app::Uses<app::OpenVault, app::LockState, app::ToolCon
 // tab calls is keysPage().
 QWidget *keysPage(PhoneKeysServices services);
 
+// The keys page of one open vault, for pages that hold the vault alone (the account's "Secure my
+// account" opens it): a part of the vault (app::vaultPart), made over the services the page reads.
+class VaultKeysPage final : public QObject {
+    Q_OBJECT
+public:
+    explicit VaultKeysPage(PhoneKeysServices services) : _services(services) { }
+    QWidget *page() const { return keysPage(_services); }
+
+private:
+    PhoneKeysServices _services;
+};
+
 // The seam of the phone keys pages that tests replace: the file choice of "Load from file" (a
 // path, or none when the user cancels; by default the system's file dialog).
 struct PhoneKeysHooks {
@@ -60,7 +76,7 @@ public:
 
     const QString &query() const { return _query; }
     QLineEdit *searchField() const { return _search; }
-    // Rebuilds now instead of at the next turn of the event loop.
+    // Follows the vault now instead of at the next turn of the event loop.
     void rebuildNow();
 
     QCoro::Task<void> add();
@@ -73,11 +89,19 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // What a card shows.
+    struct Card;
+    // What the page shows besides the cards.
+    enum class State { none, empty, noMatch, cards };
+
     void dataChanged();
     void scheduleRebuild();
-    void rebuild();
-    QWidget *keyCard(const ::keys::KeychainItem &item, bool compact);
-    QWidget *loginCard(const ::keys::KeychainItem &item, bool compact);
+    // Brings the cards to the vault, the search and the list choice: only the cards that differ change.
+    void refresh();
+    void showState(State state);
+    Card card(const ::keys::KeychainItem &item, bool compact) const;
+    QWidget *keyCard(const Card &card);
+    QWidget *loginCard(const Card &card);
     QCoro::Task<void> listOptions();
     QCoro::Task<void> removeKey(std::shared_ptr<vault::SshKey> key);
     QCoro::Task<void> removeLogin(std::shared_ptr<vault::Identity> login);
@@ -92,6 +116,9 @@ private:
     QLineEdit *_search = nullptr;
     QWidget *_searchRow = nullptr;
     QVBoxLayout *_body = nullptr;
+    hosts::CardSections *_cards = nullptr;
+    QWidget *_stateView = nullptr;
+    State _state = State::none;
     hosts::PageRebuilds _rebuilds;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

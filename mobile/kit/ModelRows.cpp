@@ -4,7 +4,9 @@
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/Ws.h"
 
+#include <QAbstractButton>
 #include <QEvent>
+#include <QGridLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -38,6 +40,48 @@ protected:
 private:
     const std::vector<QWidget *> &_rows;
     int _start;
+};
+
+// Tells once that a press held on a button ended: its release, or anything that ends a press
+// without one (the press is looked at again then).
+class PressEnd final : public QObject {
+public:
+    PressEnd(QAbstractButton *button, std::function<void()> then) : QObject(button), _then(std::move(then))
+    {
+        button->installEventFilter(this);
+        connect(button, &QAbstractButton::released, this, &PressEnd::fire);
+    }
+
+    void fire()
+    {
+        if (!_then) return;
+        const auto then = std::move(_then);
+        _then = nullptr;
+        deleteLater();
+        then();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::KeyRelease:
+        case QEvent::FocusOut:
+        case QEvent::Hide:
+        case QEvent::UngrabMouse:
+            fire();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> _then;
 };
 
 } // namespace
@@ -84,27 +128,108 @@ void ModelRows::drop(QWidget *widget)
     widget->deleteLater();
 }
 
-SwipeRow *ModelRows::heldRow(QWidget *widget)
+QObject *ModelRows::heldRow(QWidget *widget)
 {
     auto *swipe = qobject_cast<SwipeRow *>(widget);
     if (swipe && swipe->value() > 0) return swipe;
     for (SwipeRow *inner : widget->findChildren<SwipeRow *>())
         if (inner->value() > 0) return inner;
+    auto *button = qobject_cast<QAbstractButton *>(widget);
+    if (button && button->isDown()) return button;
+    for (QAbstractButton *inner : widget->findChildren<QAbstractButton *>())
+        if (inner->isDown()) return inner;
     return nullptr;
+}
+
+void ModelRows::onLetGo(QObject *held, std::function<void()> then)
+{
+    // The let-go comes from inside the row's own animation, tap or release: what follows waits for
+    // the next turn. A row deleted meanwhile lets go too.
+    auto once = std::make_shared<std::function<void()>>(std::move(then));
+    const auto release = [this, once] {
+        if (!*once) return;
+        QMetaObject::invokeMethod(this, std::exchange(*once, nullptr), Qt::QueuedConnection);
+    };
+    if (auto *swipe = qobject_cast<SwipeRow *>(held))
+        connect(swipe, &SwipeRow::shut, this, release, Qt::SingleShotConnection);
+    else if (auto *button = qobject_cast<QAbstractButton *>(held)) new PressEnd(button, release);
+    connect(held, &QObject::destroyed, this, release, Qt::SingleShotConnection);
 }
 
 bool ModelRows::waitForShut(std::function<void()> then)
 {
-    SwipeRow *held = nullptr;
+    QObject *held = nullptr;
     for (QWidget *widget : _widgets)
         if ((held = heldRow(widget))) break;
     if (!held) return false;
-    // The shut comes from inside the row's own animation or tap: what follows waits for the next
-    // turn. A row deleted meanwhile lets go too.
-    const auto release = [this, then] { QMetaObject::invokeMethod(this, then, Qt::QueuedConnection); };
-    connect(held, &SwipeRow::shut, this, release, Qt::SingleShotConnection);
-    connect(held, &QObject::destroyed, this, release, Qt::SingleShotConnection);
+    onLetGo(held, std::move(then));
     return true;
+}
+
+void ModelRows::setCards(bool tiles, int columns)
+{
+    columns = tiles ? std::max(1, columns) : 1;
+    if (_cards && tiles == _tiles && columns == _columns) return;
+    const bool first = !_cards;
+    _cards = true;
+    _tiles = tiles;
+    _columns = columns;
+    if (first) {
+        // Made before any row is held: the rows take their grid places at once.
+        delete layout();
+        auto *grid = new QGridLayout(this);
+        grid->setContentsMargins(16, 0, 16, 8);
+        _dividers->hide();
+    }
+    auto *grid = static_cast<QGridLayout *>(layout());
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(tiles ? 10 : 8);
+    for (int c = 0; c < std::max(grid->columnCount(), columns); ++c) grid->setColumnStretch(c, c < columns ? 1 : 0);
+    if (first) place();
+    else sync();
+}
+
+void ModelRows::place()
+{
+    if (!_cards) {
+        auto *column = static_cast<QVBoxLayout *>(layout());
+        for (int place = 0; place < int(_widgets.size()); ++place) {
+            QWidget *widget = _widgets[size_t(place)];
+            if (column->indexOf(widget) != place) {
+                column->removeWidget(widget);
+                column->insertWidget(place, widget);
+            }
+        }
+    } else {
+        auto *grid = static_cast<QGridLayout *>(layout());
+        bool placed = grid->count() == int(_widgets.size());
+        for (int i = 0; placed && i < grid->count(); ++i) {
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(i, &row, &column, &rows, &columns);
+            placed = grid->itemAt(i)->widget() == _widgets[size_t(i)] && row == i / _columns && column == i % _columns;
+        }
+        if (!placed) {
+            while (QLayoutItem *item = grid->takeAt(0)) delete item;
+            for (int i = 0; i < int(_widgets.size()); ++i)
+                grid->addWidget(_widgets[size_t(i)], i / _columns, i % _columns);
+        }
+    }
+    // The widgets stand among the children in their places too, as they would when made in order:
+    // a walk of the children meets the rows as they are shown.
+    QHash<QWidget *, int> places;
+    for (int place = 0; place < int(_widgets.size()); ++place) places.insert(_widgets[size_t(place)], place);
+    int last = -1;
+    bool ordered = true;
+    for (QObject *child : children()) {
+        const int place = places.value(qobject_cast<QWidget *>(child), -1);
+        if (place < 0) continue;
+        ordered = ordered && place > last;
+        last = place;
+    }
+    if (!ordered)
+        for (QWidget *widget : _widgets) widget->raise();
+    if (_placed)
+        for (int place = 0; place < int(_widgets.size()); ++place) _placed(_widgets[size_t(place)], place);
 }
 
 void ModelRows::sync()
@@ -132,15 +257,7 @@ void ModelRows::sync()
     const bool counted = widgets.size() != _widgets.size();
     _ids = std::move(ids);
     _widgets = std::move(widgets);
-    auto *column = static_cast<QVBoxLayout *>(layout());
-    for (int place = 0; place < int(_widgets.size()); ++place) {
-        QWidget *widget = _widgets[size_t(place)];
-        if (column->indexOf(widget) != place) {
-            column->removeWidget(widget);
-            column->insertWidget(place, widget);
-        }
-        if (_placed) _placed(widget, place);
-    }
+    place();
     _dividers->raise();
     _dividers->update();
     if (counted) Q_EMIT countChanged(count());
@@ -158,22 +275,14 @@ void ModelRows::renew(const QString &id)
         _waiting.remove(id);
         return;
     }
-    if (SwipeRow *held = heldRow(old)) {
+    if (QObject *held = heldRow(old)) {
         if (_waiting.value(id) == held) return;
         _waiting.insert(id, held);
-        connect(
-            held, &SwipeRow::shut, this,
-            [this, id] {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, id] {
-                        if (!_waiting.contains(id)) return;
-                        _waiting.remove(id);
-                        renew(id);
-                    },
-                    Qt::QueuedConnection);
-            },
-            Qt::SingleShotConnection);
+        onLetGo(held, [this, id] {
+            if (!_waiting.contains(id)) return;
+            _waiting.remove(id);
+            renew(id);
+        });
         return;
     }
     _waiting.remove(id);

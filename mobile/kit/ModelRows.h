@@ -16,12 +16,13 @@ namespace mobile {
 class SwipeRow;
 
 // A column of one widget per row of a RowsModel, with hairline dividers between them starting
-// `dividerStart` from the start (as in a Section, which it goes into as the only child). It follows
-// the model's row signals: rows that come get widgets made for them, rows that go lose theirs, and
-// a changed row is updated in place (setUpdate) or gets a new widget; every other row keeps its
-// widget. While a row is swiped open or moving, the rows stay where they are (none comes, goes or
-// moves, and that row is not made again) until it shuts, so a change never moves or takes a row
-// from under the finger; rows updated in place follow at once.
+// `dividerStart` from the start (as in a Section, which it goes into as the only child), or the
+// rows as cards (setCards): tiles in columns, or a column of cards. It follows the model's row
+// signals: rows that come get widgets made for them, rows that go lose theirs, and a changed row is
+// updated in place (setUpdate) or gets a new widget; every other row keeps its widget. While a row
+// is swiped open or moving, or a finger holds a press on one, the rows stay where they are (none
+// comes, goes or moves, and that row is not made again) until it lets go, so a change never moves
+// or takes a row from under the finger; rows updated in place follow at once.
 class ModelRows final : public QWidget {
     Q_OBJECT
 
@@ -37,6 +38,12 @@ public:
 
     ModelRows(kit::RowsModel &model, Make make, int dividerStart = 16, QWidget *parent = nullptr);
     void setUpdate(Update update) { _update = std::move(update); }
+
+    // Lays the rows out as cards within 16 at each side: tiles `columns` across, 10 apart, or a
+    // column of cards 8 apart; no dividers. Widgets stay; only their places change.
+    void setCards(bool tiles, int columns);
+    bool tiles() const { return _tiles; }
+    int columns() const { return _columns; }
 
     kit::RowsModel &model() const { return _model; }
     // The widget shown for the row, or null.
@@ -59,11 +66,16 @@ private:
     // open.
     void sync();
     void renew(const QString &id);
-    // Runs `then` on the next turn once the open row shuts; true while one is open.
+    // Runs `then` on the next turn once the held row lets go; true while one is held.
     bool waitForShut(std::function<void()> then);
     QWidget *make(int row);
     void drop(QWidget *widget);
-    static SwipeRow *heldRow(QWidget *widget);
+    // Puts the widgets in their places in the layout, in order.
+    void place();
+    // What holds the row under the finger: a swipe open or moving, or a press held down.
+    static QObject *heldRow(QWidget *widget);
+    // Calls `then` once, when `held` lets go or goes.
+    void onLetGo(QObject *held, std::function<void()> then);
 
     kit::RowsModel &_model;
     Make _make;
@@ -73,9 +85,12 @@ private:
     std::vector<QString> _ids;
     std::vector<QWidget *> _widgets;
     QWidget *_dividers = nullptr;
+    bool _cards = false;
+    bool _tiles = false;
+    int _columns = 1;
     bool _syncWaiting = false;
-    // Rows changed while swiped open: made again once they shut.
-    QHash<QString, QPointer<SwipeRow>> _waiting;
+    // Rows changed while held: made again once they let go.
+    QHash<QString, QPointer<QObject>> _waiting;
 };
 
 } // namespace mobile

@@ -2,6 +2,7 @@
 
 #include "app/recordings/service/RecordingService.h"
 #include "app/sessions/AppController.h"
+#include "app/sessions/VaultPart.h"
 #include "app/shell/JoinShell.h"
 #include "app/shell/SettingsWindow.h"
 #include "app/shell/ShellRail.h"
@@ -81,17 +82,21 @@ void joinPhone(app::HostContext host)
         QObject::connect(&files::PhoneDrops::instance(), &files::PhoneDrops::changed, &page,
                          [&page] { page.dropsChanged(); });
     };
+    app::addVaultPartMaker([](app::AppController &controller) {
+        app::vaultPart<shell::VaultSettingsPages>(controller.lifetime(),
+                                                  [&controller] { return new shell::VaultSettingsPages(controller); });
+    });
     accountpage::profileTabHooks().open = [](QWidget *context, app::OpenVault &vault, const appdata::ProfileRow &row) {
         using K = appdata::ProfileRow::Kind;
-        auto *controller = dynamic_cast<app::AppController *>(&vault);
+        auto *settings = app::findVaultPart<shell::VaultSettingsPages>(vault);
         PhoneNavigator *navigator = PhoneNavigator::of(context);
-        if (!controller || !navigator) return;
+        if (!settings || !navigator) return;
         if (row.kind == K::feedback) {
             if (shell::RailOpener *feedback = shell::railFeedback().get()) feedback->open(context, vault);
             return;
         }
         QWidget *page = row.kind == K::account ? new accountpage::AccountPage(vault, vault.language())
-                                               : shell::settingsPageOf(*controller, row, vault.language());
+                                               : settings->page(row, vault.language());
         if (!page)
             page = PhoneShell::unavailablePage(
                 appdata::NavSections::label(row, appdata::NavLayout::desktop, vault.language()), vault.language());

@@ -29,7 +29,6 @@
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneMarks.h"
 #include "mobile/kit/PhoneNavigator.h"
-#include "mobile/kit/SwipeHold.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/kit/Tile.h"
@@ -65,6 +64,24 @@ QString commandFirstLine(const QString &text)
 
 } // namespace
 
+struct CommandsPage::Card {
+    std::shared_ptr<vault::Snippet> snippet;
+    bool compact = false;
+    QString name;
+    // A folder's.
+    int count = 0;
+    // A command's.
+    QString label;
+    QString firstLine;
+    bool grouped = false;
+    bool writable = false;
+    bool sharedVaults = false;
+    int targets = 0;
+    std::optional<QString> folder;
+    std::optional<QString> badge;
+    bool operator==(const Card &) const = default;
+};
+
 std::optional<QString> commandFolder(const vault::Snippet &snippet)
 {
     if (!snippet.package) return std::nullopt;
@@ -79,7 +96,7 @@ QWidget *commandsPage(CommandServices services) { return new CommandsPage(servic
 CommandsPage::CommandsPage(CommandServices services, std::optional<QString> folder, QWidget *parent)
     : QWidget(parent), _services(services), _vault(services.get<app::OpenVault>()), _folder(std::move(folder)),
       _rebuilds(
-          this, [this]() -> QWidget * { return _page; }, [this] { rebuild(); })
+          this, [this]() -> QWidget * { return _page; }, [this] { refresh(); })
 {
     setObjectName(_folder ? QStringLiteral("package-") + *_folder + QStringLiteral("-page")
                           : QStringLiteral("commands-page"));
@@ -154,11 +171,22 @@ CommandsPage::CommandsPage(CommandServices services, std::optional<QString> fold
         frameColumn->addWidget(_page);
         outer->addWidget(frame);
     }
-    // A row swiped open stays while the data changes; the list follows once it shuts.
-    auto *hold = new SwipeHold(this, [this] { scheduleRebuild(); });
-    connect(&_vault.data(), &vault::AppData::updated, hold, &SwipeHold::request);
-    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, hold, &SwipeHold::request);
-    rebuild();
+    _scopeRow = new QWidget;
+    auto *scopeLine = new QHBoxLayout(_scopeRow);
+    scopeLine->setContentsMargins(16, 0, 16, 8);
+    scopeLine->addWidget(new vaults::VaultScopeButton(_vault));
+    scopeLine->addStretch(1);
+    _body->addWidget(_scopeRow);
+    _cards = new hosts::CardSections([this](const kit::RowsModel &cards, int row) {
+        const Card card = cards.value<Card>(row);
+        return card.snippet ? commandCard(card) : folderCard(card);
+    });
+    _body->addWidget(_cards);
+    _body->addStretch(1);
+    // The cards follow the vault one by one, so a card swiped open or held stays under the finger.
+    connect(&_vault.data(), &vault::AppData::updated, this, [this] { scheduleRebuild(); });
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, [this] { scheduleRebuild(); });
+    refresh();
 }
 
 CommandsPage::~CommandsPage() { *_alive = false; }
@@ -184,10 +212,9 @@ void CommandsPage::close()
     });
 }
 
-void CommandsPage::rebuild()
+void CommandsPage::refresh()
 {
     _rebuilds.starting();
-    hosts::clearRows(_body);
     const PhoneSnippetTexts t(_vault.language());
     const vault::AppData &data = _vault.data();
     const vault::ListChoice choice = vault::ListChoices::of(vault::ListKind::commands());
@@ -229,68 +256,79 @@ void CommandsPage::rebuild()
     });
 
     _searchRow->setVisible(!shown.empty());
-    QPointer<CommandsPage> self(this);
     if (shown.empty()) {
-        auto *empty = new EmptyView(
+        _cards->setSections({}, false, 1);
+        showState(State::empty);
+        return;
+    }
+    std::vector<hosts::CardSections::Part> parts;
+    const auto section = [&](const QString &id, const QString &title) -> hosts::CardSections::Part & {
+        return parts.emplace_back(hosts::CardSections::Part{
+            id, title, QStringLiteral("list-section-") + id, QStringLiteral("list-items-") + id, {}});
+    };
+    if (!_shownFolders.isEmpty()) {
+        auto &part = section(QStringLiteral("packages"), t.t("folders"));
+        for (const QString &name : _shownFolders) {
+            Card card;
+            card.compact = !choice.tiles();
+            card.name = name;
+            for (const auto &s : shown) card.count += commandFolder(*s) == name ? 1 : 0;
+            part.cards.push_back({QStringLiteral("folder:") + name, QVariant::fromValue(card)});
+        }
+    }
+    if (!_listed.empty()) {
+        auto &part = section(_folder ? QStringLiteral("commands-package-") + *_folder : QStringLiteral("commands"),
+                             folderSection ? t.t("commands") : QString());
+        for (const auto &s : _listed)
+            part.cards.push_back({s->id, QVariant::fromValue(commandShown(s, !choice.tiles(), grouped))});
+    }
+    _cards->setSections(std::move(parts), choice.tiles(), _rebuilds.columns());
+    showState(_shownFolders.isEmpty() && _listed.empty() ? State::noMatch : State::cards);
+}
+
+void CommandsPage::showState(State state)
+{
+    if (state == _state) return;
+    _state = state;
+    if (_stateView) {
+        _stateView->hide();
+        _stateView->deleteLater();
+        _stateView = nullptr;
+    }
+    _scopeRow->setVisible(state != State::empty);
+    _cards->setVisible(state == State::cards);
+    if (state == State::cards) return;
+    const PhoneSnippetTexts t(_vault.language());
+    QPointer<CommandsPage> self(this);
+    EmptyView *view = nullptr;
+    if (state == State::empty) {
+        view = new EmptyView(
             kit::QvGlyph::commands, t.t("emptyTitle"), t.t("emptyText"), t.t("newCommand"),
             [self] {
                 if (self) self->edit();
             },
             QStringLiteral("commands-empty-add"));
-        empty->setObjectName(QStringLiteral("commands-empty"));
-        _body->addSpacing(60);
-        _body->addWidget(empty);
-        _body->addStretch(1);
-        return;
+        view->setObjectName(QStringLiteral("commands-empty"));
+    } else {
+        view = new EmptyView(kit::QvGlyph::commands, t.t("noMatch"), QString());
+        view->setObjectName(QStringLiteral("commands-no-match"));
     }
-    auto *scopeRow = new QWidget;
-    auto *scopeLine = new QHBoxLayout(scopeRow);
-    scopeLine->setContentsMargins(16, 0, 16, 8);
-    scopeLine->addWidget(new vaults::VaultScopeButton(_vault));
-    scopeLine->addStretch(1);
-    _body->addWidget(scopeRow);
-    if (_shownFolders.isEmpty() && _listed.empty()) {
-        auto *none = new EmptyView(kit::QvGlyph::commands, t.t("noMatch"), QString());
-        none->setObjectName(QStringLiteral("commands-no-match"));
-        _body->addSpacing(60);
-        _body->addWidget(none);
-        _body->addStretch(1);
-        return;
-    }
-    const auto section = [&](const QString &id, const QString &title, const std::vector<QWidget *> &items) {
-        if (!title.isEmpty()) {
-            auto *header = new hosts::VaultSectionHeader(title, int(items.size()));
-            header->setObjectName(QStringLiteral("list-section-") + id);
-            _body->addWidget(header);
-        }
-        _body->addWidget(
-            hosts::cardGrid(items, choice.tiles(), _rebuilds.columns(), QStringLiteral("list-items-") + id));
-    };
-    if (!_shownFolders.isEmpty()) {
-        std::vector<QWidget *> cards;
-        for (const QString &name : _shownFolders) {
-            int count = 0;
-            for (const auto &s : shown) count += commandFolder(*s) == name ? 1 : 0;
-            cards.push_back(folderCard(name, count, !choice.tiles()));
-        }
-        section(QStringLiteral("packages"), t.t("folders"), cards);
-    }
-    if (!_listed.empty()) {
-        std::vector<QWidget *> cards;
-        for (const auto &s : _listed) cards.push_back(commandCard(s, !choice.tiles(), grouped));
-        section(_folder ? QStringLiteral("commands-package-") + *_folder : QStringLiteral("commands"),
-                folderSection ? t.t("commands") : QString(), cards);
-    }
-    _body->addStretch(1);
+    _stateView = new QWidget;
+    auto *column = new QVBoxLayout(_stateView);
+    column->setContentsMargins(0, 60, 0, 0);
+    column->addWidget(view);
+    _body->insertWidget(state == State::empty ? 0 : 1, _stateView);
 }
 
-QWidget *CommandsPage::folderCard(const QString &name, int count, bool compact)
+QWidget *CommandsPage::folderCard(const Card &c)
 {
     const PhoneSnippetTexts t(_vault.language());
+    const QString name = c.name;
+    const bool compact = c.compact;
     hosts::VaultCard::Parts parts;
     parts.icon = new hosts::CardIcon(kit::QvGlyph::group, compact);
     parts.title = core::shownFromServer(name);
-    parts.subtitle = t.commandCount(count);
+    parts.subtitle = t.commandCount(c.count);
     parts.compact = compact;
     if (compact) parts.trailingMark = new TileChevron;
     parts.key = QStringLiteral("package-tile-") + name;
@@ -310,34 +348,51 @@ void CommandsPage::openFolder(const QString &name)
     if (PhoneNavigator *navigator = PhoneNavigator::of(this)) navigator->push(new CommandsPage(_services, name));
 }
 
-QWidget *CommandsPage::commandCard(const std::shared_ptr<vault::Snippet> &snippet, bool compact, bool grouped)
+CommandsPage::Card CommandsPage::commandShown(const std::shared_ptr<vault::Snippet> &snippet, bool compact,
+                                              bool grouped) const
 {
-    vault::AppData &data = _vault.data();
+    const vault::AppData &data = _vault.data();
+    Card card;
+    card.snippet = snippet;
+    card.compact = compact;
+    card.name = core::shownFromServer(commandName(*snippet));
+    card.label = snippet->label;
+    if (!snippet->label.isEmpty()) card.firstLine = core::shownFromServer(commandFirstLine(snippet->script.trimmed()));
+    card.grouped = grouped;
+    card.writable = data.canWriteIn(snippet->vaultId);
+    card.sharedVaults = data.hasSharedVaults();
+    card.targets = int(data.snippetTargets(*snippet).size());
+    card.folder = commandFolder(*snippet);
+    card.badge = hosts::ServersLayout::vaultBadge(data, snippet->vaultId, hosts::ServersTexts(_vault.language()));
+    return card;
+}
+
+QWidget *CommandsPage::commandCard(const Card &c)
+{
+    const std::shared_ptr<vault::Snippet> snippet = c.snippet;
     const PhoneSnippetTexts t(_vault.language());
     const l10n::P4 p4(_vault.language());
-    const bool writable = data.canWriteIn(snippet->vaultId);
-    const int targets = int(data.snippetTargets(*snippet).size());
-    const auto folder = commandFolder(*snippet);
-    const QString name = core::shownFromServer(commandName(*snippet));
+    const bool compact = c.compact, grouped = c.grouped, writable = c.writable;
+    const int targets = c.targets;
+    const auto &folder = c.folder;
+    const QString name = c.name;
 
     hosts::VaultCard::Parts parts;
     parts.icon = new hosts::CardIcon(kit::QvGlyph::commands, compact);
     parts.title = name;
-    if (!snippet->label.isEmpty()) {
-        parts.subtitle = core::shownFromServer(commandFirstLine(snippet->script.trimmed()));
+    if (!c.label.isEmpty()) {
+        parts.subtitle = c.firstLine;
         parts.monospaced = true;
     }
     if (compact && targets > 0)
         parts.badges.push_back(new hosts::CardBadge(p4.targetsShort(QString::number(targets)), Ws::slate));
-    if (const auto badge = hosts::ServersLayout::vaultBadge(data, snippet->vaultId,
-                                                            hosts::ServersTexts(_vault.language())))
-        parts.badges.push_back(new hosts::CardBadge(*badge, Ws::shared));
+    if (c.badge) parts.badges.push_back(new hosts::CardBadge(*c.badge, Ws::shared));
     if (!compact && (targets > 0 || (!grouped && folder))) {
         QStringList bits;
         if (!grouped && folder) bits << core::shownFromServer(*folder);
         if (targets > 0) bits << p4.targetsShort(QString::number(targets));
         auto *bottom = new QWidget;
-        bottom->setObjectName(QStringLiteral("command-footer-") + snippet->label);
+        bottom->setObjectName(QStringLiteral("command-footer-") + c.label);
         auto *row = new QHBoxLayout(bottom);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
@@ -349,7 +404,7 @@ QWidget *CommandsPage::commandCard(const std::shared_ptr<vault::Snippet> &snippe
         parts.bottomRow = bottom;
     }
     parts.compact = compact;
-    parts.key = QStringLiteral("command-") + snippet->label;
+    parts.key = QStringLiteral("command-") + c.label;
     QPointer<CommandsPage> self(this);
     if (writable)
         parts.onTap = [self, snippet] {
@@ -367,28 +422,28 @@ QWidget *CommandsPage::commandCard(const std::shared_ptr<vault::Snippet> &snippe
                                       [self, snippet] {
                                           if (self) self->run(snippet);
                                       },
-                                      QStringLiteral("command-swipe-run-") + snippet->label});
+                                      QStringLiteral("command-swipe-run-") + c.label});
     if (writable) {
         actions.push_back(SwipeAction{t.t("edit"), kit::AnyIcon::Source(pencilGlyph), Ws::actionNeutral,
                                       [self, snippet] {
                                           if (self) self->edit(snippet);
                                       },
-                                      QStringLiteral("command-swipe-edit-") + snippet->label});
-        if (data.hasSharedVaults())
+                                      QStringLiteral("command-swipe-edit-") + c.label});
+        if (c.sharedVaults)
             actions.push_back(SwipeAction{t.t("vault"), kit::AnyIcon::Source(moveGlyph), Ws::actionNeutral,
                                           [self, name, snippet] {
                                               if (self) self->transfer(name, snippet);
                                           },
-                                          QStringLiteral("command-swipe-vault-") + snippet->label});
+                                          QStringLiteral("command-swipe-vault-") + c.label});
         actions.push_back(SwipeAction{t.t("delete"), kit::QvGlyph::trash, Ws::actionDanger,
                                       [self, snippet] {
                                           if (self) self->remove(snippet);
                                       },
-                                      QStringLiteral("command-swipe-delete-") + snippet->label});
+                                      QStringLiteral("command-swipe-delete-") + c.label});
     }
     if (actions.empty()) return card;
     auto *swipe = new SwipeRow(card, std::move(actions));
-    swipe->setObjectName(QStringLiteral("command-swipe-") + snippet->label);
+    swipe->setObjectName(QStringLiteral("command-swipe-") + c.label);
     card->setAutoFillBackground(false);
     return swipe;
 }

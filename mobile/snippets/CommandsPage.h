@@ -34,6 +34,9 @@ class Snippet;
 namespace mobile {
 class LargePage;
 }
+namespace mobile::hosts {
+class CardSections;
+}
 
 namespace mobile::snippets {
 
@@ -59,7 +62,8 @@ public:
     const std::optional<QString> &folder() const { return _folder; }
     const QString &query() const { return _query; }
     QLineEdit *searchField() const { return _search; }
-    void rebuildNow() { rebuild(); }
+    // Follows the vault now instead of at the next turn of the event loop.
+    void rebuildNow() { refresh(); }
 
     // The commands listed now, in their order, and the folders shown.
     const std::vector<std::shared_ptr<vault::Snippet>> &listed() const { return _listed; }
@@ -75,11 +79,19 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // What a card shows: a command's, or a folder's (no snippet).
+    struct Card;
+    // What the page shows besides the cards.
+    enum class State { none, empty, noMatch, cards };
+
     void scheduleRebuild();
-    void rebuild();
+    // Brings the cards to the vault, the search and the list choice: only the cards that differ change.
+    void refresh();
+    void showState(State state);
     void close();
-    QWidget *commandCard(const std::shared_ptr<vault::Snippet> &snippet, bool compact, bool grouped);
-    QWidget *folderCard(const QString &name, int count, bool compact);
+    Card commandShown(const std::shared_ptr<vault::Snippet> &snippet, bool compact, bool grouped) const;
+    QWidget *commandCard(const Card &card);
+    QWidget *folderCard(const Card &card);
     QCoro::Task<void> listOptions();
     void transfer(const QString &title, const std::shared_ptr<vault::Snippet> &snippet);
 
@@ -91,6 +103,10 @@ private:
     QLineEdit *_search = nullptr;
     QWidget *_searchRow = nullptr;
     QVBoxLayout *_body = nullptr;
+    QWidget *_scopeRow = nullptr;
+    hosts::CardSections *_cards = nullptr;
+    QWidget *_stateView = nullptr;
+    State _state = State::none;
     std::vector<std::shared_ptr<vault::Snippet>> _listed;
     QStringList _shownFolders;
     bool _closing = false;

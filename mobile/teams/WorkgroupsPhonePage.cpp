@@ -27,7 +27,6 @@
 #include "mobile/kit/PhoneMarks.h"
 #include "mobile/kit/PhoneToast.h"
 #include "mobile/kit/SheetBar.h"
-#include "mobile/kit/SwipeHold.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextAlert.h"
 #include "mobile/kit/TextBlock.h"
@@ -373,6 +372,21 @@ bool offersSavingPhone(WorkgroupService &service, const app::TerminalTab &tab)
     return !open->saved || open->touched;
 }
 
+struct WorkgroupsPhonePage::Card {
+    std::shared_ptr<vault::Workgroup> workgroup;
+    bool compact = false;
+    QString label;
+    QString shownLabel;
+    QString servers;
+    QString detail;
+    bool live = false;
+    bool production = false;
+    // Whether there is a first tab, and its pane boxes as drawn from its layout.
+    bool hasLayout = false;
+    std::vector<QRectF> layout;
+    bool operator==(const Card &) const = default;
+};
+
 WorkgroupsPhonePage::WorkgroupsPhonePage(Services services, WorkgroupService &service, QWidget *parent)
     : QWidget(parent), _services(services), _service(&service)
 {
@@ -405,12 +419,16 @@ WorkgroupsPhonePage::WorkgroupsPhonePage(Services services, WorkgroupService &se
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(_page);
-    // A row swiped open stays while the data changes; the list follows once it shuts.
-    auto *hold = new SwipeHold(this, [this] { scheduleRebuild(); });
-    connect(&service.data(), &vault::AppData::updated, hold, &SwipeHold::request);
-    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, hold, &SwipeHold::request);
-    connect(&service, &WorkgroupService::changed, hold, &SwipeHold::request);
-    rebuild();
+    _cards = new hosts::CardSections(
+        [this](const kit::RowsModel &cards, int row) { return card(cards.value<Card>(row)); });
+    _body->addWidget(_cards);
+    _body->addStretch(1);
+    // The cards follow the vault and the open workgroups one by one, so a card swiped open or held
+    // stays under the finger.
+    connect(&service.data(), &vault::AppData::updated, this, [this] { scheduleRebuild(); });
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, [this] { scheduleRebuild(); });
+    connect(&service, &WorkgroupService::changed, this, [this] { scheduleRebuild(); });
+    refresh();
 }
 
 WorkgroupsPhonePage::~WorkgroupsPhonePage() = default;
@@ -427,7 +445,7 @@ void WorkgroupsPhonePage::scheduleRebuild()
     _scheduled = true;
     QPointer<WorkgroupsPhonePage> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self && self->_scheduled) self->rebuild();
+        if (self && self->_scheduled) self->refresh();
     });
 }
 
@@ -438,31 +456,14 @@ void WorkgroupsPhonePage::resizeEvent(QResizeEvent *event)
     if (columns != _columns) scheduleRebuild();
 }
 
-void WorkgroupsPhonePage::rebuild()
+void WorkgroupsPhonePage::refresh()
 {
     _scheduled = false;
     if (!_service) return;
     _columns = hosts::tileColumns(_page && _page->width() > 0 ? _page->width() : 390);
-    hosts::clearRows(_body);
-    const WorkgroupTexts t(_service->language());
-    const l10n::PhT ph(_service->language());
     const vault::AppData &data = _service->data();
     const auto all = data.workgroups;
     _searchRow->setVisible(!all.empty());
-    QPointer<WorkgroupsPhonePage> self(this);
-    if (all.empty()) {
-        auto *empty = new EmptyView(
-            kit::QvGlyph::group, t.t("emptyTitle"), ph.noWorkgroupsText(), ph.newWorkgroup(),
-            [self] {
-                if (self) self->newWorkgroup();
-            },
-            QStringLiteral("workgroups-empty-new"));
-        empty->setObjectName(QStringLiteral("workgroups-empty"));
-        _body->addSpacing(60);
-        _body->addWidget(empty);
-        _body->addStretch(1);
-        return;
-    }
     const QHash<QString, QString> titles = ::teams::hostTitles(data);
     std::vector<std::shared_ptr<vault::Workgroup>> matching;
     for (const auto &workgroup : all) {
@@ -471,57 +472,103 @@ void WorkgroupsPhonePage::rebuild()
             if (titles.contains(id)) joined << titles.value(id);
         if (::vaults::listMatches(_query, joined)) matching.push_back(workgroup);
     }
-    if (matching.empty()) {
-        auto *none = new EmptyView(kit::QvGlyph::group, t.t("nothingMatches"), QString());
-        none->setObjectName(QStringLiteral("workgroups-no-match"));
-        _body->addSpacing(60);
-        _body->addWidget(none);
-        _body->addStretch(1);
-        return;
-    }
     const vault::ListChoice choice = vault::ListChoices::of(vault::ListKind::workgroups());
     vault::ItemFacts<std::shared_ptr<vault::Workgroup>> facts;
     facts.name = [](const std::shared_ptr<vault::Workgroup> &w) { return w->label; };
     const auto sections = vault::VaultView::arrange(matching, facts, choice.sort, vault::ItemGroupBy::none);
-    std::vector<QWidget *> cards;
+    hosts::CardSections::Part part{
+        QStringLiteral("workgroups"), QString(), QString(), QStringLiteral("list-items-workgroups"), {}};
     for (const auto &section : sections)
-        for (const auto &workgroup : section.items) cards.push_back(card(workgroup, !choice.tiles()));
-    _body->addWidget(hosts::cardGrid(cards, choice.tiles(), _columns, QStringLiteral("list-items-workgroups")));
-    _body->addStretch(1);
+        for (const auto &workgroup : section.items)
+            part.cards.push_back({workgroup->id, QVariant::fromValue(shownCard(workgroup, !choice.tiles()))});
+    std::vector<hosts::CardSections::Part> parts;
+    if (!part.cards.empty()) parts.push_back(std::move(part));
+    _cards->setSections(std::move(parts), choice.tiles(), _columns);
+    showState(all.empty() ? State::empty : matching.empty() ? State::noMatch : State::cards);
 }
 
-QWidget *WorkgroupsPhonePage::card(const std::shared_ptr<vault::Workgroup> &workgroup, bool compact)
+void WorkgroupsPhonePage::showState(State state)
+{
+    if (state == _state) return;
+    _state = state;
+    if (_stateView) {
+        _stateView->hide();
+        _stateView->deleteLater();
+        _stateView = nullptr;
+    }
+    _cards->setVisible(state == State::cards);
+    if (state == State::cards) return;
+    const WorkgroupTexts t(_service->language());
+    const l10n::PhT ph(_service->language());
+    QPointer<WorkgroupsPhonePage> self(this);
+    EmptyView *view = nullptr;
+    if (state == State::empty) {
+        view = new EmptyView(
+            kit::QvGlyph::group, t.t("emptyTitle"), ph.noWorkgroupsText(), ph.newWorkgroup(),
+            [self] {
+                if (self) self->newWorkgroup();
+            },
+            QStringLiteral("workgroups-empty-new"));
+        view->setObjectName(QStringLiteral("workgroups-empty"));
+    } else {
+        view = new EmptyView(kit::QvGlyph::group, t.t("nothingMatches"), QString());
+        view->setObjectName(QStringLiteral("workgroups-no-match"));
+    }
+    _stateView = new QWidget;
+    auto *column = new QVBoxLayout(_stateView);
+    column->setContentsMargins(0, 60, 0, 0);
+    column->addWidget(view);
+    _body->insertWidget(0, _stateView);
+}
+
+WorkgroupsPhonePage::Card WorkgroupsPhonePage::shownCard(const std::shared_ptr<vault::Workgroup> &workgroup,
+                                                         bool compact) const
 {
     const WorkgroupTexts t(_service->language());
-    const vault::AppData &data = _service->data();
-    const vault::WorkgroupCheck check = data.checkWorkgroup(*workgroup);
-    const QString servers = ::teams::serversLine(check, t);
-    const QString detail = ::teams::panesLine(*workgroup, t);
+    const vault::WorkgroupCheck check = _service->data().checkWorkgroup(*workgroup);
     const WorkgroupService::Open open = _service->openOf(*workgroup);
-    const bool live = open && !open->liveTabs().empty();
-    const QString label = shown(workgroup->label);
+    Card card;
+    card.workgroup = workgroup;
+    card.compact = compact;
+    card.label = workgroup->label;
+    card.shownLabel = shown(workgroup->label);
+    card.servers = ::teams::serversLine(check, t);
+    card.detail = ::teams::panesLine(*workgroup, t);
+    card.live = open && !open->liveTabs().empty();
+    card.production = !check.production.empty();
+    card.hasLayout = !workgroup->windows.empty() && !workgroup->windows.front().tabs.empty();
+    if (card.hasLayout)
+        card.layout = LayoutGlyph::boxes(workgroup->windows.front().tabs.front().layout, QRectF(0, 0, 20, 14));
+    return card;
+}
+
+QWidget *WorkgroupsPhonePage::card(const Card &c)
+{
+    const std::shared_ptr<vault::Workgroup> workgroup = c.workgroup;
+    const WorkgroupTexts t(_service->language());
+    const bool compact = c.compact, live = c.live;
+    const QString &servers = c.servers, &detail = c.detail, &label = c.shownLabel;
     QPointer<WorkgroupsPhonePage> self(this);
 
     auto *icon = new vaults::CardIcon(kit::QvGlyph::group, compact);
     if (live) {
         icon->setLink(Ws::success);
-        icon->setObjectName(QStringLiteral("workgroup-live-") + workgroup->label);
+        icon->setObjectName(QStringLiteral("workgroup-live-") + c.label);
     }
     vaults::VaultCard::Parts parts;
     parts.icon = icon;
     parts.title = label;
     if (compact) {
         parts.subtitle = servers + QStringLiteral(" \u00b7 ") + detail;
-        if (!live && !check.production.empty())
-            parts.badges.push_back(new vaults::CardBadge(t.t("production"), Ws::danger));
+        if (!live && c.production) parts.badges.push_back(new vaults::CardBadge(t.t("production"), Ws::danger));
     } else {
         parts.subtitle = servers;
         auto *bottom = new QWidget;
-        bottom->setObjectName(QStringLiteral("workgroup-detail-") + workgroup->label);
+        bottom->setObjectName(QStringLiteral("workgroup-detail-") + c.label);
         auto *row = new QHBoxLayout(bottom);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        if (!workgroup->windows.empty() && !workgroup->windows.front().tabs.empty()) {
+        if (c.hasLayout) {
             auto *glyph = new LayoutGlyph(workgroup->windows.front().tabs.front().layout, Ws::secondary);
             glyph->setFixedSize(20, 14);
             row->addWidget(glyph, 0, Qt::AlignVCenter);
@@ -530,7 +577,7 @@ QWidget *WorkgroupsPhonePage::card(const std::shared_ptr<vault::Workgroup> &work
         parts.bottomRow = bottom;
     }
     parts.compact = compact;
-    parts.key = QStringLiteral("workgroup-open-") + workgroup->label;
+    parts.key = QStringLiteral("workgroup-open-") + c.label;
     Services services = _services;
     parts.onTap = [self, services, workgroup] {
         if (self && self->_service) openWorkgroupPhone(self, services, *self->_service, workgroup);
@@ -549,9 +596,9 @@ QWidget *WorkgroupsPhonePage::card(const std::shared_ptr<vault::Workgroup> &work
                                   [self, workgroup] {
                                       if (self) self->remove(workgroup);
                                   },
-                                  QStringLiteral("workgroup-swipe-remove-") + workgroup->label});
+                                  QStringLiteral("workgroup-swipe-remove-") + c.label});
     auto *swipe = new SwipeRow(card, std::move(actions));
-    swipe->setObjectName(QStringLiteral("workgroup-swipe-") + workgroup->label);
+    swipe->setObjectName(QStringLiteral("workgroup-swipe-") + c.label);
     card->setAutoFillBackground(false);
     return swipe;
 }

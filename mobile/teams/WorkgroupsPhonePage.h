@@ -33,6 +33,9 @@ class Workgroup;
 namespace mobile {
 class LargePage;
 }
+namespace mobile::hosts {
+class CardSections;
+}
 
 namespace mobile::teams {
 
@@ -55,15 +58,27 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void rebuild();
+    // What a card shows.
+    struct Card;
+    // What the page shows besides the cards.
+    enum class State { none, empty, noMatch, cards };
+
+    // Brings the cards to the vault, the open workgroups and the search: only the cards that
+    // differ change.
+    void refresh();
     void scheduleRebuild();
-    QWidget *card(const std::shared_ptr<vault::Workgroup> &workgroup, bool compact);
+    void showState(State state);
+    Card shownCard(const std::shared_ptr<vault::Workgroup> &workgroup, bool compact) const;
+    QWidget *card(const Card &card);
     QCoro::Task<void> listOptions();
 
     Services _services;
     QPointer<::teams::WorkgroupService> _service;
     QString _query;
     QVBoxLayout *_body = nullptr;
+    hosts::CardSections *_cards = nullptr;
+    QWidget *_stateView = nullptr;
+    State _state = State::none;
     LargePage *_page = nullptr;
     QWidget *_searchRow = nullptr;
     bool _scheduled = false;

@@ -18,21 +18,18 @@ term::KeyboardForm keyboardFormHere()
 
 void joinKeyboardSettings()
 {
-    auto &settings = shell::settingsServices();
-    settings.otherPage = [earlier = settings.otherPage](app::OpenVault &vault,
-                                                        const appdata::ProfileRow &row) -> QWidget * {
-        if (row.kind != appdata::ProfileRow::Kind::group || row.group != appdata::SettingsGroup::keyboard)
-            return earlier ? earlier(vault, row) : nullptr;
-        term::KeyboardSettingsPage::Services services;
-        services.data = &vault.data();
-        if (auto *look = dynamic_cast<app::TerminalLook *>(&vault)) {
-            QPointer<QObject> alive(&vault.lifetime());
-            services.applyKeyboard = [alive, look] {
-                if (alive) look->applyKeyboardSettings();
-            };
-        }
-        return new term::KeyboardSettingsPage(keyboardFormHere(), std::move(services), shell::settingsLanguage());
-    };
+    shell::addSettingsPage({appdata::ProfileRow::Kind::group, appdata::SettingsGroup::keyboard},
+                           [](shell::SettingsVault vault) -> QWidget * {
+                               auto &open = vault.get<app::OpenVault>();
+                               term::KeyboardSettingsPage::Services services;
+                               services.data = &open.data();
+                               QPointer<QObject> alive(&open.lifetime());
+                               services.applyKeyboard = [alive, look = &vault.get<app::TerminalLook>()] {
+                                   if (alive) look->applyKeyboardSettings();
+                               };
+                               return new term::KeyboardSettingsPage(keyboardFormHere(), std::move(services),
+                                                                     shell::settingsLanguage());
+                           });
 }
 
 } // namespace mobile

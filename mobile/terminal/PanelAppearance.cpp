@@ -2,7 +2,7 @@
 
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/TerminalLook.h"
-#include "app/themes/MyThemes.h"
+#include "app/themes/service/MyThemes.h"
 #include "app/workspace/AppearancePage.h"
 #include "app/workspace/PanelTexts.h"
 #include "app/workspace/PanelViews.h"

@@ -25,7 +25,6 @@
 #include "mobile/kit/LargePage.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneMarks.h"
-#include "mobile/kit/SwipeHold.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/snippets/PhoneSnippetTexts.h"
@@ -158,10 +157,25 @@ QString TunnelsPage::route(const vault::PortRule &rule, std::optional<int> bound
     return QString();
 }
 
+struct TunnelsPage::Card {
+    std::shared_ptr<vault::PortRule> rule;
+    bool compact = false;
+    bool dark = false;
+    QString label;
+    QString name;
+    QString kindName;
+    QString route;
+    QString server;
+    bool active = false;
+    bool starting = false;
+    std::optional<QString> error;
+    bool operator==(const Card &) const = default;
+};
+
 TunnelsPage::TunnelsPage(TunnelServices services, ::snippets::TunnelManager *manager, QWidget *parent)
     : QWidget(parent), _services(services), _vault(services.get<app::OpenVault>()), _manager(manager),
       _rebuilds(
-          this, [this]() -> QWidget * { return _page; }, [this] { rebuild(); })
+          this, [this]() -> QWidget * { return _page; }, [this] { refresh(); })
 {
     setObjectName(QStringLiteral("tunnels-page"));
     const PhoneSnippetTexts t(_vault.language());
@@ -195,12 +209,29 @@ TunnelsPage::TunnelsPage(TunnelServices services, ::snippets::TunnelManager *man
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(_page);
-    // A row swiped open stays while the data changes; the list follows once it shuts.
-    auto *hold = new SwipeHold(this, [this] { scheduleRebuild(); });
-    connect(&_vault.data(), &vault::AppData::updated, hold, &SwipeHold::request);
-    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, hold, &SwipeHold::request);
-    if (_manager) connect(_manager, &app::VaultTunnels::changed, hold, &SwipeHold::request);
-    rebuild();
+    _scopeRow = new QWidget;
+    auto *scopeLine = new QHBoxLayout(_scopeRow);
+    scopeLine->setContentsMargins(16, 0, 16, 8);
+    scopeLine->addWidget(new vaults::VaultScopeButton(_vault));
+    scopeLine->addStretch(1);
+    _body->addWidget(_scopeRow);
+    _cards = new hosts::CardSections(
+        [this](const kit::RowsModel &cards, int row) { return card(cards.value<Card>(row)); });
+    _body->addWidget(_cards);
+    auto *note = new TextBlock(t.t("keepOpen"), Ws::footnote, Ws::secondary, 3);
+    note->setObjectName(QStringLiteral("tunnels-footnote"));
+    _noteRow = new QWidget;
+    auto *noteLine = new QHBoxLayout(_noteRow);
+    noteLine->setContentsMargins(32, 8, 32, 0);
+    noteLine->addWidget(note);
+    _body->addWidget(_noteRow);
+    _body->addStretch(1);
+    // The cards follow the vault and the tunnels one by one, so a card swiped open or held stays
+    // under the finger.
+    connect(&_vault.data(), &vault::AppData::updated, this, [this] { scheduleRebuild(); });
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, [this] { scheduleRebuild(); });
+    if (_manager) connect(_manager, &app::VaultTunnels::changed, this, [this] { scheduleRebuild(); });
+    refresh();
 }
 
 TunnelsPage::~TunnelsPage() { *_alive = false; }
@@ -224,10 +255,9 @@ QString TunnelsPage::serverOf(const vault::PortRule &rule) const
     return host ? host->title(_vault.language()) : PhoneSnippetTexts(_vault.language()).t("noServer");
 }
 
-void TunnelsPage::rebuild()
+void TunnelsPage::refresh()
 {
     _rebuilds.starting();
-    hosts::clearRows(_body);
     const PhoneSnippetTexts t(_vault.language());
     const vault::AppData &data = _vault.data();
     const vault::ListChoice choice = vault::ListChoices::of(vault::ListKind::tunnels());
@@ -253,34 +283,12 @@ void TunnelsPage::rebuild()
     _searchRow->setVisible(!rules.empty());
     _listed.clear();
     _titles.clear();
-    QPointer<TunnelsPage> self(this);
     if (rules.empty()) {
-        auto *empty = new EmptyView(
-            kit::QvGlyph::tunnel, t.t("tunnelsEmptyTitle"), t.t("tunnelsEmptyText"), t.t("newTunnel"),
-            [self] {
-                if (self) self->newTunnel();
-            },
-            QStringLiteral("tunnels-empty-add"));
-        empty->setObjectName(QStringLiteral("tunnels-empty"));
-        _body->addSpacing(60);
-        _body->addWidget(empty);
-        _body->addStretch(1);
+        _cards->setSections({}, false, 1);
+        showState(State::empty);
         return;
     }
-    auto *scopeRow = new QWidget;
-    auto *scopeLine = new QHBoxLayout(scopeRow);
-    scopeLine->setContentsMargins(16, 0, 16, 8);
-    scopeLine->addWidget(new vaults::VaultScopeButton(_vault));
-    scopeLine->addStretch(1);
-    _body->addWidget(scopeRow);
-    if (matching.empty()) {
-        auto *none = new EmptyView(kit::QvGlyph::tunnel, t.t("noMatch"), QString());
-        none->setObjectName(QStringLiteral("tunnels-no-match"));
-        _body->addSpacing(60);
-        _body->addWidget(none);
-        _body->addStretch(1);
-        return;
-    }
+    std::vector<hosts::CardSections::Part> parts;
     for (const auto &section : sections) {
         const QString id = QStringLiteral("tunnels-") + section.key.value_or(QString());
         QString title;
@@ -288,67 +296,106 @@ void TunnelsPage::rebuild()
             title = phoneKindName(_vault.language(), vault::ForwardKind(section.key->toInt()));
         else if (choice.groupBy == vault::ItemGroupBy::server)
             title = section.key ? core::shownFromServer(*section.key) : t.t("noServer");
-        std::vector<QWidget *> cards;
+        hosts::CardSections::Part part{
+            id, title, QStringLiteral("list-section-") + id, QStringLiteral("list-items-") + id, {}};
         for (const auto &rule : section.items) {
-            cards.push_back(card(rule, !choice.tiles()));
+            part.cards.push_back({rule->id, QVariant::fromValue(shown(rule, !choice.tiles()))});
             _listed.push_back(rule);
         }
-        if (!title.isEmpty()) {
-            _titles << title;
-            auto *header = new hosts::VaultSectionHeader(title, int(cards.size()));
-            header->setObjectName(QStringLiteral("list-section-") + id);
-            _body->addWidget(header);
-        }
-        _body->addWidget(
-            hosts::cardGrid(cards, choice.tiles(), _rebuilds.columns(), QStringLiteral("list-items-") + id));
+        if (!title.isEmpty()) _titles << title;
+        parts.push_back(std::move(part));
     }
-    auto *note = new TextBlock(t.t("keepOpen"), Ws::footnote, Ws::secondary, 3);
-    note->setObjectName(QStringLiteral("tunnels-footnote"));
-    auto *noteRow = new QWidget;
-    auto *noteLine = new QHBoxLayout(noteRow);
-    noteLine->setContentsMargins(32, 8, 32, 0);
-    noteLine->addWidget(note);
-    _body->addWidget(noteRow);
-    _body->addStretch(1);
+    _cards->setSections(std::move(parts), choice.tiles(), _rebuilds.columns());
+    showState(matching.empty() ? State::noMatch : State::cards);
 }
 
-QWidget *TunnelsPage::card(const std::shared_ptr<vault::PortRule> &rule, bool compact)
+void TunnelsPage::showState(State state)
 {
+    if (state == _state) return;
+    _state = state;
+    if (_stateView) {
+        _stateView->hide();
+        _stateView->deleteLater();
+        _stateView = nullptr;
+    }
+    _scopeRow->setVisible(state != State::empty);
+    _cards->setVisible(state == State::cards);
+    _noteRow->setVisible(state == State::cards);
+    if (state == State::cards) return;
     const PhoneSnippetTexts t(_vault.language());
+    QPointer<TunnelsPage> self(this);
+    EmptyView *view = nullptr;
+    if (state == State::empty) {
+        view = new EmptyView(
+            kit::QvGlyph::tunnel, t.t("tunnelsEmptyTitle"), t.t("tunnelsEmptyText"), t.t("newTunnel"),
+            [self] {
+                if (self) self->newTunnel();
+            },
+            QStringLiteral("tunnels-empty-add"));
+        view->setObjectName(QStringLiteral("tunnels-empty"));
+    } else {
+        view = new EmptyView(kit::QvGlyph::tunnel, t.t("noMatch"), QString());
+        view->setObjectName(QStringLiteral("tunnels-no-match"));
+    }
+    _stateView = new QWidget;
+    auto *column = new QVBoxLayout(_stateView);
+    column->setContentsMargins(0, 60, 0, 0);
+    column->addWidget(view);
+    _body->insertWidget(state == State::empty ? 0 : 1, _stateView);
+}
+
+TunnelsPage::Card TunnelsPage::shown(const std::shared_ptr<vault::PortRule> &rule, bool compact) const
+{
     const ::snippets::TunnelState *state = _manager ? &_manager->stateOf(rule->id) : nullptr;
-    const bool active = state && state->active;
-    const bool starting = state && state->starting;
-    const QString name = core::shownFromServer(nameOf(*rule));
-    const QString kindName = phoneKindName(_vault.language(), rule->kind);
+    Card card;
+    card.rule = rule;
+    card.compact = compact;
+    card.dark = Ws::isDark(this);
+    card.label = rule->label;
+    card.name = core::shownFromServer(nameOf(*rule));
+    card.kindName = phoneKindName(_vault.language(), rule->kind);
+    card.active = state && state->active;
+    card.starting = state && state->starting;
+    card.route = core::shownFromServer(route(*rule, card.active && state->port ? state->port : std::nullopt));
+    card.server = core::shownFromServer(serverOf(*rule));
+    if (state && state->error) card.error = core::shownFromServer(*state->error);
+    return card;
+}
+
+QWidget *TunnelsPage::card(const Card &c)
+{
+    const std::shared_ptr<vault::PortRule> rule = c.rule;
+    const PhoneSnippetTexts t(_vault.language());
+    const bool compact = c.compact, active = c.active;
+    const QString &name = c.name;
     QPointer<TunnelsPage> self(this);
 
     hosts::VaultCard::Parts parts;
-    parts.icon = new KindLetterIcon(QString::fromLatin1(kindLetter(rule->kind)), kindName, compact);
+    parts.icon = new KindLetterIcon(QString::fromLatin1(kindLetter(rule->kind)), c.kindName, compact);
     parts.title = name;
-    parts.subtitle = core::shownFromServer(route(*rule, active && state->port ? state->port : std::nullopt));
+    parts.subtitle = c.route;
     parts.monospaced = true;
     if (!compact) {
-        if (state && state->error) {
+        if (c.error) {
             auto *bottom = new QWidget;
-            bottom->setObjectName(QStringLiteral("tunnel-error-") + rule->label);
+            bottom->setObjectName(QStringLiteral("tunnel-error-") + c.label);
             auto *row = new QHBoxLayout(bottom);
             row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(6);
             row->addWidget(new IconSquare(kit::AnyIcon::Source(tunnelWarningGlyph), Ws::danger, 14, false));
-            auto *text = new TextBlock(core::shownFromServer(*state->error), Ws::caption.sized(12), Ws::danger, 2);
+            auto *text = new TextBlock(*c.error, Ws::caption.sized(12), Ws::danger, 2);
             text->setObjectName(QStringLiteral("tunnel-error-text"));
             row->addWidget(text, 1);
             parts.bottomRow = bottom;
         } else {
-            auto *footer = new StateFooter(active, active ? t.t("on") : t.t("off"),
-                                           core::shownFromServer(serverOf(*rule)));
-            footer->setObjectName(QStringLiteral("tunnel-state-") + rule->label);
+            auto *footer = new StateFooter(active, active ? t.t("on") : t.t("off"), c.server);
+            footer->setObjectName(QStringLiteral("tunnel-state-") + c.label);
             parts.bottomRow = footer;
         }
     }
-    if (starting) {
+    if (c.starting) {
         auto *busy = new files::Spinner;
-        busy->setObjectName(QStringLiteral("tunnel-busy-") + rule->label);
+        busy->setObjectName(QStringLiteral("tunnel-busy-") + c.label);
         busy->setFixedSize(40, 40);
         parts.trailingMark = busy;
     } else {
@@ -357,14 +404,14 @@ QWidget *TunnelsPage::card(const std::shared_ptr<vault::PortRule> &rule, bool co
             [self, rule](bool on) {
                 if (self) self->toggle(rule, on);
             },
-            Ws::switchOn.on(Ws::isDark(this)), QStringLiteral("tunnel-switch-") + rule->label);
+            Ws::switchOn.on(c.dark), QStringLiteral("tunnel-switch-") + c.label);
         toggle->setAccessibleName(name);
         toggle->setFixedSize(40, 24);
         toggle->setProperty(hosts::VaultCard::kTakesTaps, true);
         parts.trailingMark = toggle;
     }
     parts.compact = compact;
-    parts.key = QStringLiteral("tunnel-") + rule->label;
+    parts.key = QStringLiteral("tunnel-") + c.label;
     parts.onTap = [self, rule] {
         if (self) self->edit(rule);
     };
@@ -379,19 +426,19 @@ QWidget *TunnelsPage::card(const std::shared_ptr<vault::PortRule> &rule, bool co
                                   [self, rule] {
                                       if (self) self->edit(rule);
                                   },
-                                  QStringLiteral("tunnel-swipe-edit-") + rule->label});
+                                  QStringLiteral("tunnel-swipe-edit-") + c.label});
     actions.push_back(SwipeAction{t.t("duplicate"), kit::AnyIcon::Source(tunnelCopyGlyph), Ws::actionNeutral,
                                   [self, rule] {
                                       if (self) self->duplicate(rule);
                                   },
-                                  QStringLiteral("tunnel-swipe-duplicate-") + rule->label});
+                                  QStringLiteral("tunnel-swipe-duplicate-") + c.label});
     actions.push_back(SwipeAction{t.t("delete"), kit::QvGlyph::trash, Ws::actionDanger,
                                   [self, rule] {
                                       if (self) self->remove(rule);
                                   },
-                                  QStringLiteral("tunnel-swipe-delete-") + rule->label});
+                                  QStringLiteral("tunnel-swipe-delete-") + c.label});
     auto *swipe = new SwipeRow(card, std::move(actions));
-    swipe->setObjectName(QStringLiteral("tunnel-swipe-") + rule->label);
+    swipe->setObjectName(QStringLiteral("tunnel-swipe-") + c.label);
     card->setAutoFillBackground(false);
     return swipe;
 }

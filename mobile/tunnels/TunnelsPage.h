@@ -34,6 +34,9 @@ class TunnelManager;
 namespace mobile {
 class LargePage;
 }
+namespace mobile::hosts {
+class CardSections;
+}
 
 namespace mobile::snippets {
 
@@ -53,7 +56,8 @@ public:
 
     const QString &query() const { return _query; }
     QLineEdit *searchField() const { return _search; }
-    void rebuildNow() { rebuild(); }
+    // Follows the vault and the tunnels now instead of at the next turn of the event loop.
+    void rebuildNow() { refresh(); }
     // The rules listed now, section by section.
     const std::vector<std::shared_ptr<vault::PortRule>> &listed() const { return _listed; }
     const QStringList &sectionTitles() const { return _titles; }
@@ -72,9 +76,18 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // What a card shows.
+    struct Card;
+    // What the page shows besides the cards.
+    enum class State { none, empty, noMatch, cards };
+
     void scheduleRebuild();
-    void rebuild();
-    QWidget *card(const std::shared_ptr<vault::PortRule> &rule, bool compact);
+    // Brings the cards to the vault, the tunnels, the search and the list choice: only the cards
+    // that differ change.
+    void refresh();
+    void showState(State state);
+    Card shown(const std::shared_ptr<vault::PortRule> &rule, bool compact) const;
+    QWidget *card(const Card &card);
     QString nameOf(const vault::PortRule &rule) const;
     QString serverOf(const vault::PortRule &rule) const;
     QCoro::Task<void> listOptions();
@@ -87,6 +100,11 @@ private:
     QLineEdit *_search = nullptr;
     QWidget *_searchRow = nullptr;
     QVBoxLayout *_body = nullptr;
+    QWidget *_scopeRow = nullptr;
+    QWidget *_noteRow = nullptr;
+    hosts::CardSections *_cards = nullptr;
+    QWidget *_stateView = nullptr;
+    State _state = State::none;
     std::vector<std::shared_ptr<vault::PortRule>> _listed;
     QStringList _titles;
     hosts::PageRebuilds _rebuilds;

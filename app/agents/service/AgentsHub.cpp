@@ -1,6 +1,6 @@
 #include "app/agents/service/AgentsHub.h"
 
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/KeptSessions.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"

@@ -1,9 +1,7 @@
 #include "app/assistant/service/AskHome.h"
 
-#include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
 #include "app/sessions/VaultPart.h"
-#include "app/shell/ShellSeams.h"
 #include "assist/AskCache.h"
 #include "assist/BundledLibrary.h"
 #include "core_api/modules/Protect.h"
@@ -56,14 +54,7 @@ AskHome &AskHome::of(QObject &owner)
     });
 }
 
-void AskHome::joinVaults()
-{
-    auto earlier = shell::seams().shellBuilt;
-    shell::seams().shellBuilt = [earlier](app::AppController &controller, QWidget *shell) {
-        if (earlier) earlier(controller, shell);
-        loadQuietly(&of(controller.lifetime()), controller.language());
-    };
-}
+void AskHome::loadAhead(const QString &language) { loadQuietly(this, language); }
 
 QCoro::Task<void> AskHome::closeWithVault()
 {

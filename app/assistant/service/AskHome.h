@@ -28,9 +28,9 @@ public:
 
     // The home of the vault whose lifetime `owner` is, made over the core when it has none.
     static AskHome &of(QObject &owner);
-    // Makes the home of each vault the root opens and loads its examples and answers at once, so
-    // the first question is answered without the wait.
-    static void joinVaults();
+    // Loads the examples and answers now, so that the first question is answered without the
+    // wait; a failure is left to the first question.
+    void loadAhead(const QString &language);
 
     assist::OwnModelStore &store() { return *_store; }
     assist::OwnOnDeviceModel &model() { return *_model; }

@@ -6,7 +6,7 @@
 #include "app/connections/connect/ProtocolPrompts.h"
 #include "app/connections/connect/ServerBanner.h"
 #include "app/connections/connect/SshLinkDialog.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/sharing/GuestViews.h"
 #include "app/sharing/JoinSharing.h"

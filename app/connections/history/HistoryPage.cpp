@@ -9,6 +9,7 @@
 #include "app/kit/HoverBox.h"
 #include "app/kit/Inspector.h"
 #include "app/kit/KitText.h"
+#include "app/kit/ModelColumn.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
@@ -108,6 +109,32 @@ std::vector<app::HistoryEntry> shownEntries(app::CommandHistory &history, const 
 {
     return history.entries(search.trimmed(), server);
 }
+
+// What a row shows and acts on.
+struct HistoryLine {
+    QString serverId;
+    QString serverLabel;
+    QString command;
+    QDateTime time;
+    int count = 1;
+    bool typed = false;
+    QString server;
+    bool here = false;
+    bool rerunnable = false;
+    bool operator==(const HistoryLine &) const = default;
+
+    app::HistoryEntry entry() const
+    {
+        app::HistoryEntry entry;
+        entry.serverId = serverId;
+        entry.serverLabel = serverLabel;
+        entry.command = command;
+        entry.time = time;
+        entry.count = count;
+        entry.typed = typed;
+        return entry;
+    }
+};
 
 } // namespace
 
@@ -297,20 +324,30 @@ HistoryPage::HistoryPage(HistoryServices services, QWidget *parent)
     _body->setContentsMargins(0, 0, 0, 0);
     _body->setSpacing(0);
     column->addWidget(_content, 1);
+    auto *rows = new kit::ModelColumn(_rows, [this](const kit::RowsModel &model, int at) { return row(model, at); });
+    _table = new kit::RowList({new kit::DenseRow({{12, new kit::HeaderText(texts.t("colCommand"))},
+                                                  {4, new kit::HeaderText(texts.t("colServer"))},
+                                                  {4, new kit::HeaderText(texts.t("colLastRun"))},
+                                                  {4, new QWidget}},
+                                                 headerRow()),
+                               rows});
+    _table->setObjectName(QStringLiteral("history-list"));
+    connect(rows, &kit::ModelColumn::rowsShown, _table, &kit::RowList::fitEmpty);
+    _body->addWidget(_table, 1);
 
     _frame = new kit::WithInspector(page);
     outer->addWidget(_frame);
 
     app::CommandHistory &history = historyOf(_vault);
-    connect(&history, &app::CommandHistory::changed, this, &HistoryPage::rebuild);
-    connect(&history, &app::CommandHistory::preparedChanged, this, &HistoryPage::rebuild);
-    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &HistoryPage::rebuild);
-    connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, &HistoryPage::rebuild);
+    connect(&history, &app::CommandHistory::changed, this, &HistoryPage::refresh);
+    connect(&history, &app::CommandHistory::preparedChanged, this, &HistoryPage::refresh);
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &HistoryPage::refresh);
+    connect(&_tabs.tabsNotifier(), &app::Notifier::changed, this, &HistoryPage::refresh);
     [](QPointer<HistoryPage> self, app::CommandHistory &h) -> QCoro::Task<void> {
         const bool ok = co_await h.prepare();
         if (!ok) qDebug() << "History not read";
     }(QPointer(this), history);
-    rebuild();
+    refresh();
 }
 
 HistoryPage::~HistoryPage() { *_alive = false; }
@@ -325,13 +362,13 @@ void HistoryPage::setSearch(const QString &text)
 {
     if (_search == text) return;
     _search = text;
-    rebuild();
+    refresh();
 }
 
 void HistoryPage::chooseServer(const std::optional<QString> &serverId)
 {
     _server = serverId;
-    rebuild();
+    refresh();
 }
 
 void HistoryPage::toggleSettings()
@@ -359,7 +396,7 @@ void HistoryPage::showSettings()
     _frame->setInspector(new kit::Inspector(std::move(params)), QStringLiteral("history-settings"));
 }
 
-void HistoryPage::rebuild()
+void HistoryPage::refresh()
 {
     const HistoryTexts texts(_vault.language());
     app::CommandHistory &history = historyOf(_controller);
@@ -380,59 +417,57 @@ void HistoryPage::rebuild()
     _chipText->setText(chipName);
     _offNote->setVisible(!prefs.commandHistory && any);
 
-    while (QLayoutItem *item = _body->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Gone from the page at once; deleted later, since a row's own button may be the caller.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    std::vector<kit::RowsModel::Row> rows;
     if (any) {
-        const auto rows = shownEntries(history, _search, _server);
-        if (!rows.empty()) _body->addWidget(table(rows), 1);
-        else {
-            auto *empty = new kit::EmptyState(kit::QvGlyph::search, texts.t("nothingMatches"),
-                                              texts.t("commandsAppear"));
-            empty->setObjectName(QStringLiteral("history-empty-search"));
-            _body->addWidget(empty, 1);
-        }
-    } else if (prefs.commandHistory) {
-        auto *empty = new kit::EmptyState(kit::QvGlyph::history, texts.t("noCommands"), texts.t("commandsAppear"));
-        empty->setObjectName(QStringLiteral("history-empty"));
-        _body->addWidget(empty, 1);
-    } else {
-        auto *empty = new kit::EmptyState(historyOffIcon, texts.t("historyOff"), texts.t("historyOffText"),
-                                          textButton(
-                                              texts.t("turnOn"), std::nullopt, kit::ButtonTone::primary,
-                                              [this] { turnHistoryOn(_controller); },
-                                              QStringLiteral("history-turn-on")));
-        empty->setObjectName(QStringLiteral("history-empty-off"));
-        _body->addWidget(empty, 1);
+        const bool here = LastTerminal::lastTerminal(_controller) != nullptr;
+        for (const auto &entry : shownEntries(history, _search, _server))
+            rows.push_back({entry.serverId + QLatin1Char('\n') + entry.command,
+                            QVariant::fromValue(HistoryLine{
+                                entry.serverId, entry.serverLabel, entry.command, entry.time, entry.count, entry.typed,
+                                historyServerName(_controller, texts, entry.serverId, entry.serverLabel), here,
+                                HistoryActions::canRerun(_controller, entry)})});
     }
+    _rows.setRows(std::move(rows));
+    if (_rows.rowCount() > 0) showEmpty({});
+    else if (any) showEmpty(QStringLiteral("history-empty-search"));
+    else if (prefs.commandHistory) showEmpty(QStringLiteral("history-empty"));
+    else showEmpty(QStringLiteral("history-empty-off"));
     showSettings();
 }
 
-QWidget *HistoryPage::table(const std::vector<app::HistoryEntry> &entries)
+void HistoryPage::showEmpty(const QString &name)
 {
+    _table->setVisible(name.isEmpty());
+    if (_empty && _empty->objectName() == name) return;
+    if (_empty) {
+        // Gone from the page at once; deleted later, since its own button may be the caller.
+        _body->removeWidget(_empty);
+        _empty->hide();
+        _empty->setParent(nullptr);
+        _empty->deleteLater();
+        _empty = nullptr;
+    }
+    if (name.isEmpty()) return;
     const HistoryTexts texts(_vault.language());
-    std::vector<QWidget *> rows;
-    rows.push_back(new kit::DenseRow({{12, new kit::HeaderText(texts.t("colCommand"))},
-                                      {4, new kit::HeaderText(texts.t("colServer"))},
-                                      {4, new kit::HeaderText(texts.t("colLastRun"))},
-                                      {4, new QWidget}},
-                                     headerRow()));
-    for (const auto &entry : entries) rows.push_back(row(entry));
-    auto *list = new kit::RowList(std::move(rows));
-    list->setObjectName(QStringLiteral("history-list"));
-    return list;
+    if (name == QLatin1String("history-empty-search"))
+        _empty = new kit::EmptyState(kit::QvGlyph::search, texts.t("nothingMatches"), texts.t("commandsAppear"));
+    else if (name == QLatin1String("history-empty"))
+        _empty = new kit::EmptyState(kit::QvGlyph::history, texts.t("noCommands"), texts.t("commandsAppear"));
+    else
+        _empty = new kit::EmptyState(historyOffIcon, texts.t("historyOff"), texts.t("historyOffText"),
+                                     textButton(
+                                         texts.t("turnOn"), std::nullopt, kit::ButtonTone::primary,
+                                         [this] { turnHistoryOn(_controller); }, QStringLiteral("history-turn-on")));
+    _empty->setObjectName(name);
+    _body->addWidget(_empty, 1);
 }
 
-QWidget *HistoryPage::row(const app::HistoryEntry &entry)
+QWidget *HistoryPage::row(const kit::RowsModel &model, int at)
 {
     const HistoryTexts texts(_vault.language());
-    const QString server = historyServerName(_controller, texts, entry.serverId, entry.serverLabel);
+    const HistoryLine shown = model.value<HistoryLine>(at);
+    const app::HistoryEntry entry = shown.entry();
+    const QString &server = shown.server;
     auto *commandCell = new QWidget;
     commandCell->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *commandLine = new QHBoxLayout(commandCell);
@@ -455,8 +490,8 @@ QWidget *HistoryPage::row(const app::HistoryEntry &entry)
     QString when = historyWhen(_vault.language(), entry.time);
     if (entry.count >= 2) when += QStringLiteral(" · ") + texts.count("times", entry.count);
 
-    const bool here = LastTerminal::lastTerminal(_controller) != nullptr;
-    const bool rerunnable = HistoryActions::canRerun(_controller, entry);
+    const bool here = shown.here;
+    const bool rerunnable = shown.rerunnable;
     auto *actions = new QWidget;
     actions->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *line = new QHBoxLayout(actions);

@@ -4,6 +4,7 @@
 // shares with it, and the asking flows of clearing and importing.
 
 #include "app/connections/history/HistoryActions.h"
+#include "app/kit/RowsModel.h"
 
 #include <QPointer>
 #include <QString>
@@ -28,6 +29,7 @@ class ElidedText;
 class Field;
 class WithInspector;
 class ButtonFrame;
+class RowList;
 } // namespace kit
 
 namespace connhistory {
@@ -69,10 +71,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void rebuild();
+    // Reads the history, the settings and the tabs again: an entry that changed gets its row made
+    // again, and the other rows keep theirs.
+    void refresh();
     void showSettings();
-    QWidget *table(const std::vector<app::HistoryEntry> &rows);
-    QWidget *row(const app::HistoryEntry &entry);
+    // The empty state of that name, made when it changes.
+    void showEmpty(const QString &name);
+    QWidget *row(const kit::RowsModel &model, int at);
     void openServerMenu();
     void copy(const QString &command);
     void pasteHere(const QString &command);
@@ -96,6 +101,9 @@ private:
     QWidget *_offNote = nullptr;
     QVBoxLayout *_body = nullptr;
     QWidget *_content = nullptr;
+    kit::RowsModel _rows;
+    kit::RowList *_table = nullptr;
+    QWidget *_empty = nullptr;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

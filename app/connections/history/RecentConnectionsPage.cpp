@@ -7,6 +7,7 @@
 #include "app/kit/Dialogs.h"
 #include "app/kit/Inspector.h"
 #include "app/kit/KitText.h"
+#include "app/kit/ModelColumn.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
@@ -110,16 +111,6 @@ Look lookOf(app::OpenVault &openVault, const ConnectionEntry &entry)
 
 } // namespace
 
-RecentHooks &recentHooks()
-{
-    static RecentHooks hooks{
-        [](RecentPlaces places, std::shared_ptr<vault::Host>) { places.get<app::SessionTabs>().showSftp(); },
-        [](RecentPlaces places, std::shared_ptr<vault::Host>) {
-            places.get<app::SessionTabs>().showVault(app::VaultSection::hosts);
-        }};
-    return hooks;
-}
-
 QString connectionKindLabel(ConnectionKind kind)
 {
     switch (kind) {
@@ -181,7 +172,8 @@ void reconnectEntry(EntryServices services, const ConnectionEntry &entry)
         host = openers.quickConnectHost(text);
     }
     if (!host) return;
-    if (entry.kind == ConnectionKind::files) recentHooks().showFilesOf(services, host);
+    // A files entry opens the file browser, which takes no host yet.
+    if (entry.kind == ConnectionKind::files) tabs.showSftp();
     else openers.connect(host);
 }
 
@@ -200,7 +192,7 @@ void saveEntryAsServer(EntryServices services, const ConnectionEntry &entry)
         if (target.port && *target.port != 22) host->ssh.port = target.port;
         data.add(host);
     }
-    recentHooks().openItem(services, host);
+    services.get<app::SessionTabs>().showVault(app::VaultSection::hosts);
 }
 
 QDate connectionDay(const QDateTime &time) { return time.toLocalTime().date(); }
@@ -251,12 +243,18 @@ RecentConnectionsPage::RecentConnectionsPage(Services services, QWidget *parent)
     _body = new QVBoxLayout(content);
     _body->setContentsMargins(0, 0, 0, 0);
     column->addWidget(content, 1);
+    auto *rows = new kit::ModelColumn(_rows,
+                                      [this](const kit::RowsModel &model, int at) { return makeRow(model, at); });
+    _list = new kit::RowList({rows}, [this] { select(std::nullopt); });
+    _list->setObjectName(QStringLiteral("recent-list"));
+    connect(rows, &kit::ModelColumn::rowsShown, _list, &kit::RowList::fitEmpty);
+    _body->addWidget(_list, 1);
     _frame = new kit::WithInspector(page);
     outer->addWidget(_frame);
 
     appdata::ConnectionHistory &history = _history;
-    connect(&history, &appdata::ConnectionHistory::changed, this, &RecentConnectionsPage::rebuild);
-    connect(&_vault.data(), &vault::AppData::updated, this, &RecentConnectionsPage::rebuild);
+    connect(&history, &appdata::ConnectionHistory::changed, this, &RecentConnectionsPage::refresh);
+    connect(&_vault.data(), &vault::AppData::updated, this, &RecentConnectionsPage::refresh);
     [](appdata::ConnectionHistory &h) -> QCoro::Task<void> {
         try {
             co_await h.prepare();
@@ -264,7 +262,7 @@ RecentConnectionsPage::RecentConnectionsPage(Services services, QWidget *parent)
             qDebug() << "Connection history not read:" << error.what();
         }
     }(history);
-    rebuild();
+    refresh();
 }
 
 RecentConnectionsPage::~RecentConnectionsPage() { *_alive = false; }
@@ -278,7 +276,7 @@ void RecentConnectionsPage::paintEvent(QPaintEvent *)
 void RecentConnectionsPage::select(const std::optional<QString> &id)
 {
     _selected = id;
-    rebuild();
+    refresh();
 }
 
 std::pair<QString, kit::ColourRole> RecentConnectionsPage::result(const ConnectionEntry &entry) const
@@ -291,31 +289,70 @@ std::pair<QString, kit::ColourRole> RecentConnectionsPage::result(const Connecti
     return {QString(), &T::textMuted};
 }
 
-void RecentConnectionsPage::rebuild()
+void RecentConnectionsPage::refresh()
 {
     const QString language = _vault.language();
     const auto entries = _history.entries();
     if (_selected && std::none_of(entries.begin(), entries.end(), [&](const auto &e) { return e.id == *_selected; }))
         _selected.reset();
     _clear->setVisible(!entries.empty());
-    while (QLayoutItem *item = _body->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
+    // The header, each day's title and its entries, as one list of rows.
+    std::vector<kit::RowsModel::Row> rows;
+    _entries.clear();
+    if (!entries.empty()) {
+        rows.push_back({QStringLiteral("header"),
+                        QStringList{QStringLiteral("header"), _selected ? QString() : QStringLiteral("act")}});
+        for (const auto &[day, dayEntries] : groupConnectionsByDay(entries)) {
+            rows.push_back({QStringLiteral("recent-day-") + day.toString(QStringLiteral("yyyy-MM-dd")),
+                            QStringList{QStringLiteral("day"), connectionDayLabel(language, day, now()).toUpper()}});
+            for (const auto &entry : dayEntries) {
+                _entries.insert(entry.id, entry);
+                rows.push_back({entry.id, shownOf(entry)});
+            }
         }
-        delete item;
     }
-    if (entries.empty()) {
+    _rows.setRows(std::move(rows));
+    _list->setVisible(!entries.empty());
+    if (entries.empty() && !_empty) {
         auto *go = button(
             said(language, "goToVaults"), kit::ButtonTone::primary,
             [this] { _tabs.showVault(app::VaultSection::hosts); }, QStringLiteral("recent-go-vaults"));
-        auto *empty = new kit::EmptyState(kit::QvGlyph::recent, said(language, "noConnections"),
-                                          said(language, "noRecent"), go);
-        empty->setObjectName(QStringLiteral("recent-empty"));
-        _body->addWidget(empty, 1);
-    } else {
-        std::vector<QWidget *> rows;
+        _empty = new kit::EmptyState(kit::QvGlyph::recent, said(language, "noConnections"), said(language, "noRecent"),
+                                     go);
+        _empty->setObjectName(QStringLiteral("recent-empty"));
+        _body->addWidget(_empty, 1);
+    }
+    if (_empty) _empty->setVisible(entries.empty());
+    showDetails();
+}
+
+QStringList RecentConnectionsPage::shownOf(const ConnectionEntry &entry) const
+{
+    const Look look = lookOf(_vault, entry);
+    const auto [text, colour] = result(entry);
+    const auto name = [](const kit::ColourRole &role) { return role ? role().name(QColor::HexArgb) : QString(); };
+    return {QStringLiteral("entry"),
+            entry.label,
+            entry.isQuick() ? QStringLiteral("quick") : QString(),
+            entry.recorded ? QStringLiteral("recorded") : QString(),
+            connectionKindLabel(entry.kind),
+            entry.startedAt.toString(Qt::ISODateWithMs),
+            text,
+            name(colour),
+            std::holds_alternative<char32_t>(look.icon) ? QString::number(uint(std::get<char32_t>(look.icon)))
+                                                        : std::get<kit::QvGlyph>(look.icon).toString(),
+            name(look.colour),
+            _selected == entry.id ? QStringLiteral("selected") : QString(),
+            _selected ? QString() : QStringLiteral("act"),
+            canReconnect(_vault, entry) ? QStringLiteral("reconnect") : QString()};
+}
+
+QWidget *RecentConnectionsPage::makeRow(const kit::RowsModel &model, int at)
+{
+    const QString language = _vault.language();
+    const QStringList shown = model.at(at).value.toStringList();
+    const QString &id = model.at(at).id;
+    if (shown.value(0) == QLatin1String("header")) {
         std::vector<std::pair<int, QWidget *>> header = {{6, new kit::HeaderText(said(language, "name"))},
                                                          {2, new kit::HeaderText(said(language, "type"))},
                                                          {2, new kit::HeaderText(said(language, "started"))},
@@ -323,23 +360,18 @@ void RecentConnectionsPage::rebuild()
         if (!_selected) header.push_back({2, new QWidget});
         kit::DenseRow::Options headerOptions;
         headerOptions.header = true;
-        rows.push_back(new kit::DenseRow(header, headerOptions));
-        for (const auto &[day, dayEntries] : groupConnectionsByDay(entries)) {
-            auto *label = new kit::ElidedText(connectionDayLabel(language, day, now()).toUpper(), T::font(11, 600),
-                                              [] { return T::textMuted(); });
-            auto *header = new QWidget;
-            header->setObjectName(QStringLiteral("recent-day-") + day.toString(QStringLiteral("yyyy-MM-dd")));
-            auto *headerLine = new QHBoxLayout(header);
-            headerLine->setContentsMargins(16, 12, 16, 4);
-            headerLine->addWidget(label);
-            rows.push_back(header);
-            for (const auto &entry : dayEntries) rows.push_back(row(entry));
-        }
-        auto *list = new kit::RowList(std::move(rows), [this] { select(std::nullopt); });
-        list->setObjectName(QStringLiteral("recent-list"));
-        _body->addWidget(list, 1);
+        return new kit::DenseRow(header, headerOptions);
     }
-    showDetails();
+    if (shown.value(0) == QLatin1String("day")) {
+        auto *label = new kit::ElidedText(shown.value(1), T::font(11, 600), [] { return T::textMuted(); });
+        auto *header = new QWidget;
+        header->setObjectName(id);
+        auto *headerLine = new QHBoxLayout(header);
+        headerLine->setContentsMargins(16, 12, 16, 4);
+        headerLine->addWidget(label);
+        return header;
+    }
+    return row(_entries.value(id));
 }
 
 QWidget *RecentConnectionsPage::row(const ConnectionEntry &entry)

@@ -3,11 +3,13 @@
 // The desktop connection log: the connection history by day, newest first, with the details of
 // the selected entry beside it; reconnecting, saving a typed target as a server, clearing.
 
+#include "app/kit/RowsModel.h"
 #include "app/kit/ThemeFollow.h"
 #include "app/sessions/Uses.h"
 #include "data/connections/ConnectionHistory.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QWidget>
 
@@ -28,23 +30,13 @@ namespace vault {
 class Host;
 }
 namespace kit {
+class RowList;
 class WithInspector;
-}
+} // namespace kit
 
 namespace connhistory {
 
 class HistoryTexts;
-
-// Where the page's hooks go: the pages the tabs show and the pages other screens open.
-using RecentPlaces = app::Uses<app::SessionTabs, app::Openers>;
-// What the page asks of places other areas own; by default the nearest page the tabs offer.
-struct RecentHooks {
-    // A host's file browser.
-    std::function<void(RecentPlaces, std::shared_ptr<vault::Host>)> showFilesOf;
-    // The hosts section with the host selected.
-    std::function<void(RecentPlaces, std::shared_ptr<vault::Host>)> openItem;
-};
-RecentHooks &recentHooks();
 
 QString connectionKindLabel(appdata::ConnectionKind kind);
 // What reconnecting an entry and saving it as a server work with: the vault's hosts, the pages
@@ -76,13 +68,18 @@ public:
     QCoro::Task<void> clearAsking();
     // The clock of the day headers.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
-    void rebuild();
+    // Reads the log, the vault and the selection again: a row whose entry shows otherwise is made
+    // again, and the other rows keep theirs.
+    void refresh();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QWidget *makeRow(const kit::RowsModel &model, int at);
     QWidget *row(const appdata::ConnectionEntry &entry);
+    // What the entry's row shows, to compare it with what it showed.
+    QStringList shownOf(const appdata::ConnectionEntry &entry) const;
     void showDetails();
     std::pair<QString, kit::ColourRole> result(const appdata::ConnectionEntry &entry) const;
 
@@ -94,6 +91,11 @@ private:
     kit::WithInspector *_frame = nullptr;
     QWidget *_clear = nullptr;
     QVBoxLayout *_body = nullptr;
+    kit::RowsModel _rows;
+    // The entries shown, by id.
+    QHash<QString, appdata::ConnectionEntry> _entries;
+    kit::RowList *_list = nullptr;
+    QWidget *_empty = nullptr;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -9,6 +9,7 @@
 #include "app/kit/Field.h"
 #include "app/kit/HoverBox.h"
 #include "app/kit/KitText.h"
+#include "app/kit/ModelColumn.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDebug>
+#include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -48,6 +50,15 @@ QCoro::Task<void> saveAsking(QWidget *context, app::OpenVault &controller, QStri
     co_await controller.data().saveNow(snippet->id);
 }
 
+// What a row shows and acts on.
+struct SideLine {
+    QString serverId;
+    QString command;
+    QDateTime time;
+    bool typed = false;
+    bool operator==(const SideLine &) const = default;
+};
+
 } // namespace
 
 SideHistoryPage::SideHistoryPage(HistoryActions::RunServices services, std::shared_ptr<app::TerminalPane> pane,
@@ -71,9 +82,18 @@ SideHistoryPage::SideHistoryPage(HistoryActions::RunServices services, std::shar
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto *content = new QWidget;
-    _list = new QVBoxLayout(content);
-    _list->setContentsMargins(0, 0, 0, 0);
-    _list->setSpacing(2);
+    auto *list = new QVBoxLayout(content);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(2);
+    _empty = new QLabel;
+    _empty->setWordWrap(true);
+    _empty->setObjectName(QStringLiteral("side-history-empty"));
+    kit::followTokens(_empty, {{QPalette::WindowText, &T::textMuted}});
+    list->addWidget(_empty);
+    auto *rows = new kit::ModelColumn(_model, [this](const kit::RowsModel &model, int at) { return row(model, at); });
+    rows->layout()->setSpacing(2);
+    list->addWidget(rows);
+    list->addStretch(1);
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
     auto *all = new kit::ButtonFrame(
@@ -83,18 +103,18 @@ SideHistoryPage::SideHistoryPage(HistoryActions::RunServices services, std::shar
     column->addWidget(all);
 
     app::CommandHistory &history = historyOf(_vault);
-    connect(&history, &app::CommandHistory::changed, this, &SideHistoryPage::rebuild);
-    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &SideHistoryPage::rebuild);
+    connect(&history, &app::CommandHistory::changed, this, &SideHistoryPage::refresh);
+    connect(&appdata::DevicePrefs::shared(), &appdata::DevicePrefs::changed, this, &SideHistoryPage::refresh);
     [](app::CommandHistory &h) -> QCoro::Task<void> {
         if (!co_await h.prepare()) qDebug() << "History not read";
     }(history);
-    rebuild();
+    refresh();
 }
 
 void SideHistoryPage::setSearch(const QString &text)
 {
     _text = text;
-    rebuild();
+    refresh();
 }
 
 QString SideHistoryPage::emptyText() const
@@ -104,48 +124,48 @@ QString SideHistoryPage::emptyText() const
     return appdata::DevicePrefs::shared().commandHistory ? texts.t("noCommandsServer") : texts.t("historyOff");
 }
 
-void SideHistoryPage::rebuild()
+void SideHistoryPage::refresh()
 {
     _rows = historyOf(_controller).entries(_text.trimmed(), _serverId);
-    while (QLayoutItem *item = _list->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
-    if (_rows.empty()) {
-        auto *empty = new QLabel(emptyText());
-        empty->setWordWrap(true);
-        empty->setObjectName(QStringLiteral("side-history-empty"));
-        kit::followTokens(empty, {{QPalette::WindowText, &T::textMuted}});
-        _list->addWidget(empty);
-    }
-    for (const auto &entry : _rows) {
-        kit::HoverBox::Actions actions;
-        actions.onTap = [this, entry] { insert(entry); };
-        actions.onSecondaryTap = [this, entry](QPoint global, QPoint) { openMenu(entry, global); };
-        auto *row = new kit::HoverBox(actions);
-        row->setObjectName(QStringLiteral("side-history-row"));
-        auto *content = new QWidget;
-        auto *lines = new QVBoxLayout(content);
-        lines->setContentsMargins(8, 5, 8, 5);
-        lines->setSpacing(2);
-        // A line read from a server's shell history may carry escapes and controls.
-        auto *command = new QLabel(core::shownFromServer(entry.command));
-        command->setTextFormat(Qt::PlainText);
-        command->setFont(T::monoFont(12));
-        command->setWordWrap(true);
-        command->setMaximumHeight(QFontMetrics(T::monoFont(12)).lineSpacing() * 2 + 2);
-        kit::followTokens(command, {{QPalette::WindowText, &T::text}});
-        lines->addWidget(command);
-        lines->addWidget(new kit::ElidedText(historyWhen(_vault.language(), entry.time), T::font(11),
-                                             [] { return T::textMuted(); }));
-        row->setContent(content);
-        _list->addWidget(row);
-    }
-    _list->addStretch(1);
+    std::vector<kit::RowsModel::Row> rows;
+    rows.reserve(_rows.size());
+    for (const auto &entry : _rows)
+        rows.push_back({entry.serverId + QLatin1Char('\n') + entry.command,
+                        QVariant::fromValue(SideLine{entry.serverId, entry.command, entry.time, entry.typed})});
+    _model.setRows(std::move(rows));
+    _empty->setVisible(_rows.empty());
+    if (_rows.empty()) _empty->setText(emptyText());
+}
+
+QWidget *SideHistoryPage::row(const kit::RowsModel &model, int at)
+{
+    const SideLine line = model.value<SideLine>(at);
+    app::HistoryEntry entry;
+    entry.serverId = line.serverId;
+    entry.command = line.command;
+    entry.time = line.time;
+    entry.typed = line.typed;
+    kit::HoverBox::Actions actions;
+    actions.onTap = [this, entry] { insert(entry); };
+    actions.onSecondaryTap = [this, entry](QPoint global, QPoint) { openMenu(entry, global); };
+    auto *row = new kit::HoverBox(actions);
+    row->setObjectName(QStringLiteral("side-history-row"));
+    auto *content = new QWidget;
+    auto *lines = new QVBoxLayout(content);
+    lines->setContentsMargins(8, 5, 8, 5);
+    lines->setSpacing(2);
+    // A line read from a server's shell history may carry escapes and controls.
+    auto *command = new QLabel(core::shownFromServer(entry.command));
+    command->setTextFormat(Qt::PlainText);
+    command->setFont(T::monoFont(12));
+    command->setWordWrap(true);
+    command->setMaximumHeight(QFontMetrics(T::monoFont(12)).lineSpacing() * 2 + 2);
+    kit::followTokens(command, {{QPalette::WindowText, &T::text}});
+    lines->addWidget(command);
+    lines->addWidget(
+        new kit::ElidedText(historyWhen(_vault.language(), entry.time), T::font(11), [] { return T::textMuted(); }));
+    row->setContent(content);
+    return row;
 }
 
 void SideHistoryPage::insert(const app::HistoryEntry &entry)

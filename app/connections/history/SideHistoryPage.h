@@ -5,12 +5,13 @@
 
 #include "app/connections/history/HistoryActions.h"
 #include "app/connections/tools/CommandHistory.h"
+#include "app/kit/RowsModel.h"
 
 #include <QWidget>
 
 #include <memory>
 
-class QVBoxLayout;
+class QLabel;
 
 namespace app {
 class OpenVault;
@@ -34,7 +35,10 @@ public:
     void openMenu(const app::HistoryEntry &entry, QPoint global);
 
 private:
-    void rebuild();
+    // Reads the history again: an entry that changed gets its row made again, the other rows keep
+    // theirs.
+    void refresh();
+    QWidget *row(const kit::RowsModel &model, int at);
 
     HistoryActions::RunServices _controller;
     app::OpenVault &_vault;
@@ -43,7 +47,8 @@ private:
     QString _serverId;
     QString _text;
     std::vector<app::HistoryEntry> _rows;
-    QVBoxLayout *_list = nullptr;
+    kit::RowsModel _model;
+    QLabel *_empty = nullptr;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

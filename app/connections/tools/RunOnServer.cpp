@@ -1,6 +1,6 @@
 #include "app/connections/tools/RunOnServer.h"
 
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/ConnectDelegates.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/SessionOpeners.h"

@@ -3,7 +3,7 @@
 #include "app/connections/tools/RunOnServer.h"
 #include "app/containers/model/ContainerDetail.h"
 #include "app/containers/model/ContainerLog.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/ToolConnections.h"
 #include "data/containers/DockerList.h"
 #include "data/containers/SudoPasswords.h"

@@ -5,7 +5,7 @@
 #include "app/files/page/LocalFiles.h"
 #include "app/files/page/RemoteDrag.h"
 #include "app/files/page/SftpPage.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/SessionTabs.h"
 #include "app/sessions/ToolConnections.h"
 

@@ -1,6 +1,6 @@
 #include "app/files/transfers/TransferCenter.h"
 
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/Guarded.h"
 #include "app/sessions/ToolConnections.h"
 #include "app/sessions/VaultPart.h"

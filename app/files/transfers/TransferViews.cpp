@@ -6,6 +6,7 @@
 #include "app/kit/Dialogs.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
+#include "app/kit/ModelColumn.h"
 #include "app/kit/Motion.h"
 #include "app/kit/QvIcon.h"
 #include "app/kit/Rows.h"
@@ -45,18 +46,6 @@ QString sizeText(const TransferItem &item)
 {
     if (item.bytesTotal < 1) return byteSize(double(item.bytesDone));
     return byteSize(double(item.bytesDone)) + QStringLiteral(" / ") + byteSize(double(item.bytesTotal));
-}
-
-void clearLayout(QLayout *layout)
-{
-    while (QLayoutItem *entry = layout->takeAt(0)) {
-        if (QWidget *w = entry->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete entry;
-    }
 }
 
 QWidget *divider() { return new kit::Hairline; }
@@ -210,6 +199,9 @@ QWidget *dialogRow(TransferCenter &center, const std::shared_ptr<TransferItem> &
     return row;
 }
 
+// The keys of a row and of its parts follow its place in the queue.
+QString transferKey(int position) { return QStringLiteral("transfer-") + QString::number(position); }
+
 } // namespace
 
 TransfersDialog::TransfersDialog(TransferCenter &center, const QString &language, QWidget *parent)
@@ -230,66 +222,93 @@ TransfersDialog::TransfersDialog(TransferCenter &center, const QString &language
     body->setSpacing(0);
     scroll->setWidget(content);
     column->addWidget(scroll);
-    _body = content;
     setFixedWidth(520);
+
+    _none = kit::dialogMessage(l10n::P4(language).transfersNone(), 520);
+    _none->setObjectName(QStringLiteral("transfers-none"));
+    body->addWidget(_none);
+    _column = new kit::ModelColumn(_rows, [this](const kit::RowsModel &model, int at) { return rowWidget(model, at); });
+    _column->setUpdate(
+        [this](QWidget *widget, const kit::RowsModel &model, int at) { return updateRow(widget, model, at); });
+    _column->setDivider(&divider);
+    _column->setPlaced([](QWidget *widget, int place) {
+        const QString from = widget->objectName();
+        const QString to = transferKey(place);
+        if (from == to) return;
+        for (QObject *part : widget->findChildren<QObject *>()) {
+            const QString name = part->objectName();
+            if (name.startsWith(from + QLatin1Char('-'))) part->setObjectName(to + name.mid(from.size()));
+        }
+        widget->setObjectName(to);
+    });
+    connect(_column, &kit::ModelColumn::rowsShown, this, &TransfersDialog::fit);
+    seeThrough(_column);
+    body->addWidget(_column);
+    body->addStretch(1);
 
     _clear = new kit::FlatButton(l10n::P4(language).transfersClear(), [this] {
         if (_center) _center->clearFinished();
     });
     _clear->setObjectName(QStringLiteral("transfers-clear"));
-    connect(&center, &TransferCenter::changed, this, &TransfersDialog::rebuild);
-    rebuild();
+    connect(&center, &TransferCenter::changed, this, &TransfersDialog::refresh);
+    refresh();
 }
 
-std::vector<std::pair<const TransferItem *, TransferState>> queueShape(const TransferCenter &center)
+void TransfersDialog::refresh()
 {
-    std::vector<std::pair<const TransferItem *, TransferState>> shape;
-    for (const auto &item : center.items()) shape.emplace_back(item.get(), item->state);
-    return shape;
-}
-
-void TransfersDialog::rebuild()
-{
-    auto *body = static_cast<QVBoxLayout *>(_body->layout());
     const l10n::P4 texts(_language);
-    auto shape = _center ? queueShape(*_center) : decltype(_shown){};
-    if (!shape.empty() && shape == _shown) {
-        const auto &items = _center->items();
-        for (int i = 0; i < int(items.size()); ++i) {
-            const TransferItem &item = *items[size_t(i)];
-            const QString key = QStringLiteral("transfer-") + QString::number(i);
-            if (auto *title = _body->findChild<kit::ElidedText *>(key + QStringLiteral("-title")))
-                title->setText(item.title);
-            if (auto *where = _body->findChild<kit::ElidedText *>(key + QStringLiteral("-where")))
-                where->setText(transferWhere(texts, item));
-            if (auto *bar = _body->findChild<ThinProgress *>(key + QStringLiteral("-bar")))
-                bar->setValue(item.fraction());
-            if (auto *state = _body->findChild<kit::KitLabel *>(key + QStringLiteral("-state")))
-                state->setText(transferLine(texts, item, _center->now()));
+    std::vector<kit::RowsModel::Row> rows;
+    _items.clear();
+    if (_center)
+        for (const auto &item : _center->items()) {
+            const QString id = QString::number(quintptr(item.get()));
+            _items.insert(id, item);
+            rows.push_back({id,
+                            QVariant::fromValue(TransferLine{item->title, transferWhere(texts, *item),
+                                                             transferLine(texts, *item, _center->now()),
+                                                             item->fraction(), int(item->state)})});
         }
-        return;
-    }
-    _shown = std::move(shape);
-    clearLayout(body);
-    if (!_center || _center->items().empty()) {
-        auto *none = kit::dialogMessage(texts.transfersNone(), 520);
-        none->setObjectName(QStringLiteral("transfers-none"));
-        body->addWidget(none);
-        _clear->setVisible(false);
-        setFixedHeight(none->sizeHint().height() + 4);
-        return;
-    }
-    const auto &items = _center->items();
-    int height = 0;
-    for (int i = 0; i < int(items.size()); ++i) {
-        if (i > 0) body->addWidget(divider());
-        QWidget *row = dialogRow(*_center, items[size_t(i)], i, _language);
-        body->addWidget(row);
-        height += row->sizeHint().height() + (i > 0 ? 1 : 0);
-    }
-    body->addStretch(1);
-    _clear->setVisible(_center->running() < int(items.size()));
-    setFixedHeight(std::clamp(height, 60, 420));
+    _rows.setRows(std::move(rows));
+    const bool empty = _rows.rowCount() == 0;
+    _none->setVisible(empty);
+    _column->setVisible(!empty);
+    _clear->setVisible(!empty && _center->running() < _rows.rowCount());
+    fit();
+}
+
+QWidget *TransfersDialog::rowOf(const TransferItem &item) const
+{
+    return _column->rowWidget(QString::number(quintptr(&item)));
+}
+
+void TransfersDialog::fit()
+{
+    if (_rows.rowCount() == 0) setFixedHeight(_none->sizeHint().height() + 4);
+    else setFixedHeight(std::clamp(_column->rowsHeight(), 60, 420));
+}
+
+QWidget *TransfersDialog::rowWidget(const kit::RowsModel &model, int at)
+{
+    const auto item = _items.value(model.at(at).id);
+    if (!item || !_center) return new QWidget;
+    QWidget *row = dialogRow(*_center, item, at, _language);
+    row->setProperty("transferLine", model.at(at).value);
+    return row;
+}
+
+bool TransfersDialog::updateRow(QWidget *widget, const kit::RowsModel &model, int at)
+{
+    const TransferLine was = widget->property("transferLine").value<TransferLine>();
+    const TransferLine line = model.value<TransferLine>(at);
+    // Another state has other buttons, colours and no bar: the row is made again.
+    if (was.state != line.state) return false;
+    const QString key = widget->objectName();
+    if (auto *title = widget->findChild<kit::ElidedText *>(key + QStringLiteral("-title"))) title->setText(line.title);
+    if (auto *where = widget->findChild<kit::ElidedText *>(key + QStringLiteral("-where"))) where->setText(line.where);
+    if (auto *bar = widget->findChild<ThinProgress *>(key + QStringLiteral("-bar"))) bar->setValue(line.fraction);
+    if (auto *state = widget->findChild<kit::KitLabel *>(key + QStringLiteral("-state"))) state->setText(line.line);
+    widget->setProperty("transferLine", model.at(at).value);
+    return true;
 }
 
 QCoro::Task<void> showTransfers(QWidget *context, TransferCenter &center, QString language)
@@ -348,11 +367,11 @@ TransferStrip::TransferStrip(TransferCenter &center, std::shared_ptr<TransferIte
     cancel->setToolTip(files::DT(language).cancelTransfer());
     cancel->setSemanticLabel(files::DT(language).cancelTransfer());
     line->addWidget(cancel, 0, Qt::AlignVCenter);
-    connect(&center, &TransferCenter::changed, this, &TransferStrip::rebuild);
-    rebuild();
+    connect(&center, &TransferCenter::changed, this, &TransferStrip::refresh);
+    refresh();
 }
 
-void TransferStrip::rebuild()
+void TransferStrip::refresh()
 {
     QString first = _label;
     if (_item->filesTotal >= 2)

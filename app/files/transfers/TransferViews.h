@@ -5,13 +5,16 @@
 // shares.
 
 #include "app/files/transfers/TransferCenter.h"
+#include "app/kit/RowsModel.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 namespace l10n {
 class P4;
@@ -21,6 +24,7 @@ namespace kit {
 class ButtonFrame;
 class ElidedText;
 class KitLabel;
+class ModelColumn;
 } // namespace kit
 
 namespace transfers {
@@ -54,8 +58,10 @@ private:
     int _phase = 0;
 };
 
-// The list of the transfers dialog, rebuilt on every change of the queue: one row per item,
-// newest first, or the empty text.
+// The list of the transfers dialog: one row per item, newest first, or the empty text. A row whose
+// transfer keeps its state takes the new texts and bar in place, one whose state changes is made
+// again, and every other row keeps its widget, so the button under the pointer or in focus
+// survives a change to another transfer.
 class TransfersDialog final : public QWidget {
     Q_OBJECT
 
@@ -63,20 +69,35 @@ public:
     TransfersDialog(TransferCenter &center, const QString &language, QWidget *parent = nullptr);
     // The "Clear finished" button, shown while an item is not running.
     kit::ButtonFrame *clearButton() const { return _clear; }
-    // Rows whose items and states are as before only take the new texts and bars, so a button
-    // under the pointer survives the progress of a transfer; any other change builds them anew.
-    void rebuild();
+    // Reads the queue again; the dialog does so on every change of the queue.
+    void refresh();
+    // The row of a transfer, or null.
+    QWidget *rowOf(const TransferItem &item) const;
 
 private:
+    // What a row shows.
+    struct TransferLine {
+        QString title;
+        QString where;
+        QString line;
+        std::optional<double> fraction;
+        int state = 0;
+        bool operator==(const TransferLine &) const = default;
+    };
+
+    QWidget *rowWidget(const kit::RowsModel &model, int at);
+    bool updateRow(QWidget *widget, const kit::RowsModel &model, int at);
+    void fit();
+
     QPointer<TransferCenter> _center;
     QString _language;
-    QWidget *_body = nullptr;
+    kit::RowsModel _rows;
+    // The transfers shown, by row id.
+    QHash<QString, std::shared_ptr<TransferItem>> _items;
+    kit::ModelColumn *_column = nullptr;
+    QWidget *_none = nullptr;
     kit::ButtonFrame *_clear = nullptr;
-    std::vector<std::pair<const TransferItem *, TransferState>> _shown;
 };
-
-// The items of the queue with their states, as the views compare them between rebuilds.
-std::vector<std::pair<const TransferItem *, TransferState>> queueShape(const TransferCenter &center);
 
 // Opens the transfers dialog over the queue and completes when it closes.
 QCoro::Task<void> showTransfers(QWidget *context, TransferCenter &center, QString language);
@@ -91,7 +112,8 @@ public:
     TransferStrip(TransferCenter &center, std::shared_ptr<TransferItem> item, const QString &label,
                   const QString &language, QWidget *parent = nullptr);
     const std::shared_ptr<TransferItem> &item() const { return _item; }
-    void rebuild();
+    // Takes the item's new counts, file and progress.
+    void refresh();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

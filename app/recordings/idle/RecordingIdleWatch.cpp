@@ -1,6 +1,6 @@
 #include "app/recordings/idle/RecordingIdleWatch.h"
 
-#include "app/diagnostics/LocalNotify.h"
+#include "app/diagnostics/service/LocalNotify.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/Dialogs.h"
 #include "app/kit/ModalHost.h"

@@ -6,6 +6,7 @@
 #include "app/kit/Inspector.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
+#include "app/kit/ModelColumn.h"
 #include "app/kit/QvGlyph.h"
 #include "app/kit/Rows.h"
 #include "app/kit/T.h"
@@ -83,10 +84,20 @@ RecordingsPage::RecordingsPage(RecordingService &service, QString language, cons
     _body = new QVBoxLayout(content);
     _body->setContentsMargins(0, 0, 0, 0);
     column->addWidget(content, 1);
+    auto *rows = new kit::ModelColumn(_rows,
+                                      [this](const kit::RowsModel &model, int at) { return makeRow(model, at); });
+    _list = new kit::RowList({rows});
+    _list->setObjectName(QStringLiteral("recordings-list"));
+    connect(rows, &kit::ModelColumn::rowsShown, _list, &kit::RowList::fitEmpty);
+    _body->addWidget(_list, 1);
+    _empty = new kit::EmptyState(kit::QvGlyph::recordings, recordingText(_language, "empty"),
+                                 recordingText(_language, "emptyText"));
+    _empty->setObjectName(QStringLiteral("recordings-empty"));
+    _body->addWidget(_empty, 1);
     _frame = new kit::WithInspector(page);
     outer->addWidget(_frame);
 
-    connect(&service, &RecordingService::changed, this, &RecordingsPage::rebuild);
+    connect(&service, &RecordingService::changed, this, &RecordingsPage::refresh);
     [](QPointer<RecordingService> s) -> QCoro::Task<void> {
         try {
             if (s) co_await s->reload();
@@ -94,7 +105,7 @@ RecordingsPage::RecordingsPage(RecordingService &service, QString language, cons
             qDebug() << "Recordings not listed:" << e.what();
         }
     }(_service);
-    rebuild();
+    refresh();
 }
 
 void RecordingsPage::paintEvent(QPaintEvent *)
@@ -137,40 +148,50 @@ QWidget *RecordingsPage::checkPane()
     return inspector;
 }
 
-void RecordingsPage::rebuild()
+void RecordingsPage::refresh()
 {
     if (!_service) return;
-    while (QLayoutItem *item = _body->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
     const auto &items = _service->recordings();
-    if (items.empty()) {
-        auto *empty = new kit::EmptyState(kit::QvGlyph::recordings, recordingText(_language, "empty"),
-                                          recordingText(_language, "emptyText"));
-        empty->setObjectName(QStringLiteral("recordings-empty"));
-        _body->addWidget(empty, 1);
-        return;
-    }
-    std::vector<QWidget *> rows;
+    // Each title's heading, then its recordings, as one list of rows.
+    std::vector<kit::RowsModel::Row> rows;
+    _items.clear();
     for (const auto &[title, group] : groupByTitle(items)) {
-        auto *heading = new QWidget;
-        auto *line = new QVBoxLayout(heading);
-        line->setContentsMargins(16, 14, 16, 0);
-        line->setSpacing(6);
-        // The title came from a server's name or a host's label: shown without controls.
-        line->addWidget(new kit::ElidedText(core::shownFromServer(title), T::font(12, 600), [] { return T::text(); }));
-        line->addWidget(new kit::Hairline);
-        rows.push_back(heading);
-        for (const auto *item : group) rows.push_back(row(*item));
+        rows.push_back({QStringLiteral("title\n") + title, QStringList{title}});
+        for (const auto *item : group) {
+            const QString id = QString::fromStdString(item->id);
+            _items.insert(id, std::make_shared<const wire::RecordingItem>(*item));
+            // What the row shows, and what its player and export read of the recording.
+            rows.push_back(
+                {id,
+                 QStringList{QString(), recordingDate(_language, item->startedAt),
+                             playerClock(int64_t(item->durationMs)), recordingSize(item->sizeBytes),
+                             recordingNote(_language, *item), QString::number(item->endedAt),
+                             QString::number(item->hiddenCount) + QLatin1Char('/') + QString::number(item->part) +
+                                 QLatin1Char('/') + QString::number(item->droppedBytes),
+                             QString::number(item->cols) + QLatin1Char('x') + QString::number(item->rows),
+                             QString::fromStdString(item->title + '\n' + item->hostId.value_or(std::string())),
+                             QString::number(int(item->active)) + QString::number(int(item->redacted)) +
+                                 QString::number(int(item->typedInput))}});
+        }
     }
-    auto *list = new kit::RowList(std::move(rows));
-    list->setObjectName(QStringLiteral("recordings-list"));
-    _body->addWidget(list, 1);
+    _rows.setRows(std::move(rows));
+    _list->setVisible(!items.empty());
+    _empty->setVisible(items.empty());
+}
+
+QWidget *RecordingsPage::makeRow(const kit::RowsModel &model, int at)
+{
+    const QString &id = model.at(at).id;
+    if (const auto item = _items.value(id)) return row(*item);
+    auto *heading = new QWidget;
+    auto *line = new QVBoxLayout(heading);
+    line->setContentsMargins(16, 14, 16, 0);
+    line->setSpacing(6);
+    // The title came from a server's name or a host's label: shown without controls.
+    line->addWidget(new kit::ElidedText(core::shownFromServer(model.at(at).value.toStringList().value(0)),
+                                        T::font(12, 600), [] { return T::text(); }));
+    line->addWidget(new kit::Hairline);
+    return heading;
 }
 
 QWidget *RecordingsPage::row(const wire::RecordingItem &item)

@@ -3,12 +3,16 @@
 // The desktop recordings section: the recordings the service lists, grouped by title in the
 // order the titles first occur, each row with its date, length, size and what was hidden; a
 // finished recording is deleted after a question; the recording settings open beside the list.
-// A thin view over RecordingService: it rebuilds whenever the service tells a change.
+// A thin view over RecordingService: its rows follow each change the service tells.
 
+#include "app/kit/RowsModel.h"
+
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,8 +24,9 @@ namespace wire {
 struct RecordingItem;
 }
 namespace kit {
+class RowList;
 class WithInspector;
-}
+} // namespace kit
 namespace vault {
 class AppData;
 }
@@ -57,7 +62,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void rebuild();
+    // Reads the recordings again: a recording that changed gets its row made again, and the other
+    // rows keep theirs.
+    void refresh();
+    QWidget *makeRow(const kit::RowsModel &model, int at);
     QWidget *row(const wire::RecordingItem &item);
     QWidget *settingsPane();
     QWidget *checkPane();
@@ -67,6 +75,11 @@ private:
     QString _language;
     const vault::AppData *_data;
     QVBoxLayout *_body = nullptr;
+    kit::RowsModel _rows;
+    // The recordings shown, by row id.
+    QHash<QString, std::shared_ptr<const wire::RecordingItem>> _items;
+    kit::RowList *_list = nullptr;
+    QWidget *_empty = nullptr;
     kit::WithInspector *_frame = nullptr;
     bool _settingsShown = false;
     bool _checkShown = false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/diagnostics/LocalNotify.h"
+#include "app/diagnostics/service/LocalNotify.h"
 #include "app/sessions/alerts/AlertTexts.h"
 #include "core_api/wire/records/AlertsRecords.h"
 #include "core_api/wire/records/ShellRecords.h"

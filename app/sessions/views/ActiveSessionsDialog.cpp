@@ -5,6 +5,7 @@
 #include "app/kit/Dialogs.h"
 #include "app/kit/KitText.h"
 #include "app/kit/ModalHost.h"
+#include "app/kit/ModelColumn.h"
 #include "app/kit/T.h"
 #include "app/kit/ThemeFollow.h"
 #include "app/sessions/alerts/AlertTexts.h"
@@ -186,13 +187,23 @@ ActiveSessionsDialog::ActiveSessionsDialog(ActiveSessionsModel *model, const QSt
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     column->addWidget(_scroll);
+    _body = new QWidget;
+    _bodyColumn = new QVBoxLayout(_body);
+    _bodyColumn->setContentsMargins(0, 0, 0, 0);
+    _bodyColumn->setSpacing(8);
+    auto *rows = new kit::ModelColumn(_rows,
+                                      [this](const kit::RowsModel &model, int at) { return sessionRow(model, at); });
+    rows->layout()->setSpacing(8);
+    _bodyColumn->addWidget(rows);
+    _bodyColumn->addStretch(1);
+    _scroll->setWidget(_body);
     _footer = new QHBoxLayout;
     _footer->setContentsMargins(0, 6, 0, 0);
     _footer->setSpacing(6);
     column->addLayout(_footer);
-    // Queued: Refresh's press changes the model, and the rebuild deletes that button.
-    connect(_model, &ActiveSessionsModel::changed, this, &ActiveSessionsDialog::rebuild, Qt::QueuedConnection);
-    rebuild();
+    // Queued: Refresh's press changes the model, and the footer it makes again deletes that button.
+    connect(_model, &ActiveSessionsModel::changed, this, &ActiveSessionsDialog::refresh, Qt::QueuedConnection);
+    refresh();
     QPointer<ActiveSessionsModel> m(_model);
     [](QPointer<ActiveSessionsModel> m) -> QCoro::Task<void> {
         if (m) co_await m->load();
@@ -214,10 +225,10 @@ void ActiveSessionsDialog::closeDialog()
     else hide();
 }
 
-void ActiveSessionsDialog::rebuild()
+void ActiveSessionsDialog::refresh()
 {
     const appdata::KeptTexts kt(_language);
-    // Rebuilding deletes the focused button; focus goes to the footer's last button then.
+    // Making the footer again deletes the focused button; focus goes to the footer's last button then.
     QWidget *focused = QApplication::focusWidget();
     const bool hadFocus = focused && isAncestorOf(focused);
     const bool missing = _model->tmuxMissing() && !_model->error();
@@ -225,85 +236,66 @@ void ActiveSessionsDialog::rebuild()
     setFixedWidth(width);
     _note->setVisible(!missing);
 
-    auto *body = new QWidget;
-    auto *rows = new QVBoxLayout(body);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(8);
-    const auto line = [&](const QString &text, kit::ColourRole colour, const QString &key) {
-        auto *label = wrapped(text, kit::T::font(13), std::move(colour), width - 4);
-        label->setObjectName(key);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        rows->addWidget(label);
-    };
     const auto &sessions = _model->sessions();
-    if (_model->loading() && sessions.empty()) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(8);
-        row->addWidget(new kit::AnyIcon(hourglassIcon, 16, &kit::T::textMuted));
-        auto *label = new kit::KitLabel(kt.t(QStringLiteral("activeLoading")), kit::T::font(13), &kit::T::textMuted);
-        label->setObjectName(QStringLiteral("active-loading"));
-        row->addWidget(label, 1);
-        rows->addLayout(row);
-    } else if (_model->error()) {
-        line(kt.t(QStringLiteral("activeFailed"),
-                  {{QStringLiteral("error"), appdata::shownFromServer(*_model->error())}}),
-             &kit::T::danger, QStringLiteral("active-error"));
-    } else if (missing) {
-        rows->addWidget(
-            new TmuxMissingPanel(_language, _model->installCommand(), _model->os(), _model->askAdmin(), width - 4));
-    } else if (sessions.empty()) {
-        line(kt.t(QStringLiteral("activeEmpty")), &kit::T::textMuted, QStringLiteral("active-empty"));
-    } else {
-        for (int i = 0; i < int(sessions.size()); ++i) {
-            const auto &s = sessions[size_t(i)];
-            auto *row = new QFrame;
-            row->setObjectName(QStringLiteral("active-row"));
-            kit::followStyleSheet(row, [] {
-                return QStringLiteral("QFrame#active-row { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                    .arg(kit::T::field().name(), kit::T::line().name());
-            });
-            auto *h = new QHBoxLayout(row);
-            h->setContentsMargins(12, 10, 10, 10);
-            h->setSpacing(10);
-            const kit::ColourRole where = _model->openHere(s) ? &kit::T::good
-                : s.attached == 0                             ? &kit::T::textMuted
-                                                              : &kit::T::info;
-            h->addWidget(new kit::AnyIcon(layersIcon, 20, where), 0, Qt::AlignTop);
-            auto *texts = new QVBoxLayout;
-            texts->setSpacing(3);
-            auto *name = new kit::KitLabel(appdata::shownFromServer(QString::fromStdString(s.name)),
-                                           kit::T::monoFont(13, 600), &kit::T::text);
-            name->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            name->setObjectName(QStringLiteral("active-name"));
-            texts->addWidget(name);
-            auto *detail = new kit::KitLabel(_model->detail(kt, s), kit::T::font(12), &kit::T::textMuted);
-            detail->setObjectName(QStringLiteral("active-detail"));
-            detail->setWordWrap(true);
-            detail->setMaximumHeight(QFontMetrics(detail->font()).lineSpacing() * 2 + 2);
-            texts->addWidget(detail);
-            h->addLayout(texts, 1);
-            auto *close = new kit::FlatButton(
-                kt.t(QStringLiteral("closeSession")), [this, i] { askClose(i); },
-                buttonOptions(std::nullopt, {}, &kit::T::danger, 28));
-            close->setObjectName(QStringLiteral("active-close"));
-            auto *resume = new kit::FlatButton(kt.t(QStringLiteral("resume")), nullptr,
-                                               buttonOptions(std::nullopt, &kit::T::line, {}, 28));
-            resume->setObjectName(QStringLiteral("active-resume"));
-            resume->setOnPressed([this, s] {
-                QPointer<ActiveSessionsModel> model(_model);
-                closeDialog();
-                if (model) model->resume(s);
-            });
-            h->addWidget(close, 0, Qt::AlignVCenter);
-            h->addWidget(resume, 0, Qt::AlignVCenter);
-            rows->addWidget(row);
+    // What the state line shows: none while the sessions are listed (also during a reload).
+    QStringList state;
+    if (_model->loading() && sessions.empty()) state = {QStringLiteral("loading")};
+    else if (_model->error()) state = {QStringLiteral("error"), *_model->error()};
+    else if (missing)
+        state = {QStringLiteral("missing"), _model->installCommand().value_or(QString()), _model->os(),
+                 _model->askAdmin() ? QStringLiteral("admin") : QString()};
+    else if (sessions.empty()) state = {QStringLiteral("empty")};
+    std::vector<kit::RowsModel::Row> rows;
+    if (state.isEmpty())
+        for (const auto &s : sessions) {
+            const QString where = _model->openHere(s) ? QStringLiteral("here")
+                : s.attached == 0                     ? QStringLiteral("nowhere")
+                                                      : QStringLiteral("elsewhere");
+            rows.push_back(
+                {QString::fromStdString(s.name),
+                 QStringList{appdata::shownFromServer(QString::fromStdString(s.name)), _model->detail(kt, s), where}});
         }
+    _rows.setRows(std::move(rows));
+
+    if (state != _stateShown) {
+        if (_state) {
+            _bodyColumn->removeWidget(_state);
+            _state->hide();
+            _state->deleteLater();
+            _state = nullptr;
+        }
+        _stateShown = state;
+        const auto line = [&](const QString &text, kit::ColourRole colour, const QString &key) {
+            auto *label = wrapped(text, kit::T::font(13), std::move(colour), width - 4);
+            label->setObjectName(key);
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            return label;
+        };
+        const QString kind = state.value(0);
+        if (kind == QLatin1String("loading")) {
+            _state = new QWidget;
+            auto *row = new QHBoxLayout(_state);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(8);
+            row->addWidget(new kit::AnyIcon(hourglassIcon, 16, &kit::T::textMuted));
+            auto *label = new kit::KitLabel(kt.t(QStringLiteral("activeLoading")), kit::T::font(13),
+                                            &kit::T::textMuted);
+            label->setObjectName(QStringLiteral("active-loading"));
+            row->addWidget(label, 1);
+        } else if (kind == QLatin1String("error")) {
+            _state = line(kt.t(QStringLiteral("activeFailed"),
+                               {{QStringLiteral("error"), appdata::shownFromServer(*_model->error())}}),
+                          &kit::T::danger, QStringLiteral("active-error"));
+        } else if (kind == QLatin1String("missing")) {
+            _state = new TmuxMissingPanel(_language, _model->installCommand(), _model->os(), _model->askAdmin(),
+                                          width - 4);
+        } else if (kind == QLatin1String("empty")) {
+            _state = line(kt.t(QStringLiteral("activeEmpty")), &kit::T::textMuted, QStringLiteral("active-empty"));
+        }
+        if (_state) _bodyColumn->insertWidget(0, _state);
     }
-    rows->addStretch(1);
-    _scroll->setWidget(body); // deletes the previous body
-    _body = body;
-    body->adjustSize();
-    _scroll->setFixedHeight(std::min(420, body->sizeHint().height()));
+    _body->adjustSize();
+    _scroll->setFixedHeight(std::min(420, _body->sizeHint().height()));
 
     while (QLayoutItem *item = _footer->takeAt(0)) {
         delete item->widget();
@@ -354,13 +346,68 @@ void ActiveSessionsDialog::rebuild()
     adjustSize();
 }
 
-QCoro::Task<void> ActiveSessionsDialog::askClose(int index)
+QWidget *ActiveSessionsDialog::sessionRow(const kit::RowsModel &rows, int at)
 {
-    if (index >= int(_model->sessions().size())) co_return;
-    const wire::TmuxSessionInfo session = _model->sessions()[size_t(index)];
-    const QString name = appdata::shownFromServer(QString::fromStdString(session.name));
+    const appdata::KeptTexts kt(_language);
+    const QString name = rows.at(at).id;
+    const QStringList shown = rows.at(at).value.toStringList();
+    auto *row = new QFrame;
+    row->setObjectName(QStringLiteral("active-row"));
+    kit::followStyleSheet(row, [] {
+        return QStringLiteral("QFrame#active-row { background: %1; border: 1px solid %2; border-radius: 8px; }")
+            .arg(kit::T::field().name(), kit::T::line().name());
+    });
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(12, 10, 10, 10);
+    h->setSpacing(10);
+    const QString &place = shown.value(2);
+    const kit::ColourRole where = place == QLatin1String("here") ? &kit::T::good
+        : place == QLatin1String("nowhere")                      ? &kit::T::textMuted
+                                                                 : &kit::T::info;
+    h->addWidget(new kit::AnyIcon(layersIcon, 20, where), 0, Qt::AlignTop);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    auto *label = new kit::KitLabel(shown.value(0), kit::T::monoFont(13, 600), &kit::T::text);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setObjectName(QStringLiteral("active-name"));
+    texts->addWidget(label);
+    auto *detail = new kit::KitLabel(shown.value(1), kit::T::font(12), &kit::T::textMuted);
+    detail->setObjectName(QStringLiteral("active-detail"));
+    detail->setWordWrap(true);
+    detail->setMaximumHeight(QFontMetrics(detail->font()).lineSpacing() * 2 + 2);
+    texts->addWidget(detail);
+    h->addLayout(texts, 1);
+    auto *close = new kit::FlatButton(
+        kt.t(QStringLiteral("closeSession")), [this, name] { askClose(name); },
+        buttonOptions(std::nullopt, {}, &kit::T::danger, 28));
+    close->setObjectName(QStringLiteral("active-close"));
+    auto *resume = new kit::FlatButton(kt.t(QStringLiteral("resume")), nullptr,
+                                       buttonOptions(std::nullopt, &kit::T::line, {}, 28));
+    resume->setObjectName(QStringLiteral("active-resume"));
+    resume->setOnPressed([this, name] {
+        QPointer<ActiveSessionsModel> model(_model);
+        std::optional<wire::TmuxSessionInfo> session;
+        for (const auto &s : _model->sessions())
+            if (QString::fromStdString(s.name) == name) session = s;
+        closeDialog();
+        if (model && session) model->resume(*session);
+    });
+    h->addWidget(close, 0, Qt::AlignVCenter);
+    h->addWidget(resume, 0, Qt::AlignVCenter);
+    return row;
+}
+
+QCoro::Task<void> ActiveSessionsDialog::askClose(QString name)
+{
+    // The session as the model holds it now: one gone meanwhile is left alone.
+    const auto &sessions = _model->sessions();
+    const auto found = std::find_if(sessions.begin(), sessions.end(),
+                                    [&](const auto &s) { return QString::fromStdString(s.name) == name; });
+    if (found == sessions.end()) co_return;
+    const wire::TmuxSessionInfo session = *found;
+    const QString shownName = appdata::shownFromServer(name);
     QPointer<ActiveSessionsModel> model(_model);
-    const QString title = closeTitle(_language, name);
+    const QString title = closeTitle(_language, shownName);
     const QString message = closeText(_language, _server);
     const auto closeSession = kt1(_language, "closeSession");
     const bool yes = co_await kit::dialogs::askYesNo(this, title, message, closeSession, kit::dialogs::Danger::yes);

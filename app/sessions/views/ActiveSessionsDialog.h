@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/kit/RowsModel.h"
+
+#include <QStringList>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -56,15 +59,23 @@ public:
     QString bodyText() const;
 
 private:
-    void rebuild();
+    // Reads the model again: a session that changed gets its row made again, and the other rows
+    // keep theirs; the state line (asking, failed, tmux missing, none) follows the model's state.
+    void refresh();
+    QWidget *sessionRow(const kit::RowsModel &rows, int at);
     void closeDialog();
-    QCoro::Task<void> askClose(int index);
+    QCoro::Task<void> askClose(QString name);
 
     ActiveSessionsModel *_model;
     QString _server, _language;
     kit::KitLabel *_note;
     QScrollArea *_scroll;
     QWidget *_body = nullptr;
+    QVBoxLayout *_bodyColumn = nullptr;
+    // The line of the model's state other than a list, with what it showed.
+    QWidget *_state = nullptr;
+    QStringList _stateShown;
+    kit::RowsModel _rows;
     QHBoxLayout *_footer;
 };
 

@@ -141,17 +141,13 @@ std::optional<QString> snippetFolder(const vault::Snippet &snippet)
     return trimmed;
 }
 
-SnippetsPage::Runner &SnippetsPage::runner()
-{
-    static Runner run;
-    return run;
-}
+namespace {
+kit::ExtensionPoint<SnippetOnHosts> snippetOnHostsPoint("snippets::snippetOnHosts");
+kit::ExtensionPoint<SnippetSharing> snippetSharingPoint("snippets::snippetSharing");
+} // namespace
 
-SnippetsPage::Sharer &SnippetsPage::sharer()
-{
-    static Sharer share;
-    return share;
-}
+kit::ExtensionPoint<SnippetOnHosts> &snippetOnHosts() { return snippetOnHostsPoint; }
+kit::ExtensionPoint<SnippetSharing> &snippetSharing() { return snippetSharingPoint; }
 
 kit::OpenRequests &SnippetsPage::openRequests(app::OpenVault &vault)
 {
@@ -774,7 +770,7 @@ QCoro::Task<void> SnippetsPage::run(std::shared_ptr<vault::Snippet> snippet)
     if (!self || !ok) co_return;
     const auto targetsOf = _vault.data().snippetTargets(*snippet);
     std::vector<std::shared_ptr<vault::Host>> hosts(targetsOf.begin(), targetsOf.end());
-    if (runner()) runner()(this, snippet, hosts);
+    if (SnippetOnHosts *run = snippetOnHosts().get()) run->run(this, snippet, hosts);
 }
 
 std::shared_ptr<vault::Snippet> SnippetsPage::duplicate(const std::shared_ptr<vault::Snippet> &snippet)
@@ -831,11 +827,12 @@ void SnippetsPage::itemMenu(const std::shared_ptr<vault::Snippet> &snippet, QPoi
                              self, later([snippet](SnippetsPage &p) { p.edit(snippet); }));
             QObject::connect(kit::addMenuItem(menu, QStringLiteral("desk-menu-duplicate"), t.t("duplicate")),
                              &QAction::triggered, self, later([snippet](SnippetsPage &p) { p.duplicate(snippet); }));
-            if (self->_vault.data().hasSharedVaults() && sharer()) {
+            if (self->_vault.data().hasSharedVaults() && snippetSharing().filled()) {
                 menu->addSeparator();
                 QObject::connect(kit::addMenuItem(menu, QStringLiteral("desk-menu-transfer"), t.t("share")),
                                  &QAction::triggered, self, later([snippet](SnippetsPage &p) {
-                                     if (sharer()) sharer()(&p, p._vault, snippet);
+                                     if (SnippetSharing *sharing = snippetSharing().get())
+                                         sharing->share(&p, p._vault, snippet);
                                  }));
             }
             menu->addSeparator();

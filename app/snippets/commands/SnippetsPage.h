@@ -6,6 +6,7 @@
 // driven by the page's EntryEditing (name, folder, script, default servers), run on several
 // servers, duplicated and moved to the trash.
 
+#include "app/kit/ExtensionPoint.h"
 #include "app/sessions/Uses.h"
 
 #include <QPointer>
@@ -56,6 +57,25 @@ struct SnippetSection {
     std::vector<SnippetItem> items;
 };
 
+// Running a snippet on several servers, its saved servers to start with (the snippets join's
+// multi-run dialog); the page's Run does nothing while no area fills the point.
+class SnippetOnHosts {
+public:
+    virtual ~SnippetOnHosts() = default;
+    virtual void run(QWidget *context, std::shared_ptr<vault::Snippet> snippet,
+                     std::vector<std::shared_ptr<vault::Host>> hosts) = 0;
+};
+kit::ExtensionPoint<SnippetOnHosts> &snippetOnHosts();
+
+// "Share with team…" of a snippet: the move or copy to another vault (the teams area's); the menu
+// leaves the entry out while no area fills the point.
+class SnippetSharing {
+public:
+    virtual ~SnippetSharing() = default;
+    virtual void share(QWidget *context, app::OpenVault &vault, std::shared_ptr<vault::Snippet> snippet) = 0;
+};
+kit::ExtensionPoint<SnippetSharing> &snippetSharing();
+
 class SnippetsPage final : public QWidget {
     Q_OBJECT
 
@@ -64,13 +84,6 @@ public:
     explicit SnippetsPage(Services services, QWidget *parent = nullptr);
     ~SnippetsPage() override;
 
-    // Runs a snippet on several servers (the chosen hosts to start with); the join sets it.
-    using Runner = std::function<void(QWidget *context, std::shared_ptr<vault::Snippet>,
-                                      std::vector<std::shared_ptr<vault::Host>>)>;
-    static Runner &runner();
-    // "Share with team…" of a snippet: the move or copy to another vault; the teams area sets it.
-    using Sharer = std::function<void(QWidget *context, app::OpenVault &vault, std::shared_ptr<vault::Snippet>)>;
-    static Sharer &sharer();
     // Where other screens ask for a snippet to be opened in this page's editor: the page takes a
     // request for a snippet it may write, at once or when it is next made.
     static kit::OpenRequests &openRequests(app::OpenVault &vault);

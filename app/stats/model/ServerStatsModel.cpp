@@ -1,7 +1,7 @@
 #include "app/stats/model/ServerStatsModel.h"
 
 #include "app/connections/tools/RunOnServer.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/SessionClock.h"
 #include "app/sessions/ToolConnections.h"
 #include "data/stats/LiveRun.h"

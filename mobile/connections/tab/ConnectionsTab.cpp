@@ -3,6 +3,8 @@
 
 #include "app/agents/service/AgentsHub.h"
 #include "app/kit/QvGlyph.h"
+#include "app/kit/Rows.h"
+#include "app/kit/RowsModel.h"
 #include "app/sessions/OpenVault.h"
 #include "app/sessions/Openers.h"
 #include "app/sessions/SessionTabs.h"
@@ -22,12 +24,12 @@
 #include "mobile/kit/GroupHeader.h"
 #include "mobile/kit/Haptic.h"
 #include "mobile/kit/LargePage.h"
+#include "mobile/kit/ModelRows.h"
 #include "mobile/kit/PhoneDialogs.h"
 #include "mobile/kit/PhoneNavigator.h"
 #include "mobile/kit/PhonePress.h"
 #include "mobile/kit/PhoneToast.h"
 #include "mobile/kit/Section.h"
-#include "mobile/kit/SwipeHold.h"
 #include "mobile/kit/SwipeRow.h"
 #include "mobile/kit/TextBlock.h"
 #include "mobile/terminal/PagePlace.h"
@@ -152,11 +154,41 @@ std::vector<std::pair<QDate, std::vector<ConnectionEntry>>> byDay(const std::vec
     return days;
 }
 
+struct ConnectionsTab::ActiveLine {
+    enum What { session, splitFiles, files, tunnel };
+    What what = session;
+    // A session's: its tab and what its row reads of it.
+    app::TerminalTab *tab = nullptr;
+    QString name;
+    QString kindText;
+    std::optional<QString> detail;
+    bool split = false;
+    int state = 0;
+    bool failed = false;
+    bool selected = false;
+    int attention = 0;
+    int environment = 0;
+    // A files connection's or a tunnel's.
+    QString title;
+    QString subtitle;
+    bool busy = false;
+    bool inSplit = false;
+    QString ruleId;
+    bool operator==(const ActiveLine &) const = default;
+};
+
+struct ConnectionsTab::LiveSection {
+    // The agents section is made again on each refresh: `made` tells one from the next.
+    int made = 0;
+    bool closable = false;
+    bool operator==(const LiveSection &) const = default;
+};
+
 ConnectionsTab::ConnectionsTab(TabServices services, std::function<void()> goToVaults, QWidget *parent)
-    : QWidget(parent), _services(services), _goToVaults(std::move(goToVaults))
+    : QWidget(parent), _services(services), _goToVaults(std::move(goToVaults)), _liveSections(new kit::RowsModel(this)),
+      _activeRows(new kit::RowsModel(this))
 {
     setObjectName(QStringLiteral("connections-tab"));
-    _hold = new SwipeHold(this, [this] { rebuild(); });
     app::OpenVault &openVault = _services;
     app::SessionTabs &tabs = _services;
     app::ToolConnections &tools = _services;
@@ -171,6 +203,9 @@ ConnectionsTab::ConnectionsTab(TabServices services, std::function<void()> goToV
     _recentColumn->setSpacing(0);
     column->addLayout(_live);
     column->addLayout(_recentColumn);
+    _live->addWidget(new ModelRows(
+        *_liveSections, [this](const kit::RowsModel &sections, int row) { return liveSection(sections, row); },
+        ModelRows::noDividers));
     LargePage::Options options;
     QPointer<ConnectionsTab> self(this);
     options.trailing = new RoundButton(
@@ -206,7 +241,7 @@ ConnectionsTab::ConnectionsTab(TabServices services, std::function<void()> goToV
             qDebug().noquote() << "Recent connections not read:" << error.what();
         }
     }(tools.connectionHistory());
-    rebuild();
+    refresh();
 }
 
 ConnectionsTab::~ConnectionsTab()
@@ -232,18 +267,16 @@ void ConnectionsTab::scheduleRebuild()
             _stale = true;
             return;
         }
-        // A row swiped open, or in the middle of a swipe, stays until it shuts: rebuilt on a
-        // session's output, it went from under the finger with its actions.
-        _hold->request();
+        refresh();
     });
 }
 
-void ConnectionsTab::rebuildNow() { rebuild(); }
+void ConnectionsTab::rebuildNow() { refresh(); }
 
 void ConnectionsTab::rebuildAll()
 {
     _recentStale = true;
-    rebuild();
+    refresh();
 }
 
 namespace {
@@ -285,7 +318,7 @@ std::vector<std::shared_ptr<vault::PortRule>> ConnectionsTab::liveTunnels() cons
     return live;
 }
 
-QWidget *ConnectionsTab::activeSection(std::vector<QWidget *> rows, bool closable)
+QWidget *ConnectionsTab::activeSection(bool closable)
 {
     Section::Options options;
     if (closable) {
@@ -300,12 +333,123 @@ QWidget *ConnectionsTab::activeSection(std::vector<QWidget *> rows, bool closabl
         options.header = said(_language, "active");
     }
     options.dividerInset = 48;
-    auto *section = new Section(std::move(rows), options);
+    auto *rows = new ModelRows(
+        *_activeRows, [this](const kit::RowsModel &lines, int row) { return lineWidget(lines.value<ActiveLine>(row)); },
+        14 + options.dividerInset);
+    auto *section = new Section({rows}, options);
     section->setObjectName(QStringLiteral("connections-active"));
     return section;
 }
 
-void ConnectionsTab::rebuild()
+QWidget *ConnectionsTab::liveSection(const kit::RowsModel &sections, int row)
+{
+    const QString id = sections.at(row).id;
+    if (id == QLatin1String("active")) return activeSection(sections.value<LiveSection>(row).closable);
+    QPointer<ConnectionsTab> self(this);
+    if (id == QLatin1String("empty")) {
+        auto *empty = new EmptyView(
+            kit::QvGlyph::connections, said(_language, "noConnections"), said(_language, "noRecent"),
+            said(_language, "goToVaults"),
+            [self] {
+                if (self && self->_goToVaults) self->_goToVaults();
+            },
+            QStringLiteral("connections-go-vaults"));
+        empty->setObjectName(QStringLiteral("connections-empty"));
+        return empty;
+    }
+    app::SessionTabs &tabs = _services;
+    std::vector<QWidget *> rows;
+    if (::agents::AgentsHub *hub = ::agents::AgentsHub::of(tabs))
+        for (const auto &entry : hub->entries()) rows.push_back(agentRow(_services, *hub, entry));
+    Section::Options options;
+    options.header = said(_language, "agents");
+    options.dividerInset = 48;
+    auto *section = new Section(rows, options);
+    section->setObjectName(QStringLiteral("connections-agents"));
+    return section;
+}
+
+QWidget *ConnectionsTab::lineWidget(const ActiveLine &line)
+{
+    QPointer<ConnectionsTab> self(this);
+    app::SessionTabs &tabs = _services;
+    const auto showSplitFiles = [] {
+        if (tablet::SplitPane *pane = tablet::SplitPane::current()) pane->showFiles(true);
+    };
+    const auto closeSplitFiles = [] {
+        if (tablet::SplitPane *pane = tablet::SplitPane::current()) pane->closeFiles();
+    };
+    switch (line.what) {
+    case ActiveLine::session: {
+        app::TerminalTab *tab = line.tab;
+        // The model follows the tabs on the next refresh: a tab closed meanwhile shows nothing.
+        const auto &open = tabs.tabs();
+        if (std::none_of(open.begin(), open.end(), [tab](const auto &one) { return one.get() == tab; }))
+            return new QWidget;
+        QWidget *row = sessionRow(_services, *tab, line.kindText, line.detail, line.split);
+        return withClose(
+            row, _language,
+            [self, tab] {
+                if (!self) return;
+                app::SessionTabs &all = self->_services;
+                for (const auto &open : all.tabs())
+                    if (open.get() == tab) {
+                        all.closeTab(tab);
+                        return;
+                    }
+            },
+            QStringLiteral("session-close-") + line.name);
+    }
+    case ActiveLine::splitFiles: {
+        ActiveRowParts parts{kit::QvGlyph::files,          Ws::blue,       line.title,     said(_language, "files"),
+                             said(_language, "connected"), showSplitFiles, closeSplitFiles};
+        parts.key = QStringLiteral("active-files-split");
+        return withClose(conntab::activeRow(parts, _language), _language, closeSplitFiles,
+                         QStringLiteral("active-files-split-close"));
+    }
+    case ActiveLine::files: {
+        const auto goVaults = [self] {
+            if (self && self->_goToVaults) self->_goToVaults();
+        };
+        ActiveRowParts parts{kit::QvGlyph::files,
+                             Ws::blue,
+                             line.title,
+                             said(_language, "files"),
+                             line.subtitle,
+                             line.inSplit ? std::function<void()>(showSplitFiles) : std::function<void()>(goVaults),
+                             line.inSplit ? std::function<void()>(closeSplitFiles) : std::function<void()>()};
+        parts.key = QStringLiteral("active-files-") + line.name;
+        return withClose(conntab::activeRow(parts, _language), _language, parts.onClose,
+                         parts.key + QStringLiteral("-close"));
+    }
+    case ActiveLine::tunnel: {
+        const QString ruleId = line.ruleId;
+        ActiveRowParts parts{kit::QvGlyph::tunnel,
+                             Ws::blue,
+                             line.title,
+                             said(_language, "tunnel"),
+                             line.subtitle,
+                             [self] {
+                                 if (!self) return;
+                                 if (PhoneNavigator *navigator = PhoneNavigator::of(self))
+                                     navigator->push(snippets::tunnelsPage(self->_services));
+                             },
+                             [self, ruleId] {
+                                 if (!self) return;
+                                 app::OpenVault &vault = self->_services;
+                                 if (auto *tunnelManager = managerOf(vault)) tunnelManager->stop(ruleId);
+                             }};
+        parts.mono = !line.busy;
+        parts.busy = line.busy;
+        parts.key = QStringLiteral("active-tunnel-") + ruleId;
+        return withClose(conntab::activeRow(parts, _language), _language, parts.onClose,
+                         parts.key + QStringLiteral("-close"));
+    }
+    }
+    return new QWidget;
+}
+
+void ConnectionsTab::refresh()
 {
     _stale = false;
     ++_rebuilds;
@@ -320,9 +464,12 @@ void ConnectionsTab::rebuild()
     QPointer<ConnectionsTab> self(this);
 
     std::vector<ConnectionEntry> open = history.active();
-    std::vector<QWidget *> active;
+    std::vector<kit::RowsModel::Row> active;
+    const auto addLine = [&active](const QString &id, const ActiveLine &line) {
+        active.push_back({id, QVariant::fromValue(line)});
+    };
 
-    // Session rows, one per tab.
+    // Session rows, one per tab, with what sessionRow reads of it.
     for (const auto &tabPtr : tabs.tabs()) {
         app::TerminalTab *tab = tabPtr.get();
         if (tab->panes.empty()) continue;
@@ -349,22 +496,19 @@ void ConnectionsTab::rebuild()
             const qint64 seconds = entry->startedAt.secsTo(now);
             if (seconds >= 60) detail << app::kept::durationText(seconds);
         }
-        const QString kindText = kind ? kindLabel(*kind, _language) : said(_language, "serial");
-        QWidget *row = sessionRow(
-            _services, *tab, kindText,
-            detail.isEmpty() ? std::nullopt : std::optional<QString>(detail.join(QStringLiteral(", "))), splitOn);
-        active.push_back(withClose(
-            row, _language,
-            [self, tab] {
-                if (!self) return;
-                app::SessionTabs &all = self->_services;
-                for (const auto &open : all.tabs())
-                    if (open.get() == tab) {
-                        all.closeTab(tab);
-                        return;
-                    }
-            },
-            QStringLiteral("session-close-") + tab->name));
+        ActiveLine line;
+        line.tab = tab;
+        line.name = tab->name;
+        line.kindText = kind ? kindLabel(*kind, _language) : said(_language, "serial");
+        if (!detail.isEmpty()) line.detail = detail.join(QStringLiteral(", "));
+        line.split = splitOn;
+        const terminal::TerminalSession &session = tab->pane().session();
+        line.state = int(session.state());
+        line.failed = session.error().has_value();
+        line.selected = splitOn && tabs.currentTab() == tab;
+        for (const auto &pane : tab->panes) line.attention = std::max(line.attention, int(pane->session().attention()));
+        line.environment = int(kit::widgets::environmentOf(data, tab->host.get()));
+        addLine(QStringLiteral("session-%1").arg(quintptr(tab)), line);
     }
 
     // Open file connections.
@@ -374,40 +518,21 @@ void ConnectionsTab::rebuild()
     std::shared_ptr<files::BrowseSession> splitFiles = split ? files::sessionOf(split->session()) : nullptr;
     const QString splitKey = splitFiles && splitFiles->host() ? tools.connectionServerOf(*splitFiles->host()).first
                                                               : QString();
-    const auto showSplitFiles = [] {
-        if (tablet::SplitPane *pane = tablet::SplitPane::current()) pane->showFiles(true);
-    };
-    const auto closeSplitFiles = [] {
-        if (tablet::SplitPane *pane = tablet::SplitPane::current()) pane->closeFiles();
-    };
     if (splitFiles && files.empty()) {
-        ActiveRowParts parts{kit::QvGlyph::files,
-                             Ws::blue,
-                             splitFiles->host() ? splitFiles->host()->titleIn(_language) : said(_language, "newServer"),
-                             said(_language, "files"),
-                             said(_language, "connected"),
-                             showSplitFiles,
-                             closeSplitFiles};
-        parts.key = QStringLiteral("active-files-split");
-        active.push_back(withClose(activeRow(parts, _language), _language, closeSplitFiles,
-                                   QStringLiteral("active-files-split-close")));
+        ActiveLine line;
+        line.what = ActiveLine::splitFiles;
+        line.title = splitFiles->host() ? splitFiles->host()->titleIn(_language) : said(_language, "newServer");
+        addLine(QStringLiteral("files-split"), line);
     }
     for (const auto &entry : files) {
         const qint64 seconds = entry.startedAt.secsTo(now);
-        const bool inSplit = splitFiles && splitKey == entry.hostKey;
-        const auto goVaults = [self] {
-            if (self && self->_goToVaults) self->_goToVaults();
-        };
-        ActiveRowParts parts{kit::QvGlyph::files,
-                             Ws::blue,
-                             entry.label,
-                             said(_language, "files"),
-                             seconds > 59 ? app::kept::durationText(seconds) : said(_language, "connected"),
-                             inSplit ? std::function<void()>(showSplitFiles) : std::function<void()>(goVaults),
-                             inSplit ? std::function<void()>(closeSplitFiles) : std::function<void()>()};
-        parts.key = QStringLiteral("active-files-") + entry.id;
-        active.push_back(
-            withClose(activeRow(parts, _language), _language, parts.onClose, parts.key + QStringLiteral("-close")));
+        ActiveLine line;
+        line.what = ActiveLine::files;
+        line.name = entry.id;
+        line.title = entry.label;
+        line.subtitle = seconds > 59 ? app::kept::durationText(seconds) : said(_language, "connected");
+        line.inSplit = splitFiles && splitKey == entry.hostKey;
+        addLine(QStringLiteral("files-") + entry.id, line);
     }
 
     // Running tunnels.
@@ -424,29 +549,14 @@ void ConnectionsTab::rebuild()
                 rule->bindAddress == QLatin1String("localhost")
             ? QStringLiteral("localhost")
             : rule->bindAddress;
-        const QString ruleId = rule->id;
-        ActiveRowParts parts{kit::QvGlyph::tunnel,
-                             Ws::blue,
-                             title,
-                             said(_language, "tunnel"),
-                             state.starting
-                                 ? said(_language, "connecting")
-                                 : bind + QLatin1Char(':') + QString::number(state.port.value_or(rule->bindPort)),
-                             [self] {
-                                 if (!self) return;
-                                 if (PhoneNavigator *navigator = PhoneNavigator::of(self))
-                                     navigator->push(snippets::tunnelsPage(self->_services));
-                             },
-                             [self, ruleId] {
-                                 if (!self) return;
-                                 app::OpenVault &vault = self->_services;
-                                 if (auto *tunnelManager = managerOf(vault)) tunnelManager->stop(ruleId);
-                             }};
-        parts.mono = !state.starting;
-        parts.busy = state.starting;
-        parts.key = QStringLiteral("active-tunnel-") + rule->id;
-        active.push_back(
-            withClose(activeRow(parts, _language), _language, parts.onClose, parts.key + QStringLiteral("-close")));
+        ActiveLine line;
+        line.what = ActiveLine::tunnel;
+        line.title = title;
+        line.subtitle = state.starting ? said(_language, "connecting")
+                                       : bind + QLatin1Char(':') + QString::number(state.port.value_or(rule->bindPort));
+        line.busy = state.starting;
+        line.ruleId = rule->id;
+        addLine(QStringLiteral("tunnel-") + rule->id, line);
     }
 
     // Recent entries: the ones not open, newest first; listed again only when the history or the
@@ -459,31 +569,18 @@ void ConnectionsTab::rebuild()
         _recentCount = recent.size();
     }
 
-    std::vector<QWidget *> sections;
-    if (::agents::AgentsHub *hub = ::agents::AgentsHub::of(tabs); hub && !hub->entries().empty()) {
-        std::vector<QWidget *> rows;
-        for (const auto &entry : hub->entries()) rows.push_back(agentRow(_services, *hub, entry));
-        Section::Options options;
-        options.header = said(_language, "agents");
-        options.dividerInset = 48;
-        auto *section = new Section(rows, options);
-        section->setObjectName(QStringLiteral("connections-agents"));
-        sections.push_back(section);
-    }
-    if (!active.empty()) {
+    std::vector<kit::RowsModel::Row> sections;
+    if (::agents::AgentsHub *hub = ::agents::AgentsHub::of(tabs); hub && !hub->entries().empty())
+        sections.push_back({QStringLiteral("agents"), QVariant::fromValue(LiveSection{++_agentsMade, false})});
+    const bool anyActive = !active.empty();
+    _activeRows->setRows(std::move(active));
+    if (anyActive) {
         const bool closable = tabs.tabs().size() + tunnels.size() + (splitFiles ? 1 : 0) > 0;
-        sections.push_back(activeSection(std::move(active), closable));
+        sections.push_back({QStringLiteral("active"), QVariant::fromValue(LiveSection{0, closable})});
     } else if (_recentCount == 0) {
-        auto *empty = new EmptyView(
-            kit::QvGlyph::connections, said(_language, "noConnections"), said(_language, "noRecent"),
-            said(_language, "goToVaults"),
-            [self] {
-                if (self && self->_goToVaults) self->_goToVaults();
-            },
-            QStringLiteral("connections-go-vaults"));
-        empty->setObjectName(QStringLiteral("connections-empty"));
-        sections.push_back(empty);
+        sections.push_back({QStringLiteral("empty"), QVariant::fromValue(LiveSection{})});
     }
+    _liveSections->setRows(std::move(sections));
     std::vector<QWidget *> daySections;
     if (recentAgain) {
         bool first = true;
@@ -510,8 +607,6 @@ void ConnectionsTab::rebuild()
         }
     }
 
-    clearLayout(_live);
-    for (QWidget *section : sections) _live->addWidget(section);
     if (recentAgain) {
         clearLayout(_recentColumn);
         for (QWidget *section : daySections) _recentColumn->addWidget(section);

@@ -2,8 +2,8 @@
 
 // The phone shell's Connections tab: one scrolling page of what is open now (AI agents, terminal
 // sessions, file connections, running tunnels) and the recent connections of this device grouped
-// by day, newest first, with a way to start new connections. Rebuilt from the live objects on
-// every change; durations and day labels move on at the next rebuild.
+// by day, newest first, with a way to start new connections. It follows the live objects on every
+// change, row by row; durations and day labels move on at the next refresh.
 
 #include "mobile/connections/tab/ConnectionRows.h"
 
@@ -25,9 +25,12 @@ namespace vault {
 class PortRule;
 }
 
+namespace kit {
+class RowsModel;
+}
+
 namespace mobile {
 class LargePage;
-class SwipeHold;
 } // namespace mobile
 
 namespace mobile::conntab {
@@ -63,10 +66,20 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // One row of the active section: a session, an open files connection or a running tunnel,
+    // with what it shows.
+    struct ActiveLine;
+    // The agents, the active section or the empty view, in order.
+    struct LiveSection;
+
     void scheduleRebuild();
-    void rebuild();
+    // The live part follows the sessions row by row, so a row swiped open or held stays under
+    // the finger; the recent part is made again when the history, the vault or the day changed.
+    void refresh();
     void followSessions();
-    QWidget *activeSection(std::vector<QWidget *> rows, bool closable);
+    QWidget *liveSection(const kit::RowsModel &sections, int row);
+    QWidget *activeSection(bool closable);
+    QWidget *lineWidget(const ActiveLine &line);
 
     TabServices _services;
     std::function<void()> _goToVaults;
@@ -74,7 +87,9 @@ private:
     LargePage *_page = nullptr;
     QVBoxLayout *_live = nullptr;
     QVBoxLayout *_recentColumn = nullptr;
-    SwipeHold *_hold = nullptr;
+    kit::RowsModel *_liveSections = nullptr;
+    kit::RowsModel *_activeRows = nullptr;
+    int _agentsMade = 0;
     bool _recentStale = true;
     QDate _recentDay;
     size_t _recentCount = 0;

@@ -2,7 +2,7 @@
 
 #include "app/channels/BinaryMessenger.h"
 #include "app/channels/MethodChannel.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "data/AppFolders.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // cap of 64, covering while locked and after a restart, clearing what only the device choices
 // remember, the buttons' answers (an area's own by their prefix), and a host that refuses or is
 // absent.
-#include "app/diagnostics/LocalNotify.h"
+#include "app/diagnostics/service/LocalNotify.h"
 #include "app/channels/BinaryMessenger.h"
 #include "app/channels/MethodChannel.h"
 #include "data/DevicePrefs.h"

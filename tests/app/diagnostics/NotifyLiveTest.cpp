@@ -3,8 +3,8 @@
 // front, a click that brings its tab back, and the neutral text once the app locks.
 #include "app/channels/BinaryMessenger.h"
 #include "app/channels/MethodChannel.h"
-#include "app/diagnostics/LocalNotify.h"
-#include "app/lock/AppLock.h"
+#include "app/diagnostics/service/LocalNotify.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
 #include "core_api/Zelvik.h"

@@ -27,6 +27,7 @@
 #include "data/vault/SecretRefs.h"
 #include "terminal/session/TerminalSession.h"
 #include "tests/data/RealVaultFixture.h"
+#include "tests/support/KeptPoint.h"
 #include "tests/support/Picture.h"
 #include "tests/support/sshd/TestSshd.h"
 
@@ -565,7 +566,7 @@ protected:
         prefs.serverFormMore = true;
         prefs.groupFormMore = true;
         forms::joinServerEditToPage();
-        hosts::pageHooks().inspectorForm = &forms::inspectorForm;
+        forms::joinFormToPage();
     }
     void TearDown() override
     {
@@ -576,7 +577,6 @@ protected:
         controller.reset();
         if (model) write(model->data);
         model.reset();
-        hosts::pageHooks() = {};
         appdata::DevicePrefs::shared().serverFormMore = false;
         appdata::DevicePrefs::shared().groupFormMore = false;
         RealVault::TearDown();
@@ -594,6 +594,8 @@ protected:
         deskFormsSettle();
         return page;
     }
+    testing_support::KeptPoint<hosts::ServerEditors> keptEditors{hosts::serverEditors()};
+    testing_support::KeptPoint<hosts::ServerForm> keptForm{hosts::serverForm()};
     std::unique_ptr<real_vault_test::Model> model;
     std::unique_ptr<app::AppController> controller;
     std::unique_ptr<QWidget> window;

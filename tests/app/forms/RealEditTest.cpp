@@ -6,6 +6,7 @@
 #include "app/forms/ServerEdit.h"
 #include "app/forms/service/ConnectionFields.h"
 #include "tests/data/RealVaultFixture.h"
+#include "tests/support/KeptPoint.h"
 
 #include <QDebug>
 
@@ -28,13 +29,14 @@ protected:
 
 TEST_F(RealEdit, AHostAndItsLoginGoIntoTheVaultAndComeBack)
 {
+    const testing_support::KeptPoint<hosts::ServerEditors> kept{hosts::serverEditors()};
     forms::joinServerEditToPage();
     auto model = open();
     auto &data = model->data;
 
     // A new group and a new host in it, as the inspector opens them.
     auto group = std::make_shared<vault::HostGroup>();
-    auto groupEditor = hosts::pageHooks().groupEditor(data, group);
+    auto groupEditor = hosts::serverEditors().get()->group(data, group);
     auto *groupEdit = dynamic_cast<ServerEdit *>(groupEditor.get());
     ASSERT_TRUE(groupEdit) << "the page opens groups in a ServerEdit";
     EXPECT_TRUE(groupEdit->isNew());
@@ -44,7 +46,7 @@ TEST_F(RealEdit, AHostAndItsLoginGoIntoTheVaultAndComeBack)
 
     auto host = std::make_shared<vault::Host>();
     host->groupId = group->id;
-    auto editor = hosts::pageHooks().hostEditor(data, host, true);
+    auto editor = hosts::serverEditors().get()->host(data, host, true);
     auto *edit = dynamic_cast<ServerEdit *>(editor.get());
     ASSERT_TRUE(edit);
     edit->workingHost()->address = QStringLiteral("  db1.example.invalid ");

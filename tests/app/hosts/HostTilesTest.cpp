@@ -23,6 +23,7 @@
 #include "data/vault/PortRule.h"
 #include "data/vault/SshKey.h"
 #include "data/vault/VaultView.h"
+#include "tests/app/hosts/TestForms.h"
 #include "tests/app/sessions/SessionFakes.h"
 #include "tests/data/RealVaultFixture.h"
 #include "tests/support/Picture.h"
@@ -352,6 +353,19 @@ TEST_F(HostTilesTest, Screenshots)
 
 namespace {
 
+// Notes the vaults an import hands to what follows it.
+class NotedFollowUps final : public hosts::ImportFollowUp {
+public:
+    explicit NotedFollowUps(std::vector<app::OpenVault *> &seen) : _seen(seen) { }
+    void afterImport(QWidget *, app::OpenVault &openVault, std::optional<QString>) override
+    {
+        _seen.push_back(&openVault);
+    }
+
+private:
+    std::vector<app::OpenVault *> &_seen;
+};
+
 TEST_F(HostTilesTest, ImportsThroughTheCoreAndAFailureChangesNothing)
 {
     // An SSH config in the test's own home, with agent forwarding that must be asked about.
@@ -380,6 +394,9 @@ TEST_F(HostTilesTest, ImportsThroughTheCoreAndAFailureChangesNothing)
     notReg.write("this is not a registry export\n");
     notReg.flush();
     seams.pickFile = [&](QWidget *, QString) -> QCoro::Task<std::optional<QString>> { co_return notReg.fileName(); };
+    std::vector<app::OpenVault *> followedUp;
+    const testing_support::KeptPoint<hosts::ImportFollowUp> keptFollowUp{hosts::importFollowUp()};
+    hosts::importFollowUp().provide(std::make_unique<NotedFollowUps>(followedUp));
     QWidget context;
     context.show();
     const size_t before = model->data.hosts.size();
@@ -400,6 +417,8 @@ TEST_F(HostTilesTest, ImportsThroughTheCoreAndAFailureChangesNothing)
     EXPECT_TRUE(snacks[1].startsWith(QStringLiteral("Nothing was imported: "))) << snacks[1].toStdString();
     EXPECT_FALSE(snacks[1].contains(QStringLiteral("CoreError("))) << "without the wrapper of its kind";
     EXPECT_EQ(model->data.hosts.size(), afterConfig) << "a failed import changes nothing";
+    ASSERT_EQ(followedUp.size(), 1u) << "only the import that added servers is followed up";
+    EXPECT_EQ(followedUp[0], static_cast<app::OpenVault *>(controller.get())) << "in the vault it went to";
 
     // Through the real vault: what was imported is stored.
     ASSERT_TRUE(write(model->data));
@@ -553,6 +572,7 @@ namespace {
 
 TEST_F(HostTilesTest, ADeepPathScrollsInsteadOfWideningThePage)
 {
+    const testing_support::KeptPoint<hosts::PageViews> keptViews{hosts::pageViews()};
     hosts::joinTilesToPage();
     {
         // Eight levels of long names below Production, in memory only.
@@ -604,11 +624,11 @@ TEST_F(HostTilesTest, ADeepPathScrollsInsteadOfWideningThePage)
         }
         kit::applyAppearance(kit::Brightness::dark);
     }
-    hosts::pageHooks() = hosts::PageHooks{};
 }
 
 TEST_F(HostTilesTest, GroupingByTagIsOfferedOnlyWhileATagExists)
 {
+    const testing_support::KeptPoint<hosts::PageViews> keptViews{hosts::pageViews()};
     hosts::joinTilesToPage();
     {
         hosts::HostsPage page(*controller);
@@ -636,11 +656,11 @@ TEST_F(HostTilesTest, GroupingByTagIsOfferedOnlyWhileATagExists)
         controller->data().changed();
         EXPECT_TRUE(spinUntil([&] { return !offersTag(); })) << "the last tag gone takes it away";
     }
-    hosts::pageHooks() = hosts::PageHooks{};
 }
 
-TEST_F(HostTilesTest, TheHostsPageShowsTheTilesThroughItsHooks)
+TEST_F(HostTilesTest, TheHostsPageShowsTheTilesThroughItsPoint)
 {
+    const testing_support::KeptPoint<hosts::PageViews> keptViews{hosts::pageViews()};
     hosts::joinTilesToPage();
     {
         hosts::HostsPage page(*controller);
@@ -683,13 +703,13 @@ TEST_F(HostTilesTest, TheHostsPageShowsTheTilesThroughItsHooks)
         EXPECT_TRUE(spinUntil([&] { return prodSubtitle() == QStringLiteral("1 server · 1 group"); }))
             << prodSubtitle().toStdString();
     }
-    hosts::pageHooks() = hosts::PageHooks{};
 }
 
 } // namespace
 
 TEST_F(HostTilesTest, ANewServerOutsideAWritableGroupAsksForItsVaultWhenThereIsAChoice)
 {
+    const testing_support::KeptPoint<hosts::PageViews> keptViews{hosts::pageViews()};
     hosts::joinTilesToPage();
     auto &seams = hosts::importSeams();
     const auto savedSeams = seams;
@@ -700,10 +720,11 @@ TEST_F(HostTilesTest, ANewServerOutsideAWritableGroupAsksForItsVaultWhenThereIsA
         co_return std::optional<std::optional<QString>>(QStringLiteral("team"));
     };
     std::vector<std::optional<QString>> edited;
-    hosts::pageHooks().hostEditor = [&](vault::AppData &, std::shared_ptr<vault::Host> host, bool isNew) {
+    hosts_test::TestForms forms;
+    forms.makeHosts([&](std::shared_ptr<vault::Host> host, bool isNew) {
         edited.push_back(host->vaultId);
         return std::make_unique<hosts::ServerEditor>(std::move(host), isNew);
-    };
+    });
     const auto ref = [](const char *id, const char *kind) {
         return vault::VaultRef{QString::fromLatin1(id),
                                QString::fromLatin1(kind),
@@ -731,5 +752,4 @@ TEST_F(HostTilesTest, ANewServerOutsideAWritableGroupAsksForItsVaultWhenThereIsA
         EXPECT_EQ(edited[1], QStringLiteral("team"));
     }
     seams = savedSeams;
-    hosts::pageHooks() = hosts::PageHooks{};
 }

@@ -21,6 +21,7 @@
 #include "data/vault/ListChoices.h"
 #include "data/vault/Tags.h"
 #include "terminal/session/TerminalSession.h"
+#include "tests/app/hosts/TestForms.h"
 #include "tests/data/RealVaultFixture.h"
 #include "tests/support/Picture.h"
 #include "tests/support/sshd/TestSshd.h"
@@ -388,12 +389,14 @@ TEST(HostMenus, EntriesByHostAndFacts)
     vault::Host ssh;
     ssh.address = QStringLiteral("web.example");
     MenuFacts all;
-    all.writable = all.sharedVaults = all.linked = all.windows = true;
+    all.writable = all.sharedVaults = all.linked = all.windows = all.forms = true;
     all.files = all.containers = all.runCommand = all.activeSessions = all.share = all.send = true;
     MenuFacts plain;
-    plain.writable = true;
+    plain.writable = plain.forms = true;
     MenuFacts readOnly = all;
     readOnly.writable = false;
+    MenuFacts formless = all;
+    formless.forms = false;
     const QString en = QStringLiteral("en");
     struct Case {
         const char *name;
@@ -414,6 +417,8 @@ TEST(HostMenus, EntriesByHostAndFacts)
          "connect files containers | more[run sessions window | send]"},
         {"unlinked, personal only, one window, telnet: no More", telnet, plain,
          "connect | edit duplicate move | remove!"},
+        {"no forms: no edit", ssh, formless,
+         "connect files containers | duplicate move | more[run sessions window | transfer send] | remove!"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(shape(hostMenuEntries(c.host, c.facts, en)), QString::fromUtf8(c.expected)) << c.name;
@@ -431,6 +436,9 @@ TEST(HostMenus, EntriesByHostAndFacts)
     EXPECT_EQ(shape(groupMenuEntries(*top, reachable, groups, en)),
               QStringLiteral("enter connect | add edit | more[open run] | remove!"));
     EXPECT_EQ(shape(groupMenuEntries(*mid, {}, groups, en)), QStringLiteral("enter | add edit | remove!"));
+    groups.forms = false;
+    EXPECT_EQ(shape(groupMenuEntries(*mid, {}, groups, en)), QStringLiteral("enter | remove!"))
+        << "no new server or edit without the forms";
 }
 
 // --- the page over a controller ---
@@ -451,7 +459,6 @@ protected:
         for (const auto &tab : std::vector(controller->tabs())) controller->closeTab(tab.get());
         hostsPageSettle();
         controller.reset();
-        pageHooks() = {};
         kit::parkedEditors().clear();
     }
 
@@ -502,6 +509,7 @@ protected:
 
     QTemporaryDir support;
     PrefsReset prefs;
+    hosts_test::TestForms forms;
     vault::AppData data;
     std::unique_ptr<app::AppController> controller;
     std::unique_ptr<QWidget> window;
@@ -652,7 +660,7 @@ TEST_F(Page, PressesDiscardOnlyTheBlankEntriesThisPageLeft)
     EXPECT_TRUE(data.host(blank->id));
 }
 
-TEST_F(Page, InspectorOpensTheFormNoticeAndFollowsTheSelection)
+TEST_F(Page, InspectorOpensTheFormAndFollowsTheSelection)
 {
     const auto a = hostsPageAddHost(data, QStringLiteral("alpha"), QStringLiteral("10.0.0.1"));
     const auto b = hostsPageAddHost(data, QStringLiteral("beta"), QStringLiteral("10.0.0.2"));
@@ -668,7 +676,7 @@ TEST_F(Page, InspectorOpensTheFormNoticeAndFollowsTheSelection)
     ASSERT_NE(page->editor(), nullptr);
     EXPECT_EQ(page->editor()->itemId(), a->id);
     ASSERT_NE(page->inspector(), nullptr);
-    EXPECT_EQ(page->inspector()->objectName(), QStringLiteral("page-unavailable"));
+    EXPECT_EQ(page->inspector()->objectName(), QStringLiteral("inspector")) << "the form's own frame";
     // An unchanged editor follows a click on another host; a read-only one closes it.
     click(QStringLiteral("server-") + b->id);
     ASSERT_NE(page->editor(), nullptr);
@@ -725,6 +733,38 @@ TEST_F(Page, MenuEditorsLeaveTheirItemHeldAsBefore)
     }
 }
 
+// Without the forms area the page offers no editing at all: no inspector opens, and the menus, the
+// header and the empty state leave out what would open one.
+TEST_F(Page, WithoutTheFormsNothingOffersOrOpensAnEditor)
+{
+    const testing_support::KeptPoint<ServerForm> noForm{serverForm()};
+    const auto host = hostsPageAddHost(data, QStringLiteral("alpha"), QStringLiteral("10.0.0.1"));
+    show();
+    click(QStringLiteral("server-") + host->id);
+    page->editSelected();
+    page->editEntry(host);
+    page->newHost(QStringLiteral("10.0.0.9"));
+    hostsPageSettle();
+    EXPECT_EQ(page->editor(), nullptr);
+    EXPECT_EQ(page->inspector(), nullptr);
+    EXPECT_EQ(window->findChild<kit::Inspector *>(), nullptr) << "no frame with a notice in it";
+    EXPECT_EQ(window->findChild<QWidget *>(QStringLiteral("page-unavailable")), nullptr);
+    EXPECT_EQ(data.hosts.size(), 1u);
+    page->hostMenu(host, QPoint(50, 50));
+    ASSERT_NE(menuAction(QStringLiteral("connect")), nullptr);
+    EXPECT_EQ(menuAction(QStringLiteral("edit")), nullptr);
+    QApplication::activePopupWidget()->close();
+    hostsPageSettle();
+    auto *add = page->findChild<QWidget *>(QStringLiteral("add-server"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_FALSE(add->isVisible()) << "adding a server opens its form";
+    // The empty state of a fresh vault offers the imports, not an address for a form.
+    data.hosts.clear();
+    data.changed();
+    ASSERT_TRUE(spinUntil([&] { return page->findChild<QWidget *>(QStringLiteral("empty-import-ssh")) != nullptr; }));
+    EXPECT_EQ(page->findChild<QWidget *>(QStringLiteral("first-address")), nullptr);
+}
+
 // An editor with changes, as the host form makes one; its save is refused while `valid` is off.
 class ChangedEditor final : public ServerEditor {
 public:
@@ -745,9 +785,9 @@ private:
 
 TEST_F(Page, ChangedEditorsAskBeforeTheyAreLeft)
 {
-    pageHooks().hostEditor = [](vault::AppData &, HostPtr host, bool isNew) -> std::unique_ptr<ServerEditor> {
+    forms.makeHosts([](HostPtr host, bool isNew) -> std::unique_ptr<ServerEditor> {
         return std::make_unique<ChangedEditor>(std::move(host), isNew);
-    };
+    });
     ChangedEditor::valid = true;
     ChangedEditor::saves = 0;
     const auto a = hostsPageAddHost(data, QStringLiteral("alpha"), QStringLiteral("10.0.0.1"));
@@ -824,9 +864,9 @@ private:
 
 TEST_F(Page, LeavingWritesThePendingAutoSaveAndParksOnlyWhatIsUnsaved)
 {
-    pageHooks().hostEditor = [](vault::AppData &, HostPtr host, bool isNew) -> std::unique_ptr<ServerEditor> {
+    forms.makeHosts([](HostPtr host, bool isNew) -> std::unique_ptr<ServerEditor> {
         return std::make_unique<AutoSavingEditor>(std::move(host), isNew);
-    };
+    });
     AutoSavingEditor::flushes = AutoSavingEditor::writes = 0;
     const auto a = hostsPageAddHost(data, QStringLiteral("alpha"), QStringLiteral("10.0.0.1"));
     show();
@@ -952,6 +992,62 @@ TEST_F(Page, KeysOpenEnterAndQuickConnect)
     EXPECT_EQ(controller->tabs().size(), 4u);
 }
 
+// Each case presses the row of host b and changes the rows before the press is let go: the press
+// stays with b wherever its row now stands, so letting go on b's row clicks b, and a press whose row
+// went clicks nothing.
+TEST(HostListRows, APressStaysWithItsRowThroughAChange)
+{
+    std::map<QString, HostPtr> made;
+    const auto host = [&](const char *name) {
+        HostPtr &h = made[QString::fromLatin1(name)];
+        if (!h) {
+            h = std::make_shared<vault::Host>();
+            h->label = QString::fromLatin1(name);
+        }
+        ListRow row;
+        row.host = h;
+        return row;
+    };
+    const struct {
+        const char *name;
+        std::vector<const char *> next;
+        std::optional<QString> clicked;
+    } cases[] = {
+        {"nothing else changes", {"a", "b", "c"}, QStringLiteral("b")},
+        {"a host comes above", {"n", "a", "b", "c"}, QStringLiteral("b")},
+        {"a host above goes", {"b", "c"}, QStringLiteral("b")},
+        {"a host below goes", {"a", "b"}, QStringLiteral("b")},
+        {"the pressed host goes", {"a", "c"}, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        std::optional<QString> clicked;
+        HostList::Actions actions;
+        actions.click = [&](const ListRow &row, Qt::KeyboardModifiers) {
+            if (row.host) clicked = row.host->label;
+        };
+        actions.cells = [](const ListRow &row) {
+            RowCells cells;
+            if (row.host) cells.name = row.host->label;
+            return cells;
+        };
+        HostList list(actions);
+        list.resize(900, 400);
+        list.setRows({host("a"), host("b"), host("c")}, {});
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        const QString b = QStringLiteral("server-") + made[QStringLiteral("b")]->id;
+        // The name cell, clear of the pick box at the row's start.
+        const QPoint pressAt = list.rectOf(b).center();
+        QTest::mousePress(list.viewport(), Qt::LeftButton, {}, pressAt);
+        std::vector<ListRow> next;
+        for (const char *name : c.next) next.push_back(host(name));
+        list.setRows(std::move(next), {});
+        const QRect now = list.rectOf(b);
+        QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, now.isEmpty() ? pressAt : now.center());
+        EXPECT_EQ(clicked, c.clicked) << c.name;
+    }
+}
+
 TEST_F(Page, HeaderSortsAndWidthsPickColumns)
 {
     hostsPageAddHost(data, QStringLiteral("b"), QStringLiteral("10.0.0.1"));
@@ -1025,6 +1121,7 @@ protected:
         RealVault::TearDown();
     }
     PrefsReset prefs;
+    hosts_test::TestForms forms;
     std::unique_ptr<real_vault_test::Model> model;
     std::unique_ptr<app::AppController> controller;
     std::unique_ptr<QWidget> window;

@@ -5,7 +5,7 @@
 #include "app/AppRoot.h"
 #include "app/channels/BinaryMessenger.h"
 #include "app/keys/SshAgentService.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/StartUp.h"
 #include "core_api/Zelvik.h"

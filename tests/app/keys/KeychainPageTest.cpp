@@ -35,6 +35,8 @@
 #include "data/vault/SecretRefs.h"
 #include "data/vault/SshKey.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/KeptPoint.h"
+#include "tests/support/OwnerAnswers.h"
 #include "tests/support/Picture.h"
 
 #include <QAccessible>
@@ -120,7 +122,6 @@ protected:
         qputenv("QUORVANE_APP_SUPPORT", support.path().toUtf8());
         appdata::DevicePrefs::shared().listViews2.clear();
         controller = std::make_unique<app::AppController>(data);
-        RevealGate::lockCheck() = {};
         RevealGate::lockIsSet() = [](const app::AppLock *) { return false; };
     }
     void TearDown() override
@@ -182,6 +183,7 @@ protected:
 
     static inline Pairs *pairs = nullptr;
     QTemporaryDir support;
+    testing_support::KeptPoint<keys::OwnerConfirmation> keptOwner{keys::ownerConfirmation()};
     vault::AppData data;
     std::unique_ptr<app::AppController> controller;
     std::unique_ptr<QWidget> window;
@@ -306,12 +308,13 @@ TEST_F(Keychain, StoredPrivateKeyStaysHiddenUntilTheAppLockAgrees)
         int asked = 0;
         RevealGate::lockIsSet() = [set = c.lockSet](const app::AppLock *) { return set; };
         if (c.lockAnswers) {
-            RevealGate::lockCheck() = [&asked, answer = *c.lockAnswers](QWidget *) -> QCoro::Task<bool> {
-                ++asked;
-                co_return answer;
-            };
+            keys::ownerConfirmation().provide<testing_support::OwnerAnswers>(
+                [&asked, answer = *c.lockAnswers](QString) -> QCoro::Task<bool> {
+                    ++asked;
+                    co_return answer;
+                });
         } else {
-            RevealGate::lockCheck() = {};
+            keys::ownerConfirmation().provide(nullptr);
         }
         page->rebuild();
         testing_support::awaitTask(page->openItem({key, nullptr}));
@@ -609,18 +612,29 @@ TEST_F(Keychain, MenusAndReadOnlyItems)
     EXPECT_EQ(names({own, nullptr}), QStringLiteral("Copy public key | Edit | Delete"));
     EXPECT_EQ(names({team, nullptr}), QStringLiteral("Copy public key")) << "a key of a vault not writable";
     // With the team's move or copy dialog joined, a writable item offers it, with its own vault.
-    const KeychainPage::Transferer saved = KeychainPage::transferer();
     std::optional<vault::TransferSelection> asked;
     std::optional<QString> from;
-    KeychainPage::transferer() = [&](QWidget *, app::OpenVault &, vault::TransferSelection selection,
-                                     std::optional<QString> source) {
-        asked = std::move(selection);
-        from = std::move(source);
+    class NotedTransfer final : public keys::KeyTransfer {
+    public:
+        NotedTransfer(std::optional<vault::TransferSelection> &asked, std::optional<QString> &from)
+            : _asked(asked), _from(from)
+        { }
+        void transfer(QWidget *, app::OpenVault &, vault::TransferSelection selection,
+                      std::optional<QString> source) override
+        {
+            _asked = std::move(selection);
+            _from = std::move(source);
+        }
+
+    private:
+        std::optional<vault::TransferSelection> &_asked;
+        std::optional<QString> &_from;
     };
+    auto saved = keys::keyTransfer().provide(std::make_unique<NotedTransfer>(asked, from));
     EXPECT_EQ(names({own, nullptr}), QStringLiteral("Copy public key | Edit | Share with team… | Delete"));
     EXPECT_EQ(names({team, nullptr}), QStringLiteral("Copy public key"));
     testing_support::awaitTask(page->runItemAction({own, nullptr}, QStringLiteral("desk-menu-transfer")));
-    KeychainPage::transferer() = saved;
+    keys::keyTransfer().provide(std::move(saved));
     ASSERT_TRUE(asked);
     EXPECT_EQ(asked->keyIds, QStringList{own->id});
     EXPECT_TRUE(asked->identityIds.isEmpty());

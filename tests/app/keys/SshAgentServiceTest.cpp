@@ -10,7 +10,7 @@
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "core_api/Zelvik.h"
 #include "data/keys/KeyAgentChoice.h"
@@ -18,6 +18,8 @@
 #include "data/vault/AppData.h"
 #include "data/vault/SshKey.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/KeptPoint.h"
+#include "tests/support/OwnerAnswers.h"
 #include "tests/support/securitykey/SoftAuthenticator.h"
 #include "tests/support/sshd/TestSshd.h"
 #include "zelvik/securitykey/SecurityKeys.h"
@@ -51,6 +53,50 @@ QString readAll(const QString &path)
 struct Ran {
     int exitCode = -1;
     QString output;
+};
+
+// The agent's screens as a test sets them; one it leaves unset shows nothing and answers as a
+// prompt closed unanswered.
+class TestScreens final : public AgentScreens {
+public:
+    using Ask = std::function<QCoro::Task<std::optional<bool>>(QWidget *, uint64_t, AgentApproval, bool,
+                                                               std::function<QCoro::Task<bool>()>,
+                                                               std::function<void(std::function<void()>)>)>;
+    using Touch = std::function<void(QWidget *, uint64_t, QString, std::function<void(std::function<void()>)>)>;
+    std::function<QWidget *()> shownIn;
+    std::function<void()> fronted;
+    Ask asked;
+    std::function<QCoro::Task<void>(QWidget *)> toldTampered;
+    Touch touched;
+
+    QWidget *window() override { return shownIn ? shownIn() : nullptr; }
+    void front() override
+    {
+        if (fronted) fronted();
+    }
+    QCoro::Task<std::optional<bool>> ask(QWidget *window, uint64_t requestId, AgentApproval approval, bool touch,
+                                         std::function<QCoro::Task<bool>()> onAllow,
+                                         std::function<void(std::function<void()>)> closer) override
+    {
+        if (!asked) return noAnswer();
+        return asked(window, requestId, std::move(approval), touch, std::move(onAllow), std::move(closer));
+    }
+    QCoro::Task<void> tellTampered(QWidget *window) override
+    {
+        if (!toldTampered) return nothing();
+        return toldTampered(window);
+    }
+    QCoro::Task<std::optional<QString>> askPin(QWidget *, QString, bool) override { return noPin(); }
+    void touch(QWidget *window, uint64_t requestId, QString message,
+               std::function<void(std::function<void()>)> closer) override
+    {
+        if (touched) touched(window, requestId, std::move(message), std::move(closer));
+    }
+
+private:
+    static QCoro::Task<std::optional<bool>> noAnswer() { co_return std::nullopt; }
+    static QCoro::Task<void> nothing() { co_return; }
+    static QCoro::Task<std::optional<QString>> noPin() { co_return std::nullopt; }
 };
 
 class SshAgentServiceTest : public ::testing::Test {
@@ -100,20 +146,20 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(900, 640);
         window->show();
-        AgentPrompts &prompts = SshAgentService::prompts();
-        prompts.window = [this]() -> QWidget * { return window.get(); };
-        prompts.front = [this] { ++fronts; };
-        prompts.ask = [](QWidget *w, uint64_t id, AgentApproval approval, bool touch,
-                         std::function<QCoro::Task<bool>()> onAllow,
-                         std::function<void(std::function<void()>)> closer) {
+        screens = &agentScreens().provide<TestScreens>();
+        screens->shownIn = [this]() -> QWidget * { return window.get(); };
+        screens->fronted = [this] { ++fronts; };
+        screens->asked = [](QWidget *w, uint64_t id, AgentApproval approval, bool touch,
+                            std::function<QCoro::Task<bool>()> onAllow,
+                            std::function<void(std::function<void()>)> closer) {
             return keys::askApproval(w, id, std::move(approval), touch, std::move(onAllow), std::move(closer),
                                      QStringLiteral("en"));
         };
         SshAgentService::hasTouchId = []() -> QCoro::Task<bool> { co_return false; };
-        SshAgentService::confirmPresence = [this](QString reason) -> QCoro::Task<bool> {
+        keys::ownerConfirmation().provide<testing_support::OwnerAnswers>([this](QString reason) -> QCoro::Task<bool> {
             reasons << reason;
             co_return confirmAnswer;
-        };
+        });
         SshAgentService::clock = [this] { return now; };
     }
     void TearDown() override
@@ -199,6 +245,9 @@ protected:
     static inline QTemporaryDir runtime;
     static inline TestSshd *sshd = nullptr;
     static inline QString privateKey, publicKey;
+    testing_support::KeptPoint<keys::OwnerConfirmation> keptOwner{keys::ownerConfirmation()};
+    testing_support::KeptPoint<AgentScreens> keptScreens{agentScreens()};
+    TestScreens *screens = nullptr;
     vault::AppData data;
     std::unique_ptr<AppController> controller;
     AppLock *lock = nullptr;
@@ -439,13 +488,11 @@ TEST_F(SshAgentServiceTest, TheDialogSaysWhoAsksForWhatAndWhatAllowingMeans)
 TEST_F(SshAgentServiceTest, ChoicesChangedByAnotherProgramAreToldOnceAWindowShows)
 {
     keys::SshAgentPrefs &prefs = SshAgentService::sharedPrefs();
-    SshAgentService::prompts().tellTampered = [](QWidget *w) {
-        return keys::tellRulesTampered(w, QStringLiteral("es"));
-    };
+    screens->toldTampered = [](QWidget *w) { return keys::tellRulesTampered(w, QStringLiteral("es")); };
 
     // No window to show it in: after its looks the notice gives up and the page's banner tells.
     int looks = 0;
-    SshAgentService::prompts().window = [&looks]() -> QWidget * {
+    screens->shownIn = [&looks]() -> QWidget * {
         ++looks;
         return nullptr;
     };
@@ -461,7 +508,7 @@ TEST_F(SshAgentServiceTest, ChoicesChangedByAnotherProgramAreToldOnceAWindowShow
     SshAgentService::tamperLookEvery = every;
 
     // With the window: the alert in the vault's language, then the state cleared and told.
-    SshAgentService::prompts().window = [this]() -> QWidget * { return window.get(); };
+    screens->shownIn = [this]() -> QWidget * { return window.get(); };
     controller = std::make_unique<AppController>(data);
     lock = new AppLock(controller.get());
     int told = 0;
@@ -582,8 +629,8 @@ TEST_F(SshAgentServiceTest, SecurityKeysAskTheirPinAndTouch)
     data.keys.front()->publicKey = QString::fromStdString(made.publicKey);
     std::vector<uint64_t> touches;
     int closed = 0;
-    AgentPrompts &prompts = SshAgentService::prompts();
-    prompts.touch = [&](QWidget *w, uint64_t id, QString message, std::function<void(std::function<void()>)> closer) {
+    screens->touched = [&](QWidget *w, uint64_t id, QString message,
+                           std::function<void(std::function<void()>)> closer) {
         touches.push_back(id);
         EXPECT_EQ(message, QStringLiteral("ssh asks to sign with Work key."));
         keys::showSecurityKeyTouch(w, QStringLiteral("ssh-agent-touch-") + QString::number(id), QStringLiteral("en"),
@@ -604,7 +651,7 @@ TEST_F(SshAgentServiceTest, SecurityKeysAskTheirPinAndTouch)
     EXPECT_NE(finish(ssh).exitCode, 0); // no authenticator here: no signature
     ASSERT_TRUE(testing_support::spinUntil([&] { return closed == 1; }));
     EXPECT_EQ(touches.size(), 1u);
-    prompts.touch = nullptr;
+    screens->touched = nullptr;
 }
 
 } // namespace

@@ -5,10 +5,10 @@
 
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
-#include "app/lock/AppLock.h"
 #include "app/lock/LockTexts.h"
 #include "app/lock/QuickUnlockFlow.h"
 #include "app/lock/QuickUnlockView.h"
+#include "app/lock/service/AppLock.h"
 #include "app/shell/PhoneLock.h"
 #include "app/shell/RootGates.h"
 #include "app/shell/VaultLocation.h"

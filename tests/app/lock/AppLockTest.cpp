@@ -2,7 +2,7 @@
 // the wall clock and the since-boot clock, a wall clock set back, system locks, no lock info; and
 // the quick-unlock flow's rule for PINs too easy to guess and its wait texts.
 
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/channels/BinaryMessenger.h"
 #include "app/channels/MethodChannel.h"
 #include "app/lock/LockTexts.h"

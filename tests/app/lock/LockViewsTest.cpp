@@ -4,11 +4,11 @@
 
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
-#include "app/lock/AppLock.h"
 #include "app/lock/AppLockSection.h"
 #include "app/lock/LockTexts.h"
 #include "app/lock/QuickUnlockFlow.h"
 #include "app/lock/QuickUnlockView.h"
+#include "app/lock/service/AppLock.h"
 #include "core_api/Refusal.h"
 #include "tests/support/AwaitTask.h"
 

@@ -4,7 +4,7 @@
 // "Continue" counts from the answer; coming back on screen after 600 s stops at once; a recording
 // stopped elsewhere closes its question unanswered. Screenshots of the question, dark and light.
 
-#include "app/diagnostics/LocalNotify.h"
+#include "app/diagnostics/service/LocalNotify.h"
 #include "app/kit/ButtonFrame.h"
 #include "app/kit/ModalHost.h"
 #include "app/kit/Motion.h"

@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -43,6 +44,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <set>
 
@@ -236,7 +239,41 @@ TEST_F(RecordingsLive, ThePageListsDeletesAndShowsItsSettings_ScreenshotsDarkAnd
         EXPECT_TRUE(page->grab().save(outputPath(QStringLiteral("recordings-settings") + suffix)));
         page->toggleSettings();
     }
-    awaitTask(service->stop(&session));
+    // A change to another recording leaves the finished one's row, and the focus on its button.
+    QApplication::setActiveWindow(page.get());
+    QPointer<QWidget> doneRow = page->findChild<QWidget *>(QStringLiteral("recording-") + doneId);
+    QPointer<QWidget> doneDelete = page->findChild<QWidget *>(QStringLiteral("recording-delete-") + doneId);
+    ASSERT_TRUE(doneRow && doneDelete);
+    doneDelete->setFocus();
+    const struct {
+        const char *name;
+        std::function<void()> change;
+        size_t count;
+    } changes[] = {
+        {"the live recording stops", [&] { awaitTask(service->stop(&session)); }, 2},
+        {"another recording starts",
+         [&] {
+             EXPECT_TRUE(awaitTask(service->start(&session, std::nullopt, {}, QStringLiteral("Local Terminal"))));
+             awaitTask(service->stop(&session));
+         },
+         3},
+    };
+    for (const auto &c : changes) {
+        c.change();
+        ASSERT_TRUE(spinUntil([&] { return service->recordings().size() == c.count; })) << c.name;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page->findChild<QWidget *>(QStringLiteral("recording-") + doneId), doneRow.data())
+            << c.name << ": the row was made again";
+        EXPECT_EQ(QApplication::focusWidget(), doneDelete.data()) << c.name;
+        for (const auto &item : service->recordings())
+            EXPECT_TRUE(page->findChild<QWidget *>(QStringLiteral("recording-") + QString::fromStdString(item.id)))
+                << c.name;
+    }
+    // The one the second change made goes again, so that two are left as before.
+    for (const auto &item : std::vector(service->recordings()))
+        if (const QString id = QString::fromStdString(item.id); id != doneId && id != liveId)
+            awaitTask(service->remove(id));
+    ASSERT_EQ(service->recordings().size(), 2u);
     // Delete asks first; Cancel keeps the recording, Delete removes it through the core.
     const auto shownKey = [&](const QString &key) -> QWidget * {
         for (QWidget *w : QApplication::allWidgets())

@@ -7,7 +7,7 @@
 #include "TeamFakes.h"
 
 #include "app/channels/BinaryMessenger.h"
-#include "app/diagnostics/LocalNotify.h"
+#include "app/diagnostics/service/LocalNotify.h"
 #include "app/kit/Motion.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"

@@ -9,7 +9,7 @@
 #include "app/kit/ModalHost.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/ConnectDialogs.h"
 #include "app/sessions/SessionOpeners.h"

@@ -14,7 +14,7 @@
 #include "app/sessions/TmuxTabs.h"
 #include "app/sessions/alerts/SessionAlerts.h"
 #include "app/sessions/tmux/TmuxService.h"
-#include "app/themes/MyThemes.h"
+#include "app/themes/service/MyThemes.h"
 #include "data/DevicePrefs.h"
 #include "data/ServerText.h"
 #include "data/connections/ConnectionHistory.h"

@@ -5,7 +5,7 @@
 // a private keyring and a local shell in a real tab.
 #include "app/shell/Commands.h"
 #include "app/kit/ModalHost.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/CommandPalette.h"

@@ -10,7 +10,7 @@
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
 #include "app/kit/Toast.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/CommandPalette.h"
@@ -246,10 +246,9 @@ TEST_F(Frame, FilesNewTabAndAgentsPagesAreBuiltWhenFirstShownAndKept)
             return made;
         };
     };
-    const shell::FrameViews kept = shell::frameViews();
-    shell::frameViews().filesPage = page(QStringLiteral("files"));
-    shell::frameViews().newTabPage = page(QStringLiteral("newTab"));
-    shell::frameViews().agentsPage = page(QStringLiteral("agents"));
+    auto keptFiles = shell::filesPage().provide(shell::deckPage(page(QStringLiteral("files"))));
+    auto keptNewTab = shell::newTabPage().provide(shell::deckPage(page(QStringLiteral("newTab"))));
+    auto keptAgents = shell::agentsPage().provide(shell::deckPage(page(QStringLiteral("agents"))));
     shell::AppShell &shell = showShell();
     EXPECT_TRUE(built.empty()) << "the shell starts with the vault section only";
 
@@ -271,7 +270,9 @@ TEST_F(Frame, FilesNewTabAndAgentsPagesAreBuiltWhenFirstShownAndKept)
         }
     }
     window.reset();
-    shell::frameViews() = kept;
+    shell::filesPage().provide(std::move(keptFiles));
+    shell::newTabPage().provide(std::move(keptNewTab));
+    shell::agentsPage().provide(std::move(keptAgents));
 }
 
 TEST_F(Frame, AppWideKeysCycleRealTabsAndRespectTheirConditions)

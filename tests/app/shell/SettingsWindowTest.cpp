@@ -7,7 +7,7 @@
 #include "app/channels/MethodChannel.h"
 #include "app/kit/T.h"
 #include "app/kit/Theme.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/AboutSettingsPage.h"
 #include "app/shell/SecuritySettingsPage.h"
@@ -282,10 +282,14 @@ TEST_F(SettingsWindowTest, WithoutWindowsOfTheirOwnTheSettingsOpenAsASheet)
 TEST_F(SettingsWindowTest, TheTabletSheetListsTheCompactProfileTab)
 {
     shell::settingsServices().windowsAvailable = [] { return false; };
-    shell::settingsServices().profileList = [](app::OpenVault &vault, const appdata::ProfileRow &shown,
-                                               std::function<bool(const appdata::ProfileRow &)> showRow) {
-        return new mobile::accountpage::ProfileTab(vault, QStringLiteral("en"), std::move(showRow), shown);
+    struct CompactTab final : shell::CompactProfileList {
+        QWidget *list(app::OpenVault &vault, const appdata::ProfileRow &shown,
+                      std::function<bool(const appdata::ProfileRow &)> showRow) override
+        {
+            return new mobile::accountpage::ProfileTab(vault, QStringLiteral("en"), std::move(showRow), shown);
+        }
     };
+    auto earlierList = shell::compactProfileList().provide(std::make_unique<CompactTab>());
     std::vector<appdata::ProfileRow> opened;
     auto &open = mobile::accountpage::profileTabHooks().open;
     const auto before = open;
@@ -338,7 +342,7 @@ TEST_F(SettingsWindowTest, TheTabletSheetListsTheCompactProfileTab)
     }
     sheet->close();
     open = before;
-    shell::settingsServices().profileList = nullptr;
+    shell::compactProfileList().provide(std::move(earlierList));
     shell::settingsServices().windowsAvailable = nullptr;
 }
 

@@ -9,7 +9,7 @@
 #include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"
 #include "app/kit/Toast.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/shell/DetachedWindow.h"
 #include "app/shell/DetachedWindowView.h"

@@ -266,8 +266,15 @@ TEST_F(SnippetsPageFixture, ANewCommandsVaultOpenRequestsAndSharing)
 
     // "Share with team…" with shared vaults, for a snippet the user may write.
     std::shared_ptr<vault::Snippet> shared;
-    const auto savedSharer = SnippetsPage::sharer();
-    SnippetsPage::sharer() = [&](QWidget *, app::OpenVault &, std::shared_ptr<vault::Snippet> s) { shared = s; };
+    class NotedSharing final : public snippets::SnippetSharing {
+    public:
+        explicit NotedSharing(std::shared_ptr<vault::Snippet> &shared) : _shared(shared) { }
+        void share(QWidget *, app::OpenVault &, std::shared_ptr<vault::Snippet> snippet) override { _shared = snippet; }
+
+    private:
+        std::shared_ptr<vault::Snippet> &_shared;
+    };
+    auto savedSharing = snippets::snippetSharing().provide(std::make_unique<NotedSharing>(shared));
     page->itemMenu(mine, page->mapToGlobal(QPoint(200, 200)));
     settle();
     QMenu *menu = nullptr;
@@ -283,7 +290,7 @@ TEST_F(SnippetsPageFixture, ANewCommandsVaultOpenRequestsAndSharing)
     menu->close();
     settle();
     EXPECT_EQ(shared, mine);
-    SnippetsPage::sharer() = savedSharer;
+    snippets::snippetSharing().provide(std::move(savedSharing));
 }
 
 } // namespace snippets_page_test

@@ -5,7 +5,7 @@
 #include "app/vaults/MergeNotice.h"
 
 #include "app/keys/SshAgentService.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Vault.h"

@@ -9,6 +9,7 @@
 #include "app/sessions/AppController.h"
 #include "data/vault/AppData.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/KeptPoint.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,7 +67,6 @@ protected:
     }
     void TearDown() override
     {
-        vaults::vaultMenuHooks() = {};
         window.reset();
         controller.reset();
         kit::T::usePalette(kit::Brightness::dark);
@@ -81,10 +81,21 @@ protected:
         return nullptr;
     }
 
+    testing_support::KeptPoint<vaults::TeamStandingOf> keptStanding{vaults::teamStandingOf()};
     vault::AppData data;
     std::unique_ptr<app::AppController> controller;
     std::unique_ptr<QWidget> window;
     QPushButton *anchor = nullptr;
+};
+
+// The team's standing as a test sets it.
+class FixedStanding final : public vaults::TeamStandingOf {
+public:
+    explicit FixedStanding(std::optional<vaults::TeamStanding> standing) : _standing(standing) { }
+    std::optional<vaults::TeamStanding> standing(app::OpenVault &) override { return _standing; }
+
+private:
+    std::optional<vaults::TeamStanding> _standing;
 };
 
 } // namespace
@@ -116,7 +127,7 @@ TEST_F(VaultMenus, TheLinesAsATable)
     };
     for (const Case &c : cases) {
         data.setVaults(c.vaults);
-        vaults::vaultMenuHooks().teamStanding = [standing = c.standing](app::OpenVault &) { return standing; };
+        vaults::teamStandingOf().provide<FixedStanding>(c.standing);
         QMenu *menu = vaults::vaultMenu(anchor, *controller);
         EXPECT_EQ(entries(menu), c.expected) << c.name;
         EXPECT_GE(menu->minimumWidth(), 240) << c.name;
@@ -132,9 +143,7 @@ TEST_F(VaultMenus, TheLinesAsATable)
 TEST_F(VaultMenus, AChosenLineSetsTheScopeAndTheTeamLineOpensTheTeam)
 {
     data.setVaults({listed("p", "personal"), listed("s", "shared", "Ops")});
-    vaults::vaultMenuHooks().teamStanding = [](app::OpenVault &) {
-        return std::optional<vaults::TeamStanding>(vaults::TeamStanding{false, false});
-    };
+    vaults::teamStandingOf().provide<FixedStanding>(vaults::TeamStanding{false, false});
     int managed = 0, teamShown = 0;
     const auto open = [&] {
         return vaults::showVaultMenu(

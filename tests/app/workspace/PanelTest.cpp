@@ -1186,9 +1186,8 @@ TEST_F(Panel, TheShellsDeckShowsTheNewTabPageWithItsFieldFocused)
 {
     shell::seams() = {};
     shell::installFrameSeams();
-    shell::frameViews().newTabPage = [](shell::ShellServices services) -> QWidget * {
-        return new workspace::NewTabPage(services);
-    };
+    auto earlier = shell::newTabPage().provide(shell::deckPage(
+        [](shell::ShellServices services) -> QWidget * { return new workspace::NewTabPage(services); }));
     auto *shellView = show(new shell::AppShell(*controller), QSize(1100, 680));
     controller->showNewTab();
     panelSettle();
@@ -1205,6 +1204,6 @@ TEST_F(Panel, TheShellsDeckShowsTheNewTabPageWithItsFieldFocused)
     panelSettle();
     EXPECT_EQ(controller->active(), 0) << "Escape on the empty page goes back to the last tab";
     window.reset();
-    shell::frameViews().newTabPage = {};
+    shell::newTabPage().provide(std::move(earlier));
     shell::seams() = {};
 }

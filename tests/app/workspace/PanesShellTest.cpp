@@ -46,12 +46,17 @@ protected:
         controller->fillFromOpenTabs = false;
         shell::seams() = {};
         shell::installFrameSeams();
-        shell::frameViews().tabView = [](shell::ShellServices services, app::TerminalTab &tab) -> QWidget * {
-            return new workspace::SessionTile(services, tab, new workspace::TerminalTabView(services, tab));
+        struct Deck final : shell::TabDeck {
+            QStackedWidget *deck(shell::ShellServices services) override
+            {
+                return new workspace::SessionDeck(services);
+            }
+            QWidget *tabView(shell::ShellServices services, app::TerminalTab &tab) override
+            {
+                return new workspace::SessionTile(services, tab, new workspace::TerminalTabView(services, tab));
+            }
         };
-        shell::frameViews().deck = [](shell::ShellServices services) -> QStackedWidget * {
-            return new workspace::SessionDeck(services);
-        };
+        earlierDeck = shell::tabDeck().provide(std::make_unique<Deck>());
     }
     void TearDown() override
     {
@@ -62,11 +67,11 @@ protected:
         controller.reset();
         if (model) write(model->data);
         model.reset();
-        shell::frameViews().tabView = nullptr;
-        shell::frameViews().deck = nullptr;
+        shell::tabDeck().provide(std::move(earlierDeck));
         shell::seams() = {};
         RealVault::TearDown();
     }
+    std::unique_ptr<shell::TabDeck> earlierDeck;
     void press(int key, Qt::KeyboardModifiers mods)
     {
         QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : shellView;

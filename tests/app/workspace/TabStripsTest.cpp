@@ -138,12 +138,17 @@ protected:
         c->fillFromOpenTabs = false;
         m = new WindowManager(*c, &appEnd);
         m->setMainWindow(main.get());
-        WindowManager::tabStripMaker() = [](shell::ShellServices services, DetachedWindow &window) -> QWidget * {
-            return new WindowStrip(services, window);
+        struct Views final : shell::DetachedViews {
+            QWidget *strip(shell::ShellServices services, DetachedWindow &window) override
+            {
+                return new WindowStrip(services, window);
+            }
+            QWidget *tabView(shell::ShellServices services, TerminalTab &tab) override
+            {
+                return new TerminalTabView(services, tab);
+            }
         };
-        WindowManager::tabViewMaker() = [](shell::ShellServices services, TerminalTab &tab) -> QWidget * {
-            return new TerminalTabView(services, tab);
-        };
+        earlierViews = shell::detachedViews().provide(std::make_unique<Views>());
         auto *page = new QWidget;
         auto *column = new QVBoxLayout(page);
         column->setContentsMargins(0, 0, 0, 0);
@@ -168,8 +173,7 @@ protected:
             controller.reset();
         }
         main.reset();
-        WindowManager::tabStripMaker() = nullptr;
-        WindowManager::tabViewMaker() = nullptr;
+        shell::detachedViews().provide(std::move(earlierViews));
         SessionTab::clock() = [] { return QDateTime::currentMSecsSinceEpoch(); };
         settleEvents();
         RealVault::TearDown();
@@ -197,6 +201,7 @@ protected:
     std::unique_ptr<host::MainWindow> main;
     std::unique_ptr<host::WindowBridge> bridge;
     std::unique_ptr<AppController> controller;
+    std::unique_ptr<shell::DetachedViews> earlierViews;
     AppController *c = nullptr;
     WindowManager *m = nullptr;
     SessionTabBar *bar = nullptr;
@@ -1076,9 +1081,15 @@ TEST_F(Tabs, ClosingADetachedWindowAsksWhatClosingItsTabsAsks)
         asked = sessions;
         co_return shell::CloseWindowChoice::closeSessions;
     };
-    WindowManager::tabCloser() = [this](QWidget *context, std::vector<TerminalTab *> tabs) -> QCoro::Task<bool> {
-        co_return co_await closeTabsAsking(context, *c, std::move(tabs));
+    struct Asking final : shell::TabsClosing {
+        explicit Asking(SessionTabs &tabs) : open(tabs) { }
+        QCoro::Task<bool> close(QWidget *context, std::vector<TerminalTab *> tabs) override
+        {
+            co_return co_await closeTabsAsking(context, open, std::move(tabs));
+        }
+        SessionTabs &open;
     };
+    auto earlierClosing = shell::tabsClosing().provide(std::make_unique<Asking>(*c));
     std::vector<size_t> questions;
     bool agree = false;
     closeQuestions().push_back([&](QWidget *, SessionTabs &, std::vector<TerminalTab *> tabs) -> QCoro::Task<bool> {
@@ -1105,7 +1116,7 @@ TEST_F(Tabs, ClosingADetachedWindowAsksWhatClosingItsTabsAsks)
     EXPECT_EQ(questions, (std::vector<size_t>{2, 1, 2}));
     EXPECT_TRUE(spinUntil([&] { return m->windows().empty(); }));
     EXPECT_TRUE(c->allTabs().empty());
-    WindowManager::tabCloser() = nullptr;
+    shell::tabsClosing().provide(std::move(earlierClosing));
 }
 
 namespace {

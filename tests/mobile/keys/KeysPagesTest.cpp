@@ -29,6 +29,8 @@
 #include "mobile/kit/ValueRow.h"
 #include "mobile/kit/Ws.h"
 #include "tests/support/AwaitTask.h"
+#include "tests/support/KeptPoint.h"
+#include "tests/support/OwnerAnswers.h"
 #include "tests/support/Picture.h"
 
 #include <QApplication>
@@ -78,7 +80,6 @@ protected:
         appdata::DevicePrefs::shared().listViews2.clear();
         appdata::DevicePrefs::shared().autoSave = false;
         controller = std::make_unique<app::AppController>(data);
-        ::keys::RevealGate::lockCheck() = {};
         ::keys::RevealGate::lockIsSet() = [](const app::AppLock *) { return false; };
     }
     void TearDown() override
@@ -170,6 +171,7 @@ protected:
 
     static inline Pairs *pairs = nullptr;
     QTemporaryDir support;
+    testing_support::KeptPoint<::keys::OwnerConfirmation> keptOwner{::keys::ownerConfirmation()};
     vault::AppData data;
     std::unique_ptr<app::AppController> controller;
     std::unique_ptr<QWidget> window;
@@ -363,10 +365,11 @@ TEST_F(PhoneKeys, StoredPrivateKeyShowsOnlyWhenTheAppLockAgrees)
     for (const Case &c : std::vector<Case>{{false, false, true}, {true, false, false}, {true, true, true}}) {
         int asked = 0;
         ::keys::RevealGate::lockIsSet() = [set = c.lockSet](const app::AppLock *) { return set; };
-        ::keys::RevealGate::lockCheck() = [&asked, answer = c.lockAnswers](QWidget *) -> QCoro::Task<bool> {
-            ++asked;
-            co_return answer;
-        };
+        ::keys::ownerConfirmation().provide<testing_support::OwnerAnswers>(
+            [&asked, answer = c.lockAnswers](QString) -> QCoro::Task<bool> {
+                ++asked;
+                co_return answer;
+            });
         auto *detail = new KeyDetailPage(*controller, key);
         show(detail);
         // A stored key is hidden at first.

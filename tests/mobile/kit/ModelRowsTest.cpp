@@ -5,9 +5,12 @@
 #include "mobile/kit/Ws.h"
 
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -209,5 +212,136 @@ TEST(ModelRows, KeepsASwipedRowUntilItShuts)
     EXPECT_EQ(view.layout()->indexOf(view.rowWidget(QStringLiteral("c"))), 0);
     EXPECT_EQ(view.count(), 2);
     EXPECT_FALSE(leaving) << "the shut row went";
+    kit::Motion::setReduced(false);
+}
+
+namespace {
+
+// Where a row's widget stands in the view's grid, as "row,column"; empty when it is not there.
+QString gridPlace(const ModelRows &view, const QString &id)
+{
+    auto *grid = qobject_cast<QGridLayout *>(view.layout());
+    QWidget *widget = view.rowWidget(id);
+    const int index = grid && widget ? grid->indexOf(widget) : -1;
+    if (index < 0) return {};
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(index, &row, &column, &rows, &columns);
+    return QStringLiteral("%1,%2").arg(row).arg(column);
+}
+
+} // namespace
+
+// As cards the rows stand in a grid; a new column count or view moves the same widgets, and the
+// widgets stand among the children in the order shown.
+TEST(ModelRows, LaysCardsOutInColumns)
+{
+    RowsModel model;
+    model.setRows(rowsOf({{"a", "A"}, {"b", "B"}, {"c", "C"}}));
+    ModelRows view(model, labelRow);
+    view.setCards(true, 2);
+    QWidget *a = view.rowWidget(QStringLiteral("a"));
+    struct Step {
+        const char *name;
+        std::function<void()> change;
+        QStringList places; // of the model's rows, in order
+    };
+    const std::vector<Step> steps{
+        {"two columns", [] {}, {"0,0", "0,1", "1,0"}},
+        {"three columns", [&] { view.setCards(true, 3); }, {"0,0", "0,1", "0,2"}},
+        {"rows", [&] { view.setCards(false, 3); }, {"0,0", "1,0", "2,0"}},
+        {"tiles again", [&] { view.setCards(true, 2); }, {"0,0", "0,1", "1,0"}},
+        {"one added first",
+         [&] {
+             model.add({QStringLiteral("n"), QVariant::fromValue(Shown{QStringLiteral("N")})}, 0);
+         },
+         {"0,0", "0,1", "1,0", "1,1"}},
+        {"one removed", [&] { model.remove(QStringLiteral("b")); }, {"0,0", "0,1", "1,0"}},
+        {"last moved first",
+         [&] {
+             model.setRows(rowsOf({{"c", "C"}, {"n", "N"}, {"a", "A"}}));
+         },
+         {"0,0", "0,1", "1,0"}},
+    };
+    for (const Step &step : steps) {
+        step.change();
+        QStringList places, children;
+        for (const RowsModel::Row &row : model.rows()) places << gridPlace(view, row.id);
+        EXPECT_EQ(places, step.places) << step.name;
+        for (QLabel *label : view.findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
+            children << label->objectName();
+        EXPECT_EQ(children, idsOf(model)) << step.name;
+        EXPECT_EQ(view.rowWidget(QStringLiteral("a")), a) << step.name << ": the card was made again";
+    }
+}
+
+// A card held under the finger, swiped open or pressed, stays in its place and keeps its widget
+// while other rows come, go and change and its own value changes; once let go the cards follow
+// the model, and the held one is made once with its last value.
+TEST(ModelRows, KeepsAHeldCardUntilLetGo)
+{
+    kit::Motion::setReduced(true);
+    struct Case {
+        const char *name;
+        std::function<void(QWidget *card)> hold;
+        std::function<void(QWidget *card)> letGo;
+    };
+    const auto swipeOf = [](QWidget *card) { return qobject_cast<mobile::SwipeRow *>(card); };
+    const auto buttonOf = [](QWidget *card) { return card->findChild<QPushButton *>(); };
+    const std::vector<Case> cases{
+        {"swiped open",
+         [&](QWidget *card) {
+             swipeOf(card)->dragStart();
+             swipeOf(card)->dragUpdate(-100);
+             swipeOf(card)->dragEnd(0);
+         },
+         [&](QWidget *card) { swipeOf(card)->close(); }},
+        {"pressed", [&](QWidget *card) { QTest::mousePress(buttonOf(card), Qt::LeftButton); },
+         [&](QWidget *card) { QTest::mouseRelease(buttonOf(card), Qt::LeftButton); }},
+    };
+    for (const Case &c : cases) {
+        RowsModel model;
+        model.setRows(rowsOf({{"a", "A"}, {"b", "B"}, {"c", "C"}}));
+        ModelRows view(model, [](const RowsModel &m, int row) -> QWidget * {
+            auto *button = new QPushButton(m.value<Shown>(row).title);
+            auto *swipe = new mobile::SwipeRow(
+                button, {{QStringLiteral("Delete"), char32_t(0xe14c), mobile::Ws::danger, [] {}, QString()}});
+            swipe->setObjectName(m.at(row).id);
+            return swipe;
+        });
+        view.setCards(false, 1);
+        view.resize(390, 400);
+        view.show();
+        QPointer<QWidget> held = view.rowWidget(QStringLiteral("a"));
+        QPointer<QWidget> other = view.rowWidget(QStringLiteral("b"));
+        c.hold(held);
+        ASSERT_TRUE(held->findChild<QPushButton *>()->isDown() || swipeOf(held)->value() > 0) << c.name;
+        model.add({QStringLiteral("n"), QVariant::fromValue(Shown{QStringLiteral("N")})}, 0);
+        model.change(QStringLiteral("a"), QVariant::fromValue(Shown{QStringLiteral("A2")}));
+        model.change(QStringLiteral("c"), QVariant::fromValue(Shown{QStringLiteral("C2")}));
+        model.remove(QStringLiteral("b"));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(held) << c.name << ": the held card was taken from under the finger";
+        EXPECT_EQ(view.rowWidget(QStringLiteral("a")), held.data()) << c.name;
+        EXPECT_EQ(gridPlace(view, QStringLiteral("a")), QStringLiteral("0,0")) << c.name << ": it moved";
+        EXPECT_EQ(view.rowWidget(QStringLiteral("n")), nullptr) << c.name << ": a card came above the held one";
+        EXPECT_EQ(view.rowWidget(QStringLiteral("b")), other.data()) << c.name << ": a card went from beside it";
+        EXPECT_EQ(view.rowWidget(QStringLiteral("c"))->findChild<QPushButton *>()->text(), QStringLiteral("C2"))
+            << c.name << ": another card follows its row at once";
+
+        c.letGo(held);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(held) << c.name << ": the card let go was made again";
+        EXPECT_FALSE(other) << c.name;
+        QStringList places, titles;
+        for (const RowsModel::Row &row : model.rows()) {
+            places << gridPlace(view, row.id);
+            titles << view.rowWidget(row.id)->findChild<QPushButton *>()->text();
+        }
+        EXPECT_EQ(places, (QStringList{"0,0", "1,0", "2,0"})) << c.name;
+        EXPECT_EQ(titles, (QStringList{"N", "A2", "C2"})) << c.name;
+    }
     kit::Motion::setReduced(false);
 }

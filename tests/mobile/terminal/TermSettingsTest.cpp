@@ -11,7 +11,7 @@
 #include "app/channels/BinaryMessenger.h"
 #include "app/connections/tools/CommandHistory.h"
 #include "app/connections/tools/CommandRecording.h"
-#include "app/diagnostics/LocalNotify.h"
+#include "app/diagnostics/service/LocalNotify.h"
 #include "app/kit/Motion.h"
 #include "app/kit/Theme.h"
 #include "app/sessions/AppController.h"

@@ -667,6 +667,63 @@ TEST_F(HistoryScreen, RowsShowTheCommandWithoutTheServersControls)
     EXPECT_FALSE(picked.contains(line));
 }
 
+// Each case changes the history beside the entry "git status" on the page and "sudo systemctl
+// restart nginx" in the side panel, while a button of the page's row has keyboard focus: both rows
+// keep their widgets, the page's focus stays, and the lists show the history in its order.
+TEST_F(HistoryScreen, AChangeToAnotherEntryKeepsARow)
+{
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"another line is run", [this] { run(QStringLiteral("uptime"), web->id, QStringLiteral("web-1")); }},
+        {"another line runs again",
+         [this] { run(QStringLiteral("ls -la /var/log"), web->id, QStringLiteral("web-1")); }},
+        {"another line is deleted",
+         [this] {
+             for (const auto &entry : history->entries())
+                 if (entry.command == QLatin1String("make deploy")) history->remove(entry);
+         }},
+        {"the tabs change", [this] { Q_EMIT controller->tabsNotifier().changed(); }},
+    };
+    for (const auto &c : cases) {
+        for (const auto &entry : std::vector(history->entries())) history->remove(entry);
+        fill();
+        show();
+        auto pane = std::make_shared<app::TerminalPane>(new terminal::TerminalSession(QStringLiteral("web")), web);
+        SideHistoryPage side(*controller, pane);
+        const auto sideRow = [&](const QString &command) -> QWidget * {
+            for (auto *row : side.findChildren<kit::HoverBox *>(QStringLiteral("side-history-row")))
+                for (auto *label : row->findChildren<QLabel *>())
+                    if (label->text() == command) return row;
+            return nullptr;
+        };
+        QPointer<QWidget> row = rowOf(QStringLiteral("git status"));
+        QPointer<QWidget> kept = sideRow(QStringLiteral("sudo systemctl restart nginx"));
+        ASSERT_TRUE(row && kept) << c.name;
+        QApplication::setActiveWindow(window.get());
+        QPointer<QWidget> copy = row->findChild<QWidget *>(QStringLiteral("history-copy"));
+        ASSERT_TRUE(copy);
+        copy->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), copy.data()) << c.name;
+
+        c.change();
+        settle();
+        EXPECT_EQ(rowOf(QStringLiteral("git status")), row.data()) << c.name << ": the row was made again";
+        EXPECT_EQ(QApplication::focusWidget(), copy.data()) << c.name;
+        EXPECT_EQ(sideRow(QStringLiteral("sudo systemctl restart nginx")), kept.data()) << c.name;
+        QStringList shown, wanted;
+        for (auto *r : rows()) shown << cellTexts(r).value(0);
+        for (const auto &entry : history->entries(QString(), std::nullopt)) wanted << entry.command;
+        EXPECT_EQ(shown, wanted) << c.name;
+        QStringList sideShown, sideWanted;
+        for (auto *r : side.findChildren<kit::HoverBox *>(QStringLiteral("side-history-row")))
+            sideShown << r->findChild<QLabel *>()->text();
+        for (const auto &entry : side.rows()) sideWanted << entry.command;
+        EXPECT_EQ(sideShown, sideWanted) << c.name;
+    }
+}
+
 // --- the connection log ---
 
 TEST(ConnectionLog, Days)
@@ -806,6 +863,61 @@ TEST_F(HistoryScreen, ConnectionLogRowsDetailsAndReconnectionsThroughTheSealedSt
     EXPECT_FALSE(recent->selected());
     EXPECT_TRUE(recent->findChild<kit::EmptyState *>(QStringLiteral("recent-empty")));
     kit::Motion::setReduced(false);
+}
+
+// Each case changes the log beside the entry of web-1 while its button has keyboard focus: its row
+// keeps its widget and the focus, and the rows show the log's entries newest first.
+TEST_F(HistoryScreen, AChangeToAnotherConnectionKeepsARow)
+{
+    appdata::ConnectionHistory &log = controller->connectionHistory();
+    awaitTask(log.prepare());
+    std::shared_ptr<appdata::ConnectionTrack> live;
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } cases[] = {
+        {"another connection starts",
+         [&] { log.begin(appdata::ConnectionKind::ssh, QStringLiteral("gone-host"), QStringLiteral("new-box")); }},
+        {"another connection ends", [&] { live->end(QStringLiteral("Connection refused")); }},
+        {"the vault changes", [&] { data.changed(web->id); }},
+    };
+    for (const auto &c : cases) {
+        awaitTask(log.clear());
+        log.begin(appdata::ConnectionKind::ssh, web->id, QStringLiteral("web-1"))->end(std::nullopt);
+        live = log.begin(appdata::ConnectionKind::ssh, QStringLiteral("root@10.9.9.9:2222"),
+                         QStringLiteral("root@10.9.9.9:2222"));
+        live->connected();
+        awaitTask(log.flushed());
+        window = std::make_unique<QWidget>();
+        window->resize(1100, 520);
+        auto *column = new QVBoxLayout(window.get());
+        auto *recent = new RecentConnectionsPage(*controller);
+        column->addWidget(recent);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        settle();
+        QString id;
+        for (const auto &e : log.entries())
+            if (e.label == QLatin1String("web-1")) id = e.id;
+        QPointer<QWidget> row = recent->findChild<QWidget *>(QStringLiteral("recent-") + id);
+        QPointer<QWidget> connect = recent->findChild<QWidget *>(QStringLiteral("recent-connect-") + id);
+        ASSERT_TRUE(row && connect) << c.name;
+        connect->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), connect.data());
+
+        c.change();
+        awaitTask(log.flushed());
+        settle();
+        EXPECT_EQ(recent->findChild<QWidget *>(QStringLiteral("recent-") + id), row.data())
+            << c.name << ": the row was made again";
+        EXPECT_EQ(QApplication::focusWidget(), connect.data()) << c.name;
+        QStringList shown, wanted;
+        for (auto *r : recent->findChildren<kit::DenseRow *>())
+            if (r->objectName().startsWith(QLatin1String("recent-"))) shown << r->objectName();
+        for (const auto &e : log.entries()) wanted << QStringLiteral("recent-") + e.id;
+        EXPECT_EQ(shown, wanted) << c.name;
+    }
+    live->end();
 }
 
 // --- lines run again in a real local terminal, through the real core ---

@@ -15,7 +15,7 @@
 #include "app/kit/Motion.h"
 #include "app/kit/SystemAppearance.h"
 #include "app/kit/T.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "app/sessions/Tabs.h"
 #include "core_api/Zelvik.h"

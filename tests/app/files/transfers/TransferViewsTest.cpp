@@ -36,6 +36,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 using namespace transfers;
 using namespace transfer_fakes;
 using testing_support::awaitTask;
@@ -240,6 +243,79 @@ TEST_F(Views, DialogShowsTheQueueAndItsActions)
     inTop<kit::ButtonFrame>(QStringLiteral("transfers-close"))->click();
     awaitTask(std::move(task));
     EXPECT_FALSE(host()->top());
+}
+
+// Each case changes another transfer than b.txt while the pointer's button of b.txt has keyboard
+// focus: its row, its button and the focus stay, and the rows show the queue in its order.
+TEST_F(Views, DialogChangeToAnotherTransferKeepsARow)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TransferCenter &)> change;
+    };
+    const auto streamOfTitle = [this](TransferCenter &queue,
+                                      const char *title) -> core::EventStream<wire::TransferEvent> & {
+        for (const auto &item : queue.items())
+            if (item->title == QLatin1String(title)) return core->streams.at(item->toolId);
+        throw std::runtime_error(title);
+    };
+    const auto startIn = [](TransferCenter &queue, const char *title) {
+        queue.start(QStringLiteral("/t"), std::nullopt, QString::fromLatin1(title), {QStringLiteral("/a")},
+                    QStringLiteral("web-1"), std::optional<uint64_t>(3), false);
+    };
+    const std::vector<Case> cases{
+        {"another starts", [&](TransferCenter &q) { startIn(q, "d.txt"); }},
+        {"another moves",
+         [&](TransferCenter &q) { streamOfTitle(q, "a.txt").push(progress("/srv/a.txt", 1024, 4096)); }},
+        {"another ends", [&](TransferCenter &q) { streamOfTitle(q, "c.txt").push(doneEvent()); }},
+        {"another fails",
+         [&](TransferCenter &q) { streamOfTitle(q, "a.txt").push(doneEvent({"a.txt: Permission denied"})); }},
+        {"the finished are cleared",
+         [&](TransferCenter &q) {
+             streamOfTitle(q, "a.txt").push(doneEvent());
+             settleViews();
+             q.clearFinished();
+         }},
+    };
+    for (const Case &c : cases) {
+        TransferCenter queue{[] { return false; }, [] { return QStringLiteral("Quorvane is locked"); }, core};
+        queue.setClock([this] { return clock.at; });
+        QWidget frame;
+        auto *column = new QVBoxLayout(&frame);
+        auto *dialog = new TransfersDialog(queue, QStringLiteral("en"));
+        column->addWidget(dialog);
+        column->addWidget(dialog->clearButton());
+        startIn(queue, "a.txt");
+        startIn(queue, "b.txt");
+        startIn(queue, "c.txt");
+        frame.show();
+        QApplication::setActiveWindow(&frame);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        settleViews();
+        const auto b = queue.items()[1];
+        ASSERT_EQ(b->title, QStringLiteral("b.txt"));
+        QPointer<QWidget> row = dialog->rowOf(*b);
+        ASSERT_TRUE(row);
+        QPointer<kit::ButtonFrame> cancel = row->findChild<kit::ButtonFrame *>(row->objectName() + "-cancel");
+        ASSERT_TRUE(cancel) << c.name;
+        cancel->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), cancel.data());
+
+        c.change(queue);
+        settleViews();
+        EXPECT_EQ(dialog->rowOf(*b), row.data()) << c.name << ": the row was made again";
+        EXPECT_TRUE(cancel) << c.name;
+        EXPECT_EQ(QApplication::focusWidget(), cancel.data()) << c.name;
+        const auto &items = queue.items();
+        for (int i = 0; i < int(items.size()); ++i) {
+            QWidget *shown = dialog->rowOf(*items[size_t(i)]);
+            ASSERT_TRUE(shown) << c.name;
+            EXPECT_EQ(shown->objectName(), QStringLiteral("transfer-") + QString::number(i)) << c.name;
+            EXPECT_EQ(shown->findChild<kit::KitLabel *>(shown->objectName() + "-state")->text(),
+                      transferLine(l10n::P4(QStringLiteral("en")), *items[size_t(i)], queue.now()))
+                << c.name;
+        }
+    }
 }
 
 TEST_F(Views, DialogScreenshots)

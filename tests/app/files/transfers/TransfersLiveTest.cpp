@@ -7,7 +7,7 @@
 #include "app/connections/tools/ToolConnection.h"
 #include "app/files/transfers/ConflictQuestion.h"
 #include "app/files/transfers/TransferCenter.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "app/sessions/AppController.h"
 #include "core_api/Zelvik.h"
 #include "core_api/modules/Tools.h"

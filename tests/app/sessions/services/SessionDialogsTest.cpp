@@ -191,6 +191,59 @@ TEST_F(ActiveStage, ListsSessionsClosesAfterAskingAndResumesFromTheRow)
     }
 }
 
+// Each case lists the sessions again with a change to another session than qv-1 while qv-1's
+// Close button has keyboard focus: its row and the focus stay, and the rows show the list.
+TEST_F(ActiveStage, AChangeToAnotherSessionKeepsARow)
+{
+    const wire::TmuxSessionInfo first{"qv-1", 1, 0, 0, 1700003541, "app"};
+    const wire::TmuxSessionInfo other{"work", 3, 1, 0, 1700000000, ""};
+    const struct {
+        const char *name;
+        std::vector<wire::TmuxSessionInfo> next;
+    } cases[] = {
+        {"another session starts", {first, other, {"build", 1, 0, 0, 1700003000, ""}}},
+        {"another session ends", {first}},
+        {"another session is opened elsewhere", {first, {"work", 4, 2, 0, 1700003500, ""}}},
+        {"another session comes first", {other, first}},
+    };
+    for (const auto &c : cases) {
+        listed = wire::TmuxSessionList{false, {first, other}};
+        closed = false;
+        open();
+        ASSERT_TRUE(spinUntil([&] { return !model->loading(); }));
+        settle();
+        const auto rowOf = [&](const QString &name) -> QWidget * {
+            for (auto *row : topCard()->findChildren<QFrame *>(QStringLiteral("active-row")))
+                if (row->findChild<QLabel *>(QStringLiteral("active-name"))->text() == name) return row;
+            return nullptr;
+        };
+        QPointer<QWidget> row = rowOf(QStringLiteral("qv-1"));
+        ASSERT_TRUE(row) << c.name;
+        QPointer<QWidget> close = row->findChild<kit::ButtonFrame *>(QStringLiteral("active-close"));
+        close->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), close.data());
+
+        listed = wire::TmuxSessionList{false, c.next};
+        awaitTask(model->load());
+        settle();
+        EXPECT_EQ(rowOf(QStringLiteral("qv-1")), row.data()) << c.name << ": the row was made again";
+        EXPECT_EQ(QApplication::focusWidget(), close.data()) << c.name;
+        QStringList shown, wanted;
+        for (auto *r : topCard()->findChildren<QFrame *>(QStringLiteral("active-row")))
+            shown << r->findChild<QLabel *>(QStringLiteral("active-name"))->text();
+        for (const auto &s : model->sessions()) wanted << QString::fromStdString(s.name);
+        EXPECT_EQ(shown, wanted) << c.name;
+        // The kept row's Close asks about its own session, wherever the list now has it.
+        click(close);
+        ASSERT_EQ(modal()->depth(), 2) << c.name;
+        EXPECT_EQ(topCard()->findChild<QLabel *>(QStringLiteral("dialog-title"))->text(), QStringLiteral("Close qv-1?"))
+            << c.name;
+        click(inTop<kit::ButtonFrame>(QStringLiteral("ask-cancel")));
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(spinUntil([&] { return closed; }));
+    }
+}
+
 TEST_F(ActiveStage, EnterAndDoneCloseResumeClosesFirst)
 {
     listed = wire::TmuxSessionList{false, {{"qv-1", 1, 0, 0, 0, "app"}}};

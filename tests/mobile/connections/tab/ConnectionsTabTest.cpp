@@ -458,6 +458,86 @@ TEST(ConnectionsTab, ASessionStandsUnderActiveAndMovesToTodayOnceClosed)
     EXPECT_EQ(w.textOf(QStringLiteral("recent-connect-") + entries.front().id), QStringLiteral("Connect"));
 }
 
+// With two sessions open, the first one's row held by a finger (swiped open, or pressed) stays
+// while the other session prints: the other row shows its new output at once, the held one keeps
+// its widget and its place, and once let go it follows again.
+TEST(ConnectionsTab, AHeldSessionRowStaysWhileAnotherSessionPrints)
+{
+    qv::test::TestSshd sshd;
+    sshd.start();
+    TabWorld w;
+    w.controller->setAsker(std::make_shared<PasswordAsker>(QString()));
+    const auto host = qv::test::addLoopbackHost(w.data, sshd, QStringLiteral("loopback"));
+    w.controller->connect(host);
+    w.controller->connect(host);
+    ASSERT_EQ(w.controller->tabs().size(), 2u);
+    app::TerminalTab *first = w.controller->tabs().front().get();
+    app::TerminalTab *second = w.controller->tabs().back().get();
+    for (app::TerminalTab *tab : {first, second}) {
+        ASSERT_TRUE(
+            spinUntil([&] { return tab->pane().session().state() == terminal::SessionState::connected; }, 20000));
+        ASSERT_TRUE(shellprompt::waitForPrompt(tab->pane().session()));
+    }
+    if (auto *routes = mobile::term::TerminalRoutes::current(); routes && routes->shown())
+        routes->removePage(routes->shown());
+    ASSERT_TRUE(w.waitFor(QStringLiteral("connections-active")));
+    const QString firstKey = QStringLiteral("session-") + first->name;
+    const QString secondKey = QStringLiteral("session-") + second->name;
+    const auto statusOf = [&](const QString &rowKey) {
+        QWidget *row = w.find(rowKey);
+        return row && row->findChild<QWidget *>(QStringLiteral("session-status-newOutput"));
+    };
+    struct Hold {
+        const char *name;
+        std::function<void(mobile::SwipeRow *, QWidget *)> hold;
+        std::function<bool(mobile::SwipeRow *, QWidget *)> holding;
+        std::function<void(mobile::SwipeRow *, QWidget *)> letGo;
+    };
+    const std::vector<Hold> holds{
+        {"swiped open",
+         [](mobile::SwipeRow *swipe, QWidget *) {
+             swipe->dragStart();
+             swipe->dragUpdate(-200);
+             swipe->dragEnd(0);
+         },
+         [](mobile::SwipeRow *swipe, QWidget *) { return swipe->value() == 1.0; },
+         [](mobile::SwipeRow *swipe, QWidget *) { swipe->close(); }},
+        {"pressed", [](mobile::SwipeRow *, QWidget *row) { QTest::mousePress(row, Qt::LeftButton); },
+         [](mobile::SwipeRow *, QWidget *row) { return static_cast<QAbstractButton *>(row)->isDown(); },
+         [](mobile::SwipeRow *, QWidget *row) {
+             // Let go off the row: no tap opens its terminal.
+             const QPoint away(row->width() / 2, row->height() + 80);
+             QTest::mouseMove(row, away);
+             QTest::mouseRelease(row, Qt::LeftButton, {}, away);
+         }},
+    };
+    for (const Hold &hold : holds) {
+        for (app::TerminalTab *tab : {first, second}) tab->pane().session().markSeen();
+        ASSERT_TRUE(spinUntil([&] { return w.fresh(firstKey) && !statusOf(secondKey); }, 5000)) << hold.name;
+        QPointer<QWidget> row = w.find(firstKey);
+        QPointer<mobile::SwipeRow> swipe = qobject_cast<mobile::SwipeRow *>(row->parentWidget());
+        ASSERT_TRUE(row && swipe) << hold.name;
+        hold.hold(swipe, row);
+        ASSERT_TRUE(hold.holding(swipe, row)) << hold.name;
+        settle();
+        const QPoint place = row->mapTo(w.shell.get(), QPoint(0, 0));
+
+        second->pane().session().writeText(QStringLiteral("echo other-p''rints\r"));
+        ASSERT_TRUE(spinUntil([&] { return statusOf(secondKey); }, 10000))
+            << hold.name << ": the other row shows its new output at once";
+        settle();
+        ASSERT_TRUE(row && swipe) << hold.name << ": the held row was made again under the finger";
+        EXPECT_EQ(w.find(firstKey), row.data()) << hold.name;
+        EXPECT_TRUE(hold.holding(swipe, row)) << hold.name << ": the hold was lost";
+        EXPECT_EQ(row->mapTo(w.shell.get(), QPoint(0, 0)), place) << hold.name << ": the held row moved";
+
+        hold.letGo(swipe, row);
+        settle();
+        EXPECT_TRUE(w.find(firstKey)) << hold.name;
+        EXPECT_TRUE(statusOf(secondKey)) << hold.name;
+    }
+}
+
 // A shared session's row carries the share mark beside its title (the app's own hook), with its
 // guests; the share's end takes it away.
 TEST(ConnectionsTab, ASharedSessionsRowCarriesTheShareMark)

@@ -6,7 +6,7 @@
 #include "mobile/files/sheets/PhoneDrops.h"
 #include "app/channels/BinaryMessenger.h"
 #include "app/channels/MethodChannel.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "core_api/Zelvik.h"
 #include "tests/support/AwaitTask.h"
 

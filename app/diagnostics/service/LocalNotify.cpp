@@ -1,4 +1,4 @@
-#include "app/diagnostics/LocalNotify.h"
+#include "app/diagnostics/service/LocalNotify.h"
 
 #include "app/channels/BinaryMessenger.h"
 #include "app/channels/MethodChannel.h"

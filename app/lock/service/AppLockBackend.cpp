@@ -1,8 +1,8 @@
-#include "app/lock/AppLockBackend.h"
+#include "app/lock/service/AppLockBackend.h"
 
 #include "app/channels/BinaryMessenger.h"
 #include "app/channels/MethodChannel.h"
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 #include "core_api/modules/AppLock.h"
 #include "core_api/modules/Vault.h"
 

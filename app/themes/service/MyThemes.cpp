@@ -1,4 +1,4 @@
-#include "app/themes/MyThemes.h"
+#include "app/themes/service/MyThemes.h"
 
 #include "data/vault/AppData.h"
 #include "data/vault/CustomTheme.h"

@@ -1,4 +1,4 @@
-#include "app/lock/AppLock.h"
+#include "app/lock/service/AppLock.h"
 
 #include "core_api/modules/AppLock.h"
 #include "core_api/modules/Vault.h"

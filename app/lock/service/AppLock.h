@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/lock/AppLockBackend.h"
+#include "app/lock/service/AppLockBackend.h"
 #include "core_api/wire/records/AppLockRecords.h"
 #include "data/DevicePrefs.h"
 

@@ -1,0 +1,125 @@
+#include "app/kit/ModelColumn.h"
+
+#include "app/kit/RowsModel.h"
+
+#include <QHash>
+#include <QVBoxLayout>
+
+namespace kit {
+
+ModelColumn::ModelColumn(RowsModel &model, Make make, QWidget *parent)
+    : QWidget(parent), _model(model), _make(std::move(make))
+{
+    setObjectName(QStringLiteral("model-column"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    connect(&_model, &QAbstractItemModel::rowsInserted, this, &ModelColumn::sync);
+    connect(&_model, &QAbstractItemModel::rowsRemoved, this, &ModelColumn::sync);
+    connect(&_model, &QAbstractItemModel::rowsMoved, this, &ModelColumn::sync);
+    connect(&_model, &QAbstractItemModel::modelReset, this, &ModelColumn::sync);
+    connect(&_model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
+        for (int row = from.row(); row <= to.row(); ++row) renew(_model.at(row).id);
+    });
+    sync();
+}
+
+void ModelColumn::setDivider(Divider divider)
+{
+    _divider = std::move(divider);
+    place();
+}
+
+QWidget *ModelColumn::rowWidget(const QString &id) const
+{
+    for (size_t i = 0; i < _ids.size(); ++i)
+        if (_ids[i] == id) return _widgets[i];
+    return nullptr;
+}
+
+int ModelColumn::rowsHeight() const
+{
+    int height = 0;
+    for (QWidget *widget : _widgets) height += widget->sizeHint().height();
+    for (QWidget *divider : _dividers) height += divider->sizeHint().height();
+    return height;
+}
+
+void ModelColumn::drop(QWidget *widget)
+{
+    // The row may be inside its own signal (a button that removed it): it goes on the next turn.
+    layout()->removeWidget(widget);
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+void ModelColumn::sync()
+{
+    QHash<QString, QWidget *> kept;
+    for (size_t i = 0; i < _ids.size(); ++i) kept.insert(_ids[i], _widgets[i]);
+    std::vector<QString> ids;
+    std::vector<QWidget *> widgets;
+    ids.reserve(size_t(_model.rowCount()));
+    widgets.reserve(size_t(_model.rowCount()));
+    for (int row = 0; row < _model.rowCount(); ++row) {
+        const QString &id = _model.at(row).id;
+        ids.push_back(id);
+        QWidget *widget = kept.take(id);
+        widgets.push_back(widget ? widget : _make(_model, row));
+    }
+    for (QWidget *widget : std::as_const(kept)) drop(widget);
+    const bool counted = widgets.size() != _widgets.size();
+    _ids = std::move(ids);
+    _widgets = std::move(widgets);
+    place();
+    if (counted) Q_EMIT countChanged(count());
+    Q_EMIT rowsShown();
+}
+
+void ModelColumn::place()
+{
+    const size_t wanted = _divider && !_widgets.empty() ? _widgets.size() - 1 : 0;
+    while (_dividers.size() > wanted) {
+        drop(_dividers.back());
+        _dividers.pop_back();
+    }
+    while (_dividers.size() < wanted) _dividers.push_back(_divider());
+    // Only widgets out of place are taken out and put back: none is made again or reparented. Each
+    // is raised in turn, so that the column's children stand in the order shown too.
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    int at = 0;
+    const auto put = [&](QWidget *widget) {
+        if (column->indexOf(widget) != at) {
+            column->removeWidget(widget);
+            column->insertWidget(at, widget);
+        }
+        widget->show();
+        widget->raise();
+        ++at;
+    };
+    for (size_t place = 0; place < _widgets.size(); ++place) {
+        if (place > 0 && !_dividers.empty()) put(_dividers[place - 1]);
+        put(_widgets[place]);
+        if (_placed) _placed(_widgets[place], int(place));
+    }
+}
+
+void ModelColumn::renew(const QString &id)
+{
+    const int row = _model.find(id);
+    size_t shown = 0;
+    while (shown < _ids.size() && _ids[shown] != id) ++shown;
+    // A row not shown yet is made when the widgets follow the model.
+    if (row < 0 || shown == _ids.size()) return;
+    QWidget *old = _widgets[shown];
+    if (_update && _update(old, _model, row)) return;
+    QWidget *widget = _make(_model, row);
+    _widgets[shown] = widget;
+    delete layout()->replaceWidget(old, widget);
+    drop(old);
+    place();
+    Q_EMIT rowsShown();
+}
+
+} // namespace kit

@@ -1,0 +1,174 @@
+#include "app/kit/ModelColumn.h"
+#include "app/kit/RowsModel.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using kit::ModelColumn;
+using kit::RowsModel;
+
+namespace modelcolumntest {
+
+struct Line {
+    QString title;
+    bool wide = false; // another shape: the widget is made again
+    bool operator==(const Line &) const = default;
+};
+
+RowsModel::Row line(const char *id, const char *title, bool wide = false)
+{
+    return {QString::fromLatin1(id), QVariant::fromValue(Line{QString::fromLatin1(title), wide})};
+}
+
+// A row: its title and a button that takes focus, 60 px high.
+QWidget *makeRow(const RowsModel &model, int row)
+{
+    auto *widget = new QWidget;
+    widget->setObjectName(model.at(row).id);
+    widget->setFixedHeight(60);
+    auto *layout = new QVBoxLayout(widget);
+    auto *label = new QLabel(model.value<Line>(row).title);
+    label->setObjectName(QStringLiteral("title"));
+    layout->addWidget(label);
+    auto *button = new QPushButton(QStringLiteral("Act"));
+    button->setObjectName(QStringLiteral("act"));
+    layout->addWidget(button);
+    widget->setProperty("wide", model.value<Line>(row).wide);
+    return widget;
+}
+
+bool updateRow(QWidget *widget, const RowsModel &model, int row)
+{
+    const Line now = model.value<Line>(row);
+    if (widget->property("wide").toBool() != now.wide) return false;
+    widget->findChild<QLabel *>(QStringLiteral("title"))->setText(now.title);
+    return true;
+}
+
+} // namespace modelcolumntest
+
+using namespace modelcolumntest;
+
+// Each case starts from rows a to h in a scrolled list, with keyboard focus on the button of row
+// d and the list scrolled to d, and makes one change: the rows that stay keep their widgets, the
+// focused row keeps its focus unless it went or took another shape, the scroll position stays,
+// and the widgets stand in the model's order with a divider between two rows.
+TEST(ModelColumn, OneChangeTouchesOneRow)
+{
+    struct Case {
+        const char *name;
+        std::function<void(RowsModel &)> change;
+        QStringList remade; // rows whose widgets are new
+        bool focusKept = true;
+    };
+    const std::vector<Case> cases{
+        {"another row changes", [](RowsModel &m) { m.change(QStringLiteral("b"), line("b", "B2").value); }, {}},
+        {"another row changes shape",
+         [](RowsModel &m) { m.change(QStringLiteral("f"), line("f", "F", true).value); },
+         {"f"}},
+        {"the focused row changes in place",
+         [](RowsModel &m) { m.change(QStringLiteral("d"), line("d", "D2").value); },
+         {}},
+        {"a row comes above", [](RowsModel &m) { m.add(line("n", "N"), 0); }, {"n"}},
+        {"a row comes below", [](RowsModel &m) { m.add(line("n", "N")); }, {"n"}},
+        {"a row above goes", [](RowsModel &m) { m.remove(QStringLiteral("a")); }, {}},
+        {"a row below goes", [](RowsModel &m) { m.remove(QStringLiteral("h")); }, {}},
+        {"a row moves",
+         [](RowsModel &m) {
+             m.setRows({line("h", "H"), line("a", "A"), line("b", "B"), line("c", "C"), line("d", "D"), line("e", "E"),
+                        line("f", "F"), line("g", "G")});
+         },
+         {}},
+        {"the focused row changes shape",
+         [](RowsModel &m) { m.change(QStringLiteral("d"), line("d", "D", true).value); },
+         {"d"},
+         false},
+        {"the focused row goes", [](RowsModel &m) { m.remove(QStringLiteral("d")); }, {}, false},
+    };
+    for (const Case &c : cases) {
+        RowsModel model;
+        model.setRows({line("a", "A"), line("b", "B"), line("c", "C"), line("d", "D"), line("e", "E"), line("f", "F"),
+                       line("g", "G"), line("h", "H")});
+        QWidget window;
+        window.resize(300, 200);
+        auto *scroll = new QScrollArea(&window);
+        scroll->setWidgetResizable(true);
+        scroll->resize(300, 200);
+        auto *column = new ModelColumn(model, makeRow);
+        column->setUpdate(updateRow);
+        column->setDivider([] {
+            auto *divider = new QWidget;
+            divider->setObjectName(QStringLiteral("divider"));
+            divider->setFixedHeight(1);
+            return divider;
+        });
+        scroll->setWidget(column);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        std::map<QString, QPointer<QWidget>> before;
+        for (const RowsModel::Row &row : model.rows()) before[row.id] = column->rowWidget(row.id);
+        QPointer<QWidget> focused = column->rowWidget(QStringLiteral("d"))->findChild<QPushButton *>();
+        focused->setFocus();
+        scroll->verticalScrollBar()->setValue(3 * 61);
+        ASSERT_EQ(QApplication::focusWidget(), focused.data());
+        const int scrolled = scroll->verticalScrollBar()->value();
+        ASSERT_GT(scrolled, 0);
+
+        c.change(model);
+        QApplication::processEvents();
+
+        for (const RowsModel::Row &row : model.rows()) {
+            QWidget *shown = column->rowWidget(row.id);
+            ASSERT_TRUE(shown) << c.name << ": " << row.id.toStdString();
+            EXPECT_EQ(shown->findChild<QLabel *>(QStringLiteral("title"))->text(), row.value.value<Line>().title)
+                << c.name;
+            const bool same = shown == before[row.id].data();
+            EXPECT_EQ(same, !c.remade.contains(row.id)) << c.name << ": " << row.id.toStdString();
+        }
+        EXPECT_EQ(column->count(), model.rowCount()) << c.name;
+        if (c.focusKept) {
+            EXPECT_EQ(QApplication::focusWidget(), focused.data()) << c.name;
+        }
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled) << c.name;
+        QLayout *layout = column->layout();
+        ASSERT_EQ(layout->count(), 2 * model.rowCount() - 1) << c.name;
+        for (int i = 0; i < layout->count(); ++i) {
+            QWidget *at = layout->itemAt(i)->widget();
+            if (i % 2) EXPECT_EQ(at->objectName(), QStringLiteral("divider")) << c.name << " at " << i;
+            else EXPECT_EQ(at, column->rowWidget(model.at(i / 2).id)) << c.name << " at " << i;
+        }
+    }
+}
+
+TEST(ModelColumn, CountsAndPlacesRows)
+{
+    RowsModel model;
+    QStringList placed;
+    ModelColumn column(model, makeRow);
+    column.setPlaced([&](QWidget *widget, int place) { placed << widget->objectName() + QString::number(place); });
+    QSignalSpy counts(&column, &ModelColumn::countChanged);
+    model.setRows({line("a", "A"), line("b", "B")});
+    EXPECT_EQ(column.count(), 2);
+    EXPECT_EQ(column.rowsHeight(),
+              column.rowWidget(QStringLiteral("a"))->sizeHint().height() +
+                  column.rowWidget(QStringLiteral("b"))->sizeHint().height());
+    model.change(QStringLiteral("a"), line("a", "A", true).value);
+    model.remove(QStringLiteral("a"));
+    ASSERT_EQ(counts.size(), 3);
+    EXPECT_EQ(counts.back()[0].toInt(), 1);
+    EXPECT_EQ(placed.back(), QStringLiteral("b0")) << "the row left takes the first place";
+    EXPECT_TRUE(placed.contains(QStringLiteral("a0")));
+    EXPECT_FALSE(column.rowWidget(QStringLiteral("a")));
+}
