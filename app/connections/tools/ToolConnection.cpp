@@ -109,13 +109,6 @@ ToolConnectionHooks &toolConnectionHooks()
     return hooks;
 }
 
-namespace {
-kit::ExtensionPoint<ToolDeviceSign> toolDeviceSignPoint("app::toolDeviceSign", kit::FilledIn::everyShell,
-                                                        "no area signs a side connection with a device key yet");
-} // namespace
-
-kit::ExtensionPoint<ToolDeviceSign> &toolDeviceSign() { return toolDeviceSignPoint; }
-
 QCoro::Task<void> ToolConnection::close()
 {
     auto &open = openSet();
@@ -183,8 +176,8 @@ QCoro::Task<std::shared_ptr<ToolConnection>> openToolConnection(ToolConnections 
                         },
                         [&](const wire::TerminalEventDeviceSignRequest &e) {
                             const QString reason = QStringLiteral("Sign in to ") + QString::fromStdString(e.login);
-                            if (auto *device = toolDeviceSign().get()) {
-                                device->sign(
+                            if (auto sign = toolConnectionHooks().deviceSign) {
+                                sign(
                                     e.requestId, QString::fromStdString(e.keyRef),
                                     QByteArray(reinterpret_cast<const char *>(e.data.data()), qsizetype(e.data.size())),
                                     reason);

@@ -6,7 +6,6 @@
 // otherwise) and ends in an open connection whose id the core's file, tunnel and key operations
 // take. Failures reach the caller as ToolConnectionError with a message to show.
 
-#include "app/kit/ExtensionPoint.h"
 #include "core_api/wire/records/CommonRecords.h"
 #include "core_api/wire/records/ConnectionHistoryRecords.h"
 
@@ -45,22 +44,16 @@ struct ToolTrack {
     std::function<void(std::optional<QString> error)> end;
 };
 
-// What side connections record of themselves: begins a connection-history entry of that kind for
-// the host; none records nothing. By default the controller's connection history; tests put
-// their own in place.
+// What side connections need of other services, set by the composition root.
 struct ToolConnectionHooks {
+    // Begins a connection-history entry of that kind for the host; none records nothing. By
+    // default the controller's connection history.
     std::function<std::optional<ToolTrack>(const vault::Host &, wire::ConnectionKind)> beginConnection;
+    // Signs with a device key for the reason shown; answers the core itself. Without it the
+    // request is refused at once, so the core tries the next way to sign in.
+    std::function<void(uint64_t requestId, QString keyRef, QByteArray data, QString reason)> deviceSign;
 };
 ToolConnectionHooks &toolConnectionHooks();
-
-// Signs a side connection's sign-in with a device key for the reason shown, answering the core
-// itself. Unfilled, the request is refused at once, so the core tries the next way to sign in.
-class ToolDeviceSign {
-public:
-    virtual ~ToolDeviceSign() = default;
-    virtual void sign(uint64_t requestId, QString keyRef, QByteArray data, QString reason) = 0;
-};
-kit::ExtensionPoint<ToolDeviceSign> &toolDeviceSign();
 
 class ToolConnection final {
 public:

@@ -46,6 +46,7 @@ const std::map<QString, const char *> withDefaults = {
     {QStringLiteral("mobile::files::browseHooks().frontContext"), "the active window"},
     {QStringLiteral("shell::settingsServices().windowsAvailable"), "windows of their own"},
     {QStringLiteral("app::toolConnectionHooks().beginConnection"), "the controller's connection history"},
+    {QStringLiteral("app::toolConnectionHooks().deviceSign"), "refused, the core tries the next way"},
     {QStringLiteral("connhistory::historySeams().checkCommand"), "the core's command check"},
     {QStringLiteral("hosts::importSeams().pickVault"), "a dialog with a button per writable vault"},
     {QStringLiteral("shell::seams().lockApp"), "the open vault's app lock"},
